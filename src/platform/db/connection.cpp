@@ -1,0 +1,182 @@
+#include "platform/db/connection.h"
+
+#include <mysql.h>
+#include <errmsg.h>
+
+#include "platform/db/query.h"
+
+namespace db {
+
+std::string TConnectionParams::Address() const {
+  if (!socket.empty()) return "socket " + socket;
+  return host + ":" + std::to_string(port);
+}
+
+TConnection::TConnection(const TConnectionParams& params) : params_(params) {
+  handle_ = mysql_init(nullptr);
+  if (!handle_) throw EDatabaseError(CR_OUT_OF_MEMORY, "HY000", "Sem memória para a conexão com o banco de dados");
+  my_bool off = 0;
+  mysql_options(handle_, MYSQL_OPT_RECONNECT, &off);
+  unsigned int timeout = params.connectTimeoutSeconds;
+  mysql_options(handle_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  if (params.readTimeoutSeconds > 0) {
+    unsigned int rt = params.readTimeoutSeconds;
+    mysql_options(handle_, MYSQL_OPT_READ_TIMEOUT, &rt);
+    mysql_options(handle_, MYSQL_OPT_WRITE_TIMEOUT, &rt);
+  }
+  mysql_options(handle_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  unsigned int protocol = params.socket.empty() ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
+  mysql_options(handle_, MYSQL_OPT_PROTOCOL, &protocol);
+  const char* db = params.database.empty() ? nullptr : params.database.c_str();
+  if (!mysql_real_connect(handle_, params.socket.empty() ? params.host.c_str() : nullptr, params.user.c_str(),
+                          params.password.c_str(), db, params.socket.empty() ? params.port : 0,
+                          params.socket.empty() ? nullptr : params.socket.c_str(), CLIENT_FOUND_ROWS)) {
+    int number = static_cast<int>(mysql_errno(handle_));
+    std::string state = mysql_sqlstate(handle_);
+    std::string message = "Não foi possível conectar ao servidor de banco de dados em " + params.Address() + ": " +
+                          mysql_error(handle_);
+    mysql_close(handle_);
+    handle_ = nullptr;
+    throw EDatabaseError(number, state, message);
+  }
+  try {
+    SetAutoCommit(false);
+    TQuery mode(*this, "SET SESSION sql_mode = :mode");
+    mode.ParamByName("mode") = params.sqlMode;
+    mode.ExecSQL();
+  } catch (...) {
+    mysql_close(handle_);
+    handle_ = nullptr;
+    throw;
+  }
+}
+
+TConnection::~TConnection() {
+  if (!handle_) return;
+  if (!lost_) mysql_rollback(handle_);
+  mysql_close(handle_);
+}
+
+st_mysql* TConnection::Handle() {
+  if (!handle_ || lost_)
+    throw EDatabaseError(CR_SERVER_LOST, "HY000",
+                         "A conexão com o banco de dados em " + params_.Address() +
+                             " foi perdida; o trabalho não confirmado foi perdido");
+  return handle_;
+}
+
+void TConnection::RaiseError(std::string_view doing) {
+  RaiseError(static_cast<int>(mysql_errno(handle_)), mysql_sqlstate(handle_), mysql_error(handle_), doing);
+}
+
+void TConnection::RaiseError(int number, const char* sqlState, const char* message, std::string_view doing) {
+  std::string text;
+  if (number == CR_SERVER_GONE_ERROR || number == CR_SERVER_LOST) {
+    lost_ = true;
+    text = "A conexão com o banco de dados em " + params_.Address() +
+           " foi perdida; o trabalho não confirmado foi perdido: " + message;
+  } else {
+    text = message;
+  }
+  if (!doing.empty()) text = std::string(doing) + ": " + text;
+  throw EDatabaseError(number, sqlState ? sqlState : "HY000", text);
+}
+
+void TConnection::SetAutoCommit(bool on) {
+  if (mysql_autocommit(Handle(), on ? 1 : 0) != 0) RaiseError("autocommit");
+}
+
+void TConnection::StartTransaction() {
+  ExecDirect("START TRANSACTION");
+  explicitTransaction_ = true;
+}
+
+void TConnection::Commit() {
+  if (mysql_commit(Handle()) != 0) RaiseError("Commit");
+  explicitTransaction_ = false;
+}
+
+void TConnection::Rollback() {
+  if (mysql_rollback(Handle()) != 0) RaiseError("Rollback");
+  explicitTransaction_ = false;
+}
+
+bool TConnection::InTransaction() const {
+  if (!handle_ || lost_) return false;
+  if (explicitTransaction_) return true;
+  unsigned int status = 0;
+  mariadb_get_infov(handle_, MARIADB_CONNECTION_SERVER_STATUS, &status);
+  return (status & SERVER_STATUS_IN_TRANS) != 0;
+}
+
+std::string TConnection::ServerVersion() const { return handle_ ? mysql_get_server_info(handle_) : ""; }
+
+unsigned long TConnection::ServerVersionNumber() const { return handle_ ? mysql_get_server_version(handle_) : 0; }
+
+bool TConnection::Ping() {
+  if (!handle_ || lost_) return false;
+  if (mysql_ping(handle_) == 0) return true;
+  lost_ = true;
+  return false;
+}
+
+void TConnection::ExecDirect(std::string_view fixedSql) {
+  st_mysql* h = Handle();
+  if (mysql_real_query(h, fixedSql.data(), fixedSql.size()) != 0) RaiseError("");
+  // A statement that returned rows: drop them.
+  do {
+    if (MYSQL_RES* res = mysql_store_result(h)) mysql_free_result(res);
+  } while (mysql_more_results(h) && mysql_next_result(h) == 0);
+}
+
+void TConnection::ExecScript(std::string_view fixedScript) {
+  st_mysql* h = Handle();
+  if (mysql_set_server_option(h, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) RaiseError("multi-statements");
+  int rc = mysql_real_query(h, fixedScript.data(), fixedScript.size());
+  int failed = rc != 0 ? 1 : 0;
+  int number = 0;
+  std::string state, message;
+  if (failed) {
+    number = static_cast<int>(mysql_errno(h));
+    state = mysql_sqlstate(h);
+    message = mysql_error(h);
+  } else {
+    while (true) {
+      if (MYSQL_RES* res = mysql_store_result(h)) mysql_free_result(res);
+      if (!mysql_more_results(h)) break;
+      int next = mysql_next_result(h);
+      if (next > 0) {
+        failed = 1;
+        number = static_cast<int>(mysql_errno(h));
+        state = mysql_sqlstate(h);
+        message = mysql_error(h);
+        break;
+      }
+      if (next < 0) break;
+    }
+  }
+  if (!lost_ && number != CR_SERVER_GONE_ERROR && number != CR_SERVER_LOST)
+    mysql_set_server_option(h, MYSQL_OPTION_MULTI_STATEMENTS_OFF);
+  if (failed) RaiseError(number, state.c_str(), message.c_str(), "");
+}
+
+void TConnection::SelectDatabase(const std::string& name) {
+  if (mysql_select_db(Handle(), name.c_str()) != 0) RaiseError("USE " + name);
+  params_.database = name;
+}
+
+std::string TConnection::CurrentDatabase() {
+  TQuery q(*this, "SELECT DATABASE()");
+  q.Open();
+  return q.Eof() ? "" : q.Field(0).AsString();
+}
+
+int TConnection::LowerCaseTableNames() {
+  TQuery q(*this, "SELECT @@lower_case_table_names");
+  q.Open();
+  return q.Eof() ? 0 : q.Field(0).AsInteger();
+}
+
+uint64_t TConnection::LastInsertId() const { return handle_ ? mysql_insert_id(handle_) : 0; }
+
+}  // namespace db

@@ -1,0 +1,102 @@
+#pragma once
+// The program's way to talk to MariaDB/MySQL (Connector/C): one connection, auto-commit off,
+// errors as EDatabaseError with the server's or client's number.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/exception.h"
+
+struct st_mysql;
+
+namespace db {
+
+// The error numbers callers test most.
+enum TDbErrorNumber : int {
+  erDupEntry = 1062,        // duplicate key
+  erNoSuchTable = 1146,
+  erBadDb = 1049,
+  erAccessDenied = 1045,
+  erLockWaitTimeout = 1205,
+  erDeadlock = 1213,
+  crConnectionError = 2002,  // socket (or TCP with Connector/C) unreachable
+  crConnHostError = 2003,    // TCP host unreachable
+  crServerGone = 2006,
+  crServerLost = 2013,
+};
+
+class EDatabaseError : public Exception {
+ public:
+  EDatabaseError(int errorNumber, std::string sqlState, std::string message)
+      : Exception(std::move(message)), errorNumber_(errorNumber), sqlState_(std::move(sqlState)) {}
+  int ErrorNumber() const noexcept { return errorNumber_; }
+  const std::string& SqlState() const noexcept { return sqlState_; }
+
+ private:
+  int errorNumber_;
+  std::string sqlState_;
+};
+
+struct TConnectionParams {
+  std::string host = "127.0.0.1";
+  unsigned port = 3306;
+  std::string socket;  // when set, the unix socket is used instead of host and port
+  std::string user;
+  std::string password;
+  std::string database;  // may be empty: no default database
+  unsigned connectTimeoutSeconds = 10;
+  unsigned readTimeoutSeconds = 0;  // 0: none
+  // Without ANSI_QUOTES: the schema's triggers and probes use double-quoted literals.
+  std::string sqlMode = "STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION";
+
+  // "host:port" or "socket /path": for messages; never holds the password.
+  std::string Address() const;
+};
+
+class TConnection {
+ public:
+  explicit TConnection(const TConnectionParams& params);
+  // Rolls back what was not committed and closes.
+  ~TConnection();
+  TConnection(const TConnection&) = delete;
+  TConnection& operator=(const TConnection&) = delete;
+
+  const TConnectionParams& Params() const { return params_; }
+  bool Connected() const { return handle_ != nullptr && !lost_; }
+
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const;
+
+  std::string ServerVersion() const;           // "10.11.19-MariaDB-..."
+  unsigned long ServerVersionNumber() const;   // 101119
+  // true when the server answers; a lost connection stays lost (no silent reconnect).
+  bool Ping();
+
+  // Plain-text paths for fixed, program-written SQL only (DDL that prepared statements refuse,
+  // CREATE TRIGGER / CREATE FUNCTION, scripts). Values never travel here: use TQuery.
+  void ExecDirect(std::string_view fixedSql);
+  void ExecScript(std::string_view fixedScript);
+
+  void SelectDatabase(const std::string& name);
+  std::string CurrentDatabase();
+  int LowerCaseTableNames();
+
+  uint64_t LastInsertId() const;
+
+  // For this layer's own statements.
+  st_mysql* Handle();
+  // Raises the connection's current error, prefixed by what was being done.
+  [[noreturn]] void RaiseError(std::string_view doing);
+  [[noreturn]] void RaiseError(int number, const char* sqlState, const char* message, std::string_view doing);
+
+ private:
+  void SetAutoCommit(bool on);
+  TConnectionParams params_;
+  st_mysql* handle_ = nullptr;
+  bool explicitTransaction_ = false;
+  bool lost_ = false;
+};
+
+}  // namespace db

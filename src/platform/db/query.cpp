@@ -1,0 +1,508 @@
+#include "platform/db/query.h"
+
+#include <mysql.h>
+#include <errmsg.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace db {
+
+namespace {
+
+bool IdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+TFieldType MapType(const MYSQL_FIELD& f) {
+  const bool binary = f.charsetnr == 63;
+  switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_YEAR: return TFieldType::ftSmallint;
+    case MYSQL_TYPE_INT24: return TFieldType::ftInteger;
+    case MYSQL_TYPE_LONG: return (f.flags & UNSIGNED_FLAG) ? TFieldType::ftLargeint : TFieldType::ftInteger;
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_BIT: return TFieldType::ftLargeint;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE: return TFieldType::ftFloat;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL: return f.decimals <= 4 ? TFieldType::ftBCD : TFieldType::ftFloat;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE: return TFieldType::ftDate;
+    case MYSQL_TYPE_TIME: return TFieldType::ftTime;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP: return TFieldType::ftDateTime;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB: return binary ? TFieldType::ftBlob : TFieldType::ftMemo;
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR: return binary ? TFieldType::ftBlob : TFieldType::ftString;
+    default: return binary ? TFieldType::ftBlob : TFieldType::ftString;
+  }
+}
+
+MYSQL_TIME ToMysqlTime(TDateTime value, enum_mysql_timestamp_type kind) {
+  MYSQL_TIME t;
+  std::memset(&t, 0, sizeof t);
+  t.time_type = kind;
+  if (kind == MYSQL_TIMESTAMP_TIME) {
+    // A time may exceed a day or be negative in MySQL; keep whole milliseconds.
+    long long ms = std::llround(std::fabs(value) * 86400000.0);
+    t.neg = value < 0;
+    t.second_part = static_cast<unsigned long>(ms % 1000) * 1000;
+    long long s = ms / 1000;
+    t.second = static_cast<unsigned>(s % 60);
+    t.minute = static_cast<unsigned>((s / 60) % 60);
+    t.hour = static_cast<unsigned>(s / 3600);
+    return t;
+  }
+  TDateParts d;
+  TTimeParts tm;
+  DecodeDateTime(value, d, tm);
+  t.year = static_cast<unsigned>(d.year);
+  t.month = static_cast<unsigned>(d.month);
+  t.day = static_cast<unsigned>(d.day);
+  if (kind == MYSQL_TIMESTAMP_DATETIME) {
+    t.hour = static_cast<unsigned>(tm.hour);
+    t.minute = static_cast<unsigned>(tm.minute);
+    t.second = static_cast<unsigned>(tm.second);
+    t.second_part = static_cast<unsigned long>(tm.millisecond) * 1000;
+  }
+  return t;
+}
+
+}  // namespace
+
+TParsedSql ParseParameters(std::string_view sql) {
+  TParsedSql out;
+  out.text.reserve(sql.size());
+  const size_t n = sql.size();
+  size_t i = 0;
+  auto copyUntil = [&](size_t end) {
+    out.text.append(sql.substr(i, end - i));
+    i = end;
+  };
+  while (i < n) {
+    char c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      size_t j = i + 1;
+      while (j < n) {
+        if (sql[j] == '\\' && c != '`') {
+          j += 2;
+          continue;
+        }
+        if (sql[j] == c) {
+          if (j + 1 < n && sql[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      copyUntil(std::min(n, j + 1));
+    } else if (c == '#' || (c == '-' && i + 1 < n && sql[i + 1] == '-' &&
+                            (i + 2 == n || std::isspace(static_cast<unsigned char>(sql[i + 2]))))) {
+      size_t j = sql.find('\n', i);
+      copyUntil(j == std::string_view::npos ? n : j);
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      size_t j = sql.find("*/", i + 2);
+      copyUntil(j == std::string_view::npos ? n : j + 2);
+    } else if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
+      out.text += ':';
+      i += 2;
+    } else if (c == ':' && i + 1 < n && IdentStart(sql[i + 1])) {
+      size_t j = i + 1;
+      while (j < n && IdentChar(sql[j])) ++j;
+      out.markers.emplace_back(sql.substr(i + 1, j - i - 1));
+      out.text += '?';
+      i = j;
+    } else {
+      out.text += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+struct TQuery::Buffers {
+  struct ParamStore {
+    std::string bytes;
+    long long integer = 0;
+    double real = 0;
+    signed char tiny = 0;
+    MYSQL_TIME time{};
+    unsigned long length = 0;
+  };
+  std::vector<MYSQL_BIND> params;
+  std::vector<ParamStore> paramStore;
+  struct Column {
+    std::vector<char> data;
+    unsigned long length = 0;
+    my_bool isNull = 0;
+    my_bool error = 0;
+  };
+  std::vector<MYSQL_BIND> result;
+  std::vector<Column> columns;
+};
+
+TQuery::TQuery(TConnection& connection, std::string sql) : connection_(connection) {
+  if (!sql.empty()) SetSQL(std::move(sql));
+}
+
+TQuery::~TQuery() {
+  if (stmt_) mysql_stmt_close(stmt_);
+}
+
+void TQuery::SetSQL(std::string sql) {
+  Close();
+  if (stmt_) {
+    mysql_stmt_close(stmt_);
+    stmt_ = nullptr;
+  }
+  sql_ = std::move(sql);
+  parsed_ = ParseParameters(sql_);
+  params_.clear();
+  for (const std::string& name : parsed_.markers)
+    if (!FindParam(name)) params_.emplace_back(name);
+}
+
+TParam* TQuery::FindParam(const std::string& name) {
+  for (TParam& p : params_)
+    if (SameName(p.Name(), name)) return &p;
+  return nullptr;
+}
+
+TParam& TQuery::ParamByName(const std::string& name) {
+  if (TParam* p = FindParam(name)) return *p;
+  throw EDatabaseError(CR_PARAMS_NOT_BOUND, "07001", "Parâmetro '" + name + "' não existe na instrução");
+}
+
+void TQuery::ClearParams() {
+  for (TParam& p : params_) p.Clear();
+}
+
+void TQuery::RaiseStmtError(std::string_view doing) {
+  int number = static_cast<int>(mysql_stmt_errno(stmt_));
+  std::string state = mysql_stmt_sqlstate(stmt_);
+  std::string message = mysql_stmt_error(stmt_);
+  if (number == CR_SERVER_GONE_ERROR || number == CR_SERVER_LOST) {
+    mysql_stmt_close(stmt_);
+    stmt_ = nullptr;
+  }
+  connection_.RaiseError(number, state.c_str(), message.c_str(), doing);
+}
+
+void TQuery::Prepare() {
+  if (stmt_) return;
+  MYSQL* h = connection_.Handle();
+  stmt_ = mysql_stmt_init(h);
+  if (!stmt_) connection_.RaiseError("mysql_stmt_init");
+  if (mysql_stmt_prepare(stmt_, parsed_.text.data(), parsed_.text.size()) != 0) {
+    int number = static_cast<int>(mysql_stmt_errno(stmt_));
+    std::string state = mysql_stmt_sqlstate(stmt_);
+    std::string message = mysql_stmt_error(stmt_);
+    mysql_stmt_close(stmt_);
+    stmt_ = nullptr;
+    connection_.RaiseError(number, state.c_str(), message.c_str(), "");
+  }
+  my_bool updateMax = 1;
+  mysql_stmt_attr_set(stmt_, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMax);
+}
+
+void TQuery::BindParams() {
+  for (const std::string& name : parsed_.markers) {
+    if (!FindParam(name)->Assigned())
+      throw EDatabaseError(CR_PARAMS_NOT_BOUND, "07001", "Parâmetro '" + name + "' sem valor");
+  }
+  Prepare();
+  if (!buffers_) buffers_ = std::make_unique<Buffers>();
+  Buffers& b = *buffers_;
+  const size_t count = parsed_.markers.size();
+  b.params.assign(count, MYSQL_BIND{});
+  b.paramStore.assign(count, Buffers::ParamStore{});
+  for (size_t k = 0; k < count; ++k) {
+    const Variant& v = FindParam(parsed_.markers[k])->Value();
+    MYSQL_BIND& bind = b.params[k];
+    Buffers::ParamStore& s = b.paramStore[k];
+    switch (v.Kind()) {
+      case TVarKind::vkNull: bind.buffer_type = MYSQL_TYPE_NULL; break;
+      case TVarKind::vkString:
+      case TVarKind::vkBlob:
+        s.bytes = v.AsBytes();
+        s.length = static_cast<unsigned long>(s.bytes.size());
+        bind.buffer_type = v.Kind() == TVarKind::vkBlob ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
+        bind.buffer = s.bytes.data();
+        bind.buffer_length = s.length;
+        bind.length = &s.length;
+        break;
+      case TVarKind::vkCurrency:
+        s.bytes = v.AsCurrency().ToFixed(4);
+        s.length = static_cast<unsigned long>(s.bytes.size());
+        bind.buffer_type = MYSQL_TYPE_NEWDECIMAL;
+        bind.buffer = s.bytes.data();
+        bind.buffer_length = s.length;
+        bind.length = &s.length;
+        break;
+      case TVarKind::vkInteger:
+      case TVarKind::vkInt64:
+        s.integer = v.AsInt64();
+        bind.buffer_type = MYSQL_TYPE_LONGLONG;
+        bind.buffer = &s.integer;
+        break;
+      case TVarKind::vkBoolean:
+        s.tiny = v.AsBoolean() ? 1 : 0;
+        bind.buffer_type = MYSQL_TYPE_TINY;
+        bind.buffer = &s.tiny;
+        break;
+      case TVarKind::vkDouble:
+        s.real = v.AsFloat();
+        bind.buffer_type = MYSQL_TYPE_DOUBLE;
+        bind.buffer = &s.real;
+        break;
+      case TVarKind::vkDate:
+        s.time = ToMysqlTime(v.AsDateTime(), MYSQL_TIMESTAMP_DATE);
+        bind.buffer_type = MYSQL_TYPE_DATE;
+        bind.buffer = &s.time;
+        break;
+      case TVarKind::vkTime:
+        s.time = ToMysqlTime(v.AsDateTime(), MYSQL_TIMESTAMP_TIME);
+        bind.buffer_type = MYSQL_TYPE_TIME;
+        bind.buffer = &s.time;
+        break;
+      case TVarKind::vkDateTime:
+        s.time = ToMysqlTime(v.AsDateTime(), MYSQL_TIMESTAMP_DATETIME);
+        bind.buffer_type = MYSQL_TYPE_DATETIME;
+        bind.buffer = &s.time;
+        break;
+    }
+  }
+  if (count > 0 && mysql_stmt_bind_param(stmt_, b.params.data()) != 0) RaiseStmtError("bind");
+}
+
+uint64_t TQuery::ExecSQL() {
+  Close();
+  BindParams();
+  if (mysql_stmt_execute(stmt_) != 0) RaiseStmtError("");
+  if (mysql_stmt_field_count(stmt_) > 0) {
+    mysql_stmt_store_result(stmt_);
+    mysql_stmt_free_result(stmt_);
+  }
+  uint64_t affected = mysql_stmt_affected_rows(stmt_);
+  rowsAffected_ = affected == static_cast<uint64_t>(-1) ? 0 : affected;
+  lastInsertId_ = mysql_stmt_insert_id(stmt_);
+  while (mysql_stmt_more_results(stmt_) && mysql_stmt_next_result(stmt_) == 0) mysql_stmt_free_result(stmt_);
+  return rowsAffected_;
+}
+
+void TQuery::Open() {
+  Close();
+  BindParams();
+  if (mysql_stmt_execute(stmt_) != 0) RaiseStmtError("");
+  MYSQL_RES* meta = mysql_stmt_result_metadata(stmt_);
+  if (!meta) throw EDatabaseError(0, "HY000", "A instrução não retorna registros: " + sql_);
+  if (mysql_stmt_store_result(stmt_) != 0) {
+    mysql_free_result(meta);
+    RaiseStmtError("");
+  }
+  const unsigned count = mysql_num_fields(meta);
+  MYSQL_FIELD* f = mysql_fetch_fields(meta);
+  Buffers& b = *buffers_;
+  fields_.assign(count, TFieldInfo{});
+  b.result.assign(count, MYSQL_BIND{});
+  b.columns.assign(count, Buffers::Column{});
+  for (unsigned k = 0; k < count; ++k) {
+    TFieldInfo& info = fields_[k];
+    info.name = f[k].name ? f[k].name : "";
+    info.orgName = f[k].org_name ? f[k].org_name : "";
+    info.table = f[k].table ? f[k].table : "";
+    info.orgTable = f[k].org_table ? f[k].org_table : "";
+    info.type = MapType(f[k]);
+    info.nativeType = f[k].type;
+    info.decimals = f[k].decimals;
+    info.notNull = (f[k].flags & NOT_NULL_FLAG) != 0;
+    info.primaryKey = (f[k].flags & PRI_KEY_FLAG) != 0;
+    info.autoIncrement = (f[k].flags & AUTO_INCREMENT_FLAG) != 0;
+    info.isUnsigned = (f[k].flags & UNSIGNED_FLAG) != 0;
+    unsigned long bytesPerChar = 1;
+    if (info.type == TFieldType::ftString || info.type == TFieldType::ftMemo) {
+      unsigned int mb = 1;
+      MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(f[k].charsetnr);
+      if (cs && cs->char_maxlen > 0) mb = cs->char_maxlen;
+      bytesPerChar = mb;
+    }
+    info.size = f[k].length / bytesPerChar;
+
+    MYSQL_BIND& bind = b.result[k];
+    Buffers::Column& col = b.columns[k];
+    switch (info.type) {
+      case TFieldType::ftSmallint:
+      case TFieldType::ftInteger:
+      case TFieldType::ftLargeint:
+        if (f[k].type == MYSQL_TYPE_BIT) goto bytes;
+        col.data.resize(sizeof(long long));
+        bind.buffer_type = MYSQL_TYPE_LONGLONG;
+        bind.is_unsigned = info.isUnsigned;
+        break;
+      case TFieldType::ftFloat:
+        if (f[k].type == MYSQL_TYPE_DECIMAL || f[k].type == MYSQL_TYPE_NEWDECIMAL) goto bytes;
+        col.data.resize(sizeof(double));
+        bind.buffer_type = MYSQL_TYPE_DOUBLE;
+        break;
+      case TFieldType::ftDate:
+      case TFieldType::ftTime:
+      case TFieldType::ftDateTime:
+        col.data.resize(sizeof(MYSQL_TIME));
+        bind.buffer_type = info.type == TFieldType::ftDate   ? MYSQL_TYPE_DATE
+                           : info.type == TFieldType::ftTime ? MYSQL_TYPE_TIME
+                                                             : MYSQL_TYPE_DATETIME;
+        break;
+      default:
+      bytes:
+        col.data.resize(f[k].max_length + 1);
+        bind.buffer_type = MYSQL_TYPE_BLOB;
+        break;
+    }
+    bind.buffer = col.data.data();
+    bind.buffer_length = static_cast<unsigned long>(col.data.size());
+    bind.length = &col.length;
+    bind.is_null = &col.isNull;
+    bind.error = &col.error;
+  }
+  mysql_free_result(meta);
+  if (count > 0 && mysql_stmt_bind_result(stmt_, b.result.data()) != 0) RaiseStmtError("bind_result");
+  recordCount_ = mysql_stmt_num_rows(stmt_);
+  active_ = true;
+  row_.assign(count, Variant());
+  FetchRow();
+}
+
+void TQuery::FetchRow() {
+  int rc = mysql_stmt_fetch(stmt_);
+  if (rc == MYSQL_NO_DATA) {
+    eof_ = true;
+    row_.assign(fields_.size(), Variant());
+    return;
+  }
+  if (rc == 1) RaiseStmtError("fetch");
+  eof_ = false;
+  Buffers& b = *buffers_;
+  for (size_t k = 0; k < fields_.size(); ++k) {
+    const Buffers::Column& col = b.columns[k];
+    const TFieldInfo& info = fields_[k];
+    if (col.isNull) {
+      row_[k] = Variant();
+      continue;
+    }
+    const MYSQL_BIND& bind = b.result[k];
+    if (bind.buffer_type == MYSQL_TYPE_LONGLONG) {
+      long long v;
+      std::memcpy(&v, col.data.data(), sizeof v);
+      if (info.type == TFieldType::ftLargeint) {
+        if (info.isUnsigned && static_cast<unsigned long long>(v) > std::numeric_limits<int64_t>::max())
+          throw EDatabaseError(0, "22003", "Valor fora da faixa na coluna " + info.name);
+        row_[k] = Variant(static_cast<int64_t>(v));
+      } else {
+        row_[k] = Variant(static_cast<int32_t>(v));
+      }
+    } else if (bind.buffer_type == MYSQL_TYPE_DOUBLE) {
+      double v;
+      std::memcpy(&v, col.data.data(), sizeof v);
+      row_[k] = Variant(v);
+    } else if (bind.buffer_type == MYSQL_TYPE_DATE || bind.buffer_type == MYSQL_TYPE_TIME ||
+               bind.buffer_type == MYSQL_TYPE_DATETIME) {
+      MYSQL_TIME t;
+      std::memcpy(&t, col.data.data(), sizeof t);
+      if (info.type == TFieldType::ftTime) {
+        double days = (t.hour * 3600.0 + t.minute * 60.0 + t.second + std::round(t.second_part / 1000.0) / 1000.0) /
+                      86400.0;
+        row_[k] = Variant::Time(t.neg ? -days : days);
+        continue;
+      }
+      TDateTime date;
+      // Zero and partial dates ("0000-00-00") read as null.
+      if (!TryEncodeDate(static_cast<int>(t.year), static_cast<int>(t.month), static_cast<int>(t.day), date)) {
+        row_[k] = Variant();
+        continue;
+      }
+      if (info.type == TFieldType::ftDate) {
+        row_[k] = Variant::Date(date);
+      } else {
+        int ms = static_cast<int>(std::lround(t.second_part / 1000.0));
+        if (ms > 999) ms = 999;
+        TDateTime time = EncodeTime(static_cast<int>(t.hour), static_cast<int>(t.minute), static_cast<int>(t.second), ms);
+        row_[k] = Variant::DateTime(CombineDateTime(date, time));
+      }
+    } else {
+      std::string bytes(col.data.data(), col.length);
+      if (info.nativeType == MYSQL_TYPE_BIT) {
+        int64_t v = 0;
+        for (unsigned char c : bytes) v = (v << 8) | c;
+        row_[k] = Variant(v);
+      } else if (info.type == TFieldType::ftBCD) {
+        Currency c;
+        if (Currency::TryParse(bytes, c))
+          row_[k] = Variant(c);
+        else
+          row_[k] = Variant(std::strtod(bytes.c_str(), nullptr));
+      } else if (info.type == TFieldType::ftFloat) {
+        row_[k] = Variant(std::strtod(bytes.c_str(), nullptr));
+      } else if (info.type == TFieldType::ftBlob) {
+        row_[k] = Variant::Blob(std::move(bytes));
+      } else {
+        row_[k] = Variant(std::move(bytes));
+      }
+    }
+  }
+}
+
+void TQuery::Next() {
+  if (!active_ || eof_) return;
+  FetchRow();
+}
+
+void TQuery::Close() {
+  if (active_ && stmt_) mysql_stmt_free_result(stmt_);
+  active_ = false;
+  eof_ = true;
+  recordCount_ = 0;
+  fields_.clear();
+  row_.clear();
+}
+
+const TFieldInfo& TQuery::FieldInfo(int index) const {
+  if (index < 0 || index >= FieldCount()) throw EOutOfRange("Campo " + std::to_string(index) + " fora da faixa");
+  return fields_[static_cast<size_t>(index)];
+}
+
+int TQuery::FieldIndex(const std::string& name) const {
+  for (size_t k = 0; k < fields_.size(); ++k)
+    if (SameName(fields_[k].name, name)) return static_cast<int>(k);
+  return -1;
+}
+
+const Variant& TQuery::Field(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= row_.size())
+    throw EOutOfRange("Campo " + std::to_string(index) + " fora da faixa");
+  return row_[static_cast<size_t>(index)];
+}
+
+const Variant& TQuery::FieldByName(const std::string& name) const {
+  int index = FieldIndex(name);
+  if (index < 0) throw EDatabaseError(0, "42S22", "Campo '" + name + "' não encontrado");
+  return row_[static_cast<size_t>(index)];
+}
+
+}  // namespace db

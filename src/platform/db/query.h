@@ -1,0 +1,137 @@
+#pragma once
+// A statement with :name parameters, every value bound through the prepared-statement protocol.
+// "::" stands for a literal ':'; a ':' inside a quoted literal, a quoted name or a comment is text.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/rtl/variant.h"
+
+struct st_mysql_stmt;
+
+namespace db {
+
+enum class TFieldType {
+  ftUnknown,
+  ftString,    // CHAR, VARCHAR, ENUM, SET, JSON
+  ftMemo,      // TEXT kinds
+  ftSmallint,  // TINYINT, SMALLINT, YEAR
+  ftInteger,   // MEDIUMINT, INT
+  ftLargeint,  // BIGINT, BIT, unsigned INT
+  ftFloat,     // FLOAT, DOUBLE, DECIMAL with more than four decimals
+  ftBCD,       // DECIMAL with up to four decimals: Currency
+  ftDate,
+  ftTime,
+  ftDateTime,  // DATETIME, TIMESTAMP
+  ftBlob,      // binary kinds
+};
+
+struct TFieldInfo {
+  std::string name;       // the column's label in the result
+  std::string orgName;    // the column in its table
+  std::string table;      // the table in the FROM clause (alias when aliased)
+  std::string orgTable;   // the real table
+  TFieldType type = TFieldType::ftUnknown;
+  int nativeType = 0;     // enum_field_types
+  unsigned long size = 0; // characters for text, digits for numbers
+  unsigned decimals = 0;
+  bool notNull = false;
+  bool primaryKey = false;
+  bool autoIncrement = false;
+  bool isUnsigned = false;
+};
+
+// SQL text with its :name markers turned into '?', and the names in order of appearance.
+struct TParsedSql {
+  std::string text;
+  std::vector<std::string> markers;
+};
+TParsedSql ParseParameters(std::string_view sql);
+
+class TParam {
+ public:
+  explicit TParam(std::string name) : name_(std::move(name)) {}
+  const std::string& Name() const { return name_; }
+  bool Assigned() const { return assigned_; }
+  const Variant& Value() const { return value_; }
+  TParam& operator=(Variant v) {
+    value_ = std::move(v);
+    assigned_ = true;
+    return *this;
+  }
+  void SetNull() { *this = Variant(); }
+  void Clear() {
+    value_ = Variant();
+    assigned_ = false;
+  }
+
+ private:
+  std::string name_;
+  Variant value_;
+  bool assigned_ = false;
+};
+
+class TQuery {
+ public:
+  TQuery(TConnection& connection, std::string sql = {});
+  ~TQuery();
+  TQuery(const TQuery&) = delete;
+  TQuery& operator=(const TQuery&) = delete;
+
+  TConnection& Connection() { return connection_; }
+  // New text: closes, forgets the parameters' values.
+  void SetSQL(std::string sql);
+  const std::string& SQL() const { return sql_; }
+
+  // Each distinct name once, in order of first appearance.
+  const std::vector<TParam>& Params() const { return params_; }
+  TParam& ParamByName(const std::string& name);  // EDatabaseError when the SQL has no such parameter
+  TParam* FindParam(const std::string& name);
+  void ClearParams();
+
+  // A statement that returns no rows: the affected rows (rows found, for UPDATE).
+  uint64_t ExecSQL();
+  uint64_t RowsAffected() const { return rowsAffected_; }
+  uint64_t LastInsertId() const { return lastInsertId_; }
+
+  // A statement that returns rows: all rows are fetched to the client, then read forwards.
+  void Open();
+  void Close();
+  bool Active() const { return active_; }
+  bool Eof() const { return eof_; }
+  void Next();
+  uint64_t RecordCount() const { return recordCount_; }
+
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  const std::vector<TFieldInfo>& Fields() const { return fields_; }
+  const TFieldInfo& FieldInfo(int index) const;
+  int FieldIndex(const std::string& name) const;  // -1 when absent; names compare without letter case
+  const Variant& Field(int index) const;
+  const Variant& FieldByName(const std::string& name) const;  // EDatabaseError when absent
+  bool IsNull(int index) const { return Field(index).IsNull(); }
+
+ private:
+  struct Buffers;
+  void Prepare();
+  void BindParams();
+  void FetchRow();
+  [[noreturn]] void RaiseStmtError(std::string_view doing);
+
+  TConnection& connection_;
+  std::string sql_;
+  TParsedSql parsed_;
+  std::vector<TParam> params_;
+  st_mysql_stmt* stmt_ = nullptr;
+  std::unique_ptr<Buffers> buffers_;
+  std::vector<TFieldInfo> fields_;
+  std::vector<Variant> row_;
+  bool active_ = false;
+  bool eof_ = true;
+  uint64_t rowsAffected_ = 0;
+  uint64_t lastInsertId_ = 0;
+  uint64_t recordCount_ = 0;
+};
+
+}  // namespace db

@@ -1,0 +1,51 @@
+#pragma once
+// TDateTime: days since 1899-12-30 as a double; the fraction is the time of day.
+// Before the epoch the whole part counts days back and the fraction still counts forward from
+// midnight: -1.25 is 1899-12-29 06:00.
+#include <cstdint>
+#include <string>
+
+using TDateTime = double;
+
+struct TDateParts {
+  int year = 0, month = 0, day = 0;
+};
+struct TTimeParts {
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+bool IsValidDate(int year, int month, int day);
+bool IsValidTime(int hour, int minute, int second, int millisecond);
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& out);
+bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime& out);
+// EConvertError on an impossible date or time.
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int minute, int second, int millisecond = 0);
+// A date's day and a time's time of day, the sign convention kept before the epoch.
+TDateTime CombineDateTime(TDateTime date, TDateTime time);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond = 0);
+
+TDateParts DecodeDate(TDateTime value);
+// Rounded to the nearest millisecond.
+TTimeParts DecodeTime(TDateTime value);
+void DecodeDateTime(TDateTime value, TDateParts& date, TTimeParts& time);
+
+TDateTime DateOf(TDateTime value);
+TDateTime TimeOf(TDateTime value);
+// 1 = Sunday ... 7 = Saturday.
+int DayOfWeek(TDateTime value);
+// Local wall-clock time.
+TDateTime Now();
+TDateTime Date();
+
+// Days since 1970-01-01 UTC <-> TDateTime (no time zone applied).
+TDateTime UnixToDateTime(int64_t seconds);
+int64_t DateTimeToUnix(TDateTime value);
+
+// ISO forms used at file and database boundaries: "yyyy-mm-dd", "hh:nn:ss", "yyyy-mm-dd hh:nn:ss".
+std::string DateToISO(TDateTime value);
+std::string TimeToISO(TDateTime value);
+std::string DateTimeToISO(TDateTime value);

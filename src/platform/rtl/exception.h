@@ -1,0 +1,34 @@
+#pragma once
+// The program's one exception family. Messages are UTF-8.
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& Message() const noexcept { return message_; }
+  void SetMessage(std::string message) { message_ = std::move(message); }
+
+ private:
+  std::string message_;
+};
+
+// A text or number that cannot be read or written in the asked form.
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The silent abort: the GUI event loop swallows it without a message.
+class EAbort : public Exception {
+ public:
+  EAbort() : Exception("Operation aborted") {}
+  using Exception::Exception;
+};
+
+// A position outside a list or a string.
+class EOutOfRange : public Exception {
+ public:
+  using Exception::Exception;
+};

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "support/db_test.h"
+
+using db::EDatabaseError;
+using db::TConnection;
+using db::TFieldType;
+using db::TQuery;
+
+namespace {
+
+class Database : public testsupport::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (HasFatalFailure()) return;
+    Conn().ExecDirect(
+        "CREATE TABLE valores (id INT AUTO_INCREMENT PRIMARY KEY, texto VARCHAR(100), texto4 VARCHAR(20) CHARACTER "
+        "SET utf8mb4, pequeno TINYINT, inteiro INT, grande BIGINT, valor DECIMAL(18,4), real_ DOUBLE, data DATE, "
+        "hora TIME, momento DATETIME, binario BLOB, memo MEDIUMTEXT) ENGINE=InnoDB");
+  }
+
+  // Writes one value into a column and reads it back.
+  Variant RoundTrip(const std::string& column, const Variant& value) {
+    TQuery ins(Conn(), "INSERT INTO valores (" + column + ") VALUES (:v)");
+    ins.ParamByName("v") = value;
+    ins.ExecSQL();
+    TQuery sel(Conn(), "SELECT " + column + " FROM valores WHERE id = :id");
+    sel.ParamByName("id") = static_cast<int64_t>(ins.LastInsertId());
+    sel.Open();
+    EXPECT_FALSE(sel.Eof());
+    return sel.Field(0);
+  }
+};
+
+TEST_F(Database, ParameterRoundTrips) {
+  struct Case {
+    const char* column;
+    Variant in;
+    Variant out;
+  } cases[] = {
+      {"texto", Variant("O'Neil \"aspas\" \\barra\\ ; DROP TABLE valores; --"),
+       Variant("O'Neil \"aspas\" \\barra\\ ; DROP TABLE valores; --")},
+      {"texto", Variant("Ação São João ç ã é ü"), Variant("Ação São João ç ã é ü")},
+      {"texto4", Variant("emoji 😀 ok"), Variant("emoji 😀 ok")},
+      {"texto", Variant(""), Variant("")},
+      {"pequeno", Variant(int32_t{-128}), Variant(int32_t{-128})},
+      {"inteiro", Variant(std::numeric_limits<int32_t>::min()), Variant(std::numeric_limits<int32_t>::min())},
+      {"inteiro", Variant(std::numeric_limits<int32_t>::max()), Variant(std::numeric_limits<int32_t>::max())},
+      {"grande", Variant(std::numeric_limits<int64_t>::min()), Variant(std::numeric_limits<int64_t>::min())},
+      {"grande", Variant(std::numeric_limits<int64_t>::max()), Variant(std::numeric_limits<int64_t>::max())},
+      {"valor", Variant(Currency::Parse("-1234.5678")), Variant(Currency::Parse("-1234.5678"))},
+      {"valor", Variant(Currency::Parse("99999999999999.9999")), Variant(Currency::Parse("99999999999999.9999"))},
+      {"valor", Variant(Currency::Parse("0.0001")), Variant(Currency::Parse("0.0001"))},
+      {"real_", Variant(0.1), Variant(0.1)},
+      {"pequeno", Variant(true), Variant(int32_t{1})},
+      {"data", Variant::Date(EncodeDate(1899, 12, 30)), Variant::Date(0)},
+      {"data", Variant::Date(EncodeDate(2099, 12, 31)), Variant::Date(EncodeDate(2099, 12, 31))},
+      {"data", Variant::Date(EncodeDate(1850, 6, 1)), Variant::Date(EncodeDate(1850, 6, 1))},
+      {"hora", Variant::Time(EncodeTime(23, 59, 59)), Variant::Time(EncodeTime(23, 59, 59))},
+      {"momento", Variant::DateTime(EncodeDateTime(2099, 12, 31, 23, 59, 59)),
+       Variant::DateTime(EncodeDateTime(2099, 12, 31, 23, 59, 59))},
+      {"momento", Variant::DateTime(EncodeDateTime(1899, 12, 29, 6, 0, 0)), Variant::DateTime(-1.25)},
+      {"binario", Variant::Blob(std::string("\0\xFF\x01'\\", 5)), Variant::Blob(std::string("\0\xFF\x01'\\", 5))},
+      {"memo", Variant(std::string(70000, 'x')), Variant(std::string(70000, 'x'))},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RoundTrip(c.column, c.in), c.out) << c.column << " " << c.in.AsString();
+  for (const char* column : {"texto", "pequeno", "inteiro", "grande", "valor", "real_", "data", "hora", "momento",
+                             "binario", "memo"})
+    EXPECT_TRUE(RoundTrip(column, Variant()).IsNull()) << column;
+}
+
+TEST_F(Database, FourByteTextIntoThreeByteColumnIsAnError) {
+  Conn().ExecDirect("CREATE TABLE antiga (t VARCHAR(10)) CHARACTER SET utf8mb3");
+  TQuery q(Conn(), "INSERT INTO antiga VALUES (:t)");
+  q.ParamByName("t") = "😀";
+  EXPECT_THROW(q.ExecSQL(), EDatabaseError);
+}
+
+TEST_F(Database, FieldMetadataAndAccess) {
+  Conn().ExecDirect("INSERT INTO valores (texto, valor, data) VALUES ('a', 1.5, '2021-01-17'), ('b', NULL, NULL)");
+  TQuery q(Conn(), "SELECT id, texto AS nome, valor, real_, data, momento, binario, memo, grande FROM valores v ORDER BY id");
+  q.Open();
+  ASSERT_EQ(q.FieldCount(), 9);
+  EXPECT_EQ(q.RecordCount(), 2u);
+  const db::TFieldInfo& id = q.FieldInfo(0);
+  EXPECT_TRUE(id.primaryKey);
+  EXPECT_TRUE(id.autoIncrement);
+  EXPECT_EQ(id.type, TFieldType::ftInteger);
+  EXPECT_EQ(q.FieldInfo(1).name, "nome");
+  EXPECT_EQ(q.FieldInfo(1).orgName, "texto");
+  EXPECT_EQ(q.FieldInfo(1).table, "v");
+  EXPECT_EQ(q.FieldInfo(1).orgTable, "valores");
+  EXPECT_EQ(q.FieldInfo(1).size, 100u);
+  EXPECT_EQ(q.FieldInfo(2).type, TFieldType::ftBCD);
+  EXPECT_EQ(q.FieldInfo(2).decimals, 4u);
+  EXPECT_EQ(q.FieldInfo(3).type, TFieldType::ftFloat);
+  EXPECT_EQ(q.FieldInfo(4).type, TFieldType::ftDate);
+  EXPECT_EQ(q.FieldInfo(5).type, TFieldType::ftDateTime);
+  EXPECT_EQ(q.FieldInfo(6).type, TFieldType::ftBlob);
+  EXPECT_EQ(q.FieldInfo(7).type, TFieldType::ftMemo);
+  EXPECT_EQ(q.FieldInfo(8).type, TFieldType::ftLargeint);
+  EXPECT_EQ(q.FieldByName("NOME").AsString(), "a");
+  EXPECT_EQ(q.FieldByName("valor").AsFloat(), 1.5);
+  EXPECT_EQ(q.FieldByName("valor").AsString(), "1.5");
+  EXPECT_EQ(q.FieldByName("data").AsDateTime(), EncodeDate(2021, 1, 17));
+  EXPECT_THROW(q.FieldByName("naoexiste"), EDatabaseError);
+  q.Next();
+  EXPECT_FALSE(q.Eof());
+  EXPECT_TRUE(q.IsNull(2));
+  EXPECT_EQ(q.FieldByName("valor").AsCurrency(), Currency());
+  q.Next();
+  EXPECT_TRUE(q.Eof());
+  q.Next();
+  EXPECT_TRUE(q.Eof());
+}
+
+TEST_F(Database, ParametersNamedTwiceMissingOrUnknown) {
+  TQuery q(Conn(), "SELECT :a + :b + :a AS total");
+  EXPECT_EQ(q.Params().size(), 2u);
+  q.ParamByName("a") = int32_t{1};
+  try {
+    q.Open();
+    FAIL() << "a missing parameter must be refused";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("'b'"), std::string::npos) << e.what();
+  }
+  q.ParamByName("B") = int32_t{10};
+  q.Open();
+  EXPECT_EQ(q.Field(0).AsInt64(), 12);
+  EXPECT_THROW(q.ParamByName("c"), EDatabaseError);
+  // An explicit null is a value.
+  q.ParamByName("b").SetNull();
+  q.Open();
+  EXPECT_TRUE(q.Field(0).IsNull());
+}
+
+TEST_F(Database, CommitAndRollbackSeenFromAnotherConnection) {
+  auto other = Connect();
+  auto count = [&]() {
+    TQuery q(*other, "SELECT COUNT(*) FROM valores");
+    q.Open();
+    int64_t n = q.Field(0).AsInt64();
+    other->Commit();  // ends the snapshot of the reader
+    return n;
+  };
+  TQuery ins(Conn(), "INSERT INTO valores (texto) VALUES (:t)");
+  ins.ParamByName("t") = "um";
+  ins.ExecSQL();
+  EXPECT_TRUE(Conn().InTransaction());
+  EXPECT_EQ(count(), 0);
+  Conn().Rollback();
+  EXPECT_FALSE(Conn().InTransaction());
+  EXPECT_EQ(count(), 0);
+  Conn().StartTransaction();
+  EXPECT_TRUE(Conn().InTransaction());
+  ins.ExecSQL();
+  ins.ExecSQL();
+  Conn().Commit();
+  EXPECT_EQ(count(), 2);
+  // Closing a connection rolls back what it had not committed.
+  {
+    auto third = Connect();
+    TQuery q(*third, "INSERT INTO valores (texto) VALUES ('perdido')");
+    q.ExecSQL();
+  }
+  EXPECT_EQ(count(), 2);
+}
+
+TEST_F(Database, ErrorNumbers) {
+  Conn().ExecDirect("CREATE TABLE chaves (id INT PRIMARY KEY)");
+  TQuery ins(Conn(), "INSERT INTO chaves VALUES (:id)");
+  ins.ParamByName("id") = int32_t{1};
+  ins.ExecSQL();
+  try {
+    ins.ExecSQL();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.ErrorNumber(), db::erDupEntry);
+    EXPECT_EQ(e.SqlState(), "23000");
+  }
+  try {
+    TQuery q(Conn(), "SELECT * FROM nao_existe");
+    q.Open();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.ErrorNumber(), db::erNoSuchTable);
+  }
+  // The connection stays usable after errors.
+  EXPECT_TRUE(Conn().Ping());
+}
+
+TEST_F(Database, UnreachableServerFailsFastWithNumberAndAddress) {
+  db::TConnectionParams tcp = testsupport::ServerParams(false);
+  tcp.socket.clear();
+  tcp.port = 1;  // nothing listens there
+  tcp.connectTimeoutSeconds = 3;
+  auto start = std::chrono::steady_clock::now();
+  try {
+    TConnection c(tcp);
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.ErrorNumber() == db::crConnectionError || e.ErrorNumber() == db::crConnHostError) << e.ErrorNumber();
+    EXPECT_NE(std::string(e.what()).find("127.0.0.1:1"), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()).find(tcp.password), std::string::npos);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  db::TConnectionParams sock = testsupport::ServerParams();
+  sock.socket = "/nonexistent/mysqld.sock";
+  try {
+    TConnection c(sock);
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.ErrorNumber(), db::crConnectionError);
+    EXPECT_NE(std::string(e.what()).find("/nonexistent/mysqld.sock"), std::string::npos) << e.what();
+  }
+  db::TConnectionParams wrong = testsupport::ServerParams();
+  wrong.password += "x";
+  try {
+    TConnection c(wrong);
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.ErrorNumber(), db::erAccessDenied);
+  }
+}
+
+TEST_F(Database, LostConnectionIsReportedNotHidden) {
+  auto victim = Connect();
+  TQuery id(*victim, "SELECT CONNECTION_ID()");
+  id.Open();
+  int64_t threadId = id.Field(0).AsInt64();
+  TQuery ins(*victim, "INSERT INTO valores (texto) VALUES ('pendente')");
+  ins.ExecSQL();
+  TQuery kill(Conn(), "KILL :id");
+  kill.ParamByName("id") = threadId;
+  kill.ExecSQL();
+  try {
+    TQuery q(*victim, "SELECT 1");
+    q.Open();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.ErrorNumber() == db::crServerGone || e.ErrorNumber() == db::crServerLost || e.ErrorNumber() == 1927)
+        << e.ErrorNumber() << " " << e.what();
+  }
+  EXPECT_FALSE(victim->Ping());
+  EXPECT_THROW(victim->ExecDirect("SELECT 1"), EDatabaseError);
+  TQuery count(Conn(), "SELECT COUNT(*) FROM valores");
+  count.Open();
+  EXPECT_EQ(count.Field(0).AsInt64(), 0);
+}
+
+TEST_F(Database, ScriptsTriggersFunctionsAndSessionSettings) {
+  Conn().ExecScript(
+      "CREATE TABLE estoque (id INT PRIMARY KEY, qtde DECIMAL(18,4) NOT NULL DEFAULT 0);\n"
+      "CREATE TABLE mov (id INT PRIMARY KEY, idEstoque INT, qtde DECIMAL(18,4));\n"
+      "CREATE TRIGGER mov_ai AFTER INSERT ON mov FOR EACH ROW BEGIN\n"
+      "  IF (@exec_trigger IS NULL) THEN\n"
+      "    UPDATE estoque SET qtde = qtde + NEW.qtde WHERE id = NEW.idEstoque;\n"
+      "  END IF;\n"
+      "END;\n"
+      "CREATE FUNCTION dobro(x INT) RETURNS INT DETERMINISTIC RETURN x * 2;\n"
+      "INSERT INTO estoque VALUES (1, 0);");
+  TQuery mov(Conn(), "INSERT INTO mov VALUES (:id, 1, :q)");
+  mov.ParamByName("id") = int32_t{1};
+  mov.ParamByName("q") = Currency(5);
+  mov.ExecSQL();
+  Conn().ExecDirect("SET @exec_trigger = 0");
+  mov.ParamByName("id") = int32_t{2};
+  mov.ExecSQL();
+  Conn().ExecDirect("SET @exec_trigger = NULL");
+  TQuery q(Conn(), "SELECT qtde, dobro(21), \"texto entre aspas duplas\", @@SESSION.sql_mode FROM estoque");
+  q.Open();
+  EXPECT_EQ(q.Field(0).AsCurrency(), Currency(5));
+  EXPECT_EQ(q.Field(1).AsInteger(), 42);
+  EXPECT_EQ(q.Field(2).AsString(), "texto entre aspas duplas");
+  EXPECT_EQ(q.Field(3).AsString().find("ANSI_QUOTES"), std::string::npos);
+  EXPECT_NE(Conn().ServerVersion().find("MariaDB"), std::string::npos);
+  EXPECT_GE(Conn().ServerVersionNumber(), 50500u);
+  EXPECT_EQ(Conn().CurrentDatabase(), DatabaseName());
+  EXPECT_GE(Conn().LowerCaseTableNames(), 0);
+  // A failing statement in the middle of a script stops it with the server's number.
+  try {
+    Conn().ExecScript("INSERT INTO estoque VALUES (2, 0); INSERT INTO estoque VALUES (2, 0); INSERT INTO estoque VALUES (3, 0);");
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.ErrorNumber(), db::erDupEntry);
+  }
+  TQuery n(Conn(), "SELECT COUNT(*) FROM estoque WHERE id = 3");
+  n.Open();
+  EXPECT_EQ(n.Field(0).AsInt64(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "platform/rtl/datetime.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/exception.h"
+
+TEST(DateTime, EncodeAndDecodeAroundTheEpoch) {
+  struct Case {
+    int y, m, d, h, n, s, ms;
+    double value;
+  } cases[] = {
+      {1899, 12, 30, 0, 0, 0, 0, 0.0},     {1899, 12, 31, 0, 0, 0, 0, 1.0},
+      {1899, 12, 29, 6, 0, 0, 0, -1.25},   {1899, 12, 30, 12, 0, 0, 0, 0.5},
+      {1900, 1, 1, 0, 0, 0, 0, 2.0},       {2000, 2, 29, 0, 0, 0, 0, 36585.0},
+      {2099, 12, 31, 18, 0, 0, 0, 73050.75}, {1800, 1, 1, 0, 0, 0, 0, -36522.0},
+      {1, 1, 1, 0, 0, 0, 0, -693593.0},
+  };
+  for (const Case& c : cases) {
+    TDateTime v = EncodeDateTime(c.y, c.m, c.d, c.h, c.n, c.s, c.ms);
+    EXPECT_DOUBLE_EQ(v, c.value) << c.y << "-" << c.m << "-" << c.d;
+    TDateParts d;
+    TTimeParts t;
+    DecodeDateTime(c.value, d, t);
+    EXPECT_EQ(d.year, c.y);
+    EXPECT_EQ(d.month, c.m);
+    EXPECT_EQ(d.day, c.d);
+    EXPECT_EQ(t.hour, c.h);
+  }
+}
+
+TEST(DateTime, MillisecondsSurviveRoundTripAndCarry) {
+  TDateTime v = EncodeDateTime(2024, 1, 5, 14, 3, 9, 999);
+  TTimeParts t = DecodeTime(v);
+  EXPECT_EQ(t.second, 9);
+  EXPECT_EQ(t.millisecond, 999);
+  // A hair below midnight rounds into the next day.
+  TDateParts d = DecodeDate(EncodeDate(2023, 12, 31) + 0.9999999999);
+  EXPECT_EQ(d.year, 2024);
+  EXPECT_EQ(d.month, 1);
+  EXPECT_EQ(d.day, 1);
+}
+
+TEST(DateTime, InvalidPartsAreRefused) {
+  TDateTime out;
+  EXPECT_FALSE(TryEncodeDate(2023, 2, 29, out));
+  EXPECT_TRUE(TryEncodeDate(2024, 2, 29, out));
+  EXPECT_FALSE(TryEncodeDate(1900, 2, 29, out));
+  EXPECT_FALSE(TryEncodeDate(2023, 13, 1, out));
+  EXPECT_FALSE(TryEncodeTime(24, 0, 0, 0, out));
+  EXPECT_THROW(EncodeDate(2021, 2, 31), EConvertError);
+  EXPECT_THROW(EncodeTime(10, 60, 0), EConvertError);
+}
+
+TEST(DateTime, WeekdayDateOfTimeOfAndIso) {
+  EXPECT_EQ(DayOfWeek(0), 7);                         // 1899-12-30, a Saturday
+  EXPECT_EQ(DayOfWeek(EncodeDate(2024, 1, 5)), 6);    // Friday
+  EXPECT_EQ(DayOfWeek(EncodeDate(1899, 12, 24)), 1);  // Sunday before the epoch
+  TDateTime v = EncodeDateTime(1899, 12, 29, 6, 0, 0);
+  EXPECT_DOUBLE_EQ(DateOf(v), -1.0);
+  EXPECT_DOUBLE_EQ(TimeOf(v), 0.25);
+  EXPECT_DOUBLE_EQ(CombineDateTime(-1.0, 0.25), -1.25);
+  EXPECT_EQ(DateTimeToISO(EncodeDateTime(2024, 1, 5, 14, 3, 9)), "2024-01-05 14:03:09");
+  EXPECT_EQ(UnixToDateTime(0), 25569.0);
+  EXPECT_EQ(DateTimeToUnix(EncodeDateTime(1969, 12, 31, 23, 59, 59)), -1);
+}

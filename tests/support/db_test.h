@@ -1,0 +1,36 @@
+#pragma once
+// Tests that need the private MariaDB server of scripts/test.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/db/connection.h"
+
+namespace testsupport {
+
+// The server's address from VELMORA_TEST_DB_*; fails the test when it is not set.
+// withSocket false: loopback TCP.
+db::TConnectionParams ServerParams(bool withSocket = true);
+bool ServerConfigured();
+
+// Each test gets a database of its own, created before and dropped after.
+class DbTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A further connection to the same database (a second station, say).
+  std::unique_ptr<db::TConnection> Connect() const;
+  db::TConnectionParams Params() const;
+
+  db::TConnection& Conn() { return *conn_; }
+  const std::string& DatabaseName() const { return database_; }
+
+ private:
+  std::string database_;
+  std::unique_ptr<db::TConnection> admin_;
+  std::unique_ptr<db::TConnection> conn_;
+};
+
+}  // namespace testsupport
