@@ -32,3 +32,15 @@ class EOutOfRange : public Exception {
  public:
   using Exception::Exception;
 };
+
+// An argument or value refused by business code ("A quantidade deve ser maior que zero.").
+class EParamError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A value a record needs is missing.
+class EPropertyError : public Exception {
+ public:
+  using Exception::Exception;
+};
