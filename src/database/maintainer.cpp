@@ -38,12 +38,6 @@ std::string Backquoted(const std::vector<std::string>& names) {
   return s + ")";
 }
 
-[[noreturn]] void Reraise(const char* prefix, const std::exception& e) {
-  if (auto* dbe = dynamic_cast<const db::EDatabaseError*>(&e))
-    throw db::EDatabaseError(dbe->ErrorNumber(), dbe->SqlState(), std::string(prefix) + "\r" + e.what());
-  throw Exception(std::string(prefix) + "\r" + e.what());
-}
-
 }  // namespace
 
 std::string ValidarNomeBanco(const std::string& nome) {
@@ -75,8 +69,8 @@ TMysql::TMysql(const std::string& hostName, const std::string& user, const std::
     RefreshTabelasCampos();
     RefreshFK();
     RefreshIndices();
-  } catch (const std::exception& e) {
-    Reraise("TMysql.Create:", e);
+  } catch (...) {
+    ReraiseWithPrefix("TMysql.Create:\r");
   }
 }
 
@@ -124,14 +118,14 @@ void TMysql::Executar(const std::string& sqlComMarcador, const char* prefixo, co
   std::string sql = TrocarSchema(sqlComMarcador);
   try {
     FConnector->ExecDirect(sql);
-  } catch (const std::exception& e) {
+  } catch (...) {
     if (arquivoLog && env_.saveLog) {
       try {
         env_.saveLog(arquivoLog, sql);
       } catch (...) {
       }
     }
-    Reraise(prefixo, e);
+    ReraiseWithPrefix(std::string(prefixo) + "\r");
   }
   if (sincronizar && fSincronizar) GravarSqlSync(FSchema, sqlComMarcador);
 }
@@ -152,8 +146,8 @@ void TMysql::CriarDB(const std::string& Nome) {
     } else {
       CriaBackup();
     }
-  } catch (const std::exception& e) {
-    Reraise("TMysql.CriarDB", e);
+  } catch (...) {
+    ReraiseWithPrefix("TMysql.CriarDB\r");
   }
 }
 
@@ -173,16 +167,16 @@ void TMysql::CriaBackup() {
     db::TConnectionParams p = params_;
     p.database = FSchema;
     env_.backup->Execute(FSchema, p, file, true);
-  } catch (const std::exception& e) {
-    Reraise("TMysql.CriaBackup:", e);
+  } catch (...) {
+    ReraiseWithPrefix("TMysql.CriaBackup:\r");
   }
 }
 
 std::string TMysql::GetSqlCampo(const TCampo& Campo) {
   try {
     return Campo.Definicao();
-  } catch (const std::exception& e) {
-    Reraise("TMysql.GetSqlCampo:", e);
+  } catch (...) {
+    ReraiseWithPrefix("TMysql.GetSqlCampo:\r");
   }
 }
 
@@ -191,16 +185,16 @@ std::string TMysql::GetSqlCampos(const TTabela& Tabela) {
     std::string s;
     for (const auto& c : Tabela.Campos) s += "  " + GetSqlCampo(*c) + "\n";
     return s;
-  } catch (const std::exception& e) {
-    Reraise("TMysql.GetSqlCampos:", e);
+  } catch (...) {
+    ReraiseWithPrefix("TMysql.GetSqlCampos:\r");
   }
 }
 
 std::string TMysql::GetSqlChavePrimaria(const TTabela& Tabela) {
   try {
     return Tabela.ChavePrimariaSQL();
-  } catch (const std::exception& e) {
-    Reraise("TMysql.GetSqlChavePrimaria:", e);
+  } catch (...) {
+    ReraiseWithPrefix("TMysql.GetSqlChavePrimaria:\r");
   }
 }
 
@@ -284,14 +278,14 @@ void TMysql::ExecutaExtras(const TExtras& Extra) {
       }
       if (fSincronizar && Extra.Sincronizar) GravarSqlSync(FSchema, comMarcador);
     }
-  } catch (const std::exception& e) {
+  } catch (...) {
     if (env_.saveLog && !atual.empty()) {
       try {
         env_.saveLog("SQL_ExecutaExtras.txt", atual);
       } catch (...) {
       }
     }
-    Reraise("TMysql.ExecutaExtras:", e);
+    ReraiseWithPrefix("TMysql.ExecutaExtras:\r");
   }
 }
 

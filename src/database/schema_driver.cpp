@@ -12,9 +12,9 @@ bool Unquoted(TTipo t) {
 
 std::string Valor(const TCampo& c, const char* row) {
   std::string ref = std::string(row) + ".`" + c.Nome + "`";
-  if (Unquoted(c.Tipo)) return "IF(" + ref + " IS NULL, \"null\", " + ref + ")";
-  return "IF(" + ref + " IS NULL, \"null\", CONCAT('\"', REPLACE(REPLACE(REPLACE(REPLACE(" + ref +
-         ", \"\\\\\", \"\\\\\\\\\"), '\"', '\\\\\"'), CHAR(13), \"\\\\n\"), CHAR(10), \"\"), '\"'))";
+  if (Unquoted(c.Tipo)) return "IF(" + ref + R"( IS NULL, "null", )" + ref + ")";
+  return "IF(" + ref + R"( IS NULL, "null", CONCAT('"', REPLACE(REPLACE(REPLACE(REPLACE()" + ref +
+         R"(, "\\", "\\\\"), '"', '\\"'), CHAR(13), "\\n"), CHAR(10), ""), '"')))";
 }
 
 std::string Membro(const std::string& nome, const std::string& valor) {
@@ -181,10 +181,8 @@ void TDB::CriarDB() {
         if (i->IndexKind == ikIndex) sgdb_->CriarIndice(*i);
     ExtrasDaFase(oeDepoisDasFK, true);
     ExtrasDaFase(oePorUltimo, true);
-  } catch (const std::exception& e) {
-    if (auto* dbe = dynamic_cast<const db::EDatabaseError*>(&e))
-      throw db::EDatabaseError(dbe->ErrorNumber(), dbe->SqlState(), std::string("TDB.CriarDB:\r") + e.what());
-    throw Exception(std::string("TDB.CriarDB:\r") + e.what());
+  } catch (...) {
+    ReraiseWithPrefix("TDB.CriarDB:\r");
   }
 }
 
