@@ -59,7 +59,8 @@ constexpr TParCodigo<TtpIntegra> kTpIntegra[] = {
 constexpr TParCodigo<TfscCodigoMP> kCodigoMP[] = {
     {"01", mpDinheiro},        {"02", mpCheque},           {"03", mpCartaodeCredito},      {"04", mpCartaodeDebito},
     {"05", mpCreditoLoja},     {"10", mpValeAlimentacao},  {"11", mpValeRefeicao},         {"12", mpValePresente},
-    {"13", mpValeCombustivel}, {"15", mpBoletoBancario},   {"16", mpDepositoBancario},     {"17", mpPagamentoInstantaneo},
+    {"13", mpValeCombustivel}, {"15", mpBoletoBancario},   {"16", mpDepositoBancario},
+    {"17", mpPagamentoInstantaneo},
     {"18", mpTransfBancario},  {"19", mpProgramaFidelidade}, {"90", mpSemPagamento},       {"99", mpOutros}};
 constexpr TParCodigo<TfscCodigoMP> kCodigoMPDescricao[] = {
     {"Dinheiro", mpDinheiro},

@@ -9,8 +9,9 @@ namespace {
 std::vector<TListaCodigos> ListasTributos() {
   return {
       ListaCodigos("CstIpi", CstIpiParaStr, StrParaCstIpi, ipi00,
-                   {{ipi00, "00"}, {ipi49, "49"}, {ipi50, "50"}, {ipi99, "99"}, {ipi01, "01"}, {ipi02, "02"}, {ipi03, "03"},
-                    {ipi04, "04"}, {ipi05, "05"}, {ipi51, "51"}, {ipi52, "52"}, {ipi53, "53"}, {ipi54, "54"}, {ipi55, "55"}},
+                   {{ipi00, "00"}, {ipi49, "49"}, {ipi50, "50"}, {ipi99, "99"}, {ipi01, "01"}, {ipi02, "02"},
+                    {ipi03, "03"}, {ipi04, "04"}, {ipi05, "05"}, {ipi51, "51"}, {ipi52, "52"}, {ipi53, "53"},
+                    {ipi54, "54"}, {ipi55, "55"}},
                    {"1", "0"}),
       ListaCodigos("CstPis", CstPisParaStr, StrParaCstPis, pis01,
                    {{pis01, "01"}, {pis02, "02"}, {pis03, "03"}, {pis04, "04"}, {pis05, "05"}, {pis06, "06"},
@@ -37,7 +38,8 @@ std::vector<TListaCodigos> ListasTributos() {
                    {{ISSQNcSitTribVazio, ""}, {ISSQNcSitTribNORMAL, "N"}, {ISSQNcSitTribRETIDA, "R"},
                     {ISSQNcSitTribSUBSTITUTA, "S"}, {ISSQNcSitTribISENTA, "I"}}),
       ListaCodigos("IndISS", IndISSParaStr, StrParaIndISS, iiExigivel,
-                   {{iiExigivel, "1"}, {iiNaoIncidencia, "2"}, {iiIsencao, "3"}, {iiExportacao, "4"}, {iiImunidade, "5"},
+                   {{iiExigivel, "1"}, {iiNaoIncidencia, "2"}, {iiIsencao, "3"}, {iiExportacao, "4"},
+                    {iiImunidade, "5"},
                     {iiExigSuspDecisaoJudicial, "6"}, {iiExigSuspProcessoAdm, "7"}}),
       ListaCodigos("IndIncentivo", IndIncentivoParaStr, StrParaIndIncentivo, iiSim, {{iiSim, "1"}, {iiNao, "2"}}),
       ListaCodigos("RegTribISSQN", RegTribISSQNParaStr, StrParaRegTribISSQN, RTISSNenhum,

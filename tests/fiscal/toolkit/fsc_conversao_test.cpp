@@ -10,7 +10,8 @@
 namespace {
 
 std::string ComCaixa(std::string s, int (*converter)(int)) {
-  std::transform(s.begin(), s.end(), s.begin(), [converter](unsigned char c) { return static_cast<char>(converter(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [converter](unsigned char c) { return static_cast<char>(converter(c)); });
   return s;
 }
 

@@ -49,7 +49,9 @@ TListaCodigos ListaCodigos(std::string nome, std::type_identity_t<std::string (*
   if (strPara != nullptr) {
     lista.strPara = [strPara](bool& ok, std::string_view s) { return static_cast<int>(strPara(ok, s)); };
   }
-  for (const auto& linha : linhas) lista.linhas.push_back({linha.valor, linha.codigo, linha.lido.value_or(linha.valor)});
+  for (const auto& linha : linhas) {
+    lista.linhas.push_back({linha.valor, linha.codigo, linha.lido.value_or(linha.valor)});
+  }
   lista.foraDaLista = std::move(foraDaLista);
   for (const auto& [codigo, valor] : outrasLeituras) lista.outrasLeituras.emplace_back(codigo, valor);
   return lista;
