@@ -336,6 +336,7 @@ void TQuery::Open() {
     info.primaryKey = (f[k].flags & PRI_KEY_FLAG) != 0;
     info.autoIncrement = (f[k].flags & AUTO_INCREMENT_FLAG) != 0;
     info.isUnsigned = (f[k].flags & UNSIGNED_FLAG) != 0;
+    info.noDefault = (f[k].flags & NO_DEFAULT_VALUE_FLAG) != 0;
     unsigned long bytesPerChar = 1;
     if (info.type == TFieldType::ftString || info.type == TFieldType::ftMemo) {
       unsigned int mb = 1;

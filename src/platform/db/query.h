@@ -41,6 +41,7 @@ struct TFieldInfo {
   bool primaryKey = false;
   bool autoIncrement = false;
   bool isUnsigned = false;
+  bool noDefault = false;  // NOT NULL columns without a default must be given a value
 };
 
 // SQL text with its :name markers turned into '?', and the names in order of appearance.

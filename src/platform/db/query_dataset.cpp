@@ -1,0 +1,612 @@
+#include "platform/db/query_dataset.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "platform/rtl/exception.h"
+#include "platform/rtl/text_fold.h"
+
+namespace db {
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+std::vector<std::string> SplitNames(const std::string& names) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : names) {
+    if (c == ';') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else if (c != ' ') {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+bool Numeric(TVarKind k) {
+  return k == TVarKind::vkInteger || k == TVarKind::vkInt64 || k == TVarKind::vkCurrency ||
+         k == TVarKind::vkDouble || k == TVarKind::vkBoolean || k == TVarKind::vkDate || k == TVarKind::vkTime ||
+         k == TVarKind::vkDateTime;
+}
+
+// Order of two values for sorting: nulls first, numbers by value, text without regard to case and accents.
+int CompareValues(const Variant& a, const Variant& b) {
+  if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull() ? 0 : (a.IsNull() ? -1 : 1);
+  if (Numeric(a.Kind()) && Numeric(b.Kind())) {
+    if (a.Kind() == TVarKind::vkCurrency && b.Kind() == TVarKind::vkCurrency)
+      return a.AsCurrency() < b.AsCurrency() ? -1 : (b.AsCurrency() < a.AsCurrency() ? 1 : 0);
+    double x = a.AsFloat(), y = b.AsFloat();
+    return x < y ? -1 : (y < x ? 1 : 0);
+  }
+  int c = FoldForCompare(a.AsString()).compare(FoldForCompare(b.AsString()));
+  return c != 0 ? c : a.AsString().compare(b.AsString());
+}
+
+bool SameValue(const Variant& a, const Variant& b) {
+  if (a.IsNull() || b.IsNull()) return a.IsNull() && b.IsNull();
+  if (Numeric(a.Kind()) && Numeric(b.Kind())) return CompareValues(a, b) == 0;
+  // Text against text, or a number given as text.
+  return a.AsString() == b.AsString();
+}
+
+std::string Backquote(const std::string& name) { return "`" + name + "`"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+TDataField::TDataField(TQueryDataSet& owner, int index, TFieldInfo info, TFieldKind kind)
+    : owner_(owner), index_(index), info_(std::move(info)), kind_(kind) {
+  DisplayLabel = info_.name;
+  switch (info_.type) {
+    case TFieldType::ftString: DisplayWidth = static_cast<int>(std::min<unsigned long>(info_.size, 255)); break;
+    case TFieldType::ftMemo:
+    case TFieldType::ftBlob: DisplayWidth = 10; break;
+    case TFieldType::ftDate: DisplayWidth = 10; break;
+    case TFieldType::ftTime: DisplayWidth = 8; break;
+    case TFieldType::ftDateTime: DisplayWidth = 18; break;
+    default: DisplayWidth = info_.size > 0 ? static_cast<int>(std::min<unsigned long>(info_.size, 20)) : 10; break;
+  }
+  Required = kind_ == TFieldKind::fkData && info_.notNull && info_.noDefault && !info_.autoIncrement;
+}
+
+const Variant& TDataField::Value() const {
+  static const Variant kNull;
+  const TQueryDataSet& ds = owner_;
+  if (ds.state_ == TDataSetState::dsEdit || ds.state_ == TDataSetState::dsInsert) return ds.editBuffer_[index_];
+  if (ds.calculating_ && ds.calcRow_) return (*ds.calcRow_)[index_];
+  if (ds.current_ < 0 || ds.current_ >= static_cast<int>(ds.rows_.size())) return kNull;
+  return ds.rows_[ds.current_][index_];
+}
+
+template <typename F>
+auto TDataField::Convert(const char* kind, F f) const {
+  try {
+    return f(Value());
+  } catch (const EConvertError& e) {
+    throw EConvertError("Campo '" + FieldName() + "' não pode ser lido como " + kind + ": " + e.Message());
+  }
+}
+
+std::string TDataField::AsString() const { return Value().AsString(); }
+int32_t TDataField::AsInteger() const {
+  return Convert("inteiro", [](const Variant& v) { return v.AsInteger(); });
+}
+int64_t TDataField::AsLargeInt() const {
+  return Convert("inteiro", [](const Variant& v) { return v.AsInt64(); });
+}
+Currency TDataField::AsCurrency() const {
+  return Convert("valor", [](const Variant& v) { return v.AsCurrency(); });
+}
+double TDataField::AsFloat() const {
+  return Convert("número", [](const Variant& v) { return v.AsFloat(); });
+}
+bool TDataField::AsBoolean() const {
+  return Convert("booleano", [](const Variant& v) { return v.AsBoolean(); });
+}
+TDateTime TDataField::AsDateTime() const {
+  const Variant& v = Value();
+  if (v.Kind() == TVarKind::vkString) {
+    try {
+      return v.AsDateTime();
+    } catch (const EConvertError&) {
+      throw EConvertError("'" + v.AsString() + "' is not a valid date");
+    }
+  }
+  return Convert("data", [](const Variant& x) { return x.AsDateTime(); });
+}
+
+void TDataField::SetValue(const Variant& v) {
+  TQueryDataSet& ds = owner_;
+  if (ds.calculating_ && kind_ == TFieldKind::fkCalculated && ds.calcRow_) {
+    (*ds.calcRow_)[index_] = v;
+    return;
+  }
+  if (ds.state_ != TDataSetState::dsEdit && ds.state_ != TDataSetState::dsInsert)
+    throw Exception("O conjunto de dados " + ds.name_ + " não está em edição ou inserção (campo '" + FieldName() + "')");
+  ds.editBuffer_[index_] = v;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+TQueryDataSet::TQueryDataSet(TConnection& connection, std::string name)
+    : connection_(connection), name_(std::move(name)) {}
+
+TQueryDataSet::~TQueryDataSet() {
+  if (master_) {
+    auto& d = master_->details_;
+    d.erase(std::remove(d.begin(), d.end(), this), d.end());
+  }
+  for (TQueryDataSet* d : details_) d->master_ = nullptr;
+}
+
+void TQueryDataSet::SetSQLText(const std::string& text) {
+  Close();
+  sql_.clear();
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find('\n', start);
+    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    sql_.push_back(line);
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+}
+
+std::string TQueryDataSet::SQLText() const {
+  std::string s;
+  for (size_t i = 0; i < sql_.size(); ++i) s += (i ? "\n" : "") + sql_[i];
+  return s;
+}
+
+std::vector<std::string> TQueryDataSet::ParamNames() const {
+  std::vector<std::string> names;
+  for (const std::string& m : ParseParameters(SQLText()).markers)
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, m); }))
+      names.push_back(m);
+  return names;
+}
+
+TParam& TQueryDataSet::ParamByName(const std::string& name) {
+  std::vector<std::string> names = ParamNames();
+  if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); }))
+    throw EDatabaseError(2031, "07001", "Parâmetro '" + name + "' não existe em " + name_);
+  for (TParam& p : params_)
+    if (SameText(p.Name(), name)) return p;
+  params_.emplace_back(name);
+  return params_.back();
+}
+
+void TQueryDataSet::AddCalcField(const std::string& name, TFieldType type, unsigned long size) {
+  if (Active()) throw Exception("Campos calculados são declarados com " + name_ + " fechado");
+  calcDecls_.push_back({name, type, size});
+}
+
+void TQueryDataSet::CheckActive() const {
+  if (!Active()) throw Exception("O conjunto de dados " + name_ + " está fechado");
+}
+
+void TQueryDataSet::CheckBrowse(const char* operation) {
+  CheckActive();
+  if (state_ != TDataSetState::dsBrowse)
+    throw Exception(std::string(operation) + ": o conjunto de dados " + name_ + " está em edição");
+}
+
+void TQueryDataSet::Open() {
+  if (Active()) return;
+  if (master_) {
+    for (const std::string& mf : masterFields_) {
+      TDataField* f = master_->Active() ? master_->FindField(mf) : nullptr;
+      ParamByName(mf) = f ? f->Value() : Variant();
+    }
+  }
+  Fetch();
+  state_ = TDataSetState::dsBrowse;
+  current_ = rows_.empty() ? -1 : 0;
+  bof_ = true;
+  eof_ = rows_.empty();
+  if (AfterOpen) AfterOpen(*this);
+  Scrolled();
+}
+
+void TQueryDataSet::Fetch() {
+  TQuery q(connection_, SQLText());
+  for (const TParam& p : q.Params()) {
+    for (const TParam& mine : params_)
+      if (SameText(mine.Name(), p.Name()) && mine.Assigned()) q.ParamByName(p.Name()) = mine.Value();
+  }
+  q.Open();
+  bool sameShape = fields_.size() == q.Fields().size() + calcDecls_.size();
+  for (size_t k = 0; sameShape && k < q.Fields().size(); ++k) sameShape = fields_[k]->FieldName() == q.Fields()[k].name;
+  if (!sameShape) {
+    fields_.clear();
+    int index = 0;
+    for (const TFieldInfo& info : q.Fields())
+      fields_.push_back(std::make_unique<TDataField>(*this, index++, info, TFieldKind::fkData));
+    for (const CalcDecl& c : calcDecls_) {
+      TFieldInfo info;
+      info.name = c.name;
+      info.type = c.type;
+      info.size = c.size;
+      fields_.push_back(std::make_unique<TDataField>(*this, index++, info, TFieldKind::fkCalculated));
+    }
+    for (auto& f : fields_) f->ReadOnly = !Writable(*f);
+  }
+  rows_.clear();
+  rows_.reserve(q.RecordCount());
+  for (; !q.Eof(); q.Next()) {
+    TRow row(fields_.size());
+    for (int k = 0; k < q.FieldCount(); ++k) row[k] = q.Field(k);
+    Calculate(row);
+    rows_.push_back(std::move(row));
+  }
+  ApplySort();
+}
+
+void TQueryDataSet::Calculate(TRow& row) {
+  if (!OnCalcFields || calcDecls_.empty()) return;
+  TDataSetState saved = state_;
+  state_ = TDataSetState::dsBrowse;
+  calculating_ = true;
+  calcRow_ = &row;
+  try {
+    OnCalcFields(*this);
+  } catch (...) {
+    calculating_ = false;
+    calcRow_ = nullptr;
+    state_ = saved;
+    throw;
+  }
+  calculating_ = false;
+  calcRow_ = nullptr;
+  state_ = saved;
+}
+
+void TQueryDataSet::Close() {
+  if (!Active()) return;
+  rows_.clear();
+  editBuffer_.clear();
+  current_ = -1;
+  eof_ = bof_ = true;
+  state_ = TDataSetState::dsInactive;
+  for (TQueryDataSet* d : details_) d->MasterChanged();
+}
+
+void TQueryDataSet::Refresh() {
+  CheckBrowse("Refresh");
+  std::vector<const TDataField*> keys = KeyFields();
+  std::vector<Variant> keyValues;
+  for (const TDataField* k : keys) keyValues.push_back(k->Value());
+  int old = current_;
+  Fetch();
+  current_ = rows_.empty() ? -1 : std::min(std::max(old, 0), static_cast<int>(rows_.size()) - 1);
+  if (!keys.empty() && !rows_.empty()) {
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      bool all = true;
+      for (size_t k = 0; all && k < keys.size(); ++k) all = SameValue(rows_[r][keys[k]->Index()], keyValues[k]);
+      if (all) {
+        current_ = static_cast<int>(r);
+        break;
+      }
+    }
+  }
+  eof_ = rows_.empty();
+  bof_ = current_ <= 0;
+  Scrolled();
+}
+
+void TQueryDataSet::First() {
+  CheckBrowse("First");
+  current_ = rows_.empty() ? -1 : 0;
+  bof_ = true;
+  eof_ = rows_.empty();
+  Scrolled();
+}
+
+void TQueryDataSet::Last() {
+  CheckBrowse("Last");
+  current_ = static_cast<int>(rows_.size()) - 1;
+  eof_ = true;
+  bof_ = rows_.empty();
+  Scrolled();
+}
+
+void TQueryDataSet::Next() {
+  CheckBrowse("Next");
+  bof_ = false;
+  if (current_ + 1 < static_cast<int>(rows_.size())) {
+    ++current_;
+    Scrolled();
+  } else {
+    eof_ = true;
+  }
+}
+
+void TQueryDataSet::Prior() {
+  CheckBrowse("Prior");
+  eof_ = false;
+  if (current_ > 0) {
+    --current_;
+    Scrolled();
+  } else {
+    bof_ = true;
+  }
+}
+
+void TQueryDataSet::SetRecNo(int recNo) {
+  CheckBrowse("RecNo");
+  if (recNo < 1 || recNo > RecordCount()) throw EOutOfRange("Registro " + std::to_string(recNo) + " fora da faixa");
+  current_ = recNo - 1;
+  eof_ = bof_ = false;
+  Scrolled();
+}
+
+bool TQueryDataSet::Locate(const std::string& fieldNames, const std::vector<Variant>& values) {
+  CheckBrowse("Locate");
+  std::vector<std::string> names = SplitNames(fieldNames);
+  if (names.size() != values.size()) throw EParamError("Locate: número de campos e de valores diferentes");
+  std::vector<int> idx;
+  for (const std::string& n : names) idx.push_back(FieldByName(n).Index());
+  for (size_t r = 0; r < rows_.size(); ++r) {
+    bool all = true;
+    for (size_t k = 0; all && k < idx.size(); ++k) all = SameValue(rows_[r][idx[k]], values[k]);
+    if (all) {
+      current_ = static_cast<int>(r);
+      eof_ = bof_ = false;
+      Scrolled();
+      return true;
+    }
+  }
+  return false;
+}
+
+TDataField& TQueryDataSet::Field(int index) {
+  if (index < 0 || index >= FieldCount()) throw EOutOfRange("Campo " + std::to_string(index) + " fora da faixa");
+  return *fields_[index];
+}
+
+TDataField* TQueryDataSet::FindField(const std::string& name) {
+  for (auto& f : fields_)
+    if (SameText(f->FieldName(), name)) return f.get();
+  return nullptr;
+}
+
+TDataField& TQueryDataSet::FieldByName(const std::string& name) {
+  if (TDataField* f = FindField(name)) return *f;
+  throw EDatabaseError(0, "42S22", name_ + ": campo '" + name + "' não encontrado");
+}
+
+std::string TQueryDataSet::UpdateTableName() const {
+  // The first FROM outside brackets and quotes; the table name after it, without database or backquotes.
+  std::string text = Lower(SQLText());
+  int depth = 0;
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quote) {
+      if (c == '\\' && quote != '`') ++i;
+      else if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"' || c == '`') quote = c;
+    else if (c == '(') ++depth;
+    else if (c == ')') --depth;
+    else if (depth == 0 && text.compare(i, 4, "from") == 0 && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1]))) &&
+             i + 4 < text.size() && std::isspace(static_cast<unsigned char>(text[i + 4]))) {
+      size_t s = text.find_first_not_of(" \t\r\n", i + 4);
+      if (s == std::string::npos) return "";
+      size_t e = text.find_first_of(" \t\r\n,;", s);
+      std::string name = text.substr(s, e == std::string::npos ? std::string::npos : e - s);
+      name.erase(std::remove(name.begin(), name.end(), '`'), name.end());
+      size_t dot = name.rfind('.');
+      return dot == std::string::npos ? name : name.substr(dot + 1);
+    }
+  }
+  return "";
+}
+
+bool TQueryDataSet::Writable(const TDataField& f) const {
+  return f.Kind() == TFieldKind::fkData && !f.Info().orgName.empty() && SameText(f.Info().orgTable, UpdateTableName());
+}
+
+std::vector<const TDataField*> TQueryDataSet::KeyFields() const {
+  std::vector<const TDataField*> keys;
+  for (const auto& f : fields_)
+    if (f->InPrimaryKey() && Writable(*f)) keys.push_back(f.get());
+  return keys;
+}
+
+void TQueryDataSet::SetIndexFieldNames(const std::string& names) {
+  indexFieldNames_ = names;
+  if (Active() && state_ == TDataSetState::dsBrowse) {
+    ApplySort();
+    current_ = rows_.empty() ? -1 : 0;
+    Scrolled();
+  }
+}
+
+void TQueryDataSet::ApplySort() {
+  if (indexFieldNames_.empty()) return;
+  std::vector<int> idx;
+  for (const std::string& n : SplitNames(indexFieldNames_)) idx.push_back(FieldByName(n).Index());
+  std::stable_sort(rows_.begin(), rows_.end(), [&](const TRow& a, const TRow& b) {
+    for (int i : idx) {
+      int c = CompareValues(a[i], b[i]);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  });
+}
+
+void TQueryDataSet::SetMaster(TQueryDataSet* master, const std::string& masterFields) {
+  if (master_) {
+    auto& d = master_->details_;
+    d.erase(std::remove(d.begin(), d.end(), this), d.end());
+  }
+  master_ = master;
+  masterFields_ = SplitNames(masterFields);
+  if (master_) master_->details_.push_back(this);
+}
+
+void TQueryDataSet::Scrolled() {
+  if (AfterScroll) AfterScroll(*this);
+  for (TQueryDataSet* d : details_) d->MasterChanged();
+}
+
+void TQueryDataSet::MasterChanged() {
+  if (!Active() || state_ != TDataSetState::dsBrowse) return;
+  Close();
+  Open();
+}
+
+void TQueryDataSet::Append() {
+  CheckBrowse("Append");
+  editBuffer_.assign(fields_.size(), Variant());
+  original_.clear();
+  state_ = TDataSetState::dsInsert;
+  // A detail row takes its link from the master.
+  if (master_ && master_->Active()) {
+    for (const std::string& mf : masterFields_)
+      if (TDataField* mine = FindField(mf); mine && master_->FindField(mf)) editBuffer_[mine->Index()] = master_->FieldByName(mf).Value();
+  }
+}
+
+void TQueryDataSet::Edit() {
+  CheckBrowse("Edit");
+  if (current_ < 0) throw Exception(name_ + ": não há registro para editar");
+  editBuffer_ = rows_[current_];
+  original_ = rows_[current_];
+  state_ = TDataSetState::dsEdit;
+}
+
+void TQueryDataSet::Cancel() {
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+  editBuffer_.clear();
+  original_.clear();
+  state_ = TDataSetState::dsBrowse;
+}
+
+void TQueryDataSet::WriteRow() {
+  const std::string table = UpdateTableName();
+  if (table.empty()) throw Exception(name_ + ": a instrução não tem tabela após FROM");
+  std::vector<const TDataField*> keys = KeyFields();
+  if (state_ == TDataSetState::dsInsert) {
+    std::string cols, vals;
+    std::vector<std::pair<std::string, Variant>> binds;
+    for (const auto& f : fields_) {
+      if (!Writable(*f) || editBuffer_[f->Index()].IsNull()) continue;
+      std::string p = "v" + std::to_string(binds.size());
+      cols += (cols.empty() ? "" : ", ") + Backquote(f->Info().orgName);
+      vals += (vals.empty() ? ":" : ", :") + p;
+      binds.emplace_back(p, editBuffer_[f->Index()]);
+    }
+    TQuery q(connection_, "INSERT INTO " + Backquote(table) + " (" + cols + ") VALUES (" + vals + ")");
+    for (auto& [p, v] : binds) q.ParamByName(p) = v;
+    q.ExecSQL();
+    for (const auto& f : fields_)
+      if (f->AutoIncrement() && Writable(*f) && editBuffer_[f->Index()].IsNull())
+        editBuffer_[f->Index()] = Variant(static_cast<int64_t>(q.LastInsertId()));
+    return;
+  }
+  // Edit: only the changed columns, the row found by its key (or by every written column).
+  std::string set;
+  std::vector<std::pair<std::string, Variant>> binds;
+  for (const auto& f : fields_) {
+    if (!Writable(*f) || editBuffer_[f->Index()] == original_[f->Index()]) continue;
+    std::string p = "s" + std::to_string(binds.size());
+    set += (set.empty() ? "" : ", ") + Backquote(f->Info().orgName) + " = :" + p;
+    binds.emplace_back(p, editBuffer_[f->Index()]);
+  }
+  if (set.empty()) return;
+  std::string where;
+  std::vector<const TDataField*> locate;
+  if (LocateByAllColumns) {
+    for (const auto& f : fields_)
+      if (Writable(*f) && f->Info().type != TFieldType::ftBlob && f->Info().type != TFieldType::ftMemo)
+        locate.push_back(f.get());
+  } else {
+    locate = keys;
+  }
+  if (locate.empty()) throw Exception(name_ + ": a tabela " + table + " não tem chave primária para atualizar");
+  for (const TDataField* f : locate) {
+    std::string p = "w" + std::to_string(binds.size());
+    where += (where.empty() ? "" : " AND ") + Backquote(f->Info().orgName) + " <=> :" + p;
+    binds.emplace_back(p, original_[f->Index()]);
+  }
+  TQuery q(connection_, "UPDATE " + Backquote(table) + " SET " + set + " WHERE " + where);
+  for (auto& [p, v] : binds) q.ParamByName(p) = v;
+  uint64_t matched = q.ExecSQL();
+  if (!LocateByAllColumns && matched == 0)
+    throw EDatabaseError(0, "HY000",
+                         name_ + ": o registro da tabela " + table +
+                             " não foi encontrado para atualização (alterado ou apagado por outra estação)");
+}
+
+void TQueryDataSet::Post() {
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    throw Exception(name_ + ": Post sem edição ou inserção");
+  if (BeforePost) BeforePost(*this);
+  while (true) {
+    try {
+      WriteRow();
+      break;
+    } catch (const std::exception& e) {
+      if (!OnPostError) throw;
+      TDataAction action = TDataAction::daFail;
+      OnPostError(*this, e, action);
+      if (action == TDataAction::daRetry) continue;
+      if (action == TDataAction::daAbort) throw EAbort();
+      throw;
+    }
+  }
+  Calculate(editBuffer_);
+  if (state_ == TDataSetState::dsInsert) {
+    rows_.push_back(std::move(editBuffer_));
+    current_ = static_cast<int>(rows_.size()) - 1;
+  } else {
+    rows_[current_] = std::move(editBuffer_);
+  }
+  editBuffer_.clear();
+  original_.clear();
+  state_ = TDataSetState::dsBrowse;
+  eof_ = bof_ = false;
+  if (AfterPost) AfterPost(*this);
+  Scrolled();
+}
+
+void TQueryDataSet::Delete() {
+  CheckBrowse("Delete");
+  if (current_ < 0) throw Exception(name_ + ": não há registro para apagar");
+  if (BeforeDelete) BeforeDelete(*this);
+  std::vector<const TDataField*> keys = KeyFields();
+  const std::string table = UpdateTableName();
+  if (keys.empty()) throw Exception(name_ + ": a tabela " + table + " não tem chave primária para apagar");
+  std::string where;
+  TQuery q(connection_);
+  std::vector<std::pair<std::string, Variant>> binds;
+  for (const TDataField* f : keys) {
+    std::string p = "k" + std::to_string(binds.size());
+    where += (where.empty() ? "" : " AND ") + Backquote(f->Info().orgName) + " <=> :" + p;
+    binds.emplace_back(p, rows_[current_][f->Index()]);
+  }
+  q.SetSQL("DELETE FROM " + Backquote(table) + " WHERE " + where);
+  for (auto& [p, v] : binds) q.ParamByName(p) = v;
+  q.ExecSQL();
+  rows_.erase(rows_.begin() + current_);
+  if (current_ >= static_cast<int>(rows_.size())) current_ = static_cast<int>(rows_.size()) - 1;
+  eof_ = rows_.empty();
+  Scrolled();
+}
+
+}  // namespace db

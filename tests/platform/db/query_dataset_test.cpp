@@ -1,0 +1,232 @@
+#include "platform/db/query_dataset.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/exception.h"
+#include "support/db_test.h"
+
+using db::EDatabaseError;
+using db::TDataAction;
+using db::TDataSetState;
+using db::TQueryDataSet;
+
+namespace {
+
+class DataSet : public testsupport::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (HasFatalFailure()) return;
+    Conn().ExecScript(
+        "CREATE TABLE grupos (idGrupo INT PRIMARY KEY, descricao VARCHAR(40) NOT NULL);"
+        "CREATE TABLE produtos (idProduto INT AUTO_INCREMENT PRIMARY KEY, nome VARCHAR(60) NOT NULL, "
+        "un VARCHAR(6) NOT NULL DEFAULT 'UN', idGrupo INT, preco DECIMAL(18,4), obs TEXT);"
+        "CREATE TABLE barras (idBarra INT AUTO_INCREMENT PRIMARY KEY, idProduto INT NOT NULL, codigo VARCHAR(20));"
+        "INSERT INTO grupos VALUES (1, 'Bebidas'), (2, 'Limpeza');"
+        "INSERT INTO produtos (idProduto, nome, idGrupo, preco) VALUES (1, 'Água', 1, 2.5), (2, 'Sabão', 2, 4), "
+        "(3, 'Suco', 1, 6.25);"
+        "INSERT INTO barras (idProduto, codigo) VALUES (1, '7891'), (1, '7892'), (3, '7893');");
+    Conn().Commit();
+  }
+
+  void OpenProdutos(TQueryDataSet& ds) {
+    ds.SQL() = {"SELECT p.*, g.descricao AS grupo, p.preco * 2 AS dobro", "", "FROM produtos p",
+                "LEFT JOIN grupos g ON g.idGrupo = p.idGrupo", "", "", "ORDER BY p.idProduto"};
+    ds.Open();
+  }
+
+  std::string Scalar(const std::string& sql) {
+    auto other = Connect();
+    db::TQuery q(*other, sql);
+    q.Open();
+    return q.Field(0).AsString();
+  }
+};
+
+TEST_F(DataSet, OpenFetchesAllRowsWithFieldMetadata) {
+  TQueryDataSet ds(Conn(), "zqProdutos");
+  OpenProdutos(ds);
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_EQ(ds.UpdateTableName(), "produtos");
+  EXPECT_TRUE(ds.FieldByName("idProduto").AutoIncrement());
+  EXPECT_TRUE(ds.FieldByName("idProduto").InPrimaryKey());
+  EXPECT_FALSE(ds.FieldByName("idProduto").Required);  // filled by the server
+  EXPECT_TRUE(ds.FieldByName("nome").Required);
+  EXPECT_FALSE(ds.FieldByName("un").Required);  // has a default
+  EXPECT_FALSE(ds.FieldByName("preco").Required);
+  EXPECT_EQ(ds.FieldByName("nome").DisplayLabel, "nome");
+  EXPECT_EQ(ds.FieldByName("nome").DisplayWidth, 60);
+  EXPECT_TRUE(ds.FieldByName("grupo").ReadOnly);
+  EXPECT_TRUE(ds.FieldByName("dobro").ReadOnly);
+  EXPECT_FALSE(ds.FieldByName("nome").ReadOnly);
+  std::vector<std::string> nomes;
+  for (ds.First(); !ds.Eof(); ds.Next()) nomes.push_back(ds.FieldByName("nome").AsString());
+  EXPECT_EQ(nomes, (std::vector<std::string>{"Água", "Sabão", "Suco"}));
+  try {
+    ds.FieldByName("nome").AsInteger();
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_NE(std::string(e.what()).find("'nome'"), std::string::npos) << e.what();
+  }
+  try {
+    ds.FieldByName("nome").AsDateTime();
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'Suco' is not a valid date");
+  }
+}
+
+TEST_F(DataSet, EditWritesOnlyChangedColumnsByKey) {
+  TQueryDataSet ds(Conn(), "zqProdutos");
+  OpenProdutos(ds);
+  ASSERT_TRUE(ds.Locate("idProduto", {Variant(int32_t{2})}));
+  // Another station changes the price meanwhile; our edit of the name must not undo it.
+  {
+    auto other = Connect();
+    other->ExecDirect("UPDATE produtos SET preco = 9.99 WHERE idProduto = 2");
+    other->Commit();
+  }
+  ds.Edit();
+  EXPECT_EQ(ds.State(), TDataSetState::dsEdit);
+  ds.FieldByName("nome") = Variant("Sabão \"em pó\" O'Neil \\ barra");
+  ds.FieldByName("grupo") = Variant("não é gravado");
+  ds.Post();
+  Conn().Commit();
+  EXPECT_EQ(Scalar("SELECT nome FROM produtos WHERE idProduto = 2"), "Sabão \"em pó\" O'Neil \\ barra");
+  EXPECT_EQ(Scalar("SELECT preco FROM produtos WHERE idProduto = 2"), "9.99");
+  EXPECT_EQ(Scalar("SELECT descricao FROM grupos WHERE idGrupo = 2"), "Limpeza");
+  EXPECT_EQ(ds.FieldByName("nome").AsString(), "Sabão \"em pó\" O'Neil \\ barra");
+}
+
+TEST_F(DataSet, InsertReadsBackAutoIncrementAndDeleteRemovesByKey) {
+  TQueryDataSet ds(Conn(), "zqProdutos");
+  OpenProdutos(ds);
+  ds.Append();
+  ds.FieldByName("nome") = Variant("Café");
+  ds.FieldByName("preco") = Variant(Currency::Parse("12.3456"));
+  ds.Post();
+  int64_t id = ds.FieldByName("idProduto").AsLargeInt();
+  EXPECT_GT(id, 3);
+  EXPECT_EQ(ds.RecordCount(), 4);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM produtos"), "3");  // not committed yet
+  Conn().Commit();
+  EXPECT_EQ(Scalar("SELECT CONCAT(nome, '|', un, '|', preco) FROM produtos WHERE idProduto = " + std::to_string(id)),
+            "Café|UN|12.3456");
+  ASSERT_TRUE(ds.Locate("nome", {Variant("Água")}));
+  ds.Delete();
+  Conn().Commit();
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM produtos WHERE idProduto = 1"), "0");
+  ds.Refresh();
+  EXPECT_EQ(ds.RecordCount(), 3);
+}
+
+TEST_F(DataSet, UpdateOfAVanishedRowFailsUnlessLocatingByAllColumns) {
+  TQueryDataSet ds(Conn(), "zqProdutos");
+  OpenProdutos(ds);
+  {
+    auto other = Connect();
+    other->ExecScript("DELETE FROM barras; DELETE FROM produtos WHERE idProduto = 1");
+    other->Commit();
+  }
+  ds.First();
+  ds.Edit();
+  ds.FieldByName("nome") = Variant("x");
+  try {
+    ds.Post();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("não foi encontrado para atualização"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ds.State(), TDataSetState::dsEdit);
+  ds.Cancel();
+
+  TQueryDataSet grupos(Conn(), "zqGrupoProdutos");
+  grupos.LocateByAllColumns = true;
+  grupos.SQL() = {"SELECT * FROM grupos"};
+  grupos.Open();
+  grupos.Edit();
+  grupos.FieldByName("descricao") = Variant("Bebidas e sucos");
+  grupos.Post();
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM grupos WHERE descricao = 'Bebidas'"), "1");  // uncommitted for others
+  Conn().Commit();
+  EXPECT_EQ(Scalar("SELECT descricao FROM grupos WHERE idGrupo = 1"), "Bebidas e sucos");
+  // Nothing matched (the row changed meanwhile): no error in this mode.
+  {
+    auto other = Connect();
+    other->ExecDirect("UPDATE grupos SET descricao = 'Outra' WHERE idGrupo = 1");
+    other->Commit();
+  }
+  grupos.Edit();
+  grupos.FieldByName("descricao") = Variant("Perdida");
+  EXPECT_NO_THROW(grupos.Post());
+}
+
+TEST_F(DataSet, DetailFollowsMaster) {
+  TQueryDataSet mestre(Conn(), "zqProdutos");
+  OpenProdutos(mestre);
+  TQueryDataSet detalhe(Conn(), "zqProdutosBarras");
+  detalhe.SQL() = {"SELECT *", "", "FROM barras", "", "WHERE idProduto = :idProduto", "", "ORDER BY idBarra"};
+  detalhe.SetMaster(&mestre, "idProduto");
+  detalhe.Open();
+  EXPECT_EQ(detalhe.RecordCount(), 2);
+  mestre.Next();
+  EXPECT_EQ(detalhe.RecordCount(), 0);
+  mestre.Next();
+  EXPECT_EQ(detalhe.RecordCount(), 1);
+  EXPECT_EQ(detalhe.FieldByName("codigo").AsString(), "7893");
+  detalhe.Append();
+  EXPECT_EQ(detalhe.FieldByName("idProduto").AsInteger(), 3);
+  detalhe.FieldByName("codigo") = Variant("7894");
+  detalhe.Post();
+  mestre.First();
+  mestre.Last();
+  EXPECT_EQ(detalhe.RecordCount(), 2);
+}
+
+TEST_F(DataSet, EventsCalculatedFieldsRetriesAndSortOrder) {
+  TQueryDataSet ds(Conn(), "zqProdutos");
+  ds.AddCalcField("CodDesc", db::TFieldType::ftString, 80);
+  ds.OnCalcFields = [](TQueryDataSet& d) {
+    d.FieldByName("CodDesc") = Variant(d.FieldByName("idProduto").AsString() + " " + d.FieldByName("nome").AsString());
+  };
+  int before = 0, after = 0, errors = 0;
+  ds.BeforePost = [&](TQueryDataSet& d) {
+    ++before;
+    if (d.State() == TDataSetState::dsInsert && d.FieldByName("idProduto").IsNull()) d.FieldByName("idProduto") = Variant(int32_t{2});
+  };
+  ds.AfterPost = [&](TQueryDataSet&) { ++after; };
+  ds.OnPostError = [&](TQueryDataSet& d, const std::exception& e, TDataAction& action) {
+    auto* dbe = dynamic_cast<const EDatabaseError*>(&e);
+    if (dbe && dbe->ErrorNumber() == db::erDupEntry && ++errors <= 3) {
+      d.FieldByName("idProduto") = Variant(int32_t{3 + errors});  // 4 is taken too below, then 5
+      action = TDataAction::daRetry;
+    }
+  };
+  Conn().ExecDirect("INSERT INTO produtos (idProduto, nome) VALUES (4, 'Ocupado')");
+  OpenProdutos(ds);
+  ds.SetIndexFieldNames("nome");
+  EXPECT_EQ(ds.FieldByName("CodDesc").AsString(), "1 Água");
+  EXPECT_EQ(ds.FieldByName("nome").AsString(), "Água");
+  ds.Next();
+  EXPECT_EQ(ds.FieldByName("nome").AsString(), "Ocupado");
+  ds.Append();
+  ds.FieldByName("nome") = Variant("Novo");
+  ds.Post();
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(errors, 2);  // 2 and 4 were taken
+  EXPECT_EQ(ds.FieldByName("idProduto").AsInteger(), 5);
+  EXPECT_EQ(ds.FieldByName("CodDesc").AsString(), "5 Novo");
+  // An error that the handler does not retry reaches the caller.
+  ds.Append();
+  ds.FieldByName("idProduto") = Variant(int32_t{1});
+  ds.FieldByName("nome") = Variant("Duplicado");
+  errors = 10;
+  EXPECT_THROW(ds.Post(), EDatabaseError);
+  ds.Cancel();
+  EXPECT_THROW(ds.FieldByName("nome") = Variant("fora de edição"), Exception);
+  EXPECT_THROW(ds.ParamByName("naoexiste"), EDatabaseError);
+}
+
+}  // namespace
