@@ -14,6 +14,10 @@ class Exception : public std::exception {
   std::string message_;
 };
 
+// Inside a catch block: raises the exception being handled again with the prefix in front of its message,
+// keeping its class ("TMysql.CriarTabela\r" + the server's message). Other exceptions become Exception.
+[[noreturn]] void ReraiseWithPrefix(const std::string& prefix);
+
 // A text or number that cannot be read or written in the asked form.
 class EConvertError : public Exception {
  public:
