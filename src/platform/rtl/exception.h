@@ -48,3 +48,10 @@ class EPropertyError : public Exception {
  public:
   using Exception::Exception;
 };
+
+// A stream that holds fewer bytes than a reader needs.
+class EReadError : public Exception {
+ public:
+  EReadError() : Exception("Erro de leitura do stream") {}
+  using Exception::Exception;
+};
