@@ -1,18 +1,7 @@
 #include "fiscal/toolkit/http_header.h"
 
 #include "fiscal/toolkit/list_index.h"
-
-namespace {
-
-// Blanks and control characters off both ends.
-std::string_view Trimmed(std::string_view text) {
-  size_t start = 0, end = text.size();
-  while (start < end && static_cast<unsigned char>(text[start]) <= ' ') ++start;
-  while (end > start && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(start, end - start);
-}
-
-}  // namespace
+#include "fiscal/toolkit/trimmed.h"
 
 size_t THttpHeader::Checked(int Index) const { return CheckedListIndex(Index, fLines.size()); }
 
