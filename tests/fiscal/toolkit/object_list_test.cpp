@@ -120,7 +120,7 @@ TEST_F(ObjectList, ReorderingThroughTheBaseListKeepsTheSortedFlag) {
   EXPECT_THROW(list.Insert(5, nullptr), EOutOfRange);
 }
 
-// Run under valgrind or the address sanitizer as well (see the report): both lists end, in either order,
+// Worth running under valgrind or the address sanitizer: both lists end, in either order,
 // with every object destroyed exactly once.
 TEST_F(ObjectList, AssignBetweenOwningListsLeavesEachObjectOneOwner) {
   for (bool sourceFirst : {true, false}) {
