@@ -91,6 +91,8 @@ THttpResponse THttpClient::Perform(std::string_view method, const std::string& u
   Set(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   Set(curl, CURLOPT_FOLLOWLOCATION, 0L);
   Set(curl, CURLOPT_NOSIGNAL, 1L);
+  // HTTP/1.1 keeps header names as the server writes them; callers match them exactly.
+  Set(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   Set(curl, CURLOPT_HTTPHEADER, headers.Get());
   Set(curl, CURLOPT_WRITEFUNCTION, OnBody);
   Set(curl, CURLOPT_WRITEDATA, &response.body);
