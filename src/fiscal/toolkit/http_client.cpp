@@ -77,8 +77,6 @@ bool TDAZoHTTPSend::HTTPMethod(const std::string& method, const std::string& url
   return response.Completed();
 }
 
-TDAZoHTTP::TDAZoHTTP(TDAZoComponent* AOwner) : TDAZoComponent(AOwner) {}
-
 void TDAZoHTTP::HTTPGet(const std::string& AURL) {
   fHTTPSend.Clear();
   HTTPMethod("GET", AURL);

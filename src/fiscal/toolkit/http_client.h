@@ -44,7 +44,7 @@ using TDAZoOnAntesAbrirHTTP = std::function<void(std::string& AURL)>;
 
 class TDAZoHTTP : public TDAZoComponent {
  public:
-  explicit TDAZoHTTP(TDAZoComponent* AOwner = nullptr);
+  TDAZoHTTP() = default;
   ~TDAZoHTTP() override = default;
 
   TDAZoHTTPSend& HTTPSend() { return fHTTPSend; }
