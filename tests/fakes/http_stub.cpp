@@ -298,6 +298,15 @@ void THttpStub::Serve(int fd) {
   ::close(fd);
 }
 
+TStubResponse Reply(int status, std::string reason, std::string body, THeaderPairs headers) {
+  TStubResponse r;
+  r.status = status;
+  r.reason = std::move(reason);
+  r.body = std::move(body);
+  r.headers = std::move(headers);
+  return r;
+}
+
 std::string GzipBytes(const std::string& data) {
   z_stream zs{};
   if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)

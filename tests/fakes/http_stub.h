@@ -94,6 +94,9 @@ class THttpStub {
   std::vector<TStubRequest> requests_;
 };
 
+// A plain answer, for Enqueue and handlers.
+TStubResponse Reply(int status, std::string reason, std::string body = "", THeaderPairs headers = {});
+
 // The bytes packed as one gzip member (zlib), for compressed answers.
 std::string GzipBytes(const std::string& data);
 

@@ -14,17 +14,8 @@ using fakes::TStubResponse;
 
 namespace {
 
-TStubResponse Answer(int status, std::string reason, std::string body = "", fakes::THeaderPairs headers = {}) {
-  TStubResponse r;
-  r.status = status;
-  r.reason = std::move(reason);
-  r.body = std::move(body);
-  r.headers = std::move(headers);
-  return r;
-}
-
 TStubResponse Redirect(int status, const std::string& location) {
-  return Answer(status, "Redirect", "", {{"Location", location}});
+  return fakes::Reply(status, "Redirect", "", {{"Location", location}});
 }
 
 // Runs the call and returns the message of the EDAZoHTTPError it must raise.
@@ -66,7 +57,7 @@ class ScopedEnv {
 TEST(TDAZoHTTP, PostAnswered302FollowsWithGetWithoutBodyRelativeToTheFolder) {
   THttpStub stub;
   stub.Enqueue(Redirect(302, "next.php"));
-  stub.Enqueue(Answer(200, "OK", "fim"));
+  stub.Enqueue(fakes::Reply(200, "OK", "fim"));
   TDAZoHTTP http;
   http.HTTPPost(stub.BaseUrl() + "/a/b.php", "x=1");
   auto requests = stub.Requests();
@@ -92,7 +83,7 @@ TEST(TDAZoHTTP, FollowUpMethodAndBodyByStatus) {
     THttpStub stub;
     // A location with one "/" is a path on the same host.
     stub.Enqueue(Redirect(c.status, "/outro/lugar"));
-    stub.Enqueue(Answer(200, "OK"));
+    stub.Enqueue(fakes::Reply(200, "OK"));
     TDAZoHTTP http;
     http.HTTPSend().Document = "dados";
     http.HTTPMethod(c.method, stub.BaseUrl() + "/a/b");
@@ -110,7 +101,7 @@ TEST(TDAZoHTTP, AbsoluteAndSchemeRelativeLocations) {
   std::string secondAuthority = "127.0.0.1:" + std::to_string(second.Port());
   first.Enqueue(Redirect(302, second.BaseUrl() + "/x; charset=ignored"));
   second.Enqueue(Redirect(302, "//" + secondAuthority + "/y"));
-  second.Enqueue(Answer(200, "OK"));
+  second.Enqueue(fakes::Reply(200, "OK"));
   TDAZoHTTP http;
   http.HTTPGet(first.BaseUrl() + "/");
   auto requests = second.Requests();
@@ -133,7 +124,7 @@ TEST(TDAZoHTTP, TwelveRedirectsEndInAnErrorWithTheTwelfthStatus) {
 TEST(TDAZoHTTP, EveryRequestCarriesAcceptCharsetOnce) {
   THttpStub stub;
   stub.Enqueue(Redirect(302, "b"));
-  stub.Enqueue(Answer(200, "OK"));
+  stub.Enqueue(fakes::Reply(200, "OK"));
   TDAZoHTTP http;
   http.HTTPGet(stub.BaseUrl() + "/a");
   for (const TStubRequest& r : stub.Requests()) {
@@ -166,7 +157,7 @@ TEST(TDAZoHTTP, CharsetOfTheAnswer) {
   };
   THttpStub stub;
   for (const Case& c : cases) {
-    stub.Enqueue(Answer(200, "OK", c.body, c.headers));
+    stub.Enqueue(fakes::Reply(200, "OK", c.body, c.headers));
     TDAZoHTTP http;
     http.IsUTF8 = c.isUtf8;
     http.HTTPGet(stub.BaseUrl() + "/");
@@ -177,8 +168,8 @@ TEST(TDAZoHTTP, CharsetOfTheAnswer) {
 
 TEST(TDAZoHTTP, AnswerLinesAndEntityDecoding) {
   THttpStub stub;
-  stub.Enqueue(Answer(200, "OK", "um\r\ndois &amp; tres\nquatro"));
-  stub.Enqueue(Answer(200, "OK", "dois &amp; tres"));
+  stub.Enqueue(fakes::Reply(200, "OK", "um\r\ndois &amp; tres\nquatro"));
+  stub.Enqueue(fakes::Reply(200, "OK", "dois &amp; tres"));
   TDAZoHTTP http;
   http.HTTPGet(stub.BaseUrl() + "/");
   EXPECT_EQ((std::vector<std::string>{"um", "dois &amp; tres", "quatro"}), http.RespHTTP());
@@ -189,7 +180,7 @@ TEST(TDAZoHTTP, AnswerLinesAndEntityDecoding) {
 
 TEST(TDAZoHTTP, GetDropsEarlierHeadersWhilePostAndPutSendThem) {
   THttpStub stub;
-  stub.SetHandler([](const TStubRequest&) { return Answer(200, "OK"); });
+  stub.SetHandler([](const TStubRequest&) { return fakes::Reply(200, "OK"); });
   TDAZoHTTP http;
   http.HTTPSend().Headers.push_back("X-Antes: 1");
   http.HTTPGet(stub.BaseUrl() + "/get");
@@ -218,7 +209,7 @@ TEST(TDAZoHTTP, GetDropsEarlierHeadersWhilePostAndPutSendThem) {
 
 TEST(TDAZoHTTP, OnAntesAbrirHTTPCanChangeTheUrl) {
   THttpStub stub;
-  stub.Enqueue(Answer(200, "OK"));
+  stub.Enqueue(fakes::Reply(200, "OK"));
   TDAZoHTTP http;
   std::string seen;
   http.OnAntesAbrirHTTP = [&](std::string& url) {
@@ -233,7 +224,7 @@ TEST(TDAZoHTTP, OnAntesAbrirHTTPCanChangeTheUrl) {
 
 TEST(TDAZoHTTP, TimeOutZeroKeepsTheLibrarysTimeOuts) {
   THttpStub stub;
-  stub.SetHandler([](const TStubRequest&) { return Answer(200, "OK"); });
+  stub.SetHandler([](const TStubRequest&) { return fakes::Reply(200, "OK"); });
   TDAZoHTTP http;
   http.HTTPSend().Settings().connectTimeoutMs = 1234;
   http.TimeOut = 0;
@@ -251,7 +242,7 @@ TEST(TDAZoHTTP, FailureMessageLayout) {
   std::string body;
   for (int i = 1; i <= 30; ++i) body += "linha " + std::to_string(i) + "\n";
   body = std::string(100, 'x') + "\n" + body;
-  stub.Enqueue(Answer(404, "Not Found", body));
+  stub.Enqueue(fakes::Reply(404, "Not Found", body));
   TDAZoHTTP http;
   std::string url = stub.BaseUrl() + "/api?token=segredo&cnpj=123&flag";
   std::string message = ErrorOf([&] { http.HTTPGet(url); });
@@ -267,7 +258,7 @@ TEST(TDAZoHTTP, FailureMessageLayout) {
 TEST(TDAZoHTTP, StatusOtherThan200Fails) {
   THttpStub stub;
   for (int status : {201, 204, 500}) {
-    stub.Enqueue(Answer(status, "X", "b"));
+    stub.Enqueue(fakes::Reply(status, "X", "b"));
     TDAZoHTTP http;
     std::string message = ErrorOf([&] { http.HTTPGet(stub.BaseUrl() + "/"); });
     EXPECT_EQ(0u, message.find("Erro HTTP: " + std::to_string(status) + " X")) << message;
@@ -288,7 +279,7 @@ TEST(TDAZoHTTP, TransportFailuresRaiseWithTheSocketError) {
   fakes::TStubOptions tls;
   tls.tls = true;
   THttpStub secure(tls);
-  secure.SetHandler([](const TStubRequest&) { return Answer(200, "OK", "ok"); });
+  secure.SetHandler([](const TStubRequest&) { return fakes::Reply(200, "OK", "ok"); });
   std::string untrusted = ErrorOf([&] { http.HTTPGet(secure.BaseUrl() + "/"); });
   EXPECT_EQ(0u, untrusted.find("Erro HTTP: 0 \r\nSocket Error: 60 ")) << untrusted;
 
@@ -302,7 +293,7 @@ TEST(TDAZoHTTP, CredentialsStayOnTheirHost) {
   THttpStub other;
   first.Enqueue(Redirect(302, "/same"));
   first.Enqueue(Redirect(302, other.BaseUrl() + "/away"));
-  other.Enqueue(Answer(200, "OK"));
+  other.Enqueue(fakes::Reply(200, "OK"));
   TDAZoHTTP http;
   http.HTTPSend().Headers = {"Authorization: Bearer abc", "Cookie: s=1", "X-Keep: 1"};
   http.HTTPMethod("GET", first.BaseUrl() + "/start");
@@ -321,8 +312,8 @@ TEST(TDAZoHTTP, BusyCursorAlsoEndsOnError) {
   std::vector<bool> calls;
   SetBusyCursorHook([&](bool busy) { calls.push_back(busy); });
   THttpStub stub;
-  stub.Enqueue(Answer(200, "OK"));
-  stub.Enqueue(Answer(500, "Erro"));
+  stub.Enqueue(fakes::Reply(200, "OK"));
+  stub.Enqueue(fakes::Reply(500, "Erro"));
   TDAZoHTTP http;
   http.HTTPGet(stub.BaseUrl() + "/");
   EXPECT_THROW(http.HTTPGet(stub.BaseUrl() + "/"), EDAZoHTTPError);
@@ -332,7 +323,7 @@ TEST(TDAZoHTTP, BusyCursorAlsoEndsOnError) {
 
 TEST(TDAZoHTTP, GetHeaderValueIsExactAndSkipsEmptyValues) {
   THttpStub stub;
-  stub.Enqueue(Answer(200, "OK", "", {{"X-Vazio", ""}, {"X-Vazio", " cheio "}, {"x-caixa", "1"}}));
+  stub.Enqueue(fakes::Reply(200, "OK", "", {{"X-Vazio", ""}, {"X-Vazio", " cheio "}, {"x-caixa", "1"}}));
   TDAZoHTTP http;
   http.HTTPGet(stub.BaseUrl() + "/");
   EXPECT_EQ("cheio", http.GetHeaderValue("X-Vazio:"));

@@ -29,16 +29,6 @@ int ClosedPort() {
   return ntohs(addr.sin_port);
 }
 
-TStubResponse Answer(int status, std::string reason, std::string body = "",
-                     fakes::THeaderPairs headers = {}) {
-  TStubResponse r;
-  r.status = status;
-  r.reason = std::move(reason);
-  r.body = std::move(body);
-  r.headers = std::move(headers);
-  return r;
-}
-
 TStubOptions Tls() {
   TStubOptions o;
   o.tls = true;
@@ -49,7 +39,7 @@ TStubOptions Tls() {
 
 TEST(HttpClient, SendsMethodHeadersAndBodyAndReadsTheWholeAnswer) {
   THttpStub stub;
-  stub.Enqueue(Answer(201, "Created", "corpo", {{"X-Answer", "1"}, {"content-type", "text/plain"}}));
+  stub.Enqueue(fakes::Reply(201, "Created", "corpo", {{"X-Answer", "1"}, {"content-type", "text/plain"}}));
   THttpClient client;
   auto response = client.Perform("POST", stub.BaseUrl() + "/a/b?x=1", {"X-One: um", "Content-Type: text/xml"},
                                  "<a>1</a>");
@@ -79,7 +69,7 @@ TEST(HttpClient, MethodsAndBodies) {
   THttpStub stub;
   THttpClient client;  // one handle reused for every request
   for (const Case& c : cases) {
-    stub.Enqueue(Answer(200, "OK", "ok"));
+    stub.Enqueue(fakes::Reply(200, "OK", "ok"));
     auto response = client.Perform(c.method, stub.BaseUrl() + "/m", {}, c.body);
     ASSERT_TRUE(response.Completed()) << c.method << ": " << response.errorText;
     EXPECT_EQ("ok", response.body) << c.method;
@@ -91,7 +81,7 @@ TEST(HttpClient, MethodsAndBodies) {
 
 TEST(HttpClient, RedirectsAreHandedBackNotFollowed) {
   THttpStub stub;
-  stub.Enqueue(Answer(302, "Found", "", {{"Location", "/elsewhere"}}));
+  stub.Enqueue(fakes::Reply(302, "Found", "", {{"Location", "/elsewhere"}}));
   THttpClient client;
   auto response = client.Perform("GET", stub.BaseUrl() + "/start", {}, "");
   ASSERT_TRUE(response.Completed());
@@ -128,7 +118,7 @@ TEST(HttpClient, IdleServerEndsInTimeOut) {
 
 TEST(HttpClient, TlsServerTrustedThroughTheCaFile) {
   THttpStub stub(Tls());
-  stub.Enqueue(Answer(200, "OK", "seguro"));
+  stub.Enqueue(fakes::Reply(200, "OK", "seguro"));
   THttpClient client;
   client.Settings().caFile = stub.CaFile();
   auto response = client.Perform("GET", stub.BaseUrl() + "/s", {}, "");
@@ -167,7 +157,7 @@ TEST(HttpClient, ClientCertificateIsShownWhenTheServerAsks) {
   options.requireClientCert = true;
   THttpStub stub(options);
   auto [certFile, keyFile] = stub.WriteClientCertificate("Loja Teste");
-  stub.SetHandler([](const fakes::TStubRequest&) { return Answer(200, "OK", "ok"); });
+  stub.SetHandler([](const fakes::TStubRequest&) { return fakes::Reply(200, "OK", "ok"); });
 
   THttpClient with;
   with.Settings().caFile = stub.CaFile();
@@ -186,7 +176,7 @@ TEST(HttpClient, ClientCertificateIsShownWhenTheServerAsks) {
 
 TEST(HttpClient, ProxyReceivesTheAbsoluteUrlAndItsCredentials) {
   THttpStub proxy;
-  proxy.Enqueue(Answer(200, "OK", "via proxy"));
+  proxy.Enqueue(fakes::Reply(200, "OK", "via proxy"));
   THttpClient client;
   client.Settings().proxyHost = "127.0.0.1";
   client.Settings().proxyPort = std::to_string(proxy.Port());
@@ -204,7 +194,7 @@ TEST(HttpClient, ProxyReceivesTheAbsoluteUrlAndItsCredentials) {
 TEST(HttpClient, NoProxyListBypassesTheProxy) {
   THttpStub proxy;
   THttpStub direct;
-  direct.Enqueue(Answer(200, "OK", "direto"));
+  direct.Enqueue(fakes::Reply(200, "OK", "direto"));
   THttpClient client;
   client.Settings().proxyHost = "127.0.0.1";
   client.Settings().proxyPort = std::to_string(proxy.Port());
