@@ -78,6 +78,9 @@ class TDAZoHTTP : public TDAZoComponent {
   // From the environment's https_proxy / http_proxy (user and password in the address); no_proxy kept too.
   void LerConfiguracoesProxy();
 
+ protected:
+  void LimparRespHTTP() { fRespHTTP.clear(); }
+
  private:
   TDAZoHTTPSend fHTTPSend;
   std::vector<std::string> fRespHTTP;
