@@ -58,7 +58,7 @@ const TRegraIE kRegras[] = {
     {"AL", TVariante::Unica, 0, 9, "2|4|6*0-9|DVX", {"BD", 11, 1}},
     {"AP", TVariante::Unica, 0, 9, "0|3|6*0-9|DVX", {"CE", 11, 1}},
     {"AM", TVariante::Unica, 0, 9, "8*0-9|DVX", E11(1)},
-    // The modulus of both steps is chosen by the special branch.
+    // The modulus of both steps follows the second digit (AplicarRamosEspeciais).
     {"BA", TVariante::Unica, 0, 9, "7*0-9|DVY|DVX", E11(2), E11(3)},
     {"CE", TVariante::Unica, 0, 9, "0|7*0-9|DVX", E11(1)},
     {"DF", TVariante::Unica, 0, 13, "0|7,8|9*0-9|DVX|DVY", E11(2), E11(1)},

@@ -173,7 +173,7 @@ bool TDAZoValidador::Validar() {
 }
 
 void TDAZoValidador::ValidarUF(const std::string& uf) {
-  // A plain look-up in the list: "SP,RJ" is no UF although it is a piece of the comma-joined list.
+  // A plain look-up in the list: "SP,RJ" is no UF although it occurs inside the comma-joined list.
   if (!UFValida(uf)) msgErro_ = "UF inválido: " + uf;
 }
 
