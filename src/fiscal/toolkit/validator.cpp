@@ -9,6 +9,7 @@
 #include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/utf8_text.h"
 #include "platform/rtl/text.h"
 
 namespace {
