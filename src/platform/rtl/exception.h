@@ -48,3 +48,9 @@ class EPropertyError : public Exception {
  public:
   using Exception::Exception;
 };
+
+// An operation or a combination of arguments the class does not support.
+class ENotImplemented : public Exception {
+ public:
+  using Exception::Exception;
+};
