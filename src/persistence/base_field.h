@@ -76,6 +76,10 @@ class TBaseField {
  protected:
   TBaseField(const TBaseField&) = default;
   virtual void MakeNull(bool changeState) = 0;
+  // An Excluded DTO refuses every assignment.
+  bool ParentExcluded() const;
+  // A changed value moves the DTO on (New to Insert, Ready to Update).
+  void NotifyParentChanged();
 
   TDto* parent_;
   std::string fieldName_;
