@@ -159,89 +159,71 @@ class TCustomField : public TBaseField {
   T defaultValue_;
 };
 
-class TStringField : public TCustomField<std::string> {
+// A concrete field class D over T: fixes the value kind and size, and clones itself.
+template <class D, class T>
+class TConcreteField : public TCustomField<T> {
+ public:
+  // A new field of the same class with a copy of every member; the caller owns it.
+  std::unique_ptr<D> Clone() const { return std::make_unique<D>(static_cast<const D&>(*this)); }
+
+ protected:
+  TConcreteField(TDto* aParent, std::string aFieldName, std::string aDisplayName, TKeyField aKeyField,
+                 T aDefaultValueField, TFieldType aFieldType, int32_t aMaxSize, int16_t aQtdeDecimals = 0)
+      : TCustomField<T>(aParent, std::move(aFieldName), std::move(aDisplayName), aKeyField,
+                        std::move(aDefaultValueField)) {
+    this->fieldType_ = aFieldType;
+    this->maxSize_ = aMaxSize;
+    this->qtdeDecimals_ = aQtdeDecimals;
+  }
+};
+
+class TStringField : public TConcreteField<TStringField, std::string> {
  public:
   TStringField(TDto* aParent, std::string aFieldName, std::string aDisplayName, TKeyField aKeyField,
                std::string aDefaultValueField, int32_t aMaxSize);
-  std::unique_ptr<TStringField> Clone() const { return std::unique_ptr<TStringField>(new TStringField(*this)); }
-
- private:
-  TStringField(const TStringField&) = default;
 };
 
-class TIntegerField : public TCustomField<int32_t> {
+class TIntegerField : public TConcreteField<TIntegerField, int32_t> {
  public:
   TIntegerField(TDto* aParent, std::string aFieldName, std::string aDisplayName, TKeyField aKeyField,
                 int32_t aDefaultValueField);
-  std::unique_ptr<TIntegerField> Clone() const { return std::unique_ptr<TIntegerField>(new TIntegerField(*this)); }
-
- private:
-  TIntegerField(const TIntegerField&) = default;
 };
 
-class TInt64Field : public TCustomField<int64_t> {
+class TInt64Field : public TConcreteField<TInt64Field, int64_t> {
  public:
   TInt64Field(TDto* aParent, std::string aFieldName, std::string aDisplayName, TKeyField aKeyField,
               int64_t aDefaultValueField);
-  std::unique_ptr<TInt64Field> Clone() const { return std::unique_ptr<TInt64Field>(new TInt64Field(*this)); }
-
- private:
-  TInt64Field(const TInt64Field&) = default;
 };
 
 // Note the order: decimals and default come before the key kind.
-class TCurrencyField : public TCustomField<Currency> {
+class TCurrencyField : public TConcreteField<TCurrencyField, Currency> {
  public:
   TCurrencyField(TDto* aParent, std::string aFieldName, std::string aDisplayName, int16_t aQtdeDecimals,
                  Currency aDefaultValueField, TKeyField aKeyField);
-  std::unique_ptr<TCurrencyField> Clone() const {
-    return std::unique_ptr<TCurrencyField>(new TCurrencyField(*this));
-  }
-
- private:
-  TCurrencyField(const TCurrencyField&) = default;
 };
 
-class TBooleanField : public TCustomField<bool> {
+class TBooleanField : public TConcreteField<TBooleanField, bool> {
  public:
   TBooleanField(TDto* aParent, std::string aFieldName, std::string aDisplayName, TKeyField aKeyField,
                 bool aDefaultValueField);
-  std::unique_ptr<TBooleanField> Clone() const { return std::unique_ptr<TBooleanField>(new TBooleanField(*this)); }
-
- private:
-  TBooleanField(const TBooleanField&) = default;
 };
 
-class TDateField : public TCustomField<TDateTime> {
+class TDateField : public TConcreteField<TDateField, TDateTime> {
  public:
   TDateField(TDto* aParent, std::string aFieldName, std::string aDisplayName, TKeyField aKeyField,
              TDateTime aDefaultValueField);
-  std::unique_ptr<TDateField> Clone() const { return std::unique_ptr<TDateField>(new TDateField(*this)); }
-
- private:
-  TDateField(const TDateField&) = default;
 };
 
-class TTimeField : public TCustomField<TDateTime> {
+class TTimeField : public TConcreteField<TTimeField, TDateTime> {
  public:
   TTimeField(TDto* aParent, std::string aFieldName, std::string aDisplayName, TKeyField aKeyField,
              TDateTime aDefaultValueField);
-  std::unique_ptr<TTimeField> Clone() const { return std::unique_ptr<TTimeField>(new TTimeField(*this)); }
-
- private:
-  TTimeField(const TTimeField&) = default;
 };
 
-class TDateTimeField : public TCustomField<TDateTime> {
+class TDateTimeField : public TConcreteField<TDateTimeField, TDateTime> {
  public:
   TDateTimeField(TDto* aParent, std::string aFieldName, std::string aDisplayName, TKeyField aKeyField,
                  TDateTime aDefaultValueField);
-  std::unique_ptr<TDateTimeField> Clone() const {
-    return std::unique_ptr<TDateTimeField>(new TDateTimeField(*this));
-  }
-
- private:
-  TDateTimeField(const TDateTimeField&) = default;
 };
 
 // The identifiers of an enumeration, in ordinal order, as the program declares them. Specialise it beside
@@ -253,19 +235,16 @@ template <class E>
 struct TEnumNames;
 
 template <class E>
-class TEnumField : public TCustomField<E> {
+class TEnumField : public TConcreteField<TEnumField<E>, E> {
   static_assert(std::is_enum_v<E>);
-  using Base = TCustomField<E>;
+  using Base = TConcreteField<TEnumField<E>, E>;
 
  public:
   TEnumField(TDto* aParent, std::string aFieldName, std::string aDisplayName, TKeyField aKeyField,
              E aDefaultValueField, int32_t aMaxSize)
       : Base(aParent, std::move(aFieldName), std::move(aDisplayName),
              field_text::RefusePrimaryKey(aKeyField, "TEnumField<T> não pode ser TKeyField.PrimaryKey"),
-             aDefaultValueField) {
-    this->fieldType_ = TFieldType::Enum;
-    this->maxSize_ = aMaxSize;
-  }
+             aDefaultValueField, TFieldType::Enum, aMaxSize) {}
 
   // The identifier of the current value.
   std::string AsString() const {
@@ -289,13 +268,9 @@ class TEnumField : public TCustomField<E> {
   }
 
   std::string ToString() const override { return AsString(); }
-  std::unique_ptr<TEnumField> Clone() const { return std::unique_ptr<TEnumField>(new TEnumField(*this)); }
 
  protected:
   E FromVariant(const Variant& v) const override {
     return static_cast<E>(field_text::ToOrdinal(v, TEnumNames<E>::Names.size()));
   }
-
- private:
-  TEnumField(const TEnumField&) = default;
 };

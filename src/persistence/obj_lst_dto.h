@@ -5,6 +5,7 @@
 // the fields' callback; rows appended, edited or deleted through the table reach the DTOs through the
 // table's events. fOrigemOperacao keeps the list's own table changes from echoing back.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -113,6 +114,9 @@ class TObjLstDto : public TObjLst<T> {
   void AddRange(const std::vector<T*>& Values) {
     for (T* value : Values) Add(value);
   }
+  void AddRange(std::initializer_list<T*> Values) {
+    for (T* value : Values) Add(value);
+  }
   [[noreturn]] void AddRange(const TObjLst<T>& Collection) {
     (void)Collection;
     throw Exception("Função inacessível");
@@ -123,6 +127,10 @@ class TObjLstDto : public TObjLst<T> {
     Add(Value);
   }
   void InsertRange(int Index, const std::vector<T*>& Values) {
+    (void)Index;
+    AddRange(Values);
+  }
+  void InsertRange(int Index, std::initializer_list<T*> Values) {
     (void)Index;
     AddRange(Values);
   }
