@@ -226,8 +226,8 @@ class TDateTimeField : public TConcreteField<TDateTimeField, TDateTime> {
                  TDateTime aDefaultValueField);
 };
 
-// The identifiers of an enumeration, in ordinal order, as the program declares them. Specialise it beside
-// the enumeration:
+// The identifiers of an enumeration, in ordinal order, as the program declares them; one per enumeration, beside
+// it:
 //   template <> struct TEnumNames<TTipoNFCe> {
 //     static constexpr std::array<std::string_view, 2> Names{"Nenhum", "Dinheiro"};
 //   };
