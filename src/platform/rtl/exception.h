@@ -69,3 +69,9 @@ class EInvalidOp : public Exception {
   EInvalidOp() : Exception("Operação de ponto flutuante inválida") {}
   using Exception::Exception;
 };
+
+// An operation or a combination of arguments the class does not support.
+class ENotImplemented : public Exception {
+ public:
+  using Exception::Exception;
+};
