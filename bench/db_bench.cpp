@@ -56,7 +56,7 @@ void BM_InsertItems(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_InsertItems)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InsertItems)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_ReadItems(benchmark::State& state) {
   auto c = OpenBenchDatabase();
@@ -73,7 +73,7 @@ void BM_ReadItems(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_ReadItems)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ReadItems)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 

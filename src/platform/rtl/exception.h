@@ -14,6 +14,10 @@ class Exception : public std::exception {
   std::string message_;
 };
 
+// Inside a catch block: raises the exception being handled again with the prefix in front of its message,
+// keeping its class ("TMysql.CriarTabela\r" + the server's message). Other exceptions become Exception.
+[[noreturn]] void ReraiseWithPrefix(const std::string& prefix);
+
 // A text or number that cannot be read or written in the asked form.
 class EConvertError : public Exception {
  public:
@@ -42,5 +46,12 @@ class EParamError : public Exception {
 // A value a record needs is missing.
 class EPropertyError : public Exception {
  public:
+  using Exception::Exception;
+};
+
+// A stream that holds fewer bytes than a reader needs.
+class EReadError : public Exception {
+ public:
+  EReadError() : Exception("Erro de leitura do stream") {}
   using Exception::Exception;
 };
