@@ -41,7 +41,8 @@ class Iconv {
   iconv_t cd_;
 };
 
-// Length of the UTF-8 sequence starting at text[i], or 0 when it is malformed.
+}  // namespace
+
 size_t Utf8SequenceLength(std::string_view text, size_t i) {
   unsigned char c = static_cast<unsigned char>(text[i]);
   size_t len;
@@ -69,6 +70,8 @@ size_t Utf8SequenceLength(std::string_view text, size_t i) {
   if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return len;
 }
+
+namespace {
 
 std::string Describe(std::string_view sequence) {
   std::string hex;

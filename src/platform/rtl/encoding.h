@@ -2,6 +2,7 @@
 // Text is UTF-8 in std::string everywhere; byte strings in a Windows code page travel as AnsiString,
 // converted only where a file or a peer needs them.
 #include <string>
+#include <cstddef>
 #include <string_view>
 
 // Bytes in a Windows code page (Windows-1252 unless a routine says otherwise), never UTF-8.
@@ -24,3 +25,5 @@ inline std::string Win1252ToUtf8(std::string_view bytes) { return CodePageToUtf8
 
 // True when the text is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
+// Length of the well-formed UTF-8 sequence starting at text[i], or 0 when there is none.
+size_t Utf8SequenceLength(std::string_view text, size_t i);
