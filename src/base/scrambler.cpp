@@ -1,11 +1,13 @@
 #include "base/scrambler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "base/config_ini.h"
 #include "base/dialogs.h"
 #include "base/file_routines.h"
+#include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/variant.h"
 
@@ -28,14 +30,7 @@ const std::string& Alphabet(int alfabeto) {
 }
 
 // The whole UTF-8 character that starts at i, for the error message.
-std::string CharacterAt(const std::string& s, size_t i) {
-  size_t n = 1;
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c >= 0xF0) n = 4;
-  else if (c >= 0xE0) n = 3;
-  else if (c >= 0xC0) n = 2;
-  return s.substr(i, n);
-}
+std::string CharacterAt(const std::string& s, size_t i) { return s.substr(i, std::max<size_t>(1, Utf8SequenceLength(s, i))); }
 
 // Keyed position shifts: a linear congruential sequence seeded from the key.
 class TShifts {
