@@ -27,3 +27,9 @@ inline std::string Win1252ToUtf8(std::string_view bytes) { return CodePageToUtf8
 bool IsValidUtf8(std::string_view text);
 // Length of the well-formed UTF-8 sequence starting at text[i], or 0 when there is none.
 size_t Utf8SequenceLength(std::string_view text, size_t i);
+
+// The text with every malformed UTF-8 byte replaced by U+FFFD; well-formed sequences are kept.
+std::string RepairUtf8(std::string_view bytes);
+// Code points of UTF-8 text (a malformed byte becomes U+FFFD), and back.
+std::u32string Utf8ToUtf32(std::string_view utf8);
+std::string Utf32ToUtf8(std::u32string_view text);

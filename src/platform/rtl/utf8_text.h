@@ -4,11 +4,8 @@
 #include <string>
 #include <string_view>
 
-// A byte that does not start a well-formed sequence reads as U+FFFD.
-std::u32string Utf8ToUtf32(std::string_view text);
-std::string Utf32ToUtf8(std::u32string_view text);
-// Characters, not bytes.
-size_t Utf8Length(std::string_view text);
+#include "platform/rtl/encoding.h"  // Utf8ToUtf32 and Utf32ToUtf8
+#include "platform/rtl/text.h"  // Utf8Length
 
 // Bytes that are not UTF-8 pass unchanged.
 std::string UpperCaseUtf8(std::string_view text);
