@@ -3,9 +3,9 @@
 // It can be sorted with a comparer and then searched by binary search.
 #include <algorithm>
 #include <functional>
-#include <string>
 #include <vector>
 
+#include "fiscal/toolkit/list_index.h"
 #include "platform/rtl/exception.h"
 
 template <class T>
@@ -43,7 +43,7 @@ class ROVUrAvorizAvod {
     return Count() - 1;
   }
   void Insert(int Index, T* AObject) {
-    if (Index < 0 || Index > Count()) OutOfRange(Index);
+    CheckedListIndex(Index, fItems.size() + 1);
     fItems.insert(fItems.begin() + Index, Slot(AObject));
     fIsSorted = false;
   }
@@ -135,13 +135,7 @@ class ROVUrAvorizAvod {
     items.swap(fItems);
     for (const TSlot& slot : items) Release(slot);
   }
-  [[noreturn]] static void OutOfRange(int index) {
-    throw EOutOfRange("Índice da lista fora dos limites (" + std::to_string(index) + ")");
-  }
-  size_t Checked(int index) const {
-    if (index < 0 || index >= Count()) OutOfRange(index);
-    return static_cast<size_t>(index);
-  }
+  size_t Checked(int index) const { return CheckedListIndex(index, fItems.size()); }
 
   std::vector<TSlot> fItems;
   bool fOwnsObjects;

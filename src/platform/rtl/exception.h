@@ -55,3 +55,17 @@ class EReadError : public Exception {
   EReadError() : Exception("Erro de leitura do stream") {}
   using Exception::Exception;
 };
+
+// A floating-point division by zero.
+class EZeroDivide : public Exception {
+ public:
+  EZeroDivide() : Exception("Divisão de ponto flutuante por zero") {}
+  using Exception::Exception;
+};
+
+// A floating-point operation without a result, such as zero divided by zero.
+class EInvalidOp : public Exception {
+ public:
+  EInvalidOp() : Exception("Operação de ponto flutuante inválida") {}
+  using Exception::Exception;
+};
