@@ -26,7 +26,7 @@ std::string RemoverAcentos(std::string_view texto);
 std::string ValorSemPontuacao(Currency valor, int decimais);
 std::string EntreCrases(std::string_view nome);
 
-// Appends the pieces to the list (not cleared); the count afterwards, 0 for an empty text.
+// Appends the parts between separators to the list (not cleared); the count afterwards, 0 for an empty text.
 int Separar(char separador, std::string_view texto, std::vector<std::string>& lista);
 std::string Juntar(char separador, const std::vector<std::string>& lista);
 std::vector<std::string> ListaParaArray(const std::vector<std::string>& lista);
