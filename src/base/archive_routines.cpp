@@ -16,6 +16,7 @@
 #include "base/file_routines.h"
 #include "base/text_routines.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/file_error.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,7 @@ struct TInflated {
 
 TInflated Inflate(const std::string& pacote) {
   std::ifstream in(pacote, std::ios::binary);
-  if (!in) throw Exception("Não foi possível abrir o pacote " + pacote + ": " + std::strerror(errno));
+  if (!in) throw EFileError(pacote, errno);
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) throw Exception("Não foi possível iniciar a descompactação do pacote");
   TInflated r;
@@ -101,9 +102,9 @@ std::string LastComponent(const std::string& name) {
 // Replaces the file without following a link left in its place.
 void WriteNewFile(const std::string& path, const std::string& bytes) {
   if (unlink(path.c_str()) != 0 && errno != ENOENT)
-    throw Exception("Não foi possível substituir o arquivo " + path + ": " + std::strerror(errno));
+    throw EFileError(path, errno);
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) throw Exception("Não foi possível criar o arquivo " + path + ": " + std::strerror(errno));
+  if (fd < 0) throw EFileError(path, errno);
   constexpr size_t kBlock = 1 << 20;
   for (size_t done = 0; done < bytes.size();) {
     size_t n = std::min(kBlock, bytes.size() - done);
@@ -111,11 +112,11 @@ void WriteNewFile(const std::string& path, const std::string& bytes) {
     if (w < 0) {
       int err = errno;
       close(fd);
-      throw Exception("Não foi possível gravar o arquivo " + path + ": " + std::strerror(err));
+      throw EFileError(path, err);
     }
     done += static_cast<size_t>(w);
   }
-  if (close(fd) != 0) throw Exception("Não foi possível gravar o arquivo " + path + ": " + std::strerror(errno));
+  if (close(fd) != 0) throw EFileError(path, errno);
 }
 
 }  // namespace

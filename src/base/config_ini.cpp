@@ -6,15 +6,17 @@
 #include "base/file_routines.h"
 #include "base/ini_file.h"
 #include "base/scrambler.h"
+#include "fiscal/toolkit/format_settings.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 
 namespace {
 
 // The first user and password of the local REST access; README lists them among the values to change.
 const char* const kAcessoRESTPadrao = "blanmorvik";
 
-char SeparadorDecimal() { return ','; }
+char SeparadorDecimal() { return CopiarFormatoSistema().DecimalSeparator; }
 
 std::string EncodeValue(const Variant& v) {
   switch (v.Kind()) {
@@ -43,11 +45,6 @@ bool TryInteger(const std::string& text, int& out) {
   }
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 template <typename E>
 E Ordinal(const std::string& secao, const std::string& chave, int valor, int count) {
   if (valor < 0 || valor >= count)
@@ -60,7 +57,7 @@ E Ordinal(const std::string& secao, const std::string& chave, int valor, int cou
 // ---- TBaseConfig
 
 std::string TBaseConfig::ArquivoEmUso() {
-  if (ArquivoConfig.empty()) ArquivoConfig = ExecutableFolder() + GetCOD(ArquivoExecutavel()) + ".cfg";
+  if (ArquivoConfig.empty()) ArquivoConfig = ApplicationFolder() + GetCOD(ApplicationFile()) + ".cfg";
   return ArquivoConfig;
 }
 
@@ -93,9 +90,8 @@ int TBaseConfig::LerInteiroEstrito(const std::string& secao, const std::string& 
 
 bool TBaseConfig::LerBooleano(const std::string& secao, const std::string& chave, bool padrao) {
   std::string texto = LerValor(secao, chave, padrao);
-  std::string lower = Lower(texto);
-  if (lower == "true") return true;
-  if (lower == "false") return false;
+  if (SameText(texto, "true")) return true;
+  if (SameText(texto, "false")) return false;
   int v;
   if (TryInteger(texto, v)) return v != 0;
   throw EConvertError("'" + texto + "' não é um valor booleano válido (" + secao + "/" + chave + ")");

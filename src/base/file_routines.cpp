@@ -21,6 +21,7 @@
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/file_error.h"
 #include "platform/rtl/variant.h"
 #include "velmora_version.h"
 
@@ -70,7 +71,7 @@ std::string ReadMachineIdFile() {
   return id;
 }
 
-std::string LogFolder() { return ExecutableFolder() + "Log/"; }
+std::string LogFolder() { return ApplicationFolder() + "Log/"; }
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -85,12 +86,6 @@ bool EndsWithNoCase(const std::string& name, const std::string& suffix) {
 
 void SetApplicationTitle(const std::string& title) { Title() = title; }
 std::string ApplicationTitle() { return Title(); }
-
-std::string ArquivoExecutavel() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ExecutableFolder() + (ec ? std::string("velmora") : self.filename().string());
-}
 
 void SetExecutableVersionInfo(std::function<std::string(const std::string&)> provider) {
   VersionProvider() = std::move(provider);
@@ -150,9 +145,11 @@ std::string SalvarLog(const std::string& nomeArquivo, const std::vector<std::str
 
 std::string GetVersionInfo(const std::string& chave, const std::string& arquivo) {
   try {
+    // The executable, also when tests point its folder elsewhere.
+    const fs::path self(ApplicationFile());
+    const fs::path given = fs::path(arquivo).lexically_normal();
     std::error_code ec;
-    if (!fs::equivalent(fs::path(arquivo), fs::path(ArquivoExecutavel()), ec) &&
-        fs::path(arquivo).lexically_normal() != fs::path(ArquivoExecutavel()).lexically_normal())
+    if (!fs::equivalent(given, self, ec) && given != fs::path(ApplicationFolder() + self.filename().string()))
       return "";
     return VersionProvider() ? VersionProvider()(chave) : BuildVersionInfo(chave);
   } catch (...) {
@@ -193,7 +190,7 @@ int CompararVersao(const std::string& a, const std::string& b) {
 
 std::string MD5Arquivo(const std::string& arquivo) {
   std::ifstream in(arquivo, std::ios::binary);
-  if (!in) throw Exception("Não foi possível abrir o arquivo " + arquivo + ": " + std::strerror(errno));
+  if (!in) throw EFileError(arquivo, errno);
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr);
   std::vector<char> buf(1 << 16);

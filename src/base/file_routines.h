@@ -17,8 +17,6 @@ extern int32_t ChaveConfig;
 void SetApplicationTitle(const std::string& title);
 std::string ApplicationTitle();
 
-// The running executable: ExecutableFolder() + its file name.
-std::string ArquivoExecutavel();
 // Where the executable's version information comes from: key ("FileVersion", "COD" ...) → value, "" when
 // absent. Empty goes back to the build's own constants.
 void SetExecutableVersionInfo(std::function<std::string(const std::string& key)> provider);

@@ -7,21 +7,15 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <strings.h>
 
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/file_error.h"
+#include "platform/rtl/text.h"
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
-bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool SameName(const std::string& a, const std::string& b) { return SameText(a, b); }
 
 }  // namespace
 
@@ -123,16 +117,16 @@ void TIniFile::Save() const {
   AnsiString bytes = Utf8ToWin1252(content, TUnmappable::Refuse);
   // New files hold the scrambled connection password: owner-only. An existing file keeps its permissions.
   int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw Exception("Não foi possível gravar o arquivo " + path_ + ": " + std::strerror(errno));
+  if (fd < 0) throw EFileError(path_, errno);
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       int err = errno;
       close(fd);
-      throw Exception("Não foi possível gravar o arquivo " + path_ + ": " + std::strerror(err));
+      throw EFileError(path_, err);
     }
     done += static_cast<size_t>(n);
   }
-  if (close(fd) != 0) throw Exception("Não foi possível gravar o arquivo " + path_ + ": " + std::strerror(errno));
+  if (close(fd) != 0) throw EFileError(path_, errno);
 }

@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "platform/rtl/encoding.h"  // Utf8ToUtf32 and Utf32ToUtf8
-#include "platform/rtl/text.h"  // Utf8Length
+// Characters, not bytes (defined with the runtime's text helpers).
+size_t Utf8Length(std::string_view text);
 
 // Bytes that are not UTF-8 pass unchanged.
 std::string UpperCaseUtf8(std::string_view text);

@@ -7,17 +7,7 @@
 #include "fiscal/toolkit/format_settings.h"
 #include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/exception.h"
-
-namespace {
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
-}  // namespace
+#include "platform/rtl/text.h"
 
 std::string QuotedSQL(const std::string& texto) {
   std::string r = "'";
