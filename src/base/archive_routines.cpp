@@ -5,6 +5,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -182,7 +183,10 @@ bool Compactar(const std::vector<std::string>& itens, const std::string& arquivo
       if (pasta.back() != '/') pasta += '/';
       std::vector<std::string> arquivos;
       ListarArquivos(pasta, "*", arquivos);
-      std::string prefixo = FinalDoCaminho(pasta, profundidade);
+      // The entry names keep the backslashes the archives have always had.
+      std::string caminho = pasta;
+      std::replace(caminho.begin(), caminho.end(), '/', '\\');
+      std::string prefixo = FinalDoCaminho(caminho, profundidade);
       for (const std::string& a : arquivos) add(pasta + a, prefixo + "\\" + a);
     }
   }
