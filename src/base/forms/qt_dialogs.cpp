@@ -36,8 +36,9 @@ TBotaoInfo InfoDoBotao(int id) {
   }
 }
 
-// The prompt dialog laid out in dialog units of its font, like the platform's own input box.
-bool ExecutarPrompt(const std::string& titulo, const std::string& prompt, TCustomEditEx* edit) {
+// The prompt dialog laid out in dialog units of its font, like the platform's own input box. The dialog owns
+// the edit; confirmed, the typed text goes to digitado.
+bool ExecutarPrompt(const std::string& titulo, const std::string& prompt, TCustomEditEx* edit, std::string& digitado) {
   QDialog dlg;
   dlg.setWindowTitle(Q(titulo));
   edit->setParent(&dlg);
@@ -66,7 +67,9 @@ bool ExecutarPrompt(const std::string& titulo, const std::string& prompt, TCusto
   dlg.setFixedSize(clientW, by + bh + 8);
   edit->selectAll();
   edit->setFocus();
-  return dlg.exec() == QDialog::Accepted;
+  if (dlg.exec() != QDialog::Accepted) return false;
+  digitado = edit->text().toStdString();
+  return true;
 }
 
 class TJanelaRotuloQt : public IJanelaRotulo {
@@ -153,9 +156,7 @@ bool TQtDialogs::InputQuerySenha(const std::string& titulo, const std::string& p
   edit->setStyleSheet("QLineEdit { lineedit-password-character: 42; color: rgb(0, 0, 255); }");
   edit->SetCharCase(TEditCharCase::ecNormal);
   edit->setText(Q(valor));
-  if (!ExecutarPrompt(titulo, prompt, edit)) return false;
-  valor = edit->text().toStdString();
-  return true;
+  return ExecutarPrompt(titulo, prompt, edit, valor);
 }
 
 bool TQtDialogs::InputQueryNumero(const std::string& titulo, const std::string& prompt, std::string& texto) {
@@ -163,9 +164,7 @@ bool TQtDialogs::InputQueryNumero(const std::string& titulo, const std::string& 
   edit->setMaxLength(20);
   edit->SetNoEspecialChar(true);
   edit->setText(Q(texto));
-  if (!ExecutarPrompt(titulo, prompt, edit)) return false;
-  texto = edit->text().toStdString();
-  return true;
+  return ExecutarPrompt(titulo, prompt, edit, texto);
 }
 
 void TQtDialogs::MostrarStatus(const std::string& titulo, const std::string& status) {

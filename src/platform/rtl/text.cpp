@@ -1,5 +1,7 @@
 #include "platform/rtl/text.h"
 
+#include "platform/rtl/encoding.h"
+
 namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -43,8 +45,12 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 size_t Utf8Length(std::string_view text) {
+  // As many characters as Utf8ToUtf32 gives: a malformed byte counts as one.
   size_t n = 0;
-  for (char c : text) n += IsLeadByte(c);
+  for (size_t i = 0; i < text.size(); ++n) {
+    size_t len = Utf8SequenceLength(text, i);
+    i += len ? len : 1;
+  }
   return n;
 }
 
