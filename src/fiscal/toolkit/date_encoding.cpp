@@ -1,5 +1,7 @@
 #include "fiscal/toolkit/date_encoding.h"
 
+#include "platform/rtl/text.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -9,12 +11,6 @@
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
 
 // ASCII only: the C library's tolower would follow the C locale.
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -89,7 +85,7 @@ std::string FormatarDataBR(TDateTime value, std::string_view pattern) {
 std::string DataHoraCompacta(TDateTime value) { return FormatarDataHoraBR(value, "yyyymmddhhnnss"); }
 
 TDateTime LerDataHoraCompacta(std::string_view text) {
-  const std::string_view t = Trim(text);
+  const std::string_view t = TrimView(text);
   auto part = [t](size_t from, size_t len) {
     if (from + len > t.size()) return 0;
     int v = 0;
@@ -106,7 +102,7 @@ TDateTime LerDataHoraCompacta(std::string_view text) {
 }
 
 std::string NormalizarSeparadoresData(std::string_view text, char dateSeparator, char timeSeparator) {
-  std::string out(Trim(text));
+  std::string out(TrimView(text));
   for (char& c : out) {
     if (c == '.' || c == '-' || c == '/')
       c = dateSeparator;
@@ -241,9 +237,9 @@ TDateTime TextoParaDataHoraMascara(std::string_view text, std::string_view patte
   TFormatSettings fs = CopiarFormatoSistema();
   if (!pattern.empty()) {
     const size_t space = pattern.find(' ');
-    fs.ShortDateFormat = std::string(Trim(pattern.substr(0, space)));
+    fs.ShortDateFormat = std::string(TrimView(pattern.substr(0, space)));
     if (space != std::string_view::npos) {
-      const std::string_view time = Trim(pattern.substr(space + 1));
+      const std::string_view time = TrimView(pattern.substr(space + 1));
       if (!time.empty()) fs.ShortTimeFormat = std::string(time);
     }
     const auto holds = [pattern](char c) { return pattern.find(c) != std::string_view::npos; };
@@ -365,7 +361,7 @@ int HexValue(char c) {
 }
 
 bool DecodeHex(std::string_view text, AnsiString& bytes) {
-  const std::string_view t = Trim(text);
+  const std::string_view t = TrimView(text);
   bytes.clear();
   bytes.reserve(t.size() / 2);
   for (size_t i = 0; i + 1 < t.size(); i += 2) {

@@ -1,7 +1,7 @@
 #include "fiscal/toolkit/http_header.h"
 
 #include "fiscal/toolkit/list_index.h"
-#include "fiscal/toolkit/trimmed.h"
+#include "platform/rtl/text.h"
 
 size_t THttpHeader::Checked(int Index) const { return CheckedListIndex(Index, fLines.size()); }
 
@@ -29,7 +29,7 @@ std::string THttpHeader::GetHeaderValue(int AIndex) const {
   const std::string& line = fLines[static_cast<size_t>(AIndex)];
   size_t colon = line.find(':');
   if (colon == std::string::npos) return {};
-  return std::string(Trimmed(std::string_view(line).substr(colon + 1)));
+  return std::string(TrimView(std::string_view(line).substr(colon + 1)));
 }
 
 int THttpHeader::AddHeader(std::string_view AHeader, std::string_view AValue) {

@@ -7,7 +7,7 @@
 
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
-#include "fiscal/toolkit/trimmed.h"
+#include "platform/rtl/text.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void TDAZoInformacao::Store(std::string info, TDAZoInformacaoTipo tipo) {
   fTipo = tipo;
 }
 
-std::string TDAZoInformacao::Digits() const { return ApenasDigitos(Trimmed(fInfo)); }
+std::string TDAZoInformacao::Digits() const { return ApenasDigitos(TrimView(fInfo)); }
 
 void TDAZoInformacao::SetAsString(std::string value) { Store(std::move(value), tiString); }
 
@@ -55,16 +55,16 @@ bool TDAZoInformacao::AsBoolean() const { return fInfo == "1"; }
 
 void TDAZoInformacao::SetAsBoolean(bool value) { Store(value ? "1" : "0", tiBoolean); }
 
-int32_t TDAZoInformacao::AsInteger() const { return Number<int32_t>(Trimmed(fInfo)); }
+int32_t TDAZoInformacao::AsInteger() const { return Number<int32_t>(TrimView(fInfo)); }
 
 void TDAZoInformacao::SetAsInteger(int32_t value) { Store(value == 0 ? "" : std::to_string(value), tiInteger); }
 
-int64_t TDAZoInformacao::AsInt64() const { return Number<int64_t>(Trimmed(fInfo)); }
+int64_t TDAZoInformacao::AsInt64() const { return Number<int64_t>(TrimView(fInfo)); }
 
 void TDAZoInformacao::SetAsInt64(int64_t value) { Store(value == 0 ? "" : std::to_string(value), tiInt64); }
 
 double TDAZoInformacao::AsFloat() const {
-  std::string text(Trimmed(fInfo));
+  std::string text(TrimView(fInfo));
   std::erase_if(text, [](char c) { return c == ',' || c == '.'; });
   const double value = Number<double>(text);
   return std::isfinite(value) ? value / std::pow(10.0, fFloatDecimalDigits) : 0;

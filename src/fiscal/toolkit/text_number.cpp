@@ -1,5 +1,7 @@
 #include "fiscal/toolkit/text_number.h"
 
+#include "platform/rtl/text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -107,13 +109,6 @@ namespace {
 
 constexpr char32_t kLF = U'\n';
 
-// Trim as the toolkit knows it: blanks and control characters at both ends.
-std::string_view Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
 
 std::u32string_view Trim(std::u32string_view s) {
   size_t b = 0, e = s.size();
@@ -211,7 +206,7 @@ std::string JustificarNoSeparador(std::string_view text, int width, char32_t sep
   return Utf32ToUtf8(out);
 }
 
-std::string ZerosEsquerda(std::string_view text, int width) { return PreencherEsquerda(Trim(text), width, U'0'); }
+std::string ZerosEsquerda(std::string_view text, int width) { return PreencherEsquerda(TrimView(text), width, U'0'); }
 
 std::string InteiroComZeros(int32_t value, int width) { return ZerosEsquerda(std::to_string(value), width); }
 
@@ -301,7 +296,7 @@ bool ValorNaoZerado(double value) { return value != 0; }
 bool InteiroZerado(int64_t value) { return value == 0; }
 
 std::string SeVazio(std::string_view text, std::string_view defaultText, bool trim) {
-  const std::string_view checked = trim ? Trim(text) : text;
+  const std::string_view checked = trim ? TrimView(text) : text;
   return std::string(checked.empty() ? defaultText : text);
 }
 
@@ -400,7 +395,7 @@ std::string TextoEntre(std::string_view text, std::string_view startMarker, std:
 
 std::string RemoverEspacosRepetidos(std::string_view text) {
   std::string out;
-  for (char c : Trim(text))
+  for (char c : TrimView(text))
     if (c != ' ' || out.empty() || out.back() != ' ') out += c;
   return out;
 }
@@ -439,7 +434,7 @@ std::string RemoverTags(std::string_view text) {
 }
 
 void RemoverLinhasVazias(std::vector<std::string>& lines) {
-  std::erase_if(lines, [](const std::string& line) { return Trim(line).empty(); });
+  std::erase_if(lines, [](const std::string& line) { return TrimView(line).empty(); });
 }
 
 // ---- Splitting ----
@@ -526,7 +521,7 @@ std::string ToLF(std::string_view text) {
 }  // namespace
 
 std::string AjustarQuebrasLinha(std::string_view text, std::string_view lineBreak) {
-  if (Trim(text).empty()) return std::string(text);
+  if (TrimView(text).empty()) return std::string(text);
   const std::string lf = ToLF(text);
   return lineBreak == "\n" ? lf : SubstituirTexto(lf, "\n", lineBreak);
 }
@@ -846,7 +841,7 @@ std::string GeneralFormat(double value, char decimalSep) {
 
 // A number written with `decimalSep` and no grouping, blanks around it allowed.
 bool ReadFloat(std::string_view text, char decimalSep, double& out) {
-  text = Trim(text);
+  text = TrimView(text);
   std::string plain;
   size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -913,7 +908,7 @@ std::string FloatParaTexto(double value, char decimalSeparator, std::string_view
 
 double TextoParaFloat(std::string_view text) {
   const char sep = CopiarFormatoSistema().DecimalSeparator;
-  std::string t(Trim(text));
+  std::string t(TrimView(text));
   std::replace_if(t.begin(), t.end(), [](char c) { return c == '.' || c == ','; }, sep);
   // Of several separators only the last is the decimal point; the others group thousands.
   for (size_t last = t.rfind(sep), p = t.find(sep); p != last; p = t.find(sep)) {

@@ -7,6 +7,8 @@
 
 #include "platform/rtl/utf8_text.h"  // Utf8Length and the letter case of UTF-8 text
 
+// Without blanks and control characters at either end; the view shares the text's bytes.
+std::string_view TrimView(std::string_view text);
 std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
