@@ -117,7 +117,7 @@ TEST_F(Criacao, SecondRunIssuesNoDdlAndChangesNoData) {
 TEST_F(Criacao, SeedRows) {
   Rodar(false);
   // Settings: 33 seeds besides the getId marker, groups and keys in capitals, values as given.
-  EXPECT_EQ(Contar("SELECT COUNT(*) FROM configuracoes WHERE NOT (grupo = 'MYSQL' AND chave = 'VERSAO_GETID')"), 33);
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM configuracoes WHERE NOT (grupo = 'MYSQL' AND chave LIKE 'VERSAO%')"), 33);
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM configuracoes WHERE BINARY grupo <> UPPER(grupo) OR BINARY chave <> "
                    "UPPER(chave)"), 0);
   EXPECT_EQ(Valor("SELECT CONCAT(grupo, '/', chave, '=', valor) FROM configuracoes WHERE chave = 'TELAINICIAL'"),

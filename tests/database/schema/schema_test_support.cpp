@@ -2,6 +2,7 @@
 
 #include "database/schema/table_definitions.h"
 #include "platform/db/query.h"
+#include "platform/rtl/utf8_text.h"
 
 namespace schematest {
 
@@ -72,6 +73,19 @@ void Esquema::Rodar(bool sincronizar, const std::function<void(TDB&)>& antes) {
   driver.Sincronizar = sincronizar;
   RegistrarTabelas(driver, &Conn(), "/opt/velmora/", sincronizar);
   driver.AddExtras(Variavel("VERIFICANDO VERSAO DO BANCO", oeAntesDasTabelas, "0"));
+  // The stored table versions let a later run skip the synchronisation triggers that exist already.
+  for (const auto& t : driver.Tabelas()) {
+    auto versao = std::make_unique<TExtras>(true);
+    versao->Nome = "SALVANDO VERSAO DA TABELA " + t->Nome;
+    versao->OrdemExecucao = oePorUltimo;
+    versao->SQLConsulta = {"SELECT 0 AS Qtde"};
+    versao->CampoRetConsulta = "qtde";
+    versao->Igualdade = "0";
+    std::string chave = "'VERSAO_BD_" + UpperCaseUtf8(t->Nome) + "'", valor = "'" + std::to_string(t->Versao) + "'";
+    versao->AddSQLExecucao("INSERT INTO `:schema`.`configuracoes` (grupo, chave, valor) VALUES ('MYSQL', " + chave +
+                           ", " + valor + ") ON DUPLICATE KEY UPDATE valor = " + valor);
+    t->AddExtras(std::move(versao));
+  }
   driver.AddExtras(Variavel("SALVANDO VERSAO DO BANCO", oePorUltimo, "NULL"));
   if (antes) antes(driver);
   driver.CriarDB();
