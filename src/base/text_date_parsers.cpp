@@ -12,15 +12,7 @@
 
 namespace {
 
-std::function<TDateTime()>& TodaySource() {
-  static std::function<TDateTime()> source;
-  return source;
-}
-
-TDateTime Today() {
-  const auto& source = TodaySource();
-  return source ? source() : Date();
-}
+TDateTime Today() { return Date(); }
 
 // The characters of the text at the positions where the mask holds one of the letters, in order.
 struct TMaskedParts {
@@ -66,8 +58,6 @@ int ShortPart(const std::u32string& part, int fallback, const char* tooLong) {
 }
 
 }  // namespace
-
-void SetTodaySource(std::function<TDateTime()> source) { TodaySource() = std::move(source); }
 
 TDateTime TextoParaData(std::string_view mascara, std::string_view texto) {
   const TMaskedParts p = SplitByMask(mascara, texto, {U'd', U'm', U'y'});

@@ -63,8 +63,7 @@ std::string NomeDoMes(int mes, int caixa = 0);
 TDateTime TextoParaData(std::string_view mascara, std::string_view texto);
 TDateTime TextoParaHora(std::string_view mascara, std::string_view texto);
 TDateTime TextoParaDataHora(std::string_view mascara, std::string_view texto);
-// Where the date parser takes "today" from to complete years; an empty function restores the clock.
-void SetTodaySource(std::function<TDateTime()> source);
+// Years are completed from today's date (Date(), which tests fix with SetNowSource).
 
 // Whether a tax field (kind 0-28) of a document item applies to a tax situation code.
 bool CSTValido(int codigo, int campo, std::string_view operacao, bool documentoProprio);

@@ -11,9 +11,9 @@ namespace {
 class TextDateParsersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetTodaySource([] { return EncodeDate(2047, 6, 10); });
+    SetNowSource([] { return EncodeDate(2047, 6, 10); });
   }
-  void TearDown() override { SetTodaySource(nullptr); }
+  void TearDown() override { SetNowSource(nullptr); }
 };
 
 struct DateCase {

@@ -26,6 +26,7 @@ enum class TFieldType {
   ftTime,
   ftDateTime,  // DATETIME, TIMESTAMP
   ftBlob,      // binary kinds
+  ftBoolean,   // in-memory tables only; the server has no Boolean column
 };
 
 struct TFieldInfo {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 #include "platform/rtl/exception.h"
 
@@ -178,7 +179,17 @@ int64_t DateTimeToUnix(TDateTime value) {
   return (days - kEpochOffset) * 86400 + ms / 1000;
 }
 
+namespace {
+std::function<TDateTime()>& NowSource() {
+  static std::function<TDateTime()> source;
+  return source;
+}
+}  // namespace
+
+void SetNowSource(std::function<TDateTime()> source) { NowSource() = std::move(source); }
+
 TDateTime Now() {
+  if (NowSource()) return NowSource()();
   using namespace std::chrono;
   auto now = system_clock::now();
   std::time_t t = system_clock::to_time_t(now);

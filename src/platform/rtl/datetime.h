@@ -3,6 +3,7 @@
 // Before the epoch the whole part counts days back and the fraction still counts forward from
 // midnight: -1.25 is 1899-12-29 06:00.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 using TDateTime = double;
@@ -37,8 +38,10 @@ TDateTime DateOf(TDateTime value);
 TDateTime TimeOf(TDateTime value);
 // 1 = Sunday ... 7 = Saturday.
 int DayOfWeek(TDateTime value);
-// Local wall-clock time.
+// Local wall-clock time, or what the source set below answers (tests fix the clock with it).
 TDateTime Now();
+// An empty source goes back to the system clock.
+void SetNowSource(std::function<TDateTime()> source);
 TDateTime Date();
 
 // Days since 1970-01-01 UTC <-> TDateTime (no time zone applied).

@@ -1,0 +1,139 @@
+#include "base/dialogs.h"
+
+#include <map>
+
+#include "platform/rtl/variant.h"
+
+TBotoesMensagem BotoesDaMensagem(int flags) {
+  TBotoesMensagem r;
+  switch (flags & 0x0F) {
+    case MB_OKCANCEL: r = {{IDOK, IDCANCEL, 0}, 2, IDOK}; break;
+    case MB_ABORTRETRYIGNORE: r = {{IDABORT, IDRETRY, IDIGNORE}, 3, IDABORT}; break;
+    case MB_YESNOCANCEL: r = {{IDYES, IDNO, IDCANCEL}, 3, IDYES}; break;
+    case MB_YESNO: r = {{IDYES, IDNO, 0}, 2, IDYES}; break;
+    case MB_RETRYCANCEL: r = {{IDRETRY, IDCANCEL, 0}, 2, IDRETRY}; break;
+    default: break;
+  }
+  int index = (flags & 0xF00) == MB_DEFBUTTON3 ? 2 : (flags & 0xF00) == MB_DEFBUTTON2 ? 1 : 0;
+  if (index < r.Quantidade) r.Padrao = r.Botoes[index];
+  return r;
+}
+
+namespace {
+
+// Without a window system: every box takes its default button, every prompt is cancelled.
+class TSilentDialogs : public IDialogProvider {
+ public:
+  int Mensagem(const std::string&, const std::string&, int flags) override { return BotoesDaMensagem(flags).Padrao; }
+  int MensagemTempo(const std::string&, const std::string&, unsigned, bool, TTipoMensagem, const TFonteMensagem*) override {
+    return 0;
+  }
+  bool InputQuerySenha(const std::string&, const std::string&, std::string&) override { return false; }
+  bool InputQueryNumero(const std::string&, const std::string&, std::string&) override { return false; }
+  void MostrarStatus(const std::string&, const std::string&) override {}
+  void FecharStatus() override {}
+  void MostrarProgresso(const std::string&, const std::string&, const std::string&, int) override {}
+  void AvancarProgresso(int) override {}
+  void FecharProgresso() override {}
+  void MensagemSimples(const std::string&) override {}
+  std::unique_ptr<IJanelaRotulo> CriarJanelaRotulo() override {
+    struct TSemJanela : IJanelaRotulo {
+      void SetTexto(const std::string&) override {}
+    };
+    return std::make_unique<TSemJanela>();
+  }
+  void ProcessarMensagens() override {}
+};
+
+TSilentDialogs& Silent() {
+  static TSilentDialogs silent;
+  return silent;
+}
+
+IDialogProvider*& Current() {
+  static IDialogProvider* current = &Silent();
+  return current;
+}
+
+std::map<std::string, std::string>& Resources() {
+  static std::map<std::string, std::string> map;
+  return map;
+}
+
+}  // namespace
+
+IDialogProvider& DialogProvider() { return *Current(); }
+
+IDialogProvider* SetDialogProvider(IDialogProvider* provider) {
+  IDialogProvider* previous = Current();
+  Current() = provider ? provider : &Silent();
+  return previous;
+}
+
+int Mensagem(const std::string& texto, const std::string& titulo, int flags, bool primeiroBotaoPadrao) {
+  if (!primeiroBotaoPadrao) flags |= MB_DEFBUTTON2;
+  return DialogProvider().Mensagem(texto, titulo, flags);
+}
+
+int MensagemTempo(const std::string& texto, const std::string& titulo, unsigned segundos, bool bloquearTudo,
+                  TTipoMensagem tipo, const TFonteMensagem* fonte) {
+  int ordinal = static_cast<int>(tipo);
+  if (ordinal < 0 || ordinal > 3) tipo = TTipoMensagem::tmAviso;
+  try {
+    return DialogProvider().MensagemTempo(texto, titulo, segundos, bloquearTudo, tipo, fonte);
+  } catch (...) {
+    // The timed message is shown from timers and device events: it must never break its caller.
+    return 0;
+  }
+}
+
+bool InputQuerySenha(const std::string& titulo, const std::string& prompt, std::string& valor) {
+  std::string digitado = valor;
+  if (!DialogProvider().InputQuerySenha(titulo, prompt, digitado)) return false;
+  valor = digitado;
+  return true;
+}
+
+std::string InputSenha(const std::string& titulo, const std::string& prompt, const std::string& padrao) {
+  std::string valor = padrao;
+  return InputQuerySenha(titulo, prompt, valor) ? valor : padrao;
+}
+
+bool InputQueryNumero(const std::string& titulo, const std::string& prompt, int& valor) {
+  std::string texto = std::to_string(valor);
+  if (!DialogProvider().InputQueryNumero(titulo, prompt, texto)) {
+    valor = 0;
+    return false;
+  }
+  valor = Variant(texto).AsInteger();
+  return true;
+}
+
+int InputNumero(const std::string& titulo, const std::string& prompt, int padrao) {
+  int valor = padrao;
+  return InputQueryNumero(titulo, prompt, valor) ? valor : 0;
+}
+
+void MostrarStatus(const std::string& titulo, const std::string& status) { DialogProvider().MostrarStatus(titulo, status); }
+void FecharStatus() { DialogProvider().FecharStatus(); }
+void MostrarProgresso(const std::string& titulo, const std::string& texto, const std::string& detalhe, int maximo) {
+  DialogProvider().MostrarProgresso(titulo, texto, detalhe, maximo);
+}
+void AvancarProgresso(int pausaMs) { DialogProvider().AvancarProgresso(pausaMs); }
+void FecharProgresso() { DialogProvider().FecharProgresso(); }
+void ProcessarMensagens() { DialogProvider().ProcessarMensagens(); }
+
+void AlterarResourceString(const std::string& recurso, const std::string& texto) { Resources()[recurso] = texto; }
+
+std::string ResourceString(const std::string& recurso) {
+  auto it = Resources().find(recurso);
+  return it == Resources().end() ? recurso : it->second;
+}
+
+void TraduzirTitulosDosDialogos() {
+  AlterarResourceString("Information", "Informação");
+  AlterarResourceString("Error", "Erro");
+  // The program has always shown its warnings under the information caption.
+  AlterarResourceString("Warning", "Informação");
+  AlterarResourceString("Confirm", "Confirme");
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The program's one message box and its other dialogs. Business code calls these free routines; they forward
+// to the installed provider: the Qt one in the program, a scripted one in tests.
+#include <memory>
+#include <string>
+
+// Message box flags (the values the program passes, combined by addition).
+constexpr int MB_OK = 0;
+constexpr int MB_OKCANCEL = 1;
+constexpr int MB_ABORTRETRYIGNORE = 2;
+constexpr int MB_YESNOCANCEL = 3;
+constexpr int MB_YESNO = 4;
+constexpr int MB_RETRYCANCEL = 5;
+constexpr int MB_ICONERROR = 16;
+constexpr int MB_ICONQUESTION = 32;
+constexpr int MB_ICONWARNING = 48;
+constexpr int MB_ICONINFORMATION = 64;
+constexpr int MB_DEFBUTTON2 = 256;
+constexpr int MB_DEFBUTTON3 = 512;
+
+// Pressed buttons.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+enum class TTipoMensagem { tmAviso, tmPergunta, tmPerguntaAutomatico, tmAvisoAutomatico };
+
+// The optional font of the timed message.
+struct TFonteMensagem {
+  std::string Nome;
+  int Tamanho = 0;  // pixels; 0 keeps the form's
+  bool Negrito = false;
+};
+
+// The buttons of a flag combination, in order, and the default one.
+struct TBotoesMensagem {
+  int Botoes[3] = {IDOK, 0, 0};
+  int Quantidade = 1;
+  int Padrao = IDOK;
+};
+TBotoesMensagem BotoesDaMensagem(int flags);
+
+// A small window with one label (the update package's progress).
+class IJanelaRotulo {
+ public:
+  virtual ~IJanelaRotulo() = default;
+  virtual void SetTexto(const std::string& texto) = 0;
+};
+
+class IDialogProvider {
+ public:
+  virtual ~IDialogProvider() = default;
+  // flags already carry MB_DEFBUTTON2 when asked; returns the pressed button.
+  virtual int Mensagem(const std::string& texto, const std::string& titulo, int flags) = 0;
+  // tipo is one of the four kinds; returns 6 (OK), 7 (Cancel), 2 (other ending) or 0 (not shown).
+  virtual int MensagemTempo(const std::string& texto, const std::string& titulo, unsigned segundos,
+                            bool bloquearTudo, TTipoMensagem tipo, const TFonteMensagem* fonte) = 0;
+  // true and the typed text in valor when confirmed.
+  virtual bool InputQuerySenha(const std::string& titulo, const std::string& prompt, std::string& valor) = 0;
+  virtual bool InputQueryNumero(const std::string& titulo, const std::string& prompt, std::string& texto) = 0;
+  virtual void MostrarStatus(const std::string& titulo, const std::string& status) = 0;
+  virtual void FecharStatus() = 0;
+  virtual void MostrarProgresso(const std::string& titulo, const std::string& texto, const std::string& detalhe,
+                                int maximo) = 0;
+  virtual void AvancarProgresso(int pausaMs) = 0;
+  virtual void FecharProgresso() = 0;
+  // A plain message without icon or caption of its own.
+  virtual void MensagemSimples(const std::string& texto) = 0;
+  virtual std::unique_ptr<IJanelaRotulo> CriarJanelaRotulo() = 0;
+  // Lets the window system handle what is pending.
+  virtual void ProcessarMensagens() = 0;
+};
+
+// The installed provider (a silent one that answers each box with its default button until one is set).
+IDialogProvider& DialogProvider();
+// Installs a provider (not owned; nullptr goes back to the silent one) and returns the previous one.
+IDialogProvider* SetDialogProvider(IDialogProvider* provider);
+
+// Installs a provider for the lifetime of the object.
+class TDialogProviderScope {
+ public:
+  explicit TDialogProviderScope(IDialogProvider& provider) : previous_(SetDialogProvider(&provider)) {}
+  ~TDialogProviderScope() { SetDialogProvider(previous_); }
+  TDialogProviderScope(const TDialogProviderScope&) = delete;
+  TDialogProviderScope& operator=(const TDialogProviderScope&) = delete;
+
+ private:
+  IDialogProvider* previous_;
+};
+
+int Mensagem(const std::string& texto, const std::string& titulo, int flags, bool primeiroBotaoPadrao = true);
+// Never raises; a kind outside the four shows as tmAviso.
+int MensagemTempo(const std::string& texto, const std::string& titulo, unsigned segundos, bool bloquearTudo,
+                  TTipoMensagem tipo, const TFonteMensagem* fonte = nullptr);
+bool InputQuerySenha(const std::string& titulo, const std::string& prompt, std::string& valor);
+std::string InputSenha(const std::string& titulo, const std::string& prompt, const std::string& padrao);
+// Cancelled: false and valor 0. A typed text that is not an integer raises EConvertError.
+bool InputQueryNumero(const std::string& titulo, const std::string& prompt, int& valor);
+// Cancelled: 0, whatever the default.
+int InputNumero(const std::string& titulo, const std::string& prompt, int padrao);
+void MostrarStatus(const std::string& titulo, const std::string& status);
+void FecharStatus();
+void MostrarProgresso(const std::string& titulo, const std::string& texto, const std::string& detalhe, int maximo);
+void AvancarProgresso(int pausaMs);
+void FecharProgresso();
+void ProcessarMensagens();
+
+// Texts of the form library's own message dialogs ("Information", "Error", "Warning", "Confirm").
+void AlterarResourceString(const std::string& recurso, const std::string& texto);
+// The text a resource reads as: the replacement, or the resource's own name.
+std::string ResourceString(const std::string& recurso);
+// The Portuguese captions set at start-up, before any form exists.
+void TraduzirTitulosDosDialogos();

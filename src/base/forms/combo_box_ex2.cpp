@@ -1,0 +1,95 @@
+#include "base/forms/combo_box_ex2.h"
+
+#include <QFocusEvent>
+
+#include "base/value_helpers.h"
+#include "platform/rtl/exception.h"
+
+TComboBoxEx2::TComboBoxEx2(QWidget* parent) : QComboBox(parent) {
+  setEditable(false);
+  connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
+    if (!fQuiet) emit Change();
+  });
+}
+
+Variant TComboBoxEx2::GetCode() const { return THelperString::GetCode(currentText().toStdString()); }
+
+std::string TComboBoxEx2::GetText() const { return THelperString::RemoveCode(currentText().toStdString()); }
+
+void TComboBoxEx2::SelectQuietly(int index) {
+  bool old = fQuiet;
+  fQuiet = true;
+  setCurrentIndex(index);
+  fQuiet = old;
+}
+
+void TComboBoxEx2::SetItemIndex(int index) {
+  if (fActiveChangeIndex) setCurrentIndex(index);
+  else SelectQuietly(index);
+}
+
+void TComboBoxEx2::SetIndexByCode(const Variant& code, int defaultIndex) {
+  if (count() == 0) return;
+  // Bytes are not a code.
+  if (code.Kind() == TVarKind::vkBlob) {
+    SetItemIndex(defaultIndex);
+    return;
+  }
+  std::string texto = code.AsString();
+  for (int i = 0; i < count(); ++i) {
+    Variant itemCode = THelperString::GetCode(itemText(i).toStdString());
+    if (itemCode.Kind() == TVarKind::vkString && itemCode.AsString() == texto) {
+      SetItemIndex(i);
+      return;
+    }
+    SetItemIndex(defaultIndex);
+  }
+}
+
+void TComboBoxEx2::Clear() {
+  bool old = fQuiet;
+  fQuiet = true;
+  QComboBox::clear();
+  setCurrentIndex(-1);
+  fQuiet = old;
+}
+
+void TComboBoxEx2::showPopup() {
+  fIndex = currentIndex();
+  fActiveIndexOld = fActiveChangeIndex;
+  fActiveChangeIndex = false;
+  fPopupOpen = true;
+  SelectQuietly(-1);
+  QComboBox::showPopup();
+}
+
+void TComboBoxEx2::hidePopup() {
+  QComboBox::hidePopup();
+  if (!fPopupOpen) return;
+  fPopupOpen = false;
+  if (currentIndex() < 0) SelectQuietly(fIndex);
+  fActiveChangeIndex = fActiveIndexOld;
+}
+
+void TComboBoxEx2::focusInEvent(QFocusEvent* e) {
+  QComboBox::focusInEvent(e);
+  fAutoDropFocus = fAutoDrop;
+  if (fAutoDrop) showPopup();
+}
+
+void TComboBoxEx2::focusOutEvent(QFocusEvent* e) {
+  fAutoDrop = fAutoDropFocus;
+  QComboBox::focusOutEvent(e);
+}
+
+void TComboBoxEx2::enterEvent(QEnterEvent* e) {
+  // A click must not open the list a second time.
+  fAutoDropMouse = fAutoDrop;
+  fAutoDrop = false;
+  QComboBox::enterEvent(e);
+}
+
+void TComboBoxEx2::leaveEvent(QEvent* e) {
+  fAutoDrop = fAutoDropMouse;
+  QComboBox::leaveEvent(e);
+}

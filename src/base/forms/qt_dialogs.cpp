@@ -1,0 +1,245 @@
+#include "base/forms/qt_dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+#include <cmath>
+#include <map>
+
+#include "base/file_routines.h"
+#include "base/forms/edit_ex.h"
+#include "base/forms/frm_status.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+struct TBotaoInfo {
+  const char* texto;
+  QMessageBox::ButtonRole papel;
+};
+
+TBotaoInfo InfoDoBotao(int id) {
+  switch (id) {
+    case IDCANCEL: return {"Cancelar", QMessageBox::RejectRole};
+    case IDABORT: return {"Anular", QMessageBox::RejectRole};
+    case IDRETRY: return {"Repetir", QMessageBox::AcceptRole};
+    case IDIGNORE: return {"Ignorar", QMessageBox::AcceptRole};
+    case IDYES: return {"Sim", QMessageBox::YesRole};
+    case IDNO: return {"Não", QMessageBox::NoRole};
+    default: return {"OK", QMessageBox::AcceptRole};
+  }
+}
+
+// The prompt dialog laid out in dialog units of its font, like the platform's own input box. The dialog owns
+// the edit; confirmed, the typed text goes to digitado.
+bool ExecutarPrompt(const std::string& titulo, const std::string& prompt, TCustomEditEx* edit, std::string& digitado) {
+  QDialog dlg;
+  dlg.setWindowTitle(Q(titulo));
+  edit->setParent(&dlg);
+  QFontMetricsF fm(dlg.font());
+  const double w = fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
+  const double h = fm.height();
+  auto px = [](double v) { return static_cast<int>(std::lround(v)); };
+  int clientW = px(180 * w / 4);
+  auto* label = new QLabel(Q(prompt), &dlg);
+  const int labelLeft = px(8 * w / 4);
+  label->move(labelLeft, px(8 * h / 8));
+  label->adjustSize();
+  if (label->width() + 2 * labelLeft > clientW) clientW = label->width() + 2 * labelLeft;
+  const int editW = px(164 * w / 4);
+  edit->setGeometry((clientW - editW) / 2, label->geometry().bottom() + 1 + 8, editW, edit->sizeHint().height());
+  const int bw = px(50 * w / 4), bh = px(14 * h / 8);
+  const int gap = (clientW - 2 * bw) / 3;
+  const int by = edit->geometry().bottom() + 1 + 8;
+  auto* ok = new QPushButton("Ok", &dlg);
+  ok->setGeometry(gap, by, bw, bh);
+  ok->setDefault(true);
+  auto* cancel = new QPushButton("Cancelar", &dlg);
+  cancel->setGeometry(2 * gap + bw, by, bw, bh);
+  QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
+  dlg.setFixedSize(clientW, by + bh + 8);
+  edit->selectAll();
+  edit->setFocus();
+  if (dlg.exec() != QDialog::Accepted) return false;
+  digitado = edit->text().toStdString();
+  return true;
+}
+
+class TJanelaRotuloQt : public IJanelaRotulo {
+ public:
+  TJanelaRotuloQt() {
+    dialog_.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog_.resize(300, 80);
+    label_ = new QLabel(&dialog_);
+    label_->move(10, 10);
+    dialog_.show();
+  }
+  void SetTexto(const std::string& texto) override {
+    label_->setText(Q(texto));
+    label_->adjustSize();
+  }
+
+ private:
+  QDialog dialog_;
+  QLabel* label_;
+};
+
+}  // namespace
+
+TQtDialogs::TQtDialogs() : fTicks(CriarTickPorSegundo) {}
+
+TQtDialogs::~TQtDialogs() {
+  FecharStatus();
+  FecharProgresso();
+}
+
+void TQtDialogs::SetTickSourceFactory(std::function<std::unique_ptr<ITickSource>()> factory) {
+  fTicks = factory ? std::move(factory) : CriarTickPorSegundo;
+}
+
+int TQtDialogs::Mensagem(const std::string& texto, const std::string& titulo, int flags) {
+  QMessageBox box;
+  std::string legenda = titulo;
+  switch (flags & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); if (legenda.empty()) legenda = ResourceString("Error"); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); if (legenda.empty()) legenda = ResourceString("Confirm"); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); if (legenda.empty()) legenda = ResourceString("Warning"); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); if (legenda.empty()) legenda = ResourceString("Information"); break;
+    default: break;
+  }
+  box.setWindowTitle(Q(legenda));
+  box.setText(Q(texto));
+  TBotoesMensagem botoes = BotoesDaMensagem(flags);
+  std::map<QAbstractButton*, int> ids;
+  QPushButton* escape = nullptr;
+  for (int i = 0; i < botoes.Quantidade; ++i) {
+    TBotaoInfo info = InfoDoBotao(botoes.Botoes[i]);
+    QPushButton* b = box.addButton(QString::fromUtf8(info.texto), info.papel);
+    ids[b] = botoes.Botoes[i];
+    if (botoes.Botoes[i] == botoes.Padrao) box.setDefaultButton(b);
+    if (botoes.Botoes[i] == IDCANCEL || (botoes.Quantidade == 1 && botoes.Botoes[i] == IDOK)) escape = b;
+  }
+  if (escape) box.setEscapeButton(escape);
+  box.exec();
+  auto it = ids.find(box.clickedButton());
+  return it != ids.end() ? it->second : IDCANCEL;
+}
+
+int TQtDialogs::MensagemTempo(const std::string& texto, const std::string& titulo, unsigned segundos,
+                              bool bloquearTudo, TTipoMensagem tipo, const TFonteMensagem* fonte) {
+  if (TfrmMensagemTime::Aberto()) return 0;
+  TfrmMensagemTime form(fTicks());
+  form.SetMensagem(Q(texto));
+  form.setWindowTitle(Q(titulo));
+  form.SetIntervalo(segundos);
+  form.SetBloquearTudo(bloquearTudo);
+  form.SetTipo(tipo);
+  if (fonte) form.SetFonteMensagem(*fonte);
+  switch (form.exec()) {
+    case TfrmMensagemTime::mrOk: return IDYES;
+    case TfrmMensagemTime::mrCancel: return IDNO;
+    default: return IDCANCEL;
+  }
+}
+
+bool TQtDialogs::InputQuerySenha(const std::string& titulo, const std::string& prompt, std::string& valor) {
+  auto* edit = new TEditEx;
+  edit->setMaxLength(20);
+  edit->setEchoMode(QLineEdit::Password);
+  edit->setStyleSheet("QLineEdit { lineedit-password-character: 42; color: rgb(0, 0, 255); }");
+  edit->SetCharCase(TEditCharCase::ecNormal);
+  edit->setText(Q(valor));
+  return ExecutarPrompt(titulo, prompt, edit, valor);
+}
+
+bool TQtDialogs::InputQueryNumero(const std::string& titulo, const std::string& prompt, std::string& texto) {
+  auto* edit = new TEditNumericEx;
+  edit->setMaxLength(20);
+  edit->SetNoEspecialChar(true);
+  edit->setText(Q(texto));
+  return ExecutarPrompt(titulo, prompt, edit, texto);
+}
+
+void TQtDialogs::MostrarStatus(const std::string& titulo, const std::string& status) {
+  if (!fStatus) fStatus = new TfrmStatus;
+  if (!titulo.empty()) fStatus->lbl1()->setText(Q(titulo));
+  if (!status.empty()) fStatus->lblStatus()->setText(Q(status));
+  fStatus->show();
+  fStatus->raise();
+  QCoreApplication::processEvents();
+}
+
+void TQtDialogs::FecharStatus() {
+  delete fStatus;
+  fStatus = nullptr;
+}
+
+void TQtDialogs::MostrarProgresso(const std::string& titulo, const std::string& texto, const std::string& detalhe,
+                                  int maximo) {
+  if (!fProgresso) {
+    fProgresso = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    fProgresso->setWindowTitle(Q(titulo));
+    fProgresso->setFixedSize(350, 100);
+    QFont f = fProgresso->font();
+    f.setPointSize(12);
+    fProgresso->setFont(f);
+    auto* layout = new QVBoxLayout(fProgresso);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* topo = new QLabel(fProgresso);
+    topo->setObjectName("lblTexto");
+    topo->setWordWrap(true);
+    topo->setMinimumHeight(2 * topo->fontMetrics().height());
+    auto* detalheLabel = new QLabel(fProgresso);
+    detalheLabel->setObjectName("lblDetalhe");
+    detalheLabel->setWordWrap(true);
+    QFont italico = detalheLabel->font();
+    italico.setItalic(true);
+    italico.setPointSize(11);
+    detalheLabel->setFont(italico);
+    auto* gauge = new QProgressBar(fProgresso);
+    gauge->setFixedHeight(40);
+    gauge->setRange(0, maximo);
+    gauge->setValue(0);
+    gauge->setStyleSheet("QProgressBar::chunk { background: blue; }");
+    layout->addWidget(topo);
+    layout->addWidget(detalheLabel, 1);
+    layout->addWidget(gauge);
+  }
+  if (!texto.empty()) fProgresso->findChild<QLabel*>("lblTexto")->setText(Q(texto));
+  if (!detalhe.empty()) fProgresso->findChild<QLabel*>("lblDetalhe")->setText(Q(detalhe));
+  fProgresso->show();
+  fProgresso->raise();
+  QCoreApplication::processEvents();
+}
+
+void TQtDialogs::AvancarProgresso(int pausaMs) {
+  if (!fProgresso) return;
+  QProgressBar* gauge = fProgresso->findChild<QProgressBar*>();
+  gauge->setValue(gauge->value() + 1);
+  QCoreApplication::processEvents();
+  if (pausaMs > 0) QThread::msleep(static_cast<unsigned long>(pausaMs));
+}
+
+void TQtDialogs::FecharProgresso() {
+  delete fProgresso;
+  fProgresso = nullptr;
+}
+
+void TQtDialogs::MensagemSimples(const std::string& texto) {
+  QMessageBox box;
+  box.setWindowTitle(Q(ApplicationTitle()));
+  box.setText(Q(texto));
+  box.addButton("OK", QMessageBox::AcceptRole);
+  box.exec();
+}
+
+std::unique_ptr<IJanelaRotulo> TQtDialogs::CriarJanelaRotulo() { return std::make_unique<TJanelaRotuloQt>(); }
+
+void TQtDialogs::ProcessarMensagens() { QCoreApplication::processEvents(); }

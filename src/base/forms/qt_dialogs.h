@@ -1,0 +1,44 @@
+#pragma once
+// The Qt provider of the program's dialogs: the message box, the timed message, the prompts, the status and
+// progress windows.
+#include <functional>
+#include <memory>
+
+#include "base/dialogs.h"
+#include "base/forms/frm_mensagem_time.h"
+
+class QDialog;
+class TfrmStatus;
+
+class TQtDialogs : public IDialogProvider {
+ public:
+  TQtDialogs();
+  ~TQtDialogs() override;
+
+  // Where the timed message takes its ticks from (one per second unless a test drives them).
+  void SetTickSourceFactory(std::function<std::unique_ptr<ITickSource>()> factory);
+
+  // The open windows, if any.
+  TfrmStatus* JanelaStatus() const { return fStatus; }
+  QDialog* JanelaProgresso() const { return fProgresso; }
+
+  int Mensagem(const std::string& texto, const std::string& titulo, int flags) override;
+  int MensagemTempo(const std::string& texto, const std::string& titulo, unsigned segundos, bool bloquearTudo,
+                    TTipoMensagem tipo, const TFonteMensagem* fonte) override;
+  bool InputQuerySenha(const std::string& titulo, const std::string& prompt, std::string& valor) override;
+  bool InputQueryNumero(const std::string& titulo, const std::string& prompt, std::string& texto) override;
+  void MostrarStatus(const std::string& titulo, const std::string& status) override;
+  void FecharStatus() override;
+  void MostrarProgresso(const std::string& titulo, const std::string& texto, const std::string& detalhe,
+                        int maximo) override;
+  void AvancarProgresso(int pausaMs) override;
+  void FecharProgresso() override;
+  void MensagemSimples(const std::string& texto) override;
+  std::unique_ptr<IJanelaRotulo> CriarJanelaRotulo() override;
+  void ProcessarMensagens() override;
+
+ private:
+  std::function<std::unique_ptr<ITickSource>()> fTicks;
+  TfrmStatus* fStatus = nullptr;
+  QDialog* fProgresso = nullptr;
+};

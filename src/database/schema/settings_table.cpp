@@ -1,0 +1,146 @@
+#include "database/schema/extra_builders.h"
+#include "database/schema/table_definitions.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/rtl/utf8_text.h"
+
+namespace {
+
+// Bumping the body of getId means raising this marker.
+const char* const kVersaoGetId = "3";
+
+std::string DobrarBarras(const std::string& valor) {
+  std::string out;
+  for (char c : valor) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+struct TSemente {
+  const char* grupo;
+  const char* chave;
+  std::string valor;
+};
+
+}  // namespace
+
+std::unique_ptr<TExtras> CriarExtrasConfiguracao(const std::string& grupo, const std::string& chave,
+                                                 const std::string& valor) {
+  std::string g = QuotedSQL(UpperCaseUtf8(grupo)), k = QuotedSQL(UpperCaseUtf8(chave));
+  auto e = NovoExtra("CONFIGURACAO " + UpperCaseUtf8(grupo) + "/" + UpperCaseUtf8(chave), oePorUltimo,
+                     {"SELECT COUNT(*) AS qtde", "FROM :schema.configuracoes", "WHERE", "  grupo     = " + g,
+                      "  AND chave = " + k},
+                     "qtde", "0");
+  e->AddSQLExecucao().insert(
+      e->SQLExecucao().end(),
+      {"INSERT INTO :schema.configuracoes", "  VALUES (" + g + ", " + k + ", " + QuotedSQL(DobrarBarras(valor)) + ")"});
+  return e;
+}
+
+int LerVersaoPrincipal(const db::TConnection& conexao) {
+  db::TConnectionParams p = conexao.Params();
+  p.database = "information_schema";
+  db::TConnection separada(p);
+  db::TQuery q(separada, "SELECT SUBSTRING(VERSION(), 1, 1) AS majorVersion");
+  q.Open();
+  return static_cast<int>(q.FieldByName("majorVersion").AsInt64());
+}
+
+std::unique_ptr<TExtras> CriarExtrasGetId(const db::TConnection& conexao) {
+  return CriarExtrasGetId(LerVersaoPrincipal(conexao));
+}
+
+std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
+  auto e = NovoExtra("CRIANDO FUNCAO getId", oeDepoisDasFK,
+                     {"SELECT COALESCE(COUNT(*), 0) AS qtde", "FROM `information_schema`.`ROUTINES`",
+                      "WHERE ROUTINE_SCHEMA = ':schema'", "  AND SPECIFIC_NAME = 'getId'"},
+                     "qtde", "0");
+  // MySQL 8 keeps the live counter in INNODB_TABLESTATS; older servers and MariaDB report it in TABLES.
+  std::string contador =
+      majorVersion > 7
+          ? "  select `AUTOINC` into _id from information_schema.`INNODB_TABLESTATS` where NAME = "
+            "CONCAT(SCHEMA(), '/', _tabela);"
+          : "  select `auto_increment` into _id from information_schema.`TABLES` where TABLE_SCHEMA = SCHEMA() and "
+            "TABLE_NAME = _tabela;";
+  e->AddSQLExecucao() = {
+      "CREATE FUNCTION `:schema`.`getId`(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC",
+      "BEGIN",
+      "  declare _idServ tinyint;",
+      "  declare _qtdeServ tinyint;",
+      "  declare _id bigint;",
+      "  select coalesce(valor, 1) into _idServ from configuracoes where grupo = \"MYSQL\" and chave = \"IDSERV\";",
+      "  select coalesce(valor, 1) into _qtdeServ from configuracoes where grupo = \"MYSQL\" and chave = \"QTDESERV\";",
+      contador,
+      "  while mod((_id - _idServ), _qtdeServ) <> 0 do",
+      "    set _id = _id + 1;",
+      "  end while;",
+      "  RETURN _id;",
+      "END",
+  };
+  e->AddSQLExecucao() = {"UPDATE :schema.configuracoes SET valor = '" + std::string(kVersaoGetId) + "'",
+                         "WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GETID'"};
+  return e;
+}
+
+std::unique_ptr<TTabela> DefinirTabelaConfiguracoes(const db::TConnection* conexao, const std::string& pastaExecutavel) {
+  auto t = NovaTabela("configuracoes", 2);
+  t->AddCampo("grupo", tpString, 50, 0, "", false, NaoNulo, true);
+  t->AddCampo("chave", tpString, 50, 0, "", false, NaoNulo, true);
+  t->AddCampo("valor", tpString, 500, 0, "", false, NaoNulo, false);
+
+  auto marcador = NovoExtra("VERIFICANDO VERSAO DA FUNCAO getId", oeDepoisDasFK,
+                            {"SELECT COUNT(*) AS qtde", "FROM :schema.configuracoes",
+                             "WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GETID'"},
+                            "qtde", "0");
+  marcador->AddSQLExecucao("INSERT INTO :schema.configuracoes VALUES ('MYSQL', 'VERSAO_GETID', '0')");
+  t->AddExtras(std::move(marcador));
+
+  auto apagar = NovoExtra("APAGANDO FUNCAO getId", oeDepoisDasFK,
+                          {"SELECT IF(valor <> '" + std::string(kVersaoGetId) + "', 1, 0) AS apagar_getid",
+                           "FROM :schema.configuracoes", "WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GETID'"},
+                          "apagar_getid", "1");
+  apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`getId`");
+  t->AddExtras(std::move(apagar));
+
+  if (conexao) t->AddExtras(CriarExtrasGetId(*conexao));
+
+  const TSemente sementes[] = {
+      {"INFOGERAL", "TelaInicial", "0"},
+      {"INFOGERAL", "MostrarPrecoCusto", "1"},
+      {"INFOGERAL", "TipoDesconto", "0"},
+      {"INFOGERAL", "ModoVenda", "0"},
+      {"INFOGERAL", "IdEstoquePadraoVenda", "1"},
+      {"INFOGERAL", "CodContasCaixaVenda", "1.01"},
+      {"INFOGERAL", "IdPrecoPadraoVenda", "0"},
+      {"INFOGERAL", "CodContaCaixaFrete", "2.19.04"},
+      {"INFOGERAL", "IdCaixa", "2"},
+      {"INFOGERAL", "CodContaCaixaComissaoTerceiros", "3.05"},
+      {"INFOGERAL", "CodContasCaixaRt", "3.05"},
+      {"INFOGERAL", "CodContaCaixaEstorno", "2.24"},
+      {"INFOGERAL", "IdCaixaSuprimentoSangria", "1"},
+      {"INFOGERAL", "CodContasCaixaSuprimento", "4.06"},
+      {"INFOGERAL", "CodContasCaixaSangria", "4.05"},
+      {"INFOGERAL", "CodContasCaixaBatEntrada", "5.01"},
+      {"INFOGERAL", "CodContasCaixaBatSaida", "5.02"},
+      {"INFOGERAL", "TipoBalanca", ""},
+      {"INFOGERAL", "TipoComissao", "0"},
+      {"INFOGERAL", "CodContasCaixaTaxaCartao", "2.25"},
+      {"VENDAS", "ClienteVendaBalcaoPadrao", "[0] CLIENTE VENDA BALCÃO"},
+      {"VENDAS", "HabilitarDadosVeiculo", "FALSE"},
+      {"VENDAS", "GerarEntrega", "FALSE"},
+      {"VENDAS", "GerarCarnePromissoria", "FALSE"},
+      {"VENDAS", "BloquearFinalizacao", "FALSE"},
+      {"SAT", "Sat_EquipamentoSAT", "1"},
+      {"SAT", "Sat_DiretorioXML", pastaExecutavel},
+      {"SAT", "Sat_IntegradorInput", "C:\\INTEGRADOR\\INPUT\\"},
+      {"SAT", "Sat_IntegradorOutput", "C:\\INTEGRADOR\\OUTPUT\\"},
+      {"SAT", "Sat_ArqLog", pastaExecutavel + "Log/"},
+      {"SAT", "Sat_NomeDll", "C:\\Program Files (x86)\\SEFAZ-CE\\Driver MFE\\Biblioteca de funções\\mfe.dll"},
+      {"SAT", "TransmitirVFPePosteriormente", "FALSE"},
+      {"NFe", "EmissorNFe", "0"},
+  };
+  for (const TSemente& s : sementes) t->AddExtras(CriarExtrasConfiguracao(s.grupo, s.chave, s.valor));
+  return t;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// One routine per table of the settings, persons and localities, product registry, products, stock, movements
+// and items, and taxes and operations; each returns a new table that the caller owns. The routines that receive
+// the synchronisation switch install their own triggers when it is off.
+#include <memory>
+#include <string>
+
+#include "database/schema_model.h"
+
+namespace db {
+class TConnection;
+}
+
+// Settings and key allocation. Without a connection the creation of getId is left out.
+std::unique_ptr<TTabela> DefinirTabelaConfiguracoes(const db::TConnection* conexao, const std::string& pastaExecutavel);
+// One seed row, written only while its group and key are missing.
+std::unique_ptr<TExtras> CriarExtrasConfiguracao(const std::string& grupo, const std::string& chave,
+                                                 const std::string& valor);
+// The extra that creates getId, for the major version of the server behind the connection.
+std::unique_ptr<TExtras> CriarExtrasGetId(const db::TConnection& conexao);
+std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion);
+// The first character of the server's version text, as an integer.
+int LerVersaoPrincipal(const db::TConnection& conexao);
+
+// Persons and localities.
+std::unique_ptr<TTabela> DefinirTabelaPessoas();
+std::unique_ptr<TTabela> DefinirTabelaCidades();
+std::unique_ptr<TTabela> DefinirTabelaPaises();
+
+// Product registry.
+std::unique_ptr<TTabela> DefinirTabelaGrupoProdutos();
+std::unique_ptr<TTabela> DefinirTabelaGrupoProdutosImagem();
+std::unique_ptr<TTabela> DefinirTabelaCategorias();
+std::unique_ptr<TTabela> DefinirTabelaMarcas();
+std::unique_ptr<TTabela> DefinirTabelaNcm();
+std::unique_ptr<TTabela> DefinirTabelaCest();
+std::unique_ptr<TTabela> DefinirTabelaSIMP();
+
+// Products.
+std::unique_ptr<TTabela> DefinirTabelaProdutos(bool sincronizar);
+std::unique_ptr<TTabela> DefinirTabelaProdutosBarras();
+std::unique_ptr<TTabela> DefinirTabelaProdutosImagem();
+std::unique_ptr<TTabela> DefinirTabelaComposicao();
+std::unique_ptr<TTabela> DefinirTabelaFornecedorProdutos();
+
+// Stock.
+std::unique_ptr<TTabela> DefinirTabelaEstoque(bool sincronizar);
+std::unique_ptr<TTabela> DefinirTabelaGrade(bool sincronizar);
+std::unique_ptr<TTabela> DefinirTabelaProdutosEstoque();
+std::unique_ptr<TTabela> DefinirTabelaEstoqueMultiplo();
+std::unique_ptr<TTabela> DefinirTabelaEstoqueGrade();
+std::unique_ptr<TTabela> DefinirTabelaEstoqueMultiploGrade();
+// Seeding bodies of the after-insert triggers of locations, grades and products.
+std::unique_ptr<TSQL> GatilhosEstoque();
+std::unique_ptr<TSQL> GatilhosGrade();
+std::unique_ptr<TSQL> GatilhosProdutos();
+
+// Movements and items.
+std::unique_ptr<TTabela> DefinirTabelaMovimentacao(bool sincronizar);
+std::unique_ptr<TTabela> DefinirTabelaItens(bool sincronizar);
+std::unique_ptr<TTabela> DefinirTabelaItensComposicao(bool sincronizar);
+std::unique_ptr<TTabela> DefinirTabelaItensGrade(bool sincronizar);
+// Stock bodies: Insert, Update and Delete hold the after-insert, after-update and before-delete lines.
+std::unique_ptr<TSQL> GatilhosMovimentacao();
+std::unique_ptr<TSQL> GatilhosItens();
+std::unique_ptr<TSQL> GatilhosItensGrade();
+std::unique_ptr<TSQL> GatilhosItensComposicao();
+std::unique_ptr<TSQL> GatilhosProdutosEstoque();
+
+// Taxes and operations.
+std::unique_ptr<TTabela> DefinirTabelaImpostos();
+std::unique_ptr<TTabela> DefinirTabelaCfops();
+std::unique_ptr<TTabela> DefinirTabelaNatOp();
+std::unique_ptr<TTabela> DefinirTabelaNatReceita();
+std::unique_ptr<TTabela> DefinirTabelaAidfs();

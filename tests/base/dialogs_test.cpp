@@ -1,0 +1,101 @@
+#include "base/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include "base/scripted_dialogs.h"
+#include "platform/rtl/exception.h"
+
+namespace {
+
+class Dialogs : public ::testing::Test {
+ protected:
+  TScriptedDialogs dialogs_;
+  TDialogProviderScope scope_{dialogs_};
+};
+
+TEST_F(Dialogs, MessageFlagsAndDefaultAnswers) {
+  EXPECT_EQ(Mensagem("a", "b", 36), IDYES);
+  EXPECT_EQ(Mensagem("a", "b", 36, false), IDNO);
+  EXPECT_EQ(dialogs_.Last().Flags, 292);
+  EXPECT_EQ(Mensagem("a", "b", 69), IDRETRY);
+  dialogs_.QueueMensagem(IDCANCEL);
+  EXPECT_EQ(Mensagem("a", "b", 69), IDCANCEL);
+  EXPECT_EQ(Mensagem("erro", "Erro", 16), IDOK);
+  EXPECT_EQ(dialogs_.Last().Texto, "erro");
+  EXPECT_EQ(dialogs_.Last().Titulo, "Erro");
+}
+
+TEST_F(Dialogs, ButtonsOfEachFlagCombination) {
+  struct Case {
+    int flags;
+    std::vector<int> buttons;
+    int def;
+  } cases[] = {
+      {16, {IDOK}, IDOK},          {48, {IDOK}, IDOK},           {64, {IDOK}, IDOK},
+      {36, {IDYES, IDNO}, IDYES},  {292, {IDYES, IDNO}, IDNO},   {69, {IDRETRY, IDCANCEL}, IDRETRY},
+      {1 + 256, {IDOK, IDCANCEL}, IDCANCEL}, {3 + 512, {IDYES, IDNO, IDCANCEL}, IDCANCEL}, {256, {IDOK}, IDOK},
+  };
+  for (const Case& c : cases) {
+    TBotoesMensagem b = BotoesDaMensagem(c.flags);
+    EXPECT_EQ(std::vector<int>(b.Botoes, b.Botoes + b.Quantidade), c.buttons) << c.flags;
+    EXPECT_EQ(b.Padrao, c.def) << c.flags;
+  }
+}
+
+TEST_F(Dialogs, NumberPrompt) {
+  int valor = 5;
+  EXPECT_FALSE(InputQueryNumero("Caixa", "Número", valor));
+  EXPECT_EQ(valor, 0);
+  EXPECT_EQ(dialogs_.Last().Detalhe, "5");
+  EXPECT_EQ(InputNumero("Caixa", "Número", 1), 0);
+  dialogs_.QueueNumero(std::string("42"));
+  EXPECT_EQ(InputNumero("Caixa", "Número", 1), 42);
+  dialogs_.QueueNumero(std::string("4,2"));
+  EXPECT_THROW(InputNumero("Caixa", "Número", 1), EConvertError);
+  dialogs_.QueueNumero(std::string(""));
+  EXPECT_THROW(InputNumero("Caixa", "Número", 1), EConvertError);
+}
+
+TEST_F(Dialogs, PasswordPrompt) {
+  EXPECT_EQ(InputSenha("Acesso", "Senha", "padrao"), "padrao");
+  dialogs_.QueueSenha(std::string("segredo"));
+  EXPECT_EQ(InputSenha("Acesso", "Senha", "padrao"), "segredo");
+  std::string valor = "antes";
+  EXPECT_FALSE(InputQuerySenha("Acesso", "Senha", valor));
+  EXPECT_EQ(valor, "antes");
+}
+
+class Throwing : public TScriptedDialogs {
+ public:
+  int MensagemTempo(const std::string&, const std::string&, unsigned, bool, TTipoMensagem, const TFonteMensagem*) override {
+    throw Exception("broken");
+  }
+};
+
+TEST_F(Dialogs, TimedMessageNeverRaisesAndTakesUnknownKindsAsNotices) {
+  dialogs_.QueueMensagemTempo(IDYES);
+  EXPECT_EQ(MensagemTempo("a", "b", 5, true, static_cast<TTipoMensagem>(7)), IDYES);
+  EXPECT_EQ(dialogs_.Last().Flags, static_cast<int>(TTipoMensagem::tmAviso));
+  EXPECT_EQ(dialogs_.Last().Segundos, 5u);
+  EXPECT_TRUE(dialogs_.Last().BloquearTudo);
+  Throwing throwing;
+  TDialogProviderScope scope(throwing);
+  EXPECT_EQ(MensagemTempo("a", "b", 5, false, TTipoMensagem::tmPergunta), 0);
+}
+
+TEST_F(Dialogs, LibraryCaptionsInPortuguese) {
+  EXPECT_EQ(ResourceString("Information"), "Information");
+  TraduzirTitulosDosDialogos();
+  EXPECT_EQ(ResourceString("Information"), "Informação");
+  EXPECT_EQ(ResourceString("Error"), "Erro");
+  EXPECT_EQ(ResourceString("Warning"), "Informação");
+  EXPECT_EQ(ResourceString("Confirm"), "Confirme");
+}
+
+TEST(DialogProvider, WithoutAProviderBoxesTakeTheirDefault) {
+  EXPECT_EQ(Mensagem("a", "b", 36, false), IDNO);
+  EXPECT_EQ(InputNumero("a", "b", 3), 0);
+  EXPECT_NO_THROW(AvancarProgresso(0));
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "base/forms/combo_box_ex2.h"
+#include "base/forms/control_helpers.h"
+#include "base/forms/date_edit_ex.h"
+#include "base/forms/edit_ex.h"
+#include "base/forms/spin_edit_ex.h"
+
+namespace {
+
+void FocusIn(QWidget* w) {
+  QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(w, &e);
+}
+
+void FocusOut(QWidget* w) {
+  QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(w, &e);
+}
+
+TEST(EditEx, NumbersOnlyTakesDigitsAndBackspace) {
+  TEditEx edit;
+  edit.SetNumbersOnly(true);
+  QTest::keyClicks(&edit, "1a 2.-3,x");
+  EXPECT_EQ(edit.text(), "123");
+  QTest::keyClick(&edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit.text(), "12");
+}
+
+TEST(EditEx, NoEspecialCharRefusesItsCharactersOnly) {
+  TEditEx edit;
+  edit.SetNoEspecialChar(true);
+  const QString refused = QString::fromUtf8("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~¨ª´º");
+  EXPECT_EQ(refused.size(), 36);
+  for (QChar c : refused) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(&edit, &press);
+  }
+  EXPECT_EQ(edit.text(), "");
+  for (QChar c : QString::fromUtf8("aB 9çã")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(&edit, &press);
+  }
+  EXPECT_EQ(edit.text(), QString::fromUtf8("AB 9ÇÃ"));  // upper case by default
+}
+
+TEST(EditEx, TypingTheSameTextBackIsNoChange) {
+  TEditEx edit;
+  edit.setText("ABC");
+  FocusIn(&edit);
+  EXPECT_EQ(edit.OldText(), "ABC");
+  QTest::keyClick(&edit, Qt::Key_End);
+  QTest::keyClicks(&edit, "d");
+  QTest::keyClick(&edit, Qt::Key_Backspace);
+  FocusOut(&edit);
+  EXPECT_FALSE(edit.Alterado());
+  FocusIn(&edit);
+  QTest::keyClick(&edit, Qt::Key_End);
+  QTest::keyClicks(&edit, "d");
+  FocusOut(&edit);
+  EXPECT_TRUE(edit.Alterado());
+}
+
+TEST(EditEx, ReadOnlyOffRestoresTheColourFromBeforeNotTheHighlight) {
+  TEditEx edit;
+  const QColor original = edit.Color();
+  FocusIn(&edit);
+  EXPECT_EQ(edit.Color(), TCustomEditEx::DefaultColorSelection());
+  edit.SetReadOnlyEx(true);
+  EXPECT_EQ(edit.Color(), TCustomEditEx::DefaultColorReadOnly());
+  edit.SetReadOnlyEx(false);
+  EXPECT_EQ(edit.Color(), original);
+  FocusOut(&edit);
+  edit.SetColorSelection(QColor());
+  FocusIn(&edit);
+  EXPECT_EQ(edit.Color(), original);
+}
+
+TEST(ComboBoxEx2, CodesInBrackets) {
+  TComboBoxEx2 combo;
+  combo.SetAutoDrop(false);
+  combo.addItems({"[1]  Dinheiro", "[2]  Cheque", "[3]  Cartão", "Sem código"});
+  QSignalSpy changes(&combo, &TComboBoxEx2::Change);
+  combo.SetIndexByCode(3, 0);
+  EXPECT_EQ(combo.currentIndex(), 2);
+  EXPECT_EQ(combo.GetCode().AsString(), "3");
+  EXPECT_EQ(combo.GetText(), "Cartão");
+  combo.SetIndexByCode(9, 1);
+  EXPECT_EQ(combo.currentIndex(), 1);
+  combo.SetIndexByCode(Variant::Blob("\x01"), 0);
+  EXPECT_EQ(combo.currentIndex(), 0);
+  EXPECT_EQ(changes.count(), 0);
+  combo.SetItemIndex(3);
+  EXPECT_EQ(combo.GetCode().AsInteger(), -1);
+  combo.SetActiveChangeIndex(true);
+  combo.SetIndexByCode("2", 0);  // the first item passes through the default index on the way
+  EXPECT_EQ(changes.count(), 2);
+  combo.Clear();
+  EXPECT_EQ(combo.count(), 0);
+  EXPECT_EQ(changes.count(), 2);
+  combo.SetIndexByCode(1, 0);  // no items: nothing
+  EXPECT_EQ(combo.currentIndex(), -1);
+}
+
+TEST(DateEditEx, UpInTheMonthKeepsTheDayWhenItExists) {
+  TDateEditEx edit;
+  edit.SetDate(EncodeDate(2021, 1, 31));
+  EXPECT_EQ(edit.text(), "31/01/2021");
+  FocusIn(&edit);
+  EXPECT_EQ(edit.SelStart(), 0);
+  EXPECT_EQ(edit.SelLength(), 2);
+  QTest::keyClick(&edit, Qt::Key_Right);
+  EXPECT_EQ(edit.SelStart(), 3);
+  EXPECT_EQ(edit.SelLength(), 2);
+  QTest::keyClick(&edit, Qt::Key_Up);
+  EXPECT_EQ(edit.text(), "28/02/2021");
+  EXPECT_EQ(edit.SelStart(), 3);
+  QTest::keyClick(&edit, Qt::Key_Right);  // year
+  QTest::keyClick(&edit, Qt::Key_Down);
+  EXPECT_EQ(edit.text(), "28/02/2020");
+  QTest::keyClick(&edit, Qt::Key_Left);   // month
+  QTest::keyClick(&edit, Qt::Key_Left);   // day
+  QTest::keyClick(&edit, Qt::Key_Up);
+  EXPECT_EQ(edit.text(), "29/02/2020");
+}
+
+TEST(DateEditEx, ChangeEventOnlyWhenAsked) {
+  TDateEditEx edit;
+  QSignalSpy changes(&edit, &TDateEditEx::Change);
+  edit.SetDate(EncodeDate(2021, 5, 1));
+  EXPECT_EQ(changes.count(), 0);
+  edit.SetActiveChangeValue(true);
+  edit.SetDate(EncodeDate(2021, 5, 2));
+  EXPECT_EQ(changes.count(), 1);
+  edit.SetDate(0);
+  EXPECT_EQ(edit.Date(), Date());
+}
+
+TEST(SpinEditEx, ReadOnlyHidesTheButtons) {
+  TSpinEditEx spin;
+  const QColor original = spin.Color();
+  spin.SetReadOnlyEx(true);
+  EXPECT_EQ(spin.buttonSymbols(), QAbstractSpinBox::NoButtons);
+  EXPECT_EQ(spin.Color(), spin.ColorReadOnly());
+  spin.SetReadOnlyEx(false);
+  EXPECT_EQ(spin.buttonSymbols(), QAbstractSpinBox::UpDownArrows);
+  EXPECT_EQ(spin.Color(), original);
+}
+
+TEST(HelperControl, SetFocusSafeLeavesControlsOnHiddenPagesAlone) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* tabs = new QTabWidget;
+  auto* page1 = new QWidget;
+  auto* page2 = new QWidget;
+  auto* first = new TEditEx(page1);
+  auto* second = new TEditEx(page2);
+  tabs->addTab(page1, "Um");
+  tabs->addTab(page2, "Dois");
+  layout->addWidget(tabs);
+  window.show();
+  EXPECT_FALSE(THelperControl::CanFocusAll(second));
+  THelperControl::SetFocusSafe(second);
+  EXPECT_NE(window.focusWidget(), second);
+  EXPECT_TRUE(THelperControl::CanFocusAll(first));
+  THelperControl::SetFocusSafe(first);
+  EXPECT_EQ(window.focusWidget(), first);
+  first->setEnabled(false);
+  THelperControl::SetFocusSafe(first);
+  EXPECT_TRUE(THelperControl::CanFocusAll(&window));
+}
+
+}  // namespace

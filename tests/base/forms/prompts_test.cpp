@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+
+#include "base/dialogs.h"
+#include "base/forms/edit_ex.h"
+#include "base/forms/frm_status.h"
+#include "base/forms/qt_dialogs.h"
+#include "modal.h"
+#include "platform/rtl/exception.h"
+
+namespace {
+
+class Prompts : public ::testing::Test {
+ protected:
+  static void Press(QDialog* d, const QString& caption) {
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == caption) b->click();
+  }
+  TQtDialogs qt_;
+  TDialogProviderScope scope_{qt_};
+};
+
+TEST_F(Prompts, NumberPromptCancelledGivesZeroAndTypedTextIsFiltered) {
+  WhenModal<QDialog>([](QDialog* d) {
+    auto* edit = d->findChild<TEditNumericEx*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "1");
+    EXPECT_EQ(edit->selectedText(), "1");
+    Press(d, "Cancelar");
+  });
+  EXPECT_EQ(InputNumero("Caixa", "Informe o número do caixa", 1), 0);
+
+  WhenModal<QDialog>([](QDialog* d) {
+    auto* edit = d->findChild<TEditNumericEx*>();
+    QTest::keyClicks(edit, "4a-2.,b");
+    EXPECT_EQ(edit->text(), "42");
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  EXPECT_EQ(InputNumero("Caixa", "Informe o número do caixa", 1), 42);
+
+  WhenModal<QDialog>([](QDialog* d) {
+    QTest::keyClicks(d->findChild<TEditNumericEx*>(), "99999999999");
+    Press(d, "Ok");
+  });
+  EXPECT_THROW(InputNumero("Caixa", "Número", 0), EConvertError);
+}
+
+TEST_F(Prompts, PasswordPromptEchoesStarsAndKeepsTheDefaultWhenCancelled) {
+  WhenModal<QDialog>([](QDialog* d) {
+    auto* edit = d->findChild<TEditEx*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(d->windowTitle(), "Configurações");
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(edit->maxLength(), 20);
+    EXPECT_EQ(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit), '*');
+    QTest::keyClicks(edit, "abc");
+    Press(d, "Cancelar");
+  });
+  EXPECT_EQ(InputSenha("Configurações", "Por favor digite a senha.", "padrao"), "padrao");
+
+  WhenModal<QDialog>([](QDialog* d) {
+    auto* edit = d->findChild<TEditEx*>();
+    QTest::keyClicks(edit, "SeNha123456789012345678");  // normal case, cut at 20
+    Press(d, "Ok");
+  });
+  EXPECT_EQ(InputSenha("Configurações", "Por favor digite a senha.", ""), "SeNha123456789012345");
+}
+
+TEST_F(Prompts, ProgressKeepsItsFirstCaptionAndMaximum) {
+  AvancarProgresso(0);
+  FecharProgresso();
+  EXPECT_EQ(qt_.JanelaProgresso(), nullptr);
+  MostrarProgresso("Importando", "Notas", "nota 1", 3);
+  MostrarProgresso("Outro título", "", "nota 2", 10);
+  QDialog* w = qt_.JanelaProgresso();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "Importando");
+  auto* gauge = w->findChild<QProgressBar*>();
+  EXPECT_EQ(gauge->maximum(), 3);
+  EXPECT_EQ(w->findChild<QLabel*>("lblTexto")->text(), "Notas");
+  EXPECT_EQ(w->findChild<QLabel*>("lblDetalhe")->text(), "nota 2");
+  AvancarProgresso(0);
+  AvancarProgresso(0);
+  EXPECT_EQ(gauge->value(), 2);
+  FecharProgresso();
+  EXPECT_EQ(qt_.JanelaProgresso(), nullptr);
+}
+
+TEST_F(Prompts, StatusWindowKeepsItsLastNonEmptyTexts) {
+  FecharStatus();
+  MostrarStatus("Status do componente SAT/MFe", "Consultando");
+  MostrarStatus("", "Enviando");
+  MostrarStatus("Status do componente Impressora", "");
+  TfrmStatus* s = qt_.JanelaStatus();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->lbl1()->text(), "Status do componente Impressora");
+  EXPECT_EQ(s->lblStatus()->text(), "Enviando");
+  EXPECT_EQ(s->size(), QSize(481, 48));
+  FecharStatus();
+  EXPECT_EQ(qt_.JanelaStatus(), nullptr);
+}
+
+}  // namespace
