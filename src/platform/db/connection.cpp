@@ -12,7 +12,19 @@ std::string TConnectionParams::Address() const {
   return host + ":" + std::to_string(port);
 }
 
-TConnection::TConnection(const TConnectionParams& params) : params_(params) {
+TConnection::TConnection(const TConnectionParams& params) : params_(params) { Open(); }
+
+TConnection::~TConnection() { Close(); }
+
+void TConnection::SetParams(const TConnectionParams& params) {
+  Close();
+  params_ = params;
+}
+
+void TConnection::Open() {
+  if (handle_ && !lost_) return;
+  Close();
+  const TConnectionParams& params = params_;
   handle_ = mysql_init(nullptr);
   if (!handle_) throw EDatabaseError(CR_OUT_OF_MEMORY, "HY000", "Sem memória para a conexão com o banco de dados");
   my_bool off = 0;
@@ -39,6 +51,8 @@ TConnection::TConnection(const TConnectionParams& params) : params_(params) {
     handle_ = nullptr;
     throw EDatabaseError(number, state, message);
   }
+  lost_ = false;
+  explicitTransaction_ = false;
   try {
     SetAutoCommit(false);
     TQuery mode(*this, "SET SESSION sql_mode = :mode");
@@ -51,13 +65,19 @@ TConnection::TConnection(const TConnectionParams& params) : params_(params) {
   }
 }
 
-TConnection::~TConnection() {
+void TConnection::Close() {
   if (!handle_) return;
   if (!lost_) mysql_rollback(handle_);
   mysql_close(handle_);
+  handle_ = nullptr;
+  lost_ = false;
+  explicitTransaction_ = false;
 }
 
 st_mysql* TConnection::Handle() {
+  if (!handle_ && !lost_)
+    throw EDatabaseError(CR_SERVER_GONE_ERROR, "HY000",
+                         "A conexão com o banco de dados em " + params_.Address() + " está fechada");
   if (!handle_ || lost_)
     throw EDatabaseError(CR_SERVER_LOST, "HY000",
                          "A conexão com o banco de dados em " + params_.Address() +
@@ -75,6 +95,17 @@ void TConnection::RaiseError(int number, const char* sqlState, const char* messa
     lost_ = true;
     text = "A conexão com o banco de dados em " + params_.Address() +
            " foi perdida; o trabalho não confirmado foi perdido: " + message;
+    // The handler may open a new session; the interrupted work still fails below.
+    if (OnConnectionLost && !inLostHandler_) {
+      inLostHandler_ = true;
+      try {
+        OnConnectionLost(*this);
+      } catch (...) {
+        inLostHandler_ = false;
+        throw;
+      }
+      inLostHandler_ = false;
+    }
   } else {
     text = message;
   }

@@ -2,6 +2,7 @@
 // The program's way to talk to MariaDB/MySQL (Connector/C): one connection, auto-commit off,
 // errors as EDatabaseError with the server's or client's number.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,9 @@ struct TConnectionParams {
 
 class TConnection {
  public:
+  // Not connected yet: set the parameters, then Open.
+  TConnection() = default;
+  // Connects at once.
   explicit TConnection(const TConnectionParams& params);
   // Rolls back what was not committed and closes.
   ~TConnection();
@@ -62,7 +66,15 @@ class TConnection {
   TConnection& operator=(const TConnection&) = delete;
 
   const TConnectionParams& Params() const { return params_; }
+  // Closes first when connected.
+  void SetParams(const TConnectionParams& params);
+  // A new session with the session settings; nothing when already connected. A lost connection is closed first.
+  void Open();
+  // Rolls back what was not committed and closes; nothing when closed.
+  void Close();
   bool Connected() const { return handle_ != nullptr && !lost_; }
+  // Called once when a statement finds the connection lost, before the statement's error is raised.
+  std::function<void(TConnection&)> OnConnectionLost;
 
   void StartTransaction();
   void Commit();
@@ -97,6 +109,7 @@ class TConnection {
   st_mysql* handle_ = nullptr;
   bool explicitTransaction_ = false;
   bool lost_ = false;
+  bool inLostHandler_ = false;
 };
 
 }  // namespace db

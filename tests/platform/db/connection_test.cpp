@@ -296,3 +296,39 @@ TEST_F(Database, ScriptsTriggersFunctionsAndSessionSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Database, ReopenAfterLossIsANewSessionAndTheInterruptedWorkStillFails) {
+  db::TConnection victim;
+  EXPECT_FALSE(victim.Connected());
+  EXPECT_THROW(victim.ExecDirect("SELECT 1"), EDatabaseError);
+  victim.SetParams(Params());
+  victim.Open();
+  ASSERT_TRUE(victim.Connected());
+  victim.ExecDirect("SET @exec_trigger = 0");
+  TQuery id(victim, "SELECT CONNECTION_ID()");
+  id.Open();
+  int64_t threadId = id.Field(0).AsInt64();
+  int calls = 0;
+  victim.OnConnectionLost = [&](TConnection& c) {
+    ++calls;
+    c.Close();
+    c.Open();  // the operator chose to reconnect
+  };
+  TQuery kill(Conn(), "KILL :id");
+  kill.ParamByName("id") = threadId;
+  kill.ExecSQL();
+  EXPECT_THROW(victim.ExecDirect("INSERT INTO valores (texto) VALUES ('x')"), EDatabaseError);
+  EXPECT_EQ(calls, 1);
+  ASSERT_TRUE(victim.Connected());
+  TQuery q(victim, "SELECT @exec_trigger IS NULL, @@SESSION.autocommit, @@SESSION.character_set_client");
+  q.Open();
+  EXPECT_EQ(q.Field(0).AsInteger(), 1);
+  EXPECT_EQ(q.Field(1).AsInteger(), 0);
+  EXPECT_EQ(q.Field(2).AsString(), "utf8mb4");
+  victim.Close();
+  EXPECT_FALSE(victim.Connected());
+}
+
+}  // namespace
