@@ -48,3 +48,24 @@ class EPropertyError : public Exception {
  public:
   using Exception::Exception;
 };
+
+// A stream that holds fewer bytes than a reader needs.
+class EReadError : public Exception {
+ public:
+  EReadError() : Exception("Erro de leitura do stream") {}
+  using Exception::Exception;
+};
+
+// A floating-point division by zero.
+class EZeroDivide : public Exception {
+ public:
+  EZeroDivide() : Exception("Divisão de ponto flutuante por zero") {}
+  using Exception::Exception;
+};
+
+// A floating-point operation without a result, such as zero divided by zero.
+class EInvalidOp : public Exception {
+ public:
+  EInvalidOp() : Exception("Operação de ponto flutuante inválida") {}
+  using Exception::Exception;
+};

@@ -56,3 +56,11 @@ TEST(Currency, ArithmeticIsExactAndChecked) {
   EXPECT_THROW(max * Currency(2), EConvertError);
   EXPECT_LT(Currency(-1), Currency(0));
 }
+
+// Doubles whose scaled value is exactly a half: 1/32 scales to 312.5, 3/32 to 937.5.
+TEST(Currency, FromDoubleSendsAnExactScaledHalfToEven) {
+  EXPECT_EQ(Currency::FromDouble(0.03125).Raw(), 312);
+  EXPECT_EQ(Currency::FromDouble(0.09375).Raw(), 938);
+  EXPECT_EQ(Currency::FromDouble(-0.03125).Raw(), -312);
+}
+

@@ -1,0 +1,166 @@
+#include "platform/net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace net {
+
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw ENetError("Falha ao iniciar a biblioteca HTTP.");
+  });
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+// Keeps the header lines of the last answer only: an interim 100 Continue or a proxy's CONNECT answer
+// starts a new status line and replaces what came before.
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* response = static_cast<THttpResponse*>(user);
+  std::string line(data, size * count);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.rfind("HTTP/", 0) == 0) {
+    response->headers.clear();
+    response->reason.clear();
+    size_t code = line.find(' ');
+    size_t text = code == std::string::npos ? std::string::npos : line.find(' ', code + 1);
+    if (text != std::string::npos) response->reason = line.substr(text + 1);
+  } else if (!line.empty()) {
+    response->headers.push_back(std::move(line));
+  }
+  return size * count;
+}
+
+class HeaderList {
+ public:
+  ~HeaderList() { curl_slist_free_all(list_); }
+  void Add(const std::string& line) {
+    curl_slist* next = curl_slist_append(list_, line.c_str());
+    if (!next) throw ENetError("Sem memória para os cabeçalhos HTTP.");
+    list_ = next;
+  }
+  curl_slist* Get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
+template <typename T>
+void Set(CURL* curl, CURLoption option, T value) {
+  CURLcode rc = curl_easy_setopt(curl, option, value);
+  if (rc != CURLE_OK) throw ENetError(std::string("Opção HTTP recusada: ") + curl_easy_strerror(rc));
+}
+
+bool HasBody(std::string_view method, std::string_view body) {
+  return !body.empty() || method == "POST" || method == "PUT";
+}
+
+}  // namespace
+
+THttpClient::THttpClient() {
+  GlobalInit();
+  handle_ = curl_easy_init();
+  if (!handle_) throw ENetError("Falha ao criar a conexão HTTP.");
+}
+
+THttpClient::~THttpClient() { curl_easy_cleanup(static_cast<CURL*>(handle_)); }
+
+THttpResponse THttpClient::Perform(std::string_view method, const std::string& url,
+                                   const std::vector<std::string>& headerLines, std::string_view body) {
+  CURL* curl = static_cast<CURL*>(handle_);
+  // Reset drops every option of the previous request but keeps the open connections.
+  curl_easy_reset(curl);
+
+  THttpResponse response;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  HeaderList headers;
+  for (const std::string& line : headerLines) headers.Add(line);
+  // Without this libcurl waits for a 100 Continue before larger bodies.
+  headers.Add("Expect:");
+
+  Set(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+  Set(curl, CURLOPT_URL, url.c_str());
+  // Only the web: a redirect followed by the caller must never reach file:// or other schemes.
+  Set(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  Set(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  Set(curl, CURLOPT_NOSIGNAL, 1L);
+  // HTTP/1.1 keeps header names as the server writes them; callers match them exactly.
+  Set(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  Set(curl, CURLOPT_HTTPHEADER, headers.Get());
+  Set(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  Set(curl, CURLOPT_WRITEDATA, &response.body);
+  Set(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+  Set(curl, CURLOPT_HEADERDATA, &response);
+
+  Set(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  Set(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  Set(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  if (!settings_.caFile.empty()) Set(curl, CURLOPT_CAINFO, settings_.caFile.c_str());
+  if (!settings_.clientCertFile.empty()) {
+    Set(curl, CURLOPT_SSLCERT, settings_.clientCertFile.c_str());
+    Set(curl, CURLOPT_SSLCERTTYPE, settings_.clientCertType.c_str());
+    if (!settings_.clientKeyFile.empty()) Set(curl, CURLOPT_SSLKEY, settings_.clientKeyFile.c_str());
+    if (!settings_.clientKeyPassword.empty()) Set(curl, CURLOPT_KEYPASSWD, settings_.clientKeyPassword.c_str());
+  }
+
+  // An empty proxy text switches off the environment's proxy variables too.
+  Set(curl, CURLOPT_PROXY, settings_.proxyHost.c_str());
+  if (!settings_.proxyHost.empty()) {
+    if (!settings_.proxyPort.empty()) {
+      long port = 0;
+      try {
+        port = std::stol(settings_.proxyPort);
+      } catch (const std::exception&) {
+        throw ENetError("Porta do proxy inválida: " + settings_.proxyPort);
+      }
+      Set(curl, CURLOPT_PROXYPORT, port);
+    }
+    if (!settings_.proxyUser.empty()) Set(curl, CURLOPT_PROXYUSERNAME, settings_.proxyUser.c_str());
+    if (!settings_.proxyPass.empty()) Set(curl, CURLOPT_PROXYPASSWORD, settings_.proxyPass.c_str());
+    Set(curl, CURLOPT_NOPROXY, settings_.noProxy.c_str());
+  }
+
+  if (settings_.connectTimeoutMs > 0) Set(curl, CURLOPT_CONNECTTIMEOUT_MS, settings_.connectTimeoutMs);
+  if (settings_.idleTimeoutMs > 0) {
+    Set(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Set(curl, CURLOPT_LOW_SPEED_TIME, (settings_.idleTimeoutMs + 999) / 1000);
+  }
+  if (settings_.totalTimeoutMs > 0) Set(curl, CURLOPT_TIMEOUT_MS, settings_.totalTimeoutMs);
+
+  std::string methodText(method);
+  if (method == "GET" && body.empty()) {
+    Set(curl, CURLOPT_HTTPGET, 1L);
+  } else if (method == "HEAD") {
+    Set(curl, CURLOPT_NOBODY, 1L);
+  } else {
+    if (HasBody(method, body)) {
+      Set(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      // Never a null pointer: libcurl would then read the body from stdin.
+      Set(curl, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
+    }
+    if (method != "POST") Set(curl, CURLOPT_CUSTOMREQUEST, methodText.c_str());
+  }
+
+  CURLcode rc = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  response.status = status;
+  if (rc != CURLE_OK) {
+    response.errorCode = static_cast<int>(rc);
+    response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+    while (!response.errorText.empty() && response.errorText.back() == '\n') response.errorText.pop_back();
+  }
+  // The options pointed at locals; none may outlive this call.
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  return response;
+}
+
+}  // namespace net

@@ -1,0 +1,73 @@
+#pragma once
+// The program's HTTP(S) transport on libcurl: one easy handle per client, reused by every request so
+// connections are kept. Redirects are never followed here: callers that follow them do it themselves.
+// The server is always verified (certificate and host name, TLS 1.2 at least).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/exception.h"
+
+namespace net {
+
+// The handle itself could not be made or configured.
+class ENetError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+struct THttpSettings {
+  // PEM bundle of trusted roots; empty: the system store.
+  std::string caFile;
+  // Client certificate ("PEM" or "P12"), its key when kept apart (PEM) and the key's or bundle's password.
+  std::string clientCertFile;
+  std::string clientCertType = "PEM";
+  std::string clientKeyFile;
+  std::string clientKeyPassword;
+  // Proxy; an empty host means no proxy at all (the environment is not consulted here).
+  std::string proxyHost;
+  std::string proxyPort;
+  std::string proxyUser;
+  std::string proxyPass;
+  // Hosts reached without the proxy, comma-separated as in no_proxy.
+  std::string noProxy;
+  // Milliseconds; 0 keeps libcurl's own behaviour.
+  long connectTimeoutMs = 0;
+  // Longest wait without a byte going either way (rounded up to whole seconds).
+  long idleTimeoutMs = 0;
+  // Whole request.
+  long totalTimeoutMs = 0;
+};
+
+struct THttpResponse {
+  long status = 0;                   // 0 when no answer came
+  std::string reason;                // the status line's reason text
+  std::vector<std::string> headers;  // answer header lines as received, without the status line
+  std::string body;
+  int errorCode = 0;                 // libcurl's code of a failed transfer; 0 when the exchange completed
+  std::string errorText;             // libcurl's error buffer (or its text for the code)
+
+  bool Completed() const { return errorCode == 0; }
+};
+
+class THttpClient {
+ public:
+  THttpClient();
+  ~THttpClient();
+  THttpClient(const THttpClient&) = delete;
+  THttpClient& operator=(const THttpClient&) = delete;
+
+  THttpSettings& Settings() { return settings_; }
+  const THttpSettings& Settings() const { return settings_; }
+
+  // One exchange. headerLines are sent as given ("Name: value"); the body goes with any method when not
+  // empty (and always with POST and PUT). Transfer failures are reported in the response, not thrown.
+  THttpResponse Perform(std::string_view method, const std::string& url, const std::vector<std::string>& headerLines,
+                        std::string_view body);
+
+ private:
+  void* handle_;
+  THttpSettings settings_;
+};
+
+}  // namespace net

@@ -1,0 +1,34 @@
+#include "platform/rtl/busy_cursor.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex mutex;
+std::function<void(bool)> current;
+
+void Notify(bool busy) {
+  std::function<void(bool)> hook;
+  {
+    std::lock_guard lock(mutex);
+    hook = current;
+  }
+  if (hook) hook(busy);
+}
+
+}  // namespace
+
+void SetBusyCursorHook(std::function<void(bool busy)> hook) {
+  std::lock_guard lock(mutex);
+  current = std::move(hook);
+}
+
+TBusyCursor::TBusyCursor() { Notify(true); }
+
+// Restoring the cursor must never throw out of a destructor.
+TBusyCursor::~TBusyCursor() {
+  try {
+    Notify(false);
+  } catch (...) {
+  }
+}

@@ -1,0 +1,326 @@
+#include "fakes/http_stub.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <strings.h>
+
+namespace fakes {
+
+namespace {
+
+void WriteFile(const std::filesystem::path& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary);
+  out << data;
+  if (!out) throw std::runtime_error("http stub: cannot write " + path.string());
+}
+
+// A connection's byte stream, plain or through TLS.
+class Channel {
+ public:
+  Channel(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
+  ~Channel() {
+    if (ssl_) {
+      SSL_shutdown(ssl_);
+      SSL_free(ssl_);
+    }
+  }
+  long Read(char* buf, int size) { return ssl_ ? SSL_read(ssl_, buf, size) : ::recv(fd_, buf, size, 0); }
+  bool Write(const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+      int chunk = static_cast<int>(std::min<size_t>(data.size() - done, 1 << 16));
+      long n = ssl_ ? SSL_write(ssl_, data.data() + done, chunk) : ::send(fd_, data.data() + done, chunk, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  SSL* ssl_;
+};
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+// Reads one request; false when the peer closed or sent something unreadable.
+bool ReadRequest(Channel& channel, TStubRequest& request) {
+  std::string data;
+  char buf[8192];
+  size_t headerEnd;
+  while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
+    long n = channel.Read(buf, sizeof buf);
+    if (n <= 0) return false;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  std::string head = data.substr(0, headerEnd);
+  std::string rest = data.substr(headerEnd + 4);
+  size_t lineEnd = head.find("\r\n");
+  std::string requestLine = head.substr(0, lineEnd);
+  size_t sp1 = requestLine.find(' ');
+  size_t sp2 = requestLine.rfind(' ');
+  if (sp1 == std::string::npos || sp2 <= sp1) return false;
+  request.method = requestLine.substr(0, sp1);
+  request.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+  size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+  while (pos < head.size()) {
+    size_t next = head.find("\r\n", pos);
+    if (next == std::string::npos) next = head.size();
+    std::string line = head.substr(pos, next - pos);
+    size_t colon = line.find(':');
+    if (colon != std::string::npos) request.headers.emplace_back(line.substr(0, colon), Trim(line.substr(colon + 1)));
+    pos = next + 2;
+  }
+  size_t length = 0;
+  std::string lengthText = request.Header("Content-Length");
+  if (!lengthText.empty()) length = std::stoul(lengthText);
+  while (rest.size() < length) {
+    long n = channel.Read(buf, sizeof buf);
+    if (n <= 0) return false;
+    rest.append(buf, static_cast<size_t>(n));
+  }
+  request.body = rest.substr(0, length);
+  return true;
+}
+
+std::string Render(const TStubResponse& response) {
+  std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
+  bool hasLength = false;
+  for (const auto& [name, value] : response.headers) {
+    if (strcasecmp(name.c_str(), "Content-Length") == 0) hasLength = true;
+    out += name + ": " + value + "\r\n";
+  }
+  if (!hasLength) out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  out += "Connection: close\r\n\r\n";
+  return out + response.body;
+}
+
+}  // namespace
+
+std::string TStubRequest::Header(const std::string& name) const {
+  for (const auto& [n, v] : headers)
+    if (strcasecmp(n.c_str(), name.c_str()) == 0) return v;
+  return "";
+}
+
+int TStubRequest::HeaderCount(const std::string& name) const {
+  return static_cast<int>(std::count_if(headers.begin(), headers.end(), [&](const auto& h) {
+    return strcasecmp(h.first.c_str(), name.c_str()) == 0;
+  }));
+}
+
+THttpStub::THttpStub(TStubOptions options) : options_(std::move(options)) {
+  // TLS writes to a peer that already hung up must fail, not end the test program.
+  ::signal(SIGPIPE, SIG_IGN);
+  caFile_ = dir_ / "ca.pem";
+  WriteFile(caFile_, ca_.CertPem());
+  if (options_.tls) {
+    TPemPair server = ca_.IssueServer(options_.ipAddresses, options_.dnsNames);
+    WriteFile(dir_ / "server.pem", server.certPem);
+    WriteFile(dir_ / "server.key", server.keyPem);
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx) throw std::runtime_error("http stub: SSL_CTX_new");
+    sslContext_ = ctx;
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    if (SSL_CTX_use_certificate_file(ctx, (dir_ / "server.pem").c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, (dir_ / "server.key").c_str(), SSL_FILETYPE_PEM) != 1)
+      throw std::runtime_error("http stub: server certificate");
+    if (options_.requireClientCert) {
+      SSL_CTX_load_verify_locations(ctx, caFile_.c_str(), nullptr);
+      SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    }
+  }
+
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) throw std::runtime_error("http stub: socket");
+  int one = 1;
+  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 32) != 0)
+    throw std::runtime_error("http stub: bind/listen");
+  socklen_t len = sizeof addr;
+  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  if (::pipe2(wakePipe_, O_CLOEXEC) != 0) throw std::runtime_error("http stub: pipe");
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+THttpStub::~THttpStub() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
+  }
+  stopped_.notify_all();
+  char byte = 0;
+  if (::write(wakePipe_[1], &byte, 1) < 0) {
+    // The accept loop also ends when the pipe closes below.
+  }
+  acceptThread_.join();
+  for (std::thread& t : connections_) t.join();
+  ::close(listenFd_);
+  ::close(wakePipe_[0]);
+  ::close(wakePipe_[1]);
+  SSL_CTX_free(static_cast<SSL_CTX*>(sslContext_));
+}
+
+std::string THttpStub::BaseUrl() const {
+  return std::string(options_.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+std::pair<std::string, std::string> THttpStub::WriteClientCertificate(const std::string& commonName) const {
+  TPemPair client = ca_.IssueClient(commonName);
+  std::filesystem::path cert = dir_ / (commonName + ".pem");
+  std::filesystem::path key = dir_ / (commonName + ".key");
+  WriteFile(cert, client.certPem);
+  WriteFile(key, client.keyPem);
+  return {cert.string(), key.string()};
+}
+
+void THttpStub::Enqueue(TStubResponse response) {
+  std::lock_guard lock(mutex_);
+  queue_.push_back(std::move(response));
+}
+
+void THttpStub::SetHandler(std::function<TStubResponse(const TStubRequest&)> handler) {
+  std::lock_guard lock(mutex_);
+  handler_ = std::move(handler);
+}
+
+std::vector<TStubRequest> THttpStub::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+size_t THttpStub::RequestCount() const {
+  std::lock_guard lock(mutex_);
+  return requests_.size();
+}
+
+void THttpStub::AcceptLoop() {
+  for (;;) {
+    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents) return;
+    if (!(fds[0].revents & POLLIN)) continue;
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+      ::close(fd);
+      return;
+    }
+    openFds_.push_back(fd);
+    connections_.emplace_back([this, fd] { Serve(fd); });
+  }
+}
+
+TStubResponse THttpStub::Answer(const TStubRequest& request) {
+  std::function<TStubResponse(const TStubRequest&)> handler;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    if (!queue_.empty()) {
+      TStubResponse response = std::move(queue_.front());
+      queue_.pop_front();
+      return response;
+    }
+    handler = handler_;
+  }
+  if (handler) return handler(request);
+  TStubResponse notFound;
+  notFound.status = 404;
+  notFound.reason = "Not Found";
+  return notFound;
+}
+
+void THttpStub::Serve(int fd) {
+  SSL* ssl = nullptr;
+  std::string clientSubject;
+  if (sslContext_) {
+    ssl = SSL_new(static_cast<SSL_CTX*>(sslContext_));
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) != 1) {
+      SSL_free(ssl);
+      ERR_clear_error();
+      ::shutdown(fd, SHUT_RDWR);
+      return;
+    }
+    if (X509* peer = SSL_get1_peer_certificate(ssl)) {
+      char cn[256] = {};
+      X509_NAME_get_text_by_NID(X509_get_subject_name(peer), NID_commonName, cn, sizeof cn);
+      clientSubject = cn;
+      X509_free(peer);
+    }
+  }
+  {
+    Channel channel(fd, ssl);
+    TStubRequest request;
+    request.clientSubject = clientSubject;
+    if (ReadRequest(channel, request)) {
+      TStubResponse response = Answer(request);
+      if (response.hang) {
+        std::unique_lock lock(mutex_);
+        stopped_.wait(lock, [this] { return stopping_; });
+      } else {
+        channel.Write(Render(response));
+      }
+    }
+  }
+  ERR_clear_error();
+  ::shutdown(fd, SHUT_RDWR);
+  // The descriptor is closed here; the stop path only shuts down the ones still listed.
+  std::lock_guard lock(mutex_);
+  openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
+  ::close(fd);
+}
+
+TStubResponse Reply(int status, std::string reason, std::string body, THeaderPairs headers) {
+  TStubResponse r;
+  r.status = status;
+  r.reason = std::move(reason);
+  r.body = std::move(body);
+  r.headers = std::move(headers);
+  return r;
+}
+
+std::string GzipBytes(const std::string& data) {
+  z_stream zs{};
+  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("gzip: deflateInit2");
+  std::string out(deflateBound(&zs, data.size()) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  int rc = deflate(&zs, Z_FINISH);
+  deflateEnd(&zs);
+  if (rc != Z_STREAM_END) throw std::runtime_error("gzip: deflate");
+  out.resize(zs.total_out);
+  return out;
+}
+
+}  // namespace fakes

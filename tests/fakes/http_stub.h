@@ -1,0 +1,103 @@
+#pragma once
+// A scriptable HTTP/1.1 server on 127.0.0.1, plain or TLS (certificate from a CA made at start, which
+// clients trust through CaFile()). Each connection is answered once and closed.
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "fakes/test_ca.h"
+#include "support/temp_dir.h"
+
+namespace fakes {
+
+using THeaderPairs = std::vector<std::pair<std::string, std::string>>;
+
+struct TStubRequest {
+  std::string method;
+  std::string target;  // as on the request line: a path, or an absolute URL through a proxy
+  THeaderPairs headers;
+  std::string body;
+  std::string clientSubject;  // the client certificate's common name, when one was shown
+
+  // Header names compare without letter case; empty when absent.
+  std::string Header(const std::string& name) const;
+  int HeaderCount(const std::string& name) const;
+};
+
+struct TStubResponse {
+  int status = 200;
+  std::string reason = "OK";
+  THeaderPairs headers;  // written exactly as given (name case included); Content-Length is added
+  std::string body;
+  bool hang = false;  // read the request, then never answer
+};
+
+struct TStubOptions {
+  bool tls = false;
+  bool requireClientCert = false;
+  // Names on the server certificate.
+  std::vector<std::string> ipAddresses = {"127.0.0.1"};
+  std::vector<std::string> dnsNames;
+};
+
+class THttpStub {
+ public:
+  explicit THttpStub(TStubOptions options = {});
+  ~THttpStub();
+  THttpStub(const THttpStub&) = delete;
+  THttpStub& operator=(const THttpStub&) = delete;
+
+  int Port() const { return port_; }
+  // "http://127.0.0.1:port" or "https://127.0.0.1:port".
+  std::string BaseUrl() const;
+  // PEM file of the CA behind the server certificate.
+  std::string CaFile() const { return caFile_.string(); }
+  const TTestCa& Ca() const { return ca_; }
+  // Writes a client certificate and its key issued by this CA; returns {cert file, key file}.
+  std::pair<std::string, std::string> WriteClientCertificate(const std::string& commonName) const;
+
+  // Answers queued ones first, in order; then the handler; then 404.
+  void Enqueue(TStubResponse response);
+  void SetHandler(std::function<TStubResponse(const TStubRequest&)> handler);
+  std::vector<TStubRequest> Requests() const;
+  size_t RequestCount() const;
+
+ private:
+  void AcceptLoop();
+  void Serve(int fd);
+  TStubResponse Answer(const TStubRequest& request);
+
+  TStubOptions options_;
+  testsupport::TempDir dir_;
+  TTestCa ca_;
+  std::filesystem::path caFile_;
+  void* sslContext_ = nullptr;
+  int listenFd_ = -1;
+  int wakePipe_[2] = {-1, -1};
+  int port_ = 0;
+  std::thread acceptThread_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
+  std::vector<std::thread> connections_;
+  std::vector<int> openFds_;
+  std::deque<TStubResponse> queue_;
+  std::function<TStubResponse(const TStubRequest&)> handler_;
+  std::vector<TStubRequest> requests_;
+};
+
+// A plain answer, for Enqueue and handlers.
+TStubResponse Reply(int status, std::string reason, std::string body = "", THeaderPairs headers = {});
+
+// The bytes packed as one gzip member (zlib), for compressed answers.
+std::string GzipBytes(const std::string& data);
+
+}  // namespace fakes

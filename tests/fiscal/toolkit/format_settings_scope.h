@@ -1,0 +1,33 @@
+#pragma once
+// Process-wide format settings for tests, so that no result depends on the machine's locales.
+#include "fiscal/toolkit/format_settings.h"
+
+namespace testformat {
+
+// The program's Brazilian settings, made awkward: "-" as the date separator.
+inline TFormatSettings Brazilian() {
+  return TFormatSettings{.DecimalSeparator = ',', .ThousandSeparator = '.', .DateSeparator = '-',
+                         .TimeSeparator = ':', .ShortDateFormat = "dd-mm-yyyy", .ShortTimeFormat = "hh:nn"};
+}
+
+// The opposite separators and the month-first order.
+inline TFormatSettings American() {
+  return TFormatSettings{.DecimalSeparator = '.', .ThousandSeparator = ',', .DateSeparator = '/',
+                         .TimeSeparator = ':', .ShortDateFormat = "mm/dd/yyyy", .ShortTimeFormat = "hh:nn"};
+}
+
+// Installs settings for a scope and puts the previous ones back.
+class Scoped {
+ public:
+  explicit Scoped(const TFormatSettings& settings) : saved_(CopiarFormatoSistema()) {
+    DefinirFormatoSistema(settings);
+  }
+  ~Scoped() { DefinirFormatoSistema(saved_); }
+  Scoped(const Scoped&) = delete;
+  Scoped& operator=(const Scoped&) = delete;
+
+ private:
+  TFormatSettings saved_;
+};
+
+}  // namespace testformat

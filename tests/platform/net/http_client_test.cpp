@@ -1,0 +1,206 @@
+#include "platform/net/http_client.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "fakes/http_stub.h"
+
+using fakes::THttpStub;
+using fakes::TStubOptions;
+using fakes::TStubResponse;
+using net::THttpClient;
+
+namespace {
+
+// A loopback port with nobody listening on it.
+int ClosedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+TStubOptions Tls() {
+  TStubOptions o;
+  o.tls = true;
+  return o;
+}
+
+}  // namespace
+
+TEST(HttpClient, SendsMethodHeadersAndBodyAndReadsTheWholeAnswer) {
+  THttpStub stub;
+  stub.Enqueue(fakes::Reply(201, "Created", "corpo", {{"X-Answer", "1"}, {"content-type", "text/plain"}}));
+  THttpClient client;
+  auto response = client.Perform("POST", stub.BaseUrl() + "/a/b?x=1", {"X-One: um", "Content-Type: text/xml"},
+                                 "<a>1</a>");
+  ASSERT_TRUE(response.Completed()) << response.errorText;
+  EXPECT_EQ(201, response.status);
+  EXPECT_EQ("Created", response.reason);
+  EXPECT_EQ("corpo", response.body);
+  EXPECT_NE(std::find(response.headers.begin(), response.headers.end(), "X-Answer: 1"), response.headers.end());
+  EXPECT_NE(std::find(response.headers.begin(), response.headers.end(), "content-type: text/plain"),
+            response.headers.end());
+
+  auto requests = stub.Requests();
+  ASSERT_EQ(1u, requests.size());
+  EXPECT_EQ("POST", requests[0].method);
+  EXPECT_EQ("/a/b?x=1", requests[0].target);
+  EXPECT_EQ("um", requests[0].Header("X-One"));
+  EXPECT_EQ("text/xml", requests[0].Header("Content-Type"));
+  EXPECT_EQ("<a>1</a>", requests[0].body);
+  EXPECT_EQ("", requests[0].Header("Expect"));
+}
+
+TEST(HttpClient, MethodsAndBodies) {
+  struct Case {
+    const char* method;
+    const char* body;
+  } cases[] = {{"GET", ""}, {"PUT", "dados"}, {"POST", ""}, {"DELETE", ""}, {"PATCH", "p"}};
+  THttpStub stub;
+  THttpClient client;  // one handle reused for every request
+  for (const Case& c : cases) {
+    stub.Enqueue(fakes::Reply(200, "OK", "ok"));
+    auto response = client.Perform(c.method, stub.BaseUrl() + "/m", {}, c.body);
+    ASSERT_TRUE(response.Completed()) << c.method << ": " << response.errorText;
+    EXPECT_EQ("ok", response.body) << c.method;
+    auto last = stub.Requests().back();
+    EXPECT_EQ(c.method, last.method);
+    EXPECT_EQ(c.body, last.body) << c.method;
+  }
+}
+
+TEST(HttpClient, RedirectsAreHandedBackNotFollowed) {
+  THttpStub stub;
+  stub.Enqueue(fakes::Reply(302, "Found", "", {{"Location", "/elsewhere"}}));
+  THttpClient client;
+  auto response = client.Perform("GET", stub.BaseUrl() + "/start", {}, "");
+  ASSERT_TRUE(response.Completed());
+  EXPECT_EQ(302, response.status);
+  EXPECT_EQ(1u, stub.RequestCount());
+}
+
+TEST(HttpClient, RefusedConnectionIsReportedWithLibcurlsCodeAndText) {
+  THttpClient client;
+  auto response = client.Perform("GET", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", {}, "");
+  EXPECT_FALSE(response.Completed());
+  EXPECT_EQ(CURLE_COULDNT_CONNECT, response.errorCode);
+  EXPECT_EQ(0, response.status);
+  EXPECT_FALSE(response.errorText.empty());
+}
+
+TEST(HttpClient, OnlyWebSchemesAreReached) {
+  THttpClient client;
+  auto response = client.Perform("GET", "file:///etc/hostname", {}, "");
+  EXPECT_EQ(CURLE_UNSUPPORTED_PROTOCOL, response.errorCode);
+  EXPECT_TRUE(response.body.empty());
+}
+
+TEST(HttpClient, IdleServerEndsInTimeOut) {
+  THttpStub stub;
+  TStubResponse silent;
+  silent.hang = true;
+  stub.Enqueue(silent);
+  THttpClient client;
+  client.Settings().idleTimeoutMs = 1000;
+  auto response = client.Perform("GET", stub.BaseUrl() + "/slow", {}, "");
+  EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, response.errorCode);
+}
+
+TEST(HttpClient, TlsServerTrustedThroughTheCaFile) {
+  THttpStub stub(Tls());
+  stub.Enqueue(fakes::Reply(200, "OK", "seguro"));
+  THttpClient client;
+  client.Settings().caFile = stub.CaFile();
+  auto response = client.Perform("GET", stub.BaseUrl() + "/s", {}, "");
+  ASSERT_TRUE(response.Completed()) << response.errorText;
+  EXPECT_EQ("seguro", response.body);
+}
+
+TEST(HttpClient, UntrustedOrMisnamedServerIsRefused) {
+  // The system store does not know the test CA; a CA file of another authority does not either.
+  THttpStub stub(Tls());
+  THttpStub other(Tls());
+  TStubOptions wrongName = Tls();
+  wrongName.ipAddresses = {};
+  wrongName.dnsNames = {"sefaz.invalid"};
+  THttpStub misnamed(wrongName);
+
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string caFile;
+  } cases[] = {{"system store", stub.BaseUrl(), ""},
+               {"other authority", stub.BaseUrl(), other.CaFile()},
+               {"name mismatch", misnamed.BaseUrl(), misnamed.CaFile()}};
+  for (const Case& c : cases) {
+    THttpClient client;
+    client.Settings().caFile = c.caFile;
+    auto response = client.Perform("GET", c.url + "/", {}, "");
+    EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, response.errorCode) << c.name << ": " << response.errorText;
+  }
+  EXPECT_EQ(0u, stub.RequestCount());
+  EXPECT_EQ(0u, misnamed.RequestCount());
+}
+
+TEST(HttpClient, ClientCertificateIsShownWhenTheServerAsks) {
+  TStubOptions options = Tls();
+  options.requireClientCert = true;
+  THttpStub stub(options);
+  auto [certFile, keyFile] = stub.WriteClientCertificate("Loja Teste");
+  stub.SetHandler([](const fakes::TStubRequest&) { return fakes::Reply(200, "OK", "ok"); });
+
+  THttpClient with;
+  with.Settings().caFile = stub.CaFile();
+  with.Settings().clientCertFile = certFile;
+  with.Settings().clientKeyFile = keyFile;
+  auto response = with.Perform("GET", stub.BaseUrl() + "/", {}, "");
+  ASSERT_TRUE(response.Completed()) << response.errorText;
+  ASSERT_EQ(1u, stub.RequestCount());
+  EXPECT_EQ("Loja Teste", stub.Requests()[0].clientSubject);
+
+  THttpClient without;
+  without.Settings().caFile = stub.CaFile();
+  EXPECT_FALSE(without.Perform("GET", stub.BaseUrl() + "/", {}, "").Completed());
+  EXPECT_EQ(1u, stub.RequestCount());
+}
+
+TEST(HttpClient, ProxyReceivesTheAbsoluteUrlAndItsCredentials) {
+  THttpStub proxy;
+  proxy.Enqueue(fakes::Reply(200, "OK", "via proxy"));
+  THttpClient client;
+  client.Settings().proxyHost = "127.0.0.1";
+  client.Settings().proxyPort = std::to_string(proxy.Port());
+  client.Settings().proxyUser = "joao";
+  client.Settings().proxyPass = "s3nha";
+  std::string target = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/p?q=1";
+  auto response = client.Perform("GET", target, {}, "");
+  ASSERT_TRUE(response.Completed()) << response.errorText;
+  EXPECT_EQ("via proxy", response.body);
+  ASSERT_EQ(1u, proxy.RequestCount());
+  EXPECT_EQ(target, proxy.Requests()[0].target);
+  EXPECT_EQ("Basic am9hbzpzM25oYQ==", proxy.Requests()[0].Header("Proxy-Authorization"));
+}
+
+TEST(HttpClient, NoProxyListBypassesTheProxy) {
+  THttpStub proxy;
+  THttpStub direct;
+  direct.Enqueue(fakes::Reply(200, "OK", "direto"));
+  THttpClient client;
+  client.Settings().proxyHost = "127.0.0.1";
+  client.Settings().proxyPort = std::to_string(proxy.Port());
+  client.Settings().noProxy = "127.0.0.1";
+  auto response = client.Perform("GET", direct.BaseUrl() + "/", {}, "");
+  ASSERT_TRUE(response.Completed()) << response.errorText;
+  EXPECT_EQ("direto", response.body);
+  EXPECT_EQ(0u, proxy.RequestCount());
+}
