@@ -1,6 +1,5 @@
 #include "fiscal/toolkit/date_encoding.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,7 +15,8 @@ std::string_view Trim(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// ASCII only: the C library's tolower would follow the C locale.
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

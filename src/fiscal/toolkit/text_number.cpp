@@ -1,8 +1,7 @@
 #include "fiscal/toolkit/text_number.h"
 
-#include <charconv>
-
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
