@@ -42,12 +42,6 @@ bool SameText(std::string_view a, std::string_view b) {
   return true;
 }
 
-size_t Utf8Length(std::string_view text) {
-  size_t n = 0;
-  for (char c : text) n += IsLeadByte(c);
-  return n;
-}
-
 std::string Utf8Left(std::string_view text, size_t count) {
   size_t i = 0;
   size_t seen = 0;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/utf8_text.h"  // Utf8Length
+
 std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
@@ -12,8 +14,6 @@ std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 // Equal ignoring ASCII letter case.
 bool SameText(std::string_view a, std::string_view b);
-// Number of characters (code points) of UTF-8 text.
-size_t Utf8Length(std::string_view text);
 // The first count characters of UTF-8 text.
 std::string Utf8Left(std::string_view text, size_t count);
 // Lines split at CR LF, LF or CR; a last line without a break counts, an empty text has no lines.
