@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <ctime>
 
 #include "fiscal/toolkit/component.h"
@@ -97,9 +96,8 @@ void DefinirFonteFusoHorario(TFonteFusoHorario NovaFonte) {
 std::string FusoHorarioSistema() {
   const long segundos = Fonte()();
   const long minutos = (segundos < 0 ? -segundos : segundos) / 60;
-  char texto[16];
-  std::snprintf(texto, sizeof texto, "%c%02ld:%02ld", segundos < 0 ? '-' : '+', minutos / 60, minutos % 60);
-  return texto;
+  return std::string(segundos < 0 ? "-" : "+") + InteiroComZeros(static_cast<int32_t>(minutos / 60), 2) + ":" +
+         InteiroComZeros(static_cast<int32_t>(minutos % 60), 2);
 }
 
 std::string FusoHorarioUF(const std::string& UF, TDateTime DataHora) {

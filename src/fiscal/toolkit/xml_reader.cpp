@@ -9,6 +9,7 @@
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/list_index.h"
 #include "fiscal/toolkit/text_number.h"
+#include "fiscal/toolkit/xml_writer.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/file_error.h"
@@ -92,20 +93,6 @@ int64_t LerDigitos(const std::string& conteudo, int64_t maximo) {
     return numero <= maximo ? numero : 0;
   } catch (const std::exception&) {
     return 0;
-  }
-}
-
-int CasasDecimais(TfscTipoCampo tipo) {
-  switch (tipo) {
-    case tcDe2: return 2;
-    case tcDe3: return 3;
-    case tcDe4: return 4;
-    case tcDe5: return 5;
-    case tcDe6: return 6;
-    case tcDe7: return 7;
-    case tcDe8: return 8;
-    case tcDe10: return 10;
-    default: return 0;
   }
 }
 
@@ -213,9 +200,10 @@ Variant TLeitor::rCampo(TfscTipoCampo Tipo, const std::string& TAG, const std::s
     if (fim == std::string::npos) fim = inicio;
   }
 
+  // Positions counted from 1, 0 for "absent": an absent start tag never lies after the end.
+  auto posicao = [](size_t p) { return p == std::string::npos ? size_t{0} : p + 1; };
   std::string conteudo;
-  // npos stands after every position, as the end of the text.
-  if (!(fim < inicio) && fimCampo != std::string::npos) {
+  if (posicao(fim) >= posicao(inicio) && fimCampo != std::string::npos) {
     size_t de = 0;
     if (inicio != std::string::npos) {
       de = inicio + abertura.size();

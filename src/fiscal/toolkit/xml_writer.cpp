@@ -54,8 +54,19 @@ bool LerDecimal(const Variant& valor, double& numero) {
   return true;
 }
 
-int CasasDecimais(TfscTipoCampo tipo) {
-  switch (tipo) {
+bool PreencheComZeros(TfscTipoCampo tipo) {
+  return tipo == tcInt || tipo == tcInt64 || tipo == tcNumStr || CasasDecimais(tipo) > 0;
+}
+
+bool HoraZerada(TDateTime valor) {
+  const TTimeParts t = DecodeTime(valor);
+  return t.hour == 0 && t.minute == 0 && t.second == 0;
+}
+
+}  // namespace
+
+int CasasDecimais(TfscTipoCampo Tipo) {
+  switch (Tipo) {
     case tcDe2: return 2;
     case tcDe3: return 3;
     case tcDe4: return 4;
@@ -67,17 +78,6 @@ int CasasDecimais(TfscTipoCampo tipo) {
     default: return 0;
   }
 }
-
-bool PreencheComZeros(TfscTipoCampo tipo) {
-  return tipo == tcInt || tipo == tcInt64 || tipo == tcNumStr || CasasDecimais(tipo) > 0;
-}
-
-bool HoraZerada(TDateTime valor) {
-  const TTimeParts t = DecodeTime(valor);
-  return t.hour == 0 && t.minute == 0 && t.second == 0;
-}
-
-}  // namespace
 
 std::string PrepararTextoXML(bool RetirarEspacos, const std::string& Texto, bool RetirarAcentos,
                              bool SubstituirQuebrasLinha, const std::string& QuebraLinha) {

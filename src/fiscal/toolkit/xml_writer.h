@@ -77,5 +77,8 @@ class TGerador : public TPersistent {
 std::string PrepararTextoXML(bool RetirarEspacos, const std::string& Texto, bool RetirarAcentos,
                              bool SubstituirQuebrasLinha, const std::string& QuebraLinha);
 
+// The places of a decimal kind (tcDe2 ... tcDe10); 0 for the other kinds.
+int CasasDecimais(TfscTipoCampo Tipo);
+
 // True when "|" + an item of the "|"-separated list occurs in "|" + Texto.
 bool ItemNaListaBarras(const std::string& Texto, const std::string& Lista);
