@@ -49,6 +49,9 @@ TEST_F(TLeitorNota, RepeatedGroupsAndAttributes) {
   EXPECT_EQ(leitor.rAtributo("Id").AsString(), "NFe123");
   EXPECT_EQ(leitor.rAtributo("versao=").AsString(), "4.00");
   EXPECT_EQ(leitor.rAtributo(" ").AsString(), "");
+  leitor.Grupo = "<infNFe versao='4.00' Id = \" NFe9\">";
+  EXPECT_EQ(leitor.rAtributo("Id").AsString(), "NFe9");
+  ASSERT_NE(leitor.rExtrai(1, "infNFe"), "");
   EXPECT_EQ(leitor.rAtributo("nItem", "<det").AsString(), "1");
 
   const std::string item1 = leitor.rExtrai(2, "det", "", 1);
