@@ -5,6 +5,7 @@
 
 #include "fiscal/toolkit/format_settings.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/utf8_text.h"
 
 namespace {
 

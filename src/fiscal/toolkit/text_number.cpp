@@ -10,6 +10,7 @@
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/format_settings.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/utf8_text.h"
 
 namespace {
 
@@ -119,32 +120,6 @@ std::u32string_view Trim(std::u32string_view s) {
   while (b < e && s[b] <= U' ') ++b;
   while (e > b && s[e - 1] <= U' ') --e;
   return s.substr(b, e - b);
-}
-
-// Letter case of ASCII, Latin-1 and Latin Extended-A: every pair has the same UTF-8 length, so a text and its
-// case-mapped copy have their characters at the same byte offsets.
-char32_t UpperChar(char32_t c) {
-  if (c >= U'a' && c <= U'z') return c - 32;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-  if (c == 0xFF) return 0x178;
-  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c & ~char32_t{1};
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 0) ? c - 1 : c;
-  return c;
-}
-
-char32_t LowerChar(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  if (c == 0x178) return 0xFF;
-  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 1) ? c + 1 : c;
-  return c;
-}
-
-std::string MapCase(std::string_view text, char32_t (*map)(char32_t)) {
-  std::u32string chars = Utf8ToUtf32(text);
-  for (char32_t& c : chars) c = map(c);
-  return Utf32ToUtf8(chars);
 }
 
 char LowerAnsi(char c) {
@@ -344,10 +319,10 @@ std::string SubstituirTextoRapido(std::string_view text, std::string_view oldTex
   std::string upperText, upperOld;
   std::string_view haystack = text, needle = oldText;
   if (ignoreCase) {
-    upperOld = MapCase(oldText, UpperChar);
+    upperOld = UpperCaseUtf8(oldText);
     needle = upperOld;
-    if (upperOld != MapCase(oldText, LowerChar)) {
-      upperText = MapCase(text, UpperChar);
+    if (upperOld != LowerCaseUtf8(oldText)) {
+      upperText = UpperCaseUtf8(text);
       haystack = upperText;
     }
   }

@@ -134,8 +134,10 @@ double TextoParaFloatDecimaisImplicitos(std::string_view text, int decimals);
 
 // ---- Rounding and truncation ----
 
-// ABNT NBR 5891: above one half rounds up, below is dropped, exactly one half rounds to the even kept digit.
-// The sign of `decimals` is ignored (-2 rounds to two decimals as well).
+// ABNT NBR 5891: above one half rounds up, below is dropped, exactly one half rounds to the even kept digit
+// (unless the digits after the 5 exceed the tolerance). The sign of `decimals` is ignored (-2 rounds to two
+// decimals as well). The binary noise of the double is cleared at the ninth decimal of the scaled value, or
+// sooner for large amounts, where the double holds fewer decimals (999999.075 still rounds as a half).
 double ArredondarABNT(double value, int decimals, double tolerance = 0.00001);
 // 10^digit x Int(value / 10^digit +- 0.5): halves away from zero; a negative digit counts decimals.
 double ArredondarPara(double value, int digit);

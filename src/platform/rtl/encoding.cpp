@@ -137,5 +137,3 @@ std::string CodePageToUtf8(std::string_view bytes, const char* codePage, TUnmapp
   }
   return out;
 }
-
-std::string RepairUtf8(std::string_view bytes) { return Utf32ToUtf8(Utf8ToUtf32(bytes)); }

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/rtl/utf8_text.h"  // code points, used with these conversions
-
 // Bytes in a Windows code page (Windows-1252 unless a routine says otherwise), never UTF-8.
 using AnsiString = std::string;
 
@@ -29,6 +27,3 @@ inline std::string Win1252ToUtf8(std::string_view bytes) { return CodePageToUtf8
 bool IsValidUtf8(std::string_view text);
 // Length of the well-formed UTF-8 sequence starting at text[i], or 0 when there is none.
 size_t Utf8SequenceLength(std::string_view text, size_t i);
-
-// The text with every malformed UTF-8 byte replaced by U+FFFD; well-formed sequences are kept.
-std::string RepairUtf8(std::string_view bytes);

@@ -72,6 +72,8 @@ std::string Utf32ToUtf8(std::u32string_view text) {
   return out;
 }
 
+std::string RepairUtf8(std::string_view bytes) { return Utf32ToUtf8(Utf8ToUtf32(bytes)); }
+
 size_t Utf8Length(std::string_view text) {
   size_t n = 0;
   for (size_t i = 0; i < text.size(); ++n) {

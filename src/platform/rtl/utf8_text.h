@@ -7,6 +7,8 @@
 // A byte that does not start a well-formed sequence reads as U+FFFD.
 std::u32string Utf8ToUtf32(std::string_view text);
 std::string Utf32ToUtf8(std::u32string_view text);
+// The bytes with every one that does not start a well-formed sequence replaced by U+FFFD.
+std::string RepairUtf8(std::string_view bytes);
 // Characters, not bytes.
 size_t Utf8Length(std::string_view text);
 

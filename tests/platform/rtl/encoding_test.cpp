@@ -38,12 +38,3 @@ TEST(Encoding, UndefinedWin1252BytesAndOtherCodePages) {
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // a surrogate
   EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));      // overlong
 }
-
-TEST(Encoding, MalformedUtf8IsRepairedAndCodePointsRoundTrip) {
-  EXPECT_EQ(RepairUtf8("a\xE7" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(RepairUtf8("São €"), "São €");
-  EXPECT_EQ(Utf8ToUtf32("aç€😀"), U"aç€😀");
-  EXPECT_EQ(Utf8ToUtf32("a\xC3"), U"a\uFFFD");
-  EXPECT_EQ(Utf32ToUtf8(U"aç€😀"), "aç€😀");
-  EXPECT_EQ(Utf32ToUtf8(std::u32string(1, char32_t(0xD800))), "\xEF\xBF\xBD");
-}

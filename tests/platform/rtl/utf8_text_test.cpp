@@ -38,4 +38,10 @@ TEST(Utf8Text, CodePoints) {
   EXPECT_EQ(Utf8Length("\xC0\xAF"), 2u);
 }
 
+TEST(Utf8Text, MalformedBytesAreRepaired) {
+  EXPECT_EQ(RepairUtf8("a\xE7" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(RepairUtf8("a\xC3"), "a\xEF\xBF\xBD");
+  EXPECT_EQ(RepairUtf8("São € 😀"), "São € 😀");
+}
+
 }  // namespace
