@@ -4,52 +4,40 @@
 #include <string_view>
 
 #include "fiscal/toolkit/text_number.h"
+#include "platform/rtl/encoding.h"
 #include "platform/rtl/text.h"
 
 namespace {
 
-bool ContinuacaoUtf8(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // The text padded to the mask's places and written into them from the left.
 std::string Mascarar(const std::string& texto, int tamanho, std::string_view mascara) {
-  const std::string t = PreencherEsquerda(texto, tamanho, '0');
-  std::string resultado;
+  const std::u32string t = Utf8ToUtf32(PreencherEsquerda(texto, tamanho, '0'));
+  std::u32string resultado;
   size_t i = 0;
   for (char m : mascara) {
     if (m != '*') {
-      resultado += m;
-      continue;
+      resultado += static_cast<char32_t>(m);
+    } else if (i < t.size()) {
+      resultado += t[i++];
     }
-    if (i >= t.size()) break;
-    size_t fim = i + 1;
-    while (fim < t.size() && ContinuacaoUtf8(t[fim])) ++fim;
-    resultado.append(t, i, fim - i);
-    i = fim;
   }
-  return resultado;
+  return Utf32ToUtf8(resultado);
 }
 
 }  // namespace
 
 std::string AplicarMascara(const std::string& texto, const std::string& mascara) {
-  const std::string t = Trim(texto);
-  size_t fim = t.size();  // the unused part of the text is t[0, fim)
-  std::string resultado;
-  for (auto m = mascara.rbegin(); m != mascara.rend(); ++m) {
-    if (*m != '*') {
-      resultado.insert(resultado.begin(), *m);
-      continue;
+  const std::u32string t = Utf8ToUtf32(Trim(texto));
+  size_t restantes = t.size();
+  std::u32string resultado(mascara.size(), U'0');
+  for (size_t i = mascara.size(); i-- > 0;) {
+    if (mascara[i] != '*') {
+      resultado[i] = static_cast<char32_t>(mascara[i]);
+    } else if (restantes > 0) {
+      resultado[i] = t[--restantes];
     }
-    if (fim == 0) {
-      resultado.insert(resultado.begin(), '0');
-      continue;
-    }
-    size_t inicio = fim - 1;
-    while (inicio > 0 && ContinuacaoUtf8(t[inicio])) --inicio;  // one character, not one byte
-    resultado.insert(0, t, inicio, fim - inicio);
-    fim = inicio;
   }
-  return resultado;
+  return Utf32ToUtf8(resultado);
 }
 
 std::string FormatarCPF(const std::string& texto) { return Mascarar(ApenasDigitos(texto), 11, "***.***.***-**"); }

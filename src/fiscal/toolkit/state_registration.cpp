@@ -58,7 +58,7 @@ const TRegraIE kRegras[] = {
     {"AL", TVariante::Unica, 0, 9, "2|4|6*0-9|DVX", {"BD", 11, 1}},
     {"AP", TVariante::Unica, 0, 9, "0|3|6*0-9|DVX", {"CE", 11, 1}},
     {"AM", TVariante::Unica, 0, 9, "8*0-9|DVX", E11(1)},
-    // The modulus of both steps is chosen by the special branch.
+    // The modulus of both steps follows the second digit (AjustarRegraDaUF).
     {"BA", TVariante::Unica, 0, 9, "7*0-9|DVY|DVX", E11(2), E11(3)},
     {"CE", TVariante::Unica, 0, 9, "0|7*0-9|DVX", E11(1)},
     {"DF", TVariante::Unica, 0, 13, "0|7,8|9*0-9|DVX|DVY", E11(2), E11(1)},
@@ -142,7 +142,7 @@ bool ConfereEntrada(char c, const std::string& entrada) {
 }
 
 // The ranges some UFs treat apart, and the paddings BA and MT apply whatever AjustarTamanho says.
-void AplicarRamosEspeciais(TRegraIE& regra, std::string& ie) {
+void AjustarRegraDaUF(TRegraIE& regra, std::string& ie) {
   if (regra.uf == "AP") {
     if (ie >= "030170010" && ie <= "030190229") {
       regra.valorPara11 = 1;
@@ -239,7 +239,7 @@ std::string VerificarInscricaoEstadual(TVerificacaoIE& v) {
   if (!CaracteresValidos(v.ie)) return "Caracteres inválidos na Inscrição Estadual";
 
   TRegraIE regra = RegraDaUF(v.uf, v.ie);
-  AplicarRamosEspeciais(regra, v.ie);
+  AjustarRegraDaUF(regra, v.ie);
   if (v.ajustarTamanho) v.ie = PreencherEsquerda(v.ie, regra.tamanho, '0');
 
   const std::string mensagem = VerificarPelaRegra(v, regra);

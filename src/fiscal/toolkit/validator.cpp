@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "fiscal/toolkit/document_format.h"
 #include "fiscal/toolkit/state_registration.h"
 #include "fiscal/toolkit/text_number.h"
+#include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 
@@ -90,27 +90,6 @@ std::string NomeDoTipo(TDAZoValTipoDocto tipo) {
   return "Documento";
 }
 
-// The characters of a UTF-8 text, one view per code point.
-std::vector<std::string_view> Caracteres(std::string_view texto) {
-  std::vector<std::string_view> caracteres;
-  size_t i = 0;
-  while (i < texto.size()) {
-    const auto lead = static_cast<unsigned char>(texto[i]);
-    size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    n = std::min(n, texto.size() - i);
-    caracteres.push_back(texto.substr(i, n));
-    i += n;
-  }
-  return caracteres;
-}
-
-bool ContemCaractere(std::string_view conjunto, std::string_view caractere) {
-  for (std::string_view c : Caracteres(conjunto)) {
-    if (c == caractere) return true;
-  }
-  return false;
-}
-
 int ValorDigito(char c) { return CaractereDigito(c) ? c - '0' : 0; }
 
 bool UFValida(const std::string& uf) {
@@ -123,12 +102,12 @@ TDAZoValidador::TDAZoValidador(TDAZoComponent* /*AOwner*/) {}
 
 std::string TDAZoValidador::LimparDocumento() const {
   if (tipoDocto_ == docEmail) return Trim(documento_);
-  std::string limpo;
-  for (std::string_view c : Caracteres(documento_)) {
-    if (ContemCaractere(ignorarChar_, c)) continue;
-    limpo += c;
+  const std::u32string ignorar = Utf8ToUtf32(ignorarChar_);
+  std::u32string limpo;
+  for (char32_t c : Utf8ToUtf32(documento_)) {
+    if (ignorar.find(c) == std::u32string::npos) limpo += c;
   }
-  return Trim(UpperCase(limpo));
+  return Trim(UpperCase(Utf32ToUtf8(limpo)));
 }
 
 void TDAZoValidador::SetDocumento(const std::string& value) {
@@ -194,7 +173,7 @@ bool TDAZoValidador::Validar() {
 }
 
 void TDAZoValidador::ValidarUF(const std::string& uf) {
-  // A plain look-up in the list: "SP,RJ" is no UF although it is a piece of the comma-joined list.
+  // A plain look-up in the list: "SP,RJ" is no UF although it occurs inside the comma-joined list.
   if (!UFValida(uf)) msgErro_ = "UF inválido: " + uf;
 }
 
@@ -380,8 +359,9 @@ void TDAZoValidador::ValidarEmail() {
              email.find('.', arroba + 1) != std::string::npos;
   }
   if (valido) {
-    for (std::string_view c : Caracteres(email)) {
-      if (ContemCaractere(kCaracteresProibidosEmail, c)) {
+    const std::u32string proibidos = Utf8ToUtf32(kCaracteresProibidosEmail);
+    for (char32_t c : Utf8ToUtf32(email)) {
+      if (proibidos.find(c) != std::u32string::npos) {
         valido = false;
         break;
       }
@@ -454,7 +434,7 @@ void TDAZoValidador::ValidarCNS() {
   }
   // One byte per character, so that a stray accented letter counts as one place like any other non-digit.
   std::string cns;
-  for (std::string_view c : Caracteres(doctoValidado_)) cns += c.size() == 1 ? c[0] : '?';
+  for (char32_t c : Utf8ToUtf32(doctoValidado_)) cns += c < 0x80 ? static_cast<char>(c) : '?';
   bool valido = false;
   const char primeiro = cns[0];
   if (primeiro == '1' || primeiro == '2') {

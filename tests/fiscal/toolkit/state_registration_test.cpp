@@ -66,7 +66,7 @@ struct MessageCase {
   const char* mensagem;
 };
 
-TEST(StateRegistration, RefusalsAndSpecialBranches) {
+TEST(StateRegistration, RefusalsAndRangesOfTheirOwn) {
   const MessageCase cases[] = {
       // Exempt registrations skip every other test, the UF included.
       {"  isento ", "", ""},
@@ -98,7 +98,7 @@ TEST(StateRegistration, RefusalsAndSpecialBranches) {
       {"030170070", "AP", "Insc.Estadual inválida para AP Dígito verificador inválido."},
       {"030190290", "AP", ""},
       {"030000020", "AP", ""},
-      // GO: inside its special range a check value of 10 becomes 1, outside it 0.
+      // GO: inside its own range a check value of 10 becomes 1, outside it 0.
       {"101031051", "GO", ""},
       {"101031050", "GO", "Insc.Estadual inválida para GO Dígito verificador inválido."},
       {"100000070", "GO", ""},
