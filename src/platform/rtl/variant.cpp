@@ -1,6 +1,8 @@
 #include "platform/rtl/variant.h"
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,17 +26,20 @@ bool ParseInt64(const std::string& s, int64_t& out) {
   return true;
 }
 
+// Always "." as the separator, whatever locale the process runs in (Qt sets the user's at start).
 bool ParseDouble(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return end != s.c_str() && *end == '\0';
+  const char* begin = s.c_str();
+  const char* end = begin + s.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
+  if (begin < end && *begin == '+') ++begin;
+  const auto [ptr, ec] = std::from_chars(begin, end, out);
+  return ec == std::errc() && ptr == end;
 }
 
 std::string FormatDouble(double d) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", d);
-  return buf;
+  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+  return ec == std::errc() ? std::string(buf, ptr) : std::string();
 }
 
 }  // namespace

@@ -22,3 +22,14 @@ TEST(Variant, KindsAndConversions) {
   EXPECT_TRUE(Variant("1").AsBoolean());
   EXPECT_THROW(Variant("talvez").AsBoolean(), EConvertError);
 }
+
+TEST(Variant, NumberTextsUseTheDotWhateverTheLocale) {
+  EXPECT_EQ(Variant(2.125).AsString(), "2.125");
+  EXPECT_EQ(Variant(0.1).AsString(), "0.1");
+  EXPECT_EQ(Variant(12345678901234.0).AsString(), "12345678901234");
+  EXPECT_EQ(Variant(" 2.5").AsFloat(), 2.5);
+  EXPECT_EQ(Variant("+2.5").AsFloat(), 2.5);
+  EXPECT_THROW(Variant("2,5").AsFloat(), EConvertError);
+  EXPECT_THROW(Variant("2.5 ").AsFloat(), EConvertError);
+  EXPECT_THROW(Variant("").AsFloat(), EConvertError);
+}
