@@ -177,6 +177,8 @@ int64_t ProximoId(db::TQueryDataSet& ds) {
   db::TQuery q(ds.Connection(), "SELECT getId(:tabela) AS id");
   q.ParamByName("tabela") = NomeTabela(ds);
   q.Open();
+  if (q.Eof() || q.FieldByName("id").IsNull())
+    throw Exception("getId não devolveu uma chave para a tabela " + NomeTabela(ds));
   return q.FieldByName("id").AsInt64();
 }
 
