@@ -107,13 +107,17 @@ void AcrescentarLog(const std::string& nomeArquivo, const std::string& linha) {
   if (!out) throw Exception("Não foi possível gravar o arquivo " + arquivo);
 }
 
+std::string DiaDoLog(TDateTime dia) {
+  std::string texto = DateToISO(dia);
+  std::replace(texto.begin(), texto.end(), '-', '_');
+  return texto;
+}
+
 void GravarErro(const std::string& mensagem, bool mostrar) {
   std::string falha;
   try {
     TDateTime agora = Now();
-    std::string dia = DateToISO(agora);
-    std::replace(dia.begin(), dia.end(), '-', '_');
-    AcrescentarLog("Erros" + ApplicationTitle() + " " + dia + ".txt", TimeToISO(agora) + "  " + mensagem);
+    AcrescentarLog("Erros" + ApplicationTitle() + " " + DiaDoLog(agora) + ".txt", TimeToISO(agora) + "  " + mensagem);
   } catch (const std::exception& e) {
     falha = e.what();
   }

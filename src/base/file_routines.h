@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/datetime.h"
+
 // Path of the settings file in use; empty until the start-up check or the first settings access sets it.
 extern std::string ArquivoConfig;
 // Key of the scrambled values of the settings file; set by the start-up check before the first read.
@@ -28,6 +30,8 @@ void ClearMachineIdCache();
 // Appends "hh:nn:ss" + two blanks + the message to Log/Erros<title> yyyy_mm_dd.txt; with mostrar, then shows it
 // in a warning box. A failed write reaches the caller after the box.
 void GravarErro(const std::string& mensagem, bool mostrar = false);
+// "yyyy_mm_dd": the day in the names of the daily log files.
+std::string DiaDoLog(TDateTime dia);
 // Appends one line to Log/<nome>, creating the folder and the file when missing; failures raise.
 void AcrescentarLog(const std::string& nomeArquivo, const std::string& linha);
 // Saves the lines as Log/<nome>, replacing it; returns the full path. Failures are ignored.

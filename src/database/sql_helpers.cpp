@@ -3,6 +3,14 @@
 #include <errmsg.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "base/dialogs.h"
+#include "base/file_routines.h"
+#include "base/jpeg_image.h"
+#include "base/text_routines.h"
+#include "platform/rtl/app_paths.h"
 
 #include "platform/rtl/exception.h"
 #include "platform/rtl/utf8_text.h"
@@ -11,7 +19,7 @@ namespace {
 
 constexpr size_t kTamanhoChave = 50;
 
-std::string ChaveConfig(const std::string& chave) {
+std::string ChaveDaConfiguracao(const std::string& chave) {
   std::u32string c = Utf8ToUtf32(UpperCaseUtf8(chave));
   if (c.size() > kTamanhoChave) c.resize(kTamanhoChave);
   return Utf32ToUtf8(c);
@@ -28,7 +36,7 @@ Variant GetConfig(const std::string& grupo, const std::string& chave, const Vari
   try {
     db::TQuery q(conn, "SELECT valor FROM configuracoes WHERE grupo = :grupo AND chave = :chave");
     q.ParamByName("grupo") = UpperCaseUtf8(grupo);
-    q.ParamByName("chave") = ChaveConfig(chave);
+    q.ParamByName("chave") = ChaveDaConfiguracao(chave);
     q.Open();
     if (q.Eof() || q.Field(0).IsNull()) return padrao;
     return Variant(q.Field(0).AsString());
@@ -40,7 +48,7 @@ Variant GetConfig(const std::string& grupo, const std::string& chave, const Vari
 void SetConfig(const std::string& grupo, const std::string& chave, const Variant& valor, db::TConnection& conn,
                bool commit) {
   try {
-    const std::string g = UpperCaseUtf8(grupo), c = ChaveConfig(chave);
+    const std::string g = UpperCaseUtf8(grupo), c = ChaveDaConfiguracao(chave);
     db::TQuery sel(conn, "SELECT COUNT(*) FROM configuracoes WHERE grupo = :grupo AND chave = :chave");
     sel.ParamByName("grupo") = g;
     sel.ParamByName("chave") = c;
@@ -169,5 +177,208 @@ int64_t ProximoId(db::TQueryDataSet& ds) {
   db::TQuery q(ds.Connection(), "SELECT getId(:tabela) AS id");
   q.ParamByName("tabela") = NomeTabela(ds);
   q.Open();
+  if (q.Eof() || q.FieldByName("id").IsNull())
+    throw Exception("getId não devolveu uma chave para a tabela " + NomeTabela(ds));
   return q.FieldByName("id").AsInt64();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Saving and deleting rows of a form's dataset.
+
+void TratarErroSalvar(const std::exception& erro) {
+  const std::string texto = erro.what();
+  auto* dbe = dynamic_cast<const db::EDatabaseError*>(&erro);
+  if ((dbe && dbe->ErrorNumber() == db::erDupEntry) || texto.find("Duplicate entry") != std::string::npos ||
+      texto.find("duplicate entry") != std::string::npos) {
+    Mensagem("Já existe um registro com esse código.", "Registro", 16);
+    return;
+  }
+  const std::string alvo = "is not a valid date";
+  std::string baixo = LowerCaseUtf8(texto);
+  if (size_t pos = baixo.find(alvo); pos != std::string::npos) {
+    std::string mensagem = texto;
+    for (size_t p = pos; p != std::string::npos; p = LowerCaseUtf8(mensagem).find(alvo, p + 1))
+      mensagem.replace(p, alvo.size(), "não é uma data válida.");
+    Mensagem(mensagem, "Registro", 16);
+    return;
+  }
+  throw Exception("Erro em sttSalvar.\r" + texto);
+}
+
+bool sttSalvar(db::TQueryDataSet& ds) {
+  if (ds.State() != db::TDataSetState::dsEdit && ds.State() != db::TDataSetState::dsInsert) return true;
+  for (auto& f : ds.Fields()) {
+    if (f->Required && !f->AutoIncrement() && f->IsNull()) {
+      Mensagem("O campo " + f->DisplayLabel + " está vazio!", "Ação cancelada", 16);
+      return false;
+    }
+  }
+  try {
+    ds.Post();
+    return true;
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    TratarErroSalvar(e);
+    return false;
+  }
+}
+
+bool sttApagar(db::TQueryDataSet& ds) {
+  try {
+    if (ds.IsEmpty()) {
+      Mensagem("A tabela não possui registros.", "Aviso", 16);
+      return false;
+    }
+    if (Mensagem("Deseja apagar o registro atual?", "Apagar registro", 36) == 6) {
+      ds.Delete();
+      ds.Refresh();
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void AtribuirId(db::TQueryDataSet& ds) {
+  try {
+    if (ds.State() != db::TDataSetState::dsInsert) return;
+    std::string campo = NomeCampoAutoInc(ds);
+    if (campo.empty()) return;
+    db::TDataField& f = ds.FieldByName(campo);
+    if (f.IsNull() || f.AsLargeInt() < 0) f = Variant(ProximoId(ds));
+  } catch (const std::exception& e) {
+    Mensagem(std::string("Provavelmene falta um campo autoInc\r") + e.what(), ds.Name(), 16);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Pictures.
+
+namespace {
+
+struct TTabelaImagem {
+  const char* tabela;
+  const char* chave;
+};
+
+TTabelaImagem TabelaImagem(bool grupo) {
+  return grupo ? TTabelaImagem{"grupo_produtos_imagem", "idGrupoProduto"} : TTabelaImagem{"produtos_imagem", "idProduto"};
+}
+
+void InserirImagem(const std::string& id, const Variant& codigo, const std::string& nome, const std::string& jpeg,
+                   bool grupo, db::TConnection& conn) {
+  TTabelaImagem t = TabelaImagem(grupo);
+  db::TQuery q(conn, std::string("INSERT INTO ") + t.tabela + "(     " + t.chave +
+                         ",     nome,     base64   ) VALUES (     :Codigo,     :nome,     :base64   )");
+  (void)id;
+  q.ParamByName("Codigo") = codigo;
+  q.ParamByName("nome") = nome;
+  q.ParamByName("base64") = StreamParaBase64(jpeg);
+  q.ExecSQL();
+}
+
+}  // namespace
+
+TJPEGImage CarregarImagem(const std::string& id, bool grupo, db::TConnection& conn) {
+  TJPEGImage imagem;
+  if (id.empty()) throw Exception("Informe a ID.");
+  TTabelaImagem t = TabelaImagem(grupo);
+  db::TQuery q(conn, std::string("SELECT base64 FROM ") + t.tabela + " WHERE " + t.chave + " = :id");
+  q.ParamByName("id") = id;
+  q.Open();
+  if (q.Eof() || q.Field(0).IsNull()) return imagem;
+  std::optional<std::string> bytes = Base64ParaStream(q.Field(0).AsString());
+  if (!bytes) throw EConvertError("A imagem gravada não está em base64");
+  imagem.LoadFromBytes(std::move(*bytes));
+  return imagem;
+}
+
+void SalvarImagemArquivo(const std::string& id, const std::string& caminho, bool grupo, db::TConnection& conn) {
+  if (caminho.empty()) throw Exception("Informe o Caminho da Imagem.");
+  std::string nome = RemoverCaracteresEspeciais(std::filesystem::path(caminho).filename().string());
+  std::u32string n32 = Utf8ToUtf32(nome);
+  if (n32.size() > 50) nome = Utf32ToUtf8(n32.substr(0, 50));
+  TJPEGImage imagem;
+  imagem.LoadFromFile(caminho);
+  if (imagem.Bytes().size() > 102400) throw Exception("Tamanho da imagem excedeu 100 Kb.");
+  ApagarImagem(id, grupo, conn);
+  InserirImagem(id, Variant(Variant(id).AsInt64()), nome, imagem.Bytes(), grupo, conn);
+}
+
+void SalvarImagem(const std::string& id, const TJPEGImage& imagem, bool grupo, bool manterAnterior,
+                  db::TConnection& conn) {
+  if (imagem.Bytes().size() > 307200) {
+    Mensagem("Tamanho da imagem excedeu 100 Kb.", "Aviso", 64);
+    return;
+  }
+  if (!manterAnterior) ApagarImagem(id, grupo, conn);
+  InserirImagem(id, Variant(id), "webcam", imagem.Bytes(), grupo, conn);
+}
+
+void ApagarImagem(const std::string& id, bool grupo, db::TConnection& conn) {
+  if (id.empty()) return;
+  const bool estavaAberta = conn.Connected();
+  if (!estavaAberta) conn.Open();
+  TTabelaImagem t = TabelaImagem(grupo);
+  db::TQuery q(conn, std::string("DELETE FROM ") + t.tabela + " WHERE " + t.chave + " = :id");
+  q.ParamByName("id") = id;
+  q.ExecSQL();
+  if (!estavaAberta) conn.Close();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Version checks of the start-up.
+
+bool VersaoMySQLAceita(const std::string& versao) {
+  if (CompararVersao(SomenteNumeros(versao, {"."}), "5.5.0.0") != 2) return true;
+  Mensagem("A versão atual do mysql é inferior a 5.5, por favor instale a versão 5.5 ou superior.", "Versão", 16);
+  return false;
+}
+
+bool VerificarVersaoMySQL(db::TConnection& conn) {
+  db::TConnectionParams p = conn.Params();
+  p.database = "information_schema";
+  db::TConnection temporaria(p);
+  db::TQuery q(temporaria, "SELECT VERSION() AS VersaoMySQL");
+  q.Open();
+  if (q.Eof()) {
+    Mensagem("Não foi possível recuperar a versão do MySQL.", "MySQL", 16);
+    return false;
+  }
+  return VersaoMySQLAceita(q.FieldByName("VersaoMySQL").AsString());
+}
+
+int VerificarVersaoBanco(const std::string& produto, db::TConnection& conn, int32_t versaoDeclarada) {
+  bool secundario = false;
+  int32_t versaoBD = 0;
+  auto regra = [&] { return secundario && versaoDeclarada > versaoBD ? 3 : 1; };
+  int resposta;
+  try {
+    conn.Close();
+    conn.Open();
+    int32_t qtdeServ = GetConfig("MYSQL", "QTDESERV", Variant(int32_t{1}), conn).AsInteger();
+    int32_t idServ = GetConfig("MYSQL", "IDSERV", Variant(int32_t{1}), conn).AsInteger();
+    versaoBD = GetConfig("MYSQL", "VERSAO_BD", Variant(int32_t{0}), conn).AsInteger();
+    secundario = idServ != 1 && qtdeServ > 1;
+    std::string gravada = GetConfig(produto, "VersaoAtual", Variant(""), conn).AsString();
+    std::string executavel = GetFileVersion(ApplicationFile());
+    if (gravada.empty()) {
+      resposta = regra();
+    } else {
+      switch (CompararVersao(executavel, gravada)) {
+        case 0: resposta = 0; break;
+        case 1: resposta = regra(); break;
+        default:
+          Mensagem("A Versão atual do Sistema(" + executavel + ")" + "\r" + "é diferente da Versão do Banco de Dados(" +
+                       gravada + ")." + "\r" + "O Uso poderá provocar instabilidade em algumas partes do sistema.",
+                   "Versão", 16);
+          resposta = 2;
+      }
+    }
+  } catch (...) {
+    resposta = regra();
+  }
+  conn.Close();
+  return resposta;
 }

@@ -37,3 +37,31 @@ std::string NomeCampoAutoInc(db::TQueryDataSet& ds);
 std::string NomeTabela(const db::TQueryDataSet& ds);
 // The next key of the dataset's table from the database function getId.
 int64_t ProximoId(db::TQueryDataSet& ds);
+
+class TJPEGImage;
+
+// Posts the dataset with the program's messages: true when saved or nothing to save; false after a message
+// (an empty required field, a duplicate key, an invalid date), the row staying in edit. Other errors raise
+// "Erro em sttSalvar.\r…".
+bool sttSalvar(db::TQueryDataSet& ds);
+void TratarErroSalvar(const std::exception& erro);
+// Asks before deleting the current row; false when the dataset is empty or the delete failed.
+bool sttApagar(db::TQueryDataSet& ds);
+// Before a post: a new row whose auto-increment key is empty or negative gets the next key from getId.
+void AtribuirId(db::TQueryDataSet& ds);
+
+// Product pictures (grupo false) or group pictures (grupo true), stored as base64 of the JPEG bytes.
+TJPEGImage CarregarImagem(const std::string& id, bool grupo, db::TConnection& conn);
+void SalvarImagemArquivo(const std::string& id, const std::string& caminho, bool grupo, db::TConnection& conn);
+void SalvarImagem(const std::string& id, const TJPEGImage& imagem, bool grupo, bool manterAnterior,
+                  db::TConnection& conn);
+// Commits nothing: the delete travels in the caller's transaction.
+void ApagarImagem(const std::string& id, bool grupo, db::TConnection& conn);
+
+// True when the server is MySQL 5.5 or later (a temporary connection with the same parameters asks it).
+bool VerificarVersaoMySQL(db::TConnection& conn);
+// The judging step: true for 5.5 and later; otherwise the message and false.
+bool VersaoMySQLAceita(const std::string& versao);
+// 0 equal versions, 1 create or upgrade, 2 the executable is older than the database, 3 wait for the main server.
+// The connection is closed afterwards.
+int VerificarVersaoBanco(const std::string& produto, db::TConnection& conn, int32_t versaoDeclarada);

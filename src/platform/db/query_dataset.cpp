@@ -514,9 +514,12 @@ void TQueryDataSet::WriteRow() {
     TQuery q(connection_, "INSERT INTO " + Backquote(table) + " (" + cols + ") VALUES (" + vals + ")");
     for (auto& [p, v] : binds) q.ParamByName(p) = v;
     q.ExecSQL();
-    for (const auto& f : fields_)
-      if (f->AutoIncrement() && Writable(*f) && editBuffer_[f->Index()].IsNull())
+    // The server draws the key for a null or 0 auto-increment value.
+    for (const auto& f : fields_) {
+      const Variant& v = editBuffer_[f->Index()];
+      if (f->AutoIncrement() && Writable(*f) && q.LastInsertId() != 0 && (v.IsNull() || v.AsInt64() == 0))
         editBuffer_[f->Index()] = Variant(static_cast<int64_t>(q.LastInsertId()));
+    }
     return;
   }
   // Edit: only the changed columns, the row found by its key (or by every written column).

@@ -1,0 +1,205 @@
+#include "database/data_module.h"
+
+#include <cctype>
+
+#include "base/dialogs.h"
+#include "base/file_routines.h"
+#include "database/sql_helpers.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
+#include "platform/rtl/utf8_text.h"
+
+TDM1* DM1 = nullptr;
+bool BancoPronto = false;
+int32_t VersaoBDPrograma = 0;
+std::string IdOperador;
+std::string NomeOperador;
+std::string TipoListaMovimentacao;
+int32_t SequenciaItem = 0;
+std::shared_ptr<ISat> ServicoSat;
+std::shared_ptr<ATEF> ServicoTef;
+
+namespace {
+
+const char* const kTextoSPED =
+    "AVISO!\r\r\r    A partir das informações na sua base de dados, a empresa deverá gerar um arquivo digital,\r"
+    "informando todos os documentos fiscais e outras informações de interesse dos fiscos federal e\r"
+    "estadual, referentes ao período de apuração dos impostos. Este arquivo deverá ser submetido à\r"
+    "importação e validação pelo Programa Validador e Assinador (PVA) fornecido pelo Sped.\r\r"
+    "    Portanto, verifique as seguintes movimentações antes de gerar o arquivo e mandar para o\r"
+    "seu contador:\r\r"
+    "- Cadastros de Produtos com informações fiscais preenchidas (CST ICMS, CST PIS, CST COFINS);\r"
+    "- Cadastro de Fornecedor (CNPJ, Inscrição Estadual e endereço completo);\r"
+    "- Notas Fiscais de Entrada com informações corretas (Natureza de Operação, CFOP, Chave de \r"
+    "  Acesso, número da NF, Fornecedor, Especie, Série, AIDF);\r"
+    "- Notas Fiscais de Saída com informações corretas.\r\r\r"
+    "As informações devem ser geradas e encaminhadas ao contador até o 5º dia útil de cada mês.";
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  return LowerCase(text).rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+std::string TextoCampoLog(const db::TDataField& campo) {
+  const std::string& nome = campo.FieldName();
+  if (StartsWithNoCase(nome, "senha") || StartsWithNoCase(nome, "chave") || SameText(nome, "csc")) return "***";
+  return campo.AsString();
+}
+
+TDM1::TDM1()
+    : zqContas(FDConnection, "zqContas"),
+      zqAIDFs(FDConnection, "zqAIDFs"),
+      zqCidades(FDConnection, "zqCidades"),
+      zqNatOp(FDConnection, "zqNatOp"),
+      zqTipoPg(FDConnection, "zqTipoPg"),
+      zqCFOPs(FDConnection, "zqCFOPs"),
+      zqNcm(FDConnection, "zqNcm"),
+      zqCategorias(FDConnection, "zqCategorias"),
+      zqMarcas(FDConnection, "zqMarcas"),
+      zqProdutos(FDConnection, "zqProdutos"),
+      zqNotasReferenciadas(FDConnection, "zqNotasReferenciadas"),
+      zqMaquinetaPOS(FDConnection, "zqMaquinetaPOS"),
+      zqFornecedorProdutos(FDConnection, "zqFornecedorProdutos"),
+      zqProdutosBarras(FDConnection, "zqProdutosBarras"),
+      zqNatReceita(FDConnection, "zqNatReceita"),
+      zqMovimentacao(FDConnection, "zqMovimentacao"),
+      zqPessoas(FDConnection, "zqPessoas"),
+      zqEmpresa(FDConnection, "zqEmpresa"),
+      zqGrupoProdutos(FDConnection, "zqGrupoProdutos"),
+      zqItens(FDConnection, "zqItens") {
+  FDConnection.OnConnectionLost = [this](db::TConnection& c) { FDConnectionLost(c); };
+  auto keyEvents = [this](db::TQueryDataSet& ds, bool beforePost) {
+    if (beforePost) ds.BeforePost = [this](db::TQueryDataSet& d) { PessoasBeforePost(d); };
+    ds.AfterPost = [this](db::TQueryDataSet& d) { PessoasAfterPost(d); };
+    ds.OnPostError = [this](db::TQueryDataSet& d, const std::exception& e, db::TDataAction& a) {
+      PessoasPostError(d, e, a);
+    };
+  };
+  for (db::TQueryDataSet* ds : {&zqContas, &zqCidades, &zqNatOp, &zqTipoPg, &zqCategorias, &zqMarcas, &zqProdutos,
+                                &zqNotasReferenciadas, &zqMaquinetaPOS, &zqFornecedorProdutos, &zqMovimentacao,
+                                &zqPessoas, &zqItens})
+    keyEvents(*ds, true);
+  keyEvents(zqProdutosBarras, false);
+
+  zqGrupoProdutos.LocateByAllColumns = true;
+  zqNotasReferenciadas.SetMaster(&zqMovimentacao, "idMovimentacao");
+  zqItens.SetMaster(&zqMovimentacao, "idMovimentacao");
+  zqProdutosBarras.SetMaster(&zqProdutos, "idProduto");
+
+  zqItens.AddCalcField("CodDescProd", db::TFieldType::ftString, 200);
+  zqItens.AddCalcField("QtdeUn", db::TFieldType::ftString, 40);
+  zqItens.AddCalcField("pesoBrutoTotal", db::TFieldType::ftFloat);
+  zqItens.AddCalcField("pesoLiquidoTotal", db::TFieldType::ftFloat);
+  zqItens.OnCalcFields = [this](db::TQueryDataSet& d) { zqItensCalcFields(d); };
+  zqNotasReferenciadas.AddCalcField("TipoDesc", db::TFieldType::ftString, 5);
+  zqNotasReferenciadas.OnCalcFields = [this](db::TQueryDataSet& d) { NotasReferenciadasCalcFields(d); };
+
+  for (db::TQueryDataSet* ds : {&zqContas, &zqAIDFs, &zqCidades, &zqNatOp, &zqTipoPg, &zqCFOPs, &zqNcm, &zqCategorias,
+                                &zqMarcas, &zqProdutos, &zqNotasReferenciadas, &zqMaquinetaPOS, &zqFornecedorProdutos,
+                                &zqProdutosBarras, &zqNatReceita, &zqMovimentacao, &zqPessoas, &zqEmpresa,
+                                &zqGrupoProdutos, &zqItens})
+    ds->AfterOpen = [this](db::TQueryDataSet& d) { AjustarLarguras(d); };
+}
+
+TDM1::~TDM1() {
+  FDConnection.OnConnectionLost = nullptr;
+  if (DM1 == this) DM1 = nullptr;
+}
+
+void TDM1::AjustarLarguras(db::TQueryDataSet& ds) {
+  if (!larguraPelosRotulos_) return;
+  for (auto& f : ds.Fields()) {
+    int rotulo = static_cast<int>(Utf8Length(f->DisplayLabel));
+    if (f->Visible && f->DisplayWidth < rotulo) f->DisplayWidth = rotulo;
+  }
+}
+
+void TDM1::CriaUpdateSQL() {
+  AtualizarStatus("Carregando Componentes");
+  larguraPelosRotulos_ = true;
+  for (db::TQueryDataSet* ds : {&zqContas, &zqAIDFs, &zqCidades, &zqNatOp, &zqTipoPg, &zqCFOPs, &zqNcm, &zqCategorias,
+                                &zqMarcas, &zqProdutos, &zqNotasReferenciadas, &zqMaquinetaPOS, &zqFornecedorProdutos,
+                                &zqProdutosBarras, &zqNatReceita, &zqMovimentacao, &zqPessoas, &zqEmpresa,
+                                &zqGrupoProdutos, &zqItens})
+    if (ds->Active()) AjustarLarguras(*ds);
+}
+
+void TDM1::PessoasBeforePost(db::TQueryDataSet& ds) { AtribuirId(ds); }
+
+void TDM1::PessoasAfterPost(db::TQueryDataSet&) { PrimaryViolationCount = 0; }
+
+void TDM1::PessoasPostError(db::TQueryDataSet& ds, const std::exception& erro, db::TDataAction& action) {
+  std::string linha = NomeTabela(ds) + ": " + erro.what() + ": ";
+  for (auto& f : ds.Fields()) linha += TextoCampoLog(*f) + ",";
+  try {
+    AcrescentarLog("PostError " + DiaDoLog(Now()) + ".txt", linha);
+  } catch (...) {
+  }
+  auto* dbe = dynamic_cast<const db::EDatabaseError*>(&erro);
+  if (PrimaryViolationCount <= 3) {
+    ++PrimaryViolationCount;
+    if (dbe && dbe->ErrorNumber() == db::erDupEntry) {
+      // A fresh key: the one that collided is given up first.
+      std::string campo = NomeCampoAutoInc(ds);
+      if (!campo.empty()) ds.FieldByName(campo).Clear();
+      AtribuirId(ds);
+      action = db::TDataAction::daRetry;
+      return;
+    }
+  }
+  PrimaryViolationCount = 0;
+  action = db::TDataAction::daFail;
+}
+
+void TDM1::zqItensCalcFields(db::TQueryDataSet& ds) {
+  ds.FieldByName("CodDescProd") = Variant(ds.FieldByName("idProduto").AsString() + " " + ds.FieldByName("nome").AsString());
+  ds.FieldByName("QtdeUn") = Variant(ds.FieldByName("qtde").AsString() + " " + ds.FieldByName("un").AsString());
+  Currency qtde = ds.FieldByName("qtde").AsCurrency();
+  ds.FieldByName("pesoBrutoTotal") = Variant((qtde * ds.FieldByName("pesoBruto").AsCurrency()).ToDouble());
+  ds.FieldByName("pesoLiquidoTotal") = Variant((qtde * ds.FieldByName("pesoLiquido").AsCurrency()).ToDouble());
+}
+
+void TDM1::NotasReferenciadasCalcFields(db::TQueryDataSet& ds) {
+  const char* texto = "";
+  switch (ds.FieldByName("tipo").IsNull() ? 0 : ds.FieldByName("tipo").AsInteger()) {
+    case 1: texto = "NF-e"; break;
+    case 2: texto = "NF"; break;
+    case 3: texto = "CF"; break;
+    default: break;
+  }
+  ds.FieldByName("TipoDesc") = Variant(texto);
+}
+
+void TDM1::FDConnectionLost(db::TConnection& conn) {
+  if (conn.Connected()) return;
+  int resposta = Mensagem(
+      "Não foi possivel conectar com o servidor, verifique a sua conexão e tente novamente.\r\r"
+      "Repetir:  Reconectar\rCancelar: Finalizar Aplicação",
+      "CONEXÃO PERDIDA", 69);
+  if (resposta == 4) {
+    conn.Close();
+    conn.Open();  // a new session with the session settings; the interrupted work still fails
+    return;
+  }
+  Mensagem("Aguarde aplicação ser finalizada", "Finalizando", 64);
+  if (OnTerminate) OnTerminate();
+}
+
+void TDM1::TimerSPEDTimer() {
+  if (!TimerSPEDEnabled) return;
+  MensagemTempo(kTextoSPED, ApplicationTitle(), 15, false, TTipoMensagem::tmAviso);
+}
+
+TConnectionFactory::TConnectionFactory() {
+  throw Exception("TConnectionFactory não deve ser instanciada: use TConnectionFactory.GetInstance");
+}
+
+TConnectionFactory::~TConnectionFactory() noexcept(false) {
+  throw Exception("TConnectionFactory não deve ser destruída: a conexão pertence ao módulo de dados");
+}
+
+db::TConnection& TConnectionFactory::GetInstance() {
+  if (!DM1) throw Exception("TConnectionFactory.GetInstance: o módulo de dados DM1 não foi criado");
+  return DM1->FDConnection;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The data module: the program's one database connection, the shared queries of the registry and movement
+// forms with their event handlers, and the program-wide state.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/db/connection.h"
+#include "platform/db/query_dataset.h"
+
+// The SAT service and the TEF service, declared by their own subsystems.
+class ISat {
+ public:
+  virtual ~ISat() = default;
+};
+class ATEF;
+
+class TDM1 {
+ public:
+  TDM1();
+  ~TDM1();
+  TDM1(const TDM1&) = delete;
+  TDM1& operator=(const TDM1&) = delete;
+
+  db::TConnection FDConnection;
+
+  db::TQueryDataSet zqContas, zqAIDFs, zqCidades, zqNatOp, zqTipoPg, zqCFOPs, zqNcm, zqCategorias, zqMarcas,
+      zqProdutos, zqNotasReferenciadas, zqMaquinetaPOS, zqFornecedorProdutos, zqProdutosBarras, zqNatReceita,
+      zqMovimentacao, zqPessoas, zqEmpresa, zqGrupoProdutos, zqItens;
+
+  // Consecutive duplicate-key retries of a shared query's post.
+  int32_t PrimaryViolationCount = 0;
+  // The monthly fiscal-file reminder; the program's timer calls TimerSPEDTimer every 30 minutes while it is on.
+  bool TimerSPEDEnabled = false;
+  // Tells the application to end (the program sets it; tests record it).
+  std::function<void()> OnTerminate;
+
+  // The client library is the system's, linked: nothing to set.
+  void DataModuleCreate() {}
+  // Display widths no smaller than the labels, from now on for every shared query that opens.
+  void CriaUpdateSQL();
+
+  void PessoasBeforePost(db::TQueryDataSet& ds);
+  void PessoasAfterPost(db::TQueryDataSet& ds);
+  void PessoasPostError(db::TQueryDataSet& ds, const std::exception& erro, db::TDataAction& action);
+  void zqItensCalcFields(db::TQueryDataSet& ds);
+  void NotasReferenciadasCalcFields(db::TQueryDataSet& ds);
+  void FDConnectionLost(db::TConnection& conn);
+  void TimerSPEDTimer();
+  void TimerReconectTimer() {}
+
+ private:
+  void AjustarLarguras(db::TQueryDataSet& ds);
+  bool larguraPelosRotulos_ = false;
+};
+
+// Program-wide state.
+extern TDM1* DM1;
+extern bool BancoPronto;
+extern int32_t VersaoBDPrograma;
+extern std::string IdOperador;
+extern std::string NomeOperador;
+extern std::string TipoListaMovimentacao;
+extern int32_t SequenciaItem;
+extern std::shared_ptr<ISat> ServicoSat;
+extern std::shared_ptr<ATEF> ServicoTef;
+
+// Every part of the program reaches the data module's connection through GetInstance.
+class TConnectionFactory {
+ public:
+  // Never instantiated: both refuse.
+  TConnectionFactory();
+  ~TConnectionFactory() noexcept(false);
+  static db::TConnection& GetInstance();
+};
+
+// The text of a field in the post-error log: "***" for columns that hold passwords, keys or security codes.
+std::string TextoCampoLog(const db::TDataField& campo);
