@@ -22,7 +22,7 @@ class TDataGrid : public QTableView {
   const TDataSetModel& Model() const { return model_; }
   // Cell edits post to the dataset (in-memory tables under lists of DTOs); off by default.
   void SetEditable(bool editable);
-  void SetRowStyle(TDataSetModel::TRowStyle style) { model_.SetRowStyle(std::move(style)); }
+  virtual void SetRowStyle(TDataSetModel::TRowStyle style) { model_.SetRowStyle(std::move(style)); }
 
   // The column shown at a visual position, as a dataset field name; the columns in visual order.
   std::vector<std::string> VisibleColumns() const;
