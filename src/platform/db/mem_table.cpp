@@ -98,13 +98,16 @@ void TMemTable::CreateDataSet() {
   buffer_.clear();
   state_ = TDataSetState::dsBrowse;
   SetCurrent(-1);
+  Notify(TDataEvent::deActiveChanged);
 }
 
 void TMemTable::Close() {
+  const bool wasActive = Active();
   rows_.clear();
   buffer_.clear();
   state_ = TDataSetState::dsInactive;
   SetCurrent(-1);
+  if (wasActive) Notify(TDataEvent::deActiveChanged);
 }
 
 void TMemTable::CheckActive() const {
@@ -129,18 +132,21 @@ void TMemTable::SetRecNo(int recNo) {
                                                             std::to_string(recNo) + ")");
   current_ = recNo - 1;
   bof_ = eof_ = false;
+  Notify(TDataEvent::deScrolled);
 }
 
 void TMemTable::First() {
   CheckBrowse();
   SetCurrent(rows_.empty() ? -1 : 0);
   bof_ = true;
+  Notify(TDataEvent::deScrolled);
 }
 
 void TMemTable::Last() {
   CheckBrowse();
   SetCurrent(RecordCount() - 1);
   eof_ = true;
+  Notify(TDataEvent::deScrolled);
 }
 
 void TMemTable::Next() {
@@ -149,6 +155,7 @@ void TMemTable::Next() {
   if (current_ + 1 < RecordCount()) {
     ++current_;
     eof_ = false;
+    Notify(TDataEvent::deScrolled);
   } else {
     eof_ = true;
   }
@@ -160,6 +167,7 @@ void TMemTable::Prior() {
   if (current_ > 0) {
     --current_;
     bof_ = false;
+    Notify(TDataEvent::deScrolled);
   } else {
     bof_ = true;
   }
@@ -178,6 +186,7 @@ bool TMemTable::Locate(const std::string& fieldName, const Variant& value) {
     if (rows_[i][field.Index()] == key) {
       current_ = i;
       bof_ = eof_ = false;
+      Notify(TDataEvent::deScrolled);
       return true;
     }
   }
@@ -189,6 +198,7 @@ void TMemTable::Append() {
   buffer_.assign(fields_.size(), Variant());
   editRow_ = RecordCount();
   state_ = TDataSetState::dsInsert;
+  Notify(TDataEvent::deStateChanged);
 }
 
 void TMemTable::Edit() {
@@ -198,6 +208,7 @@ void TMemTable::Edit() {
   buffer_ = rows_[current_];
   editRow_ = current_;
   state_ = TDataSetState::dsEdit;
+  Notify(TDataEvent::deStateChanged);
 }
 
 void TMemTable::Post() {
@@ -221,6 +232,8 @@ void TMemTable::Post() {
   state_ = TDataSetState::dsBrowse;
   bof_ = eof_ = false;
   RunCalcFields(current_);
+  Notify(TDataEvent::deStateChanged);
+  Notify(TDataEvent::deDataSetChanged);
 }
 
 void TMemTable::Cancel() {
@@ -228,6 +241,7 @@ void TMemTable::Cancel() {
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
   buffer_.clear();
   state_ = TDataSetState::dsBrowse;
+  Notify(TDataEvent::deStateChanged);
 }
 
 void TMemTable::Delete() {
@@ -248,6 +262,7 @@ void TMemTable::Delete() {
   if (current_ >= RecordCount()) current_ = RecordCount() - 1;
   bof_ = current_ <= 0;
   eof_ = current_ < 0 || current_ >= RecordCount() - 1;
+  Notify(TDataEvent::deDataSetChanged);
 }
 
 void TMemTable::EmptyDataSet() {
@@ -256,7 +271,29 @@ void TMemTable::EmptyDataSet() {
   buffer_.clear();
   state_ = TDataSetState::dsBrowse;
   SetCurrent(-1);
+  Notify(TDataEvent::deDataSetChanged);
 }
+
+int TMemTable::FieldIndex(const std::string& name) const {
+  const TMemField* f = FindField(name);
+  return f ? f->Index() : -1;
+}
+
+TFieldDisplay TMemTable::FieldDisplay(int field) const {
+  const TMemField& f = Fields(field);
+  return {f.FieldName(), f.DisplayLabel(), f.DataType(), f.DisplayWidth(), f.Visible(),
+          f.FieldKind() != TFieldKind::fkData, f.DisplayFormat()};
+}
+
+const Variant& TMemTable::RowValue(int recNo, int field) const {
+  if (recNo < 1 || recNo > RecordCount()) throw EOutOfRange(name_ + ": registro fora dos limites (" +
+                                                            std::to_string(recNo) + ")");
+  return rows_[recNo - 1][Fields(field).Index()];
+}
+
+const Variant& TMemTable::CurrentValue(int field) const { return Fields(field).Value(); }
+
+void TMemTable::SetCurrentValue(int field, const Variant& value) { Fields(field).SetValue(value); }
 
 void TMemTable::RunCalcFields(int row) {
   if (!OnCalcFields || row < 0) return;
@@ -305,7 +342,10 @@ Variant TMemTable::Coerce(const TMemField& field, const Variant& value) const {
 void TMemTable::WriteValue(TMemField& field, const Variant& value) {
   switch (state_) {
     case TDataSetState::dsEdit:
-    case TDataSetState::dsInsert: buffer_[field.Index()] = Coerce(field, value); return;
+    case TDataSetState::dsInsert:
+      buffer_[field.Index()] = Coerce(field, value);
+      Notify(TDataEvent::deRecordChanged);
+      return;
     case TDataSetState::dsCalcFields:
       if (field.FieldKind() != TFieldKind::fkData) {
         rows_[calcRow_][field.Index()] = Coerce(field, value);

@@ -10,20 +10,13 @@
 #include <vector>
 
 #include "platform/db/connection.h"
+#include "platform/db/dataset.h"
 #include "platform/db/query.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/variant.h"
 
 namespace db {
-
-enum class TFieldKind {
-  fkData,          // a value of the row
-  fkCalculated,    // computed by the calculated-fields handler
-  fkInternalCalc,  // computed by the owner, kept with the row
-};
-
-enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
 
 enum class TUpdateRequest { arInsert, arUpdate, arDelete };
 
@@ -95,21 +88,21 @@ class TMemField {
   bool currency_ = false;
 };
 
-class TMemTable {
+class TMemTable : public TDataSet {
  public:
   using TDataSetNotifyEvent = std::function<void(TMemTable& DataSet)>;
   using TUpdateRecordEvent = std::function<void(TMemTable& DataSet, TUpdateRequest request)>;
 
   explicit TMemTable(std::string name = {});
-  ~TMemTable();
+  ~TMemTable() override;
   TMemTable(const TMemTable&) = delete;
   TMemTable& operator=(const TMemTable&) = delete;
 
-  const std::string& Name() const { return name_; }
+  const std::string& Name() const override { return name_; }
 
   // Structure: columns are added while the table is closed, and kept by Close and EmptyDataSet.
   TMemField& AddField(TMemFieldDef def);
-  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  int FieldCount() const override { return static_cast<int>(fields_.size()); }
   TMemField& Fields(int index) const;
   TMemField* FindField(const std::string& name) const;  // names compare without letter case
   TMemField& FieldByName(const std::string& name) const;
@@ -117,13 +110,13 @@ class TMemTable {
   // Opens the table empty (an open table is emptied first).
   void CreateDataSet();
   void Close();
-  bool Active() const { return state_ != TDataSetState::dsInactive; }
-  TDataSetState State() const { return state_; }
+  bool Active() const override { return state_ != TDataSetState::dsInactive; }
+  TDataSetState State() const override { return state_; }
 
-  int RecordCount() const { return static_cast<int>(rows_.size()); }
+  int RecordCount() const override { return static_cast<int>(rows_.size()); }
   // 1-based number of the current row; 0 when there is none.
-  int RecNo() const { return current_ + 1; }
-  void SetRecNo(int recNo);
+  int RecNo() const override { return current_ + 1; }
+  void SetRecNo(int recNo) override;
   void First();
   void Last();
   void Next();
@@ -135,14 +128,20 @@ class TMemTable {
   bool Locate(const std::string& fieldName, const Variant& value);
 
   // A new row at the end, in the buffer until Post.
-  void Append();
-  void Edit();
+  void Append() override;
+  void Edit() override;
   // Before-post, update-record, then the row takes the buffer and the calculated fields run.
-  void Post();
-  void Cancel();
+  void Post() override;
+  void Cancel() override;
   // Before-delete and update-record, then the current row goes; the next one (or the new last) becomes current.
   void Delete();
   void EmptyDataSet();
+
+  int FieldIndex(const std::string& name) const override;
+  TFieldDisplay FieldDisplay(int field) const override;
+  const Variant& RowValue(int recNo, int field) const override;
+  const Variant& CurrentValue(int field) const override;
+  void SetCurrentValue(int field, const Variant& value) override;
 
   TDataSetNotifyEvent BeforePost;
   TDataSetNotifyEvent BeforeDelete;
@@ -174,20 +173,6 @@ class TMemTable {
   const TRow* oldRow_ = nullptr;  // the row as it was, while update-record runs (none for an insert)
   bool inUpdate_ = false;
   int calcRow_ = -1;     // the row whose calculated fields are being computed
-};
-
-// What a grid binds to: the table it shows.
-class TDataSource {
- public:
-  explicit TDataSource(std::string name = {}, TMemTable* dataSet = nullptr)
-      : name_(std::move(name)), dataSet_(dataSet) {}
-  const std::string& Name() const { return name_; }
-  TMemTable* DataSet() const { return dataSet_; }
-  void SetDataSet(TMemTable* dataSet) { dataSet_ = dataSet; }
-
- private:
-  std::string name_;
-  TMemTable* dataSet_;
 };
 
 }  // namespace db

@@ -136,6 +136,7 @@ void TDataField::SetValue(const Variant& v) {
   if (ds.state_ != TDataSetState::dsEdit && ds.state_ != TDataSetState::dsInsert)
     throw Exception("O conjunto de dados " + ds.name_ + " não está em edição ou inserção (campo '" + FieldName() + "')");
   ds.editBuffer_[index_] = v;
+  ds.Notify(TDataEvent::deRecordChanged);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -217,6 +218,7 @@ void TQueryDataSet::Open() {
   bof_ = true;
   eof_ = rows_.empty();
   if (AfterOpen) AfterOpen(*this);
+  Notify(TDataEvent::deActiveChanged);
   Scrolled();
 }
 
@@ -280,6 +282,7 @@ void TQueryDataSet::Close() {
   current_ = -1;
   eof_ = bof_ = true;
   state_ = TDataSetState::dsInactive;
+  Notify(TDataEvent::deActiveChanged);
   for (TQueryDataSet* d : details_) d->MasterChanged();
 }
 
@@ -303,6 +306,7 @@ void TQueryDataSet::Refresh() {
   }
   eof_ = rows_.empty();
   bof_ = current_ <= 0;
+  Notify(TDataEvent::deDataSetChanged);
   Scrolled();
 }
 
@@ -382,6 +386,27 @@ TDataField* TQueryDataSet::FindField(const std::string& name) {
   return nullptr;
 }
 
+int TQueryDataSet::FieldIndex(const std::string& name) const {
+  for (const auto& f : fields_)
+    if (SameText(f->FieldName(), name)) return f->Index();
+  return -1;
+}
+
+TFieldDisplay TQueryDataSet::FieldDisplay(int field) const {
+  const TDataField& f = *fields_.at(field);
+  return {f.FieldName(), f.DisplayLabel, f.Info().type, f.DisplayWidth, f.Visible, f.ReadOnly, f.DisplayFormat};
+}
+
+const Variant& TQueryDataSet::RowValue(int recNo, int field) const {
+  if (recNo < 1 || recNo > RecordCount() || field < 0 || field >= FieldCount())
+    throw EOutOfRange(name_ + ": registro " + std::to_string(recNo) + ", campo " + std::to_string(field) + " fora da faixa");
+  return rows_[recNo - 1][field];
+}
+
+const Variant& TQueryDataSet::CurrentValue(int field) const { return fields_.at(field)->Value(); }
+
+void TQueryDataSet::SetCurrentValue(int field, const Variant& value) { fields_.at(field)->SetValue(value); }
+
 TDataField& TQueryDataSet::FieldByName(const std::string& name) {
   if (TDataField* f = FindField(name)) return *f;
   throw EDatabaseError(0, "42S22", name_ + ": campo '" + name + "' não encontrado");
@@ -432,6 +457,7 @@ void TQueryDataSet::SetIndexFieldNames(const std::string& names) {
   if (Active() && state_ == TDataSetState::dsBrowse) {
     ApplySort();
     current_ = rows_.empty() ? -1 : 0;
+    Notify(TDataEvent::deDataSetChanged);
     Scrolled();
   }
 }
@@ -460,6 +486,7 @@ void TQueryDataSet::SetMaster(TQueryDataSet* master, const std::string& masterFi
 }
 
 void TQueryDataSet::Scrolled() {
+  Notify(TDataEvent::deScrolled);
   if (AfterScroll) AfterScroll(*this);
   for (TQueryDataSet* d : details_) d->MasterChanged();
 }
@@ -480,6 +507,7 @@ void TQueryDataSet::Append() {
     for (const std::string& mf : masterFields_)
       if (TDataField* mine = FindField(mf); mine && master_->FindField(mf)) editBuffer_[mine->Index()] = master_->FieldByName(mf).Value();
   }
+  Notify(TDataEvent::deStateChanged);
 }
 
 void TQueryDataSet::Edit() {
@@ -488,6 +516,7 @@ void TQueryDataSet::Edit() {
   editBuffer_ = rows_[current_];
   original_ = rows_[current_];
   state_ = TDataSetState::dsEdit;
+  Notify(TDataEvent::deStateChanged);
 }
 
 void TQueryDataSet::Cancel() {
@@ -495,6 +524,7 @@ void TQueryDataSet::Cancel() {
   editBuffer_.clear();
   original_.clear();
   state_ = TDataSetState::dsBrowse;
+  Notify(TDataEvent::deStateChanged);
 }
 
 void TQueryDataSet::WriteRow() {
@@ -584,6 +614,8 @@ void TQueryDataSet::Post() {
   original_.clear();
   state_ = TDataSetState::dsBrowse;
   eof_ = bof_ = false;
+  Notify(TDataEvent::deStateChanged);
+  Notify(TDataEvent::deDataSetChanged);
   if (AfterPost) AfterPost(*this);
   Scrolled();
 }
@@ -609,6 +641,7 @@ void TQueryDataSet::Delete() {
   rows_.erase(rows_.begin() + current_);
   if (current_ >= static_cast<int>(rows_.size())) current_ = static_cast<int>(rows_.size()) - 1;
   eof_ = rows_.empty();
+  Notify(TDataEvent::deDataSetChanged);
   Scrolled();
 }
 

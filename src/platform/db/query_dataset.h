@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/dataset.h"
 #include "platform/db/query.h"
 
 namespace db {
 
-enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
-enum class TFieldKind { fkData, fkCalculated };
 enum class TDataAction { daFail, daAbort, daRetry };
 
 class TQueryDataSet;
@@ -30,6 +29,7 @@ class TDataField {
   int DisplayWidth = 0;
   bool Visible = true;
   bool ReadOnly = false;
+  std::string DisplayFormat;
   // NOT NULL without a default, and not filled by the server.
   bool Required = false;
   bool AutoIncrement() const { return info_.autoIncrement; }
@@ -63,17 +63,17 @@ class TDataField {
   TFieldKind kind_;
 };
 
-class TQueryDataSet {
+class TQueryDataSet : public TDataSet {
  public:
   using TEvent = std::function<void(TQueryDataSet&)>;
   using TPostErrorEvent = std::function<void(TQueryDataSet&, const std::exception& error, TDataAction& action)>;
 
   explicit TQueryDataSet(TConnection& connection, std::string name = {});
-  ~TQueryDataSet();
+  ~TQueryDataSet() override;
   TQueryDataSet(const TQueryDataSet&) = delete;
   TQueryDataSet& operator=(const TQueryDataSet&) = delete;
 
-  const std::string& Name() const { return name_; }
+  const std::string& Name() const override { return name_; }
   TConnection& Connection() { return connection_; }
 
   // The SQL as numbered lines; changing it closes the dataset. Parameter values are kept by name.
@@ -91,35 +91,40 @@ class TQueryDataSet {
 
   void Open();
   void Close();
-  bool Active() const { return state_ != TDataSetState::dsInactive; }
-  TDataSetState State() const { return state_; }
+  bool Active() const override { return state_ != TDataSetState::dsInactive; }
+  TDataSetState State() const override { return state_; }
   // Re-reads the rows, staying on the row with the same key when it is still there.
   void Refresh();
 
-  int RecordCount() const { return static_cast<int>(rows_.size()); }
+  int RecordCount() const override { return static_cast<int>(rows_.size()); }
   bool IsEmpty() const { return rows_.empty(); }
-  int RecNo() const { return current_ + 1; }  // 1-based; 0 when empty
+  int RecNo() const override { return current_ + 1; }  // 1-based; 0 when empty
   bool Eof() const { return eof_; }
   bool Bof() const { return bof_; }
   void First();
   void Last();
   void Next();
   void Prior();
-  void SetRecNo(int recNo);
+  void SetRecNo(int recNo) override;
   // Exact values (text compared with letter case); fields separated by ";".
   bool Locate(const std::string& fieldNames, const std::vector<Variant>& values);
 
-  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  int FieldCount() const override { return static_cast<int>(fields_.size()); }
+  int FieldIndex(const std::string& name) const override;
+  TFieldDisplay FieldDisplay(int field) const override;
+  const Variant& RowValue(int recNo, int field) const override;
+  const Variant& CurrentValue(int field) const override;
+  void SetCurrentValue(int field, const Variant& value) override;
   TDataField& Field(int index);
   TDataField* FindField(const std::string& name);
   TDataField& FieldByName(const std::string& name);
   std::vector<std::unique_ptr<TDataField>>& Fields() { return fields_; }
 
-  void Append();
+  void Append() override;
   void Insert() { Append(); }
-  void Edit();
-  void Post();
-  void Cancel();
+  void Edit() override;
+  void Post() override;
+  void Cancel() override;
   void Delete();
 
   // The table written to: the one named after FROM, lower-cased.

@@ -1,0 +1,111 @@
+#include "base/forms/db_controls_ex.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPalette>
+
+#include "base/forms/db_edit_ex.h"
+
+// ---- TDBDateEditEx
+
+TDBDateEditEx::TDBDateEditEx(QWidget* parent, bool comHora) : TDateEditEx(parent, comHora) {
+  connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime&) {
+    if (fLendo || !fLink.Editing() || !fLink.HasField()) return;
+    const db::TFieldType tipo = fLink.Display().type;
+    const TDateTime valor = Date();
+    try {
+      fLink.SetValue(tipo == db::TFieldType::ftDate ? Variant::Date(DateOf(valor)) : Variant::DateTime(valor));
+    } catch (const std::exception& e) {
+      MostrarErroCampo(*this, QString::fromUtf8(e.what()));
+    }
+  });
+}
+
+void TDBDateEditEx::SetDataBinding(db::TDataSet* dataSet, const std::string& fieldName) {
+  fLink.OnDataChange = [this] {
+    fLendo = true;
+    const Variant v = fLink.Value();
+    TDateTime valor = 0;
+    try {
+      valor = v.IsNull() ? 0 : v.AsDateTime();
+    } catch (const std::exception&) {
+      valor = 0;  // an invalid date shows today
+    }
+    SetDate(valor);
+    fLendo = false;
+  };
+  fLink.SetField(dataSet, fieldName);
+}
+
+// ---- TDBCheckBoxEx
+
+TDBCheckBoxEx::TDBCheckBoxEx(QWidget* parent) : QCheckBox(parent) {
+  setAutoFillBackground(false);
+  connect(this, &QCheckBox::toggled, this, [this](bool marcado) {
+    if (fLendo || !fLink.Editing() || !fLink.HasField()) return;
+    if (fLink.Display().type == db::TFieldType::ftBoolean) fLink.SetValue(Variant(marcado));
+    else fLink.SetValue(Variant((marcado ? ValueChecked : ValueUnchecked).toStdString()));
+  });
+}
+
+void TDBCheckBoxEx::SetDataBinding(db::TDataSet* dataSet, const std::string& fieldName) {
+  fLink.OnDataChange = [this] {
+    fLendo = true;
+    const Variant v = fLink.Value();
+    bool marcado = false;
+    if (v.Kind() == TVarKind::vkBoolean) marcado = v.AsBoolean();
+    else if (!v.IsNull()) marcado = QString::fromStdString(v.AsString()).compare(ValueChecked, Qt::CaseInsensitive) == 0;
+    setChecked(marcado);
+    fLendo = false;
+  };
+  fLink.SetField(dataSet, fieldName);
+}
+
+// ---- TDBMemoEx
+
+TDBMemoEx::TDBMemoEx(QWidget* parent) : QPlainTextEdit(parent) {}
+
+void TDBMemoEx::SetDataBinding(db::TDataSet* dataSet, const std::string& fieldName) {
+  fLink.OnDataChange = [this] {
+    const QString texto = fLink.EditText();
+    if (toPlainText() != texto) setPlainText(texto);
+  };
+  fLink.SetField(dataSet, fieldName);
+}
+
+void TDBMemoEx::focusOutEvent(QFocusEvent* e) {
+  QPlainTextEdit::focusOutEvent(e);
+  if (!fLink.Editing() || !fLink.HasField()) return;
+  const QString texto = toPlainText();
+  if (fLink.EditText() != texto) fLink.SetValue(texto.isEmpty() ? Variant() : Variant(texto.toStdString()));
+}
+
+// ---- TDBGridEx
+
+TDBGridEx::TDBGridEx(QWidget* parent) : ui::TDataGrid(parent) {
+  fCorZebrado = QApplication::palette().color(QPalette::ToolTipBase);
+  Estilo();
+}
+
+void TDBGridEx::SetCorZebrado(const QColor& cor) {
+  fCorZebrado = cor;
+  Estilo();
+}
+
+void TDBGridEx::SetRowStyle(ui::TDataSetModel::TRowStyle style) {
+  fEstilo = std::move(style);
+  Estilo();
+}
+
+void TDBGridEx::Estilo() {
+  ui::TDataGrid::SetRowStyle([this](int recNo, QColor& texto, QColor& fundo) {
+    texto = palette().color(QPalette::ButtonText);
+    fundo = recNo % 2 == 1 ? fCorZebrado : palette().color(QPalette::Base);
+    if (!fEstilo) return;
+    try {
+      fEstilo(recNo, texto, fundo);
+    } catch (const std::exception&) {
+      // errors while drawing are ignored
+    }
+  });
+}
