@@ -316,21 +316,41 @@ void TMysql::Finish() {
   FConnector.reset();
 }
 
-std::vector<std::string> TMysql::GatilhosExistentes() {
-  std::vector<std::string> nomes;
+TReturnList<std::string> TMysql::ChecaTriggers(const std::vector<TTabelaGatilho>& aLista) {
+  TReturnList<std::string> result;
+  result.Clear();
+  result.Value = new std::vector<std::string>();
+  std::vector<std::string> existentes;
   db::TQuery q(*FConnector, "SELECT `TRIGGER_NAME`\nFROM `information_schema`.`TRIGGERS`\nWHERE `TRIGGER_SCHEMA` = :schema");
   q.ParamByName("schema") = FSchema;
-  for (q.Open(); !q.Eof(); q.Next()) nomes.push_back(q.Field(0).AsString());
-  return nomes;
+  for (q.Open(); !q.Eof(); q.Next()) existentes.push_back(q.Field(0).AsString());
+  for (const TTabelaGatilho& par : aLista) {
+    if (std::find(existentes.begin(), existentes.end(), par.Gatilho) != existentes.end()) continue;
+    if (std::find(result.Value->begin(), result.Value->end(), par.Tabela) == result.Value->end())
+      result.Value->push_back(par.Tabela);
+  }
+  result.HasError = !result.Value->empty();
+  return result;
 }
 
-void TMysql::ZerarVersoes(const std::vector<std::string>& tabelas) {
-  std::string schema = "`" + FSchema + "`";
-  FConnector->ExecDirect("UPDATE " + schema + ".configuracoes SET valor = \"0.0.0.0\" WHERE chave = \"VERSAOATUAL\"");
-  FConnector->ExecDirect("UPDATE " + schema + ".configuracoes SET valor = 0 WHERE chave = \"VERSAO_BD\"");
-  std::string in;
-  for (size_t i = 0; i < tabelas.size(); ++i) in += (i ? ", :t" : ":t") + std::to_string(i);
-  db::TQuery q(*FConnector, "UPDATE " + schema + ".configuracoes SET valor = 0 WHERE chave IN (" + in + ")");
-  for (size_t i = 0; i < tabelas.size(); ++i) q.ParamByName("t" + std::to_string(i)) = "VERSAO_BD_" + tabelas[i];
-  q.ExecSQL();
+TReturnBoolean TMysql::ZeraVersaoTabela(const std::vector<std::string>& aLista) {
+  TReturnBoolean result;
+  result.Clear();
+  if (aLista.empty()) return result;
+  try {
+    std::string schema = "`" + FSchema + "`";
+    FConnector->ExecDirect("UPDATE " + schema + ".configuracoes SET valor = \"0.0.0.0\" WHERE chave = \"VERSAOATUAL\"");
+    FConnector->ExecDirect("UPDATE " + schema + ".configuracoes SET valor = 0 WHERE chave = \"VERSAO_BD\"");
+    std::string in;
+    for (size_t i = 0; i < aLista.size(); ++i) in += (i ? ", :t" : ":t") + std::to_string(i);
+    db::TQuery q(*FConnector, "UPDATE " + schema + ".configuracoes SET valor = 0 WHERE chave IN (" + in + ")");
+    for (size_t i = 0; i < aLista.size(); ++i) q.ParamByName("t" + std::to_string(i)) = "VERSAO_BD_" + aLista[i];
+    q.ExecSQL();
+    result.HasError = false;
+    result.Value = true;
+  } catch (const std::exception& e) {
+    result.Clear();
+    result.Mensage = e.what();
+  }
+  return result;
 }

@@ -7,6 +7,7 @@
 
 #include "database/schema_environment.h"
 #include "database/schema_model.h"
+#include "persistence/result_records.h"
 #include "platform/db/connection.h"
 
 class ISGDB {
@@ -26,10 +27,12 @@ class ISGDB {
   virtual void SetNome(const std::string& aValue) = 0;
   virtual void SetVersaoBD(int32_t aValue) = 0;
   virtual void SetSincronizar(bool aValue) = 0;
-  // Names of the triggers of the maintained database (exact letter case).
-  virtual std::vector<std::string> GatilhosExistentes() = 0;
-  // Resets the stored versions of the program and of the named tables; nothing is committed.
-  virtual void ZerarVersoes(const std::vector<std::string>& tabelas) = 0;
+  // The tables whose required triggers are missing (exact trigger names); HasError when there is any.
+  // The list in Value belongs to the caller.
+  virtual TReturnList<std::string> ChecaTriggers(const std::vector<TTabelaGatilho>& aLista) = 0;
+  // Resets the stored versions of the program and of the named tables, so that the next start upgrades
+  // again; nothing is committed. An empty list leaves the result failed.
+  virtual TReturnBoolean ZeraVersaoTabela(const std::vector<std::string>& aLista) = 0;
 };
 
 class TMysql : public ISGDB {
@@ -53,8 +56,8 @@ class TMysql : public ISGDB {
   void SetNome(const std::string& aValue) override { FSchema = aValue; }
   void SetVersaoBD(int32_t aValue) override { fVersaoBD = aValue; }
   void SetSincronizar(bool aValue) override { fSincronizar = aValue; }
-  std::vector<std::string> GatilhosExistentes() override;
-  void ZerarVersoes(const std::vector<std::string>& tabelas) override;
+  TReturnList<std::string> ChecaTriggers(const std::vector<TTabelaGatilho>& aLista) override;
+  TReturnBoolean ZeraVersaoTabela(const std::vector<std::string>& aLista) override;
 
   const std::string& Schema() const { return FSchema; }
   db::TConnection& Connector() { return *FConnector; }

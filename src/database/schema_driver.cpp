@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/dialogs.h"
 #include "platform/rtl/exception.h"
 
 namespace {
@@ -184,6 +185,42 @@ void TDB::CriarDB() {
   } catch (...) {
     ReraiseWithPrefix("TDB.CriarDB:\r");
   }
+}
+
+TReturnBoolean TDB::ChecaTriggers(bool aSincronizar) {
+  TReturnBoolean result;
+  result.Clear();
+  auto sucesso = [&] {
+    result.HasError = false;
+    result.Value = true;
+    result.Mensage.clear();
+  };
+  if (!aSincronizar) {
+    sucesso();
+    return result;
+  }
+  Connect();
+  TReturnList<std::string> faltando = sgdb_->ChecaTriggers(gatilhos_);
+  std::unique_ptr<std::vector<std::string>> tabelas(faltando.Value);
+  if (!faltando.HasError) {
+    sucesso();
+    return result;
+  }
+  int resposta = Mensagem(
+      "Alguns gatilhos obrigatórios para o funcionamento do banco estão faltando.\rPara evitar erros, a execução do "
+      "sistema foi interrompida.\r\rVocê permite que o sistema tente reparar esses gatilhos sozinho?\r\rCaso essa "
+      "mensagem aparece novamente após a reinicialização do sistema entre em contato com o suporte técnico.",
+      "ALERTA!", 36);
+  if (resposta != 6) return result;
+  result = sgdb_->ZeraVersaoTabela(*tabelas);
+  sgdb_->Commit();
+  if (env_.restart) env_.restart();
+  if (env_.terminate) env_.terminate();
+  if (!result.HasError) {
+    gatilhos_.clear();
+    sucesso();
+  }
+  return result;
 }
 
 void TDB::Disconnect() {

@@ -44,6 +44,9 @@ class TDB {
   // The schema run. Raises "TDB.CriarDB:\r…".
   void CriarDB();
   void Disconnect();
+  // With synchronisation: asks to repair when required triggers are missing; on Yes resets their tables'
+  // versions, commits, restarts the program and ends this instance.
+  TReturnBoolean ChecaTriggers(bool aSincronizar);
 
   void SetMaintainerFactory(TMaintainerFactory factory) { factory_ = std::move(factory); }
 

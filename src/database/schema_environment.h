@@ -26,6 +26,9 @@ struct TSchemaEnvironment {
   // The machine setting BackupAutomatico.
   std::function<bool()> backupAutomatico;
   IBackupRunner* backup = nullptr;
+  // Starts a new instance of the program, and ends this one (after a repair of the triggers).
+  std::function<void()> restart;
+  std::function<void()> terminate;
 
   void Status(const std::string& text) const {
     if (status) status(text);

@@ -29,8 +29,8 @@ class RecordingSGDB : public ISGDB {
   void SetNome(const std::string& v) override { inner_->SetNome(v); }
   void SetVersaoBD(int32_t v) override { inner_->SetVersaoBD(v); }
   void SetSincronizar(bool v) override { inner_->SetSincronizar(v); }
-  std::vector<std::string> GatilhosExistentes() override { return inner_->GatilhosExistentes(); }
-  void ZerarVersoes(const std::vector<std::string>& t) override { inner_->ZerarVersoes(t); }
+  TReturnList<std::string> ChecaTriggers(const std::vector<TTabelaGatilho>& l) override { return inner_->ChecaTriggers(l); }
+  TReturnBoolean ZeraVersaoTabela(const std::vector<std::string>& l) override { return inner_->ZeraVersaoTabela(l); }
 
  private:
   std::unique_ptr<ISGDB> inner_;
@@ -82,7 +82,10 @@ class Driver : public testsupport::DbTest {
     return out;
   }
 
-  TDB driver;
+  int restarts = 0, terminations = 0;
+  TDB driver{TSchemaEnvironment{.status = {}, .saveLog = {}, .fileVersion = {}, .executableFolder = {},
+                                .backupAutomatico = {}, .backup = nullptr,
+                                .restart = [this] { ++restarts; }, .terminate = [this] { ++terminations; }}};
   int maintainers = 0;
   std::vector<std::string> calls;
 };
@@ -257,6 +260,44 @@ TEST_F(Driver, NoTriggersWithoutSynchronisationOrPriorityAndBodiesOnlyForEmptyEv
   TDB again;
   again.Sincronizar = true;
   EXPECT_EQ(again.GerarGatilhosSync(*Tabela("x", 1), 1, nullptr, {})->SQLsExecucao().size(), 3u);
+}
+
+}  // namespace
+
+#include "base/scripted_dialogs.h"
+
+namespace {
+
+TEST_F(Driver, MissingRequiredTriggersAskToRepair) {
+  TScriptedDialogs dialogs;
+  TDialogProviderScope scope(dialogs);
+  EXPECT_FALSE(driver.ChecaTriggers(false).HasError);
+  EXPECT_TRUE(dialogs.Calls().empty());
+  driver.Sincronizar = true;
+  driver.AddTabela(Tabela("sinc", 4), 3, nullptr, {tsInsert});
+  driver.CriarDB();
+  Conn().ExecScript(
+      "INSERT INTO configuracoes VALUES ('VLMR', 'VERSAOATUAL', '4.0.0.12'), ('MYSQL', 'VERSAO_BD_SINC', '4');");
+  Conn().Commit();
+  TReturnBoolean ok = driver.ChecaTriggers(true);
+  EXPECT_FALSE(ok.HasError);
+  EXPECT_TRUE(dialogs.Calls().empty());
+  Conn().ExecDirect("DROP TRIGGER sinc_after_update_tr");
+  dialogs.QueueMensagem(7);
+  TReturnBoolean no = driver.ChecaTriggers(true);
+  EXPECT_TRUE(no.HasError);
+  EXPECT_EQ(no.Mensage, "");
+  EXPECT_EQ(dialogs.Last().Titulo, "ALERTA!");
+  EXPECT_EQ(dialogs.Last().Flags, 36);
+  EXPECT_EQ(restarts, 0);
+  dialogs.QueueMensagem(6);
+  TReturnBoolean yes = driver.ChecaTriggers(true);
+  EXPECT_FALSE(yes.HasError);
+  EXPECT_EQ(restarts, 1);
+  EXPECT_EQ(terminations, 1);
+  EXPECT_TRUE(driver.GatilhosObrigatorios().empty());
+  EXPECT_EQ(Column("SELECT CONCAT(chave, '=', valor) FROM configuracoes ORDER BY chave"),
+            (std::vector<std::string>{"VERSAOATUAL=0.0.0.0", "VERSAO_BD=0", "VERSAO_BD_SINC=0"}));
 }
 
 }  // namespace
