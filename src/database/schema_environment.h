@@ -38,3 +38,10 @@ struct TSchemaEnvironment {
 // The database name as the schema texts may carry it unquoted: lower case, [a-z0-9_$]{1,64}, not digits only.
 // Lower-cases the name; EParamError naming the setting when it does not fit.
 std::string ValidarNomeBanco(const std::string& nome);
+
+// The program's own: the splash status line, Log/ and Backup/ beside the executable, the executable's version,
+// the machine setting BackupAutomatico and the dump runner the program set at start.
+TSchemaEnvironment AmbienteDoPrograma();
+// Set by the program at start (the shell's TBackup); not owned.
+void SetBackupRunner(IBackupRunner* runner);
+IBackupRunner* BackupRunner();
