@@ -69,6 +69,65 @@ TDM1::TDM1()
       zqGrupoProdutos(FDConnection, "zqGrupoProdutos"),
       zqItens(FDConnection, "zqItens") {
   FDConnection.OnConnectionLost = [this](db::TConnection& c) { FDConnectionLost(c); };
+  // Line slots: 0 SELECT, 1 columns, 2 FROM, 3 joins, 4 fixed filter, 5 dynamic filter, 6 ORDER BY, 7 extra.
+  zqContas.SQL() = {
+      "SELECT c.*,",
+      "  p.razaoSocial AS Nome, p.nomeFantasia, CASE WHEN COALESCE(p.tel, '') = '' THEN p.cel WHEN COALESCE(p.cel, '') "
+      "= '' THEN p.tel ELSE CONCAT(p.tel, ' / ', p.cel) END AS Contatos, cc.descricao AS ContaCaixa, ce.descricao AS "
+      "CentroCusto, cx.descricao AS BancoBoleto",
+      "FROM contas c",
+      "LEFT JOIN pessoas p ON p.idPessoa = c.idPessoa LEFT JOIN contas_caixa cc ON cc.codContasCaixa = "
+      "c.codContasCaixa LEFT JOIN centro_custo ce ON ce.idCentroCusto = c.idCentroCusto LEFT JOIN caixas cx ON "
+      "cx.idCaixa = c.idBancoBoleto",
+      "", "", "ORDER BY c.idConta", ""};
+  zqAIDFs.SQL() = {"SELECT *", "", "FROM aidfs", "", "", "", "ORDER BY idAidf", ""};
+  zqCidades.SQL() = {"SELECT *", "", "FROM cidades", "", "", "", "ORDER BY codCidade", ""};
+  zqNatOp.SQL() = {"SELECT *", "", "FROM nat_op", "", "", "", "ORDER BY idNatOp", ""};
+  zqTipoPg.SQL() = {"SELECT *", "", "FROM tipo_pg", "", "", "", "ORDER BY codTipoPg", ""};
+  zqCFOPs.SQL() = {"SELECT c.*,", "  n.descricao AS NatOp", "FROM cfops c", "LEFT JOIN nat_op n ON n.idNatOp = c.idNatOp",
+                   "", "", "ORDER BY c.codCfop", ""};
+  zqNcm.SQL() = {"SELECT *", "", "FROM ncm", "", "", "", "ORDER BY codNcm", ""};
+  zqCategorias.SQL() = {"SELECT *", "", "FROM categorias", "", "", "", "ORDER BY idCategoria", ""};
+  zqMarcas.SQL() = {"SELECT *", "", "FROM marcas", "", "", "", "ORDER BY idMarca", ""};
+  zqProdutos.SQL() = {
+      "SELECT p.*,", "  g.descricao AS grupo, g.tipo, pe.estoque, m.descricao AS marca", "FROM produtos p",
+      "LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto LEFT JOIN produtos_estoque pe ON "
+      "pe.idProduto = p.idProduto LEFT JOIN marcas m ON m.idMarca = p.idMarca",
+      "", "", "ORDER BY p.idProduto", ""};
+  zqNotasReferenciadas.SQL() = {"SELECT *", "", "FROM notas_referenciadas", "",
+                                "WHERE idMovimentacao= :idMovimentacao", "", "ORDER BY idNotasReferenciadas", ""};
+  zqMaquinetaPOS.SQL() = {"SELECT m.*,", "  f.razaoSocial AS financeira", "FROM maquineta_pos m",
+                          "LEFT JOIN pessoas f ON f.idPessoa = m.idFinanceira", "", "", "ORDER BY m.idMaquinetaPOS", ""};
+  zqFornecedorProdutos.SQL() = {
+      "SELECT fp.*,", "  f.razaoSocial AS fornecedor, pr.nome AS produto", "FROM fornecedor_produtos fp",
+      "INNER JOIN pessoas f ON f.idPessoa = fp.idPessoa INNER JOIN produtos pr ON pr.idProduto = fp.idProduto",
+      "", "", "ORDER BY fp.idProduto, fp.idPessoa", ""};
+  zqProdutosBarras.SQL() = {"SELECT *", "", "FROM produtos_barras", "", "WHERE idProduto = :idProduto", "",
+                            "ORDER BY idProdutoBarra", ""};
+  zqNatReceita.SQL() = {"SELECT *", "", "FROM nat_receita", "", "", "", "ORDER BY idNatReceita", ""};
+  zqMovimentacao.SQL() = {
+      "SELECT m.*,",
+      "  n.descricao AS natOp, n.tipo AS tipoNatOp, n.alteraProduto, t.razaoSocial AS nomeTransportador, t.cpfCnpj "
+      "AS cpfCnpjTransportador, t.rgIe AS rgIeTransportador, pa.pais",
+      "FROM movimentacao m",
+      "LEFT JOIN nat_op n ON n.idNatOp = m.idNatOp LEFT JOIN pessoas t ON t.idPessoa = m.IdTransportador LEFT JOIN "
+      "paises pa ON pa.codPais = m.codPais",
+      "", "", "ORDER BY m.idMovimentacao", ""};
+  zqPessoas.SQL() = {"SELECT p.*,", "  c.uf, c.cidade, pa.pais", "FROM pessoas p",
+                     "LEFT JOIN cidades c ON c.codCidade = p.codCidade LEFT JOIN paises pa ON pa.codPais = p.codPais",
+                     "", "", "ORDER BY p.idPessoa", ""};
+  zqEmpresa.SQL() = {"SELECT *", "", "FROM empresa", "", "", "", "ORDER BY razaoSocial", ""};
+  zqGrupoProdutos.SQL() = {"SELECT g.*,", "  c.descricao AS categoria", "FROM grupo_produtos g",
+                           "LEFT JOIN categorias c ON c.idCategoria = g.idCategoria", "", "", "ORDER BY g.idgrupoProduto",
+                           ""};
+  zqItens.SQL() = {
+      "SELECT i.*,",
+      "  p.nome, p.un, p.ncm, p.valAquisicao, p.valCompra, p.valVenda, p.pLucro, p.pImpVenda, p.pSN, p.pImpCompra, "
+      "p.pICMSEnt, p.pCOFINSEnt, p.pPISEnt, p.pDescontoComp, p.pFrete, p.pSeguro, p.pOutrDesp, p.pIPIEnt, "
+      "p.pAgregacao, p.pCusto, p.pComissao, p.Custo, p.idSimilar, p.pesoBruto, p.pesoLiquido",
+      "FROM itens i",
+      "LEFT JOIN produtos p ON p.idProduto = i.idProduto",
+      "WHERE idMovimentacao= :idMovimentacao", "", "", ""};
   auto keyEvents = [this](db::TQueryDataSet& ds, bool beforePost) {
     if (beforePost) ds.BeforePost = [this](db::TQueryDataSet& d) { PessoasBeforePost(d); };
     ds.AfterPost = [this](db::TQueryDataSet& d) { PessoasAfterPost(d); };

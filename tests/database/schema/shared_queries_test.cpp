@@ -1,0 +1,32 @@
+// The shared queries of the data module open on the business tables.
+#include <gtest/gtest.h>
+
+#include "database/data_module.h"
+#include "schema_test_support.h"
+
+namespace schematest {
+namespace {
+
+class ConsultasCompartilhadas : public Esquema {};
+
+TEST_F(ConsultasCompartilhadas, OpenOnTheBusinessTables) {
+  Rodar(false);
+  TDM1 dm;
+  dm.FDConnection.SetParams(Params());
+  dm.FDConnection.Open();
+  // The tables of the finance, company and referenced-document definitions come with the whole database.
+  for (db::TQueryDataSet* ds : {&dm.zqAIDFs, &dm.zqCidades, &dm.zqNatOp, &dm.zqCFOPs, &dm.zqNcm, &dm.zqCategorias,
+                                &dm.zqMarcas, &dm.zqProdutos, &dm.zqFornecedorProdutos, &dm.zqProdutosBarras,
+                                &dm.zqNatReceita, &dm.zqMovimentacao, &dm.zqPessoas, &dm.zqGrupoProdutos, &dm.zqItens}) {
+    EXPECT_NO_THROW(ds->Open()) << ds->Name();
+  }
+  EXPECT_EQ(dm.zqPessoas.FieldByName("razaoSocial").AsString(), "CLIENTE VENDA BALCÃO");
+  EXPECT_TRUE(dm.zqPessoas.FindField("cidade") != nullptr);
+  EXPECT_EQ(dm.zqCategorias.UpdateTableName(), "categorias");
+  EXPECT_EQ(dm.zqItens.UpdateTableName(), "itens");
+  EXPECT_TRUE(dm.zqItens.FindField("CodDescProd") != nullptr);
+  EXPECT_TRUE(dm.zqGrupoProdutos.FieldByName("categoria").ReadOnly);
+}
+
+}  // namespace
+}  // namespace schematest
