@@ -56,7 +56,8 @@ QWidget* TMDI::CriaForm(const TFormClass& classe) {
       FFilho = aberto;
       return aberto;
     }
-    std::unique_ptr<QWidget> novo(classe.Create());
+    std::unique_ptr<QWidget> novo(classe.Create ? classe.Create() : nullptr);
+    if (!novo) throw Exception("A classe " + classe.ClassName + " não criou o formulario");
     novo->setObjectName(QString::fromStdString(classe.ClassName));
     QMdiSubWindow* sub = area->addSubWindow(novo.get());
     QWidget* form = novo.release();
