@@ -71,8 +71,6 @@ std::string ReadMachineIdFile() {
   return id;
 }
 
-std::string LogFolder() { return ApplicationFolder() + "Log/"; }
-
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -83,6 +81,8 @@ bool EndsWithNoCase(const std::string& name, const std::string& suffix) {
 }
 
 }  // namespace
+
+std::string PastaLog() { return ApplicationFolder() + "Log/"; }
 
 void SetApplicationTitle(const std::string& title) { Title() = title; }
 std::string ApplicationTitle() { return Title(); }
@@ -99,8 +99,8 @@ void SetMachineIdSource(std::function<std::string()> source) {
 void ClearMachineIdCache() { MachineIdCache().clear(); }
 
 void AcrescentarLog(const std::string& nomeArquivo, const std::string& linha) {
-  fs::create_directories(LogFolder());
-  std::string arquivo = LogFolder() + nomeArquivo;
+  fs::create_directories(PastaLog());
+  std::string arquivo = PastaLog() + nomeArquivo;
   std::ofstream out(arquivo, std::ios::binary | std::ios::app);
   out << linha << "\r\n";
   out.close();
@@ -136,9 +136,9 @@ void GravarErro(const std::string& mensagem, bool mostrar) {
 }
 
 std::string SalvarLog(const std::string& nomeArquivo, const std::vector<std::string>& linhas) {
-  std::string arquivo = LogFolder() + nomeArquivo;
+  std::string arquivo = PastaLog() + nomeArquivo;
   try {
-    fs::create_directories(LogFolder());
+    fs::create_directories(PastaLog());
     std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
     for (const std::string& l : linhas) out << l << "\r\n";
   } catch (...) {

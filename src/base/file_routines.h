@@ -15,6 +15,9 @@ extern std::string ArquivoConfig;
 // Key of the scrambled values of the settings file; set by the start-up check before the first read.
 extern int32_t ChaveConfig;
 
+// The "Log" folder beside the executable, with its trailing "/".
+std::string PastaLog();
+
 // The title the program gives itself at start (names the error log, captions its warning box).
 void SetApplicationTitle(const std::string& title);
 std::string ApplicationTitle();

@@ -7,6 +7,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 
+#include "base/forms/mdi.h"
+
 TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
   setObjectName("frmPrincipal");
   setWindowTitle("Velmora");
@@ -27,6 +29,8 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent), mdiArea_(ne
   QAction* lado = janelas->addAction("&Lado a lado");
   connect(lado, &QAction::triggered, mdiArea_, &QMdiArea::tileSubWindows);
   resize(1024, 700);
+  // Every child form opens inside this window.
+  if (MDI) MDI->SetFormPai(this);
 }
 
 QMdiSubWindow* TfrmPrincipal::AbrirFilho(QWidget* form) {
