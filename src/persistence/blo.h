@@ -42,7 +42,7 @@ std::vector<std::string> DefaultSelect(const TDto& prototype);
 void AppendFilters(std::vector<std::string>& lines, TSqlParams& params, const std::vector<TFilterPair>& filters);
 // The column and value a field object filters by: dates, times and date-times as their ISO text ("" when zero).
 TFilterPair FilterOf(const TBaseField& field);
-// Runs the SELECT and hands each row to onRow. column names the field being read, for the failure text.
+// Runs the SELECT with its parameters and hands each row to onRow.
 void ReadRows(db::TConnection& conector, const std::vector<std::string>& lines, const TSqlParams& params,
               const std::function<void(const db::TQuery& row)>& onRow);
 // The row's columns into the DTO's fields (not Calculated ones); a null column leaves its field as constructed.
@@ -96,9 +96,9 @@ class TBLO {
   virtual TReturnObjLstDto<T> GetList(const std::vector<std::string>& aSQL, const TSqlParams& aParams = {}) {
     TReturnObjLstDto<T> result;
     result.Clear();
-    result.Value = new TObjLstDto<T>(fCreateDataset, fObjectsOwnInList);
     std::string column;
     try {
+      result.Value = new TObjLstDto<T>(fCreateDataset, fObjectsOwnInList);
       blo_sql::ReadRows(fConector, aSQL, aParams, [&](const db::TQuery& row) {
         column.clear();
         auto dto = std::make_unique<T>();
