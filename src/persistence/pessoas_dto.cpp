@@ -1,0 +1,66 @@
+#include "persistence/pessoas_dto.h"
+
+TPessoasDto::TPessoasDto() {
+  IdPessoa = AddField<TIntegerField>("IdPessoa", "idPessoa", "", TKeyField::AutoInc, 0);
+  TpCliente = AddField<TStringField>("TpCliente", "tpCliente", "", TKeyField::Normal, "", -1);
+  TpFornecedor = AddField<TStringField>("TpFornecedor", "tpFornecedor", "", TKeyField::Normal, "", -1);
+  TpTransportador = AddField<TStringField>("TpTransportador", "tpTransportador", "", TKeyField::Normal, "", -1);
+  TpFuncionario = AddField<TStringField>("TpFuncionario", "tpFuncionario", "", TKeyField::Normal, "", -1);
+  TpVendedor = AddField<TStringField>("TpVendedor", "tpVendedor", "", TKeyField::Normal, "", -1);
+  TpCredenciada = AddField<TStringField>("TpCredenciada", "tpCredenciada", "", TKeyField::Normal, "", -1);
+  TpBeneficiario = AddField<TStringField>("TpBeneficiario", "tpBeneficiario", "", TKeyField::Normal, "", -1);
+  TpFinanceira = AddField<TStringField>("TpFinanceira", "tpFinanceira", "", TKeyField::Normal, "", -1);
+  CodCidade = AddField<TStringField>("CodCidade", "codCidade", "", TKeyField::Normal, "", -1);
+  Status = AddField<TStringField>("Status", "status", "", TKeyField::Normal, "", -1);
+  CodPais = AddField<TStringField>("CodPais", "codPais", "", TKeyField::Normal, "", -1);
+  Tipo = AddField<TStringField>("Tipo", "tipo", "", TKeyField::Normal, "", -1);
+  IdClassificacao = AddField<TIntegerField>("IdClassificacao", "idClassificacao", "", TKeyField::Normal, 0);
+  IdContador = AddField<TIntegerField>("IdContador", "idContador", "", TKeyField::Normal, 0);
+  Mensalista = AddField<TStringField>("Mensalista", "mensalista", "", TKeyField::Normal, "", -1);
+  TipoMensalidade = AddField<TStringField>("TipoMensalidade", "tipoMensalidade", "", TKeyField::Normal, "", -1);
+  RazaoSocial = AddField<TStringField>("RazaoSocial", "razaoSocial", "", TKeyField::Normal, "", -1);
+  NomeFantasia = AddField<TStringField>("NomeFantasia", "nomeFantasia", "", TKeyField::Normal, "", -1);
+  CpfCnpj = AddField<TStringField>("CpfCnpj", "cpfCnpj", "", TKeyField::Normal, "", -1);
+  RgIe = AddField<TStringField>("RgIe", "rgIe", "", TKeyField::Normal, "", -1);
+  Im = AddField<TStringField>("Im", "im", "", TKeyField::Normal, "", -1);
+  Suframa = AddField<TStringField>("Suframa", "suframa", "", TKeyField::Normal, "", -1);
+  Bairro = AddField<TStringField>("Bairro", "bairro", "", TKeyField::Normal, "", -1);
+  Logradouro = AddField<TStringField>("Logradouro", "logradouro", "", TKeyField::Normal, "", -1);
+  Numero = AddField<TStringField>("Numero", "numero", "", TKeyField::Normal, "", -1);
+  Complemento = AddField<TStringField>("Complemento", "complemento", "", TKeyField::Normal, "", -1);
+  Cep = AddField<TStringField>("Cep", "cep", "", TKeyField::Normal, "", -1);
+  Tel = AddField<TStringField>("Tel", "tel", "", TKeyField::Normal, "", -1);
+  Cel = AddField<TStringField>("Cel", "cel", "", TKeyField::Normal, "", -1);
+  Email = AddField<TStringField>("Email", "email", "", TKeyField::Normal, "", -1);
+  SalarioFixo = AddField<TCurrencyField>("SalarioFixo", "salarioFixo", "", 2, Currency(0), TKeyField::Normal);
+  ComissaoVenda = AddField<TCurrencyField>("ComissaoVenda", "comissaoVenda", "", 2, Currency(0), TKeyField::Normal);
+  ComissaoServico =
+      AddField<TCurrencyField>("ComissaoServico", "comissaoServico", "", 2, Currency(0), TKeyField::Normal);
+  LimiteCredito = AddField<TCurrencyField>("LimiteCredito", "limiteCredito", "", 2, Currency(0), TKeyField::Normal);
+  Obs = AddField<TStringField>("Obs", "obs", "", TKeyField::Normal, "", -1);
+  PlacaVeiculo = AddField<TStringField>("PlacaVeiculo", "placaVeiculo", "", TKeyField::Normal, "", -1);
+  UfVeiculo = AddField<TStringField>("UfVeiculo", "ufVeiculo", "", TKeyField::Normal, "", -1);
+  Rntc = AddField<TStringField>("Rntc", "rntc", "", TKeyField::Normal, "", -1);
+  DiaVencimento = AddField<TIntegerField>("DiaVencimento", "diaVencimento", "", TKeyField::Normal, 0);
+  DtNascimento = AddField<TDateField>("DtNascimento", "dtNascimento", "", TKeyField::Normal, 0);
+  Profissao = AddField<TStringField>("Profissao", "profissao", "", TKeyField::Normal, "", -1);
+  NomeMae = AddField<TStringField>("NomeMae", "nomeMae", "", TKeyField::Normal, "", -1);
+  EstadoCivil = AddField<TStringField>("EstadoCivil", "estadoCivil", "", TKeyField::Normal, "", -1);
+  Adicional = AddField<TStringField>("Adicional", "adicional", "", TKeyField::Normal, "", -1);
+  ContratoNumero = AddField<TStringField>("ContratoNumero", "contratoNumero", "", TKeyField::Normal, "", -1);
+  ContratoData = AddField<TDateField>("ContratoData", "contratoData", "", TKeyField::Normal, 0);
+  ContratoValor = AddField<TCurrencyField>("ContratoValor", "contratoValor", "", 2, Currency(0), TKeyField::Normal);
+  IdFaixaPreco = AddField<TIntegerField>("IdFaixaPreco", "idFaixaPreco", "", TKeyField::Normal, 0);
+  DtAdmissao = AddField<TDateField>("DtAdmissao", "dtAdmissao", "", TKeyField::Normal, 0);
+  DtSaida = AddField<TDateField>("DtSaida", "dtSaida", "", TKeyField::Normal, 0);
+  IdRota = AddField<TIntegerField>("IdRota", "idRota", "", TKeyField::Normal, 0);
+  Ordem = AddField<TIntegerField>("Ordem", "ordem", "", TKeyField::Normal, 0);
+  PRT = AddField<TCurrencyField>("PRT", "pRT", "", 2, Currency(0), TKeyField::Normal);
+  Coordenadas = AddField<TStringField>("Coordenadas", "coordenadas", "", TKeyField::Normal, "", -1);
+  TpRevendedor = AddField<TStringField>("TpRevendedor", "tpRevendedor", "", TKeyField::Normal, "", -1);
+  IdRevendedor = AddField<TIntegerField>("IdRevendedor", "idRevendedor", "", TKeyField::Normal, 0);
+  UsuarioRevendedor = AddField<TStringField>("UsuarioRevendedor", "usuarioRevendedor", "", TKeyField::Normal, "", -1);
+  SenhaRevendedor = AddField<TStringField>("SenhaRevendedor", "senhaRevendedor", "", TKeyField::Normal, "", -1);
+  IdPlanoVenda = AddField<TIntegerField>("IdPlanoVenda", "idPlanoVenda", "", TKeyField::Normal, 0);
+  PontosPorValorPago = AddField<TIntegerField>("PontosPorValorPago", "pontosPorValorPago", "", TKeyField::Normal, 0);
+}
