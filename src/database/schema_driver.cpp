@@ -48,6 +48,17 @@ std::string ImagemLinhaSync(const TTabela& tabela, TImagemEvento evento) {
   return s + ", \"}\")";
 }
 
+TLinhasSQL ConsultaVersao(const std::string& chave, const std::string& valor) {
+  return {
+      "SELECT",
+      "  COALESCE((",
+      "     SELECT IF(valor <> " + valor + ", 1, 0)",
+      "     FROM `:schema`.`configuracoes`",
+      "     WHERE grupo = \"MYSQL\"",
+      "       AND chave = " + chave + "), 1) verificar_versao",
+  };
+}
+
 TDB::TDB() = default;
 TDB::TDB(TSchemaEnvironment environment) : env_(std::move(environment)) {}
 
@@ -74,14 +85,7 @@ std::unique_ptr<TExtras> TDB::GerarGatilhosSync(const TTabela& Tabela, int32_t O
   extra->OrdemExecucao = oeDepoisDasFK;
   extra->CampoRetConsulta = "verificar_versao";
   extra->Igualdade = "1";
-  extra->SQLConsulta = {
-      "SELECT",
-      "  COALESCE((",
-      "     SELECT IF(valor <> " + std::to_string(Tabela.Versao) + ", 1, 0)",
-      "     FROM `:schema`.`configuracoes`",
-      "     WHERE grupo = \"MYSQL\"",
-      "       AND chave = 'VERSAO_BD_" + Upper(Tabela.Nome) + "'), 1) verificar_versao",
-  };
+  extra->SQLConsulta = ConsultaVersao("'VERSAO_BD_" + Upper(Tabela.Nome) + "'", std::to_string(Tabela.Versao));
   struct Evento {
     TSincronizar tipo;
     const char* sufixo;

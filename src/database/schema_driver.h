@@ -66,6 +66,10 @@ class TDB {
   TMaintainerFactory factory_;
 };
 
+// Probe lines whose column "verificar_versao" reads 1 when the value stored in `configuracoes` under group MYSQL
+// and the key (SQL text, quoted) differs from `valor` (SQL text: a number or a quoted text), or when no row exists.
+TLinhasSQL ConsultaVersao(const std::string& chave, const std::string& valor);
+
 // The row image of a synchronised change as a MySQL expression ("NEW" or "OLD" rows).
 enum class TImagemEvento { Insert, Update, Delete };
 std::string ImagemLinhaSync(const TTabela& tabela, TImagemEvento evento);

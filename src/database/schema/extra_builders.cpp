@@ -50,6 +50,17 @@ std::unique_ptr<TExtras> ExtraAlargarTexto(const std::string& tabela, const std:
   return e;
 }
 
+std::unique_ptr<TExtras> ExtraChaveSubstituta(const std::string& tabela, const std::string& colunaAntiga,
+                                              const TLinhasSQL& soltarChaves, const std::string& novaChave,
+                                              const std::string& tipo) {
+  auto e = ExtraColuna(tabela, colunaAntiga, "COLUMN_KEY", "PRI", oeAntesDasTabelas);
+  e->AddSQLExecucao() = soltarChaves;
+  e->AddSQLExecucao() = {"ALTER TABLE `:schema`.`" + tabela + "`",
+                         "  ADD COLUMN `" + novaChave + "` " + tipo + " NOT NULL AUTO_INCREMENT FIRST,",
+                         "  DROP PRIMARY KEY,", "  ADD PRIMARY KEY (`" + novaChave + "`)"};
+  return e;
+}
+
 std::string CriacaoGatilhoEstoque(const std::string& gatilho, const std::string& momento, const std::string& tabela) {
   return "CREATE DEFINER = CURRENT_USER TRIGGER :schema.`" + gatilho + "` " + momento + " ON :schema.`" + tabela + "`";
 }

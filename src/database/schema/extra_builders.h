@@ -27,6 +27,14 @@ std::unique_ptr<TExtras> ExtraColuna(const std::string& tabela, const std::strin
 std::unique_ptr<TExtras> ExtraAlargarTexto(const std::string& tabela, const std::string& coluna, int larguraAntiga,
                                            int larguraNova, bool naoNulo = false);
 
+// Migration of an older layout to a surrogate key, before the tables are created: while `colunaAntiga` is part of
+// the table's primary key, the statement `soltarChaves` drops the foreign keys that need that key, and
+// `novaChave` (of the given SQL type) becomes the first column and the primary key. The foreign-key phase
+// recreates the keys.
+std::unique_ptr<TExtras> ExtraChaveSubstituta(const std::string& tabela, const std::string& colunaAntiga,
+                                              const TLinhasSQL& soltarChaves, const std::string& novaChave,
+                                              const std::string& tipo);
+
 // Creation lines of the stock triggers and of the seeding triggers.
 std::string CriacaoGatilhoEstoque(const std::string& gatilho, const std::string& momento, const std::string& tabela);
 // Installs the trigger while none of that name exists in the database.

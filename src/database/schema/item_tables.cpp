@@ -141,12 +141,9 @@ std::unique_ptr<TTabela> DefinirTabelaItens(bool sincronizar) {
       "  ADD COLUMN `idMovimentacaoItem` BIGINT(20) UNSIGNED NOT NULL AFTER `idMovimentacao`"};
   t->AddExtras(std::move(colunaNova));
 
-  auto chave = ExtraColuna("itens", "idMovimentacao", "COLUMN_KEY", "PRI", oeAntesDasTabelas);
-  chave->AddSQLExecucao("ALTER TABLE `:schema`.`itens` DROP FOREIGN KEY `FK_itens_movimentacao`");
-  chave->AddSQLExecucao() = {"ALTER TABLE `:schema`.`itens`",
-                             "  ADD COLUMN `idMovimentacaoItem` BIGINT(20) UNSIGNED NOT NULL AUTO_INCREMENT FIRST,",
-                             "  DROP PRIMARY KEY,", "  ADD PRIMARY KEY (`idMovimentacaoItem`)"};
-  t->AddExtras(std::move(chave));
+  t->AddExtras(ExtraChaveSubstituta("itens", "idMovimentacao",
+                                    {"ALTER TABLE `:schema`.`itens` DROP FOREIGN KEY `FK_itens_movimentacao`"},
+                                    "idMovimentacaoItem", "BIGINT(20) UNSIGNED"));
 
   // The triggers stay off while the rows are rewritten, and the variable gets back the value it had. A
   // composition row whose item is gone cannot take a key: it is dropped, leaving the stock as it is.

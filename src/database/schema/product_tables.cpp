@@ -1,19 +1,6 @@
 #include "database/schema/extra_builders.h"
 #include "database/schema/table_definitions.h"
 
-namespace {
-
-// The migration of an old table whose key was on its foreign-key columns to a surrogate key.
-std::unique_ptr<TExtras> ExtraChaveSubstituta(const std::string& tabela, const std::string& colunaChaveAntiga,
-                                              const TLinhasSQL& soltarChaves, const TLinhasSQL& novaChave) {
-  auto e = ExtraColuna(tabela, colunaChaveAntiga, "COLUMN_KEY", "PRI", oeAntesDasTabelas);
-  e->AddSQLExecucao() = soltarChaves;
-  e->AddSQLExecucao() = novaChave;
-  return e;
-}
-
-}  // namespace
-
 std::unique_ptr<TTabela> DefinirTabelaProdutos(bool sincronizar) {
   auto t = NovaTabela("produtos", 14);
   t->AddCampo("idProduto", tpBigInt, 0, 0, "", true, AutoInc, true);
@@ -128,8 +115,7 @@ std::unique_ptr<TTabela> DefinirTabelaComposicao() {
       "composicao", "idComposto",
       {"ALTER TABLE :schema.composicao", "  DROP FOREIGN KEY FK_composicao_produtos_1,",
        "  DROP FOREIGN KEY FK_composicao_produtos_2"},
-      {"ALTER TABLE :schema.composicao", "  ADD COLUMN idComposicao BIGINT(20) UNSIGNED NOT NULL AUTO_INCREMENT FIRST,",
-       "  DROP PRIMARY KEY,", "  ADD PRIMARY KEY (idComposicao)"}));
+      "idComposicao", "BIGINT(20) UNSIGNED"));
   return t;
 }
 
@@ -147,8 +133,6 @@ std::unique_ptr<TTabela> DefinirTabelaFornecedorProdutos() {
       "fornecedor_produtos", "idPessoa",
       {"ALTER TABLE `:schema`.`fornecedor_produtos`", "  DROP FOREIGN KEY `FK1_fornecedorProdutos_pessoas`,",
        "  DROP FOREIGN KEY `FK1_fornecedorProdutos_produtos`"},
-      {"ALTER TABLE `:schema`.`fornecedor_produtos`",
-       "  ADD COLUMN `idFornecedorProduto` BIGINT(20) UNSIGNED NOT NULL AUTO_INCREMENT FIRST,", "  DROP PRIMARY KEY,",
-       "  ADD PRIMARY KEY (`idFornecedorProduto`)"}));
+      "idFornecedorProduto", "BIGINT(20) UNSIGNED"));
   return t;
 }

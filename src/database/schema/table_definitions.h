@@ -1,6 +1,5 @@
 #pragma once
-// One routine per table of the settings, persons and localities, product registry, products, stock, movements
-// and items, and taxes and operations; each returns a new table that the caller owns. The routines that receive
+// One routine per table of the schema; each returns a new table that the caller owns. The routines that receive
 // the synchronisation switch install their own triggers when it is off.
 #include <memory>
 #include <string>
@@ -73,3 +72,36 @@ std::unique_ptr<TTabela> DefinirTabelaCfops();
 std::unique_ptr<TTabela> DefinirTabelaNatOp();
 std::unique_ptr<TTabela> DefinirTabelaNatReceita();
 std::unique_ptr<TTabela> DefinirTabelaAidfs();
+
+// Finance.
+std::unique_ptr<TTabela> DefinirTabelaContas();
+std::unique_ptr<TTabela> DefinirTabelaCaixas();
+std::unique_ptr<TTabela> DefinirTabelaContasCaixa();
+std::unique_ptr<TTabela> DefinirTabelaCentroCusto();
+std::unique_ptr<TTabela> DefinirTabelaTipoPg();
+std::unique_ptr<TTabela> DefinirTabelaMaquinetaPOS();
+std::unique_ptr<TTabela> DefinirTabelaBandeirasTaxas();
+
+// Promotions, services and referenced documents.
+std::unique_ptr<TTabela> DefinirTabelaPromocao();
+std::unique_ptr<TTabela> DefinirTabelaPromocaoItens();
+std::unique_ptr<TTabela> DefinirTabelaServicos();
+std::unique_ptr<TTabela> DefinirTabelaServicosItens();
+std::unique_ptr<TTabela> DefinirTabelaNotasReferenciadas();
+std::unique_ptr<TTabela> DefinirTabelaNFeRadar();
+
+// The company.
+std::unique_ptr<TTabela> DefinirTabelaEmpresa();
+
+// Access control and the system's own tables.
+std::unique_ptr<TTabela> DefinirTabelaAcessoOperadores();
+std::unique_ptr<TTabela> DefinirTabelaAcessoMenus();
+std::unique_ptr<TTabela> DefinirTabelaAcessoMenuEx();
+std::unique_ptr<TTabela> DefinirTabelaAcessoLogados();
+std::unique_ptr<TTabela> DefinirTabelaLogs();
+std::unique_ptr<TTabela> DefinirTabelaBlock();
+std::unique_ptr<TTabela> DefinirTabelaConfigForm();
+// The log of synchronised changes, declared so that no upgrade drops it.
+std::unique_ptr<TTabela> DefinirTabelaSqlSync();
+// The operators' release rights of the supervisor-password check.
+std::unique_ptr<TTabela> DefinirTabelaSetoresPorOperador();

@@ -85,7 +85,6 @@ TEST_F(Chaves, ServerVersionIsReadThroughASeparateConnection) {
 class Sementes : public Esquema, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(Sementes, NewProductsGradesAndLocationsGetTheirStockRows) {
-  if (GetParam()) CriarSqlSync();
   Rodar(GetParam());
   Exec("INSERT INTO estoque (idEstoque, descricao) VALUES (2, 'LOJA')");
   Exec("INSERT INTO produtos (idProduto, nome) VALUES (7, 'P')");
@@ -100,7 +99,6 @@ TEST_P(Sementes, NewProductsGradesAndLocationsGetTheirStockRows) {
 }
 
 TEST_P(Sementes, RepairFillsMissingPairsWithoutNullKeys) {
-  if (GetParam()) CriarSqlSync();
   Rodar(GetParam());
   // No product yet: nothing to pair, and no row with a null key.
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM estoque_multiplo") + Contar("SELECT COUNT(*) FROM estoque_multiplo_grade"),
@@ -125,7 +123,6 @@ TEST_P(Sementes, RepairFillsMissingPairsWithoutNullKeys) {
 }
 
 TEST_P(Sementes, WithOneLocationItsStockEqualsTheTotal) {
-  if (GetParam()) CriarSqlSync();
   Rodar(GetParam());
   Exec("INSERT INTO produtos (idProduto, nome) VALUES (7, 'P')");
   Exec("SET @exec_trigger = 0");
@@ -139,24 +136,22 @@ INSTANTIATE_TEST_SUITE_P(Sincronizacao, Sementes, ::testing::Values(false, true)
                          [](const auto& info) { return info.param ? "SyncOn" : "SyncOff"; });
 
 TEST_F(Esquema, WithSynchronisationTheGeneratedTriggersCarryTheBodies) {
-  CriarSqlSync();
   Rodar(true);
-  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"), 29 * 3);
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"), 44 * 3);
   std::string corpo = Valor("SELECT ACTION_STATEMENT FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "
                             "DATABASE() AND TRIGGER_NAME = 'movimentacao_after_update_tr'");
   EXPECT_LT(corpo.find("sql_sync"), corpo.find("itens_composicao"));
-  Exec("INSERT INTO configuracoes VALUES ('MYSQL', 'VERSAO_BD', '77')");
+  Exec("UPDATE configuracoes SET valor = '77' WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'");
   Exec("INSERT INTO produtos (idProduto, nome) VALUES (42, 'P')");
   Exec("UPDATE produtos_estoque SET estoque = 10 WHERE idProduto = 42");
   Exec("UPDATE produtos_estoque SET estoque = 7.5 WHERE idProduto = 42");
-  EXPECT_EQ(Valor("SELECT CONCAT_WS('|', ordem, tabela, transacao, versao, `sql`) FROM sql_sync ORDER BY id DESC "
+  EXPECT_EQ(Valor("SELECT CONCAT_WS('|', ordem, tabela, transacao, versao, `sql`) FROM sql_sync ORDER BY idSqlSync DESC "
                   "LIMIT 1"),
             R"(7|produtos_estoque|3|77|{"Qtde" : -2.500,"idProduto" : 42})");
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM sql_sync WHERE tabela = 'produtos_estoque' AND transacao <> 3"), 0);
 }
 
 TEST_F(Esquema, WithoutSynchronisationStockTriggersWriteNoLog) {
-  CriarSqlSync();
   Rodar(false);
   Exec("INSERT INTO produtos (idProduto, nome) VALUES (42, 'P')");
   Exec("UPDATE produtos_estoque SET estoque = 10 WHERE idProduto = 42");

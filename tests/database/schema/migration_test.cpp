@@ -63,6 +63,7 @@ const char* const kLayoutAntigo =
 
 class Migracao : public Esquema {
  protected:
+  using Esquema::Coluna;
   std::string Coluna(const std::string& tabela, const std::string& coluna, const std::string& atributo) {
     return Valor("SELECT " + atributo + " FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
                  "TABLE_NAME = '" + tabela + "' AND COLUMN_NAME = '" + coluna + "'");
@@ -87,6 +88,7 @@ TEST_F(Migracao, OlderLayoutsReachTheCurrentOneKeepingTheirRows) {
                   "AND i.idMovimentacao = c.idMovimentacao"),
             "1/2=2.000,2/1=4.000");
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM itens_composicao"), 2);
+  EXPECT_EQ(Coluna("itens_composicao", "idItem", "COUNT(*)"), "0");
   EXPECT_TRUE(TemChave("FK_itens_movimentacao"));
   EXPECT_TRUE(TemChave("FK_itens_composicao_itens"));
   EXPECT_EQ(Coluna("itens", "valUn", "NUMERIC_PRECISION"), "9");
@@ -124,6 +126,81 @@ TEST_F(Migracao, OlderLayoutsReachTheCurrentOneKeepingTheirRows) {
   EXPECT_EQ(Valor("SELECT GROUP_CONCAT(idCategoria, descricao ORDER BY idCategoria) FROM categorias"),
             "1BEBIDAS,2DOCES");
   EXPECT_EQ(Valor("SELECT GROUP_CONCAT(idgrupoProduto, '>', idCategoria ORDER BY 1) FROM grupo_produtos"), "1>1,2>2");
+}
+
+// Finance and service tables as older versions made them.
+const char* const kFinancasAntigas =
+    "CREATE TABLE tipo_pg (codTipoPg VARCHAR(2) NOT NULL, descricao VARCHAR(20) NOT NULL, PRIMARY KEY (codTipoPg)) "
+    "  ENGINE=InnoDB DEFAULT CHARSET=utf8;"
+    "CREATE TABLE contas (idConta BIGINT UNSIGNED NOT NULL, tpOrigem VARCHAR(10) NOT NULL DEFAULT '-', "
+    "  status VARCHAR(1), historico VARCHAR(100), idCaixa INT UNSIGNED NOT NULL, dtLancamento DATE, "
+    "  dtVencimento DATE, dtPrevisao DATE, valMulta DECIMAL(5,2) UNSIGNED, valJuros DECIMAL(5,2) UNSIGNED, "
+    "  dtBaixa DATE, codTipoPg VARCHAR(2) NOT NULL, dtExtorno DATE, dtCancelamento DATETIME, "
+    "  dtUltimaAlteracao TIMESTAMP NOT NULL DEFAULT '0000-00-00 00:00:00', PRIMARY KEY (idConta), "
+    "  CONSTRAINT FK_contas_tipoPg FOREIGN KEY (codTipoPg) REFERENCES tipo_pg (codTipoPg) ON UPDATE CASCADE) "
+    "  ENGINE=InnoDB DEFAULT CHARSET=utf8;"
+    "CREATE TABLE produtos (idProduto BIGINT UNSIGNED NOT NULL AUTO_INCREMENT, nome VARCHAR(60), "
+    "  PRIMARY KEY (idProduto)) ENGINE=InnoDB DEFAULT CHARSET=utf8;"
+    "CREATE TABLE servicos (idServico INT UNSIGNED NOT NULL AUTO_INCREMENT, PRIMARY KEY (idServico)) "
+    "  ENGINE=InnoDB DEFAULT CHARSET=utf8;"
+    "CREATE TABLE servicos_itens (idServico INT UNSIGNED NOT NULL, idItem INT UNSIGNED NOT NULL, "
+    "  idProduto BIGINT UNSIGNED NOT NULL, qtde DECIMAL(10,3) UNSIGNED, PRIMARY KEY (idServico, idItem), "
+    "  CONSTRAINT FK_servicosItens_servicos FOREIGN KEY (idServico) REFERENCES servicos (idServico) "
+    "  ON DELETE CASCADE) ENGINE=InnoDB DEFAULT CHARSET=utf8;"
+    "INSERT INTO tipo_pg VALUES ('01', 'DINHEIRO'), ('03', 'CARTAO');"
+    // Each posting names the date its status takes the last change from; all keep their forecast.
+    "INSERT INTO contas (idConta, status, historico, idCaixa, dtLancamento, dtVencimento, dtPrevisao, valMulta, "
+    "  valJuros, dtBaixa, codTipoPg, dtExtorno, dtCancelamento, dtUltimaAlteracao) VALUES "
+    "  (1, 'P', 'PAGA', 1, '2020-05-01', '2020-06-01', '2020-06-01', 2.5, 0.33, '2020-05-10', '03', NULL, NULL, 0),"
+    "  (2, 'A', 'ABERTA', 1, '2020-04-02', '2020-06-01', '2020-06-01', 0, 0, NULL, '01', NULL, NULL, 0),"
+    "  (3, 'A', 'ESTORNADA', 1, '2020-04-02', '2020-06-01', '2020-06-01', 0, 0, NULL, '01', '2021-01-05', NULL, 0),"
+    "  (4, 'C', 'CANCELADA', 1, '2020-04-02', '2020-06-01', '2020-06-01', 0, 0, NULL, '01', NULL, "
+    "   '2021-02-03 10:00:00', 0),"
+    "  (5, 'C', 'SEM DATA', 1, '2019-12-31', '2020-06-01', '2020-06-01', 0, 0, NULL, '01', NULL, NULL, 0),"
+    "  (6, 'A', 'ALTERADA', 1, '2020-04-02', '2020-06-01', '2020-06-01', 0, 0, NULL, '01', NULL, NULL, "
+    "   '2022-03-04 05:06:07'),"
+    "  (7, 'A', 'SEM PREVISAO', 1, '2020-04-02', '2020-08-09', NULL, 0, 0, NULL, '01', NULL, NULL, "
+    "   '2022-03-04 05:06:07'),"
+    "  (8, 'P', 'SEM BAIXA', 1, '2020-04-02', '2020-06-01', '2020-06-01', 0, 0, NULL, '01', NULL, NULL, 0);"
+    "INSERT INTO produtos VALUES (10, 'DEZ');"
+    "INSERT INTO servicos VALUES (1), (2);"
+    "INSERT INTO servicos_itens VALUES (1, 1, 10, 2), (1, 2, 10, 3), (2, 1, 10, 4);";
+
+TEST_F(Migracao, OldPostingsPaymentTypesAndServiceItemsReachTheCurrentLayout) {
+  Conn().ExecScript(kFinancasAntigas);
+  Conn().Commit();
+  Rodar(false);
+  EXPECT_EQ(Coluna("contas", "valMulta", "CONCAT_WS('|', COLUMN_TYPE, COLUMN_DEFAULT, COLUMN_COMMENT)"),
+            "decimal(8,2) unsigned|0.00|Percentual de multa");
+  EXPECT_EQ(Coluna("contas", "valJuros", "CONCAT_WS('|', COLUMN_TYPE, COLUMN_DEFAULT, COLUMN_COMMENT)"),
+            "decimal(8,2) unsigned|0.00|Percentual de juros por dia de atraso");
+  EXPECT_EQ(Valor("SELECT CONCAT_WS('|', valMulta, valJuros) FROM contas WHERE idConta = 1"), "2.50|0.33");
+  for (const char* data : {"dtLancamento", "dtBaixa", "dtExtorno"}) EXPECT_EQ(Coluna("contas", data, "DATA_TYPE"), "datetime");
+  EXPECT_EQ(Coluna("contas", "historico", "CHARACTER_MAXIMUM_LENGTH"), "1000");
+  EXPECT_EQ(Coluna("contas", "idConta", "EXTRA"), "auto_increment");
+  EXPECT_EQ(Valor("SELECT CONCAT_WS('|', dtLancamento, dtBaixa) FROM contas WHERE idConta = 1"),
+            "2020-05-01 00:00:00|2020-05-10 00:00:00");
+  EXPECT_EQ(Coluna("SELECT CONCAT(idConta, '=', dtUltimaAlteracao) FROM contas WHERE idConta <= 6 ORDER BY idConta"),
+            (std::vector<std::string>{"1=2020-05-10 00:00:00", "2=2020-04-02 00:00:00", "3=2021-01-05 00:00:00",
+                                      "4=2021-02-03 10:00:00", "5=2019-12-31 00:00:00", "6=2022-03-04 05:06:07"}));
+  EXPECT_EQ(Valor("SELECT dtPrevisao FROM contas WHERE idConta = 7"), "2020-08-09");
+  // Without a date the floor: 1970-01-01, or the first instant the server's time zone can stamp.
+  EXPECT_EQ(Valor("SELECT dtUltimaAlteracao FROM contas WHERE idConta = 8"),
+            Valor("SELECT GREATEST(CAST('1970-01-01' AS DATETIME), FROM_UNIXTIME(1))"));
+  // Payment types: a surrogate key, the code unique, the postings still pointing at their codes.
+  EXPECT_EQ(Coluna("tipo_pg", "idTipoPg", "CONCAT(ORDINAL_POSITION, COLUMN_KEY, EXTRA)"), "1PRIauto_increment");
+  EXPECT_EQ(Coluna("tipo_pg", "codTipoPg", "COLUMN_KEY"), "UNI");
+  EXPECT_TRUE(TemChave("FK_contas_tipoPg"));
+  EXPECT_EQ(Valor("SELECT GROUP_CONCAT(c.idConta, '>', t.descricao ORDER BY c.idConta) FROM contas c JOIN tipo_pg t "
+                  "USING (codTipoPg) WHERE c.idConta <= 2"),
+            "1>CARTAO,2>DINHEIRO");
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM tipo_pg"), 2);
+  // Service items: a key of their own in front, the rows kept, both keys back.
+  EXPECT_EQ(Coluna("servicos_itens", "idServicoItem", "CONCAT(ORDINAL_POSITION, COLUMN_KEY, COLUMN_TYPE)"),
+            "1PRIbigint(20) unsigned");
+  EXPECT_EQ(Valor("SELECT GROUP_CONCAT(idServico, '/', idItem, '=', qtde ORDER BY idServicoItem) FROM servicos_itens"),
+            "1/1=2.000,1/2=3.000,2/1=4.000");
+  EXPECT_TRUE(TemChave("FK_servicosItens_servicos") && TemChave("FK_servicosItens_produtos"));
 }
 
 TEST_F(Migracao, PricesThatDoNotFitKeepTheirPrecision) {

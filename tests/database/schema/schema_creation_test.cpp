@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "database/schema/table_definitions.h"
+#include "platform/rtl/app_paths.h"
+#include "platform/rtl/utf8_text.h"
 #include "schema_test_support.h"
 
 namespace {
@@ -45,12 +47,14 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
   Rodar(false);
   // Every declared column, in order, with its type, default, nullability, auto-increment and comment.
   std::vector<std::string> esperado, real;
-  TDB modelo;
-  schematest::RegistrarTabelas(modelo, nullptr, "/", false);
-  ASSERT_EQ(modelo.CountTabela(), 31);
-  for (const auto& t : modelo.Tabelas()) {
+  TDefVLMR modelo(Conn(), false);
+  ASSERT_EQ(modelo.DadosTabela()->CountTabela(), 54);
+  for (const auto& t : modelo.DadosTabela()->Tabelas()) {
     for (const auto& c : t->Campos) {
-      std::string def = c->Definicao();
+      // Key members are not null whatever their declaration says.
+      TCampo campo = *c;
+      if (campo.ChavePrimaria && campo.Obrigatoriedade == Nulo) campo.Obrigatoriedade = NaoNulo;
+      std::string def = campo.Definicao();
       esperado.push_back(t->Nome + " " + def.substr(0, def.size() - 1));
     }
   }
@@ -80,7 +84,7 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
   *natOp = "cfops `idNatOp` INT UNSIGNED";
   std::sort(esperado.begin(), esperado.end());
   EXPECT_EQ(real, esperado);
-  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 31);
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 54);
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
                    "TABLE_NAME = 'movimentacao'"), 93);
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
@@ -90,9 +94,9 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
                   "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'itens_composicao'"),
             "idItemComposicao,idMovimentacao,idMovimentacaoItem,idEstoque,idProduto,qtde");
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = "
-                   "DATABASE()"), 26);
+                   "DATABASE()"), 37);
   EXPECT_EQ(Contar("SELECT COUNT(DISTINCT TABLE_NAME, INDEX_NAME) FROM information_schema.STATISTICS WHERE "
-                   "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%'"), 9);
+                   "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%'"), 13);
   EXPECT_EQ(Coluna("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() "
                    "ORDER BY 1"),
             (std::vector<std::string>{
@@ -104,6 +108,19 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() AND "
                    "ROUTINE_NAME = 'getId'"), 1);
   EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GETID'"), "3");
+  EXPECT_EQ(Coluna("SELECT DISTINCT CONCAT(TABLE_NAME, '.', INDEX_NAME) FROM information_schema.STATISTICS WHERE "
+                   "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%' AND NON_UNIQUE = 0"),
+            std::vector<std::string>{"tipo_pg.IDX_CodTipoPg"});
+  // The schema version and one version row per table.
+  EXPECT_EQ(VersaoBDPrograma, 183);
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "183");
+  std::vector<std::string> versoes;
+  for (const auto& t : modelo.DadosTabela()->Tabelas())
+    versoes.push_back("VERSAO_BD_" + UpperCaseUtf8(t->Nome) + "=" + std::to_string(t->Versao));
+  std::sort(versoes.begin(), versoes.end());
+  EXPECT_EQ(Coluna("SELECT CONCAT(chave, '=', valor) FROM configuracoes WHERE grupo = 'MYSQL' AND chave LIKE "
+                   "'VERSAO\\_BD\\_%' ORDER BY chave"),
+            versoes);
 }
 
 TEST_F(Criacao, SecondRunIssuesNoDdlAndChangesNoData) {
@@ -125,8 +142,8 @@ TEST_F(Criacao, SeedRows) {
   EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'SAT' AND chave = 'SAT_NOMEDLL'"),
             "C:\\Program Files (x86)\\SEFAZ-CE\\Driver MFE\\Biblioteca de funções\\mfe.dll");
   EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'SAT_INTEGRADORINPUT'"), "C:\\INTEGRADOR\\INPUT\\");
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'SAT_DIRETORIOXML'"), "/opt/velmora/");
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'SAT_ARQLOG'"), "/opt/velmora/Log/");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'SAT_DIRETORIOXML'"), ApplicationFolder());
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'SAT_ARQLOG'"), ApplicationFolder() + "Log/");
   EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'CLIENTEVENDABALCAOPADRAO'"),
             "[0] CLIENTE VENDA BALCÃO");
   EXPECT_EQ(Valor("SELECT CONCAT(grupo, '/', chave) FROM configuracoes WHERE chave = 'EMISSORNFE'"), "NFE/EMISSORNFE");

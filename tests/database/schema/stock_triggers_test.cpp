@@ -191,7 +191,6 @@ class Estoque : public schematest::Esquema, public ::testing::WithParamInterface
 };
 
 TEST_P(Estoque, Scenarios) {
-  if (GetParam()) CriarSqlSync();
   Rodar(GetParam());
   for (const char* sql : kCadastro) Exec(sql);
   ASSERT_EQ(Niveis(), "");
