@@ -9,7 +9,6 @@
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/utf8_text.h"
 
-int32_t VersaoBDPrograma = 0;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "database/data_module.h"
 #include "database/schema_driver.h"
 #include "database/schema_environment.h"
 
@@ -14,8 +15,8 @@ namespace db {
 class TConnection;
 }
 
-// The schema version the program declares; set by TDefVLMR's constructor.
-extern int32_t VersaoBDPrograma;
+// VersaoBDPrograma (database/data_module.h), the schema version the program declares, is set by TDefVLMR's
+// constructor.
 
 // The vendor's mailbox that a new database gets as its e-mail settings. Installation defaults, not program
 // values: the installation sets them at start; the password lives nowhere but here and in `configuracoes`.
