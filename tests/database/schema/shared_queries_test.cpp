@@ -1,4 +1,4 @@
-// The shared queries of the data module open on the business tables.
+// The twenty shared queries of the data module open on the whole database.
 #include <gtest/gtest.h>
 
 #include "database/data_module.h"
@@ -9,13 +9,13 @@ namespace {
 
 class ConsultasCompartilhadas : public Esquema {};
 
-TEST_F(ConsultasCompartilhadas, OpenOnTheBusinessTables) {
+TEST_F(ConsultasCompartilhadas, OpenOnTheWholeDatabase) {
   Rodar(false);
   TDM1 dm;
   dm.FDConnection.SetParams(Params());
   dm.FDConnection.Open();
-  // The tables of the finance, company and referenced-document definitions come with the whole database.
-  for (db::TQueryDataSet* ds : {&dm.zqAIDFs, &dm.zqCidades, &dm.zqNatOp, &dm.zqCFOPs, &dm.zqNcm, &dm.zqCategorias,
+  for (db::TQueryDataSet* ds : {&dm.zqContas, &dm.zqTipoPg, &dm.zqMaquinetaPOS, &dm.zqNotasReferenciadas, &dm.zqEmpresa,
+                                &dm.zqAIDFs, &dm.zqCidades, &dm.zqNatOp, &dm.zqCFOPs, &dm.zqNcm, &dm.zqCategorias,
                                 &dm.zqMarcas, &dm.zqProdutos, &dm.zqFornecedorProdutos, &dm.zqProdutosBarras,
                                 &dm.zqNatReceita, &dm.zqMovimentacao, &dm.zqPessoas, &dm.zqGrupoProdutos, &dm.zqItens}) {
     EXPECT_NO_THROW(ds->Open()) << ds->Name();
