@@ -1,8 +1,13 @@
 #include "database/data_module.h"
 
 #include <cctype>
+#include <filesystem>
 
+#include "base/config_ini.h"
 #include "base/dialogs.h"
+#include "base/scrambler.h"
+#include "database/cfg_to_cfgx.h"
+#include "platform/rtl/app_paths.h"
 #include "base/file_routines.h"
 #include "database/sql_helpers.h"
 #include "platform/rtl/exception.h"
@@ -248,6 +253,96 @@ void TDM1::FDConnectionLost(db::TConnection& conn) {
 void TDM1::TimerSPEDTimer() {
   if (!TimerSPEDEnabled) return;
   MensagemTempo(kTextoSPED, ApplicationTitle(), 15, false, TTipoMensagem::tmAviso);
+}
+
+void TDM1::ChkBanco() {
+  BancoPronto = false;
+  std::unique_ptr<IDefinicaoBanco> definicao;
+  try {
+    const std::string versao = GetFileVersion(ApplicationFile());
+    std::string produto = GetCOD(ApplicationFile());
+    if (produto.empty()) produto = "VLMR";
+    // The whole major number keys the file ("10.0.0.1" keys with 10, not with 1).
+    int major = 0;
+    if (!versao.empty()) major = Variant(versao.substr(0, versao.find('.'))).AsInteger();
+    ChaveConfig = versao.empty() || major < 4 ? CalcularChave(produto) : CalcularChave(std::to_string(major) + produto);
+    std::string arquivo;
+    if (!Startup.EscolherEmpresa || !Startup.EscolherEmpresa(arquivo)) return;
+    ArquivoConfig = arquivo;
+    if (!versao.empty() && major > 3 && std::filesystem::path(ArquivoConfig).extension() == ".cfg") {
+      TCfgToCfgx conversor;
+      conversor.OldKey = CalcularChave(produto);
+      conversor.NewKey = ChaveConfig;
+      conversor.SetCfg(ArquivoConfig);
+      TReturnString r = conversor.GetCfgx();
+      ArquivoConfig = r.HasError ? "" : r.Value;
+    }
+    TConfigIni::DeleteInstance();
+    TConfigIni& config = TConfigIni::GetInstance();
+    if (config.NewConfig()) {
+      config.ConectorServidor().SetDatabase(ParametrosPadrao.database);
+      config.ConectorServidor().SetHostName(ParametrosPadrao.host);
+      config.ConectorServidor().SetPassword(ParametrosPadrao.password);
+      config.ConectorServidor().SetUser(ParametrosPadrao.user);
+    }
+    BancoPronto = true;
+    PrimaryViolationCount = 0;
+    AtualizarStatus("Estabelecendo Conexão");
+    db::TConnectionParams p;
+    p.database = LowerCaseUtf8(config.ConectorServidor().Database());
+    p.password = config.ConectorServidor().Password();
+    p.port = static_cast<unsigned>(config.ConectorServidor().Port());
+    p.host = config.ConectorServidor().HostName();
+    p.user = config.ConectorServidor().User();
+    FDConnection.SetParams(p);
+    AtualizarStatus("Verificando versão do banco de dados");
+    if (!VerificarVersaoMySQL(FDConnection)) {
+      BancoPronto = false;
+      return;
+    }
+    if (!config.Sincronizar()) {
+      int qtde = 1;
+      try {
+        FDConnection.Open();
+        qtde = GetConfig("MYSQL", "QTDESERV", Variant(int32_t{1}), FDConnection).AsInteger();
+      } catch (...) {
+        qtde = 1;
+      }
+      if (qtde == 2) config.SetSincronizar(true);
+    }
+    if (Startup.CriarDefinicao) definicao = Startup.CriarDefinicao(FDConnection, config.Sincronizar());
+    switch (VerificarVersaoBanco(produto, FDConnection, VersaoBDPrograma)) {
+      case 1:
+        AtualizarStatus("Verificando estrutura do banco de dados");
+        FDConnection.Close();
+        if (definicao) definicao->CriarBD();
+        FDConnection.Open();
+        SetConfig(produto, "VersaoAtual", Variant(versao), FDConnection, false);
+        FDConnection.Commit();
+        break;
+      case 3:
+        BancoPronto = false;
+        Mensagem("Versão atualizada.\rAguarde a atualização do servidor principal.", "Banco Online", 16);
+        return;
+      default: break;
+    }
+    if (!BancoPronto) return;
+    AtualizarStatus("");
+    if (Startup.Atualizador) Startup.Atualizador->LiberaConexoes(FDConnection);
+    if (Startup.CriarMDI) Startup.CriarMDI();
+    FDConnection.Open();
+    if (definicao) definicao->AtualizaTimeOut();
+  } catch (const std::exception& e) {
+    auto* dbe = dynamic_cast<const db::EDatabaseError*>(&e);
+    bool semServidor = (dbe && (dbe->ErrorNumber() == db::crConnectionError || dbe->ErrorNumber() == db::crConnHostError ||
+                                dbe->ErrorNumber() == 2005)) ||
+                       std::string(e.what()).find("t connect") != std::string::npos;
+    Mensagem(semServidor ? std::string("Erro na conexão.\rNão foi possivel se conectar ao servidor.")
+                         : "Erro na conexão.\r" + std::string(e.what()),
+             "MySQL", 16);
+    BancoPronto = false;
+    if (OnTerminate) OnTerminate();
+  }
 }
 
 TConnectionFactory::TConnectionFactory() {

@@ -15,6 +15,28 @@ class ISat {
 };
 class ATEF;
 
+// What the start-up check needs of the layers above the data module; the program fills it at start.
+class IDefinicaoBanco {
+ public:
+  virtual ~IDefinicaoBanco() = default;
+  virtual void CriarBD() = 0;
+  virtual void AtualizaTimeOut() = 0;
+};
+class IAtualizador {
+ public:
+  virtual ~IAtualizador() = default;
+  // Removes this machine's update lock and leaves the connection closed.
+  virtual void LiberaConexoes(db::TConnection& conector) = 0;
+};
+struct TStartupHooks {
+  // The company choice: false when it was left without OK; otherwise the chosen settings file (may be empty).
+  std::function<bool(std::string& arquivo)> EscolherEmpresa;
+  // The database definition (it sets VersaoBDPrograma).
+  std::function<std::unique_ptr<IDefinicaoBanco>(db::TConnection& conexao, bool sincronizar)> CriarDefinicao;
+  std::function<void()> CriarMDI;
+  IAtualizador* Atualizador = nullptr;
+};
+
 class TDM1 {
  public:
   TDM1();
@@ -34,6 +56,13 @@ class TDM1 {
   bool TimerSPEDEnabled = false;
   // Tells the application to end (the program sets it; tests record it).
   std::function<void()> OnTerminate;
+
+  // The connection values a new settings file gets (the port is left to the file's default).
+  db::TConnectionParams ParametrosPadrao;
+  TStartupHooks Startup;
+  // The start-up check: company choice, settings, connection, server and schema versions, upgrade, update
+  // lock, MDI registry. Its outcome is BancoPronto.
+  void ChkBanco();
 
   // The client library is the system's, linked: nothing to set.
   void DataModuleCreate() {}

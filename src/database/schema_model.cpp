@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "base/value_helpers.h"
+
 std::string TipoParaSQL(TTipo tipo, int32_t tamanho, int8_t decimais) {
   switch (tipo) {
     case tpInteger: return "INT";
@@ -32,15 +34,6 @@ std::string OptionParaSQL(TOption option) {
     case SetDefault: return "Restrict";
   }
   return "No Action";
-}
-
-std::string QuotedSQL(const std::string& value) {
-  std::string out = "'";
-  for (char c : value) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
 }
 
 std::string JuntarLinhas(const TLinhasSQL& linhas) {

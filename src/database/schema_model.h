@@ -149,7 +149,5 @@ class TTabela {
 std::string TipoParaSQL(TTipo tipo, int32_t tamanho, int8_t decimais);
 // "No Action", "Cascade", "Set Null", "Restrict"; SetDefault also writes "Restrict".
 std::string OptionParaSQL(TOption option);
-// A value in single quotes with inner quotes doubled.
-std::string QuotedSQL(const std::string& value);
 // Joined with line breaks, as the statements are run.
 std::string JuntarLinhas(const TLinhasSQL& linhas);

@@ -262,3 +262,21 @@ std::unique_ptr<TExtras> TDefVLMR::ExtraSalvarVersao(const TTabela* tabela) cons
   if (!tabela) e->AddSQLExecucao("SET @exec_trigger = NULL");
   return e;
 }
+
+namespace {
+
+class TDefinicaoVLMR : public IDefinicaoBanco {
+ public:
+  TDefinicaoVLMR(db::TConnection& conexao, bool sincronizar) : def_(conexao, sincronizar, AmbienteDoPrograma()) {}
+  void CriarBD() override { def_.CriarBD(); }
+  void AtualizaTimeOut() override { def_.AtualizaTimeOut(); }
+
+ private:
+  TDefVLMR def_;
+};
+
+}  // namespace
+
+std::unique_ptr<IDefinicaoBanco> CriarDefinicaoVLMR(db::TConnection& conexao, bool sincronizar) {
+  return std::make_unique<TDefinicaoVLMR>(conexao, sincronizar);
+}

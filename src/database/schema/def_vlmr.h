@@ -72,3 +72,6 @@ class TDefVLMR {
   std::string FNomeBanco;
   std::unique_ptr<TDB> FDadosTabela;
 };
+
+// The program's database definition behind the start-up check's interface, on the program's environment.
+std::unique_ptr<IDefinicaoBanco> CriarDefinicaoVLMR(db::TConnection& conexao, bool sincronizar);

@@ -1,3 +1,4 @@
+#include "base/value_helpers.h"
 #include "database/schema/extra_builders.h"
 #include "database/schema/table_definitions.h"
 

@@ -1,0 +1,141 @@
+// The start-up check end to end on the test server: settings file, connection, schema creation, update lock.
+#include <gtest/gtest.h>
+
+#include "base/config_ini.h"
+#include "base/file_routines.h"
+#include "base/scrambler.h"
+#include "base/scripted_dialogs.h"
+#include "database/data_module.h"
+#include "database/schema/def_vlmr.h"
+#include "database/sql_helpers.h"
+#include "platform/db/query.h"
+#include "platform/rtl/app_paths.h"
+#include "shell/atualizador.h"
+#include "support/db_test.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class ChkBanco : public testsupport::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetApplicationFolder(folder.Path().string());
+    SetExecutableVersionInfo([](const std::string& k) {
+      return k == "FileVersion" ? std::string("4.0.0.12") : k == "COD" ? std::string("VLMR") : std::string();
+    });
+    SetMachineIdSource([] { return std::string("MAQUINA1"); });
+    banco = DatabaseName() + "_app";
+    arquivo = (folder / "VLMR_LOJA.cfgx").string();
+    dm.Startup.EscolherEmpresa = [this](std::string& a) {
+      a = arquivo;
+      return escolher;
+    };
+    dm.Startup.CriarDefinicao = [](db::TConnection& c, bool s) { return CriarDefinicaoVLMR(c, s); };
+    dm.Startup.CriarMDI = [this] { ++mdis; };
+    dm.Startup.Atualizador = &atualizador;
+    dm.OnTerminate = [this] { ++terminated; };
+    DM1 = &dm;
+  }
+  void TearDown() override {
+    dm.FDConnection.Close();
+    Conn().ExecDirect("DROP DATABASE IF EXISTS `" + banco + "`");
+    TConfigIni::DeleteInstance();
+    ArquivoConfig.clear();
+    SetMachineIdSource(nullptr);
+    SetExecutableVersionInfo(nullptr);
+    SetApplicationFolder("");
+    DbTest::TearDown();
+  }
+
+  // A settings file of the company, written as the program writes it, pointing at the test server.
+  void EscreverConfiguracao() {
+    ArquivoConfig = arquivo;
+    ChaveConfig = CalcularChave("4VLMR");
+    TConfigIni::DeleteInstance();
+    db::TConnectionParams p = testsupport::ServerParams(false);
+    TConfigIni& c = TConfigIni::GetInstance();
+    c.ConectorServidor().SetHostName(p.host);
+    c.ConectorServidor().SetPort(static_cast<int>(p.port));
+    c.ConectorServidor().SetUser(p.user);
+    c.ConectorServidor().SetPassword(p.password);
+    c.ConectorServidor().SetDatabase(banco);
+    TConfigIni::DeleteInstance();
+  }
+
+  testsupport::TempDir folder;
+  TScriptedDialogs dialogs;
+  TDialogProviderScope scope{dialogs};
+  TDM1 dm;
+  TAtualizador atualizador;
+  std::string banco, arquivo;
+  bool escolher = true;
+  int mdis = 0, terminated = 0;
+};
+
+TEST_F(ChkBanco, CreatesTheDatabaseThenFindsItCurrentAndReleasesOnlyThisStationsLock) {
+  EscreverConfiguracao();
+  std::vector<std::string> status;
+  SetLabelStatus([&](const std::string& s) { status.push_back(s); });
+  dm.ChkBanco();
+  SetLabelStatus(nullptr);
+  ASSERT_TRUE(BancoPronto) << (dialogs.Calls().empty() ? "" : dialogs.Last().Texto);
+  EXPECT_TRUE(dm.FDConnection.Connected());
+  EXPECT_EQ(mdis, 1);
+  EXPECT_EQ(status.back(), "");
+  EXPECT_NE(std::find(status.begin(), status.end(), "Verificando estrutura do banco de dados"), status.end());
+  EXPECT_EQ(GetConfig("VLMR", "VersaoAtual", Variant(), dm.FDConnection), Variant("4.0.0.12"));
+  EXPECT_EQ(GetConfig("MYSQL", "VERSAO_BD", Variant(), dm.FDConnection).AsInteger(), VersaoBDPrograma);
+
+  // Another station's lock stays; this station's goes.
+  dm.FDConnection.ExecDirect("INSERT INTO block (serial) VALUES ('OUTRA')");
+  dm.FDConnection.Commit();
+  dm.ChkBanco();
+  ASSERT_TRUE(BancoPronto);
+  db::TQuery q(dm.FDConnection, "SELECT COUNT(*) FROM block");
+  q.Open();
+  EXPECT_EQ(q.Field(0).AsInt64(), 1);
+  dm.FDConnection.ExecDirect("DELETE FROM block");
+  dm.FDConnection.ExecDirect("INSERT INTO block (serial) VALUES ('MAQUINA1')");
+  dm.FDConnection.Commit();
+  status.clear();
+  SetLabelStatus([&](const std::string& s) { status.push_back(s); });
+  dm.ChkBanco();
+  SetLabelStatus(nullptr);
+  ASSERT_TRUE(BancoPronto);
+  // The versions are equal now: no schema step.
+  EXPECT_EQ(std::find(status.begin(), status.end(), "Verificando estrutura do banco de dados"), status.end());
+  db::TQuery r(dm.FDConnection, "SELECT COUNT(*) FROM block");
+  r.Open();
+  EXPECT_EQ(r.Field(0).AsInt64(), 0);
+  EXPECT_EQ(terminated, 0);
+}
+
+TEST_F(ChkBanco, WithoutASettingsFileTheDefaultsAreWrittenWithoutAPort) {
+  dm.ParametrosPadrao.database = "velmora";
+  dm.ParametrosPadrao.host = "127.0.0.1";
+  dm.ParametrosPadrao.user = "root";
+  dm.ParametrosPadrao.password = "padrao";
+  dm.ChkBanco();
+  EXPECT_FALSE(BancoPronto);
+  ASSERT_FALSE(dialogs.Calls().empty());
+  EXPECT_EQ(dialogs.Last().Titulo, "MySQL");
+  EXPECT_EQ(dialogs.Last().Texto.rfind("Erro na conexão.\r", 0), 0u);
+  EXPECT_EQ(terminated, 1);
+  TConfigIni::DeleteInstance();
+  TConfigIni& c = TConfigIni::GetInstance();
+  EXPECT_EQ(c.ConectorServidor().HostName(), "127.0.0.1");
+  EXPECT_EQ(c.ConectorServidor().Database(), "velmora");
+  EXPECT_EQ(c.ConectorServidor().Port(), 3306);
+}
+
+TEST_F(ChkBanco, LeavingTheCompanyChoiceEndsQuietly) {
+  escolher = false;
+  dm.ChkBanco();
+  EXPECT_FALSE(BancoPronto);
+  EXPECT_TRUE(dialogs.Calls().empty());
+  EXPECT_EQ(mdis, 0);
+}
+
+}  // namespace
