@@ -335,7 +335,7 @@ void TDM1::ChkBanco() {
   } catch (const std::exception& e) {
     auto* dbe = dynamic_cast<const db::EDatabaseError*>(&e);
     bool semServidor = (dbe && (dbe->ErrorNumber() == db::crConnectionError || dbe->ErrorNumber() == db::crConnHostError ||
-                                dbe->ErrorNumber() == 2005)) ||
+                                dbe->ErrorNumber() == 2005 || dbe->ErrorNumber() == db::crServerGone)) ||
                        std::string(e.what()).find("t connect") != std::string::npos;
     Mensagem(semServidor ? std::string("Erro na conexão.\rNão foi possivel se conectar ao servidor.")
                          : "Erro na conexão.\r" + std::string(e.what()),

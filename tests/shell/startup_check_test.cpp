@@ -14,6 +14,9 @@
 #include "support/db_test.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 class ChkBanco : public testsupport::DbTest {
@@ -136,6 +139,48 @@ TEST_F(ChkBanco, LeavingTheCompanyChoiceEndsQuietly) {
   EXPECT_FALSE(BancoPronto);
   EXPECT_TRUE(dialogs.Calls().empty());
   EXPECT_EQ(mdis, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChkBanco, TheMajorVersionKeysTheFileAndDecidesTheConversion) {
+  struct Case {
+    const char* versao;
+    const char* chave;
+    bool converte;
+  } cases[] = {{"3.9.1.5", "VLMR", false}, {"4.0.0.12", "4VLMR", true}, {"10.0.0.1", "10VLMR", true}};
+  for (const Case& c : cases) {
+    std::string versao = c.versao;
+    SetExecutableVersionInfo([versao](const std::string& k) {
+      return k == "FileVersion" ? versao : k == "COD" ? std::string("VLMR") : std::string();
+    });
+    arquivo = (folder / ("VLMR_" + versao + ".cfg")).string();
+    std::ofstream(arquivo) << "[ConectorServidor]\n";
+    dm.ChkBanco();
+    EXPECT_EQ(ChaveConfig, CalcularChave(c.chave)) << c.versao;
+    EXPECT_EQ(std::filesystem::exists(arquivo + "x"), c.converte) << c.versao;
+    EXPECT_EQ(std::filesystem::exists(folder / "Log" / ("VLMR_" + versao + ".cfg")), c.converte) << c.versao;
+  }
+}
+
+TEST_F(ChkBanco, ASecondaryServerWaitsForTheMainOne) {
+  EscreverConfiguracao();
+  Conn().ExecDirect("CREATE DATABASE `" + banco + "`");
+  Conn().ExecScript("CREATE TABLE `" + banco + "`.configuracoes (grupo VARCHAR(50), chave VARCHAR(50), valor "
+                    "VARCHAR(500), PRIMARY KEY (grupo, chave)); INSERT INTO `" + banco + "`.configuracoes VALUES "
+                    "('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '2'), ('MYSQL', 'VERSAO_BD', '1'), "
+                    "('VLMR', 'VERSAOATUAL', '4.0.0.11');");
+  Conn().Commit();
+  dm.ChkBanco();
+  EXPECT_FALSE(BancoPronto);
+  EXPECT_EQ(dialogs.Last().Texto, "Versão atualizada.\rAguarde a atualização do servidor principal.");
+  EXPECT_EQ(dialogs.Last().Titulo, "Banco Online");
+  EXPECT_EQ(mdis, 0);
+  // QTDESERV 2 switched synchronisation on in the settings file.
+  TConfigIni::DeleteInstance();
+  EXPECT_TRUE(TConfigIni::GetInstance().Sincronizar());
 }
 
 }  // namespace
