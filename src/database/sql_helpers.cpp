@@ -10,6 +10,7 @@
 #include "base/file_routines.h"
 #include "base/jpeg_image.h"
 #include "base/text_routines.h"
+#include "persistence/blo.h"
 #include "platform/rtl/app_paths.h"
 
 #include "platform/rtl/exception.h"
@@ -173,14 +174,7 @@ std::string NomeCampoAutoInc(db::TQueryDataSet& ds) {
 
 std::string NomeTabela(const db::TQueryDataSet& ds) { return ds.UpdateTableName(); }
 
-int64_t ProximoId(db::TQueryDataSet& ds) {
-  db::TQuery q(ds.Connection(), "SELECT getId(:tabela) AS id");
-  q.ParamByName("tabela") = NomeTabela(ds);
-  q.Open();
-  if (q.Eof() || q.FieldByName("id").IsNull())
-    throw Exception("getId não devolveu uma chave para a tabela " + NomeTabela(ds));
-  return q.FieldByName("id").AsInt64();
-}
+int64_t ProximoId(db::TQueryDataSet& ds) { return blo_sql::ProximaChave(ds.Connection(), NomeTabela(ds)); }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Saving and deleting rows of a form's dataset.
@@ -266,12 +260,11 @@ TTabelaImagem TabelaImagem(bool grupo) {
   return grupo ? TTabelaImagem{"grupo_produtos_imagem", "idGrupoProduto"} : TTabelaImagem{"produtos_imagem", "idProduto"};
 }
 
-void InserirImagem(const std::string& id, const Variant& codigo, const std::string& nome, const std::string& jpeg,
+void InserirImagem(const Variant& codigo, const std::string& nome, const std::string& jpeg,
                    bool grupo, db::TConnection& conn) {
   TTabelaImagem t = TabelaImagem(grupo);
   db::TQuery q(conn, std::string("INSERT INTO ") + t.tabela + "(     " + t.chave +
                          ",     nome,     base64   ) VALUES (     :Codigo,     :nome,     :base64   )");
-  (void)id;
   q.ParamByName("Codigo") = codigo;
   q.ParamByName("nome") = nome;
   q.ParamByName("base64") = StreamParaBase64(jpeg);
@@ -303,7 +296,7 @@ void SalvarImagemArquivo(const std::string& id, const std::string& caminho, bool
   imagem.LoadFromFile(caminho);
   if (imagem.Bytes().size() > 102400) throw Exception("Tamanho da imagem excedeu 100 Kb.");
   ApagarImagem(id, grupo, conn);
-  InserirImagem(id, Variant(Variant(id).AsInt64()), nome, imagem.Bytes(), grupo, conn);
+  InserirImagem(Variant(Variant(id).AsInt64()), nome, imagem.Bytes(), grupo, conn);
 }
 
 void SalvarImagem(const std::string& id, const TJPEGImage& imagem, bool grupo, bool manterAnterior,
@@ -313,7 +306,7 @@ void SalvarImagem(const std::string& id, const TJPEGImage& imagem, bool grupo, b
     return;
   }
   if (!manterAnterior) ApagarImagem(id, grupo, conn);
-  InserirImagem(id, Variant(id), "webcam", imagem.Bytes(), grupo, conn);
+  InserirImagem(Variant(id), "webcam", imagem.Bytes(), grupo, conn);
 }
 
 void ApagarImagem(const std::string& id, bool grupo, db::TConnection& conn) {

@@ -1,5 +1,7 @@
 #include "persistence/blo.h"
 
+#include <cctype>
+
 #include "base/text_routines.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
@@ -77,16 +79,6 @@ void Execute(db::TConnection& conector, const std::string& statement, const TSql
   query.ExecSQL();
 }
 
-// A new key from getId. A null answer (a table without a counter) would write key 0, which the server turns
-// into its next counter value behind the DTO's back: refused instead.
-void DrawKey(db::TConnection& conector, const std::string& table, TBaseField& key) {
-  db::TQuery query(conector, "SELECT getId(\"" + table + "\") AS id");
-  query.Open();
-  if (query.Eof() || query.FieldByName("id").IsNull())
-    throw Exception("Não foi possível obter a chave do novo registro.");
-  key.SetValueBySQL(query.FieldByName("id"));
-}
-
 // "WHERE", the first item, then "AND " before each further one.
 void AppendWhere(std::vector<std::string>& lines, const std::vector<std::string>& keys) {
   lines.push_back("WHERE");
@@ -94,6 +86,17 @@ void AppendWhere(std::vector<std::string>& lines, const std::vector<std::string>
 }
 
 }  // namespace
+
+int64_t ProximaChave(db::TConnection& conector, const std::string& tabela) {
+  for (char c : tabela)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+      throw EParamError("Nome de tabela inválido: " + tabela);
+  db::TQuery query(conector, "SELECT getId(\"" + tabela + "\") AS id");
+  query.Open();
+  if (query.Eof() || query.FieldByName("id").IsNull())
+    throw Exception("Não foi possível obter a chave do novo registro.");
+  return query.FieldByName("id").AsInt64();
+}
 
 std::vector<std::string> DefaultSelect(const TDto& prototype) {
   const std::string table = prototype.GetTableName();
@@ -202,7 +205,7 @@ TReturnBoolean Insert(db::TConnection& conector, TDto& dto, std::string& sql) {
       anyColumn = true;
       const bool integer = f.FieldType() == TFieldType::Integer || f.FieldType() == TFieldType::Int64;
       if (integer && f.KeyField() == TKeyField::AutoInc)
-        DrawKey(conector, table, f);
+        f.SetValueBySQL(Variant(ProximaChave(conector, table)));
       else if (f.IsNull())
         continue;
       if (!columns.empty()) {

@@ -37,6 +37,10 @@ using TSqlParams = std::vector<TSqlParam>;
 namespace blo_sql {
 // The default SELECT of the DTO's table: the named AutoInc, PrimaryKey and Normal fields, one line each.
 std::vector<std::string> DefaultSelect(const TDto& prototype);
+// The next key of a table from the database function getId. A null answer (a table without a counter) raises
+// "Não foi possível obter a chave do novo registro." rather than giving key 0, which the server would replace by
+// its own counter behind the caller's back.
+int64_t ProximaChave(db::TConnection& conector, const std::string& tabela);
 // "WHERE" and one equality line per filter, each value bound; the first line after "WHERE" begins with two
 // blanks, the later ones with "  AND ".
 void AppendFilters(std::vector<std::string>& lines, TSqlParams& params, const std::vector<TFilterPair>& filters);
