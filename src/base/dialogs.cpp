@@ -36,6 +36,10 @@ class TSilentDialogs : public IDialogProvider {
   void AvancarProgresso(int) override {}
   void FecharProgresso() override {}
   void MensagemSimples(const std::string&) override {}
+  bool EscolherArquivo(TTipoDialogoArquivo, const std::string&, const std::string&, const std::string&,
+                       std::string&) override {
+    return false;
+  }
   std::unique_ptr<IJanelaRotulo> CriarJanelaRotulo() override {
     struct TSemJanela : IJanelaRotulo {
       void SetTexto(const std::string&) override {}
@@ -136,4 +140,12 @@ void TraduzirTitulosDosDialogos() {
   // The program has always shown its warnings under the information caption.
   AlterarResourceString("Warning", "Informação");
   AlterarResourceString("Confirm", "Confirme");
+}
+
+bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
+                     const std::string& extensaoPadrao, std::string& arquivo) {
+  std::string escolhido = arquivo;
+  if (!DialogProvider().EscolherArquivo(tipo, titulo, filtro, extensaoPadrao, escolhido)) return false;
+  arquivo = escolhido;
+  return true;
 }

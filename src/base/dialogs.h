@@ -51,6 +51,8 @@ class IJanelaRotulo {
   virtual void SetTexto(const std::string& texto) = 0;
 };
 
+enum class TTipoDialogoArquivo { Abrir, Salvar };
+
 class IDialogProvider {
  public:
   virtual ~IDialogProvider() = default;
@@ -73,6 +75,10 @@ class IDialogProvider {
   virtual std::unique_ptr<IJanelaRotulo> CriarJanelaRotulo() = 0;
   // Lets the window system handle what is pending.
   virtual void ProcessarMensagens() = 0;
+  // A file chooser: filtro is "caption|pattern"; arquivo comes in as the proposed name and leaves as the chosen
+  // one; false when cancelled (arquivo unchanged).
+  virtual bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
+                               const std::string& extensaoPadrao, std::string& arquivo) = 0;
 };
 
 // The installed provider (a silent one that answers each box with its default button until one is set).
@@ -108,6 +114,9 @@ void MostrarProgresso(const std::string& titulo, const std::string& texto, const
 void AvancarProgresso(int pausaMs);
 void FecharProgresso();
 void ProcessarMensagens();
+// Opens the provider's file chooser; see IDialogProvider::EscolherArquivo.
+bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
+                     const std::string& extensaoPadrao, std::string& arquivo);
 
 // Texts of the form library's own message dialogs ("Information", "Error", "Warning", "Confirm").
 void AlterarResourceString(const std::string& recurso, const std::string& texto);

@@ -33,6 +33,7 @@ void TScriptedDialogs::Clear() {
   tempos_.clear();
   senhas_.clear();
   numeros_.clear();
+  arquivos_.clear();
   calls_.clear();
   processed_ = 0;
 }
@@ -56,6 +57,20 @@ bool TScriptedDialogs::InputQuerySenha(const std::string& titulo, const std::str
   std::optional<std::string> digitado = Take(senhas_).value_or(std::nullopt);
   if (!digitado) return false;
   valor = *digitado;
+  return true;
+}
+
+bool TScriptedDialogs::EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo,
+                                       const std::string& filtro, const std::string& extensaoPadrao,
+                                       std::string& arquivo) {
+  TDialogCall& call = Record(TDialogCallKind::EscolherArquivo, "", titulo);
+  call.Detalhe = arquivo;
+  call.Filtro = filtro;
+  call.Extensao = extensaoPadrao;
+  call.TipoArquivo = tipo;
+  std::optional<std::string> escolhido = Take(arquivos_).value_or(std::nullopt);
+  if (!escolhido) return false;
+  arquivo = *escolhido;
   return true;
 }
 

@@ -20,6 +20,7 @@ enum class TDialogCallKind {
   FecharProgresso,
   MensagemSimples,
   JanelaRotulo,  // a text set in a label window
+  EscolherArquivo,
 };
 
 struct TDialogCall {
@@ -29,7 +30,10 @@ struct TDialogCall {
   int Flags = 0;        // Mensagem: flags; MensagemTempo: the kind; progress: the maximum; advance: the pause
   unsigned Segundos = 0;
   bool BloquearTudo = false;
-  std::string Detalhe;  // progress detail; prompts: the value offered
+  std::string Detalhe;  // progress detail; prompts: the value offered; file choosers: the proposed name
+  std::string Filtro;   // file choosers: the filter
+  std::string Extensao; // file choosers: the default extension
+  TTipoDialogoArquivo TipoArquivo = TTipoDialogoArquivo::Abrir;
 };
 
 class TScriptedDialogs : public IDialogProvider {
@@ -39,6 +43,8 @@ class TScriptedDialogs : public IDialogProvider {
   // nullopt answers Cancel.
   void QueueSenha(std::optional<std::string> digitado) { senhas_.push_back(std::move(digitado)); }
   void QueueNumero(std::optional<std::string> digitado) { numeros_.push_back(std::move(digitado)); }
+  // nullopt cancels the chooser.
+  void QueueArquivo(std::optional<std::string> escolhido) { arquivos_.push_back(std::move(escolhido)); }
 
   const std::vector<TDialogCall>& Calls() const { return calls_; }
   std::vector<TDialogCall> CallsOf(TDialogCallKind kind) const;
@@ -60,6 +66,8 @@ class TScriptedDialogs : public IDialogProvider {
   void MensagemSimples(const std::string& texto) override;
   std::unique_ptr<IJanelaRotulo> CriarJanelaRotulo() override;
   void ProcessarMensagens() override { ++processed_; }
+  bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
+                       const std::string& extensaoPadrao, std::string& arquivo) override;
 
  private:
   TDialogCall& Record(TDialogCallKind kind, const std::string& texto, const std::string& titulo = {});
@@ -68,6 +76,7 @@ class TScriptedDialogs : public IDialogProvider {
   std::deque<int> tempos_;
   std::deque<std::optional<std::string>> senhas_;
   std::deque<std::optional<std::string>> numeros_;
+  std::deque<std::optional<std::string>> arquivos_;
   std::vector<TDialogCall> calls_;
   int processed_ = 0;
 };

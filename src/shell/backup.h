@@ -1,25 +1,74 @@
 #pragma once
-// The database dump runner: the MySQL installation's dump tool writes DataBase into the file Local.
+// Dump and load of the company database with the client tools of the MariaDB installation.
+#include <cstdint>
 #include <string>
 
 #include "database/schema_environment.h"
+#include "persistence/result_records.h"
 #include "platform/db/connection.h"
+#include "platform/rtl/datetime.h"
+
+// Where the client tools are: the folder named by the machine setting "CaminhoMySQL" (default "/usr/bin"),
+// taken by absolute path so that no file planted beside the program runs with the database password.
+class TMySQL {
+ public:
+  TMySQL() = delete;
+  // Value: the folder that holds the dump tool; HasError with the "not installed" text otherwise.
+  static TReturnString Find();
+  // The dump tool and the client tool of that folder ("" when missing).
+  static std::string Ferramenta(const std::string& pasta, bool cliente);
+};
 
 class TBackup : public IBackupRunner {
  public:
-  std::string DataBase;
-  // Server, user, password and port of the dump; the connection's own when these are empty.
-  db::TConnectionParams Conect;
-  // The full name of the dump file; its folder is created when missing.
+  TBackup() = default;
+  void Clear();
+
+  // The program's connection: the source of every value left empty.
+  db::TConnection* Conector = nullptr;
+  // The full name of the dump file; empty asks the operator.
   std::string Local;
+  std::string Senha;
+  std::string DataBase;
+  int32_t Porta = 0;
+  std::string Usuario;
+  std::string HostName;
+  // The server's unix socket, when the connection uses one.
+  std::string Socket;
 
-  // Dumps and waits; true when the dump was started. Without a dump tool: the message (with aMsg), the machine
-  // setting BackupAutomatico switched off, and false.
+  int32_t GetQuantidadeTabelas();
+  int32_t GetQuantidadeRegistros();
+
+  // Dumps DataBase into Local and waits. True only when the tool ended well and the dump is complete; a failed
+  // dump leaves no file. Without the tools: the message (with aMsg), "BackupAutomatico" switched off, false.
   bool Execute(bool aMsg);
-
   bool Execute(const std::string& database, const db::TConnectionParams& connection, const std::string& fileName,
                bool showMessages) override;
 
-  // The dump tool on the PATH ("mariadb-dump", then "mysqldump"), or "".
-  static std::string ProcurarFerramenta();
+  // Deletes the "*.sql" files of the executable's "Backup" folder last written more than a month ago.
+  void ApagarAntigos();
+
+  // "LOJA 20210118 153012.sql": the name the backup window proposes.
+  static std::string NomeProposto(const std::string& database, TDateTime agora);
+  // "<executable folder>/Backup/<database>_autoBkp_ yyyymmdd.sql": the dump on exit.
+  static std::string NomeBackupAutomatico(const std::string& database, TDateTime dia);
+
+ private:
+  void Completar();
+  int64_t ContarNoCatalogo(const std::string& expressao);
+};
+
+class TRestore {
+ public:
+  TRestore() = default;
+  void Clear();
+
+  db::TConnection* Conector = nullptr;
+  std::string Arquivo;
+
+  // The file chooser; on OK Arquivo and the argument become the chosen file, on cancel both stay.
+  bool SelecionaArquivo(std::string& arquivo);
+  // Loads Arquivo into the connection's database. True only when the client tool ended well. The program's
+  // open transaction is rolled back first: the load replaces the data and would wait on its locks.
+  bool Execute();
 };

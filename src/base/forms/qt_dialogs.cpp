@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -243,3 +244,20 @@ void TQtDialogs::MensagemSimples(const std::string& texto) {
 std::unique_ptr<IJanelaRotulo> TQtDialogs::CriarJanelaRotulo() { return std::make_unique<TJanelaRotuloQt>(); }
 
 void TQtDialogs::ProcessarMensagens() { QCoreApplication::processEvents(); }
+
+bool TQtDialogs::EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
+                                 const std::string& extensaoPadrao, std::string& arquivo) {
+  // "Backup|*.sql" reads as Qt's "Backup (*.sql)".
+  QString filter = Q(filtro);
+  if (int bar = filter.indexOf('|'); bar >= 0) filter = filter.left(bar) + " (" + filter.mid(bar + 1) + ")";
+  QFileDialog dialog(QApplication::activeWindow(), Q(titulo), QString(), filter);
+  dialog.setAcceptMode(tipo == TTipoDialogoArquivo::Salvar ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(tipo == TTipoDialogoArquivo::Salvar ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  QString suffix = Q(extensaoPadrao);
+  suffix.remove(QStringLiteral("*")).remove(QLatin1Char('.'));
+  dialog.setDefaultSuffix(suffix);
+  if (!arquivo.empty()) dialog.selectFile(Q(arquivo));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  arquivo = dialog.selectedFiles().first().toStdString();
+  return true;
+}

@@ -36,6 +36,8 @@ class TQtDialogs : public IDialogProvider {
   void MensagemSimples(const std::string& texto) override;
   std::unique_ptr<IJanelaRotulo> CriarJanelaRotulo() override;
   void ProcessarMensagens() override;
+  bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
+                       const std::string& extensaoPadrao, std::string& arquivo) override;
 
  private:
   std::function<std::unique_ptr<ITickSource>()> fTicks;

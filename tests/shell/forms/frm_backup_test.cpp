@@ -1,0 +1,138 @@
+#include "shell/forms/frm_backup.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "base/config_ini.h"
+#include "base/file_routines.h"
+#include "base/scripted_dialogs.h"
+#include "database/sql_helpers.h"
+#include "fiscal/toolkit/date_encoding.h"
+#include "platform/rtl/app_paths.h"
+#include "platform/db/query.h"
+#include "support/schema_db_test.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class JanelasBackup : public testsupport::SchemaDbTest {
+ protected:
+  void SetUp() override {
+    SchemaDbTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetApplicationFolder(folder.Path().string() + "/");
+    TConfigIni::DeleteInstance();
+    ArquivoConfig.clear();
+    Conn().ExecScript("CREATE TABLE t1 (id INT PRIMARY KEY); INSERT INTO t1 VALUES (1), (2), (3);");
+    Conn().Commit();
+  }
+  void TearDown() override {
+    TConfigIni::DeleteInstance();
+    ArquivoConfig.clear();
+    SetApplicationFolder("");
+    DbTest::TearDown();
+  }
+  std::string DataBackup() { return GetConfig("Backup", "data", std::string("<nada>"), Conn()).AsString(); }
+
+  testsupport::TempDir folder;
+  TScriptedDialogs dialogs;
+  TDialogProviderScope scope{dialogs};
+};
+
+TEST_F(JanelasBackup, BackupWindowShowsTheDatabaseAndRecordsASuccessfulBackup) {
+  SetConfig("Backup", "data", std::string("01/01/2021"), Conn(), true);
+  Conn().Commit();
+  TfrmBackup janela(Conn());
+  janela.show();
+  EXPECT_EQ(janela.Lbd->text().toStdString(), DatabaseName());
+  db::TQuery q(Conn(), "SELECT COUNT(*) FROM information_schema.`TABLES` WHERE table_schema = DATABASE()");
+  q.Open();
+  EXPECT_EQ(janela.LqtdeTabs->text().toStdString(), q.Field(0).AsString());
+  EXPECT_GT(janela.LqtdeTabs->text().toInt(), 50);
+  EXPECT_EQ(janela.LdtBkp->text(), "01/01/2021");
+  EXPECT_EQ(janela.lStatus->text(), "Aguardando");
+
+  dialogs.QueueArquivo(std::nullopt);
+  QTest::mouseClick(janela.btnBackup, Qt::LeftButton);
+  EXPECT_EQ(janela.lStatus->text(), "Aguardando.");
+  EXPECT_EQ(DataBackup(), "01/01/2021");
+
+  std::string arquivo = (folder / "novo" / "copia.sql").string();
+  dialogs.QueueArquivo(arquivo);
+  QTest::mouseClick(janela.btnBackup, Qt::LeftButton);
+  EXPECT_EQ(janela.lStatus->text(), "Concluido!");
+  EXPECT_TRUE(fs::exists(arquivo));
+  // Committed: another station sees it.
+  auto outra = Connect();
+  EXPECT_EQ(GetConfig("Backup", "data", std::string(), *outra).AsString(), FormatarDataBR(Date()));
+}
+
+TEST_F(JanelasBackup, AFailedBackupRecordsNoDate) {
+  TConfigIni::GetInstance().GravarValor("InfoGeral", "CaminhoMySQL", folder.Path().string());
+  TfrmBackup janela(Conn());
+  janela.show();
+  dialogs.QueueArquivo((folder / "copia.sql").string());
+  QTest::mouseClick(janela.btnBackup, Qt::LeftButton);
+  EXPECT_EQ(janela.lStatus->text(), "Aguardando.");
+  EXPECT_EQ(DataBackup(), "<nada>");
+  EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::Mensagem).back().Titulo, "Backup");
+}
+
+TEST_F(JanelasBackup, EscClosesTheBackupWindow) {
+  TfrmBackup janela(Conn());
+  janela.show();
+  QTest::keyClick(&janela, Qt::Key_Escape);
+  EXPECT_FALSE(janela.isVisible());
+  EXPECT_EQ(janela.result(), QDialog::Rejected);
+}
+
+TEST_F(JanelasBackup, RestoreWindowReadsTheNameTheBackupWindowWrites) {
+  TfrmRestore janela(Conn());
+  struct Caso {
+    std::string arquivo, banco, data;
+  } casos[] = {
+      {"/bk/LOJA 20210118 153012.sql", "LOJA", "18/01/2021 15:30:12"},
+      {"/bk/semespaco.sql", "", "ac/sp/seme .s:ql:"},
+  };
+  for (const Caso& c : casos) {
+    dialogs.QueueArquivo(c.arquivo);
+    QTest::mouseClick(janela.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(janela.labelArquivo->text().toStdString(), c.arquivo);
+    EXPECT_EQ(janela.Lbd->text().toStdString(), c.banco);
+    EXPECT_EQ(janela.LdtBkp->text().toStdString(), c.data) << c.arquivo;
+  }
+  dialogs.QueueArquivo(std::nullopt);
+  QTest::mouseClick(janela.BitBtn1, Qt::LeftButton);
+  EXPECT_EQ(janela.labelArquivo->text(), "");
+  EXPECT_EQ(janela.Lbd->text(), "");
+  EXPECT_EQ(janela.LdtBkp->text(), "// ::");
+  EXPECT_EQ(janela.restore->Arquivo, "/bk/semespaco.sql");
+}
+
+TEST_F(JanelasBackup, RestoreSaysDoneOnlyAfterALoadThatWorked) {
+  TfrmRestore janela(Conn());
+  janela.restore->Arquivo = (folder / "nao_existe.sql").string();
+  QTest::mouseClick(janela.btnRestore, Qt::LeftButton);
+  EXPECT_EQ(dialogs.Last().Texto, "Selecione um backup para restaurar.");
+
+  std::ofstream((folder / "ok.sql").string()) << "INSERT INTO t1 VALUES (9);\n";
+  janela.restore->Arquivo = (folder / "ok.sql").string();
+  QTest::mouseClick(janela.btnRestore, Qt::LeftButton);
+  EXPECT_EQ(dialogs.Last().Texto, "Restore concluído");
+  EXPECT_EQ(dialogs.Last().Titulo, "Restore");
+
+  dialogs.Clear();
+  std::ofstream((folder / "ruim.sql").string()) << "INSERT INTO nao_existe VALUES (9);\n";
+  janela.restore->Arquivo = (folder / "ruim.sql").string();
+  QTest::mouseClick(janela.btnRestore, Qt::LeftButton);
+  EXPECT_TRUE(dialogs.Calls().empty());
+}
+
+}  // namespace
