@@ -110,6 +110,9 @@ TAccessControl::TAccessControl(db::TConnection& conexao, TAccessSettings setting
 }
 
 TAccessControl::~TAccessControl() {
+  // The program is ending: what its windows left uncommitted is dropped, as closing the connection would,
+  // rather than committed with the logoff.
+  if (Logado()) Rollback();
   try {
     Logoff();
   } catch (...) {

@@ -206,8 +206,10 @@ TEST_F(AccessControlTest, LoggedInRowAndLogLiveUntilLogoff) {
 TEST_F(AccessControlTest, EndingTheProgramRemovesTheLoggedInRow) {
   Novo("ana", "1234");
   ASSERT_EQ(fAcesso->Login("ana", "1234").Resultado, TResultadoLogin::rlOk);
+  Conn().ExecDirect("INSERT INTO block (serial) VALUES ('trabalho pendente')");
   fAcesso.reset();
   EXPECT_EQ(Conta("acesso_logados"), 0);
+  EXPECT_EQ(Conta("block"), 0) << "a window's uncommitted work is not committed by the logoff";
 }
 
 TEST_F(AccessControlTest, RightsComeFromTheOperatorItsProfileOrThePrivilegedFlag) {
