@@ -94,12 +94,17 @@ bool TDireitos::ControleLiberado(const std::string& nomeForm, const std::string&
 void InstalarConferenciaSenha() { SetPasswordCheck(std::make_shared<TPbkdf2PasswordCheck>()); }
 
 bool OperadorLibera(db::TConnection& conexao, TLiberacao liberacao, const std::string& digitada) {
+  // An empty text (a cancelled box) never stands for an operator's password.
+  if (digitada.empty()) return false;
   db::TQuery q(conexao, std::string("SELECT DISTINCT o.idOperador, o.senha FROM acesso_operadores o "
                                     "JOIN setores_por_operador s ON s.idOperador = o.idOperador WHERE s.") +
-                            ColunaLiberacao(liberacao) + " = 1");
+                            ColunaLiberacao(liberacao) + " = :libera");
+  q.ParamByName("libera") = int32_t{1};
   q.Open();
-  for (; !q.Eof(); q.Next())
-    if (ConferirHashSenha(digitada, q.FieldByName("senha").AsString())) return true;
+  for (; !q.Eof(); q.Next()) {
+    const Variant& senha = q.FieldByName("senha");
+    if (!senha.IsNull() && !senha.AsString().empty() && SenhaConfere(digitada, senha.AsString())) return true;
+  }
   return false;
 }
 

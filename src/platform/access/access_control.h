@@ -72,7 +72,7 @@ enum class TLiberacao { lbCliente, lbDesconto };
 void InstalarConferenciaSenha();
 // True when an operator whose sector grants that release has the typed text as login password
 // (the operator alternative of the supervisor passwords). The candidates are selected in SQL, each hash
-// is verified here.
+// is verified through the installed check (SenhaConfere).
 bool OperadorLibera(db::TConnection& conexao, TLiberacao liberacao, const std::string& digitada);
 
 inline constexpr const char* kLoginInvalido = "Login ou senha inválidos.";
