@@ -39,8 +39,11 @@ TfrmAbertura::TfrmAbertura(const std::string& animacao, QWidget* parent)
     // Stops after the last frame of the first play, whatever loop count the picture carries.
     connect(fMovie, &QMovie::frameChanged, this, [this](int quadro) {
       const int total = fMovie->frameCount();
-      if (total > 0 && quadro >= total - 1) {
-        QTimer::singleShot(std::max(0, fMovie->nextFrameDelay()), this, [this] { DAZoGIF1Stop(); });
+      if (total > 0 && quadro >= total - 1 && fMovie->state() == QMovie::Running) {
+        // Held on the last frame for its own delay, so the movie never wraps to a second play.
+        const int espera = std::max(0, fMovie->nextFrameDelay());
+        fMovie->setPaused(true);
+        QTimer::singleShot(espera, this, [this] { DAZoGIF1Stop(); });
       }
     });
     connect(fMovie, &QMovie::finished, this, [this] { DAZoGIF1Stop(); });

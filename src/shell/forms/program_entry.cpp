@@ -33,11 +33,13 @@ int ExecutarEntrada(const TEntrada& entrada) {
     TDM1 dm;
     TDM1* anterior = DM1;
     DM1 = &dm;
-    dm.OnTerminate = [] { QApplication::exit(0); };
+    // The sequence itself ends the program: no message loop has started yet to be told.
+    bool terminar = false;
+    dm.OnTerminate = [&terminar] { terminar = true; };
     if (entrada.PrepararBanco) entrada.PrepararBanco(dm);
     dm.ChkBanco();
     std::unique_ptr<TfrmPrincipal> principal;
-    if (BancoPronto) {
+    if (BancoPronto && !terminar) {
       dm.CriaUpdateSQL();
       principal = std::make_unique<TfrmPrincipal>();
       principal->showMaximized();
@@ -46,7 +48,7 @@ int ExecutarEntrada(const TEntrada& entrada) {
     splash.reset();
     SetLabelStatus(nullptr);
     if (principal) {
-      principal->setAttribute(Qt::WA_QuitOnClose);
+      dm.OnTerminate = [] { QApplication::exit(0); };
       if (entrada.AoCriarPrincipal) entrada.AoCriarPrincipal(*principal);
       if (principal->isVisible()) resultado = QApplication::exec();
     }
