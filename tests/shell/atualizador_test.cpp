@@ -20,6 +20,7 @@
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "support/schema_db_test.h"
+#include "platform/rtl/text.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +95,12 @@ std::string Ler(const fs::path& p) {
   return s.str();
 }
 
+fakes::TStubOptions TlsOptions() {
+  fakes::TStubOptions o;
+  o.tls = true;
+  return o;
+}
+
 class Atualizacao : public testsupport::SchemaDbTest {
  protected:
   void SetUp() override {
@@ -111,7 +118,8 @@ class Atualizacao : public testsupport::SchemaDbTest {
     DadosEmpresa.CNPJ = "12.345.678/0001-95";
     SetConfig("InfoGeral", "url", stub.BaseUrl() + "/services.php", Conn(), true);
     atualizador.Conector = &Conn();
-    atualizador.VersaoBD = 100;
+    // The program's schema version equals the one the database records.
+    atualizador.VersaoBD = GetConfig("MYSQL", "VERSAO_BD", 0, Conn()).AsInteger();
     atualizador.Http.caFile = stub.CaFile();
     atualizador.Conectividade = &online;
     atualizador.Terminar = [this] { ++terminados; };
@@ -154,7 +162,7 @@ class Atualizacao : public testsupport::SchemaDbTest {
   void PacoteComAtualizador() {
     std::string registro = (pasta / "registro").string();
     pacote = Pacote({{"Atualizador", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + registro +
-                                         ".args'\ncat > '" + registro + ".stdin'\npwd > '" + registro + ".pwd'\n"},
+                                         ".args'\ncat > '" + registro + ".stdin'\npwd > '" + registro + ".tmp' && mv '" + registro + ".tmp' '" + registro + ".pwd'\n"},
                      {"Velmora.novo", "binario"}});
   }
   int Linhas(const std::string& sql) {
@@ -164,7 +172,7 @@ class Atualizacao : public testsupport::SchemaDbTest {
   }
 
   testsupport::TempDir pasta;
-  fakes::THttpStub stub{fakes::TStubOptions{true}};
+  fakes::THttpStub stub{TlsOptions()};
   Conexao online{true};
   TAtualizador atualizador;
   TScriptedDialogs dialogs;
@@ -282,11 +290,13 @@ TEST_F(Atualizacao, HandOffTakesTheLockAndPassesSecretsOnStandardInputOnly) {
 
   // The lock is this station's: releasing it at the next start removes it; another station's row stays.
   atualizador.LiberaConexoes(Conn());
+  Conn().Open();
   EXPECT_EQ(Linhas("SELECT COUNT(*) FROM block"), 0);
   Conn().ExecDirect("INSERT INTO block (serial) VALUES ('OUTRA')");
   Conn().Commit();
   EXPECT_FALSE(atualizador.ChecaPermissaoConexao());
   atualizador.LiberaConexoes(Conn());
+  Conn().Open();
   EXPECT_EQ(Linhas("SELECT COUNT(*) FROM block"), 1);
 }
 
@@ -338,7 +348,7 @@ TEST_F(Atualizacao, WithAPublicKeyThePackageMustCarryItsSignature) {
     assinatura = sig;
     TAtualizador novo;
     novo.Conector = &Conn();
-    novo.VersaoBD = 100;
+    novo.VersaoBD = atualizador.VersaoBD;
     novo.Http.caFile = stub.CaFile();
     novo.Conectividade = &online;
     novo.Terminar = [this] { ++terminados; };
