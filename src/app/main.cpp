@@ -25,6 +25,7 @@
 #include "shell/forms/program_entry.h"
 #include "shell/forms/shell_windows.h"
 #include "shell/shell_services.h"
+#include "program_wiring.h"
 #include "velmora_version.h"
 
 namespace {
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(endereco)));
   };
 
+  RegistrarServicosDoPrograma();
+
   TEntrada entrada;
   entrada.Animacao = ApplicationFolder() + "Imagens/Abertura.gif";
   entrada.PrepararBanco = [&atualizador](TDM1& dm) {
@@ -83,6 +86,7 @@ int main(int argc, char** argv) {
     dm.Startup.Atualizador = &atualizador;
   };
   int rc = ExecutarEntrada(entrada);
+  LiberarServicosDoPrograma();
   LimparJanelasShell();
   LimparServicosShell();
   SetBackupRunner(nullptr);

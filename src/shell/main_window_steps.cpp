@@ -245,6 +245,3 @@ std::string LinhaResposta(const TResposta& resposta) {
   return std::string(codigo) + " " + resposta.MensagemRetorno;
 }
 
-std::string ArquivoBackupSaida(const std::string& banco, TDateTime hoje) {
-  return ApplicationFolder() + "Backup/" + banco + "_autoBkp_ " + FormatarDataBR(hoje, "YYYYMMDD") + ".sql";
-}

@@ -60,5 +60,3 @@ std::string TextoStatusOperacional(const TSatStatus& status);
 // "08000 message": the return code filled with zeros to five digits, a blank and the message.
 std::string LinhaResposta(const TResposta& resposta);
 
-// The dump on exit: <executable folder>Backup/<database>_autoBkp_ <yyyymmdd>.sql
-std::string ArquivoBackupSaida(const std::string& banco, TDateTime hoje);

@@ -12,6 +12,8 @@
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
 #include "shell/main_window_steps.h"
+
+#include "shell/backup.h"
 #include "support/schema_db_test.h"
 #include "support/temp_dir.h"
 
@@ -281,7 +283,7 @@ TEST(MainWindowTexts, SatAnswerLineAndStatusReport) {
 
 TEST(MainWindowTexts, TheExitDumpIsNamedByDatabaseAndDay) {
   SetApplicationFolder("/opt/velmora/");
-  EXPECT_EQ(ArquivoBackupSaida("loja", EncodeDateTime(2024, 7, 9, 23, 59, 0)),
+  EXPECT_EQ(TBackup::NomeBackupAutomatico("loja", EncodeDateTime(2024, 7, 9, 23, 59, 0)),
             "/opt/velmora/Backup/loja_autoBkp_ 20240709.sql");
   SetApplicationFolder("");
 }

@@ -1,5 +1,7 @@
 #include "shell/forms/frm_principal.h"
 
+#include "shell/backup.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QCloseEvent>
@@ -471,15 +473,23 @@ void TfrmPrincipal::TimerVerificarNotasTimer() {
 
 // ---- Closing
 
-bool TfrmPrincipal::FormCloseQuery() {
-  int outros = 0;
+bool TfrmPrincipal::SoJanelaDeLogin() const {
   for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
     QWidget* w = sub->widget();
-    if (!w || std::string(w->metaObject()->className()) != kClasseLoginWindow) ++outros;
+    if (!w || std::string(w->metaObject()->className()) != kClasseLoginWindow) return false;
   }
-  if (outros == 0) return Mensagem("Deseja encerrar a aplicação?", ApplicationTitle(), MB_ICONQUESTION + MB_YESNO) == IDYES;
+  return true;
+}
+
+void TfrmPrincipal::AvisarJanelasAbertas() {
   Mensagem("O sistema não pode ser encerrado.\rUma ou mais telas estão abertas.", windowTitle().toStdString(),
            MB_ICONWARNING);
+}
+
+bool TfrmPrincipal::FormCloseQuery() {
+  if (SoJanelaDeLogin())
+    return Mensagem("Deseja encerrar a aplicação?", ApplicationTitle(), MB_ICONQUESTION + MB_YESNO) == IDYES;
+  AvisarJanelasAbertas();
   return false;
 }
 
@@ -495,7 +505,7 @@ void TfrmPrincipal::FormClose() {
     db::TConnection& c = Conexao();
     if (IBackupRunner* backup = BackupRunner()) {
       const std::string banco = c.Params().database;
-      backup->Execute(banco, c.Params(), ArquivoBackupSaida(banco, Date()), true);
+      backup->Execute(banco, c.Params(), TBackup::NomeBackupAutomatico(banco, Date()), true);
     }
     if (GetConfig("Backup", "data", "", c).AsString() != FormatarDataBR(Date())) AbrirModal("TfrmBackup");
   }
@@ -600,6 +610,11 @@ void TfrmPrincipal::EfdSontegra1Click() {
 
 void TfrmPrincipal::AtualizarSistema1Click() {
   if (!ServicosShell().Atualizar) return;
+  // The hand-off ends the program at once: as when closing, only the login window may be open.
+  if (!SoJanelaDeLogin()) {
+    AvisarJanelasAbertas();
+    return;
+  }
   TBusyCursor ampulheta;
   ServicosShell().Atualizar(Conexao(), VersaoBDPrograma, TModoAtualizacao::Manual);
 }

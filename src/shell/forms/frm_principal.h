@@ -61,6 +61,9 @@ class TfrmPrincipal : public QMainWindow {
   // Raises "Email" + the message.
   void Email();
 
+  // True when no MDI child but the login window is open.
+  bool SoJanelaDeLogin() const;
+  void AvisarJanelasAbertas();
   // Closing: true when the window may close (FormCloseQuery); FormClose runs the closing steps.
   bool FormCloseQuery();
   void FormClose();

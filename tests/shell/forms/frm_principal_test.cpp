@@ -473,6 +473,13 @@ TEST_F(Principal, ClosingAsksOnlyWithoutOtherWindowsAndRunsTheExitSteps) {
   EXPECT_EQ(dialogs.Last().Texto, "O sistema não pode ser encerrado.\rUma ou mais telas estão abertas.");
   EXPECT_EQ(dialogs.Last().Titulo, "Velmora");
   EXPECT_EQ(dialogs.Last().Flags, MB_ICONWARNING);
+  // The update hands over and ends the program: refused the same way while a window is open.
+  atualizacoes.clear();
+  dialogs.Clear();
+  w->Acao("AtualizarSistema1")->trigger();
+  EXPECT_TRUE(atualizacoes.empty());
+  ASSERT_EQ(dialogs.Calls().size(), 1u);
+  EXPECT_EQ(dialogs.Last().Texto, "O sistema não pode ser encerrado.\rUma ou mais telas estão abertas.");
 
   TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
   ServicoTef = std::make_shared<TTefFalso>(passos);

@@ -1,0 +1,132 @@
+#include "program_wiring.h"
+
+#include <QCoreApplication>
+#include <memory>
+
+#include "base/config_ini.h"
+#include "base/dialogs.h"
+#include "base/empresa.h"
+#include "database/data_module.h"
+#include "entities/ibptax_refresh.h"
+#include "fiscal/toolkit/mail.h"
+#include "platform/access/access_control.h"
+#include "platform/access/forms/access_control_ui.h"
+#include "platform/access/forms/frm_acesso.h"
+#include "platform/access/forms/frm_login_window.h"
+#include "shell/atualizador.h"
+#include "shell/forms/frm_backup.h"
+#include "shell/forms/frm_sobre.h"
+#include "shell/forms/shell_windows.h"
+#include "shell/shell_services.h"
+
+namespace {
+
+// Operator notices go out through the program's mail sender.
+class TAvisosPorEmail : public access_control::INoticeSender {
+ public:
+  void Enviar(const access_control::TAviso& aviso) override {
+    TDAZoMail mail;
+    mail.Host = aviso.Servidor.ServidorSMTP;
+    mail.Port = std::to_string(aviso.Servidor.Porta());
+    mail.Username = aviso.Servidor.UsuarioEmail;
+    mail.Password = aviso.Servidor.SenhaEmail;
+    mail.SetTLS = aviso.Servidor.Porta() == 587;
+    mail.SetSSL = aviso.Servidor.Porta() == 465;
+    mail.From = aviso.Servidor.EmailRemetente;
+    mail.FromName = aviso.Servidor.NomeRemetente;
+    mail.Subject = aviso.Assunto;
+    mail.AltBody = {aviso.Corpo};
+    mail.AddAddress(aviso.Para);
+    mail.Send(false);
+  }
+};
+
+// The access-control layer behind the main window; it is made at the first login wait, once the program's
+// connection is up.
+class TControleAcessoPrograma : public IControleAcesso {
+ public:
+  void Logoff(QMdiArea* area) override {
+    Garantir();
+    fUi->SetMdiArea(area);
+    fUi->Logoff();
+  }
+  bool Logado() const override { return fAcesso && fAcesso->Logado(); }
+  int IdUsuario() const override { return fAcesso ? fAcesso->IdUsuario() : 0; }
+  std::string NomeUsuario() const override { return fAcesso ? fAcesso->NomeUsuario() : std::string(); }
+  bool MenuLiberado(const std::string& item) const override {
+    return fAcesso && fAcesso->Logado() && fAcesso->Direitos().MenuLiberado(item);
+  }
+  void ConfigurarEmail(const TConfiguracaoEmail& email) override {
+    Garantir();
+    access_control::TMailSettings m;
+    m.NomeRemetente = email.NomeRemetente;
+    m.EmailRemetente = email.EmailRemetente;
+    m.UsuarioEmail = email.UsuarioEmail;
+    m.SenhaEmail = email.SenhaEmail;
+    m.ServidorSMTP = email.ServidorSMTP;
+    m.PortaEmail = std::to_string(email.PortaEmail);
+    fAcesso->SetMailSettings(m);
+  }
+  void AbrirAcesso() override {
+    Garantir();
+    fUi->AbrirAcesso();
+  }
+  void TrocarSenha() override {
+    Garantir();
+    fUi->TrocarSenha();
+  }
+
+ private:
+  void Garantir() {
+    if (fAcesso) return;
+    // The initial operator and the support address are installation settings of the machine settings file.
+    TConfigIni& config = TConfigIni::GetInstance();
+    access_control::TAccessSettings s;
+    s.LoginInicial = config.LerValor("Acesso", "LoginInicial", std::string("qelvir"));
+    s.SenhaInicial = config.LerValor("Acesso", "SenhaInicial", std::string("qelvir"));
+    s.EmailInicial = config.LerValor("Acesso", "EmailSuporte", std::string());
+    fAcesso = std::make_unique<access_control::TAccessControl>(TConnectionFactory::GetInstance(), s);
+    fAcesso->SetNoticeSender(std::make_shared<TAvisosPorEmail>());
+    fAcesso->CriarOperadorInicial();
+    access_control::TAccessUi ui;
+    ui.Mensagem = [](const std::string& texto, const std::string& titulo, int flags) {
+      return Mensagem(texto, titulo, flags);
+    };
+    fUi = std::make_unique<TAccessControlUi>(*fAcesso, ui);
+  }
+
+  std::unique_ptr<access_control::TAccessControl> fAcesso;
+  std::unique_ptr<TAccessControlUi> fUi;
+};
+
+std::unique_ptr<TControleAcessoPrograma> gAcesso;
+
+}  // namespace
+
+void RegistrarServicosDoPrograma() {
+  gAcesso = std::make_unique<TControleAcessoPrograma>();
+  JanelasShell().Acesso = gAcesso.get();
+  RegistrarJanela<TfrmRestore>();
+  JanelasShell().Modais["TfrmBackup"] = [] {
+    TfrmBackup janela;
+    janela.exec();
+  };
+  JanelasShell().Modais["TfrmSobre"] = [] {
+    TfrmSobre janela;
+    janela.exec();
+  };
+  ServicosShell().Atualizar = [](db::TConnection& conexao, int32_t versaoBanco, TModoAtualizacao modo) {
+    TAtualizador atualizador;
+    atualizador.Conector = &conexao;
+    atualizador.VersaoBD = versaoBanco;
+    atualizador.Terminar = [] { QCoreApplication::quit(); };
+    TRetornoAtualizacao retorno;
+    atualizador.Execute(modo == TModoAtualizacao::Manual ? Manual : Automatica, retorno);
+  };
+  ServicosShell().AtualizarIBPT = [] { AtualizarTabelaIBPTax(TConnectionFactory::GetInstance(), DadosEmpresa.UF); };
+}
+
+void LiberarServicosDoPrograma() {
+  JanelasShell().Acesso = nullptr;
+  gAcesso.reset();
+}
