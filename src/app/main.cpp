@@ -18,6 +18,7 @@
 #include "database/forms/frm_selecao_empresa.h"
 #include "database/schema/def_vlmr.h"
 #include "database/schema_environment.h"
+#include "fiscal/toolkit/mail.h"
 #include "shell/atualizador.h"
 #include "shell/backup.h"
 #include "shell/forms/frm_principal.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
   auto* status = new QLabel(splash);
   layout->addWidget(status);
   splash->show();
+  // A mail sent in its own thread without an error handler reports its failure in the error log.
+  SetMailErrorLog([](const std::string& mensagem) { GravarErro(mensagem); });
   SetLabelStatus([status](const std::string& texto) { status->setText(QString::fromStdString(texto)); });
 
   TBackup backup;

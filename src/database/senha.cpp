@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/access/access_control.h"
 #include "platform/access/rights.h"
 #include "base/dialogs.h"
 #include "base/file_routines.h"
@@ -38,21 +39,12 @@ void TSenha::GuardarNovaSenha(TLiberacao liberacao) {
   SetConfig(kGrupo, chave, Variant(Codificar(nova, ChaveConfig, kAlfabetoGeral)), fConetor, false);
 }
 
-// The stored login passwords are not in clear: each is checked through the access layer.
+// The stored login passwords are not in clear: the access layer checks each candidate.
 bool TSenha::OperadorLibera(TLiberacao liberacao, const std::string& digitada) {
-  db::TQuery q(fConetor, liberacao == TLiberacao::Cliente
-                             ? "SELECT o.senha FROM acesso_operadores o JOIN setores_por_operador s "
-                               "ON s.idOperador = o.idOperador WHERE s.liberaCliente = :libera"
-                             : "SELECT o.senha FROM acesso_operadores o JOIN setores_por_operador s "
-                               "ON s.idOperador = o.idOperador WHERE s.liberaDesconto = :libera");
-  q.ParamByName("libera") = int32_t{1};
-  q.Open();
-  for (; !q.Eof(); q.Next()) {
-    if (q.IsNull(0)) continue;
-    const std::string armazenada = q.Field(0).AsString();
-    if (!armazenada.empty() && access_control::SenhaConfere(digitada, armazenada)) return true;
-  }
-  return false;
+  return access_control::OperadorLibera(fConetor,
+                                        liberacao == TLiberacao::Cliente ? access_control::TLiberacao::lbCliente
+                                                                         : access_control::TLiberacao::lbDesconto,
+                                        digitada);
 }
 
 TReturnBoolean TSenha::Validar(TLiberacao liberacao, bool mudarSenha) {

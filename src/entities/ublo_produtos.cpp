@@ -117,7 +117,8 @@ void TProdutosBlo::Gravar(bool forceInsert) {
 
 TProdutoDto* TProdutosBlo::SelectById(int64_t idProduto) {
   if (idProduto < 0) throw EParamError("A ID do produto deve ser maior ou igual a zero.");
-  db::TQuery query(conector_, registro_antigo::Selecao(registro_antigo::Nomes(kColunas), "", {"FROM produtos"}, "  idProduto = :idProduto"));
+  db::TQuery query(conector_, registro_antigo::Selecao(registro_antigo::Nomes(kColunas), "", {"FROM produtos"},
+                                                       "  idProduto = :idProduto"));
   query.ParamByName("idProduto") = Variant(idProduto);
   query.Open();
   if (query.Eof()) return nullptr;

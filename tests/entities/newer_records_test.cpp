@@ -69,7 +69,8 @@ TEST(NewerRecordsTest, SelectionsPutTheirJoinedColumnsFirstAndTheirJoinsLast) {
   };
   for (const Caso& c : std::vector<Caso>{
            {movimentos.GetDefaultSelect(),
-            {"SELECT", "  movimentacao.idOperador,", "  a.nomeExibicao AS nomeOperador,", "  movimentacao.idMovimentacao,"},
+            {"SELECT", "  movimentacao.idOperador,", "  a.nomeExibicao AS nomeOperador,",
+             "  movimentacao.idMovimentacao,"},
             {"  movimentacao.tpIntermedio", "FROM movimentacao",
              "  LEFT JOIN acesso_operadores AS a ON (a.idOperador = movimentacao.idOperador)"}},
            {itens.GetDefaultSelect(),

@@ -9,7 +9,6 @@
 #include "entities/ublo_pessoas.h"
 #include "entities/ublo_produtos.h"
 #include "platform/db/connection.h"
-#include "base/text_routines.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/utf8_text.h"
@@ -125,7 +124,8 @@ TEST_F(RegistryBloTest, NatureOfOperationInsertUpdateAndFailures) {
   blo.Gravar();
   EXPECT_EQ(registro->IdNatOp, chave);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM nat_op WHERE descricao LIKE 'Compra de insumos%'"), "1");
-  EXPECT_EQ(Valor("SELECT descricao FROM nat_op WHERE idNatOp = " + std::to_string(chave)), "Compra de insumos para revenda");
+  EXPECT_EQ(Valor("SELECT descricao FROM nat_op WHERE idNatOp = " + std::to_string(chave)),
+            "Compra de insumos para revenda");
 
   registry_rows::Exec(Conn(), "RENAME TABLE nat_op TO nat_op_fora");
   registro->Descricao = "Devolução de insumos";
@@ -233,6 +233,7 @@ TEST_F(RegistryPessoasTest, NamesAndHouseNumberAreCutAndAnEmptyCityIsLeftOut) {
   TPessoasBlo blo(Conn());
   std::unique_ptr<TPessoaDto> p(blo.Registro());
   const std::string nome60 = "Comércio de Alimentos e Bebidas do Vale do Paraíba Ltda ME 1";
+  const std::string nome45 = "Comércio de Alimentos e Bebidas do Vale do Pa";  // characters, not bytes
   ASSERT_EQ(Utf8Length(nome60), 60u);
   p->Razaosocial = nome60;
   p->Nomefantasia = nome60;
@@ -246,8 +247,8 @@ TEST_F(RegistryPessoasTest, NamesAndHouseNumberAreCutAndAnEmptyCityIsLeftOut) {
   const std::string id = std::to_string(p->Idpessoa());
   ASSERT_GT(p->Idpessoa(), 0);
   EXPECT_EQ(Valor("SELECT numero FROM pessoas WHERE idPessoa = " + id), "34567");
-  EXPECT_EQ(Valor("SELECT razaoSocial FROM pessoas WHERE idPessoa = " + id), Esquerda(nome60, 45));
-  EXPECT_EQ(Valor("SELECT nomeFantasia FROM pessoas WHERE idPessoa = " + id), Esquerda(nome60, 45));
+  EXPECT_EQ(Valor("SELECT razaoSocial FROM pessoas WHERE idPessoa = " + id), nome45);
+  EXPECT_EQ(Valor("SELECT nomeFantasia FROM pessoas WHERE idPessoa = " + id), nome45);
   EXPECT_EQ(Valor("SELECT codCidade FROM pessoas WHERE idPessoa = " + id), "<nulo>");
 
   registry_rows::Exec(Conn(), "UPDATE pessoas SET codCidade = '3550308' WHERE idPessoa = " + id);

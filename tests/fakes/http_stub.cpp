@@ -1,16 +1,10 @@
 #include "fakes/http_stub.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -22,12 +16,6 @@
 namespace fakes {
 
 namespace {
-
-void WriteFile(const std::filesystem::path& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-  if (!out) throw std::runtime_error("http stub: cannot write " + path.string());
-}
 
 // A connection's byte stream, plain or through TLS.
 class Channel {
@@ -130,73 +118,41 @@ int TStubRequest::HeaderCount(const std::string& name) const {
 }
 
 THttpStub::THttpStub(TStubOptions options) : options_(std::move(options)) {
-  // TLS writes to a peer that already hung up must fail, not end the test program.
-  ::signal(SIGPIPE, SIG_IGN);
   caFile_ = dir_ / "ca.pem";
-  WriteFile(caFile_, ca_.CertPem());
+  WriteTestFile(caFile_, ca_.CertPem());
   if (options_.tls) {
-    TPemPair server = ca_.IssueServer(options_.ipAddresses, options_.dnsNames);
-    WriteFile(dir_ / "server.pem", server.certPem);
-    WriteFile(dir_ / "server.key", server.keyPem);
-    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-    if (!ctx) throw std::runtime_error("http stub: SSL_CTX_new");
+    auto* ctx = static_cast<SSL_CTX*>(
+        NewServerTlsContext(ca_.IssueServer(options_.ipAddresses, options_.dnsNames), dir_.Path(), "server"));
     sslContext_ = ctx;
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    if (SSL_CTX_use_certificate_file(ctx, (dir_ / "server.pem").c_str(), SSL_FILETYPE_PEM) != 1 ||
-        SSL_CTX_use_PrivateKey_file(ctx, (dir_ / "server.key").c_str(), SSL_FILETYPE_PEM) != 1)
-      throw std::runtime_error("http stub: server certificate");
     if (options_.requireClientCert) {
       SSL_CTX_load_verify_locations(ctx, caFile_.c_str(), nullptr);
       SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     }
   }
 
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listenFd_ < 0) throw std::runtime_error("http stub: socket");
-  int one = 1;
-  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 32) != 0)
-    throw std::runtime_error("http stub: bind/listen");
-  socklen_t len = sizeof addr;
-  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
-  if (::pipe2(wakePipe_, O_CLOEXEC) != 0) throw std::runtime_error("http stub: pipe");
-  acceptThread_ = std::thread([this] { AcceptLoop(); });
+  server_ = std::make_unique<TLoopbackServer>([this](int fd) { Serve(fd); });
 }
 
 THttpStub::~THttpStub() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
   }
   stopped_.notify_all();
-  char byte = 0;
-  if (::write(wakePipe_[1], &byte, 1) < 0) {
-    // The accept loop also ends when the pipe closes below.
-  }
-  acceptThread_.join();
-  for (std::thread& t : connections_) t.join();
-  ::close(listenFd_);
-  ::close(wakePipe_[0]);
-  ::close(wakePipe_[1]);
+  server_->Stop();
   SSL_CTX_free(static_cast<SSL_CTX*>(sslContext_));
 }
 
 std::string THttpStub::BaseUrl() const {
-  return std::string(options_.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+  return std::string(options_.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(Port());
 }
 
 std::pair<std::string, std::string> THttpStub::WriteClientCertificate(const std::string& commonName) const {
   TPemPair client = ca_.IssueClient(commonName);
   std::filesystem::path cert = dir_ / (commonName + ".pem");
   std::filesystem::path key = dir_ / (commonName + ".key");
-  WriteFile(cert, client.certPem);
-  WriteFile(key, client.keyPem);
+  WriteTestFile(cert, client.certPem);
+  WriteTestFile(key, client.keyPem);
   return {cert.string(), key.string()};
 }
 
@@ -218,24 +174,6 @@ std::vector<TStubRequest> THttpStub::Requests() const {
 size_t THttpStub::RequestCount() const {
   std::lock_guard lock(mutex_);
   return requests_.size();
-}
-
-void THttpStub::AcceptLoop() {
-  for (;;) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents) return;
-    if (!(fds[0].revents & POLLIN)) continue;
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    std::lock_guard lock(mutex_);
-    if (stopping_) {
-      ::close(fd);
-      return;
-    }
-    openFds_.push_back(fd);
-    connections_.emplace_back([this, fd] { Serve(fd); });
-  }
 }
 
 TStubResponse THttpStub::Answer(const TStubRequest& request) {
@@ -266,7 +204,6 @@ void THttpStub::Serve(int fd) {
     if (SSL_accept(ssl) != 1) {
       SSL_free(ssl);
       ERR_clear_error();
-      ::shutdown(fd, SHUT_RDWR);
       return;
     }
     if (X509* peer = SSL_get1_peer_certificate(ssl)) {
@@ -291,11 +228,6 @@ void THttpStub::Serve(int fd) {
     }
   }
   ERR_clear_error();
-  ::shutdown(fd, SHUT_RDWR);
-  // The descriptor is closed here; the stop path only shuts down the ones still listed.
-  std::lock_guard lock(mutex_);
-  openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
-  ::close(fd);
 }
 
 TStubResponse Reply(int status, std::string reason, std::string body, THeaderPairs headers) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "fakes/loopback_server.h"
 #include "fakes/test_ca.h"
 #include "support/temp_dir.h"
 
@@ -54,7 +55,7 @@ class THttpStub {
   THttpStub(const THttpStub&) = delete;
   THttpStub& operator=(const THttpStub&) = delete;
 
-  int Port() const { return port_; }
+  int Port() const { return server_->Port(); }
   // "http://127.0.0.1:port" or "https://127.0.0.1:port".
   std::string BaseUrl() const;
   // PEM file of the CA behind the server certificate.
@@ -70,7 +71,6 @@ class THttpStub {
   size_t RequestCount() const;
 
  private:
-  void AcceptLoop();
   void Serve(int fd);
   TStubResponse Answer(const TStubRequest& request);
 
@@ -79,19 +79,14 @@ class THttpStub {
   TTestCa ca_;
   std::filesystem::path caFile_;
   void* sslContext_ = nullptr;
-  int listenFd_ = -1;
-  int wakePipe_[2] = {-1, -1};
-  int port_ = 0;
-  std::thread acceptThread_;
 
   mutable std::mutex mutex_;
   std::condition_variable stopped_;
   bool stopping_ = false;
-  std::vector<std::thread> connections_;
-  std::vector<int> openFds_;
   std::deque<TStubResponse> queue_;
   std::function<TStubResponse(const TStubRequest&)> handler_;
   std::vector<TStubRequest> requests_;
+  std::unique_ptr<TLoopbackServer> server_;  // last: serves once everything it uses exists
 };
 
 // A plain answer, for Enqueue and handlers.

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <exception>
+#include <fstream>
 #include <mutex>
 
 namespace net {
@@ -72,19 +74,10 @@ THttpClient::THttpClient() {
 
 THttpClient::~THttpClient() { curl_easy_cleanup(static_cast<CURL*>(handle_)); }
 
-THttpResponse THttpClient::Perform(std::string_view method, const std::string& url,
-                                   const std::vector<std::string>& headerLines, std::string_view body) {
+void THttpClient::Prepare(const std::string& url, THttpResponse& response, char* errorBuffer, void* headerList) {
   CURL* curl = static_cast<CURL*>(handle_);
   // Reset drops every option of the previous request but keeps the open connections.
   curl_easy_reset(curl);
-
-  THttpResponse response;
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-  HeaderList headers;
-  for (const std::string& line : headerLines) headers.Add(line);
-  // Without this libcurl waits for a 100 Continue before larger bodies.
-  headers.Add("Expect:");
-
   Set(curl, CURLOPT_ERRORBUFFER, errorBuffer);
   Set(curl, CURLOPT_URL, url.c_str());
   // Only the web: a redirect followed by the caller must never reach file:// or other schemes.
@@ -93,9 +86,7 @@ THttpResponse THttpClient::Perform(std::string_view method, const std::string& u
   Set(curl, CURLOPT_NOSIGNAL, 1L);
   // HTTP/1.1 keeps header names as the server writes them; callers match them exactly.
   Set(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  Set(curl, CURLOPT_HTTPHEADER, headers.Get());
-  Set(curl, CURLOPT_WRITEFUNCTION, OnBody);
-  Set(curl, CURLOPT_WRITEDATA, &response.body);
+  Set(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headerList));
   Set(curl, CURLOPT_HEADERFUNCTION, OnHeader);
   Set(curl, CURLOPT_HEADERDATA, &response);
 
@@ -133,6 +124,35 @@ THttpResponse THttpClient::Perform(std::string_view method, const std::string& u
     Set(curl, CURLOPT_LOW_SPEED_TIME, (settings_.idleTimeoutMs + 999) / 1000);
   }
   if (settings_.totalTimeoutMs > 0) Set(curl, CURLOPT_TIMEOUT_MS, settings_.totalTimeoutMs);
+}
+
+void THttpClient::Finish(THttpResponse& response, const char* errorBuffer, int code) {
+  CURL* curl = static_cast<CURL*>(handle_);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  response.status = status;
+  if (code != CURLE_OK) {
+    response.errorCode = code;
+    response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(static_cast<CURLcode>(code));
+    while (!response.errorText.empty() && response.errorText.back() == '\n') response.errorText.pop_back();
+  }
+  // The options pointed at locals; none may outlive the request.
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+}
+
+THttpResponse THttpClient::Perform(std::string_view method, const std::string& url,
+                                   const std::vector<std::string>& headerLines, std::string_view body) {
+  CURL* curl = static_cast<CURL*>(handle_);
+  THttpResponse response;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  HeaderList headers;
+  for (const std::string& line : headerLines) headers.Add(line);
+  // Without this libcurl waits for a 100 Continue before larger bodies.
+  headers.Add("Expect:");
+  Prepare(url, response, errorBuffer, headers.Get());
+  Set(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  Set(curl, CURLOPT_WRITEDATA, &response.body);
 
   std::string methodText(method);
   if (method == "GET" && body.empty()) {
@@ -148,19 +168,69 @@ THttpResponse THttpClient::Perform(std::string_view method, const std::string& u
     if (method != "POST") Set(curl, CURLOPT_CUSTOMREQUEST, methodText.c_str());
   }
 
-  CURLcode rc = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  response.status = status;
-  if (rc != CURLE_OK) {
-    response.errorCode = static_cast<int>(rc);
-    response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
-    while (!response.errorText.empty() && response.errorText.back() == '\n') response.errorText.pop_back();
-  }
-  // The options pointed at locals; none may outlive this call.
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  Finish(response, errorBuffer, curl_easy_perform(curl));
   return response;
+}
+
+namespace {
+
+struct DownloadState {
+  std::ofstream* file;
+  const TTransferProgress* progress;
+  std::exception_ptr error;
+};
+
+size_t OnFileData(char* data, size_t size, size_t count, void* user) {
+  auto* state = static_cast<DownloadState*>(user);
+  state->file->write(data, static_cast<std::streamsize>(size * count));
+  return *state->file ? size * count : 0;
+}
+
+int OnTransferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+  auto* state = static_cast<DownloadState*>(user);
+  if (!*state->progress) return 0;
+  try {
+    (*state->progress)(static_cast<int64_t>(dlnow), static_cast<int64_t>(dltotal));
+  } catch (...) {
+    // No exception may cross libcurl's C frames; it is raised again after the transfer.
+    state->error = std::current_exception();
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool THttpClient::Download(const std::string& url, const std::string& fileName, const TTransferProgress& progress,
+                           THttpResponse* details) {
+  CURL* curl = static_cast<CURL*>(handle_);
+  THttpResponse response;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  HeaderList headers;
+  headers.Add("Expect:");
+  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    response.errorCode = CURLE_WRITE_ERROR;
+    response.errorText = "Não foi possível criar o arquivo " + fileName;
+    if (details) *details = response;
+    return false;
+  }
+  DownloadState state{&file, &progress, nullptr};
+  Prepare(url, response, errorBuffer, headers.Get());
+  Set(curl, CURLOPT_HTTPGET, 1L);
+  // An error status writes nothing into the file.
+  Set(curl, CURLOPT_FAILONERROR, 1L);
+  Set(curl, CURLOPT_WRITEFUNCTION, OnFileData);
+  Set(curl, CURLOPT_WRITEDATA, &state);
+  Set(curl, CURLOPT_NOPROGRESS, 0L);
+  Set(curl, CURLOPT_XFERINFOFUNCTION, OnTransferInfo);
+  Set(curl, CURLOPT_XFERINFODATA, &state);
+  Finish(response, errorBuffer, curl_easy_perform(curl));
+  file.close();
+  if (state.error) std::rethrow_exception(state.error);
+  bool written = static_cast<bool>(file);
+  if (details) *details = response;
+  return response.Completed() && response.status == 200 && written;
 }
 
 }  // namespace net

@@ -2,6 +2,8 @@
 // The program's HTTP(S) transport on libcurl: one easy handle per client, reused by every request so
 // connections are kept. Redirects are never followed here: callers that follow them do it themselves.
 // The server is always verified (certificate and host name, TLS 1.2 at least).
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,10 @@ struct THttpResponse {
   bool Completed() const { return errorCode == 0; }
 };
 
+// Bytes received so far and the total the server announced (0 while unknown). Called while the transfer
+// runs, also while it waits for data; an exception of it stops the transfer and is raised again.
+using TTransferProgress = std::function<void(int64_t received, int64_t total)>;
+
 class THttpClient {
  public:
   THttpClient();
@@ -65,7 +71,18 @@ class THttpClient {
   THttpResponse Perform(std::string_view method, const std::string& url, const std::vector<std::string>& headerLines,
                         std::string_view body);
 
+  // GET of the address into the file, which is replaced. True only when the answer was 200 and all of it
+  // reached the file (a cut connection or an error status give false, the file then holding what came).
+  // The response, when asked, has the status and error but no body.
+  bool Download(const std::string& url, const std::string& fileName, const TTransferProgress& progress,
+                THttpResponse* details = nullptr);
+
  private:
+  // The options every request shares: address, verification, proxy, time-outs, answer headers.
+  void Prepare(const std::string& url, THttpResponse& response, char* errorBuffer, void* headerList);
+  // Performs the prepared request and fills the status and error of the response.
+  void Finish(THttpResponse& response, const char* errorBuffer, int code);
+
   void* handle_;
   THttpSettings settings_;
 };
