@@ -306,7 +306,7 @@ void TfrmNfvc::AdicionarPorCodigo(const std::string& texto) {
   MostrarTotal();
 }
 
-bool TfrmNfvc::IncluirItem(std::unique_ptr<TItemMovimentacaoDto> item) {
+void TfrmNfvc::IncluirItem(std::unique_ptr<TItemMovimentacaoDto> item) {
   const std::string produto = std::to_string(item->IdProduto) + " - " + item->Nome;
   if (item->ValUn <= Currency(0))
     throw EParamError("O valor unitário do produto " + produto + " deve ser maior que zero.");
@@ -322,7 +322,7 @@ bool TfrmNfvc::IncluirItem(std::unique_ptr<TItemMovimentacaoDto> item) {
   bloMvimentcao->AddItem(item, resultado);
   if (resultado.HasError) {
     Aviso(resultado.Mensage, MB_ICONERROR);
-    return false;
+    return;
   }
   const TItemMovimentacaoDto& incluido = *itens.GetObject(resultado.Value);
   const Qt::Alignment direita = Qt::AlignRight | Qt::AlignVCenter;
@@ -341,7 +341,6 @@ bool TfrmNfvc::IncluirItem(std::unique_ptr<TItemMovimentacaoDto> item) {
   DBGridEx1->setUpdatesEnabled(false);
   cdsItens->appendRow(linha);
   DBGridEx1->setUpdatesEnabled(true);
-  return true;
 }
 
 void TfrmNfvc::CancelarItem() {

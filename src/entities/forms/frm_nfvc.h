@@ -85,8 +85,8 @@ class TfrmNfvc : public QDialog {
  private:
   void NovaNfvc();
   void AdicionarPorCodigo(const std::string& texto);
-  // Raises EParamError for a unit value or quantity not above 0; false when the movement refused the item.
-  bool IncluirItem(std::unique_ptr<TItemMovimentacaoDto> item);
+  // Raises EParamError for a unit value or quantity not above 0; a refusal of the movement is shown.
+  void IncluirItem(std::unique_ptr<TItemMovimentacaoDto> item);
   void CancelarItem();
   void AdicionarManual();
   void ProporNumero(int64_t numero);
