@@ -1,0 +1,468 @@
+// The parts of TMovimentacaoBlo that build the record before it is written and read it back.
+#include <memory>
+#include <string>
+
+#include "base/text_routines.h"
+#include "base/value_helpers.h"
+#include "entities/calcular_impostos.h"
+#include "entities/grade_blo.h"
+#include "entities/movimentacao_blo.h"
+#include "entities/venda_dto.h"
+#include "database/data_module.h"
+#include "base/empresa.h"
+#include "platform/db/query.h"
+#include "platform/rtl/exception.h"
+#include "database/sql_helpers.h"
+
+namespace {
+
+bool ObrigadoSpedA(db::TConnection& conector) {
+  return GetConfig("InfoGeral", "ObrigadoSPEDA", Variant(true), conector).AsBoolean();
+}
+
+// Whether a base goes with the item's situation code for that list kind, on an exit of an own document.
+bool BaseValida(const std::string& cst, int lista) {
+  return CSTValido(THelperString::ToIntegerDef(cst), lista, "S", false);
+}
+
+std::string Descricao(const TItemMovimentacaoDto& item) {
+  return std::to_string(item.IdProduto) + " - " + item.Nome;
+}
+
+TDateTime DataDe(const db::TQuery& q, const char* coluna) { return DateOf(q.FieldByName(coluna).AsDateTime()); }
+TDateTime HoraDe(const db::TQuery& q, const char* coluna) { return TimeOf(q.FieldByName(coluna).AsDateTime()); }
+
+}  // namespace
+
+void TMovimentacaoBlo::AddItem(std::unique_ptr<TItemMovimentacaoDto>& item, TReturnInteger& result) {
+  result.HasError = false;
+  result.Value = -1;
+  result.Mensage.clear();
+  if (!item) {
+    result.HasError = true;
+    result.Mensage = "Informe a venda";
+    return;
+  }
+  TItemMovimentacaoDto& i = *item;
+  const int tipo = Tipo();
+  const bool comCfop = tipo == tnNFCe || tipo == tnCFe;
+
+  std::string sql = "SELECT\n";
+  if (comCfop) sql += "  p.codCFOP AS \"Cod. CFOP\",\n";
+  sql +=
+      "  p.cstCOFINS,\n"
+      "  p.cstICMS,\n"
+      "  p.cstIPI,\n"
+      "  p.cstPIS,\n"
+      "  p.exIPI,\n"
+      "  p.idNatReceitaCOFINS,\n"
+      "  p.idNatReceitaPIS,\n"
+      "  p.natComtribuicaoEstCOFINS,\n"
+      "  p.natComtribuicaoEstPIS,\n"
+      "  p.natCreditoEstCOFINS,\n"
+      "  p.natCreditoEstPIS,\n"
+      "  p.natReceitaCOFINS,\n"
+      "  p.natReceitaPIS,\n"
+      "  p.pAgrICMSST,\n"
+      "  p.pCOFINS,\n"
+      "  p.pICMS,\n"
+      "  p.pICMSST,\n"
+      "  p.pIPI,\n"
+      "  p.pPIS,\n"
+      "  p.pRedICMS,\n"
+      "  p.pRedICMSST,\n"
+      "  p.pSN,\n"
+      "  p.comb_cProdANP,\n"
+      "  p.comb_CODIF,\n"
+      "  g.tipo\n"
+      "FROM produtos p\n"
+      "  LEFT JOIN grupo_produtos AS g ON (g.idgrupoProduto = p.idgrupoProduto)\n"
+      "WHERE idProduto = :idProduto";
+  db::TQuery produto(*fConector, sql);
+  produto.ParamByName("idProduto") = Variant(i.IdProduto);
+  produto.Open();
+  auto falta = [&](const char* coluna) { return produto.FieldByName(coluna).IsNull(); };
+  auto recusar = [&](const std::string& texto) {
+    result.HasError = true;
+    result.Mensage = texto + Descricao(i);
+  };
+
+  if (tipo != tnVB) {
+    if (falta("cstICMS")) return recusar("Informe o CST ICMS do produto ");
+    if (falta("cstPIS")) return recusar("Informe o CST PIS do produto ");
+    if (falta("cstCOFINS")) return recusar("Informe o CST COFINS do produto ");
+  }
+  if (falta("cstIPI") && ObrigadoSpedA(*fConector)) return recusar("Informe o CST IPI do produto ");
+  if (comCfop) {
+    if (falta("Cod. CFOP")) return recusar("Informe o CFOP para NFC-e/CF-e do produto ");
+    i.CodCfop = produto.FieldByName("Cod. CFOP").AsString();
+  }
+  i.Comb_cProdANP = produto.FieldByName("comb_cProdANP").AsString();
+  i.Comb_CODIF = produto.FieldByName("comb_CODIF").AsString();
+
+  auto taxa = [&](const char* coluna) { return produto.FieldByName(coluna).AsCurrency(); };
+  TcalcularImpostos calculo;
+  calculo.SetRegraCalculo(produto.FieldByName("tipo").AsString());
+  calculo.SetQtde(i.Qtde);
+  calculo.SetValorUnit(i.ValUn);
+  calculo.SetValorDesconto(i.ValDesconto);
+  calculo.SetValorSeguro(Currency());
+  calculo.SetValorOutrasDespesas(i.ValOutrasDespesas);
+  calculo.SetFrete(0, Currency());
+  calculo.ICMS().PercentRed = taxa("pRedICMS");
+  calculo.ICMS().Aliquota = taxa("pICMS");
+  calculo.ICMSST().PercentAgr = taxa("pAgrICMSST");
+  calculo.ICMSST().PercentRed = taxa("pRedICMSST");
+  calculo.ICMSST().Aliquota = taxa("pICMSST");
+  calculo.PIS().Aliquota = taxa("pPIS");
+  calculo.COMFINS().Aliquota = taxa("pCOFINS");
+  calculo.IPI().Aliquota = taxa("pIPI");
+  calculo.Calcular();
+
+  i.Subtotal = calculo.GetSubTotal();
+  i.PRedicms = calculo.ICMS().PercentRed;
+  i.CstIcms = produto.FieldByName("cstICMS").AsString();
+  if (BaseValida(i.CstIcms, 1)) i.BcIcms = calculo.ICMS().BC;
+  i.PIcms = calculo.ICMS().Aliquota;
+  i.VIcms = calculo.ICMS().Valor;
+  i.PRedicmsSt = calculo.ICMSST().PercentRed;
+  i.PAgrIcmsSt = calculo.ICMSST().PercentAgr;
+  if (BaseValida(i.CstIcms, 6)) i.BcIcmsSt = calculo.ICMSST().BC;
+  i.PIcmsSt = calculo.ICMSST().Aliquota;
+  i.VIcmsSt = calculo.ICMSST().Valor;
+  i.CstPis = produto.FieldByName("cstPIS").AsString();
+  if (BaseValida(i.CstPis, 21)) i.BcPis = calculo.PIS().BC;
+  i.PPis = calculo.PIS().Aliquota;
+  i.VPis = calculo.PIS().Valor;
+  i.CstCofins = produto.FieldByName("cstCOFINS").AsString();
+  if (BaseValida(i.CstCofins, 25)) i.BcCofins = calculo.COMFINS().BC;
+  i.PCofins = calculo.COMFINS().Aliquota;
+  i.VCofins = calculo.COMFINS().Valor;
+  i.CstIpi = produto.FieldByName("cstIPI").AsString();
+  if (BaseValida(i.CstIpi, 18)) i.BcIpi = calculo.IPI().BC;
+  i.PIpi = calculo.IPI().Aliquota;
+  i.VIpi = calculo.IPI().Valor;
+
+  result.HasError = false;
+  result.Mensage.clear();
+  result.Value = dtoMovi->Itens()->Add(item.release());
+  CalcularTotais();
+}
+
+void TMovimentacaoBlo::CalcularTotais() {
+  TMovimentacao& r = *dtoMovi;
+  r.PesoBruto = r.PesoLiquido = r.BcIcms = r.BcIcmsSt = r.ValIcms = r.ValIcmsSt = r.ValIpi = r.ValPis =
+      r.ValOutrasDespesas = r.ValCofins = r.ValDesconto = r.TotalBruto = r.TotalLiquido = Currency();
+  for (const TItemMovimentacaoDto* item : *r.Itens()) {
+    const TItemMovimentacaoDto& i = *item;
+    if (i.Cancelado == "S") continue;
+    r.PesoBruto += i.Qtde * i.PesoBruto;
+    r.PesoLiquido += i.Qtde * i.PesoLiquido;
+    r.BcIcms += i.BcIcms;
+    r.BcIcmsSt += i.BcIcmsSt;
+    r.ValIcms += i.VIcms;
+    r.ValIcmsSt += i.VIcmsSt;
+    r.ValIpi += i.VIpi;
+    r.ValPis += i.VPis;
+    r.ValCofins += i.VCofins;
+    r.ValOutrasDespesas += i.ValOutrasDespesas;
+    r.ValDesconto += i.ValDesconto;
+    r.TotalBruto += i.Subtotal;
+    r.TotalLiquido += i.Subtotal - i.ValDesconto + i.ValOutrasDespesas + i.VIcmsSt + i.VIpi;
+  }
+}
+
+void TMovimentacaoBlo::SetVenda(const TVendaDto* dtoVenda, TTipoNota tipo, TReturnBoolean& result) {
+  result.Clear();
+  if (!dtoVenda) throw EParamError("Informe a venda");
+  const TVendaDto& venda = *dtoVenda;
+  TMovimentacao& r = *dtoMovi;
+  db::TConnection& conector = *fConector;
+
+  SetTipo(tipo);
+  r.IdOperador = Variant(IdOperador).AsInteger();
+  r.IdVenda = venda.IdVenda;
+  r.DocProprio = "S";
+  const TDateTime agora = Now();
+  r.DtEmissao = DateOf(agora);
+  r.HrEmissao = TimeOf(agora);
+  if (!venda.Obs.empty()) {
+    r.InfCpl = venda.Obs;
+  } else {
+    const std::string padrao = DadosEmpresa.CRT == 1 ? "EMPRESA OPTANTE PELO SIMPLES NACIONAL.\r\n"
+                                                       "DOCUMENTO FISCAL NÃO GERA DIREITO A CRÉDITO FISCAL DE ICMS."
+                                                     : "";
+    r.InfCpl = GetConfig("InfoGeral", "infCplNFe", Variant(padrao), conector).AsString();
+  }
+  r.ModFrete = 0;
+  r.Uuid = GetUUID(conector);
+
+  if (const TPessoaDto* cliente = venda.Cliente) {
+    r.IdPessoa = cliente->Idpessoa();
+    r.CpfCnpj = cliente->Cpfcnpj;
+    if (cliente->Tipo == "J") r.Rgie = cliente->Rgie;
+    r.NomePessoa = cliente->Razaosocial;
+    r.Emial = cliente->Email;
+    r.Telefone = cliente->Tel;
+    r.CodPais = cliente->Codpais;
+    r.Uf = cliente->Uf;
+    r.Codcidade = cliente->Codcidade;
+    r.Cidade = cliente->Cidade;
+    r.Bairro = cliente->Bairro;
+    r.Logradouro = cliente->Logradouro;
+    r.Numero = cliente->Numero;
+    r.Complemento = cliente->Complemento;
+    r.Cep = cliente->Cep;
+  }
+
+  r.IdNatOp = GetConfig("NFCe", "natOp", Variant(int32_t{0}), conector).AsInteger();
+  const std::string cfop = GetConfig("NFCe", "cfop", Variant("5102"), conector).AsString();
+
+  r.Itens()->Clear();
+  TReturnInteger adicionado;
+  adicionado.HasError = false;
+  for (const TItemVendaDto* itemVenda : venda.Itens) {
+    const TItemVendaDto& v = *itemVenda;
+    if (v.Cancelado == "S" || v.Tipo == "S") continue;
+    auto item = std::make_unique<TItemMovimentacaoDto>();
+    TItemMovimentacaoDto& i = *item;
+    i.Cancelado = v.Cancelado;
+    i.IdEstoque = v.IdEstoque;
+    i.IdItem = v.IdItem;
+    i.IdProduto = v.IdProduto;
+    i.Nome = v.Nome;
+    i.PesoBruto = v.PesoBruto;
+    i.PesoLiquido = v.PesoLiquido;
+    i.Qtde = v.Qtde;
+    i.Tipo = v.Tipo;
+    i.Orig = 0;
+    i.Subtotal = v.GetSubTotal(true);
+    i.ValOutrasDespesas = v.GetVAcrescimoTotal() + v.VJuros;
+    i.ValDesconto = v.GetVDescontoTotal();
+    i.ValUn = v.GetValUn(true);
+    i.MedNLote = v.Lote;
+    i.CodCfop = cfop;
+    if (v.IdGrade > 0) {
+      auto grade = std::make_unique<TItensGradeDto>();
+      grade->IdGrade->SetValue(v.IdGrade);
+      grade->Grade->SetValue(v.Grade);
+      // Grade quantities are whole units.
+      grade->Qtde->SetValue(static_cast<int32_t>(v.Qtde.Raw() / Currency::kScale));
+      i.ItensGrade()->Add(grade.release());
+    }
+    AddItem(item, adicionado);
+    if (adicionado.HasError) break;  // the refused item is freed with its owner here
+  }
+  result.HasError = adicionado.HasError;
+  result.Value = !adicionado.HasError;
+  result.Mensage = adicionado.Mensage;
+  if (result.HasError) r.Clear();
+}
+
+TMovimentacao& TMovimentacaoBlo::Select(int64_t id) {
+  if (id < 0) throw EParamError("A ID da movimentacao deve ser maior ou igual a zero.");
+  TMovimentacao& r = *dtoMovi;
+  r.Clear();
+
+  db::TQuery m(*fConector,
+               "SELECT *\n"
+               "FROM movimentacao\n"
+               "WHERE idMovimentacao = :idMovimentacao");
+  m.ParamByName("idMovimentacao") = Variant(id);
+  m.Open();
+  auto texto = [&](const char* coluna) { return m.FieldByName(coluna).AsString(); };
+  auto inteiro = [&](const char* coluna) { return m.FieldByName(coluna).AsInteger(); };
+  auto valor = [&](const char* coluna) { return m.FieldByName(coluna).AsCurrency(); };
+  if (m.Eof()) {
+    // Nothing stored: even the codes read as empty.
+    r.StMov.clear();
+    r.TpNota.clear();
+    r.TpEmissao.clear();
+  } else {
+    r.IdTransportador = inteiro("IdTransportador");
+    r.RNTC = texto("RNTC");
+    r.UfTransp = texto("UfTransp");
+    r.Aidf = texto("aidf");
+    r.Bairro = texto("bairro");
+    r.BcIcms = valor("bcICMS");
+    r.BcIcmsSt = valor("bcICMSST");
+    r.Cep = texto("cep");
+    r.ChaveNfe = texto("chaveNFe");
+    r.Cidade = texto("cidade");
+    r.CidadeTransp = texto("cidadeTransp");
+    r.CodPais = texto("codPais");
+    r.Codcidade = texto("codcidade");
+    r.Complemento = texto("complemento");
+    r.CpfCnpj = texto("cpfCnpj");
+    r.DocProprio = texto("docProprio");
+    r.DtEmissao = DataDe(m, "dtEmissao");
+    r.DtMovimentacao = DataDe(m, "dtMovimentacao");
+    r.Emial = texto("emial");
+    r.EnderecoTransp = texto("enderecoTransp");
+    r.Especie = texto("especie");
+    r.EspecieVolumes = texto("especieVolumes");
+    r.FinNfe = inteiro("finNFe");
+    r.HrEmissao = HoraDe(m, "hrEmissao");
+    r.HrMovimentacao = HoraDe(m, "hrMovimentacao");
+    r.IdAidf = inteiro("idAidf");
+    r.IdMovimentacao = m.FieldByName("idMovimentacao").AsInt64();
+    r.IdNatOp = inteiro("idNatOp");
+    r.IdOperador = inteiro("idOperador");
+    r.IdPessoa = inteiro("idPessoa");
+    r.IdVenda = m.FieldByName("idVenda").AsInt64();
+    r.InfAdFisco = texto("infAdFisco");
+    r.InfCpl = texto("infCpl");
+    r.Logradouro = texto("logradouro");
+    r.MarcaVolumes = texto("marcaVolumes");
+    r.ModFrete = inteiro("modFrete");
+    r.ModoMov = texto("modoMov");
+    r.MotivoCancelamento = texto("motivoCancelamento");
+    r.NomePessoa = texto("nomePessoa");
+    r.NumCce = inteiro("numCCe");
+    r.NumFabricacao = texto("numFabricacao");
+    r.NumNf = inteiro("numNF");
+    r.NumeracaoVolumes = texto("numeracaoVolumes");
+    r.Numero = texto("numero");
+    r.PesoBruto = valor("pesoB");
+    r.PesoLiquido = valor("pesoL");
+    r.PlacaveicTransp = texto("placaVeicTransp");
+    r.QtdeVolumes = inteiro("qtdeVolumes");
+    r.Rgie = texto("rgIe");
+    r.Serie = texto("serie");
+    r.SomaIcmsSt = texto("somaICMSST");
+    r.StMov = texto("stMov");
+    r.Telefone = texto("telefone");
+    r.TextoCce = texto("textoCCe");
+    r.TotalBruto = valor("totalBruto");
+    r.TotalLiquido = valor("totalLiquido");
+    r.TpNota = texto("tpNota");
+    r.TpEmissao = texto("tpEmissao");
+    r.Troco = valor("troco");
+    r.Uf = texto("uf");
+    r.UfVeicTrans = texto("ufVeicTrans");
+    r.Uuid = texto("uuId");
+    r.ValAcrecimo = valor("valAcrecimo");
+    r.ValCofins = valor("valCOFINS");
+    r.ValDesconto = valor("valDesconto");
+    r.ValFrete = valor("valFrete");
+    r.ValIcms = valor("valICMS");
+    r.ValIcmsSt = valor("valICMSST");
+    r.ValIpi = valor("valIPI");
+    r.ValII = valor("valII");
+    r.ValOutrasDespesas = valor("valOutrasDespesas");
+    r.ValPis = valor("valPIS");
+    r.ValSeguro = valor("valSeguro");
+    r.nDI = texto("nDI");
+    r.dDI = DataDe(m, "dDI");
+    r.xLocDesemb = texto("xLocDesemb");
+    r.UFDesemb = texto("UFDesemb");
+    r.dDesemb = DataDe(m, "dDesemb");
+    r.tpViaTransp = texto("tpViaTransp");
+    r.vAFRMM = valor("vAFRMM");
+    r.tpIntermedio = texto("tpIntermedio");
+  }
+
+  db::TQuery q(*fConector,
+               "SELECT i.*, p.nome, p.un\n"
+               "FROM itens AS i\n"
+               "  JOIN produtos AS p ON (p.idProduto = i.idProduto)\n"
+               "WHERE idMovimentacao = :idMovimentacao");
+  q.ParamByName("idMovimentacao") = Variant(id);
+  q.Open();
+  TItensGradeBlo grades(*fConector);
+  grades.SetObjectsOwnInList(false);
+  for (; !q.Eof(); q.Next()) {
+    auto novo = std::make_unique<TItemMovimentacaoDto>();
+    TItemMovimentacaoDto& i = *novo;
+    auto t = [&](const char* coluna) { return q.FieldByName(coluna).AsString(); };
+    auto n = [&](const char* coluna) { return q.FieldByName(coluna).AsInteger(); };
+    auto v = [&](const char* coluna) { return q.FieldByName(coluna).AsCurrency(); };
+    i.IdMovimentacaoItem = q.FieldByName("idMovimentacaoItem").AsInt64();
+    i.BcCofins = v("bcCOFINS");
+    i.BcIcms = v("bcICMS");
+    i.BcIcmsSt = v("bcICMSST");
+    i.BcIpi = v("bcIPI");
+    i.BcPis = v("bcPIS");
+    i.Cancelado = t("cancelado");
+    i.CodCfop = t("codCfop");
+    i.CstCofins = t("cstCOFINS");
+    i.CstIcms = t("cstICMS");
+    i.CstIpi = t("cstIPI");
+    i.CstPis = t("cstPIS");
+    i.IdEstoque = n("idEstoque");
+    i.IdItem = n("idItem");
+    i.IdMovimentacao = q.FieldByName("idMovimentacao").AsInt64();
+    i.IdProduto = q.FieldByName("idProduto").AsInt64();
+    i.InfAdicionais = t("infAdicionais");
+    i.MedDFab = DataDe(q, "med_dFab");
+    i.MedDVal = DataDe(q, "med_dVal");
+    i.MedNLote = t("med_nLote");
+    i.MedQLote = v("med_qLote");
+    i.MedVPmc = v("med_vPMC");
+    i.Orig = n("orig");
+    i.PAgrIcmsSt = v("pAgrICMSST");
+    i.PCofins = v("pCOFINS");
+    i.PIcms = v("pICMS");
+    i.PIcmsSt = v("pICMSST");
+    i.PIpi = v("pIPI");
+    i.PPis = v("pPIS");
+    i.PRedicms = v("pRedICMS");
+    i.PRedicmsSt = v("pRedICMSST");
+    i.PesoBruto = v("pesoBruto");
+    i.PesoLiquido = v("pesoLiquido");
+    i.Qtde = v("qtde");
+    i.QtdedeVolvida = v("qtdeDevolvida");
+    i.Subtotal = v("subTotal");
+    i.Tipo = t("tipo");
+    i.VCofins = v("vCOFINS");
+    i.VIcms = v("vICMS");
+    i.VIcmsSt = v("vICMSST");
+    i.VIpi = v("vIPI");
+    i.VPis = v("vPIS");
+    i.ValAcrescimo = v("valAcrecimo");
+    i.ValDesconto = v("valDesconto");
+    i.ValFrete = v("valFrete");
+    i.ValOutrasDespesas = v("valOutrasDespesas");
+    i.ValSeguro = v("valSeguro");
+    i.ValUn = v("valUn");
+    i.VeicAnoFabricacao = n("veic_anoFabricacao");
+    i.VeicAnoModelo = n("veic_anoModelo");
+    i.VeicChassi = t("veic_chassi");
+    i.VeicCilindrada = n("veic_cilindrada");
+    i.VeicCmt = v("veic_cmt");
+    i.VeicCodCor = t("veic_codCor");
+    i.VeicCodMarcaModelo = n("veic_codMarcaModelo");
+    i.VeicCorDenatran = n("veic_corDENETRAN");
+    i.VeicDesccor = t("veic_descCor");
+    i.VeicDistEntreEixos = v("veic_distEntreEixos");
+    i.VeicEspecieVeiculo = n("veic_especieVeiculo");
+    i.VeicLotacao = n("veic_lotacao");
+    i.VeicNumMotor = t("veic_numMotor");
+    i.VeicNumSerie = t("veic_numSerie");
+    i.VeicPotencia = n("veic_potencia");
+    i.VeicTpCombustivel = n("veic_tpCombustivel");
+    i.VeicTpOperacao = n("veic_tpOperacao");
+    i.VeicTpPintura = t("veic_tpPintura");
+    i.VeicTpVeiculo = n("veic_tpVeiculo");
+    i.nAdicao = n("nAdicao");
+    i.nSeqAdic = n("nSeqAdic");
+    i.cFabricante = t("cFabricante");
+    i.PFCPUFDest = v("pFCPUFDest");
+    i.PICMSUFDest = v("pICMSUFDest");
+    i.Comb_cProdANP = t("comb_cProdANP");
+    i.Comb_CODIF = t("comb_CODIF");
+    i.Nome = t("nome");
+    i.Un = t("un");
+
+    TReturnObjLstDto<TItensGradeDto> lidas = grades.SelectByIdMovimentacaoItem(i.IdMovimentacaoItem);
+    // The list does not own its entries: they move into the item, or are freed on a failure.
+    std::unique_ptr<TObjLstDto<TItensGradeDto>> lista(lidas.Value);
+    while (lista && !lista->IsEmpty()) {
+      std::unique_ptr<TItensGradeDto> grade(lista->Extract(lista->First()));
+      if (!lidas.HasError) i.ItensGrade()->Add(grade.release());
+    }
+    if (lidas.HasError) throw Exception(lidas.Mensage);
+    r.Itens()->Add(novo.release());
+  }
+  return r;
+}
