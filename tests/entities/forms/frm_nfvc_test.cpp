@@ -497,7 +497,8 @@ TEST_F(NfvcForm, TheEmissionDateMayBeTwelveCalendarMonthsAway) {
 
 TEST_F(NfvcForm, ANumberAlreadyUsedInTheAidfIsRefused) {
   Conn().ExecScript(
-      "INSERT INTO movimentacao (idMovimentacao, idAidf, numNF, dtEmissao, tpNota) VALUES (900, 10, 42, CURDATE(), 'NVC')");
+      "INSERT INTO movimentacao (idMovimentacao, idAidf, numNF, dtEmissao, dtMovimentacao, tpNota)"
+      " VALUES (900, 10, 42, CURDATE(), CURDATE(), 'NVC')");
   TfrmNfvc& f = Abrir();
   f.show();
   Lancar("123");
