@@ -149,7 +149,11 @@ TfrmNfvc::TfrmNfvc(QWidget* parent) : QDialog(parent) {
 
   auto* principal = new QVBoxLayout(this);
   principal->addLayout(topo);
-  principal->addWidget(new QLabel(QStringLiteral("Código do Produto X Quantidade"), this));
+  auto* rotulos = new QHBoxLayout;
+  rotulos->addWidget(new QLabel(QStringLiteral("Código do Produto"), this));
+  rotulos->addStretch();
+  rotulos->addWidget(new QLabel(QStringLiteral("Código do Produto X Quantidade"), this));
+  principal->addLayout(rotulos);
   principal->addWidget(edtLancamento);
   principal->addLayout(ajuda);
   principal->addWidget(DBGridEx1, 1);

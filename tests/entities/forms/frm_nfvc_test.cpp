@@ -130,7 +130,8 @@ class NfvcForm : public testsupport::SchemaDbTest {
         " (12, 'NFE', '1', 'NFE', 1, 999, 0, '2000-01-01', '2099-12-31'),"
         " (13, 'NFVC', 'T', 'C300', 1, 500, 0, CURDATE() - INTERVAL 10 DAY, CURDATE() + INTERVAL 10 DAY);"
         "INSERT INTO produtos (idProduto, nome, un, cstICMS, cstPIS, cstCOFINS, cstIPI)"
-        " VALUES (123, 'CANETA AZUL', 'UN', '102', '49', '49', '99'), (200, 'CADERNO', 'UN', '102', '49', '49', '99');");
+        " VALUES (123, 'CANETA AZUL', 'UN', '102', '49', '49', '99'), (200, 'CADERNO', 'UN', '102', '49', '49', '99'),"
+        " (500, 'SEM CST', 'UN', NULL, '49', '49', '99');");
     Conn().Commit();
     servicos = std::make_shared<TServicosFalsos>(Conn());
     servicos->produtos["123"] = {123, "CANETA AZUL", {{0, Currency::Parse("2.5")}, {10, 2}}};
@@ -261,9 +262,10 @@ TEST_F(NfvcForm, RefusedEntriesAddNothing) {
   struct Caso {
     QString entrada;
     std::string codigoPedido;
-    std::string mensagem;  // empty: silently nothing
+    std::string mensagem;  // the start of the message; empty: silently nothing
   };
   servicos->produtos["300"] = {300, "SEM PRECO", {{5, 1}}};
+  servicos->produtos["500"] = {500, "SEM CST", {{0, 1}}};
   servicos->produtos["400"] = {400, "GRATIS", {{0, 0}}};
   const Caso casos[] = {
       {"*123", "123", "O quantidade do produto 123 - CANETA AZUL deve ser maior que zero."},
@@ -271,6 +273,7 @@ TEST_F(NfvcForm, RefusedEntriesAddNothing) {
       {"999", "999", ""},
       {"1*400", "400", "O valor unitário do produto 400 - GRATIS deve ser maior que zero."},
       {"2*300", "300", "O produto 300 - SEM PRECO não tem preço para a quantidade 2,000."},
+      {"500", "500", "Informe o CST ICMS do produto"},  // the movement's own refusal
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.entrada.toStdString());
@@ -284,8 +287,9 @@ TEST_F(NfvcForm, RefusedEntriesAddNothing) {
       EXPECT_TRUE(Mensagens().empty());
     } else {
       ASSERT_EQ(Mensagens().size(), 1u);
-      EXPECT_EQ(dialogs.Last().Texto, c.mensagem);
+      EXPECT_EQ(dialogs.Last().Texto.substr(0, c.mensagem.size()), c.mensagem);
       EXPECT_EQ(dialogs.Last().Titulo, "NFVC");
+      EXPECT_EQ(dialogs.Last().Flags & 0xF0, c.codigoPedido == "300" ? MB_ICONINFORMATION : MB_ICONERROR);
     }
   }
 }
@@ -564,6 +568,10 @@ TEST_F(NfvcForm, SavingWritesTheNoteCommitsAndProposesTheNext) {
   EXPECT_EQ(f.cdsItens->rowCount(), 2);
   EXPECT_EQ(f.edtNumero->text(), "43");
 
+  dialogs.QueueMensagem(IDNO);
+  Lancar("l");
+  EXPECT_EQ(dialogs.Last().Texto, "Deseja limpar as informações atuais?");
+  EXPECT_EQ(f.cdsItens->rowCount(), 2);
   dialogs.QueueMensagem(IDYES);
   QTest::mouseClick(f.btnLimpar, Qt::LeftButton);
   EXPECT_EQ(f.cdsItens->rowCount(), 0);
