@@ -1,8 +1,8 @@
 // The main block: splash, data module, start-up check, main window.
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QUrl>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/mdi.h"
 #include "base/forms/qt_dialogs.h"
+#include "platform/rtl/app_paths.h"
 #include "database/data_module.h"
 #include "database/forms/frm_selecao_empresa.h"
 #include "database/schema/def_vlmr.h"
@@ -21,7 +22,9 @@
 #include "fiscal/toolkit/mail.h"
 #include "shell/atualizador.h"
 #include "shell/backup.h"
-#include "shell/forms/frm_principal.h"
+#include "shell/forms/program_entry.h"
+#include "shell/forms/shell_windows.h"
+#include "shell/shell_services.h"
 #include "velmora_version.h"
 
 namespace {
@@ -51,50 +54,38 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Velmora");
   QApplication::setApplicationVersion(VELMORA_VERSION);
-  SetApplicationTitle("Velmora");
   TQtDialogs dialogs;
   SetDialogProvider(&dialogs);
 
-  auto* splash = new QDialog(nullptr, Qt::SplashScreen);
-  auto* layout = new QVBoxLayout(splash);
-  layout->addWidget(new QLabel("Velmora", splash));
-  auto* status = new QLabel(splash);
-  layout->addWidget(status);
-  splash->show();
   // A mail sent in its own thread without an error handler reports its failure in the error log.
   SetMailErrorLog([](const std::string& mensagem) { GravarErro(mensagem); });
-  SetLabelStatus([status](const std::string& texto) { status->setText(QString::fromStdString(texto)); });
 
   TBackup backup;
   SetBackupRunner(&backup);
   TAtualizador atualizador;
-  TDM1 dm;
-  DM1 = &dm;
-  dm.ParametrosPadrao = ParametrosPadrao();
-  dm.OnTerminate = [] { QApplication::exit(0); };
-  dm.Startup.EscolherEmpresa = [](std::string& arquivo) {
-    TfrmSelecaoEmpresa escolha;
-    if (escolha.exec() != QDialog::Accepted) return false;
-    arquivo = escolha.cbEmpresas()->currentText().toStdString();
-    return true;
+  // The windows and services of the layers above the shell register here as they are built.
+  ServicosShell().AbrirUrl = [](const std::string& endereco) {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(endereco)));
   };
-  dm.Startup.CriarDefinicao = [](db::TConnection& c, bool s) { return CriarDefinicaoVLMR(c, s); };
-  dm.Startup.CriarMDI = [] { MDI = std::make_unique<TMDI>(); };
-  dm.Startup.Atualizador = &atualizador;
-  dm.ChkBanco();
 
-  std::unique_ptr<TfrmPrincipal> principal;
-  if (BancoPronto) {
-    dm.CriaUpdateSQL();
-    principal = std::make_unique<TfrmPrincipal>();
-    principal->show();
-  }
-  SetLabelStatus(nullptr);
-  delete splash;
-  int rc = principal ? QApplication::exec() : 0;
-  principal.reset();
-  MDI.reset();
-  DM1 = nullptr;
+  TEntrada entrada;
+  entrada.Animacao = ApplicationFolder() + "Imagens/Abertura.gif";
+  entrada.PrepararBanco = [&atualizador](TDM1& dm) {
+    dm.ParametrosPadrao = ParametrosPadrao();
+    dm.Startup.EscolherEmpresa = [](std::string& arquivo) {
+      TfrmSelecaoEmpresa escolha;
+      if (escolha.exec() != QDialog::Accepted) return false;
+      arquivo = escolha.cbEmpresas()->currentText().toStdString();
+      return true;
+    };
+    dm.Startup.CriarDefinicao = [](db::TConnection& c, bool s) { return CriarDefinicaoVLMR(c, s); };
+    dm.Startup.CriarMDI = [] { MDI = std::make_unique<TMDI>(); };
+    dm.Startup.Atualizador = &atualizador;
+  };
+  int rc = ExecutarEntrada(entrada);
+  LimparJanelasShell();
+  LimparServicosShell();
+  SetBackupRunner(nullptr);
   SetDialogProvider(nullptr);
   return rc;
 }

@@ -63,6 +63,8 @@ std::string Scramble(const std::string& texto, int32_t chave, int alfabeto, bool
 
 }  // namespace
 
+const std::string& AlfabetoDeCodificacao(int alfabeto) { return Alphabet(alfabeto); }
+
 std::string Codificar(const std::string& texto, int32_t chave, int alfabeto) {
   return Scramble(texto, chave, alfabeto, false);
 }

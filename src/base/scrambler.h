@@ -15,6 +15,8 @@ constexpr int kAlfabetoDigitos = 2;
 // "Password Contem o caractere inválido (c)"; an unknown alphabet raises EParamError.
 std::string Codificar(const std::string& texto, int32_t chave, int alfabeto);
 std::string Decodificar(const std::string& texto, int32_t chave, int alfabeto);
+// The characters of an alphabet, in their order; an unknown alphabet raises EParamError.
+const std::string& AlfabetoDeCodificacao(int alfabeto);
 // A non-negative key derived from a text (the settings key comes from the product code).
 int32_t CalcularChave(const std::string& texto);
 

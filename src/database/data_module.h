@@ -7,13 +7,47 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/query_dataset.h"
+#include "platform/rtl/datetime.h"
 
-// The SAT service and the TEF service, declared by their own subsystems.
+// The SAT device's operational status as the service reports it; the three enumerations come as their texts.
+struct TSatStatus {
+  std::string NumeroSerie, LanMac, StatusLan, NivelBateria, MtTotal, MtUsada;
+  TDateTime DhAtual = 0;
+  std::string VersaoSB, VersaoLayout, UltimoCFe, ListaInicial, ListaFinal;
+  TDateTime DhCFe = 0, DhUltima = 0, CertEmissao = 0, CertVencimento = 0;
+  std::string EstadoOperacao;
+
+  const std::string& StatusLanToStr() const { return StatusLan; }
+  const std::string& NivelBateriaToStr() const { return NivelBateria; }
+  const std::string& EstadoOperacaoToStr() const { return EstadoOperacao; }
+};
+// The last answer of the SAT device.
+struct TResposta {
+  int CodigoDeRetorno = 0;
+  std::string MensagemRetorno;
+};
+
+// The SAT service and the TEF service, implemented by their own subsystems and held program-wide.
 class ISat {
  public:
   virtual ~ISat() = default;
+  virtual bool Ativo() = 0;
+  virtual void AtualizarSoftwareSAT(std::string& retorno) = 0;
+  virtual void ExtrairLogs(const std::string& arquivo) = 0;
+  virtual void ComunicarSertificado(const std::string& arquivo) = 0;
+  virtual void BloquearSat() = 0;
+  virtual void DesbloquearSat() = 0;
+  virtual TSatStatus GetStatusOperacional() = 0;
+  virtual void ConsultarSat(std::string& retorno) = 0;
+  virtual void TesteFimAFim() = 0;
+  virtual TResposta GetResposta() = 0;
 };
-class ATEF;
+class ATEF {
+ public:
+  virtual ~ATEF() = default;
+  // Ends the TEF day.
+  virtual void FinalizaDia() = 0;
+};
 
 // What the start-up check needs of the layers above the data module; the program fills it at start.
 class IDefinicaoBanco {

@@ -44,13 +44,6 @@ std::string Utf16ParaTexto(std::string_view bytes, bool bigEndian) {
   return Utf32ToUtf8(pontos);
 }
 
-std::string TextoDoArquivo(const std::string& bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return UTF8ParaTexto(bytes.substr(3));
-  if (bytes.starts_with("\xFF\xFE")) return Utf16ParaTexto(std::string_view(bytes).substr(2), false);
-  if (bytes.starts_with("\xFE\xFF")) return Utf16ParaTexto(std::string_view(bytes).substr(2), true);
-  return AnsiParaTexto(bytes);
-}
-
 std::string LinhasComCRLF(const std::string& texto) {
   std::string resultado;
   for (const std::string& linha : SplitLines(texto)) resultado += linha + "\r\n";
@@ -97,6 +90,13 @@ int64_t LerDigitos(const std::string& conteudo, int64_t maximo) {
 }
 
 }  // namespace
+
+std::string TextoDoArquivo(const std::string& bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return UTF8ParaTexto(bytes.substr(3));
+  if (bytes.starts_with("\xFF\xFE")) return Utf16ParaTexto(std::string_view(bytes).substr(2), false);
+  if (bytes.starts_with("\xFE\xFF")) return Utf16ParaTexto(std::string_view(bytes).substr(2), true);
+  return AnsiParaTexto(bytes);
+}
 
 std::string DecodificarTextoXML(const std::string& Texto) {
   std::string texto = Texto;

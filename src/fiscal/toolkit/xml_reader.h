@@ -10,6 +10,9 @@
 #include "platform/rtl/persistent.h"
 #include "platform/rtl/variant.h"
 
+// The text of a file's bytes: UTF-8 or UTF-16 when a byte-order mark says so, else Windows-1252.
+std::string TextoDoArquivo(const std::string& bytes);
+
 class TLeitor : public TPersistent {
  public:
   TLeitor();

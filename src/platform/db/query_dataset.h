@@ -137,6 +137,7 @@ class TQueryDataSet : public TDataSet {
 
   // The detail follows the master's current row: each master field fills the parameter of its name.
   void SetMaster(TQueryDataSet* master, const std::string& masterFields);
+  TQueryDataSet* Master() const { return master_; }
 
   TEvent BeforePost, AfterPost, BeforeDelete, AfterScroll, OnCalcFields, AfterOpen;
   TPostErrorEvent OnPostError;

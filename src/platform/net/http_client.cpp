@@ -201,6 +201,41 @@ int OnTransferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t,
 
 }  // namespace
 
+THttpResponse THttpClient::PostForm(const std::string& url, const std::vector<std::string>& headerLines,
+                                    const std::vector<std::pair<std::string, std::string>>& fields) {
+  CURL* curl = static_cast<CURL*>(handle_);
+  THttpResponse response;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  HeaderList headers;
+  for (const std::string& line : headerLines) headers.Add(line);
+  headers.Add("Expect:");
+  curl_mime* form = curl_mime_init(curl);
+  if (!form) throw ENetError("Sem memória para o formulário HTTP.");
+  for (const auto& [name, value] : fields) {
+    curl_mimepart* part = curl_mime_addpart(form);
+    curl_mime_name(part, name.c_str());
+    curl_mime_data(part, value.data(), value.size());
+  }
+  try {
+    Prepare(url, response, errorBuffer, headers.Get());
+    Set(curl, CURLOPT_MIMEPOST, form);
+    Set(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    Set(curl, CURLOPT_MAXREDIRS, 10L);
+    // A secure exchange never falls back to plain text through a redirect.
+    if (url.rfind("https://", 0) == 0) Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    Set(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    Set(curl, CURLOPT_WRITEDATA, &response.body);
+    Finish(response, errorBuffer, curl_easy_perform(curl));
+  } catch (...) {
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
+    curl_mime_free(form);
+    throw;
+  }
+  curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
+  curl_mime_free(form);
+  return response;
+}
+
 bool THttpClient::Download(const std::string& url, const std::string& fileName, const TTransferProgress& progress,
                            THttpResponse* details) {
   CURL* curl = static_cast<CURL*>(handle_);

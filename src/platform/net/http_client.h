@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/exception.h"
@@ -70,6 +71,11 @@ class THttpClient {
   // empty (and always with POST and PUT). Transfer failures are reported in the response, not thrown.
   THttpResponse Perform(std::string_view method, const std::string& url, const std::vector<std::string>& headerLines,
                         std::string_view body);
+
+  // POST of a multipart form (one text part per field, in order), following redirects to https only when the
+  // address is https. Transfer failures are reported in the response, not thrown.
+  THttpResponse PostForm(const std::string& url, const std::vector<std::string>& headerLines,
+                         const std::vector<std::pair<std::string, std::string>>& fields);
 
   // GET of the address into the file, which is replaced. True only when the answer was 200 and all of it
   // reached the file (a cut connection or an error status give false, the file then holding what came).

@@ -52,6 +52,7 @@ class MdiRegistry : public ::testing::Test {
   void SetUp() override {
     MDI = std::make_unique<TMDI>();
     principal_ = std::make_unique<TfrmPrincipal>();
+    MDI->SetFormPai(principal_.get());
     SetBusyCursorHook([this](bool busy) { ocupado_ += busy ? 1 : -1; });
   }
   void TearDown() override {
@@ -71,7 +72,11 @@ class MdiRegistry : public ::testing::Test {
   int ocupado_ = 0;
 };
 
-TEST_F(MdiRegistry, TheMainWindowMakesItselfTheParent) { EXPECT_EQ(MDI->FormPai(), principal_.get()); }
+TEST_F(MdiRegistry, TheStartUpTimerMakesTheMainWindowTheParent) {
+  MDI = std::make_unique<TMDI>();
+  principal_->TimerInicioTimer();  // without a database its later steps fail and are reported
+  EXPECT_EQ(MDI->FormPai(), principal_.get());
+}
 
 TEST_F(MdiRegistry, AClassOpensOnceAndIsFoundAgain) {
   TlstCFOP* a = MDI->CriaForm<TlstCFOP>();

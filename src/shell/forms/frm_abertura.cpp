@@ -1,0 +1,73 @@
+#include "shell/forms/frm_abertura.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMovie>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+bool AberturaEmAndamento = false;
+
+TfrmAbertura::TfrmAbertura(const std::string& animacao, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), fImagem(new QLabel(this)), fLabel(new QLabel(this)) {
+  setObjectName("frmAbertura");
+  setAttribute(Qt::WA_TranslucentBackground);  // the picture's $040202 background is its transparent colour
+  setFixedSize(500, 520);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  fImagem->setObjectName("DAZoGIF1");
+  fImagem->setFixedSize(500, 500);
+  layout->addWidget(fImagem);
+  fLabel->setObjectName("Label1");
+  fLabel->setAlignment(Qt::AlignCenter);
+  QFont fonte("Tahoma");
+  fonte.setPixelSize(16);
+  fLabel->setFont(fonte);
+  layout->addWidget(fLabel, 0, Qt::AlignBottom);
+  const QString arquivo = QString::fromStdString(animacao);
+  if (!arquivo.isEmpty() && QFile::exists(arquivo)) {
+    fMovie = new QMovie(arquivo, QByteArray(), this);
+    if (!fMovie->isValid()) {
+      delete fMovie;
+      fMovie = nullptr;
+    }
+  }
+  if (fMovie) {
+    fImagem->setMovie(fMovie);
+    // Stops after the last frame of the first play, whatever loop count the picture carries.
+    connect(fMovie, &QMovie::frameChanged, this, [this](int quadro) {
+      const int total = fMovie->frameCount();
+      if (total > 0 && quadro >= total - 1 && fMovie->state() == QMovie::Running) {
+        // Held on the last frame for its own delay, so the movie never wraps to a second play.
+        const int espera = std::max(0, fMovie->nextFrameDelay());
+        fMovie->setPaused(true);
+        QTimer::singleShot(espera, this, [this] { DAZoGIF1Stop(); });
+      }
+    });
+    connect(fMovie, &QMovie::finished, this, [this] { DAZoGIF1Stop(); });
+    connect(fMovie, &QMovie::error, this, [this] { DAZoGIF1Stop(); });
+  }
+  if (QScreen* tela = screen()) move(tela->geometry().center() - rect().center());
+}
+
+void TfrmAbertura::SetStatus(const std::string& texto) {
+  fLabel->setText(QString::fromStdString(texto));
+  if (Observador) Observador(texto);
+}
+
+void TfrmAbertura::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  SetStatus("Inicializando...");
+  if (fMovie && !fParado) fMovie->start();
+  else QTimer::singleShot(0, this, [this] { DAZoGIF1Stop(); });
+}
+
+void TfrmAbertura::DAZoGIF1Stop() {
+  if (fParado) return;
+  fParado = true;
+  if (fMovie) fMovie->stop();
+  AberturaEmAndamento = false;
+  emit Parou();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The splash window: the opening animation, played exactly once whatever loop count the picture carries, and
+// the start-up status line below it.
+#include <QWidget>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QMovie;
+
+// True from the start of the entry sequence until the splash animation has stopped.
+extern bool AberturaEmAndamento;
+
+class TfrmAbertura : public QWidget {
+  Q_OBJECT
+
+ public:
+  // FormCreate: loads the animation from the file (a missing or unreadable one plays as already stopped).
+  explicit TfrmAbertura(const std::string& animacao, QWidget* parent = nullptr);
+
+  QLabel* Label1() const { return fLabel; }
+  QMovie* DAZoGIF1() const { return fMovie; }
+  // Writes a status text; the observer sees every text written (tests record them).
+  void SetStatus(const std::string& texto);
+  std::function<void(const std::string&)> Observador;
+
+ signals:
+  void Parou();
+
+ protected:
+  // FormShow: "Inicializando..." and the one play starts.
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void DAZoGIF1Stop();
+
+  QLabel* fImagem;
+  QLabel* fLabel;
+  QMovie* fMovie = nullptr;
+  bool fParado = false;
+};

@@ -1,0 +1,64 @@
+#pragma once
+// The main window's work that needs no window: the company record, the settings steps of the start-up timer,
+// the daily inbound-notes check, the mail-notice settings, the support-chat address, the SAT texts and the
+// name of the dump on exit. The window calls these; tests call them on a real database.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/empresa.h"
+#include "database/data_module.h"
+#include "platform/db/connection.h"
+#include "platform/db/query_dataset.h"
+#include "platform/rtl/datetime.h"
+
+// Fills the company record from the first row of the company query (ordered by razaoSocial), the CNPJ
+// without punctuation; the query is opened here and closed again on every way out. No row: an empty record.
+void CarregarEmpresa(db::TQueryDataSet& zqEmpresa, TEmpresa& empresa);
+
+// True when this station works on a secondary server (MYSQL/QTDESERV above 1 and MYSQL/IDSERV not 1).
+bool ServidorSecundario(db::TConnection& conexao);
+
+// The contingency scheduled for the SEFAZ maintenance of 22/09/2020 in Ceará: entered on that day, left on
+// any later start. Other states change nothing.
+void ContingenciaAgendada(db::TConnection& conexao, const std::string& uf, TDateTime agora);
+
+// A stored NF-e emitter 1 (the external program) becomes 0 for this run, uncommitted.
+void AjustarEmissorNFe(db::TConnection& conexao);
+
+// True when the monthly SPED reminder is due: from the 3rd of the month, when the company delivers SPED files
+// and the last file is not of this month.
+bool LembreteSPEDDevido(db::TConnection& conexao, TDateTime hoje);
+
+// The daily inbound-notes check: runs verificar when it has not run today, the company's Enviadas and Retorno
+// folders and the schema folder exist and a certificate is configured; then stores today in VERIFICACAONFE
+// and commits. True when verificar ran and succeeded; its errors reach the caller with the date unchanged.
+bool VerificacaoNotasDoDia(db::TConnection& conexao, const TEmpresa& empresa, TDateTime hoje,
+                           const std::function<void()>& verificar);
+
+// The "Email" settings of the access layer's notices. The password is never logged or shown.
+struct TConfiguracaoEmail {
+  std::string NomeRemetente, EmailRemetente, UsuarioEmail, SenhaEmail, ServidorSMTP;
+  int PortaEmail = 587;
+  // Notices on: sender name and address, user, password and server filled and the port above 0.
+  bool AvisosLigados() const;
+};
+// The sender address a missing row reads as (an installation default).
+inline constexpr const char* kEmailRemetentePadrao = "remetente@exemplo.com.br";
+// Raises "Email" + the message.
+TConfiguracaoEmail LerConfiguracaoEmail(db::TConnection& conexao);
+
+// Percent-encodes every byte outside the unreserved characters of a URL.
+std::string CodificarParaUrl(const std::string& texto);
+// The click-to-chat address of the support: stores numeroFornecedor in InfoGeral/WhatsApp first when the
+// setting is 0 (uncommitted), and inserts the first company's name and CNPJ percent-encoded.
+std::string EnderecoChatSuporte(db::TConnection& conexao, const std::string& numeroFornecedor);
+
+// The lines of the operational-status box, joined with line breaks.
+std::string TextoStatusOperacional(const TSatStatus& status);
+// "08000 message": the return code filled with zeros to five digits, a blank and the message.
+std::string LinhaResposta(const TResposta& resposta);
+
+// The dump on exit: <executable folder>Backup/<database>_autoBkp_ <yyyymmdd>.sql
+std::string ArquivoBackupSaida(const std::string& banco, TDateTime hoje);

@@ -1,0 +1,8 @@
+#include "shell/shell_services.h"
+
+TServicosShell& ServicosShell() {
+  static TServicosShell servicos;
+  return servicos;
+}
+
+void LimparServicosShell() { ServicosShell() = TServicosShell{}; }

@@ -1,0 +1,70 @@
+#include "database/forms/form_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "base/forms/db_controls_ex.h"
+#include "base/forms/db_edit_ex.h"
+#include "platform/ui/data_grid.h"
+#include "test_forms.h"
+
+namespace {
+
+using form_support::ClicarPelaTecla;
+using form_support::TTeclasBotoes;
+
+TEST(ClicarPelaTecla, EachKeyClicksItsButtonOutsideMemosAndDeleteOnlyInTheOwnGrid) {
+  TDBMemoEx memo;
+  TDBGridEx gradePropria;
+  ui::TDataGrid gradeComum;
+  TDBEditEx edit;
+  const struct {
+    Qt::Key tecla;
+    QWidget* focado;
+    const char* clicado;  // "" for none
+  } casos[] = {
+      {Qt::Key_Return, &edit, "Enter"},  {Qt::Key_Enter, nullptr, "Enter"},  {Qt::Key_Escape, &edit, "Esc"},
+      {Qt::Key_Insert, &gradeComum, "Insert"}, {Qt::Key_F2, &edit, "F2"},     {Qt::Key_F3, &edit, "F3"},
+      {Qt::Key_Delete, &gradePropria, "Delete"}, {Qt::Key_Delete, &gradeComum, ""}, {Qt::Key_Delete, &edit, ""},
+      {Qt::Key_Delete, nullptr, ""},         {Qt::Key_Return, &memo, ""},     {Qt::Key_Escape, &memo, ""},
+      {Qt::Key_F2, &memo, ""},               {Qt::Key_A, &edit, ""},
+  };
+  for (const auto& c : casos) {
+    std::string clicado;
+    auto anota = [&clicado](const char* nome) { return [&clicado, nome] { clicado = nome; }; };
+    const TTeclasBotoes teclas{anota("Enter"), anota("Esc"),  anota("Insert"),
+                               anota("Delete"), anota("F2"), anota("F3")};
+    QKeyEvent tecla(QEvent::KeyPress, c.tecla, Qt::NoModifier);
+    EXPECT_EQ(ClicarPelaTecla(tecla, c.focado, teclas), *c.clicado != '\0') << c.tecla << " " << c.clicado;
+    EXPECT_EQ(clicado, c.clicado);
+  }
+  QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+  EXPECT_FALSE(ClicarPelaTecla(f3, &edit, TTeclasBotoes{})) << "no find handler";
+}
+
+class HotKeys : public BaseFormsTest {};
+
+TEST_F(HotKeys, CtrlTabAndCtrlShiftTabDoNotLeaveTheWindow) {
+  TlstMarcaTeste* lista = Abrir<TlstMarcaTeste>();
+  ASSERT_TRUE(lista);
+  lista->BtnAdd->click();
+  TfchMarcaTeste* ficha = Aberto<TfchMarcaTeste>();
+  ASSERT_TRUE(ficha);
+  QMdiArea* area = principal->findChild<QMdiArea*>();
+  ASSERT_EQ(area->activeSubWindow(), ficha->parentWidget());
+  ficha->edtDescricao->setFocus();
+  QTest::keyClick(ficha->edtDescricao, Qt::Key_Tab, Qt::ControlModifier);
+  QTest::keyClick(ficha->edtDescricao, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(area->activeSubWindow(), ficha->parentWidget());
+  EXPECT_EQ(QApplication::focusWidget(), ficha->edtDescricao);
+}
+
+}  // namespace

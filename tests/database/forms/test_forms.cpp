@@ -1,0 +1,126 @@
+#include "test_forms.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include "base/forms/combo_box_ex2.h"
+#include "base/forms/db_controls_ex.h"
+#include "base/forms/db_edit_ex.h"
+#include "platform/db/query.h"
+#include "platform/ui/data_grid.h"
+
+bool TfchMarcaTeste::SemAutoCommit = false;
+
+TfchMarcaTeste::TfchMarcaTeste() {
+  setWindowTitle("Marca");
+  DBENumReg->SetDataBinding(&DM1->zqMarcas, "idMarca");
+  edtDescricao = new TDBEditEx(pnlCampos);
+  edtDescricao->setObjectName("edtDescricao");
+  edtDescricao->SetDataBinding(&DM1->zqMarcas, "descricao");
+  memObs = new TDBMemoEx(pnlCampos);
+  memObs->setObjectName("memObs");
+  cbTipo = new TComboBoxEx2(pnlCampos);
+  cbTipo->setObjectName("cbTipo");
+  cbTipo->addItems({"A", "B"});
+  layCampos->addRow("Descrição", edtDescricao);
+  layCampos->addRow("Obs", memObs);
+  layCampos->addRow("Tipo", cbTipo);
+}
+
+void TfchMarcaTeste::FormCreate() {
+  TfchBase::FormCreate();
+  if (SemAutoCommit) AutoCommit = false;
+}
+
+TlstMarcaTeste::TlstMarcaTeste() {
+  setWindowTitle("Marcas");
+  cxGrid1DBTableView1->SetDataSet(&DM1->zqMarcas);
+  Ficha = FormClass<TfchMarcaTeste>();
+}
+
+void TlstMarcaTeste::FormCreate() {
+  TlstBase::FormCreate();
+  if (!FDQMestre->Active()) FDQMestre->Open();
+}
+
+TfchItemTeste::TfchItemTeste() {
+  setWindowTitle("Item");
+  DBENumReg->SetDataBinding(&DM1->zqItens, "idMovimentacaoItem");
+}
+
+TfmdMovimentoTeste::TfmdMovimentoTeste() {
+  setWindowTitle("Movimento");
+  DBENumReg->SetDataBinding(&DM1->zqMovimentacao, "idMovimentacao");
+  DBGridEx->SetDataSet(&DM1->zqItens);
+  Ficha = FormClass<TfchItemTeste>();
+  edtNomePessoa = new TDBEditEx(pnlCampos);
+  edtNomePessoa->setObjectName("edtNomePessoa");
+  edtNomePessoa->SetDataBinding(&DM1->zqMovimentacao, "nomePessoa");
+  memObs = new TDBMemoEx(pnlCampos);
+  memObs->setObjectName("memObs");
+  layCampos->addRow("Nome", edtNomePessoa);
+  layCampos->addRow("Obs", memObs);
+}
+
+void BaseFormsTest::SetUp() {
+  SchemaDbTest::SetUp();
+  if (HasFatalFailure()) return;
+  TfchMarcaTeste::SemAutoCommit = false;
+  dm = std::make_unique<TDM1>();
+  DM1 = dm.get();
+  dm->FDConnection.SetParams(Params());
+  dm->FDConnection.Open();
+  IdOperador = std::to_string(7);
+  principal = std::make_unique<QMainWindow>();
+  principal->setCentralWidget(new QMdiArea());
+  principal->resize(900, 600);
+  MDI = std::make_unique<TMDI>();
+  MDI->SetFormPai(principal.get());
+  principal->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+}
+
+void BaseFormsTest::TearDown() {
+  if (principal) {
+    principal->findChild<QMdiArea*>()->closeAllSubWindows();
+    Liberar();
+  }
+  MDI.reset();
+  principal.reset();
+  Liberar();
+  dm.reset();
+  IdOperador.clear();
+  SchemaDbTest::TearDown();
+}
+
+void BaseFormsTest::Liberar() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+std::string BaseFormsTest::Valor(const std::string& sql) {
+  Conn().Commit();  // a fresh snapshot
+  db::TQuery q(Conn(), sql);
+  q.Open();
+  return q.Eof() ? "<none>" : q.IsNull(0) ? "<null>" : q.Field(0).AsString();
+}
+
+void BaseFormsTest::PostarSemCommit(int idMarca, const std::string& descricao) {
+  db::TQuery q(dm->FDConnection, "INSERT INTO marcas (idMarca, descricao) VALUES (:id, :d)");
+  q.ParamByName("id") = Variant(int32_t{idMarca});
+  q.ParamByName("d") = Variant(descricao);
+  q.ExecSQL();
+}
+
+void BaseFormsTest::Marca(int idMarca, const std::string& descricao) {
+  db::TQuery q(Conn(), "INSERT INTO marcas (idMarca, descricao) VALUES (:id, :d)");
+  q.ParamByName("id") = Variant(int32_t{idMarca});
+  q.ParamByName("d") = Variant(descricao);
+  q.ExecSQL();
+  Conn().Commit();
+}
+
+std::vector<std::string> BaseFormsTest::Mensagens() const {
+  std::vector<std::string> out;
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) out.push_back(c.Texto);
+  return out;
+}

@@ -1,0 +1,154 @@
+// The entry sequence in-process: splash played once, the start-up check on the test server, the main window.
+#include "shell/forms/program_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMovie>
+#include <algorithm>
+
+#include "base/config_ini.h"
+#include "base/file_routines.h"
+#include "base/forms/mdi.h"
+#include "base/scrambler.h"
+#include "base/scripted_dialogs.h"
+#include "database/data_module.h"
+#include "database/schema/def_vlmr.h"
+#include "platform/rtl/app_paths.h"
+#include "shell/atualizador.h"
+#include "shell/forms/frm_abertura.h"
+#include "shell/forms/frm_principal.h"
+#include "support/db_test.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class Entrada : public testsupport::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetApplicationFolder(pasta.Path().string());
+    SetExecutableVersionInfo([](const std::string& k) {
+      return k == "FileVersion" ? std::string("4.0.0.12") : k == "COD" ? std::string("VLMR") : std::string();
+    });
+    banco = DatabaseName() + "_app";
+    arquivo = (pasta / "VLMR_LOJA.cfgx").string();
+    entrada.Animacao = std::string(QT_TESTCASE_SOURCEDIR) + "/data/two_frames.gif";
+    entrada.Observador = [this](const std::string& t) { textos.push_back(t); };
+    entrada.PrepararBanco = [this](TDM1& dm) {
+      dm.Startup.EscolherEmpresa = [this](std::string& a) {
+        a = arquivo;
+        return true;
+      };
+      dm.Startup.CriarDefinicao = [](db::TConnection& c, bool s) { return CriarDefinicaoVLMR(c, s); };
+      dm.Startup.CriarMDI = [] { MDI = std::make_unique<TMDI>(); };
+      dm.Startup.Atualizador = &atualizador;
+    };
+  }
+  void TearDown() override {
+    Conn().ExecDirect("DROP DATABASE IF EXISTS `" + banco + "`");
+    TConfigIni::DeleteInstance();
+    ArquivoConfig.clear();
+    SetExecutableVersionInfo(nullptr);
+    SetApplicationFolder("");
+    SetApplicationTitle("");
+    DbTest::TearDown();
+  }
+  // The company settings file pointing at the test server (or at a port where nothing listens).
+  void EscreverConfiguracao(bool alcancavel) {
+    ArquivoConfig = arquivo;
+    ChaveConfig = CalcularChave("4VLMR");
+    TConfigIni::DeleteInstance();
+    db::TConnectionParams p = testsupport::ServerParams(false);
+    TConfigIni& c = TConfigIni::GetInstance();
+    c.ConectorServidor().SetHostName(p.host);
+    c.ConectorServidor().SetPort(alcancavel ? static_cast<int>(p.port) : 1);
+    c.ConectorServidor().SetUser(p.user);
+    c.ConectorServidor().SetPassword(p.password);
+    c.ConectorServidor().SetDatabase(banco);
+    TConfigIni::DeleteInstance();
+  }
+
+  testsupport::TempDir pasta;
+  TScriptedDialogs dialogs;
+  TDialogProviderScope scope{dialogs};
+  TAtualizador atualizador;
+  TEntrada entrada;
+  std::string banco, arquivo;
+  std::vector<std::string> textos;
+};
+
+TEST_F(Entrada, AnUnreachableServerShowsOneMessageAndEndsWithoutAMainWindow) {
+  EscreverConfiguracao(false);
+  bool criada = false;
+  entrada.AoCriarPrincipal = [&](TfrmPrincipal&) { criada = true; };
+  EXPECT_EQ(ExecutarEntrada(entrada), 0);
+  EXPECT_FALSE(criada);
+  EXPECT_FALSE(AberturaEmAndamento);
+  ASSERT_EQ(dialogs.CallsOf(TDialogCallKind::Mensagem).size(), 1u);
+  ASSERT_GE(textos.size(), 2u);
+  EXPECT_EQ(textos[0], "Inicializando...");
+  EXPECT_EQ(textos[1], "Estabelecendo Conexão");
+  EXPECT_EQ(std::find(textos.begin(), textos.end(), "Carregando Componentes"), textos.end());
+}
+
+TEST_F(Entrada, TheStatusTextsComeInOrderAndGoNowhereAfterTheSplash) {
+  EscreverConfiguracao(true);
+  std::string titulo, tituloJanela;
+  entrada.AoCriarPrincipal = [&](TfrmPrincipal& w) {
+    titulo = ApplicationTitle();
+    tituloJanela = w.windowTitle().toStdString();
+    w.hide();
+  };
+  EXPECT_EQ(ExecutarEntrada(entrada), 0);
+  for (const TDialogCall& c : dialogs.Calls()) ADD_FAILURE() << c.Titulo << ": " << c.Texto;
+  std::vector<std::string> vistos;
+  for (const std::string& t : textos)
+    if (!t.empty() && (vistos.empty() || vistos.back() != t)) vistos.push_back(t);
+  const std::vector<std::string> esperados = {"Inicializando...", "Estabelecendo Conexão",
+                                              "Verificando versão do banco de dados",
+                                              "Verificando estrutura do banco de dados", "Carregando Componentes",
+                                              "Criando: Velmora"};
+  // The schema run writes its own texts between the check's; the fixed ones keep their order.
+  size_t proximo = 0;
+  for (const std::string& t : vistos)
+    if (proximo < esperados.size() && t == esperados[proximo]) ++proximo;
+  EXPECT_EQ(proximo, esperados.size()) << "missing: " << (proximo < esperados.size() ? esperados[proximo] : "");
+  EXPECT_EQ(vistos.back(), "Criando: Velmora");
+  EXPECT_EQ(titulo, "Velmora");
+  EXPECT_EQ(tituloJanela, "Velmora");
+  const size_t antes = textos.size();
+  AtualizarStatus("depois do splash");
+  EXPECT_EQ(textos.size(), antes);
+}
+
+TEST(Splash, PlaysOnceWhateverTheLoopCount) {
+  // The fixture loops for ever; the splash stops after its last frame.
+  TfrmAbertura splash(std::string(QT_TESTCASE_SOURCEDIR) + "/data/two_frames.gif");
+  ASSERT_NE(splash.DAZoGIF1(), nullptr);
+  AberturaEmAndamento = true;
+  QEventLoop espera;
+  QObject::connect(&splash, &TfrmAbertura::Parou, &espera, &QEventLoop::quit);
+  splash.show();
+  EXPECT_EQ(splash.Label1()->text(), "Inicializando...");
+  if (AberturaEmAndamento) espera.exec();
+  EXPECT_FALSE(AberturaEmAndamento);
+  EXPECT_EQ(splash.DAZoGIF1()->state(), QMovie::NotRunning);
+  EXPECT_EQ(splash.DAZoGIF1()->currentFrameNumber(), 1);
+  EXPECT_EQ(splash.size(), QSize(500, 520));
+}
+
+TEST(Splash, WithoutAPictureItDoesNotWait) {
+  TfrmAbertura splash("/nao/existe.gif");
+  AberturaEmAndamento = true;
+  QEventLoop espera;
+  QObject::connect(&splash, &TfrmAbertura::Parou, &espera, &QEventLoop::quit);
+  splash.show();
+  if (AberturaEmAndamento) espera.exec();
+  EXPECT_FALSE(AberturaEmAndamento);
+}
+
+}  // namespace
