@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "entities/constantes.h"
 #include "entities/lista_dto.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/datetime.h"
@@ -14,7 +15,6 @@ namespace db {
 class TConnection;
 }
 
-enum TTipoGrupo { tgProduto, tgServico, tgVeiculo, tgMedicamento, tgCombustivel, tgGas, tgDiarias };
 enum TTIpoManufatura { tmTodos, tmPropria, tmTerceiros, tmKit };
 inline constexpr std::array<const char*, 4> kCodigosManufatura{"-", "P", "T", "K"};
 
