@@ -36,7 +36,9 @@ struct TAcesso {
 class TArquivoOpcoes {
  public:
   explicit TArquivoOpcoes(const TAcesso& a) {
-    std::string tmpl = (fs::temp_directory_path() / "velmora-client-XXXXXX").string();
+    // The process id in the name tells whose file it is.
+    std::string tmpl =
+        (fs::temp_directory_path() / ("velmora-client-" + std::to_string(getpid()) + "-XXXXXX")).string();
     int fd = mkstemp(tmpl.data());
     if (fd < 0) throw Exception("Não foi possível criar o arquivo temporário do backup");
     fchmod(fd, S_IRUSR | S_IWUSR);

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <atomic>
@@ -43,7 +44,8 @@ class Observador {
         }
         std::error_code ec;
         for (const auto& f : fs::directory_iterator(fs::temp_directory_path(), ec))
-          if (f.path().filename().string().rfind("velmora-client-", 0) == 0) {
+          // Only this process's files: other tests dump at the same time.
+          if (f.path().filename().string().rfind("velmora-client-" + std::to_string(getpid()) + "-", 0) == 0) {
             struct stat st {};
             if (stat(f.path().c_str(), &st) == 0) modos_.push_back(st.st_mode & 0777);
             opcoes_.push_back(f.path());
