@@ -14,6 +14,7 @@
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/mdi.h"
 #include "base/forms/qt_dialogs.h"
+#include "base/forms/qt_main_thread_waker.h"
 #include "platform/rtl/app_paths.h"
 #include "database/data_module.h"
 #include "database/forms/frm_selecao_empresa.h"
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(VELMORA_VERSION);
   TQtDialogs dialogs;
   SetDialogProvider(&dialogs);
+  // Mail threads and the toolkit's thread timer hand their events to the GUI thread.
+  TQtMainThreadWaker waker;
+  SetMainThreadWaker(&waker);
 
   // A mail sent in its own thread without an error handler reports its failure in the error log.
   SetMailErrorLog([](const std::string& mensagem) { GravarErro(mensagem); });
@@ -91,5 +95,6 @@ int main(int argc, char** argv) {
   LimparServicosShell();
   SetBackupRunner(nullptr);
   SetDialogProvider(nullptr);
+  SetMainThreadWaker(nullptr);
   return rc;
 }
