@@ -56,16 +56,9 @@ class TControleAcessoPrograma : public IControleAcesso {
   bool MenuLiberado(const std::string& item) const override {
     return fAcesso && fAcesso->Logado() && fAcesso->Direitos().MenuLiberado(item);
   }
-  void ConfigurarEmail(const TConfiguracaoEmail& email) override {
+  void ConfigurarEmail(const access_control::TMailSettings& email) override {
     Garantir();
-    access_control::TMailSettings m;
-    m.NomeRemetente = email.NomeRemetente;
-    m.EmailRemetente = email.EmailRemetente;
-    m.UsuarioEmail = email.UsuarioEmail;
-    m.SenhaEmail = email.SenhaEmail;
-    m.ServidorSMTP = email.ServidorSMTP;
-    m.PortaEmail = std::to_string(email.PortaEmail);
-    fAcesso->SetMailSettings(m);
+    fAcesso->SetMailSettings(email);
   }
   void AbrirAcesso() override {
     Garantir();

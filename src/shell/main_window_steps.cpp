@@ -154,24 +154,16 @@ bool VerificacaoNotasDoDia(db::TConnection& conexao, const TEmpresa& empresa, TD
   return true;
 }
 
-bool TConfiguracaoEmail::AvisosLigados() const {
-  return !NomeRemetente.empty() && !EmailRemetente.empty() && !UsuarioEmail.empty() && !SenhaEmail.empty() &&
-         !ServidorSMTP.empty() && PortaEmail > 0;
-}
-
-TConfiguracaoEmail LerConfiguracaoEmail(db::TConnection& conexao) {
+access_control::TMailSettings LerConfiguracaoEmail(db::TConnection& conexao) {
   try {
-    TConfiguracaoEmail c;
+    access_control::TMailSettings c;
     c.NomeRemetente = GetConfig("Email", "NomeRemetente", "Digite o Remetente", conexao).AsString();
     c.EmailRemetente = GetConfig("Email", "EmailRemetente", kEmailRemetentePadrao, conexao).AsString();
     c.UsuarioEmail = GetConfig("Email", "UsuarioEmail", "", conexao).AsString();
     c.SenhaEmail = GetConfig("Email", "SenhaEmail", "", conexao).AsString();
     c.ServidorSMTP = GetConfig("Email", "ServidorSMTP", "", conexao).AsString();
-    try {
-      c.PortaEmail = Variant(Trim(GetConfig("Email", "PortaEmail", "587", conexao).AsString())).AsInteger();
-    } catch (const EConvertError&) {
-      c.PortaEmail = 587;
-    }
+    // A text that is not a whole number reads as 587 (TMailSettings::Porta).
+    c.PortaEmail = GetConfig("Email", "PortaEmail", "587", conexao).AsString();
     return c;
   } catch (...) {
     ReraiseWithPrefix("Email");

@@ -9,6 +9,7 @@
 
 #include "base/empresa.h"
 #include "database/data_module.h"
+#include "platform/access/notices.h"
 #include "platform/db/connection.h"
 #include "platform/db/query_dataset.h"
 #include "platform/rtl/datetime.h"
@@ -37,17 +38,11 @@ bool LembreteSPEDDevido(db::TConnection& conexao, TDateTime hoje);
 bool VerificacaoNotasDoDia(db::TConnection& conexao, const TEmpresa& empresa, TDateTime hoje,
                            const std::function<void()>& verificar);
 
-// The "Email" settings of the access layer's notices. The password is never logged or shown.
-struct TConfiguracaoEmail {
-  std::string NomeRemetente, EmailRemetente, UsuarioEmail, SenhaEmail, ServidorSMTP;
-  int PortaEmail = 587;
-  // Notices on: sender name and address, user, password and server filled and the port above 0.
-  bool AvisosLigados() const;
-};
 // The sender address a missing row reads as (an installation default).
 inline constexpr const char* kEmailRemetentePadrao = "remetente@exemplo.com.br";
-// Raises "Email" + the message.
-TConfiguracaoEmail LerConfiguracaoEmail(db::TConnection& conexao);
+// The "Email" settings of the access layer's notices; the password is never logged or shown. Raises "Email" +
+// the message.
+access_control::TMailSettings LerConfiguracaoEmail(db::TConnection& conexao);
 
 // Percent-encodes every byte outside the unreserved characters of a URL.
 std::string CodificarParaUrl(const std::string& texto);

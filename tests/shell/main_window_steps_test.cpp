@@ -218,24 +218,24 @@ TEST_F(InboundNotes, NeedsTheFoldersAndACertificate) {
 }
 
 TEST_F(MainWindowSteps, MailNoticesNeedEverySettingAndABadPortReadsAs587) {
-  TConfiguracaoEmail vazio = LerConfiguracaoEmail(Conn());
+  access_control::TMailSettings vazio = LerConfiguracaoEmail(Conn());
   EXPECT_EQ(vazio.NomeRemetente, "Digite o Remetente");
-  EXPECT_EQ(vazio.PortaEmail, 587);
-  EXPECT_FALSE(vazio.AvisosLigados());
+  EXPECT_EQ(vazio.Porta(), 587);
+  EXPECT_FALSE(vazio.NoticesOn());
   Set("Email", "NomeRemetente", "Loja");
   Set("Email", "EmailRemetente", "loja@x.com");
   Set("Email", "UsuarioEmail", "loja");
   Set("Email", "SenhaEmail", "segredo");
   Set("Email", "PortaEmail", "465");
-  EXPECT_FALSE(LerConfiguracaoEmail(Conn()).AvisosLigados());  // no server
+  EXPECT_FALSE(LerConfiguracaoEmail(Conn()).NoticesOn());  // no server
   Set("Email", "ServidorSMTP", "smtp.x.com");
-  TConfiguracaoEmail cheio = LerConfiguracaoEmail(Conn());
-  EXPECT_TRUE(cheio.AvisosLigados());
-  EXPECT_EQ(cheio.PortaEmail, 465);
+  access_control::TMailSettings cheio = LerConfiguracaoEmail(Conn());
+  EXPECT_TRUE(cheio.NoticesOn());
+  EXPECT_EQ(cheio.Porta(), 465);
   Set("Email", "PortaEmail", "abc");
-  EXPECT_EQ(LerConfiguracaoEmail(Conn()).PortaEmail, 587);
+  EXPECT_EQ(LerConfiguracaoEmail(Conn()).Porta(), 587);
   Set("Email", "PortaEmail", "0");
-  EXPECT_FALSE(LerConfiguracaoEmail(Conn()).AvisosLigados());
+  EXPECT_FALSE(LerConfiguracaoEmail(Conn()).NoticesOn());
 }
 
 TEST_F(MainWindowSteps, ASettingsReadFailureIsRaisedAsEmail) {

@@ -330,7 +330,7 @@ void TfrmPrincipal::MontaBotao() {
 
 void TfrmPrincipal::Email() {
   try {
-    TConfiguracaoEmail email = LerConfiguracaoEmail(Conexao());
+    access_control::TMailSettings email = LerConfiguracaoEmail(Conexao());
     if (IControleAcesso* a = JanelasShell().Acesso) a->ConfigurarEmail(email);
   } catch (const std::exception& e) {
     std::string m = e.what();

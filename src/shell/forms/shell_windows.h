@@ -24,7 +24,7 @@ class IControleAcesso {
   // Whether the logged-in operator may use the menu item of that name; false while nobody is logged in.
   virtual bool MenuLiberado(const std::string& item) const = 0;
   // The mail notices of operator accounts (on only when the settings say so).
-  virtual void ConfigurarEmail(const TConfiguracaoEmail& email) = 0;
+  virtual void ConfigurarEmail(const access_control::TMailSettings& email) = 0;
   // Items Acesso and TrocarSenha.
   virtual void AbrirAcesso() = 0;
   virtual void TrocarSenha() = 0;

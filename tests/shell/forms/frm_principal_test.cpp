@@ -93,14 +93,14 @@ class TAcessoFalso : public IControleAcesso {
   int IdUsuario() const override { return 7; }
   std::string NomeUsuario() const override { return "Maria"; }
   bool MenuLiberado(const std::string& item) const override { return logado && (master || direitos.count(item)); }
-  void ConfigurarEmail(const TConfiguracaoEmail& e) override { email = e; }
+  void ConfigurarEmail(const access_control::TMailSettings& e) override { email = e; }
   void AbrirAcesso() override {}
   void TrocarSenha() override {}
 
   bool logado = false, master = false;
   std::set<std::string> direitos;
   int logoffs = 0;
-  TConfiguracaoEmail email;
+  access_control::TMailSettings email;
 };
 
 class TSatFalso : public ISat {
