@@ -14,6 +14,7 @@
 #include "platform/access/forms/frm_acesso.h"
 #include "platform/access/forms/frm_login_window.h"
 #include "shell/atualizador.h"
+#include "shell/forms/frm_aguarde_download.h"
 #include "shell/forms/frm_backup.h"
 #include "shell/forms/frm_sobre.h"
 #include "shell/forms/shell_windows.h"
@@ -108,6 +109,7 @@ void RegistrarServicosDoPrograma() {
     TfrmSobre janela;
     janela.exec();
   };
+  SetFabricaJanelaAguarde(CriarJanelaAguardeDownload);
   ServicosShell().Atualizar = [](db::TConnection& conexao, int32_t versaoBanco, TModoAtualizacao modo) {
     TAtualizador atualizador;
     atualizador.Conector = &conexao;
@@ -120,6 +122,7 @@ void RegistrarServicosDoPrograma() {
 }
 
 void LiberarServicosDoPrograma() {
+  SetFabricaJanelaAguarde(nullptr);
   JanelasShell().Acesso = nullptr;
   gAcesso.reset();
 }

@@ -342,6 +342,11 @@ bool VerificarVersaoMySQL(db::TConnection& conn) {
   return VersaoMySQLAceita(q.FieldByName("VersaoMySQL").AsString());
 }
 
+bool ServidorSecundario(db::TConnection& conn) {
+  return GetConfig("MYSQL", "QTDESERV", Variant(int32_t{1}), conn).AsInteger() > 1 &&
+         GetConfig("MYSQL", "IDSERV", Variant(int32_t{1}), conn).AsInteger() != 1;
+}
+
 int VerificarVersaoBanco(const std::string& produto, db::TConnection& conn, int32_t versaoDeclarada) {
   bool secundario = false;
   int32_t versaoBD = 0;
@@ -350,10 +355,8 @@ int VerificarVersaoBanco(const std::string& produto, db::TConnection& conn, int3
   try {
     conn.Close();
     conn.Open();
-    int32_t qtdeServ = GetConfig("MYSQL", "QTDESERV", Variant(int32_t{1}), conn).AsInteger();
-    int32_t idServ = GetConfig("MYSQL", "IDSERV", Variant(int32_t{1}), conn).AsInteger();
+    secundario = ServidorSecundario(conn);
     versaoBD = GetConfig("MYSQL", "VERSAO_BD", Variant(int32_t{0}), conn).AsInteger();
-    secundario = idServ != 1 && qtdeServ > 1;
     std::string gravada = GetConfig(produto, "VersaoAtual", Variant(""), conn).AsString();
     std::string executavel = GetFileVersion(ApplicationFile());
     if (gravada.empty()) {

@@ -12,6 +12,8 @@
 // as given when there is no row or the value is null. Raises "Erro GetConfig.\r…".
 Variant GetConfig(const std::string& grupo, const std::string& chave, const Variant& padrao, db::TConnection& conn);
 // Inserts or updates the row; a Boolean is stored as "True"/"False". Commits only when asked.
+// A station on a secondary server: MYSQL/QTDESERV above 1 and MYSQL/IDSERV not 1.
+bool ServidorSecundario(db::TConnection& conn);
 // Raises "Erro SetConfig.\r…".
 void SetConfig(const std::string& grupo, const std::string& chave, const Variant& valor, db::TConnection& conn,
                bool commit);

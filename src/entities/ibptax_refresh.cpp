@@ -16,12 +16,6 @@ namespace {
 
 constexpr const char* kGrupo = "infoGeral";
 
-bool ServidorSecundario(db::TConnection& conn) {
-  const int32_t qtdeServ = GetConfig("MYSQL", "QTDESERV", Variant(int32_t{1}), conn).AsInteger();
-  const int32_t idServ = GetConfig("MYSQL", "IDSERV", Variant(int32_t{1}), conn).AsInteger();
-  return qtdeServ > 1 && idServ != 1;
-}
-
 void CopiarParaNcm(const TDAZoIBPTax& tabela, db::TQueryDataSet& ncm) {
   for (int i = 0; i < tabela.Itens().Count(); ++i) {
     const TDAZoIBPTaxRegistro& item = *tabela.Itens()[i];

@@ -168,12 +168,10 @@ void TAtualizador::Execute(TTipoAtualizador Tipo, TRetornoAtualizacao& Retorno) 
     }
     DescompactarPacote();
 
-    int32_t qtdeServ = GetConfig("MYSQL", "QTDESERV", 1, *Conector).AsInteger();
-    int32_t idServ = GetConfig("MYSQL", "IDSERV", 1, *Conector).AsInteger();
     int32_t versaoBanco = GetConfig("MYSQL", "VERSAO_BD", 0, *Conector).AsInteger();
     std::string cod = GetCOD(ApplicationFile());
     std::string versaoGravada = GetConfig(cod, "VersaoAtual", std::string("0.0.0.0"), *Conector).AsString();
-    bool secundario = qtdeServ > 1 && idServ != 1;
+    bool secundario = ServidorSecundario(*Conector);
     int comparacao = CompararVersao(versaoGravada, GetFileVersion(ApplicationFile()));
     if (!secundario && VersaoBD >= versaoBanco && (comparacao == 0 || comparacao == 2)) BloquearBanco();
 

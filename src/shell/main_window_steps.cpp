@@ -104,12 +104,6 @@ void CarregarEmpresa(db::TQueryDataSet& zqEmpresa, TEmpresa& e) {
   c.EMail = Texto(q, "contadorEMail");
 }
 
-bool ServidorSecundario(db::TConnection& conexao) {
-  int qtde = GetConfig("MYSQL", "QTDESERV", 1, conexao).AsInteger();
-  int id = GetConfig("MYSQL", "IDSERV", 1, conexao).AsInteger();
-  return qtde > 1 && id != 1;
-}
-
 void ContingenciaAgendada(db::TConnection& conexao, const std::string& uf, TDateTime agora) {
   if (UpperCaseUtf8(uf) != "CE") return;
   const TDateTime dia = EncodeDate(2020, 9, 22);

@@ -9,6 +9,7 @@
 
 #include "base/empresa.h"
 #include "database/data_module.h"
+#include "database/sql_helpers.h"
 #include "platform/access/notices.h"
 #include "platform/db/connection.h"
 #include "platform/db/query_dataset.h"
@@ -17,9 +18,6 @@
 // Fills the company record from the first row of the company query (ordered by razaoSocial), the CNPJ
 // without punctuation; the query is opened here and closed again on every way out. No row: an empty record.
 void CarregarEmpresa(db::TQueryDataSet& zqEmpresa, TEmpresa& empresa);
-
-// True when this station works on a secondary server (MYSQL/QTDESERV above 1 and MYSQL/IDSERV not 1).
-bool ServidorSecundario(db::TConnection& conexao);
 
 // The contingency scheduled for the SEFAZ maintenance of 22/09/2020 in Ceará: entered on that day, left on
 // any later start. Other states change nothing.

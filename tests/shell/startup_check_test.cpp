@@ -12,6 +12,7 @@
 #include "platform/rtl/app_paths.h"
 #include "shell/atualizador.h"
 #include "support/db_test.h"
+#include "support/schema_db_test.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -52,20 +53,7 @@ class ChkBanco : public testsupport::DbTest {
     DbTest::TearDown();
   }
 
-  // A settings file of the company, written as the program writes it, pointing at the test server.
-  void EscreverConfiguracao() {
-    ArquivoConfig = arquivo;
-    ChaveConfig = CalcularChave("4VLMR");
-    TConfigIni::DeleteInstance();
-    db::TConnectionParams p = testsupport::ServerParams(false);
-    TConfigIni& c = TConfigIni::GetInstance();
-    c.ConectorServidor().SetHostName(p.host);
-    c.ConectorServidor().SetPort(static_cast<int>(p.port));
-    c.ConectorServidor().SetUser(p.user);
-    c.ConectorServidor().SetPassword(p.password);
-    c.ConectorServidor().SetDatabase(banco);
-    TConfigIni::DeleteInstance();
-  }
+  void EscreverConfiguracao() { testsupport::EscreverConfiguracaoEmpresa(arquivo, banco); }
 
   testsupport::TempDir folder;
   TScriptedDialogs dialogs;

@@ -42,7 +42,14 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 class HeaderList {
  public:
+  // The caller's lines, then an empty Expect: without it libcurl waits for a 100 Continue before larger bodies.
+  explicit HeaderList(const std::vector<std::string>& lines = {}) {
+    for (const std::string& line : lines) Add(line);
+    Add("Expect:");
+  }
   ~HeaderList() { curl_slist_free_all(list_); }
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
   void Add(const std::string& line) {
     curl_slist* next = curl_slist_append(list_, line.c_str());
     if (!next) throw ENetError("Sem memória para os cabeçalhos HTTP.");
@@ -146,10 +153,7 @@ THttpResponse THttpClient::Perform(std::string_view method, const std::string& u
   CURL* curl = static_cast<CURL*>(handle_);
   THttpResponse response;
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  HeaderList headers;
-  for (const std::string& line : headerLines) headers.Add(line);
-  // Without this libcurl waits for a 100 Continue before larger bodies.
-  headers.Add("Expect:");
+  HeaderList headers(headerLines);
   Prepare(url, response, errorBuffer, headers.Get());
   Set(curl, CURLOPT_WRITEFUNCTION, OnBody);
   Set(curl, CURLOPT_WRITEDATA, &response.body);
@@ -206,9 +210,7 @@ THttpResponse THttpClient::PostForm(const std::string& url, const std::vector<st
   CURL* curl = static_cast<CURL*>(handle_);
   THttpResponse response;
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  HeaderList headers;
-  for (const std::string& line : headerLines) headers.Add(line);
-  headers.Add("Expect:");
+  HeaderList headers(headerLines);
   curl_mime* form = curl_mime_init(curl);
   if (!form) throw ENetError("Sem memória para o formulário HTTP.");
   for (const auto& [name, value] : fields) {
@@ -242,7 +244,6 @@ bool THttpClient::Download(const std::string& url, const std::string& fileName, 
   THttpResponse response;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   HeaderList headers;
-  headers.Add("Expect:");
   std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
   if (!file) {
     response.errorCode = CURLE_WRITE_ERROR;

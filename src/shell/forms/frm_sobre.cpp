@@ -8,14 +8,19 @@
 #include <QTextStream>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <mutex>
 
 #include "base/file_routines.h"
 #include "base/empresa.h"
 #include "database/data_module.h"
 #include "platform/rtl/app_paths.h"
 
-// The resource lives in a static library, so it is registered by hand.
-static void CarregarRecursoVersoes() { Q_INIT_RESOURCE(versoes); }
+// The resource lives in a static library, so it is registered by hand, once.
+static void RegistrarVersoes() { Q_INIT_RESOURCE(versoes); }
+static void CarregarRecursoVersoes() {
+  static std::once_flag uma;
+  std::call_once(uma, RegistrarVersoes);
+}
 
 TfrmSobre::TfrmSobre(QWidget* parent) : QDialog(parent) {
   setObjectName("frmSobre");

@@ -21,6 +21,7 @@
 #include "shell/forms/frm_abertura.h"
 #include "shell/forms/frm_principal.h"
 #include "support/db_test.h"
+#include "support/schema_db_test.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -57,20 +58,7 @@ class Entrada : public testsupport::DbTest {
     SetApplicationTitle("");
     DbTest::TearDown();
   }
-  // The company settings file pointing at the test server (or at a port where nothing listens).
-  void EscreverConfiguracao(bool alcancavel) {
-    ArquivoConfig = arquivo;
-    ChaveConfig = CalcularChave("4VLMR");
-    TConfigIni::DeleteInstance();
-    db::TConnectionParams p = testsupport::ServerParams(false);
-    TConfigIni& c = TConfigIni::GetInstance();
-    c.ConectorServidor().SetHostName(p.host);
-    c.ConectorServidor().SetPort(alcancavel ? static_cast<int>(p.port) : 1);
-    c.ConectorServidor().SetUser(p.user);
-    c.ConectorServidor().SetPassword(p.password);
-    c.ConectorServidor().SetDatabase(banco);
-    TConfigIni::DeleteInstance();
-  }
+  void EscreverConfiguracao(bool alcancavel) { testsupport::EscreverConfiguracaoEmpresa(arquivo, banco, alcancavel); }
 
   testsupport::TempDir pasta;
   TScriptedDialogs dialogs;
