@@ -26,6 +26,7 @@
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/sigpipe_guard.h"
 #include "platform/rtl/text.h"
 
 extern char** environ;
@@ -326,10 +327,18 @@ bool TAtualizador::ExecutarAtualizador() {
     close(canal[1]);
     return false;
   }
-  // The secrets reach the updater on its standard input only, never in an argument.
+  // The secrets reach the updater on its standard input only, never in an argument. An updater that ended
+  // before reading them must not take the program down with SIGPIPE.
   std::string segredos = p.password + "\n" + std::to_string(ChaveConfig) + "\n";
-  ssize_t escrito = write(canal[1], segredos.data(), segredos.size());
-  (void)escrito;
+  {
+    SigpipeGuard semSigpipe;
+    for (size_t feito = 0; feito < segredos.size();) {
+      ssize_t n = write(canal[1], segredos.data() + feito, segredos.size() - feito);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      feito += static_cast<size_t>(n);
+    }
+  }
   close(canal[1]);
   if (Terminar) Terminar();
   return true;

@@ -20,42 +20,13 @@
 
 #include "platform/net/mime_message.h"
 #include "platform/rtl/text.h"
+#include "platform/rtl/sigpipe_guard.h"
 
 namespace net {
 
 namespace {
 
 constexpr size_t kMaxReplyLine = 64 * 1024;
-
-// A write to a peer that has gone must fail with EPIPE, not end the program; OpenSSL writes with write(2),
-// so SIGPIPE is blocked around writes and a signal raised meanwhile is consumed.
-class SigpipeGuard {
- public:
-  SigpipeGuard() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &set_, &old_);
-  }
-  ~SigpipeGuard() {
-    if (!pendingBefore_) {
-      sigset_t pending;
-      sigpending(&pending);
-      if (sigismember(&pending, SIGPIPE) == 1) {
-        timespec zero{};
-        sigtimedwait(&set_, nullptr, &zero);
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  }
-
- private:
-  sigset_t set_;
-  sigset_t old_;
-  bool pendingBefore_ = false;
-};
 
 std::string LocalName() {
   char name[256] = {};
