@@ -250,3 +250,31 @@ std::unique_ptr<TTabela> DefinirTabelaBandeirasTaxas() {
                       Cascade, Cascade);
   return t;
 }
+
+std::unique_ptr<TTabela> DefinirTabelaDiferenca() {
+  auto t = NovaTabela("diferenca", 1);
+  t->AddCampo("idDiferenca", tpBigInt, 0, 0, "", true, AutoInc, true);
+  t->AddCampo("idPessoa", tpInteger, 0, 0, "", true, Nulo, false, "Pessoa dona do crédito");
+  t->AddCampo("dtBase", tpDate, 0, 0, "", false, Nulo, false);
+  t->AddCampo("tipo", tpString, 1, 0, "", false, Nulo, false, "C: credito; D: debito");
+  t->AddCampo("vValor", tpDecimal, 10, 2, "0", false, Nulo, false);
+  t->AddCampo("historico", tpString, 200, 0, "", false, Nulo, false);
+  return t;
+}
+
+std::unique_ptr<TTabela> DefinirTabelaLivroCaixa() {
+  auto t = NovaTabela("livro_caixa", 1);
+  t->AddCampo("idLivroCaixa", tpInteger, 0, 0, "", true, AutoInc, true);
+  t->AddCampo("dtLancamento", tpDateTime, 0, 0, "", false, Nulo, false);
+  t->AddCampo("dtCadastro", tpDateTime, 0, 0, "", false, Nulo, false);
+  t->AddCampo("tipo", tpString, 1, 0, "", false, Nulo, false, "C: credito; D: debito");
+  t->AddCampo("valor", tpDecimal, 8, 2, "0", false, Nulo, false);
+  t->AddCampo("historico", tpString, 100, 0, "", false, Nulo, false);
+  t->AddCampo("codContasCaixa", tpString, 12, 0, "", false, Nulo, false);
+  t->AddCampo("caixa", tpInteger, 0, 0, "", true, Nulo, false, "Id do operador responsavel pelo lançamento");
+  t->AddCampo("idCaixa", tpInteger, 0, 0, "0", true, NaoNulo, false, "caixa ou conta bancária");
+  t->AddCampo("docGerador", tpString, 50, 0, "", false, Nulo, false, "documento que gerou o lançamento");
+  t->AddCampo("codTipoPg", tpString, 2, 0, "", false, Nulo, false);
+  t->AddCampo("leitura", tpDecimal, 8, 2, "0", false, Nulo, false);
+  return t;
+}
