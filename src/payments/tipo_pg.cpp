@@ -1,6 +1,7 @@
 #include "payments/tipo_pg.h"
 
 #include "database/data_module.h"
+#include "platform/db/query.h"
 
 TTipoPgDto::TTipoPgDto() {
   CodTipoPg = AddField<TStringField>("CodTipoPg", "codTipoPg", "", TKeyField::PrimaryKey, "", -1);
@@ -34,6 +35,33 @@ TReturnObjLstDto<TTipoPgDto> TTipoPgBlo::SelectDistinctTipoNFCe() {
                              "  AND codTipoPg = (SELECT MIN(t.codTipoPg) FROM tipo_pg t WHERE t.tPag = tipo_pg.tPag)",
                              "ORDER BY tPag"});
   return GetList(lines);
+}
+
+bool TTipoPgBlo::CodigoEmUso(const std::string& aCodigo, int32_t aIdTipoPg) {
+  db::TQuery q(Conector(),
+               "SELECT COUNT(*) AS qtde FROM tipo_pg WHERE codTipoPg = :codigo AND (:id < 1 OR idTipoPg <> :id)");
+  q.ParamByName("codigo") = Variant(aCodigo);
+  q.ParamByName("id") = Variant(aIdTipoPg);
+  q.Open();
+  return q.FieldByName("qtde").AsInt64() > 0;
+}
+
+namespace {
+
+std::string Sem(const std::string& texto, std::string_view retirar) {
+  std::string out;
+  for (char c : texto)
+    if (retirar.find(c) == std::string_view::npos) out += c;
+  return out;
+}
+
+}  // namespace
+
+std::string NormalizarChavePix(const std::string& aTpChave, const std::string& aChave) {
+  if (aTpChave == "C") return Sem(aChave, ".-/");
+  if (aTpChave == "T")
+    return aChave.find("+55") == std::string::npos ? "+55" + Sem(aChave, ".-") : Sem(aChave, ".-()");
+  return aChave;
 }
 
 const std::vector<std::string>& TextosTipoNFCe() {

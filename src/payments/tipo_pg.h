@@ -43,7 +43,13 @@ class TTipoPgBlo : public TBLO<TTipoPgDto> {
   TReturnObjLstDto<TTipoPgDto> SelecionarPorTipoNFCe(TTipoNFCe aTipo);
   // One type per named fiscal code in use (the one with the lowest code), by fiscal code; none for 0.
   TReturnObjLstDto<TTipoPgDto> SelectDistinctTipoNFCe();
+  // Whether another row holds the code: any row for a new one (idTipoPg below 1), else a row of another id.
+  bool CodigoEmUso(const std::string& aCodigo, int32_t aIdTipoPg);
 };
+
+// A PIX key as stored for its kind: "C" without ".", "-" and "/"; "T" without "." and "-" behind "+55", or,
+// when it already holds "+55", without ".", "-", "(" and ")"; any other kind as typed.
+std::string NormalizarChavePix(const std::string& aTpChave, const std::string& aChave);
 
 // The record form's texts of the fiscal codes, "[01] Dinheiro" to "[99] Outros", in code order.
 const std::vector<std::string>& TextosTipoNFCe();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <set>
 
@@ -66,7 +68,35 @@ TEST(TextosTipoNFCe, OneTextPerNamedCodeInCodeOrder) {
   }
 }
 
+TEST(NormalizarChavePix, EachKindKeepsWhatItsKeyNeeds) {
+  const struct {
+    const char *tipo, *chave, *gravada;
+  } casos[] = {
+      {"T", "85987654321", "+5585987654321"},
+      {"T", "85.98765-4321", "+5585987654321"},
+      {"T", "+55 (85) 9.8765-4321", "+55 85 987654321"},
+      {"T", "+5585987654321", "+5585987654321"},
+      {"C", "123.456.789-09", "12345678909"},
+      {"C", "12.345.678/0001-95", "12345678000195"},
+      {"E", "loja.centro-1@exemplo.com.br", "loja.centro-1@exemplo.com.br"},
+      {"A", "7d9f-0a1b.(x)", "7d9f-0a1b.(x)"},
+      {"", "(85) 9.8765-4321", "(85) 9.8765-4321"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(NormalizarChavePix(c.tipo, c.chave), c.gravada) << c.tipo << " " << c.chave;
+}
+
 class TipoPg : public PaymentsDbTest {};
+
+TEST_F(TipoPg, CodigoEmUsoLooksAtOtherRowsOnly) {
+  TTipoPgBlo blo(Conn());
+  const int32_t idCredito = std::stoi(Valor("SELECT idTipoPg FROM tipo_pg WHERE codTipoPg = '03'"));
+  EXPECT_TRUE(blo.CodigoEmUso("03", 0));
+  EXPECT_TRUE(blo.CodigoEmUso("03", -1));
+  EXPECT_FALSE(blo.CodigoEmUso("03", idCredito));
+  EXPECT_TRUE(blo.CodigoEmUso("03", idCredito + 100));
+  EXPECT_FALSE(blo.CodigoEmUso("3", 0));
+  EXPECT_FALSE(blo.CodigoEmUso("' OR '1'='1", 0));
+}
 
 TEST_F(TipoPg, SelectAllReturnsTheSeedsAndFindMatchesTheCodeExactly) {
   TTipoPgBlo blo(Conn());

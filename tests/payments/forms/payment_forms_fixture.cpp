@@ -1,0 +1,53 @@
+#include "payment_forms_fixture.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QTest>
+
+#include "platform/db/query.h"
+
+void PaymentFormsTest::SetUp() {
+  SchemaDbTest::SetUp();
+  if (HasFatalFailure()) return;
+  dm = std::make_unique<TDM1>();
+  DM1 = dm.get();
+  dm->FDConnection.SetParams(Params());
+  dm->FDConnection.Open();
+  IdOperador = "7";
+  principal = std::make_unique<QMainWindow>();
+  principal->setCentralWidget(new QMdiArea());
+  principal->resize(900, 600);
+  MDI = std::make_unique<TMDI>();
+  MDI->SetFormPai(principal.get());
+  principal->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+}
+
+void PaymentFormsTest::TearDown() {
+  if (principal) {
+    principal->findChild<QMdiArea*>()->closeAllSubWindows();
+    Liberar();
+  }
+  MDI.reset();
+  principal.reset();
+  Liberar();
+  dm.reset();
+  DM1 = nullptr;
+  IdOperador.clear();
+  SchemaDbTest::TearDown();
+}
+
+void PaymentFormsTest::Liberar() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+std::string PaymentFormsTest::Comitado(const std::string& sql) {
+  auto outra = Connect();
+  db::TQuery q(*outra, sql);
+  q.Open();
+  return q.Eof() ? "<none>" : q.IsNull(0) ? "<null>" : q.Field(0).AsString();
+}
+
+std::vector<std::string> PaymentFormsTest::Mensagens() const {
+  std::vector<std::string> out;
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) out.push_back(c.Texto);
+  return out;
+}
