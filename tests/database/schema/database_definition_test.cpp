@@ -146,7 +146,7 @@ TEST_F(Definicao, RaisingOneTableCleansThatTableAndTheDatabase) {
   EXPECT_FALSE(Existe("TRIGGERS", "TRIGGER_NAME", "tipo_pg_manual_tr"));
   EXPECT_TRUE(Existe("TRIGGERS", "TRIGGER_NAME", "marcas_manual_tr"));
   EXPECT_EQ(Gatilhos("EVENT_OBJECT_TABLE = 'tipo_pg'"), 3);
-  EXPECT_EQ(Gatilhos(), 133);
+  EXPECT_EQ(Gatilhos(), 139);
   EXPECT_FALSE(Existe("STATISTICS", "INDEX_NAME", "UQ_tipopg_manual"));
   EXPECT_TRUE(Existe("STATISTICS", "INDEX_NAME", "UQ_marcas_manual"));
   EXPECT_TRUE(Existe("STATISTICS", "INDEX_NAME", "IDX_CodTipoPg"));

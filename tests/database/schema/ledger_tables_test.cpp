@@ -52,7 +52,7 @@ TEST_F(LedgerTables, CreditLedgerAndCashBookHaveTheirColumnsAndKeys) {
   EXPECT_EQ(Colunas("diferenca"), diferenca);
   EXPECT_EQ(Colunas("livro_caixa"), livro);
   EXPECT_EQ(Valor("SELECT CONCAT(valor, '/', idCaixa) FROM livro_caixa"), "2.50/0");
-  EXPECT_EQ(Valor("SELECT vValor FROM diferenca"), "3.50");
+  EXPECT_EQ(Valor("SELECT CONCAT(vValor) FROM diferenca"), "3.50");
 }
 
 TEST_F(LedgerTables, ADatabaseWithoutThemGainsThemAtTheNextUpgrade) {

@@ -13,7 +13,7 @@ void PaymentFormsTest::SetUp() {
   DM1 = dm.get();
   dm->FDConnection.SetParams(Params());
   dm->FDConnection.Open();
-  IdOperador = "7";
+  IdOperador = std::to_string(7);  // not a literal: GCC 12 warns falsely on that assignment
   principal = std::make_unique<QMainWindow>();
   principal->setCentralWidget(new QMdiArea());
   principal->resize(900, 600);

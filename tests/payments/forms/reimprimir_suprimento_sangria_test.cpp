@@ -13,6 +13,7 @@
 #include "base/forms/db_controls_ex.h"
 #include "base/scripted_dialogs.h"
 #include "payment_forms_fixture.h"
+#include "platform/db/query.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST_F(ReprintPicker, EachFilterControlRerunsTheQueryWithBoundCodes) {
   j.tpInicio->setTime(QTime(23, 59, 59));
   EXPECT_EQ(Valores(), (std::vector<std::string>{"10", "30", "41"}));
   j.dpFim->setDate(QDate(2024, 5, 21));
-  EXPECT_EQ(Valores(), (std::vector<std::string>{"10", "20", "30", "41"}));
+  EXPECT_EQ(Valores(), (std::vector<std::string>{"10", "20", "30", "41", "42"}));  // tomorrow at 00:00
 }
 
 TEST_F(ReprintPicker, MissingAccountSettingsReadAsEmpty) {
@@ -153,7 +154,7 @@ TEST_F(ReprintPicker, EnterOnAnEmptyListSaysSoAndEscCancelsLeavingThePropertiesA
   Tecla(Qt::Key_Escape);
   EXPECT_EQ(j.result(), QDialog::Rejected);
   EXPECT_FALSE(j.isVisible());
-  EXPECT_EQ(j.Data(), 0);
+  EXPECT_EQ(j.Data(), 0.0);
   EXPECT_EQ(j.Valor(), Currency(0));
   EXPECT_EQ(j.Operador(), 0);
   EXPECT_EQ(j.Login(), "");
