@@ -121,6 +121,9 @@ void TDefVLMR::DefinirTabelas(const TAjusteTabela& ajuste) {
   add(DefinirTabelaProdutosImagem(), 0);
   add(DefinirTabelaDiferenca(), 3);
   add(DefinirTabelaLivroCaixa(), 2);
+  add(DefinirTabelaPlanoVendas(), 1);
+  add(DefinirTabelaVendas(), 3);
+  add(DefinirTabelaItensVendas(), 4);
   // Declared so that the clean-up keeps them.
   add(DefinirTabelaSqlSync(), 0);
   add(DefinirTabelaSetoresPorOperador(), 0);

@@ -2,6 +2,7 @@
 
 #include "database/sql_helpers.h"
 #include "platform/db/query.h"
+#include "platform/rtl/exception.h"
 #include "schema_test_support.h"
 
 namespace {
@@ -55,22 +56,43 @@ TEST_F(LedgerTables, CreditLedgerAndCashBookHaveTheirColumnsAndKeys) {
   EXPECT_EQ(Valor("SELECT CONCAT(vValor) FROM diferenca"), "3.50");
 }
 
+TEST_F(LedgerTables, SaleTablesKeepFourDecimalsAndTheirKeys) {
+  Rodar(false);
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
+                   "'vendas' AND COLUMN_NAME IN ('correlationId', 'tpDeliveryWeb', 'idCliente', 'idVendedor', "
+                   "'idPlanoVenda', 'vTroco', 'hrVenda', 'status')"),
+            8);
+  EXPECT_EQ(Valor("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
+                  "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'plano_vendas'"),
+            "idPlanoVenda,nome,ativo,entradaMin,descontoMax,acrescimoMax,juros,comissao,intervalo,codTipoPgEnt,"
+            "codTipoPgPar,baixarEntrada");
+  for (const char* t : {"vendas", "itens_vendas", "plano_vendas"}) EXPECT_EQ(Valor(std::string("SELECT getId('") + t + "')"), "1") << t;
+  Exec("INSERT INTO vendas (idVenda, vTotal) VALUES (1, 10.1234)");
+  Exec("INSERT INTO itens_vendas (idVendaItem, idVenda, idItem, valUn, qtde) VALUES (1, 1, 1, 1.2345, 0.0005)");
+  EXPECT_EQ(Valor("SELECT CONCAT_WS('|', v.vTotal, i.valUn, i.qtde) FROM vendas v JOIN itens_vendas i USING (idVenda)"),
+            "10.1234|1.2345|0.0005");
+  EXPECT_THROW(Exec("INSERT INTO itens_vendas (idVendaItem, idVenda, idItem) VALUES (2, 1, 1)"), Exception)
+      << "one row per sale and item";
+  EXPECT_EQ(Valor("SELECT CONCAT_WS('|', IFNULL(tpDeliveryWeb, '<null>'), IFNULL(idCliente, '<null>')) FROM vendas"),
+            "<null>|<null>");
+}
+
 TEST_F(LedgerTables, ADatabaseWithoutThemGainsThemAtTheNextUpgrade) {
   Rodar(false);
-  // As the definition left a database before it declared the two tables.
-  Exec("DROP TABLE diferenca");
-  Exec("DROP TABLE livro_caixa");
+  // As the definition left a database before it declared the five tables.
+  for (const char* t : {"diferenca", "livro_caixa", "itens_vendas", "vendas", "plano_vendas"})
+    Exec(std::string("DROP TABLE ") + t);
   Exec("DELETE FROM configuracoes WHERE grupo = 'MYSQL' AND chave IN ('VERSAO_BD_DIFERENCA', "
-       "'VERSAO_BD_LIVRO_CAIXA')");
+       "'VERSAO_BD_LIVRO_CAIXA', 'VERSAO_BD_ITENS_VENDAS', 'VERSAO_BD_VENDAS', 'VERSAO_BD_PLANO_VENDAS')");
   Exec("UPDATE configuracoes SET valor = '183' WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'");
   Conn().Commit();
-  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 185), 1);
+  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 188), 1);
   Conn().Open();
   Rodar(false);
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME "
-                   "IN ('diferenca', 'livro_caixa')"),
-            2);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "185");
+                   "IN ('diferenca', 'livro_caixa', 'vendas', 'itens_vendas', 'plano_vendas')"),
+            5);
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "188");
   EXPECT_EQ(Valor("SELECT getId('livro_caixa')"), "1");
 }
 
