@@ -289,7 +289,7 @@ std::unique_ptr<TTabela> DefinirTabelaPlanoVendas() {
   t->AddCampo("acrescimoMax", tpDecimal, 10, 4, "0", false, Nulo, false);
   t->AddCampo("juros", tpDecimal, 10, 4, "0", false, Nulo, false);
   t->AddCampo("comissao", tpDecimal, 10, 4, "0", false, Nulo, false, "Percentual de comissao do plano");
-  t->AddCampo("intervalo", tpString, 100, 0, "", false, Nulo, false, "Dias entre as parcelas separados por \\");
+  t->AddCampo("intervalo", tpString, 100, 0, "", false, Nulo, false, "Dias entre as parcelas, separados por barra invertida");
   t->AddCampo("codTipoPgEnt", tpString, 2, 0, "", false, Nulo, false);
   t->AddCampo("codTipoPgPar", tpString, 2, 0, "", false, Nulo, false);
   t->AddCampo("baixarEntrada", tpString, 1, 0, "N", false, Nulo, false, "S: a entrada é lançada como paga");
