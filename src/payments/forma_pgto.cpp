@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "database/data_module.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
 
@@ -47,6 +48,8 @@ TFormaPgtoDto* TListaFormaPgto::Find(const std::string& aCodTipoPg) const {
     if (linha->CodTipoPg == aCodTipoPg) return linha;
   return nullptr;
 }
+
+TFormaPgtoBlo::TFormaPgtoBlo() : TFormaPgtoBlo(TConnectionFactory::GetInstance()) {}
 
 std::unique_ptr<TListaFormaPgto> TFormaPgtoBlo::GetListaFormaPgto() {
   auto lista = std::make_unique<TListaFormaPgto>(true);

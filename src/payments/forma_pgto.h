@@ -97,6 +97,8 @@ class TListaFormaPgto : public TObjLst<TFormaPgtoDto> {
 class TFormaPgtoBlo {
  public:
   explicit TFormaPgtoBlo(db::TConnection& aConector) : fConector(aConector) {}
+  // On the program's one connection.
+  TFormaPgtoBlo();
 
   // One line per row of tipo_pg in code order; the list owns its lines (the sale's lists take clones).
   std::unique_ptr<TListaFormaPgto> GetListaFormaPgto();

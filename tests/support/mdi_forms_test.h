@@ -1,6 +1,6 @@
 #pragma once
-// The payment windows on a database with the whole schema: the data module on the test's database, an MDI main
-// window and the scripted message boxes.
+// Windows on a database with the whole schema: the data module on the test's database (operator 7), an MDI main
+// window with the program's registry, and the scripted message boxes.
 #include <QMainWindow>
 #include <memory>
 #include <string>
@@ -11,7 +11,9 @@
 #include "database/data_module.h"
 #include "support/schema_db_test.h"
 
-class PaymentFormsTest : public testsupport::SchemaDbTest {
+namespace testsupport {
+
+class MdiFormsTest : public SchemaDbTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -22,9 +24,7 @@ class PaymentFormsTest : public testsupport::SchemaDbTest {
   T* Aberto() const {
     return qobject_cast<T*>(MDI->FindForm(T::staticMetaObject.className()));
   }
-  // One value as another station sees it ("<none>" without a row, "<null>").
-  std::string Comitado(const std::string& sql);
-  void Exec(const std::string& sql) { Conn().ExecDirect(sql); }
+  // The texts of the message boxes shown so far.
   std::vector<std::string> Mensagens() const;
 
   TScriptedDialogs dialogs;
@@ -32,3 +32,5 @@ class PaymentFormsTest : public testsupport::SchemaDbTest {
   std::unique_ptr<TDM1> dm;
   std::unique_ptr<QMainWindow> principal;
 };
+
+}  // namespace testsupport

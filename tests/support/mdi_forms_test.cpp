@@ -1,12 +1,12 @@
-#include "payment_forms_fixture.h"
+#include "support/mdi_forms_test.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QTest>
 
-#include "platform/db/query.h"
+namespace testsupport {
 
-void PaymentFormsTest::SetUp() {
+void MdiFormsTest::SetUp() {
   SchemaDbTest::SetUp();
   if (HasFatalFailure()) return;
   dm = std::make_unique<TDM1>();
@@ -23,7 +23,7 @@ void PaymentFormsTest::SetUp() {
   ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
 }
 
-void PaymentFormsTest::TearDown() {
+void MdiFormsTest::TearDown() {
   if (principal) {
     principal->findChild<QMdiArea*>()->closeAllSubWindows();
     Liberar();
@@ -37,17 +37,12 @@ void PaymentFormsTest::TearDown() {
   SchemaDbTest::TearDown();
 }
 
-void PaymentFormsTest::Liberar() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void MdiFormsTest::Liberar() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-std::string PaymentFormsTest::Comitado(const std::string& sql) {
-  auto outra = Connect();
-  db::TQuery q(*outra, sql);
-  q.Open();
-  return q.Eof() ? "<none>" : q.IsNull(0) ? "<null>" : q.Field(0).AsString();
-}
-
-std::vector<std::string> PaymentFormsTest::Mensagens() const {
+std::vector<std::string> MdiFormsTest::Mensagens() const {
   std::vector<std::string> out;
   for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) out.push_back(c.Texto);
   return out;
 }
+
+}  // namespace testsupport
