@@ -9,6 +9,7 @@
 #include "database/data_module.h"
 #include "entities/ibptax_refresh.h"
 #include "fiscal/toolkit/mail.h"
+#include "payments/forms/lst_tipo_pg.h"
 #include "platform/access/access_control.h"
 #include "platform/access/forms/access_control_ui.h"
 #include "platform/access/forms/frm_acesso.h"
@@ -102,6 +103,7 @@ void RegistrarServicosDoPrograma() {
   gAcesso = std::make_unique<TControleAcessoPrograma>();
   JanelasShell().Acesso = gAcesso.get();
   RegistrarJanela<TfrmRestore>();
+  RegistrarJanela<TlstTipoPg>();
   JanelasShell().Modais["TfrmBackup"] = [] {
     TfrmBackup janela;
     janela.exec();

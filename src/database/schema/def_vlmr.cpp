@@ -119,6 +119,11 @@ void TDefVLMR::DefinirTabelas(const TAjusteTabela& ajuste) {
   add(DefinirTabelaServicosItens(), 4);
   add(DefinirTabelaGrupoProdutosImagem(), 0);
   add(DefinirTabelaProdutosImagem(), 0);
+  add(DefinirTabelaDiferenca(), 3);
+  add(DefinirTabelaLivroCaixa(), 2);
+  add(DefinirTabelaPlanoVendas(), 1);
+  add(DefinirTabelaVendas(), 3);
+  add(DefinirTabelaItensVendas(), 4);
   // Declared so that the clean-up keeps them.
   add(DefinirTabelaSqlSync(), 0);
   add(DefinirTabelaSetoresPorOperador(), 0);

@@ -250,3 +250,120 @@ std::unique_ptr<TTabela> DefinirTabelaBandeirasTaxas() {
                       Cascade, Cascade);
   return t;
 }
+
+std::unique_ptr<TTabela> DefinirTabelaDiferenca() {
+  auto t = NovaTabela("diferenca", 1);
+  t->AddCampo("idDiferenca", tpBigInt, 0, 0, "", true, AutoInc, true);
+  t->AddCampo("idPessoa", tpInteger, 0, 0, "", true, Nulo, false, "Pessoa dona do crédito");
+  t->AddCampo("dtBase", tpDate, 0, 0, "", false, Nulo, false);
+  t->AddCampo("tipo", tpString, 1, 0, "", false, Nulo, false, "C: credito; D: debito");
+  t->AddCampo("vValor", tpDecimal, 10, 2, "0", false, Nulo, false);
+  t->AddCampo("historico", tpString, 200, 0, "", false, Nulo, false);
+  return t;
+}
+
+std::unique_ptr<TTabela> DefinirTabelaLivroCaixa() {
+  auto t = NovaTabela("livro_caixa", 1);
+  t->AddCampo("idLivroCaixa", tpInteger, 0, 0, "", true, AutoInc, true);
+  t->AddCampo("dtLancamento", tpDateTime, 0, 0, "", false, Nulo, false);
+  t->AddCampo("dtCadastro", tpDateTime, 0, 0, "", false, Nulo, false);
+  t->AddCampo("tipo", tpString, 1, 0, "", false, Nulo, false, "C: credito; D: debito");
+  t->AddCampo("valor", tpDecimal, 8, 2, "0", false, Nulo, false);
+  t->AddCampo("historico", tpString, 100, 0, "", false, Nulo, false);
+  t->AddCampo("codContasCaixa", tpString, 12, 0, "", false, Nulo, false);
+  t->AddCampo("caixa", tpInteger, 0, 0, "", true, Nulo, false, "Id do operador responsavel pelo lançamento");
+  t->AddCampo("idCaixa", tpInteger, 0, 0, "0", true, NaoNulo, false, "caixa ou conta bancária");
+  t->AddCampo("docGerador", tpString, 50, 0, "", false, Nulo, false, "documento que gerou o lançamento");
+  t->AddCampo("codTipoPg", tpString, 2, 0, "", false, Nulo, false);
+  t->AddCampo("leitura", tpDecimal, 8, 2, "0", false, Nulo, false);
+  return t;
+}
+
+std::unique_ptr<TTabela> DefinirTabelaPlanoVendas() {
+  auto t = NovaTabela("plano_vendas", 1);
+  t->AddCampo("idPlanoVenda", tpInteger, 0, 0, "", true, AutoInc, true);
+  t->AddCampo("nome", tpString, 45, 0, "", false, Nulo, false);
+  t->AddCampo("ativo", tpString, 1, 0, "S", false, Nulo, false, "S: oferecido nas vendas");
+  t->AddCampo("entradaMin", tpDecimal, 10, 4, "0", false, Nulo, false, "Percentual minimo de entrada");
+  t->AddCampo("descontoMax", tpDecimal, 10, 4, "0", false, Nulo, false);
+  t->AddCampo("acrescimoMax", tpDecimal, 10, 4, "0", false, Nulo, false);
+  t->AddCampo("juros", tpDecimal, 10, 4, "0", false, Nulo, false);
+  t->AddCampo("comissao", tpDecimal, 10, 4, "0", false, Nulo, false, "Percentual de comissao do plano");
+  t->AddCampo("intervalo", tpString, 100, 0, "", false, Nulo, false, "Dias entre as parcelas, separados por barra invertida");
+  t->AddCampo("codTipoPgEnt", tpString, 2, 0, "", false, Nulo, false);
+  t->AddCampo("codTipoPgPar", tpString, 2, 0, "", false, Nulo, false);
+  t->AddCampo("baixarEntrada", tpString, 1, 0, "N", false, Nulo, false, "S: a entrada é lançada como paga");
+  return t;
+}
+
+std::unique_ptr<TTabela> DefinirTabelaVendas() {
+  auto t = NovaTabela("vendas", 1);
+  const auto dinheiro = [&t](const char* nome) { t->AddCampo(nome, tpDecimal, 18, 4, "0", false, Nulo, false); };
+  t->AddCampo("idVenda", tpBigInt, 0, 0, "", true, AutoInc, true);
+  t->AddCampo("chassiVeiculo", tpString, 30, 0, "", false, Nulo, false);
+  t->AddCampo("envioScanntech", tpString, 1, 0, "", false, Nulo, false);
+  t->AddCampo("enviadoScn", tpString, 1, 0, "", false, Nulo, false);
+  t->AddCampo("scnCodTipoPg", tpString, 2, 0, "", false, Nulo, false);
+  t->AddCampo("idCaixa", tpInteger, 0, 0, "", true, Nulo, false);
+  dinheiro("comissao");
+  t->AddCampo("cpfCnpj", tpString, 18, 0, "", false, Nulo, false);
+  dinheiro("custoVenda");
+  t->AddCampo("dtVenda", tpDate, 0, 0, "", false, Nulo, false);
+  t->AddCampo("entrada", tpString, 1, 0, "", false, Nulo, false);
+  dinheiro("frete");
+  t->AddCampo("hrVenda", tpTime, 0, 0, "", false, Nulo, false);
+  t->AddCampo("idCliente", tpInteger, 0, 0, "", true, Nulo, false);
+  t->AddCampo("idOrdemServico", tpInteger, 0, 0, "", true, Nulo, false);
+  t->AddCampo("idPessoaRT", tpInteger, 0, 0, "", true, Nulo, false);
+  t->AddCampo("idPlanoVenda", tpInteger, 0, 0, "", true, Nulo, false);
+  t->AddCampo("idVendedor", tpInteger, 0, 0, "", true, Nulo, false);
+  t->AddCampo("intervalo", tpString, 100, 0, "", false, Nulo, false);
+  t->AddCampo("nomeRT", tpString, 60, 0, "", false, Nulo, false);
+  t->AddCampo("obs", tpText, 0, 0, "", false, Nulo, false);
+  for (const char* c : {"pAcrescimo", "pDesconto", "pJuros", "pRT", "pesoBruto", "pesoLiquido"}) dinheiro(c);
+  t->AddCampo("placaVeiculo", tpString, 10, 0, "", false, Nulo, false);
+  t->AddCampo("qtdeParcelas", tpInteger, 0, 0, "0", true, Nulo, false);
+  t->AddCampo("razaoSocial", tpString, 60, 0, "", false, Nulo, false);
+  t->AddCampo("status", tpString, 1, 0, "", false, Nulo, false,
+              "D: disponivel; I: inativa; M: montando; A: aberta; C: cancelada; F: finalizada; T: transferida; "
+              "N: emitido NF; 1: afericao; V: verificada; E: entregar; R: reservado; P: pendente");
+  dinheiro("subtotal");
+  t->AddCampo("tipoFrete", tpInteger, 0, 0, "1", true, Nulo, false);
+  for (const char* c : {"vAcrescimo", "vDesconto", "vEntrada", "vParcela", "vJuros", "vRT", "vTotal"}) dinheiro(c);
+  t->AddCampo("tipo", tpString, 3, 0, "", false, Nulo, false);
+  t->AddCampo("prazo", tpInteger, 0, 0, "0", true, Nulo, false);
+  dinheiro("vTroco");
+  t->AddCampo("correlationId", tpString, 50, 0, "", false, Nulo, false);
+  t->AddCampo("tpDeliveryWeb", tpInteger, 0, 0, "", false, Nulo, false);
+  return t;
+}
+
+std::unique_ptr<TTabela> DefinirTabelaItensVendas() {
+  auto t = NovaTabela("itens_vendas", 1);
+  const auto dinheiro = [&t](const char* nome) { t->AddCampo(nome, tpDecimal, 18, 4, "0", false, Nulo, false); };
+  t->AddCampo("idVendaItem", tpBigInt, 0, 0, "", true, AutoInc, true);
+  t->AddCampo("idVenda", tpBigInt, 0, 0, "", true, NaoNulo, false);
+  t->AddCampo("idItem", tpInteger, 0, 0, "", true, NaoNulo, false);
+  dinheiro("alturaM2");
+  t->AddCampo("cancelado", tpString, 1, 0, "N", false, Nulo, false);
+  t->AddCampo("cstICMS", tpString, 4, 0, "", false, Nulo, false);
+  dinheiro("custoUn");
+  t->AddCampo("dtInclusao", tpDate, 0, 0, "", false, Nulo, false);
+  t->AddCampo("idEstoque", tpInteger, 0, 0, "", true, Nulo, false);
+  t->AddCampo("idProduto", tpBigInt, 0, 0, "", true, Nulo, false);
+  t->AddCampo("idTabelaPreco", tpInteger, 0, 0, "", true, Nulo, false);
+  t->AddCampo("idGrade", tpBigInt, 0, 0, "", true, Nulo, false);
+  dinheiro("larguraM2");
+  t->AddCampo("nome", tpString, 120, 0, "", false, Nulo, false);
+  t->AddCampo("obs", tpText, 0, 0, "", false, Nulo, false);
+  for (const char* c : {"pAcrescimo", "pDesconto", "pICMS", "pesoBruto", "pesoLiquido", "qtde", "qtdeM2"}) dinheiro(c);
+  t->AddCampo("tipo", tpString, 1, 0, "", false, Nulo, false, "C: combustivel");
+  t->AddCampo("un", tpString, 6, 0, "", false, Nulo, false);
+  for (const char* c : {"vAcrescimo", "vAquisicao", "vComissao3", "vDesconto", "vSubTotal", "vTotal", "valUn",
+                        "pComissaoGrupoProdutos", "pComissaoTabelaPreco"})
+    dinheiro(c);
+  t->AddCampo("idVendedor", tpInteger, 0, 0, "", true, Nulo, false);
+  dinheiro("pComissaoVendedor");
+  AddIndice(*t, "UK_itens_vendas_venda_item", {"idVenda", "idItem"}).IndexKind = ikUnique;
+  return t;
+}

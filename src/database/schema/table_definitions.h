@@ -81,6 +81,13 @@ std::unique_ptr<TTabela> DefinirTabelaCentroCusto();
 std::unique_ptr<TTabela> DefinirTabelaTipoPg();
 std::unique_ptr<TTabela> DefinirTabelaMaquinetaPOS();
 std::unique_ptr<TTabela> DefinirTabelaBandeirasTaxas();
+// The customer credit ledger and the cash book.
+std::unique_ptr<TTabela> DefinirTabelaDiferenca();
+std::unique_ptr<TTabela> DefinirTabelaLivroCaixa();
+// The stored sales with their items and payment plans.
+std::unique_ptr<TTabela> DefinirTabelaPlanoVendas();
+std::unique_ptr<TTabela> DefinirTabelaVendas();
+std::unique_ptr<TTabela> DefinirTabelaItensVendas();
 
 // Promotions, services and referenced documents.
 std::unique_ptr<TTabela> DefinirTabelaPromocao();

@@ -65,37 +65,9 @@ TfmdMovimentoTeste::TfmdMovimentoTeste() {
 }
 
 void BaseFormsTest::SetUp() {
-  SchemaDbTest::SetUp();
-  if (HasFatalFailure()) return;
   TfchMarcaTeste::SemAutoCommit = false;
-  dm = std::make_unique<TDM1>();
-  DM1 = dm.get();
-  dm->FDConnection.SetParams(Params());
-  dm->FDConnection.Open();
-  IdOperador = std::to_string(7);
-  principal = std::make_unique<QMainWindow>();
-  principal->setCentralWidget(new QMdiArea());
-  principal->resize(900, 600);
-  MDI = std::make_unique<TMDI>();
-  MDI->SetFormPai(principal.get());
-  principal->show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+  MdiFormsTest::SetUp();
 }
-
-void BaseFormsTest::TearDown() {
-  if (principal) {
-    principal->findChild<QMdiArea*>()->closeAllSubWindows();
-    Liberar();
-  }
-  MDI.reset();
-  principal.reset();
-  Liberar();
-  dm.reset();
-  IdOperador.clear();
-  SchemaDbTest::TearDown();
-}
-
-void BaseFormsTest::Liberar() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 std::string BaseFormsTest::Valor(const std::string& sql) {
   Conn().Commit();  // a fresh snapshot
@@ -117,10 +89,4 @@ void BaseFormsTest::Marca(int idMarca, const std::string& descricao) {
   q.ParamByName("d") = Variant(descricao);
   q.ExecSQL();
   Conn().Commit();
-}
-
-std::vector<std::string> BaseFormsTest::Mensagens() const {
-  std::vector<std::string> out;
-  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) out.push_back(c.Texto);
-  return out;
 }

@@ -14,7 +14,7 @@
 #include "database/forms/fmd_mestre_detalhe.h"
 #include "database/forms/lst_base.h"
 #include "platform/access/rights.h"
-#include "support/schema_db_test.h"
+#include "support/mdi_forms_test.h"
 
 class QPlainTextEdit;
 class TComboBoxEx2;
@@ -72,17 +72,10 @@ class TDireitosTeste : public access_control::IRightsProvider {
   std::set<std::string> fNegados;
 };
 
-class BaseFormsTest : public testsupport::SchemaDbTest {
+class BaseFormsTest : public testsupport::MdiFormsTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
-  // Releases the windows that closed.
-  static void Liberar();
-  template <class T>
-  T* Aberto() const {
-    return qobject_cast<T*>(MDI->FindForm(T::staticMetaObject.className()));
-  }
   template <class T>
   T* Abrir() {
     return MDI->CriaForm<T>();
@@ -92,10 +85,4 @@ class BaseFormsTest : public testsupport::SchemaDbTest {
   // What the DM's connection posts and does not commit, as another open window would.
   void PostarSemCommit(int idMarca, const std::string& descricao);
   void Marca(int idMarca, const std::string& descricao);
-  std::vector<std::string> Mensagens() const;
-
-  TScriptedDialogs dialogs;
-  TDialogProviderScope dialogScope{dialogs};
-  std::unique_ptr<TDM1> dm;
-  std::unique_ptr<QMainWindow> principal;
 };

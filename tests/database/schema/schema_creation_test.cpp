@@ -48,7 +48,7 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
   // Every declared column, in order, with its type, default, nullability, auto-increment and comment.
   std::vector<std::string> esperado, real;
   TDefVLMR modelo(Conn(), false);
-  ASSERT_EQ(modelo.DadosTabela()->CountTabela(), 54);
+  ASSERT_EQ(modelo.DadosTabela()->CountTabela(), 59);
   for (const auto& t : modelo.DadosTabela()->Tabelas()) {
     for (const auto& c : t->Campos) {
       // Key members are not null whatever their declaration says.
@@ -84,7 +84,7 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
   *natOp = "cfops `idNatOp` INT UNSIGNED";
   std::sort(esperado.begin(), esperado.end());
   EXPECT_EQ(real, esperado);
-  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 54);
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 59);
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
                    "TABLE_NAME = 'movimentacao'"), 93);
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
@@ -112,8 +112,8 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
                    "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%' AND NON_UNIQUE = 0"),
             std::vector<std::string>{"tipo_pg.IDX_CodTipoPg"});
   // The schema version and one version row per table.
-  EXPECT_EQ(VersaoBDPrograma, 183);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "183");
+  EXPECT_EQ(VersaoBDPrograma, 188);
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "188");
   std::vector<std::string> versoes;
   for (const auto& t : modelo.DadosTabela()->Tabelas())
     versoes.push_back("VERSAO_BD_" + UpperCaseUtf8(t->Nome) + "=" + std::to_string(t->Versao));

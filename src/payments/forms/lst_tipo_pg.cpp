@@ -1,0 +1,72 @@
+#include "payments/forms/lst_tipo_pg.h"
+
+#include <QLayout>
+#include <QPushButton>
+
+#include "base/forms/control_helpers.h"
+#include "database/data_module.h"
+#include "database/forms/lst_auxiliar.h"
+#include "payments/forms/fch_tipo_pg.h"
+#include "platform/rtl/utf8_text.h"
+#include "platform/ui/data_grid.h"
+
+namespace {
+
+// The shared query's columns as the payment-type windows show them.
+void RotularCampos(db::TQueryDataSet& ds) {
+  const struct {
+    const char* campo;
+    const char* rotulo;
+  } visiveis[] = {{"idTipoPg", "ID"}, {"codTipoPg", "Cód. Tipo Pag."}, {"descricao", "Descrição"},
+                  {"parcelado", "Parcelado"}};
+  for (auto& f : ds.Fields()) f->Visible = false;
+  for (const auto& v : visiveis)
+    if (db::TDataField* f = ds.FindField(v.campo)) {
+      f->DisplayLabel = v.rotulo;
+      f->Visible = true;
+    }
+}
+
+}  // namespace
+
+TlstTipoPg::TlstTipoPg() {
+  setWindowTitle("Lista de Formas de Pagamento");
+  cxGrid1DBTableView1->SetDataSet(&DM1->zqTipoPg);
+  Ficha = FormClass<TfchTipoPg>();
+  OnLocalizarClick = [this] { BtnLocalizarClick(); };
+  BtnBuscarFormasPgto = NovoBotao("BtnBuscarFormasPgto", "Buscar Formas de Pgto.");
+  layout()->addWidget(BtnBuscarFormasPgto);
+}
+
+void TlstTipoPg::FormCreate() {
+  TlstBase::FormCreate();
+  if (!FDQMestre) return;
+  if (!FDQMestre->Active()) FDQMestre->Open();
+  RotularCampos(*FDQMestre);
+  cxGrid1DBTableView1->SetDataSet(FDQMestre);  // the columns as labelled
+  BtnBuscarFormasPgto->setVisible(false);
+}
+
+void TlstTipoPg::BtnLocalizarClick() {
+  TlstAuxiliar busca(this);
+  busca.setWindowTitle("Busca");
+  // The dialog binds the operator's filter to the marker, in both conditions.
+  busca.zrqAuxiliar().SetSQLText(
+      "SELECT\n"
+      "  codTipoPg AS `Cód. Tipo Pag.`,\n"
+      "  descricao AS `Descrição`\n"
+      "FROM tipo_pg\n"
+      "WHERE codTipoPg LIKE \"%%\"\n"
+      "   OR descricao LIKE \"%%\"\n"
+      "ORDER BY codTipoPg");
+  if (busca.exec() != QDialog::Accepted) return;
+  const std::string escolhido = UpperCaseUtf8(busca.zrqAuxiliar().Field(0).AsString());
+  db::TQueryDataSet& ds = *FDQMestre;
+  const int campo = ds.FieldIndex("codTipoPg");
+  for (int recNo = 1; campo >= 0 && recNo <= ds.RecordCount(); ++recNo) {
+    if (UpperCaseUtf8(ds.RowValue(recNo, campo).AsString()) != escolhido) continue;
+    ds.SetRecNo(recNo);
+    break;
+  }
+  THelperControl::SetFocusSafe(cxGrid1DBTableView1);
+}

@@ -1,0 +1,48 @@
+#include "support/mdi_forms_test.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QTest>
+
+namespace testsupport {
+
+void MdiFormsTest::SetUp() {
+  SchemaDbTest::SetUp();
+  if (HasFatalFailure()) return;
+  dm = std::make_unique<TDM1>();
+  DM1 = dm.get();
+  dm->FDConnection.SetParams(Params());
+  dm->FDConnection.Open();
+  IdOperador = std::to_string(7);  // not a literal: GCC 12 warns falsely on that assignment
+  principal = std::make_unique<QMainWindow>();
+  principal->setCentralWidget(new QMdiArea());
+  principal->resize(900, 600);
+  MDI = std::make_unique<TMDI>();
+  MDI->SetFormPai(principal.get());
+  principal->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+}
+
+void MdiFormsTest::TearDown() {
+  if (principal) {
+    principal->findChild<QMdiArea*>()->closeAllSubWindows();
+    Liberar();
+  }
+  MDI.reset();
+  principal.reset();
+  Liberar();
+  dm.reset();
+  DM1 = nullptr;
+  IdOperador.clear();
+  SchemaDbTest::TearDown();
+}
+
+void MdiFormsTest::Liberar() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+std::vector<std::string> MdiFormsTest::Mensagens() const {
+  std::vector<std::string> out;
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) out.push_back(c.Texto);
+  return out;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,36 @@
+#pragma once
+// Windows on a database with the whole schema: the data module on the test's database (operator 7), an MDI main
+// window with the program's registry, and the scripted message boxes.
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/forms/mdi.h"
+#include "base/scripted_dialogs.h"
+#include "database/data_module.h"
+#include "support/schema_db_test.h"
+
+namespace testsupport {
+
+class MdiFormsTest : public SchemaDbTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Releases the windows that closed.
+  static void Liberar();
+  template <class T>
+  T* Aberto() const {
+    return qobject_cast<T*>(MDI->FindForm(T::staticMetaObject.className()));
+  }
+  // The texts of the message boxes shown so far.
+  std::vector<std::string> Mensagens() const;
+
+  TScriptedDialogs dialogs;
+  TDialogProviderScope dialogScope{dialogs};
+  std::unique_ptr<TDM1> dm;
+  std::unique_ptr<QMainWindow> principal;
+};
+
+}  // namespace testsupport
