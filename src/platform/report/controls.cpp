@@ -1,0 +1,41 @@
+#include "platform/report/controls.h"
+
+namespace report {
+
+std::string TMemo::Text() const {
+  std::string text;
+  for (size_t i = 0; i < Lines.size(); ++i) {
+    if (i) text += '\n';
+    text += Lines[i];
+  }
+  return text;
+}
+
+void TMemo::SetText(const std::string& text) {
+  Lines.clear();
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Lines.push_back(std::move(line));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (text.empty()) Lines.clear();
+}
+
+TControl* TControlOwner::FindControl(const std::string& name) const {
+  for (const auto& c : controls_) {
+    if (c->Name == name) return c.get();
+    if (auto* panel = dynamic_cast<TPanel*>(c.get()))
+      if (TControl* inner = panel->FindControl(name)) return inner;
+  }
+  return nullptr;
+}
+
+void TControlOwner::ThrowMissing(const std::string& name) {
+  throw Exception("Controle não encontrado no relatório: " + name);
+}
+
+}  // namespace report

@@ -1,0 +1,16 @@
+#pragma once
+// The Qt side of the engine, for the library itself and the Qt seams of platform/ui only: the fonts it
+// measures and draws with, and the painting of a prepared page. Plain code includes report.h instead.
+#include "platform/report/page_model.h"
+
+class QFont;
+class QPainter;
+
+namespace report {
+
+// The Qt font of a report font, in report pixels.
+QFont ToQFont(const TFont& font);
+// Paints the page; the painter's coordinates must be report pixels from the paper's top left.
+void PaintPage(QPainter& painter, const TPreparedPage& page);
+
+}  // namespace report
