@@ -1,12 +1,8 @@
 #include <QBuffer>
 #include <QByteArray>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
 #include <QPdfWriter>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +14,7 @@ namespace report {
 
 namespace {
 
+// Fine enough that the painter's whole-unit rounding never shows.
 constexpr int kPdfResolution = 1200;
 
 QString XmlEscaped(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped(); }
@@ -41,11 +38,6 @@ QByteArray XmpMetadata(const TPdfDocumentInfo& info) {
   return xmp.toUtf8();
 }
 
-QPageLayout LayoutOf(const TPreparedPage& page) {
-  return QPageLayout(QPageSize(QSizeF(page.PaperWidthMm, page.PaperHeightMm), QPageSize::Millimeter),
-                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-}
-
 }  // namespace
 
 std::string RenderPdf(const TPreparedReport& pages, const TPdfDocumentInfo& info) {
@@ -59,23 +51,7 @@ std::string RenderPdf(const TPreparedReport& pages, const TPdfDocumentInfo& info
     writer.setTitle(QString::fromStdString(info.Title));
     writer.setCreator(QString::fromStdString(info.Creator));
     writer.setDocumentXmpMetadata(XmpMetadata(info));
-    writer.setPageLayout(LayoutOf(pages.Pages.front()));
-    QPainter painter;
-    if (!painter.begin(&writer)) throw Exception("Erro ao gerar PDF");
-    for (size_t i = 0; i < pages.Pages.size(); ++i) {
-      const TPreparedPage& page = pages.Pages[i];
-      if (i > 0) {
-        writer.setPageLayout(LayoutOf(page));
-        writer.newPage();
-      }
-      painter.save();
-      // Report pixels onto the paper's exact size.
-      const double dotsPerMm = kPdfResolution / 25.4;
-      painter.scale(page.PaperWidthMm * dotsPerMm / page.Width, page.PaperHeightMm * dotsPerMm / page.Height);
-      PaintPage(painter, page);
-      painter.restore();
-    }
-    painter.end();
+    PaintPages(writer, pages);
   }
   return std::string(data.constData(), static_cast<size_t>(data.size()));
 }

@@ -1,8 +1,13 @@
 #include "platform/report/qt_render.h"
 
+#include "platform/rtl/exception.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
 
@@ -123,6 +128,37 @@ void PaintPage(QPainter& painter, const TPreparedPage& page) {
     for (const TPlacedItem& item : band.Items) PaintItem(painter, item);
     painter.restore();
   }
+}
+
+namespace {
+
+QPageLayout LayoutOf(const TPreparedPage& page) {
+  return QPageLayout(QPageSize(QSizeF(page.PaperWidthMm, page.PaperHeightMm), QPageSize::Millimeter),
+                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+}  // namespace
+
+void PaintPages(QPagedPaintDevice& device, const TPreparedReport& pages) {
+  if (pages.Pages.empty()) throw Exception("O relatório não tem páginas");
+  device.setPageLayout(LayoutOf(pages.Pages.front()));
+  QPainter painter;
+  if (!painter.begin(&device)) throw Exception("Não foi possível iniciar a impressão");
+  for (size_t i = 0; i < pages.Pages.size(); ++i) {
+    const TPreparedPage& page = pages.Pages[i];
+    if (i > 0) {
+      device.setPageLayout(LayoutOf(page));
+      device.newPage();
+    }
+    painter.save();
+    // Report pixels onto the paper's exact size.
+    const double dotsPerMmX = device.logicalDpiX() / 25.4;
+    const double dotsPerMmY = device.logicalDpiY() / 25.4;
+    painter.scale(page.PaperWidthMm * dotsPerMmX / page.Width, page.PaperHeightMm * dotsPerMmY / page.Height);
+    PaintPage(painter, page);
+    painter.restore();
+  }
+  painter.end();
 }
 
 }  // namespace report

@@ -4,6 +4,7 @@
 #include "platform/report/page_model.h"
 
 class QFont;
+class QPagedPaintDevice;
 class QPainter;
 
 namespace report {
@@ -12,5 +13,8 @@ namespace report {
 QFont ToQFont(const TFont& font);
 // Paints the page; the painter's coordinates must be report pixels from the paper's top left.
 void PaintPage(QPainter& painter, const TPreparedPage& page);
+// Paints every page on the device (a PDF writer or a printer), each on a paper of its own size without
+// margins; Exception when the device cannot be painted on.
+void PaintPages(QPagedPaintDevice& device, const TPreparedReport& pages);
 
 }  // namespace report
