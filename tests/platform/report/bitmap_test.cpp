@@ -103,6 +103,22 @@ TEST(TBitmapTest, ColourPngLoadsWithRedInTheLowByte) {
   }
 }
 
+TEST(TBitmapTest, JpegLoadsThroughTheSameReader) {
+  QImage img(8, 6, QImage::Format_RGB32);
+  img.fill(qRgb(0, 0, 255));
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(img.save(&buffer, "JPEG", 95));
+  TBitmap bmp;
+  ASSERT_TRUE(bmp.LoadFromBytes(std::string(data.constData(), static_cast<size_t>(data.size()))));
+  EXPECT_EQ(bmp.Width(), 8);
+  EXPECT_EQ(bmp.Height(), 6);
+  EXPECT_EQ(bmp.BitsPerPixel(), 24);
+  EXPECT_GT(report::ColorBlue(bmp.Pixel(4, 3)), 240);
+  EXPECT_LT(report::ColorRed(bmp.Pixel(4, 3)), 15);
+}
+
 TEST(TBitmapTest, OneBitPictureSavedAsBmpStaysOneBitAndEqual) {
   TBitmap original;
   ASSERT_TRUE(original.LoadFromBytes(OneBitBmp12x3()));
