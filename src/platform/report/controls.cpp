@@ -1,5 +1,7 @@
 #include "platform/report/controls.h"
 
+#include "platform/rtl/text.h"
+
 namespace report {
 
 std::string TMemo::Text() const {
@@ -11,19 +13,7 @@ std::string TMemo::Text() const {
   return text;
 }
 
-void TMemo::SetText(const std::string& text) {
-  Lines.clear();
-  size_t start = 0;
-  while (true) {
-    size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    Lines.push_back(std::move(line));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  if (text.empty()) Lines.clear();
-}
+void TMemo::SetText(const std::string& text) { Lines = SplitLines(text); }
 
 TControl* TControlOwner::FindControl(const std::string& name) const {
   for (const auto& c : controls_) {

@@ -85,7 +85,7 @@ class TMemo : public TControl {
   bool AutoSize = false;
   bool WholeLinesOnly = false;
 
-  // The lines joined by "\n"; SetText splits at "\n" (a "\r" before it is dropped).
+  // The lines joined by "\n"; SetText splits at line breaks (CR LF, LF or CR).
   std::string Text() const;
   void SetText(const std::string& text);
 };

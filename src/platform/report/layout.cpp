@@ -6,24 +6,11 @@
 #include "platform/report/code128.h"
 #include "platform/report/measure.h"
 #include "platform/report/report.h"
+#include "platform/rtl/text.h"
 
 namespace report {
 
 namespace {
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (true) {
-    const size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
 
 void ShiftItem(TPlacedItem& item, int dy) {
   item.Rect.Top += dy;
@@ -384,10 +371,10 @@ class TLayoutPass {
         else if (l.Alignment == TAlignment::Center) r.Left += (r.Width - w) / 2;
         r.Width = w;
       }
-      r.Height = static_cast<int>(lines.size()) * lh;
+      r.Height = static_cast<int>(std::max<size_t>(1, lines.size())) * lh;
     }
     if (pageInfo) lines = {l.Caption};
-    if (lines.size() == 1 && lines[0].empty() && !pageInfo) return;
+    if (lines.empty() || (lines.size() == 1 && lines[0].empty() && !pageInfo)) return;
     const size_t first = items.size();
     AddTextLines(l.Name, lines, lines.size(), font, l.Alignment, l.Layout, r, items);
     if (pageInfo) {

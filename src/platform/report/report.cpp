@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 #include "platform/report/seams.h"
 
@@ -45,26 +46,26 @@ void TPageSetup::SetMargins(double leftMm, double topMm, double rightMm, double 
   margins_[3] = bottomMm;
 }
 
-double TPageSetup::WidthMm() const {
-  double w = 210, h = 297;
+void TPageSetup::Paper(double& widthMm, double& heightMm) const {
   switch (paperSize_) {
-    case TPaperSize::A4: break;
-    case TPaperSize::Letter: w = 215.9, h = 279.4; break;
-    case TPaperSize::Legal: w = 215.9, h = 355.6; break;
-    case TPaperSize::Custom: w = customWidthMm_, h = customHeightMm_; break;
+    case TPaperSize::A4: widthMm = 210, heightMm = 297; break;
+    case TPaperSize::Letter: widthMm = 215.9, heightMm = 279.4; break;
+    case TPaperSize::Legal: widthMm = 215.9, heightMm = 355.6; break;
+    case TPaperSize::Custom: widthMm = customWidthMm_, heightMm = customHeightMm_; break;
   }
-  return orientation_ == TOrientation::Landscape ? h : w;
+  if (orientation_ == TOrientation::Landscape) std::swap(widthMm, heightMm);
+}
+
+double TPageSetup::WidthMm() const {
+  double w = 0, h = 0;
+  Paper(w, h);
+  return w;
 }
 
 double TPageSetup::HeightMm() const {
-  double w = 210, h = 297;
-  switch (paperSize_) {
-    case TPaperSize::A4: break;
-    case TPaperSize::Letter: w = 215.9, h = 279.4; break;
-    case TPaperSize::Legal: w = 215.9, h = 355.6; break;
-    case TPaperSize::Custom: w = customWidthMm_, h = customHeightMm_; break;
-  }
-  return orientation_ == TOrientation::Landscape ? w : h;
+  double w = 0, h = 0;
+  Paper(w, h);
+  return h;
 }
 
 int TPageSetup::WidthPixels() const { return MmToPixels(WidthMm()); }

@@ -96,6 +96,7 @@ class TPageSetup {
   int PrintableWidthPixels() const;
 
  private:
+  void Paper(double& widthMm, double& heightMm) const;
   TPaperSize paperSize_ = TPaperSize::A4;
   TOrientation orientation_ = TOrientation::Portrait;
   double customWidthMm_ = 210;
