@@ -26,7 +26,8 @@ class TBand : public TControlOwner {
   bool Transparent = true;
   TBorders Borders;
   TPageBreaking PageBreaking = TPageBreaking::None;
-  // A footer held at the page's bottom (other footers follow the page's last band).
+  // A footer held at the page's bottom (other footers follow the page's last band). Every visible footer's
+  // height is kept free on the page while the other bands are placed.
   bool AlignToBottom = false;
   // The band grows to hold its controls (an auto-sized memo that gets taller).
   bool AutoExpand = false;
@@ -172,7 +173,8 @@ class TReport {
   int PageNumber() const { return pageNumber_; }
   int RecordNumber() const { return recordNumber_; }
 
-  // Runs the handlers and lays out this report and the ones chained after it.
+  // Runs the handlers and lays out this report and the ones chained after it (each output below prepares
+  // again, so the handlers run once per print, preview or PDF).
   TPreparedReport Prepare();
   // Prepares and sends the job to the printer seam (std::logic_error when none is installed).
   void Print();

@@ -74,6 +74,18 @@ TEST(TReportControlsTest, LabelsSizeWrapRotateAndPaintTheirGround) {
   ASSERT_EQ(fill.size(), 1u);
   EXPECT_EQ(fill[0]->Color, clSilver);
   EXPECT_EQ(fill[0]->Rect, (TRect{f.X(), f.Y() + 150, 200, 20}));
+
+  testsupport::TempDir dir;
+  const std::string file = (dir / "rotulos.pdf").string();
+  f.r.SaveToPdfFile(file);
+  const std::string text = testsupport::PdfText(file);
+  for (const char* shown : {"VALOR TOTAL", "CANHOTO", "NF-e CANCELADA", "numa"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << " in\n" << text;
+  // The rotated label's letters stand one above the other.
+  const auto words = testsupport::PdfWords(file);
+  const auto rotated = std::find_if(words.begin(), words.end(), [](const auto& w) { return w.Text == "CANHOTO"; });
+  ASSERT_NE(rotated, words.end());
+  EXPECT_GT(rotated->YMax - rotated->YMin, rotated->XMax - rotated->XMin);
 }
 
 TEST(TReportControlsTest, MemoWithWholeLinesOnlyTellsHowManyLinesFit) {
