@@ -2,6 +2,9 @@
 // The banded report: a page setup, bands of controls filled in before-print handlers, data callbacks that
 // say how many records there are, and the outputs (printer, modal preview, PDF file or byte stream).
 // Reports chain into one job through NextReport. Needs a QGuiApplication in the process.
+// Use: add bands (AddBand, AddSubDetail) and their controls (band.Add<TLabel>("lNome", left, top, w, h)),
+// fill them in the BeforePrint handlers, tell the records through OnDataRecord, then Print, Preview or
+// SaveToPdfFile. Prepare gives the page model (page_model.h) the outputs draw from.
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -141,9 +144,14 @@ class TReport {
   std::string Title;
   TPageSetup Page;
   TReportPrinter Printer;
+  // The print dialog is asked before printing.
   bool ShowPrintDialog = false;
+  // Kept with the callers' settings; the engine shows no progress window (a layout takes milliseconds).
   bool ShowProgress = false;
+  // The preview window's caption (the Title when empty).
   std::string PreviewCaption;
+  // The PDF's title, author, keywords and creator; starts from DefaultPdfDocumentInfo, the Title fills an
+  // empty title.
   TPdfDocumentInfo PdfInfo;
   // The next report of the same job; not owned.
   TReport* NextReport = nullptr;
