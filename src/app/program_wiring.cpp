@@ -14,6 +14,8 @@
 #include "platform/access/forms/access_control_ui.h"
 #include "platform/access/forms/frm_acesso.h"
 #include "platform/access/forms/frm_login_window.h"
+#include "platform/report/report.h"
+#include "platform/ui/report_seams.h"
 #include "shell/atualizador.h"
 #include "shell/forms/frm_aguarde_download.h"
 #include "shell/forms/frm_backup.h"
@@ -100,6 +102,10 @@ std::unique_ptr<TControleAcessoPrograma> gAcesso;
 }  // namespace
 
 void RegistrarServicosDoPrograma() {
+  ui::InstallReportSeams();
+  // The PDFs' author and creator texts name no product.
+  report::DefaultPdfDocumentInfo().Author = "Gerador de relatórios";
+  report::DefaultPdfDocumentInfo().Creator = "Sistema de gestão";
   gAcesso = std::make_unique<TControleAcessoPrograma>();
   JanelasShell().Acesso = gAcesso.get();
   RegistrarJanela<TfrmRestore>();
@@ -125,6 +131,8 @@ void RegistrarServicosDoPrograma() {
 }
 
 void LiberarServicosDoPrograma() {
+  report::SetPrinterSeam(nullptr);
+  report::SetPreviewSeam(nullptr);
   SetFabricaJanelaAguarde(nullptr);
   JanelasShell().Acesso = nullptr;
   gAcesso.reset();
