@@ -85,6 +85,20 @@ TEST_F(JanelasBackup, AFailedBackupRecordsNoDate) {
   EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::Mensagem).back().Titulo, "Backup");
 }
 
+TEST_F(JanelasBackup, AFolderThatCannotBeMadeIsNamedAndTheWindowStaysOpen) {
+  std::ofstream(folder / "um_arquivo") << "x";
+  TfrmBackup janela(Conn());
+  janela.show();
+  dialogs.QueueArquivo((folder / "um_arquivo" / "sub" / "copia.sql").string());
+  QTest::mouseClick(janela.btnBackup, Qt::LeftButton);
+  EXPECT_TRUE(janela.isVisible());
+  EXPECT_EQ(janela.lStatus->text(), "Aguardando.");
+  EXPECT_EQ(DataBackup(), "<nada>");
+  const TDialogCall aviso = dialogs.CallsOf(TDialogCallKind::Mensagem).back();
+  EXPECT_EQ(aviso.Flags, 16);
+  EXPECT_NE(aviso.Texto.find((folder / "um_arquivo" / "sub").string()), std::string::npos) << aviso.Texto;
+}
+
 TEST_F(JanelasBackup, EscClosesTheBackupWindow) {
   TfrmBackup janela(Conn());
   janela.show();
