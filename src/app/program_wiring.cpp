@@ -1,6 +1,8 @@
 #include "program_wiring.h"
 
 #include <QCoreApplication>
+#include <QMdiArea>
+#include <QMenuBar>
 #include <memory>
 
 #include "base/config_ini.h"
@@ -53,6 +55,8 @@ class TControleAcessoPrograma : public IControleAcesso {
   void Logoff(QMdiArea* area) override {
     Garantir();
     fUi->SetMdiArea(area);
+    // The rights tree lists the items of the menu the main window really has.
+    if (area && area->window()) fUi->SetArvoreMenu(area->window()->findChild<QMenuBar*>("MainMenu"));
     fUi->Logoff();
   }
   bool Logado() const override { return fAcesso && fAcesso->Logado(); }
@@ -101,7 +105,7 @@ std::unique_ptr<TControleAcessoPrograma> gAcesso;
 
 }  // namespace
 
-void RegistrarServicosDoPrograma() {
+void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
   ui::InstallReportSeams();
   // The PDFs' author and creator texts name no product.
   report::DefaultPdfDocumentInfo().Author = "Gerador de relatórios";
@@ -119,8 +123,10 @@ void RegistrarServicosDoPrograma() {
     janela.exec();
   };
   SetFabricaJanelaAguarde(CriarJanelaAguardeDownload);
-  ServicosShell().Atualizar = [](db::TConnection& conexao, int32_t versaoBanco, TModoAtualizacao modo) {
+  ServicosShell().Atualizar = [opcoes](db::TConnection& conexao, int32_t versaoBanco, TModoAtualizacao modo) {
     TAtualizador atualizador;
+    if (opcoes.Conectividade) atualizador.Conectividade = opcoes.Conectividade;
+    if (!opcoes.CaAtualizacao.empty()) atualizador.Http.caFile = opcoes.CaAtualizacao;
     atualizador.Conector = &conexao;
     atualizador.VersaoBD = versaoBanco;
     atualizador.Terminar = [] { QCoreApplication::quit(); };
