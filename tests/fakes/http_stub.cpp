@@ -223,7 +223,7 @@ void THttpStub::Serve(int fd) {
       X509_NAME_get_text_by_NID(X509_get_subject_name(peer), NID_commonName, cn, sizeof cn);
       clientSubject = cn;
       BIO* bio = BIO_new(BIO_s_mem());
-      X509_NAME_print_ex(bio, X509_get_subject_name(peer), 0, XN_FLAG_SEP_COMMA_PLUS);
+      X509_NAME_print_ex(bio, X509_get_subject_name(peer), 0, XN_FLAG_SEP_CPLUS_SPC);
       char* data = nullptr;
       long len = BIO_get_mem_data(bio, &data);
       subjectLine.assign(data, static_cast<size_t>(len));

@@ -95,8 +95,9 @@ void AddIcpOtherNames(X509* cert, const TTaxpayerOptions& options) {
 std::string RandomPassword() {
   unsigned char raw[9];
   RAND_bytes(raw, sizeof raw);
+  static const std::string alphabet = "abcdefghijkmnpqrstuvwxyzACDEFGHJKLMNPQRTUVWXY3479";
   std::string out;
-  for (unsigned char b : raw) out += "abcdefghijkmnpqrstuvwxyzACDEFGHJKLMNPQRTUVWXY3479"[b % 50];
+  for (unsigned char b : raw) out += alphabet[b % alphabet.size()];
   return out;
 }
 

@@ -28,7 +28,7 @@ std::string PrintName(X509_NAME* name) {
   BioPtr bio(BIO_new(BIO_s_mem()));
   if (!bio) throw ECryptoError("Sem memória para ler o certificado.");
   // Stored order, ", " and " + " as separators, values as their raw bytes.
-  X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_SEP_COMMA_PLUS);
+  X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_SEP_CPLUS_SPC);
   char* data = nullptr;
   long len = BIO_get_mem_data(bio.get(), &data);
   return std::string(data, static_cast<size_t>(len));

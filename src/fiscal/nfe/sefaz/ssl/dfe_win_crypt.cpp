@@ -116,14 +116,18 @@ void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie() {
   std::optional<std::string> dados = store.ReadPkcs12(serie);
   if (!dados) throw EDAZoDFeException("Certificado Série: \"" + serie + "\", não encontrado!");
 
-  AnsiString senha = fpDFeSSL.Senha();
+  // A broken entry is refused before anyone is asked for its password.
+  crypto::TPkcs12Status status;
+  bool semSenha = crypto::ParsePkcs12(*dados, "", &status).has_value();
+  if (status == crypto::TPkcs12Status::NotPkcs12)
+    throw EDAZoDFeException("PFXDataToCertContextWinApi: DadosPFX informado não são válidos");
+
+  AnsiString senha = semSenha ? AnsiString() : fpDFeSSL.Senha();
   bool daFachada = !senha.empty();
   bool perguntada = false;
-  if (!daFachada) {
+  if (!daFachada && !semSenha) {
     if (std::optional<AnsiString> guardado = PinGuardado(serie)) {
       senha = *guardado;
-    } else if (crypto::ParsePkcs12(*dados, "")) {
-      // An entry without password needs no question.
     } else {
       std::string digitado;
       if (!InputQuerySenha("PIN do Certificado", "Informe o PIN do certificado série " + serie + ":", digitado))
@@ -133,7 +137,6 @@ void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie() {
       perguntada = true;
     }
   }
-  crypto::TPkcs12Status status;
   bool abre = crypto::ParsePkcs12(*dados, senha, &status).has_value();
   if (!abre && status == crypto::TPkcs12Status::WrongPassword) {
     crypto::Cleanse(senha);
