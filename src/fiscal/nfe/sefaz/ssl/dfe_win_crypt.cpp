@@ -271,7 +271,6 @@ std::string TDFeWinCrypt::SelecionarCertificado() {
       continue;
     }
     std::string serie = escolha >= 0 ? fpListaCertificados[escolha].NumeroSerie : "";
-    fpListaCertificados.Clear();
     if (!serie.empty()) {
       fpDFeSSL.SetNumeroSerie(serie);
       CarregarCertificado();
