@@ -178,7 +178,7 @@ TTaxpayerCertificate TTestCa::IssueTaxpayer(const TTaxpayerOptions& options) con
   out.certDer.assign(reinterpret_cast<char*>(der), static_cast<size_t>(derLen));
   OPENSSL_free(der);
   out.keyPem = KeyToPem(key);
-  out.password = RandomPassword();
+  out.password = options.password.empty() ? RandomPassword() : options.password;
   PKCS12* p12 = PKCS12_create(out.password.c_str(), "taxpayer", key, leaf, nullptr, 0, 0, 0, 0, 0);
   Check(p12 != nullptr, "PKCS#12 export");
   unsigned char* p12Der = nullptr;

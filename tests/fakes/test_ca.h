@@ -18,6 +18,7 @@ struct TTaxpayerOptions {
   std::string personOtherName;  // value of 2.16.76.1.3.1 (birth date ddmmyyyy, CPF, ...); empty: none
   long validFromSeconds = -3600;         // from now
   long validToSeconds = 365L * 24 * 3600;  // from now; negative: already expired
+  std::string password;                    // of the PKCS#12; empty: one drawn for this certificate
 };
 
 struct TTaxpayerCertificate {
