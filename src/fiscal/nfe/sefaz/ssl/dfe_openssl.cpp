@@ -37,6 +37,29 @@ void PreencherDadosCertificado(TDadosCertificado& Dados, X509* Certificado, TSSL
   Dados.Tipo = Tipo;
 }
 
+crypto::X509Ptr CertificadoDeBase64(const std::string& DadosX509Base64) {
+  std::string der;
+  if (!crypto::Base64Decode(DadosX509Base64, der)) return nullptr;
+  return crypto::CertificateFromDer(der);
+}
+
+AnsiString ResumoOuAssinatura(EVP_PKEY* Chave, const EVP_MD* Digest, const AnsiString& Dados, bool Assina) {
+  if (!Assina) return crypto::DigestBytes(Digest, Dados);
+  try {
+    return crypto::SignBytes(Chave, Digest, Dados);
+  } catch (const crypto::ECryptoError& e) {
+    throw EDAZoDFeException(e.Message());
+  }
+}
+
+bool ConferirResumo(X509* Certificado, const EVP_MD* Digest, const AnsiString& Dados, const AnsiString& Hash,
+                    bool Assinado) {
+  // Exactly the digest: bytes that merely contain it do not match.
+  if (!Assinado) return crypto::DigestBytes(Digest, Dados) == Hash;
+  crypto::PKeyPtr publica(Certificado ? X509_get_pubkey(Certificado) : nullptr);
+  return publica && crypto::VerifyBytes(publica.get(), Digest, Dados, Hash);
+}
+
 // ---- TDFeOpenSSL ----
 
 TDFeOpenSSL::TDFeOpenSSL(TDFeSSL& ADFeSSL) : TDFeSSLCryptClass(ADFeSSL) { crypto::InitOpenSSL(); }
@@ -64,12 +87,7 @@ AnsiString TDFeOpenSSL::CalcHash(const AnsiString& AStream, TSSLDgst Digest, boo
   const EVP_MD* md = crypto::DigestByName(nome);
   if (Assina && !fChave) CarregarCertificado();
   if (!md) throw EDAZoDFeException("Erro ao carregar Digest: " + nome);
-  if (!Assina) return crypto::DigestBytes(md, AStream);
-  try {
-    return crypto::SignBytes(fChave.get(), md, AStream);
-  } catch (const crypto::ECryptoError& e) {
-    throw EDAZoDFeException(e.Message());
-  }
+  return ResumoOuAssinatura(fChave.get(), md, AStream, Assina);
 }
 
 bool TDFeOpenSSL::ValidarHash(const AnsiString& AStream, TSSLDgst Digest, const AnsiString& Hash, bool Assinado) {
@@ -77,9 +95,7 @@ bool TDFeOpenSSL::ValidarHash(const AnsiString& AStream, TSSLDgst Digest, const 
   const EVP_MD* md = crypto::DigestByName(nome);
   if (Assinado && !fCertificado) CarregarCertificado();
   if (!md) throw EDAZoDFeException("Erro ao carregar Digest: " + nome);
-  if (!Assinado) return crypto::DigestBytes(md, AStream) == Hash;  // exactly the digest, nothing around it
-  crypto::PKeyPtr publica(X509_get_pubkey(fCertificado.get()));
-  return publica && crypto::VerifyBytes(publica.get(), md, AStream, Hash);
+  return ConferirResumo(fCertificado.get(), md, AStream, Hash, Assinado);
 }
 
 void TDFeOpenSSL::DescarregarCertificado() {
@@ -90,9 +106,7 @@ void TDFeOpenSSL::DescarregarCertificado() {
 
 bool TDFeOpenSSL::CarregarCertificadoPublico(const std::string& DadosX509Base64) {
   DescarregarCertificado();
-  std::string der;
-  if (!crypto::Base64Decode(DadosX509Base64, der)) return false;
-  fCertificado = crypto::CertificateFromDer(der);
+  fCertificado = CertificadoDeBase64(DadosX509Base64);
   if (!fCertificado) return false;
   PreencherDadosCertificado(fpDadosCertificado, fCertificado.get(), tpcA1);
   fpCertificadoLido = true;

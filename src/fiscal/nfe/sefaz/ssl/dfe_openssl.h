@@ -13,6 +13,13 @@ std::string NomeDigestOpenSSL(TSSLDgst Digest);
 // The record filled from a certificate: names, serial, thumbprint, ICP-Brasil CNPJ or CPF when the subject
 // gives none, end of validity in local time, DER in Base64; Tipo as given.
 void PreencherDadosCertificado(TDadosCertificado& Dados, X509* Certificado, TSSLTipoCertificado Tipo);
+// The certificate of Base64 DER text; nullptr when it holds none.
+crypto::X509Ptr CertificadoDeBase64(const std::string& DadosX509Base64);
+// The raw digest, or (Assina) its RSA PKCS#1 v1.5 signature with the key.
+AnsiString ResumoOuAssinatura(EVP_PKEY* Chave, const EVP_MD* Digest, const AnsiString& Dados, bool Assina);
+// Hash equals the raw digest exactly, or (Assinado) is the certificate's RSA signature of the data.
+bool ConferirResumo(X509* Certificado, const EVP_MD* Digest, const AnsiString& Dados, const AnsiString& Hash,
+                    bool Assinado);
 
 class TDFeOpenSSL : public TDFeSSLCryptClass {
  public:

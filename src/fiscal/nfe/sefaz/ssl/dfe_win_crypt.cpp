@@ -192,22 +192,17 @@ const EVP_MD* TDFeWinCrypt::Digest(TSSLDgst Digest) const {
 
 AnsiString TDFeWinCrypt::CalcHash(const AnsiString& AStream, TSSLDgst Digest, bool Assina) {
   const EVP_MD* md = this->Digest(Digest);
-  if (!Assina) return crypto::DigestBytes(md, AStream);
-  CarregarCertificadoSeNecessario();
-  if (!fChave) throw EDAZoDFeException("Certificado não pode ser carregado po MS CryptoAPI");
-  try {
-    return crypto::SignBytes(fChave.get(), md, AStream);
-  } catch (const crypto::ECryptoError& e) {
-    throw EDAZoDFeException(e.Message());
+  if (Assina) {
+    CarregarCertificadoSeNecessario();
+    if (!fChave) throw EDAZoDFeException("Certificado não pode ser carregado po MS CryptoAPI");
   }
+  return ResumoOuAssinatura(fChave.get(), md, AStream, Assina);
 }
 
 bool TDFeWinCrypt::ValidarHash(const AnsiString& AStream, TSSLDgst Digest, const AnsiString& Hash, bool Assinado) {
   const EVP_MD* md = this->Digest(Digest);
-  if (!Assinado) return crypto::DigestBytes(md, AStream) == Hash;  // exactly the digest, nothing around it
-  CarregarCertificadoSeNecessario();
-  crypto::PKeyPtr publica(X509_get_pubkey(fCertificado.get()));
-  return publica && crypto::VerifyBytes(publica.get(), md, AStream, Hash);
+  if (Assinado) CarregarCertificadoSeNecessario();
+  return ConferirResumo(fCertificado.get(), md, AStream, Hash, Assinado);
 }
 
 void TDFeWinCrypt::DescarregarCertificado() {
@@ -281,9 +276,7 @@ std::string TDFeWinCrypt::SelecionarCertificado() {
 
 bool TDFeWinCrypt::CarregarCertificadoPublico(const std::string& DadosX509Base64) {
   DescarregarCertificado();
-  std::string der;
-  if (!crypto::Base64Decode(DadosX509Base64, der)) return false;
-  fCertificado = crypto::CertificateFromDer(der);
+  fCertificado = CertificadoDeBase64(DadosX509Base64);
   if (!fCertificado) return false;
   PreencherDadosCertificado(fpDadosCertificado, fCertificado.get(), tpcDesconhecido);
   fpCertificadoLido = !fpDadosCertificado.SubjectName().empty();
