@@ -50,4 +50,11 @@ TEST_F(SecretStores, SettingsTableKeepsTheProtectedValue) {
   EXPECT_EQ(segredo, crypto::RevelarSegredo(GetConfig("PIX", "ClientSecret", Variant(""), Conn()).AsString()));
 }
 
+TEST_F(SecretStores, TooLongForTheColumnFailsInsteadOfBeingCut) {
+  std::string longo = crypto::ProtegerSegredo(std::string(400, 's'));
+  ASSERT_GT(longo.size(), 500u);
+  EXPECT_THROW(SetConfig("PIX", "Token", Variant(longo), Conn(), true), Exception);
+  EXPECT_EQ("", GetConfig("PIX", "Token", Variant(""), Conn()).AsString());
+}
+
 }  // namespace

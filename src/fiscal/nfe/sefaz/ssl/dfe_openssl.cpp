@@ -182,6 +182,9 @@ void TDFeHttpOpenSSL::Execute() {
   if (!SoapAction.empty()) linhas.push_back("SOAPAction: \"" + SoapAction + "\"");
   for (const std::string& linha : HeaderReq.Lines()) linhas.push_back(linha);
   net::THttpResponse resposta = fHttp.Perform(Method, URL, linhas, DataReq);
+  // The password is needed for the handshake only; it is not kept between requests.
+  crypto::Cleanse(fHttp.Settings().clientKeyPassword);
+  crypto::Cleanse(fConfiguracao.settings.clientKeyPassword);
   HTTPResultCode = static_cast<int>(resposta.status);
   InternalErrorCode = resposta.errorCode;
   if (!resposta.Completed()) {
