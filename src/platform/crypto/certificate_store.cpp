@@ -77,14 +77,7 @@ std::string TCertificateStore::FolderOf(bool localMachine, const std::string& st
       storeName.find('\0') != std::string::npos)
     throw ECryptoError("Nome de repositório de certificados inválido: " + storeName);
   if (localMachine) return ApplicationFolder() + "Certificados/" + storeName;
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home ? home : "") + "/.local/share";
-  }
-  return base + "/velmora/certificados/" + storeName;
+  return XdgBaseFolder("XDG_DATA_HOME", "/.local/share") + "/velmora/certificados/" + storeName;
 }
 
 std::optional<std::string> TCertificateStore::Import(const std::string& pkcs12, const std::string& password) {

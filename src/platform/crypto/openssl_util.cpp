@@ -7,6 +7,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace crypto {
@@ -146,6 +147,12 @@ std::string RandomBytes(size_t count) {
 void Cleanse(std::string& text) {
   if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
   text.clear();
+}
+
+std::string XdgBaseFolder(const char* variable, const char* homeFallback) {
+  if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + homeFallback;
 }
 
 }  // namespace crypto

@@ -53,5 +53,8 @@ std::string HexUpper(std::string_view bytes);
 std::string RandomBytes(size_t count);
 // Overwrites the text's bytes before it goes away.
 void Cleanse(std::string& text);
+// A base directory of the XDG rule: the variable's value when it is an absolute path, else $HOME + fallback
+// ("/.local/share", "/.config").
+std::string XdgBaseFolder(const char* variable, const char* homeFallback);
 
 }  // namespace crypto

@@ -131,14 +131,7 @@ std::string ArquivoChaveSegredos() {
     std::lock_guard lock(CaminhoMutex());
     if (!CaminhoDefinido().empty()) return CaminhoDefinido();
   }
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home ? home : "") + "/.config";
-  }
-  return base + "/velmora/segredos.chave";
+  return XdgBaseFolder("XDG_CONFIG_HOME", "/.config") + "/velmora/segredos.chave";
 }
 
 void SetArquivoChaveSegredos(const std::string& caminho) {

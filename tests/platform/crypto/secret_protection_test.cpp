@@ -162,6 +162,20 @@ TEST_F(SecretProtection, MissingKeyFileIsNamedAndNotCreatedWhenOpening) {
   EXPECT_FALSE(std::filesystem::exists(Chave()));
 }
 
+TEST(SecretProtectionPath, DefaultFollowsTheConfigHome) {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string saved = xdg ? xdg : "";
+  crypto::SetArquivoChaveSegredos("");
+  setenv("XDG_CONFIG_HOME", "/etc-do-usuario", 1);
+  EXPECT_EQ("/etc-do-usuario/velmora/segredos.chave", crypto::ArquivoChaveSegredos());
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(std::string(std::getenv("HOME")) + "/.config/velmora/segredos.chave", crypto::ArquivoChaveSegredos());
+  crypto::SetArquivoChaveSegredos("/outro/lugar.chave");
+  EXPECT_EQ("/outro/lugar.chave", crypto::ArquivoChaveSegredos());
+  crypto::SetArquivoChaveSegredos("");
+  if (xdg) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
 TEST_F(SecretProtection, KeyFolderThatCannotBeMadeIsAFileError) {
   std::ofstream(dir / "arquivo") << "x";
   crypto::SetArquivoChaveSegredos((dir / "arquivo" / "velmora" / "segredos.chave").string());
