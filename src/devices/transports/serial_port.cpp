@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "devices/transports/device_types.h"
-#include "devices/transports/serial_speed.h"
+#include "devices/transports/serial_line.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/text.h"
 
@@ -49,42 +49,6 @@ class TLinhasSistema : public ISerialLines {
     return bits;
   }
 };
-
-speed_t ConstanteVelocidade(int baud) {
-  switch (baud) {
-    case 50: return B50;
-    case 75: return B75;
-    case 110: return B110;
-    case 134: return B134;
-    case 150: return B150;
-    case 200: return B200;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 1800: return B1800;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 500000: return B500000;
-    case 576000: return B576000;
-    case 921600: return B921600;
-    case 1000000: return B1000000;
-    case 1152000: return B1152000;
-    case 1500000: return B1500000;
-    case 2000000: return B2000000;
-    case 2500000: return B2500000;
-    case 3000000: return B3000000;
-    case 3500000: return B3500000;
-    case 4000000: return B4000000;
-    default: return 0;
-  }
-}
 
 int CodigoAbertura(int erro) {
   switch (erro) {
@@ -181,47 +145,8 @@ void TBlockSerial::Connect(const std::string& porta) {
 
 void TBlockSerial::Config(int baud, int bits, char parity, int stop, bool softflow, bool hardflow) {
   if (!Pronta()) return;
-  termios t{};
-  if (tcgetattr(fd_, &t) != 0) {
-    Falha(CodigoAbertura(errno), DescricaoErroSistema(errno));
-    return;
-  }
-  cfmakeraw(&t);
-  t.c_cflag |= CLOCAL | CREAD;
-  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-  switch (bits) {
-    case 5: t.c_cflag |= CS5; break;
-    case 6: t.c_cflag |= CS6; break;
-    case 7: t.c_cflag |= CS7; break;
-    default: t.c_cflag |= CS8; break;
-  }
-  switch (parity) {
-    case 'O': t.c_cflag |= PARENB | PARODD; break;
-    case 'E': t.c_cflag |= PARENB; break;
-    case 'M': t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case 'S': t.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
-  }
-  if (stop != 0) t.c_cflag |= CSTOPB;
-  if (hardflow) t.c_cflag |= CRTSCTS;
-  t.c_iflag &= ~(IXON | IXOFF | IXANY);
-  if (softflow) {
-    t.c_iflag |= IXON | IXOFF;
-    t.c_cc[VSTART] = 0x11;
-    t.c_cc[VSTOP] = 0x13;
-  }
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-  speed_t constante = ConstanteVelocidade(baud);
-  if (constante != 0) {
-    cfsetispeed(&t, constante);
-    cfsetospeed(&t, constante);
-  }
-  if (tcsetattr(fd_, TCSANOW, &t) != 0) {
+  if (!ConfigurarLinhaSerial(fd_, {baud, bits, parity, stop, softflow, hardflow}))
     Falha(13, DescricaoErroSistema(errno));
-    return;
-  }
-  if (constante == 0 && !DefinirVelocidadeLivre(fd_, baud)) Falha(13, DescricaoErroSistema(errno));
 }
 
 void TBlockSerial::SetRTS(bool ligado) {
