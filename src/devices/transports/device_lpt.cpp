@@ -78,12 +78,14 @@ int TDAZoDeviceLPT::Abrir() {
   std::error_code erro;
   bool existe = std::filesystem::exists(caminho, erro);
   int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  if (UsarStream) {
-    flags = (flags & ~O_WRONLY) | O_RDWR;
-    if (!(arquivo && existe)) flags |= O_CREAT | O_TRUNC;
-  } else {
-    flags |= arquivo && existe ? O_APPEND : O_CREAT | O_TRUNC;
-  }
+  if (UsarStream) flags = (flags & ~O_WRONLY) | O_RDWR;
+  // A port's node is opened as it is: creating a missing one would leave a plain file among the devices.
+  if (!arquivo)
+    flags |= UsarStream ? 0 : O_TRUNC;
+  else if (existe)
+    flags |= UsarStream ? 0 : O_APPEND;
+  else
+    flags |= O_CREAT | O_TRUNC;
   int fd = open(caminho.c_str(), flags, 0666);
   if (fd < 0) {
     int codigo = errno;
