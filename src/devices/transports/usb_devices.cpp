@@ -259,7 +259,8 @@ void TDAZoUSBWinDeviceAPI::LoadAPI() {
     std::lock_guard lock(fabricaMutex);
     fabrica = Fabrica();
   }
-  FSystem = fabrica ? fabrica() : CriarUSBSysfs();
+  if (fabrica) FSystem = fabrica();
+  if (!FSystem) FSystem = CriarUSBSysfs();
 }
 
 void TDAZoUSBWinDeviceAPI::UnLoadAPI() { FSystem.reset(); }
