@@ -109,7 +109,7 @@ void TDAZoDeviceBlueTooth::EnviaString(const AnsiString& AString) {
       Sleep(std::max(100, static_cast<int>(static_cast<double>(AString.size()) / 9600.0 * 1000.0)));
       return;
     } catch (const Exception& e) {
-      if (LowerCase(e.Message()).find("ioexception") == std::string::npos || reconexoes >= 5) DoException(e);
+      if (LowerCase(e.Message()).find("ioexception") == std::string::npos || reconexoes >= 5) DoRethrow(e);
       fsBlueToothSocket->Close();
       fsBlueToothSocket.reset();
       Sleep(100);

@@ -45,6 +45,11 @@ class TDAZoDeviceClass {
     GravaLog(ClassName() + ": " + e.Message());
     throw e;
   }
+  // Inside a catch block: logs class name + ": " + message and raises the caught exception again, its class kept.
+  [[noreturn]] void DoRethrow(const std::exception& e) const {
+    GravaLog(ClassName() + ": " + e.what());
+    throw;
+  }
   TDAZoDevice* Owner() const noexcept { return fpOwner; }
   const std::string& Porta() const noexcept { return fpPorta; }
 
