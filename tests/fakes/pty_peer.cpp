@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -54,6 +55,15 @@ std::string TPtyPeer::ReadSome(int waitMs) {
   char bloco[4096];
   ssize_t n = read(master_, bloco, sizeof bloco);
   return n > 0 ? std::string(bloco, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace fakes
+
+namespace fakes {
+
+int TPtyPeer::PendingAtSlave() const {
+  int n = 0;
+  return ioctl(slave_, FIONREAD, &n) == 0 ? n : 0;
 }
 
 }  // namespace fakes

@@ -21,6 +21,8 @@ class TPtyPeer {
   std::string Read(size_t bytes, int waitMs = 5000);
   // What arrives first within waitMs, or "".
   std::string ReadSome(int waitMs);
+  // Bytes the device sent that the program's side holds unread.
+  int PendingAtSlave() const;
 
  private:
   int master_ = -1;

@@ -42,6 +42,9 @@ TEST_F(SerialTest, OpeningConfiguresTheLineAndDiscardsPendingInput) {
   TPtyPeer peer;
   Link(3, peer);
   peer.Write("stale answer");
+  // The bytes are on the program's side before it opens the port.
+  for (int i = 0; i < 500 && peer.PendingAtSlave() < 12; ++i) peer.ReadSome(10);
+  ASSERT_EQ(peer.PendingAtSlave(), 12);
   TDAZoDevice device;
   device.SetPorta("COM3");
   device.SetParamsString("BAUD=19200 DATA=7 PARITY=E STOP=2");

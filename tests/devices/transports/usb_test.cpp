@@ -205,6 +205,8 @@ TEST_F(UsbTest, OpeningFailuresSayWhy) {
 
 TEST_F(UsbTest, SendsAndReadsOnTheNode) {
   TDAZoDevice device;
+  device.SetArqLOG((dir_ / "usb.log").string());
+  EXPECT_EQ(device.WinUSB().LogFile, (dir_ / "usb.log").string());
   device.SetPorta("USB");
   device.SetSendBytesCount(3);
   device.Ativar();
@@ -225,6 +227,10 @@ TEST_F(UsbTest, SendsAndReadsOnTheNode) {
   ::send(peer, "xyz", 3, 0);
   EXPECT_EQ(device.LeString(1000), "xyz");
   EXPECT_EQ(device.LeString(20, 0, "\r"), "");
+  // The manager's own lines carry " - " after the time stamp.
+  std::string log = devtest::ReadFile(dir_ / "usb.log");
+  EXPECT_NE(log.find(" - ReceiveNumBytes: BytesToRead: 10, TimeOut: 30"), std::string::npos);
+  EXPECT_NE(log.find(" - ReceiveTerminated: Terminator: F, TimeOut: 1000"), std::string::npos);
 }
 
 TEST_F(UsbTest, WriteThatDoesNotGoThroughTimesOut) {
