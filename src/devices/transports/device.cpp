@@ -415,13 +415,7 @@ void TDAZoDevice::Assign(const TDAZoDevice& Source) {
 
 void TDAZoDevice::GravaLog(const std::string& AString, bool Traduz) const {
   if (fsArqLOG.empty()) return;
-  TDateTime agora = Now();
-  TTimeParts t = DecodeTime(agora);
-  TDateParts d = DecodeDate(agora);
-  char carimbo[32];
-  std::snprintf(carimbo, sizeof carimbo, "-- %02d/%02d %02d:%02d:%02d:%03d ", d.day, d.month, t.hour, t.minute,
-                t.second, t.millisecond);
-  GravarLog(fsArqLOG, carimbo + (Traduz ? TraduzirControles(AString) : AString), false);
+  GravarLog(fsArqLOG, CarimboLog() + " " + (Traduz ? TraduzirControles(AString) : AString), false);
 }
 
 TBlockSerial& TDAZoDevice::Serial() { return fsDeviceSerial->Serial(); }

@@ -7,16 +7,6 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/text.h"
 
-namespace {
-
-std::string Formatar(const char* modelo, const std::string& valor) {
-  char texto[512];
-  std::snprintf(texto, sizeof texto, modelo, valor.c_str());
-  return texto;
-}
-
-}  // namespace
-
 TDAZoDeviceBlueTooth::~TDAZoDeviceBlueTooth() {
   if (fsBlueToothSocket) fsBlueToothSocket->Close();
 }
@@ -71,7 +61,7 @@ void TDAZoDeviceBlueTooth::Conectar(const std::string& APorta, int ATimeOutMilis
   nome = Trim(nome);
   fsTemDispositivo = GetBluetoothDevice(nome, fsBlueToothDevice);
   if (!fsTemDispositivo)
-    DoException(EDAZoDeviceException(Formatar("Dispositivo [%s] não encontrado ou não pareado", APorta)));
+    DoException(EDAZoDeviceException(FormatarMensagem("Dispositivo [%s] não encontrado ou não pareado", APorta)));
   SetTimeOutMilissegundos(ATimeOutMilissegundos);
   AbrirConexao();
 }
@@ -79,7 +69,7 @@ void TDAZoDeviceBlueTooth::Conectar(const std::string& APorta, int ATimeOutMilis
 void TDAZoDeviceBlueTooth::AbrirConexao() {
   if (!fsTemDispositivo) return;
   IBluetoothManager* manager = BluetoothManager();
-  std::string falha = Formatar("Erro ao conectar com Dispositivo [%s]", fsBlueToothDevice.Name);
+  std::string falha = FormatarMensagem("Erro ao conectar com Dispositivo [%s]", fsBlueToothDevice.Name);
   if (manager != nullptr) fsBlueToothSocket = manager->CreateSocket(fsBlueToothDevice, kUUIDPortaSerial, false);
   if (!fsBlueToothSocket) DoException(EDAZoDeviceException(falha));
   try {

@@ -90,9 +90,7 @@ int TDAZoDeviceLPT::Abrir() {
   if (fd < 0) {
     int codigo = errno;
     if (UsarStream && !arquivo) {
-      char texto[512];
-      std::snprintf(texto, sizeof texto, "Porta %s não acessível", fpPorta.c_str());
-      DoException(EStreamError(texto));
+      DoException(EStreamError(FormatarMensagem("Porta %s não acessível", fpPorta)));
     }
     DoException(EFileError(caminho, codigo));
   }
@@ -164,9 +162,7 @@ void TDAZoDeviceLPT::EnviarComThread(const AnsiString& AString) {
   std::string erro = thread->Erro();
   thread.reset();
   if (estourou) {
-    char texto[512];
-    std::snprintf(texto, sizeof texto, "Erro gravando em: %s ", fpPorta.c_str());
-    DoException(EDAZoDeviceException(texto));
+    DoException(EDAZoDeviceException(FormatarMensagem("Erro gravando em: %s ", fpPorta)));
   }
   // A send that failed in the thread is not a success.
   if (!erro.empty()) DoException(EDAZoDeviceException(erro));

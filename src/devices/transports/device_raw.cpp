@@ -6,16 +6,6 @@
 #include "devices/transports/spooler.h"
 #include "platform/rtl/text.h"
 
-namespace {
-
-std::string Formatar(const char* modelo, const std::string& valor) {
-  char texto[512];
-  std::snprintf(texto, sizeof texto, modelo, valor.c_str());
-  return texto;
-}
-
-}  // namespace
-
 void TDAZoDeviceRaw::Conectar(const std::string& APorta, int ATimeOutMilissegundos) {
   TDAZoDeviceClass::Conectar(APorta, ATimeOutMilissegundos);
   GetPrinterIndex();
@@ -48,7 +38,7 @@ int TDAZoDeviceRaw::GetPrinterIndex() {
       size_t barra = item.find('\\', 2);
       if (barra != std::string::npos && SameText(item.substr(barra + 1), nome)) indice = static_cast<int>(i);
     }
-    if (indice < 0) DoException(EDAZoDeviceException(Formatar("Impressora não encontrada [%s]", nome)));
+    if (indice < 0) DoException(EDAZoDeviceException(FormatarMensagem("Impressora não encontrada [%s]", nome)));
   } else {
     indice = spooler->ImpressoraPadrao();
     if (indice < 0) {
@@ -66,13 +56,13 @@ void TDAZoDeviceRaw::EnviaString(const AnsiString& AString) {
   std::shared_ptr<ISpooler> spooler = Spooler();
   std::vector<std::string> impressoras = spooler->Impressoras();
   if (indice >= static_cast<int>(impressoras.size()))
-    DoException(EDAZoDeviceException(Formatar("Impressora não encontrada [%s]", fpPorta)));
+    DoException(EDAZoDeviceException(FormatarMensagem("Impressora não encontrada [%s]", fpPorta)));
   const std::string nome = impressoras[static_cast<size_t>(indice)];
   std::string erro;
   std::string falha;
   {
     std::unique_ptr<ISpoolerPrinter> impressora = spooler->Abrir(nome, erro);
-    if (!impressora) DoException(EDAZoDeviceException(Formatar("Impressora não encontrada [%s]", nome)));
+    if (!impressora) DoException(EDAZoDeviceException(FormatarMensagem("Impressora não encontrada [%s]", nome)));
     if (!impressora->IniciarDocumento(fpOwner->NomeDocumento(), "RAW", erro) || !impressora->Gravar(AString, erro) ||
         !impressora->TerminarDocumento(erro))
       falha = erro.empty() ? "erro do spooler" : erro;

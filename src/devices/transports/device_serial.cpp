@@ -5,16 +5,6 @@
 #include "devices/transports/device.h"
 #include "platform/rtl/datetime.h"
 
-namespace {
-
-std::string Formatar(const char* modelo, const std::string& valor) {
-  char texto[512];
-  std::snprintf(texto, sizeof texto, modelo, valor.c_str());
-  return texto;
-}
-
-}  // namespace
-
 TDAZoDeviceSerial::TDAZoDeviceSerial(TDAZoComponent* AOwner) : TDAZoDeviceClass(AOwner), fsSerial(true) {}
 
 void TDAZoDeviceSerial::Conectar(const std::string& APorta, int ATimeOutMilissegundos) {
@@ -27,7 +17,7 @@ void TDAZoDeviceSerial::Conectar(const std::string& APorta, int ATimeOutMilisseg
     Limpar();
   } catch (const ESerialError& e) {
     Desconectar(true);
-    if (e.ErrorCode() == 2) DoException(EDAZoDeviceException(Formatar("Porta %s não encontrada", APorta)));
+    if (e.ErrorCode() == 2) DoException(EDAZoDeviceException(FormatarMensagem("Porta %s não encontrada", APorta)));
     DoException(EDAZoDeviceException(e.Message()));
   } catch (const Exception& e) {
     Desconectar(true);
@@ -91,7 +81,7 @@ void TDAZoDeviceSerial::EnviaString(const AnsiString& AString) {
   } catch (const ESerialError& e) {
     DoException(e);
   }
-  if (falhas >= 10) DoException(EDAZoDeviceException(Formatar("Erro ao enviar dados para a porta: %s", fpPorta)));
+  if (falhas >= 10) DoException(EDAZoDeviceException(FormatarMensagem("Erro ao enviar dados para a porta: %s", fpPorta)));
 }
 
 void TDAZoDeviceSerial::EnviaByte(uint8_t AByte) {

@@ -54,3 +54,8 @@ inline constexpr int kErroTimeOut = 9997;
 
 // The system text of an errno value.
 std::string DescricaoErroSistema(int erro);
+// A message with its "%s" markers filled in order.
+std::string FormatarMensagem(const char* modelo, const std::string& valor);
+std::string FormatarMensagem(const char* modelo, const std::string& valor1, const std::string& valor2);
+// "-- dd/mm hh:nn:ss:zzz" of the local time, which starts every device log line.
+std::string CarimboLog();

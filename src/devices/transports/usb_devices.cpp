@@ -51,12 +51,6 @@ int NumeroOuZero(const std::string& texto) {
   }
 }
 
-std::string Formatar(const char* modelo, const std::string& a, const std::string& b) {
-  char texto[1024];
-  std::snprintf(texto, sizeof texto, modelo, a.c_str(), b.c_str());
-  return texto;
-}
-
 // Where a serial port in parentheses starts and ends in a name, or npos.
 size_t InicioPortaCOM(const std::string& nome, size_t& fim) {
   std::string maiuscula = UpperCase(nome);
@@ -77,7 +71,7 @@ void SetUSBSystemFactory(std::function<std::unique_ptr<IUSBSystem>()> fabrica) {
 }
 
 void ValidarIdUSB(const std::string& campo, const std::string& valor) {
-  if (!Hexadecimal(valor)) throw EDAZoDeviceException(Formatar("%s inválido [%s]", campo, valor));
+  if (!Hexadecimal(valor)) throw EDAZoDeviceException(FormatarMensagem("%s inválido [%s]", campo, valor));
 }
 
 std::string PortaCOMDoNome(const std::string& nome) {
@@ -122,9 +116,7 @@ void TDAZoUSBIDDataBase::SetFileName(const std::string& valor) {
   if (valor == FFileName) return;
   std::error_code erro;
   if (!valor.empty() && !std::filesystem::exists(valor, erro)) {
-    char texto[1024];
-    std::snprintf(texto, sizeof texto, "Arquivo: %s não encontrado", valor.c_str());
-    throw EDAZoDeviceException(texto);
+    throw EDAZoDeviceException(FormatarMensagem("Arquivo: %s não encontrado", valor));
   }
   FFileName = valor;
   Load();
@@ -347,15 +339,13 @@ void TDAZoUSBWinDeviceAPI::Connect(const std::string& AInterfaceName) {
   } else {
     FDeviceIndex = FDeviceList.FindDeviceByDescription(nome);
     if (FDeviceIndex < 0) {
-      char texto[1024];
-      std::snprintf(texto, sizeof texto, "Erro, dispositivo [%s] não encontrado", AInterfaceName.c_str());
-      throw EDAZoDeviceException(texto);
+      throw EDAZoDeviceException(FormatarMensagem("Erro, dispositivo [%s] não encontrado", AInterfaceName));
     }
   }
   if (FDeviceIndex >= 0) caminho = FDeviceList.Items(FDeviceIndex).DeviceInterface();
   int fd = Sistema().Abrir(caminho);
   if (fd < 0)
-    throw EDAZoDeviceException(Formatar("Erro %s ao abrir o Porta USB %s", CodigoErroHex(errno), AInterfaceName));
+    throw EDAZoDeviceException(FormatarMensagem("Erro %s ao abrir o Porta USB %s", CodigoErroHex(errno), AInterfaceName));
   FUSBHandle = fd;
   FInterfaceName = AInterfaceName;
   FInternalBuffer.clear();
@@ -368,7 +358,7 @@ void TDAZoUSBWinDeviceAPI::Close() {
   std::string nome = FInterfaceName;
   FInterfaceName.clear();
   FInternalBuffer.clear();
-  if (close(fd) != 0) throw EDAZoDeviceException(Formatar("Erro %s ao fechar a Porta USB %s", CodigoErroHex(errno), nome));
+  if (close(fd) != 0) throw EDAZoDeviceException(FormatarMensagem("Erro %s ao fechar a Porta USB %s", CodigoErroHex(errno), nome));
 }
 
 int TDAZoUSBWinDeviceAPI::SendData(const std::string& AData, int ATimeout) {
@@ -468,14 +458,6 @@ void TDAZoUSBWinDeviceAPI::DoLog(const std::string& AMessage, bool Translate, bo
   bool tratado = false;
   if (OnLog) OnLog(linha, tratado);
   if (tratado || LogFile.empty()) return;
-  if (AddTimeStamp) {
-    TDateTime agora = Now();
-    TDateParts d = DecodeDate(agora);
-    TTimeParts t = DecodeTime(agora);
-    char carimbo[40];
-    std::snprintf(carimbo, sizeof carimbo, "-- %02d/%02d %02d:%02d:%02d:%03d - ", d.day, d.month, t.hour, t.minute,
-                  t.second, t.millisecond);
-    linha = carimbo + linha;
-  }
+  if (AddTimeStamp) linha = CarimboLog() + " - " + linha;
   GravarLog(LogFile, linha, false);
 }

@@ -75,23 +75,12 @@ TEST_F(BluetoothTest, DisabledAdapterIsEnabledBeforeConnecting) {
 }
 
 TEST_F(BluetoothTest, ConnectionFailuresNameThePortOrTheDevice) {
-  auto error = [](const std::string& port) -> std::string {
-    TDAZoDevice device;
-    device.SetPorta(port);
-    try {
-      device.Ativar();
-    } catch (const EDAZoDeviceException& e) {
-      EXPECT_FALSE(device.Ativo());
-      return e.what();
-    }
-    return "connected";
-  };
-  EXPECT_EQ(error("BTH:Zebra"), "Dispositivo [BTH:Zebra] não encontrado ou não pareado");
+  EXPECT_EQ(devtest::OpenError("BTH:Zebra"), "Dispositivo [BTH:Zebra] não encontrado ou não pareado");
   bt_->createFails = true;
-  EXPECT_EQ(error("BTH:MPT"), "Erro ao conectar com Dispositivo [MPT-II]");
+  EXPECT_EQ(devtest::OpenError("BTH:MPT"), "Erro ao conectar com Dispositivo [MPT-II]");
   bt_->createFails = false;
   bt_->connectFails = true;
-  EXPECT_EQ(error("BTH:MPT"), "Erro ao conectar com Dispositivo [MPT-II]");
+  EXPECT_EQ(devtest::OpenError("BTH:MPT"), "Erro ao conectar com Dispositivo [MPT-II]");
 }
 
 TEST_F(BluetoothTest, SendPausesForTheBytesAtNinetySixHundredPerSecond) {

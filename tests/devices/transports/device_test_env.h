@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "devices/transports/bluetooth.h"
+#include "devices/transports/device.h"
 #include "devices/transports/spooler.h"
 #include "devices/transports/usb_devices.h"
 #include "platform/rtl/datetime.h"
@@ -79,6 +82,19 @@ inline std::vector<std::string> LogLines(const std::filesystem::path& path) {
   std::string line;
   while (std::getline(in, line)) lines.push_back(line.substr(std::min<size_t>(line.size(), 22)));
   return lines;
+}
+
+// The message of opening the port, which must leave the device closed; "opened" when it opened.
+inline std::string OpenError(const std::string& port) {
+  TDAZoDevice device;
+  device.SetPorta(port);
+  try {
+    device.Ativar();
+  } catch (const EDAZoDeviceException& e) {
+    EXPECT_FALSE(device.Ativo()) << port;
+    return e.what();
+  }
+  return "opened";
 }
 
 // The spooler: printers, default, and every job with its printer, document name, data type and bytes.

@@ -92,17 +92,6 @@ class RawTest : public ::testing::Test {
     SetSpooler(spooler_);
   }
   void TearDown() override { SetSpooler(nullptr); }
-  std::string Error(const std::string& port) {
-    TDAZoDevice device;
-    device.SetPorta(port);
-    try {
-      device.Ativar();
-    } catch (const EDAZoDeviceException& e) {
-      EXPECT_FALSE(device.Ativo());
-      return e.what();
-    }
-    return "";
-  }
   std::string JobPrinter(const std::string& port) {
     TDAZoDevice device;
     device.SetPorta(port);
@@ -122,9 +111,9 @@ TEST_F(RawTest, PortsFindTheirPrinter) {
   EXPECT_EQ(JobPrinter("raw:Balcao"), "\\\\server\\Balcao");
   EXPECT_EQ(JobPrinter("RAW:\\\\server\\Balcao"), "\\\\server\\Balcao");
   EXPECT_EQ(JobPrinter("CAIXA"), "Caixa");
-  EXPECT_EQ(Error("RAW:Cozinha"), "Impressora não encontrada [Cozinha]");
+  EXPECT_EQ(devtest::OpenError("RAW:Cozinha"), "Impressora não encontrada [Cozinha]");
   spooler_->printers.clear();
-  EXPECT_EQ(Error("*"), "Erro Nenhuma impressora Padrão foi detectada");
+  EXPECT_EQ(devtest::OpenError("*"), "Erro Nenhuma impressora Padrão foi detectada");
 }
 
 TEST_F(RawTest, EachSendIsOneRawJobWithTheExactBytes) {

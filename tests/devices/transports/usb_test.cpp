@@ -171,22 +171,11 @@ TEST_F(UsbTest, PortsOpenTheirDevice) {
 }
 
 TEST_F(UsbTest, OpeningFailuresSayWhy) {
-  auto error = [](const std::string& port) -> std::string {
-    TDAZoDevice device;
-    device.SetPorta(port);
-    try {
-      device.Ativar();
-    } catch (const EDAZoDeviceException& e) {
-      EXPECT_FALSE(device.Ativo());
-      return e.what();
-    }
-    return "opened";
-  };
   usb_->missing.push_back("/dev/usb/lp9");
-  EXPECT_EQ(error("USB:Elgin"), "Erro, dispositivo [USB:Elgin] não encontrado");
-  EXPECT_EQ(error("USB:/dev/usb/lp9"), "Erro 00000002 ao abrir o Porta USB USB:/dev/usb/lp9");
+  EXPECT_EQ(devtest::OpenError("USB:Elgin"), "Erro, dispositivo [USB:Elgin] não encontrado");
+  EXPECT_EQ(devtest::OpenError("USB:/dev/usb/lp9"), "Erro 00000002 ao abrir o Porta USB USB:/dev/usb/lp9");
   usb_->interfaces.clear();
-  EXPECT_EQ(error("USB"), "Nenhum dispositivo USB encontrado");
+  EXPECT_EQ(devtest::OpenError("USB"), "Nenhum dispositivo USB encontrado");
   TDAZoUSBWinDeviceAPI api;
   try {
     api.SetDeviceIndex(0);
