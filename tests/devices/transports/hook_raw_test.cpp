@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "device_test_env.h"
 #include "devices/transports/device.h"
 #include "devices/transports/device_raw.h"
@@ -173,6 +175,8 @@ TEST_F(RawTest, PrinterPortsAreListed) {
 
 // The program's own spooler, where this machine has a print queue.
 TEST(CupsSpoolerTest, ListsQueuesAndTheDefaultWithinTheList) {
+  // Only a local scheduler is asked: without one the library would look for printers on the network.
+  if (!std::filesystem::exists("/run/cups/cups.sock")) GTEST_SKIP() << "no local print scheduler";
   std::shared_ptr<ISpooler> cups = CriarSpoolerCups();
   std::vector<std::string> printers = cups->Impressoras();
   if (printers.empty()) GTEST_SKIP() << "no print queue on this machine";
