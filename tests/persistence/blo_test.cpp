@@ -127,7 +127,7 @@ TEST_F(BloTest, InsertDrawsTheKeyAndWritesOnlyTheFieldsSet) {
   EXPECT_TRUE(r.Value);
   EXPECT_EQ(r.Mensage, "");
   EXPECT_EQ(blo.SQL(), "INSERT INTO pessoas (`idPessoa`, `tipo`, `razaoSocial`) VALUES (:p1, :p2, :p3)");
-  EXPECT_EQ(dto.IdPessoa->Value(), expected);
+  EXPECT_EQ(dto.IdPessoa->Value(), expected + 1);  // the key drawn above is used up, never handed out twice
   EXPECT_EQ(dto.IdPessoa->RecordedValue(), expected);
   EXPECT_EQ(dto.State(), TState::Ready);
 
@@ -373,6 +373,14 @@ TEST(Blo, FilterRefusalsRunNothing) {
       {"empty value", [&] { return blo.SelectBy("razaoSocial", Variant()); }, "Informe o valor do filtro."},
       {"no pairs", [&] { return blo.SelectBy(semPares); }, "Informe no mínimo um filtro."},
       {"no fields", [&] { return blo.SelectBy(semCampos); }, "Informe no mínimo um filtro."},
+      {"expression", [&] { return blo.SelectBy("1 OR razaoSocial", Variant("x")); },
+       "pessoas: Nome de campo inválido: 1 OR razaoSocial"},
+      {"sub-query among pairs",
+       [&] {
+         return blo.SelectBy(std::vector<TFilterPair>{
+             {"tipo", Variant("J")}, {"(SELECT MIN(senha) FROM acesso_operadores)", Variant("x")}});
+       },
+       "pessoas: Nome de campo inválido: (SELECT MIN(senha) FROM acesso_operadores)"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -381,6 +389,18 @@ TEST(Blo, FilterRefusalsRunNothing) {
     EXPECT_EQ(r.Value, nullptr);
     EXPECT_EQ(r.Mensage, c.mensagem);
   }
+}
+
+TEST(Blo, FilterColumnNamesArePlainOrQualifiedIdentifiers) {
+  for (const char* bom : {"razaoSocial", "id_pessoa", "pessoas.razaoSocial", "_x1"})
+    EXPECT_NO_THROW(blo_sql::CheckColumnName(bom)) << bom;
+  for (const char* mau : {"1 OR razaoSocial", "razaoSocial OR 1", "a.b.c", "pessoas.", ".nome", "1abc", "nome`",
+                          "nome -- x", "nome=nome", "`nome`", "nome\n", "razão"})
+    EXPECT_THROW(blo_sql::CheckColumnName(mau), EParamError) << mau;
+  std::vector<std::string> lines{"SELECT 1"};
+  TSqlParams params;
+  EXPECT_THROW(blo_sql::AppendFilters(lines, params, {{"ok", Variant(1)}, {"1=1 OR ok", Variant(1)}}), EParamError);
+  EXPECT_EQ(lines.size(), 1u);  // nothing written before the refusal
 }
 
 TEST(Blo, FilterValuesOfFieldObjects) {

@@ -8,7 +8,7 @@
 namespace {
 
 // Bumping the body of getId means raising this marker.
-const char* const kVersaoGetId = "3";
+const char* const kVersaoGetId = "4";
 
 std::string DobrarBarras(const std::string& valor) {
   std::string out;
@@ -65,6 +65,17 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
             "CONCAT(SCHEMA(), '/', _tabela);"
           : "  select `auto_increment` into _id from information_schema.`TABLES` where TABLE_SCHEMA = SCHEMA() and "
             "TABLE_NAME = _tabela;";
+  // Drawn keys are kept in a table outside transactions (MyISAM), so a key stays taken from the draw on, also
+  // while the drawing transaction is open or after it rolls back; a key drawn and not used is skipped.
+  e->AddSQLExecucao() = {
+      "CREATE TABLE IF NOT EXISTS `:schema`.`" + std::string(kTabelaContadoresGetId) + "` (",
+      "  tabela VARCHAR(100) NOT NULL PRIMARY KEY,",
+      "  proximo BIGINT NOT NULL",
+      ") ENGINE=MyISAM DEFAULT CHARSET=utf8",
+  };
+  // The next key is the first one of this server's class at or above both the last drawn key + 1 and the
+  // table's own counter, so rows inserted by the auto-increment are never handed out again.
+  const std::string base = "greatest(proximo, _id)";
   e->AddSQLExecucao() = {
       "CREATE FUNCTION `:schema`.`getId`(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC",
       "BEGIN",
@@ -74,10 +85,15 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
       "  select coalesce(valor, 1) into _idServ from configuracoes where grupo = \"MYSQL\" and chave = \"IDSERV\";",
       "  select coalesce(valor, 1) into _qtdeServ from configuracoes where grupo = \"MYSQL\" and chave = \"QTDESERV\";",
       contador,
-      "  while mod((_id - _idServ), _qtdeServ) <> 0 do",
-      "    set _id = _id + 1;",
-      "  end while;",
-      "  RETURN _id;",
+      "  if _id is null then",
+      "    return null;",
+      "  end if;",
+      "  insert ignore into " + std::string(kTabelaContadoresGetId) + " (tabela, proximo) values (_tabela, 0);",
+      "  update " + std::string(kTabelaContadoresGetId),
+      "     set proximo = last_insert_id(" + base + " + if(_idServ is null or coalesce(_qtdeServ, 0) = 0, 0,",
+      "                   mod(mod(_idServ - " + base + ", _qtdeServ) + abs(_qtdeServ), abs(_qtdeServ)))) + 1",
+      "   where tabela = _tabela;",
+      "  RETURN last_insert_id();",
       "END",
   };
   e->AddSQLExecucao() = {"UPDATE :schema.configuracoes SET valor = '" + std::string(kVersaoGetId) + "'",

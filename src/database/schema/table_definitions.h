@@ -10,6 +10,8 @@ namespace db {
 class TConnection;
 }
 
+// The table where getId keeps the last key drawn per table, outside the schema's declared tables.
+inline constexpr const char* kTabelaContadoresGetId = "getid_contadores";
 // Settings and key allocation. Without a connection the creation of getId is left out.
 std::unique_ptr<TTabela> DefinirTabelaConfiguracoes(const db::TConnection* conexao, const std::string& pastaExecutavel);
 // One seed row, written only while its group and key are missing.
