@@ -116,7 +116,8 @@ class BloTest : public testsupport::DbTest {
 };
 
 TEST_F(BloTest, InsertDrawsTheKeyAndWritesOnlyTheFieldsSet) {
-  const int64_t expected = std::stoll(Valor("SELECT getId(\"pessoas\") AS id"));
+  // A key drawn is used up, never handed out twice: the insert takes the next one.
+  const int64_t expected = std::stoll(Valor("SELECT getId(\"pessoas\") AS id")) + 1;
   TPessoasDto dto;
   dto.RazaoSocial->SetValue("Mercado Central");
   dto.Tipo->SetValue("J");
@@ -127,7 +128,7 @@ TEST_F(BloTest, InsertDrawsTheKeyAndWritesOnlyTheFieldsSet) {
   EXPECT_TRUE(r.Value);
   EXPECT_EQ(r.Mensage, "");
   EXPECT_EQ(blo.SQL(), "INSERT INTO pessoas (`idPessoa`, `tipo`, `razaoSocial`) VALUES (:p1, :p2, :p3)");
-  EXPECT_EQ(dto.IdPessoa->Value(), expected + 1);  // the key drawn above is used up, never handed out twice
+  EXPECT_EQ(dto.IdPessoa->Value(), expected);
   EXPECT_EQ(dto.IdPessoa->RecordedValue(), expected);
   EXPECT_EQ(dto.State(), TState::Ready);
 

@@ -221,7 +221,8 @@ TEST_F(Definicao, ANewInstallationGetsItsDatabaseAndItsVersionsInOneRun) {
   TDefVLMR(Conn(), false).CriarBD();
   Conn().Open();
   EXPECT_EQ(Versao("VERSAO_BD"), "183");
-  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 54);
+  // The 54 declared tables and getId's counters.
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 55);
 }
 
 TEST(DefinicaoSemServidor, ADatabaseNameOutsideTheRuleStopsBeforeAnySql) {
