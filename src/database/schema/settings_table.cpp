@@ -25,6 +25,20 @@ struct TSemente {
   std::string valor;
 };
 
+// The opening of a key function: its signature, this server's class and the table's counter in `_id`.
+TLinhasSQL InicioFuncaoChave(const std::string& nome, const std::string& contador) {
+  return {
+      "CREATE FUNCTION `:schema`.`" + nome + "`(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC",
+      "BEGIN",
+      "  declare _idServ tinyint;",
+      "  declare _qtdeServ tinyint;",
+      "  declare _id bigint;",
+      "  select coalesce(valor, 1) into _idServ from configuracoes where grupo = \"MYSQL\" and chave = \"IDSERV\";",
+      "  select coalesce(valor, 1) into _qtdeServ from configuracoes where grupo = \"MYSQL\" and chave = \"QTDESERV\";",
+      contador,
+  };
+}
+
 }  // namespace
 
 std::unique_ptr<TExtras> CriarExtrasConfiguracao(const std::string& grupo, const std::string& chave,
@@ -66,17 +80,11 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
           : "  select `auto_increment` into _id from information_schema.`TABLES` where TABLE_SCHEMA = SCHEMA() and "
             "TABLE_NAME = _tabela;";
   // The next key is the first one of this server's class at or above both the last drawn key + 1 and the
-  // table's own counter, so rows inserted by the auto-increment are never handed out again.
+  // table's own counter, so rows inserted by the auto-increment are never handed out again. Callers draw in a
+  // one-row SELECT of its own: the counters' table stays locked until the statement naming getId ends.
   const std::string base = "greatest(proximo, _id)";
-  e->AddSQLExecucao() = {
-      "CREATE FUNCTION `:schema`.`getId`(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC",
-      "BEGIN",
-      "  declare _idServ tinyint;",
-      "  declare _qtdeServ tinyint;",
-      "  declare _id bigint;",
-      "  select coalesce(valor, 1) into _idServ from configuracoes where grupo = \"MYSQL\" and chave = \"IDSERV\";",
-      "  select coalesce(valor, 1) into _qtdeServ from configuracoes where grupo = \"MYSQL\" and chave = \"QTDESERV\";",
-      contador,
+  TLinhasSQL& getId = e->AddSQLExecucao() = InicioFuncaoChave("getId", contador);
+  getId.insert(getId.end(), {
       "  if _id is null then",
       "    return null;",
       "  end if;",
@@ -87,26 +95,18 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
       "   where tabela = _tabela;",
       "  RETURN last_insert_id();",
       "END",
-  };
+  });
   // The keys of the rows the stock triggers write: the table's counter stepped into the class, reserving
   // nothing. A trigger that named getId would lock the counters' table for the whole statement that fires it,
   // and two stations would deadlock between that lock and the stock rows' locks.
-  e->AddSQLExecucao() = {
-      "CREATE FUNCTION `:schema`.`" + std::string(kFuncaoChaveGatilho) +
-          "`(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC",
-      "BEGIN",
-      "  declare _idServ tinyint;",
-      "  declare _qtdeServ tinyint;",
-      "  declare _id bigint;",
-      "  select coalesce(valor, 1) into _idServ from configuracoes where grupo = \"MYSQL\" and chave = \"IDSERV\";",
-      "  select coalesce(valor, 1) into _qtdeServ from configuracoes where grupo = \"MYSQL\" and chave = \"QTDESERV\";",
-      contador,
+  TLinhasSQL& gatilho = e->AddSQLExecucao() = InicioFuncaoChave(kFuncaoChaveGatilho, contador);
+  gatilho.insert(gatilho.end(), {
       "  while mod((_id - _idServ), _qtdeServ) <> 0 do",
       "    set _id = _id + 1;",
       "  end while;",
       "  RETURN _id;",
       "END",
-  };
+  });
   // Drawn keys are kept in a table outside transactions (MyISAM), so a key stays taken from the draw on, also
   // while the drawing transaction is open or after it rolls back; a key drawn and not used is skipped.
   e->AddSQLExecucao() = {
