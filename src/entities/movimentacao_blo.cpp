@@ -1,5 +1,6 @@
 #include "entities/movimentacao_blo.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,15 +19,28 @@ namespace {
 
 using TColunas = std::vector<std::pair<const char*, Variant>>;
 
-// "INSERT INTO <tabela>", "SET" and one "  coluna = :coluna" line per column, every value bound.
-void Inserir(db::TConnection& conector, const char* tabela, const TColunas& colunas) {
-  std::string sql = std::string("INSERT INTO ") + tabela + "\nSET";
-  for (size_t i = 0; i < colunas.size(); ++i)
-    sql += std::string(i == 0 ? "\n  " : ",\n  ") + colunas[i].first + " = :" + colunas[i].first;
-  db::TQuery q(conector, sql);
-  for (const auto& [nome, valor] : colunas) q.ParamByName(nome) = valor;
-  q.ExecSQL();
-}
+// "INSERT INTO <tabela>", "SET" and one "  coluna = :coluna" line per column, every value bound. Prepared at the
+// first row and run for every further one: the rows of one table always name the same columns.
+class TInsercao {
+ public:
+  TInsercao(db::TConnection& conector, const char* tabela) : conector_(conector), tabela_(tabela) {}
+
+  void Executar(const TColunas& colunas) {
+    if (!query_) {
+      std::string sql = "INSERT INTO " + tabela_ + "\nSET";
+      for (size_t i = 0; i < colunas.size(); ++i)
+        sql += std::string(i == 0 ? "\n  " : ",\n  ") + colunas[i].first + " = :" + colunas[i].first;
+      query_ = std::make_unique<db::TQuery>(conector_, sql);
+    }
+    for (const auto& [nome, valor] : colunas) query_->ParamByName(nome) = valor;
+    query_->ExecSQL();
+  }
+
+ private:
+  db::TConnection& conector_;
+  std::string tabela_;
+  std::unique_ptr<db::TQuery> query_;
+};
 
 Variant Int(int valor) { return Variant(static_cast<int32_t>(valor)); }
 Variant Data(TDateTime valor) { return Variant::Date(DateOf(valor)); }
@@ -115,7 +129,7 @@ void TMovimentacaoBlo::Gravar(TReturnBoolean& result) {
       r.HrMovimentacao = TimeOf(instante);
     }
 
-    Inserir(conector, "movimentacao",
+    TInsercao(conector, "movimentacao").Executar(
             {{"IdTransportador", Int(r.IdTransportador)},
              {"RNTC", r.RNTC},
              {"UfTransp", r.UfTransp},
@@ -212,11 +226,13 @@ void TMovimentacaoBlo::Gravar(TReturnBoolean& result) {
     }
 
     TItensGradeBlo grades(conector);
+    blo_sql::TKeyDrawer chavesItens(conector, "itens");
+    TInsercao itens(conector, "itens");
     for (TItemMovimentacaoDto* item : *r.Itens()) {
       const TItemMovimentacaoDto& i = *item;
-      item->IdMovimentacaoItem = blo_sql::ProximaChave(conector, "itens");
+      item->IdMovimentacaoItem = chavesItens.Next();
       item->IdMovimentacao = r.IdMovimentacao;
-      Inserir(conector, "itens",
+      itens.Executar(
               {{"idMovimentacaoItem", i.IdMovimentacaoItem},
                {"bcCOFINS", i.BcCofins},
                {"bcICMS", i.BcIcms},
@@ -306,9 +322,10 @@ void TMovimentacaoBlo::Gravar(TReturnBoolean& result) {
       }
     }
 
+    TInsercao notas(conector, "notas_referenciadas");
     for (TNotasReferenciadas* nota : *r.LstNFRef()) {
       nota->IdMovimentacao = r.IdMovimentacao;
-      Inserir(conector, "notas_referenciadas",
+      notas.Executar(
               {{"idNotasReferenciadas", nota->IdNotasReferenciadas},
                {"idMovimentacao", nota->IdMovimentacao},
                {"tipo", Int(nota->Tipo)},

@@ -1,6 +1,7 @@
 #include "persistence/blo.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "base/text_routines.h"
 #include "platform/rtl/datetime.h"
@@ -85,18 +86,45 @@ void AppendWhere(std::vector<std::string>& lines, const std::vector<std::string>
   for (size_t i = 0; i < keys.size(); ++i) lines.push_back(i == 0 ? keys[i] : "AND " + keys[i]);
 }
 
+bool IsIdentifier(std::string_view name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front()))) return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
 }  // namespace
 
-int64_t ProximaChave(db::TConnection& conector, const std::string& tabela) {
-  for (char c : tabela)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
-      throw EParamError("Nome de tabela inválido: " + tabela);
-  db::TQuery query(conector, "SELECT getId(\"" + tabela + "\") AS id");
-  query.Open();
-  if (query.Eof() || query.FieldByName("id").IsNull())
-    throw Exception("Não foi possível obter a chave do novo registro.");
-  return query.FieldByName("id").AsInt64();
+void CheckColumnName(const std::string& name) {
+  const size_t dot = name.find('.');
+  const bool plain = dot == std::string::npos
+                         ? IsIdentifier(name)
+                         : IsIdentifier(std::string_view(name).substr(0, dot)) &&
+                               IsIdentifier(std::string_view(name).substr(dot + 1));
+  if (!plain) throw EParamError("Nome de campo inválido: " + name);
 }
+
+namespace {
+
+std::string KeyQuery(const std::string& tabela) {
+  if (!IsIdentifier(tabela)) throw EParamError("Nome de tabela inválido: " + tabela);
+  return "SELECT getId(\"" + tabela + "\") AS id";
+}
+
+}  // namespace
+
+TKeyDrawer::TKeyDrawer(db::TConnection& conector, const std::string& tabela) : query_(conector, KeyQuery(tabela)) {}
+
+int64_t TKeyDrawer::Next() {
+  query_.Open();
+  if (query_.Eof() || query_.FieldByName("id").IsNull())
+    throw Exception("Não foi possível obter a chave do novo registro.");
+  const int64_t id = query_.FieldByName("id").AsInt64();
+  query_.Close();
+  return id;
+}
+
+int64_t ProximaChave(db::TConnection& conector, const std::string& tabela) { return TKeyDrawer(conector, tabela).Next(); }
 
 std::vector<std::string> DefaultSelect(const TDto& prototype) {
   const std::string table = prototype.GetTableName();
@@ -109,6 +137,7 @@ std::vector<std::string> DefaultSelect(const TDto& prototype) {
 }
 
 void AppendFilters(std::vector<std::string>& lines, TSqlParams& params, const std::vector<TFilterPair>& filters) {
+  for (const TFilterPair& filter : filters) CheckColumnName(filter.FieldName);
   TMarkers markers("filtro");
   lines.push_back("WHERE");
   for (size_t i = 0; i < filters.size(); ++i) {

@@ -17,6 +17,7 @@
 #include "persistence/result_records.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 #include "platform/rtl/variant.h"
 
@@ -41,8 +42,21 @@ std::vector<std::string> DefaultSelect(const TDto& prototype);
 // "Não foi possível obter a chave do novo registro." rather than giving key 0, which the server would replace by
 // its own counter behind the caller's back.
 int64_t ProximaChave(db::TConnection& conector, const std::string& tabela);
+// Keys of one table drawn as ProximaChave does, through one statement prepared once (writers of many rows).
+class TKeyDrawer {
+ public:
+  // EParamError when the table name is no plain identifier.
+  TKeyDrawer(db::TConnection& conector, const std::string& tabela);
+  int64_t Next();
+
+ private:
+  db::TQuery query_;
+};
+// A filter's column name: a plain identifier, or two joined by a dot ("pessoas.idPessoa"). Anything else (an
+// expression, a sub-query) raises EParamError "Nome de campo inválido: " and the name.
+void CheckColumnName(const std::string& name);
 // "WHERE" and one equality line per filter, each value bound; the first line after "WHERE" begins with two
-// blanks, the later ones with "  AND ".
+// blanks, the later ones with "  AND ". Every column name is checked before a line is written.
 void AppendFilters(std::vector<std::string>& lines, TSqlParams& params, const std::vector<TFilterPair>& filters);
 // The column and value a field object filters by: dates, times and date-times as their ISO text ("" when zero).
 TFilterPair FilterOf(const TBaseField& field);
@@ -152,7 +166,12 @@ class TBLO {
     }
     std::vector<std::string> lines = GetDefaultSelect();
     TSqlParams params;
-    blo_sql::AppendFilters(lines, params, aFilters);
+    try {
+      blo_sql::AppendFilters(lines, params, aFilters);
+    } catch (const EParamError& e) {
+      result.Mensage = T().GetTableName() + ": " + e.what();  // refused before any SQL runs
+      return result;
+    }
     return GetList(lines, params);
   }
 

@@ -81,7 +81,7 @@ TEST_F(TAidfsBloTest, SelectByAidfFindsOnlyThatNumber) {
 TEST_F(TAidfsBloTest, GravarInsertsWithAKeyFromGetIdAndUpdatesByKey) {
   Aidf(1, "NFVC", "100", -1, 1);
   Conn().ExecDirect("ALTER TABLE aidfs AUTO_INCREMENT = 40");
-  const std::string esperado = Coluna("SELECT getId('aidfs')");
+  const std::string esperado = "40";  // the table's counter: getId's first draw for the table
 
   auto blo = std::make_unique<TAidfsBlo>(Conn());
   TAidfDto& r = blo->Registro();

@@ -19,6 +19,11 @@ TEST(TCalculo, ArredondamentoAndTruncamento) {
       {2.675, -2, 2.68, 2.67},   {2.665, -2, 2.66, 2.66}, {2.6651, -2, 2.67, 2.66}, {-2.675, -2, -2.68, -2.67},
       {2.675, 2, 2.68, 2.67},    {2.679, -2, 2.68, 2.67}, {-2.679, -2, -2.68, -2.67}, {0.29, -2, 0.29, 0.29},
       {3.3335, -3, 3.334, 3.333}, {7.0, 0, 7.0, 7.0},
+      // Large amounts that already have the decimals keep their last unit.
+      {65536.01, -2, 65536.01, 65536.01}, {100000.29, -2, 100000.29, 100000.29},
+      {-100000.29, -2, -100000.29, -100000.29}, {1000000.07, -2, 1000000.07, 1000000.07},
+      {999999.99, -2, 999999.99, 999999.99}, {8192.005, -3, 8192.005, 8192.005}, {512.0002, -4, 512.0002, 512.0002},
+      {999999999.1234, -4, 999999999.1234, 999999999.1234},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TCalculo::Arredondamento(c.value, static_cast<TRoundToRange>(c.digit)), c.rounded) << c.value;
@@ -38,6 +43,8 @@ TEST(TCalculo, CalcularQtde) {
       {"1.50", "1000.00", tcArredondamento, "0.001"},  // 0.002, 0.001, 0.002, 0.001: three nudges, the last kept
       {"25.00", "5.00", tcArredondamento, "5"},
       {"-10.00", "3.00", tcArredondamento, "-3.333"},
+      {"65536.01", "1.00", tcTruncamento, "65536.010"},  // the product must not truncate to 65536.00
+      {"100000.29", "1.00", tcTruncamento, "100000.290"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TCalculo::CalcularQtde(C(c.total), C(c.price), c.tipo, -3, -2), C(c.quantity))

@@ -3,6 +3,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fiscal/toolkit/dfe_util.h"
 #include "movimentacao_blo_support.h"
@@ -428,6 +430,61 @@ TEST_F(TMovimentacaoBloTest, KeysBeyond32BitsAreWrittenAndReadWhole) {
   ASSERT_EQ(lido.Itens()->Count(), 1);
   EXPECT_GE(lido.Itens()->GetObject(0)->IdMovimentacaoItem, 4000000000);
   EXPECT_EQ(lido.Itens()->GetObject(0)->IdMovimentacao, id);
+}
+
+// Two counter stations write effective sales at the same time, each on its own connection, committing each one.
+TEST_F(TMovimentacaoBloTest, TwoStationsWritingSalesAtOnceNeverFail) {
+  Produto(8, "Feijão", "P");
+  Conn().Commit();
+  constexpr int kVendas = 40;
+  struct TEstacao {
+    std::unique_ptr<db::TConnection> conexao;
+    std::vector<std::string> falhas;
+  } estacoes[2] = {{Connect(), {}}, {Connect(), {}}};
+  std::vector<std::thread> threads;
+  for (TEstacao& e : estacoes) {
+    threads.emplace_back([&e] {
+      TMovimentacaoBlo venda(e.conexao.get());
+      for (int n = 0; n < kVendas; ++n) {
+        venda.Clear();
+        TMovimentacao& r = venda.Registro();
+        venda.SetTipo(tnVB);
+        venda.SetModo(mmSaida);
+        r.StMov = "E";
+        r.DtEmissao = r.DtMovimentacao = Hoje();
+        r.HrEmissao = r.HrMovimentacao = EncodeTime(9, 0, 0);
+        for (int64_t produto : {7, 8}) {
+          auto* item = new TItemMovimentacaoDto();
+          item->IdItem = static_cast<int>(produto) - 6;
+          item->IdProduto = produto;
+          item->IdEstoque = 1;
+          item->Qtde = C("1");
+          item->ValUn = C("10");
+          r.Itens()->Add(item);
+        }
+        TReturnBoolean result;
+        venda.Gravar(result);
+        try {
+          if (result.HasError) {
+            e.falhas.push_back(result.Mensage);
+            e.conexao->Rollback();
+          } else {
+            e.conexao->Commit();
+          }
+        } catch (const std::exception& erro) {
+          e.falhas.push_back(erro.what());
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const TEstacao& e : estacoes) EXPECT_EQ(e.falhas, std::vector<std::string>{});
+  EXPECT_EQ(Coluna("SELECT CONCAT(COUNT(*), '|', COUNT(DISTINCT idMovimentacao)) FROM movimentacao"),
+            std::to_string(2 * kVendas) + "|" + std::to_string(2 * kVendas));
+  EXPECT_EQ(Coluna("SELECT COUNT(DISTINCT idMovimentacaoItem) FROM itens"), std::to_string(4 * kVendas));
+  EXPECT_EQ(Coluna("SELECT GROUP_CONCAT(idProduto, '=', estoque + 0 ORDER BY idProduto) FROM produtos_estoque "
+                   "WHERE idProduto IN (7, 8)"),
+            "7=" + std::to_string(-2 * kVendas) + ".000,8=" + std::to_string(-2 * kVendas) + ".000");
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ class BloTest : public testsupport::DbTest {
 };
 
 TEST_F(BloTest, InsertDrawsTheKeyAndWritesOnlyTheFieldsSet) {
-  const int64_t expected = std::stoll(Valor("SELECT getId(\"pessoas\") AS id"));
+  // A key drawn is used up, never handed out twice: the insert takes the next one.
+  const int64_t expected = std::stoll(Valor("SELECT getId(\"pessoas\") AS id")) + 1;
   TPessoasDto dto;
   dto.RazaoSocial->SetValue("Mercado Central");
   dto.Tipo->SetValue("J");
@@ -373,6 +374,14 @@ TEST(Blo, FilterRefusalsRunNothing) {
       {"empty value", [&] { return blo.SelectBy("razaoSocial", Variant()); }, "Informe o valor do filtro."},
       {"no pairs", [&] { return blo.SelectBy(semPares); }, "Informe no mínimo um filtro."},
       {"no fields", [&] { return blo.SelectBy(semCampos); }, "Informe no mínimo um filtro."},
+      {"expression", [&] { return blo.SelectBy("1 OR razaoSocial", Variant("x")); },
+       "pessoas: Nome de campo inválido: 1 OR razaoSocial"},
+      {"sub-query among pairs",
+       [&] {
+         return blo.SelectBy(std::vector<TFilterPair>{
+             {"tipo", Variant("J")}, {"(SELECT MIN(senha) FROM acesso_operadores)", Variant("x")}});
+       },
+       "pessoas: Nome de campo inválido: (SELECT MIN(senha) FROM acesso_operadores)"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -381,6 +390,18 @@ TEST(Blo, FilterRefusalsRunNothing) {
     EXPECT_EQ(r.Value, nullptr);
     EXPECT_EQ(r.Mensage, c.mensagem);
   }
+}
+
+TEST(Blo, FilterColumnNamesArePlainOrQualifiedIdentifiers) {
+  for (const char* bom : {"razaoSocial", "id_pessoa", "pessoas.razaoSocial", "_x1"})
+    EXPECT_NO_THROW(blo_sql::CheckColumnName(bom)) << bom;
+  for (const char* mau : {"1 OR razaoSocial", "razaoSocial OR 1", "a.b.c", "pessoas.", ".nome", "1abc", "nome`",
+                          "nome -- x", "nome=nome", "`nome`", "nome\n", "razão"})
+    EXPECT_THROW(blo_sql::CheckColumnName(mau), EParamError) << mau;
+  std::vector<std::string> lines{"SELECT 1"};
+  TSqlParams params;
+  EXPECT_THROW(blo_sql::AppendFilters(lines, params, {{"ok", Variant(1)}, {"1=1 OR ok", Variant(1)}}), EParamError);
+  EXPECT_EQ(lines.size(), 1u);  // nothing written before the refusal
 }
 
 TEST(Blo, FilterValuesOfFieldObjects) {

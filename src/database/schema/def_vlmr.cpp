@@ -238,6 +238,7 @@ std::unique_ptr<TExtras> TDefVLMR::ExtraLimpezaBanco(const TCatalogo& c) const {
   try {
     std::set<std::string> declaradas;
     for (const auto& t : FDadosTabela->Tabelas()) declaradas.insert(Upper(t->Nome));
+    declaradas.insert(Upper(kTabelaContadoresGetId));  // getId's own, created with the function
     auto declarada = [&](const std::string& tabela) { return declaradas.count(Upper(tabela)) > 0; };
     for (const auto& g : c.gatilhos)
       if (!declarada(g.tabela)) e->AddSQLExecucao("DROP TRIGGER IF EXISTS `:schema`." + Nome(g.nome));

@@ -8,7 +8,7 @@
 namespace {
 
 // Bumping the body of getId means raising this marker.
-const char* const kVersaoGetId = "3";
+const char* const kVersaoGetId = "4";
 
 std::string DobrarBarras(const std::string& valor) {
   std::string out;
@@ -24,6 +24,20 @@ struct TSemente {
   const char* chave;
   std::string valor;
 };
+
+// The opening of a key function: its signature, this server's class and the table's counter in `_id`.
+TLinhasSQL InicioFuncaoChave(const std::string& nome, const std::string& contador) {
+  return {
+      "CREATE FUNCTION `:schema`.`" + nome + "`(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC",
+      "BEGIN",
+      "  declare _idServ tinyint;",
+      "  declare _qtdeServ tinyint;",
+      "  declare _id bigint;",
+      "  select coalesce(valor, 1) into _idServ from configuracoes where grupo = \"MYSQL\" and chave = \"IDSERV\";",
+      "  select coalesce(valor, 1) into _qtdeServ from configuracoes where grupo = \"MYSQL\" and chave = \"QTDESERV\";",
+      contador,
+  };
+}
 
 }  // namespace
 
@@ -65,20 +79,41 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
             "CONCAT(SCHEMA(), '/', _tabela);"
           : "  select `auto_increment` into _id from information_schema.`TABLES` where TABLE_SCHEMA = SCHEMA() and "
             "TABLE_NAME = _tabela;";
-  e->AddSQLExecucao() = {
-      "CREATE FUNCTION `:schema`.`getId`(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC",
-      "BEGIN",
-      "  declare _idServ tinyint;",
-      "  declare _qtdeServ tinyint;",
-      "  declare _id bigint;",
-      "  select coalesce(valor, 1) into _idServ from configuracoes where grupo = \"MYSQL\" and chave = \"IDSERV\";",
-      "  select coalesce(valor, 1) into _qtdeServ from configuracoes where grupo = \"MYSQL\" and chave = \"QTDESERV\";",
-      contador,
+  // The next key is the first one of this server's class at or above both the last drawn key + 1 and the
+  // table's own counter, so rows inserted by the auto-increment are never handed out again. Callers draw in a
+  // one-row SELECT of its own: the counters' table stays locked until the statement naming getId ends.
+  const std::string base = "greatest(proximo, _id)";
+  TLinhasSQL& getId = e->AddSQLExecucao() = InicioFuncaoChave("getId", contador);
+  getId.insert(getId.end(), {
+      "  if _id is null then",
+      "    return null;",
+      "  end if;",
+      "  insert ignore into " + std::string(kTabelaContadoresGetId) + " (tabela, proximo) values (_tabela, 0);",
+      "  update " + std::string(kTabelaContadoresGetId),
+      "     set proximo = last_insert_id(" + base + " + if(_idServ is null or coalesce(_qtdeServ, 0) = 0, 0,",
+      "                   mod(mod(_idServ - " + base + ", _qtdeServ) + abs(_qtdeServ), abs(_qtdeServ)))) + 1",
+      "   where tabela = _tabela;",
+      "  RETURN last_insert_id();",
+      "END",
+  });
+  // The keys of the rows the stock triggers write: the table's counter stepped into the class, reserving
+  // nothing. A trigger that named getId would lock the counters' table for the whole statement that fires it,
+  // and two stations would deadlock between that lock and the stock rows' locks.
+  TLinhasSQL& gatilho = e->AddSQLExecucao() = InicioFuncaoChave(kFuncaoChaveGatilho, contador);
+  gatilho.insert(gatilho.end(), {
       "  while mod((_id - _idServ), _qtdeServ) <> 0 do",
       "    set _id = _id + 1;",
       "  end while;",
       "  RETURN _id;",
       "END",
+  });
+  // Drawn keys are kept in a table outside transactions (MyISAM), so a key stays taken from the draw on, also
+  // while the drawing transaction is open or after it rolls back; a key drawn and not used is skipped.
+  e->AddSQLExecucao() = {
+      "CREATE TABLE IF NOT EXISTS `:schema`.`" + std::string(kTabelaContadoresGetId) + "` (",
+      "  tabela VARCHAR(100) NOT NULL PRIMARY KEY,",
+      "  proximo BIGINT NOT NULL",
+      ") ENGINE=MyISAM DEFAULT CHARSET=utf8",
   };
   e->AddSQLExecucao() = {"UPDATE :schema.configuracoes SET valor = '" + std::string(kVersaoGetId) + "'",
                          "WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GETID'"};
@@ -103,6 +138,7 @@ std::unique_ptr<TTabela> DefinirTabelaConfiguracoes(const db::TConnection* conex
                            "FROM :schema.configuracoes", "WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GETID'"},
                           "apagar_getid", "1");
   apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`getId`");
+  apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoChaveGatilho) + "`");
   t->AddExtras(std::move(apagar));
 
   if (conexao) t->AddExtras(CriarExtrasGetId(*conexao));

@@ -118,7 +118,7 @@ TLinhas ColocarMovimento(const std::string& mov, const std::string& modoMov) {
   TLinhas l = {"    SET _sinal = " + Sinal(modoMov) + ";"};
   Juntar(l, NiveisMovimento(mov));
   Juntar(l, {kInserirComponentes,
-             "    SELECT getId(\"itens_composicao\"), i.`idMovimentacao`, i.`idMovimentacaoItem`, i.`idEstoque`, "
+             "    SELECT " + std::string(kFuncaoChaveGatilho) + "(\"itens_composicao\"), i.`idMovimentacao`, i.`idMovimentacaoItem`, i.`idEstoque`, "
              "co.`idComponente`, COALESCE(i.`qtde`, 0) * co.`qtde`",
              "      FROM `itens` i",
              "      JOIN `produtos` p ON p.`idProduto` = i.`idProduto`",
@@ -199,7 +199,7 @@ TLinhas ColocarItem(const std::string& r, const std::string& s) {
   Juntar(l, {"      IF ((_modoMov" + s + " = _modo OR _producaoMista" + s + " = \"S\") AND _tpManufatura" + s +
                  " = \"P\") THEN",
              "    " + std::string(kInserirComponentes),
-             "        SELECT getId(\"itens_composicao\"), " + r + ".`idMovimentacao`, " + r +
+             "        SELECT " + std::string(kFuncaoChaveGatilho) + "(\"itens_composicao\"), " + r + ".`idMovimentacao`, " + r +
                  ".`idMovimentacaoItem`, " + r + ".`idEstoque`, co.`idComponente`, COALESCE(" + r +
                  ".`qtde`, 0) * co.`qtde`",
              "          FROM (SELECT 1) um",

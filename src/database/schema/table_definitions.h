@@ -10,6 +10,10 @@ namespace db {
 class TConnection;
 }
 
+// The table where getId keeps the last key drawn per table, outside the schema's declared tables.
+inline constexpr const char* kTabelaContadoresGetId = "getid_contadores";
+// getId's companion for the rows the stock triggers write: the same keys, drawn without a reservation.
+inline constexpr const char* kFuncaoChaveGatilho = "getIdGatilho";
 // Settings and key allocation. Without a connection the creation of getId is left out.
 std::unique_ptr<TTabela> DefinirTabelaConfiguracoes(const db::TConnection* conexao, const std::string& pastaExecutavel);
 // One seed row, written only while its group and key are missing.

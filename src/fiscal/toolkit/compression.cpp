@@ -91,13 +91,18 @@ uint32_t BigEndian32(const unsigned char* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-// Offset of the deflate data after a gzip header with its optional fields.
-size_t GZipDataOffset(const std::string& data) {
+bool IsGZipHeader(const std::string& data, size_t at) {
+  const unsigned char* p = Bytes(data) + at;
+  return data.size() >= at + 3 && p[0] == 0x1F && p[1] == 0x8B && p[2] == 0x08;
+}
+
+// Offset of the deflate data after the gzip header at `at`, with its optional fields.
+size_t GZipDataOffset(const std::string& data, size_t at) {
   const unsigned char* p = Bytes(data);
   size_t size = data.size();
-  size_t at = 10;
+  unsigned char flags = size > at + 3 ? p[at + 3] : 0;
+  at += 10;
   if (size < at) Truncated();
-  unsigned char flags = p[3];
   if (flags & 0x04) {  // extra field
     if (size < at + 2) Truncated();
     at += 2 + (size_t(p[at]) | size_t(p[at + 1]) << 8);
@@ -112,14 +117,26 @@ size_t GZipDataOffset(const std::string& data) {
   return at;
 }
 
+// Every member in turn, as the system's gzip reads concatenated files; bytes after a member that do not begin
+// another one are refused rather than silently dropped.
 TCheck UnpackGZip(const std::string& data, std::ostream& target) {
-  size_t offset = GZipDataOffset(data);
-  TInflated inflated = Inflate(data, offset, -MAX_WBITS, target);
-  size_t trailer = offset + inflated.consumed;
-  if (data.size() < trailer + 8) return TCheck::Mismatched;
-  const unsigned char* p = Bytes(data) + trailer;
-  bool matched = LittleEndian32(p) == static_cast<uint32_t>(inflated.crc) &&
-                 LittleEndian32(p + 4) == static_cast<uint32_t>(inflated.length);
+  bool matched = true;
+  size_t member = 0;
+  for (;;) {
+    size_t offset = GZipDataOffset(data, member);
+    TInflated inflated = Inflate(data, offset, -MAX_WBITS, target);
+    size_t trailer = offset + inflated.consumed;
+    if (data.size() < trailer + 8) return TCheck::Mismatched;
+    const unsigned char* p = Bytes(data) + trailer;
+    matched = matched && LittleEndian32(p) == static_cast<uint32_t>(inflated.crc) &&
+              LittleEndian32(p + 4) == static_cast<uint32_t>(inflated.length);
+    member = trailer + 8;
+    if (member == data.size()) break;
+    if (!IsGZipHeader(data, member))
+      throw EReadError("Erro de leitura do stream: " + std::to_string(data.size() - member) +
+                       " bytes após o fim do membro gzip (posição " + std::to_string(member) +
+                       ") não formam outro membro gzip");
+  }
   return matched ? TCheck::Matched : TCheck::Mismatched;
 }
 
@@ -171,7 +188,7 @@ void UnpackFirstZipEntry(const std::string& data, std::ostream& target) {
 int KindOf(const std::string& data) {
   if (data.size() < 4) throw EReadError();
   const unsigned char* p = Bytes(data);
-  if (p[0] == 0x1F && p[1] == 0x8B && p[2] == 0x08) return kCompactacaoGZip;
+  if (IsGZipHeader(data, 0)) return kCompactacaoGZip;
   if (p[0] == 0x78 && p[1] == 0x9C) return kCompactacaoZLib;
   if (p[0] == 0x50 && p[1] == 0x4B && p[2] == 0x03 && p[3] == 0x04) return kCompactacaoZip;
   return kCompactacaoNenhuma;

@@ -29,8 +29,9 @@ constexpr int kCompactacaoZip = 3;
 // EReadError when the stream holds fewer than four bytes.
 int TipoCompactacao(std::istream& stream);
 
-// Unpacks the source into the target: the first entry of a ZIP archive, a gzip member, zlib data of any level.
-// True when the container's check value matched (always true for ZIP, false for zlib data not of kind 1).
+// Unpacks the source into the target: the first entry of a ZIP archive, every gzip member one after the other,
+// zlib data of any level. True when the container's check values matched (always true for ZIP, false for zlib
+// data not of kind 1). Bytes after a gzip member that do not begin another member raise EReadError.
 bool DescompactarParaStream(std::istream& source, std::ostream& target);
 
 // The unpacked bytes; EZLibError also when a check value or length does not match.

@@ -93,9 +93,14 @@ int64_t TruncarInteiro(double value) { return static_cast<int64_t>(std::trunc(Ro
 double TruncarDecimais(double value, int decimals) {
   const double whole = std::trunc(value);
   if (whole == value) return value;
-  const long double p = Pow10(std::abs(decimals));
-  const int64_t part = TruncarInteiro((value - whole) * static_cast<double>(p));
-  return Scaled(static_cast<long double>(whole) * p + static_cast<long double>(part), p);
+  const int places = std::abs(decimals);
+  const long double p = Pow10(places);
+  // The noise is cleared only at the decimals the double still carries: at a fixed ninth decimal 100000.29
+  // (stored as 100000.28999999999) would lose its last cent.
+  const long double cleanup = Pow10(MeaningfulDecimals(std::fabs(static_cast<long double>(value)), places));
+  const long double scaled = static_cast<long double>(value - whole) * p;
+  const long double part = std::trunc(UnitsAt(scaled, cleanup) / cleanup);
+  return Scaled(static_cast<long double>(whole) * p + part, p);
 }
 
 int CompararComTolerancia(double a, double b, double tolerance) {

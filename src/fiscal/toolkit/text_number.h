@@ -143,7 +143,8 @@ double ArredondarABNT(double value, int decimals, double tolerance = 0.00001);
 double ArredondarPara(double value, int digit);
 // The integer part, cut toward zero, after rounding at the ninth decimal (2.9999999999 gives 3).
 int64_t TruncarInteiro(double value);
-// The value cut toward zero to |decimals| decimals.
+// The value cut toward zero to |decimals| decimals; binary noise is cleared first at the decimals the double
+// still carries, so an amount that already has the wanted decimals comes back unchanged (100000.29 stays).
 double TruncarDecimais(double value, int decimals);
 // 0 when |a - b| (rounded at the ninth decimal) is not above the tolerance; else -1 for a < b, 1 for a > b.
 int CompararComTolerancia(double a, double b, double tolerance);

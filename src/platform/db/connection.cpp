@@ -80,6 +80,7 @@ void TConnection::Close() {
   if (!lost_) mysql_rollback(handle_);
   mysql_close(handle_);
   handle_ = nullptr;
+  ++session_;
   lost_ = false;
   explicitTransaction_ = false;
 }

@@ -75,6 +75,8 @@ class TConnection {
   // Rolls back what was not committed and closes; nothing when closed.
   void Close();
   bool Connected() const { return handle_ != nullptr && !lost_; }
+  // Grows whenever a session ends (Close, or Open after a loss): statements of an earlier one are prepared again.
+  uint64_t Session() const { return session_; }
   // Called when a statement finds the connection lost, before the statement's error is raised; until an Open
   // succeeds, again at the start of every further action.
   std::function<void(TConnection&)> OnConnectionLost;
@@ -115,6 +117,7 @@ class TConnection {
   bool lost_ = false;
   bool reconnectPending_ = false;
   bool inLostHandler_ = false;
+  uint64_t session_ = 0;
 };
 
 }  // namespace db

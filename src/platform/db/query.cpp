@@ -206,6 +206,11 @@ void TQuery::RaiseStmtError(std::string_view doing) {
 }
 
 void TQuery::Prepare() {
+  // A statement of an earlier session died with it; its errors would mark the new session as lost.
+  if (stmt_ && stmtSession_ != connection_.Session()) {
+    mysql_stmt_close(stmt_);
+    stmt_ = nullptr;
+  }
   if (stmt_) return;
   MYSQL* h = connection_.Handle();
   stmt_ = mysql_stmt_init(h);
@@ -220,6 +225,7 @@ void TQuery::Prepare() {
   }
   my_bool updateMax = 1;
   mysql_stmt_attr_set(stmt_, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMax);
+  stmtSession_ = connection_.Session();
 }
 
 void TQuery::BindParams() {
@@ -475,7 +481,7 @@ void TQuery::Next() {
 }
 
 void TQuery::Close() {
-  if (active_ && stmt_) mysql_stmt_free_result(stmt_);
+  if (active_ && stmt_ && stmtSession_ == connection_.Session()) mysql_stmt_free_result(stmt_);
   active_ = false;
   eof_ = true;
   recordCount_ = 0;

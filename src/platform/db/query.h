@@ -126,6 +126,7 @@ class TQuery {
   TParsedSql parsed_;
   std::vector<TParam> params_;
   st_mysql_stmt* stmt_ = nullptr;
+  uint64_t stmtSession_ = 0;  // the connection's session the statement was prepared on
   std::unique_ptr<Buffers> buffers_;
   std::vector<TFieldInfo> fields_;
   std::vector<Variant> row_;

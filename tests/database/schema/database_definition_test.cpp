@@ -221,7 +221,8 @@ TEST_F(Definicao, ANewInstallationGetsItsDatabaseAndItsVersionsInOneRun) {
   TDefVLMR(Conn(), false).CriarBD();
   Conn().Open();
   EXPECT_EQ(Versao("VERSAO_BD"), "188");
-  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 59);
+  // The 59 declared tables and getId's counters.
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 60);
 }
 
 TEST(DefinicaoSemServidor, ADatabaseNameOutsideTheRuleStopsBeforeAnySql) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "database/schema/table_definitions.h"
 #include "platform/db/query.h"
 #include "schema_test_support.h"
@@ -25,6 +30,7 @@ TEST_F(Chaves, GetIdStepsTheCounterIntoThisServersClass) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.tabela) + " " + (c.idServ ? c.idServ : "-"));
+    Exec("DELETE FROM getid_contadores");  // each case draws from the table's own counter
     Exec("DELETE FROM configuracoes WHERE grupo = 'MYSQL' AND chave IN ('IDSERV', 'QTDESERV')");
     if (c.idServ) Exec(std::string("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '") + c.idServ + "'), "
                        "('MYSQL', 'QTDESERV', '" + c.qtdeServ + "')");
@@ -54,14 +60,108 @@ TEST_F(Chaves, EveryExplodedComponentRowGetsItsOwnKey) {
             "1=0.000,2=-4.000,3=-8.000");
 }
 
-TEST_F(Chaves, MarkerOtherThanThreeRecreatesGetId) {
+TEST_F(Chaves, MarkerOtherThanTheCurrentRecreatesGetId) {
+  for (const char* anterior : {"2", "3"}) {
+    SCOPED_TRACE(anterior);
+    Rodar(false);
+    // A database of an earlier body: no counter table yet.
+    Exec("DROP FUNCTION getId");
+    Exec("DROP TABLE getid_contadores");
+    Exec("CREATE FUNCTION getId(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC RETURN 42");
+    Exec(std::string("UPDATE configuracoes SET valor = '") + anterior + "' WHERE chave = 'VERSAO_GETID'");
+    Rodar(false);
+    EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "4");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM marcas"), "0");
+    EXPECT_EQ(Valor("SELECT getId('marcas')"), "1");
+    EXPECT_EQ(Valor("SELECT getId('marcas')"), "2");
+  }
+}
+
+// A key stays taken from the moment it is drawn: later draws never give it again, whatever the transaction that
+// drew it does, and they stay in this server's class and above the table's own counter.
+TEST_F(Chaves, DrawnKeysAreNeverHandedOutAgain) {
   Rodar(false);
-  Exec("DROP FUNCTION getId");
-  Exec("CREATE FUNCTION getId(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC RETURN 42");
-  Exec("UPDATE configuracoes SET valor = '2' WHERE chave = 'VERSAO_GETID'");
+  EXPECT_EQ(Valor("SELECT CONCAT_WS(',', getId('marcas'), getId('marcas'), getId('marcas'))"), "1,2,3");
+  // Every row of one statement draws its own, as the stock triggers' component rows do.
+  Exec("INSERT INTO marcas (idMarca, descricao) SELECT getId('marcas'), 'lote' FROM "
+       "(SELECT 1 UNION SELECT 2 UNION SELECT 3) t");
+  EXPECT_EQ(Valor("SELECT GROUP_CONCAT(idMarca ORDER BY idMarca) FROM marcas"), "4,5,6");
+  Conn().Rollback();
+  EXPECT_EQ(Valor("SELECT getId('marcas')"), "7");  // a rolled-back draw is skipped, not reused
+
+  Exec("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '3')");
+  EXPECT_EQ(Valor("SELECT CONCAT_WS(',', getId('marcas'), getId('marcas'))"), "8,11");
+  Exec("INSERT INTO marcas (idMarca, descricao) VALUES (100, 'X')");  // the table's counter moves ahead of ours
+  Exec("INSERT INTO marcas (descricao) VALUES ('Y')");                  // and its own auto-increment takes 101
+  EXPECT_EQ(Valor("SELECT getId('marcas')"), "104");                    // above both, in the class
+  // Other tables keep counters of their own; a table without one still answers null and takes nothing.
+  EXPECT_EQ(Valor("SELECT CONCAT_WS(',', getId('categorias'), IFNULL(getId('configuracoes'), 'null'))"), "2,null");
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM getid_contadores WHERE tabela = 'configuracoes'"), 0);
+}
+
+TEST_F(Chaves, TwoStationsHoldingTheirTransactionsOpenGetDifferentKeys) {
   Rodar(false);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "3");
-  EXPECT_EQ(Valor("SELECT getId('marcas')"), "1");
+  Conn().Commit();
+  auto outra = Connect();
+  auto sacar = [](db::TConnection& c) {
+    db::TQuery q(c, "SELECT getId(\"marcas\") AS id");
+    q.Open();
+    return q.FieldByName("id").AsInt64();
+  };
+  auto inserir = [](db::TConnection& c, int64_t id) {
+    db::TQuery q(c, "INSERT INTO marcas (idMarca, descricao) VALUES (:id, 'M')");
+    q.ParamByName("id") = id;
+    q.ExecSQL();
+  };
+  const int64_t a = sacar(Conn());
+  const int64_t b = sacar(*outra);  // the first one's transaction is still open, its key not inserted
+  EXPECT_NE(a, b);
+  inserir(Conn(), a);
+  const int64_t c = sacar(*outra);  // inserted but not committed
+  EXPECT_NE(c, a);
+  EXPECT_NE(c, b);
+  inserir(*outra, b);
+  inserir(*outra, c);
+  Conn().Commit();
+  outra->Commit();
+  EXPECT_EQ(Contar("SELECT COUNT(DISTINCT idMarca) FROM marcas"), 3);
+}
+
+// Eight stations draw and insert at once, each committing every 50 rows; none fails and no key repeats.
+TEST_F(Chaves, EightStationsDrawingAtOnceNeverShareAKey) {
+  Rodar(false);
+  Exec("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '3')");
+  Conn().Commit();
+  constexpr int kEstacoes = 8, kRegistros = 500;
+  std::vector<std::unique_ptr<db::TConnection>> conexoes;
+  for (int i = 0; i < kEstacoes; ++i) {
+    conexoes.push_back(Connect());
+    conexoes.back()->ExecDirect("SET SESSION innodb_lock_wait_timeout = 10");
+  }
+  std::vector<std::string> falhas(kEstacoes);
+  std::vector<std::thread> estacoes;
+  for (int e = 0; e < kEstacoes; ++e) {
+    estacoes.emplace_back([&, e] {
+      db::TConnection& c = *conexoes[static_cast<size_t>(e)];
+      try {
+        db::TQuery sacar(c, "SELECT getId(\"marcas\") AS id");
+        db::TQuery inserir(c, "INSERT INTO marcas (idMarca, descricao) VALUES (:id, :d)");
+        for (int i = 1; i <= kRegistros; ++i) {
+          sacar.Open();
+          inserir.ParamByName("id") = sacar.FieldByName("id").AsInt64();
+          inserir.ParamByName("d") = "E" + std::to_string(e);
+          inserir.ExecSQL();
+          if (i % 50 == 0) c.Commit();
+        }
+      } catch (const std::exception& erro) {
+        falhas[static_cast<size_t>(e)] = erro.what();
+      }
+    });
+  }
+  for (std::thread& t : estacoes) t.join();
+  for (int e = 0; e < kEstacoes; ++e) EXPECT_EQ(falhas[static_cast<size_t>(e)], "") << "station " << e;
+  EXPECT_EQ(Valor("SELECT CONCAT_WS('|', COUNT(*), COUNT(DISTINCT idMarca), SUM((idMarca - 2) % 3 <> 0)) FROM marcas"),
+            std::to_string(kEstacoes * kRegistros) + "|" + std::to_string(kEstacoes * kRegistros) + "|0");
 }
 
 TEST(GetIdBuilder, ReadsTheCounterWhereTheServerKeepsIt) {

@@ -75,7 +75,8 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
       "       ELSE CONCAT(' DEFAULT ''', TRIM(BOTH '''' FROM COLUMN_DEFAULT), '''') END, "
       "  IF(COLUMN_COMMENT = '', '', CONCAT(' COMMENT ''', REPLACE(COLUMN_COMMENT, '''', ''''''), ''''))) "
       "FROM information_schema.COLUMNS C JOIN information_schema.TABLES T USING (TABLE_SCHEMA, TABLE_NAME) "
-      "WHERE TABLE_SCHEMA = DATABASE() ORDER BY T.CREATE_TIME, T.TABLE_NAME, ORDINAL_POSITION");
+      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME <> 'getid_contadores' "
+      "ORDER BY T.CREATE_TIME, T.TABLE_NAME, ORDINAL_POSITION");
   std::sort(esperado.begin(), esperado.end());
   std::sort(real.begin(), real.end());
   // cfops.idNatOp loses its declared default in the same run.
@@ -84,7 +85,11 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
   *natOp = "cfops `idNatOp` INT UNSIGNED";
   std::sort(esperado.begin(), esperado.end());
   EXPECT_EQ(real, esperado);
-  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 59);
+  // Besides the declared tables only getId's counters, kept outside transactions.
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 60);
+  EXPECT_EQ(Valor("SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                  "TABLE_NAME = 'getid_contadores'"),
+            "MyISAM");
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
                    "TABLE_NAME = 'movimentacao'"), 93);
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
@@ -107,7 +112,7 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
                 "produtos_after_insert_tr"}));
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() AND "
                    "ROUTINE_NAME = 'getId'"), 1);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GETID'"), "3");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GETID'"), "4");
   EXPECT_EQ(Coluna("SELECT DISTINCT CONCAT(TABLE_NAME, '.', INDEX_NAME) FROM information_schema.STATISTICS WHERE "
                    "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%' AND NON_UNIQUE = 0"),
             std::vector<std::string>{"tipo_pg.IDX_CodTipoPg"});

@@ -79,6 +79,11 @@ int Kind(const std::string& bytes) {
   return TipoCompactacao(stream);
 }
 
+std::string Flip(std::string bytes, size_t at) {
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+  return bytes;
+}
+
 const std::string kGZipHeader("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\xFF", 10);
 
 TEST(CompactarGZip, EveryInputGivesOneStandardMemberTheSystemGzipReads) {
@@ -146,6 +151,88 @@ TEST(DescompactarTexto, SkipsEveryOptionalGZipHeaderField) {
   std::string member = CompactarGZip("corpo");
   std::string packed = header + member.substr(10);
   EXPECT_EQ(DescompactarTexto(packed), "corpo");
+}
+
+// What the system's gzip unpacks the bytes to, and whether it takes them without complaint.
+struct TGzipOracle {
+  std::string output;
+  bool clean;
+};
+
+TGzipOracle SystemGunzip(const TempDir& dir, const std::string& bytes) {
+  auto file = dir / "oracle.gz";
+  auto out = dir / "oracle.out";
+  WriteFile(file, bytes);
+  int status = std::system(("gzip -dc '" + file.string() + "' > '" + out.string() + "' 2>/dev/null").c_str());
+  return {ReadFile(out), status == 0};
+}
+
+TEST(DescompactarTexto, ConcatenatedMembersUnpackToAllOfThemAsTheSystemGzipDoes) {
+  TempDir dir;
+  const std::string a = "<NFe>primeira</NFe>\n" + std::string(70000, 'a'), b = Pseudorandom(5000);
+  WriteFile(dir / "a.txt", a);
+  WriteFile(dir / "b.txt", b);
+  Shell("cd '" + dir.Path().string() + "' && gzip -k a.txt b.txt && cat a.txt.gz b.txt.gz > ab.gz");
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"two files of the system's gzip", ReadFile(dir / "ab.gz")},
+      {"own members with an empty one between", CompactarGZip(a) + CompactarGZip("") + CompactarGZip(b)},
+      {"own and the system's", CompactarGZip(b) + ReadFile(dir / "a.txt.gz")},
+  };
+  for (const Case& c : cases) {
+    TGzipOracle oracle = SystemGunzip(dir, c.bytes);
+    ASSERT_TRUE(oracle.clean) << c.what;
+    EXPECT_EQ(DescompactarTexto(c.bytes), oracle.output) << c.what;
+    std::istringstream source(c.bytes);
+    std::ostringstream target;
+    EXPECT_TRUE(DescompactarParaStream(source, target)) << c.what;
+    EXPECT_EQ(target.str(), oracle.output) << c.what;
+  }
+  // A damaged check in the second member is still found.
+  std::string second = CompactarGZip(b);
+  std::string damaged = CompactarGZip(a) + Flip(second, second.size() - 8);
+  EXPECT_THROW(DescompactarTexto(damaged), EZLibError);
+  std::istringstream source(damaged);
+  std::ostringstream target;
+  EXPECT_FALSE(DescompactarParaStream(source, target));
+}
+
+TEST(DescompactarTexto, BytesAfterTheLastMemberThatAreNoMemberAreAReadError) {
+  TempDir dir;
+  const std::string member = CompactarGZip("<NFe>corpo</NFe>");
+  // The system's gzip passes zero padding over in silence; here it is refused like any other tail.
+  struct Case {
+    const char* what;
+    std::string tail;
+    bool gzipComplains;
+  } cases[] = {
+      {"text", "lixo", true},
+      {"one byte", std::string(1, 'x'), true},
+      {"zero padding", std::string(8, '\0'), false},
+      {"half a magic", std::string("\x1F", 1), true},
+      {"zlib data", ZLib("outro", Z_DEFAULT_COMPRESSION), true},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = member + c.tail;
+    EXPECT_EQ(SystemGunzip(dir, bytes).clean, !c.gzipComplains) << c.what;
+    try {
+      DescompactarTexto(bytes);
+      ADD_FAILURE() << c.what << ": read as good";
+    } catch (const EReadError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::to_string(c.tail.size()) + " bytes"), std::string::npos) << e.what();
+    }
+    std::istringstream stream(bytes);
+    EXPECT_THROW(DescompactarStream(stream), EReadError) << c.what;
+    std::istringstream source(bytes);
+    std::ostringstream target;
+    EXPECT_THROW(DescompactarParaStream(source, target), EReadError) << c.what;
+  }
+  // A second member cut short is incomplete data, as for the first.
+  std::string cut = member + member.substr(0, member.size() - 12);
+  EXPECT_FALSE(SystemGunzip(dir, cut).clean);
+  EXPECT_THROW(DescompactarTexto(cut), EZLibError);
 }
 
 TEST(DescompactarTexto, ZLibStreamsOfAnyLevel) {
@@ -217,11 +304,6 @@ TEST(Descompactar, FewerThanFourBytesRaiseTheReadError) {
     std::ostringstream target;
     EXPECT_THROW(DescompactarParaStream(stream, target), EReadError);
   }
-}
-
-std::string Flip(std::string bytes, size_t at) {
-  bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
-  return bytes;
 }
 
 TEST(Descompactar, AWrongCheckValueIsAnErrorButStillReportedByTheFlag) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <string>
 
 #include "fiscal/toolkit/text_number.h"
@@ -92,6 +94,45 @@ TEST(TruncarDecimais, CaseTable) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(TruncarDecimais(c.value, c.decimals), c.expected) << c.value << " with " << c.decimals;
+}
+
+TEST(TruncarDecimais, LargeAmountsKeepTheirLastUnit) {
+  const RoundCase cases[] = {
+      {65536.01, 2, 65536.01},          {100000.29, 2, 100000.29},  {-100000.29, 2, -100000.29},
+      {1000000.07, 2, 1000000.07},      {999999.99, 2, 999999.99},  {8192.005, 3, 8192.005},
+      {512.0002, 4, 512.0002},          {999999999.1234, 4, 999999999.1234},
+      {100000.299, 2, 100000.29},       {-65536.019, 2, -65536.01}, {999999999.12349, 4, 999999999.1234},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TruncarDecimais(c.value, c.decimals), c.expected) << std::setprecision(17) << c.value << " with "
+                                                                << c.decimals;
+}
+
+// Against whole numbers of units: an amount with d decimals comes back as it is, and one with a ninth unit in
+// the next decimal is cut to the same amount. The units run to 10^9 (10,000,000.00 at two decimals) with a
+// prime step, so every few-digit pattern of the low digits is met.
+TEST(TruncarDecimais, SweepAgainstWholeUnits) {
+  struct Range {
+    int decimals;
+    int64_t step;
+  } ranges[] = {{2, 97}, {3, 389}, {4, 1553}};
+  constexpr int64_t kLastUnit = 1000000000;
+  for (const Range& r : ranges) {
+    const double p = std::pow(10.0, r.decimals);
+    int failures = 0;
+    for (int64_t n = 0; n <= kLastUnit && failures < 5; n += r.step) {
+      for (int sign : {1, -1}) {
+        const double exact = static_cast<double>(sign * n) / p;  // the double nearest n units
+        const double longer = static_cast<double>(sign * (10 * n + 9)) / (10 * p);
+        const double kept = TruncarDecimais(exact, r.decimals), cut = TruncarDecimais(longer, r.decimals);
+        if (kept != exact || cut != exact) {
+          ++failures;
+          ADD_FAILURE() << sign * n << " units at " << r.decimals << " decimals gave " << std::setprecision(17) << kept
+                        << " and " << cut;
+        }
+      }
+    }
+  }
 }
 
 TEST(CompararComTolerancia, DifferenceAgainstTolerance) {

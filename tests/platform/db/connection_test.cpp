@@ -331,4 +331,48 @@ TEST_F(Database, ReopenAfterLossIsANewSessionAndTheInterruptedWorkStillFails) {
   EXPECT_FALSE(victim.Connected());
 }
 
+// Statements prepared on a session that was lost (or closed) belong to it; after Open they run on the new one
+// and never mark the healthy connection as lost.
+TEST_F(Database, StatementsPreparedBeforeALossRunOnTheNewSession) {
+  auto victim = Connect();
+  TQuery id(*victim, "SELECT CONNECTION_ID()");
+  id.Open();
+  const int64_t threadId = id.Field(0).AsInt64();
+  TQuery velho(*victim, "INSERT INTO valores (texto) VALUES (:t)");
+  velho.ParamByName("t") = "perdido";
+  velho.ExecSQL();
+  TQuery lidos(*victim, "SELECT GROUP_CONCAT(texto ORDER BY texto) FROM valores");
+  lidos.Open();  // left open across the loss
+  TQuery kill(Conn(), "KILL :id");
+  kill.ParamByName("id") = threadId;
+  kill.ExecSQL();
+  EXPECT_THROW(victim->ExecDirect("SELECT 1"), EDatabaseError);
+  ASSERT_FALSE(victim->Connected());
+
+  victim->Open();
+  TQuery novo(*victim, "INSERT INTO valores (texto) VALUES ('novo')");
+  novo.ExecSQL();
+  velho.ParamByName("t") = "velho";
+  EXPECT_NO_THROW(velho.ExecSQL());
+  EXPECT_TRUE(victim->Connected());
+  id.Open();
+  EXPECT_NE(id.Field(0).AsInt64(), threadId);
+  lidos.Open();
+  EXPECT_EQ(lidos.Field(0).AsString(), "novo,velho");  // the uncommitted row of the lost session is gone
+  victim->Commit();
+
+  // A plain Close and Open renews the statements too.
+  victim->Close();
+  EXPECT_THROW(velho.ExecSQL(), EDatabaseError);  // closed: refused, nothing sent
+  victim->Open();
+  velho.ParamByName("t") = "reaberto";
+  velho.ExecSQL();
+  victim->Commit();
+  EXPECT_TRUE(victim->Connected());
+
+  TQuery todos(Conn(), "SELECT GROUP_CONCAT(texto ORDER BY texto) FROM valores");
+  todos.Open();
+  EXPECT_EQ(todos.Field(0).AsString(), "novo,reaberto,velho");
+}
+
 }  // namespace
