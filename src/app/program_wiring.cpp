@@ -8,6 +8,7 @@
 #include "base/empresa.h"
 #include "database/data_module.h"
 #include "entities/ibptax_refresh.h"
+#include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/toolkit/mail.h"
 #include "platform/access/access_control.h"
 #include "platform/access/forms/access_control_ui.h"
@@ -99,6 +100,7 @@ std::unique_ptr<TControleAcessoPrograma> gAcesso;
 }  // namespace
 
 void RegistrarServicosDoPrograma() {
+  nfe::RegistrarStrParaTpEventoNFe();
   gAcesso = std::make_unique<TControleAcessoPrograma>();
   JanelasShell().Acesso = gAcesso.get();
   RegistrarJanela<TfrmRestore>();
