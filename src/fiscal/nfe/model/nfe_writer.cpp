@@ -1,5 +1,7 @@
 #include "fiscal/nfe/model/nfe_writer.h"
 
+#include "fiscal/nfe/model/nfe_writer_texts.h"
+
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/dfe_util.h"
 #include "fiscal/toolkit/text_number.h"
@@ -10,8 +12,6 @@ namespace nfe {
 
 namespace {
 
-const std::string kConteudoInvalido = "Conteúdo inválido";
-const std::string kMaximoOcorrencias = "Número de ocorrências maior que o máximo permitido - Máximo ";
 const std::string kHomologacao = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
 constexpr int kBrasil = 1058;
 constexpr int kCodigoExterior = 9999999;
@@ -102,6 +102,7 @@ void TNFeW::GerarInfNFe() {
   GerarRetirada();
   GerarEntrega();
   GerarAutXML();
+  GerarDet();
 }
 
 void TNFeW::GerarIde() {

@@ -7,6 +7,7 @@
 #include "fiscal/nfe/model/nfe_document.h"
 #include "fiscal/toolkit/fsc_conversao.h"
 #include "fiscal/toolkit/xml_writer.h"
+#include "platform/rtl/currency.h"
 #include "platform/rtl/persistent.h"
 
 namespace nfe {
@@ -80,6 +81,39 @@ class TNFeW : public TPersistent {
   void GerarEntrega();
   void GerarLocal(const TLocal& Local, const std::string& Grupo, char Letra, const TMunicipio& Municipio);
   void GerarAutXML();
+
+  // Items, products and item taxes.
+  void GerarDet();
+  void GerarProd(TDetCollectionItem& Item);
+  void GerarNVE(const TProd& Prod);
+  void GerarDI(const TProd& Prod);
+  void GerarDetExport(const TProd& Prod);
+  void GerarRastro(const TProd& Prod);
+  void GerarVeicProd(const TveicProd& Veiculo);
+  void GerarMed(const TProd& Prod);
+  void GerarArma(const TProd& Prod);
+  void GerarComb(const TComb& Comb);
+  void GerarCIDE(const TCIDE& CIDE);
+  void GerarImposto(TDetCollectionItem& Item);
+  void GerarICMS(const TICMS& ICMS);
+  void GerarICMSCST(const TICMS& ICMS);
+  void GerarICMSCSOSN(const TICMS& ICMS);
+  // One field of the ICMS catalogue; an empty ID or description keeps the catalogue's.
+  void CampoICMS(const TICMS& ICMS, const std::string& TAG, int Ocorrencia = 1, const std::string& ID = "",
+                 const std::string& Descricao = "", bool DuasCasas = false);
+  bool ForcarRejeicao938() const;
+  void GerarIPI(TIPI& IPI);
+  void GerarII(const TDetCollectionItem& Item);
+  void GerarPIS(const TPIS& PIS);
+  void GerarPISST(const TPISST& PISST);
+  void GerarCOFINS(const TCOFINS& COFINS);
+  void GerarCOFINSST(const TCOFINSST& COFINSST);
+  void GerarISSQN(const TISSQN& ISSQN);
+  void GerarICMSUFDest(const TICMSUFDest& UFDest);
+  void GerarImpostoDevol(const TDetCollectionItem& Item);
+  // A percentage: four decimals from layout 3.10, two before.
+  void CampoTaxa(const std::string& ID, const std::string& TAG, Currency Valor, int Ocorrencia,
+                 const std::string& Descricao);
   void GerarInfNFeSupl();
   void GerarAssinatura();
   std::string TextoProtNFe() const;

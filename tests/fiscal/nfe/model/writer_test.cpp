@@ -9,89 +9,13 @@
 #include "fiscal/toolkit/dfe_util.h"
 #include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/time_zone.h"
+#include "nfe_fixture.h"
 #include "nfe_xml.h"
 #include "support/temp_dir.h"
 
 using namespace nfe;
 
-namespace {
-
-const std::string kChave = "35240411222333000181550010000001231123456706";
-
-// A note of the example key whose header groups are all valid.
-void PreencherNota(TNFe& nota, double versao = 4, int modelo = 55) {
-  nota.infNFe.SetVersao(versao);
-  TIde& ide = nota.Ide;
-  ide.cUF = 35;
-  ide.cNF = 12345670;
-  ide.natOp = "VENDA";
-  ide.modelo = modelo;
-  ide.serie = 1;
-  ide.nNF = 123;
-  ide.dEmi = EncodeDateTime(2024, 4, 5, 10, 20, 30);
-  ide.tpNF = tnSaida;
-  ide.cMunFG = 3550308;
-  ide.tpImp = modelo == 65 ? tiNFCe : tiRetrato;
-  ide.verProc = "Velmora 1.0";
-  TEmit& emit = nota.Emit;
-  emit.CNPJCPF = "11.222.333/0001-81";
-  emit.xNome = "LOJA EXEMPLO LTDA";
-  emit.IE = "123.456.789.110";
-  emit.CRT = crtRegimeNormal;
-  emit.EnderEmit.xLgr = "RUA DAS FLORES";
-  emit.EnderEmit.nro = "100";
-  emit.EnderEmit.xBairro = "CENTRO";
-  emit.EnderEmit.cMun = 3550308;
-  emit.EnderEmit.xMun = "SAO PAULO";
-  emit.EnderEmit.UF = "SP";
-  emit.EnderEmit.CEP = 1310100;
-  emit.EnderEmit.fone = "(11) 3333-4444";
-  TDest& dest = nota.Dest;
-  dest.CNPJCPF = "123.456.789-09";
-  dest.xNome = "CLIENTE EXEMPLO";
-  dest.indIEDest = inNaoContribuinte;
-  dest.EnderDest.xLgr = "AVENIDA BRASIL";
-  dest.EnderDest.nro = "200";
-  dest.EnderDest.xBairro = "JARDIM";
-  dest.EnderDest.cMun = 3550308;
-  dest.EnderDest.xMun = "SAO PAULO";
-  dest.EnderDest.UF = "SP";
-  dest.EnderDest.CEP = 1415000;
-}
-
-class NFeWriter : public testing::Test {
- protected:
-  void SetUp() override {
-    ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
-    DefinirFonteFusoHorario([] { return -3L * 3600; });
-  }
-  void TearDown() override {
-    ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
-    DefinirFonteFusoHorario(nullptr);
-  }
-
-  // Writes and checks that libxml2 reads the output.
-  std::string Gerar(bool esperado = true) {
-    const bool ok = escritor.GerarXml();
-    const std::string& xml = escritor.Gerador.ArquivoFormatoXML;
-    EXPECT_TRUE(TXmlLido(xml).BemFormado()) << xml;
-    EXPECT_EQ(xml.find("<?xml"), std::string::npos);
-    std::string alertas;
-    for (const std::string& a : escritor.Gerador.ListaDeAlertas) alertas += a + "\n";
-    EXPECT_EQ(ok, esperado) << alertas;
-    return xml;
-  }
-  bool TemAlerta(const std::string& texto) const {
-    for (const std::string& a : escritor.Gerador.ListaDeAlertas)
-      if (a.find(texto) != std::string::npos) return true;
-    return false;
-  }
-
-  TNFe nota;
-  TNFeW escritor{&nota};
-};
-
-}  // namespace
+using NFeWriter = TNFeEscritaTeste;
 
 TEST_F(NFeWriter, AccessKeyOfTheFieldsIsStoredInTheNote) {
   PreencherNota(nota);

@@ -1,0 +1,117 @@
+#pragma once
+// The notes the writer tests start from, and the fixture that writes them with a fixed UTC offset and checks
+// that libxml2 reads every output.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fiscal/nfe/model/nfe_writer.h"
+#include "fiscal/toolkit/time_zone.h"
+#include "nfe_xml.h"
+
+using namespace nfe;
+
+inline const std::string kChave = "35240411222333000181550010000001231123456706";
+
+// A note of the example key whose header groups are all valid.
+inline void PreencherNota(TNFe& nota, double versao = 4, int modelo = 55) {
+  nota.infNFe.SetVersao(versao);
+  TIde& ide = nota.Ide;
+  ide.cUF = 35;
+  ide.cNF = 12345670;
+  ide.natOp = "VENDA";
+  ide.modelo = modelo;
+  ide.serie = 1;
+  ide.nNF = 123;
+  ide.dEmi = EncodeDateTime(2024, 4, 5, 10, 20, 30);
+  ide.tpNF = tnSaida;
+  ide.cMunFG = 3550308;
+  ide.tpImp = modelo == 65 ? tiNFCe : tiRetrato;
+  ide.verProc = "Velmora 1.0";
+  TEmit& emit = nota.Emit;
+  emit.CNPJCPF = "11.222.333/0001-81";
+  emit.xNome = "LOJA EXEMPLO LTDA";
+  emit.IE = "123.456.789.110";
+  emit.CRT = crtRegimeNormal;
+  emit.EnderEmit.xLgr = "RUA DAS FLORES";
+  emit.EnderEmit.nro = "100";
+  emit.EnderEmit.xBairro = "CENTRO";
+  emit.EnderEmit.cMun = 3550308;
+  emit.EnderEmit.xMun = "SAO PAULO";
+  emit.EnderEmit.UF = "SP";
+  emit.EnderEmit.CEP = 1310100;
+  emit.EnderEmit.fone = "(11) 3333-4444";
+  TDest& dest = nota.Dest;
+  dest.CNPJCPF = "123.456.789-09";
+  dest.xNome = "CLIENTE EXEMPLO";
+  dest.indIEDest = inNaoContribuinte;
+  dest.EnderDest.xLgr = "AVENIDA BRASIL";
+  dest.EnderDest.nro = "200";
+  dest.EnderDest.xBairro = "JARDIM";
+  dest.EnderDest.cMun = 3550308;
+  dest.EnderDest.xMun = "SAO PAULO";
+  dest.EnderDest.UF = "SP";
+  dest.EnderDest.CEP = 1415000;
+}
+
+// A valid goods item of a regular issuer: CST 00, PIS and COFINS 01.
+inline TDetCollectionItem& NovoItem(TNFe& nota, int nItem = 1) {
+  TDetCollectionItem& item = *nota.Det.New();
+  TProd& prod = item.Prod;
+  prod.nItem = nItem;
+  prod.cProd = "P" + std::to_string(nItem);
+  prod.cEAN = "SEM GTIN";
+  prod.cEANTrib = "SEM GTIN";
+  prod.xProd = "CAMISETA ALGODAO " + std::to_string(nItem);
+  prod.NCM = "61091000";
+  prod.CFOP = "5102";
+  prod.uCom = "UN";
+  prod.qCom = Currency(2);
+  prod.vUnCom = 25;
+  prod.vProd = Currency(50);
+  prod.uTrib = "UN";
+  prod.qTrib = Currency(2);
+  prod.vUnTrib = 25;
+  TICMS& icms = item.Imposto.ICMS;
+  icms.CST = cst00;
+  icms.modBC = dbiValorOperacao;
+  icms.vBC = Currency(50);
+  icms.pICMS = Currency(18);
+  icms.vICMS = Currency(9);
+  item.Imposto.PIS.CST = pis01;
+  item.Imposto.COFINS.CST = cof01;
+  return item;
+}
+
+class TNFeEscritaTeste : public testing::Test {
+ protected:
+  void SetUp() override {
+    ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
+    DefinirFonteFusoHorario([] { return -3L * 3600; });
+  }
+  void TearDown() override {
+    ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
+    DefinirFonteFusoHorario(nullptr);
+  }
+
+  // Writes and checks that libxml2 reads the output.
+  std::string Gerar(bool esperado = true) {
+    const bool ok = escritor.GerarXml();
+    const std::string& xml = escritor.Gerador.ArquivoFormatoXML;
+    EXPECT_TRUE(TXmlLido(xml).BemFormado()) << xml;
+    EXPECT_EQ(xml.find("<?xml"), std::string::npos);
+    std::string alertas;
+    for (const std::string& a : escritor.Gerador.ListaDeAlertas) alertas += a + "\n";
+    EXPECT_EQ(ok, esperado) << alertas;
+    return xml;
+  }
+  bool TemAlerta(const std::string& texto) const {
+    for (const std::string& a : escritor.Gerador.ListaDeAlertas)
+      if (a.find(texto) != std::string::npos) return true;
+    return false;
+  }
+
+  TNFe nota;
+  TNFeW escritor{&nota};
+};
+
