@@ -103,6 +103,17 @@ void TNFeW::GerarInfNFe() {
   GerarEntrega();
   GerarAutXML();
   GerarDet();
+  GerarTotal();
+  GerarTransp();
+  GerarCobr();
+  const double v = Versao();
+  if (v >= 4.00 || (v >= 3.00 && NFe->Ide.modelo != 55)) GerarPag();
+  if (v >= 4.00) GerarInfIntermed();
+  GerarInfAdic();
+  GerarExporta();
+  GerarCompra();
+  GerarCana();
+  if (v >= 4.00) GerarInfRespTec();
 }
 
 void TNFeW::GerarIde() {

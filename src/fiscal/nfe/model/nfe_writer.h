@@ -111,6 +111,25 @@ class TNFeW : public TPersistent {
   void GerarISSQN(const TISSQN& ISSQN);
   void GerarICMSUFDest(const TICMSUFDest& UFDest);
   void GerarImpostoDevol(const TDetCollectionItem& Item);
+  // Totals, transport, billing, payment and closing groups.
+  void GerarTotal();
+  void GerarICMSTot();
+  void GerarISSQNtot();
+  void GerarRetTrib();
+  void GerarTransp();
+  void GerarVeiculo(const std::string& Grupo, const std::string& ID, const TVeiculo& Veiculo, int PrimeiroID);
+  void GerarVol();
+  void GerarCobr();
+  void GerarPag();
+  void GerarInfIntermed();
+  void GerarInfAdic();
+  void GerarObservacoes(const TColecao<TObservacao>& Lista, const std::string& Grupo, const std::string& ID,
+                        const std::string& IDCampo, const std::string& IDTexto, const std::string& Descricao,
+                        bool ApararCampo);
+  void GerarExporta();
+  void GerarCompra();
+  void GerarCana();
+  void GerarInfRespTec();
   // A percentage: four decimals from layout 3.10, two before.
   void CampoTaxa(const std::string& ID, const std::string& TAG, Currency Valor, int Ocorrencia,
                  const std::string& Descricao);

@@ -175,15 +175,17 @@ TEST_F(NFeWriter, SummerTimeOffsetOfTheIssuersState) {
   EXPECT_EQ(lido.Texto("//n:dhEmi"), "2016-01-15T10:00:00-02:00");
 }
 
-TEST_F(NFeWriter, GroupOrderInsideTheNote) {
-  PreencherNota(nota);
-  nota.Avulsa.CNPJ = "46377222000129";
-  nota.Avulsa.xOrgao = "SEFAZ";
-  nota.Avulsa.matr = "1";
-  nota.Avulsa.xAgente = "A";
-  nota.Avulsa.UF = "SP";
-  nota.Avulsa.repEmi = "R";
-  for (TLocal* local : {&nota.Retirada, &nota.Entrega}) {
+namespace {
+
+// A note with every optional group of infNFe filled.
+void PreencherTodosOsGrupos(TNFe& n) {
+  n.Avulsa.CNPJ = "46377222000129";
+  n.Avulsa.xOrgao = "SEFAZ";
+  n.Avulsa.matr = "1";
+  n.Avulsa.xAgente = "A";
+  n.Avulsa.UF = "SP";
+  n.Avulsa.repEmi = "R";
+  for (TLocal* local : {&n.Retirada, &n.Entrega}) {
     local->CNPJCPF = "11222333000181";
     local->xLgr = "RUA DO DEPOSITO";
     local->nro = "1";
@@ -192,11 +194,55 @@ TEST_F(NFeWriter, GroupOrderInsideTheNote) {
     local->xMun = "SAO PAULO";
     local->UF = "SP";
   }
-  nota.autXML.New()->CNPJCPF = "11222333000181";
-  nota.autXML.New()->CNPJCPF = "12345678909";
+  n.autXML.New()->CNPJCPF = "11222333000181";
+  n.autXML.New()->CNPJCPF = "12345678909";
+  NovoItem(n);
+  TDupCollectionItem& dup = *n.Cobr.Dup.New();
+  dup.nDup = "001";
+  dup.dVenc = EncodeDate(2024, 5, 5);
+  dup.vDup = Currency(50);
+  n.pag.New()->vPag = Currency(50);
+  n.infIntermed.CNPJ = "11222333000181";
+  n.infIntermed.idCadIntTran = "LOJA";
+  n.InfAdic.infCpl = "OBS";
+  n.exporta.UFSaidaPais = "SP";
+  n.exporta.UFembarq = "SP";
+  n.exporta.xLocExporta = "SANTOS";
+  n.exporta.xLocEmbarq = "SANTOS";
+  n.compra.xPed = "P1";
+  n.cana.safra = "2023/2024";
+  n.infRespTec.CNPJ = "11222333000181";
+  n.infRespTec.xContato = "SUPORTE";
+  n.infRespTec.email = "suporte@velmora.com.br";
+  n.infRespTec.fone = "1133334444";
+}
+
+}  // namespace
+
+TEST_F(NFeWriter, GroupOrderInsideTheNote) {
+  const std::vector<std::string> comuns = {"ide", "emit", "avulsa", "dest", "retirada", "entrega", "autXML",
+                                           "autXML", "det", "total", "transp", "cobr"};
+  const std::tuple<double, int, std::vector<std::string>> casos[] = {
+      {4, 55, {"pag", "infIntermed", "infAdic", "exporta", "compra", "cana", "infRespTec"}},
+      {4, 65, {"pag", "infIntermed", "infAdic", "exporta", "compra", "cana", "infRespTec"}},
+      {3.10, 55, {"infAdic", "exporta", "compra", "cana"}},
+      {3.10, 65, {"pag", "infAdic", "exporta", "compra", "cana"}},
+      {2, 65, {"infAdic", "exporta", "compra", "cana"}},
+  };
+  for (const auto& [versao, modelo, finais] : casos) {
+    TNFe n;
+    PreencherNota(n, versao, modelo);
+    PreencherTodosOsGrupos(n);
+    TNFeW w(&n);
+    w.GerarXml();
+    TXmlLido lido(w.Gerador.ArquivoFormatoXML);
+    std::vector<std::string> ordem = comuns;
+    ordem.insert(ordem.end(), finais.begin(), finais.end());
+    EXPECT_EQ(lido.Filhos("/n:NFe/n:infNFe"), ordem) << versao << " " << modelo;
+  }
+  PreencherNota(nota);
+  PreencherTodosOsGrupos(nota);
   TXmlLido lido(Gerar());
-  const std::vector<std::string> ordem = {"ide", "emit", "avulsa", "dest", "retirada", "entrega", "autXML", "autXML"};
-  EXPECT_EQ(lido.Filhos("/n:NFe/n:infNFe"), ordem);
   EXPECT_EQ(lido.Filhos("/n:NFe/n:infNFe/n:emit"),
             (std::vector<std::string>{"CNPJ", "xNome", "enderEmit", "IE", "CRT"}));
   EXPECT_EQ(lido.Texto("//n:emit/n:IE"), "123456789110");
