@@ -12,6 +12,7 @@ namespace nfe {
 
 class TProcNFe : public TPersistent {
  public:
+  TProcNFe();
   std::string ClassName() const override { return "TProcNFe"; }
 
   // Its XML text and alert list are the results of GerarXML; never copied.
@@ -35,6 +36,16 @@ class TProcNFe : public TPersistent {
 
   // Every field but the writer, from another TProcNFe; any other source raises EConvertError.
   void Assign(const TPersistent& Source) override;
+
+  // Joins the note with its protocol into nfeProc in Gerador.ArquivoFormatoXML: from XML_NFe and XML_prot
+  // when either is set, else from the files or the fields. True only when nfeProc was written without
+  // alerts. EFileError for an existing file that cannot be read.
+  bool GerarXML();
+
+ private:
+  std::string ProtocoloDoRecibo(const std::string& chave);
+  std::string ProtocoloDaConsulta();
+  std::string ProtocoloDosCampos() const;
 };
 
 }  // namespace nfe
