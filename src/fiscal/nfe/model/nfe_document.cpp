@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "fiscal/nfe/model/nfe_reader.h"
 #include "fiscal/toolkit/fsc_conversao_lookup.h"
 #include "fiscal/toolkit/text_number.h"
 
@@ -77,6 +78,12 @@ void TNFe::Assign(const TPersistent& Source) {
   signature.Assign(origem->signature);
   procNFe.Assign(origem->procNFe);
   infRespTec.Assign(origem->infRespTec);
+}
+
+void TNFe::SetXMLString(const std::string& XML) {
+  TNFeR leitor(this);
+  leitor.Leitor.Arquivo = XML;
+  leitor.LerXml();
 }
 
 }  // namespace nfe

@@ -811,6 +811,8 @@ class TNFe : public TPersistent {
 
   // A deep copy of another TNFe, group by group; any other source raises EConvertError.
   void Assign(const TPersistent& Source) override;
+  // Reads an NFe or nfeProc text into this document (TNFeR).
+  void SetXMLString(const std::string& XML);
 };
 
 }  // namespace nfe
