@@ -104,6 +104,19 @@ class TNFeW : public TPersistent {
   bool ForcarRejeicao938() const;
   void GerarIPI(TIPI& IPI);
   void GerarII(const TDetCollectionItem& Item);
+  // PIS and COFINS and their ST forms share one layout, with their own tags and IDs.
+  struct TContribuicao {
+    std::string nome;     // "PIS" or "COFINS"
+    std::string prefixo;  // the letter of the IDs
+    std::string CST;
+    Currency vBC, aliquota, valor, qBCProd, vAliqProd;
+    std::string descricaoAliquota;
+    std::string idQBCProd, idVAliqProd, idValor;
+    std::string indSoma;  // ST only: the code, empty for none
+    std::string descricaoIndSoma;
+  };
+  void GerarContribuicao(const TContribuicao& Contribuicao);
+  void GerarContribuicaoST(const TContribuicao& Contribuicao);
   void GerarPIS(const TPIS& PIS);
   void GerarPISST(const TPISST& PISST);
   void GerarCOFINS(const TCOFINS& COFINS);

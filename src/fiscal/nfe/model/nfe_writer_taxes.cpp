@@ -491,174 +491,113 @@ void TNFeW::GerarII(const TDetCollectionItem& item) {
   Gerador.wGrupo("/II");
 }
 
-void TNFeW::GerarPIS(const TPIS& pis) {
-  const std::string cst = CstPisParaStr(pis.CST);
-  const bool vazio = Zerados(pis.vBC, pis.pPIS, pis.vPIS, pis.qBCProd, pis.vAliqProd);
-  if (NFe->Ide.modelo != 55 && vazio && !CstSempreEscrito(cst)) return;
-  auto vBC = [&] { Gerador.wCampo(tcDe2, "Q07", "vBC", 1, 15, 1, pis.vBC, "Valor da Base de Cálculo do PIS"); };
-  auto pPIS = [&] { CampoTaxa("Q08", "pPIS", pis.pPIS, 1, "Alíquota do PIS (em percentual)"); };
-  auto qBCProd = [&] {
-    Gerador.wCampo(tcDe4, "Q10", "qBCProd", 1, 16, 1, pis.qBCProd, "Quantidade Vendida");
-  };
+void TNFeW::GerarContribuicao(const TContribuicao& c) {
+  const std::string& cst = c.CST;
+  if (NFe->Ide.modelo != 55 && Zerados(c.vBC, c.aliquota, c.valor, c.qBCProd, c.vAliqProd) && !CstSempreEscrito(cst))
+    return;
+  const std::string& n = c.nome;
+  const std::string& p = c.prefixo;
+  auto vBC = [&] { Gerador.wCampo(tcDe2, p + "07", "vBC", 1, 15, 1, c.vBC, "Valor da Base de Cálculo do " + n); };
+  auto aliquota = [&] { CampoTaxa(p + "08", "p" + n, c.aliquota, 1, c.descricaoAliquota); };
+  auto qBCProd = [&] { Gerador.wCampo(tcDe4, c.idQBCProd, "qBCProd", 1, 16, 1, c.qBCProd, "Quantidade Vendida"); };
   auto vAliqProd = [&] {
-    Gerador.wCampo(tcDe4, "Q11", "vAliqProd", 1, 15, 1, pis.vAliqProd, "Valor da alíquota (em reais)");
+    Gerador.wCampo(tcDe4, c.idVAliqProd, "vAliqProd", 1, 15, 1, c.vAliqProd, "Valor da alíquota (em reais)");
   };
-  auto vPIS = [&] { Gerador.wCampo(tcDe2, "Q09", "vPIS", 1, 15, 1, pis.vPIS, "Valor do PIS"); };
-  auto cstCampo = [&] { Gerador.wCampo(tcStr, "Q06", "CST", 2, 2, 1, cst, "Código da situação tributária "); };
+  auto valor = [&] { Gerador.wCampo(tcDe2, c.idValor, "v" + n, 1, 15, 1, c.valor, "Valor do " + n); };
+  auto grupo = [&](const std::string& sufixo, const std::string& id, auto campos) {
+    Gerador.wGrupo(n + sufixo, p + id);
+    Gerador.wCampo(tcStr, p + "06", "CST", 2, 2, 1, cst, "Código da situação tributária ");
+    campos();
+    Gerador.wGrupo("/" + n + sufixo);
+  };
 
-  Gerador.wGrupo("PIS", "Q01");
+  Gerador.wGrupo(n, p + "01");
   if (cst == "01" || cst == "02") {
-    Gerador.wGrupo("PISAliq", "Q02");
-    cstCampo();
-    vBC();
-    pPIS();
-    vPIS();
-    Gerador.wGrupo("/PISAliq");
+    grupo("Aliq", "02", [&] {
+      vBC();
+      aliquota();
+      valor();
+    });
   } else if (cst == "03") {
-    Gerador.wGrupo("PISQtde", "Q03");
-    cstCampo();
-    qBCProd();
-    vAliqProd();
-    vPIS();
-    Gerador.wGrupo("/PISQtde");
-  } else if (cst >= "04" && cst <= "09") {
-    Gerador.wGrupo("PISNT", "Q04");
-    cstCampo();
-    Gerador.wGrupo("/PISNT");
-  } else {
-    const bool porQuantidade = Positivo(pis.vAliqProd + pis.qBCProd);
-    if (Positivo(pis.pPIS + pis.vBC) && porQuantidade)
-      Gerador.wAlerta("Q05", "PISOutr", "Grupo PIS outras operações",
-                      "As TAG <vBC> e <pPIS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>");
-    Gerador.wGrupo("PISOutr", "Q05");
-    cstCampo();
-    if (porQuantidade) {
+    grupo("Qtde", "03", [&] {
       qBCProd();
       vAliqProd();
-    } else {
-      vBC();
-      pPIS();
-    }
-    vPIS();
-    Gerador.wGrupo("/PISOutr");
+      valor();
+    });
+  } else if (cst >= "04" && cst <= "09") {
+    grupo("NT", "04", [] {});
+  } else {
+    const bool porQuantidade = Positivo(c.vAliqProd + c.qBCProd);
+    if (Positivo(c.aliquota + c.vBC) && porQuantidade)
+      Gerador.wAlerta(p + "05", n + "Outr", "Grupo " + n + " outras operações",
+                      "As TAG <vBC> e <p" + n + "> não podem ser informadas em conjunto com as TAG <qBCProd> e "
+                      "<vAliqProd>");
+    grupo("Outr", "05", [&] {
+      if (porQuantidade) {
+        qBCProd();
+        vAliqProd();
+      } else {
+        vBC();
+        aliquota();
+      }
+      valor();
+    });
   }
-  Gerador.wGrupo("/PIS");
+  Gerador.wGrupo("/" + n);
+}
+
+void TNFeW::GerarContribuicaoST(const TContribuicao& c) {
+  const std::string grupo = c.nome + "ST";
+  const std::string& p = c.prefixo;
+  const bool porValor = Positivo(c.aliquota + c.vBC);
+  const bool porQuantidade = Positivo(c.vAliqProd + c.qBCProd);
+  if (!AlgumPositivo(c.vBC, c.aliquota, c.qBCProd, c.vAliqProd, c.valor)) return;
+  if (porValor && porQuantidade)
+    Gerador.wAlerta(p + "01", grupo, c.nome + " Substituição Tributária",
+                    "As TAG <vBC> e <p" + c.nome + "> não podem ser informadas em conjunto com as TAG <qBCProd> e "
+                    "<vAliqProd>");
+  // Taxed by value and by quantity, both forms are written, one after the other.
+  auto escrever = [&](bool quantidade) {
+    Gerador.wGrupo(grupo, p + "01");
+    if (quantidade) {
+      Gerador.wCampo(tcDe4, p + "04", "qBCProd", 1, 16, 1, c.qBCProd, "Quantidade Vendida");
+      Gerador.wCampo(tcDe4, p + "05", "vAliqProd", 1, 15, 1, c.vAliqProd, "Valor da alíquota (em reais)");
+    } else {
+      Gerador.wCampo(tcDe2, p + "02", "vBC", 1, 15, 1, c.vBC, "Valor da Base de Cálculo do " + grupo);
+      CampoTaxa(p + "03", "p" + c.nome, c.aliquota, 1, c.descricaoAliquota);
+    }
+    Gerador.wCampo(tcDe2, p + "06", "v" + c.nome, 1, 15, 1, c.valor, "Valor do " + c.nome);
+    if (Versao() >= 4.00 && !c.indSoma.empty())
+      Gerador.wCampo(tcStr, p + "07", "indSoma" + grupo, 1, 1, 1, c.indSoma, c.descricaoIndSoma);
+    Gerador.wGrupo("/" + grupo);
+  };
+  if (porValor) escrever(false);
+  if (porQuantidade) escrever(true);
+}
+
+void TNFeW::GerarPIS(const TPIS& pis) {
+  GerarContribuicao({"PIS", "Q", CstPisParaStr(pis.CST), pis.vBC, pis.pPIS, pis.vPIS, pis.qBCProd, pis.vAliqProd,
+                     "Alíquota do PIS (em percentual)", "Q10", "Q11", "Q09", "", ""});
 }
 
 void TNFeW::GerarPISST(const TPISST& st) {
-  const bool porValor = Positivo(st.pPis + st.vBc);
-  const bool porQuantidade = Positivo(st.vAliqProd + st.qBCProd);
-  if (!AlgumPositivo(st.vBc, st.pPis, st.qBCProd, st.vAliqProd, st.vPIS)) return;
-  if (porValor && porQuantidade)
-    Gerador.wAlerta("R01", "PISST", "PIS Substituição Tributária",
-                    "As TAG <vBC> e <pPIS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>");
-  auto fim = [&] {
-    Gerador.wCampo(tcDe2, "R06", "vPIS", 1, 15, 1, st.vPIS, "Valor do PIS");
-    if (Versao() >= 4.00 && st.indSomaPISST != ispNenhum)
-      Gerador.wCampo(tcStr, "R07", "indSomaPISST", 1, 1, 1, IndSomaPISSTParaStr(st.indSomaPISST),
-                     "Indica se o valor do PIS ST compõe o valor total da NF-e");
-  };
-  if (porValor) {
-    Gerador.wGrupo("PISST", "R01");
-    Gerador.wCampo(tcDe2, "R02", "vBC", 1, 15, 1, st.vBc, "Valor da Base de Cálculo do PIS ST");
-    CampoTaxa("R03", "pPIS", st.pPis, 1, "Alíquota do PIS (em percentual)");
-    fim();
-    Gerador.wGrupo("/PISST");
-  }
-  if (porQuantidade) {
-    Gerador.wGrupo("PISST", "R01");
-    Gerador.wCampo(tcDe4, "R04", "qBCProd", 1, 16, 1, st.qBCProd, "Quantidade Vendida");
-    Gerador.wCampo(tcDe4, "R05", "vAliqProd", 1, 15, 1, st.vAliqProd, "Valor da alíquota (em reais)");
-    fim();
-    Gerador.wGrupo("/PISST");
-  }
+  GerarContribuicaoST({"PIS", "R", "", st.vBc, st.pPis, st.vPIS, st.qBCProd, st.vAliqProd,
+                       "Alíquota do PIS (em percentual)", "", "", "",
+                       st.indSomaPISST == ispNenhum ? "" : IndSomaPISSTParaStr(st.indSomaPISST),
+                       "Indica se o valor do PIS ST compõe o valor total da NF-e"});
 }
 
 void TNFeW::GerarCOFINS(const TCOFINS& cofins) {
-  const std::string cst = CstCofinsParaStr(cofins.CST);
-  const bool vazio = Zerados(cofins.vBC, cofins.pCOFINS, cofins.vCOFINS, cofins.qBCProd, cofins.vAliqProd);
-  if (NFe->Ide.modelo != 55 && vazio && !CstSempreEscrito(cst)) return;
-  auto vBC = [&] {
-    Gerador.wCampo(tcDe2, "S07", "vBC", 1, 15, 1, cofins.vBC, "Valor da Base de Cálculo da COFINS");
-  };
-  auto pCOFINS = [&] { CampoTaxa("S08", "pCOFINS", cofins.pCOFINS, 1, "Alíquota da COFINS (em percentual)"); };
-  auto qBCProd = [&] {
-    Gerador.wCampo(tcDe4, "S09", "qBCProd", 1, 16, 1, cofins.qBCProd, "Quantidade Vendida");
-  };
-  auto vAliqProd = [&] {
-    Gerador.wCampo(tcDe4, "S10", "vAliqProd", 1, 15, 1, cofins.vAliqProd, "Valor da alíquota (em reais)");
-  };
-  auto vCOFINS = [&] { Gerador.wCampo(tcDe2, "S11", "vCOFINS", 1, 15, 1, cofins.vCOFINS, "Valor do COFINS"); };
-  auto cstCampo = [&] { Gerador.wCampo(tcStr, "S06", "CST", 2, 2, 1, cst, "Código da situação tributária "); };
-
-  Gerador.wGrupo("COFINS", "S01");
-  if (cst == "01" || cst == "02") {
-    Gerador.wGrupo("COFINSAliq", "S02");
-    cstCampo();
-    vBC();
-    pCOFINS();
-    vCOFINS();
-    Gerador.wGrupo("/COFINSAliq");
-  } else if (cst == "03") {
-    Gerador.wGrupo("COFINSQtde", "S03");
-    cstCampo();
-    qBCProd();
-    vAliqProd();
-    vCOFINS();
-    Gerador.wGrupo("/COFINSQtde");
-  } else if (cst >= "04" && cst <= "09") {
-    Gerador.wGrupo("COFINSNT", "S04");
-    cstCampo();
-    Gerador.wGrupo("/COFINSNT");
-  } else {
-    const bool porQuantidade = Positivo(cofins.vAliqProd + cofins.qBCProd);
-    if (Positivo(cofins.pCOFINS + cofins.vBC) && porQuantidade)
-      Gerador.wAlerta(
-          "S05", "COFINSOutr", "Grupo COFINS outras operações",
-          "As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>");
-    Gerador.wGrupo("COFINSOutr", "S05");
-    cstCampo();
-    if (porQuantidade) {
-      qBCProd();
-      vAliqProd();
-    } else {
-      vBC();
-      pCOFINS();
-    }
-    vCOFINS();
-    Gerador.wGrupo("/COFINSOutr");
-  }
-  Gerador.wGrupo("/COFINS");
+  GerarContribuicao({"COFINS", "S", CstCofinsParaStr(cofins.CST), cofins.vBC, cofins.pCOFINS, cofins.vCOFINS,
+                     cofins.qBCProd, cofins.vAliqProd, "Alíquota da COFINS (em percentual)", "S09", "S10", "S11", "",
+                     ""});
 }
 
 void TNFeW::GerarCOFINSST(const TCOFINSST& st) {
-  const bool porValor = Positivo(st.pCOFINS + st.vBC);
-  const bool porQuantidade = Positivo(st.vAliqProd + st.qBCProd);
-  if (!AlgumPositivo(st.vBC, st.pCOFINS, st.qBCProd, st.vAliqProd, st.vCOFINS)) return;
-  if (porValor && porQuantidade)
-    Gerador.wAlerta(
-        "T01", "COFINSST", "COFINS Substituição Tributária",
-        "As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>");
-  auto fim = [&] {
-    Gerador.wCampo(tcDe2, "T06", "vCOFINS", 1, 15, 1, st.vCOFINS, "Valor do COFINS");
-    if (Versao() >= 4.00 && st.indSomaCOFINSST != iscNenhum)
-      Gerador.wCampo(tcStr, "T07", "indSomaCOFINSST", 1, 1, 1, IndSomaCOFINSSTParaStr(st.indSomaCOFINSST),
-                     "Indica se o valor da COFINS ST compõe o valor total da NF-e");
-  };
-  if (porValor) {
-    Gerador.wGrupo("COFINSST", "T01");
-    Gerador.wCampo(tcDe2, "T02", "vBC", 1, 15, 1, st.vBC, "Valor da Base de Cálculo da COFINS ST");
-    CampoTaxa("T03", "pCOFINS", st.pCOFINS, 1, "Alíquota da COFINS (em percentual)");
-    fim();
-    Gerador.wGrupo("/COFINSST");
-  }
-  if (porQuantidade) {
-    Gerador.wGrupo("COFINSST", "T01");
-    Gerador.wCampo(tcDe4, "T04", "qBCProd", 1, 16, 1, st.qBCProd, "Quantidade Vendida");
-    Gerador.wCampo(tcDe4, "T05", "vAliqProd", 1, 15, 1, st.vAliqProd, "Valor da alíquota (em reais)");
-    fim();
-    Gerador.wGrupo("/COFINSST");
-  }
+  GerarContribuicaoST({"COFINS", "T", "", st.vBC, st.pCOFINS, st.vCOFINS, st.qBCProd, st.vAliqProd,
+                       "Alíquota da COFINS (em percentual)", "", "", "",
+                       st.indSomaCOFINSST == iscNenhum ? "" : IndSomaCOFINSSTParaStr(st.indSomaCOFINSST),
+                       "Indica se o valor da COFINS ST compõe o valor total da NF-e"});
 }
 
 void TNFeW::GerarISSQN(const TISSQN& iss) {
