@@ -10,6 +10,7 @@
 #include "base/empresa.h"
 #include "database/data_module.h"
 #include "entities/ibptax_refresh.h"
+#include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/toolkit/mail.h"
 #include "payments/forms/lst_tipo_pg.h"
 #include "platform/access/access_control.h"
@@ -110,6 +111,7 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
   // The PDFs' author and creator texts name no product.
   report::DefaultPdfDocumentInfo().Author = "Gerador de relatórios";
   report::DefaultPdfDocumentInfo().Creator = "Sistema de gestão";
+  nfe::RegistrarStrParaTpEventoNFe();
   gAcesso = std::make_unique<TControleAcessoPrograma>();
   JanelasShell().Acesso = gAcesso.get();
   RegistrarJanela<TfrmRestore>();
