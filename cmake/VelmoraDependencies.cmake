@@ -13,3 +13,7 @@ pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 find_package(JPEG REQUIRED)
+# Device transports: the print spooler's raw jobs, BlueZ's adapter and paired devices over D-Bus, RFCOMM and SDP.
+find_package(Cups REQUIRED)
+pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
+pkg_check_modules(BLUEZ REQUIRED IMPORTED_TARGET bluez)

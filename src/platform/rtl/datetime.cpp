@@ -1,6 +1,7 @@
 #include "platform/rtl/datetime.h"
 
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -201,6 +202,35 @@ TDateTime Now() {
 }
 
 TDateTime Date() { return DateOf(Now()); }
+
+namespace {
+std::function<void(int)>& SleepHandler() {
+  static std::function<void(int)> handler;
+  return handler;
+}
+std::function<int64_t()>& TickSource() {
+  static std::function<int64_t()> source;
+  return source;
+}
+}  // namespace
+
+void Sleep(int milliseconds) {
+  if (SleepHandler()) {
+    SleepHandler()(milliseconds);
+    return;
+  }
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void SetSleepHandler(std::function<void(int)> handler) { SleepHandler() = std::move(handler); }
+
+int64_t TickCount() {
+  if (TickSource()) return TickSource()();
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SetTickSource(std::function<int64_t()> source) { TickSource() = std::move(source); }
 
 std::string DateToISO(TDateTime value) {
   TDateParts d = DecodeDate(value);

@@ -44,6 +44,15 @@ TDateTime Now();
 void SetNowSource(std::function<TDateTime()> source);
 TDateTime Date();
 
+// Pauses the calling thread, or calls the handler set below (tests record pauses and advance their clock).
+void Sleep(int milliseconds);
+// An empty handler goes back to really pausing.
+void SetSleepHandler(std::function<void(int milliseconds)> handler);
+// Monotonic milliseconds for deadlines; never goes back.
+int64_t TickCount();
+// An empty source goes back to the steady clock.
+void SetTickSource(std::function<int64_t()> source);
+
 // Days since 1970-01-01 UTC <-> TDateTime (no time zone applied).
 TDateTime UnixToDateTime(int64_t seconds);
 int64_t DateTimeToUnix(TDateTime value);

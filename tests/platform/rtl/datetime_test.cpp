@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/rtl/exception.h"
 
 TEST(DateTime, EncodeAndDecodeAroundTheEpoch) {
@@ -62,4 +64,25 @@ TEST(DateTime, WeekdayDateOfTimeOfAndIso) {
   EXPECT_EQ(DateTimeToISO(EncodeDateTime(2024, 1, 5, 14, 3, 9)), "2024-01-05 14:03:09");
   EXPECT_EQ(UnixToDateTime(0), 25569.0);
   EXPECT_EQ(DateTimeToUnix(EncodeDateTime(1969, 12, 31, 23, 59, 59)), -1);
+}
+
+TEST(DateTime, PausesAndTicksCanBeReplaced) {
+  int64_t before = TickCount();
+  Sleep(1);
+  EXPECT_GE(TickCount(), before);
+
+  std::vector<int> pauses;
+  int64_t tick = 500;
+  SetSleepHandler([&](int ms) {
+    pauses.push_back(ms);
+    tick += ms;
+  });
+  SetTickSource([&] { return tick; });
+  Sleep(50);
+  Sleep(0);
+  EXPECT_EQ(pauses, (std::vector<int>{50, 0}));
+  EXPECT_EQ(TickCount(), 550);
+  SetSleepHandler(nullptr);
+  SetTickSource(nullptr);
+  EXPECT_GT(TickCount(), 550);
 }

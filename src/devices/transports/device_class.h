@@ -1,0 +1,61 @@
+#pragma once
+// The base transport of the device component: the null transport's behaviour, the owner's log and the
+// common read forms. Every transport is owned by one TDAZoDevice.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "devices/transports/device_types.h"
+
+class TDAZoDevice;
+
+class TDAZoDeviceClass {
+ public:
+  // Raises "Dono de TDAZoDeviceClass deve ser TDAZoDevice" when the owner is not a device.
+  explicit TDAZoDeviceClass(TDAZoComponent* AOwner);
+  virtual ~TDAZoDeviceClass() = default;
+  TDAZoDeviceClass(const TDAZoDeviceClass&) = delete;
+  TDAZoDeviceClass& operator=(const TDAZoDeviceClass&) = delete;
+
+  virtual std::string ClassName() const { return "TDAZoDeviceClass"; }
+  // Send-rate limit in bytes per second; the base keeps none.
+  virtual int MaxSendBandwidth() const { return 0; }
+  virtual int TimeOutMilissegundos() const { return 100; }
+  virtual void SetMaxSendBandwidth(int) {}
+  virtual void SetTimeOutMilissegundos(int) {}
+  // Logs the call and remembers the port.
+  virtual void Conectar(const std::string& APorta, int ATimeOutMilissegundos);
+  virtual void Desconectar(bool IgnorarErros = false);
+  virtual bool EmLinha(int ATimeOutMilissegundos);
+  virtual int BytesParaLer();
+  // Sends every byte or raises.
+  virtual void EnviaString(const AnsiString& AString);
+  virtual void EnviaByte(uint8_t AByte);
+  // NumBytes > 0: that many bytes; else up to a non-empty Terminador (consumed); else one packet.
+  virtual AnsiString LeString(int ATimeOutMilissegundos = 0, int NumBytes = 0, const AnsiString& Terminador = "");
+  // 0 when nothing came.
+  virtual uint8_t LeByte(int ATimeOutMilissegundos = 0);
+  // Reads until a read of 100 ms brings nothing.
+  virtual void Limpar();
+
+  void GravaLog(const std::string& AString, bool Traduz = false) const;
+  // Logs class name + ": " + message, then raises E.
+  template <class E>
+  [[noreturn]] void DoException(const E& e) const {
+    GravaLog(ClassName() + ": " + e.Message());
+    throw e;
+  }
+  // Inside a catch block: logs class name + ": " + message and raises the caught exception again, its class kept.
+  [[noreturn]] void DoRethrow(const std::exception& e) const {
+    GravaLog(ClassName() + ": " + e.what());
+    throw;
+  }
+  TDAZoDevice* Owner() const noexcept { return fpOwner; }
+  const std::string& Porta() const noexcept { return fpPorta; }
+
+ protected:
+  // Cuts the string into the device's pieces, logging each and pausing after it.
+  void EnviarEmPedacos(const AnsiString& AString, const std::function<void(const AnsiString& pedaco)>& enviar);
+  TDAZoDevice* fpOwner;
+  std::string fpPorta;
+};
