@@ -146,7 +146,11 @@ bool LerVariante(DBusMessageIter* variante, int tipo, T& valor) {
 class TBlueZ : public IBluetoothManager {
  public:
   ~TBlueZ() override {
-    if (conexao_ != nullptr) dbus_connection_unref(conexao_);
+    // A private connection is closed before its last reference goes.
+    if (conexao_ != nullptr) {
+      dbus_connection_close(conexao_);
+      dbus_connection_unref(conexao_);
+    }
   }
 
   bool Enabled() override {

@@ -54,12 +54,15 @@ int CodigoAbertura(int erro) {
   switch (erro) {
     case ENOENT:
     case ENODEV:
-    case ENXIO: return 2;
+    case ENXIO:
+    // A serial node without its hardware.
+    case EIO: return 2;
     case EACCES:
     case EPERM:
     case EBUSY:
     case EWOULDBLOCK: return 5;
-    case EINVAL: return 13;
+    case EINVAL:
+    case ENOTTY: return 13;
     default: return erro;
   }
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <bluetooth/bluetooth.h>
+#include <bluetooth/rfcomm.h>
 #include <sys/socket.h>
 
 #include "device_test_env.h"
@@ -146,6 +148,29 @@ TEST_F(BluetoothTest, DevicesShareOneSocketTimeOut) {
   first.SetTimeOutMilissegundos(1234);
   EXPECT_EQ(second.DeviceBlueTooth().TimeOutMilissegundos(), 1234);
   EXPECT_EQ(bt_->timeOut, 1234);
+}
+
+// The program's own manager on a machine without a Bluetooth adapter: nothing paired, no connection, no crash.
+TEST(BlueZManagerTest, WithoutAnAdapterNothingIsFoundOrConnected) {
+  int probe = ::socket(AF_BLUETOOTH, SOCK_STREAM, BTPROTO_RFCOMM);
+  if (probe >= 0) {
+    ::close(probe);
+    GTEST_SKIP() << "this machine has a Bluetooth stack";
+  }
+  std::shared_ptr<IBluetoothManager> bluez = CriarBluetoothBlueZ();
+  SetBluetoothManager(bluez);
+  EXPECT_EQ(bluez->SocketTimeOut(), 5000);
+  bluez->SetSocketTimeOut(200);
+  EXPECT_EQ(devtest::OpenError("BTH:velmora-no-such-printer"),
+            "Dispositivo [BTH:velmora-no-such-printer] não encontrado ou não pareado");
+  std::unique_ptr<IBluetoothSocket> socket =
+      bluez->CreateSocket({"MPT-II", "00:11:22:33:44:55", 0x0680}, kUUIDPortaSerial, false);
+  ASSERT_NE(socket, nullptr);
+  socket->Connect();
+  EXPECT_FALSE(socket->Connected());
+  EXPECT_THROW(socket->Send("x"), EBluetoothError);
+  EXPECT_EQ(socket->Receive(10), "");
+  SetBluetoothManager(nullptr);
 }
 
 TEST(BluetoothNoManagerTest, WithoutAPlatformManagerTheTimeOutIsFiveSeconds) {

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,19 +167,40 @@ TEST_F(LptTest, StreamModeAppendsToAFilePort) {
   EXPECT_EQ(ReadFile(file), "AB");
 }
 
+// Opens the gate the first time the waiting side lets window messages run.
+class TGateDialogs : public TScriptedDialogs {
+ public:
+  void ProcessarMensagens() override {
+    TScriptedDialogs::ProcessarMensagens();
+    gate = true;
+  }
+  std::atomic<bool> gate{false};
+};
+
 TEST_F(LptTest, ThreadedSendWritesEverythingAndLetsMessagesRun) {
   TFifoPrinter printer(dir_ / "lp0");
-  TScriptedDialogs dialogs;
+  TGateDialogs dialogs;
   TDialogProviderScope scope(dialogs);
   TDAZoDevice device;
   device.SetPorta("LPT1");
   device.DeviceLPT().UsarThread = true;
   device.Ativar();
-  std::string text(1000, 'x');
+  // More than the FIFO holds: the writer waits for the printer, which starts reading only once the waiting
+  // side has let messages run.
+  std::string text(200 * 1024, 'x');
+  std::string received;
+  std::thread reader([&] {
+    for (int i = 0; i < 10000 && !dialogs.gate; ++i) ::poll(nullptr, 0, 1);
+    for (int i = 0; i < 100000 && received.size() < text.size(); ++i) {
+      std::string part = printer.Read();
+      if (part.empty()) ::poll(nullptr, 0, 1);
+      received += part;
+    }
+  });
   device.EnviaString(text);
-  EXPECT_EQ(printer.Read(), text);
-  // 1000 bytes: four pieces of at most 256, each with its own open and close.
-  printer.Events();
+  reader.join();
+  EXPECT_EQ(received.size(), text.size());
+  EXPECT_EQ(received, text);
   EXPECT_GE(dialogs.ProcessedMessages(), 1);
 }
 

@@ -2,6 +2,7 @@
 #include <termios.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "device_test_env.h"
 #include "devices/transports/device.h"
@@ -89,6 +90,7 @@ TEST_F(SerialTest, SendGoesInPiecesWithAPauseAfterEach) {
   TPtyPeer peer;
   Link(1, peer);
   TDAZoDevice device;
+  device.SetArqLOG((dir_ / "serial.log").string());
   device.SetPorta("COM1");
   device.SetSendBytesCount(10);
   device.SetSendBytesInterval(50);
@@ -105,6 +107,12 @@ TEST_F(SerialTest, SendGoesInPiecesWithAPauseAfterEach) {
   device.EnviaString("ABCDEFGHIJKLMNOPQRSTUVWXY");
   EXPECT_EQ(arrived, (std::vector<size_t>{10, 10, 5}));
   EXPECT_EQ(clock.Sleeps(), (std::vector<int>{50, 50, 50}));
+  std::vector<std::string> lines = devtest::LogLines(dir_ / "serial.log");
+  auto send = std::find(lines.begin(), lines.end(), "  TDAZoDeviceSerial.EnviaString");
+  ASSERT_NE(send, lines.end());
+  EXPECT_EQ(std::vector<std::string>(send + 1, lines.end()),
+            (std::vector<std::string>{"  BytesToSend:10", "  Sleep(50)", "  BytesToSend:10", "  Sleep(50)",
+                                      "  BytesToSend:10", "  Sleep(50)"}));
 }
 
 TEST_F(SerialTest, ReadsByCountTerminatorAndPacket) {
@@ -268,9 +276,11 @@ TEST_F(SerialTest, SearchListsThePortsThatOpen) {
   Link(4, fourth);
   TBlockSerial other;
   other.Connect("COM2");
+  // A node that is no terminal is not a serial port.
+  std::ofstream(dir_ / "ttyS4") << "plain file";
   TDAZoDevice device;
   std::vector<std::string> found;
-  device.AcharPortasSeriais(found, 5);
+  device.AcharPortasSeriais(found, 6);
   EXPECT_EQ(found, (std::vector<std::string>{"COM1", "COM4"}));
   found.clear();
   device.AcharPortasSeriais(found, 0);
