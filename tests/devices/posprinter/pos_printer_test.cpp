@@ -6,16 +6,11 @@
 
 #include "devices/posprinter/dialects/escpos_epson.h"
 #include "devices/posprinter/pos_printer.h"
+#include "devices/posprinter/escpos_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-AnsiString B(std::initializer_list<int> bytes) {
-  AnsiString r;
-  for (int b : bytes) r.push_back(static_cast<char>(b));
-  return r;
-}
 
 // A printer whose port is a capture file; Capturado() closes the port and gives what reached it.
 class TCaptura {
@@ -145,6 +140,18 @@ TEST(PosPrinter, PrintingRulesAndInitialisation) {
   EXPECT_EQ(t.Capturado(), B({0x1B, 0x40}) + kIniciaEpson + "kz\n");
 }
 
+TEST(PosPrinter, HandledSendsNeverReachTheDevice) {
+  TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
+  AnsiString visto;
+  t.impressora.OnEnviarStringDevice = [&](const AnsiString& bytes, bool& tratado) {
+    visto += bytes;
+    tratado = true;
+  };
+  t.impressora.Imprimir("<n>x");
+  EXPECT_EQ(visto, kIniciaEpson + B({0x1B, 0x21, 0x08}) + "x");
+  EXPECT_EQ(t.Capturado(), "");
+}
+
 TEST(PosPrinter, BufferPrintsWhenFull) {
   TCaptura t(TDAZoPosPrinterModelo::ppTexto);
   t.impressora.LinhasBuffer = 2;
@@ -214,6 +221,18 @@ TEST(PosPrinter, ModelSelection) {
     }
     EXPECT_EQ(externo.ModeloStr, "EscPosEpson");  // still alive after its user went
   }
+}
+
+TEST(PosPrinter, LibraryPortWithoutHook) {
+  TDAZoPosPrinter p;
+  p.SetPorta("DLL");
+  try {
+    p.Ativar();
+    FAIL() << "no error";
+  } catch (const EPosPrinterException& e) {
+    EXPECT_STREQ(e.what(), "Nenhuma biblioteca de modo USB encontrada");
+  }
+  EXPECT_FALSE(p.Ativo());
 }
 
 TEST(PosPrinter, SizesOfLayouts) {

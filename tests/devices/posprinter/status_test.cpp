@@ -2,17 +2,13 @@
 
 #include "devices/posprinter/dialects/escpos_epson.h"
 #include "devices/posprinter/pos_printer.h"
+#include "devices/posprinter/escpos_bytes.h"
 #include "fakes/escpos_printer.h"
+#include "platform/rtl/datetime.h"
 
 namespace {
 
 using enum TDAZoPosTipoStatus;
-
-std::string B(std::initializer_list<int> bytes) {
-  std::string r;
-  for (int b : bytes) r.push_back(static_cast<char>(b));
-  return r;
-}
 
 const std::string kStatus1 = B({0x10, 0x04, 0x01});
 const std::string kStatus2 = B({0x10, 0x04, 0x02});
@@ -95,6 +91,18 @@ TEST(PosPrinterStatus, InformationAndCapabilities) {
   t.impressora.LerCapacidades();
   EXPECT_EQ(t.impressora.TemGuilhotina, 1);
   EXPECT_EQ(t.impressora.TemCheque, 0);
+}
+
+TEST(PosPrinterStatus, PortControlInitialisesEverySendOnTcp) {
+  TImpressoraTcp t;
+  t.impressora.ControlePorta = true;
+  t.impressora.Imprimir("a");
+  t.impressora.Imprimir("b");
+  EXPECT_FALSE(t.impressora.Device().Ativo());
+  const std::string inicia = B({0x1B, 0x32, 0x1B, 0x74, 0x02});
+  // Each send has its own connection; the peer may still be reading the last one.
+  for (int i = 0; i < 500 && t.peer.Received().size() < 2 * inicia.size() + 2; ++i) Sleep(10);
+  EXPECT_EQ(t.peer.Received(), inicia + "a" + inicia + "b");
 }
 
 TEST(PosPrinterStatus, ChequeReading) {
