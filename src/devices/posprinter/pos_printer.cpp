@@ -19,6 +19,13 @@ const std::vector<std::string> kTagsCodBarras = {"<ean8>",  "<ean13>",    "<std>
                                                  "<code39>", "<code93>",  "<code128>",  "<upca>",     "<upce>",
                                                  "<codabar>", "<msi>",    "<code128a>", "<code128b>", "<code128c>"};
 
+// A reset keeps only the normal font and font B.
+void ZerarFonte(TDAZoPosFonte& fonte) {
+  const bool fonteB = fonte.contains(ftFonteB);
+  fonte = {ftNormal};
+  if (fonteB) fonte.insert(ftFonteB);
+}
+
 bool NaLista(const std::vector<std::string>& lista, const std::string& valor) {
   return std::find(lista.begin(), lista.end(), valor) != lista.end();
 }
@@ -528,9 +535,7 @@ void TDAZoPosPrinter::TraduzirTag(const AnsiString& ATag, AnsiString& TagTraduzi
   else if (t == "</fn>") fFonteStatus = {ftNormal};
   else if (t == "</zera>" || t == "</reset>") {
     fInicializada = t == "</zera>";
-    bool fonteB = fFonteStatus.contains(ftFonteB);
-    fFonteStatus = {ftNormal};
-    if (fonteB) fFonteStatus.insert(ftFonteB);
+    ZerarFonte(fFonteStatus);
   }
   GravarLog("TraduzirTag(" + ATag + ") -> " + TagTraduzida, true);
 }
@@ -662,8 +667,9 @@ void TDAZoPosPrinter::ImprimirTags() {
 
 void TDAZoPosPrinter::Zerar() {
   GravarLog("Zerar");
-  fInicializada = false;
   ImprimirCmd(fPosPrinter->Cmd.Zera);
+  fInicializada = false;
+  ZerarFonte(fFonteStatus);
   Inicializar();
 }
 
@@ -675,8 +681,9 @@ void TDAZoPosPrinter::Inicializar() {
 
 void TDAZoPosPrinter::Reset() {
   GravarLog("Reset");
-  fInicializada = false;
   ImprimirCmd(fPosPrinter->Cmd.Zera);
+  fInicializada = false;
+  ZerarFonte(fFonteStatus);
 }
 
 void TDAZoPosPrinter::PularLinhas(int NumLinhas) {
@@ -726,32 +733,52 @@ AnsiString TDAZoPosPrinter::TxRx(const AnsiString& ACmd, int BytesToRead, int AT
 }
 
 TDAZoPosPrinterStatus TDAZoPosPrinter::LerStatusImpressora(int Tentativas) {
+  const int vezes = std::max(1, Tentativas);
+  GravarLog("LerStatusImpressora( " + std::to_string(vezes) + " )");
   TDAZoPosPrinterStatus status;
   if (!ImpressoraPermiteLeitura()) {
     status.insert(TDAZoPosTipoStatus::stApenasEscrita);
     return status;
   }
-  GravarLog("LerStatusImpressora(" + std::to_string(Tentativas) + ")");
-  const int vezes = std::max(1, Tentativas);
-  for (int i = 0; i < vezes; ++i) {
-    status.clear();
-    try {
+  const bool estavaAtivo = fAtivo;
+  try {
+    Ativar();
+    if (!fDevice->Ativo()) fDevice->Ativar();
+    for (int i = 0; i < vezes; ++i) {
+      status.clear();
       fPosPrinter->LerStatus(status);
-    } catch (const std::exception&) {
-      status.insert(TDAZoPosTipoStatus::stErroLeitura);
+      if (!status.contains(TDAZoPosTipoStatus::stErroLeitura)) break;
     }
-    if (!status.contains(TDAZoPosTipoStatus::stErroLeitura)) break;
-    if (i + 1 < vezes) Sleep(100);
+  } catch (const std::exception&) {
+    status.insert(TDAZoPosTipoStatus::stErroLeitura);
   }
+  if (ConfigGaveta.SinalInvertido && !status.erase(TDAZoPosTipoStatus::stGavetaAberta))
+    status.insert(TDAZoPosTipoStatus::stGavetaAberta);
+  SetAtivo(estavaAtivo);
+  if (ControlePorta) fDevice->Desativar();
   return status;
 }
 
 std::string TDAZoPosPrinter::LerInfoImpressora() {
+  GravarLog("LerInfoImpressora");
   if (!ImpressoraPermiteLeitura())
     throw EPosPrinterException("Leitura de Informações não disponível na porta: " +
                                NomeTipoDispositivo(fDevice->DeviceType()));
-  GravarLog("LerInfoImpressora");
-  return fPosPrinter->LerInfo();
+  const bool estavaAtivo = fAtivo;
+  std::string info;
+  try {
+    Ativar();
+    if (!fDevice->Ativo()) fDevice->Ativar();
+    info = fPosPrinter->LerInfo();
+  } catch (...) {
+    SetAtivo(estavaAtivo);
+    if (ControlePorta) fDevice->Desativar();
+    throw;
+  }
+  if (!info.empty()) GravarLog("   " + info, true);
+  SetAtivo(estavaAtivo);
+  if (ControlePorta) fDevice->Desativar();
+  return info;
 }
 
 void TDAZoPosPrinter::LerCapacidades() {
@@ -762,7 +789,7 @@ void TDAZoPosPrinter::LerCapacidades() {
   std::string info = LerInfoImpressora();
   auto valor = [&](const std::string& nome) {
     size_t p = info.find(nome + "=");
-    if (p == std::string::npos) return -1;
+    if (p == std::string::npos) return 0;
     return info[p + nome.size() + 1] == '1' ? 1 : 0;
   };
   TemGuilhotina = valor("Guilhotina");

@@ -152,6 +152,21 @@ TEST(PosPrinter, HandledSendsNeverReachTheDevice) {
   EXPECT_EQ(t.Capturado(), "");
 }
 
+TEST(PosPrinter, ResetsAndLineFeeds) {
+  TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
+  t.impressora.Imprimir("</fb><n>");
+  t.impressora.Zerar();
+  EXPECT_EQ(t.impressora.FonteStatus(), (TDAZoPosFonte{TDAZoPosTipoFonte::ftNormal, TDAZoPosTipoFonte::ftFonteB}));
+  EXPECT_TRUE(t.impressora.Inicializada());
+  t.impressora.Reset();
+  EXPECT_FALSE(t.impressora.Inicializada());
+  t.impressora.PularLinhas(0);  // no lines between receipts: nothing sent
+  t.impressora.LinhasEntreCupons = 2;
+  t.impressora.PularLinhas(0);
+  EXPECT_EQ(t.Capturado(), kIniciaEpson + B({0x1B, 0x4D, 0x01, 0x1B, 0x21, 0x08}) + B({0x1B, 0x40}) + kIniciaEpson +
+                               B({0x1B, 0x40}) + kIniciaEpson + " \n \n");
+}
+
 TEST(PosPrinter, BufferPrintsWhenFull) {
   TCaptura t(TDAZoPosPrinterModelo::ppTexto);
   t.impressora.LinhasBuffer = 2;

@@ -47,6 +47,16 @@ TEST(PosPrinterStatus, AnswerBitsSetTheirMembers) {
   }
 }
 
+TEST(PosPrinterStatus, InvertedSignalReadsAClosedDrawerAsOpen) {
+  TImpressoraTcp t;
+  t.peer.Answer(kStatus1, B({0x04}));
+  t.peer.Answer(kStatus2, B({0x00}));
+  t.peer.Answer(kStatus4, B({0x00}));
+  t.impressora.ConfigGaveta.SinalInvertido = true;
+  EXPECT_EQ(t.impressora.LerStatusImpressora(0), TDAZoPosPrinterStatus{stGavetaAberta});
+  EXPECT_FALSE(t.impressora.Ativo());
+}
+
 TEST(PosPrinterStatus, SilenceStopsTheReadingAndKeepsEarlierMembers) {
   TImpressoraTcp t;
   t.peer.Answer(kStatus1, B({0x00}));
