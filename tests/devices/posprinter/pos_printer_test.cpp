@@ -218,6 +218,15 @@ TEST(PosPrinter, TagRegistry) {
   EXPECT_EQ(tags[78].substr(0, 5), "</lt>");
 }
 
+TEST(PosPrinter, PrintsItsTagsVerbatim) {
+  TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
+  t.impressora.ImprimirTags();
+  const AnsiString saida = t.Capturado();
+  EXPECT_TRUE(saida.starts_with(B({0x1B, 0x40}) + kIniciaEpson + B({0x1B, 0x21, 0x01}) + "\n<e> - Liga Expandido\n"));
+  EXPECT_NE(saida.find("\n<ce> - Bloco - Texto Centralizado\n"), AnsiString::npos);
+  EXPECT_TRUE(saida.ends_with("\n" + B({0x1D, 0x56, 0x00}) + "\n"));
+}
+
 TEST(PosPrinter, ModelSelection) {
   TCaptura t(TDAZoPosPrinterModelo::ppTexto);
   t.impressora.SetModelo(TDAZoPosPrinterModelo::ppEscPosEpson);

@@ -112,7 +112,9 @@ TEST(PosPrinterStatus, PortControlInitialisesEverySendOnTcp) {
   const std::string inicia = B({0x1B, 0x32, 0x1B, 0x74, 0x02});
   // Each send has its own connection; the peer may still be reading the last one.
   for (int i = 0; i < 500 && t.peer.Received().size() < 2 * inicia.size() + 2; ++i) Sleep(10);
-  EXPECT_EQ(t.peer.Received(), inicia + "a" + inicia + "b");
+  // Two connections: the peer may record them in either order.
+  const std::string recebido = t.peer.Received();
+  EXPECT_TRUE(recebido == inicia + "a" + inicia + "b" || recebido == inicia + "b" + inicia + "a") << recebido;
 }
 
 TEST(PosPrinterStatus, ChequeReading) {
