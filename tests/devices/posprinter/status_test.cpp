@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "devices/posprinter/dialects/escpos_epson.h"
+#include "devices/posprinter/pos_printer.h"
+#include "devices/posprinter/escpos_bytes.h"
+#include "fakes/escpos_printer.h"
+#include "platform/rtl/datetime.h"
+
+namespace {
+
+using enum TDAZoPosTipoStatus;
+
+const std::string kStatus1 = B({0x10, 0x04, 0x01});
+const std::string kStatus2 = B({0x10, 0x04, 0x02});
+const std::string kStatus4 = B({0x10, 0x04, 0x04});
+
+struct TImpressoraTcp {
+  fakes::TEscPosPrinterPeer peer;
+  TDAZoPosPrinter impressora;
+  std::vector<std::string> log;
+  TImpressoraTcp() {
+    impressora.SetModelo(TDAZoPosPrinterModelo::ppEscPosEpson);
+    impressora.SetPorta(peer.PortString());
+    impressora.OnGravarLog = [this](const std::string& l, bool&) { log.push_back(l); };
+  }
+};
+
+TEST(PosPrinterStatus, AnswerBitsSetTheirMembers) {
+  struct TCaso {
+    std::string r1, r2, r4;
+    TDAZoPosPrinterStatus esperado;
+  } casos[] = {
+      {B({0x04}), B({0x00}), B({0x00}), {}},
+      {B({0x00}), B({0x00}), B({0x00}), {stGavetaAberta}},
+      {B({0x04 | 0x08 | 0x20 | 0x40}), B({0x00}), B({0x00}), {stOffLine, stErro, stImprimindo}},
+      {B({0x04}), B({0x04 | 0x08 | 0x20 | 0x40}), B({0x00}), {stTampaAberta, stImprimindo, stSemPapel, stErro}},
+      {B({0x04}), B({0x00}), B({0x0C}), {stPoucoPapel}},
+      {B({0x04}), B({0x00}), B({0x60}), {stSemPapel}},
+      {B({0x04}), B({0x00}), B({0x04}), {}},
+  };
+  for (const TCaso& c : casos) {
+    TImpressoraTcp t;
+    t.peer.Answer(kStatus1, c.r1);
+    t.peer.Answer(kStatus2, c.r2);
+    t.peer.Answer(kStatus4, c.r4);
+    EXPECT_EQ(t.impressora.LerStatusImpressora(0), c.esperado);
+  }
+}
+
+TEST(PosPrinterStatus, InvertedSignalReadsAClosedDrawerAsOpen) {
+  TImpressoraTcp t;
+  t.peer.Answer(kStatus1, B({0x04}));
+  t.peer.Answer(kStatus2, B({0x00}));
+  t.peer.Answer(kStatus4, B({0x00}));
+  t.impressora.ConfigGaveta.SinalInvertido = true;
+  EXPECT_EQ(t.impressora.LerStatusImpressora(0), TDAZoPosPrinterStatus{stGavetaAberta});
+  EXPECT_FALSE(t.impressora.Ativo());
+}
+
+TEST(PosPrinterStatus, SilenceStopsTheReadingAndKeepsEarlierMembers) {
+  TImpressoraTcp t;
+  t.peer.Answer(kStatus1, B({0x00}));
+  t.impressora.Device().SetTimeOutMilissegundos(700);
+  EXPECT_EQ(t.impressora.LerStatusImpressora(0), (TDAZoPosPrinterStatus{stGavetaAberta, stErroLeitura}));
+  EXPECT_EQ(t.impressora.Device().TimeOutMilissegundos(), 700);
+  auto comeca = [&](const std::string& marca) {
+    return std::count_if(t.log.begin(), t.log.end(), [&](const std::string& l) { return l.starts_with(marca); });
+  };
+  EXPECT_EQ(comeca("TX -> "), 2);
+  EXPECT_EQ(comeca("RX <- "), 1);
+}
+
+TEST(PosPrinterStatus, VerifiedPrintRefusesAPrinterWithoutPaper) {
+  TImpressoraTcp t;
+  t.peer.Answer(kStatus1, B({0x04}));
+  t.peer.Answer(kStatus2, B({0x20}));
+  t.peer.Answer(kStatus4, B({0x00}));
+  t.impressora.VerificarImpressora = true;
+  t.impressora.Ativar();
+  try {
+    t.impressora.Imprimir("texto");
+    FAIL() << "no error";
+  } catch (const EPosPrinterException& e) {
+    EXPECT_STREQ(e.what(), "Impressora Sem Papel");
+  }
+  t.impressora.Desativar();
+  EXPECT_EQ(t.peer.Received().find("texto"), std::string::npos);
+}
+
+TEST(PosPrinterStatus, InformationAndCapabilities) {
+  TImpressoraTcp t;
+  t.peer.Answer(B({0x1D, 0x49, 0x42}), std::string("_EPSON") + '\0');
+  t.peer.Answer(B({0x1D, 0x49, 0x41}), std::string("_1.0") + '\0');
+  t.peer.Answer(B({0x1D, 0x49, 0x43}), std::string("_TM-T20") + '\0');
+  t.peer.Answer(B({0x1D, 0x49, 0x44}), std::string("_X123") + '\0');
+  t.peer.Answer(B({0x1D, 0x49, 0x32}), B({0x02}));
+  t.impressora.Ativar();
+  EXPECT_EQ(t.impressora.LerInfoImpressora(),
+            "Fabricante=EPSON\r\nFirmware=1.0\r\nModelo=TM-T20\r\nSerial=X123\r\nGuilhotina=1\r\nCheque=0\r\n"
+            "Autenticacao=0\r\n MICR=0\r\n");
+  t.impressora.LerCapacidades();
+  EXPECT_EQ(t.impressora.TemGuilhotina, 1);
+  EXPECT_EQ(t.impressora.TemCheque, 0);
+}
+
+TEST(PosPrinterStatus, PortControlInitialisesEverySendOnTcp) {
+  TImpressoraTcp t;
+  t.impressora.ControlePorta = true;
+  t.impressora.Imprimir("a");
+  t.impressora.Imprimir("b");
+  EXPECT_FALSE(t.impressora.Device().Ativo());
+  const std::string inicia = B({0x1B, 0x32, 0x1B, 0x74, 0x02});
+  // Each send has its own connection; the peer may still be reading the last one.
+  for (int i = 0; i < 500 && t.peer.Received().size() < 2 * inicia.size() + 2; ++i) Sleep(10);
+  // Two connections: the peer may record them in either order.
+  const std::string recebido = t.peer.Received();
+  EXPECT_TRUE(recebido == inicia + "a" + inicia + "b" || recebido == inicia + "b" + inicia + "a") << recebido;
+}
+
+TEST(PosPrinterStatus, ChequeReading) {
+  struct TCaso {
+    std::string resposta, esperado;
+  } casos[] = {
+      {B({0x5F, 0x01, 0x31, 0x32, 0x20, 0x33, 0x34, 0x3D, 0x35, 0x36, 0x37, 0x38, 0x00}), "=5678"},
+      {B({0x5F, 0x20, 0x31, 0x32, 0x00}), ""},
+      {"X123" + std::string(1, '\0'), ""},
+  };
+  for (const TCaso& c : casos) {
+    TImpressoraTcp t;
+    t.peer.Answer(B({0x1C, 0x62}), c.resposta);
+    t.impressora.Ativar();
+    EXPECT_EQ(t.impressora.PosPrinter().LeituraCheque(), c.esperado);
+  }
+}
+
+}  // namespace
