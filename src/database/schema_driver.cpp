@@ -205,7 +205,7 @@ TReturnBoolean TDB::ChecaTriggers(bool aSincronizar) {
   }
   Connect();
   TReturnList<std::string> faltando = sgdb_->ChecaTriggers(gatilhos_);
-  std::unique_ptr<std::vector<std::string>> tabelas(faltando.Value);
+  std::unique_ptr<std::vector<std::string>> tabelas = faltando.Take();
   if (!faltando.HasError) {
     sucesso();
     return result;

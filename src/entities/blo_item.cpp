@@ -5,7 +5,19 @@
 
 namespace blo_item {
 
-TItensBlo::TItensBlo(db::TConnection& aConector) : TBLO<TItensDto>(aConector) { SetDto(new TItensDto); }
+TItensBlo::TItensBlo(db::TConnection& aConector)
+    : TBLO<TItensDto>(aConector), fProprio(std::make_unique<TItensDto>()) {
+  SetDto(fProprio.get());
+}
+
+void TItensBlo::FreeAndNilRegister() {
+  if (Registro() && Registro() == fProprio.get()) {
+    fProprio.reset();
+    SetDto(nullptr);
+    return;
+  }
+  TBLO<TItensDto>::FreeAndNilRegister();
+}
 
 TItensBlo::TItensBlo() : TItensBlo(TConnectionFactory::GetInstance()) {}
 
