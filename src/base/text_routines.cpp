@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/db/query.h"
+#include "platform/db/sql_name.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/utf8_text.h"
 
@@ -114,7 +115,7 @@ std::string ValorSemPontuacao(Currency valor, int decimais) {
   return digits;
 }
 
-std::string EntreCrases(std::string_view nome) { return "`" + std::string(nome) + "`"; }
+std::string EntreCrases(std::string_view nome) { return db::QuoteName(nome); }
 
 int Separar(char separador, std::string_view texto, std::vector<std::string>& lista) {
   if (texto.empty()) return 0;

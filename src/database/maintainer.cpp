@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/db/query.h"
+#include "platform/db/sql_name.h"
 #include "platform/rtl/exception.h"
 
 namespace {
@@ -34,7 +35,7 @@ std::string ReplaceAllNoCase(const std::string& text, const std::string& what, c
 
 std::string Backquoted(const std::vector<std::string>& names) {
   std::string s = "(";
-  for (size_t i = 0; i < names.size(); ++i) s += (i ? ", `" : "`") + names[i] + "`";
+  for (size_t i = 0; i < names.size(); ++i) s += (i ? ", " : "") + db::QuoteName(names[i]);
   return s + ")";
 }
 
@@ -217,7 +218,7 @@ void TMysql::CriarTabela(const TTabela& Tabela) {
     if (linhas.empty()) return;
     if (chave) linhas.push_back(" ADD " + GetSqlChavePrimaria(Tabela) + " ");
     linhas.back().back() = ';';
-    sql = "ALTER TABLE `:schema`.`" + Tabela.Nome + "`";
+    sql = "ALTER TABLE `:schema`." + db::QuoteName(Tabela.Nome);
     for (const std::string& l : linhas) sql += "\n" + l;
     env_.Status("Criando campos da tabela: " + Tabela.Nome);
   }
@@ -227,7 +228,7 @@ void TMysql::CriarTabela(const TTabela& Tabela) {
 void TMysql::CriarIndice(const TIndice& Indice) {
   if (Contem(FIndices, Indice.Tabela, Indice.Nome)) return;
   std::string sql = "ALTER TABLE `:schema`." + Indice.Tabela + "\n" +
-                    (Indice.IndexKind == ikUnique ? "  ADD UNIQUE " : "  ADD INDEX ") + "`" + Indice.Nome + "` " +
+                    (Indice.IndexKind == ikUnique ? "  ADD UNIQUE " : "  ADD INDEX ") + db::QuoteName(Indice.Nome) + " " +
                     Backquoted(Indice.Campos);
   env_.Status("Criando Índices: " + Indice.Nome);
   Executar(sql, "TMySQL.CriarIndice", "SQL_CriarIndice.txt", true);
@@ -241,9 +242,9 @@ void TMysql::CriarChaveEstrangeira(const TChaveEstrangeira& ChaveEstrangeira) {
     detalhe.push_back(par->CampoDetalhe);
     mestre.push_back(par->CampoMestre);
   }
-  std::string sql = "ALTER TABLE `:schema`." + fk.TabelaDetalhe + "\n  ADD CONSTRAINT `" + fk.Nome +
-                    "`\n    FOREIGN KEY `" + fk.Nome + "` " + Backquoted(detalhe) + "\n    REFERENCES `" +
-                    fk.TabelaMestre + "` " + Backquoted(mestre) + "\n    ON DELETE " + OptionParaSQL(fk.OnDelete) +
+  std::string sql = "ALTER TABLE `:schema`." + fk.TabelaDetalhe + "\n  ADD CONSTRAINT " + db::QuoteName(fk.Nome) +
+                    "\n    FOREIGN KEY " + db::QuoteName(fk.Nome) + " " + Backquoted(detalhe) + "\n    REFERENCES " +
+                    db::QuoteName(fk.TabelaMestre) + " " + Backquoted(mestre) + "\n    ON DELETE " + OptionParaSQL(fk.OnDelete) +
                     "\n    ON UPDATE " + OptionParaSQL(fk.OnUpdate);
   env_.Status("Criando chave extrangeira: " + fk.Nome);
   Executar(sql, "TMySQL.CriarChaveEstrangeira", "SQL_CriarChaveEstrangeira.txt", true);
@@ -338,7 +339,7 @@ TReturnBoolean TMysql::ZeraVersaoTabela(const std::vector<std::string>& aLista) 
   result.Clear();
   if (aLista.empty()) return result;
   try {
-    std::string schema = "`" + FSchema + "`";
+    std::string schema = db::QuoteName(FSchema);
     FConnector->ExecDirect("UPDATE " + schema + ".configuracoes SET valor = \"0.0.0.0\" WHERE chave = \"VERSAOATUAL\"");
     FConnector->ExecDirect("UPDATE " + schema + ".configuracoes SET valor = 0 WHERE chave = \"VERSAO_BD\"");
     std::string in;

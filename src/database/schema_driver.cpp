@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "base/dialogs.h"
+#include "platform/db/sql_name.h"
 #include "platform/rtl/exception.h"
 
 namespace {
@@ -12,7 +13,7 @@ bool Unquoted(TTipo t) {
 }
 
 std::string Valor(const TCampo& c, const char* row) {
-  std::string ref = std::string(row) + ".`" + c.Nome + "`";
+  std::string ref = std::string(row) + "." + db::QuoteName(c.Nome);
   if (Unquoted(c.Tipo)) return "IF(" + ref + R"( IS NULL, "null", )" + ref + ")";
   return "IF(" + ref + R"( IS NULL, "null", CONCAT('"', REPLACE(REPLACE(REPLACE(REPLACE()" + ref +
          R"(, "\\", "\\\\"), '"', '\\"'), CHAR(13), "\\n"), CHAR(10), ""), '"')))";
