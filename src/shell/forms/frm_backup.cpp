@@ -14,10 +14,11 @@
 #include "database/sql_helpers.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "platform/db/connection.h"
+#include "platform/ui/qt_text.h"
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 
 std::string BancoDa(db::TConnection& c) {
   return c.Params().database.empty() ? c.CurrentDatabase() : c.Params().database;
