@@ -215,8 +215,8 @@ TReturnBoolean TDB::ChecaTriggers(bool aSincronizar) {
       "Alguns gatilhos obrigatórios para o funcionamento do banco estão faltando.\rPara evitar erros, a execução do "
       "sistema foi interrompida.\r\rVocê permite que o sistema tente reparar esses gatilhos sozinho?\r\rCaso essa "
       "mensagem aparece novamente após a reinicialização do sistema entre em contato com o suporte técnico.",
-      "ALERTA!", 36);
-  if (resposta != 6) return result;
+      "ALERTA!", MB_YESNO + MB_ICONQUESTION);
+  if (resposta != IDYES) return result;
   result = sgdb_->ZeraVersaoTabela(*tabelas);
   sgdb_->Commit();
   if (env_.restart) env_.restart();
