@@ -240,13 +240,13 @@ void TDM1::FDConnectionLost(db::TConnection& conn) {
   int resposta = Mensagem(
       "Não foi possivel conectar com o servidor, verifique a sua conexão e tente novamente.\r\r"
       "Repetir:  Reconectar\rCancelar: Finalizar Aplicação",
-      "CONEXÃO PERDIDA", 69);
-  if (resposta == 4) {
+      "CONEXÃO PERDIDA", MB_RETRYCANCEL + MB_ICONINFORMATION);
+  if (resposta == IDRETRY) {
     conn.Close();
     conn.Open();  // a new session with the session settings; the interrupted work still fails
     return;
   }
-  Mensagem("Aguarde aplicação ser finalizada", "Finalizando", 64);
+  Mensagem("Aguarde aplicação ser finalizada", "Finalizando", MB_ICONINFORMATION);
   if (OnTerminate) OnTerminate();
 }
 
@@ -322,7 +322,7 @@ void TDM1::ChkBanco() {
         break;
       case 3:
         BancoPronto = false;
-        Mensagem("Versão atualizada.\rAguarde a atualização do servidor principal.", "Banco Online", 16);
+        Mensagem("Versão atualizada.\rAguarde a atualização do servidor principal.", "Banco Online", MB_ICONERROR);
         return;
       default: break;
     }
@@ -334,12 +334,12 @@ void TDM1::ChkBanco() {
     if (definicao) definicao->AtualizaTimeOut();
   } catch (const std::exception& e) {
     auto* dbe = dynamic_cast<const db::EDatabaseError*>(&e);
-    bool semServidor = (dbe && (dbe->ErrorNumber() == db::crConnectionError || dbe->ErrorNumber() == db::crConnHostError ||
-                                dbe->ErrorNumber() == 2005 || dbe->ErrorNumber() == db::crServerGone)) ||
-                       std::string(e.what()).find("t connect") != std::string::npos;
+    const int numero = dbe ? dbe->ErrorNumber() : 0;
+    const bool semServidor = numero == db::crConnectionError || numero == db::crConnHostError ||
+                             numero == db::crUnknownHost || numero == db::crServerGone;
     Mensagem(semServidor ? std::string("Erro na conexão.\rNão foi possivel se conectar ao servidor.")
                          : "Erro na conexão.\r" + std::string(e.what()),
-             "MySQL", 16);
+             "MySQL", MB_ICONERROR);
     BancoPronto = false;
     if (OnTerminate) OnTerminate();
   }
