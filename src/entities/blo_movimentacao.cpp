@@ -1,6 +1,6 @@
 #include "entities/blo_movimentacao.h"
 
-#include "database/data_module.h"
+#include "database/connection_factory.h"
 #include "entities/single_row.h"
 
 namespace blo_movimentacao {
