@@ -2,7 +2,7 @@
 // TMovimentacaoBlo: the movement business object of the generic table layer, with the operator's display name
 // joined in, the period selection, the effective movement of a sale and the movement delete.
 // Which layer: the NEWER one, DTOs of field objects written by TBLO<T> (namespace blo_movimentacao, with
-// blo_item and blo_produtos); used by the registry lists and grids. The older layer of plain records is
+// blo_item and blo_produtos), for the lists and grids of movements (no window uses it yet). The older layer is
 // ::TMovimentacaoBlo in entities/movimentacao_blo.h.
 #include <cstdint>
 #include <string>
