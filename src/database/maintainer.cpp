@@ -58,14 +58,14 @@ std::string ValidarNomeBanco(const std::string& nome) {
 
 TMysql::TMysql(const std::string& hostName, const std::string& user, const std::string& password, unsigned port,
                TSchemaEnvironment environment)
-    : env_(std::move(environment)) {
+    : fEnv(std::move(environment)) {
   try {
-    params_.host = hostName;
-    params_.port = port;
-    params_.user = user;
-    params_.password = password;
-    params_.database = "information_schema";
-    FConnector = std::make_unique<db::TConnection>(params_);
+    fParams.host = hostName;
+    fParams.port = port;
+    fParams.user = user;
+    fParams.password = password;
+    fParams.database = "information_schema";
+    FConnector = std::make_unique<db::TConnection>(fParams);
     FSchema = "information_schema";
     RefreshTabelasCampos();
     RefreshFK();
@@ -120,9 +120,9 @@ void TMysql::Executar(const std::string& sqlComMarcador, const char* prefixo, co
   try {
     FConnector->ExecDirect(sql);
   } catch (...) {
-    if (arquivoLog && env_.saveLog) {
+    if (arquivoLog && fEnv.saveLog) {
       try {
-        env_.saveLog(arquivoLog, sql);
+        fEnv.saveLog(arquivoLog, sql);
       } catch (...) {
       }
     }
@@ -142,7 +142,7 @@ void TMysql::CriarDB(const std::string& Nome) {
     q.ParamByName("nome") = nome;
     q.Open();
     if (q.FieldByName("qtde").AsInt64() <= 0) {
-      env_.Status("Criando Banco de dados: " + nome);
+      fEnv.Status("Criando Banco de dados: " + nome);
       FConnector->ExecDirect("CREATE DATABASE `" + nome + "` /*!40100 DEFAULT CHARACTER SET latin1 */");
     } else {
       CriaBackup();
@@ -154,20 +154,20 @@ void TMysql::CriarDB(const std::string& Nome) {
 
 void TMysql::CriaBackup() {
   try {
-    std::string build = env_.fileVersion ? env_.fileVersion() : "";
+    std::string build = fEnv.fileVersion ? fEnv.fileVersion() : "";
     for (int i = 0; i < 3; ++i) {
       size_t dot = build.find('.');
       if (dot == std::string::npos) break;
       build.erase(0, dot + 1);
     }
-    std::string folder = env_.executableFolder ? env_.executableFolder() : "";
+    std::string folder = fEnv.executableFolder ? fEnv.executableFolder() : "";
     std::string file = folder + "Backup/" + FSchema + "_v" + build + ".sql";
     if (std::filesystem::exists(file)) return;
-    if (!env_.backupAutomatico || !env_.backupAutomatico() || !env_.backup) return;
+    if (!fEnv.backupAutomatico || !fEnv.backupAutomatico() || !fEnv.backup) return;
     std::filesystem::create_directories(folder + "Backup");
-    db::TConnectionParams p = params_;
+    db::TConnectionParams p = fParams;
     p.database = FSchema;
-    env_.backup->Execute(FSchema, p, file, true);
+    fEnv.backup->Execute(FSchema, p, file, true);
   } catch (...) {
     ReraiseWithPrefix("TMysql.CriaBackup:\r");
   }
@@ -206,7 +206,7 @@ void TMysql::CriarTabela(const TTabela& Tabela) {
   if (!existe) {
     sql = "CREATE TABLE `:schema`.`" + Tabela.Nome + "` (\n" + GetSqlCampos(Tabela) + "  " +
           GetSqlChavePrimaria(Tabela) + "\n) ENGINE=InnoDB DEFAULT CHARSET=utf8;";
-    env_.Status("Criando tabela: " + Tabela.Nome);
+    fEnv.Status("Criando tabela: " + Tabela.Nome);
   } else {
     std::vector<std::string> linhas;
     bool chave = false;
@@ -220,7 +220,7 @@ void TMysql::CriarTabela(const TTabela& Tabela) {
     linhas.back().back() = ';';
     sql = "ALTER TABLE `:schema`." + db::QuoteName(Tabela.Nome);
     for (const std::string& l : linhas) sql += "\n" + l;
-    env_.Status("Criando campos da tabela: " + Tabela.Nome);
+    fEnv.Status("Criando campos da tabela: " + Tabela.Nome);
   }
   Executar(sql, "TMysql.CriarTabela", "SQL_CriarTabela.txt", true);
 }
@@ -230,7 +230,7 @@ void TMysql::CriarIndice(const TIndice& Indice) {
   std::string sql = "ALTER TABLE `:schema`." + Indice.Tabela + "\n" +
                     (Indice.IndexKind == ikUnique ? "  ADD UNIQUE " : "  ADD INDEX ") + db::QuoteName(Indice.Nome) + " " +
                     Backquoted(Indice.Campos);
-  env_.Status("Criando Índices: " + Indice.Nome);
+  fEnv.Status("Criando Índices: " + Indice.Nome);
   Executar(sql, "TMySQL.CriarIndice", "SQL_CriarIndice.txt", true);
 }
 
@@ -246,7 +246,7 @@ void TMysql::CriarChaveEstrangeira(const TChaveEstrangeira& ChaveEstrangeira) {
                     "\n    FOREIGN KEY " + db::QuoteName(fk.Nome) + " " + Backquoted(detalhe) + "\n    REFERENCES " +
                     db::QuoteName(fk.TabelaMestre) + " " + Backquoted(mestre) + "\n    ON DELETE " + OptionParaSQL(fk.OnDelete) +
                     "\n    ON UPDATE " + OptionParaSQL(fk.OnUpdate);
-  env_.Status("Criando chave extrangeira: " + fk.Nome);
+  fEnv.Status("Criando chave extrangeira: " + fk.Nome);
   Executar(sql, "TMySQL.CriarChaveEstrangeira", "SQL_CriarChaveEstrangeira.txt", true);
 }
 
@@ -266,7 +266,7 @@ void TMysql::ExecutaExtras(const TExtras& Extra) {
     for (size_t i = 0; i < total; ++i) {
       std::string numero = std::to_string(i + 1);
       if (numero.size() < totalTexto.size()) numero.insert(0, totalTexto.size() - numero.size(), '0');
-      env_.Status("Manutenção extra " + numero + " de " + totalTexto + "(" + Extra.Nome + ")");
+      fEnv.Status("Manutenção extra " + numero + " de " + totalTexto + "(" + Extra.Nome + ")");
       std::string comMarcador = JuntarLinhas(*Extra.SQLsExecucao()[i]);
       atual = TrocarSchema(comMarcador);
       try {
@@ -280,9 +280,9 @@ void TMysql::ExecutaExtras(const TExtras& Extra) {
       if (fSincronizar && Extra.Sincronizar) GravarSqlSync(FSchema, comMarcador);
     }
   } catch (...) {
-    if (env_.saveLog && !atual.empty()) {
+    if (fEnv.saveLog && !atual.empty()) {
       try {
-        env_.saveLog("SQL_ExecutaExtras.txt", atual);
+        fEnv.saveLog("SQL_ExecutaExtras.txt", atual);
       } catch (...) {
       }
     }

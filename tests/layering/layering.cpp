@@ -93,8 +93,8 @@ std::vector<TBreach> FindBreaches(const fs::path& srcRoot, const std::vector<std
       fs::path target = file.parent_path() / written;
       if (!fs::exists(target)) target = srcRoot / written;
       if (!fs::exists(target)) continue;
-      const std::string targetRelative = fs::relative(fs::weakly_canonical(target), fs::weakly_canonical(srcRoot))
-                                             .generic_string();
+      const std::string targetRelative =
+          fs::relative(fs::weakly_canonical(target), fs::weakly_canonical(srcRoot)).generic_string();
       if (targetRelative.rfind("..", 0) == 0) continue;
       const std::string to = FolderOf(targetRelative, folders);
       auto breach = [&](const std::string& reason) { breaches.push_back({relative, number, written, reason}); };

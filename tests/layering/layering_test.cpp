@@ -10,8 +10,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kFolders = {"platform/rtl", "platform/db", "base", "base/forms", "entities",
-                                           "entities/forms", "app"};
+const std::vector<std::string> kFolders = {"platform/rtl", "platform/db",    "base", "base/forms",
+                                           "entities",     "entities/forms", "app"};
 
 void Write(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());

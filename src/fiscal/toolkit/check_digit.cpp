@@ -45,8 +45,9 @@ int DigitoModulo11(int soma) {
 }
 
 void TDAZoCalcDigito::Calcular() {
-  somaDigitos_ = SomaPonderada(documento_, PesosCiclicos(multiplicadorInicial_, multiplicadorFinal_, multiplicadorAtual_),
-                               formulaDigito_ == frModulo10);
+  somaDigitos_ =
+      SomaPonderada(documento_, PesosCiclicos(multiplicadorInicial_, multiplicadorFinal_, multiplicadorAtual_),
+                    formulaDigito_ == frModulo10);
   moduloFinal_ = 0;
   digitoFinal_ = 0;
 
