@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "persistence/result_failure.h"
 #include "platform/db/query.h"
 #include "platform/db/sql_name.h"
 #include "platform/rtl/exception.h"
@@ -350,8 +351,7 @@ TReturnBoolean TMysql::ZeraVersaoTabela(const std::vector<std::string>& aLista) 
     result.HasError = false;
     result.Value = true;
   } catch (const std::exception& e) {
-    result.Clear();
-    result.Mensage = e.what();
+    SetFailure(result, e);
   }
   return result;
 }
