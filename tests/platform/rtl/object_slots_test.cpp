@@ -13,6 +13,9 @@ thread_local bool gFailNextAllocation = false;
 
 }  // namespace
 
+// GCC cannot see that the pair below is malloc and free on both sides.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   if (gFailNextAllocation) {
     gFailNextAllocation = false;
@@ -23,6 +26,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
