@@ -164,7 +164,7 @@ void TfrmRestore::BitBtn1Click() {
 }
 
 void TfrmRestore::btnRestoreClick() {
-  if (restore->Execute()) Mensagem("Restore concluído", windowTitle().toStdString(), 64);
+  if (restore->Execute()) Mensagem("Restore concluído", windowTitle().toStdString(), MB_ICONINFORMATION);
 }
 
 void TfrmRestore::closeEvent(QCloseEvent* event) {
