@@ -13,6 +13,9 @@ thread_local bool gFailNextAllocation = false;
 
 }  // namespace
 
+// The address sanitizer owns operator new and delete; there the hook is left out and its test skipped.
+#ifndef __SANITIZE_ADDRESS__
+#define VELMORA_ALLOCATION_HOOK 1
 // GCC cannot see that the pair below is malloc and free on both sides.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -27,6 +30,7 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -73,6 +77,9 @@ TEST(ObjectSlots, ASlotThatDoesNotOwnNeverFrees) {
 }
 
 TEST(ObjectSlots, WhenTheStorageCannotGrowTheObjectIsFreedOnlyWhenOwned) {
+#ifndef VELMORA_ALLOCATION_HOOK
+  GTEST_SKIP() << "the sanitizer's allocator cannot be made to fail";
+#endif
   std::vector<int> freed;
   TObjectSlots<TCounted> slots;
   TCounted* owned = new TCounted(1, freed);
