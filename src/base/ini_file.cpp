@@ -11,6 +11,7 @@
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/file_error.h"
+#include "platform/rtl/ini_line.h"
 #include "platform/rtl/text.h"
 
 namespace {
@@ -22,21 +23,15 @@ bool SameName(const std::string& a, const std::string& b) { return SameText(a, b
 TIniFile::TLine TIniFile::Parse(const std::string& text) {
   TLine l;
   l.text = text;
-  std::string t = Trim(text);
-  if (t.size() >= 2 && t.front() == '[') {
-    size_t close = t.find(']');
-    if (close != std::string::npos) {
-      l.isSection = true;
-      l.section = Trim(t.substr(1, close - 1));
-      return l;
-    }
+  TIniLine parsed = ParseIniLine(text);
+  if (parsed.Kind == TIniLineKind::Section) {
+    l.isSection = true;
+    l.section = std::move(parsed.Name);
+  } else if (parsed.Kind == TIniLineKind::Value) {
+    l.isValue = true;
+    l.key = std::move(parsed.Name);
+    l.value = Trim(parsed.Value);  // the settings files rely on trimmed values
   }
-  if (t.empty() || t.front() == ';') return l;
-  size_t eq = t.find('=');
-  if (eq == std::string::npos) return l;
-  l.isValue = true;
-  l.key = Trim(t.substr(0, eq));
-  l.value = Trim(t.substr(eq + 1));
   return l;
 }
 

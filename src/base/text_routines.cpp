@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "fiscal/toolkit/check_digit.h"
 #include "platform/db/query.h"
+#include "platform/db/sql_name.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/utf8_text.h"
 
@@ -114,7 +116,7 @@ std::string ValorSemPontuacao(Currency valor, int decimais) {
   return digits;
 }
 
-std::string EntreCrases(std::string_view nome) { return "`" + std::string(nome) + "`"; }
+std::string EntreCrases(std::string_view nome) { return db::QuoteName(nome); }
 
 int Separar(char separador, std::string_view texto, std::vector<std::string>& lista) {
   if (texto.empty()) return 0;
@@ -213,25 +215,20 @@ std::string ExtrairDescricao(std::string_view item, int modo) {
 }
 
 std::string Modulo11(std::string_view digitos, int pesoMaximo, std::string_view substituto) {
-  int sum = 0;
-  int weight = 2;
-  for (auto it = digitos.rbegin(); it != digitos.rend(); ++it) {
-    if (!IsDigit(*it)) NotADigitText(digitos);
-    sum += (*it - '0') * weight;
-    weight = weight >= pesoMaximo ? 2 : weight + 1;
-  }
-  int digit = 11 - sum % 11;
+  for (char c : digitos)
+    if (!IsDigit(c)) NotADigitText(digitos);
+  // Weights 2 up to the maximum; a maximum below 2 keeps every weight at 2.
+  int digit = 11 - SomaPonderada(digitos, PesosCiclicos(2, std::max(pesoMaximo, 2), 0)) % 11;
   return digit > 9 ? std::string(substituto) : std::to_string(digit);
 }
 
 std::string DigitoEAN13(std::string_view digitos) {
   if (digitos.size() < 12) throw EConvertError("'" + std::string(digitos) + "' não tem os 12 dígitos do EAN-13");
-  int sum = 0;
-  for (size_t i = 0; i < 12; ++i) {
-    if (!IsDigit(digitos[i])) NotADigitText(digitos);
-    sum += (digitos[i] - '0') * (i % 2 == 0 ? 1 : 3);
-  }
-  return std::to_string((10 - sum % 10) % 10);
+  const std::string_view doze = digitos.substr(0, 12);
+  for (char c : doze)
+    if (!IsDigit(c)) NotADigitText(digitos);
+  // From the left 1, 3, 1, …: the twelfth digit, the rightmost, weighs 3.
+  return std::to_string((10 - SomaPonderada(doze, {3, 1}) % 10) % 10);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "base/file_routines.h"
 #include "base/ini_file.h"
 #include "base/scrambler.h"
+#include "persistence/result_failure.h"
 
 namespace fs = std::filesystem;
 
@@ -72,8 +73,7 @@ TReturnString TCfgToCfgx::GetCfgx() const {
     r.HasError = false;
     r.Value = novo;
   } catch (const std::exception& e) {
-    r.Clear();
-    r.Mensage = e.what();
+    SetFailure(r, e);
   }
   return r;
 }

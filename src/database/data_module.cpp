@@ -42,6 +42,38 @@ const char* const kTextoSPED =
     "- Notas Fiscais de Saída com informações corretas.\r\r\r"
     "As informações devem ser geradas e encaminhadas ao contador até o 5º dia útil de cada mês.";
 
+// The key events of a shared query's posts: none, the retry and count events, or also the key drawn before post.
+enum class TEventosChave { Nenhum, SemChave, Completos };
+
+struct TConsultaCompartilhada {
+  db::TQueryDataSet TDM1::*Membro;
+  TEventosChave Eventos;
+};
+
+// The twenty shared queries, in one place: every loop over them reads this table.
+const TConsultaCompartilhada kConsultas[] = {
+    {&TDM1::zqContas, TEventosChave::Completos},
+    {&TDM1::zqAIDFs, TEventosChave::Nenhum},
+    {&TDM1::zqCidades, TEventosChave::Completos},
+    {&TDM1::zqNatOp, TEventosChave::Completos},
+    {&TDM1::zqTipoPg, TEventosChave::Completos},
+    {&TDM1::zqCFOPs, TEventosChave::Nenhum},
+    {&TDM1::zqNcm, TEventosChave::Nenhum},
+    {&TDM1::zqCategorias, TEventosChave::Completos},
+    {&TDM1::zqMarcas, TEventosChave::Completos},
+    {&TDM1::zqProdutos, TEventosChave::Completos},
+    {&TDM1::zqNotasReferenciadas, TEventosChave::Completos},
+    {&TDM1::zqMaquinetaPOS, TEventosChave::Completos},
+    {&TDM1::zqFornecedorProdutos, TEventosChave::Completos},
+    {&TDM1::zqProdutosBarras, TEventosChave::SemChave},
+    {&TDM1::zqNatReceita, TEventosChave::Nenhum},
+    {&TDM1::zqMovimentacao, TEventosChave::Completos},
+    {&TDM1::zqPessoas, TEventosChave::Completos},
+    {&TDM1::zqEmpresa, TEventosChave::Nenhum},
+    {&TDM1::zqGrupoProdutos, TEventosChave::Nenhum},
+    {&TDM1::zqItens, TEventosChave::Completos},
+};
+
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
   return LowerCase(text).rfind(prefix, 0) == 0;
 }
@@ -160,18 +192,16 @@ TDM1::TDM1()
       "FROM itens i",
       "LEFT JOIN produtos p ON p.idProduto = i.idProduto",
       "WHERE idMovimentacao= :idMovimentacao", "", "", ""};
-  auto keyEvents = [this](db::TQueryDataSet& ds, bool beforePost) {
-    if (beforePost) ds.BeforePost = [this](db::TQueryDataSet& d) { PessoasBeforePost(d); };
+  for (const TConsultaCompartilhada& c : kConsultas) {
+    db::TQueryDataSet& ds = this->*c.Membro;
+    ds.AfterOpen = [this](db::TQueryDataSet& d) { AjustarLarguras(d); };
+    if (c.Eventos == TEventosChave::Nenhum) continue;
+    if (c.Eventos == TEventosChave::Completos) ds.BeforePost = [this](db::TQueryDataSet& d) { PessoasBeforePost(d); };
     ds.AfterPost = [this](db::TQueryDataSet& d) { PessoasAfterPost(d); };
     ds.OnPostError = [this](db::TQueryDataSet& d, const std::exception& e, db::TDataAction& a) {
       PessoasPostError(d, e, a);
     };
-  };
-  for (db::TQueryDataSet* ds : {&zqContas, &zqCidades, &zqNatOp, &zqTipoPg, &zqCategorias, &zqMarcas, &zqProdutos,
-                                &zqNotasReferenciadas, &zqMaquinetaPOS, &zqFornecedorProdutos, &zqMovimentacao,
-                                &zqPessoas, &zqItens})
-    keyEvents(*ds, true);
-  keyEvents(zqProdutosBarras, false);
+  }
 
   zqGrupoProdutos.LocateByAllColumns = true;
   zqNotasReferenciadas.SetMaster(&zqMovimentacao, "idMovimentacao");
@@ -185,12 +215,6 @@ TDM1::TDM1()
   zqItens.OnCalcFields = [this](db::TQueryDataSet& d) { zqItensCalcFields(d); };
   zqNotasReferenciadas.AddCalcField("TipoDesc", db::TFieldType::ftString, 5);
   zqNotasReferenciadas.OnCalcFields = [this](db::TQueryDataSet& d) { NotasReferenciadasCalcFields(d); };
-
-  for (db::TQueryDataSet* ds : {&zqContas, &zqAIDFs, &zqCidades, &zqNatOp, &zqTipoPg, &zqCFOPs, &zqNcm, &zqCategorias,
-                                &zqMarcas, &zqProdutos, &zqNotasReferenciadas, &zqMaquinetaPOS, &zqFornecedorProdutos,
-                                &zqProdutosBarras, &zqNatReceita, &zqMovimentacao, &zqPessoas, &zqEmpresa,
-                                &zqGrupoProdutos, &zqItens})
-    ds->AfterOpen = [this](db::TQueryDataSet& d) { AjustarLarguras(d); };
 }
 
 TDM1::~TDM1() {
@@ -209,11 +233,8 @@ void TDM1::AjustarLarguras(db::TQueryDataSet& ds) {
 void TDM1::CriaUpdateSQL() {
   AtualizarStatus("Carregando Componentes");
   larguraPelosRotulos_ = true;
-  for (db::TQueryDataSet* ds : {&zqContas, &zqAIDFs, &zqCidades, &zqNatOp, &zqTipoPg, &zqCFOPs, &zqNcm, &zqCategorias,
-                                &zqMarcas, &zqProdutos, &zqNotasReferenciadas, &zqMaquinetaPOS, &zqFornecedorProdutos,
-                                &zqProdutosBarras, &zqNatReceita, &zqMovimentacao, &zqPessoas, &zqEmpresa,
-                                &zqGrupoProdutos, &zqItens})
-    if (ds->Active()) AjustarLarguras(*ds);
+  for (const TConsultaCompartilhada& c : kConsultas)
+    if ((this->*c.Membro).Active()) AjustarLarguras(this->*c.Membro);
 }
 
 void TDM1::PessoasBeforePost(db::TQueryDataSet& ds) { AtribuirId(ds); }
@@ -267,13 +288,13 @@ void TDM1::FDConnectionLost(db::TConnection& conn) {
   int resposta = Mensagem(
       "Não foi possível conectar com o servidor, verifique a sua conexão e tente novamente.\r\r"
       "Repetir:  Reconectar\rCancelar: Finalizar Aplicação",
-      "CONEXÃO PERDIDA", 69);
-  if (resposta == 4) {
+      "CONEXÃO PERDIDA", MB_RETRYCANCEL + MB_ICONINFORMATION);
+  if (resposta == IDRETRY) {
     conn.Close();
     conn.Open();  // a new session with the session settings; the interrupted work still fails
     return;
   }
-  Mensagem("Aguarde aplicação ser finalizada", "Finalizando", 64);
+  Mensagem("Aguarde aplicação ser finalizada", "Finalizando", MB_ICONINFORMATION);
   if (OnTerminate) OnTerminate();
 }
 
@@ -357,7 +378,7 @@ void TDM1::ChkBanco() {
         break;
       case 3:
         BancoPronto = false;
-        Mensagem("Versão atualizada.\rAguarde a atualização do servidor principal.", "Banco Online", 16);
+        Mensagem("Versão atualizada.\rAguarde a atualização do servidor principal.", "Banco Online", MB_ICONERROR);
         return;
       default: break;
     }
@@ -369,12 +390,12 @@ void TDM1::ChkBanco() {
     if (definicao) definicao->AtualizaTimeOut();
   } catch (const std::exception& e) {
     auto* dbe = dynamic_cast<const db::EDatabaseError*>(&e);
-    bool semServidor = (dbe && (dbe->ErrorNumber() == db::crConnectionError || dbe->ErrorNumber() == db::crConnHostError ||
-                                dbe->ErrorNumber() == 2005 || dbe->ErrorNumber() == db::crServerGone)) ||
-                       std::string(e.what()).find("t connect") != std::string::npos;
+    const int numero = dbe ? dbe->ErrorNumber() : 0;
+    const bool semServidor = numero == db::crConnectionError || numero == db::crConnHostError ||
+                             numero == db::crUnknownHost || numero == db::crServerGone;
     Mensagem(semServidor ? std::string("Erro na conexão.\rNão foi possível se conectar ao servidor.")
                          : "Erro na conexão.\r" + std::string(e.what()),
-             "MySQL", 16);
+             "MySQL", MB_ICONERROR);
     BancoPronto = false;
     if (OnTerminate) OnTerminate();
   }

@@ -1,53 +1,16 @@
 #pragma once
 // The data module: the program's one database connection, the shared queries of the registry and movement
-// forms with their event handlers, and the program-wide state.
+// forms with their event handlers, and the program-wide state (each also in a small header of its own).
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "database/connection_factory.h"
+#include "database/program_state.h"
+#include "database/sat_service.h"
+#include "database/tef_service.h"
 #include "platform/db/connection.h"
 #include "platform/db/query_dataset.h"
-#include "platform/rtl/datetime.h"
-
-// The SAT device's operational status as the service reports it; the three enumerations come as their texts.
-struct TSatStatus {
-  std::string NumeroSerie, LanMac, StatusLan, NivelBateria, MtTotal, MtUsada;
-  TDateTime DhAtual = 0;
-  std::string VersaoSB, VersaoLayout, UltimoCFe, ListaInicial, ListaFinal;
-  TDateTime DhCFe = 0, DhUltima = 0, CertEmissao = 0, CertVencimento = 0;
-  std::string EstadoOperacao;
-
-  const std::string& StatusLanToStr() const { return StatusLan; }
-  const std::string& NivelBateriaToStr() const { return NivelBateria; }
-  const std::string& EstadoOperacaoToStr() const { return EstadoOperacao; }
-};
-// The last answer of the SAT device.
-struct TResposta {
-  int CodigoDeRetorno = 0;
-  std::string MensagemRetorno;
-};
-
-// The SAT service and the TEF service, implemented by their own subsystems and held program-wide.
-class ISat {
- public:
-  virtual ~ISat() = default;
-  virtual bool Ativo() = 0;
-  virtual void AtualizarSoftwareSAT(std::string& retorno) = 0;
-  virtual void ExtrairLogs(const std::string& arquivo) = 0;
-  virtual void ComunicarSertificado(const std::string& arquivo) = 0;
-  virtual void BloquearSat() = 0;
-  virtual void DesbloquearSat() = 0;
-  virtual TSatStatus GetStatusOperacional() = 0;
-  virtual void ConsultarSat(std::string& retorno) = 0;
-  virtual void TesteFimAFim() = 0;
-  virtual TResposta GetResposta() = 0;
-};
-class ATEF {
- public:
-  virtual ~ATEF() = default;
-  // Ends the TEF day.
-  virtual void FinalizaDia() = 0;
-};
 
 // What the start-up check needs of the layers above the data module; the program fills it at start.
 class IDefinicaoBanco {
@@ -116,26 +79,6 @@ class TDM1 {
  private:
   void AjustarLarguras(db::TQueryDataSet& ds);
   bool larguraPelosRotulos_ = false;
-};
-
-// Program-wide state.
-extern TDM1* DM1;
-extern bool BancoPronto;
-extern int32_t VersaoBDPrograma;
-extern std::string IdOperador;
-extern std::string NomeOperador;
-extern std::string TipoListaMovimentacao;
-extern int32_t SequenciaItem;
-extern std::shared_ptr<ISat> ServicoSat;
-extern std::shared_ptr<ATEF> ServicoTef;
-
-// Every part of the program reaches the data module's connection through GetInstance.
-class TConnectionFactory {
- public:
-  // Never instantiated: both refuse.
-  TConnectionFactory();
-  ~TConnectionFactory() noexcept(false);
-  static db::TConnection& GetInstance();
 };
 
 // The connection values of a new settings file: database "velmora" of the local server as user root, with what

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <filesystem>
 
+#include "persistence/result_failure.h"
 #include "platform/db/query.h"
+#include "platform/db/sql_name.h"
 #include "platform/rtl/exception.h"
 
 namespace {
@@ -34,7 +36,7 @@ std::string ReplaceAllNoCase(const std::string& text, const std::string& what, c
 
 std::string Backquoted(const std::vector<std::string>& names) {
   std::string s = "(";
-  for (size_t i = 0; i < names.size(); ++i) s += (i ? ", `" : "`") + names[i] + "`";
+  for (size_t i = 0; i < names.size(); ++i) s += (i ? ", " : "") + db::QuoteName(names[i]);
   return s + ")";
 }
 
@@ -57,14 +59,14 @@ std::string ValidarNomeBanco(const std::string& nome) {
 
 TMysql::TMysql(const std::string& hostName, const std::string& user, const std::string& password, unsigned port,
                TSchemaEnvironment environment)
-    : env_(std::move(environment)) {
+    : fEnv(std::move(environment)) {
   try {
-    params_.host = hostName;
-    params_.port = port;
-    params_.user = user;
-    params_.password = password;
-    params_.database = "information_schema";
-    FConnector = std::make_unique<db::TConnection>(params_);
+    fParams.host = hostName;
+    fParams.port = port;
+    fParams.user = user;
+    fParams.password = password;
+    fParams.database = "information_schema";
+    FConnector = std::make_unique<db::TConnection>(fParams);
     FSchema = "information_schema";
     RefreshTabelasCampos();
     RefreshFK();
@@ -119,9 +121,9 @@ void TMysql::Executar(const std::string& sqlComMarcador, const char* prefixo, co
   try {
     FConnector->ExecDirect(sql);
   } catch (...) {
-    if (arquivoLog && env_.saveLog) {
+    if (arquivoLog && fEnv.saveLog) {
       try {
-        env_.saveLog(arquivoLog, sql);
+        fEnv.saveLog(arquivoLog, sql);
       } catch (...) {
       }
     }
@@ -141,7 +143,7 @@ void TMysql::CriarDB(const std::string& Nome) {
     q.ParamByName("nome") = nome;
     q.Open();
     if (q.FieldByName("qtde").AsInt64() <= 0) {
-      env_.Status("Criando Banco de dados: " + nome);
+      fEnv.Status("Criando Banco de dados: " + nome);
       FConnector->ExecDirect("CREATE DATABASE `" + nome + "` /*!40100 DEFAULT CHARACTER SET latin1 */");
     } else {
       CriaBackup();
@@ -153,20 +155,20 @@ void TMysql::CriarDB(const std::string& Nome) {
 
 void TMysql::CriaBackup() {
   try {
-    std::string build = env_.fileVersion ? env_.fileVersion() : "";
+    std::string build = fEnv.fileVersion ? fEnv.fileVersion() : "";
     for (int i = 0; i < 3; ++i) {
       size_t dot = build.find('.');
       if (dot == std::string::npos) break;
       build.erase(0, dot + 1);
     }
-    std::string folder = env_.executableFolder ? env_.executableFolder() : "";
+    std::string folder = fEnv.executableFolder ? fEnv.executableFolder() : "";
     std::string file = folder + "Backup/" + FSchema + "_v" + build + ".sql";
     if (std::filesystem::exists(file)) return;
-    if (!env_.backupAutomatico || !env_.backupAutomatico() || !env_.backup) return;
+    if (!fEnv.backupAutomatico || !fEnv.backupAutomatico() || !fEnv.backup) return;
     std::filesystem::create_directories(folder + "Backup");
-    db::TConnectionParams p = params_;
+    db::TConnectionParams p = fParams;
     p.database = FSchema;
-    env_.backup->Execute(FSchema, p, file, true);
+    fEnv.backup->Execute(FSchema, p, file, true);
   } catch (...) {
     ReraiseWithPrefix("TMysql.CriaBackup:\r");
   }
@@ -205,7 +207,7 @@ void TMysql::CriarTabela(const TTabela& Tabela) {
   if (!existe) {
     sql = "CREATE TABLE `:schema`.`" + Tabela.Nome + "` (\n" + GetSqlCampos(Tabela) + "  " +
           GetSqlChavePrimaria(Tabela) + "\n) ENGINE=InnoDB DEFAULT CHARSET=utf8;";
-    env_.Status("Criando tabela: " + Tabela.Nome);
+    fEnv.Status("Criando tabela: " + Tabela.Nome);
   } else {
     std::vector<std::string> linhas;
     bool chave = false;
@@ -217,9 +219,9 @@ void TMysql::CriarTabela(const TTabela& Tabela) {
     if (linhas.empty()) return;
     if (chave) linhas.push_back(" ADD " + GetSqlChavePrimaria(Tabela) + " ");
     linhas.back().back() = ';';
-    sql = "ALTER TABLE `:schema`.`" + Tabela.Nome + "`";
+    sql = "ALTER TABLE `:schema`." + db::QuoteName(Tabela.Nome);
     for (const std::string& l : linhas) sql += "\n" + l;
-    env_.Status("Criando campos da tabela: " + Tabela.Nome);
+    fEnv.Status("Criando campos da tabela: " + Tabela.Nome);
   }
   Executar(sql, "TMysql.CriarTabela", "SQL_CriarTabela.txt", true);
 }
@@ -227,9 +229,9 @@ void TMysql::CriarTabela(const TTabela& Tabela) {
 void TMysql::CriarIndice(const TIndice& Indice) {
   if (Contem(FIndices, Indice.Tabela, Indice.Nome)) return;
   std::string sql = "ALTER TABLE `:schema`." + Indice.Tabela + "\n" +
-                    (Indice.IndexKind == ikUnique ? "  ADD UNIQUE " : "  ADD INDEX ") + "`" + Indice.Nome + "` " +
+                    (Indice.IndexKind == ikUnique ? "  ADD UNIQUE " : "  ADD INDEX ") + db::QuoteName(Indice.Nome) + " " +
                     Backquoted(Indice.Campos);
-  env_.Status("Criando Índices: " + Indice.Nome);
+  fEnv.Status("Criando Índices: " + Indice.Nome);
   Executar(sql, "TMySQL.CriarIndice", "SQL_CriarIndice.txt", true);
 }
 
@@ -241,11 +243,11 @@ void TMysql::CriarChaveEstrangeira(const TChaveEstrangeira& ChaveEstrangeira) {
     detalhe.push_back(par->CampoDetalhe);
     mestre.push_back(par->CampoMestre);
   }
-  std::string sql = "ALTER TABLE `:schema`." + fk.TabelaDetalhe + "\n  ADD CONSTRAINT `" + fk.Nome +
-                    "`\n    FOREIGN KEY `" + fk.Nome + "` " + Backquoted(detalhe) + "\n    REFERENCES `" +
-                    fk.TabelaMestre + "` " + Backquoted(mestre) + "\n    ON DELETE " + OptionParaSQL(fk.OnDelete) +
+  std::string sql = "ALTER TABLE `:schema`." + fk.TabelaDetalhe + "\n  ADD CONSTRAINT " + db::QuoteName(fk.Nome) +
+                    "\n    FOREIGN KEY " + db::QuoteName(fk.Nome) + " " + Backquoted(detalhe) + "\n    REFERENCES " +
+                    db::QuoteName(fk.TabelaMestre) + " " + Backquoted(mestre) + "\n    ON DELETE " + OptionParaSQL(fk.OnDelete) +
                     "\n    ON UPDATE " + OptionParaSQL(fk.OnUpdate);
-  env_.Status("Criando chave extrangeira: " + fk.Nome);
+  fEnv.Status("Criando chave extrangeira: " + fk.Nome);
   Executar(sql, "TMySQL.CriarChaveEstrangeira", "SQL_CriarChaveEstrangeira.txt", true);
 }
 
@@ -265,7 +267,7 @@ void TMysql::ExecutaExtras(const TExtras& Extra) {
     for (size_t i = 0; i < total; ++i) {
       std::string numero = std::to_string(i + 1);
       if (numero.size() < totalTexto.size()) numero.insert(0, totalTexto.size() - numero.size(), '0');
-      env_.Status("Manutenção extra " + numero + " de " + totalTexto + "(" + Extra.Nome + ")");
+      fEnv.Status("Manutenção extra " + numero + " de " + totalTexto + "(" + Extra.Nome + ")");
       std::string comMarcador = JuntarLinhas(*Extra.SQLsExecucao()[i]);
       atual = TrocarSchema(comMarcador);
       try {
@@ -279,9 +281,9 @@ void TMysql::ExecutaExtras(const TExtras& Extra) {
       if (fSincronizar && Extra.Sincronizar) GravarSqlSync(FSchema, comMarcador);
     }
   } catch (...) {
-    if (env_.saveLog && !atual.empty()) {
+    if (fEnv.saveLog && !atual.empty()) {
       try {
-        env_.saveLog("SQL_ExecutaExtras.txt", atual);
+        fEnv.saveLog("SQL_ExecutaExtras.txt", atual);
       } catch (...) {
       }
     }
@@ -338,7 +340,7 @@ TReturnBoolean TMysql::ZeraVersaoTabela(const std::vector<std::string>& aLista) 
   result.Clear();
   if (aLista.empty()) return result;
   try {
-    std::string schema = "`" + FSchema + "`";
+    std::string schema = db::QuoteName(FSchema);
     FConnector->ExecDirect("UPDATE " + schema + ".configuracoes SET valor = \"0.0.0.0\" WHERE chave = \"VERSAOATUAL\"");
     FConnector->ExecDirect("UPDATE " + schema + ".configuracoes SET valor = 0 WHERE chave = \"VERSAO_BD\"");
     std::string in;
@@ -349,8 +351,7 @@ TReturnBoolean TMysql::ZeraVersaoTabela(const std::vector<std::string>& aLista) 
     result.HasError = false;
     result.Value = true;
   } catch (const std::exception& e) {
-    result.Clear();
-    result.Mensage = e.what();
+    SetFailure(result, e);
   }
   return result;
 }

@@ -75,8 +75,8 @@ class TMysql : public ISGDB {
   void Executar(const std::string& sqlComMarcador, const char* prefixo, const char* arquivoLog, bool sincronizar);
   void GravarSqlSync(const std::string& tabela, const std::string& sql);
 
-  TSchemaEnvironment env_;
-  db::TConnectionParams params_;
+  TSchemaEnvironment fEnv;
+  db::TConnectionParams fParams;
   std::string FSchema;
   std::unique_ptr<db::TConnection> FConnector;
   TPares FTabelasCampos, FFK, FIndices;

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "base/dialogs.h"
+#include "platform/db/sql_name.h"
 #include "platform/rtl/exception.h"
 
 namespace {
@@ -12,7 +13,7 @@ bool Unquoted(TTipo t) {
 }
 
 std::string Valor(const TCampo& c, const char* row) {
-  std::string ref = std::string(row) + ".`" + c.Nome + "`";
+  std::string ref = std::string(row) + "." + db::QuoteName(c.Nome);
   if (Unquoted(c.Tipo)) return "IF(" + ref + R"( IS NULL, "null", )" + ref + ")";
   return "IF(" + ref + R"( IS NULL, "null", CONCAT('"', REPLACE(REPLACE(REPLACE(REPLACE()" + ref +
          R"(, "\\", "\\\\"), '"', '\\"'), CHAR(13), "\\n"), CHAR(10), ""), '"')))";
@@ -205,7 +206,7 @@ TReturnBoolean TDB::ChecaTriggers(bool aSincronizar) {
   }
   Connect();
   TReturnList<std::string> faltando = sgdb_->ChecaTriggers(gatilhos_);
-  std::unique_ptr<std::vector<std::string>> tabelas(faltando.Value);
+  std::unique_ptr<std::vector<std::string>> tabelas = faltando.Take();
   if (!faltando.HasError) {
     sucesso();
     return result;
@@ -214,8 +215,8 @@ TReturnBoolean TDB::ChecaTriggers(bool aSincronizar) {
       "Alguns gatilhos obrigatórios para o funcionamento do banco estão faltando.\rPara evitar erros, a execução do "
       "sistema foi interrompida.\r\rVocê permite que o sistema tente reparar esses gatilhos sozinho?\r\rCaso essa "
       "mensagem aparece novamente após a reinicialização do sistema entre em contato com o suporte técnico.",
-      "ALERTA!", 36);
-  if (resposta != 6) return result;
+      "ALERTA!", MB_YESNO + MB_ICONQUESTION);
+  if (resposta != IDYES) return result;
   result = sgdb_->ZeraVersaoTabela(*tabelas);
   sgdb_->Commit();
   if (env_.restart) env_.restart();

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "base/value_helpers.h"
+#include "platform/db/sql_name.h"
 
 std::string TipoParaSQL(TTipo tipo, int32_t tamanho, int8_t decimais) {
   switch (tipo) {
@@ -46,7 +47,7 @@ std::string JuntarLinhas(const TLinhasSQL& linhas) {
 }
 
 std::string TCampo::Definicao() const {
-  std::string s = "`" + Nome + "` " + TipoParaSQL(Tipo, Tamanho, Decimais);
+  std::string s = db::QuoteName(Nome) + " " + TipoParaSQL(Tipo, Tamanho, Decimais);
   if (SemSinal) s += " UNSIGNED";
   if (Obrigatoriedade == NaoNulo) s += " NOT NULL";
   if (Obrigatoriedade == AutoInc) s += " NOT NULL AUTO_INCREMENT";
@@ -119,7 +120,7 @@ std::string TTabela::ChavePrimariaSQL() const {
   for (const auto& c : Campos) {
     if (!c->ChavePrimaria) continue;
     if (!first) s += ", ";
-    s += "`" + c->Nome + "`";
+    s += db::QuoteName(c->Nome);
     first = false;
   }
   return s + ")";

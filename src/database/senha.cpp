@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "persistence/result_failure.h"
 #include "platform/access/access_control.h"
 #include "platform/access/rights.h"
 #include "base/dialogs.h"
@@ -63,9 +64,7 @@ TReturnBoolean TSenha::Validar(TLiberacao liberacao, bool mudarSenha) {
     if (supervisor && mudarSenha) GuardarNovaSenha(liberacao);
     r.Mensage = r.Value ? "Senha correta." : "Senha errada.";
   } catch (const std::exception& e) {
-    r.HasError = true;
-    r.Value = false;
-    r.Mensage = e.what();
+    SetFailure(r, e);
   }
   return r;
 }

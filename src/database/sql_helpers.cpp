@@ -184,7 +184,7 @@ void TratarErroSalvar(const std::exception& erro) {
   auto* dbe = dynamic_cast<const db::EDatabaseError*>(&erro);
   if ((dbe && dbe->ErrorNumber() == db::erDupEntry) || texto.find("Duplicate entry") != std::string::npos ||
       texto.find("duplicate entry") != std::string::npos) {
-    Mensagem("Já existe um registro com esse código.", "Registro", 16);
+    Mensagem("Já existe um registro com esse código.", "Registro", MB_ICONERROR);
     return;
   }
   const std::string alvo = "is not a valid date";
@@ -193,7 +193,7 @@ void TratarErroSalvar(const std::exception& erro) {
     std::string mensagem = texto;
     for (size_t p = pos; p != std::string::npos; p = LowerCaseUtf8(mensagem).find(alvo, p + 1))
       mensagem.replace(p, alvo.size(), "não é uma data válida.");
-    Mensagem(mensagem, "Registro", 16);
+    Mensagem(mensagem, "Registro", MB_ICONERROR);
     return;
   }
   throw Exception("Erro em sttSalvar.\r" + texto);
@@ -203,7 +203,7 @@ bool sttSalvar(db::TQueryDataSet& ds) {
   if (ds.State() != db::TDataSetState::dsEdit && ds.State() != db::TDataSetState::dsInsert) return true;
   for (auto& f : ds.Fields()) {
     if (f->Required && !f->AutoIncrement() && f->IsNull()) {
-      Mensagem("O campo " + f->DisplayLabel + " está vazio!", "Ação cancelada", 16);
+      Mensagem("O campo " + f->DisplayLabel + " está vazio!", "Ação cancelada", MB_ICONERROR);
       return false;
     }
   }
@@ -221,10 +221,10 @@ bool sttSalvar(db::TQueryDataSet& ds) {
 bool sttApagar(db::TQueryDataSet& ds) {
   try {
     if (ds.IsEmpty()) {
-      Mensagem("A tabela não possui registros.", "Aviso", 16);
+      Mensagem("A tabela não possui registros.", "Aviso", MB_ICONERROR);
       return false;
     }
-    if (Mensagem("Deseja apagar o registro atual?", "Apagar registro", 36) == 6) {
+    if (Mensagem("Deseja apagar o registro atual?", "Apagar registro", MB_YESNO + MB_ICONQUESTION) == IDYES) {
       ds.Delete();
       ds.Refresh();
     }
@@ -242,7 +242,7 @@ void AtribuirId(db::TQueryDataSet& ds) {
     db::TDataField& f = ds.FieldByName(campo);
     if (f.IsNull() || f.AsLargeInt() < 0) f = Variant(ProximoId(ds));
   } catch (const std::exception& e) {
-    Mensagem(std::string("Provavelmene falta um campo autoInc\r") + e.what(), ds.Name(), 16);
+    Mensagem(std::string("Provavelmene falta um campo autoInc\r") + e.what(), ds.Name(), MB_ICONERROR);
   }
 }
 
@@ -302,7 +302,7 @@ void SalvarImagemArquivo(const std::string& id, const std::string& caminho, bool
 void SalvarImagem(const std::string& id, const TJPEGImage& imagem, bool grupo, bool manterAnterior,
                   db::TConnection& conn) {
   if (imagem.Bytes().size() > 307200) {
-    Mensagem("Tamanho da imagem excedeu 100 Kb.", "Aviso", 64);
+    Mensagem("Tamanho da imagem excedeu 100 Kb.", "Aviso", MB_ICONINFORMATION);
     return;
   }
   if (!manterAnterior) ApagarImagem(id, grupo, conn);
@@ -325,7 +325,7 @@ void ApagarImagem(const std::string& id, bool grupo, db::TConnection& conn) {
 
 bool VersaoMySQLAceita(const std::string& versao) {
   if (CompararVersao(SomenteNumeros(versao, {"."}), "5.5.0.0") != 2) return true;
-  Mensagem("A versão atual do mysql é inferior a 5.5, por favor instale a versão 5.5 ou superior.", "Versão", 16);
+  Mensagem("A versão atual do mysql é inferior a 5.5, por favor instale a versão 5.5 ou superior.", "Versão", MB_ICONERROR);
   return false;
 }
 
@@ -336,7 +336,7 @@ bool VerificarVersaoMySQL(db::TConnection& conn) {
   db::TQuery q(temporaria, "SELECT VERSION() AS VersaoMySQL");
   q.Open();
   if (q.Eof()) {
-    Mensagem("Não foi possível recuperar a versão do MySQL.", "MySQL", 16);
+    Mensagem("Não foi possível recuperar a versão do MySQL.", "MySQL", MB_ICONERROR);
     return false;
   }
   return VersaoMySQLAceita(q.FieldByName("VersaoMySQL").AsString());
@@ -368,7 +368,7 @@ int VerificarVersaoBanco(const std::string& produto, db::TConnection& conn, int3
         default:
           Mensagem("A Versão atual do Sistema(" + executavel + ")" + "\r" + "é diferente da Versão do Banco de Dados(" +
                        gravada + ")." + "\r" + "O Uso poderá provocar instabilidade em algumas partes do sistema.",
-                   "Versão", 16);
+                   "Versão", MB_ICONERROR);
           resposta = 2;
       }
     }

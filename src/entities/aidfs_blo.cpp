@@ -75,6 +75,13 @@ std::unique_ptr<TAidfDto> TAidfsBlo::SelectByAidf(const std::string& aidf) {
   return LerAidf(q);
 }
 
+int64_t TAidfsBlo::UltimoNumero(int32_t idAidf) {
+  db::TQuery q(fConector, "SELECT ultimoNumero FROM aidfs WHERE idAidf = :idAidf");
+  q.ParamByName("idAidf") = Variant(idAidf);
+  q.Open();
+  return q.Eof() ? 0 : q.Field(0).AsInt64();
+}
+
 void TAidfsBlo::Gravar() {
   TAidfDto& r = *fRegistro;
   const bool inserir = r.IdAidf <= 0;

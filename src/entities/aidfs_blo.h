@@ -1,6 +1,7 @@
 #pragma once
 // The AIDF business object: the NFVC ranges valid today, the look-up by AIDF number and the writing of one
 // AIDF. It never commits.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ class TAidfsBlo {
   std::unique_ptr<TAidfsTexto> GetAidfsNfvcToStrings();
   // None when no row has that AIDF number.
   std::unique_ptr<TAidfDto> SelectByAidf(const std::string& aidf);
+  // The last number used of the AIDF with that key; 0 when there is none.
+  int64_t UltimoNumero(int32_t idAidf);
   // Inserts the record with a key from getId when its key is 0, else updates the row of its key. Raises
   // "TAidfsBlo.Gravar: Erro ao Gravar AIDF.\r" + the error; a failed insert leaves the key 0 again.
   void Gravar();

@@ -1,11 +1,23 @@
 #include "entities/blo_item.h"
 
-#include "database/data_module.h"
+#include "database/connection_factory.h"
 #include "entities/single_row.h"
 
 namespace blo_item {
 
-TItensBlo::TItensBlo(db::TConnection& aConector) : TBLO<TItensDto>(aConector) { SetDto(new TItensDto); }
+TItensBlo::TItensBlo(db::TConnection& aConector)
+    : TBLO<TItensDto>(aConector), fProprio(std::make_unique<TItensDto>()) {
+  SetDto(fProprio.get());
+}
+
+void TItensBlo::FreeAndNilRegister() {
+  if (Registro() && Registro() == fProprio.get()) {
+    fProprio.reset();
+    SetDto(nullptr);
+    return;
+  }
+  TBLO<TItensDto>::FreeAndNilRegister();
+}
 
 TItensBlo::TItensBlo() : TItensBlo(TConnectionFactory::GetInstance()) {}
 

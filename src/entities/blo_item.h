@@ -2,6 +2,7 @@
 // TItensBlo: the movement item business object of the generic table layer; an item carries its product's name
 // and unit, so an item whose product row is missing is not read.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ using dto_item::TItensDto;
 
 class TItensBlo : public TBLO<TItensDto> {
  public:
-  // Each starts with a new empty item as the current record, which the business object does not free.
+  // Each starts with a new empty item of its own as the current record, freed with the business object (or by
+  // FreeAndNilRegister); a DTO given to SetDto stays the caller's.
   explicit TItensBlo(db::TConnection& aConector);
   // On the program's one connection.
   TItensBlo();
@@ -23,6 +25,10 @@ class TItensBlo : public TBLO<TItensDto> {
   // The one item idItem of the movement; the DTO is the caller's.
   TReturnCustom<TItensDto*> SelectByIdItem(int64_t idMovimentacao, int32_t idItem);
   TReturnObjLstDto<TItensDto> SelectByMovimentacao(int64_t aIdMovimentacao);
+  void FreeAndNilRegister() override;
+
+ private:
+  std::unique_ptr<TItensDto> fProprio;
 };
 
 }  // namespace blo_item

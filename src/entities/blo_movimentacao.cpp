@@ -1,7 +1,8 @@
 #include "entities/blo_movimentacao.h"
 
-#include "database/data_module.h"
+#include "database/connection_factory.h"
 #include "entities/single_row.h"
+#include "persistence/result_failure.h"
 
 namespace blo_movimentacao {
 
@@ -45,8 +46,7 @@ TReturnBoolean TMovimentacaoBlo::DeleteByMovimentacao(int64_t idMovimentacao) {
     result.HasError = false;
     result.Value = true;
   } catch (const std::exception& e) {
-    result.Clear();
-    result.Mensage = e.what();
+    SetFailure(result, e);
   }
   return result;
 }

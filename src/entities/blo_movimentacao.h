@@ -1,6 +1,9 @@
 #pragma once
 // TMovimentacaoBlo: the movement business object of the generic table layer, with the operator's display name
 // joined in, the period selection, the effective movement of a sale and the movement delete.
+// Which layer: the NEWER one, DTOs of field objects written by TBLO<T> (namespace blo_movimentacao, with
+// blo_item and blo_produtos), for the lists and grids of movements (no window uses it yet). The older layer is
+// ::TMovimentacaoBlo in entities/movimentacao_blo.h.
 #include <cstdint>
 #include <string>
 #include <vector>

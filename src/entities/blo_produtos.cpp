@@ -1,6 +1,6 @@
 #include "entities/blo_produtos.h"
 
-#include "database/data_module.h"
+#include "database/connection_factory.h"
 
 namespace blo_produtos {
 

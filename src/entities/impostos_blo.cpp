@@ -14,7 +14,7 @@ TReturnCustom<TImpostosDto*> TImpostosBlo::SelectByCfop(const std::string& aCodC
   std::vector<std::string> linhas = GetDefaultSelect();
   linhas.push_back("WHERE impostos.codCfop = :codCfop");
   TReturnObjLstDto<TImpostosDto> lidos = GetList(linhas, {{"codCfop", Variant(aCodCfop)}});
-  std::unique_ptr<TObjLstDto<TImpostosDto>> lista(lidos.Value);
+  std::unique_ptr<TObjLstDto<TImpostosDto>> lista = lidos.Take();
   if (lidos.HasError) {
     result.Mensage = lidos.Mensage;
     return result;

@@ -1,5 +1,6 @@
 #pragma once
-// The owning lists of the older movement layer: an element is freed when it is removed, replaced, or when the
+// The owning list of the entities' plain records (the older movement layer's items, AIDFs and referenced notes;
+// the sale's price tiers, extras and products): an element is freed when it is removed, replaced, or when the
 // list is cleared or freed.
 #include "persistence/obj_lst.h"
 
@@ -10,9 +11,7 @@ class TListaObjetos : public TObjLst<T> {
 
   T* GetObject(int index) const { return this->Items(index); }
   // Frees the element that was at the index. EOutOfRange outside the list (the new element is not taken).
-  void SetObject(int index, T* value) {
-    T* antigo = this->Extract(index);
-    this->Insert(index, value);
-    if (antigo != value) delete antigo;
-  }
+  void SetObject(int index, T* value) { this->Replace(index, value); }
+  // None when the list is empty.
+  T* Last() const { return this->IsEmpty() ? nullptr : this->Items(this->Count() - 1); }
 };

@@ -3,6 +3,9 @@
 // grade quantities and referenced documents, numbers NF-e, NFC-e and CF-e from their AIDF with the access key,
 // finishes and cancels stored movements, builds items with their taxes and movements from a counter sale, and
 // reads movements back. It never commits nor rolls back: the caller settles the connection's transaction.
+// Which layer: the OLDER one, plain records (TMovimentacao, TItemMovimentacaoDto) with hand-written column lists,
+// global ::TMovimentacaoBlo; used by the counter sale's services and the NFVC entry form. The newer,
+// generic-table layer is blo_movimentacao::TMovimentacaoBlo in entities/blo_movimentacao.h.
 #include <cstdint>
 #include <memory>
 #include <string>

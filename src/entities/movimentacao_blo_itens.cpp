@@ -456,7 +456,7 @@ TMovimentacao& TMovimentacaoBlo::Select(int64_t id) {
 
     TReturnObjLstDto<TItensGradeDto> lidas = grades.SelectByIdMovimentacaoItem(i.IdMovimentacaoItem);
     // The list does not own its entries: they move into the item, or are freed on a failure.
-    std::unique_ptr<TObjLstDto<TItensGradeDto>> lista(lidas.Value);
+    std::unique_ptr<TObjLstDto<TItensGradeDto>> lista = lidas.Take();
     while (lista && !lista->IsEmpty()) {
       std::unique_ptr<TItensGradeDto> grade(lista->Extract(lista->First()));
       if (!lidas.HasError) i.ItensGrade()->Add(grade.release());

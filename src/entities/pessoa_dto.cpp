@@ -2,7 +2,7 @@
 
 
 #include "base/value_helpers.h"
-#include "database/data_module.h"
+#include "database/connection_factory.h"
 #include "platform/db/query.h"
 #include "platform/rtl/text.h"
 

@@ -1,7 +1,7 @@
 #include "entities/produto_dto.h"
 
 #include "base/value_helpers.h"
-#include "database/data_module.h"
+#include "database/connection_factory.h"
 #include "entities/calculo.h"
 #include "platform/db/query.h"
 #include "platform/rtl/utf8_text.h"

@@ -9,7 +9,7 @@ template <class T>
 TReturnCustom<T*> RegistroUnico(TReturnObjLstDto<T> lista) {
   TReturnCustom<T*> result;
   result.Clear();
-  std::unique_ptr<TObjLstDto<T>> owned(lista.Value);
+  std::unique_ptr<TObjLstDto<T>> owned = lista.Take();
   if (lista.HasError) {
     result.Mensage = lista.Mensage;
     return result;

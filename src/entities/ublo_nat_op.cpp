@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/text_routines.h"
 #include "entities/registro_colunas.h"
 #include "persistence/blo.h"
 #include "platform/rtl/exception.h"
@@ -61,6 +62,11 @@ TNatOpDto* TNatOpBlo::SelectById(int32_t idNatOp) {
   if (idNatOp < 0) throw EParamError("A ID da natureza de operação deve ser maior ou igual a zero.");
   return Selecionar(registro_antigo::Selecao(Nomes(), "", {"FROM nat_op"}, "  idNatOp = :idNatOp"), "idNatOp",
                     Variant(idNatOp));
+}
+
+std::vector<std::string> TNatOpBlo::ListaSaidas() {
+  return ListaCodigoDescricao(conector_, "SELECT idNatOp, descricao FROM nat_op WHERE tipo = :tipo ORDER BY descricao",
+                              "idNatOp", "descricao", {}, false, {{"tipo", Variant("S")}});
 }
 
 }  // namespace ublo_nat_op

@@ -3,6 +3,7 @@
 // nature of operation of a note. It never commits.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "entities/udto_nat_op.h"
 #include "platform/db/connection.h"
@@ -29,6 +30,8 @@ class TNatOpBlo {
   TNatOpDto* SelectByCFOP(const std::string& codCfop);
   TNatOpDto* SelectByDescricao(const std::string& descricao);
   TNatOpDto* SelectById(int32_t idNatOp);
+  // "[idNatOp] descricao" of the natures of operation of exits, by description (the NFVC form's choice).
+  std::vector<std::string> ListaSaidas();
 
  private:
   TNatOpDto* Selecionar(const std::string& sql, const std::string& parametro, const Variant& valor);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/text_routines.h"
-#include "database/data_module.h"
+#include "database/connection_factory.h"
 #include "entities/registro_colunas.h"
 #include "persistence/blo.h"
 #include "platform/rtl/exception.h"

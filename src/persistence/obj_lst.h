@@ -1,11 +1,11 @@
 #pragma once
-// TObjLst<T>: an ordered list of objects that frees them when it owns them.
-#include <algorithm>
+// TObjLst<T>: an ordered list of objects that frees them when it owns them (each exactly once).
+#include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/rtl/exception.h"
+#include "platform/rtl/object_slots.h"
 
 enum class TOrdem : uint8_t { Crescente, Decrecente };
 
@@ -16,7 +16,7 @@ template <class T>
 class TObjLst {
  public:
   explicit TObjLst(bool aOwnsObjects = true) : ownsObjects_(aOwnsObjects) {}
-  ~TObjLst() { FreeAll(); }
+  ~TObjLst() = default;
   TObjLst(const TObjLst&) = delete;
   TObjLst& operator=(const TObjLst&) = delete;
 
@@ -25,42 +25,40 @@ class TObjLst {
   bool IsEmpty() const { return items_.empty(); }
   T* Items(int index) const {
     CheckIndex(index);
-    return items_[index];
+    return items_.At(static_cast<size_t>(index));
   }
   T* operator[](int index) const { return Items(index); }
-  int IndexOf(const T* value) const {
-    auto it = std::find(items_.begin(), items_.end(), value);
-    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
-  }
+  int IndexOf(const T* value) const { return items_.Find(value); }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
+  // An owning list frees the object when it cannot be added.
   int Add(T* value) {
-    items_.push_back(value);
+    items_.Append(value, ownsObjects_);
     return Count() - 1;
   }
   void Insert(int index, T* value) {
     if (index < 0 || index > Count()) CheckIndex(index);
-    items_.insert(items_.begin() + index, value);
+    items_.Insert(static_cast<size_t>(index), value, ownsObjects_);
   }
   // Frees the object when the list owns it.
   void Delete(int index) {
-    T* value = Extract(index);
-    if (ownsObjects_) delete value;
+    CheckIndex(index);
+    items_.Erase(static_cast<size_t>(index));
+  }
+  // value takes the place of the object at index, which is freed when the list owns it (and is not value).
+  void Replace(int index, T* value) {
+    CheckIndex(index);
+    items_.Replace(static_cast<size_t>(index), value, ownsObjects_);
   }
   // Takes the object out without freeing it.
   T* Extract(int index) {
     CheckIndex(index);
-    T* value = items_[index];
-    items_.erase(items_.begin() + index);
-    return value;
+    return items_.Release(static_cast<size_t>(index));
   }
-  void Clear() {
-    FreeAll();
-    items_.clear();
-  }
+  void Clear() { items_.Clear(); }
   // Unstable, like the platform's own sort.
-  void Sort(const std::function<bool(const T*, const T*)>& less) { std::sort(items_.begin(), items_.end(), less); }
+  void Sort(const std::function<bool(const T*, const T*)>& less) { items_.Sort(less, false); }
 
  protected:
   void CheckIndex(int index) const {
@@ -69,11 +67,6 @@ class TObjLst {
   }
 
  private:
-  void FreeAll() {
-    if (ownsObjects_)
-      for (T* item : items_) delete item;
-  }
-
-  std::vector<T*> items_;
+  TObjectSlots<T> items_;
   bool ownsObjects_;
 };

@@ -39,13 +39,13 @@ bool Matches(const std::string& text, const std::string& key, TLocateOptions opt
 // Sets the marker for the rest of a scope, and back to Sem also when the step fails.
 class TOrigemScope {
  public:
-  explicit TOrigemScope(TOrigemOperacao& origem) : origem_(origem) { origem_ = TOrigemOperacao::Lista; }
-  ~TOrigemScope() { origem_ = TOrigemOperacao::Sem; }
+  explicit TOrigemScope(TOrigemOperacao& origem) : fOrigem(origem) { fOrigem = TOrigemOperacao::Lista; }
+  ~TOrigemScope() { fOrigem = TOrigemOperacao::Sem; }
   TOrigemScope(const TOrigemScope&) = delete;
   TOrigemScope& operator=(const TOrigemScope&) = delete;
 
  private:
-  TOrigemOperacao& origem_;
+  TOrigemOperacao& fOrigem;
 };
 }  // namespace dto_mirror
 

@@ -1,8 +1,11 @@
 #pragma once
 // Results of business operations: failed from Clear until the operation reaches its success point. An object
-// held in Value belongs to the caller; a result never frees it, not even on Clear.
+// held in Value belongs to the caller; a result never frees it, not even on Clear. Take hands it over typed.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/datetime.h"
@@ -20,6 +23,13 @@ struct TReturn {
     HasError = true;
     Value = V{};
     Mensage.clear();
+  }
+  // The object of Value, owned by the caller from now on; Value holds none after. Empty when there was none
+  // (a failed or cleared result); HasError and Mensage stay as they were.
+  std::unique_ptr<std::remove_pointer_t<V>> Take()
+    requires std::is_pointer_v<V>
+  {
+    return std::unique_ptr<std::remove_pointer_t<V>>(std::exchange(Value, nullptr));
   }
 };
 

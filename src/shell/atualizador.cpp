@@ -155,20 +155,20 @@ void TAtualizador::Execute(TTipoAtualizador Tipo, TRetornoAtualizacao& Retorno) 
     std::string servico = Postar(endereco, "serv", "atualizar");
     if (servico.find(".com") == std::string::npos || !EnderecoSeguro(servico)) {
       Retorno.Mensagem = kSemVerificacao;
-      Mensagem(Retorno.Mensagem, "Atualização", 64);
+      Mensagem(Retorno.Mensagem, "Atualização", MB_ICONINFORMATION);
       return;
     }
     std::string resposta = Postar(servico, "line", linha);
     if (resposta.empty()) {
       Retorno.Mensagem = kSemAtualizacao;
-      Mensagem(Retorno.Mensagem, "Atualização", 64);
+      Mensagem(Retorno.Mensagem, "Atualização", MB_ICONINFORMATION);
       config.SetUltChecAtualizacao(Date());
       return;
     }
     std::string pacote;
     if (!LerResposta(resposta, fMD5, pacote) || !EnderecoSeguro(pacote)) {
       Retorno.Mensagem = kSemVerificacao;
-      Mensagem(Retorno.Mensagem, "Atualização", 64);
+      Mensagem(Retorno.Mensagem, "Atualização", MB_ICONINFORMATION);
       return;
     }
     {
@@ -178,7 +178,7 @@ void TAtualizador::Execute(TTipoAtualizador Tipo, TRetornoAtualizacao& Retorno) 
     if (!VerificarMD5() || !VerificarAssinatura(pacote)) {
       Retorno.Situacao = saAtualizacaoPendente;
       Retorno.Mensagem = kCorrompido;
-      Mensagem(Retorno.Mensagem, "Atualização", 64);
+      Mensagem(Retorno.Mensagem, "Atualização", MB_ICONINFORMATION);
       return;
     }
     DescompactarPacote();

@@ -261,7 +261,7 @@ bool TBackup::Execute(bool aMsg) {
   TReturnString ferramentas = TMySQL::Find();
   if (ferramentas.HasError) {
     if (aMsg)
-      Mensagem("Neste Terminal não é possível fazer um Backup automático.\rO MySQL não está instalado.", "Backup", 64);
+      Mensagem("Neste Terminal não é possível fazer um Backup automático.\rO MySQL não está instalado.", "Backup", MB_ICONINFORMATION);
     TConfigIni::GetInstance().SetBackupAutomatico(false);
     return false;
   }
@@ -338,12 +338,12 @@ bool TRestore::SelecionaArquivo(std::string& arquivo) {
 bool TRestore::Execute() {
   TReturnString ferramentas = TMySQL::Find();
   if (ferramentas.HasError) {
-    Mensagem(ferramentas.Mensage, "Backup", 16);
+    Mensagem(ferramentas.Mensage, "Backup", MB_ICONERROR);
     return false;
   }
   std::error_code ec;
   if (Arquivo.empty() || !fs::is_regular_file(Arquivo, ec)) {
-    Mensagem("Selecione um backup para restaurar.", "Retore", 16);
+    Mensagem("Selecione um backup para restaurar.", "Retore", MB_ICONERROR);
     return false;
   }
   if (!Conector) throw EParamError("Informe um conector");

@@ -42,6 +42,7 @@ TEST(TextRoutines, FillingAndCutting) {
       {Direita("abc", 0), ""},
       {Direita("abc", 9), "abc"},
       {EntreCrases("pessoas"), "`pessoas`"},
+      {EntreCrases("a`b"), "`a``b`"},
   });
 }
 

@@ -84,6 +84,46 @@ TEST_F(DataModule, OneConnectionForEveryone) {
   EXPECT_FALSE(dm->FDConnection.InTransaction() && false);
 }
 
+// Each shared query gets its events by its kind: every one adjusts its widths after opening; the registry and
+// movement queries that take new keys draw a key before posting and count or retry after; the barcodes get the
+// events without the key; the look-up queries none.
+TEST_F(DataModule, EachSharedQueryGetsTheEventsOfItsKind) {
+  const struct {
+    db::TQueryDataSet TDM1::*consulta;
+    const char* nome;
+    bool chave, eventos;
+  } casos[] = {
+      {&TDM1::zqContas, "zqContas", true, true},
+      {&TDM1::zqAIDFs, "zqAIDFs", false, false},
+      {&TDM1::zqCidades, "zqCidades", true, true},
+      {&TDM1::zqNatOp, "zqNatOp", true, true},
+      {&TDM1::zqTipoPg, "zqTipoPg", true, true},
+      {&TDM1::zqCFOPs, "zqCFOPs", false, false},
+      {&TDM1::zqNcm, "zqNcm", false, false},
+      {&TDM1::zqCategorias, "zqCategorias", true, true},
+      {&TDM1::zqMarcas, "zqMarcas", true, true},
+      {&TDM1::zqProdutos, "zqProdutos", true, true},
+      {&TDM1::zqNotasReferenciadas, "zqNotasReferenciadas", true, true},
+      {&TDM1::zqMaquinetaPOS, "zqMaquinetaPOS", true, true},
+      {&TDM1::zqFornecedorProdutos, "zqFornecedorProdutos", true, true},
+      {&TDM1::zqProdutosBarras, "zqProdutosBarras", false, true},
+      {&TDM1::zqNatReceita, "zqNatReceita", false, false},
+      {&TDM1::zqMovimentacao, "zqMovimentacao", true, true},
+      {&TDM1::zqPessoas, "zqPessoas", true, true},
+      {&TDM1::zqEmpresa, "zqEmpresa", false, false},
+      {&TDM1::zqGrupoProdutos, "zqGrupoProdutos", false, false},
+      {&TDM1::zqItens, "zqItens", true, true},
+  };
+  for (const auto& c : casos) {
+    const db::TQueryDataSet& ds = (*dm).*c.consulta;
+    EXPECT_EQ(ds.Name(), c.nome);
+    EXPECT_TRUE(static_cast<bool>(ds.AfterOpen)) << c.nome;
+    EXPECT_EQ(static_cast<bool>(ds.BeforePost), c.chave) << c.nome;
+    EXPECT_EQ(static_cast<bool>(ds.AfterPost), c.eventos) << c.nome;
+    EXPECT_EQ(static_cast<bool>(ds.OnPostError), c.eventos) << c.nome;
+  }
+}
+
 TEST_F(DataModule, DuplicateKeysAreRetriedFourTimesWithFreshKeysAndLogged) {
   db::TQueryDataSet& ds = dm->zqPessoas;
   ds.SQL() = {"SELECT *", "", "FROM pessoas"};

@@ -38,6 +38,18 @@ class TAidfsBloTest : public testsupport::SchemaDbTest {
   }
 };
 
+TEST_F(TAidfsBloTest, TheLastNumberUsedOfAnAidfOrZeroWithoutOne) {
+  Aidf(1, "NFVC", "A", -30, 30);
+  Conn().ExecDirect("UPDATE aidfs SET ultimoNumero = 41 WHERE idAidf = 1");
+  Aidf(2, "NF1", "B", -30, -1);  // an ended AIDF still tells its number
+  TAidfsBlo blo(Conn());
+  const struct {
+    int32_t id;
+    int64_t numero;
+  } casos[] = {{1, 41}, {2, 7}, {3, 0}, {0, 0}, {-1, 0}};
+  for (const auto& c : casos) EXPECT_EQ(blo.UltimoNumero(c.id), c.numero) << c.id;
+}
+
 TEST_F(TAidfsBloTest, ListsTheNfvcAidfsValidToday) {
   Aidf(1, "NFVC", "B-ends-today", -30, 0);
   Aidf(2, "NFVC", "C-starts-tomorrow", 1, 30);

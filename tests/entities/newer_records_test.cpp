@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,34 @@ TEST(NewerRecordsTest, SelectionsPutTheirJoinedColumnsFirstAndTheirJoinsLast) {
   EXPECT_EQ(movimentos.GetDefaultSelect().size(), 82u + 2 + 3);
   EXPECT_EQ(itens.GetDefaultSelect().size(), 95u + 2 + 3);
   itens.FreeAndNilRegister();
+}
+
+// The item business object frees the item it made for itself, once, whichever way it goes; an item given to it
+// stays the caller's (the sanitizer build reports a leak or a double free here).
+TEST(NewerRecordsTest, TheItemBusinessObjectOwnsOnlyTheItemItMade) {
+  db::TConnection conn;
+  { blo_item::TItensBlo itens(conn); }
+  {
+    blo_item::TItensBlo itens(conn);
+    ASSERT_NE(itens.Registro(), nullptr);
+    itens.FreeAndNilRegister();
+    EXPECT_EQ(itens.Registro(), nullptr);
+    itens.FreeAndNilRegister();
+  }
+  TItensDto meu;
+  meu.Qtde->SetValue(Currency::Parse("3"));
+  {
+    blo_item::TItensBlo itens(conn);
+    itens.SetDto(&meu);
+  }
+  EXPECT_EQ(meu.Qtde->Value(), Currency::Parse("3"));
+  auto dado = std::make_unique<TItensDto>();
+  {
+    blo_item::TItensBlo itens(conn);
+    itens.SetDto(dado.get());
+    itens.FreeAndNilRegister();  // frees the given item, as for every business object
+    dado.release();
+  }
 }
 
 }  // namespace

@@ -57,4 +57,42 @@ TEST(ResultRecords, ClearPutsTheRecordInTheFailedState) {
   EXPECT_EQ(nomes.Value, nullptr);
 }
 
+// A value taken is the caller's alone: the result holds none, so nothing is freed twice (the sanitizer build
+// reports a double free or a leak here), and taking from an empty or failed result gives an empty pointer.
+TEST(ResultRecords, TakeHandsTheValueOverAndLeavesTheResultEmpty) {
+  TReturnObjLstDto<TPessoaTesteDto> lista;
+  lista.Value = new TPessoas();
+  lista.Value->Add(new TPessoaTesteDto());
+  lista.HasError = false;
+  lista.Mensage = "lido";
+  std::unique_ptr<TPessoas> owned = lista.Take();
+  ASSERT_NE(owned, nullptr);
+  EXPECT_EQ(owned->Count(), 1);
+  EXPECT_EQ(lista.Value, nullptr);
+  EXPECT_FALSE(lista.HasError);
+  EXPECT_EQ(lista.Mensage, "lido");
+  EXPECT_EQ(lista.Take(), nullptr) << "a second Take finds nothing";
+
+  TReturnObjLstDto<TPessoaTesteDto> falhou;
+  falhou.Clear();
+  falhou.Mensage = "erro";
+  EXPECT_EQ(falhou.Take(), nullptr);
+  EXPECT_TRUE(falhou.HasError);
+
+  TReturnList<std::string> nomes;
+  nomes.Value = new std::vector<std::string>{"a", "b"};
+  nomes.HasError = false;
+  std::unique_ptr<std::vector<std::string>> taken = nomes.Take();
+  EXPECT_EQ(*taken, (std::vector<std::string>{"a", "b"}));
+  nomes.Clear();
+  EXPECT_EQ(nomes.Take(), nullptr);
+
+  TReturnCustom<TPessoaTesteDto*> um;
+  um.Value = new TPessoaTesteDto();
+  TPessoaTesteDto* address = um.Value;
+  std::unique_ptr<TPessoaTesteDto> dto = um.Take();
+  EXPECT_EQ(dto.get(), address);
+  EXPECT_EQ(um.Value, nullptr);
+}
+
 }  // namespace

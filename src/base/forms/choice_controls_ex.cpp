@@ -3,6 +3,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "base/forms/db_edit_ex.h"
+
 namespace {
 
 std::string ComoTexto(const Variant& v) {
@@ -74,20 +76,16 @@ QStringList TRadioGroupEx::GetItems() const {
 
 TDBRadioGroupEx::TDBRadioGroupEx(QWidget* parent) : TRadioGroupEx(parent) {
   connect(this, &TRadioGroupEx::Changed, this, [this] {
-    if (fLendo || !fLink.Editing() || !fLink.HasField()) return;
+    if (!DeveGravar(fLink, fLendo)) return;
     fLink.SetValue(IndexByValue());
   });
 }
 
 void TDBRadioGroupEx::SetDataBinding(db::TDataSet* dataSet, const std::string& fieldName) {
-  fLink.OnDataChange = [this] {
-    fLendo = true;
-    const Variant v = fLink.Value();
+  LigarCampo(fLink, fLendo, dataSet, fieldName, [this](const Variant& v) {
     if (v.IsNull()) SetItemIndex(-1);
     else SetIndexByValue(v);
-    fLendo = false;
-  };
-  fLink.SetField(dataSet, fieldName);
+  });
 }
 
 // ---- TCheckListBoxEx

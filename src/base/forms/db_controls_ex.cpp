@@ -10,7 +10,7 @@
 
 TDBDateEditEx::TDBDateEditEx(QWidget* parent, bool comHora) : TDateEditEx(parent, comHora) {
   connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime&) {
-    if (fLendo || !fLink.Editing() || !fLink.HasField()) return;
+    if (!DeveGravar(fLink, fLendo)) return;
     const db::TFieldType tipo = fLink.Display().type;
     const TDateTime valor = Date();
     try {
@@ -22,9 +22,7 @@ TDBDateEditEx::TDBDateEditEx(QWidget* parent, bool comHora) : TDateEditEx(parent
 }
 
 void TDBDateEditEx::SetDataBinding(db::TDataSet* dataSet, const std::string& fieldName) {
-  fLink.OnDataChange = [this] {
-    fLendo = true;
-    const Variant v = fLink.Value();
+  LigarCampo(fLink, fLendo, dataSet, fieldName, [this](const Variant& v) {
     TDateTime valor = 0;
     try {
       valor = v.IsNull() ? 0 : v.AsDateTime();
@@ -32,9 +30,7 @@ void TDBDateEditEx::SetDataBinding(db::TDataSet* dataSet, const std::string& fie
       valor = 0;  // an invalid date shows today
     }
     SetDate(valor);
-    fLendo = false;
-  };
-  fLink.SetField(dataSet, fieldName);
+  });
 }
 
 // ---- TDBCheckBoxEx
@@ -42,23 +38,19 @@ void TDBDateEditEx::SetDataBinding(db::TDataSet* dataSet, const std::string& fie
 TDBCheckBoxEx::TDBCheckBoxEx(QWidget* parent) : QCheckBox(parent) {
   setAutoFillBackground(false);
   connect(this, &QCheckBox::toggled, this, [this](bool marcado) {
-    if (fLendo || !fLink.Editing() || !fLink.HasField()) return;
+    if (!DeveGravar(fLink, fLendo)) return;
     if (fLink.Display().type == db::TFieldType::ftBoolean) fLink.SetValue(Variant(marcado));
     else fLink.SetValue(Variant((marcado ? ValueChecked : ValueUnchecked).toStdString()));
   });
 }
 
 void TDBCheckBoxEx::SetDataBinding(db::TDataSet* dataSet, const std::string& fieldName) {
-  fLink.OnDataChange = [this] {
-    fLendo = true;
-    const Variant v = fLink.Value();
+  LigarCampo(fLink, fLendo, dataSet, fieldName, [this](const Variant& v) {
     bool marcado = false;
     if (v.Kind() == TVarKind::vkBoolean) marcado = v.AsBoolean();
     else if (!v.IsNull()) marcado = QString::fromStdString(v.AsString()).compare(ValueChecked, Qt::CaseInsensitive) == 0;
     setChecked(marcado);
-    fLendo = false;
-  };
-  fLink.SetField(dataSet, fieldName);
+  });
 }
 
 // ---- TDBMemoEx

@@ -54,6 +54,23 @@ void LigarCampo(ui::TFieldDataLink& link, QLineEdit& edit, db::TDataSet* dataSet
   link.SetField(dataSet, fieldName);
 }
 
+void LigarCampo(ui::TFieldDataLink& link, bool& lendo, db::TDataSet* dataSet, const std::string& fieldName,
+                std::function<void(const Variant& valor)> mostrar) {
+  link.OnDataChange = [&link, &lendo, mostrar = std::move(mostrar)] {
+    lendo = true;
+    try {
+      mostrar(link.Value());
+    } catch (...) {
+      lendo = false;
+      throw;
+    }
+    lendo = false;
+  };
+  link.SetField(dataSet, fieldName);
+}
+
+bool DeveGravar(const ui::TFieldDataLink& link, bool lendo) { return !lendo && link.Editing() && link.HasField(); }
+
 QString GravarCampo(ui::TFieldDataLink& link, const QString& texto) {
   if (texto.isEmpty() || !link.Editing() || !link.HasField()) return {};
   try {

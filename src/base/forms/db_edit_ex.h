@@ -4,6 +4,7 @@
 // keeps the value between a minimum and a maximum with a balloon warning.
 #include <QLineEdit>
 #include <QString>
+#include <functional>
 
 #include "base/forms/edit_ex.h"
 #include "platform/ui/field_data_link.h"
@@ -97,3 +98,9 @@ class TDBMaskEditEx : public TCustomEditEx {
 void LigarCampo(ui::TFieldDataLink& link, QLineEdit& edit, db::TDataSet* dataSet, const std::string& fieldName);
 QString GravarCampo(ui::TFieldDataLink& link, const QString& texto);
 void MostrarErroCampo(QWidget& control, const QString& erro);
+// The same for a control that is not a line edit: `mostrar` shows the field's value on every change, with
+// `lendo` set meanwhile; DeveGravar tells a change of the control to write (not while it shows the field, only
+// while the dataset is edited and has the field).
+void LigarCampo(ui::TFieldDataLink& link, bool& lendo, db::TDataSet* dataSet, const std::string& fieldName,
+                std::function<void(const Variant& valor)> mostrar);
+bool DeveGravar(const ui::TFieldDataLink& link, bool lendo);

@@ -18,10 +18,11 @@
 #include "base/file_routines.h"
 #include "base/forms/edit_ex.h"
 #include "base/forms/frm_status.h"
+#include "platform/ui/qt_text.h"
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 
 struct TBotaoInfo {
   const char* texto;

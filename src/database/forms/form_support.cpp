@@ -16,7 +16,7 @@
 #include "base/forms/db_edit_ex.h"
 #include "base/forms/mdi.h"
 #include "base/value_helpers.h"
-#include "database/data_module.h"
+#include "database/program_state.h"
 #include "platform/access/rights.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"

@@ -20,7 +20,7 @@ bool Recusa(int32_t idOperador, const std::string& nomeForm, const ui::TDataGrid
 std::unique_ptr<TObjLstDto<TConfigFormDto>> Ler(TConfigFormBlo& blo, int32_t idOperador, const std::string& nomeForm,
                                                 const ui::TDataGrid& grid, TReturnBoolean& retorno) {
   TReturnObjLstDto<TConfigFormDto> lido = blo.Select(idOperador, nomeForm, grid.objectName().toStdString());
-  std::unique_ptr<TObjLstDto<TConfigFormDto>> lista(lido.Value);
+  std::unique_ptr<TObjLstDto<TConfigFormDto>> lista = lido.Take();
   if (lido.HasError) {
     retorno.Mensage = lido.Mensage;
     return nullptr;

@@ -7,7 +7,7 @@
 
 #include "base/dialogs.h"
 #include "base/forms/db_controls_ex.h"
-#include "database/data_module.h"
+#include "database/connection_factory.h"
 #include "database/forms/form_support.h"
 #include "database/forms/grid_layout.h"
 #include "database/sql_helpers.h"

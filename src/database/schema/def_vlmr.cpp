@@ -6,6 +6,7 @@
 #include "database/schema/table_definitions.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/sql_name.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/utf8_text.h"
 
@@ -18,11 +19,7 @@ const char* const kViewProdutos = "view_produtos";
 std::string Upper(const std::string& s) { return UpperCaseUtf8(s); }
 
 // A catalogue name inside backquotes.
-std::string Nome(const std::string& nome) {
-  std::string s = "`";
-  for (char c : nome) s += c == '`' ? std::string("``") : std::string(1, c);
-  return s + "`";
-}
+std::string Nome(const std::string& nome) { return db::QuoteName(nome); }
 
 std::string Alterar(const std::string& tabela) { return "ALTER TABLE `:schema`." + Nome(tabela); }
 

@@ -19,8 +19,9 @@
 #include "base/text_routines.h"
 #include "base/value_helpers.h"
 #include "database/sql_helpers.h"
+#include "entities/cfops_blo.h"
 #include "entities/servicos_venda_balcao.h"
-#include "platform/db/query.h"
+#include "entities/ublo_nat_op.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 
@@ -190,10 +191,7 @@ void TfrmNfvc::Execute() {
   if (!fConector) throw EParamError("Informe um conector");
   bloMvimentcao = std::make_unique<TMovimentacaoBlo>(fConector);
   PreencherCombo(*cbCancelado, {"[N] Não", "[S] Sim"});
-  PreencherCombo(*cbNatOp, ListaCodigoDescricao(*fConector,
-                                                "SELECT idNatOp, descricao FROM nat_op WHERE tipo = :tipo "
-                                                "ORDER BY descricao",
-                                                "idNatOp", "descricao", {}, false, {{"tipo", Variant("S")}}));
+  PreencherCombo(*cbNatOp, ublo_nat_op::TNatOpBlo(*fConector).ListaSaidas());
   TAidfsBlo aidfs(*fConector);
   fAidfs = aidfs.GetAidfsNfvcToStrings();
   PreencherCombo(*cbAifd, fAidfs->Linhas);
@@ -218,20 +216,12 @@ void TfrmNfvc::cbNatOpChange() {
   PreencherCombo(*cbCfop, {});
   // Without a nature of operation there is no CFOP to ask for.
   if (cbNatOp->currentIndex() < 0) return;
-  PreencherCombo(*cbCfop, ListaCodigoDescricao(*fConector,
-                                               "SELECT codCFOP, descricao FROM cfops "
-                                               "WHERE codCFOP LIKE :inicio AND idNatOp = :idNatOp "
-                                               "ORDER BY codCFOP",
-                                               "codCFOP", "descricao", {}, false,
-                                               {{"inicio", Variant("5%")}, {"idNatOp", Variant(CodigoInteiro(*cbNatOp))}}));
+  PreencherCombo(*cbCfop, TCfopsBlo(*fConector).ListaDaNatOp(static_cast<int32_t>(CodigoInteiro(*cbNatOp)), "5"));
   cbCfop->SetIndexByCode(GetConfig(kGrupoConfig, "codCfop", std::string(), *fConector), 0);
 }
 
 void TfrmNfvc::cbAifdChange() {
-  db::TQuery q(*fConector, "SELECT ultimoNumero FROM aidfs WHERE idAidf = :idAidf");
-  q.ParamByName("idAidf") = Variant(CodigoInteiro(*cbAifd));
-  q.Open();
-  ProporNumero(q.Eof() ? 0 : q.Field(0).AsInt64());
+  ProporNumero(TAidfsBlo(*fConector).UltimoNumero(static_cast<int32_t>(CodigoInteiro(*cbAifd))));
 }
 
 void TfrmNfvc::ProporNumero(int64_t numero) {

@@ -9,35 +9,52 @@ void TDAZoCalcDigito::CalculoPadrao() {
   formulaDigito_ = frModulo11;
 }
 
+int SomaPonderada(std::string_view texto, const std::vector<int>& pesos, bool somarAlgarismos) {
+  if (pesos.empty()) return 0;
+  int soma = 0;
+  size_t peso = 0;
+  for (auto it = texto.rbegin(); it != texto.rend(); ++it) {
+    const int valor = (*it >= '0' && *it <= '9') ? *it - '0' : 0;
+    int produto = valor * pesos[peso];
+    if (somarAlgarismos && produto > 9) {
+      // The first two figures of the product, as the card and bank rules add them.
+      const std::string figuras = std::to_string(produto);
+      produto = (figuras[0] - '0') + (figuras[1] - '0');
+    }
+    soma += produto;
+    peso = (peso + 1) % pesos.size();
+  }
+  return soma;
+}
+
+std::vector<int> PesosCiclicos(int inicial, int final, int atual) {
+  std::vector<int> pesos;
+  if (inicial > final) {
+    for (int p = inicial; p >= final; --p) pesos.push_back(p);
+    return pesos;
+  }
+  const int primeiro = atual >= inicial && atual <= final ? atual : inicial;
+  for (int p = primeiro; p <= final; ++p) pesos.push_back(p);
+  for (int p = inicial; p < primeiro; ++p) pesos.push_back(p);
+  return pesos;
+}
+
+int DigitoModulo11(int soma) {
+  const int resto = soma % 11;
+  return resto < 2 ? 0 : 11 - resto;
+}
+
 void TDAZoCalcDigito::Calcular() {
-  somaDigitos_ = 0;
+  somaDigitos_ =
+      SomaPonderada(documento_, PesosCiclicos(multiplicadorInicial_, multiplicadorFinal_, multiplicadorAtual_),
+                    formulaDigito_ == frModulo10);
   moduloFinal_ = 0;
   digitoFinal_ = 0;
-
-  const bool descending = multiplicadorInicial_ > multiplicadorFinal_;
-  int multiplier = (multiplicadorInicial_ <= multiplicadorAtual_ && multiplicadorAtual_ <= multiplicadorFinal_)
-                       ? multiplicadorAtual_
-                       : multiplicadorInicial_;
-  for (auto it = documento_.rbegin(); it != documento_.rend(); ++it) {
-    const int value = (*it >= '0' && *it <= '9') ? *it - '0' : 0;
-    int product = value * multiplier;
-    if (formulaDigito_ == frModulo10 && product > 9) {
-      // The first two figures of the product, as the card and bank rules add them.
-      const std::string figures = std::to_string(product);
-      product = (figures[0] - '0') + (figures[1] - '0');
-    }
-    somaDigitos_ += product;
-    if (descending) {
-      if (--multiplier < multiplicadorFinal_) multiplier = multiplicadorInicial_;
-    } else {
-      if (++multiplier > multiplicadorFinal_) multiplier = multiplicadorInicial_;
-    }
-  }
 
   switch (formulaDigito_) {
     case frModulo11:
       moduloFinal_ = somaDigitos_ % 11;
-      digitoFinal_ = moduloFinal_ < 2 ? 0 : 11 - moduloFinal_;
+      digitoFinal_ = DigitoModulo11(somaDigitos_);
       break;
     case frModulo10PIS:
       moduloFinal_ = somaDigitos_ % 11;

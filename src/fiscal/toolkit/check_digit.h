@@ -1,6 +1,17 @@
 #pragma once
 // Weighted-sum check digit (modulus 11 or 10) over a text of digits, weights cycling from the rightmost digit.
 #include <string>
+#include <string_view>
+#include <vector>
+
+// The one weighted sum under every check digit of the program: each character from the rightmost takes the next
+// weight of `pesos`, which start again from the first when used up. A character that is not a digit weighs as 0
+// (callers that refuse it check first). With somarAlgarismos a product above 9 counts its two figures.
+int SomaPonderada(std::string_view texto, const std::vector<int>& pesos, bool somarAlgarismos = false);
+// The weights from `inicial` to `final` (down when inicial > final), as the cycle that starts at `atual`.
+std::vector<int> PesosCiclicos(int inicial, int final, int atual);
+// 11 - (soma mod 11), or 0 when the remainder is 0 or 1.
+int DigitoModulo11(int soma);
 
 enum TDAZoCalcDigFormula {
   frModulo11,     // remainder 0 or 1 gives 0, otherwise 11 - remainder

@@ -126,14 +126,7 @@ bool DigitoChaveAcesso(int& digito, const std::string& texto) {
   std::string digitos = ApenasDigitos(texto).substr(0, 43);
   digito = 0;
   if (digitos.size() != 43) return false;
-  int soma = 0;
-  int peso = 2;
-  for (size_t i = digitos.size(); i-- > 0;) {
-    soma += Digito(digitos[i]) * peso;
-    peso = peso == 9 ? 2 : peso + 1;
-  }
-  int resto = soma % 11;
-  digito = resto < 2 ? 0 : 11 - resto;
+  digito = DigitoModulo11(SomaPonderada(digitos, PesosCiclicos(2, 9, 0)));
   return true;
 }
 
@@ -218,9 +211,7 @@ int VerificarCodigoPais(int codigo) {
   int normalizado = Inteiro(texto);
   if (std::find(std::begin(kPaisesIsentos), std::end(kPaisesIsentos), normalizado) != std::end(kPaisesIsentos))
     return 1;
-  int soma = Digito(texto[0]) * 4 + Digito(texto[1]) * 3 + Digito(texto[2]) * 2;
-  int resto = soma % 11;
-  int digito = resto < 2 ? 0 : 11 - resto;
+  const int digito = DigitoModulo11(SomaPonderada(texto.substr(0, 3), PesosCiclicos(2, 4, 0)));
   return digito == Digito(texto[3]) ? 0 : -1;
 }
 
@@ -251,10 +242,7 @@ bool CodigoMunicipioValido(int codigo) {
 bool SUFRAMAValida(const std::string& inscricao) {
   std::string digitos = ApenasDigitos(inscricao);
   if (digitos.size() <= 8) return false;
-  int soma = 0;
-  for (size_t i = 0; i < 8; ++i) soma += Digito(digitos[i]) * static_cast<int>(9 - i);
-  int resto = soma % 11;
-  return Digito(digitos[8]) == (resto < 2 ? 0 : 11 - resto);
+  return Digito(digitos[8]) == DigitoModulo11(SomaPonderada(digitos.substr(0, 8), PesosCiclicos(2, 9, 0)));
 }
 
 bool ModeloReferenciadoValido(int modelo, double versaoLayout) {

@@ -67,7 +67,7 @@ void TDAZoHTTPSend::Clear() {
 }
 
 bool TDAZoHTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
-  net::THttpResponse response = client_.Perform(method, url, Headers, Document);
+  net::THttpResponse response = fClient.Perform(method, url, Headers, Document);
   ResultCode = static_cast<int>(response.status);
   ResultString = response.reason;
   LastError = response.errorCode;

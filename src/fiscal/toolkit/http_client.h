@@ -33,11 +33,11 @@ class TDAZoHTTPSend {
   std::string LastErrorDesc;
 
   // Trusted roots, client certificate, proxy and time-outs.
-  net::THttpSettings& Settings() { return client_.Settings(); }
-  const net::THttpSettings& Settings() const { return client_.Settings(); }
+  net::THttpSettings& Settings() { return fClient.Settings(); }
+  const net::THttpSettings& Settings() const { return fClient.Settings(); }
 
  private:
-  net::THttpClient client_;
+  net::THttpClient fClient;
 };
 
 using TDAZoOnAntesAbrirHTTP = std::function<void(std::string& AURL)>;

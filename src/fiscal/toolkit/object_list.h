@@ -1,12 +1,11 @@
 #pragma once
 // The owning object list of the fiscal toolkit: the base of every repeated group of the fiscal documents.
 // It can be sorted with a comparer and then searched by binary search.
-#include <algorithm>
 #include <functional>
-#include <vector>
 
 #include "fiscal/toolkit/list_index.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/object_slots.h"
 
 template <class T>
 class ROVUrAvorizAvod {
@@ -15,7 +14,7 @@ class ROVUrAvorizAvod {
   using TComparer = std::function<int(const T* left, const T* right)>;
 
   explicit ROVUrAvorizAvod(bool FreeObjects = true) : fOwnsObjects(FreeObjects) {}
-  virtual ~ROVUrAvorizAvod() { ReleaseAll(); }
+  virtual ~ROVUrAvorizAvod() = default;
   ROVUrAvorizAvod(const ROVUrAvorizAvod&) = delete;
   ROVUrAvorizAvod& operator=(const ROVUrAvorizAvod&) = delete;
 
@@ -26,61 +25,45 @@ class ROVUrAvorizAvod {
     if (capacity > Count()) fItems.reserve(static_cast<size_t>(capacity));
   }
 
-  T* GetItem(int Index) const { return fItems[Checked(Index)].object; }
+  T* GetItem(int Index) const { return fItems.At(Checked(Index)); }
   T* operator[](int Index) const { return GetItem(Index); }
   // Replaces the object at the index; an owned object that leaves the list is destroyed. Order flag kept.
   void SetItem(int Index, T* AObject) {
-    TSlot& slot = fItems[Checked(Index)];
-    if (slot.object == AObject) return;
-    TSlot old = slot;
-    slot = Slot(AObject);
-    Release(old);
+    const size_t index = Checked(Index);
+    if (fItems.At(index) == AObject) return;
+    fItems.Replace(index, AObject, fOwnsObjects);
   }
 
   int Add(T* AObject) {
-    fItems.push_back(Slot(AObject));
+    fItems.Append(AObject, fOwnsObjects);
     fIsSorted = false;
     return Count() - 1;
   }
   void Insert(int Index, T* AObject) {
     CheckedListIndex(Index, fItems.size() + 1);
-    fItems.insert(fItems.begin() + Index, Slot(AObject));
+    fItems.Insert(static_cast<size_t>(Index), AObject, fOwnsObjects);
     fIsSorted = false;
   }
   // Removes the object at the index, destroying it when the list owns it.
-  void Delete(int Index) {
-    TSlot old = fItems[Checked(Index)];
-    fItems.erase(fItems.begin() + Index);
-    Release(old);
-  }
+  void Delete(int Index) { fItems.Erase(Checked(Index)); }
   // Takes the object out without destroying it; nullptr when it is not in the list.
   T* Extract(T* AObject) {
     int index = IndexOf(AObject);
     if (index < 0) return nullptr;
-    fItems.erase(fItems.begin() + index);
-    return AObject;
+    return fItems.Release(static_cast<size_t>(index));
   }
-  int IndexOf(const T* AObject) const {
-    for (int i = 0; i < Count(); ++i)
-      if (fItems[static_cast<size_t>(i)].object == AObject) return i;
-    return -1;
-  }
-  void Exchange(int Index1, int Index2) { std::swap(fItems[Checked(Index1)], fItems[Checked(Index2)]); }
+  int IndexOf(const T* AObject) const { return fItems.Find(AObject); }
+  void Exchange(int Index1, int Index2) { fItems.Swap(Checked(Index1), Checked(Index2)); }
   void Move(int CurIndex, int NewIndex) {
-    TSlot slot = fItems[Checked(CurIndex)];
-    Checked(NewIndex);
-    fItems.erase(fItems.begin() + CurIndex);
-    fItems.insert(fItems.begin() + NewIndex, slot);
+    const size_t from = Checked(CurIndex);
+    fItems.Move(from, Checked(NewIndex));
   }
 
-  virtual void Clear() {
-    ReleaseAll();
-    fItems.clear();
-  }
+  // Objects go first, the slots after, so a destructor that looks at the list sees no freed object.
+  virtual void Clear() { fItems.Clear(); }
 
   void Sort(const TComparer& AComparer) {
-    std::stable_sort(fItems.begin(), fItems.end(),
-                     [&](const TSlot& a, const TSlot& b) { return AComparer(a.object, b.object) < 0; });
+    fItems.Sort([&](const T* a, const T* b) { return AComparer(a, b) < 0; }, true);
     fIsSorted = true;
   }
 
@@ -91,14 +74,14 @@ class ROVUrAvorizAvod {
     int lo = 0, hi = Count() - 1, result = -1;
     while (result == -1 && lo <= hi) {
       int mid = (lo + hi) / 2;
-      int c = AComparer(Item, fItems[static_cast<size_t>(mid)].object);
+      int c = AComparer(Item, fItems.At(static_cast<size_t>(mid)));
       if (c < 0) {
         hi = mid - 1;
       } else if (c > 0) {
         lo = mid + 1;
       } else {
         result = mid;
-        while (result > lo && AComparer(Item, fItems[static_cast<size_t>(result - 1)].object) == 0) --result;
+        while (result > lo && AComparer(Item, fItems.At(static_cast<size_t>(result - 1))) == 0) --result;
       }
     }
     if (result == -1 && Nearest) result = lo;
@@ -113,31 +96,16 @@ class ROVUrAvorizAvod {
     Clear();
     SetCapacity(ObjectListSource.Capacity());
     bool owned = fOwnsObjects && !ObjectListSource.fOwnsObjects;
-    for (const TSlot& slot : ObjectListSource.fItems) fItems.push_back({slot.object, owned});
+    for (T* object : ObjectListSource.fItems) fItems.Append(object, owned);
     fIsSorted = false;
   }
 
   bool IsSorted() const { return fIsSorted; }
 
  private:
-  struct TSlot {
-    T* object;
-    bool owned;  // destroyed by this list when it leaves it
-  };
-
-  TSlot Slot(T* object) const { return {object, fOwnsObjects}; }
-  static void Release(const TSlot& slot) {
-    if (slot.owned) delete slot.object;
-  }
-  void ReleaseAll() {
-    // Objects go first, the slots after, so a destructor that looks at the list sees no freed object.
-    std::vector<TSlot> items;
-    items.swap(fItems);
-    for (const TSlot& slot : items) Release(slot);
-  }
   size_t Checked(int index) const { return CheckedListIndex(index, fItems.size()); }
 
-  std::vector<TSlot> fItems;
+  TObjectSlots<T> fItems;
   bool fOwnsObjects;
   bool fIsSorted = false;
 };

@@ -22,6 +22,7 @@ enum TDbErrorNumber : int {
   erDeadlock = 1213,
   crConnectionError = 2002,  // socket (or TCP with Connector/C) unreachable
   crConnHostError = 2003,    // TCP host unreachable
+  crUnknownHost = 2005,      // the host name does not resolve
   crServerGone = 2006,
   crServerLost = 2013,
 };

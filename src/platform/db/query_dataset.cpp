@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/db/sql_name.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text_fold.h"
 
@@ -60,8 +61,6 @@ bool SameValue(const Variant& a, const Variant& b) {
   // Text against text, or a number given as text.
   return a.AsString() == b.AsString();
 }
-
-std::string Backquote(const std::string& name) { return "`" + name + "`"; }
 
 }  // namespace
 
@@ -537,11 +536,11 @@ void TQueryDataSet::WriteRow() {
     for (const auto& f : fields_) {
       if (!Writable(*f) || editBuffer_[f->Index()].IsNull()) continue;
       std::string p = "v" + std::to_string(binds.size());
-      cols += (cols.empty() ? "" : ", ") + Backquote(f->Info().orgName);
+      cols += (cols.empty() ? "" : ", ") + QuoteName(f->Info().orgName);
       vals += (vals.empty() ? ":" : ", :") + p;
       binds.emplace_back(p, editBuffer_[f->Index()]);
     }
-    TQuery q(connection_, "INSERT INTO " + Backquote(table) + " (" + cols + ") VALUES (" + vals + ")");
+    TQuery q(connection_, "INSERT INTO " + QuoteName(table) + " (" + cols + ") VALUES (" + vals + ")");
     for (auto& [p, v] : binds) q.ParamByName(p) = v;
     q.ExecSQL();
     // The server draws the key for a null or 0 auto-increment value.
@@ -558,7 +557,7 @@ void TQueryDataSet::WriteRow() {
   for (const auto& f : fields_) {
     if (!Writable(*f) || editBuffer_[f->Index()] == original_[f->Index()]) continue;
     std::string p = "s" + std::to_string(binds.size());
-    set += (set.empty() ? "" : ", ") + Backquote(f->Info().orgName) + " = :" + p;
+    set += (set.empty() ? "" : ", ") + QuoteName(f->Info().orgName) + " = :" + p;
     binds.emplace_back(p, editBuffer_[f->Index()]);
   }
   if (set.empty()) return;
@@ -574,10 +573,10 @@ void TQueryDataSet::WriteRow() {
   if (locate.empty()) throw Exception(name_ + ": a tabela " + table + " não tem chave primária para atualizar");
   for (const TDataField* f : locate) {
     std::string p = "w" + std::to_string(binds.size());
-    where += (where.empty() ? "" : " AND ") + Backquote(f->Info().orgName) + " <=> :" + p;
+    where += (where.empty() ? "" : " AND ") + QuoteName(f->Info().orgName) + " <=> :" + p;
     binds.emplace_back(p, original_[f->Index()]);
   }
-  TQuery q(connection_, "UPDATE " + Backquote(table) + " SET " + set + " WHERE " + where);
+  TQuery q(connection_, "UPDATE " + QuoteName(table) + " SET " + set + " WHERE " + where);
   for (auto& [p, v] : binds) q.ParamByName(p) = v;
   uint64_t matched = q.ExecSQL();
   if (!LocateByAllColumns && matched == 0)
@@ -632,10 +631,10 @@ void TQueryDataSet::Delete() {
   std::vector<std::pair<std::string, Variant>> binds;
   for (const TDataField* f : keys) {
     std::string p = "k" + std::to_string(binds.size());
-    where += (where.empty() ? "" : " AND ") + Backquote(f->Info().orgName) + " <=> :" + p;
+    where += (where.empty() ? "" : " AND ") + QuoteName(f->Info().orgName) + " <=> :" + p;
     binds.emplace_back(p, rows_[current_][f->Index()]);
   }
-  q.SetSQL("DELETE FROM " + Backquote(table) + " WHERE " + where);
+  q.SetSQL("DELETE FROM " + QuoteName(table) + " WHERE " + where);
   for (auto& [p, v] : binds) q.ParamByName(p) = v;
   q.ExecSQL();
   rows_.erase(rows_.begin() + current_);

@@ -47,6 +47,22 @@ bool RunOne(std::unique_lock<std::mutex>& lock) {
   return true;
 }
 
+// Without a deadline it returns only once `finished` holds.
+bool ServeUntil(const std::function<bool()>& finished, const std::chrono::steady_clock::time_point* giveUp) {
+  TMainThreadQueue& q = Queue();
+  bool serve = IsMainThread();
+  std::unique_lock lock(q.mutex);
+  while (!finished()) {
+    if (giveUp && std::chrono::steady_clock::now() >= *giveUp) return false;
+    if (serve && RunOne(lock)) continue;
+    if (!giveUp)
+      q.changed.wait(lock);
+    else
+      q.changed.wait_until(lock, *giveUp);
+  }
+  return true;
+}
+
 }  // namespace
 
 void SetMainThreadWaker(IMainThreadWaker* waker) {
@@ -82,14 +98,11 @@ bool CheckSynchronize() {
   return ran;
 }
 
-void ServeMainThreadUntil(const std::function<bool()>& finished) {
-  TMainThreadQueue& q = Queue();
-  bool serve = IsMainThread();
-  std::unique_lock lock(q.mutex);
-  while (!finished()) {
-    if (serve && RunOne(lock)) continue;
-    q.changed.wait(lock);
-  }
+void ServeMainThreadUntil(const std::function<bool()>& finished) { ServeUntil(finished, nullptr); }
+
+bool ServeMainThreadUntil(const std::function<bool()>& finished, std::chrono::milliseconds timeout) {
+  const auto giveUp = std::chrono::steady_clock::now() + timeout;
+  return ServeUntil(finished, &giveUp);
 }
 
 void NotifyMainThread() {

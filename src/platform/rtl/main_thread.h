@@ -3,6 +3,7 @@
 // loop: the program installs a waker that posts to the GUI thread, which then calls CheckSynchronize; a
 // thread waiting on the main thread for a worker serves them meanwhile (ServeMainThreadUntil), so a worker
 // blocked in Synchronize never deadlocks the one that waits for it.
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -29,6 +30,9 @@ bool CheckSynchronize();
 // Blocks until `finished` holds. On the main thread it runs queued calls meanwhile. `finished` is checked
 // again after every queued call and after NotifyMainThread; it must not itself wait on the main thread.
 void ServeMainThreadUntil(const std::function<bool()>& finished);
+// The same, giving up after `timeout`: true when `finished` held, false when the time ran out first (tests
+// wait so, to fail with a message instead of hanging).
+bool ServeMainThreadUntil(const std::function<bool()>& finished, std::chrono::milliseconds timeout);
 
 // From any thread: makes ServeMainThreadUntil check its condition again.
 void NotifyMainThread();

@@ -2,27 +2,23 @@
 
 #include <charconv>
 
+#include "platform/rtl/ini_line.h"
 #include "platform/rtl/text.h"
 
 void TMemIniFile::SetStrings(const std::vector<std::string>& lines) {
   sections_.clear();
   Section* current = nullptr;
   for (const std::string& raw : lines) {
-    std::string line = Trim(raw);
-    if (line.empty() || line[0] == ';') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      std::string name = Trim(line.substr(1, line.size() - 2));
-      current = const_cast<Section*>(Find(name));
+    TIniLine line = ParseIniLine(raw);
+    if (line.Kind == TIniLineKind::Section) {
+      current = const_cast<Section*>(Find(line.Name));
       if (!current) {
-        sections_.push_back({name, {}});
+        sections_.push_back({line.Name, {}});
         current = &sections_.back();
       }
-      continue;
+    } else if (line.Kind == TIniLineKind::Value && current) {
+      current->values.emplace_back(std::move(line.Name), std::move(line.Value));
     }
-    if (!current) continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    current->values.emplace_back(Trim(line.substr(0, eq)), line.substr(eq + 1));
   }
 }
 

@@ -16,10 +16,11 @@
 #include "fiscal/toolkit/date_encoding.h"
 #include "platform/db/connection.h"
 #include "platform/rtl/datetime.h"
+#include "platform/ui/qt_text.h"
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 
 std::string BancoDa(db::TConnection& c) {
   return c.Params().database.empty() ? c.CurrentDatabase() : c.Params().database;
@@ -180,7 +181,7 @@ void TfrmRestore::BitBtn1Click() {
 }
 
 void TfrmRestore::btnRestoreClick() {
-  if (restore->Execute()) Mensagem("Restore concluído", windowTitle().toStdString(), 64);
+  if (restore->Execute()) Mensagem("Restore concluído", windowTitle().toStdString(), MB_ICONINFORMATION);
 }
 
 void TfrmRestore::closeEvent(QCloseEvent* event) {

@@ -35,6 +35,7 @@
 #include "platform/rtl/busy_cursor.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/utf8_text.h"
+#include "platform/ui/qt_text.h"
 #include "shell/forms/shell_windows.h"
 #include "shell/main_window_steps.h"
 #include "shell/shell_services.h"
@@ -54,7 +55,7 @@ ISat& Sat() {
   return *ServicoSat;
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 
 }  // namespace
 

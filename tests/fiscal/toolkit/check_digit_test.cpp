@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 struct CalcCase {
@@ -88,4 +90,32 @@ TEST(CheckDigit, CalcularModulo11GivesTheDigitAsText) {
   EXPECT_EQ(CalcularModulo11("6", 2, 9), "0");
 }
 
+// The weight cycles that every check digit of the program is computed with.
+TEST(CheckDigitSum, WeightCyclesAndTheSumFromTheRightmostCharacter) {
+  const struct {
+    int inicial, final, atual;
+    std::vector<int> pesos;
+  } ciclos[] = {
+      {2, 9, 0, {2, 3, 4, 5, 6, 7, 8, 9}},
+      {2, 9, 5, {5, 6, 7, 8, 9, 2, 3, 4}},
+      {2, 9, 9, {9, 2, 3, 4, 5, 6, 7, 8}},
+      {2, 9, 10, {2, 3, 4, 5, 6, 7, 8, 9}},  // outside the range: ignored
+      {9, 2, 5, {9, 8, 7, 6, 5, 4, 3, 2}},   // downwards: the start weight is not used
+      {2, 2, 0, {2}},
+  };
+  for (const auto& c : ciclos)
+    EXPECT_EQ(PesosCiclicos(c.inicial, c.final, c.atual), c.pesos) << c.inicial << ".." << c.final << " @" << c.atual;
+
+  EXPECT_EQ(SomaPonderada("123", {2, 3}), 3 * 2 + 2 * 3 + 1 * 2);
+  EXPECT_EQ(SomaPonderada("1a3", {2, 3}), 3 * 2 + 0 * 3 + 1 * 2) << "a non-digit weighs 0 and takes its weight";
+  EXPECT_EQ(SomaPonderada("", {2, 3}), 0);
+  EXPECT_EQ(SomaPonderada("123", {}), 0);
+  EXPECT_EQ(SomaPonderada("98", {2}, true), 7 + 9) << "16 counts 7, 18 counts 9";
+  const struct {
+    int soma, digito;
+  } modulo11[] = {{0, 0}, {11, 0}, {12, 0}, {13, 9}, {21, 1}, {22, 0}};
+  for (const auto& c : modulo11) EXPECT_EQ(DigitoModulo11(c.soma), c.digito) << c.soma;
+}
+
 }  // namespace
+

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -728,7 +729,8 @@ TEST(MailEvents, AFailingAfterHandlerStillLeavesTheComponentCleared) {
 namespace {
 
 void WaitForThreadSends() {
-  ServeMainThreadUntil([] { return TDAZoMail::PendingThreadSends() == 0; });
+  ASSERT_TRUE(ServeMainThreadUntil([] { return TDAZoMail::PendingThreadSends() == 0; }, std::chrono::seconds(60)))
+      << TDAZoMail::PendingThreadSends() << " thread sends never ended";
 }
 
 // Captures what thread sends write to the error log.

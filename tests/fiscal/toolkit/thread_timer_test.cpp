@@ -14,8 +14,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The test's main loop: serves the timer's calls until the condition holds (checked after each call).
-void RunMainLoopUntil(const std::function<bool()>& done) { ServeMainThreadUntil(done); }
+// Long enough for a loaded machine; a timer that stopped ticking fails with a message, not at ctest's time-out.
+constexpr std::chrono::seconds kDeadline{60};
+
+// The test's main loop: serves the timer's calls until the condition holds (checked after each call); false
+// when it did not hold by the deadline.
+[[nodiscard]] bool RunMainLoopUntil(const std::function<bool()>& done) { return ServeMainThreadUntil(done, kDeadline); }
 
 TEST(ThreadTimer, TicksRunOnTheMainThreadOneIntervalAfterThePreviousHandlerEnded) {
   TDAZoThreadTimer timer;
@@ -32,8 +36,9 @@ TEST(ThreadTimer, TicksRunOnTheMainThreadOneIntervalAfterThePreviousHandlerEnded
   });
   Clock::time_point enabledAt = Clock::now();
   timer.SetEnabled(true);
-  RunMainLoopUntil([&] { return ends.size() >= 4; });
+  const bool ticked = RunMainLoopUntil([&] { return ends.size() >= 4; });
   timer.SetEnabled(false);
+  ASSERT_TRUE(ticked) << "four ticks did not come; " << ends.size() << " did";
   EXPECT_TRUE(onMain);
   EXPECT_GE(starts[0] - enabledAt, milliseconds(30)) << "enabling starts a full interval";
   for (size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - ends[i - 1], milliseconds(30)) << i;
@@ -72,7 +77,10 @@ TEST(ThreadTimer, DestroyingWhileATickWaitsForTheMainThreadReturns) {
     timer->SetEnabled(true);
     if (run % 2 == 0) {
       // Exactly the case: the tick is queued and its thread blocked in the call to the main thread.
-      while (PendingMainThreadCalls() == 0) std::this_thread::yield();
+      // Not served: the tick must stay queued.
+      const Clock::time_point giveUp = Clock::now() + kDeadline;
+      while (PendingMainThreadCalls() == 0 && Clock::now() < giveUp) std::this_thread::yield();
+      ASSERT_GT(PendingMainThreadCalls(), 0u) << "run " << run << ": no tick was queued";
     } else {
       // Anywhere in the cycle.
       std::this_thread::sleep_for(std::chrono::microseconds(run % 7 * 150));
@@ -91,7 +99,7 @@ TEST(ThreadTimer, AFailingHandlerDoesNotStopTheTimer) {
     if (++ticks == 1) throw std::runtime_error("falha no manipulador");
   });
   timer.SetEnabled(true);
-  RunMainLoopUntil([&] { return ticks >= 3; });
+  EXPECT_TRUE(RunMainLoopUntil([&] { return ticks >= 3; })) << "the timer stopped after " << ticks << " ticks";
 }
 
 }  // namespace

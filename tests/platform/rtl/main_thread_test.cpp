@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/rtl/main_thread.h"
 
 namespace {
+
+// Long enough for a loaded machine; a regression fails here with a message, not at ctest's time-out.
+constexpr std::chrono::seconds kDeadline{60};
 
 class CountingWaker : public IMainThreadWaker {
  public:
@@ -27,8 +31,10 @@ TEST(MainThread, AWorkersCallRunsOnTheMainThreadWhileTheWorkerWaits) {
     returned = true;
     NotifyMainThread();
   });
-  ServeMainThreadUntil([&] { return returned.load(); });
+  const bool served = ServeMainThreadUntil([&] { return returned.load(); }, kDeadline);
+  if (!served) NotifyMainThread();
   worker.join();
+  ASSERT_TRUE(served) << "the worker's call was not served";
   SetMainThreadWaker(nullptr);
   EXPECT_EQ(ranOn, std::this_thread::get_id());
   EXPECT_EQ(waker.wakes, 1);
@@ -45,7 +51,7 @@ TEST(MainThread, TheCallsExceptionReachesTheWorker) {
     }
     NotifyMainThread();
   });
-  ServeMainThreadUntil([&] { return caught.load(); });
+  EXPECT_TRUE(ServeMainThreadUntil([&] { return caught.load(); }, kDeadline)) << "the exception never came back";
   worker.join();
 }
 
@@ -54,6 +60,22 @@ TEST(MainThread, OnTheMainThreadTheCallRunsAtOnce) {
   Synchronize([&] { ran = true; });
   EXPECT_TRUE(ran);
   EXPECT_FALSE(CheckSynchronize());
+}
+
+TEST(MainThread, TheBoundedWaitAnswersWhetherTheConditionCameTrue) {
+  EXPECT_TRUE(ServeMainThreadUntil([] { return true; }, std::chrono::milliseconds(0))) << "already true";
+  int checks = 0;
+  EXPECT_FALSE(ServeMainThreadUntil([&] { return ++checks < 0; }, std::chrono::milliseconds(20))) << "never true";
+  EXPECT_GE(checks, 1);
+
+  // Calls queued meanwhile are served, and the condition is asked again after each.
+  std::atomic<int> served{0};
+  std::thread worker([&] {
+    for (int i = 0; i < 3; ++i) Synchronize([&] { ++served; });
+  });
+  EXPECT_TRUE(ServeMainThreadUntil([&] { return served.load() == 3; }, kDeadline));
+  worker.join();
+  EXPECT_EQ(served, 3);
 }
 
 }  // namespace

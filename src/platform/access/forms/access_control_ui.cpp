@@ -9,6 +9,7 @@
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/access/forms/frm_trocar_senha.h"
 #include "platform/access/forms/menu_rights.h"
+#include "platform/rtl/message_box_codes.h"
 
 using namespace access_control;
 
@@ -47,7 +48,7 @@ TfrmLoginWindow* TAccessControlUi::Logoff() {
   try {
     fAcesso.Logoff();
   } catch (const std::exception& e) {
-    fUi.Mostrar(e.what(), "Login", 16);
+    fUi.Mostrar(e.what(), "Login", MB_ICONERROR);
   }
   AplicarDireitos();
   if (fLogin) return fLogin;

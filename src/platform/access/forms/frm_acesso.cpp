@@ -14,6 +14,7 @@
 
 #include "platform/access/extra_rights.h"
 #include "platform/access/forms/menu_rights.h"
+#include "platform/rtl/message_box_codes.h"
 
 using namespace access_control;
 
@@ -154,7 +155,7 @@ void TfrmAcesso::Carregar() {
     if (!Selecionar(atual) && fLista->count() > 0) fLista->setCurrentRow(0);
   } catch (const std::exception& e) {
     fLista->blockSignals(false);
-    fUi.Mostrar(e.what(), kTitulo, 16);
+    fUi.Mostrar(e.what(), kTitulo, MB_ICONERROR);
   }
 }
 
@@ -204,7 +205,7 @@ void TfrmAcesso::MostrarDireitos() {
     try {
       d = fAcesso.DireitosGravados(fId);
     } catch (const std::exception& e) {
-      fUi.Mostrar(e.what(), kTitulo, 16);
+      fUi.Mostrar(e.what(), kTitulo, MB_ICONERROR);
     }
   }
   fMarcando = true;
@@ -265,7 +266,7 @@ void TfrmAcesso::BtnNovoPerfilClick() {
 
 void TfrmAcesso::BtnSalvarClick() {
   if (fSenha->text() != fRepetida->text()) {
-    fUi.Mostrar("A senha e a confirmação não conferem.", kTitulo, 48);
+    fUi.Mostrar("A senha e a confirmação não conferem.", kTitulo, MB_ICONWARNING);
     return;
   }
   TOperador o;
@@ -282,22 +283,22 @@ void TfrmAcesso::BtnSalvarClick() {
   try {
     fAcesso.SalvarOperador(o, fSenha->text().toStdString());
   } catch (const std::exception& e) {
-    fUi.Mostrar(e.what(), kTitulo, 48);
+    fUi.Mostrar(e.what(), kTitulo, MB_ICONWARNING);
     return;
   }
   fId = o.Id;
   Carregar();
   if (!fAcesso.UltimoErroAviso().empty())
-    fUi.Mostrar("O aviso por e-mail não foi enviado: " + fAcesso.UltimoErroAviso(), kTitulo, 48);
+    fUi.Mostrar("O aviso por e-mail não foi enviado: " + fAcesso.UltimoErroAviso(), kTitulo, MB_ICONWARNING);
 }
 
 void TfrmAcesso::BtnApagarClick() {
   if (fId == 0) return;
-  if (fUi.Mostrar("Deseja apagar o registro \"" + fNome->text().toStdString() + "\"?", kTitulo, 36) != 6) return;
+  if (fUi.Mostrar("Deseja apagar o registro \"" + fNome->text().toStdString() + "\"?", kTitulo, MB_YESNO + MB_ICONQUESTION) != IDYES) return;
   try {
     fAcesso.ApagarOperador(fId);
   } catch (const std::exception& e) {
-    fUi.Mostrar(e.what(), kTitulo, 48);
+    fUi.Mostrar(e.what(), kTitulo, MB_ICONWARNING);
     return;
   }
   fId = 0;
@@ -319,8 +320,8 @@ void TfrmAcesso::BtnGravarDireitosClick() {
   }
   try {
     fAcesso.GravarDireitos(fId, menus, controles);
-    fUi.Mostrar("Direitos gravados.", kTitulo, 64);
+    fUi.Mostrar("Direitos gravados.", kTitulo, MB_ICONINFORMATION);
   } catch (const std::exception& e) {
-    fUi.Mostrar(e.what(), kTitulo, 16);
+    fUi.Mostrar(e.what(), kTitulo, MB_ICONERROR);
   }
 }

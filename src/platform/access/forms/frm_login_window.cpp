@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/access/access_control.h"
+#include "platform/rtl/message_box_codes.h"
 
 using namespace access_control;
 
@@ -93,7 +94,7 @@ void TfrmLoginWindow::PaginaLogin() {
 
 void TfrmLoginWindow::Recusado(const std::string& mensagem, bool limite) {
   fSenha->clear();
-  fUi.Mostrar(mensagem, kTitulo, limite ? 16 : 48);
+  fUi.Mostrar(mensagem, kTitulo, limite ? MB_ICONERROR : MB_ICONWARNING);
   if (limite) {
     setEnabled(false);
     fUi.EncerrarPrograma();
@@ -107,7 +108,7 @@ void TfrmLoginWindow::BtnOKClick() {
       case TResultadoLogin::rlOk: Concluir(); return;
       case TResultadoLogin::rlTrocarSenha:
         fSenha->clear();
-        fUi.Mostrar(r.Mensagem, kTitulo, 64);
+        fUi.Mostrar(r.Mensagem, kTitulo, MB_ICONINFORMATION);
         fPaginas->setCurrentIndex(1);
         fNova->setFocus();
         return;
@@ -115,7 +116,7 @@ void TfrmLoginWindow::BtnOKClick() {
       case TResultadoLogin::rlLimite: Recusado(r.Mensagem, true); return;
     }
   } catch (const std::exception& e) {
-    fUi.Mostrar(e.what(), kTitulo, 16);
+    fUi.Mostrar(e.what(), kTitulo, MB_ICONERROR);
   }
 }
 
@@ -129,10 +130,10 @@ void TfrmLoginWindow::BtnConfirmarSenhaClick() {
     }
     fNova->clear();
     fRepetida->clear();
-    fUi.Mostrar(r.Mensagem, kTitulo, 48);
+    fUi.Mostrar(r.Mensagem, kTitulo, MB_ICONWARNING);
     if (!fAcesso.TrocaPendente()) PaginaLogin();
   } catch (const std::exception& e) {
-    fUi.Mostrar(e.what(), kTitulo, 16);
+    fUi.Mostrar(e.what(), kTitulo, MB_ICONERROR);
   }
 }
 
@@ -144,9 +145,9 @@ void TfrmLoginWindow::BtnCancelarSenhaClick() {
 void TfrmLoginWindow::BtnEsqueciClick() {
   try {
     TResultadoAcao r = fAcesso.EsqueciSenha(fLogin->text().toStdString());
-    fUi.Mostrar(r.Mensagem, kTitulo, r.Ok ? 64 : 48);
+    fUi.Mostrar(r.Mensagem, kTitulo, r.Ok ? MB_ICONINFORMATION : MB_ICONWARNING);
   } catch (const std::exception& e) {
-    fUi.Mostrar(e.what(), kTitulo, 16);
+    fUi.Mostrar(e.what(), kTitulo, MB_ICONERROR);
   }
 }
 

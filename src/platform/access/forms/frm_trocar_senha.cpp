@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "platform/access/access_control.h"
+#include "platform/rtl/message_box_codes.h"
 
 using namespace access_control;
 
@@ -36,13 +37,13 @@ void TfrmTrocarSenha::BtnOKClick() {
   try {
     TResultadoAcao r =
         fAcesso.TrocarSenha(fAtual->text().toStdString(), fNova->text().toStdString(), fRepetida->text().toStdString());
-    fUi.Mostrar(r.Mensagem, "Trocar Senha", r.Ok ? 64 : 48);
+    fUi.Mostrar(r.Mensagem, "Trocar Senha", r.Ok ? MB_ICONINFORMATION : MB_ICONWARNING);
     if (r.Ok) {
       accept();
       return;
     }
   } catch (const std::exception& e) {
-    fUi.Mostrar(e.what(), "Trocar Senha", 16);
+    fUi.Mostrar(e.what(), "Trocar Senha", MB_ICONERROR);
   }
   fAtual->clear();
   fNova->clear();

@@ -1,0 +1,22 @@
+#pragma once
+// The program-wide state that the data module keeps: the operator, the database's readiness and version, and
+// the SAT and TEF services that src/app installs.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "database/sat_service.h"
+#include "database/tef_service.h"
+
+class TDM1;
+
+// Program-wide state.
+extern TDM1* DM1;
+extern bool BancoPronto;
+extern int32_t VersaoBDPrograma;
+extern std::string IdOperador;
+extern std::string NomeOperador;
+extern std::string TipoListaMovimentacao;
+extern int32_t SequenciaItem;
+extern std::shared_ptr<ISat> ServicoSat;
+extern std::shared_ptr<ATEF> ServicoTef;

@@ -1,0 +1,51 @@
+#include "platform/rtl/ini_line.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/mem_ini.h"
+
+namespace {
+
+TEST(IniLine, EachKindOfLine) {
+  const struct {
+    const char* line;
+    TIniLineKind kind;
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"[Geral]", TIniLineKind::Section, "Geral", ""},
+      {"  [ Geral ]  ", TIniLineKind::Section, "Geral", ""},
+      {"[Geral] resto", TIniLineKind::Section, "Geral", ""},
+      {"[]", TIniLineKind::Section, "", ""},
+      {"[sem fim", TIniLineKind::Other, "", ""},
+      {"[a=b", TIniLineKind::Value, "[a", "b"},
+      {"Nome=João", TIniLineKind::Value, "Nome", "João"},
+      {"  Nome = João da Silva  ", TIniLineKind::Value, "Nome", " João da Silva"},
+      {"Url=http://x/?a=b", TIniLineKind::Value, "Url", "http://x/?a=b"},
+      {"Vazio=", TIniLineKind::Value, "Vazio", ""},
+      {"=sem chave", TIniLineKind::Value, "", "sem chave"},
+      {"; Nome=comentario", TIniLineKind::Other, "", ""},
+      {"sem igual", TIniLineKind::Other, "", ""},
+      {"", TIniLineKind::Other, "", ""},
+      {"   ", TIniLineKind::Other, "", ""},
+  };
+  for (const auto& c : cases) {
+    const TIniLine l = ParseIniLine(c.line);
+    EXPECT_EQ(l.Kind, c.kind) << c.line;
+    EXPECT_EQ(l.Name, c.name) << c.line;
+    EXPECT_EQ(l.Value, c.value) << c.line;
+  }
+}
+
+// The in-memory document keeps values as they stand after the "=" (only the line is trimmed).
+TEST(IniLine, TheInMemoryDocumentKeepsTheSpacesAfterTheEqualsSign) {
+  TMemIniFile ini;
+  ini.SetStrings({"chave=fora", "[S]", " A =  1 ", "[s]", "B=2", "[T] x", "C=3"});
+  EXPECT_EQ(ini.ReadString("S", "A", "?"), "  1");
+  EXPECT_EQ(ini.ReadString("S", "B", "?"), "2") << "a section named again goes on";
+  EXPECT_EQ(ini.ReadString("T", "C", "?"), "3");
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"S", "T"})) << "a value before any section is dropped";
+  EXPECT_EQ(ini.ReadInteger("S", "A", -1), 1);
+}
+
+}  // namespace
