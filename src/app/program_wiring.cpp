@@ -1,6 +1,8 @@
 #include "program_wiring.h"
 
 #include <QCoreApplication>
+#include <QMdiArea>
+#include <QMenuBar>
 #include <memory>
 
 #include "base/config_ini.h"
@@ -14,6 +16,8 @@
 #include "platform/access/forms/access_control_ui.h"
 #include "platform/access/forms/frm_acesso.h"
 #include "platform/access/forms/frm_login_window.h"
+#include "platform/report/report.h"
+#include "platform/ui/report_seams.h"
 #include "shell/atualizador.h"
 #include "shell/forms/frm_aguarde_download.h"
 #include "shell/forms/frm_backup.h"
@@ -51,6 +55,8 @@ class TControleAcessoPrograma : public IControleAcesso {
   void Logoff(QMdiArea* area) override {
     Garantir();
     fUi->SetMdiArea(area);
+    // The rights tree lists the items of the menu the main window really has.
+    if (area && area->window()) fUi->SetArvoreMenu(area->window()->findChild<QMenuBar*>("MainMenu"));
     fUi->Logoff();
   }
   bool Logado() const override { return fAcesso && fAcesso->Logado(); }
@@ -99,7 +105,11 @@ std::unique_ptr<TControleAcessoPrograma> gAcesso;
 
 }  // namespace
 
-void RegistrarServicosDoPrograma() {
+void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
+  ui::InstallReportSeams();
+  // The PDFs' author and creator texts name no product.
+  report::DefaultPdfDocumentInfo().Author = "Gerador de relatórios";
+  report::DefaultPdfDocumentInfo().Creator = "Sistema de gestão";
   gAcesso = std::make_unique<TControleAcessoPrograma>();
   JanelasShell().Acesso = gAcesso.get();
   RegistrarJanela<TfrmRestore>();
@@ -113,8 +123,10 @@ void RegistrarServicosDoPrograma() {
     janela.exec();
   };
   SetFabricaJanelaAguarde(CriarJanelaAguardeDownload);
-  ServicosShell().Atualizar = [](db::TConnection& conexao, int32_t versaoBanco, TModoAtualizacao modo) {
+  ServicosShell().Atualizar = [opcoes](db::TConnection& conexao, int32_t versaoBanco, TModoAtualizacao modo) {
     TAtualizador atualizador;
+    if (opcoes.Conectividade) atualizador.Conectividade = opcoes.Conectividade;
+    if (!opcoes.CaAtualizacao.empty()) atualizador.Http.caFile = opcoes.CaAtualizacao;
     atualizador.Conector = &conexao;
     atualizador.VersaoBD = versaoBanco;
     atualizador.Terminar = [] { QCoreApplication::quit(); };
@@ -125,6 +137,8 @@ void RegistrarServicosDoPrograma() {
 }
 
 void LiberarServicosDoPrograma() {
+  report::SetPrinterSeam(nullptr);
+  report::SetPreviewSeam(nullptr);
   SetFabricaJanelaAguarde(nullptr);
   JanelasShell().Acesso = nullptr;
   gAcesso.reset();

@@ -1,5 +1,18 @@
 #pragma once
 // What the program plugs into the shell at start: the access-control layer with its mail notices, the update,
-// the approximate-tax refresh and the maintenance windows.
-void RegistrarServicosDoPrograma();
+// the approximate-tax refresh, the maintenance windows and the reports' printer and preview.
+#include <string>
+
+namespace net {
+class IConnectivity;
+}
+
+struct TOpcoesServicos {
+  // The update check's view of the network; null: the system's.
+  const net::IConnectivity* Conectividade = nullptr;
+  // Trusted roots of the update exchange; empty: the system store.
+  std::string CaAtualizacao;
+};
+
+void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes = {});
 void LiberarServicosDoPrograma();

@@ -126,7 +126,8 @@ void TConectorZeos::Carregar() {
   fHostName = LerCodificado("HostName", kAlfabetoHost);
   fPassword = LerCodificado("Password", kAlfabetoGeral);
   int port;
-  fPort = TryInteger(LerCodificado("Port", kAlfabetoGeral), port) ? port : 3306;
+  fPortGravado = TryInteger(LerCodificado("Port", kAlfabetoGeral), port);
+  fPort = fPortGravado ? port : 3306;
   fUser = LerCodificado("User", kAlfabetoGeral);
 }
 
@@ -148,6 +149,7 @@ void TConectorZeos::SetPassword(const std::string& v) {
 void TConectorZeos::SetPort(int v) {
   GravarCodificado("Port", std::to_string(v), kAlfabetoGeral);
   fPort = v;
+  fPortGravado = true;
 }
 
 void TConectorZeos::SetUser(const std::string& v) {

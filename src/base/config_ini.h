@@ -73,6 +73,8 @@ class TConectorZeos : public TBaseConfig {
   const std::string& HostName() const { return fHostName; }
   const std::string& Password() const { return fPassword; }
   int Port() const { return fPort; }
+  // False while the file holds no port of its own (Port then reads 3306).
+  bool PortGravado() const { return fPortGravado; }
   const std::string& User() const { return fUser; }
   void SetDatabase(const std::string& v);
   void SetHostName(const std::string& v);
@@ -89,6 +91,7 @@ class TConectorZeos : public TBaseConfig {
   int32_t fKey;
   std::string fDatabase, fHostName, fPassword, fUser;
   int fPort = 3306;
+  bool fPortGravado = false;
 };
 
 class TMiniImpressora : public TBaseConfig {

@@ -1,7 +1,9 @@
 #include "database/data_module.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "base/config_ini.h"
 #include "base/dialogs.h"
@@ -45,6 +47,31 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 }
 
 }  // namespace
+
+db::TConnectionParams ParametrosDoAmbiente(const std::function<std::string(const char*)>& env) {
+  auto ler = [&env](const char* nome) {
+    if (env) return env(nome);
+    const char* v = std::getenv(nome);
+    return v ? std::string(v) : std::string();
+  };
+  db::TConnectionParams p;
+  p.database = "velmora";
+  p.host = "localhost";
+  p.user = "root";
+  if (!ler("VELMORA_DB_NAME").empty()) p.database = ler("VELMORA_DB_NAME");
+  if (!ler("VELMORA_DB_HOST").empty()) p.host = ler("VELMORA_DB_HOST");
+  if (!ler("VELMORA_DB_USER").empty()) p.user = ler("VELMORA_DB_USER");
+  if (!ler("VELMORA_DB_SOCKET").empty()) p.socket = ler("VELMORA_DB_SOCKET");
+  const std::string porta = ler("VELMORA_DB_PORT");
+  if (!porta.empty() && porta.size() <= 5 && porta.find_first_not_of("0123456789") == std::string::npos &&
+      std::stoul(porta) > 0 && std::stoul(porta) < 65536)
+    p.port = static_cast<unsigned>(std::stoul(porta));
+  if (!ler("VELMORA_DB_PASSWORD_FILE").empty()) {
+    std::ifstream in(ler("VELMORA_DB_PASSWORD_FILE"));
+    std::getline(in, p.password);
+  }
+  return p;
+}
 
 std::string TextoCampoLog(const db::TDataField& campo) {
   const std::string& nome = campo.FieldName();
@@ -238,7 +265,7 @@ void TDM1::NotasReferenciadasCalcFields(db::TQueryDataSet& ds) {
 void TDM1::FDConnectionLost(db::TConnection& conn) {
   if (conn.Connected()) return;
   int resposta = Mensagem(
-      "Não foi possivel conectar com o servidor, verifique a sua conexão e tente novamente.\r\r"
+      "Não foi possível conectar com o servidor, verifique a sua conexão e tente novamente.\r\r"
       "Repetir:  Reconectar\rCancelar: Finalizar Aplicação",
       "CONEXÃO PERDIDA", 69);
   if (resposta == 4) {
@@ -294,6 +321,14 @@ void TDM1::ChkBanco() {
     p.port = static_cast<unsigned>(config.ConectorServidor().Port());
     p.host = config.ConectorServidor().HostName();
     p.user = config.ConectorServidor().User();
+    // A file without a port of its own reaches the server the installation names (scripts/run's local one),
+    // also when another server holds 3306; its socket only when the host is the installation's too.
+    if (!config.ConectorServidor().PortGravado()) {
+      p.port = ParametrosPadrao.port;
+      if (p.host == ParametrosPadrao.host) p.socket = ParametrosPadrao.socket;
+    }
+    // The server's own messages in the operator's language.
+    p.lcMessages = "pt_BR";
     FDConnection.SetParams(p);
     AtualizarStatus("Verificando versão do banco de dados");
     if (!VerificarVersaoMySQL(FDConnection)) {
@@ -337,7 +372,7 @@ void TDM1::ChkBanco() {
     bool semServidor = (dbe && (dbe->ErrorNumber() == db::crConnectionError || dbe->ErrorNumber() == db::crConnHostError ||
                                 dbe->ErrorNumber() == 2005 || dbe->ErrorNumber() == db::crServerGone)) ||
                        std::string(e.what()).find("t connect") != std::string::npos;
-    Mensagem(semServidor ? std::string("Erro na conexão.\rNão foi possivel se conectar ao servidor.")
+    Mensagem(semServidor ? std::string("Erro na conexão.\rNão foi possível se conectar ao servidor.")
                          : "Erro na conexão.\r" + std::string(e.what()),
              "MySQL", 16);
     BancoPronto = false;

@@ -91,7 +91,8 @@ class TDM1 {
   // Tells the application to end (the program sets it; tests record it).
   std::function<void()> OnTerminate;
 
-  // The connection values a new settings file gets (the port is left to the file's default).
+  // The connection values a new settings file gets; while the file names no port of its own, this port and
+  // socket are used (the file's default, 3306, otherwise).
   db::TConnectionParams ParametrosPadrao;
   TStartupHooks Startup;
   // The start-up check: company choice, settings, connection, server and schema versions, upgrade, update
@@ -136,6 +137,11 @@ class TConnectionFactory {
   ~TConnectionFactory() noexcept(false);
   static db::TConnection& GetInstance();
 };
+
+// The connection values of a new settings file: database "velmora" of the local server as user root, with what
+// the environment names instead (VELMORA_DB_HOST, _PORT, _SOCKET, _USER, _PASSWORD_FILE, _NAME, as
+// scripts/mariadb exports them). `env` reads one variable ("" when unset); by default the process's.
+db::TConnectionParams ParametrosDoAmbiente(const std::function<std::string(const char*)>& env = {});
 
 // The text of a field in the post-error log: "***" for columns that hold passwords, keys or security codes.
 std::string TextoCampoLog(const db::TDataField& campo);

@@ -40,6 +40,7 @@ std::function<std::unique_ptr<IJanelaAguarde>()> gFabricaAguarde;
 const char* const kSemVerificacao = "Não foi possível verificar se o sistema tem atualizações disponíveis.";
 const char* const kSemAtualizacao = "Esta versão do sistema não possui atualizações disponíveis.";
 const char* const kCorrompido = "O arquivo de atualização está corrompido.";
+const char* const kSemEndereco = "Nenhum endereço de atualização está configurado.";
 
 // The key characters are drawn from positions the update service accepts.
 constexpr int kPrimeiraChave = 16;
@@ -136,10 +137,23 @@ void TAtualizador::Execute(TTipoAtualizador Tipo, TRetornoAtualizacao& Retorno) 
     std::uniform_int_distribution<int> chave(kPrimeiraChave, kUltimaChave);
     int k1 = chave(gerador), k2 = chave(gerador);
     std::string linha = CodificarURL(MontarLinha(TextoPedido(), k1, k2));
-    std::string endereco = GetConfig("InfoGeral", "url", std::string(), *Conector).AsString();
+    std::string endereco = Trim(GetConfig("InfoGeral", "url", std::string(), *Conector).AsString());
+    // Without an address there is nothing to ask: the daily check keeps quiet, the menu says why.
+    if (endereco.empty()) {
+      if (Tipo == Manual) {
+        Retorno.Mensagem = kSemEndereco;
+        Mensagem(Retorno.Mensagem, "Atualização", 64);
+      }
+      return;
+    }
+    if (!EnderecoSeguro(endereco)) {
+      Retorno.Mensagem = std::string(kSemVerificacao) + "\rO endereço de atualização deve usar https: " + endereco;
+      Mensagem(Retorno.Mensagem, "Atualização", 64);
+      return;
+    }
 
     std::string servico = Postar(endereco, "serv", "atualizar");
-    if (servico.find(".com") == std::string::npos) {
+    if (servico.find(".com") == std::string::npos || !EnderecoSeguro(servico)) {
       Retorno.Mensagem = kSemVerificacao;
       Mensagem(Retorno.Mensagem, "Atualização", 64);
       return;
@@ -152,7 +166,7 @@ void TAtualizador::Execute(TTipoAtualizador Tipo, TRetornoAtualizacao& Retorno) 
       return;
     }
     std::string pacote;
-    if (!LerResposta(resposta, fMD5, pacote)) {
+    if (!LerResposta(resposta, fMD5, pacote) || !EnderecoSeguro(pacote)) {
       Retorno.Mensagem = kSemVerificacao;
       Mensagem(Retorno.Mensagem, "Atualização", 64);
       return;
@@ -181,8 +195,10 @@ void TAtualizador::Execute(TTipoAtualizador Tipo, TRetornoAtualizacao& Retorno) 
     ExecutarAtualizador();
     config.SetUltChecAtualizacao(Date());
   } catch (const std::exception& e) {
+    // Before the hand-off only the lock this check took is given back; the shared connection, and the
+    // work other windows have not committed on it, stay as they were.
     try {
-      LiberaConexoes();
+      LiberarTrava();
     } catch (...) {
     }
     throw Exception(std::string("TAtualizador.Execute: \r") + e.what());
@@ -224,6 +240,15 @@ void TAtualizador::LiberaConexoes(db::TConnection& conector) {
   conector.Close();
 }
 
+void TAtualizador::LiberarTrava() {
+  if (!fTravou || !Conector) return;
+  fTravou = false;
+  db::TQuery q(*Conector, "DELETE FROM block WHERE serial = :serial");
+  q.ParamByName("serial") = Variant(GetSerialMaquina());
+  q.ExecSQL();
+  Conector->Commit();
+}
+
 void TAtualizador::BloquearBanco() {
   if (!Conector) throw EParamError("Informe um conector");
   // A named server lock makes the check and the insert one step for every station.
@@ -236,6 +261,7 @@ void TAtualizador::BloquearBanco() {
     db::TQuery q(*Conector, "INSERT INTO block (serial) SELECT :serial FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM block)");
     q.ParamByName("serial") = Variant(GetSerialMaquina());
     q.ExecSQL();
+    fTravou = q.RowsAffected() > 0;
     Conector->Commit();
   } catch (...) {
     Conector->ExecDirect("DO RELEASE_LOCK('velmora_block')");

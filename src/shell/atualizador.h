@@ -78,8 +78,11 @@ class TAtualizador : public IAtualizador {
  private:
   std::string Postar(const std::string& url, const std::string& campo, const std::string& valor);
   bool VerificarAssinatura(const std::string& endereco);
+  // Gives back the station lock when this check took it (commits); nothing otherwise.
+  void LiberarTrava();
 
   std::string fArquivoDestino;
   std::string fPastaPacote;
   std::string fMD5;
+  bool fTravou = false;
 };

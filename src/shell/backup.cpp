@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "base/config_ini.h"
@@ -24,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kSemFerramentas =
-    "Não foi possivel fazer um Backup a partir desse terminal.\rO MySQL não está instalado nessa máquina.";
+    "Não foi possível fazer um Backup a partir desse terminal.\rO MySQL não está instalado nessa máquina.";
 
 struct TAcesso {
   std::string host, socket, user, password;
@@ -76,9 +79,38 @@ class TArquivoOpcoes {
   std::string path_;
 };
 
-// Runs the tool with stdin and stdout on the given descriptors (-1 keeps /dev/null) and its messages
-// discarded; true when it ran and exited with status 0.
-bool Rodar(const std::string& ferramenta, std::vector<std::string> args, int entrada, int saida) {
+// The tool's own messages, kept for the operator when it fails.
+class TSaidaErros {
+ public:
+  TSaidaErros() : arquivo_(std::tmpfile()) {}
+  ~TSaidaErros() {
+    if (arquivo_) std::fclose(arquivo_);
+  }
+  TSaidaErros(const TSaidaErros&) = delete;
+  TSaidaErros& operator=(const TSaidaErros&) = delete;
+  int Descritor() const { return arquivo_ ? fileno(arquivo_) : -1; }
+  std::string Texto() const {
+    if (!arquivo_) return {};
+    std::string texto;
+    std::rewind(arquivo_);
+    char bloco[4096];
+    for (size_t n; (n = std::fread(bloco, 1, sizeof bloco, arquivo_)) > 0 && texto.size() < 8192;) texto.append(bloco, n);
+    // The dump tool's progress lines ("-- Retrieving ...") are no error.
+    std::string erros;
+    std::istringstream linhas(texto);
+    for (std::string l; std::getline(linhas, l);)
+      if (!l.empty() && l.rfind("-- ", 0) != 0) erros += (erros.empty() ? "" : "\r") + l;
+    return erros;
+  }
+
+ private:
+  FILE* arquivo_;
+};
+
+// Runs the tool with stdin and stdout on the given descriptors (-1 keeps /dev/null) and its messages in
+// `erros`; true when it ran and exited with status 0.
+bool Rodar(const std::string& ferramenta, std::vector<std::string> args, int entrada, int saida,
+           const TSaidaErros& erros) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(ferramenta.c_str()));
   for (std::string& a : args) argv.push_back(a.data());
@@ -93,7 +125,10 @@ bool Rodar(const std::string& ferramenta, std::vector<std::string> args, int ent
     posix_spawn_file_actions_adddup2(&acoes, saida, STDOUT_FILENO);
   else
     posix_spawn_file_actions_addopen(&acoes, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&acoes, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (erros.Descritor() >= 0)
+    posix_spawn_file_actions_adddup2(&acoes, erros.Descritor(), STDERR_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&acoes, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::string pasta = fs::path(ferramenta).parent_path().string();
   posix_spawn_file_actions_addchdir_np(&acoes, pasta.c_str());
   pid_t pid;
@@ -118,6 +153,19 @@ bool DumpCompleto(const std::string& arquivo) {
   std::string fim(static_cast<size_t>(tamanho - inicio), '\0');
   in.read(fim.data(), static_cast<std::streamsize>(fim.size()));
   return fim.find("-- Dump completed") != std::string::npos;
+}
+
+// The system's reason in Portuguese for the errors an operator meets with folders and files.
+std::string MensagemDoSistema(const std::error_code& ec) {
+  switch (ec.value()) {
+    case EACCES:
+    case EPERM: return "permissão negada";
+    case EROFS: return "a pasta é somente leitura";
+    case ENOSPC: return "não há espaço no disco";
+    case ENOENT: return "a pasta não existe";
+    case ENOTDIR: return "o caminho passa por um arquivo que não é pasta";
+    default: return ec.message();
+  }
 }
 
 TDateTime UmMesAntes(TDateTime dia) {
@@ -224,25 +272,38 @@ bool TBackup::Execute(bool aMsg) {
       return false;
     Local = arquivo;
   }
+  Erro.clear();
+  auto falhar = [&](const std::string& texto) {
+    Erro = texto;
+    if (aMsg) Mensagem(Erro, "Backup", 16);
+    return false;
+  };
   fs::path destino(Local);
+  const std::string pasta = destino.has_parent_path() ? destino.parent_path().string() : fs::current_path().string();
   std::error_code ec;
-  if (destino.has_parent_path() && !fs::is_directory(destino.parent_path(), ec))
-    fs::create_directories(destino.parent_path());
+  if (destino.has_parent_path() && !fs::is_directory(destino.parent_path(), ec)) {
+    fs::create_directories(destino.parent_path(), ec);
+    if (ec) return falhar("Não foi possível criar a pasta do backup " + pasta + ": " + MensagemDoSistema(ec) + ".");
+  }
 
   TArquivoOpcoes opcoes({HostName, Socket, Usuario, Senha, Porta});
   int saida = ::open(Local.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (saida < 0) return false;
+  if (saida < 0)
+    return falhar("Não foi possível gravar o backup na pasta " + pasta + ": " +
+                  MensagemDoSistema(std::error_code(errno, std::generic_category())) + ".");
   fchmod(saida, S_IRUSR | S_IWUSR);
+  TSaidaErros erros;
   // --single-transaction reads a consistent snapshot without table locks, so the dump does not wait on the
   // program's own uncommitted writes; --routines keeps the server functions the program relies on.
   bool ok = Rodar(TMySQL::Ferramenta(ferramentas.Value, false),
                   {"--defaults-extra-file=" + opcoes.Path(), "--single-transaction", "--routines", "-B", "--opt", "-v",
                    DataBase},
-                  -1, saida);
+                  -1, saida, erros);
   ::close(saida);
   if (!ok || !DumpCompleto(Local)) {
     fs::remove(Local, ec);
-    return false;
+    std::string motivo = erros.Texto();
+    return falhar("O backup do banco de dados " + DataBase + " falhou" + (motivo.empty() ? "." : ":\r" + motivo));
   }
   return true;
 }
@@ -290,10 +351,29 @@ bool TRestore::Execute() {
   std::string banco = p.database.empty() ? Conector->CurrentDatabase() : p.database;
   if (Conector->InTransaction()) Conector->Rollback();
   TArquivoOpcoes opcoes({p.host, p.socket, p.user, p.password, static_cast<int32_t>(p.port)});
+  const char* const kIncompleto = "\rO banco de dados pode ter ficado incompleto.";
   int entrada = ::open(Arquivo.c_str(), O_RDONLY | O_CLOEXEC);
-  if (entrada < 0) return false;
+  if (entrada < 0) {
+    Mensagem("Não foi possível abrir o backup " + Arquivo + ": " +
+                 MensagemDoSistema(std::error_code(errno, std::generic_category())) + ".",
+             "Restore", 16);
+    return false;
+  }
+  TSaidaErros erros;
   bool ok = Rodar(TMySQL::Ferramenta(ferramentas.Value, true), {"--defaults-extra-file=" + opcoes.Path(), banco},
-                  entrada, -1);
+                  entrada, -1, erros);
   ::close(entrada);
-  return ok;
+  if (!ok) {
+    std::string motivo = erros.Texto();
+    Mensagem("O restore do backup " + Arquivo + " falhou" + (motivo.empty() ? "." : ":\r" + motivo) + kIncompleto,
+             "Restore", 16);
+    return false;
+  }
+  // A dump cut short between two statements loads without an error, but only in part.
+  if (!DumpCompleto(Arquivo)) {
+    Mensagem("O arquivo " + Arquivo + " não é um backup completo: ele termina antes do fim do dump." + kIncompleto,
+             "Restore", 16);
+    return false;
+  }
+  return true;
 }

@@ -35,12 +35,15 @@ class TBackup : public IBackupRunner {
   std::string HostName;
   // The server's unix socket, when the connection uses one.
   std::string Socket;
+  // Why the last Execute failed (a folder that cannot be written, the dump tool's own message); "" otherwise.
+  std::string Erro;
 
   int32_t GetQuantidadeTabelas();
   int32_t GetQuantidadeRegistros();
 
   // Dumps DataBase into Local and waits. True only when the tool ended well and the dump is complete; a failed
-  // dump leaves no file. Without the tools: the message (with aMsg), "BackupAutomatico" switched off, false.
+  // dump leaves no file and is reported (with aMsg) naming the folder or giving the tool's message. Without the
+  // tools: the message (with aMsg), "BackupAutomatico" switched off, false.
   bool Execute(bool aMsg);
   bool Execute(const std::string& database, const db::TConnectionParams& connection, const std::string& fileName,
                bool showMessages) override;
@@ -68,7 +71,8 @@ class TRestore {
 
   // The file chooser; on OK Arquivo and the argument become the chosen file, on cancel both stay.
   bool SelecionaArquivo(std::string& arquivo);
-  // Loads Arquivo into the connection's database. True only when the client tool ended well. The program's
+  // Loads Arquivo into the connection's database. True only when the client tool ended well and the file was a
+  // complete dump; otherwise the client's message and that the database may be incomplete. The program's
   // open transaction is rolled back first: the load replaces the data and would wait on its locks.
   bool Execute();
 };

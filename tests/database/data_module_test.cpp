@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "base/file_routines.h"
@@ -11,6 +12,7 @@
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
 #include "support/db_test.h"
+#include "support/private_server.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -189,6 +191,104 @@ TEST_F(DataModule, CalculatedFieldsAndTheReminder) {
   auto calls = dialogs.CallsOf(TDialogCallKind::MensagemTempo);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].Texto.rfind("AVISO!\r\r\r", 0), 0u);
+}
+
+}  // namespace
+
+// A Retry while the server is down fails; the next action asks again, and once the server is back a Retry
+// reconnects and the program goes on without a restart.
+TEST(ConnectionRecovery, RetryIsAskedAgainUntilTheServerIsBack) {
+  testsupport::TempDir pasta;
+  testsupport::TPrivateServer servidor(pasta / "db");
+  servidor.Start();
+  TScriptedDialogs dialogs;
+  TDialogProviderScope scope{dialogs};
+  TDM1 dm;
+  int terminou = 0;
+  dm.OnTerminate = [&] { ++terminou; };
+  db::TConnectionParams p = servidor.Params();
+  dm.FDConnection.SetParams(p);
+  dm.FDConnection.Open();
+  dm.FDConnection.ExecScript(
+      "CREATE DATABASE velmora_loja; USE velmora_loja; CREATE TABLE marcas (idMarca INT PRIMARY KEY, descricao VARCHAR(40));");
+  dm.FDConnection.Commit();
+  p.database = "velmora_loja";
+  dm.FDConnection.SetParams(p);
+  dm.FDConnection.Open();
+
+  servidor.Stop();
+  auto perguntas = [&] {
+    size_t n = 0;
+    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) n += c.Titulo == "CONEXÃO PERDIDA";
+    return n;
+  };
+  // The loss is found by the first action; the Retry fails while the server is down.
+  dialogs.QueueMensagem(4);
+  EXPECT_THROW(dm.FDConnection.ExecDirect("SELECT 1"), db::EDatabaseError);
+  EXPECT_EQ(perguntas(), 1u);
+  EXPECT_FALSE(dm.FDConnection.Connected());
+  // The next action asks again instead of answering that the connection is closed.
+  dialogs.QueueMensagem(4);
+  EXPECT_THROW(dm.FDConnection.ExecDirect("SELECT 1"), db::EDatabaseError);
+  EXPECT_EQ(perguntas(), 2u);
+  // Undoing the lost work asks nothing.
+  dm.FDConnection.Rollback();
+  EXPECT_EQ(perguntas(), 2u);
+
+  servidor.Start();
+  dialogs.QueueMensagem(4);
+  {
+    db::TQuery grava(dm.FDConnection, "INSERT INTO marcas (idMarca, descricao) VALUES (:id, :d)");
+    grava.ParamByName("id") = int32_t{7};
+    grava.ParamByName("d") = std::string("Própria");
+    grava.ExecSQL();
+  }
+  EXPECT_EQ(perguntas(), 3u);
+  EXPECT_TRUE(dm.FDConnection.Connected());
+  dm.FDConnection.Commit();
+  db::TConnection outra(p);
+  db::TQuery le(outra, "SELECT descricao FROM marcas WHERE idMarca = 7");
+  le.Open();
+  ASSERT_FALSE(le.Eof());
+  EXPECT_EQ(le.Field(0).AsString(), "Própria");
+  EXPECT_EQ(terminou, 0);
+}
+
+namespace {
+
+// What scripts/mariadb exports becomes a new settings file's connection; anything unusable keeps the default.
+TEST(ParametrosDoAmbiente, TheEnvironmentNamesTheLocalServer) {
+  testsupport::TempDir pasta;
+  std::ofstream(pasta / "password") << "s3gredo\nsegunda linha\n";
+  struct TCaso {
+    std::map<std::string, std::string> env;
+    std::string host, socket, user, password, database;
+    unsigned port;
+  } casos[] = {
+      {{}, "localhost", "", "root", "", "velmora", 3306},
+      {{{"VELMORA_DB_SOCKET", "/run/x/mysqld.sock"},
+        {"VELMORA_DB_HOST", "127.0.0.1"},
+        {"VELMORA_DB_PORT", "24625"},
+        {"VELMORA_DB_USER", "velmora"},
+        {"VELMORA_DB_PASSWORD_FILE", (pasta / "password").string()}},
+       "127.0.0.1", "/run/x/mysqld.sock", "velmora", "s3gredo", "velmora", 24625},
+      {{{"VELMORA_DB_PORT", "abc"}, {"VELMORA_DB_NAME", "loja"}}, "localhost", "", "root", "", "loja", 3306},
+      {{{"VELMORA_DB_PORT", "70000"}}, "localhost", "", "root", "", "velmora", 3306},
+      {{{"VELMORA_DB_PORT", "0"}, {"VELMORA_DB_PASSWORD_FILE", (pasta / "nao_existe").string()}}, "localhost", "",
+       "root", "", "velmora", 3306},
+  };
+  for (const TCaso& c : casos) {
+    db::TConnectionParams p = ParametrosDoAmbiente([&c](const char* nome) {
+      auto it = c.env.find(nome);
+      return it == c.env.end() ? std::string() : it->second;
+    });
+    EXPECT_EQ(p.host, c.host);
+    EXPECT_EQ(p.socket, c.socket);
+    EXPECT_EQ(p.user, c.user);
+    EXPECT_EQ(p.password, c.password);
+    EXPECT_EQ(p.database, c.database);
+    EXPECT_EQ(p.port, c.port);
+  }
 }
 
 }  // namespace

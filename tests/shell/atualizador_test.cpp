@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "base/config_ini.h"
@@ -17,6 +18,7 @@
 #include "base/text_routines.h"
 #include "database/sql_helpers.h"
 #include "fakes/http_stub.h"
+#include "platform/access/access_control.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "support/schema_db_test.h"
@@ -234,16 +236,87 @@ TEST_F(Atualizacao, AnAddressWithoutDotComIsNeverPostedToAndTheDayIsNotRecorded)
   EXPECT_EQ(stub.RequestCount(), 2u);
 }
 
-TEST_F(Atualizacao, PlainHttpStopsTheUpdate) {
+TEST_F(Atualizacao, PlainHttpStopsTheUpdateWithAPlainMessage) {
   SetConfig("InfoGeral", "url", std::string("http://127.0.0.1:1/services.php"), Conn(), true);
   TRetornoAtualizacao r;
-  try {
-    atualizador.Execute(Manual, r);
-    FAIL() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("TAtualizador.Execute: \r", 0), 0u) << e.what();
-  }
+  atualizador.Execute(Manual, r);
+  EXPECT_EQ(r.Situacao, saSemAtualizacao);
+  EXPECT_NE(r.Mensagem.find("deve usar https: http://127.0.0.1:1/services.php"), std::string::npos) << r.Mensagem;
+  ASSERT_EQ(dialogs.Calls().size(), 1u);
+  EXPECT_EQ(dialogs.Last().Flags, 64);
   EXPECT_EQ(stub.RequestCount(), 0u);
+}
+
+// Every way a check can fail before the hand-off leaves the program's session, and the work other windows
+// have not committed on it, as it was; the login then works on the same connection.
+TEST_F(Atualizacao, AFailedCheckLeavesTheSharedConnectionAsItWas) {
+  struct TCaso {
+    const char* nome;
+    std::optional<std::string> url;  // nullopt: no row at all
+    std::string primeira;            // the service's first answer ("" the default)
+    std::string segunda;             // the answer line
+    size_t mensagensDiarias;         // boxes of the daily check
+    const char* manual;              // start of the on-demand message
+  };
+  const std::string base = stub.BaseUrl();
+  const std::vector<TCaso> casos = {
+      {"no row", std::nullopt, "", "", 0, "Nenhum endereço de atualização está configurado."},
+      {"empty", std::string("  "), "", "", 0, "Nenhum endereço de atualização está configurado."},
+      {"plain http", std::string("http://127.0.0.1:1/services.php"), "", "", 1, "Não foi possível verificar"},
+      {"unreachable", std::string("https://127.0.0.1:1/services.php"), "", "", 1, "Não foi possível verificar"},
+      {"service over http", base + "/services.php", "http://x.com/update.com.php", "", 1, "Não foi possível verificar"},
+      {"bad answer line", base + "/services.php", "", "@@", 1, "Não foi possível verificar"},
+      {"package over http", base + "/services.php", "",
+       TAtualizador::MontarLinha(std::string(32, 'a') + "http://x.com/pacote.zlib", 20, 33), 1,
+       "Não foi possível verificar"},
+      {"package missing", base + "/services.php", "",
+       TAtualizador::MontarLinha(std::string(32, 'a') + base + "/nada.zlib", 20, 33), 1,
+       "O arquivo de atualização está corrompido."},
+  };
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    if (caso.url) SetConfig("InfoGeral", "url", *caso.url, Conn(), true);
+    else {
+      Conn().ExecDirect("DELETE FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'URL'");
+      Conn().Commit();
+    }
+    primeiraResposta = caso.primeira;
+    segundaResposta = caso.segunda;
+    TConfigIni::GetInstance().SetUltChecAtualizacao(0);
+    const int sessao = Linhas("SELECT CONNECTION_ID()");
+    // A window's work not committed yet.
+    Conn().ExecDirect("INSERT INTO block (serial) VALUES ('PENDENTE')");
+    for (TTipoAtualizador tipo : {Automatica, Manual}) {
+      dialogs.Clear();
+      TRetornoAtualizacao r;
+      try {
+        atualizador.Execute(tipo, r);
+      } catch (const Exception& e) {
+        // A package that never arrived is an error of the check, raised as such.
+        EXPECT_EQ(std::string(e.what()).rfind("TAtualizador.Execute: \r", 0), 0u) << e.what();
+        r.Mensagem = "O arquivo de atualização está corrompido.";
+      }
+      if (tipo == Automatica) {
+        EXPECT_EQ(dialogs.Calls().size(), caso.mensagensDiarias);
+      } else {
+        EXPECT_EQ(r.Mensagem.rfind(caso.manual, 0), 0u) << r.Mensagem;
+      }
+      for (const TDialogCall& c : dialogs.Calls()) EXPECT_NE(c.Flags, 16) << c.Texto;
+    }
+    EXPECT_TRUE(Conn().Connected());
+    EXPECT_EQ(Linhas("SELECT CONNECTION_ID()"), sessao);
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM block WHERE serial = 'PENDENTE'"), 1);
+    auto outra = Connect();
+    db::TQuery vista(*outra, "SELECT COUNT(*) FROM block");
+    vista.Open();
+    EXPECT_EQ(vista.Field(0).AsInteger(), 0) << "nothing was committed";
+    EXPECT_EQ(terminados, 0);
+    Conn().Rollback();
+
+    access_control::TAccessControl acesso(Conn());
+    acesso.CriarOperadorInicial();
+    EXPECT_EQ(acesso.Login("qelvir", "qelvir").Resultado, access_control::TResultadoLogin::rlOk);
+  }
 }
 
 TEST_F(Atualizacao, ACorruptPackageIsReportedAndRetriedNextTime) {

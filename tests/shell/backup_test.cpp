@@ -115,7 +115,7 @@ TEST_F(Backup, FindsTheToolsInTheConfiguredFolderOnly) {
     r = TMySQL::Find();
     EXPECT_TRUE(r.HasError) << pasta;
     EXPECT_EQ(r.Mensage,
-              "Não foi possivel fazer um Backup a partir desse terminal.\rO MySQL não está instalado nessa máquina.");
+              "Não foi possível fazer um Backup a partir desse terminal.\rO MySQL não está instalado nessa máquina.");
   }
 }
 
@@ -195,7 +195,7 @@ TEST_F(Backup, MissingToolsOrFileAreReported) {
   EXPECT_FALSE(r.Execute());
   EXPECT_EQ(dialogs.Last().Titulo, "Backup");
   EXPECT_EQ(dialogs.Last().Texto,
-            "Não foi possivel fazer um Backup a partir desse terminal.\rO MySQL não está instalado nessa máquina.");
+            "Não foi possível fazer um Backup a partir desse terminal.\rO MySQL não está instalado nessa máquina.");
 
   TBackup b;
   b.Conector = &Conn();
@@ -258,6 +258,90 @@ TEST_F(Backup, SelecionaArquivoKeepsThePreviousFileOnCancel) {
   EXPECT_FALSE(r.SelecionaArquivo(outro));
   EXPECT_EQ(outro, "");
   EXPECT_EQ(r.Arquivo, "/tmp/LOJA 20210118 153012.sql");
+}
+
+}  // namespace
+
+namespace {
+
+// A folder the dump cannot reach is named in a Portuguese message; nothing is written half.
+TEST_F(Backup, AFolderThatCannotBeWrittenIsNamedInTheMessage) {
+  std::ofstream(folder / "um_arquivo") << "x";
+  fs::create_directories(folder / "trancada");
+  fs::permissions(folder / "trancada", fs::perms::owner_read | fs::perms::owner_exec);
+  // Root writes through permission bits: a folder of /proc refuses new files to anyone.
+  const bool root = geteuid() == 0;
+  const fs::path trancada = root ? fs::path("/proc/self") : folder / "trancada";
+  struct TCaso {
+    fs::path destino, pasta;
+    const char* texto;
+  } casos[] = {
+      {trancada / "copia.sql", trancada, "Não foi possível gravar o backup na pasta "},
+      {folder / "um_arquivo" / "sub" / "copia.sql", folder / "um_arquivo" / "sub",
+       "Não foi possível criar a pasta do backup "},
+  };
+  for (const TCaso& c : casos) {
+    dialogs.Clear();
+    TBackup b;
+    b.Conector = &Conn();
+    b.Local = c.destino.string();
+    EXPECT_FALSE(b.Execute(true)) << c.destino;
+    ASSERT_EQ(dialogs.Calls().size(), 1u) << c.destino;
+    EXPECT_EQ(dialogs.Last().Flags, 16);
+    EXPECT_EQ(dialogs.Last().Titulo, "Backup");
+    EXPECT_EQ(dialogs.Last().Texto.rfind(std::string(c.texto) + c.pasta.string() + ": ", 0), 0u) << dialogs.Last().Texto;
+    EXPECT_EQ(b.Erro, dialogs.Last().Texto);
+    EXPECT_FALSE(fs::exists(c.destino));
+  }
+  fs::permissions(folder / "trancada", fs::perms::owner_all);
+}
+
+TEST_F(Backup, ADumpThatFailsIsReportedWithTheToolsMessage) {
+  TBackup b;
+  db::TConnectionParams p = Params();
+  p.password = "errada";
+  EXPECT_FALSE(b.Execute(DatabaseName(), p, (folder / "falhou.sql").string(), true));
+  ASSERT_EQ(dialogs.Calls().size(), 1u);
+  EXPECT_EQ(dialogs.Last().Texto.rfind("O backup do banco de dados " + DatabaseName() + " falhou:\r", 0), 0u)
+      << dialogs.Last().Texto;
+  EXPECT_NE(dialogs.Last().Texto.find("1045"), std::string::npos) << dialogs.Last().Texto;
+}
+
+// What is not a complete dump never passes for a restore: the client's message, and that the data may be partial.
+TEST_F(Backup, RestoringWhatIsNotACompleteDumpSaysSo) {
+  TBackup b;
+  b.Conector = &Conn();
+  b.Local = (folder / "inteiro.sql").string();
+  ASSERT_TRUE(b.Execute(true));
+  const std::string dump = Ler(b.Local);
+  const size_t insercao = dump.find("INSERT INTO `tabela_do_backup`");
+  ASSERT_NE(insercao, std::string::npos);
+  struct TCaso {
+    const char* nome;
+    std::string conteudo;
+    const char* motivo;  // part of the message
+  } casos[] = {
+      {"cut inside a statement", dump.substr(0, insercao + 40), "ERROR"},
+      {"cut between statements", dump.substr(0, dump.find('\n', dump.find(";\n", insercao)) + 1),
+       "não é um backup completo"},
+      {"no SQL at all", "Lista de compras:\nleite, pão e café\n", "ERROR 1064"},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::ofstream(folder / "restaurar.sql", std::ios::trunc) << c.conteudo;
+    dialogs.Clear();
+    TRestore r;
+    r.Conector = &Conn();
+    r.Arquivo = (folder / "restaurar.sql").string();
+    EXPECT_FALSE(r.Execute());
+    ASSERT_EQ(dialogs.Calls().size(), 1u);
+    EXPECT_EQ(dialogs.Last().Flags, 16);
+    EXPECT_EQ(dialogs.Last().Titulo, "Restore");
+    EXPECT_NE(dialogs.Last().Texto.find(c.motivo), std::string::npos) << dialogs.Last().Texto;
+    EXPECT_NE(dialogs.Last().Texto.find("O banco de dados pode ter ficado incompleto."), std::string::npos);
+    // The shared connection goes on working.
+    EXPECT_NO_THROW(Nome(1));
+  }
 }
 
 }  // namespace

@@ -12,11 +12,13 @@
 #include "platform/rtl/app_paths.h"
 #include "shell/atualizador.h"
 #include "support/db_test.h"
+#include "support/private_server.h"
 #include "support/schema_db_test.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -169,6 +171,64 @@ TEST_F(ChkBanco, ASecondaryServerWaitsForTheMainOne) {
   // QTDESERV 2 switched synchronisation on in the settings file.
   TConfigIni::DeleteInstance();
   EXPECT_TRUE(TConfigIni::GetInstance().Sincronizar());
+}
+
+}  // namespace
+
+namespace {
+
+// A new settings file names no port: the program reaches the server the environment names (scripts/run's
+// local one), not whatever listens on 3306.
+TEST(ChkBancoAmbiente, ANewSettingsFileReachesTheServerTheEnvironmentNames) {
+  testsupport::TempDir pasta;
+  testsupport::TPrivateServer servidor(pasta / "db");
+  servidor.Start();
+  SetApplicationFolder((pasta / "programa").string());
+  std::filesystem::create_directories(pasta / "programa");
+  SetExecutableVersionInfo([](const std::string& k) {
+    return k == "FileVersion" ? std::string("4.0.0.12") : k == "COD" ? std::string("VLMR") : std::string();
+  });
+  TScriptedDialogs dialogs;
+  TDialogProviderScope scope{dialogs};
+  TAtualizador atualizador;
+  TDM1 dm;
+  DM1 = &dm;
+  const std::map<std::string, std::string> env = servidor.Environment();
+  ASSERT_NE(env.count("VELMORA_DB_PORT"), 0u);
+  ASSERT_NE(env.at("VELMORA_DB_PORT"), "3306");
+  dm.ParametrosPadrao = ParametrosDoAmbiente([&env](const char* nome) {
+    auto it = env.find(nome);
+    return it == env.end() ? std::string() : it->second;
+  });
+  const std::string arquivo = (pasta / "programa" / "VLMR.cfgx").string();
+  dm.Startup.EscolherEmpresa = [&](std::string& a) {
+    a = arquivo;
+    return true;
+  };
+  dm.Startup.CriarDefinicao = [](db::TConnection& c, bool s) { return CriarDefinicaoVLMR(c, s); };
+  dm.Startup.Atualizador = &atualizador;
+  dm.ChkBanco();
+  EXPECT_TRUE(BancoPronto) << (dialogs.Calls().empty() ? "" : dialogs.Last().Texto);
+  for (int tcp = 0; tcp < 2 && BancoPronto; ++tcp) {
+    // Through the socket, and through the port alone.
+    db::TQuery q(dm.FDConnection, "SELECT @@port, DATABASE(), @@lc_messages");
+    q.Open();
+    EXPECT_EQ(q.Field(0).AsString(), env.at("VELMORA_DB_PORT"));
+    EXPECT_EQ(q.Field(1).AsString(), "velmora");
+    EXPECT_EQ(q.Field(2).AsString(), "pt_BR");
+    dm.FDConnection.Close();
+    dm.ParametrosPadrao.socket.clear();
+    TConfigIni::DeleteInstance();
+    dm.ChkBanco();
+    EXPECT_TRUE(BancoPronto);
+  }
+  EXPECT_FALSE(TConfigIni::GetInstance().ConectorServidor().PortGravado());
+  dm.FDConnection.Close();
+  DM1 = nullptr;
+  TConfigIni::DeleteInstance();
+  ArquivoConfig.clear();
+  SetExecutableVersionInfo(nullptr);
+  SetApplicationFolder("");
 }
 
 }  // namespace

@@ -448,6 +448,7 @@ void TAccessControl::SalvarOperador(TOperador& o, const std::string& senhaNova) 
     if (!perfil || !perfil->Perfil || perfil->Id == o.Id) throw EParamError("Perfil inválido.");
   }
   const bool novo = o.Id == 0;
+  if (!novo && (o.Perfil || !o.Master || o.Inativo)) RecusarSemPrivilegiado(o.Id);
   try {
     db::TQuery q(fConexao);
     if (novo) {
@@ -485,8 +486,20 @@ void TAccessControl::SalvarOperador(TOperador& o, const std::string& senhaNova) 
   if (Logado() && o.Id == fUsuario.Id) fUsuario = o;
 }
 
+void TAccessControl::RecusarSemPrivilegiado(int id) {
+  std::optional<TOperador> atual = Operador(id);
+  if (!atual || atual->Perfil || !atual->Master || atual->Inativo) return;
+  db::TQuery outros(fConexao,
+                    "SELECT COUNT(*) AS n FROM acesso_operadores WHERE tipo = 'U' AND operadorMaster = 1 AND "
+                    "COALESCE(status, 0) <> 1 AND idOperador <> :id");
+  outros.ParamByName("id") = id;
+  outros.Open();
+  if (outros.FieldByName("n").AsInt64() == 0) throw EParamError(kUltimoPrivilegiado);
+}
+
 void TAccessControl::ApagarOperador(int id) {
   if (Logado() && id == fUsuario.Id) throw EParamError("Não é possível apagar o usuário conectado.");
+  RecusarSemPrivilegiado(id);
   db::TQuery uso(fConexao, "SELECT COUNT(*) AS n FROM acesso_operadores WHERE idGrupoOperadores = :id");
   uso.ParamByName("id") = id;
   uso.Open();

@@ -81,6 +81,8 @@ inline constexpr const char* kContaExpirada = "A conta deste usuário expirou. P
 inline constexpr const char* kLimiteTentativas =
     "Número máximo de tentativas de login excedido. O sistema será encerrado.";
 inline constexpr const char* kSenhaEnviada = "A senha foi enviada para o seu email.";
+inline constexpr const char* kUltimoPrivilegiado =
+    "Deve existir ao menos um operador privilegiado ativo: sem ele ninguém poderia administrar os operadores.";
 
 class TAccessControl {
  public:
@@ -131,9 +133,10 @@ class TAccessControl {
   std::vector<TOperador> Operadores();
   std::optional<TOperador> Operador(int id);
   // Inserts when Id is 0 (and sets it), updates otherwise; a non-empty password is set (hashed).
-  // EParamError for a refused record.
+  // EParamError for a refused record, also when it would leave no active privileged operator.
   void SalvarOperador(TOperador& operador, const std::string& senhaNova = {});
-  // The foreign keys remove the rights and logins. EParamError for the logged-in operator or a profile in use.
+  // The foreign keys remove the rights and logins. EParamError for the logged-in operator, a profile in use or
+  // the last active privileged operator.
   void ApagarOperador(int id);
   // The rows stored for that operator or profile (not those of its profile).
   TDireitos DireitosGravados(int id);
@@ -153,6 +156,8 @@ class TAccessControl {
   void EnviarAviso(TTipoAviso tipo, const TOperador& operador, const std::string& senha = {});
   std::string NomePerfil(int idPerfil);
   void SetDireitos(std::shared_ptr<TDireitos> direitos);
+  // EParamError when that operator is the last active privileged one.
+  void RecusarSemPrivilegiado(int id);
   void Commit();
   void Rollback() noexcept;
 

@@ -52,12 +52,22 @@ void TConnection::Open() {
     throw EDatabaseError(number, state, message);
   }
   lost_ = false;
+  reconnectPending_ = false;
   explicitTransaction_ = false;
   try {
     SetAutoCommit(false);
     TQuery mode(*this, "SET SESSION sql_mode = :mode");
     mode.ParamByName("mode") = params.sqlMode;
     mode.ExecSQL();
+    if (!params.lcMessages.empty()) {
+      try {
+        TQuery idioma(*this, "SET SESSION lc_messages = :idioma");
+        idioma.ParamByName("idioma") = params.lcMessages;
+        idioma.ExecSQL();
+      } catch (const EDatabaseError& e) {
+        if (lost_ || e.ErrorNumber() >= 2000) throw;
+      }
+    }
   } catch (...) {
     mysql_close(handle_);
     handle_ = nullptr;
@@ -75,6 +85,8 @@ void TConnection::Close() {
 }
 
 st_mysql* TConnection::Handle() {
+  // A loss that no reconnect has mended yet: every new action asks the handler again.
+  if ((!handle_ || lost_) && reconnectPending_) CallLostHandler();
   if (!handle_ && !lost_)
     throw EDatabaseError(CR_SERVER_GONE_ERROR, "HY000",
                          "A conexão com o banco de dados em " + params_.Address() + " está fechada");
@@ -93,24 +105,28 @@ void TConnection::RaiseError(int number, const char* sqlState, const char* messa
   std::string text;
   if (number == CR_SERVER_GONE_ERROR || number == CR_SERVER_LOST) {
     lost_ = true;
+    reconnectPending_ = true;
     text = "A conexão com o banco de dados em " + params_.Address() +
            " foi perdida; o trabalho não confirmado foi perdido: " + message;
     // The handler may open a new session; the interrupted work still fails below.
-    if (OnConnectionLost && !inLostHandler_) {
-      inLostHandler_ = true;
-      try {
-        OnConnectionLost(*this);
-      } catch (...) {
-        inLostHandler_ = false;
-        throw;
-      }
-      inLostHandler_ = false;
-    }
+    CallLostHandler();
   } else {
     text = message;
   }
   if (!doing.empty()) text = std::string(doing) + ": " + text;
   throw EDatabaseError(number, sqlState ? sqlState : "HY000", text);
+}
+
+void TConnection::CallLostHandler() {
+  if (!OnConnectionLost || inLostHandler_) return;
+  inLostHandler_ = true;
+  try {
+    OnConnectionLost(*this);
+  } catch (...) {
+    inLostHandler_ = false;
+    throw;
+  }
+  inLostHandler_ = false;
 }
 
 void TConnection::SetAutoCommit(bool on) {
@@ -128,6 +144,11 @@ void TConnection::Commit() {
 }
 
 void TConnection::Rollback() {
+  // The lost session's work is gone already; undoing it must not ask for a reconnect.
+  if ((!handle_ || lost_) && reconnectPending_) {
+    explicitTransaction_ = false;
+    return;
+  }
   if (mysql_rollback(Handle()) != 0) RaiseError("Rollback");
   explicitTransaction_ = false;
 }

@@ -49,6 +49,8 @@ struct TConnectionParams {
   unsigned readTimeoutSeconds = 0;  // 0: none
   // Without ANSI_QUOTES: the schema's triggers and probes use double-quoted literals.
   std::string sqlMode = "STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION";
+  // The language of the server's messages ("pt_BR"); empty keeps the server's. A server without it keeps its own.
+  std::string lcMessages;
 
   // "host:port" or "socket /path": for messages; never holds the password.
   std::string Address() const;
@@ -73,7 +75,8 @@ class TConnection {
   // Rolls back what was not committed and closes; nothing when closed.
   void Close();
   bool Connected() const { return handle_ != nullptr && !lost_; }
-  // Called once when a statement finds the connection lost, before the statement's error is raised.
+  // Called when a statement finds the connection lost, before the statement's error is raised; until an Open
+  // succeeds, again at the start of every further action.
   std::function<void(TConnection&)> OnConnectionLost;
 
   void StartTransaction();
@@ -105,10 +108,12 @@ class TConnection {
 
  private:
   void SetAutoCommit(bool on);
+  void CallLostHandler();
   TConnectionParams params_;
   st_mysql* handle_ = nullptr;
   bool explicitTransaction_ = false;
   bool lost_ = false;
+  bool reconnectPending_ = false;
   bool inLostHandler_ = false;
 };
 

@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/file_routines.h"
+#include "platform/rtl/app_paths.h"
+
 bool AberturaEmAndamento = false;
 
 TfrmAbertura::TfrmAbertura(const std::string& animacao, QWidget* parent)
@@ -25,6 +28,15 @@ TfrmAbertura::TfrmAbertura(const std::string& animacao, QWidget* parent)
   QFont fonte("Tahoma");
   fonte.setPixelSize(16);
   fLabel->setFont(fonte);
+  // Its own opaque strip: without a compositor the transparent window shows black, and the status must be
+  // readable from the first second (the first schema run takes a while).
+  fLabel->setAutoFillBackground(true);
+  fLabel->setFixedWidth(500);
+  fLabel->setMinimumHeight(20);
+  QPalette faixa = fLabel->palette();
+  faixa.setColor(QPalette::Window, QColor(0x1F, 0x3A, 0x5F));
+  faixa.setColor(QPalette::WindowText, Qt::white);
+  fLabel->setPalette(faixa);
   layout->addWidget(fLabel, 0, Qt::AlignBottom);
   const QString arquivo = QString::fromStdString(animacao);
   if (!arquivo.isEmpty() && QFile::exists(arquivo)) {
@@ -33,6 +45,19 @@ TfrmAbertura::TfrmAbertura(const std::string& animacao, QWidget* parent)
       delete fMovie;
       fMovie = nullptr;
     }
+  }
+  if (!fMovie) {
+    // Without the picture the program still says what it is.
+    fImagem->setAutoFillBackground(true);
+    QPalette fundo = fImagem->palette();
+    fundo.setColor(QPalette::Window, QColor(0x1F, 0x3A, 0x5F));
+    fundo.setColor(QPalette::WindowText, Qt::white);
+    fImagem->setPalette(fundo);
+    fImagem->setAlignment(Qt::AlignCenter);
+    fImagem->setTextFormat(Qt::RichText);
+    const QString versao = QString::fromStdString(GetFileVersion(ApplicationFile()));
+    fImagem->setText("<div style='font-size:48px; font-weight:bold'>Velmora</div>" +
+                     (versao.isEmpty() ? QString() : "<div style='font-size:18px'>Versão " + versao.toHtmlEscaped() + "</div>"));
   }
   if (fMovie) {
     fImagem->setMovie(fMovie);

@@ -19,6 +19,8 @@ class TfrmAbertura : public QWidget {
   explicit TfrmAbertura(const std::string& animacao, QWidget* parent = nullptr);
 
   QLabel* Label1() const { return fLabel; }
+  // Where the animation plays (or the program's name and version, without one).
+  QLabel* Imagem() const { return fImagem; }
   QMovie* DAZoGIF1() const { return fMovie; }
   // Writes a status text; the observer sees every text written (tests record them).
   void SetStatus(const std::string& texto);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cctype>
 #include <filesystem>
 
 #include "base/dialogs.h"
@@ -14,6 +15,7 @@
 #include "database/sql_helpers.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "platform/db/connection.h"
+#include "platform/rtl/datetime.h"
 
 namespace {
 
@@ -24,6 +26,27 @@ std::string BancoDa(db::TConnection& c) {
 }
 
 }  // namespace
+
+bool LerNomeDoBackup(const std::string& nome, std::string& banco, std::string& data) {
+  banco.clear();
+  data.clear();
+  // The tail is fixed: blank, eight digits, blank, six digits, ".sql".
+  const size_t cauda = 20;
+  if (nome.size() <= cauda || nome.compare(nome.size() - 4, 4, ".sql") != 0) return false;
+  const std::string fim = nome.substr(nome.size() - cauda);
+  for (size_t i = 0; i < 16; ++i) {
+    const bool branco = i == 0 || i == 9;
+    if (branco ? fim[i] != ' ' : !std::isdigit(static_cast<unsigned char>(fim[i]))) return false;
+  }
+  const int ano = std::stoi(fim.substr(1, 4)), mes = std::stoi(fim.substr(5, 2)), dia = std::stoi(fim.substr(7, 2));
+  const int hora = std::stoi(fim.substr(10, 2)), minuto = std::stoi(fim.substr(12, 2)), segundo = std::stoi(fim.substr(14, 2));
+  if (mes < 1 || mes > 12 || dia < 1 || dia > DaysInMonth(ano, mes) || hora > 23 || minuto > 59 || segundo > 59)
+    return false;
+  banco = nome.substr(0, nome.size() - cauda);
+  data = fim.substr(7, 2) + "/" + fim.substr(5, 2) + "/" + fim.substr(1, 4) + " " + fim.substr(10, 2) + ":" +
+         fim.substr(12, 2) + ":" + fim.substr(14, 2);
+  return true;
+}
 
 TfrmBackup::TfrmBackup(QWidget* parent) : TfrmBackup(TConnectionFactory::GetInstance(), parent) {}
 
@@ -94,7 +117,7 @@ void TfrmBackup::btnBackupClick() {
   if (backup.Execute(true)) {
     SetConfig("Backup", "data", FormatarDataBR(Date()), *FConect, false);
     FConect->Commit();
-    Status("Concluido!");
+    Status("Concluído!");
   } else {
     Status("Aguardando.");
   }
@@ -149,17 +172,11 @@ void TfrmRestore::BitBtn1Click() {
   std::string arquivo;
   restore->SelecionaArquivo(arquivo);
   labelArquivo->setText(Q(arquivo));
-  // A name the backup window wrote: "<database> <yyyymmdd> <hhnnss>.sql".
-  std::string nome = std::filesystem::path(arquivo).filename().string();
-  size_t blank = nome.find(' ');
-  std::string banco = blank == std::string::npos ? "" : nome.substr(0, blank);
-  std::string resto = blank == std::string::npos ? nome : nome.substr(blank + 1);
-  auto trecho = [&](size_t inicio, size_t quantos) {
-    return inicio - 1 < resto.size() ? resto.substr(inicio - 1, quantos) : std::string();
-  };
+  // Only a name the backup window writes, "<database> <yyyymmdd> <hhnnss>.sql", tells a database and a date.
+  std::string banco, data;
+  LerNomeDoBackup(std::filesystem::path(arquivo).filename().string(), banco, data);
   Lbd->setText(Q(banco));
-  LdtBkp->setText(Q(trecho(7, 2) + "/" + trecho(5, 2) + "/" + trecho(1, 4) + " " + trecho(10, 2) + ":" + trecho(12, 2) +
-                    ":" + trecho(14, 2)));
+  LdtBkp->setText(Q(data));
 }
 
 void TfrmRestore::btnRestoreClick() {

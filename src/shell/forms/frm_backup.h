@@ -13,6 +13,10 @@ namespace db {
 class TConnection;
 }
 
+// A name the backup window writes, "<database> <yyyymmdd> <hhnnss>.sql" (without its folder): true with the
+// database and the date "dd/mm/yyyy hh:nn:ss"; false and both empty for any other name.
+bool LerNomeDoBackup(const std::string& nome, std::string& banco, std::string& data);
+
 class TfrmBackup : public QDialog {
   Q_OBJECT
 

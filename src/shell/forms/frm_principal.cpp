@@ -10,13 +10,11 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTimer>
-#include <QTranslator>
 #include <QUrl>
 #include <QVariant>
 
@@ -132,10 +130,6 @@ TfrmPrincipal::~TfrmPrincipal() = default;
 
 void TfrmPrincipal::CarregarDados() {
   try {
-    // The form library's own texts in Brazilian Portuguese, where the translation is installed.
-    auto* traducao = new QTranslator(this);
-    if (traducao->load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-      QCoreApplication::installTranslator(traducao);
     if (!DM1) return;
     CarregarEmpresa(DM1->zqEmpresa, DadosEmpresa);
     TDefVLMR::ConfigInicial(Conexao());
@@ -277,7 +271,10 @@ void TfrmPrincipal::AplicarDireitos() {
   for (auto& [nome, item] : itens_) {
     if (item->Count() > 0 || item->Action() == nullptr) continue;
     bool ok = nome == "Acesso" || nome == "TrocarSenha" ? acesso != nullptr : ItemDisponivel(nome);
-    item->SetEnabledEx(logado && ok && acesso->MenuLiberado(nome));
+    // Whatever its rights, an operator may change its own password and log out; anyone may log in or quit.
+    if (nome == "LoginLogout1" || nome == "Sair") item->SetEnabledEx(nome == "Sair" || acesso != nullptr);
+    else if (nome == "TrocarSenha") item->SetEnabledEx(logado && ok);
+    else item->SetEnabledEx(logado && ok && acesso->MenuLiberado(nome));
   }
   for (auto it = menus_.rbegin(); it != menus_.rend(); ++it) {
     TMenuItemEx* menu = itens_.at(*it);
@@ -507,7 +504,10 @@ void TfrmPrincipal::FormClose() {
       const std::string banco = c.Params().database;
       backup->Execute(banco, c.Params(), TBackup::NomeBackupAutomatico(banco, Date()), true);
     }
-    if (GetConfig("Backup", "data", "", c).AsString() != FormatarDataBR(Date())) AbrirModal("TfrmBackup");
+    // The backup window is an operator's; before anyone logged in only the automatic dump runs.
+    IControleAcesso* acesso = JanelasShell().Acesso;
+    if (acesso && acesso->Logado() && GetConfig("Backup", "data", "", c).AsString() != FormatarDataBR(Date()))
+      AbrirModal("TfrmBackup");
   }
 }
 

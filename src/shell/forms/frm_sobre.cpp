@@ -42,7 +42,16 @@ TfrmSobre::TfrmSobre(QWidget* parent) : QDialog(parent) {
   Image1->setAlignment(Qt::AlignCenter);
   // The product picture is a file of the installation.
   QPixmap figura(QString::fromStdString(ApplicationFolder() + "Imagens/sobre.png"));
-  if (!figura.isNull()) Image1->setPixmap(figura.scaled(300, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  if (!figura.isNull()) {
+    Image1->setPixmap(figura.scaled(300, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  } else {
+    // Without the installation's picture: the name and version instead of an empty area.
+    const QString versao = QString::fromStdString(GetFileVersion(ApplicationFile()));
+    Image1->setTextFormat(Qt::RichText);
+    Image1->setText("<div style='font-size:36px; font-weight:bold; color:#1F3A5F'>Velmora</div>" +
+                    (versao.isEmpty() ? QString() : "<div style='font-size:14px'>Versão " + versao.toHtmlEscaped() + "</div>"));
+    Image1->setMinimumHeight(120);
+  }
   edtEmpresa = new QLineEdit;
   edtEmpresa->setObjectName("edtEmpresa");
   edtEmpresa->setReadOnly(true);

@@ -278,6 +278,50 @@ TEST_F(AccessControlTest, DeletingRemovesRightsAndLoginsButRefusesSelfAndProfile
   EXPECT_TRUE(fAcesso->Operador(ana).has_value());
 }
 
+// Nobody may be locked out of operator management: the last active privileged operator keeps its privilege.
+TEST_F(AccessControlTest, TheLastActivePrivilegedOperatorCannotBeDemotedDeactivatedOrDeleted) {
+  ASSERT_TRUE(fAcesso->CriarOperadorInicial());
+  const int qelvir = fAcesso->Operadores().front().Id;
+  ASSERT_EQ(fAcesso->Login("qelvir", "qelvir").Resultado, TResultadoLogin::rlOk);
+  struct TCaso {
+    const char* nome;
+    void (*mudar)(TOperador&);
+  };
+  const TCaso casos[] = {{"demoted", [](TOperador& o) { o.Master = false; }},
+                         {"inactive", [](TOperador& o) { o.Inativo = true; }}};
+  for (const TCaso& caso : casos) {
+    TOperador o = *fAcesso->Operador(qelvir);
+    caso.mudar(o);
+    try {
+      fAcesso->SalvarOperador(o);
+      ADD_FAILURE() << caso.nome;
+    } catch (const EParamError& e) {
+      EXPECT_NE(std::string(e.what()).find("ao menos um operador privilegiado"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fAcesso->Operador(qelvir)->Master) << caso.nome;
+    EXPECT_FALSE(fAcesso->Operador(qelvir)->Inativo) << caso.nome;
+  }
+  // An inactive privileged operator does not count; an active one lets the first go.
+  int velho = Novo("velho", "1");
+  TOperador v = *fAcesso->Operador(velho);
+  v.Master = true;
+  v.Inativo = true;
+  fAcesso->SalvarOperador(v);
+  fAcesso->Logoff();
+  EXPECT_THROW(fAcesso->ApagarOperador(qelvir), EParamError);
+  int chefe = Novo("chefe", "1");
+  TOperador c = *fAcesso->Operador(chefe);
+  c.Master = true;
+  fAcesso->SalvarOperador(c);
+  TOperador q = *fAcesso->Operador(qelvir);
+  q.Master = false;
+  fAcesso->SalvarOperador(q);
+  EXPECT_FALSE(fAcesso->Operador(qelvir)->Master);
+  EXPECT_THROW(fAcesso->ApagarOperador(chefe), EParamError);
+  fAcesso->ApagarOperador(qelvir);
+  EXPECT_FALSE(fAcesso->Operador(qelvir).has_value());
+}
+
 TEST_F(AccessControlTest, RefusedRecords) {
   Novo("ana", "1");
   const std::vector<std::pair<std::string, TOperador>> casos = {

@@ -67,7 +67,7 @@ TEST_F(JanelasBackup, BackupWindowShowsTheDatabaseAndRecordsASuccessfulBackup) {
   std::string arquivo = (folder / "novo" / "copia.sql").string();
   dialogs.QueueArquivo(arquivo);
   QTest::mouseClick(janela.btnBackup, Qt::LeftButton);
-  EXPECT_EQ(janela.lStatus->text(), "Concluido!");
+  EXPECT_EQ(janela.lStatus->text(), "Concluído!");
   EXPECT_TRUE(fs::exists(arquivo));
   // Committed: another station sees it.
   auto outra = Connect();
@@ -85,6 +85,20 @@ TEST_F(JanelasBackup, AFailedBackupRecordsNoDate) {
   EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::Mensagem).back().Titulo, "Backup");
 }
 
+TEST_F(JanelasBackup, AFolderThatCannotBeMadeIsNamedAndTheWindowStaysOpen) {
+  std::ofstream(folder / "um_arquivo") << "x";
+  TfrmBackup janela(Conn());
+  janela.show();
+  dialogs.QueueArquivo((folder / "um_arquivo" / "sub" / "copia.sql").string());
+  QTest::mouseClick(janela.btnBackup, Qt::LeftButton);
+  EXPECT_TRUE(janela.isVisible());
+  EXPECT_EQ(janela.lStatus->text(), "Aguardando.");
+  EXPECT_EQ(DataBackup(), "<nada>");
+  const TDialogCall aviso = dialogs.CallsOf(TDialogCallKind::Mensagem).back();
+  EXPECT_EQ(aviso.Flags, 16);
+  EXPECT_NE(aviso.Texto.find((folder / "um_arquivo" / "sub").string()), std::string::npos) << aviso.Texto;
+}
+
 TEST_F(JanelasBackup, EscClosesTheBackupWindow) {
   TfrmBackup janela(Conn());
   janela.show();
@@ -99,7 +113,14 @@ TEST_F(JanelasBackup, RestoreWindowReadsTheNameTheBackupWindowWrites) {
     std::string arquivo, banco, data;
   } casos[] = {
       {"/bk/LOJA 20210118 153012.sql", "LOJA", "18/01/2021 15:30:12"},
-      {"/bk/semespaco.sql", "", "ac/sp/seme .s:ql:"},
+      {"/bk/MINHA LOJA 20210118 153012.sql", "MINHA LOJA", "18/01/2021 15:30:12"},
+      // Any other name shows no date read out of it.
+      {"/bk/semespaco.sql", "", ""},
+      {"/bk/LOJA_autoBkp_ 20210118.sql", "", ""},
+      {"/bk/LOJA 2021011 1530121.sql", "", ""},
+      {"/bk/LOJA 2021x118 153012.sql", "", ""},
+      {"/bk/LOJA 20211318 153012.sql", "", ""},
+      {"/bk/LOJA 20210118 153012.sql.txt", "", ""},
   };
   for (const Caso& c : casos) {
     dialogs.QueueArquivo(c.arquivo);
@@ -112,8 +133,8 @@ TEST_F(JanelasBackup, RestoreWindowReadsTheNameTheBackupWindowWrites) {
   QTest::mouseClick(janela.BitBtn1, Qt::LeftButton);
   EXPECT_EQ(janela.labelArquivo->text(), "");
   EXPECT_EQ(janela.Lbd->text(), "");
-  EXPECT_EQ(janela.LdtBkp->text(), "// ::");
-  EXPECT_EQ(janela.restore->Arquivo, "/bk/semespaco.sql");
+  EXPECT_EQ(janela.LdtBkp->text(), "");
+  EXPECT_EQ(janela.restore->Arquivo, "/bk/LOJA 20210118 153012.sql.txt");
 }
 
 TEST_F(JanelasBackup, RestoreSaysDoneOnlyAfterALoadThatWorked) {
@@ -122,7 +143,7 @@ TEST_F(JanelasBackup, RestoreSaysDoneOnlyAfterALoadThatWorked) {
   QTest::mouseClick(janela.btnRestore, Qt::LeftButton);
   EXPECT_EQ(dialogs.Last().Texto, "Selecione um backup para restaurar.");
 
-  std::ofstream((folder / "ok.sql").string()) << "INSERT INTO t1 VALUES (9);\n";
+  std::ofstream((folder / "ok.sql").string()) << "INSERT INTO t1 VALUES (9);\n-- Dump completed on 2021-01-18 15:30:12\n";
   janela.restore->Arquivo = (folder / "ok.sql").string();
   QTest::mouseClick(janela.btnRestore, Qt::LeftButton);
   EXPECT_EQ(dialogs.Last().Texto, "Restore concluído");
@@ -132,7 +153,9 @@ TEST_F(JanelasBackup, RestoreSaysDoneOnlyAfterALoadThatWorked) {
   std::ofstream((folder / "ruim.sql").string()) << "INSERT INTO nao_existe VALUES (9);\n";
   janela.restore->Arquivo = (folder / "ruim.sql").string();
   QTest::mouseClick(janela.btnRestore, Qt::LeftButton);
-  EXPECT_TRUE(dialogs.Calls().empty());
+  ASSERT_EQ(dialogs.Calls().size(), 1u);
+  EXPECT_NE(dialogs.Last().Texto, "Restore concluído");
+  EXPECT_EQ(dialogs.Last().Flags, 16);
 }
 
 }  // namespace

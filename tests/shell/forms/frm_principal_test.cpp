@@ -254,14 +254,22 @@ TEST_F(Principal, CreationFillsTheCompanyAndRunsTheDefaults) {
 TEST_F(Principal, RightsDecideItemsAndButtonsWithoutGaps) {
   // Nobody logged in: only the always-available items.
   w->ControleMenu();
-  for (const char* item : {"Manuteno1", "AtualizarSistema1", "Sobre1"}) EXPECT_TRUE(Ligado(item)) << item;
-  for (const char* item : {"Pessoas1", "LoginLogout1", "Sair", "Backup1", "Configuraes1"}) EXPECT_FALSE(Ligado(item)) << item;
+  // Logging in again (a closed login window) and quitting stay possible too.
+  for (const char* item : {"Manuteno1", "AtualizarSistema1", "Sobre1", "LoginLogout1", "Sair"})
+    EXPECT_TRUE(Ligado(item)) << item;
+  for (const char* item : {"Pessoas1", "TrocarSenha", "Backup1", "Configuraes1"}) EXPECT_FALSE(Ligado(item)) << item;
+
+  // Without any right an operator still changes its own password, logs out and quits.
+  Logar(false, {});
+  for (const char* item : {"TrocarSenha", "LoginLogout1", "Sair", "Acesso1"}) EXPECT_TRUE(Ligado(item)) << item;
+  EXPECT_FALSE(Ligado("Acesso"));
+  EXPECT_EQ(Botoes(0), (std::vector<std::string>{"Trocar Senha", "Login / Logout", "Fechar"}));
 
   Logar(false, {"GrupodeProdutos1", "Produtos1", "Marcas1", "Cadastro1"});
   EXPECT_FALSE(Ligado("Pessoas1"));
   EXPECT_FALSE(Ligado("Marcas1"));  // granted, but its window is not registered
   EXPECT_TRUE(Ligado("Cadastro1"));
-  EXPECT_EQ(Botoes(0), std::vector<std::string>{});
+  EXPECT_EQ(Botoes(0), (std::vector<std::string>{"Trocar Senha", "Login / Logout", "Fechar"}));
   EXPECT_EQ(Botoes(1), (std::vector<std::string>{"Grupo de Produtos", "Produtos"}));
   EXPECT_EQ(Botoes(3), std::vector<std::string>{"Suporte"});
   EXPECT_TRUE(w->CategoryButtonsEx()->isEnabled());
@@ -493,6 +501,12 @@ TEST_F(Principal, ClosingAsksOnlyWithoutOtherWindowsAndRunsTheExitSteps) {
   passos.clear();
   SetConfig("Backup", "data", FormatarDataBR(Date()), dm.FDConnection, true);
   TConfigIni::GetInstance().SetBackupAutomatico(true);
+  w->FormClose();
+  EXPECT_EQ(passos, (std::vector<std::string>{"tef", dump}));
+  // Before anyone logged in: the automatic dump, never the operator's backup window.
+  passos.clear();
+  SetConfig("Backup", "data", std::string(), dm.FDConnection, true);
+  acesso.logado = false;
   w->FormClose();
   EXPECT_EQ(passos, (std::vector<std::string>{"tef", dump}));
 }

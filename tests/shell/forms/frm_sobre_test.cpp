@@ -21,6 +21,10 @@ TEST(Sobre, ShowsTheCompanyAndTheExecutablesOwnVersion) {
   EXPECT_TRUE(sobre.edtEmpresa->isReadOnly());
   EXPECT_EQ(sobre.lbVersao->text(), "3.10.4.70");
   EXPECT_EQ(sobre.Label4->text(), "Velmora");
+  // No picture in the program folder: the name and version stand in its place.
+  EXPECT_TRUE(sobre.Image1->pixmap().isNull());
+  EXPECT_TRUE(sobre.Image1->text().contains("Velmora"));
+  EXPECT_TRUE(sobre.Image1->text().contains("3.10.4.70"));
   SetExecutableVersionInfo(nullptr);
   DadosEmpresa = {};
 }

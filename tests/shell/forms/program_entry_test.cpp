@@ -129,8 +129,16 @@ TEST(Splash, PlaysOnceWhateverTheLoopCount) {
   EXPECT_EQ(splash.size(), QSize(500, 520));
 }
 
-TEST(Splash, WithoutAPictureItDoesNotWait) {
+TEST(Splash, WithoutAPictureItDoesNotWaitAndShowsTheNameAndVersion) {
+  SetExecutableVersionInfo([](const std::string& k) { return k == "FileVersion" ? std::string("4.0.0.12") : ""; });
   TfrmAbertura splash("/nao/existe.gif");
+  SetExecutableVersionInfo(nullptr);
+  EXPECT_TRUE(splash.Imagem()->text().contains("Velmora"));
+  EXPECT_TRUE(splash.Imagem()->text().contains("Versão 4.0.0.12"));
+  // The status strip is opaque with light text, readable on any background.
+  EXPECT_TRUE(splash.Label1()->autoFillBackground());
+  EXPECT_GT(splash.Label1()->palette().color(QPalette::WindowText).lightness(),
+            splash.Label1()->palette().color(QPalette::Window).lightness() + 100);
   AberturaEmAndamento = true;
   QEventLoop espera;
   QObject::connect(&splash, &TfrmAbertura::Parou, &espera, &QEventLoop::quit);

@@ -64,7 +64,7 @@ TfrmLoginWindow* TAccessControlUi::Logoff() {
 
 TfrmAcesso* TAccessControlUi::AbrirAcesso() {
   if (!fJanelaAcesso) {
-    fJanelaAcesso = new TfrmAcesso(fAcesso, fUi, fMenu);
+    fJanelaAcesso = new TfrmAcesso(fAcesso, fUi, fMenu ? fMenu.data() : fArvoreMenu.data());
     Mostrar(fJanelaAcesso);
   } else if (fArea) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(fJanelaAcesso->parentWidget())) fArea->setActiveSubWindow(sub);

@@ -27,6 +27,8 @@ class TAccessControlUi : public QObject {
   void SetMdiArea(QMdiArea* area) { fArea = area; }
   // The main menu (a QMenuBar or QMenu) and the items enabled whatever the rights.
   void SetMenu(QWidget* menu, std::set<std::string> sempreLiberados);
+  // Only the menu whose items the rights tree lists, for a window that applies the rights itself.
+  void SetArvoreMenu(QWidget* menu) { fArvoreMenu = menu; }
 
   // Logs the current operator off, leaves only the always-enabled items on and opens the login window.
   TfrmLoginWindow* Logoff();
@@ -49,6 +51,7 @@ class TAccessControlUi : public QObject {
   access_control::TAccessUi fUi;
   QPointer<QMdiArea> fArea;
   QPointer<QWidget> fMenu;
+  QPointer<QWidget> fArvoreMenu;
   std::set<std::string> fSempre;
   QPointer<TfrmLoginWindow> fLogin;
   QPointer<TfrmAcesso> fJanelaAcesso;

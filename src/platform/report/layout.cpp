@@ -1,0 +1,531 @@
+// The layout pass: runs the handlers and data callbacks of a chain of reports and places their bands on pages.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "platform/report/code128.h"
+#include "platform/report/measure.h"
+#include "platform/report/report.h"
+#include "platform/rtl/text.h"
+
+namespace report {
+
+namespace {
+
+void ShiftItem(TPlacedItem& item, int dy) {
+  item.Rect.Top += dy;
+  item.Clip.Top += dy;
+  item.Y1 += dy;
+  item.Y2 += dy;
+}
+
+TPlacedItem LineItem(const std::string& name, int x1, int y1, int x2, int y2, int width, TColor color,
+                     TPenStyle style) {
+  TPlacedItem item;
+  item.Kind = TItemKind::Line;
+  item.Name = name;
+  item.X1 = x1, item.Y1 = y1, item.X2 = x2, item.Y2 = y2;
+  item.Rect = {std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)};
+  item.PenWidth = width;
+  item.Color = color;
+  item.PenStyle = style;
+  return item;
+}
+
+TPlacedItem FillItem(const std::string& name, const TRect& r, TColor color) {
+  TPlacedItem item;
+  item.Kind = TItemKind::Fill;
+  item.Name = name;
+  item.Rect = r;
+  item.Color = color;
+  return item;
+}
+
+// Lines along the sides of r, inside it.
+void AddBorders(const std::string& name, const TRect& r, const TBorders& b, std::vector<TPlacedItem>& items) {
+  if (!b.Any()) return;
+  const int in = b.Width / 2;
+  const int l = r.Left + in, t = r.Top + in, rt = r.Right() - b.Width + in, bt = r.Bottom() - b.Width + in;
+  if (b.Top) items.push_back(LineItem(name, r.Left, t, r.Right(), t, b.Width, b.Color, b.Style));
+  if (b.Bottom) items.push_back(LineItem(name, r.Left, bt, r.Right(), bt, b.Width, b.Color, b.Style));
+  if (b.Left) items.push_back(LineItem(name, l, r.Top, l, r.Bottom(), b.Width, b.Color, b.Style));
+  if (b.Right) items.push_back(LineItem(name, rt, r.Top, rt, r.Bottom(), b.Width, b.Color, b.Style));
+}
+
+}  // namespace
+
+class TLayoutPass {
+ public:
+  explicit TLayoutPass(TPreparedReport& out) : out_(out) {}
+
+  void Run(TReport& head) {
+    out_.Title = head.Title;
+    std::vector<TReport*> chain;
+    for (TReport* r = &head; r; r = r->NextReport) {
+      if (std::find(chain.begin(), chain.end(), r) != chain.end())
+        throw Exception("Relatórios encadeados em círculo: " + r->Name);
+      chain.push_back(r);
+    }
+    for (TReport* r : chain) RunReport(*r, r == chain.front());
+    if (groupStart_ < out_.Pages.size()) groups_.push_back({groupStart_, out_.Pages.size()});
+    for (auto [start, end] : groups_) ResolvePageNumbers(start, end);
+  }
+
+ private:
+  int S(int v) const { return static_cast<int>(std::lround(v * scale_)); }
+
+  TFont Scaled(TFont f) const {
+    f.Size *= scale_;
+    return f;
+  }
+
+  void RunReport(TReport& r, bool first) {
+    r_ = &r;
+    scale_ = r.scale_;
+    r.pageNumber_ = 0;
+    r.recordNumber_ = 0;
+    bool print = true;
+    if (r.BeforePrint) r.BeforePrint(r, print);
+    if (!print) return;
+
+    const TPageSetup& page = r.Page;
+    left_ = MmToPixels(page.LeftMarginMm());
+    top_ = MmToPixels(page.TopMarginMm());
+    bottomMargin_ = MmToPixels(page.BottomMarginMm());
+    width_ = page.WidthPixels();
+    height_ = page.HeightPixels();
+    printableWidth_ = page.PrintableWidthPixels();
+    unlimited_ = page.UnlimitedHeight();
+    if (printableWidth_ <= 0) throw Exception("Margens maiores que a largura do papel: " + r.Name);
+    if (!unlimited_ && height_ - top_ - bottomMargin_ <= 0)
+      throw Exception("Margens maiores que a altura do papel: " + r.Name);
+
+    if (first || r.RestartPageNumbers) {
+      if (groupStart_ < out_.Pages.size()) groups_.push_back({groupStart_, out_.Pages.size()});
+      groupStart_ = out_.Pages.size();
+    }
+    titlesDone_ = false;
+    inDetails_ = true;
+    pendingBreak_ = false;
+    sub_ = nullptr;
+    StartPage();
+
+    for (int rec = 1;; ++rec) {
+      bool eof = false;
+      r.recordNumber_ = rec;
+      if (r.OnDataRecord) r.OnDataRecord(rec, eof);
+      else eof = rec > 1;
+      if (eof) break;
+      for (TReport::TSlot& slot : r.slots_) {
+        if (slot.band && slot.band->BandType == TBandType::Detail) PrintBand(*slot.band, std::string(), rec);
+        else if (slot.sub) RunSubDetail(*slot.sub);
+      }
+    }
+    inDetails_ = false;
+    for (TReport::TSlot& slot : r.slots_)
+      if (slot.band && slot.band->BandType == TBandType::Summary) PrintBand(*slot.band, std::string(), 0);
+    FinishPage();
+  }
+
+  void RunSubDetail(TSubDetail& sub) {
+    if (!sub.Visible) return;
+    bool print = true;
+    if (sub.BeforePrint) sub.BeforePrint(sub, print);
+    if (!print || !sub.Visible) return;
+    sub_ = &sub;
+    subInDetails_ = true;
+    sub.recordNumber_ = 0;
+    for (auto& b : sub.bands_)
+      if (b->BandType == TBandType::Header || b->BandType == TBandType::Title ||
+          b->BandType == TBandType::ColumnHeader)
+        PrintBand(*b, sub.Name, 0);
+    for (int rec = 1;; ++rec) {
+      bool eof = false;
+      sub.recordNumber_ = rec;
+      if (sub.OnDataRecord) sub.OnDataRecord(rec, eof);
+      else eof = rec > 1;
+      if (eof) break;
+      for (auto& b : sub.bands_)
+        if (b->BandType == TBandType::Detail) PrintBand(*b, sub.Name, rec);
+    }
+    subInDetails_ = false;
+    for (auto& b : sub.bands_)
+      if (b->BandType == TBandType::Summary || b->BandType == TBandType::Footer) PrintBand(*b, sub.Name, 0);
+    sub_ = nullptr;
+  }
+
+  int Limit() const {
+    if (unlimited_) return INT_MAX / 2;
+    int reserved = 0;
+    for (TReport::TSlot& slot : r_->slots_)
+      if (slot.band && slot.band->BandType == TBandType::Footer && slot.band->Visible) reserved += S(slot.band->Height);
+    return height_ - bottomMargin_ - reserved;
+  }
+
+  void PrintBand(TBand& band, const std::string& sub, int rec) {
+    TPlacedBand placed;
+    if (!BuildBand(band, placed)) return;
+    placed.SubDetail = sub;
+    placed.RecordNumber = rec;
+    // Column headers do not count as content: a page of them alone still takes the next band.
+    const bool body = band.BandType != TBandType::ColumnHeader;
+    const bool breakBefore = pendingBreak_ || band.PageBreaking == TPageBreaking::BeforePrint;
+    pendingBreak_ = false;
+    if (breakBefore && pageHasBody_ && !unlimited_) NewPage();
+    // A band that does not fit goes to a new page; on a page with no other content it stays, cut at the
+    // bottom margin, so the layout always moves on.
+    if (cursor_ + placed.Rect.Height > Limit() && pageHasBody_) NewPage();
+    Place(std::move(placed), body);
+    if (band.AfterPrint) band.AfterPrint(band);
+    if (band.PageBreaking == TPageBreaking::AfterPrint) pendingBreak_ = true;
+  }
+
+  void PrintFixed(TBand& band, const std::string& sub) {
+    TPlacedBand placed;
+    if (!BuildBand(band, placed)) return;
+    placed.SubDetail = sub;
+    Place(std::move(placed), false);
+    if (band.AfterPrint) band.AfterPrint(band);
+  }
+
+  void Place(TPlacedBand placed, bool body) {
+    placed.Rect.Top = cursor_;
+    for (TPlacedItem& item : placed.Items) ShiftItem(item, cursor_);
+    const int full = placed.Rect.Height;
+    if (!unlimited_) placed.Rect.Height = std::max(0, std::min(full, height_ - bottomMargin_ - cursor_));
+    cursor_ += placed.Rect.Height;
+    out_.Pages.back().Bands.push_back(std::move(placed));
+    if (body) pageHasBody_ = true;
+  }
+
+  void StartPage() {
+    TPreparedPage page;
+    page.Width = width_;
+    page.Height = height_;
+    page.PaperWidthMm = r_->Page.WidthMm();
+    page.PaperHeightMm = r_->Page.HeightMm();
+    page.ReportName = r_->Name;
+    out_.Pages.push_back(std::move(page));
+    r_->pageNumber_ = static_cast<int>(out_.Pages.size() - groupStart_);
+    cursor_ = top_;
+    pageHasBody_ = false;
+    columnHeadersDone_ = false;
+    const size_t pageIndex = out_.Pages.size();
+    for (TReport::TSlot& slot : r_->slots_)
+      if (slot.band && slot.band->BandType == TBandType::Header) PrintFixed(*slot.band, std::string());
+    if (!titlesDone_) {
+      titlesDone_ = true;
+      for (TReport::TSlot& slot : r_->slots_)
+        if (slot.band && slot.band->BandType == TBandType::Title) PrintBand(*slot.band, std::string(), 0);
+    }
+    // A title that broke to a further page has printed that page's column headers already.
+    if (out_.Pages.size() != pageIndex || columnHeadersDone_) return;
+    columnHeadersDone_ = true;
+    if (inDetails_)
+      for (TReport::TSlot& slot : r_->slots_)
+        if (slot.band && slot.band->BandType == TBandType::ColumnHeader) PrintFixed(*slot.band, std::string());
+    if (sub_ && subInDetails_)
+      for (auto& b : sub_->bands_)
+        if (b->BandType == TBandType::ColumnHeader) PrintFixed(*b, sub_->Name);
+  }
+
+  void FinishPage() {
+    std::vector<TPlacedBand> flowing;
+    std::vector<TPlacedBand> bottom;
+    for (TReport::TSlot& slot : r_->slots_) {
+      if (!slot.band || slot.band->BandType != TBandType::Footer) continue;
+      TPlacedBand placed;
+      if (!BuildBand(*slot.band, placed)) continue;
+      (slot.band->AlignToBottom && !unlimited_ ? bottom : flowing).push_back(std::move(placed));
+    }
+    for (TPlacedBand& b : flowing) Place(std::move(b), false);
+    int total = 0;
+    for (const TPlacedBand& b : bottom) total += b.Rect.Height;
+    cursor_ = std::max(cursor_, height_ - bottomMargin_ - total);
+    for (TPlacedBand& b : bottom) Place(std::move(b), false);
+    TPreparedPage& page = out_.Pages.back();
+    if (unlimited_) {
+      page.Height = cursor_ + bottomMargin_;
+      page.PaperHeightMm = page.Height * 25.4 / 96.0;
+    }
+    int ignored = 0;
+    PlaceControl(r_->Watermark, left_, top_, page.Background, ignored, 0);
+  }
+
+  void NewPage() {
+    FinishPage();
+    StartPage();
+  }
+
+  bool BuildBand(TBand& band, TPlacedBand& placed) {
+    if (!band.Visible) return false;
+    bool print = true;
+    if (band.BeforePrint) band.BeforePrint(band, print);
+    if (!print || !band.Visible) return false;
+    placed.Name = band.Name;
+    placed.BandType = band.BandType;
+    int height = S(band.Height);
+    std::vector<TPlacedItem> items;
+    int maxBottom = 0;
+    PlaceControls(band, left_, 0, items, maxBottom, 0);
+    if (band.AutoExpand) height = std::max(height, maxBottom);
+    placed.Rect = {left_, 0, printableWidth_, height};
+    if (!band.Transparent) placed.Items.push_back(FillItem(band.Name, placed.Rect, band.Color));
+    for (TPlacedItem& item : items) placed.Items.push_back(std::move(item));
+    AddBorders(band.Name, placed.Rect, band.Borders, placed.Items);
+    return true;
+  }
+
+  void PlaceControls(const TControlOwner& owner, int ox, int oy, std::vector<TPlacedItem>& items, int& maxBottom,
+                     int bandTop) {
+    for (const auto& c : owner.Controls()) PlaceControl(*c, ox, oy, items, maxBottom, bandTop);
+  }
+
+  void PlaceControl(TControl& c, int ox, int oy, std::vector<TPlacedItem>& items, int& maxBottom, int bandTop) {
+    if (!c.Visible) return;
+    bool print = true;
+    if (c.BeforePrint) c.BeforePrint(c, print);
+    if (!print || !c.Visible) return;
+    TRect r{ox + S(c.Left), oy + S(c.Top), S(c.Width), S(c.Height)};
+    std::vector<TPlacedItem> content;
+    switch (c.Kind()) {
+      case TControlKind::Label:
+      case TControlKind::SystemInfo:
+        PlaceLabel(static_cast<TLabel&>(c), r, content);
+        break;
+      case TControlKind::Memo:
+        PlaceMemo(static_cast<TMemo&>(c), r, content);
+        break;
+      case TControlKind::Image:
+        PlaceImage(static_cast<TImage&>(c), r, content);
+        break;
+      case TControlKind::Shape:
+        PlaceShape(static_cast<TShape&>(c), r, content);
+        break;
+      case TControlKind::Barcode:
+        PlaceBarcode(static_cast<TBarcode&>(c), r, content);
+        break;
+      case TControlKind::Panel: {
+        int inner = 0;
+        PlaceControls(static_cast<TPanel&>(c), r.Left, r.Top, content, inner, bandTop);
+        maxBottom = std::max(maxBottom, inner);
+        break;
+      }
+    }
+    if (!c.Transparent) items.push_back(FillItem(c.Name, r, c.Color));
+    for (TPlacedItem& item : content) items.push_back(std::move(item));
+    AddBorders(c.Name, r, c.Borders, items);
+    maxBottom = std::max(maxBottom, r.Bottom() - bandTop);
+  }
+
+  void AddTextLines(const std::string& name, const std::vector<std::string>& lines, size_t count, const TFont& font,
+                    TAlignment alignment, TLayout layout, const TRect& r, std::vector<TPlacedItem>& items) {
+    const int lh = LineHeight(font);
+    const int block = static_cast<int>(count) * lh;
+    int y = r.Top;
+    if (layout == TLayout::Middle) y = r.Top + (r.Height - block) / 2;
+    else if (layout == TLayout::Bottom) y = r.Bottom() - block;
+    for (size_t i = 0; i < count; ++i) {
+      TPlacedItem item;
+      item.Kind = TItemKind::Text;
+      item.Name = name;
+      item.Text = lines[i];
+      item.Font = font;
+      item.Alignment = alignment;
+      item.Rect = {r.Left, y + static_cast<int>(i) * lh, r.Width, lh};
+      item.Clip = r;
+      items.push_back(std::move(item));
+    }
+  }
+
+  void PlaceLabel(TLabel& l, TRect& r, std::vector<TPlacedItem>& items) {
+    const TFont font = Scaled(l.Font);
+    const int lh = LineHeight(font);
+    std::string caption = l.Caption;
+    const bool pageInfo = l.Kind() == TControlKind::SystemInfo;
+    // Room for the numbers, which are known only when every page is laid out.
+    if (pageInfo) caption += "999/999";
+    if (l.Angle == 90) {
+      if (l.AutoSize) {
+        r.Height = TextWidth(font, caption);
+        r.Width = lh;
+      }
+      TPlacedItem item;
+      item.Kind = TItemKind::Text;
+      item.Name = l.Name;
+      item.Text = l.Caption;
+      item.Font = font;
+      item.Alignment = l.Alignment;
+      item.Angle = 90;
+      item.Rect = r;
+      item.Clip = r;
+      if (!l.Caption.empty() || pageInfo) items.push_back(std::move(item));
+      return;
+    }
+    std::vector<std::string> lines = l.WordWrap ? WrapText(font, caption, r.Width) : SplitLines(caption);
+    if (l.AutoSize) {
+      if (!l.WordWrap) {
+        int w = 0;
+        for (const std::string& line : lines) w = std::max(w, TextWidth(font, line));
+        if (l.Alignment == TAlignment::Right) r.Left = r.Right() - w;
+        else if (l.Alignment == TAlignment::Center) r.Left += (r.Width - w) / 2;
+        r.Width = w;
+      }
+      r.Height = static_cast<int>(std::max<size_t>(1, lines.size())) * lh;
+    }
+    if (pageInfo) lines = {l.Caption};
+    if (lines.empty() || (lines.size() == 1 && lines[0].empty() && !pageInfo)) return;
+    const size_t first = items.size();
+    AddTextLines(l.Name, lines, lines.size(), font, l.Alignment, l.Layout, r, items);
+    if (pageInfo) {
+      items[first].PageInfo = static_cast<int>(static_cast<TSystemInfo&>(l).Info);
+      items[first].PageInfoAutoSize = l.AutoSize;
+    }
+  }
+
+  void PlaceMemo(TMemo& m, TRect& r, std::vector<TPlacedItem>& items) {
+    TMemo scaled;
+    scaled.Lines = m.Lines;
+    scaled.Font = Scaled(m.Font);
+    scaled.WordWrap = m.WordWrap;
+    scaled.Width = r.Width;
+    scaled.Height = r.Height;
+    const std::vector<std::string> lines = MemoLines(scaled);
+    const int lh = LineHeight(scaled.Font);
+    if (m.AutoSize) r.Height = static_cast<int>(lines.size()) * lh;
+    size_t count = lines.size();
+    if (m.WholeLinesOnly && lh > 0) count = std::min(count, static_cast<size_t>(std::max(0, r.Height / lh)));
+    AddTextLines(m.Name, lines, count, scaled.Font, m.Alignment, TLayout::Top, r, items);
+  }
+
+  void PlaceImage(TImage& img, TRect& r, std::vector<TPlacedItem>& items) {
+    if (img.Picture.Empty()) {
+      if (img.AutoSize) r.Width = r.Height = 0;
+      return;
+    }
+    const double pw = img.Picture.Width() * scale_;
+    const double ph = img.Picture.Height() * scale_;
+    if (img.AutoSize) {
+      r.Width = static_cast<int>(std::lround(pw));
+      r.Height = static_cast<int>(std::lround(ph));
+    }
+    double w = pw, h = ph;
+    const bool fit = img.Proportional && (img.Stretch || pw > r.Width || ph > r.Height);
+    if (fit) {
+      const double k = std::min(r.Width / pw, r.Height / ph);
+      w = pw * k;
+      h = ph * k;
+    } else if (img.Stretch) {
+      w = r.Width;
+      h = r.Height;
+    }
+    double x = r.Left, y = r.Top;
+    if (img.Center) {
+      x += (r.Width - w) / 2;
+      y += (r.Height - h) / 2;
+    }
+    TPlacedItem item;
+    item.Kind = TItemKind::Image;
+    item.Name = img.Name;
+    item.Rect = {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), static_cast<int>(std::lround(w)),
+                 static_cast<int>(std::lround(h))};
+    item.Clip = r;
+    item.Picture = std::make_shared<const TBitmap>(img.Picture);
+    item.Smooth = img.Picture.BitsPerPixel() != 1;
+    items.push_back(std::move(item));
+  }
+
+  void PlaceShape(TShape& s, const TRect& r, std::vector<TPlacedItem>& items) {
+    const int pen = std::max(1, S(s.PenWidth));
+    switch (s.Shape) {
+      case TShape::HorizontalLine: {
+        const int y = r.Top + r.Height / 2;
+        items.push_back(LineItem(s.Name, r.Left, y, r.Right(), y, pen, s.PenColor, s.PenStyle));
+        break;
+      }
+      case TShape::VerticalLine: {
+        const int x = r.Left + r.Width / 2;
+        items.push_back(LineItem(s.Name, x, r.Top, x, r.Bottom(), pen, s.PenColor, s.PenStyle));
+        break;
+      }
+      case TShape::Rectangle: {
+        if (s.Filled) items.push_back(FillItem(s.Name, r, s.FillColor));
+        TBorders b;
+        b.SetAll(true);
+        b.Width = pen;
+        b.Color = s.PenColor;
+        b.Style = s.PenStyle;
+        AddBorders(s.Name, r, b, items);
+        break;
+      }
+    }
+  }
+
+  void PlaceBarcode(TBarcode& b, const TRect& r, std::vector<TPlacedItem>& items) {
+    TPlacedItem item;
+    item.Kind = TItemKind::Bars;
+    item.Name = b.Name;
+    item.Text = b.Text;
+    item.Modules = Code128Modules(b.Text, b.Symbology);
+    item.ModuleWidth = b.Stretch ? static_cast<double>(r.Width) / item.Modules.size() : b.ModuleWidth * scale_;
+    item.Color = b.BarColor;
+    item.Rect = {r.Left, r.Top, static_cast<int>(std::ceil(item.ModuleWidth * item.Modules.size())), r.Height};
+    item.Clip = r;
+    items.push_back(std::move(item));
+  }
+
+  void ResolvePageNumbers(size_t start, size_t end) {
+    const int count = static_cast<int>(end - start);
+    for (size_t i = start; i < end; ++i) {
+      TPreparedPage& page = out_.Pages[i];
+      page.PageNumber = static_cast<int>(i - start) + 1;
+      page.PageCount = count;
+      for (TPlacedBand& band : page.Bands)
+        for (TPlacedItem& item : band.Items) {
+          if (item.PageInfo < 0) continue;
+          std::string number;
+          switch (static_cast<TSystemInfo::TInfo>(item.PageInfo)) {
+            case TSystemInfo::PageNumber: number = std::to_string(page.PageNumber); break;
+            case TSystemInfo::LastPageNumber: number = std::to_string(count); break;
+            case TSystemInfo::PageOfLastPage:
+              number = std::to_string(page.PageNumber) + "/" + std::to_string(count);
+              break;
+          }
+          item.Text += number;
+          item.PageInfo = -1;
+          if (item.PageInfoAutoSize) {
+            const int w = TextWidth(item.Font, item.Text);
+            if (item.Alignment == TAlignment::Right) item.Rect.Left = item.Rect.Right() - w;
+            else if (item.Alignment == TAlignment::Center) item.Rect.Left += (item.Rect.Width - w) / 2;
+            item.Rect.Width = w;
+            item.Clip.Left = item.Rect.Left;
+            item.Clip.Width = w;
+          }
+        }
+    }
+  }
+
+  TPreparedReport& out_;
+  TReport* r_ = nullptr;
+  double scale_ = 1;
+  int left_ = 0, top_ = 0, bottomMargin_ = 0, width_ = 0, height_ = 0, printableWidth_ = 0;
+  bool unlimited_ = false;
+  int cursor_ = 0;
+  bool pageHasBody_ = false;
+  bool titlesDone_ = false;
+  bool inDetails_ = false;
+  bool pendingBreak_ = false;
+  bool columnHeadersDone_ = false;
+  TSubDetail* sub_ = nullptr;
+  bool subInDetails_ = false;
+  size_t groupStart_ = 0;
+  std::vector<std::pair<size_t, size_t>> groups_;
+};
+
+TPreparedReport TReport::Prepare() {
+  TPreparedReport out;
+  TLayoutPass(out).Run(*this);
+  return out;
+}
+
+}  // namespace report

@@ -1,0 +1,20 @@
+#pragma once
+// The Qt side of the engine, for the library itself and the Qt seams of platform/ui only: the fonts it
+// measures and draws with, and the painting of a prepared page. Plain code includes report.h instead.
+#include "platform/report/page_model.h"
+
+class QFont;
+class QPagedPaintDevice;
+class QPainter;
+
+namespace report {
+
+// The Qt font of a report font, in report pixels.
+QFont ToQFont(const TFont& font);
+// Paints the page; the painter's coordinates must be report pixels from the paper's top left.
+void PaintPage(QPainter& painter, const TPreparedPage& page);
+// Paints every page on the device (a PDF writer or a printer), each on a paper of its own size without
+// margins; Exception when the device cannot be painted on.
+void PaintPages(QPagedPaintDevice& device, const TPreparedReport& pages);
+
+}  // namespace report

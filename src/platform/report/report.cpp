@@ -1,0 +1,194 @@
+#include "platform/report/report.h"
+
+#include <cmath>
+#include <sstream>
+#include <utility>
+
+#include "platform/report/seams.h"
+
+namespace report {
+
+namespace {
+
+std::string Number(double v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+}  // namespace
+
+int MmToPixels(double mm) { return static_cast<int>(std::nearbyint(mm * 96.0 / 25.4)); }
+int PixelsToMm(int pixels) { return static_cast<int>(std::nearbyint(pixels * 25.4 / 96.0)); }
+
+void TPageSetup::SetPaperSize(TPaperSize size) { paperSize_ = size; }
+
+void TPageSetup::SetCustomSize(double widthMm, double heightMm) {
+  if (!(widthMm > 0)) throw Exception("Largura do papel inválida: " + Number(widthMm));
+  if (!(heightMm > 0)) throw Exception("Altura do papel inválida: " + Number(heightMm));
+  paperSize_ = TPaperSize::Custom;
+  customWidthMm_ = widthMm;
+  customHeightMm_ = heightMm;
+}
+
+void TPageSetup::SetPaperWidthPixels(int pixels) {
+  if (pixels <= 0) throw Exception("Largura do papel inválida: " + std::to_string(pixels));
+  const double height = paperSize_ == TPaperSize::Custom ? customHeightMm_ : HeightMm();
+  SetCustomSize(PixelsToMm(pixels), height);
+}
+
+void TPageSetup::SetMargins(double leftMm, double topMm, double rightMm, double bottomMm) {
+  for (double m : {leftMm, topMm, rightMm, bottomMm})
+    if (m < 0) throw Exception("Margem inválida: " + Number(m));
+  margins_[0] = leftMm;
+  margins_[1] = topMm;
+  margins_[2] = rightMm;
+  margins_[3] = bottomMm;
+}
+
+void TPageSetup::Paper(double& widthMm, double& heightMm) const {
+  switch (paperSize_) {
+    case TPaperSize::A4: widthMm = 210, heightMm = 297; break;
+    case TPaperSize::Letter: widthMm = 215.9, heightMm = 279.4; break;
+    case TPaperSize::Legal: widthMm = 215.9, heightMm = 355.6; break;
+    case TPaperSize::Custom: widthMm = customWidthMm_, heightMm = customHeightMm_; break;
+  }
+  if (orientation_ == TOrientation::Landscape) std::swap(widthMm, heightMm);
+}
+
+double TPageSetup::WidthMm() const {
+  double w = 0, h = 0;
+  Paper(w, h);
+  return w;
+}
+
+double TPageSetup::HeightMm() const {
+  double w = 0, h = 0;
+  Paper(w, h);
+  return h;
+}
+
+int TPageSetup::WidthPixels() const { return MmToPixels(WidthMm()); }
+int TPageSetup::HeightPixels() const { return MmToPixels(HeightMm()); }
+
+int TPageSetup::PrintableWidthPixels() const {
+  return WidthPixels() - MmToPixels(margins_[0]) - MmToPixels(margins_[2]);
+}
+
+TPdfDocumentInfo& DefaultPdfDocumentInfo() {
+  static TPdfDocumentInfo info;
+  return info;
+}
+
+TBand& TSubDetail::AddBand(std::string name, TBandType type, int height) {
+  auto band = std::make_unique<TBand>();
+  band->Name = std::move(name);
+  band->BandType = type;
+  band->Height = height;
+  bands_.push_back(std::move(band));
+  return *bands_.back();
+}
+
+TBand* TSubDetail::FindBand(const std::string& name) const {
+  for (const auto& b : bands_)
+    if (b->Name == name) return b.get();
+  return nullptr;
+}
+
+TReport::TReport() : PdfInfo(DefaultPdfDocumentInfo()) {}
+
+TBand& TReport::AddBand(std::string name, TBandType type, int height) {
+  TSlot slot;
+  slot.band = std::make_unique<TBand>();
+  slot.band->Name = std::move(name);
+  slot.band->BandType = type;
+  slot.band->Height = height;
+  slots_.push_back(std::move(slot));
+  return *slots_.back().band;
+}
+
+TSubDetail& TReport::AddSubDetail(std::string name) {
+  TSlot slot;
+  slot.sub = std::make_unique<TSubDetail>();
+  slot.sub->Name = std::move(name);
+  slots_.push_back(std::move(slot));
+  return *slots_.back().sub;
+}
+
+TBand* TReport::FindBand(const std::string& name) const {
+  for (const TSlot& s : slots_) {
+    if (s.band && s.band->Name == name) return s.band.get();
+    if (s.sub)
+      if (TBand* b = s.sub->FindBand(name)) return b;
+  }
+  return nullptr;
+}
+
+TSubDetail* TReport::FindSubDetail(const std::string& name) const {
+  for (const TSlot& s : slots_)
+    if (s.sub && s.sub->Name == name) return s.sub.get();
+  return nullptr;
+}
+
+std::vector<TBand*> TReport::Bands() const {
+  std::vector<TBand*> bands;
+  for (const TSlot& s : slots_)
+    if (s.band) bands.push_back(s.band.get());
+  return bands;
+}
+
+void TReport::SetScale(double scale) {
+  if (!(scale > 0)) throw Exception("Escala inválida: " + Number(scale));
+  scale_ = scale;
+}
+
+namespace {
+
+TPrintJob JobOf(const TReport& r) {
+  TPrintJob job;
+  job.Title = r.Title;
+  job.PrinterName = r.Printer.PrinterName;
+  job.Copies = r.Printer.Copies;
+  job.Duplex = r.Printer.Duplex;
+  job.ShowDialog = r.ShowPrintDialog;
+  return job;
+}
+
+TPdfDocumentInfo InfoOf(const TReport& r) {
+  TPdfDocumentInfo info = r.PdfInfo;
+  if (info.Title.empty()) info.Title = r.Title;
+  return info;
+}
+
+}  // namespace
+
+void TReport::Print() {
+  IPrinterSeam& seam = PrinterSeam();
+  const TPreparedReport pages = Prepare();
+  seam.Print(pages, JobOf(*this));
+}
+
+void TReport::Preview() {
+  IPreviewSeam& seam = PreviewSeam();
+  const TPreparedReport pages = Prepare();
+  TPreviewRequest request;
+  request.Caption = PreviewCaption.empty() ? Title : PreviewCaption;
+  request.Job = JobOf(*this);
+  const TPdfDocumentInfo info = InfoOf(*this);
+  request.SavePdf = [&pages, info](const std::string& fileName) { WritePdfFile(pages, info, fileName); };
+  seam.Preview(pages, request);
+}
+
+void TReport::SaveToPdfFile(const std::string& fileName) {
+  const TPreparedReport pages = Prepare();
+  WritePdfFile(pages, InfoOf(*this), fileName);
+}
+
+void TReport::SaveToPdfStream(std::ostream& out) {
+  const TPreparedReport pages = Prepare();
+  const std::string bytes = RenderPdf(pages, InfoOf(*this));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw Exception("Erro ao gravar o PDF no stream");
+}
+
+}  // namespace report

@@ -1,0 +1,251 @@
+// The program in-process exactly as the executable wires it, from an empty program folder and an empty
+// database to the logged-in main window, through its windows and out again; any error box fails it.
+#include "app/program.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "base/config_ini.h"
+#include "base/file_routines.h"
+#include "base/forms/main_menu_ex.h"
+#include "base/scripted_dialogs.h"
+#include "database/data_module.h"
+#include "database/sql_helpers.h"
+#include "fakes/http_stub.h"
+#include "platform/access/access_control.h"
+#include "platform/access/forms/frm_acesso.h"
+#include "platform/access/forms/frm_login_window.h"
+#include "platform/db/query.h"
+#include "platform/net/connectivity.h"
+#include "platform/rtl/app_paths.h"
+#include "shell/forms/frm_principal.h"
+#include "shell/forms/shell_windows.h"
+#include "support/db_test.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Online : public net::IConnectivity {
+ public:
+  bool Connected() const override { return true; }
+};
+
+fakes::TStubOptions Tls() {
+  fakes::TStubOptions o;
+  o.tls = true;
+  return o;
+}
+
+enum class TEndereco { Nenhum, Http, Inalcancavel };
+
+class Programa : public testsupport::DbTest, public ::testing::WithParamInterface<TEndereco> {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetApplicationFolder(pasta.Path().string());
+    SetExecutableVersionInfo([](const std::string& k) {
+      return k == "FileVersion" ? std::string("4.0.0.12") : k == "COD" ? std::string("VLMR") : std::string();
+    });
+    banco = DatabaseName() + "_prog";
+    // The environment scripts/run gives the program, pointing at the test server.
+    const db::TConnectionParams p = testsupport::ServerParams();
+    std::ofstream(segredo.Path() / "password") << p.password << "\n";
+    Definir("VELMORA_DB_SOCKET", p.socket);
+    Definir("VELMORA_DB_HOST", p.host);
+    Definir("VELMORA_DB_PORT", std::to_string(p.port));
+    Definir("VELMORA_DB_USER", p.user);
+    Definir("VELMORA_DB_PASSWORD_FILE", (segredo.Path() / "password").string());
+    Definir("VELMORA_DB_NAME", banco);
+    // The update service: answers nothing useful.
+    stub.SetHandler([](const fakes::TStubRequest&) {
+      fakes::TStubResponse r;
+      r.status = 503;
+      r.reason = "Service Unavailable";
+      return r;
+    });
+    programa.Dialogos = &dialogs;
+    programa.Conectividade = &online;
+    programa.CaAtualizacao = stub.CaFile();
+  }
+  void TearDown() override {
+    for (const char* n : {"VELMORA_DB_SOCKET", "VELMORA_DB_HOST", "VELMORA_DB_PORT", "VELMORA_DB_USER",
+                          "VELMORA_DB_PASSWORD_FILE", "VELMORA_DB_NAME"})
+      unsetenv(n);
+    Conn().ExecDirect("DROP DATABASE IF EXISTS `" + banco + "`");
+    TConfigIni::DeleteInstance();
+    ArquivoConfig.clear();
+    SetExecutableVersionInfo(nullptr);
+    SetApplicationFolder("");
+    SetApplicationTitle("");
+    DbTest::TearDown();
+  }
+  static void Definir(const char* nome, const std::string& valor) {
+    if (valor.empty()) unsetenv(nome);
+    else setenv(nome, valor.c_str(), 1);
+  }
+
+  // Runs the events until the condition holds; false when it never does within a generous bound.
+  static bool Esperar(const std::function<bool()>& condicao) {
+    for (int i = 0; i < 12000 && !condicao(); ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(5);
+    }
+    return condicao();
+  }
+  static TfrmLoginWindow* JanelaDeLogin(TfrmPrincipal& w) {
+    for (QMdiSubWindow* sub : w.MdiArea()->subWindowList())
+      if (auto* login = qobject_cast<TfrmLoginWindow*>(sub->widget())) return login;
+    return nullptr;
+  }
+  // Types into the real login window and waits until the main window has taken the operator in.
+  static bool Logar(TfrmPrincipal& w, const std::string& login, const std::string& senha) {
+    if (!Esperar([&] { return JanelaDeLogin(w) != nullptr; })) return false;
+    TfrmLoginWindow* janela = JanelaDeLogin(w);
+    janela->EditLogin()->setText(QString::fromStdString(login));
+    janela->EditSenha()->setText(QString::fromStdString(senha));
+    janela->BtnOK()->click();
+    return Esperar([&] {
+      return JanelaDeLogin(w) == nullptr && !w.Timer1()->isActive() &&
+             w.StatusPanel()->text().contains(" Operador: ");
+    });
+  }
+  // A window that opens modally: opened from the event loop, closed once it shows; its object name.
+  static std::string Modal(QAction* acao) {
+    std::string vista;
+    if (acao) QTimer::singleShot(0, acao, &QAction::trigger);
+    QTimer fechador;
+    QObject::connect(&fechador, &QTimer::timeout, [&] {
+      if (QWidget* m = QApplication::activeModalWidget()) {
+        vista = m->objectName().toStdString();
+        m->close();
+      }
+    });
+    fechador.start(20);
+    Esperar([&] { return !vista.empty(); });
+    return vista;
+  }
+  int64_t Valor(const std::string& sql) {
+    db::TQuery q(Conn(), sql);
+    q.Open();
+    return q.Field(0).AsInt64();
+  }
+
+  testsupport::TempDir pasta, segredo;
+  TScriptedDialogs dialogs;
+  Online online;
+  fakes::THttpStub stub{Tls()};
+  TPrograma programa;
+  std::string banco;
+};
+
+TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
+  const TEndereco endereco = GetParam();
+  bool principal = false;
+  std::vector<std::string> modais;
+  programa.AoCriarPrincipal = [&](TfrmPrincipal& w) {
+    principal = true;
+    db::TConnection& c = TConnectionFactory::GetInstance();
+    if (endereco == TEndereco::Http) SetConfig("InfoGeral", "url", std::string("http://127.0.0.1:1/s.php"), c, true);
+    if (endereco == TEndereco::Inalcancavel) SetConfig("InfoGeral", "url", stub.BaseUrl() + "/services.php", c, true);
+    // The daily check runs from the start-up timer; then the update on demand, before anybody logged in.
+    ASSERT_TRUE(Esperar([&] { return JanelaDeLogin(w) != nullptr; }));
+    // Without an address the daily check says nothing.
+    if (endereco == TEndereco::Nenhum) {
+      EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty());
+    }
+    dialogs.Clear();
+    w.Acao("AtualizarSistema1")->trigger();
+    ASSERT_EQ(dialogs.CallsOf(TDialogCallKind::Mensagem).size(), 1u);
+    EXPECT_EQ(dialogs.Last().Titulo, "Atualização");
+    EXPECT_EQ(dialogs.Last().Flags, 64);
+    if (endereco == TEndereco::Nenhum) {
+      EXPECT_EQ(dialogs.Last().Texto, "Nenhum endereço de atualização está configurado.");
+    } else {
+      EXPECT_EQ(dialogs.Last().Texto.rfind("Não foi possível verificar", 0), 0u) << dialogs.Last().Texto;
+    }
+
+    ASSERT_TRUE(Logar(w, "qelvir", "qelvir")) << w.StatusPanel()->text().toStdString();
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.acesso_logados"), 1);
+    for (const char* item : {"Acesso", "TrocarSenha", "LoginLogout1", "Backup1", "Restore1", "Sobre1"})
+      EXPECT_TRUE(w.Item(item)->EnabledEx()) << item;
+
+    // Every window the shell has: the modal ones open and close, the MDI ones open as children.
+    for (const char* item : {"Backup1", "Sobre1", "TrocarSenha"}) modais.push_back(Modal(w.Acao(item)));
+    w.Acao("Restore1")->trigger();
+    w.Acao("Acesso")->trigger();
+    TfrmAcesso* acesso = nullptr;
+    for (QMdiSubWindow* sub : w.MdiArea()->subWindowList())
+      if (auto* a = qobject_cast<TfrmAcesso*>(sub->widget())) acesso = a;
+    ASSERT_NE(acesso, nullptr);
+    EXPECT_EQ(w.QuantidadeFilhos(), 2);
+    // The rights tree lists the menu the program really has.
+    for (const char* item : {"Backup1", "Restore1", "Pessoas1", "AtualizarSistema1"})
+      EXPECT_NE(acesso->ItemMenu(item), nullptr) << item;
+    w.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+
+    if (endereco == TEndereco::Nenhum) {
+      // A right granted to a plain operator takes effect at its next login, and so does its removal.
+      access_control::TAccessControl gestao(c);
+      access_control::TOperador caixa;
+      caixa.Nome = "Caixa";
+      caixa.Login = "caixa";
+      gestao.SalvarOperador(caixa, "1");
+      gestao.GravarDireitos(caixa.Id, {"Backup1"}, {});
+      for (bool concedido : {true, false}) {
+        if (!concedido) gestao.GravarDireitos(caixa.Id, {}, {});
+        w.Acao("LoginLogout1")->trigger();
+        ASSERT_TRUE(Logar(w, "caixa", "1"));
+        EXPECT_EQ(w.Item("Backup1")->EnabledEx(), concedido);
+        EXPECT_FALSE(w.Item("Restore1")->EnabledEx());
+        EXPECT_FALSE(w.Item("Acesso")->EnabledEx());
+        for (const char* item : {"TrocarSenha", "LoginLogout1", "Sair", "Sobre1"})
+          EXPECT_TRUE(w.Item(item)->EnabledEx()) << item;
+      }
+    }
+    // Quitting through the menu: the question (answered Yes), the dump on exit, the backup window.
+    dialogs.QueueMensagem(6);
+    QTimer::singleShot(0, w.Acao("Sair"), &QAction::trigger);
+    modais.push_back(Modal(nullptr));
+  };
+  EXPECT_EQ(ExecutarPrograma(programa), 0);
+  EXPECT_TRUE(principal);
+  EXPECT_EQ(modais, (std::vector<std::string>{"frmBackup", "frmSobre", "frmTrocarSenha", "frmBackup"}));
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) {
+    EXPECT_NE(c.Flags & 0x30, 0x10) << "error box: " << c.Titulo << ": " << c.Texto;
+    EXPECT_NE(c.Flags & 0x30, 0x30) << "warning box: " << c.Titulo << ": " << c.Texto;
+  }
+  // The program's own files are in the program folder.
+  EXPECT_TRUE(fs::exists(pasta / "VLMR.cfgx") || fs::exists(pasta / "VLMR.cfg"));
+  bool dump = false;
+  for (const auto& e : fs::directory_iterator(pasta / "Backup")) dump = dump || e.path().extension() == ".sql";
+  EXPECT_TRUE(dump);
+}
+
+INSTANTIATE_TEST_SUITE_P(EnderecoDeAtualizacao, Programa,
+                         ::testing::Values(TEndereco::Nenhum, TEndereco::Http, TEndereco::Inalcancavel),
+                         [](const ::testing::TestParamInfo<TEndereco>& i) {
+                           return i.param == TEndereco::Nenhum ? std::string("Nenhum")
+                                  : i.param == TEndereco::Http ? std::string("Http")
+                                                               : std::string("Inalcancavel");
+                         });
+
+}  // namespace
