@@ -5,16 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "platform/db/query.h"
+#include "payments/payments_db_test.h"
 #include "platform/rtl/exception.h"
-#include "support/schema_db_test.h"
 
 namespace {
 
-class SaleServices : public testsupport::SchemaDbTest {
+class SaleServices : public paytest::PaymentsDbTest {
  protected:
   void SetUp() override {
-    SchemaDbTest::SetUp();
+    PaymentsDbTest::SetUp();
     if (HasFatalFailure()) return;
     SetNowSource([] { return EncodeDateTime(2024, 6, 10, 14, 30, 15); });
     // 10: a service with every code; 11: one without COFINS situation; 12: goods.
@@ -34,15 +33,8 @@ class SaleServices : public testsupport::SchemaDbTest {
   }
   void TearDown() override {
     SetNowSource(nullptr);
-    SchemaDbTest::TearDown();
+    PaymentsDbTest::TearDown();
   }
-  std::string Valor(const std::string& sql) { return Valor(Conn(), sql); }
-  static std::string Valor(db::TConnection& c, const std::string& sql) {
-    db::TQuery q(c, sql);
-    q.Open();
-    return q.Eof() ? "<none>" : q.IsNull(0) ? "<null>" : q.Field(0).AsString();
-  }
-  void Exec(const std::string& sql) { Conn().ExecDirect(sql); }
   TItemVendaDto* Item(int32_t idItem, int64_t produto, const char* qtde, const char* valUn, const char* tipo = "S") {
     auto* i = new TItemVendaDto();
     i->IdItem = idItem;
