@@ -1,0 +1,106 @@
+#include "payments/pix.h"
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include <qrencode.h>
+
+#include "base/text_routines.h"
+#include "platform/db/query.h"
+#include "platform/rtl/exception.h"
+
+namespace {
+
+constexpr size_t kMaiorChave = 77;
+
+// Readers take one byte per character, so a letter outside ASCII would break lengths and CRC: accents are
+// removed and whatever is still not plain ASCII is dropped.
+std::string TextoAscii(std::string_view texto) {
+  std::string saida;
+  size_t i = 0;
+  while (i < texto.size()) {
+    const auto c = static_cast<unsigned char>(texto[i]);
+    if (c < 0x80) {
+      if (c >= 0x20 && c < 0x7F) saida += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    size_t fim = i;
+    while (fim < texto.size() && static_cast<unsigned char>(texto[fim]) >= 0x80) ++fim;
+    for (char letra : RemoverAcentos(texto.substr(i, fim - i)))
+      if (std::isalnum(static_cast<unsigned char>(letra))) saida += letra;
+    i = fim;
+  }
+  return saida;
+}
+
+std::string Campo(const char* id, const std::string& valor) {
+  char tamanho[8];
+  std::snprintf(tamanho, sizeof tamanho, "%02zu", valor.size());
+  return id + std::string(tamanho) + valor;
+}
+
+// "#####0.00;00.00": two decimals, no separators, a negative amount without its sign and with two integer digits.
+std::string TextoValor(Currency valor) {
+  std::string digitos = ValorSemPontuacao(valor, 2);
+  const size_t minimo = valor < Currency() ? 4 : 3;
+  if (digitos.size() < minimo) digitos.insert(0, minimo - digitos.size(), '0');
+  return digitos.substr(0, digitos.size() - 2) + "." + digitos.substr(digitos.size() - 2);
+}
+
+}  // namespace
+
+uint16_t CRC16CCITT(std::string_view texto) {
+  uint16_t crc = 0xFFFF;
+  for (char c : texto) {
+    crc ^= static_cast<uint16_t>(static_cast<unsigned char>(c)) << 8;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+  }
+  return crc;
+}
+
+TPix::TPix(db::TConnection& conector) : fConector(conector) {
+  db::TQuery q(fConector, "SELECT razaoSocial, cidade FROM empresa LIMIT 1");
+  q.Open();
+  if (q.Eof()) return;
+  fNome = Esquerda(TextoAscii(q.FieldByName("razaoSocial").AsString()), 25);
+  fCidade = Esquerda(TextoAscii(q.FieldByName("cidade").AsString()), 15);
+}
+
+TPix::TPix(const TFormaPgtoDto& formaPgto, db::TConnection& conector) : TPix(conector) {
+  Tipo = formaPgto.TipoPix == "E" ? tpEstatico : tpDinamico;
+  Chave = formaPgto.ChavePix;
+  Valor = formaPgto.Valor;
+}
+
+std::string TPix::PayLoadEstatico(const std::string& CodTransferencia) const {
+  if (Chave.size() > kMaiorChave)
+    throw EParamError("A chave PIX tem " + std::to_string(Chave.size()) + " caracteres; o QR Code aceita no máximo " +
+                      std::to_string(kMaiorChave) + ".");
+  std::string payload = "000201" + Campo("26", "0014BR.GOV.BCB.PIX" + Campo("01", Chave)) + "52040000" + "5303986" +
+                        Campo("54", TextoValor(Valor)) + "5802BR" + Campo("59", fNome) + Campo("60", fCidade) +
+                        Campo("62", Campo("05", CodTransferencia)) + "6304";
+  char crc[8];
+  std::snprintf(crc, sizeof crc, "%04X", CRC16CCITT(payload));
+  return payload + crc;
+}
+
+std::vector<std::vector<bool>> TPix::ModulosQrCode() const {
+  if (Tipo != tpEstatico) throw ENotImplemented("O QR Code PIX dinâmico não está disponível.");
+  const std::string payload = PayLoadEstatico();
+  // Data mode writes the bytes as they are: no ECI, no guessing of a narrower mode.
+  std::unique_ptr<QRcode, void (*)(QRcode*)> qr(
+      QRcode_encodeData(static_cast<int>(payload.size()), reinterpret_cast<const unsigned char*>(payload.data()), 0,
+                        QR_ECLEVEL_L),
+      QRcode_free);
+  if (!qr) throw Exception("Não foi possível gerar o QR Code PIX.");
+  constexpr int kMargem = 2;
+  const int lado = qr->width + 2 * kMargem;
+  std::vector<std::vector<bool>> modulos(static_cast<size_t>(lado), std::vector<bool>(static_cast<size_t>(lado)));
+  for (int y = 0; y < qr->width; ++y)
+    for (int x = 0; x < qr->width; ++x)
+      modulos[static_cast<size_t>(y + kMargem)][static_cast<size_t>(x + kMargem)] = qr->data[y * qr->width + x] & 1;
+  return modulos;
+}
