@@ -40,6 +40,10 @@ class TSilentDialogs : public IDialogProvider {
                        std::string&) override {
     return false;
   }
+  int EscolherLinha(const std::string&, const std::string&, const std::vector<std::string>&,
+                    const std::vector<std::vector<std::string>>&, const std::string&) override {
+    return -1;
+  }
   std::unique_ptr<IJanelaRotulo> CriarJanelaRotulo() override {
     struct TSemJanela : IJanelaRotulo {
       void SetTexto(const std::string&) override {}
@@ -148,4 +152,12 @@ bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const 
   if (!DialogProvider().EscolherArquivo(tipo, titulo, filtro, extensaoPadrao, escolhido)) return false;
   arquivo = escolhido;
   return true;
+}
+
+int EscolherLinha(const std::string& titulo, const std::string& texto, const std::vector<std::string>& colunas,
+                  const std::vector<std::vector<std::string>>& linhas, const std::string& textoImportar) {
+  int escolha = DialogProvider().EscolherLinha(titulo, texto, colunas, linhas, textoImportar);
+  if (escolha == kEscolhaImportar && textoImportar.empty()) return -1;
+  if (escolha != kEscolhaImportar && (escolha < 0 || escolha >= static_cast<int>(linhas.size()))) return -1;
+  return escolha;
 }

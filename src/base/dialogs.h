@@ -3,6 +3,7 @@
 // to the installed provider: the Qt one in the program, a scripted one in tests.
 #include <memory>
 #include <string>
+#include <vector>
 
 // Message box flags (the values the program passes, combined by addition).
 constexpr int MB_OK = 0;
@@ -53,6 +54,9 @@ class IJanelaRotulo {
 
 enum class TTipoDialogoArquivo { Abrir, Salvar };
 
+// EscolherLinha's answer when the operator asked for the import instead of a row.
+constexpr int kEscolhaImportar = -2;
+
 class IDialogProvider {
  public:
   virtual ~IDialogProvider() = default;
@@ -79,6 +83,12 @@ class IDialogProvider {
   // one; false when cancelled (arquivo unchanged).
   virtual bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
                                const std::string& extensaoPadrao, std::string& arquivo) = 0;
+  // A list to pick one row from, with its column captions; an import button shows when textoImportar is
+  // not empty. The chosen row's index, -1 when cancelled, kEscolhaImportar for the import.
+  virtual int EscolherLinha(const std::string& titulo, const std::string& texto,
+                            const std::vector<std::string>& colunas,
+                            const std::vector<std::vector<std::string>>& linhas,
+                            const std::string& textoImportar) = 0;
 };
 
 // The installed provider (a silent one that answers each box with its default button until one is set).
@@ -117,6 +127,9 @@ void ProcessarMensagens();
 // Opens the provider's file chooser; see IDialogProvider::EscolherArquivo.
 bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
                      const std::string& extensaoPadrao, std::string& arquivo);
+// Opens the provider's row list; see IDialogProvider::EscolherLinha.
+int EscolherLinha(const std::string& titulo, const std::string& texto, const std::vector<std::string>& colunas,
+                  const std::vector<std::vector<std::string>>& linhas, const std::string& textoImportar = "");
 
 // Texts of the form library's own message dialogs ("Information", "Error", "Warning", "Confirm").
 void AlterarResourceString(const std::string& recurso, const std::string& texto);

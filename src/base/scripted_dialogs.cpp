@@ -34,6 +34,7 @@ void TScriptedDialogs::Clear() {
   senhas_.clear();
   numeros_.clear();
   arquivos_.clear();
+  linhas_.clear();
   calls_.clear();
   processed_ = 0;
 }
@@ -72,6 +73,17 @@ bool TScriptedDialogs::EscolherArquivo(TTipoDialogoArquivo tipo, const std::stri
   if (!escolhido) return false;
   arquivo = *escolhido;
   return true;
+}
+
+int TScriptedDialogs::EscolherLinha(const std::string& titulo, const std::string& texto,
+                                    const std::vector<std::string>& colunas,
+                                    const std::vector<std::vector<std::string>>& linhas,
+                                    const std::string& textoImportar) {
+  TDialogCall& call = Record(TDialogCallKind::EscolherLinha, texto, titulo);
+  call.Colunas = colunas;
+  call.Linhas = linhas;
+  call.Detalhe = textoImportar;
+  return Take(linhas_).value_or(-1);
 }
 
 bool TScriptedDialogs::InputQueryNumero(const std::string& titulo, const std::string& prompt, std::string& texto) {

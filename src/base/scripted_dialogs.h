@@ -21,6 +21,7 @@ enum class TDialogCallKind {
   MensagemSimples,
   JanelaRotulo,  // a text set in a label window
   EscolherArquivo,
+  EscolherLinha,
 };
 
 struct TDialogCall {
@@ -34,6 +35,8 @@ struct TDialogCall {
   std::string Filtro;   // file choosers: the filter
   std::string Extensao; // file choosers: the default extension
   TTipoDialogoArquivo TipoArquivo = TTipoDialogoArquivo::Abrir;
+  std::vector<std::string> Colunas;             // row lists: the column captions
+  std::vector<std::vector<std::string>> Linhas;  // row lists: the rows shown (Detalhe: the import caption)
 };
 
 class TScriptedDialogs : public IDialogProvider {
@@ -45,6 +48,8 @@ class TScriptedDialogs : public IDialogProvider {
   void QueueNumero(std::optional<std::string> digitado) { numeros_.push_back(std::move(digitado)); }
   // nullopt cancels the chooser.
   void QueueArquivo(std::optional<std::string> escolhido) { arquivos_.push_back(std::move(escolhido)); }
+  // A row index, -1 to cancel or kEscolhaImportar.
+  void QueueLinha(int escolha) { linhas_.push_back(escolha); }
 
   const std::vector<TDialogCall>& Calls() const { return calls_; }
   std::vector<TDialogCall> CallsOf(TDialogCallKind kind) const;
@@ -68,6 +73,8 @@ class TScriptedDialogs : public IDialogProvider {
   void ProcessarMensagens() override { ++processed_; }
   bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
                        const std::string& extensaoPadrao, std::string& arquivo) override;
+  int EscolherLinha(const std::string& titulo, const std::string& texto, const std::vector<std::string>& colunas,
+                    const std::vector<std::vector<std::string>>& linhas, const std::string& textoImportar) override;
 
  private:
   TDialogCall& Record(TDialogCallKind kind, const std::string& texto, const std::string& titulo = {});
@@ -77,6 +84,7 @@ class TScriptedDialogs : public IDialogProvider {
   std::deque<std::optional<std::string>> senhas_;
   std::deque<std::optional<std::string>> numeros_;
   std::deque<std::optional<std::string>> arquivos_;
+  std::deque<int> linhas_;
   std::vector<TDialogCall> calls_;
   int processed_ = 0;
 };

@@ -23,7 +23,7 @@ class Channel {
   Channel(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
   ~Channel() {
     if (ssl_) {
-      SSL_shutdown(ssl_);
+      if (!cut_) SSL_shutdown(ssl_);
       SSL_free(ssl_);
     }
   }
@@ -38,10 +38,15 @@ class Channel {
     }
     return true;
   }
+  void Cut() {
+    cut_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+  }
 
  private:
   int fd_;
   SSL* ssl_;
+  bool cut_ = false;
 };
 
 std::string Trim(const std::string& s) {
@@ -121,12 +126,22 @@ THttpStub::THttpStub(TStubOptions options) : options_(std::move(options)) {
   caFile_ = dir_ / "ca.pem";
   WriteTestFile(caFile_, ca_.CertPem());
   if (options_.tls) {
+    const TTestCa& issuer = options_.foreignCa ? foreignCa_ : ca_;
     auto* ctx = static_cast<SSL_CTX*>(
-        NewServerTlsContext(ca_.IssueServer(options_.ipAddresses, options_.dnsNames), dir_.Path(), "server"));
+        NewServerTlsContext(issuer.IssueServer(options_.ipAddresses, options_.dnsNames), dir_.Path(), "server"));
     sslContext_ = ctx;
+    if (options_.onlyTlsVersion) {
+      // Old protocols need the lowest security level to be offered at all.
+      SSL_CTX_set_security_level(ctx, 0);
+      SSL_CTX_set_min_proto_version(ctx, options_.onlyTlsVersion);
+      SSL_CTX_set_max_proto_version(ctx, options_.onlyTlsVersion);
+    }
     if (options_.requireClientCert) {
       SSL_CTX_load_verify_locations(ctx, caFile_.c_str(), nullptr);
       SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+      // Without a session context a client resuming its session is refused with an internal error.
+      static const unsigned char kContexto[] = "velmora-http-stub";
+      SSL_CTX_set_session_id_context(ctx, kContexto, sizeof kContexto - 1);
     }
   }
 
@@ -197,7 +212,7 @@ TStubResponse THttpStub::Answer(const TStubRequest& request) {
 
 void THttpStub::Serve(int fd) {
   SSL* ssl = nullptr;
-  std::string clientSubject;
+  std::string clientSubject, subjectLine, tlsVersion;
   if (sslContext_) {
     ssl = SSL_new(static_cast<SSL_CTX*>(sslContext_));
     SSL_set_fd(ssl, fd);
@@ -210,18 +225,32 @@ void THttpStub::Serve(int fd) {
       char cn[256] = {};
       X509_NAME_get_text_by_NID(X509_get_subject_name(peer), NID_commonName, cn, sizeof cn);
       clientSubject = cn;
+      BIO* bio = BIO_new(BIO_s_mem());
+      X509_NAME_print_ex(bio, X509_get_subject_name(peer), 0, XN_FLAG_SEP_CPLUS_SPC);
+      char* data = nullptr;
+      long len = BIO_get_mem_data(bio, &data);
+      subjectLine.assign(data, static_cast<size_t>(len));
+      BIO_free(bio);
       X509_free(peer);
     }
+    tlsVersion = SSL_get_version(ssl);
   }
   {
     Channel channel(fd, ssl);
     TStubRequest request;
     request.clientSubject = clientSubject;
+    request.clientSubjectLine = subjectLine;
+    request.tlsVersion = tlsVersion;
     if (ReadRequest(channel, request)) {
       TStubResponse response = Answer(request);
       if (response.hang) {
         std::unique_lock lock(mutex_);
         stopped_.wait(lock, [this] { return stopping_; });
+      } else if (response.cutAfter >= 0) {
+        // The peer sees the answer end early without a TLS close: a cut connection.
+        std::string whole = Render(response);
+        channel.Write(whole.substr(0, std::min(whole.size(), static_cast<size_t>(response.cutAfter))));
+        channel.Cut();
       } else {
         channel.Write(Render(response));
       }

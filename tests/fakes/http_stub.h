@@ -26,6 +26,8 @@ struct TStubRequest {
   THeaderPairs headers;
   std::string body;
   std::string clientSubject;  // the client certificate's common name, when one was shown
+  std::string clientSubjectLine;  // its whole subject, one line ("C=BR, O=..., CN=...")
+  std::string tlsVersion;     // the negotiated protocol ("TLSv1.3"); empty on plain HTTP
 
   // Header names compare without letter case; empty when absent.
   std::string Header(const std::string& name) const;
@@ -38,6 +40,7 @@ struct TStubResponse {
   THeaderPairs headers;  // written exactly as given (name case included); Content-Length is added
   std::string body;
   bool hang = false;  // read the request, then never answer
+  long cutAfter = -1;  // >= 0: only that many bytes of the whole answer go out, then the connection is cut
 };
 
 struct TStubOptions {
@@ -46,6 +49,10 @@ struct TStubOptions {
   // Names on the server certificate.
   std::vector<std::string> ipAddresses = {"127.0.0.1"};
   std::vector<std::string> dnsNames;
+  // The server certificate comes from another CA than the one CaFile() holds.
+  bool foreignCa = false;
+  // 0: TLS 1.2 and later; otherwise the only version offered (for example TLS1_1_VERSION).
+  int onlyTlsVersion = 0;
 };
 
 class THttpStub {
@@ -77,6 +84,7 @@ class THttpStub {
   TStubOptions options_;
   testsupport::TempDir dir_;
   TTestCa ca_;
+  TTestCa foreignCa_;
   std::filesystem::path caFile_;
   void* sslContext_ = nullptr;
 

@@ -3,6 +3,7 @@
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -72,6 +73,34 @@ std::string KeyToPem(EVP_PKEY* key) {
   return pem;
 }
 
+// SubjectAltName with the other names as ICP-Brasil writes them: [0] EXPLICIT OCTET STRING.
+void AddIcpOtherNames(X509* cert, const TTaxpayerOptions& options) {
+  GENERAL_NAMES* names = sk_GENERAL_NAME_new_null();
+  auto add = [&](const char* oid, const std::string& value) {
+    if (value.empty()) return;
+    ASN1_OCTET_STRING* octets = ASN1_OCTET_STRING_new();
+    ASN1_OCTET_STRING_set(octets, reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
+    ASN1_TYPE* type = ASN1_TYPE_new();
+    ASN1_TYPE_set(type, V_ASN1_OCTET_STRING, octets);
+    GENERAL_NAME* name = GENERAL_NAME_new();
+    Check(GENERAL_NAME_set0_othername(name, OBJ_txt2obj(oid, 1), type) == 1, "other name");
+    sk_GENERAL_NAME_push(names, name);
+  };
+  add("2.16.76.1.3.1", options.personOtherName);
+  add("2.16.76.1.3.3", options.cnpjOtherName);
+  if (sk_GENERAL_NAME_num(names) > 0) Check(X509_add1_ext_i2d(cert, NID_subject_alt_name, names, 0, 0) == 1, "SAN");
+  GENERAL_NAMES_free(names);
+}
+
+std::string RandomPassword() {
+  unsigned char raw[9];
+  RAND_bytes(raw, sizeof raw);
+  static const std::string alphabet = "abcdefghijkmnpqrstuvwxyzACDEFGHJKLMNPQRTUVWXY3479";
+  std::string out;
+  for (unsigned char b : raw) out += alphabet[b % alphabet.size()];
+  return out;
+}
+
 }  // namespace
 
 struct TTestCa::Impl {
@@ -124,5 +153,42 @@ TPemPair TTestCa::IssueServer(const std::vector<std::string>& ipAddresses,
 }
 
 TPemPair TTestCa::IssueClient(const std::string& commonName) const { return impl_->Issue(commonName, "", true); }
+
+TTaxpayerCertificate TTestCa::IssueTaxpayer(const TTaxpayerOptions& options) const {
+  EVP_PKEY* key = EVP_RSA_gen(2048);
+  Check(key != nullptr, "RSA key generation");
+  X509* leaf = NewCert(key, options.commonName);
+  X509_gmtime_adj(X509_getm_notBefore(leaf), options.validFromSeconds);
+  X509_gmtime_adj(X509_getm_notAfter(leaf), options.validToSeconds);
+  X509_NAME* subject = X509_get_subject_name(leaf);
+  X509_NAME_add_entry_by_txt(subject, "C", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("BR"), -1, 0, 0);
+  X509_NAME_add_entry_by_txt(subject, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("ICP-Brasil"), -1,
+                             1, 0);
+  X509_set_issuer_name(leaf, X509_get_subject_name(impl_->cert));
+  AddExtension(leaf, impl_->cert, NID_basic_constraints, "critical,CA:FALSE");
+  AddExtension(leaf, impl_->cert, NID_key_usage, "critical,digitalSignature,nonRepudiation,keyEncipherment");
+  AddExtension(leaf, impl_->cert, NID_ext_key_usage, "clientAuth,emailProtection");
+  AddIcpOtherNames(leaf, options);
+  Check(X509_sign(leaf, impl_->key, EVP_sha256()) > 0, "signing");
+
+  TTaxpayerCertificate out;
+  out.certPem = CertToPem(leaf);
+  unsigned char* der = nullptr;
+  int derLen = i2d_X509(leaf, &der);
+  out.certDer.assign(reinterpret_cast<char*>(der), static_cast<size_t>(derLen));
+  OPENSSL_free(der);
+  out.keyPem = KeyToPem(key);
+  out.password = options.password.empty() ? RandomPassword() : options.password;
+  PKCS12* p12 = PKCS12_create(out.password.c_str(), "taxpayer", key, leaf, nullptr, 0, 0, 0, 0, 0);
+  Check(p12 != nullptr, "PKCS#12 export");
+  unsigned char* p12Der = nullptr;
+  int p12Len = i2d_PKCS12(p12, &p12Der);
+  out.pkcs12.assign(reinterpret_cast<char*>(p12Der), static_cast<size_t>(p12Len));
+  OPENSSL_free(p12Der);
+  PKCS12_free(p12);
+  X509_free(leaf);
+  EVP_PKEY_free(key);
+  return out;
+}
 
 }  // namespace fakes

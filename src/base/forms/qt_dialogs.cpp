@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
 #include <cmath>
@@ -260,4 +263,48 @@ bool TQtDialogs::EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& ti
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   arquivo = dialog.selectedFiles().first().toStdString();
   return true;
+}
+
+int TQtDialogs::EscolherLinha(const std::string& titulo, const std::string& texto,
+                              const std::vector<std::string>& colunas,
+                              const std::vector<std::vector<std::string>>& linhas, const std::string& textoImportar) {
+  QDialog dlg(QApplication::activeWindow());
+  dlg.setWindowTitle(Q(titulo));
+  auto* layout = new QVBoxLayout(&dlg);
+  layout->addWidget(new QLabel(Q(texto), &dlg));
+  auto* tabela = new QTableWidget(static_cast<int>(linhas.size()), static_cast<int>(colunas.size()), &dlg);
+  QStringList cabecalho;
+  for (const std::string& coluna : colunas) cabecalho << Q(coluna);
+  tabela->setHorizontalHeaderLabels(cabecalho);
+  tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+  tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tabela->verticalHeader()->hide();
+  for (size_t r = 0; r < linhas.size(); ++r)
+    for (size_t c = 0; c < linhas[r].size() && c < colunas.size(); ++c)
+      tabela->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(Q(linhas[r][c])));
+  tabela->resizeColumnsToContents();
+  if (!linhas.empty()) tabela->selectRow(0);
+  layout->addWidget(tabela);
+  auto* botoes = new QDialogButtonBox(&dlg);
+  QPushButton* ok = botoes->addButton("OK", QDialogButtonBox::AcceptRole);
+  botoes->addButton("Cancelar", QDialogButtonBox::RejectRole);
+  ok->setEnabled(!linhas.empty());
+  bool importar = false;
+  if (!textoImportar.empty()) {
+    QPushButton* botaoImportar = botoes->addButton(Q(textoImportar), QDialogButtonBox::ActionRole);
+    QObject::connect(botaoImportar, &QPushButton::clicked, &dlg, [&] {
+      importar = true;
+      dlg.accept();
+    });
+  }
+  QObject::connect(botoes, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  QObject::connect(botoes, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  QObject::connect(tabela, &QTableWidget::cellDoubleClicked, &dlg, &QDialog::accept);
+  layout->addWidget(botoes);
+  dlg.resize(640, 320);
+  if (dlg.exec() != QDialog::Accepted) return -1;
+  if (importar) return kEscolhaImportar;
+  int linha = tabela->currentRow();
+  return linha >= 0 && linha < static_cast<int>(linhas.size()) ? linha : -1;
 }

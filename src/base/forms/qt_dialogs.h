@@ -38,6 +38,8 @@ class TQtDialogs : public IDialogProvider {
   void ProcessarMensagens() override;
   bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
                        const std::string& extensaoPadrao, std::string& arquivo) override;
+  int EscolherLinha(const std::string& titulo, const std::string& texto, const std::vector<std::string>& colunas,
+                    const std::vector<std::vector<std::string>>& linhas, const std::string& textoImportar) override;
 
  private:
   std::function<std::unique_ptr<ITickSource>()> fTicks;

@@ -67,6 +67,11 @@ void Set(CURL* curl, CURLoption option, T value) {
   if (rc != CURLE_OK) throw ENetError(std::string("Opção HTTP recusada: ") + curl_easy_strerror(rc));
 }
 
+// Called while a transfer runs, also while it waits for data.
+int OnAbortCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 bool HasBody(std::string_view method, std::string_view body) {
   return !body.empty() || method == "POST" || method == "PUT";
 }
@@ -99,9 +104,20 @@ void THttpClient::Prepare(const std::string& url, THttpResponse& response, char*
 
   Set(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   Set(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  Set(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  long tls = CURL_SSLVERSION_TLSv1_2;
+  if (settings_.tlsVersion == TTlsVersion::Tls12Only)
+    tls = static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2);
+  if (settings_.tlsVersion == TTlsVersion::Tls13Only)
+    tls = static_cast<long>(CURL_SSLVERSION_TLSv1_3) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3);
+  Set(curl, CURLOPT_SSLVERSION, tls);
   if (!settings_.caFile.empty()) Set(curl, CURLOPT_CAINFO, settings_.caFile.c_str());
-  if (!settings_.clientCertFile.empty()) {
+  if (!settings_.clientCertBlob.empty()) {
+    curl_blob blob{const_cast<char*>(settings_.clientCertBlob.data()), settings_.clientCertBlob.size(),
+                   CURL_BLOB_COPY};
+    Set(curl, CURLOPT_SSLCERT_BLOB, &blob);
+    Set(curl, CURLOPT_SSLCERTTYPE, "P12");
+    Set(curl, CURLOPT_KEYPASSWD, settings_.clientKeyPassword.c_str());
+  } else if (!settings_.clientCertFile.empty()) {
     Set(curl, CURLOPT_SSLCERT, settings_.clientCertFile.c_str());
     Set(curl, CURLOPT_SSLCERTTYPE, settings_.clientCertType.c_str());
     if (!settings_.clientKeyFile.empty()) Set(curl, CURLOPT_SSLKEY, settings_.clientKeyFile.c_str());
@@ -131,6 +147,9 @@ void THttpClient::Prepare(const std::string& url, THttpResponse& response, char*
     Set(curl, CURLOPT_LOW_SPEED_TIME, (settings_.idleTimeoutMs + 999) / 1000);
   }
   if (settings_.totalTimeoutMs > 0) Set(curl, CURLOPT_TIMEOUT_MS, settings_.totalTimeoutMs);
+  Set(curl, CURLOPT_NOPROGRESS, 0L);
+  Set(curl, CURLOPT_XFERINFOFUNCTION, OnAbortCheck);
+  Set(curl, CURLOPT_XFERINFODATA, &aborted_);
 }
 
 void THttpClient::Finish(THttpResponse& response, const char* errorBuffer, int code) {
@@ -172,7 +191,8 @@ THttpResponse THttpClient::Perform(std::string_view method, const std::string& u
     if (method != "POST") Set(curl, CURLOPT_CUSTOMREQUEST, methodText.c_str());
   }
 
-  Finish(response, errorBuffer, curl_easy_perform(curl));
+  // An abort raised before the transfer began must not wait for the first progress call.
+  Finish(response, errorBuffer, aborted_ ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(curl));
   return response;
 }
 
@@ -182,6 +202,7 @@ struct DownloadState {
   std::ofstream* file;
   const TTransferProgress* progress;
   std::exception_ptr error;
+  const std::atomic<bool>* aborted;
 };
 
 size_t OnFileData(char* data, size_t size, size_t count, void* user) {
@@ -192,6 +213,7 @@ size_t OnFileData(char* data, size_t size, size_t count, void* user) {
 
 int OnTransferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
   auto* state = static_cast<DownloadState*>(user);
+  if (*state->aborted) return 1;
   if (!*state->progress) return 0;
   try {
     (*state->progress)(static_cast<int64_t>(dlnow), static_cast<int64_t>(dltotal));
@@ -251,14 +273,13 @@ bool THttpClient::Download(const std::string& url, const std::string& fileName, 
     if (details) *details = response;
     return false;
   }
-  DownloadState state{&file, &progress, nullptr};
+  DownloadState state{&file, &progress, nullptr, &aborted_};
   Prepare(url, response, errorBuffer, headers.Get());
   Set(curl, CURLOPT_HTTPGET, 1L);
   // An error status writes nothing into the file.
   Set(curl, CURLOPT_FAILONERROR, 1L);
   Set(curl, CURLOPT_WRITEFUNCTION, OnFileData);
   Set(curl, CURLOPT_WRITEDATA, &state);
-  Set(curl, CURLOPT_NOPROGRESS, 0L);
   Set(curl, CURLOPT_XFERINFOFUNCTION, OnTransferInfo);
   Set(curl, CURLOPT_XFERINFODATA, &state);
   Finish(response, errorBuffer, curl_easy_perform(curl));

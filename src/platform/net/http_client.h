@@ -2,6 +2,7 @@
 // The program's HTTP(S) transport on libcurl: one easy handle per client, reused by every request so
 // connections are kept. Redirects are never followed here: callers that follow them do it themselves.
 // The server is always verified (certificate and host name, TLS 1.2 at least).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +20,9 @@ class ENetError : public Exception {
   using Exception::Exception;
 };
 
+// The TLS versions a request may negotiate; never below 1.2.
+enum class TTlsVersion { Tls12OrLater, Tls12Only, Tls13Only };
+
 struct THttpSettings {
   // PEM bundle of trusted roots; empty: the system store.
   std::string caFile;
@@ -27,6 +31,9 @@ struct THttpSettings {
   std::string clientCertType = "PEM";
   std::string clientKeyFile;
   std::string clientKeyPassword;
+  // A PKCS#12 client certificate held in memory (with clientKeyPassword); used instead of clientCertFile.
+  std::string clientCertBlob;
+  TTlsVersion tlsVersion = TTlsVersion::Tls12OrLater;
   // Proxy; an empty host means no proxy at all (the environment is not consulted here).
   std::string proxyHost;
   std::string proxyPort;
@@ -83,6 +90,11 @@ class THttpClient {
   bool Download(const std::string& url, const std::string& fileName, const TTransferProgress& progress,
                 THttpResponse* details = nullptr);
 
+  // May be called from another thread: the running exchange, and every later one of this client, stop
+  // with libcurl's "aborted by callback" code.
+  void Abort() { aborted_ = true; }
+  bool Aborted() const { return aborted_; }
+
  private:
   // The options every request shares: address, verification, proxy, time-outs, answer headers.
   void Prepare(const std::string& url, THttpResponse& response, char* errorBuffer, void* headerList);
@@ -91,6 +103,7 @@ class THttpClient {
 
   void* handle_;
   THttpSettings settings_;
+  std::atomic<bool> aborted_{false};
 };
 
 }  // namespace net

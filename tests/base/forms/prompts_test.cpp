@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTableWidget>
 #include <QTest>
 
 #include "base/dialogs.h"
@@ -104,6 +105,39 @@ TEST_F(Prompts, StatusWindowKeepsItsLastNonEmptyTexts) {
   EXPECT_EQ(s->size(), QSize(481, 48));
   FecharStatus();
   EXPECT_EQ(qt_.JanelaStatus(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Prompts, RowListChoosesCancelsAndImports) {
+  const std::vector<std::string> colunas = {"Número de Série", "Titular", "Validade"};
+  const std::vector<std::vector<std::string>> linhas = {{"01", "CN=A", "01/01/2030"}, {"02", "CN=B", "02/02/2031"}};
+  WhenModal<QDialog>([](QDialog* d) {
+    auto* tabela = d->findChild<QTableWidget*>();
+    ASSERT_NE(tabela, nullptr);
+    EXPECT_EQ(tabela->rowCount(), 2);
+    EXPECT_EQ(tabela->horizontalHeaderItem(1)->text(), "Titular");
+    EXPECT_EQ(tabela->item(1, 1)->text(), "CN=B");
+    EXPECT_EQ(d->windowTitle(), "Selecione um Certificado");
+    tabela->selectRow(1);
+    Press(d, "OK");
+  });
+  EXPECT_EQ(EscolherLinha("Selecione um Certificado", "Escolha:", colunas, linhas, "Importar..."), 1);
+
+  WhenModal<QDialog>([](QDialog* d) { Press(d, "Cancelar"); });
+  EXPECT_EQ(EscolherLinha("Selecione um Certificado", "Escolha:", colunas, linhas, "Importar..."), -1);
+
+  WhenModal<QDialog>([](QDialog* d) { Press(d, "Importar..."); });
+  EXPECT_EQ(EscolherLinha("Selecione um Certificado", "Escolha:", colunas, {}, "Importar..."), kEscolhaImportar);
+
+  // Without an import caption there is no import button.
+  WhenModal<QDialog>([](QDialog* d) {
+    for (QPushButton* b : d->findChildren<QPushButton*>()) EXPECT_NE(b->text(), "Importar...");
+    Press(d, "Cancelar");
+  });
+  EXPECT_EQ(EscolherLinha("Lista", "Escolha:", colunas, linhas), -1);
 }
 
 }  // namespace

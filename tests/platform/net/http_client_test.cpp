@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "fakes/http_stub.h"
 
 using fakes::THttpStub;
@@ -203,4 +205,49 @@ TEST(HttpClient, NoProxyListBypassesTheProxy) {
   ASSERT_TRUE(response.Completed()) << response.errorText;
   EXPECT_EQ("direto", response.body);
   EXPECT_EQ(0u, proxy.RequestCount());
+}
+
+TEST(HttpClient, AbortFromAnotherThreadEndsARunningExchangeAndTheLaterOnes) {
+  THttpStub stub;
+  TStubResponse hang;
+  hang.hang = true;
+  stub.Enqueue(hang);
+  THttpClient client;
+  net::THttpResponse response;
+  std::thread exchange([&] { response = client.Perform("GET", stub.BaseUrl() + "/slow", {}, ""); });
+  // Aborted once the request has reached the server, so the transfer is really running.
+  while (stub.RequestCount() == 0) std::this_thread::yield();
+  client.Abort();
+  exchange.join();
+  EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, response.errorCode);
+  stub.Enqueue(fakes::Reply(200, "OK", "never"));
+  EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, client.Perform("GET", stub.BaseUrl() + "/next", {}, "").errorCode);
+  EXPECT_EQ(1u, stub.RequestCount());
+}
+
+TEST(HttpClient, ClientCertificateFromMemoryAndPinnedTlsVersion) {
+  TStubOptions o = Tls();
+  o.requireClientCert = true;
+  THttpStub stub(o);
+  fakes::TTaxpayerOptions taxpayer;
+  taxpayer.commonName = "EMPRESA:11222333000181";
+  fakes::TTaxpayerCertificate cert = stub.Ca().IssueTaxpayer(taxpayer);
+  THttpClient client;
+  client.Settings().caFile = stub.CaFile();
+  client.Settings().clientCertBlob = cert.pkcs12;
+  client.Settings().clientKeyPassword = cert.password;
+  struct {
+    net::TTlsVersion version;
+    const char* expected;
+  } cases[] = {{net::TTlsVersion::Tls12Only, "TLSv1.2"}, {net::TTlsVersion::Tls13Only, "TLSv1.3"}};
+  for (const auto& c : cases) {
+    client.Settings().tlsVersion = c.version;
+    stub.Enqueue(fakes::Reply(200, "OK", "ok"));
+    auto response = client.Perform("GET", stub.BaseUrl() + "/", {}, "");
+    ASSERT_TRUE(response.Completed()) << response.errorText;
+    EXPECT_EQ(c.expected, stub.Requests().back().tlsVersion);
+    EXPECT_EQ("EMPRESA:11222333000181", stub.Requests().back().clientSubject);
+  }
+  client.Settings().clientKeyPassword = "wrong";
+  EXPECT_FALSE(client.Perform("GET", stub.BaseUrl() + "/", {}, "").Completed());
 }

@@ -1,0 +1,221 @@
+#include "platform/crypto/secret_protection.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/rtl/file_error.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using crypto::EhSegredoProtegido;
+using crypto::ProtegerSegredo;
+using crypto::RevelarSegredo;
+
+std::string Ler(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+mode_t Modo(const std::filesystem::path& p) {
+  struct stat st {};
+  EXPECT_EQ(0, ::stat(p.c_str(), &st)) << p;
+  return st.st_mode & 0777;
+}
+
+// The message of the ESegredoError the call raises; empty when it raises none.
+template <typename F>
+std::string ErroDeSegredo(F&& f) {
+  try {
+    f();
+  } catch (const crypto::ESegredoError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+class SecretProtection : public ::testing::Test {
+ protected:
+  void SetUp() override { crypto::SetArquivoChaveSegredos(Chave().string()); }
+  void TearDown() override { crypto::SetArquivoChaveSegredos(""); }
+  std::filesystem::path Chave() const { return dir / "config" / "velmora" / "segredos.chave"; }
+  testsupport::TempDir dir;
+};
+
+TEST_F(SecretProtection, RoundTripOfEveryKindOfText) {
+  const std::string casos[] = {"1234567890", "senha com acentuação ção", "\xF0\x9F\x94\x91", "x",
+                               std::string(54, 'T'), std::string(300, 'q') + "fim"};
+  for (const std::string& texto : casos) {
+    std::string protegido = ProtegerSegredo(texto);
+    EXPECT_TRUE(EhSegredoProtegido(protegido));
+    EXPECT_EQ(texto, RevelarSegredo(protegido));
+  }
+  EXPECT_EQ("", ProtegerSegredo(""));
+  EXPECT_EQ("", RevelarSegredo(""));
+}
+
+TEST_F(SecretProtection, ProtectedFormIsFreshPlainAsciiAndHidesTheText) {
+  const std::string texto = "chave de acesso do validador 0123456789";
+  std::string a = ProtegerSegredo(texto);
+  std::string b = ProtegerSegredo(texto);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(texto, RevelarSegredo(a));
+  EXPECT_EQ(texto, RevelarSegredo(b));
+  ASSERT_EQ(0u, a.find("{VLMR-AES1}"));
+  for (char c : a.substr(11))
+    EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=') << c;
+  for (size_t i = 0; i + 4 <= texto.size(); ++i) EXPECT_EQ(std::string::npos, a.find(texto.substr(i, 4)));
+  EXPECT_FALSE(EhSegredoProtegido(texto));
+  EXPECT_EQ(texto, RevelarSegredo(texto));
+}
+
+TEST_F(SecretProtection, DamagedValuesNeverOpen) {
+  const std::string texto = "senha do proxy";
+  std::string protegido = ProtegerSegredo(texto);
+  const std::string alfabeto = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::string> danificados;
+  for (size_t i = 11; i < protegido.size(); ++i) {
+    std::string d = protegido;
+    d[i] = alfabeto[(alfabeto.find(d[i]) + 1) % alfabeto.size()];
+    if (protegido[i] == '=') d[i] = 'A';
+    danificados.push_back(d);
+  }
+  danificados.push_back(protegido.substr(0, protegido.size() - 1));
+  danificados.push_back(protegido.substr(0, protegido.size() - 4));
+  danificados.push_back(protegido.substr(0, 11 + 16));
+  danificados.push_back("{VLMR-AES1}");
+  danificados.push_back("{VLMR-AES1}não é base64!");
+  danificados.push_back(protegido + "AAAA");
+  for (const std::string& d : danificados) {
+    std::string erro = ErroDeSegredo([&] { RevelarSegredo(d); });
+    EXPECT_NE(std::string::npos, erro.find("Segredo protegido ilegível")) << d;
+    EXPECT_NE(std::string::npos, erro.find(Chave().string()));
+    EXPECT_EQ(std::string::npos, erro.find(texto));
+  }
+
+  // Another installation's key.
+  crypto::SetArquivoChaveSegredos((dir / "outra.chave").string());
+  ProtegerSegredo("cria a outra chave");
+  std::string erro = ErroDeSegredo([&] { RevelarSegredo(protegido); });
+  EXPECT_NE(std::string::npos, erro.find("Segredo protegido ilegível"));
+  EXPECT_NE(std::string::npos, erro.find((dir / "outra.chave").string()));
+}
+
+TEST_F(SecretProtection, KeyFileIsCreatedPrivateAndReadAgainByAnotherProcess) {
+  ASSERT_FALSE(std::filesystem::exists(Chave()));
+  std::string protegido = ProtegerSegredo("código de ativação");
+  EXPECT_EQ(0600u, Modo(Chave()));
+  EXPECT_EQ(0700u, Modo(Chave().parent_path()));
+  EXPECT_EQ(32u, std::filesystem::file_size(Chave()));
+  std::string chave = Ler(Chave());
+
+  pid_t filho = fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) _exit(RevelarSegredo(protegido) == "código de ativação" ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(filho, waitpid(filho, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ProtegerSegredo("outro");
+  EXPECT_EQ(chave, Ler(Chave()));
+}
+
+TEST_F(SecretProtection, OpenOrWrongSizedKeyFilesAreRefusedAndKept) {
+  std::filesystem::create_directories(Chave().parent_path());
+  struct {
+    const char* caso;
+    std::string conteudo;
+    mode_t modo;
+    const char* texto;
+  } casos[] = {
+      {"legível por outros", std::string(32, 'k'), 0644, "grupo ou outros"},
+      {"gravável pelo grupo", std::string(32, 'k'), 0620, "grupo ou outros"},
+      {"31 bytes", std::string(31, 'k'), 0600, "32 bytes"},
+      {"33 bytes", std::string(33, 'k'), 0600, "32 bytes"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    std::filesystem::remove(Chave());
+    std::ofstream(Chave(), std::ios::binary) << caso.conteudo;
+    ::chmod(Chave().c_str(), caso.modo);
+    std::string erro = ErroDeSegredo([] { ProtegerSegredo("segredo"); });
+    EXPECT_NE(std::string::npos, erro.find(caso.texto)) << erro;
+    EXPECT_NE(std::string::npos, erro.find(Chave().string()));
+    erro = ErroDeSegredo([] { RevelarSegredo("{VLMR-AES1}AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"); });
+    EXPECT_NE(std::string::npos, erro.find(caso.texto)) << erro;
+    EXPECT_EQ(caso.conteudo, Ler(Chave()));
+    EXPECT_EQ(caso.modo, Modo(Chave()));
+  }
+}
+
+TEST_F(SecretProtection, MissingKeyFileIsNamedAndNotCreatedWhenOpening) {
+  std::string protegido = ProtegerSegredo("valor");
+  std::filesystem::remove(Chave());
+  std::string erro = ErroDeSegredo([&] { RevelarSegredo(protegido); });
+  EXPECT_NE(std::string::npos, erro.find("não encontrado"));
+  EXPECT_NE(std::string::npos, erro.find(Chave().string()));
+  EXPECT_FALSE(std::filesystem::exists(Chave()));
+}
+
+TEST(SecretProtectionPath, DefaultFollowsTheConfigHome) {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string saved = xdg ? xdg : "";
+  crypto::SetArquivoChaveSegredos("");
+  setenv("XDG_CONFIG_HOME", "/etc-do-usuario", 1);
+  EXPECT_EQ("/etc-do-usuario/velmora/segredos.chave", crypto::ArquivoChaveSegredos());
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(std::string(std::getenv("HOME")) + "/.config/velmora/segredos.chave", crypto::ArquivoChaveSegredos());
+  crypto::SetArquivoChaveSegredos("/outro/lugar.chave");
+  EXPECT_EQ("/outro/lugar.chave", crypto::ArquivoChaveSegredos());
+  crypto::SetArquivoChaveSegredos("");
+  if (xdg) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
+TEST_F(SecretProtection, KeyFolderThatCannotBeMadeIsAFileError) {
+  std::ofstream(dir / "arquivo") << "x";
+  crypto::SetArquivoChaveSegredos((dir / "arquivo" / "velmora" / "segredos.chave").string());
+  try {
+    ProtegerSegredo("segredo");
+    FAIL() << "no error";
+  } catch (const EFileError& e) {
+    EXPECT_NE(std::string::npos, e.FileName().find((dir / "arquivo").string()));
+  }
+}
+
+TEST_F(SecretProtection, TwoProcessesCreatingAtOnceShareOneKey) {
+  constexpr int kProcessos = 4;
+  std::vector<pid_t> filhos;
+  for (int i = 0; i < kProcessos; ++i) {
+    pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+      try {
+        std::ofstream(dir / ("valor" + std::to_string(i))) << ProtegerSegredo("processo " + std::to_string(i));
+        _exit(0);
+      } catch (...) {
+        _exit(1);
+      }
+    }
+    filhos.push_back(filho);
+  }
+  for (pid_t filho : filhos) {
+    int status = 0;
+    ASSERT_EQ(filho, waitpid(filho, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  int arquivos = 0;
+  for (const auto& item : std::filesystem::directory_iterator(Chave().parent_path())) {
+    (void)item;
+    ++arquivos;
+  }
+  EXPECT_EQ(1, arquivos);
+  for (int i = 0; i < kProcessos; ++i)
+    EXPECT_EQ("processo " + std::to_string(i), RevelarSegredo(Ler(dir / ("valor" + std::to_string(i)))));
+}
+
+}  // namespace
