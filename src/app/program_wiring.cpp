@@ -10,6 +10,7 @@
 #include "base/empresa.h"
 #include "database/data_module.h"
 #include "entities/ibptax_refresh.h"
+#include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/toolkit/mail.h"
 #include "payments/forms/lst_tipo_pg.h"
 #include "platform/access/access_control.h"
@@ -106,6 +107,7 @@ std::unique_ptr<TControleAcessoPrograma> gAcesso;
 }  // namespace
 
 void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
+  nfe::RegistrarStrParaTpEventoNFe();
   ui::InstallReportSeams();
   // The PDFs' author and creator texts name no product.
   report::DefaultPdfDocumentInfo().Author = "Gerador de relatórios";
