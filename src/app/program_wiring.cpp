@@ -107,11 +107,11 @@ std::unique_ptr<TControleAcessoPrograma> gAcesso;
 }  // namespace
 
 void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
+  nfe::RegistrarStrParaTpEventoNFe();
   ui::InstallReportSeams();
   // The PDFs' author and creator texts name no product.
   report::DefaultPdfDocumentInfo().Author = "Gerador de relatórios";
   report::DefaultPdfDocumentInfo().Creator = "Sistema de gestão";
-  nfe::RegistrarStrParaTpEventoNFe();
   gAcesso = std::make_unique<TControleAcessoPrograma>();
   JanelasShell().Acesso = gAcesso.get();
   RegistrarJanela<TfrmRestore>();

@@ -17,6 +17,7 @@
 
 #include "fiscal/nfe/sefaz/ssl/dfe_openssl.h"
 #include "fiscal/nfe/sefaz/ssl/dfe_win_crypt.h"
+#include "fiscal/nfe/sefaz/ssl/dfe_xml_sign_libxml2.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/validator.h"
@@ -366,6 +367,65 @@ bool TDFeSSLXmlSignClass::VerificarAssinatura(const std::string&, std::string&, 
   throw EDAZoDFeException("\"ValidarAssinatura\" não suportado em: " + ClassName());
 }
 
+std::string TDFeSSLXmlSignClass::InserirModeloAssinatura(const std::string& ConteudoXML, bool AddX509Data,
+                                                         const std::string& docElement,
+                                                         const std::string& IdSignature,
+                                                         const std::string& IdAttr) const {
+  const std::string uri = ExtrairURI(ConteudoXML, docElement, IdAttr);
+  const std::string fim = "</" + docElement + ">";
+  const int p = UltimaPosicao(fim, ConteudoXML);
+  if (p <= 0) throw EDAZoDFeException("Não encontrei final do elemento: " + fim);
+  std::string resultado = ConteudoXML;
+  resultado.insert(static_cast<size_t>(p - 1), MontarAssinaturaXML(uri, AddX509Data, IdSignature, fpDFeSSL.SSLDgst));
+  return resultado;
+}
+
+std::string TDFeSSLXmlSignClass::AjustarXMLAssinado(const std::string& ConteudoXML,
+                                                    const std::string& X509Certificado) {
+  std::string xml = ConteudoXML;
+  if (!XMLDeclaradoUTF8(xml)) xml = RemoverDeclaracaoXML(xml);
+  std::erase(xml, '\n');
+  std::erase(xml, '\r');
+  const size_t p = xml.rfind("<SignatureValue>");
+  if (p == std::string::npos) return xml;
+  auto trocarConteudo = [&](const std::string& abre, const std::string& fecha, const std::string& conteudo) {
+    const size_t i = xml.find(abre, p);
+    const size_t f = xml.rfind(fecha);
+    if (i == std::string::npos || f == std::string::npos || f < i + abre.size()) return false;
+    xml.replace(i + abre.size(), f - i - abre.size(), conteudo);
+    return true;
+  };
+  if (!X509Certificado.empty()) {
+    const std::string cert = "<X509Certificate>" + X509Certificado + "</X509Certificate>";
+    if (!trocarConteudo("<X509Data>", "</X509Data>", cert))
+      trocarConteudo("<KeyInfo>", "</KeyInfo>", "<X509Data>" + cert + "</X509Data>");
+  } else {
+    const size_t i = xml.find("<X509Certificate>", p);
+    const size_t u = xml.rfind("<X509Certificate>");
+    if (i != std::string::npos && u > i) xml.erase(i, u - i);
+  }
+  const size_t inicio = xml.rfind("<SignatureValue>");
+  const size_t fim = xml.find("</KeyInfo>", inicio);
+  if (fim != std::string::npos) {
+    std::string trecho = xml.substr(inicio, fim - inicio);
+    std::erase(trecho, ' ');
+    xml.replace(inicio, fim - inicio, trecho);
+  }
+  return xml;
+}
+
+TSSLDgst TDFeSSLXmlSignClass::ObterAlgoritmoDigest(const std::string& ConteudoXML) {
+  std::string nome = TextoEntre(ConteudoXML, std::string("SignatureMethod Algorithm=\"") + kXMLDSigNamespace, "\"", false);
+  if (nome.empty())
+    nome = TextoEntre(ConteudoXML, "SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#", "\"", false);
+  for (char& c : nome) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (nome.empty()) throw EDAZoDFeException("Não foi possivel recuperar o \"Digest Algorithm\" do XML");
+  if (nome == "rsa-sha1") return dgstSHA1;
+  if (nome == "rsa-sha256") return dgstSHA256;
+  if (nome == "rsa-sha512") return dgstSHA512;
+  throw EDAZoDFeException("Digest Algorithm, \"" + nome + "\" não suportado");
+}
+
 // ---- TDFeSSL ----
 
 TDFeSSL::TDFeSSL() : fHttpSend(std::make_shared<std::mutex>()) { Clear(); }
@@ -458,11 +518,8 @@ void TDFeSSL::SetSSLXmlSignLib(TSSLXmlSignLib value) {
       throw EDAZoDFeException(
           "Suporte a \"xsMsXmlCapicom\" disponível apenas em MSWINDOWS, e sem a diretiva de compilação "
           "{$DEFINE DFE_SEM_CAPICOM}");
-    case xsNone:
-    case xsLibXml2:
-      // The libxml2 signer plugs in here; until then the base answers.
-      fSSLXmlSignClass = std::make_unique<TDFeSSLXmlSignClass>(*this);
-      break;
+    case xsNone: fSSLXmlSignClass = std::make_unique<TDFeSSLXmlSignClass>(*this); break;
+    case xsLibXml2: fSSLXmlSignClass = std::make_unique<TDFeSSLXmlSignLibXml2>(*this); break;
     default: throw EDAZoDFeException("SSLXmlSignLib inválido: " + std::to_string(static_cast<int>(value)));
   }
   fSSLXmlSignLib = value;

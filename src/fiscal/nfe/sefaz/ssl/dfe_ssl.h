@@ -193,6 +193,15 @@ class TDFeSSLXmlSignClass {
                                    const std::string& SelectionNamespaces, const std::string& IdSignature,
                                    const std::string& IdAttr);
 
+  // The empty signature template put right before the last closing tag of docElement.
+  std::string InserirModeloAssinatura(const std::string& ConteudoXML, bool AddX509Data, const std::string& docElement,
+                                      const std::string& IdSignature, const std::string& IdAttr) const;
+  // One line, a non-UTF-8 declaration removed, the certificate (when given) as the only X509Data content,
+  // no blanks from SignatureValue to KeyInfo's end.
+  static std::string AjustarXMLAssinado(const std::string& ConteudoXML, const std::string& X509Certificado);
+  // The digest of the document's SignatureMethod; raises when absent or not RSA with SHA-1, -256 or -512.
+  static TSSLDgst ObterAlgoritmoDigest(const std::string& ConteudoXML);
+
  protected:
   TDFeSSL& fpDFeSSL;
 };
