@@ -417,7 +417,11 @@ class TDAZoBALLibratek : public TDAZoBALClass {
     if (!ArqLOG.empty()) GravaLog("              UltimoPesoLido: " + PesoToStr(fpUltimoPesoLido) + " , Resposta: " + campo);
   }
   double InterpretarRepostaPeso(const AnsiString& r) override {
-    return Interpretar(r, AplicarSeparadores(Trim(Copy(r, PosIni, PosFim))));
+    try {
+      return Interpretar(r, AplicarSeparadores(Trim(Copy(r, PosIni, PosFim))));
+    } catch (const std::exception&) {
+      return -9;
+    }
   }
 
  private:
