@@ -496,7 +496,8 @@ class TDAZoBALMarte : public TDAZoBALClass {
   explicit TDAZoBALMarte(TDAZoComponent* o) : TDAZoBALClass(o) { fpModeloStr = "Marte"; }
   void SolicitarPeso() override {
     TDAZoBALClass::SolicitarPeso();
-    fpDevice->Limpar();
+    // The port's purge would also drop the ENQ not yet on the wire: only the input is emptied here.
+    if (const int pendentes = fpDevice->BytesParaLer(); pendentes > 0) fpDevice->LeString(1, pendentes);
     fpDevice->EnviaString("D05");
   }
 };
