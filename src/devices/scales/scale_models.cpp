@@ -542,6 +542,165 @@ class TDAZoBALLenkeLK2500 : public TDAZoBALClass {
   }
 };
 
+class TDAZoBALUrano : public TDAZoBALClass {
+ public:
+  explicit TDAZoBALUrano(TDAZoComponent* o) : TDAZoBALClass(o) { fpModeloStr = "Urano"; }
+  double InterpretarRepostaPeso(const AnsiString& r) override {
+    int a = Pos(':', r);
+    if (a == 0) a = Pos("N0", r);
+    const int b = Pos("PESO", r);
+    std::string campo;
+    if (b > 2 && r[static_cast<size_t>(b - 3)] == ' ')
+      campo = "I";
+    else if (Copy(r, a + 1, 1) == "-")
+      campo = "N";
+    else if (r.size() > 1)
+      campo = Copy(r, a + 2, Pos('g', r) - a - 3);
+    campo = Trim(campo);
+    if (campo.empty()) return 0;
+    return RegraNumero(campo, 1000, "IN");
+  }
+};
+
+class TDAZoBALDigitron : public TDAZoBALClass {
+ public:
+  TDAZoBALDigitron(TDAZoComponent* o, bool ul) : TDAZoBALClass(o), fUL(ul) {
+    fpModeloStr = ul ? "Digitron_UL" : "Digitron";
+  }
+  double InterpretarRepostaPeso(const AnsiString& r) override {
+    if (r.empty()) return -9;
+    std::string campo;
+    if (fUL) {
+      campo = r.substr(0, 8);
+      for (char c : {'D', 'E', 'F', '\x40'})
+        if (!campo.empty() && campo[0] == c) campo.erase(0, 1);
+    } else {
+      campo = r.substr(0, 10);
+      if (!campo.empty() && campo[0] == STX) campo.erase(0, 1);
+      campo = campo.substr(0, campo.find(ETX));
+    }
+    if (campo.empty()) return -9;
+    return RegraNumero(campo, 100, "INS", -9);
+  }
+
+ private:
+  bool fUL;
+};
+
+class TDAZoBALMicheletti : public TDAZoBALClass {
+ public:
+  explicit TDAZoBALMicheletti(TDAZoComponent* o) : TDAZoBALClass(o) { fpModeloStr = "Micheletti"; }
+  double InterpretarRepostaPeso(const AnsiString& r) override {
+    if (r.empty()) return 0;
+    double v = 0;
+    return LerDecimal(AplicarSeparadores(Trim(Copy(Copy(r, 1, 10), 4, 7))), v) ? v : 0;
+  }
+};
+
+class TDAZoBALAlfa : public TDAZoBALClass {
+ public:
+  explicit TDAZoBALAlfa(TDAZoComponent* o) : TDAZoBALClass(o) { fpModeloStr = "Alfa"; }
+  double InterpretarRepostaPeso(const AnsiString& r) override {
+    if (r.empty()) return 0;
+    const std::string campo = Copy(Copy(r, 1, 10), 5, 6);
+    if (campo.empty()) return 0;
+    const double v = RegraNumero(campo, 100, "", -99);
+    return v != -99 ? v : LetraStatus(r, "INS", 0);
+  }
+};
+
+// WT1000 and WT3000 ABS: a fixed-length frame after the first LF.
+class TDAZoBALWeightech : public TDAZoBALClass {
+ public:
+  TDAZoBALWeightech(TDAZoComponent* o, const char* nome, size_t tamanho, int pos)
+      : TDAZoBALClass(o), fTamanho(tamanho), fPos(pos) {
+    fpModeloStr = nome;
+  }
+  double InterpretarRepostaPeso(const AnsiString& r) override {
+    std::string t = r;
+    if (const size_t lf = t.find(LF); lf != std::string::npos) t = t.substr(lf + 1, fTamanho);
+    if (t.size() != fTamanho) return 0;
+    if (t[0] == '1') return -1;
+    double v = 0;
+    return LerDecimal(AplicarSeparadores(Copy(t, fPos, 7)), v) ? v : 0;
+  }
+
+ private:
+  size_t fTamanho;
+  int fPos;
+};
+
+class TDAZoBALMarelCG62XL : public TDAZoBALClass {
+ public:
+  explicit TDAZoBALMarelCG62XL(TDAZoComponent* o) : TDAZoBALClass(o) { fpModeloStr = "Marel"; }
+  double InterpretarRepostaPeso(const AnsiString& r) override {
+    if (r.empty()) return -9;
+    const int x = UltimaPos(STX, r);
+    if (x > 0) fpUltimaResposta = r.substr(static_cast<size_t>(x - 1));
+    const std::string campo = Trim(Copy(r, x + 14, 9));
+    return RegraNumero(campo, 1, "INS", -9);
+  }
+};
+
+class TDAZoBALToledo2090N : public TDAZoBALClass {
+ public:
+  explicit TDAZoBALToledo2090N(TDAZoComponent* o) : TDAZoBALClass(o) { fpModeloStr = "Toledo 2090N"; }
+  double InterpretarRepostaPeso(const AnsiString& r) override {
+    const int x = Pos(STX, r);
+    const std::string desde = x > 0 ? r.substr(static_cast<size_t>(x - 1)) : r;
+    fpUltimaResposta = desde.substr(0, desde.find(ETX));
+    const std::string peso = Trim(Copy(r, x + 4, 6)), tara = Trim(Copy(r, x + 10, 6));
+    if (peso.empty()) return 0;
+    const double p = RegraNumero(peso, 1000, "", -99);
+    double t = 0;
+    if (p == -99 || !LerDecimal(AplicarSeparadores(tara), t)) return 0;
+    const char st = r.size() >= 3 ? r[2] : ' ';
+    if (t <= 0) {
+      if (st == 'x') return -1;
+      if (st == 'r') return -2;
+      if (st == 's') return -10;
+      return p;
+    }
+    if (st == 'y') return -1;
+    if (st == 's') return 0;
+    return p;
+  }
+};
+
+class TDAZoBALLibratekWT3000IR : public TDAZoBALClass {
+ public:
+  explicit TDAZoBALLibratekWT3000IR(TDAZoComponent* o) : TDAZoBALClass(o) { fpModeloStr = "Libratek WT3000IR"; }
+  double InterpretarRepostaPeso(const AnsiString& r) override {
+    const std::string campo = AplicarSeparadores(Trim(r.substr(0, 19)));
+    const std::string ini = r.substr(0, 2);
+    double v = -9;
+    if (ini == "ST") {
+      if (!LerDecimal(Copy(campo, 8, 8), v)) v = -9;
+    } else if (ini == "OL") {
+      v = (fpUltimaResposta.size() >= 7 && fpUltimaResposta[6] == '-') ? -2 : -10;
+    } else if (ini == "US") {
+      v = -1;
+    }
+    fpUltimoPesoLido = v;
+    return v;
+  }
+};
+
+class TDAZoBALCapital : public TDAZoBALClass {
+ public:
+  explicit TDAZoBALCapital(TDAZoComponent* o) : TDAZoBALClass(o) { fpModeloStr = "Capital"; }
+  double InterpretarRepostaPeso(const AnsiString& r) override {
+    const int e = UltimaPos('E', r);
+    const std::string depois = r.substr(static_cast<size_t>(e));
+    const size_t cr = depois.find(CR);
+    std::string campo = cr != std::string::npos ? Copy(r, e + 1, static_cast<int>(e + 1 + cr) - e - 2) : depois;
+    campo = Trim(campo);
+    if (campo.empty()) return 0;
+    double v = 0;
+    return LerDecimal(AplicarSeparadores(campo), v) ? v : 0;
+  }
+};
+
 }  // namespace
 
 std::unique_ptr<TDAZoBALClass> CriarDriverBAL(TDAZoBALModelo modelo, TDAZoComponent* o) {
@@ -568,6 +727,17 @@ std::unique_ptr<TDAZoBALClass> CriarDriverBAL(TDAZoBALModelo modelo, TDAZoCompon
     case M::balMarte: return std::make_unique<TDAZoBALMarte>(o);
     case M::balPrecision: return std::make_unique<TDAZoBALPrecision>(o);
     case M::balLenkeLK2500: return std::make_unique<TDAZoBALLenkeLK2500>(o);
+    case M::balUrano: return std::make_unique<TDAZoBALUrano>(o);
+    case M::balDigitron: return std::make_unique<TDAZoBALDigitron>(o, false);
+    case M::balDigitron_UL: return std::make_unique<TDAZoBALDigitron>(o, true);
+    case M::balMicheletti: return std::make_unique<TDAZoBALMicheletti>(o);
+    case M::balAlfa: return std::make_unique<TDAZoBALAlfa>(o);
+    case M::balWeightechWT1000: return std::make_unique<TDAZoBALWeightech>(o, "Weightech WT1000", 25, 19);
+    case M::balWeightechWT3000_ABS: return std::make_unique<TDAZoBALWeightech>(o, "Weightech WT3000_ABS", 16, 8);
+    case M::balMarelCG62XL: return std::make_unique<TDAZoBALMarelCG62XL>(o);
+    case M::balToledo2090N: return std::make_unique<TDAZoBALToledo2090N>(o);
+    case M::balLibratekWT3000IR: return std::make_unique<TDAZoBALLibratekWT3000IR>(o);
+    case M::balCapital: return std::make_unique<TDAZoBALCapital>(o);
     default: return std::make_unique<TDAZoBALClass>(o);
   }
 }
