@@ -118,6 +118,34 @@ TEST_F(ScaleReading, UranoPopReadsOnceAfter600Ms) {
   EXPECT_EQ(requests_, "\x05");
 }
 
+TEST_F(ScaleReading, LucasTecNeedsTheLastThreeOfFourEqual) {
+  auto frame = [](const char* peso) {
+    return STX + " " + peso + " kg L 0.000 kg T " + peso + " kg B \r";
+  };
+  bal_->SetModelo(M::balLucasTec);
+  AnswerAfterRequests({frame("1.100") + frame("1.250") + frame("1.250") + frame("1.250")});
+  EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
+  requests_.clear();
+  AnswerAfterRequests({frame("1.250") + frame("1.250") + frame("1.260") + frame("1.250")});
+  EXPECT_DOUBLE_EQ(bal_->LePeso(2000), -1);
+  EXPECT_EQ(requests_, std::string(10, '\x05'));
+}
+
+TEST_F(ScaleReading, LibratekReadsWithoutAsking) {
+  bal_->SetModelo(M::balLibratek);
+  bal_->SetPosIni(7);
+  bal_->SetPosFim(9);
+  bal_->SetArqLOG((dir_ / "bal.log").string());
+  bal_->Ativar();
+  peer_.Write("ST,GS,001.250");
+  WaitForBytesAtProgram(13);
+  EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
+  EXPECT_EQ(peer_.ReadSome(50), "");
+  const auto log = devtest::ReadFile(dir_ / "bal.log");
+  EXPECT_NE(log.find("- "), std::string::npos);
+  EXPECT_NE(log.find(" , Resposta: 001"), std::string::npos) << log;
+}
+
 TEST_F(ScaleReading, SilenceOrAClosedPortReadsMinusNine) {
   bal_->SetArqLOG((dir_ / "bal.log").string());
   AnswerAfterRequests({""});
