@@ -4,6 +4,7 @@
 
 #include "devices/scales/scale.h"
 #include "fiscal/toolkit/format_settings.h"
+#include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/text.h"
 
@@ -329,7 +330,7 @@ class TDAZoBALRinnert : public TDAZoBALClass {
     if (!campo.empty() && campo.back() == ETX)
       campo.pop_back();
     else if (fMuller)
-      campo = ApenasDigitosTexto(campo);
+      campo = ApenasDigitos(campo);
     if (campo.empty()) return 0;
     double v = 0;
     if (LerDecimal(AplicarSeparadores(campo), v)) return v;
@@ -337,12 +338,6 @@ class TDAZoBALRinnert : public TDAZoBALClass {
   }
 
  private:
-  static std::string ApenasDigitosTexto(const std::string& s) {
-    std::string r;
-    for (char c : s)
-      if (c >= '0' && c <= '9') r += c;
-    return r;
-  }
   bool fMuller;
 };
 
