@@ -49,11 +49,12 @@ class ScaleReading : public ::testing::Test {
     bal_.reset();
     SetPastaDispositivos("");
   }
-  // Each pause of 200 ms (after a request) lets the scale answer with the next frame.
-  void AnswerAfterRequests(std::vector<std::string> frames, int pausa = 200) {
-    clock_.onSleep = [this, frames, pausa, i = size_t{0}](int ms) mutable {
+  // Each pause of 200 ms (after a request) collects the request of `pedido` bytes and lets the scale answer
+  // with the next frame.
+  void AnswerAfterRequests(std::vector<std::string> frames, int pausa = 200, size_t pedido = 1) {
+    clock_.onSleep = [this, frames, pausa, pedido, i = size_t{0}](int ms) mutable {
       if (ms != pausa) return;
-      requests_ += peer_.ReadSome(200);
+      if (pedido > 0) requests_ += peer_.Read(pedido);
       peer_.Write(frames[std::min(i, frames.size() - 1)]);
       ++i;
     };
@@ -96,7 +97,7 @@ TEST_F(ScaleReading, RequestsAsEachModelSendsThem) {
   for (const Caso& c : casos) {
     requests_.clear();
     bal_->SetModelo(c.modelo);
-    AnswerAfterRequests({"garbage"});
+    AnswerAfterRequests({"garbage"}, 200, c.pedido.size());
     bal_->LePeso(1000);
     EXPECT_EQ(requests_.substr(0, c.pedido.size()), c.pedido) << static_cast<int>(c.modelo);
   }
@@ -104,9 +105,9 @@ TEST_F(ScaleReading, RequestsAsEachModelSendsThem) {
 
 TEST_F(ScaleReading, SilentModelsStillPauseEachPass) {
   bal_->SetModelo(M::balPrecision);
-  AnswerAfterRequests({"A001250\r"});
+  AnswerAfterRequests({"A001250\r"}, 200, 0);
   EXPECT_DOUBLE_EQ(bal_->LePeso(1000), -1);
-  EXPECT_EQ(requests_, "");
+  EXPECT_EQ(peer_.ReadSome(50), "");
   EXPECT_EQ(clock_.Sleeps(), std::vector<int>(5, 200));
 }
 
