@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../transports/device_test_env.h"
+#include "devices/scales/scale.h"
+#include "devices/transports/serial_port.h"
+#include "fakes/pty_peer.h"
+#include "support/temp_dir.h"
+
+using devtest::TFakeClock;
+using fakes::TPtyPeer;
+using M = TDAZoBALModelo;
+
+namespace {
+
+class TManualTimer : public ITimerBAL {
+ public:
+  void SetOnTimer(std::function<void()> handler) override { fHandler = std::move(handler); }
+  bool Enabled() const override { return fEnabled; }
+  void SetEnabled(bool value) override { fEnabled = value; }
+  int Interval() const override { return fInterval; }
+  void SetInterval(int value) override { fInterval = value; }
+  // One tick, as the program's timer would give it while enabled.
+  void Tick() {
+    if (fEnabled && fHandler) fHandler();
+  }
+
+ private:
+  std::function<void()> fHandler;
+  bool fEnabled = false;
+  int fInterval = 100;
+};
+
+const std::string STX = "\x02", ETX = "\x03";
+
+// The scale on COM1, a pseudo-terminal whose far end the test plays.
+class ScaleReading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPastaDispositivos(dir_.Path().string());
+    std::filesystem::create_symlink(peer_.SlavePath(), dir_ / "ttyS0");
+    auto timer = std::make_unique<TManualTimer>();
+    timer_ = timer.get();
+    bal_ = std::make_unique<TDAZoBAL>(std::move(timer));
+  }
+  void TearDown() override {
+    bal_.reset();
+    SetPastaDispositivos("");
+  }
+  // Each pause of 200 ms (after a request) collects the request of `pedido` bytes and lets the scale answer
+  // with the next frame.
+  void AnswerAfterRequests(std::vector<std::string> frames, int pausa = 200, size_t pedido = 1) {
+    clock_.onSleep = [this, frames, pausa, pedido, i = size_t{0}](int ms) mutable {
+      if (ms != pausa) return;
+      if (pedido > 0) requests_ += peer_.Read(pedido);
+      peer_.Write(frames[std::min(i, frames.size() - 1)]);
+      ++i;
+    };
+  }
+  void WaitForBytesAtProgram(int n) {
+    for (int i = 0; i < 500 && peer_.PendingAtSlave() < n; ++i) peer_.ReadSome(5);
+  }
+  testsupport::TempDir dir_;
+  TPtyPeer peer_;
+  TFakeClock clock_;
+  TManualTimer* timer_ = nullptr;
+  std::unique_ptr<TDAZoBAL> bal_;
+  std::string requests_;
+};
+
+TEST_F(ScaleReading, UnstableScaleIsAskedUntilTheTimeRunsOut) {
+  bal_->SetModelo(M::balFilizola);
+  AnswerAfterRequests({STX + "I" + ETX});
+  EXPECT_DOUBLE_EQ(bal_->LePeso(2000), -1);
+  // Ten passes of 200 ms of clock time, each one request.
+  EXPECT_EQ(requests_, std::string(10, '\x05'));
+  EXPECT_FALSE(bal_->Ativo());
+}
+
+TEST_F(ScaleReading, FirstWeightEndsTheWaitAtOnce) {
+  bal_->SetModelo(M::balFilizola);
+  AnswerAfterRequests({STX + "001250" + ETX});
+  double evento = 0;
+  bal_->OnLePeso = [&](double peso, const AnsiString&) { evento = peso; };
+  EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
+  EXPECT_EQ(requests_, "\x05");
+  EXPECT_DOUBLE_EQ(evento, 1.25);
+}
+
+TEST_F(ScaleReading, RequestsAsEachModelSendsThem) {
+  struct Caso {
+    M modelo;
+    std::string pedido;
+  } casos[] = {{M::balMagna, "P"}, {M::balMagellan, "W"}, {M::balToledo2090, "\x05"}, {M::balMarte, "\x05" "D05"}};
+  for (const Caso& c : casos) {
+    requests_.clear();
+    bal_->SetModelo(c.modelo);
+    AnswerAfterRequests({"garbage"}, 200, c.pedido.size());
+    bal_->LePeso(1000);
+    EXPECT_EQ(requests_.substr(0, c.pedido.size()), c.pedido) << static_cast<int>(c.modelo);
+  }
+}
+
+TEST_F(ScaleReading, SilentModelsStillPauseEachPass) {
+  bal_->SetModelo(M::balPrecision);
+  AnswerAfterRequests({"A001250\r"}, 200, 0);
+  EXPECT_DOUBLE_EQ(bal_->LePeso(1000), -1);
+  EXPECT_EQ(peer_.ReadSome(50), "");
+  EXPECT_EQ(clock_.Sleeps(), std::vector<int>(5, 200));
+}
+
+TEST_F(ScaleReading, UranoPopReadsOnceAfter600Ms) {
+  bal_->SetModelo(M::balUranoPOP);
+  AnswerAfterRequests({"PESO L: 1,250 kg"}, 600);
+  EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
+  EXPECT_EQ(clock_.Sleeps(), std::vector<int>{600});
+  EXPECT_EQ(requests_, "\x05");
+}
+
+TEST_F(ScaleReading, LucasTecNeedsTheLastThreeOfFourEqual) {
+  auto frame = [](const char* peso) {
+    return STX + " " + peso + " kg L 0.000 kg T " + peso + " kg B \r";
+  };
+  bal_->SetModelo(M::balLucasTec);
+  AnswerAfterRequests({frame("1.100") + frame("1.250") + frame("1.250") + frame("1.250")});
+  EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
+  requests_.clear();
+  AnswerAfterRequests({frame("1.250") + frame("1.250") + frame("1.260") + frame("1.250")});
+  EXPECT_DOUBLE_EQ(bal_->LePeso(2000), -1);
+  EXPECT_EQ(requests_, std::string(10, '\x05'));
+}
+
+TEST_F(ScaleReading, LibratekReadsWithoutAsking) {
+  bal_->SetModelo(M::balLibratek);
+  bal_->SetPosIni(7);
+  bal_->SetPosFim(9);
+  bal_->SetArqLOG((dir_ / "bal.log").string());
+  bal_->Ativar();
+  peer_.Write("ST,GS,001.250");
+  WaitForBytesAtProgram(13);
+  EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
+  EXPECT_EQ(peer_.ReadSome(50), "");
+  const auto log = devtest::ReadFile(dir_ / "bal.log");
+  EXPECT_NE(log.find("- "), std::string::npos);
+  EXPECT_NE(log.find(" , Resposta: 001"), std::string::npos) << log;
+}
+
+TEST_F(ScaleReading, SilenceOrAClosedPortReadsMinusNine) {
+  bal_->SetArqLOG((dir_ / "bal.log").string());
+  AnswerAfterRequests({""});
+  bal_->SetPosIni(1);
+  bal_->SetPosFim(6);
+  EXPECT_DOUBLE_EQ(bal_->LePeso(300), -9);
+  const auto log = devtest::ReadFile(dir_ / "bal.log");
+  EXPECT_NE(log.find(std::string(80, '-')), std::string::npos);
+  EXPECT_NE(log.find("ATIVAR - "), std::string::npos);
+  EXPECT_NE(log.find(" - Modelo: Generica - Porta: COM1"), std::string::npos);
+  EXPECT_NE(log.find("         Device: "), std::string::npos);
+  EXPECT_NE(log.find(" TX -> [ENQ]"), std::string::npos);
+  EXPECT_NE(log.find("              UltimoPesoLido: -9 - Resposta: "), std::string::npos);
+}
+
+TEST_F(ScaleReading, ModelCannotChangeWhileActive) {
+  bal_->SetModelo(M::balToledo);
+  bal_->Ativar();
+  try {
+    bal_->SetModelo(M::balFilizola);
+    FAIL();
+  } catch (const EDAZoException& e) {
+    EXPECT_STREQ(e.what(), "Não é possível mudar o Modelo com DAZoBAL Ativo");
+  }
+  EXPECT_EQ(bal_->ModeloStr(), "Toledo");
+}
+
+TEST_F(ScaleReading, MonitorPicksUpWhatTheScaleSendsWithoutAsking) {
+  bal_->SetModelo(M::balFilizola);
+  bal_->SetMonitorarBalanca(true);
+  EXPECT_FALSE(timer_->Enabled());
+  bal_->Ativar();
+  EXPECT_TRUE(timer_->Enabled());
+  std::vector<double> pesos;
+  bal_->OnLePeso = [&](double peso, const AnsiString&) { pesos.push_back(peso); };
+  timer_->Tick();  // nothing waiting: no reading
+  EXPECT_TRUE(pesos.empty());
+  peer_.Write(STX + "001250" + ETX);
+  WaitForBytesAtProgram(8);
+  timer_->Tick();
+  EXPECT_EQ(pesos, std::vector<double>{1.25});
+  EXPECT_TRUE(timer_->Enabled());
+  EXPECT_EQ(peer_.ReadSome(50), "");
+}
+
+TEST_F(ScaleReading, ReadingOnDemandSuspendsAndRestoresMonitoring) {
+  bal_->SetModelo(M::balFilizola);
+  bal_->SetMonitorarBalanca(true);
+  bal_->Ativar();
+  bool monitorando = true;
+  clock_.onSleep = [&](int) {
+    monitorando = timer_->Enabled();
+    peer_.Write(STX + "001250" + ETX);
+  };
+  EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
+  EXPECT_FALSE(monitorando);
+  EXPECT_TRUE(bal_->Ativo());
+  EXPECT_TRUE(bal_->MonitorarBalanca());
+  EXPECT_TRUE(timer_->Enabled());
+}
+
+TEST_F(ScaleReading, FailedActivationRestoresTheState) {
+  bal_->SetPorta("COM7");  // no such node
+  bal_->SetMonitorarBalanca(true);
+  EXPECT_THROW(bal_->LePeso(1000), std::exception);
+  EXPECT_FALSE(bal_->Ativo());
+  EXPECT_TRUE(bal_->MonitorarBalanca());
+  EXPECT_FALSE(timer_->Enabled());
+}
+
+}  // namespace
