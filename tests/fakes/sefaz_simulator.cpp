@@ -142,9 +142,15 @@ bool KeyDigitValid(const std::string& key) {
 
 std::string SoapAnswer(const std::string& wsdl, const std::string& result, bool escaped) {
   const std::string content = escaped ? Escape(result) : result;
+  // Distribution answers in its operation's response element, the others in nfeResultMsg.
+  const bool distribution = wsdl == "NFeDistribuicaoDFe";
+  const std::string open = distribution ? "<nfeDistDFeInteresseResponse xmlns=\"" + std::string(kNfeNs) + "/wsdl/" +
+                                              wsdl + "\"><nfeDistDFeInteresseResult>"
+                                        : "<nfeResultMsg xmlns=\"" + std::string(kNfeNs) + "/wsdl/" + wsdl + "\">";
+  const std::string close =
+      distribution ? "</nfeDistDFeInteresseResult></nfeDistDFeInteresseResponse>" : "</nfeResultMsg>";
   return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"") + kSoap12Ns +
-         "\"><soap:Body><nfeResultMsg xmlns=\"" + kNfeNs + "/wsdl/" + wsdl + "\">" + content +
-         "</nfeResultMsg></soap:Body></soap:Envelope>";
+         "\"><soap:Body>" + open + content + close + "</soap:Body></soap:Envelope>";
 }
 
 std::string SoapFault(const std::string& text) {
@@ -161,6 +167,7 @@ std::string Reason(int cStat) {
   switch (cStat) {
     case 102: return "Inutilização de número homologado";
     case 107: return "Serviço em Operação";
+    case 137: return "Nenhum documento localizado";
     case 108: return "Serviço Paralisado Momentaneamente (curto prazo)";
     case 109: return "Serviço Paralisado sem Previsão";
     case 215: return "Rejeição: Falha no schema XML";
@@ -415,7 +422,23 @@ std::string TSefazSimulator::Answer(const std::string& serviceKey, TSefazRequest
   if (expected == "consStatServ") return Status(message.get(), rejection ? rejection : script);
   if (expected == "consSitNFe") return Consult(message.get(), rejection ? rejection : script);
   if (expected == "inutNFe") return Voiding(message.get(), seen.dataMessage, rejection ? rejection : script);
+  if (expected == "distDFeInt") return Distribution(message.get(), rejection ? rejection : script);
   return Status(message.get(), TSefazScript{215, Reason(215), "", ""});
+}
+
+std::string TSefazSimulator::Distribution(void* doc, const std::optional<TSefazScript>& script) {
+  xmlNode* root = xmlDocGetRootElement(static_cast<xmlDoc*>(doc));
+  std::string tpAmb = Field(root, "tpAmb");
+  if (tpAmb != "1" && tpAmb != "2") tpAmb = "2";
+  // NSUs stay texts of 15 digits: values above 2^31 must come back unchanged.
+  std::string nsu = Field(root, "ultNSU");
+  if (nsu.empty()) nsu = Field(root, "NSU");
+  if (nsu.size() != 15 || nsu.find_first_not_of("0123456789") != std::string::npos) nsu = std::string(15, '0');
+  const int cStat = script && script->cStat ? script->cStat : 137;
+  const std::string motivo = script && !script->xMotivo.empty() ? script->xMotivo : Reason(cStat);
+  return std::string("<retDistDFeInt xmlns=\"") + kNfeNs + "\" versao=\"1.01\">" + Tag("tpAmb", tpAmb) +
+         Tag("verAplic", kVerAplic) + Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) +
+         Tag("dhResp", Now()) + Tag("ultNSU", nsu) + Tag("maxNSU", nsu) + "</retDistDFeInt>";
 }
 
 std::string TSefazSimulator::Status(void* doc, const std::optional<TSefazScript>& script) {

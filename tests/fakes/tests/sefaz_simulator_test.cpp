@@ -253,6 +253,27 @@ TEST_F(SefazSimulatorTest, SignedVoidingIsHomologatedOnceAndRememberedAlteredOne
   EXPECT_TRUE(testsupport::ValidarSchema(ret, "retInutNFe_v4.00.xsd").empty()) << ret;
 }
 
+TEST_F(SefazSimulatorTest, DistributionWithoutDocumentsEchoesLargeNsusAsFifteenDigitTexts) {
+  const std::string request = std::string("<distDFeInt xmlns=\"") + kNfe + "\" versao=\"1.01\"><tpAmb>2</tpAmb>" +
+                              "<cUFAutor>35</cUFAutor><CNPJ>" + kCnpj +
+                              "</CNPJ><distNSU><ultNSU>000003000000000</ultNSU></distNSU></distDFeInt>";
+  const std::string wsdl = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeDistribuicaoDFe";
+  const std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope "
+                           "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>"
+                           "<nfeDistDFeInteresse xmlns=\"" + wsdl + "\"><nfeDadosMsg>" + request +
+                           "</nfeDadosMsg></nfeDistDFeInteresse></soap12:Body></soap12:Envelope>";
+  net::THttpResponse r = client_.Perform("POST", sim_.Url("NFe_AN_H", "NFeDistribuicaoDFe"),
+                                         {"Content-Type: application/soap+xml; charset=utf-8"}, body);
+  ASSERT_TRUE(r.Completed()) << r.errorText;
+  EXPECT_NE(r.body.find("<nfeDistDFeInteresseResponse xmlns=\"" + wsdl + "\"><nfeDistDFeInteresseResult>"),
+            std::string::npos);
+  const std::string ret = Extract(r.body, "retDistDFeInt");
+  EXPECT_TRUE(testsupport::ValidarSchema(ret, "retDistDFeInt_v1.01.xsd").empty()) << ret;
+  EXPECT_EQ(Between(ret, "cStat"), "137");
+  EXPECT_EQ(Between(ret, "ultNSU"), "000003000000000");
+  EXPECT_EQ(Between(ret, "maxNSU"), "000003000000000");
+}
+
 TEST_F(SefazSimulatorTest, FaultModesGiveTheirBytesOrBehaviour) {
   sim_.Fault(TSefazFault::EscapedResult);
   net::THttpResponse r = Post("NfeStatusServico", "NFeStatusServico4", StatusRequest());
