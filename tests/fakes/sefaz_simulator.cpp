@@ -174,6 +174,7 @@ std::string Reason(int cStat) {
     case 217: return "Rejeição: NF-e não consta na base de dados da SEFAZ";
     case 236: return "Rejeição: Chave de Acesso com dígito verificador inválido";
     case 252: return "Rejeição: Ambiente informado diverge do Ambiente de recebimento";
+    case 259: return "Rejeição: CNPJ da consulta não cadastrado como contribuinte na UF";
     case 297: return "Rejeição: Assinatura difere do calculado";
     case 563: return "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização";
     default: return "Rejeição: código " + std::to_string(cStat);
@@ -411,7 +412,8 @@ std::string TSefazSimulator::Answer(const std::string& serviceKey, TSefazRequest
   TDoc message = Parse(seen.dataMessage);
   xmlNode* element = xmlDocGetRootElement(message.get());
   const std::string name = element ? reinterpret_cast<const char*>(element->name) : "";
-  const std::string schemaFile = name + "_v" + Attribute(element, "versao") + ".xsd";
+  // The registry's element is "ConsCad", its schema file "consCad".
+  const std::string schemaFile = (name == "ConsCad" ? "consCad" : name) + "_v" + Attribute(element, "versao") + ".xsd";
   const bool schemaOk = element && testsupport::ValidarSchema(seen.dataMessage, schemaFile).empty();
   const TServiceInfo* info = FindService(serviceKey);
   wsdl = info->wsdl;
@@ -422,8 +424,23 @@ std::string TSefazSimulator::Answer(const std::string& serviceKey, TSefazRequest
   if (expected == "consStatServ") return Status(message.get(), rejection ? rejection : script);
   if (expected == "consSitNFe") return Consult(message.get(), rejection ? rejection : script);
   if (expected == "inutNFe") return Voiding(message.get(), seen.dataMessage, rejection ? rejection : script);
+  if (expected == "ConsCad") return Registry(message.get(), rejection ? rejection : script);
   if (expected == "distDFeInt") return Distribution(message.get(), rejection ? rejection : script);
   return Status(message.get(), TSefazScript{215, Reason(215), "", ""});
+}
+
+std::string TSefazSimulator::Registry(void* doc, const std::optional<TSefazScript>& script) {
+  xmlNode* root = xmlDocGetRootElement(static_cast<xmlDoc*>(doc));
+  std::string uf = Field(root, "UF");
+  if (uf.size() != 2) uf = "SP";
+  // The asked document is echoed only in a form the answer's layout allows.
+  std::string cnpj = Field(root, "CNPJ");
+  if (cnpj.size() != 14 || cnpj.find_first_not_of("0123456789") != std::string::npos) cnpj.clear();
+  const int cStat = script && script->cStat ? script->cStat : 259;
+  const std::string motivo = script && !script->xMotivo.empty() ? script->xMotivo : Reason(cStat);
+  return std::string("<retConsCad xmlns=\"") + kNfeNs + "\" versao=\"2.00\"><infCons>" + Tag("verAplic", kVerAplic) +
+         Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) + Tag("UF", uf) + Tag("CNPJ", cnpj) +
+         Tag("dhCons", Now()) + Tag("cUF", std::to_string(options_.cUF)) + "</infCons></retConsCad>";
 }
 
 std::string TSefazSimulator::Distribution(void* doc, const std::optional<TSefazScript>& script) {

@@ -89,6 +89,7 @@ class TSefazSimulator {
   std::string Status(void* doc, const std::optional<TSefazScript>& script);
   std::string Consult(void* doc, const std::optional<TSefazScript>& script);
   std::string Voiding(void* doc, const std::string& message, const std::optional<TSefazScript>& script);
+  std::string Registry(void* doc, const std::optional<TSefazScript>& script);
   std::string Distribution(void* doc, const std::optional<TSefazScript>& script);
   bool SignatureValid(const std::string& xml, const std::string& idElement) const;
   std::string Now() const;

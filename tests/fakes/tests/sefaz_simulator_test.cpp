@@ -253,6 +253,16 @@ TEST_F(SefazSimulatorTest, SignedVoidingIsHomologatedOnceAndRememberedAlteredOne
   EXPECT_TRUE(testsupport::ValidarSchema(ret, "retInutNFe_v4.00.xsd").empty()) << ret;
 }
 
+TEST_F(SefazSimulatorTest, RegistryOfAnUnknownTaxpayerAnswers259InItsLayout) {
+  const std::string request = std::string("<ConsCad xmlns=\"") + kNfe + "\" versao=\"2.00\"><infCons>" +
+                              "<xServ>CONS-CAD</xServ><UF>SP</UF><CNPJ>" + kCnpj + "</CNPJ></infCons></ConsCad>";
+  net::THttpResponse r = Post("NfeConsultaCadastro", "CadConsultaCadastro4", request);
+  const std::string ret = Extract(r.body, "retConsCad");
+  EXPECT_TRUE(testsupport::ValidarSchema(ret, "retConsCad_v2.00.xsd").empty()) << ret;
+  EXPECT_EQ(Between(ret, "cStat"), "259");
+  EXPECT_EQ(Between(ret, "CNPJ"), kCnpj);
+}
+
 TEST_F(SefazSimulatorTest, DistributionWithoutDocumentsEchoesLargeNsusAsFifteenDigitTexts) {
   const std::string request = std::string("<distDFeInt xmlns=\"") + kNfe + "\" versao=\"1.01\"><tpAmb>2</tpAmb>" +
                               "<cUFAutor>35</cUFAutor><CNPJ>" + kCnpj +
