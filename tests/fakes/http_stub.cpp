@@ -138,7 +138,8 @@ THttpStub::THttpStub(TStubOptions options) : options_(std::move(options)) {
     }
     if (options_.requireClientCert) {
       SSL_CTX_load_verify_locations(ctx, caFile_.c_str(), nullptr);
-      SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+      SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT,
+                         options_.anyClientCert ? +[](int, X509_STORE_CTX*) { return 1; } : nullptr);
       // Without a session context a client resuming its session is refused with an internal error.
       static const unsigned char kContexto[] = "velmora-http-stub";
       SSL_CTX_set_session_id_context(ctx, kContexto, sizeof kContexto - 1);

@@ -46,6 +46,8 @@ struct TStubResponse {
 struct TStubOptions {
   bool tls = false;
   bool requireClientCert = false;
+  // With requireClientCert: any certificate shown is accepted, whoever issued it.
+  bool anyClientCert = false;
   // Names on the server certificate.
   std::vector<std::string> ipAddresses = {"127.0.0.1"};
   std::vector<std::string> dnsNames;
