@@ -1,5 +1,6 @@
 #include "entities/movimentacao_blo.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -226,7 +227,8 @@ void TMovimentacaoBlo::Gravar(TReturnBoolean& result) {
     }
 
     TItensGradeBlo grades(conector);
-    blo_sql::TKeyDrawer chavesItens(conector, "itens");
+    // The items' keys in one draw: a round trip per item cost as much as the inserts themselves.
+    blo_sql::TKeyDrawer chavesItens(conector, "itens", std::max<int>(1, r.Itens()->Count()));
     TInsercao itens(conector, "itens");
     for (TItemMovimentacaoDto* item : *r.Itens()) {
       const TItemMovimentacaoDto& i = *item;

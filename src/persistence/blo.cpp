@@ -106,21 +106,32 @@ void CheckColumnName(const std::string& name) {
 
 namespace {
 
-std::string KeyQuery(const std::string& tabela) {
+std::string KeyQuery(const std::string& tabela, int bloco) {
   if (!IsIdentifier(tabela)) throw EParamError("Nome de tabela inválido: " + tabela);
-  return "SELECT getId(\"" + tabela + "\") AS id";
+  if (bloco < 1) throw EParamError("Bloco de chaves inválido: " + std::to_string(bloco));
+  if (bloco == 1) return "SELECT getId(\"" + tabela + "\") AS id";
+  return "SELECT getIdBloco(\"" + tabela + "\", :qtde) AS id, getIdPasso() AS passo";
 }
 
 }  // namespace
 
-TKeyDrawer::TKeyDrawer(db::TConnection& conector, const std::string& tabela) : query_(conector, KeyQuery(tabela)) {}
+TKeyDrawer::TKeyDrawer(db::TConnection& conector, const std::string& tabela, int bloco)
+    : query_(conector, KeyQuery(tabela, bloco)), bloco_(bloco) {}
 
 int64_t TKeyDrawer::Next() {
-  query_.Open();
-  if (query_.Eof() || query_.FieldByName("id").IsNull())
-    throw Exception("Não foi possível obter a chave do novo registro.");
-  const int64_t id = query_.FieldByName("id").AsInt64();
-  query_.Close();
+  if (restantes_ == 0) {
+    if (bloco_ > 1) query_.ParamByName("qtde") = Variant(static_cast<int32_t>(bloco_));
+    query_.Open();
+    if (query_.Eof() || query_.FieldByName("id").IsNull())
+      throw Exception("Não foi possível obter a chave do novo registro.");
+    proxima_ = query_.FieldByName("id").AsInt64();
+    passo_ = bloco_ > 1 ? query_.FieldByName("passo").AsInt64() : 1;
+    query_.Close();
+    restantes_ = bloco_;
+  }
+  const int64_t id = proxima_;
+  proxima_ += passo_;
+  --restantes_;
   return id;
 }
 

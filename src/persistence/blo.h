@@ -43,14 +43,20 @@ std::vector<std::string> DefaultSelect(const TDto& prototype);
 // its own counter behind the caller's back.
 int64_t ProximaChave(db::TConnection& conector, const std::string& tabela);
 // Keys of one table drawn as ProximaChave does, through one statement prepared once (writers of many rows).
+// With a block above 1 the keys come from getIdBloco, that many per round trip; keys of a block left unused
+// are skipped, as any drawn key.
 class TKeyDrawer {
  public:
-  // EParamError when the table name is no plain identifier.
-  TKeyDrawer(db::TConnection& conector, const std::string& tabela);
+  // EParamError when the table name is no plain identifier or the block is below 1.
+  TKeyDrawer(db::TConnection& conector, const std::string& tabela, int bloco = 1);
   int64_t Next();
 
  private:
   db::TQuery query_;
+  int bloco_;
+  int restantes_ = 0;
+  int64_t proxima_ = 0;
+  int64_t passo_ = 1;
 };
 // A filter's column name: a plain identifier, or two joined by a dot ("pessoas.idPessoa"). Anything else (an
 // expression, a sub-query) raises EParamError "Nome de campo inválido: " and the name.

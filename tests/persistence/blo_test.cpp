@@ -163,6 +163,23 @@ TEST_F(BloTest, ANullKeyFromGetIdFailsTheInsert) {
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM sem_contador"), 0);
 }
 
+// A block drawer makes one draw per block: its keys follow at this server's step, the next block starts past
+// them, and single draws in between never meet them.
+TEST_F(BloTest, ABlockDrawerHandsOutItsBlockAndThenDrawsTheNext) {
+  Conn().ExecDirect("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '3')");
+  blo_sql::TKeyDrawer bloco(Conn(), "pessoas", 3);
+  std::vector<int64_t> chaves;
+  chaves.push_back(bloco.Next());
+  const int64_t avulsa = blo_sql::ProximaChave(Conn(), "pessoas");  // drawn while the block is being used
+  for (int i = 0; i < 4; ++i) chaves.push_back(bloco.Next());
+  EXPECT_EQ(chaves, (std::vector<int64_t>{2, 5, 8, 14, 17}));
+  EXPECT_EQ(avulsa, 11);
+  EXPECT_EQ(blo_sql::ProximaChave(Conn(), "pessoas"), 23);  // the second block's third key is taken too
+  EXPECT_THROW(blo_sql::TKeyDrawer(Conn(), "pessoas", 0), EParamError);
+  blo_sql::TKeyDrawer semContador(Conn(), "configuracoes", 5);
+  EXPECT_THROW(semContador.Next(), Exception);
+}
+
 TEST_F(BloTest, AFailedInsertReportsTheServerAndKeepsTheDrawnKey) {
   TPessoasDto dto;
   dto.RazaoSocial->SetValue(std::string(46, 'x'));  // the column holds 45

@@ -8,7 +8,7 @@
 namespace {
 
 // Bumping the body of getId means raising this marker.
-const char* const kVersaoGetId = "4";
+const char* const kVersaoGetId = "5";
 
 std::string DobrarBarras(const std::string& valor) {
   std::string out;
@@ -26,9 +26,11 @@ struct TSemente {
 };
 
 // The opening of a key function: its signature, this server's class and the table's counter in `_id`.
-TLinhasSQL InicioFuncaoChave(const std::string& nome, const std::string& contador) {
+TLinhasSQL InicioFuncaoChave(const std::string& nome, const std::string& contador,
+                              const std::string& maisParametros = "") {
   return {
-      "CREATE FUNCTION `:schema`.`" + nome + "`(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC",
+      "CREATE FUNCTION `:schema`.`" + nome + "`(_tabela varchar(100)" + maisParametros +
+          ") RETURNS bigint(20) DETERMINISTIC",
       "BEGIN",
       "  declare _idServ tinyint;",
       "  declare _qtdeServ tinyint;",
@@ -84,18 +86,33 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
   // one-row SELECT of its own: the counters' table stays locked until the statement naming getId ends.
   const std::string base = "greatest(proximo, _id)";
   TLinhasSQL& getId = e->AddSQLExecucao() = InicioFuncaoChave("getId", contador);
-  getId.insert(getId.end(), {
-      "  if _id is null then",
-      "    return null;",
-      "  end if;",
-      "  insert ignore into " + std::string(kTabelaContadoresGetId) + " (tabela, proximo) values (_tabela, 0);",
-      "  update " + std::string(kTabelaContadoresGetId),
-      "     set proximo = last_insert_id(" + base + " + if(_idServ is null or coalesce(_qtdeServ, 0) = 0, 0,",
-      "                   mod(mod(_idServ - " + base + ", _qtdeServ) + abs(_qtdeServ), abs(_qtdeServ)))) + 1",
-      "   where tabela = _tabela;",
-      "  RETURN last_insert_id();",
-      "END",
-  });
+  // The first key of the class at or above the base goes to last_insert_id; the counter moves past the keys taken.
+  auto sacar = [&base](TLinhasSQL& corpo, const std::string& condicao, const std::string& alemDaPrimeira) {
+    corpo.insert(corpo.end(), {
+        "  if " + condicao + " then",
+        "    return null;",
+        "  end if;",
+        "  insert ignore into " + std::string(kTabelaContadoresGetId) + " (tabela, proximo) values (_tabela, 0);",
+        "  update " + std::string(kTabelaContadoresGetId),
+        "     set proximo = last_insert_id(" + base + " + if(_idServ is null or coalesce(_qtdeServ, 0) = 0, 0,",
+        "                   mod(mod(_idServ - " + base + ", _qtdeServ) + abs(_qtdeServ), abs(_qtdeServ))))" +
+            alemDaPrimeira + " + 1",
+        "   where tabela = _tabela;",
+        "  RETURN last_insert_id();",
+        "END",
+    });
+  };
+  sacar(getId, "_id is null", "");
+  // A block of _qtde keys in one draw, for writers of many rows: the first key is the one getId would give,
+  // the others follow it at getId's step, and the counter moves past the last, so no other draw meets them.
+  const std::string passo = "if(_idServ is null or coalesce(_qtdeServ, 0) = 0, 1, abs(_qtdeServ))";
+  TLinhasSQL& passoFuncao = e->AddSQLExecucao() = InicioFuncaoChave(kFuncaoPassoChave, "", "");
+  passoFuncao.front() = "CREATE FUNCTION `:schema`.`" + std::string(kFuncaoPassoChave) +
+                        "`() RETURNS bigint(20) DETERMINISTIC";
+  passoFuncao.insert(passoFuncao.end(), {"  RETURN " + passo + ";", "END"});
+  TLinhasSQL& bloco = e->AddSQLExecucao() = InicioFuncaoChave(kFuncaoChaveBloco, contador, ", _qtde int");
+  sacar(bloco, "_id is null or _qtde is null or _qtde < 1",
+        " + (_qtde - 1) * " + std::string(kFuncaoPassoChave) + "()");
   // The keys of the rows the stock triggers write: the table's counter stepped into the class, reserving
   // nothing. A trigger that named getId would lock the counters' table for the whole statement that fires it,
   // and two stations would deadlock between that lock and the stock rows' locks.
@@ -139,6 +156,8 @@ std::unique_ptr<TTabela> DefinirTabelaConfiguracoes(const db::TConnection* conex
                           "apagar_getid", "1");
   apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`getId`");
   apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoChaveGatilho) + "`");
+  apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoChaveBloco) + "`");
+  apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoPassoChave) + "`");
   t->AddExtras(std::move(apagar));
 
   if (conexao) t->AddExtras(CriarExtrasGetId(*conexao));

@@ -14,6 +14,11 @@ class TConnection;
 inline constexpr const char* kTabelaContadoresGetId = "getid_contadores";
 // getId's companion for the rows the stock triggers write: the same keys, drawn without a reservation.
 inline constexpr const char* kFuncaoChaveGatilho = "getIdGatilho";
+// getId for a block of keys in one draw: getIdBloco(table, count) gives the first, the others follow at getId's
+// step; null when the table has no counter or the count is below 1.
+inline constexpr const char* kFuncaoChaveBloco = "getIdBloco";
+// The step between the keys of one block: this server's QTDESERV, or 1 without server classes.
+inline constexpr const char* kFuncaoPassoChave = "getIdPasso";
 // Settings and key allocation. Without a connection the creation of getId is left out.
 std::unique_ptr<TTabela> DefinirTabelaConfiguracoes(const db::TConnection* conexao, const std::string& pastaExecutavel);
 // One seed row, written only while its group and key are missing.

@@ -13,7 +13,18 @@ namespace {
 
 using schematest::Esquema;
 
-class Chaves : public Esquema {};
+class Chaves : public Esquema {
+ protected:
+  // One connection per station, waiting at most 10 s for a lock.
+  std::vector<std::unique_ptr<db::TConnection>> Estacoes(int quantas) {
+    std::vector<std::unique_ptr<db::TConnection>> conexoes;
+    for (int i = 0; i < quantas; ++i) {
+      conexoes.push_back(Connect());
+      conexoes.back()->ExecDirect("SET SESSION innodb_lock_wait_timeout = 10");
+    }
+    return conexoes;
+  }
+};
 
 TEST_F(Chaves, GetIdStepsTheCounterIntoThisServersClass) {
   Rodar(false);
@@ -61,19 +72,22 @@ TEST_F(Chaves, EveryExplodedComponentRowGetsItsOwnKey) {
 }
 
 TEST_F(Chaves, MarkerOtherThanTheCurrentRecreatesGetId) {
-  for (const char* anterior : {"2", "3"}) {
+  for (const char* anterior : {"2", "3", "4"}) {
     SCOPED_TRACE(anterior);
     Rodar(false);
-    // A database of an earlier body: no counter table yet.
+    // A database of an earlier body: no counter table nor block draws yet.
     Exec("DROP FUNCTION getId");
+    Exec("DROP FUNCTION getIdBloco");
+    Exec("DROP FUNCTION getIdPasso");
     Exec("DROP TABLE getid_contadores");
     Exec("CREATE FUNCTION getId(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC RETURN 42");
     Exec(std::string("UPDATE configuracoes SET valor = '") + anterior + "' WHERE chave = 'VERSAO_GETID'");
     Rodar(false);
-    EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "4");
+    EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "5");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM marcas"), "0");
     EXPECT_EQ(Valor("SELECT getId('marcas')"), "1");
     EXPECT_EQ(Valor("SELECT getId('marcas')"), "2");
+    EXPECT_EQ(Valor("SELECT getIdBloco('marcas', 2)"), "3");
   }
 }
 
@@ -133,11 +147,7 @@ TEST_F(Chaves, EightStationsDrawingAtOnceNeverShareAKey) {
   Exec("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '3')");
   Conn().Commit();
   constexpr int kEstacoes = 8, kRegistros = 500;
-  std::vector<std::unique_ptr<db::TConnection>> conexoes;
-  for (int i = 0; i < kEstacoes; ++i) {
-    conexoes.push_back(Connect());
-    conexoes.back()->ExecDirect("SET SESSION innodb_lock_wait_timeout = 10");
-  }
+  std::vector<std::unique_ptr<db::TConnection>> conexoes = Estacoes(kEstacoes);
   std::vector<std::string> falhas(kEstacoes);
   std::vector<std::thread> estacoes;
   for (int e = 0; e < kEstacoes; ++e) {
@@ -162,6 +172,53 @@ TEST_F(Chaves, EightStationsDrawingAtOnceNeverShareAKey) {
   for (int e = 0; e < kEstacoes; ++e) EXPECT_EQ(falhas[static_cast<size_t>(e)], "") << "station " << e;
   EXPECT_EQ(Valor("SELECT CONCAT_WS('|', COUNT(*), COUNT(DISTINCT idMarca), SUM((idMarca - 2) % 3 <> 0)) FROM marcas"),
             std::to_string(kEstacoes * kRegistros) + "|" + std::to_string(kEstacoes * kRegistros) + "|0");
+}
+
+// Writers of many rows draw blocks while other stations draw one key at a time; no key is handed out twice and
+// all stay in this server's class.
+TEST_F(Chaves, BlockDrawsNeverOverlapConcurrentDraws) {
+  Rodar(false);
+  Exec("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '3')");
+  EXPECT_EQ(Valor("SELECT CONCAT_WS(',', getIdBloco('marcas', 4), getIdPasso(), getId('marcas'))"), "2,3,14");
+  EXPECT_EQ(Valor("SELECT CONCAT_WS(',', IFNULL(getIdBloco('marcas', 0), 'null'), "
+                  "IFNULL(getIdBloco('configuracoes', 5), 'null'), getId('marcas'))"),
+            "null,null,17");
+  Exec("DELETE FROM getid_contadores");
+  Conn().Commit();
+  constexpr int kEstacoes = 6, kRodadas = 40, kBloco = 25;
+  std::vector<std::unique_ptr<db::TConnection>> conexoes = Estacoes(kEstacoes);
+  std::vector<std::string> falhas(kEstacoes);
+  std::vector<std::thread> estacoes;
+  for (int e = 0; e < kEstacoes; ++e) {
+    estacoes.emplace_back([&, e] {
+      db::TConnection& c = *conexoes[static_cast<size_t>(e)];
+      const bool blocos = e % 2 == 0;  // half draw blocks, half single keys
+      try {
+        db::TQuery sacar(c, blocos ? "SELECT getIdBloco(\"marcas\", :qtde) AS id, getIdPasso() AS passo"
+                                   : "SELECT getId(\"marcas\") AS id, 1 AS passo");
+        db::TQuery inserir(c, "INSERT INTO marcas (idMarca, descricao) VALUES (:id, :d)");
+        for (int r = 0; r < kRodadas; ++r) {
+          if (blocos) sacar.ParamByName("qtde") = static_cast<int32_t>(kBloco);
+          sacar.Open();
+          const int64_t primeira = sacar.FieldByName("id").AsInt64(), passo = sacar.FieldByName("passo").AsInt64();
+          sacar.Close();
+          for (int k = 0; k < (blocos ? kBloco : 1); ++k) {
+            inserir.ParamByName("id") = primeira + k * passo;
+            inserir.ParamByName("d") = "E" + std::to_string(e);
+            inserir.ExecSQL();
+          }
+          c.Commit();
+        }
+      } catch (const std::exception& erro) {
+        falhas[static_cast<size_t>(e)] = erro.what();
+      }
+    });
+  }
+  for (std::thread& t : estacoes) t.join();
+  for (int e = 0; e < kEstacoes; ++e) EXPECT_EQ(falhas[static_cast<size_t>(e)], "") << "station " << e;
+  const int total = kEstacoes / 2 * kRodadas * (kBloco + 1);
+  EXPECT_EQ(Valor("SELECT CONCAT_WS('|', COUNT(*), COUNT(DISTINCT idMarca), SUM((idMarca - 2) % 3 <> 0)) FROM marcas"),
+            std::to_string(total) + "|" + std::to_string(total) + "|0");
 }
 
 TEST(GetIdBuilder, ReadsTheCounterWhereTheServerKeepsIt) {
