@@ -440,19 +440,22 @@ TEST_F(TMovimentacaoColunasTest, TwoStationsNeverTakeTheSameNumber) {
     terminou = true;
   });
 
-  // Wait until the second station waits for a row lock held by the first.
+  // Wait until the second station runs its locking read of the range, which the first one holds. The test
+  // account has no PROCESS right, so the server's lock tables are out of reach; its own threads are not.
   std::unique_ptr<db::TConnection> observador = Connect();
   for (;;) {
     db::TQuery q(*observador,
-                 "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT' AND "
-                 "trx_mysql_thread_id = :id");
+                 "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :id AND COMMAND IN ('Query', 'Execute') AND "
+                 "INFO LIKE '%FOR UPDATE%'");
     q.ParamByName("id") = Variant(idConexao2);
     q.Open();
     if (q.Field(0).AsInt64() > 0 || terminou) break;
     observador->Rollback();
-    // The server refreshes its transaction list only when it was not read in the last tenth of a second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  // Give the locking read time to reach the lock it waits for.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(terminou) << "the second station did not wait for the first one's lock";
   Conn().Commit();
   outra.join();
   ASSERT_FALSE(segundo.HasError) << segundo.Mensage;
