@@ -103,6 +103,8 @@ void TConnection::RaiseError(std::string_view doing) {
 }
 
 void TConnection::RaiseError(int number, const char* sqlState, const char* message, std::string_view doing) {
+  // Both texts may belong to the handle, which the lost-connection handler can close: copy them first.
+  const std::string state = sqlState ? sqlState : "HY000";
   std::string text;
   if (number == CR_SERVER_GONE_ERROR || number == CR_SERVER_LOST) {
     lost_ = true;
@@ -115,7 +117,7 @@ void TConnection::RaiseError(int number, const char* sqlState, const char* messa
     text = message;
   }
   if (!doing.empty()) text = std::string(doing) + ": " + text;
-  throw EDatabaseError(number, sqlState ? sqlState : "HY000", text);
+  throw EDatabaseError(number, state, text);
 }
 
 void TConnection::CallLostHandler() {
