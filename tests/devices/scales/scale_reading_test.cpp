@@ -7,6 +7,7 @@
 #include "devices/scales/scale.h"
 #include "devices/transports/serial_port.h"
 #include "fakes/pty_peer.h"
+#include "fakes/scale_tcp_peer.h"
 #include "support/temp_dir.h"
 
 using devtest::TFakeClock;
@@ -215,6 +216,65 @@ TEST_F(ScaleReading, FailedActivationRestoresTheState) {
   EXPECT_FALSE(bal_->Ativo());
   EXPECT_TRUE(bal_->MonitorarBalanca());
   EXPECT_FALSE(timer_->Enabled());
+}
+
+// Ethernet scales: the same component over a TCP port, the scale a peer on loopback.
+TEST(ScaleOverTcp, EthernetProtocolsAnswerTheRequest) {
+  // Toledo's Ethernet frame: STX, "02", the weight at the sixth place after STX, ETX at the sixtieth.
+  const std::string eth = STX + "02" + "xxx" + "001250" + std::string(48, ' ') + ETX + "tail";
+  struct Caso {
+    M modelo;
+    std::string frame;
+    double esperado;
+    std::string resultado;  // the end of the result log line
+    size_t pedidos;
+  } casos[] = {
+      {M::balToledo, eth, 1.25, " - Resposta: [STX]02xxx001250" + std::string(48, ' ') + " - Protocolo: Protocolo Eth", 1},
+      {M::balToledo, STX + "1,250kg\r", 1.25, " - Resposta: [STX]1,250kg[CR] - Protocolo: Protocolo C", 1},
+      {M::balWeightechWT27R_ETH, "ST,kg,GS 01.250", 1.25, " - Resposta: ST,kg,GS 01.250", 1},
+      {M::balWeightechWT27R_ETH, "ST,lb,GS 999999", -10, " - Resposta: ST,lb,GS 999999", 1},
+      // Unstable: asked again each 200 ms pass until the 2 s are over.
+      {M::balWeightechWT27R_ETH, "I", -1, " - Resposta: I", 10},
+  };
+  for (const Caso& c : casos) {
+    testsupport::TempDir dir;
+    fakes::TScaleTcpPeer peer("\x05", {c.frame});
+    TFakeClock clock;
+    TDAZoBAL bal(std::make_unique<TManualTimer>());
+    bal.SetModelo(c.modelo);
+    bal.SetPorta(peer.PortString());
+    bal.SetArqLOG((dir / "bal.log").string());
+    EXPECT_DOUBLE_EQ(bal.LePeso(2000), c.esperado) << c.frame;
+    EXPECT_EQ(peer.Received(), std::string(c.pedidos, '\x05')) << c.frame;
+    EXPECT_FALSE(bal.Ativo());
+    const std::string log = devtest::ReadFile(dir / "bal.log");
+    const size_t inicio = log.rfind("              UltimoPesoLido: ");
+    ASSERT_NE(inicio, std::string::npos) << log;
+    const std::string resultado = log.substr(inicio, log.find_first_of("\r\n", inicio) - inicio);
+    EXPECT_TRUE(resultado.ends_with(c.resultado)) << resultado;
+  }
+}
+
+TEST(ScaleOverTcp, MonitorPicksUpWhatTheScaleTransmits) {
+  fakes::TScaleTcpPeer peer("", {});
+  auto timer = std::make_unique<TManualTimer>();
+  TManualTimer* t = timer.get();
+  TDAZoBAL bal(std::move(timer));
+  bal.SetModelo(M::balWeightechWT27R_ETH);
+  bal.SetPorta(peer.PortString());
+  bal.SetMonitorarBalanca(true);
+  bal.Ativar();
+  std::vector<double> pesos;
+  bal.OnLePeso = [&](double peso, const AnsiString&) { pesos.push_back(peso); };
+  t->Tick();  // nothing waiting yet
+  EXPECT_TRUE(pesos.empty());
+  peer.Send("ST,kg,GS 02.500");
+  for (int i = 0; i < 500 && bal.Device().BytesParaLer() < 15; ++i) Sleep(10);
+  t->Tick();
+  EXPECT_EQ(pesos, std::vector<double>{2.5});
+  EXPECT_TRUE(t->Enabled());
+  EXPECT_EQ(peer.Received(), "");
+  bal.Desativar();
 }
 
 }  // namespace
