@@ -34,7 +34,7 @@ class TManualTimer : public ITimerBAL {
   int fInterval = 100;
 };
 
-const std::string STX = "\x02", ETX = "\x03";
+const std::string STX = "\x02", ETX = "\x03", CR = "\r";
 
 // The scale on COM1, a pseudo-terminal whose far end the test plays.
 class ScaleReading : public ::testing::Test {
@@ -110,6 +110,47 @@ TEST_F(ScaleReading, SilentModelsStillPauseEachPass) {
   EXPECT_DOUBLE_EQ(bal_->LePeso(1000), -1);
   EXPECT_EQ(peer_.ReadSome(50), "");
   EXPECT_EQ(clock_.Sleeps(), std::vector<int>(5, 200));
+}
+
+TEST_F(ScaleReading, StaleBytesAreDroppedBeforeTheRequestExceptByToledo2090) {
+  struct Caso {
+    M modelo;
+    std::string antigo, resposta;
+    double esperado;
+  } casos[] = {
+      // The unstable frame left from before is emptied away; the answer to the request is read.
+      {M::balFilizola, STX + "I" + ETX, STX + "001250" + ETX, 1.25},
+      // Toledo 2090 reads its weight from the second line, so the line waiting before the request must stay.
+      {M::balToledo2090, "header\r", STX + "0x" + "0" + "0001250" + "abcde", 1.25},
+  };
+  for (const Caso& c : casos) {
+    requests_.clear();
+    bal_->SetModelo(c.modelo);
+    bal_->Ativar();
+    peer_.Write(c.antigo);
+    WaitForBytesAtProgram(static_cast<int>(c.antigo.size()));
+    AnswerAfterRequests({c.resposta});
+    EXPECT_DOUBLE_EQ(bal_->LePeso(2000), c.esperado) << static_cast<int>(c.modelo);
+    EXPECT_EQ(requests_, "\x05");
+    bal_->Desativar();
+  }
+}
+
+TEST_F(ScaleReading, ModelsThatNeverAsk) {
+  // Lider sends by itself and is read without a pause.
+  bal_->SetModelo(M::balLider);
+  bal_->Ativar();
+  peer_.Write("\x01" "001.250E" + STX);
+  WaitForBytesAtProgram(10);
+  EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
+  EXPECT_TRUE(clock_.Sleeps().empty());
+  bal_->Desativar();
+  // Lenke's request is silent, yet each pass pauses 200 ms.
+  bal_->SetModelo(M::balLenkeLK2500);
+  AnswerAfterRequests({STX + "01.250 GS" + CR}, 200, 0);
+  EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
+  EXPECT_EQ(clock_.Sleeps(), std::vector<int>{200});
+  EXPECT_EQ(peer_.ReadSome(50), "");
 }
 
 TEST_F(ScaleReading, UranoPopReadsOnceAfter600Ms) {
