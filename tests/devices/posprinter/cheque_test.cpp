@@ -138,6 +138,14 @@ TEST_F(ChequePrinting, BankWithoutLayoutPrintsWithTheDefaultBanksWithoutWaiting)
   EXPECT_TRUE(operacoes_.empty());
 }
 
+TEST_F(ChequePrinting, UnreadableBandKeepsTheBankAsked) {
+  peer_.Answer(B({0x10, 0x04, 0x05}), Slip(true, true));
+  Banda("=0012345");
+  impressora_.ImprimirCheque(1, 5, EncodeDate(2026, 1, 2), "A", "B", "C", true, 5);
+  EXPECT_NE(Recebido(kFimPagina).find(kPagina + Campo(627, 186, "#5,00#")), std::string::npos);
+  for (const std::string& l : log_) EXPECT_EQ(l.find("lido do CMC7"), std::string::npos) << l;
+}
+
 TEST_F(ChequePrinting, NoChequeInsertedPrintsNothing) {
   peer_.Answer(B({0x10, 0x04, 0x05}), Slip(false, false));
   peer_.Answer(B({0x10, 0x04, 0x08, 0x01}), Slip(false, false));
