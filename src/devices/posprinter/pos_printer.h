@@ -277,7 +277,8 @@ class TDAZoPosPrinter : public TDAZoComponent {
   std::string LeituraCheque();
 
  private:
-  // True when the cheque is in place; false at once without a readable cheque station or a waiting slip.
+  // True when the cheque is in place; false at once without a readable cheque station or a waiting slip, and
+  // false, as cancelled, when the printer stops answering.
   bool AguardarCheque(TDAZoPosOperacaoCheque Operacao);
   void LerCapacidadesPendentes();
   AnsiString ComandoPaginaCheque();

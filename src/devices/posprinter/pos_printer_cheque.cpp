@@ -68,6 +68,8 @@ bool TDAZoPosPrinter::AguardarCheque(TDAZoPosOperacaoCheque Operacao) {
     if (cancelar) break;
     status.clear();
     fPosPrinter->LerStatus(status);
+    // A printer that stopped answering would hold the wait for ever.
+    if (status.contains(TDAZoPosTipoStatus::stErroLeitura)) cancelar = true;
   }
   const bool noLugar = !cancelar;
   if (noLugar) {

@@ -177,6 +177,18 @@ TEST_F(ChequePrinting, EjectingFromTheWaitCancelsIt) {
   EXPECT_EQ(operacoes_, (std::vector<Op>{Op::agcImpressao, Op::agcSleep, Op::agcCancelado}));
 }
 
+TEST_F(ChequePrinting, PrinterThatStopsAnsweringEndsTheWait) {
+  peer_.AnswerInTurn(B({0x10, 0x04, 0x05}), {Slip(true, false), ""});
+  impressora_.ImprimirCheque(1, 5, EncodeDate(2026, 1, 2), "A", "B", "C", true, 5);
+  std::vector<Op> ops{Op::agcImpressao};
+  ops.insert(ops.end(), 10, Op::agcSleep);
+  ops.push_back(Op::agcCancelado);
+  EXPECT_EQ(operacoes_, ops);
+  const std::string semResposta = B({0x10, 0x04, 0x01, 0x10, 0x04, 0x02, 0x10, 0x04, 0x04, 0x10, 0x04, 0x05});
+  EXPECT_EQ(Recebido(kEjeta), kInfo + kInicializa + kPreparaCheque + kLeBanda + kCarregaFolha + kStatus +
+                                  semResposta + kEjeta);
+}
+
 TEST_F(ChequePrinting, TextAtAPointAndTheBandOnItsOwn) {
   peer_.Answer(B({0x10, 0x04, 0x05}), Slip(true, true));
   impressora_.ImprimirTextoCheque(100, 50, "<n>Pago</n>", true, 2);
