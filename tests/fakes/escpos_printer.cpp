@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace fakes {
 
 TEscPosPrinterPeer::TEscPosPrinterPeer()
@@ -11,8 +13,12 @@ TEscPosPrinterPeer::TEscPosPrinterPeer()
 TEscPosPrinterPeer::~TEscPosPrinterPeer() { server_->Stop(); }
 
 void TEscPosPrinterPeer::Answer(const std::string& request, const std::string& answer) {
+  AnswerInTurn(request, {answer});
+}
+
+void TEscPosPrinterPeer::AnswerInTurn(const std::string& request, std::vector<std::string> answers) {
   std::lock_guard lock(mutex_);
-  answers_[request] = answer;
+  answers_[request] = TAnswers{std::move(answers), 0};
 }
 
 std::string TEscPosPrinterPeer::Received() {
@@ -36,7 +42,9 @@ void TEscPosPrinterPeer::Serve(int fd) {
       for (const auto& [request, answer] : answers_)
         if (pending.ends_with(request) && (!match || request.size() > match->size())) match = &request;
       if (match) {
-        reply = answers_[*match];
+        TAnswers& a = answers_[*match];
+        if (!a.inTurn.empty()) reply = a.inTurn[std::min(a.next, a.inTurn.size() - 1)];
+        ++a.next;
         pending.clear();
       }
     }

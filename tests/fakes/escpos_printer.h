@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "fakes/loopback_server.h"
 
@@ -18,13 +19,19 @@ class TEscPosPrinterPeer {
   std::string PortString() const { return "TCP:127.0.0.1:" + std::to_string(Port()); }
   // The answer to a request; an empty answer is silence.
   void Answer(const std::string& request, const std::string& answer);
+  // Answers given in turn, one a request; the last one stays (a cheque being inserted, a slip arriving).
+  void AnswerInTurn(const std::string& request, std::vector<std::string> answers);
   std::string Received();
 
  private:
   void Serve(int fd);
 
   std::mutex mutex_;
-  std::map<std::string, std::string> answers_;
+  struct TAnswers {
+    std::vector<std::string> inTurn;
+    size_t next = 0;
+  };
+  std::map<std::string, TAnswers> answers_;
   std::string received_;
   std::unique_ptr<TLoopbackServer> server_;
 };

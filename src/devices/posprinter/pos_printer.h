@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "devices/cheque/pos_cheques.h"
 #include "devices/posprinter/tag_processor.h"
 #include "devices/transports/device.h"
 #include "fiscal/toolkit/component.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/encoding.h"
 
 class EPosPrinterException : public EDAZoException {
@@ -148,6 +150,12 @@ class TDAZoPosPrinterClass {
 
 using TDAZoOnEnviarStringDevice = std::function<void(const AnsiString& Linha, bool& Tratado)>;
 
+// What the cheque wait is doing when it calls its event: the operation waited for, a pause, its end.
+enum class TDAZoPosOperacaoCheque { agcImpressao, agcLerCMC7, agcSleep, agcCancelado, agcConcluido };
+// Setting Cancelar (or calling EjetarCheque) ends the wait as cancelled.
+using TDAZoOnAguardarCheque =
+    std::function<void(const TDAZoPosPrinterStatus& Status, TDAZoPosOperacaoCheque Operacao, bool& Cancelar)>;
+
 class TDAZoPosPrinter : public TDAZoComponent {
  public:
   TDAZoPosPrinter();
@@ -249,7 +257,33 @@ class TDAZoPosPrinter : public TDAZoComponent {
   // Reads the capability values of the identification.
   void LerCapacidades();
 
+  // ---- cheques ----
+  TDAZoOnAguardarCheque OnAguardarCheque;
+  TDAZoPosCheques& PosCheques() noexcept { return fPosCheques; }
+  // Loads the cheque, waits for it and reads its band when LerCMC7 asks and a MICR reader answers, then prints
+  // the fields at the bank's layout in page mode. Raises "Sem Impressora de Cheques" and
+  // "Erro ao ler coordenadas do Banco: <bank>"; a wait that ends without the cheque prints nothing.
+  void ImprimirCheque(int CodBanco, double AValor, TDateTime ADataEmissao, const std::string& AFavorecido,
+                      const std::string& ACidade, const std::string& AComplemento, bool LerCMC7 = false,
+                      int SegundosEspera = 5);
+  // One text at a point in millimetres of the cheque.
+  void ImprimirTextoCheque(int X, int Y, const std::string& AString, bool AguardaCheque = true,
+                           int SegundosEspera = 5);
+  // Also ends a running wait as cancelled.
+  void EjetarCheque();
+  // Raises on a write-only port and "Sem leitor MICR".
+  void LerCMC7(bool AguardaCheque = true, int SegundosEspera = 5);
+  // The band the dialect read last.
+  std::string LeituraCheque();
+
  private:
+  // True when the cheque is in place; false at once without a readable cheque station or a waiting slip, and
+  // false, as cancelled, when the printer stops answering.
+  bool AguardarCheque(TDAZoPosOperacaoCheque Operacao);
+  void LerCapacidadesPendentes();
+  AnsiString ComandoPaginaCheque();
+  AnsiString ComandoCampoCheque(TDAZoPosChequePonto P, const std::string& ATexto);
+  AnsiString ComandoFimPaginaCheque();
   void EnviarStringDevice(AnsiString AString);
   AnsiString CodificarPaginaDeCodigo(const std::string& ATexto) const;
   void TraduzirTag(const AnsiString& ATag, AnsiString& TagTraduzida);
@@ -270,4 +304,6 @@ class TDAZoPosPrinter : public TDAZoComponent {
   bool fModoPagina = false;
   bool fInicializada = false;
   std::vector<std::string> fBuffer;
+  TDAZoPosCheques fPosCheques;
+  bool fCancelarAguardarCheque = false;
 };

@@ -161,12 +161,20 @@ TEST(ScaleModel, ChangingTheModel) {
   bal.SetPosFim(5);
   bal.SetArqLOG("/tmp/x.log");
   bal.Device().SetBaud(4800);
+  bal.Device().SetData(7);
+  bal.Device().SetParity(TDAZoSerialParity::pEven);
+  bal.Device().SetStop(TDAZoSerialStop::s2);
+  bal.Device().SetHandShake(TDAZoHandShake::hsRTS_CTS);
   bal.SetModelo(M::balToledo);
   EXPECT_EQ(bal.ModeloStr(), "Toledo");
   EXPECT_EQ(bal.PosIni(), 3);
   EXPECT_EQ(bal.PosFim(), 5);
   EXPECT_EQ(bal.ArqLOG(), "/tmp/x.log");
   EXPECT_EQ(bal.Device().Baud(), 9600);
+  EXPECT_EQ(bal.Device().Data(), 8);
+  EXPECT_EQ(bal.Device().Parity(), TDAZoSerialParity::pNone);
+  EXPECT_EQ(bal.Device().Stop(), TDAZoSerialStop::s1);
+  EXPECT_EQ(bal.Device().HandShake(), TDAZoHandShake::hsNenhum);
   // Libratek's own positions give way to the kept ones.
   bal.SetModelo(M::balLibratek);
   EXPECT_EQ(bal.PosIni(), 3);

@@ -7,6 +7,7 @@
 #include "devices/scales/scale.h"
 #include "devices/transports/serial_port.h"
 #include "fakes/pty_peer.h"
+#include "fakes/scale_tcp_peer.h"
 #include "support/temp_dir.h"
 
 using devtest::TFakeClock;
@@ -33,7 +34,7 @@ class TManualTimer : public ITimerBAL {
   int fInterval = 100;
 };
 
-const std::string STX = "\x02", ETX = "\x03";
+const std::string STX = "\x02", ETX = "\x03", CR = "\r";
 
 // The scale on COM1, a pseudo-terminal whose far end the test plays.
 class ScaleReading : public ::testing::Test {
@@ -109,6 +110,47 @@ TEST_F(ScaleReading, SilentModelsStillPauseEachPass) {
   EXPECT_DOUBLE_EQ(bal_->LePeso(1000), -1);
   EXPECT_EQ(peer_.ReadSome(50), "");
   EXPECT_EQ(clock_.Sleeps(), std::vector<int>(5, 200));
+}
+
+TEST_F(ScaleReading, StaleBytesAreDroppedBeforeTheRequestExceptByToledo2090) {
+  struct Caso {
+    M modelo;
+    std::string antigo, resposta;
+    double esperado;
+  } casos[] = {
+      // The unstable frame left from before is emptied away; the answer to the request is read.
+      {M::balFilizola, STX + "I" + ETX, STX + "001250" + ETX, 1.25},
+      // Toledo 2090 reads its weight from the second line, so the line waiting before the request must stay.
+      {M::balToledo2090, "header\r", STX + "0x" + "0" + "0001250" + "abcde", 1.25},
+  };
+  for (const Caso& c : casos) {
+    requests_.clear();
+    bal_->SetModelo(c.modelo);
+    bal_->Ativar();
+    peer_.Write(c.antigo);
+    WaitForBytesAtProgram(static_cast<int>(c.antigo.size()));
+    AnswerAfterRequests({c.resposta});
+    EXPECT_DOUBLE_EQ(bal_->LePeso(2000), c.esperado) << static_cast<int>(c.modelo);
+    EXPECT_EQ(requests_, "\x05");
+    bal_->Desativar();
+  }
+}
+
+TEST_F(ScaleReading, ModelsThatNeverAsk) {
+  // Lider sends by itself and is read without a pause.
+  bal_->SetModelo(M::balLider);
+  bal_->Ativar();
+  peer_.Write("\x01" "001.250E" + STX);
+  WaitForBytesAtProgram(10);
+  EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
+  EXPECT_TRUE(clock_.Sleeps().empty());
+  bal_->Desativar();
+  // Lenke's request is silent, yet each pass pauses 200 ms.
+  bal_->SetModelo(M::balLenkeLK2500);
+  AnswerAfterRequests({STX + "01.250 GS" + CR}, 200, 0);
+  EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
+  EXPECT_EQ(clock_.Sleeps(), std::vector<int>{200});
+  EXPECT_EQ(peer_.ReadSome(50), "");
 }
 
 TEST_F(ScaleReading, UranoPopReadsOnceAfter600Ms) {
@@ -215,6 +257,65 @@ TEST_F(ScaleReading, FailedActivationRestoresTheState) {
   EXPECT_FALSE(bal_->Ativo());
   EXPECT_TRUE(bal_->MonitorarBalanca());
   EXPECT_FALSE(timer_->Enabled());
+}
+
+// Ethernet scales: the same component over a TCP port, the scale a peer on loopback.
+TEST(ScaleOverTcp, EthernetProtocolsAnswerTheRequest) {
+  // Toledo's Ethernet frame: STX, "02", the weight at the sixth place after STX, ETX at the sixtieth.
+  const std::string eth = STX + "02" + "xxx" + "001250" + std::string(48, ' ') + ETX + "tail";
+  struct Caso {
+    M modelo;
+    std::string frame;
+    double esperado;
+    std::string resultado;  // the end of the result log line
+    size_t pedidos;
+  } casos[] = {
+      {M::balToledo, eth, 1.25, " - Resposta: [STX]02xxx001250" + std::string(48, ' ') + " - Protocolo: Protocolo Eth", 1},
+      {M::balToledo, STX + "1,250kg\r", 1.25, " - Resposta: [STX]1,250kg[CR] - Protocolo: Protocolo C", 1},
+      {M::balWeightechWT27R_ETH, "ST,kg,GS 01.250", 1.25, " - Resposta: ST,kg,GS 01.250", 1},
+      {M::balWeightechWT27R_ETH, "ST,lb,GS 999999", -10, " - Resposta: ST,lb,GS 999999", 1},
+      // Unstable: asked again each 200 ms pass until the 2 s are over.
+      {M::balWeightechWT27R_ETH, "I", -1, " - Resposta: I", 10},
+  };
+  for (const Caso& c : casos) {
+    testsupport::TempDir dir;
+    fakes::TScaleTcpPeer peer("\x05", {c.frame});
+    TFakeClock clock;
+    TDAZoBAL bal(std::make_unique<TManualTimer>());
+    bal.SetModelo(c.modelo);
+    bal.SetPorta(peer.PortString());
+    bal.SetArqLOG((dir / "bal.log").string());
+    EXPECT_DOUBLE_EQ(bal.LePeso(2000), c.esperado) << c.frame;
+    EXPECT_EQ(peer.Received(), std::string(c.pedidos, '\x05')) << c.frame;
+    EXPECT_FALSE(bal.Ativo());
+    const std::string log = devtest::ReadFile(dir / "bal.log");
+    const size_t inicio = log.rfind("              UltimoPesoLido: ");
+    ASSERT_NE(inicio, std::string::npos) << log;
+    const std::string resultado = log.substr(inicio, log.find_first_of("\r\n", inicio) - inicio);
+    EXPECT_TRUE(resultado.ends_with(c.resultado)) << resultado;
+  }
+}
+
+TEST(ScaleOverTcp, MonitorPicksUpWhatTheScaleTransmits) {
+  fakes::TScaleTcpPeer peer("", {});
+  auto timer = std::make_unique<TManualTimer>();
+  TManualTimer* t = timer.get();
+  TDAZoBAL bal(std::move(timer));
+  bal.SetModelo(M::balWeightechWT27R_ETH);
+  bal.SetPorta(peer.PortString());
+  bal.SetMonitorarBalanca(true);
+  bal.Ativar();
+  std::vector<double> pesos;
+  bal.OnLePeso = [&](double peso, const AnsiString&) { pesos.push_back(peso); };
+  t->Tick();  // nothing waiting yet
+  EXPECT_TRUE(pesos.empty());
+  peer.Send("ST,kg,GS 02.500");
+  for (int i = 0; i < 500 && bal.Device().BytesParaLer() < 15; ++i) Sleep(10);
+  t->Tick();
+  EXPECT_EQ(pesos, std::vector<double>{2.5});
+  EXPECT_TRUE(t->Enabled());
+  EXPECT_EQ(peer.Received(), "");
+  bal.Desativar();
 }
 
 }  // namespace
