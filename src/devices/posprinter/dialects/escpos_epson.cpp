@@ -317,7 +317,10 @@ AnsiString MontarImagemColunas(TDAZoPosPrinter& APosPrinter, const AnsiString& R
                                int /*AHeight*/, bool PularLinha) {
   TDAZoPosPrinterClass& dialeto = APosPrinter.PosPrinter();
   AnsiString r = dialeto.ComandoEspacoEntreLinhas(16);
-  for (AnsiString banda : RasterParaColunas(RasterStr, AWidth, 3)) {
+  // ESC * 33 takes three bytes a column, so a picture of fewer rows still gets a band of 24 dots.
+  std::vector<std::string> linhas = RasterStrToAscII(RasterStr, AWidth, false);
+  if (!linhas.empty() && linhas.size() < 3) linhas.resize(3, std::string(linhas.front().size(), '0'));
+  for (AnsiString banda : AsciiArtParaColunas(linhas, 3)) {
     // The bands hold whole bytes of columns; the command counts only the picture's own.
     banda.resize(static_cast<size_t>(AWidth) * 3, '\0');
     r += B({0x1B, 0x2A, 0x21}) + LE2(AWidth) + banda;
