@@ -188,6 +188,8 @@ TEST(PosPrinter, CodePages) {
       {TDAZoPosPaginaCodigo::pc1252, B({0x41, 0xE7, 0xE3, 0x6F})},
       {TDAZoPosPaginaCodigo::pc850, B({0x41, 0x87, 0xC6, 0x6F})},
       {TDAZoPosPaginaCodigo::pc860, B({0x41, 0x87, 0x84, 0x6F})},
+      {TDAZoPosPaginaCodigo::pc437, B({0x41, 0x87, 0x3F, 0x6F})},
+      {TDAZoPosPaginaCodigo::pc852, B({0x41, 0x87, 0x3F, 0x6F})},
       {TDAZoPosPaginaCodigo::pcNone, "Acao"},
   };
   for (const TCaso& c : casos) {
@@ -280,6 +282,14 @@ TEST(PosPrinter, SizesOfLayouts) {
   };
   for (const TCaso& c : casos) EXPECT_EQ(p.AjustarCodBarras(c.codigo, c.tag), c.esperado) << c.codigo;
   EXPECT_EQ(p.AjustarCodBarras(std::string(300, 'x'), "<code128>").size(), 255u);
+}
+
+TEST(PosPrinter, WithoutPageModeTheRegionsFollowEachOther) {
+  TCaptura t(TDAZoPosPrinterModelo::ppTexto);
+  TDAZoPosPrinter& p = t.impressora;
+  p.Imprimir("<mp>" + p.ConfigurarRegiaoModoPagina(0, 0, 250, 270) + "esquerda" +
+             p.ConfigurarRegiaoModoPagina(270, 0, 250, 300) + "direita</mp>");
+  EXPECT_EQ(t.Capturado(), "esquerdadireita");
 }
 
 TEST(PosPrinter, SettingTagsClampAndLast) {

@@ -110,6 +110,55 @@ TEST(PosPrinterStatus, VerifiedPrintRefusesAPrinterWithoutPaper) {
   EXPECT_EQ(t.peer.Received().find("texto"), std::string::npos);
 }
 
+TEST(PosPrinterStatus, VerifiedPrintNamesTheFirstProblem) {
+  struct TCaso {
+    int r1, r2;
+    const char* erro;
+  } casos[] = {
+      {0x04 | 0x08 | 0x20, 0x04 | 0x20 | 0x40, "Impressora com Tampa Aberta"},
+      {0x04 | 0x08 | 0x20, 0x20 | 0x40, "Impressora Sem Papel"},
+      {0x04 | 0x08 | 0x20, 0x40, "Impressora Desligada"},
+      {0x04, 0x40, "Impressora em Erro"},
+  };
+  for (const TCaso& c : casos) {
+    TImpressora t;
+    t.peer.Answer(kStatus1, B({c.r1}));
+    t.peer.Answer(kStatus2, B({c.r2}));
+    t.peer.Answer(kStatus4, B({0x00}));
+    t.impressora.VerificarImpressora = true;
+    t.impressora.Ativar();
+    t.impressora.AdicionarLinhaBuffer("linha");
+    try {
+      t.impressora.Imprimir("texto");
+      ADD_FAILURE() << c.erro;
+    } catch (const EPosPrinterException& e) {
+      EXPECT_STREQ(e.what(), c.erro);
+    }
+    EXPECT_TRUE(t.impressora.Buffer().empty()) << c.erro;
+    t.impressora.Desativar();
+    EXPECT_EQ(t.peer.Received().find("texto"), std::string::npos) << c.erro;
+  }
+}
+
+TEST(PosPrinterStatus, TheLogShowsThePortAndEverySend) {
+  TImpressora t;
+  t.impressora.ControlePorta = true;
+  t.impressora.Imprimir("a");
+  t.impressora.Imprimir("<n>b");
+  auto linha = [&](const std::string& inicio) {
+    return std::find_if(t.log.begin(), t.log.end(), [&](const std::string& l) { return l.starts_with(inicio); });
+  };
+  const auto ativar = std::find_if(t.log.begin(), t.log.end(),
+                                   [](const std::string& l) { return l.find("ATIVAR - ") != std::string::npos; });
+  ASSERT_NE(ativar, t.log.end());
+  EXPECT_NE(ativar->find("  - Modelo.: EscPosEpson\r\n"), std::string::npos);
+  EXPECT_NE(ativar->find("  - Porta..: " + t.peer.PortString() + "\r\n"), std::string::npos);
+  EXPECT_NE(ativar->find("  - Tipo...: TCP"), std::string::npos);
+  EXPECT_NE(linha("Ativando a porta: " + t.peer.PortString()), t.log.end());
+  EXPECT_NE(linha("Desativando a porta: " + t.peer.PortString()), t.log.end());
+  EXPECT_NE(linha("EnviarStringDevice([ESC]2[ESC]t[STX][ESC]![BS]b)"), t.log.end());
+}
+
 TEST_P(PosPrinterLink, InformationAndCapabilities) {
   TImpressora t(GetParam());
   t.peer.Answer(B({0x1D, 0x49, 0x42}), std::string("_EPSON") + '\0');
