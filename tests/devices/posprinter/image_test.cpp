@@ -44,8 +44,8 @@ struct TBmp1 {
       dados += linha;
     }
     const int64_t campo = tamanho.value_or(campoTamanho ? static_cast<int64_t>(dados.size()) : 0);
-    std::string dib = LE(40, 4) + LE(largura.value_or(w), 4) + LE(altura.value_or(h), 4) + LE(1, 2) + LE(1, 2) + LE(0, 4) + LE(campo, 4) +
-                      LE(2835, 4) + LE(2835, 4) + LE(2, 4) + LE(0, 4);
+    std::string dib = LE(40, 4) + LE(largura.value_or(w), 4) + LE(altura.value_or(h), 4) + LE(1, 2) + LE(1, 2) +
+                      LE(0, 4) + LE(campo, 4) + LE(2835, 4) + LE(2835, 4) + LE(2, 4) + LE(0, 4);
     std::string paleta = LE(0x000000, 4) + LE(0xFFFFFF, 4);
     return "BM" + LE(14 + 40 + 8 + static_cast<int64_t>(dados.size()), 4) + LE(0, 4) + LE(offset, 4) + dib +
            paleta + dados;

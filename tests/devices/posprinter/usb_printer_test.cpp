@@ -11,28 +11,8 @@
 namespace {
 
 using devtest::TFakeUSB;
-
-TUSBInterfaceInfo Info(const std::string& vid, const std::string& pid, const std::string& path,
-                       const std::string& guid) {
-  TUSBInterfaceInfo i;
-  i.VendorID = vid;
-  i.ProductID = pid;
-  i.Path = path;
-  i.GUID = guid;
-  i.Location = guid.substr(4);
-  return i;
-}
-
-// Every manager the component's device makes reaches the test's one USB system.
-class TForwardUSB : public IUSBSystem {
- public:
-  explicit TForwardUSB(TFakeUSB& usb) : usb_(usb) {}
-  bool Listar(const std::string& guid, std::vector<TUSBInterfaceInfo>& out) override { return usb_.Listar(guid, out); }
-  int Abrir(const std::string& path) override { return usb_.Abrir(path); }
-
- private:
-  TFakeUSB& usb_;
-};
+using devtest::TForwardUSB;
+using devtest::UsbInfo;
 
 class PosPrinterUsb : public ::testing::Test {
  protected:
@@ -45,7 +25,7 @@ class PosPrinterUsb : public ::testing::Test {
     SetUSBSystemFactory(nullptr);
     SetApplicationFolder("");
   }
-  void ComEpson() { usb_.Add(kGUIDImpressorasUSB, Info("04b8", "0e03", "/dev/usb/lp0", "usb-1-1")); }
+  void ComEpson() { usb_.Add(kGUIDImpressorasUSB, UsbInfo("04b8", "0e03", "/dev/usb/lp0", "usb-1-1")); }
   // What reached the node opened as number `n`.
   std::string Recebido(size_t n) {
     std::string r;
@@ -61,7 +41,7 @@ class PosPrinterUsb : public ::testing::Test {
 };
 
 TEST_F(PosPrinterUsb, ALabelPrinterIsRefused) {
-  usb_.Add(kGUIDTodosUSB, Info("0a5f", "00d3", "/dev/bus/usb/001/5", "usb-1-5"));
+  usb_.Add(kGUIDTodosUSB, UsbInfo("0a5f", "00d3", "/dev/bus/usb/001/5", "usb-1-5"));
   impressora_.SetPorta("USB");
   try {
     impressora_.Ativar();
