@@ -74,6 +74,11 @@ TEST(PosPrinter, EscPosBytesOfTagsAndBuilders) {
        B({0x1B, 0x54, 0x03, 0x1B, 0x32, 0x1B, 0x57, 0x01, 0x00, 0x02, 0x00, 0x0E, 0x01, 0xFA, 0x00})},
       {"<mp>x</mp>", B({0x1B, 0x4C, 'x', 0x1B, 0x0C, 0x1B, 0x53})},
       {"linha1\r\nlinha2\rlinha3", "linha1\nlinha2\nlinha3"},
+      {"</fb></fa></fn>", B({0x1B, 0x4D, 0x01, 0x1B, 0x4D, 0x00, 0x1B, 0x21, 0x00})},
+      {"</ae></ad>", B({0x1B, 0x61, 0x00, 0x1B, 0x61, 0x02})},
+      {"<s><a><c>", B({0x1B, 0x21, 0x80, 0x1B, 0x21, 0x90, 0x1B, 0x21, 0x91})},
+      {"</corte_parcial></corte>", B({0x1D, 0x56, 0x01, 0x1D, 0x56, 0x00})},
+      {"</mp_imprimir>", B({0x1B, 0x0C})},
   };
   for (const TCaso& c : casos) {
     TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
@@ -138,6 +143,19 @@ TEST(PosPrinter, PrintingRulesAndInitialisation) {
   t.impressora.ImprimirCmd(kIniciaEpson + "k");  // already holds it
   t.impressora.Imprimir("z", true);
   EXPECT_EQ(t.Capturado(), B({0x1B, 0x40}) + kIniciaEpson + "kz\n");
+}
+
+TEST(PosPrinter, DirectCommandsFollowTheBufferUnconverted) {
+  TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
+  t.impressora.AdicionarLinhaBuffer("Ação");
+  t.impressora.ImprimirCmd(B({0xC7, 0x3C, 0x6E, 0x3E}));
+  EXPECT_EQ(t.Capturado(), kIniciaEpson + B({0x41, 0x87, 0xC6, 0x6F, 0x0A, 0xC7}) + "<n>");
+  TCaptura r(TDAZoPosPrinterModelo::ppEscPosEpson);
+  r.impressora.Imprimir("</reset>");  // a lone reset carries no initialisation
+  EXPECT_EQ(r.Capturado(), B({0x1B, 0x40}));
+  TCaptura z(TDAZoPosPrinterModelo::ppEscPosEpson);
+  z.impressora.Imprimir("x</zera>");  // holds the initialisation already
+  EXPECT_EQ(z.Capturado(), "x" + B({0x1B, 0x40}) + kIniciaEpson);
 }
 
 TEST(PosPrinter, HandledSendsNeverReachTheDevice) {
