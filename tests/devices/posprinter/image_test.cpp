@@ -269,6 +269,20 @@ TEST(PosImage, LegacyLogoStore) {
   EXPECT_TRUE(t.Registrou("GravarLogoArquivo( " + arquivo.string() + ", -1, -1 )"));
 }
 
+TEST(PosImage, TallPicturesPrintInBandsOf24Dots) {
+  TCapturaImagem t;
+  t.impressora.ConfigLogo.KeyCode2 = 0;
+  t.impressora.EspacoEntreLinhas = 40;
+  t.impressora.ImprimirImagemRasterStr(AnsiString(25, '\x80'), 8, 25);
+  auto banda = [](const AnsiString& primeiraColuna) {
+    AnsiString b = primeiraColuna;
+    b.resize(24, '\0');
+    return B({0x1B, 0x2A, 0x21, 0x08, 0x00}) + b + "\n";
+  };
+  EXPECT_EQ(t.Capturado(), B({0x1B, 0x33, 0x28, 0x1B, 0x74, 0x02}) + B({0x1B, 0x33, 0x10}) +
+                               banda(B({0xFF, 0xFF, 0xFF})) + banda(B({0x80, 0x00, 0x00})) + B({0x1B, 0x33, 0x28}));
+}
+
 // The bytes zbarimg reads in the picture (without guessing a character set), enlarged so that one module is 8
 // pixels.
 std::string Decodificar(const report::TBitmap& qr, const fs::path& pasta) {
