@@ -158,6 +158,17 @@ TEST(PosPrinter, DirectCommandsFollowTheBufferUnconverted) {
   EXPECT_EQ(z.Capturado(), "x" + B({0x1B, 0x40}) + kIniciaEpson);
 }
 
+TEST(PosPrinter, UnsupportedTagsLeaveNoTrace) {
+  TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
+  std::vector<std::string> log;
+  t.impressora.OnGravarLog = [&](const std::string& l, bool&) { log.push_back(l); };
+  t.impressora.Imprimir("a<i>b");
+  EXPECT_EQ(t.impressora.FonteStatus(), TDAZoPosFonte{TDAZoPosTipoFonte::ftNormal});
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("TraduzirTag"); }),
+            0);
+  EXPECT_EQ(t.Capturado(), kIniciaEpson + "ab");
+}
+
 TEST(PosPrinter, HandledSendsNeverReachTheDevice) {
   TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
   AnsiString visto;
