@@ -336,6 +336,11 @@ TEST(PosPrinter, WriteOnlyPortStatus) {
   TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
   EXPECT_EQ(t.impressora.LerStatusImpressora(0), TDAZoPosPrinterStatus{TDAZoPosTipoStatus::stApenasEscrita});
   EXPECT_THROW(t.impressora.LerInfoImpressora(), EPosPrinterException);
+  try {
+    t.impressora.LerInfoImpressora();
+  } catch (const EPosPrinterException& e) {
+    EXPECT_STREQ(e.what(), "Leitura de Informações não disponível na porta: dtFile");
+  }
   t.impressora.LerCapacidades();
   EXPECT_EQ(t.impressora.TemGuilhotina, -1);
   EXPECT_EQ(t.impressora.TemMICR, -1);
