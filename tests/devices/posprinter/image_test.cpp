@@ -269,6 +269,20 @@ TEST(PosImage, LegacyLogoStore) {
   EXPECT_TRUE(t.Registrou("GravarLogoArquivo( " + arquivo.string() + ", -1, -1 )"));
 }
 
+TEST(PosImage, ColourPictureFilesPrintByLuminosity) {
+  TCapturaImagem t;
+  report::TBitmap cor(3, 1, 24);
+  cor.SetPixel(0, 0, report::ColorRGB(127, 127, 127));
+  cor.SetPixel(1, 0, report::ColorRGB(128, 128, 128));
+  cor.SetPixel(2, 0, report::ColorRGB(0, 0, 200));
+  const std::string arquivo = (t.pasta.Path() / "cor.bmp").string();
+  cor.SaveToBmpFile(arquivo);
+  t.impressora.ImprimirImagemArquivo(arquivo);
+  t.impressora.ImprimirImagemArquivo("  ");
+  EXPECT_EQ(t.Capturado(), kIniciaEpson + Grafico(3, 1, B({0xA0})));
+  EXPECT_TRUE(t.Registrou("ImprimirImagemArquivo( " + arquivo + " )"));
+}
+
 TEST(PosImage, TallPicturesPrintInBandsOf24Dots) {
   TCapturaImagem t;
   t.impressora.ConfigLogo.KeyCode2 = 0;
