@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 #include "devices/posprinter/dialects/escpos_epson.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/xml_routines.h"
+#include "platform/crypto/openssl_util.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/text.h"
 
@@ -151,6 +153,36 @@ AnsiString TDAZoPosPrinterClass::ComandoImprimirImagemRasterStr(const AnsiString
 AnsiString TDAZoPosPrinterClass::ComandoLogo() { return {}; }
 AnsiString TDAZoPosPrinterClass::ComandoGravarLogoRasterStr(const AnsiString&, int, int) { return {}; }
 AnsiString TDAZoPosPrinterClass::ComandoApagarLogo() { return {}; }
+
+TDAZoRaster TDAZoPosPrinterClass::ArquivoImagemToRasterStr(const std::string& ArquivoImagem) {
+  if (Trim(ArquivoImagem).empty()) return {};
+  std::error_code erro;
+  if (!std::filesystem::is_regular_file(ArquivoImagem, erro))
+    throw EPosPrinterException("Arquivo: " + ArquivoImagem + " não encontrado");
+  report::TBitmap imagem;
+  imagem.LoadFromFile(ArquivoImagem);
+  return BitmapParaRaster(imagem, true, 127);
+}
+
+AnsiString TDAZoPosPrinterClass::ComandoImprimirImagemArquivo(const std::string& ArquivoImagem) {
+  const TDAZoRaster r = ArquivoImagemToRasterStr(ArquivoImagem);
+  return r.Raster.empty() ? AnsiString() : ComandoImprimirImagemRasterStr(r.Raster, r.Largura, r.Altura);
+}
+
+AnsiString TDAZoPosPrinterClass::ComandoImprimirImagemStream(const AnsiString& ABMPStream) {
+  const TDAZoRaster r = BMPMonocromaticoParaRaster(ABMPStream, true);
+  return ComandoImprimirImagemRasterStr(r.Raster, r.Largura, r.Altura);
+}
+
+AnsiString TDAZoPosPrinterClass::ComandoGravarLogoArquivo(const std::string& ArquivoImagem) {
+  const TDAZoRaster r = ArquivoImagemToRasterStr(ArquivoImagem);
+  return r.Raster.empty() ? AnsiString() : ComandoGravarLogoRasterStr(r.Raster, r.Largura, r.Altura);
+}
+
+AnsiString TDAZoPosPrinterClass::ComandoGravarLogoStream(const AnsiString& ABMPStream) {
+  const TDAZoRaster r = BMPMonocromaticoParaRaster(ABMPStream, true);
+  return ComandoGravarLogoRasterStr(r.Raster, r.Largura, r.Altura);
+}
 
 // ---- the component ----
 
@@ -563,6 +595,8 @@ void TDAZoPosPrinter::TraduzirTagBloco(const AnsiString& ATag, const AnsiString&
     BlocoTraduzido = d.ComandoCodBarras(t, AjustarCodBarras(ConteudoBloco, t));
   } else if (t == "<abre_gaveta>") {
     BlocoTraduzido = d.ComandoGaveta(LerInteiro(ConteudoBloco, n) ? n : 1);
+  } else if (t == "<bmp>") {
+    BlocoTraduzido = TraduzirImagem(ConteudoBloco);
   } else if (t == "<mp_pos>") {
     TDAZoPoint p;
     std::string texto = ConteudoBloco;
@@ -595,6 +629,75 @@ void TDAZoPosPrinter::TraduzirTagBloco(const AnsiString& ATag, const AnsiString&
     else BlocoTraduzido = ConteudoBloco;
   }
   GravarLog("TraduzirTagBloco(" + ATag + ", " + ConteudoBloco + ") -> " + BlocoTraduzido, true);
+}
+
+AnsiString TDAZoPosPrinter::TraduzirImagem(const AnsiString& ConteudoBloco) {
+  const std::string conteudo = Trim(ConteudoBloco);
+  if (conteudo.empty()) return {};
+  TDAZoPosPrinterClass& d = *fPosPrinter;
+  if (TextoBinario(conteudo.substr(0, 10))) {
+    std::vector<std::string> linhas;
+    for (const std::string& linha : SplitLines(conteudo))
+      if (std::string l = Trim(linha); !l.empty()) linhas.push_back(l);
+    const TDAZoRaster r = AsciiArtParaRaster(linhas);
+    if (r.Raster.empty() || r.Largura < 1 || r.Altura < 1) return {};
+    return d.ComandoImprimirImagemRasterStr(r.Raster, r.Largura, r.Altura);
+  }
+  if (TextoBase64(conteudo)) {
+    std::string bytes;
+    if (!crypto::Base64Decode(conteudo, bytes)) throw EDAZoImage("Imagem não é BMP Monocromática");
+    return d.ComandoImprimirImagemStream(bytes);
+  }
+  return d.ComandoImprimirImagemArquivo(conteudo);
+}
+
+void TDAZoPosPrinter::ImprimirImagemArquivo(const std::string& ArquivoImagem) {
+  GravarLog("ImprimirImagemArquivo( " + ArquivoImagem + " )");
+  ImprimirCmd(fPosPrinter->ComandoImprimirImagemArquivo(ArquivoImagem));
+}
+
+void TDAZoPosPrinter::ImprimirImagemStream(const AnsiString& ABMPStream) {
+  GravarLog("ImprimirImagemStream( " + std::to_string(ABMPStream.size()) + " bytes )");
+  ImprimirCmd(fPosPrinter->ComandoImprimirImagemStream(ABMPStream));
+}
+
+void TDAZoPosPrinter::ImprimirImagemRasterStr(const AnsiString& RasterStr, int AWidth, int AHeight) {
+  GravarLog("ImprimirImagemRasterStr( " + std::to_string(RasterStr.size()) + " bytes, " + std::to_string(AWidth) +
+            ", " + std::to_string(AHeight) + " )");
+  ImprimirCmd(fPosPrinter->ComandoImprimirImagemRasterStr(RasterStr, AWidth, AHeight));
+}
+
+void TDAZoPosPrinter::GuardarCodigosLogo(int AKC1, int AKC2) {
+  if (AKC1 >= 0) ConfigLogo.KeyCode1 = AKC1;
+  if (AKC2 >= 0) ConfigLogo.KeyCode2 = AKC2;
+}
+
+void TDAZoPosPrinter::ImprimirLogo(int AKC1, int AKC2, int AFatorX, int AFatorY) {
+  GravarLog("ImprimirLogo( " + std::to_string(AKC1) + ", " + std::to_string(AKC2) + ", " + std::to_string(AFatorX) +
+            ", " + std::to_string(AFatorY) + " )");
+  GuardarCodigosLogo(AKC1, AKC2);
+  if (AFatorX >= 0) ConfigLogo.FatorX = AFatorX;
+  if (AFatorY >= 0) ConfigLogo.FatorY = AFatorY;
+  ImprimirCmd(fPosPrinter->ComandoLogo());
+}
+
+void TDAZoPosPrinter::GravarLogoArquivo(const std::string& ArquivoImagem, int AKC1, int AKC2) {
+  GravarLog("GravarLogoArquivo( " + ArquivoImagem + ", " + std::to_string(AKC1) + ", " + std::to_string(AKC2) + " )");
+  GuardarCodigosLogo(AKC1, AKC2);
+  ImprimirCmd(fPosPrinter->ComandoGravarLogoArquivo(ArquivoImagem));
+}
+
+void TDAZoPosPrinter::GravarLogoStream(const AnsiString& ABMPStream, int AKC1, int AKC2) {
+  GravarLog("GravarLogoStream( " + std::to_string(ABMPStream.size()) + " bytes, " + std::to_string(AKC1) + ", " +
+            std::to_string(AKC2) + " )");
+  GuardarCodigosLogo(AKC1, AKC2);
+  ImprimirCmd(fPosPrinter->ComandoGravarLogoStream(ABMPStream));
+}
+
+void TDAZoPosPrinter::ApagarLogo(int AKC1, int AKC2) {
+  GravarLog("ApagarLogo( " + std::to_string(AKC1) + ", " + std::to_string(AKC2) + " )");
+  GuardarCodigosLogo(AKC1, AKC2);
+  ImprimirCmd(fPosPrinter->ComandoApagarLogo());
 }
 
 AnsiString TDAZoPosPrinter::AjustarCodBarras(const AnsiString& ACodigo, const std::string& ATag) const {

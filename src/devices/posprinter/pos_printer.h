@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/cheque/pos_cheques.h"
+#include "devices/posprinter/image.h"
 #include "devices/posprinter/tag_processor.h"
 #include "devices/transports/device.h"
 #include "fiscal/toolkit/component.h"
@@ -144,6 +145,16 @@ class TDAZoPosPrinterClass {
   virtual AnsiString ComandoGravarLogoRasterStr(const AnsiString& RasterStr, int AWidth, int AHeight);
   virtual AnsiString ComandoApagarLogo();
 
+  // A picture file or a one-bit BMP's bytes made a raster and handed to ComandoImprimirImagemRasterStr or
+  // ComandoGravarLogoRasterStr; nothing for a blank file name.
+  AnsiString ComandoImprimirImagemArquivo(const std::string& ArquivoImagem);
+  AnsiString ComandoImprimirImagemStream(const AnsiString& ABMPStream);
+  AnsiString ComandoGravarLogoArquivo(const std::string& ArquivoImagem);
+  AnsiString ComandoGravarLogoStream(const AnsiString& ABMPStream);
+  // Empty for a blank name; raises "Arquivo: <name> não encontrado"; a file the picture loader refuses raises
+  // the loader's error.
+  TDAZoRaster ArquivoImagemToRasterStr(const std::string& ArquivoImagem);
+
  protected:
   TDAZoPosPrinter& fpPosPrinter;
 };
@@ -254,6 +265,15 @@ class TDAZoPosPrinter : public TDAZoComponent {
   int CalcularAlturaTexto(int Linhas) const;
   int CalcularLinhasAltura(int Altura) const;
 
+  // Pictures and stored logos; a negative key code or factor keeps the one in ConfigLogo.
+  void ImprimirImagemArquivo(const std::string& ArquivoImagem);
+  void ImprimirImagemStream(const AnsiString& ABMPStream);
+  void ImprimirImagemRasterStr(const AnsiString& RasterStr, int AWidth, int AHeight);
+  void ImprimirLogo(int AKC1 = -1, int AKC2 = -1, int AFatorX = -1, int AFatorY = -1);
+  void GravarLogoArquivo(const std::string& ArquivoImagem, int AKC1 = -1, int AKC2 = -1);
+  void GravarLogoStream(const AnsiString& ABMPStream, int AKC1 = -1, int AKC2 = -1);
+  void ApagarLogo(int AKC1 = -1, int AKC2 = -1);
+
   // Reads the capability values of the identification.
   void LerCapacidades();
 
@@ -289,6 +309,9 @@ class TDAZoPosPrinter : public TDAZoComponent {
   void TraduzirTag(const AnsiString& ATag, AnsiString& TagTraduzida);
   void TraduzirTagBloco(const AnsiString& ATag, const AnsiString& ConteudoBloco, AnsiString& BlocoTraduzido);
   void RegistrarTags();
+  // The "<bmp>" block: ASCII art, a BMP in Base64 or a file name.
+  AnsiString TraduzirImagem(const AnsiString& ConteudoBloco);
+  void GuardarCodigosLogo(int AKC1, int AKC2);
   void LiberarDialeto();
   bool ImpressoraPermiteLeitura() const;
 

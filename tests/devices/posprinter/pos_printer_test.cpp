@@ -74,6 +74,11 @@ TEST(PosPrinter, EscPosBytesOfTagsAndBuilders) {
        B({0x1B, 0x54, 0x03, 0x1B, 0x32, 0x1B, 0x57, 0x01, 0x00, 0x02, 0x00, 0x0E, 0x01, 0xFA, 0x00})},
       {"<mp>x</mp>", B({0x1B, 0x4C, 'x', 0x1B, 0x0C, 0x1B, 0x53})},
       {"linha1\r\nlinha2\rlinha3", "linha1\nlinha2\nlinha3"},
+      {"</fb></fa></fn>", B({0x1B, 0x4D, 0x01, 0x1B, 0x4D, 0x00, 0x1B, 0x21, 0x00})},
+      {"</ae></ad>", B({0x1B, 0x61, 0x00, 0x1B, 0x61, 0x02})},
+      {"<s><a><c>", B({0x1B, 0x21, 0x80, 0x1B, 0x21, 0x90, 0x1B, 0x21, 0x91})},
+      {"</corte_parcial></corte>", B({0x1D, 0x56, 0x01, 0x1D, 0x56, 0x00})},
+      {"</mp_imprimir>", B({0x1B, 0x0C})},
   };
   for (const TCaso& c : casos) {
     TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
@@ -140,6 +145,30 @@ TEST(PosPrinter, PrintingRulesAndInitialisation) {
   EXPECT_EQ(t.Capturado(), B({0x1B, 0x40}) + kIniciaEpson + "kz\n");
 }
 
+TEST(PosPrinter, DirectCommandsFollowTheBufferUnconverted) {
+  TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
+  t.impressora.AdicionarLinhaBuffer("Ação");
+  t.impressora.ImprimirCmd(B({0xC7, 0x3C, 0x6E, 0x3E}));
+  EXPECT_EQ(t.Capturado(), kIniciaEpson + B({0x41, 0x87, 0xC6, 0x6F, 0x0A, 0xC7}) + "<n>");
+  TCaptura r(TDAZoPosPrinterModelo::ppEscPosEpson);
+  r.impressora.Imprimir("</reset>");  // a lone reset carries no initialisation
+  EXPECT_EQ(r.Capturado(), B({0x1B, 0x40}));
+  TCaptura z(TDAZoPosPrinterModelo::ppEscPosEpson);
+  z.impressora.Imprimir("x</zera>");  // holds the initialisation already
+  EXPECT_EQ(z.Capturado(), "x" + B({0x1B, 0x40}) + kIniciaEpson);
+}
+
+TEST(PosPrinter, UnsupportedTagsLeaveNoTrace) {
+  TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
+  std::vector<std::string> log;
+  t.impressora.OnGravarLog = [&](const std::string& l, bool&) { log.push_back(l); };
+  t.impressora.Imprimir("a<i>b");
+  EXPECT_EQ(t.impressora.FonteStatus(), TDAZoPosFonte{TDAZoPosTipoFonte::ftNormal});
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("TraduzirTag"); }),
+            0);
+  EXPECT_EQ(t.Capturado(), kIniciaEpson + "ab");
+}
+
 TEST(PosPrinter, HandledSendsNeverReachTheDevice) {
   TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
   AnsiString visto;
@@ -188,6 +217,8 @@ TEST(PosPrinter, CodePages) {
       {TDAZoPosPaginaCodigo::pc1252, B({0x41, 0xE7, 0xE3, 0x6F})},
       {TDAZoPosPaginaCodigo::pc850, B({0x41, 0x87, 0xC6, 0x6F})},
       {TDAZoPosPaginaCodigo::pc860, B({0x41, 0x87, 0x84, 0x6F})},
+      {TDAZoPosPaginaCodigo::pc437, B({0x41, 0x87, 0x3F, 0x6F})},
+      {TDAZoPosPaginaCodigo::pc852, B({0x41, 0x87, 0x3F, 0x6F})},
       {TDAZoPosPaginaCodigo::pcNone, "Acao"},
   };
   for (const TCaso& c : casos) {
@@ -282,6 +313,14 @@ TEST(PosPrinter, SizesOfLayouts) {
   EXPECT_EQ(p.AjustarCodBarras(std::string(300, 'x'), "<code128>").size(), 255u);
 }
 
+TEST(PosPrinter, WithoutPageModeTheRegionsFollowEachOther) {
+  TCaptura t(TDAZoPosPrinterModelo::ppTexto);
+  TDAZoPosPrinter& p = t.impressora;
+  p.Imprimir("<mp>" + p.ConfigurarRegiaoModoPagina(0, 0, 250, 270) + "esquerda" +
+             p.ConfigurarRegiaoModoPagina(270, 0, 250, 300) + "direita</mp>");
+  EXPECT_EQ(t.Capturado(), "esquerdadireita");
+}
+
 TEST(PosPrinter, SettingTagsClampAndLast) {
   TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
   t.impressora.Imprimir("<qrcode_largura>0</qrcode_largura><qrcode_error>9</qrcode_error><mp_direcao>x</mp_direcao>");
@@ -297,6 +336,11 @@ TEST(PosPrinter, WriteOnlyPortStatus) {
   TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
   EXPECT_EQ(t.impressora.LerStatusImpressora(0), TDAZoPosPrinterStatus{TDAZoPosTipoStatus::stApenasEscrita});
   EXPECT_THROW(t.impressora.LerInfoImpressora(), EPosPrinterException);
+  try {
+    t.impressora.LerInfoImpressora();
+  } catch (const EPosPrinterException& e) {
+    EXPECT_STREQ(e.what(), "Leitura de Informações não disponível na porta: dtFile");
+  }
   t.impressora.LerCapacidades();
   EXPECT_EQ(t.impressora.TemGuilhotina, -1);
   EXPECT_EQ(t.impressora.TemMICR, -1);

@@ -135,6 +135,30 @@ class TFakeUSB : public IUSBSystem {
   }
 };
 
+// One interface of the USB system.
+inline TUSBInterfaceInfo UsbInfo(const std::string& vid, const std::string& pid, const std::string& path,
+                                 const std::string& guid, const std::string& friendly = "") {
+  TUSBInterfaceInfo i;
+  i.VendorID = vid;
+  i.ProductID = pid;
+  i.Path = path;
+  i.GUID = guid;
+  i.Location = guid.substr(4);
+  i.FriendlyName = friendly;
+  return i;
+}
+
+// Every manager reaches the one fake system of the test.
+class TForwardUSB : public IUSBSystem {
+ public:
+  explicit TForwardUSB(TFakeUSB& usb) : usb_(usb) {}
+  bool Listar(const std::string& guid, std::vector<TUSBInterfaceInfo>& out) override { return usb_.Listar(guid, out); }
+  int Abrir(const std::string& path) override { return usb_.Abrir(path); }
+
+ private:
+  TFakeUSB& usb_;
+};
+
 // The Bluetooth platform: paired devices, adapter power, one shared socket time-out, sockets over socket pairs
 // that fail with an I/O error a number of times on demand.
 class TFakeBluetooth : public IBluetoothManager {

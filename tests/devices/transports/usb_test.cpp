@@ -11,44 +11,23 @@
 #include "support/temp_dir.h"
 
 using devtest::TFakeUSB;
+using devtest::TForwardUSB;
+using devtest::UsbInfo;
 
 namespace {
-
-TUSBInterfaceInfo Info(const std::string& vid, const std::string& pid, const std::string& path, const std::string& guid,
-                       const std::string& friendly = "") {
-  TUSBInterfaceInfo i;
-  i.VendorID = vid;
-  i.ProductID = pid;
-  i.Path = path;
-  i.GUID = guid;
-  i.Location = guid.substr(4);
-  i.FriendlyName = friendly;
-  return i;
-}
-
-// Every manager reaches the one fake system of the test.
-class TForwardUSB : public IUSBSystem {
- public:
-  explicit TForwardUSB(TFakeUSB& usb) : usb_(usb) {}
-  bool Listar(const std::string& guid, std::vector<TUSBInterfaceInfo>& out) override { return usb_.Listar(guid, out); }
-  int Abrir(const std::string& path) override { return usb_.Abrir(path); }
-
- private:
-  TFakeUSB& usb_;
-};
 
 class UsbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetApplicationFolder(dir_.Path().string());
     usb_ = &fake_;
-    usb_->Add(kGUIDImpressorasUSB, Info("04b8", "0e03", "/dev/usb/lp0", "usb-1-1"));
-    usb_->Add(kGUIDImpressorasUSB, Info("1c8a", "3001", "/dev/usb/lp1", "usb-1-2"));
-    usb_->Add(kGUIDPortas, Info("067b", "2303", "/dev/ttyUSB0", "usb-1-3", "USB-Serial Controller (/dev/ttyUSB0)"));
-    usb_->Add(kGUIDPortas, Info("0b1b", "0007", "COM4", "usb-1-7", "Bematech MP-2800 (COM4)"));
+    usb_->Add(kGUIDImpressorasUSB, UsbInfo("04b8", "0e03", "/dev/usb/lp0", "usb-1-1"));
+    usb_->Add(kGUIDImpressorasUSB, UsbInfo("1c8a", "3001", "/dev/usb/lp1", "usb-1-2"));
+    usb_->Add(kGUIDPortas, UsbInfo("067b", "2303", "/dev/ttyUSB0", "usb-1-3", "USB-Serial Controller (/dev/ttyUSB0)"));
+    usb_->Add(kGUIDPortas, UsbInfo("0b1b", "0007", "COM4", "usb-1-7", "Bematech MP-2800 (COM4)"));
     for (auto [vid, pid, guid] : {std::tuple{"04b8", "0e03", "usb-1-1"}, {"0dd4", "018e", "usb-1-4"},
                                   {"0a5f", "00d3", "usb-1-5"}, {"abcd", "1234", "usb-1-6"}})
-      usb_->Add(kGUIDTodosUSB, Info(vid, pid, std::string("/dev/bus/usb/001/") + guid, guid));
+      usb_->Add(kGUIDTodosUSB, UsbInfo(vid, pid, std::string("/dev/bus/usb/001/") + guid, guid));
     SetUSBSystemFactory([this] { return std::make_unique<TForwardUSB>(fake_); });
   }
   void TearDown() override {

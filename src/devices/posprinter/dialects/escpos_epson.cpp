@@ -304,20 +304,29 @@ AnsiString MontarLogoFSq(const AnsiString& RasterStr, int AWidth, int AHeight, i
   if (KeyCode != 1)
     throw EPosPrinterException(
         "DAZoPosPrinter gravando Logo em modo Legado (FS q), somente aceita a posição \"1\"");
-  // FS q wants column bytes: each byte eight dots high, bands from the top.
+  // FS q wants column bytes: one band as high as the picture.
+  const std::vector<AnsiString> bandas = RasterParaColunas(RasterStr, AWidth, 0);
+  AnsiString dados = bandas.empty() ? AnsiString() : bandas.front();
   const int y8 = (AHeight + 7) / 8;
-  const int bytesLinha = (AWidth + 7) / 8;
-  AnsiString dados(static_cast<size_t>(AWidth) * static_cast<size_t>(y8), '\0');
-  for (int x = 0; x < AWidth; ++x)
-    for (int y = 0; y < AHeight; ++y) {
-      const size_t origem = static_cast<size_t>(y) * static_cast<size_t>(bytesLinha) + static_cast<size_t>(x / 8);
-      if (origem >= RasterStr.size()) continue;
-      if (static_cast<unsigned char>(RasterStr[origem]) & (0x80 >> (x % 8))) {
-        const size_t destino = static_cast<size_t>(x) * static_cast<size_t>(y8) + static_cast<size_t>(y / 8);
-        dados[destino] = static_cast<char>(static_cast<unsigned char>(dados[destino]) | (0x80 >> (y % 8)));
-      }
-    }
+  const size_t tamanho = static_cast<size_t>(AWidth) * static_cast<size_t>(y8) * 8;
+  if (dados.size() < tamanho) dados.resize(tamanho, '\0');
   return B({0x1C, 0x71, 0x01}) + LE2(AWidth) + LE2(y8) + dados;
+}
+
+AnsiString MontarImagemColunas(TDAZoPosPrinter& APosPrinter, const AnsiString& RasterStr, int AWidth,
+                               int /*AHeight*/, bool PularLinha) {
+  TDAZoPosPrinterClass& dialeto = APosPrinter.PosPrinter();
+  AnsiString r = dialeto.ComandoEspacoEntreLinhas(16);
+  // ESC * 33 takes three bytes a column, so a picture of fewer rows still gets a band of 24 dots.
+  std::vector<std::string> linhas = RasterStrToAscII(RasterStr, AWidth, false);
+  if (!linhas.empty() && linhas.size() < 3) linhas.resize(3, std::string(linhas.front().size(), '0'));
+  for (AnsiString banda : AsciiArtParaColunas(linhas, 3)) {
+    // The bands hold whole bytes of columns; the command counts only the picture's own.
+    banda.resize(static_cast<size_t>(AWidth) * 3, '\0');
+    r += B({0x1B, 0x2A, 0x21}) + LE2(AWidth) + banda;
+    if (PularLinha) r += "\n";
+  }
+  return r + dialeto.ComandoEspacoEntreLinhas(APosPrinter.EspacoEntreLinhas);
 }
 
 AnsiString TDAZoEscPosEpson::ComandoGravarLogoRasterStr(const AnsiString& RasterStr, int AWidth, int AHeight) {
@@ -336,28 +345,7 @@ AnsiString TDAZoEscPosEpson::ComandoApagarLogo() {
 }
 
 AnsiString TDAZoEscPosEpson::ComandoImprimirImagemRasterStr(const AnsiString& RasterStr, int AWidth, int AHeight) {
-  if (fpPosPrinter.ConfigLogo.KeyCode2 == 0) {
-    // Column bands of 24 dots with ESC *.
-    AnsiString r = ComandoEspacoEntreLinhas(16);
-    const int bytesLinha = (AWidth + 7) / 8;
-    for (int topo = 0; topo < AHeight; topo += 24) {
-      AnsiString banda;
-      for (int x = 0; x < AWidth; ++x)
-        for (int k = 0; k < 3; ++k) {
-          unsigned char v = 0;
-          for (int bit = 0; bit < 8; ++bit) {
-            const int y = topo + k * 8 + bit;
-            if (y >= AHeight) continue;
-            const size_t origem = static_cast<size_t>(y) * static_cast<size_t>(bytesLinha) + static_cast<size_t>(x / 8);
-            if (origem < RasterStr.size() && (static_cast<unsigned char>(RasterStr[origem]) & (0x80 >> (x % 8))))
-              v = static_cast<unsigned char>(v | (0x80 >> bit));
-          }
-          banda.push_back(static_cast<char>(v));
-        }
-      r += B({0x1B, 0x2A, 0x21}) + LE2(AWidth) + banda + "\n";
-    }
-    return r + ComandoEspacoEntreLinhas(fpPosPrinter.EspacoEntreLinhas);
-  }
+  if (fpPosPrinter.ConfigLogo.KeyCode2 == 0) return MontarImagemColunas(fpPosPrinter, RasterStr, AWidth, AHeight, true);
   return EmbrulharGraficoEpson("0p0" + B({0x01, 0x01}) + "1" + LE2(AWidth) + LE2(AHeight) + RasterStr) +
          B({0x1D, 0x28, 0x4C, 0x02, 0x00, 0x30, 0x32});
 }

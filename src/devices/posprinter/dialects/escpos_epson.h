@@ -35,8 +35,11 @@ class TDAZoEscPosEpson : public TDAZoPosPrinterClass {
 // Barcode bytes: module width, height, text position, then the symbol.
 AnsiString MontarCodBarrasEpson(const std::string& ATag, const AnsiString& ACodigo, bool MostrarCodigo,
                                 int LarguraLinha, int Altura);
-// Legacy FS q store of logo 1.
+// Legacy FS q store of logo 1: the raster as one band of columns, padded with 00 to width × y8 × 8 bytes.
 AnsiString MontarLogoFSq(const AnsiString& RasterStr, int AWidth, int AHeight, int KeyCode);
+// ESC * bands of 24 dots between a spacing of 16 and the owner's spacing, a line feed after each when asked.
+AnsiString MontarImagemColunas(TDAZoPosPrinter& APosPrinter, const AnsiString& RasterStr, int AWidth, int AHeight,
+                               bool PularLinha);
 // "0".."9" give their digit; any other byte itself.
 int ValorKeyCode(int AValue);
 void VerificarFaixaKeyCode(int AValue, const std::string& NomeKeyCode);
