@@ -56,7 +56,11 @@ class ScaleReading : public ::testing::Test {
     clock_.onSleep = [this, frames, pausa, pedido, i = size_t{0}](int ms) mutable {
       if (ms != pausa) return;
       if (pedido > 0) requests_ += peer_.Read(pedido);
-      peer_.Write(frames[std::min(i, frames.size() - 1)]);
+      const std::string& frame = frames[std::min(i, frames.size() - 1)];
+      // The terminal hands written bytes to the reading side later; a loaded machine must not split the answer.
+      const int antes = peer_.PendingAtSlave();
+      peer_.Write(frame);
+      WaitForBytesAtProgram(antes + static_cast<int>(frame.size()));
       ++i;
     };
   }
