@@ -95,6 +95,7 @@ struct TDAZoPoint {
 };
 
 class TDAZoPosPrinter;
+class TDAZoPosPrinterHook;
 
 // The dialect base: plain text, every command empty. Builders only build bytes; the component sends them.
 class TDAZoPosPrinterClass {
@@ -151,7 +152,7 @@ using TDAZoOnEnviarStringDevice = std::function<void(const AnsiString& Linha, bo
 class TDAZoPosPrinter : public TDAZoComponent {
  public:
   TDAZoPosPrinter();
-  // Frees the dialect unless it is the external one.
+  // Drops the hook and frees the dialect unless it is the external one.
   ~TDAZoPosPrinter() override;
   TDAZoPosPrinter(const TDAZoPosPrinter&) = delete;
   TDAZoPosPrinter& operator=(const TDAZoPosPrinter&) = delete;
@@ -208,9 +209,12 @@ class TDAZoPosPrinter : public TDAZoComponent {
   TDAZoPosPrinterClass* ModeloExterno() const noexcept { return fModeloExterno; }
   // Not owned; nullptr selects ppTexto and keeps the stored reference.
   void SetModeloExterno(TDAZoPosPrinterClass* AValue);
+  // The maker-library adapter of a library ("DLL") port, or nullptr.
+  TDAZoPosPrinterHook* Hook() const noexcept { return fHook.get(); }
 
   // ---- operations ----
-  // Raises "Porta: <p> não está conectada a uma Impressora" for a USB label printer or fiscal device.
+  // Raises "Porta: <p> não está conectada a uma Impressora" for a USB label printer or fiscal device, and the
+  // hook errors for a library port; a failed activation leaves the component inactive and the hook dropped.
   void Ativar();
   void Desativar();
   // Buffer lines, then the text: code page, line breaks, tags, sent Copias times.
@@ -257,6 +261,10 @@ class TDAZoPosPrinter : public TDAZoComponent {
   void RegistrarTags();
   void LiberarDialeto();
   bool ImpressoraPermiteLeitura() const;
+  // Library ports: picks, creates, initialises and routes the hook (a hook of the same brand stays).
+  void AtivarHook();
+  // Clears the device's routing and frees the hook.
+  void LiberarHook();
 
   std::unique_ptr<TDAZoDevice> fDevice;
   TDAZoTagProcessor fTagProcessor;
@@ -270,4 +278,5 @@ class TDAZoPosPrinter : public TDAZoComponent {
   bool fModoPagina = false;
   bool fInicializada = false;
   std::vector<std::string> fBuffer;
+  std::unique_ptr<TDAZoPosPrinterHook> fHook;
 };

@@ -2,24 +2,14 @@
 
 #include <algorithm>
 
+#include "devices/posprinter/dialects/command_bytes.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/text.h"
 
 using enum TDAZoPosTipoFonte;
 
-namespace {
-
-AnsiString B(std::initializer_list<int> bytes) {
-  AnsiString r;
-  for (int b : bytes) r.push_back(static_cast<char>(b));
-  return r;
-}
-
-AnsiString Chr(int v) { return AnsiString(1, static_cast<char>(v & 0xFF)); }
-AnsiString LE2(int v) { return InteiroParaBytesLE(v, 2); }
-
-}  // namespace
+using namespace dialeto;
 
 TDAZoEscPosEpson::TDAZoEscPosEpson(TDAZoPosPrinter& AOwner) : TDAZoPosPrinterClass(AOwner) {
   ModeloStr = "EscPosEpson";
@@ -336,28 +326,32 @@ AnsiString TDAZoEscPosEpson::ComandoApagarLogo() {
 }
 
 AnsiString TDAZoEscPosEpson::ComandoImprimirImagemRasterStr(const AnsiString& RasterStr, int AWidth, int AHeight) {
-  if (fpPosPrinter.ConfigLogo.KeyCode2 == 0) {
-    // Column bands of 24 dots with ESC *.
-    AnsiString r = ComandoEspacoEntreLinhas(16);
-    const int bytesLinha = (AWidth + 7) / 8;
-    for (int topo = 0; topo < AHeight; topo += 24) {
-      AnsiString banda;
-      for (int x = 0; x < AWidth; ++x)
-        for (int k = 0; k < 3; ++k) {
-          unsigned char v = 0;
-          for (int bit = 0; bit < 8; ++bit) {
-            const int y = topo + k * 8 + bit;
-            if (y >= AHeight) continue;
-            const size_t origem = static_cast<size_t>(y) * static_cast<size_t>(bytesLinha) + static_cast<size_t>(x / 8);
-            if (origem < RasterStr.size() && (static_cast<unsigned char>(RasterStr[origem]) & (0x80 >> (x % 8))))
-              v = static_cast<unsigned char>(v | (0x80 >> bit));
-          }
-          banda.push_back(static_cast<char>(v));
-        }
-      r += B({0x1B, 0x2A, 0x21}) + LE2(AWidth) + banda + "\n";
-    }
-    return r + ComandoEspacoEntreLinhas(fpPosPrinter.EspacoEntreLinhas);
-  }
+  if (fpPosPrinter.ConfigLogo.KeyCode2 == 0) return MontarImagemColunas(*this, RasterStr, AWidth, AHeight, true);
   return EmbrulharGraficoEpson("0p0" + B({0x01, 0x01}) + "1" + LE2(AWidth) + LE2(AHeight) + RasterStr) +
          B({0x1D, 0x28, 0x4C, 0x02, 0x00, 0x30, 0x32});
+}
+
+AnsiString MontarImagemColunas(TDAZoPosPrinterClass& ADialeto, const AnsiString& RasterStr, int AWidth, int AHeight,
+                               bool AvancarLinha) {
+  // Column bands of 24 dots with ESC *.
+  AnsiString r = ADialeto.ComandoEspacoEntreLinhas(16);
+  const int bytesLinha = (AWidth + 7) / 8;
+  for (int topo = 0; topo < AHeight; topo += 24) {
+    AnsiString banda;
+    for (int x = 0; x < AWidth; ++x)
+      for (int k = 0; k < 3; ++k) {
+        unsigned char v = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+          const int y = topo + k * 8 + bit;
+          if (y >= AHeight) continue;
+          const size_t origem = static_cast<size_t>(y) * static_cast<size_t>(bytesLinha) + static_cast<size_t>(x / 8);
+          if (origem < RasterStr.size() && (static_cast<unsigned char>(RasterStr[origem]) & (0x80 >> (x % 8))))
+            v = static_cast<unsigned char>(v | (0x80 >> bit));
+        }
+        banda.push_back(static_cast<char>(v));
+      }
+    r += B({0x1B, 0x2A, 0x21}) + LE2(AWidth) + banda;
+    if (AvancarLinha) r += "\n";
+  }
+  return r + ADialeto.ComandoEspacoEntreLinhas(ADialeto.PosPrinter().EspacoEntreLinhas);
 }

@@ -40,5 +40,9 @@ AnsiString MontarLogoFSq(const AnsiString& RasterStr, int AWidth, int AHeight, i
 // "0".."9" give their digit; any other byte itself.
 int ValorKeyCode(int AValue);
 void VerificarFaixaKeyCode(int AValue, const std::string& NomeKeyCode);
+// The picture as ESC * column bands of 24 dots, at 16-dot spacing, with a line feed after each band when asked;
+// the owner's spacing afterwards.
+AnsiString MontarImagemColunas(TDAZoPosPrinterClass& ADialeto, const AnsiString& RasterStr, int AWidth, int AHeight,
+                               bool AvancarLinha);
 // A graphics body behind GS ( L, or GS 8 L when it needs four length bytes.
 AnsiString EmbrulharGraficoEpson(const AnsiString& Corpo);
