@@ -4,7 +4,9 @@
 #include "devices/posprinter/dialects/escpos_daruma.h"
 #include "devices/posprinter/escpos_bytes.h"
 #include "devices/posprinter/pos_printer.h"
+#include "devices/transports/usb_devices.h"
 #include "fakes/escpos_printer.h"
+#include "platform/rtl/app_paths.h"
 
 namespace {
 
@@ -146,6 +148,40 @@ TEST(PosPrinterDialectExchanges, IdentificationOfTheDerivedDialects) {
     EXPECT_EQ(t.impressora.LerInfoImpressora(),
               "Fabricante=Datecs\r\nFirmware=1.0\r\nModelo=DPP-250\r\nSerial=9988\r\nGuilhotina=0\r\n");
   }
+}
+
+TEST(PosPrinterDialectExchanges, UsbPrinterOfProtocolTwoSpeaksBematech) {
+  // A Bematech MP-4200 TH in a device tree of our own; its printing node is a plain file.
+  namespace fs = std::filesystem;
+  const fs::path raiz = fs::temp_directory_path() / ("usbposprinter_" + std::to_string(::getpid()));
+  auto escrever = [](const fs::path& p, const std::string& v) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << v << "\n";
+  };
+  escrever(raiz / "sys" / "1-1" / "idVendor", "0b1b");
+  escrever(raiz / "sys" / "1-1" / "idProduct", "0003");
+  escrever(raiz / "sys" / "1-1" / "1-1:1.0" / "bInterfaceClass", "07");
+  fs::create_directories(raiz / "sys" / "1-1" / "1-1:1.0" / "usbmisc" / "lp0");
+  escrever(raiz / "dev" / "usb" / "lp0", "");
+  fs::resize_file(raiz / "dev" / "usb" / "lp0", 0);
+  SetApplicationFolder(raiz.string());
+  SetUSBSystemFactory([&] { return CriarUSBSysfs((raiz / "sys").string(), (raiz / "dev").string() + "/"); });
+  {
+    TDAZoPosPrinter p;
+    p.SetModelo(ppEscPosEpson);
+    p.SetPorta("USB");
+    p.Ativar();
+    EXPECT_EQ(p.Modelo(), ppEscBematech);
+    p.Imprimir("</corte_total>");
+    p.Desativar();
+  }
+  SetUSBSystemFactory(nullptr);
+  SetApplicationFolder("");
+  std::ifstream f(raiz / "dev" / "usb" / "lp0", std::ios::binary);
+  std::stringstream bytes;
+  bytes << f.rdbuf();
+  EXPECT_EQ(bytes.str(), B({0x1D, 0xF9, 0x20, 0x00, 0x1B, 0x32, 0x1B, 0x74, 0x02, 0x1B, 0x77}));
+  fs::remove_all(raiz);
 }
 
 }  // namespace
