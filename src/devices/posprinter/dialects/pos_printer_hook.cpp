@@ -6,17 +6,24 @@
 
 TDAZoPosPrinterHook::TDAZoPosPrinterHook() = default;
 
-TDAZoPosPrinterHook::~TDAZoPosPrinterHook() {
-  // A derived hook has shut itself down already; this frees what the base holds.
+// A derived hook has shut itself down already; this frees what the base holds.
+TDAZoPosPrinterHook::~TDAZoPosPrinterHook() { FinalizarSemErros(); }
+
+void TDAZoPosPrinterHook::FinalizarSemErros() noexcept {
   try {
-    TDAZoPosPrinterHook::Shutdown();
+    Shutdown();
   } catch (const std::exception&) {
   }
 }
 
 void TDAZoPosPrinterHook::Init() {
   if (Initialized()) return;
-  CarregarFuncoes();
+  try {
+    CarregarFuncoes();
+  } catch (...) {
+    DescarregarFuncoes();
+    throw;
+  }
   fpInitialized = true;
   fpConnected = false;
   fpPort.clear();
@@ -50,6 +57,22 @@ void TDAZoPosPrinterHook::Close() {
 void TDAZoPosPrinterHook::Desconectar() {
   fpPort.clear();
   fpConnected = false;
+}
+
+void TDAZoPosPrinterHook::FalhaAoAbrir() {
+  const std::string porta = fpPort;
+  Desconectar();
+  throw EDAZoPosPrinterHook("Erro ao Abrir porta " + porta + " da impressora " + fpPrinterName);
+}
+
+void TDAZoPosPrinterHook::ConcluirFechamento(bool Aceito) {
+  const std::string porta = fpPort;
+  Desconectar();
+  if (!Aceito) throw EDAZoPosPrinterHook("Erro ao Fechar a porta " + porta + " da impressora " + fpPrinterName);
+}
+
+void TDAZoPosPrinterHook::FalhaAoEnviar() const {
+  throw EDAZoPosPrinterHook("Erro ao Enviar Dados para porta " + fpPort + " da impressora " + fpPrinterName);
 }
 
 void TDAZoPosPrinterHook::WriteData(const AnsiString&) { VerificarConectada(); }

@@ -64,6 +64,14 @@ class TDAZoPosPrinterHook {
   }
   // The base's part of Close: no port, not connected.
   void Desconectar();
+  // After the library refused to open the port: disconnected, then "Erro ao Abrir porta <p> da impressora <n>".
+  [[noreturn]] void FalhaAoAbrir();
+  // After the library's close: disconnected; raises "Erro ao Fechar a porta <p> da impressora <n>" unless accepted.
+  void ConcluirFechamento(bool Aceito);
+  // "Erro ao Enviar Dados para porta <p> da impressora <n>".
+  [[noreturn]] void FalhaAoEnviar() const;
+  // For the destructors of the hooks: Shutdown, errors swallowed.
+  void FinalizarSemErros() noexcept;
 
   bool fpInitialized = false;
   bool fpConnected = false;

@@ -15,10 +15,6 @@ std::u16string Utf16(const std::string& texto) {
   return r;
 }
 
-std::string ErroPorta(const char* acao, const std::string& porta, const std::string& impressora) {
-  return std::string(acao) + porta + " da impressora " + impressora;
-}
-
 // A text the library wrote into a buffer of `tamanho` characters, not necessarily terminated.
 std::string TextoDoBuffer(const char* buffer, size_t tamanho) { return Trim(std::string(buffer, strnlen(buffer, tamanho))); }
 
@@ -31,12 +27,7 @@ TElginUSBPrinter::TElginUSBPrinter() {
   fpLibName = kBibliotecaElgin;
 }
 
-TElginUSBPrinter::~TElginUSBPrinter() {
-  try {
-    Shutdown();
-  } catch (const std::exception&) {
-  }
-}
+TElginUSBPrinter::~TElginUSBPrinter() { FinalizarSemErros(); }
 
 bool TElginUSBPrinter::CanInitilize() { return dynlib::Exists(kBibliotecaElgin); }
 
@@ -57,12 +48,7 @@ void TElginUSBPrinter::DescarregarFuncoes() {
 
 void TElginUSBPrinter::Init() {
   if (Initialized()) return;
-  try {
-    TDAZoPosPrinterHook::Init();
-  } catch (...) {
-    DescarregarFuncoes();
-    throw;
-  }
+  TDAZoPosPrinterHook::Init();
   void* impressora = nullptr;
   const int r = xPrtPrinterCreatorW(&impressora, u"i7");
   if (r != 0) {
@@ -86,19 +72,12 @@ void TElginUSBPrinter::Open(const std::string& APort) {
   if (Connected()) return;
   TDAZoPosPrinterHook::Open(APort);
   const std::u16string porta = Utf16(fpPort);
-  if (xPrtPortOpenW(FPrinter, porta.c_str()) != 0) {
-    const std::string p = fpPort;
-    Desconectar();
-    throw EDAZoPosPrinterHook(ErroPorta("Erro ao Abrir porta ", p, fpPrinterName));
-  }
+  if (xPrtPortOpenW(FPrinter, porta.c_str()) != 0) FalhaAoAbrir();
 }
 
 void TElginUSBPrinter::Close() {
   if (!Connected()) return;
-  const std::string p = fpPort;
-  const int r = xPrtPortClose(FPrinter);
-  Desconectar();
-  if (r != 0) throw EDAZoPosPrinterHook(ErroPorta("Erro ao Fechar a porta ", p, fpPrinterName));
+  ConcluirFechamento(xPrtPortClose(FPrinter) == 0);
 }
 
 void TElginUSBPrinter::WriteData(const AnsiString& AData) {
@@ -106,7 +85,7 @@ void TElginUSBPrinter::WriteData(const AnsiString& AData) {
   const int r = xPrtDirectIO(FPrinter, reinterpret_cast<const unsigned char*>(AData.data()),
                              static_cast<unsigned int>(AData.size()), nullptr, 0, nullptr);
   // A refused receipt must not pass for printed.
-  if (r != 0) throw EDAZoPosPrinterHook(ErroPorta("Erro ao Enviar Dados para porta ", fpPort, fpPrinterName));
+  if (r != 0) FalhaAoEnviar();
 }
 
 AnsiString TElginUSBPrinter::ReadData(int, int) {
@@ -125,12 +104,7 @@ TEpsonUSBPrinter::TEpsonUSBPrinter() {
   fpLibName = kBibliotecaEpson;
 }
 
-TEpsonUSBPrinter::~TEpsonUSBPrinter() {
-  try {
-    Shutdown();
-  } catch (const std::exception&) {
-  }
-}
+TEpsonUSBPrinter::~TEpsonUSBPrinter() { FinalizarSemErros(); }
 
 bool TEpsonUSBPrinter::CanInitilize() { return dynlib::Exists(kBibliotecaEpson); }
 
@@ -161,12 +135,7 @@ void TEpsonUSBPrinter::DescarregarFuncoes() {
 
 void TEpsonUSBPrinter::Init() {
   if (Initialized()) return;
-  try {
-    TDAZoPosPrinterHook::Init();
-  } catch (...) {
-    DescarregarFuncoes();
-    throw;
-  }
+  TDAZoPosPrinterHook::Init();
   FStatusToRead = 0;
   FInfoToRead = 32;
   FModelo.clear();
@@ -175,19 +144,12 @@ void TEpsonUSBPrinter::Init() {
 void TEpsonUSBPrinter::Open(const std::string& APort) {
   if (Connected()) return;
   TDAZoPosPrinterHook::Open(APort);
-  if (xEpsonIniciaPorta(fpPort.c_str()) != 1) {
-    const std::string p = fpPort;
-    Desconectar();
-    throw EDAZoPosPrinterHook(ErroPorta("Erro ao Abrir porta ", p, fpPrinterName));
-  }
+  if (xEpsonIniciaPorta(fpPort.c_str()) != 1) FalhaAoAbrir();
 }
 
 void TEpsonUSBPrinter::Close() {
   if (!Connected()) return;
-  const std::string p = fpPort;
-  const int r = xEpsonFechaPorta();
-  Desconectar();
-  if (r != 1) throw EDAZoPosPrinterHook(ErroPorta("Erro ao Fechar a porta ", p, fpPrinterName));
+  ConcluirFechamento(xEpsonFechaPorta() == 1);
 }
 
 void TEpsonUSBPrinter::WriteData(const AnsiString& AData) {
@@ -200,7 +162,7 @@ void TEpsonUSBPrinter::WriteData(const AnsiString& AData) {
   } else if (AData.starts_with("\x1C\x62")) {
     FInfoToRead = 0x62;
   } else if (xEpsonComandoTX(AData.c_str(), static_cast<int>(AData.size())) != 1) {
-    throw EDAZoPosPrinterHook(ErroPorta("Erro ao Enviar Dados para porta ", fpPort, fpPrinterName));
+    FalhaAoEnviar();
   }
 }
 
