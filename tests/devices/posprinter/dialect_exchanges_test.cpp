@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "devices/posprinter/capture_port.h"
 #include "devices/posprinter/dialects/escpos_daruma.h"
 #include "devices/posprinter/escpos_bytes.h"
 #include "devices/posprinter/pos_printer.h"
 #include "devices/transports/usb_devices.h"
+#include "devices/transports/serial_port.h"
 #include "fakes/escpos_printer.h"
+#include "fakes/pty_peer.h"
 #include "platform/rtl/app_paths.h"
 
 namespace {
@@ -102,6 +107,55 @@ TEST(PosPrinterDialectExchanges, DarumaConfiguresAPrinterThatAnswers) {
   ResponderIdentificacaoDaruma(t.peer, "2000", '1');
   EXPECT_EQ(t.impressora.LerInfoImpressora(),
             "Fabricante=Daruma\r\nFirmware=1.02\r\nModelo=2000\r\nGuilhotina=1\r\nColunas=52\r\nCodPage=2\r\n");
+}
+
+TEST(PosPrinterDialectExchanges, DarumaConfiguresItselfOnASerialPort) {
+  namespace fs = std::filesystem;
+  const fs::path pasta = fs::temp_directory_path() / ("darumaserial_" + std::to_string(::getpid()));
+  fs::create_directories(pasta);
+  fakes::TPtyPeer peer;
+  fs::create_symlink(peer.SlavePath(), pasta / "ttyS0");
+  SetPastaDispositivos(pasta.string());
+  // The printer on the line: it answers its three identification requests and takes everything else.
+  const std::vector<std::pair<std::string, std::string>> respostas = {
+      {B({0x1B, 0xC7}), "v2.10\r"}, {B({0x1B, 0xC3}), ":30000\r"}, {B({0x1B, 0xE5}), RespostaE5('0', '2', '1')}};
+  std::atomic<bool> fim{false}, viuRecibo{false};
+  std::string recebido;  // the printer's own until it is joined
+  std::thread impressora([&] {
+    std::string pendente;
+    while (!fim) {
+      const std::string chegou = peer.ReadSome(20);
+      recebido += chegou;
+      pendente += chegou;
+      if (recebido.ends_with("fim")) viuRecibo = true;
+      for (const auto& [pedido, resposta] : respostas)
+        if (pendente.ends_with(pedido)) {
+          peer.Write(resposta);
+          pendente.clear();
+        }
+    }
+  });
+  {
+    TDAZoPosPrinter p;
+    p.SetModelo(ppEscDaruma);
+    p.SetPorta("COM1");
+    p.Ativar();
+    auto& d = dynamic_cast<TDAZoEscDaruma&>(p.PosPrinter());
+    EXPECT_TRUE(d.Configurado());
+    EXPECT_EQ(p.ColunasFonteNormal, 34);
+    EXPECT_DOUBLE_EQ(d.RazaoColunaFonte.Condensada, 0.75);
+    p.Imprimir("fim");
+    p.Desativar();
+  }
+  // What the printer took ends with the configuration of a large model and the receipt.
+  const std::string esperado = B({0x1B, 0xC6}) + std::string(30, 'X') + "0" + std::string(9, 'X');
+  for (int i = 0; i < 500 && !viuRecibo; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  fim = true;
+  impressora.join();
+  SetPastaDispositivos("");
+  fs::remove_all(pasta);
+  EXPECT_NE(recebido.find(esperado), std::string::npos);
+  EXPECT_TRUE(recebido.ends_with(B({0x1B, 0x32}) + "fim")) << recebido;
 }
 
 TEST(PosPrinterDialectExchanges, DarumaOnAPortThatCannotAnswer) {
