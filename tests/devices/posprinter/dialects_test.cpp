@@ -128,6 +128,11 @@ TEST(PosPrinterDialects, BytesOfTagsPerDialect) {
        "123|ab|q|c|d"},
       {ppEscEpsonP2, "a</corte_total></corte_parcial></abre_gaveta></beep><in>b</in><mp>c</logo>", "abc"},
       {ppEscEpsonP2, "</corte_total></abre_gaveta>", ""},
+      {ppEscEpsonP2, "x</reset></fn></fb></fa><i>y</i>",
+       B({'x', 0x1B, 0x40, 0x0F, 0x0F, 0x0F, 0x12, 0x1B, 0x34, 'y', 0x1B, 0x35})},
+      {ppEscDaruma, "<i>x</i><e>y</e><s>z</s>",
+       B({0x1B, 0x34, 0x01, 'x', 0x1B, 0x34, 0x00, 0x1B, 0x57, 0x01, 'y', 0x1B, 0x57, 0x00, 0x1B, 0x2D, 0x01, 'z', 0x1B,
+          0x2D, 0x00})},
   };
   for (const TCaso& c : casos) {
     TCaptura t(c.modelo);
