@@ -1,5 +1,5 @@
 #pragma once
-// Byte-string pieces the dialects build their commands from.
+// Byte-string helpers the dialects build their commands from.
 #include <initializer_list>
 
 #include "fiscal/toolkit/date_encoding.h"
