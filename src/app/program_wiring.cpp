@@ -9,6 +9,7 @@
 #include "base/dialogs.h"
 #include "base/empresa.h"
 #include "database/data_module.h"
+#include "devices/posprinter/dialects/usb_printer_hooks.h"
 #include "entities/ibptax_refresh.h"
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/toolkit/mail.h"
@@ -108,6 +109,9 @@ std::unique_ptr<TControleAcessoPrograma> gAcesso;
 
 void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
   nfe::RegistrarStrParaTpEventoNFe();
+  // Receipt printers on a maker's library, in the order a port without brand tries them.
+  RegistrarClasseHook<TElginUSBPrinter>();
+  RegistrarClasseHook<TEpsonUSBPrinter>();
   ui::InstallReportSeams();
   // The PDFs' author and creator texts name no product.
   report::DefaultPdfDocumentInfo().Author = "Gerador de relatórios";
@@ -144,4 +148,5 @@ void LiberarServicosDoPrograma() {
   SetFabricaJanelaAguarde(nullptr);
   JanelasShell().Acesso = nullptr;
   gAcesso.reset();
+  LiberarClassesHook();
 }

@@ -26,6 +26,7 @@
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
 #include "database/sql_helpers.h"
+#include "devices/posprinter/dialects/pos_printer_hook.h"
 #include "fakes/http_stub.h"
 #include "platform/access/access_control.h"
 #include "platform/access/forms/frm_acesso.h"
@@ -162,6 +163,10 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
   std::vector<std::string> modais;
   programa.AoCriarPrincipal = [&](TfrmPrincipal& w) {
     principal = true;
+    // The receipt printers on a maker's library, in the order a port without brand tries them.
+    ASSERT_EQ(ClassesHook().size(), 2u);
+    EXPECT_EQ(ClassesHook()[0].Brand(), "ELGIN");
+    EXPECT_EQ(ClassesHook()[1].Brand(), "EPSON");
     db::TConnection& c = TConnectionFactory::GetInstance();
     if (endereco == TEndereco::Http) SetConfig("InfoGeral", "url", std::string("http://127.0.0.1:1/s.php"), c, true);
     if (endereco == TEndereco::Inalcancavel) SetConfig("InfoGeral", "url", stub.BaseUrl() + "/services.php", c, true);
@@ -228,6 +233,7 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
   };
   EXPECT_EQ(ExecutarPrograma(programa), 0);
   EXPECT_TRUE(principal);
+  EXPECT_TRUE(ClassesHook().empty());
   EXPECT_EQ(modais, (std::vector<std::string>{"frmBackup", "frmSobre", "frmTrocarSenha", "frmBackup"}));
   for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) {
     EXPECT_NE(c.Flags & 0x30, 0x10) << "error box: " << c.Titulo << ": " << c.Texto;

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "devices/posprinter/dialects/dialect_factory.h"
 #include "devices/posprinter/dialects/escpos_epson.h"
+#include "devices/posprinter/dialects/pos_printer_hook.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/xml_routines.h"
@@ -205,7 +207,10 @@ TDAZoPosPrinter::TDAZoPosPrinter() : fDevice(std::make_unique<TDAZoDevice>()) {
   fTagProcessor.OnAdicionarBlocoResposta = [this](const AnsiString& c) { fPosPrinter->AdicionarBlocoResposta(c); };
 }
 
-TDAZoPosPrinter::~TDAZoPosPrinter() { LiberarDialeto(); }
+TDAZoPosPrinter::~TDAZoPosPrinter() {
+  LiberarHook();
+  LiberarDialeto();
+}
 
 void TDAZoPosPrinter::LiberarDialeto() {
   if (fPosPrinter != fModeloExterno) delete fPosPrinter;
@@ -343,7 +348,19 @@ void TDAZoPosPrinter::Ativar() {
   if (fDevice->IsSerialPort()) bloco += "\r\n  - Params.: " + fDevice->DeviceToString(false);
   GravarLog(bloco + linha, false, false);
 
-  if (fDevice->IsDLLPort()) throw EPosPrinterException("Nenhuma biblioteca de modo USB encontrada");
+  // A failed activation leaves the component inactive, the device closed and the hook dropped.
+  struct TDesfazer {
+    TDAZoPosPrinter& p;
+    bool concluida = false;
+    ~TDesfazer() {
+      if (concluida) return;
+      p.fAtivo = false;
+      p.fDevice->Desativar();
+      p.LiberarHook();
+    }
+  } desfazer{*this};
+  if (fDevice->IsDLLPort()) AtivarHook();
+  else LiberarHook();
 
   TDAZoUSBHardwareType tipo = TDAZoUSBHardwareType::htPOSPrinter;
   int protocolo = 0;
@@ -356,6 +373,7 @@ void TDAZoPosPrinter::Ativar() {
   fDevice->Ativar();
   fAtivo = true;
   fPosPrinter->Configurar();
+  desfazer.concluida = true;
   fInicializada = false;
   TemGuilhotina = TemCheque = TemAutenticacao = TemMICR = -2;
 }
@@ -377,12 +395,8 @@ void TDAZoPosPrinter::SetModelo(TDAZoPosPrinterModelo AValue) {
   using enum TDAZoPosPrinterModelo;
   if (AValue == ppExterno && !fModeloExterno) throw EPosPrinterException("Nenhum Modelo Externo atribuído");
   std::unique_ptr<TDAZoPosPrinterClass> novo;
-  switch (AValue) {
-    case ppTexto: novo = NovoDialetoTexto(*this); break;
-    case ppEscPosEpson: novo = std::make_unique<TDAZoEscPosEpson>(*this); break;
-    case ppExterno: break;
-    default: throw EPosPrinterException("Modelo " + NomeModelo(AValue) + " não suportado");
-  }
+  if (AValue == ppTexto) novo = NovoDialetoTexto(*this);
+  else if (AValue != ppExterno) novo = CriarDialeto(AValue, *this);
   if (fPosPrinter == fModeloExterno && fModeloExterno) OnEnviarStringDevice = fOnEnviarStringDeviceSalvo;
   LiberarDialeto();
   fPosPrinter = novo ? novo.release() : fModeloExterno;

@@ -98,6 +98,7 @@ struct TDAZoPoint {
 };
 
 class TDAZoPosPrinter;
+class TDAZoPosPrinterHook;
 
 // The dialect base: plain text, every command empty. Builders only build bytes; the component sends them.
 class TDAZoPosPrinterClass {
@@ -170,7 +171,7 @@ using TDAZoOnAguardarCheque =
 class TDAZoPosPrinter : public TDAZoComponent {
  public:
   TDAZoPosPrinter();
-  // Frees the dialect unless it is the external one.
+  // Drops the hook and frees the dialect unless it is the external one.
   ~TDAZoPosPrinter() override;
   TDAZoPosPrinter(const TDAZoPosPrinter&) = delete;
   TDAZoPosPrinter& operator=(const TDAZoPosPrinter&) = delete;
@@ -227,9 +228,12 @@ class TDAZoPosPrinter : public TDAZoComponent {
   TDAZoPosPrinterClass* ModeloExterno() const noexcept { return fModeloExterno; }
   // Not owned; nullptr selects ppTexto and keeps the stored reference.
   void SetModeloExterno(TDAZoPosPrinterClass* AValue);
+  // The maker-library adapter of a library ("DLL") port, or nullptr.
+  TDAZoPosPrinterHook* Hook() const noexcept { return fHook.get(); }
 
   // ---- operations ----
-  // Raises "Porta: <p> não está conectada a uma Impressora" for a USB label printer or fiscal device.
+  // Raises "Porta: <p> não está conectada a uma Impressora" for a USB label printer or fiscal device, and the
+  // hook errors for a library port; a failed activation leaves the component inactive and the hook dropped.
   void Ativar();
   void Desativar();
   // Buffer lines, then the text: code page, line breaks, tags, sent Copias times.
@@ -314,6 +318,10 @@ class TDAZoPosPrinter : public TDAZoComponent {
   void GuardarCodigosLogo(int AKC1, int AKC2);
   void LiberarDialeto();
   bool ImpressoraPermiteLeitura() const;
+  // Library ports: picks, creates, initialises and routes the hook (a hook of the same brand stays).
+  void AtivarHook();
+  // Clears the device's routing and frees the hook.
+  void LiberarHook();
 
   std::unique_ptr<TDAZoDevice> fDevice;
   TDAZoTagProcessor fTagProcessor;
@@ -329,4 +337,5 @@ class TDAZoPosPrinter : public TDAZoComponent {
   std::vector<std::string> fBuffer;
   TDAZoPosCheques fPosCheques;
   bool fCancelarAguardarCheque = false;
+  std::unique_ptr<TDAZoPosPrinterHook> fHook;
 };

@@ -1,7 +1,6 @@
 #include "fiscal/toolkit/xml_routines.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <spawn.h>
@@ -15,11 +14,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
+#include "platform/dynlib/library.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/file_error.h"
 #include "platform/rtl/text.h"
@@ -328,19 +330,35 @@ bool DescarregarDispositivo(const std::string& dispositivo) {
   return ok;
 }
 
+namespace {
+// The libraries loaded by name, each held open until DescarregarDLL.
+std::mutex gBibliotecasMutex;
+std::map<std::string, dynlib::TLibrary>& Bibliotecas() {
+  static std::map<std::string, dynlib::TLibrary> bibliotecas;
+  return bibliotecas;
+}
+}  // namespace
+
 bool CarregarFuncaoDLL(const std::string& biblioteca, const std::string& funcao, void*& endereco) {
   endereco = nullptr;
-  void* handle = dlopen(biblioteca.c_str(), RTLD_NOW);
-  if (!handle) return false;
-  endereco = dlsym(handle, funcao.c_str());
+  std::lock_guard lock(gBibliotecasMutex);
+  auto& bibliotecas = Bibliotecas();
+  auto it = bibliotecas.find(biblioteca);
+  if (it == bibliotecas.end()) {
+    try {
+      it = bibliotecas.emplace(biblioteca, dynlib::TLibrary(biblioteca)).first;
+    } catch (const dynlib::EDynLibError&) {
+      return false;
+    }
+  }
+  endereco = it->second.Symbol(funcao);
   return endereco != nullptr;
 }
 
 bool DescarregarDLL(const std::string& biblioteca) {
-  void* handle = dlopen(biblioteca.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (!handle) return true;
-  dlclose(handle);  // the reference just taken
-  return dlclose(handle) == 0;
+  std::lock_guard lock(gBibliotecasMutex);
+  Bibliotecas().erase(biblioteca);
+  return true;
 }
 
 void* CarregarBlockInput() { return nullptr; }

@@ -49,7 +49,10 @@ void GravarLog(const std::string& arquivo, const AnsiString& dados, bool traduzi
 void ExecutarPrograma(const std::string& programa, const std::string& parametros, bool aguardar,
                       int modoExibicao = 1);
 bool DescarregarDispositivo(const std::string& dispositivo);
+// The library is opened by full path (a bare name from the program's folder, platform/dynlib) and held open
+// until DescarregarDLL; false and a null address when the library or the function is missing.
 bool CarregarFuncaoDLL(const std::string& biblioteca, const std::string& funcao, void*& endereco);
+// Closes a library that CarregarFuncaoDLL opened; true also when it was not loaded.
 bool DescarregarDLL(const std::string& biblioteca);
 // No input blocking on this platform: the address is always null.
 void* CarregarBlockInput();

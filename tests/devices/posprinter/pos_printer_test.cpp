@@ -6,36 +6,10 @@
 
 #include "devices/posprinter/dialects/escpos_epson.h"
 #include "devices/posprinter/pos_printer.h"
+#include "devices/posprinter/capture_port.h"
 #include "devices/posprinter/escpos_bytes.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// A printer whose port is a capture file; Capturado() closes the port and gives what reached it.
-class TCaptura {
- public:
-  explicit TCaptura(TDAZoPosPrinterModelo modelo) {
-    pasta_ = fs::temp_directory_path() / ("posprinter_" + std::to_string(::getpid()) + "_" + std::to_string(++n_));
-    fs::create_directories(pasta_);
-    impressora.SetModelo(modelo);
-    impressora.SetPorta((pasta_ / "saida.prn").string());
-    impressora.Ativar();
-  }
-  ~TCaptura() { fs::remove_all(pasta_); }
-  AnsiString Capturado() {
-    impressora.Desativar();
-    std::ifstream f(pasta_ / "saida.prn", std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  TDAZoPosPrinter impressora;
-
- private:
-  fs::path pasta_;
-  static inline int n_ = 0;
-};
 
 const AnsiString kIniciaEpson = B({0x1B, 0x32, 0x1B, 0x74, 0x02});
 

@@ -192,10 +192,12 @@ TEST(PosPrinterStatus, PortControlInitialisesEverySendOnTcp) {
 TEST(PosPrinterStatus, PortControlInitialisesASerialPortOnce) {
   TImpressora t(TLigacao::Pty);
   t.impressora.ControlePorta = true;
+  const std::string esperado = B({0x1B, 0x32, 0x1B, 0x74, 0x02}) + "ab";
   t.impressora.Imprimir("a");
+  // Opening the port again empties the terminal's queue: the peer must have taken the first print by then.
+  for (int i = 0; i < 500 && t.peer.Received().size() < esperado.size() - 1; ++i) Sleep(10);
   t.impressora.Imprimir("b");
   EXPECT_FALSE(t.impressora.Device().Ativo());
-  const std::string esperado = B({0x1B, 0x32, 0x1B, 0x74, 0x02}) + "ab";
   for (int i = 0; i < 500 && t.peer.Received().size() < esperado.size(); ++i) Sleep(10);
   EXPECT_EQ(t.peer.Received(), esperado);
 }

@@ -1,7 +1,9 @@
 #include "fiscal/toolkit/xml_routines.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -287,10 +289,17 @@ TEST_F(ExecutarProgramaTest, MissingProgramIsNotReported) {
 }
 
 TEST(SystemRoutines, LibrariesDevicesErrorsAndVersions) {
+  // Libraries load by full path; a bare name only from the program's folder, never from the search path.
+  Dl_info libc{};
+  ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&getpid), &libc));
+  const std::string caminhoLibc = libc.dli_fname;
   void* address = reinterpret_cast<void*>(1);
-  EXPECT_TRUE(CarregarFuncaoDLL("libc.so.6", "strlen", address));
+  EXPECT_TRUE(CarregarFuncaoDLL(caminhoLibc, "strlen", address));
   EXPECT_NE(nullptr, address);
-  EXPECT_FALSE(CarregarFuncaoDLL("libc.so.6", "funcao_que_nao_existe", address));
+  EXPECT_FALSE(CarregarFuncaoDLL(caminhoLibc, "funcao_que_nao_existe", address));
+  EXPECT_EQ(nullptr, address);
+  EXPECT_TRUE(DescarregarDLL(caminhoLibc));
+  EXPECT_FALSE(CarregarFuncaoDLL("libc.so.6", "strlen", address));
   EXPECT_EQ(nullptr, address);
   EXPECT_FALSE(CarregarFuncaoDLL("libnao_existe.so", "f", address));
   EXPECT_TRUE(DescarregarDLL("libnao_carregada.so"));

@@ -2,24 +2,14 @@
 
 #include <algorithm>
 
+#include "devices/posprinter/dialects/command_bytes.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/text.h"
 
 using enum TDAZoPosTipoFonte;
 
-namespace {
-
-AnsiString B(std::initializer_list<int> bytes) {
-  AnsiString r;
-  for (int b : bytes) r.push_back(static_cast<char>(b));
-  return r;
-}
-
-AnsiString Chr(int v) { return AnsiString(1, static_cast<char>(v & 0xFF)); }
-AnsiString LE2(int v) { return InteiroParaBytesLE(v, 2); }
-
-}  // namespace
+using namespace dialeto;
 
 TDAZoEscPosEpson::TDAZoEscPosEpson(TDAZoPosPrinter& AOwner) : TDAZoPosPrinterClass(AOwner) {
   ModeloStr = "EscPosEpson";
@@ -313,9 +303,8 @@ AnsiString MontarLogoFSq(const AnsiString& RasterStr, int AWidth, int AHeight, i
   return B({0x1C, 0x71, 0x01}) + LE2(AWidth) + LE2(y8) + dados;
 }
 
-AnsiString MontarImagemColunas(TDAZoPosPrinter& APosPrinter, const AnsiString& RasterStr, int AWidth,
+AnsiString MontarImagemColunas(TDAZoPosPrinterClass& dialeto, const AnsiString& RasterStr, int AWidth,
                                int /*AHeight*/, bool PularLinha) {
-  TDAZoPosPrinterClass& dialeto = APosPrinter.PosPrinter();
   AnsiString r = dialeto.ComandoEspacoEntreLinhas(16);
   // ESC * 33 takes three bytes a column, so a picture of fewer rows still gets a band of 24 dots.
   std::vector<std::string> linhas = RasterStrToAscII(RasterStr, AWidth, false);
@@ -326,7 +315,7 @@ AnsiString MontarImagemColunas(TDAZoPosPrinter& APosPrinter, const AnsiString& R
     r += B({0x1B, 0x2A, 0x21}) + LE2(AWidth) + banda;
     if (PularLinha) r += "\n";
   }
-  return r + dialeto.ComandoEspacoEntreLinhas(APosPrinter.EspacoEntreLinhas);
+  return r + dialeto.ComandoEspacoEntreLinhas(dialeto.PosPrinter().EspacoEntreLinhas);
 }
 
 AnsiString TDAZoEscPosEpson::ComandoGravarLogoRasterStr(const AnsiString& RasterStr, int AWidth, int AHeight) {
@@ -345,7 +334,8 @@ AnsiString TDAZoEscPosEpson::ComandoApagarLogo() {
 }
 
 AnsiString TDAZoEscPosEpson::ComandoImprimirImagemRasterStr(const AnsiString& RasterStr, int AWidth, int AHeight) {
-  if (fpPosPrinter.ConfigLogo.KeyCode2 == 0) return MontarImagemColunas(fpPosPrinter, RasterStr, AWidth, AHeight, true);
+  if (fpPosPrinter.ConfigLogo.KeyCode2 == 0) return MontarImagemColunas(*this, RasterStr, AWidth, AHeight, true);
   return EmbrulharGraficoEpson("0p0" + B({0x01, 0x01}) + "1" + LE2(AWidth) + LE2(AHeight) + RasterStr) +
          B({0x1D, 0x28, 0x4C, 0x02, 0x00, 0x30, 0x32});
 }
+

@@ -37,11 +37,12 @@ AnsiString MontarCodBarrasEpson(const std::string& ATag, const AnsiString& ACodi
                                 int LarguraLinha, int Altura);
 // Legacy FS q store of logo 1: the raster as one band of columns, padded with 00 to width × y8 × 8 bytes.
 AnsiString MontarLogoFSq(const AnsiString& RasterStr, int AWidth, int AHeight, int KeyCode);
-// ESC * bands of 24 dots between a spacing of 16 and the owner's spacing, a line feed after each when asked.
-AnsiString MontarImagemColunas(TDAZoPosPrinter& APosPrinter, const AnsiString& RasterStr, int AWidth, int AHeight,
-                               bool PularLinha);
 // "0".."9" give their digit; any other byte itself.
 int ValorKeyCode(int AValue);
 void VerificarFaixaKeyCode(int AValue, const std::string& NomeKeyCode);
+// The picture as ESC * column bands of 24 dots, at 16-dot spacing, with a line feed after each band when asked;
+// the owner's spacing afterwards.
+AnsiString MontarImagemColunas(TDAZoPosPrinterClass& ADialeto, const AnsiString& RasterStr, int AWidth, int AHeight,
+                               bool AvancarLinha);
 // A graphics body behind GS ( L, or GS 8 L when it needs four length bytes.
 AnsiString EmbrulharGraficoEpson(const AnsiString& Corpo);
