@@ -12,6 +12,7 @@
 #include "entities/ibptax_refresh.h"
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/toolkit/mail.h"
+#include "payments/estorno.h"
 #include "payments/forms/lst_tipo_pg.h"
 #include "platform/access/access_control.h"
 #include "platform/access/forms/access_control_ui.h"
@@ -108,6 +109,7 @@ std::unique_ptr<TControleAcessoPrograma> gAcesso;
 
 void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
   nfe::RegistrarStrParaTpEventoNFe();
+  InstalarCancelarContasOrigem();
   ui::InstallReportSeams();
   // The PDFs' author and creator texts name no product.
   report::DefaultPdfDocumentInfo().Author = "Gerador de relatórios";
@@ -139,6 +141,7 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
 }
 
 void LiberarServicosDoPrograma() {
+  SetCancelarContasOrigem(nullptr);
   report::SetPrinterSeam(nullptr);
   report::SetPreviewSeam(nullptr);
   SetFabricaJanelaAguarde(nullptr);
