@@ -5,6 +5,7 @@
 #include "contas_db_test.h"
 #include "database/sql_helpers.h"
 #include "entities/contas_origem.h"
+#include "entities/movimentacao_blo.h"
 #include "platform/rtl/exception.h"
 
 namespace {
@@ -227,6 +228,40 @@ TEST_F(Credito, OverdueMeansAnOpenReceivableDueBeforeToday) {
     EXPECT_EQ(TotalVencido(7), c.vencido);
     EXPECT_FALSE(TotalVencido(8));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The movement layer cancels the accounts of a sale written again through the routine the program installs.
+class GravarVendaDeNovo : public paytest::ContasDbTest {};
+
+TEST_F(GravarVendaDeNovo, CancelsTheAccountsOfTheMovementInForce) {
+  dm->FDConnection.ExecDirect("INSERT INTO movimentacao (idMovimentacao, idVenda, stMov, dtMovimentacao, dtEmissao) VALUES (300, 900, 'M', '2026-03-09', '2026-03-09')");
+  const int64_t a1 = Conta("A", "C", 7, "30.00", "", "MOV", 300);
+  const int64_t pago = Conta("P", "C", 7, "40.00", "", "MOV", 300);
+  const int64_t a2 = Conta("A", "C", 7, "50.00", "", "MOV", 300);
+  dm->FDConnection.Commit();
+
+  InstalarCancelarContasOrigem();
+  TMovimentacaoBlo blo(&dm->FDConnection);
+  blo.Clear();
+  blo.SetTipo(tnVB);
+  blo.SetModo(mmSaida);
+  TMovimentacao& r = blo.Registro();
+  r.IdVenda = 900;
+  r.DtEmissao = EncodeDate(2026, 3, 10);
+  TReturnBoolean result;
+  blo.Gravar(result);
+  ASSERT_FALSE(result.HasError) << result.Mensage;
+  // Another station sees the accounts as they were until the commit.
+  EXPECT_EQ(Outra("SELECT GROUP_CONCAT(status ORDER BY idConta) FROM contas"), "A,P,A");
+  EXPECT_EQ(Gravado("SELECT GROUP_CONCAT(CONCAT(idConta, status, COALESCE(motivoExtorno, '-')) ORDER BY idConta) "
+                    "FROM contas"),
+            std::to_string(a1) + "C-," + std::to_string(pago) + "CEstorno da Conta.," + std::to_string(a2) + "C-");
+  SetCancelarContasOrigem(nullptr);
+  EXPECT_THROW(CancelarContasOrigem(toMovimentacao, false, 300), std::logic_error);
 }
 
 }  // namespace
