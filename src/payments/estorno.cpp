@@ -6,6 +6,7 @@
 #include "base/text_routines.h"
 #include "database/data_module.h"
 #include "database/sql_helpers.h"
+#include "payments/contas_compartilhadas.h"
 #include "payments/lancamento.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
@@ -17,11 +18,6 @@ namespace {
 constexpr const char* kVinculadas = "historico REGEXP CONCAT('RST:', :id, '([^0-9]|$)')";
 
 const char* const kPrefixoCancelar = "Erro ao Cancelar Conta\r";
-
-db::TQueryDataSet& Contas() {
-  if (!DM1) throw Exception("O módulo de dados não foi criado.");
-  return DM1->zqContas;
-}
 
 std::vector<int64_t> ContasVinculadasBaixadas(db::TConnection& conector, int64_t idConta) {
   db::TQuery q(conector, std::string("SELECT idConta FROM contas WHERE status = 'P' AND ") + kVinculadas +
@@ -54,11 +50,10 @@ int32_t OperadorLogado() {
 }  // namespace
 
 bool TEstorno::Estornar(bool Cancelar) {
-  db::TQueryDataSet& ds = Contas();
-  const bool fechado = !ds.Active();
-  bool abriu = false;
   bool resultado = false;
   try {
+    TUsoContas uso;
+    db::TQueryDataSet& ds = uso.Dataset();
     db::TConnection& conector = ds.Connection();
     const std::vector<int64_t> vinculadas = ContasVinculadasBaixadas(conector, IdConta);
     if (!vinculadas.empty()) {
@@ -71,11 +66,10 @@ bool TEstorno::Estornar(bool Cancelar) {
       Mensagem("Esta conta NÃO esta baixada por tanto não pode ser estornada.", "Financeiro", MB_ICONINFORMATION);
     } else {
       bool posicionada = false;
-      if (fechado) {
-        SQLAddWhere(ds, "c.idConta = :idConta", false);
-        abriu = true;
+      if (uso.EstavaFechado()) {
+        uso.Filtrar("c.idConta = :idConta");
         ds.ParamByName("idConta") = IdConta;
-        ds.Open();
+        uso.Abrir();
         posicionada = ds.RecordCount() == 1;
       } else {
         posicionada = ds.Locate("idConta", {Variant(IdConta)});
@@ -101,19 +95,7 @@ bool TEstorno::Estornar(bool Cancelar) {
       }
     }
   } catch (...) {
-    try {
-      if (ds.State() == db::TDataSetState::dsEdit) ds.Cancel();
-      if (abriu) {
-        SQLRemoveWhere(ds, false);
-        ds.Close();
-      }
-    } catch (...) {
-    }
     ReraiseWithPrefix("TContas.Estornar\r");
-  }
-  if (abriu) {
-    SQLRemoveWhere(ds, false);
-    ds.Close();
   }
   return resultado;
 }
@@ -122,7 +104,7 @@ void CancelarConta(const std::string& Motivo, int64_t IdConta) {
   // Going on without an operator would leave the document cancelled and its accounts open.
   if (Trim(IdOperador).empty()) throw Exception("Não Existe nenhum Operador Cadastrado!");
   try {
-    db::TQuery q(Contas().Connection(),
+    db::TQuery q(ContasCompartilhadas().Connection(),
                  "UPDATE contas SET status = 'C', dtUltimaAlteracao = NOW(), dtCancelamento = NOW(), "
                  "motivoCancelamento = :motivo WHERE idConta = :id");
     q.ParamByName("motivo") = Esquerda(Motivo, 50);
@@ -137,7 +119,7 @@ namespace financeiro {
 
 bool CancelarContasOrigem(TTipoOrigem Origem, bool SomenteAvisar, int64_t IdOrigem) {
   try {
-    db::TConnection& conector = Contas().Connection();
+    db::TConnection& conector = ContasCompartilhadas().Connection();
     TEstorno estorno;
     estorno.CodContasCaixa = GetConfig("InfoGeral", "codContaCaixaEstorno", Variant(""), conector).AsString();
     estorno.IdOperador = OperadorLogado();

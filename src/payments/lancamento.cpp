@@ -7,6 +7,7 @@
 #include "database/sql_helpers.h"
 #include "entities/calculo.h"
 #include "payments/bandeiras_taxas.h"
+#include "payments/contas_compartilhadas.h"
 #include "payments/forma_pgto.h"
 #include "payments/tipo_pg.h"
 #include "platform/rtl/exception.h"
@@ -37,11 +38,6 @@ TDateTime DiaDoMes(int ano, int mes, int dia) { return EncodeDate(ano, mes, std:
 
 namespace {
 
-db::TQueryDataSet& Contas() {
-  if (!DM1) throw Exception("O módulo de dados não foi criado.");
-  return DM1->zqContas;
-}
-
 // Every row of a selection moved into a list of the type that can look rows up.
 template <typename Lista, typename Resultado>
 std::unique_ptr<Lista> Carregar(Resultado resultado) {
@@ -61,9 +57,14 @@ TDateTime Avancar(TDateTime data, int intervalo) {
 
 void Definir(db::TQueryDataSet& ds, const char* campo, const Variant& valor) { ds.FieldByName(campo) = valor; }
 
-// The row stays out of the dataset when a posting fails.
-void Descartar(db::TQueryDataSet& ds) {
-  if (ds.State() == db::TDataSetState::dsInsert || ds.State() == db::TDataSetState::dsEdit) ds.Cancel();
+void Baixa(db::TQueryDataSet& ds, int32_t operador, Currency desconto, Currency multa, Currency juros, TDateTime data,
+           Currency valor) {
+  Definir(ds, "caixaBaixa", Variant(operador));
+  Definir(ds, "valDesconto", Variant(desconto));
+  Definir(ds, "valMulta", Variant(multa));
+  Definir(ds, "valJuros", Variant(juros));
+  Definir(ds, "dtBaixa", Variant::DateTime(data));
+  Definir(ds, "valBaixa", Variant(valor));
 }
 
 }  // namespace
@@ -83,14 +84,14 @@ TLancamento::~TLancamento() = default;
 std::string TLancamento::IdContasCriaDAS() const { return Juntar(',', slIdContas); }
 
 bool TLancamento::Lancar(TStatusConta aStatus, bool Credito) {
-  db::TQueryDataSet& ds = Contas();
-  const bool fechado = !ds.Active();
   try {
+    TUsoContas uso;
+    db::TQueryDataSet& ds = uso.Dataset();
     if (DtLancamento == 0) DtLancamento = Now();
     if (DtVencimento == 0) DtVencimento = Date();
-    if (fechado) {
-      SQLAddWhere(ds, "(1=2)", false);
-      ds.Open();
+    if (uso.EstavaFechado()) {
+      uso.Filtrar("(1=2)");
+      uso.Abrir();
     }
     TTipoPgDto* tipoPg = fListaTipoPg->Find(CodTipoPg);
     TBandeirasTaxasDto* encontrada = fListaBanTax->Find(IdMaquineta, IdBandeira);
@@ -152,14 +153,7 @@ bool TLancamento::Lancar(TStatusConta aStatus, bool Credito) {
     for (const auto& [campo, valor] : textos)
       if (!valor->empty()) Definir(ds, campo, Variant(*valor));
     Definir(ds, "dtUltimaAlteracao", Variant::DateTime(Now()));
-    if (pago) {
-      Definir(ds, "caixaBaixa", Variant(IdOperador));
-      Definir(ds, "valDesconto", Variant(ValDesconto));
-      Definir(ds, "valMulta", Variant(ValMulta));
-      Definir(ds, "valJuros", Variant(ValJuros));
-      Definir(ds, "dtBaixa", Variant::DateTime(DtLancamento));
-      Definir(ds, "valBaixa", Variant(Valor));
-    }
+    if (pago) Baixa(ds, IdOperador, ValDesconto, ValMulta, ValJuros, DtLancamento, Valor);
     ds.Post();
 
     IdConta = ds.FieldByName("idConta").AsLargeInt();
@@ -187,30 +181,11 @@ bool TLancamento::Lancar(TStatusConta aStatus, bool Credito) {
       Definir(ds, "codTipoPgLanc", Variant(CodTipoPgLanc));
       Definir(ds, "codTipoPg", Variant(CodTipoPg));
       Definir(ds, "dtUltimaAlteracao", Variant::DateTime(Now()));
-      if (pago) {
-        Definir(ds, "caixaBaixa", Variant(IdOperador));
-        Definir(ds, "valDesconto", Variant(Currency(0)));
-        Definir(ds, "valMulta", Variant(Currency(0)));
-        Definir(ds, "valJuros", Variant(Currency(0)));
-        Definir(ds, "dtBaixa", Variant::DateTime(DtLancamento));
-        Definir(ds, "valBaixa", Variant(taxa));
-      }
+      if (pago) Baixa(ds, IdOperador, Currency(0), Currency(0), Currency(0), DtLancamento, taxa);
       ds.Post();
     }
   } catch (...) {
-    try {
-      Descartar(ds);
-      if (fechado) {
-        SQLRemoveWhere(ds, false);
-        ds.Close();
-      }
-    } catch (...) {
-    }
     ReraiseWithPrefix("TContas.Lancar\r");
-  }
-  if (fechado) {
-    SQLRemoveWhere(ds, false);
-    ds.Close();
   }
   return true;
 }

@@ -35,6 +35,11 @@ class Lancamento : public paytest::ContasDbTest {
     return Gravado("SELECT CONCAT_WS('|', " + colunas + ") FROM contas WHERE idConta = " + std::to_string(id));
   }
   std::string Contar() { return Gravado("SELECT COUNT(*) FROM contas"); }
+  // Every case of a table starts without accounts.
+  void Limpar() {
+    dm->FDConnection.ExecDirect("DELETE FROM contas");
+    dm->FDConnection.Commit();
+  }
   std::vector<std::string> Vencimentos() {
     dm->FDConnection.Commit();
     Conn().Commit();
@@ -77,9 +82,7 @@ TEST_F(Lancamento, TheFeeIsTheRateOfTheAmountRoundedByABNT) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.tipoPg) + " " + c.valor);
-    Exec("DELETE FROM contas");
-    Conn().Commit();
-    dm->FDConnection.Commit();
+    Limpar();
     TLancamento l;
     VendaCartao(l, c.tipoPg, c.valor, c.parcelas);
     l.Lancar(scAberto, false);
@@ -115,9 +118,7 @@ TEST_F(Lancamento, PayablesAndMachinesWithoutBrandOrCompanyKeepThePerson) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
-    Exec("DELETE FROM contas");
-    Conn().Commit();
-    dm->FDConnection.Commit();
+    Limpar();
     TLancamento l;
     VendaCartao(l, "04", "100.00");
     l.Tipo = c.tipo;
@@ -323,9 +324,7 @@ TEST_F(Parcelas, DueDatesStepByCalendarMonthsAndDays) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
-    Exec("DELETE FROM contas");
-    Conn().Commit();
-    dm->FDConnection.Commit();
+    Limpar();
     TLancamento l;
     Preparar(l);
     l.DiaVencimento = c.dia;
