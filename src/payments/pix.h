@@ -1,7 +1,7 @@
 #pragma once
 // TPix: the PIX code of a sale's payment line. For a static PIX it writes the copy-and-paste payload of the
 // Central Bank's BR Code (merchant-presented EMV QR), with the company as beneficiary, the payment type's key and
-// the line's amount, closed by a CRC-16/CCITT-FALSE.
+// the line's amount, closed by a CRC-16/CCITT-FALSE; a dynamic PIX's code comes from the PIX provider.
 #include <cstdint>
 #include <string>
 #include <string_view>
