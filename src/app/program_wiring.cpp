@@ -13,6 +13,7 @@
 #include "entities/ibptax_refresh.h"
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/toolkit/mail.h"
+#include "payments/estorno.h"
 #include "payments/forms/lst_tipo_pg.h"
 #include "platform/access/access_control.h"
 #include "platform/access/forms/access_control_ui.h"
@@ -112,6 +113,7 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
   // Receipt printers on a maker's library, in the order a port without brand tries them.
   RegistrarClasseHook<TElginUSBPrinter>();
   RegistrarClasseHook<TEpsonUSBPrinter>();
+  InstalarCancelarContasOrigem();
   ui::InstallReportSeams();
   // The PDFs' author and creator texts name no product.
   report::DefaultPdfDocumentInfo().Author = "Gerador de relatórios";
@@ -143,6 +145,7 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
 }
 
 void LiberarServicosDoPrograma() {
+  SetCancelarContasOrigem(nullptr);
   report::SetPrinterSeam(nullptr);
   report::SetPreviewSeam(nullptr);
   SetFabricaJanelaAguarde(nullptr);

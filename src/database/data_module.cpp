@@ -108,6 +108,9 @@ db::TConnectionParams ParametrosDoAmbiente(const std::function<std::string(const
 std::string TextoCampoLog(const db::TDataField& campo) {
   const std::string& nome = campo.FieldName();
   if (StartsWithNoCase(nome, "senha") || StartsWithNoCase(nome, "chave") || SameText(nome, "csc")) return "***";
+  // The card data of contas.
+  for (const char* cartao : {"BinCartao", "DonoCartao", "DataExpiracao", "UltimosQuatroDigitos"})
+    if (SameText(nome, cartao)) return "***";
   return campo.AsString();
 }
 

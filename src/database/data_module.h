@@ -86,5 +86,6 @@ class TDM1 {
 // scripts/mariadb exports them). `env` reads one variable ("" when unset); by default the process's.
 db::TConnectionParams ParametrosDoAmbiente(const std::function<std::string(const char*)>& env = {});
 
-// The text of a field in the post-error log: "***" for columns that hold passwords, keys or security codes.
+// The text of a field in the post-error log: "***" for columns that hold passwords, keys, security codes or
+// card data.
 std::string TextoCampoLog(const db::TDataField& campo);

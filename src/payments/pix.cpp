@@ -4,11 +4,16 @@
 #include <cstdio>
 #include <memory>
 
+#include <nlohmann/json.hpp>
 #include <qrencode.h>
 
 #include "base/text_routines.h"
+#include "database/sql_helpers.h"
+#include "platform/crypto/openssl_util.h"
+#include "platform/crypto/secret_protection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 
 namespace {
 
@@ -51,6 +56,29 @@ std::string TextoValor(Currency valor) {
 
 }  // namespace
 
+TConfigPix LerConfigPix(db::TConnection& conector) {
+  auto ler = [&conector](const char* chave) { return GetConfig("PIX", chave, Variant(""), conector).AsString(); };
+  TConfigPix c;
+  c.Usuario = ler("USUARIO");
+  c.Senha = crypto::RevelarSegredo(ler("SENHA"));
+  c.ChaveSecreta = crypto::RevelarSegredo(ler("CHAVESECRETA"));
+  c.Endereco = ler("ENDERECO");
+  const std::string validade = Trim(ler("VALIDADE"));
+  if (!validade.empty() && validade.find_first_not_of("0123456789") == std::string::npos && validade.size() < 7)
+    c.Validade = std::stoi(validade);
+  c.Mensagem = ler("MENSAGEM");
+  return c;
+}
+
+void GravarConfigPix(const TConfigPix& config, db::TConnection& conector, bool commit) {
+  SetConfig("PIX", "USUARIO", Variant(config.Usuario), conector, false);
+  SetConfig("PIX", "SENHA", Variant(crypto::ProtegerSegredo(config.Senha)), conector, false);
+  SetConfig("PIX", "CHAVESECRETA", Variant(crypto::ProtegerSegredo(config.ChaveSecreta)), conector, false);
+  SetConfig("PIX", "ENDERECO", Variant(config.Endereco), conector, false);
+  SetConfig("PIX", "VALIDADE", Variant(std::to_string(config.Validade)), conector, false);
+  SetConfig("PIX", "MENSAGEM", Variant(config.Mensagem), conector, commit);
+}
+
 uint16_t CRC16CCITT(std::string_view texto) {
   uint16_t crc = 0xFFFF;
   for (char c : texto) {
@@ -87,14 +115,67 @@ std::string TPix::PayLoadEstatico(const std::string& CodTransferencia) const {
   return payload + crc;
 }
 
+void TPix::AplicarConfig(const TConfigPix& config) {
+  User = config.Usuario;
+  Password = config.Senha;
+  SecretKey = config.ChaveSecreta;
+  Endereco = config.Endereco;
+  Validade = config.Validade;
+  Mensagem = config.Mensagem;
+}
+
+std::string TPix::JsonQrCodeBody() const {
+  nlohmann::ordered_json corpo;
+  corpo["valor"] = TextoValor(Valor);
+  corpo["minutos"] = std::to_string(Validade);
+  corpo["mensagem"] = Mensagem;
+  return corpo.dump();
+}
+
+std::string TPix::HeaderTransactionHash(const std::string& corpo) const {
+  return "Json-Hash: " + LowerCase(crypto::HexUpper(crypto::HmacBytes(EVP_sha256(), SecretKey, corpo)));
+}
+
+std::string TPix::GerarDinamico() const {
+  // The basic-auth credentials must never travel in clear.
+  if (LowerCase(Trim(Endereco)).rfind("https://", 0) != 0)
+    throw EParamError("O endereço do provedor PIX deve começar com https://.");
+  std::string url = Trim(Endereco);
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  url += "/api/v1/qrdinamico";
+  const std::string corpo = JsonQrCodeBody();
+  net::THttpClient cliente;
+  cliente.Settings() = Http;
+  if (cliente.Settings().connectTimeoutMs == 0) cliente.Settings().connectTimeoutMs = 10000;
+  if (cliente.Settings().idleTimeoutMs == 0) cliente.Settings().idleTimeoutMs = 10000;
+  const net::THttpResponse resposta = cliente.Perform(
+      "POST", url,
+      {"Authorization: Basic " + crypto::Base64Encode(User + ":" + Password),
+       "Accept: application/json, text/plain; q=0.9, text/html;q=0.8", "Accept-Charset: UTF-8, *;q=0.8",
+       "Content-Type: application/json; charset=UTF-8", HeaderTransactionHash(corpo)},
+      corpo);
+  if (!resposta.Completed()) throw net::ENetError("Falha na comunicação com o provedor PIX: " + resposta.errorText);
+  if (resposta.status != 200) return {};
+  const nlohmann::json json = nlohmann::json::parse(resposta.body, nullptr, false);
+  if (json.is_discarded() || !json.contains("data") || !json["data"].is_object() ||
+      !json["data"].contains("qrcode") || !json["data"]["qrcode"].is_string())
+    throw Exception("O provedor PIX respondeu sem o QR Code.");
+  return json["data"]["qrcode"].get<std::string>();
+}
+
 std::vector<std::vector<bool>> TPix::ModulosQrCode() const {
-  if (Tipo != tpEstatico) throw ENotImplemented("O QR Code PIX dinâmico não está disponível.");
-  const std::string payload = PayLoadEstatico();
-  // Data mode writes the bytes as they are: no ECI, no guessing of a narrower mode.
-  std::unique_ptr<QRcode, void (*)(QRcode*)> qr(
-      QRcode_encodeData(static_cast<int>(payload.size()), reinterpret_cast<const unsigned char*>(payload.data()), 0,
-                        QR_ECLEVEL_L),
-      QRcode_free);
+  std::string texto;
+  std::unique_ptr<QRcode, void (*)(QRcode*)> qr(nullptr, QRcode_free);
+  if (Tipo == tpEstatico) {
+    texto = PayLoadEstatico();
+    // Data mode writes the bytes as they are: no ECI, no guessing of a narrower mode.
+    qr.reset(QRcode_encodeData(static_cast<int>(texto.size()), reinterpret_cast<const unsigned char*>(texto.data()),
+                               0, QR_ECLEVEL_L));
+  } else {
+    texto = GerarDinamico();
+    if (texto.empty()) throw Exception("O provedor PIX não gerou o QR Code.");
+    qr.reset(QRcode_encodeString(texto.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1));
+  }
   if (!qr) throw Exception("Não foi possível gerar o QR Code PIX.");
   constexpr int kMargem = 2;
   const int lado = qr->width + 2 * kMargem;

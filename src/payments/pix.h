@@ -1,7 +1,7 @@
 #pragma once
 // TPix: the PIX code of a sale's payment line. For a static PIX it writes the copy-and-paste payload of the
 // Central Bank's BR Code (merchant-presented EMV QR), with the company as beneficiary, the payment type's key and
-// the line's amount, closed by a CRC-16/CCITT-FALSE.
+// the line's amount, closed by a CRC-16/CCITT-FALSE; a dynamic PIX's code comes from the PIX provider.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,12 +9,31 @@
 
 #include "payments/forma_pgto.h"
 #include "platform/db/connection.h"
+#include "platform/net/http_client.h"
 #include "platform/rtl/currency.h"
 
 enum TTipoPIX { tpEstatico, tpDinamico };
 
 // CRC-16/CCITT-FALSE over one byte per character.
 uint16_t CRC16CCITT(std::string_view texto);
+
+// The PIX provider of dynamic codes: rows of group "PIX" of configuracoes. The password and the secret key are
+// stored protected and come back in clear only in memory.
+struct TConfigPix {
+  std::string Usuario;
+  std::string Senha;
+  std::string ChaveSecreta;
+  // The provider's https address; the request goes to its path "/api/v1/qrdinamico".
+  std::string Endereco;
+  // Validity of a dynamic code in minutes, and the message shown to the payer.
+  int32_t Validade = 30;
+  std::string Mensagem;
+};
+// Keys "USUARIO", "SENHA", "CHAVESECRETA", "ENDERECO", "VALIDADE", "MENSAGEM"; a missing row reads as empty
+// (validity 30).
+TConfigPix LerConfigPix(db::TConnection& conector);
+// Commits only when asked.
+void GravarConfigPix(const TConfigPix& config, db::TConnection& conector, bool commit);
 
 class TPix {
  public:
@@ -27,9 +46,20 @@ class TPix {
   // characters the merchant account field can carry.
   std::string PayLoadEstatico(const std::string& CodTransferencia = "***") const;
 
-  // The QR code of the static payload: rows of modules (true dark) with a quiet zone of 2 on every side, level
-  // L, byte mode without ECI. The dynamic code is not made here: ENotImplemented.
+  // The QR code: rows of modules (true dark) with a quiet zone of 2 on every side, level L. The static payload
+  // in byte mode without ECI; the dynamic code's text (GerarDinamico) in the mode the encoder chooses.
   std::vector<std::vector<bool>> ModulosQrCode() const;
+
+  // The dynamic request's body: "valor" (two decimals), "minutos" and "mensagem", all strings.
+  std::string JsonQrCodeBody() const;
+  // "Json-Hash: " and the HMAC-SHA-256 of the body under SecretKey, in lower-case hexadecimal.
+  std::string HeaderTransactionHash(const std::string& corpo) const;
+  // The provider's code text: POST of the body to Endereco + "/api/v1/qrdinamico" with basic authentication;
+  // empty for an answer other than 200. An address that is not https, a transport error or an answer without
+  // data.qrcode raise.
+  std::string GerarDinamico() const;
+  // User, Password, SecretKey, Endereco, Validade and Mensagem from the settings.
+  void AplicarConfig(const TConfigPix& config);
 
   std::string NomeBeneficiario() const { return fNome; }
   std::string CidadeBeneficiario() const { return fCidade; }
@@ -43,6 +73,10 @@ class TPix {
   Currency Valor;
   std::string QrCode;
   TTipoPIX Tipo = tpEstatico;
+  std::string Endereco;
+  int32_t Validade = 30;
+  // Trusted roots and time-outs of the dynamic request (10 s to connect, 10 s without data).
+  net::THttpSettings Http;
 
  private:
   db::TConnection& fConector;

@@ -27,6 +27,7 @@
 #include "database/data_module.h"
 #include "database/sql_helpers.h"
 #include "devices/posprinter/dialects/pos_printer_hook.h"
+#include "entities/contas_origem.h"
 #include "fakes/http_stub.h"
 #include "platform/access/access_control.h"
 #include "platform/access/forms/frm_acesso.h"
@@ -168,6 +169,8 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     EXPECT_EQ(ClassesHook()[0].Brand(), "ELGIN");
     EXPECT_EQ(ClassesHook()[1].Brand(), "EPSON");
     db::TConnection& c = TConnectionFactory::GetInstance();
+    // The payments layer's cancellation of an origin's accounts is installed: a movement without accounts.
+    EXPECT_TRUE(CancelarContasOrigem(toMovimentacao, true, 987654321));
     if (endereco == TEndereco::Http) SetConfig("InfoGeral", "url", std::string("http://127.0.0.1:1/s.php"), c, true);
     if (endereco == TEndereco::Inalcancavel) SetConfig("InfoGeral", "url", stub.BaseUrl() + "/services.php", c, true);
     // The daily check runs from the start-up timer; then the update on demand, before anybody logged in.
@@ -234,6 +237,7 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
   EXPECT_EQ(ExecutarPrograma(programa), 0);
   EXPECT_TRUE(principal);
   EXPECT_TRUE(ClassesHook().empty());
+  EXPECT_THROW(CancelarContasOrigem(toMovimentacao, true, 987654321), std::logic_error);
   EXPECT_EQ(modais, (std::vector<std::string>{"frmBackup", "frmSobre", "frmTrocarSenha", "frmBackup"}));
   for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) {
     EXPECT_NE(c.Flags & 0x30, 0x10) << "error box: " << c.Titulo << ": " << c.Texto;

@@ -55,9 +55,10 @@ TEST_F(PixImage, AnOutsideReaderDecodesThePayload) {
 TEST_F(PixImage, RefusalsMakeNoImage) {
   const TPix longa(Linha(std::string(78, 'k')), Conn());
   EXPECT_THROW(GerarQrCode(longa), EParamError);
+  // A dynamic code without the provider's https address makes no request.
   TFormaPgtoDto dinamica = Linha("k");
   dinamica.TipoPix = "";
-  EXPECT_THROW(GerarQrCode(TPix(dinamica, Conn())), ENotImplemented);
+  EXPECT_THROW(GerarQrCode(TPix(dinamica, Conn())), EParamError);
 }
 
 }  // namespace
