@@ -144,14 +144,18 @@ TfrmEntradaManual::TfrmEntradaManual(QWidget* owner) : QDialog(owner) {
     });
   });
 
+  fBalancaEdit = std::make_unique<TBalancaEditQt>(EdtQuantidade);
+  fBalancaLabel = std::make_unique<TBalancaLabelQt>(lblBalanca, lblBalanca);
   BalancaDAZo = &TBalancaDAZo::GetInstance(false);
 }
 
-TfrmEntradaManual::~TfrmEntradaManual() {
-  if (fBalancaLigada && BalancaDAZo) {
-    BalancaDAZo->SetEdit(nullptr);
-    BalancaDAZo->SetLabel(nullptr);
-  }
+TfrmEntradaManual::~TfrmEntradaManual() { LigarBalanca(false); }
+
+void TfrmEntradaManual::LigarBalanca(bool ligar) {
+  if (!BalancaDAZo || ligar == fBalancaLigada) return;
+  BalancaDAZo->SetEdit(ligar ? fBalancaEdit.get() : nullptr);
+  BalancaDAZo->SetLabel(ligar ? fBalancaLabel.get() : nullptr);
+  fBalancaLigada = ligar;
 }
 
 void TfrmEntradaManual::SetConector() { fConector = &TConnectionFactory::GetInstance(); }
@@ -174,13 +178,6 @@ void TfrmEntradaManual::showEvent(QShowEvent* e) {
 }
 
 bool TfrmEntradaManual::Combustivel() const { return fProduto && fProduto->Tipo == "C"; }
-
-void TfrmEntradaManual::MostrarPeso(const std::string& texto) { EdtQuantidade->setText(QString::fromStdString(texto)); }
-
-void TfrmEntradaManual::MostrarSituacao(bool visivel, const std::string& texto) {
-  lblBalanca->setText(QString::fromStdString(texto));
-  lblBalanca->setVisible(visivel);
-}
 
 void TfrmEntradaManual::btnProdutoClick() {
   modoPreco = static_cast<TModoPreco>(
@@ -214,17 +211,11 @@ void TfrmEntradaManual::btnProdutoClick() {
     BalancaDAZo->LerPeso();
     const bool bom = BalancaDAZo->GetSituacao() == TTipoSituacao::tsOk;
     Mostrar(EdtQuantidade, bom ? Simples(BalancaDAZo->GetPeso()) : "0");
-    MostrarSituacao(!bom, BalancaDAZo->GetMensagem());
-    BalancaDAZo->SetEdit(this);
-    BalancaDAZo->SetLabel(this);
-    fBalancaLigada = true;
+    fBalancaLabel->MostrarSituacao(!bom, BalancaDAZo->GetMensagem());
+    LigarBalanca(true);
   } else {
     Mostrar(EdtQuantidade, "1");
-    if (fBalancaLigada) {
-      BalancaDAZo->SetEdit(nullptr);
-      BalancaDAZo->SetLabel(nullptr);
-      fBalancaLigada = false;
-    }
+    LigarBalanca(false);
   }
   THelperControl::SetFocusSafe(EdtQuantidade);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "devices/forms/scale_display.h"
 #include "devices/scales/scale_service.h"
 #include "entities/produto_dto.h"
 #include "platform/rtl/currency.h"
@@ -24,7 +25,7 @@ class TConnection;
 
 enum TCalcularCampo { ccSubtotal, ccQuantidade, ccValorUnit };
 
-class TfrmEntradaManual : public QDialog, private IBalancaEdit, private IBalancaLabel {
+class TfrmEntradaManual : public QDialog {
   Q_OBJECT
 
  public:
@@ -66,8 +67,7 @@ class TfrmEntradaManual : public QDialog, private IBalancaEdit, private IBalanca
   void showEvent(QShowEvent* e) override;
 
  private:
-  void MostrarPeso(const std::string& texto) override;
-  void MostrarSituacao(bool visivel, const std::string& texto) override;
+  void LigarBalanca(bool ligar);
   void DefinirCampo(TCalcularCampo campo);
   void Editavel(TEditEx* campo, bool editavel);
   void AcrescimoDesconto(TEditEx* campo);
@@ -91,5 +91,8 @@ class TfrmEntradaManual : public QDialog, private IBalancaEdit, private IBalanca
   bool fAlterarValor = false;
   TTipoEmissaoDocumento fTipoEmissao = dNaoFiscal;
   TBalancaDAZo* BalancaDAZo = nullptr;
+  // The quantity field and the label as the scale updates them while linked.
+  std::unique_ptr<TBalancaEditQt> fBalancaEdit;
+  std::unique_ptr<TBalancaLabelQt> fBalancaLabel;
   bool fBalancaLigada = false;
 };
