@@ -29,6 +29,7 @@ db::TConnection& Database() {
     auto conn = std::make_unique<db::TConnection>(p);
     TDefVLMR(*conn, false).CriarBD();
     conn->ExecScript(
+        "SET SESSION max_recursive_iterations = 1000000;"
         "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
         "UPDATE estoque SET status = 'A' WHERE idEstoque = 1; UPDATE estoque SET status = 'I' WHERE idEstoque <> 1;"
         "INSERT INTO produtos (idProduto, idgrupoProduto, nome, codBarras, un, valVenda, status)"
