@@ -6,12 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "database/schema/def_vlmr.h"
 #include "database/sql_helpers.h"
 #include "platform/db/query.h"
 #include "sale/escolhedor_roteirizado.h"
 #include "sale/estoque.h"
-#include "support/db_test.h"
+#include "schema_database.h"
 
 namespace {
 
@@ -21,13 +20,7 @@ const char* const kDatabase = "velmora_bench_estoque";
 
 db::TConnection& Database() {
   static std::unique_ptr<db::TConnection> c = [] {
-    db::TConnectionParams p = testsupport::ServerParams();
-    db::TConnection admin(p);
-    admin.ExecDirect(std::string("DROP DATABASE IF EXISTS ") + kDatabase);
-    admin.ExecDirect(std::string("CREATE DATABASE ") + kDatabase);
-    p.database = kDatabase;
-    auto conn = std::make_unique<db::TConnection>(p);
-    TDefVLMR(*conn, false).CriarBD();
+    auto conn = benchsupport::BancoComEsquema(kDatabase);
     conn->ExecScript(
         "SET SESSION max_recursive_iterations = 1000000;"
         "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../../devices/scales/scale_test_timer.h"
 #include "../../devices/transports/device_test_env.h"
 #include "../escolhedor_roteirizado.h"
 #include "base/config_ini.h"
@@ -22,20 +23,9 @@
 
 namespace {
 
-class TTimerParado : public ITimerBAL {
- public:
-  void SetOnTimer(std::function<void()>) override {}
-  bool Enabled() const override { return fEnabled; }
-  void SetEnabled(bool value) override { fEnabled = value; }
-  int Interval() const override { return fInterval; }
-  void SetInterval(int value) override { fInterval = value; }
-  bool fEnabled = false;
-  int fInterval = 100;
-};
-
 class ManualEntryScale : public SaleFormsTest {
  protected:
-  static void SetUpTestSuite() { TBalancaDAZo::DefinirTimerComponente(std::make_unique<TTimerParado>()); }
+  static void SetUpTestSuite() { TBalancaDAZo::DefinirTimerComponente(std::make_unique<TTestTimer>()); }
   void SetUp() override {
     SaleFormsTest::SetUp();
     if (HasFatalFailure()) return;
