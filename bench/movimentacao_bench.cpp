@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "database/schema/def_vlmr.h"
 #include "entities/movimentacao_blo.h"
 #include "platform/db/query.h"
-#include "support/db_test.h"
+#include "schema_database.h"
 
 namespace {
 
@@ -19,13 +18,7 @@ const char* const kDatabase = "velmora_bench_movimentacao";
 
 db::TConnection& Database() {
   static std::unique_ptr<db::TConnection> c = [] {
-    db::TConnectionParams p = testsupport::ServerParams();
-    db::TConnection admin(p);
-    admin.ExecDirect(std::string("DROP DATABASE IF EXISTS ") + kDatabase);
-    admin.ExecDirect(std::string("CREATE DATABASE ") + kDatabase);
-    p.database = kDatabase;
-    auto conn = std::make_unique<db::TConnection>(p);
-    TDefVLMR(*conn, false).CriarBD();
+    auto conn = benchsupport::BancoComEsquema(kDatabase);
     db::TQuery produto(*conn, "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un) VALUES (:id, 1, :nome, 'UN')");
     for (int id = 1; id <= kProducts; ++id) {
       produto.ParamByName("id") = int32_t{id};

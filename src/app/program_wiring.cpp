@@ -21,6 +21,7 @@
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/report/report.h"
 #include "platform/ui/report_seams.h"
+#include "sale/forms/servicos_venda_balcao_qt.h"
 #include "shell/atualizador.h"
 #include "shell/forms/frm_aguarde_download.h"
 #include "shell/forms/frm_backup.h"
@@ -131,6 +132,7 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
     janela.exec();
   };
   SetFabricaJanelaAguarde(CriarJanelaAguardeDownload);
+  RegistrarServicosVendaBalcao();
   ServicosShell().Atualizar = [opcoes](db::TConnection& conexao, int32_t versaoBanco, TModoAtualizacao modo) {
     TAtualizador atualizador;
     if (opcoes.Conectividade) atualizador.Conectividade = opcoes.Conectividade;
@@ -149,6 +151,7 @@ void LiberarServicosDoPrograma() {
   report::SetPrinterSeam(nullptr);
   report::SetPreviewSeam(nullptr);
   SetFabricaJanelaAguarde(nullptr);
+  LiberarServicosVendaBalcao();
   JanelasShell().Acesso = nullptr;
   gAcesso.reset();
   LiberarClassesHook();

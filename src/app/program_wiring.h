@@ -1,7 +1,7 @@
 #pragma once
 // What the program plugs into the shell at start: the access-control layer with its mail notices, the update,
-// the approximate-tax refresh, the maintenance windows, the reports' printer and preview and the receipt-printer
-// library adapters.
+// the approximate-tax refresh, the maintenance windows, the reports' printer and preview, the receipt-printer
+// library adapters, the cancellation of an origin's accounts, and the counter sale's services with its list chooser.
 #include <string>
 
 namespace net {

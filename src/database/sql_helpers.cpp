@@ -2,6 +2,7 @@
 
 #include <errmsg.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -377,4 +378,71 @@ int VerificarVersaoBanco(const std::string& produto, db::TConnection& conn, int3
   }
   conn.Close();
   return resposta;
+}
+
+namespace {
+
+// The end of the quoted literal or name that opens at i (one past its closing quote).
+size_t FimDoLiteral(const std::string& sql, size_t i) {
+  const char aspa = sql[i];
+  size_t j = i + 1;
+  while (j < sql.size()) {
+    if (sql[j] == '\\' && aspa != '`') {
+      j += 2;
+    } else if (sql[j] == aspa) {
+      if (j + 1 < sql.size() && sql[j + 1] == aspa) {
+        j += 2;  // a doubled quote stays inside
+      } else {
+        return j + 1;
+      }
+    } else {
+      ++j;
+    }
+  }
+  return sql.size();
+}
+
+}  // namespace
+
+std::string TrocarMarcadoresBusca(const std::string& sql, const std::string& parametro, int& trocados) {
+  static const std::string marcador = "\"%%\"";
+  std::string out;
+  trocados = 0;
+  size_t i = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    size_t fim = i + 1;
+    if (c == '\'' || c == '"' || c == '`') {
+      fim = FimDoLiteral(sql, i);
+      if (sql.compare(i, fim - i, marcador) == 0) {
+        out += ":" + parametro;
+        ++trocados;
+        i = fim;
+        continue;
+      }
+    } else if ((c == '-' && sql.compare(i, 2, "--") == 0) || c == '#') {
+      fim = std::min(sql.find('\n', i), sql.size());
+    } else if (c == '/' && sql.compare(i, 2, "/*") == 0) {
+      const size_t fecha = sql.find("*/", i + 2);
+      fim = fecha == std::string::npos ? sql.size() : fecha + 2;
+    }
+    out.append(sql, i, fim - i);
+    i = fim;
+  }
+  return out;
+}
+
+std::string EscaparLike(const std::string& texto) {
+  std::string out;
+  for (char c : texto) {
+    if (c == '\\' || c == '%' || c == '_') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string PadraoBuscaLike(const std::string& busca) {
+  std::string out;
+  for (char c : EscaparLike(busca)) out += c == ' ' ? '%' : c;
+  return out;
 }

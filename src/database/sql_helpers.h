@@ -67,3 +67,11 @@ bool VersaoMySQLAceita(const std::string& versao);
 // 0 equal versions, 1 create or upgrade, 2 the executable is older than the database, 3 wait for the main server.
 // The connection is closed afterwards.
 int VerificarVersaoBanco(const std::string& produto, db::TConnection& conn, int32_t versaoDeclarada);
+
+// The query template with every quoted search marker "%%" replaced by :parametro; other literals, names and
+// comments are left as they are. trocados counts the markers.
+std::string TrocarMarcadoresBusca(const std::string& sql, const std::string& parametro, int& trocados);
+// A text as the body of a LIKE pattern that matches only itself: "\", "%" and "_" escaped.
+std::string EscaparLike(const std::string& texto);
+// An operator's search as a LIKE pattern body: escaped as EscaparLike, each blank then a "%".
+std::string PadraoBuscaLike(const std::string& busca);

@@ -60,8 +60,9 @@ bool Disponivel(const QWidget* controle, const QWidget& form) {
   return controle && controle->isEnabled() && controle->isVisibleTo(&form);
 }
 
-void AplicarDireitos(QWidget& form) {
-  const std::string nomeForm = form.objectName().toStdString();
+void AplicarDireitos(QWidget& form) { AplicarDireitos(form, form.objectName().toStdString()); }
+
+void AplicarDireitos(QWidget& form, const std::string& nomeForm) {
   for (QWidget* controle : form.findChildren<QWidget*>()) {
     const QString nome = controle->objectName();
     if (nome.isEmpty() || nome.startsWith("qt_")) continue;

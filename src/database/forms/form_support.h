@@ -40,6 +40,8 @@ QWidget* ControleFocado(const QWidget& form);
 bool Disponivel(const QWidget* controle, const QWidget& form);
 // Disables every named control of the form that the operator may not use.
 void AplicarDireitos(QWidget& form);
+// The same for controls whose rights are kept under an access-control group instead of the form's name.
+void AplicarDireitos(QWidget& form, const std::string& grupo);
 // The form maximised in its MDI frame (nothing outside one).
 void Maximizar(QWidget& form);
 // Closes the MDI frame of the form, or the form itself outside one.

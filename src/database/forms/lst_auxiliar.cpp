@@ -30,7 +30,6 @@ constexpr const char* kGrupoConsultas = "Concultas";
 constexpr const char* kParametro = "filtroAuxiliar";
 // What a blank picker searches for: no row holds these control characters.
 constexpr const char* kSentinela = "\x1F\x1E\x1F";
-constexpr const char* kMarcador = "\"%%\"";
 
 class TTimerQt : public ITimerConsulta {
  public:
@@ -47,69 +46,6 @@ class TTimerQt : public ITimerConsulta {
  private:
   QTimer fTimer;
 };
-
-// The end of the quoted literal or name that opens at i (one past its closing quote).
-size_t FimDoLiteral(const std::string& sql, size_t i) {
-  const char aspa = sql[i];
-  size_t j = i + 1;
-  while (j < sql.size()) {
-    if (sql[j] == '\\' && aspa != '`') {
-      j += 2;
-    } else if (sql[j] == aspa) {
-      if (j + 1 < sql.size() && sql[j + 1] == aspa) {
-        j += 2;  // a doubled quote stays inside
-      } else {
-        return j + 1;
-      }
-    } else {
-      ++j;
-    }
-  }
-  return sql.size();
-}
-
-// The template with every quoted search marker replaced by the one parameter; other literals, names and
-// comments are left as they are.
-std::string TrocarMarcadores(const std::string& sql, int& trocados) {
-  std::string out;
-  trocados = 0;
-  size_t i = 0;
-  while (i < sql.size()) {
-    const char c = sql[i];
-    size_t fim = i + 1;
-    if (c == '\'' || c == '"' || c == '`') {
-      fim = FimDoLiteral(sql, i);
-      if (sql.compare(i, fim - i, kMarcador) == 0) {
-        out += std::string(":") + kParametro;
-        ++trocados;
-        i = fim;
-        continue;
-      }
-    } else if ((c == '-' && sql.compare(i, 2, "--") == 0) || c == '#') {
-      fim = std::min(sql.find('\n', i), sql.size());
-    } else if (c == '/' && sql.compare(i, 2, "/*") == 0) {
-      const size_t fecha = sql.find("*/", i + 2);
-      fim = fecha == std::string::npos ? sql.size() : fecha + 2;
-    }
-    out.append(sql, i, fim - i);
-    i = fim;
-  }
-  return out;
-}
-
-// The search as a LIKE pattern body: blanks become "%", and a backslash is itself, not LIKE's escape.
-std::string PadraoDaBusca(const std::string& busca) {
-  std::string out;
-  for (char c : busca) {
-    if (c == ' ')
-      out += '%';
-    else if (c == '\\')
-      out += "\\\\";
-    else
-      out += c;
-  }
-  return out;
-}
 
 bool EhNumero(const Variant& v) {
   try {
@@ -224,6 +160,15 @@ void TlstAuxiliar::SetTimer1(std::unique_ptr<ITimerConsulta> timer) {
 
 void TlstAuxiliar::SetOcultarCampo(const std::string& campo) { fOcultar.push_back(campo); }
 
+void TlstAuxiliar::SetParametro(const std::string& nome, const Variant& valor) {
+  for (auto& [n, v] : fParametros)
+    if (n == nome) {
+      v = valor;
+      return;
+    }
+  fParametros.emplace_back(nome, valor);
+}
+
 void TlstAuxiliar::SetEmBranco() { bEmBranco = true; }
 
 void TlstAuxiliar::SetFiltro(const std::string& texto, bool fixo) {
@@ -269,16 +214,17 @@ void TlstAuxiliar::Filtrar(bool rapido) {
   const size_t tamanho = Utf8Length(sFiltro);
   std::string texto;
   if ((bEmBranco && tamanho > 1) || (!bEmBranco && tamanho > 0))
-    texto = PadraoDaBusca(sFiltro);
+    texto = PadraoBuscaLike(sFiltro);
   else if (bEmBranco && !rapido)
     texto = kSentinela;
 
   int marcadores = 0;
-  std::string sql = TrocarMarcadores(fSQL, marcadores);
+  std::string sql = TrocarMarcadoresBusca(fSQL, kParametro, marcadores);
   if (rapido && UpperCaseUtf8(sql).find("LIMIT") == std::string::npos) sql += "\nLIMIT 10";
   fQuery->Close();
   fQuery->SetSQLText(sql);
   if (marcadores > 0) fQuery->ParamByName(kParametro) = "%" + texto + "%";
+  for (const auto& [nome, valor] : fParametros) fQuery->ParamByName(nome) = valor;
   fQuery->Open();
   if (!rapido && fConsulta) fConsulta->SetTexto(sFiltro);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/connection.h"
@@ -74,6 +75,8 @@ class TlstAuxiliar : public QDialog {
   void SetTimer1(std::unique_ptr<ITimerConsulta> timer);
 
   void SetOcultarCampo(const std::string& campo);
+  // A further :name parameter of the query, bound on every run.
+  void SetParametro(const std::string& nome, const Variant& valor);
   // No row until a search of at least two characters exists.
   void SetEmBranco();
   // Puts the text into the search box and loads at once (at most 10 rows); with fixo, typing no longer changes
@@ -135,6 +138,7 @@ class TlstAuxiliar : public QDialog {
   std::string fSQL;
   bool fModeloTomado = false;
   std::vector<std::string> fOcultar;
+  std::vector<std::pair<std::string, Variant>> fParametros;
   std::vector<int> fTamanhoCampo;
   bool fFixo = false;
   bool bEmBranco = false;

@@ -2,7 +2,7 @@
 #include "database/schema/table_definitions.h"
 
 std::unique_ptr<TTabela> DefinirTabelaProdutos(bool sincronizar) {
-  auto t = NovaTabela("produtos", 14);
+  auto t = NovaTabela("produtos", 15);
   t->AddCampo("idProduto", tpBigInt, 0, 0, "", true, AutoInc, true);
   t->AddCampo("idgrupoProduto", tpInteger, 0, 0, "", true, Nulo, false);
   t->AddCampo("idMarca", tpInteger, 0, 0, "", true, Nulo, false);
@@ -77,17 +77,20 @@ std::unique_ptr<TTabela> DefinirTabelaProdutos(bool sincronizar) {
   t->AddExtras(ExtraAlargarTexto("produtos", "natReceitaPIS", 3, 6));
   t->AddExtras(ExtraAlargarTexto("produtos", "natReceitaCOFINS", 3, 6));
   t->AddExtras(ExtraLinhasEstoqueProdutos());
+  // The counter sale finds a typed barcode through these.
+  AddIndice(*t, "IDX_produtos_codBarras", {"codBarras"});
   t->AddExtras(ExtraAlargarTexto("produtos", "nome", 50, 60));
   if (!sincronizar) t->AddExtras(InstaladorGatilhoSemente("produtos", *GatilhosProdutos()));
   return t;
 }
 
 std::unique_ptr<TTabela> DefinirTabelaProdutosBarras() {
-  auto t = NovaTabela("produtos_barras", 1);
+  auto t = NovaTabela("produtos_barras", 2);
   t->AddCampo("idProdutoBarra", tpBigInt, 0, 0, "", true, AutoInc, true);
   t->AddCampo("idProduto", tpBigInt, 0, 0, "", true, NaoNulo, false);
   t->AddCampo("codBarras", tpString, 20, 0, "", false, NaoNulo, false);
   AddChaveEstrangeira(*t, "FK1_produtos_barras_produtos", "idProduto", "produtos", "idProduto", Cascade, Cascade);
+  AddIndice(*t, "IDX_produtosBarras_codBarras", {"codBarras"});
   return t;
 }
 

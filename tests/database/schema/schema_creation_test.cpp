@@ -101,7 +101,7 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = "
                    "DATABASE()"), 37);
   EXPECT_EQ(Contar("SELECT COUNT(DISTINCT TABLE_NAME, INDEX_NAME) FROM information_schema.STATISTICS WHERE "
-                   "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%'"), 13);
+                   "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%'"), 15);
   EXPECT_EQ(Coluna("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() "
                    "ORDER BY 1"),
             (std::vector<std::string>{
@@ -117,8 +117,8 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
                    "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%' AND NON_UNIQUE = 0"),
             std::vector<std::string>{"tipo_pg.IDX_CodTipoPg"});
   // The schema version and one version row per table.
-  EXPECT_EQ(VersaoBDPrograma, 188);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "188");
+  EXPECT_EQ(VersaoBDPrograma, 190);
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "190");
   std::vector<std::string> versoes;
   for (const auto& t : modelo.DadosTabela()->Tabelas())
     versoes.push_back("VERSAO_BD_" + UpperCaseUtf8(t->Nome) + "=" + std::to_string(t->Versao));

@@ -11,6 +11,7 @@
 #include "base/file_routines.h"
 #include "devices/transports/serial_port.h"
 #include "fakes/pty_peer.h"
+#include "scale_test_timer.h"
 #include "fiscal/toolkit/format_settings.h"
 #include "platform/rtl/app_paths.h"
 #include "support/temp_dir.h"
@@ -18,17 +19,6 @@
 using fakes::TPtyPeer;
 
 namespace {
-
-class TTestTimer : public ITimerBAL {
- public:
-  void SetOnTimer(std::function<void()>) override {}
-  bool Enabled() const override { return fEnabled; }
-  void SetEnabled(bool value) override { fEnabled = value; }
-  int Interval() const override { return fInterval; }
-  void SetInterval(int value) override { fInterval = value; }
-  bool fEnabled = false;
-  int fInterval = 100;
-};
 
 struct TEdit : IBalancaEdit {
   std::string texto = "inicial";

@@ -1,0 +1,396 @@
+#include "sale/estoque.h"
+
+#include <charconv>
+
+#include "base/dialogs.h"
+#include "base/value_helpers.h"
+#include "database/connection_factory.h"
+#include "database/sql_helpers.h"
+#include "platform/db/query.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/message_box_codes.h"
+#include "platform/rtl/text.h"
+
+namespace {
+
+std::unique_ptr<TEstoque>& Instancia() {
+  static std::unique_ptr<TEstoque> instancia;
+  return instancia;
+}
+
+// A text that reads as a whole number of 64 bits, zero or more.
+std::optional<int64_t> ChaveNumerica(const std::string& texto) {
+  int64_t valor = 0;
+  const char* fim = texto.data() + texto.size();
+  const auto [p, erro] = std::from_chars(texto.data(), fim, valor);
+  if (texto.empty() || erro != std::errc() || p != fim || valor < 0) return std::nullopt;
+  return valor;
+}
+
+// The columns both look-ups share, under the captions the list shows and the copy reads.
+const char* const kColunasComuns =
+    "SELECT p.idProduto AS `Id. Produto`, g.Tipo, g.tpFracionado, p.codBarras AS `Cod. Barras`, p.nome AS Nome,\n"
+    "       p.un AS `Unid.`, pe.estoque AS Estoque, ";
+
+const char* const kStockLocationSql =
+    "SELECT idEstoque AS ID, descricao AS Estoque FROM estoque\n"
+    " WHERE status = 'A' AND (idEstoque LIKE \"%%\" OR descricao LIKE \"%%\")\n"
+    " ORDER BY idEstoque";
+
+void Copiar(const TLinhaEscolha& l, TProdutoDto& p) {
+  auto texto = [&](const char* nome) { return l.Valor(nome).AsString(); };
+  auto valor = [&](const char* nome) { return l.Valor(nome).AsCurrency(); };
+  p.ID = l.Valor("Id. Produto").AsInt64();
+  p.idgrupoProduto = l.Valor("Id. Grupo").AsInteger();
+  p.nome = texto("Nome");
+  p.ncm = texto("NCM");
+  p.Origem = texto("Origem");
+  p.cstICMS = texto("CST ICMS");
+  p.cstIPI = texto("CST IPI");
+  p.cstPIS = texto("CST PIS");
+  p.cstCOFINS = texto("CST COFINS");
+  p.Estoque = valor("Estoque");
+  p.IAT = texto("Arred/Trunc");
+  p.pesoLiquido = valor("Peso Líquido");
+  p.pesoBruto = valor("Peso Bruto");
+  p.PercentAgrICMSST = valor("% Agr. ICMS ST");
+  p.PercentICMS = valor("% ICMS");
+  p.PercentICMSST = valor("% ICMS ST");
+  p.PercentPIS = valor("% PIS");
+  p.PercentRedICMS = valor("% Red. ICMS");
+  p.PercentRedICMSST = valor("% Red. ICMS ST");
+  p.PercentCOFINS = valor("% COFINS");
+  p.referencia = texto("Referência");
+  p.Tipo = texto("Tipo");
+  p.Comissao = valor("Comissão");
+  p.Fracionado = texto("tpFracionado");
+  p.Manufatura = texto("Manufatura");
+  p.TipoProd = l.Valor("Tipo Prod.").AsInteger();
+  p.un = texto("Unid.");
+  p.valorAquisicao = valor("valAquisicao");
+  p.valorCompra = valor("valCompra");
+  p.ValorCusto = valor("custo");
+  p.CodigoANP = texto("Cod. ANP");
+  p.pGLP = valor("% GLP");
+  p.pGNn = valor("% GNn");
+  p.pGNi = valor("% GNi");
+  p.CODIF = texto("Cod. CODIF");
+  p.controleNumSerie = texto("Controle Num. Série") == "S";
+  p.controleLote = texto("Controle Lote") == "S";
+  p.cargaBalanca = texto("cargaBalanca");
+  if (l.Tem("% IPI")) p.PercentIPI = valor("% IPI");
+}
+
+std::unique_ptr<TPrecoDto> Faixa(Currency valor) {
+  auto preco = std::make_unique<TPrecoDto>();
+  preco->SetValor(valor);
+  preco->QtdeMinima = 0;
+  return preco;
+}
+
+}  // namespace
+
+TEstoque::TEstoque() { throw Exception("Para obter uma Venda invoque o método GetIntance"); }
+
+TEstoque::TEstoque(TPrivado) {
+  try {
+    fPromocao = std::make_unique<TPromocao>();
+  } catch (...) {
+    ReraiseWithPrefix("TEstoque.PrivateCreate: ");
+  }
+}
+
+TEstoque::~TEstoque() = default;
+
+TEstoque& TEstoque::GetInstance(TDonoJanela* AOwner, db::TConnection& Conector) {
+  try {
+    if (!Instancia()) Instancia().reset(new TEstoque(TPrivado{}));
+    TEstoque& e = *Instancia();
+    e.fConector = &Conector;
+    e.AOwner = AOwner;
+    e.ModoVenda = static_cast<TModoPreco>(
+        THelperString::ToIntegerDef(GetConfig("InfoGeral", "ModoVenda", 0, Conector).AsString()));
+    e.IdTabelaEstoque = -1;
+    e.IdTabelaPreco = -1;
+    e.IdOperacao = -1;
+    e.Manufatura = tmTodos;
+    e.ExibirFracionados = true;
+    e.ExibirRestaurante = true;
+    e.MensagemProduto = true;
+    e.Arredondar = false;
+    e.fPromocao->GetPromocao(Conector);
+    return e;
+  } catch (...) {
+    ReraiseWithPrefix("TEstoque.GetInstance: ");
+  }
+}
+
+TEstoque& TEstoque::GetInstance(TDonoJanela* AOwner) {
+  return GetInstance(AOwner, TConnectionFactory::GetInstance());
+}
+
+void TEstoque::DeleteInstance() {
+  try {
+    Instancia().reset();
+  } catch (...) {
+  }
+}
+
+db::TConnection& TEstoque::Conector() const {
+  if (!fConector) throw EPropertyError("TEstoque: sem conexão.");
+  return *fConector;
+}
+
+std::optional<int32_t> TEstoque::EscolherEstoque() {
+  if (IdTabelaEstoque != -1) return IdTabelaEstoque;
+  const int32_t padrao =
+      THelperString::ToIntegerDef(GetConfig("InfoGeral", "idEstoquePadraoVenda", "", Conector()).AsString());
+  if (padrao > 0) return padrao;
+
+  TPedidoEscolha pedido;
+  pedido.Tipo = TTipoEscolha::teTabelaEstoque;
+  pedido.Dono = AOwner;
+  pedido.Conector = &Conector();
+  pedido.Titulo = "Tabela de Estoque";
+  pedido.SQL = kStockLocationSql;
+  std::unique_ptr<IEscolha> picker = Escolhedor().Criar(pedido);
+  const std::vector<TLinhaEscolha> linhas = picker->Abrir();
+  if (linhas.size() == 1) return linhas.front().Valor("ID").AsInteger();
+  const std::optional<TLinhaEscolha> escolhida = picker->Escolher();
+  if (!escolhida) return std::nullopt;
+  IdTabelaEstoque = escolhida->Valor("ID").AsInteger();
+  return IdTabelaEstoque;
+}
+
+std::string TEstoque::Condicoes(const std::string& texto, bool subTipo) const {
+  std::string sql;
+  const bool numero = ChaveNumerica(texto).has_value();
+  if (numero)
+    // The key, the main barcode or an extra barcode: a small derived table joined on the primary key.
+    sql +=
+        " INNER JOIN (SELECT :idBusca AS idProduto\n"
+        "             UNION SELECT b.idProduto FROM produtos b WHERE b.codBarras = :codBusca\n"
+        "             UNION SELECT pb.idProduto FROM produtos_barras pb WHERE pb.codBarras = :codBusca) busca\n"
+        "         ON busca.idProduto = p.idProduto\n";
+  sql += " WHERE p.status = 'A'\n";
+  if (subTipo) sql += "   AND g.SubTipo IN ('00', '04', '09', '99')\n";
+  if (!ExibirRestaurante) sql += "   AND COALESCE(g.tpRestaurante, '') <> 'S'\n";
+  if (!ExibirFracionados) sql += "   AND COALESCE(g.tpFracionado, '') <> 'S'\n";
+  if (Manufatura != tmTodos) sql += "   AND p.tpManufatura = :manufatura\n";
+  if (!texto.empty() && !numero) sql += "   AND p.nome LIKE :nomeBusca\n";
+  return sql;
+}
+
+std::string TEstoque::SqlSaida(const std::string& texto) const {
+  std::string sql = kColunasComuns;
+  sql += Arredondar ? "ROUND(p.valVenda, 2)" : "p.valVenda";
+  sql +=
+      " AS `Preço`, m.descricao AS Marca,\n"
+      "       g.idgrupoProduto AS `Id. Grupo`, g.descricao AS Grupo, p.referencia AS `Referência`,\n"
+      "       p.pesoLiquido AS `Peso Líquido`, p.pesoBruto AS `Peso Bruto`, e.descricao AS `Est. Origem`,\n"
+      "       g.comissaoVenda AS `Comissão`, p.ncm AS NCM, p.origem AS Origem, p.cstICMS AS `CST ICMS`,\n"
+      "       p.pRedICMS AS `% Red. ICMS`, p.pICMS AS `% ICMS`, p.pAgrICMSST AS `% Agr. ICMS ST`,\n"
+      "       p.pRedICMSST AS `% Red. ICMS ST`, p.pICMSST AS `% ICMS ST`, p.cstIPI AS `CST IPI`, p.pIPI AS `% IPI`,\n"
+      "       p.cstPIS AS `CST PIS`, p.pPIS AS `% PIS`, p.tpManufatura AS Manufatura, p.tipoProd AS `Tipo Prod.`,\n"
+      "       p.cstCOFINS AS `CST COFINS`, p.pCOFINS AS `% COFINS`, e.idEstoque, p.iat AS `Arred/Trunc`,\n"
+      "       p.valAquisicao, p.valCompra, p.custo, p.comb_cProdANP AS `Cod. ANP`, p.comb_pGLP AS `% GLP`,\n"
+      "       p.comb_pGNn AS `% GNn`, p.comb_pGNi AS `% GNi`, p.comb_CODIF AS `Cod. CODIF`,\n"
+      "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n"
+      "  FROM produtos p\n"
+      "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
+      "  LEFT JOIN marcas m ON m.idMarca = p.idMarca\n";
+  sql += gEstoquePorLocal
+             ? " INNER JOIN estoque_multiplo pe ON pe.idProduto = p.idProduto AND pe.idEstoque = :idEstoque\n"
+               "  LEFT JOIN estoque e ON e.idEstoque = pe.idEstoque\n"
+             : "  LEFT JOIN produtos_estoque pe ON pe.idProduto = p.idProduto\n"
+               "  LEFT JOIN estoque e ON e.idEstoque = :idEstoque\n";
+  sql += Condicoes(texto, true);
+  sql +=
+      "   AND (p.idProduto LIKE \"%%\" OR p.nome LIKE \"%%\" OR p.codBarras LIKE \"%%\"\n"
+      "        OR p.referencia LIKE \"%%\" OR g.descricao LIKE \"%%\")\n";
+  return sql;
+}
+
+std::string TEstoque::SqlEntrada(const std::string& texto) const {
+  std::string sql = kColunasComuns;
+  sql +=
+      "p.valCompra AS `Preço`, 0 AS `Comissao Tabela`, m.descricao AS Marca,\n"
+      "       g.idgrupoProduto AS `Id. Grupo`, g.descricao AS Grupo, p.referencia AS `Referência`,\n"
+      "       p.pesoLiquido AS `Peso Líquido`, p.pesoBruto AS `Peso Bruto`, e.descricao AS `Est. Origem`,\n"
+      "       g.comissaoVenda AS `Comissão`, p.ncm AS NCM, p.origemEnt AS Origem, p.cstICMSEnt AS `CST ICMS`,\n"
+      "       p.pRedICMSEnt AS `% Red. ICMS`, p.pICMSEnt AS `% ICMS`, p.pAgrICMSSTEnt AS `% Agr. ICMS ST`,\n"
+      "       p.pRedICMSSTEnt AS `% Red. ICMS ST`, p.pICMSSTEnt AS `% ICMS ST`, p.cstIPIEnt AS `CST IPI`,\n"
+      "       p.pIPIEnt AS `% IPI`, p.cstPISEnt AS `CST PIS`, p.pPISEnt AS `% PIS`, p.tpManufatura AS Manufatura,\n"
+      "       p.tipoProd AS `Tipo Prod.`, p.cstCOFINSEnt AS `CST COFINS`, p.pCOFINSEnt AS `% COFINS`, e.idEstoque,\n"
+      "       p.iat AS `Arred/Trunc`, p.valAquisicao, p.valCompra, p.custo, p.comb_cProdANP AS `Cod. ANP`,\n"
+      "       p.comb_pGLP AS `% GLP`, p.comb_pGNn AS `% GNn`, p.comb_pGNi AS `% GNi`, p.comb_CODIF AS `Cod. CODIF`,\n"
+      "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n"
+      "  FROM produtos p\n"
+      "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
+      "  LEFT JOIN marcas m ON m.idMarca = p.idMarca\n"
+      "  LEFT JOIN ncm n ON n.codNcm = p.ncm\n";
+  sql += gEstoquePorLocal
+             ? " INNER JOIN estoque_multiplo pe ON pe.idProduto = p.idProduto AND pe.idEstoque = :idEstoque\n"
+               "  LEFT JOIN estoque e ON e.idEstoque = pe.idEstoque\n"
+             : "  LEFT JOIN produtos_estoque pe ON pe.idProduto = p.idProduto\n"
+               "  LEFT JOIN estoque e ON e.idEstoque = :idEstoque\n";
+  sql += Condicoes(texto, false);
+  sql +=
+      "   AND (p.idProduto LIKE \"%%\" OR g.tipo LIKE \"%%\" OR p.nome LIKE \"%%\" OR g.descricao LIKE \"%%\"\n"
+      "        OR m.descricao LIKE \"%%\" OR p.codBarras LIKE \"%%\" OR p.referencia LIKE \"%%\" OR p.un LIKE \"%%\"\n"
+      "        OR p.valVenda LIKE \"%%\" OR pe.estoque LIKE \"%%\" OR p.cstICMS LIKE \"%%\" OR p.cstIPIEnt LIKE \"%%\"\n"
+      "        OR p.pRedICMS LIKE \"%%\" OR p.pICMS LIKE \"%%\" OR p.pAgrICMSST LIKE \"%%\" OR p.pRedICMSST LIKE \"%%\"\n"
+      "        OR p.pICMSST LIKE \"%%\" OR p.cstPIS LIKE \"%%\" OR p.pPIS LIKE \"%%\" OR p.cstCOFINS LIKE \"%%\"\n"
+      "        OR p.pCOFINS LIKE \"%%\" OR p.pIPIEnt LIKE \"%%\" OR p.comb_cProdANP LIKE \"%%\"\n"
+      "        OR p.comb_CODIF LIKE \"%%\")\n";
+  return sql;
+}
+
+std::vector<std::pair<std::string, Variant>> TEstoque::Parametros(const std::string& texto, int32_t estoque) const {
+  std::vector<std::pair<std::string, Variant>> p;
+  p.emplace_back("idEstoque", Variant(estoque));
+  if (Manufatura != tmTodos) p.emplace_back("manufatura", Variant(kCodigosManufatura[Manufatura]));
+  if (texto.empty()) return p;
+  if (const std::optional<int64_t> chave = ChaveNumerica(texto)) {
+    p.emplace_back("idBusca", Variant(*chave));
+    p.emplace_back("codBusca", Variant(texto));
+  } else {
+    p.emplace_back("nomeBusca", Variant("%" + EscaparLike(texto) + "%"));
+  }
+  return p;
+}
+
+std::unique_ptr<TProdutoDto> TEstoque::ListaProdutos(const std::string& sql, const std::string& texto,
+                                                     int32_t estoque) {
+  auto produto = std::make_unique<TProdutoDto>(Conector());
+  TPedidoEscolha pedido;
+  pedido.Dono = AOwner;
+  pedido.Conector = &Conector();
+  pedido.Titulo = "Lista auxiliar de produtos";
+  pedido.SQL = sql + " ORDER BY p.idProduto";
+  pedido.Parametros = Parametros(texto, estoque);
+  pedido.EmBranco = GetConfig("InfoGeral", "OtimizarListaProdutos", false, Conector()).AsBoolean();
+  pedido.RealcarEstoqueZero = true;
+  pedido.Ocultos = {"valAquisicao", "valCompra", "custo", "tpFracionado", "idEstoque", "cargaBalanca"};
+  std::unique_ptr<IEscolha> lista = Escolhedor().Criar(pedido);
+
+  std::optional<TLinhaEscolha> linha;
+  if (!texto.empty()) {
+    std::vector<TLinhaEscolha> linhas = lista->Abrir();
+    if (linhas.empty()) {
+      if (MensagemProduto) Mensagem("ID ou código de barras inexistente!", "Aviso", MB_ICONERROR);
+      return produto;
+    }
+    if (linhas.size() == 1)
+      linha = std::move(linhas.front());
+    else
+      linha = lista->Escolher();
+  } else {
+    linha = lista->Escolher();
+  }
+  if (!linha || linha->Vazia()) return produto;
+  Copiar(*linha, *produto);
+  produto->ListaPrecos.Add(Faixa(linha->Valor("Preço").AsCurrency()).release());
+  return produto;
+}
+
+std::unique_ptr<TProdutoDto> TEstoque::GetSaida(const std::string& IdProduto) {
+  if (ModoVenda != mvVarejo && ModoVenda != mvAtacado && ModoVenda != mvAtacarejo)
+    throw Exception("Defina um modo de operação em Manutenção >> Configurações livres >> Venda >> Modo de venda.");
+  const std::string texto = Trim(IdProduto);
+  const std::optional<int32_t> estoque = EscolherEstoque();
+  if (!estoque) return std::make_unique<TProdutoDto>(Conector());
+  std::unique_ptr<TProdutoDto> produto = ListaProdutos(SqlSaida(texto), texto, *estoque);
+  if (produto->ID == 0) return produto;
+  produto->IdEstoque = *estoque;
+  if (ModoVenda != mvAtacarejo && fPromocao->VerificarPromocao(produto->ID)) {
+    produto->ListaPrecos.Clear();
+    produto->ListaPrecos.Add(Faixa(fPromocao->ValorVenda).release());
+    produto->promocional = "S";
+  }
+  return produto;
+}
+
+std::unique_ptr<TProdutoDto> TEstoque::GetEntrada(const std::string& IdProduto) {
+  const std::string texto = Trim(IdProduto);
+  const std::optional<int32_t> estoque = EscolherEstoque();
+  if (!estoque) return std::make_unique<TProdutoDto>(Conector());
+  std::unique_ptr<TProdutoDto> produto =
+      ListaProdutos(SqlEntrada(texto), texto, *estoque);
+  if (produto->ID != 0) produto->IdEstoque = *estoque;
+  return produto;
+}
+
+std::unique_ptr<TListaProdutosDto> TEstoque::GetKit(const TProdutoDto& Produto, TModoMov ModoNFe) {
+  auto lista = std::make_unique<TListaProdutosDto>();
+  struct TComponente {
+    int64_t id;
+    Currency qtde;
+  };
+  std::vector<TComponente> composicao;
+  {
+    db::TQuery q(Conector(), "SELECT idComponente, qtde FROM composicao WHERE idComposto = :id ORDER BY idComposicao");
+    q.ParamByName("id") = Produto.ID;
+    q.Open();
+    for (; !q.Eof(); q.Next()) composicao.push_back({q.Field(0).AsInt64(), q.Field(1).AsCurrency()});
+  }
+  if (ModoNFe == mmEntrada || Produto.Manufatura != "K" || composicao.empty()) {
+    lista->Add(Produto.Clone().release());
+    return lista;
+  }
+
+  Currency kits = Produto.Quantidade;
+  while (kits <= Currency(0)) {
+    std::string resposta;
+    if (!DialogProvider().InputQueryNumero("Lançamento de Kit.", "Informe a Quantidade de Kits: ", resposta))
+      return lista;
+    kits = THelperString::ToCurrency(resposta);
+  }
+
+  const bool bloquear = GetConfig("InfoGeral", "BloquearEstoqueNegativo", true, Conector()).AsBoolean();
+  for (const TComponente& c : composicao) {
+    std::unique_ptr<TProdutoDto> componente = GetSaida(std::to_string(c.id));
+    // A component that is no longer found cannot be launched: the kit is refused as a whole.
+    if (componente->ID == 0) {
+      lista->Clear();
+      return lista;
+    }
+    componente->Quantidade = kits * c.qtde;
+    if (bloquear) {
+      std::string erro;
+      if (componente->Manufatura == "P") {
+        if (!VerificarEstoqueComposicao(Conector(), std::to_string(componente->ID), componente->Quantidade))
+          erro = "A quantidade de composto excede o estoque de materia prima.";
+      } else if (componente->Estoque < componente->Quantidade) {
+        erro = "Só existem " + THelperFloat::ToStringF(componente->Estoque, TFloatFormat::ffNumber, 3) +
+               " unidades disponíveis.";
+      }
+      if (!erro.empty()) {
+        Mensagem(erro, "Lança Kit", MB_ICONERROR);
+        lista->Clear();
+        return lista;
+      }
+    }
+    lista->Add(componente.release());
+  }
+  return lista;
+}
+
+bool VerificarEstoqueComposicao(db::TConnection& conector, const std::string& idComposto, Currency quantidade) {
+  db::TQuery q(conector,
+               "SELECT COUNT(*) FROM composicao c\n"
+               " INNER JOIN produtos_estoque pe ON pe.idProduto = c.idComponente\n"
+               " INNER JOIN produtos p ON p.idProduto = c.idComponente\n"
+               " INNER JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
+               " WHERE c.idComposto = :idComposto\n"
+               "   AND COALESCE(g.tipo, '') <> 'S'\n"
+               "   AND pe.estoque - c.qtde * :quantidade < 0");
+  q.ParamByName("idComposto") = idComposto;
+  q.ParamByName("quantidade") = quantidade;
+  q.Open();
+  return q.Field(0).AsInt64() == 0;
+}
+
+bool VerificarEstoqueComposicao(const std::string& idComposto, Currency quantidade) {
+  return VerificarEstoqueComposicao(TConnectionFactory::GetInstance(), idComposto, quantidade);
+}

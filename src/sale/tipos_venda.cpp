@@ -1,0 +1,3 @@
+#include "sale/tipos_venda.h"
+
+bool gEstoquePorLocal = false;

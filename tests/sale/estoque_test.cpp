@@ -1,0 +1,475 @@
+#include "sale/estoque.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/scripted_dialogs.h"
+#include "database/sql_helpers.h"
+#include "escolhedor_roteirizado.h"
+#include "platform/db/query.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/message_box_codes.h"
+#include "support/schema_db_test.h"
+
+namespace {
+
+// Saturday 15 June 2024, 10:00, on the workstation and on the server. One active stock location (1, GERAL).
+class StockLookup : public testsupport::SchemaDbTest {
+ protected:
+  void SetUp() override {
+    SchemaDbTest::SetUp();
+    if (HasFatalFailure()) return;
+    const TDateTime momento = EncodeDateTime(2024, 6, 15, 10, 0, 0);
+    SetNowSource([momento] { return momento; });
+    Exec("SET timestamp = UNIX_TIMESTAMP('2024-06-15 10:00:00')");
+    Config("idEstoquePadraoVenda", "");  // the first-run settings name location 1
+    Exec("REPLACE INTO marcas (idMarca, descricao) VALUES (1, 'MARCA')");
+    Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo, tpFracionado, tpRestaurante) VALUES "
+         "(1, 'MERCEARIA', 'P', '00', 'N', 'N'), (2, 'FRIOS', 'P', '00', 'S', 'N'), (3, 'OUTROS', 'P', '05', 'N', 'N'), "
+         "(4, 'SERVICOS', 'S', '99', 'N', 'N'), (5, 'COZINHA', 'P', '04', 'N', 'S'), "
+         "(6, 'POSTO', 'C', '09', 'N', 'N')");
+    Produto(123, 1, "ARROZ TIPO 1", "7891000100103", "10.555", "6", "8");
+    Produto(124, 1, "FEIJAO -5 KG", "7891000200200", "7", "4", "3");
+    Produto(125, 1, "ARROZ INTEGRAL", "7891000300307", "9", "5", "0");
+    Produto(126, 2, "QUEIJO PRATO", "", "30", "20", "2");
+    Produto(127, 1, "ARROZ VELHO", "", "1", "1", "1", "I");
+    Produto(128, 3, "ARROZ OUTROS", "", "1", "1", "1");
+    Produto(129, 1, "SUCO 100% UVA", "", "5", "3", "1");
+    Produto(130, 1, "SUCO 1000 UVA", "", "5", "3", "1");
+    Produto(131, 1, "CAFE_FORTE", "", "5", "3", "1");
+    Produto(132, 1, "CAFEX FORTE", "", "5", "3", "1");
+    Produto(133, 1, "COPO D'AGUA", "", "1", "1", "1");
+    Produto(134, 1, "CABO C\\D", "", "1", "1", "1");
+    Produto(135, 1, "CABO CXD", "", "1", "1", "1");
+    Produto(136, 1, "CABO 12345678901234567890", "", "1", "1", "1");
+    Produto(137, 5, "PRATO FEITO", "", "20", "8", "9");
+    Exec("INSERT INTO produtos_barras (idProduto, codBarras) VALUES (125, '7890000000017')");
+    Exec("UPDATE produtos SET idMarca = 1, referencia = 'REF-123', cstICMS = '102', pICMS = 18, cstPIS = '01', "
+         "pPIS = 1.65, cstICMSEnt = '000', pICMSEnt = 12, cstPISEnt = '50', pPISEnt = 1.65, origemEnt = '1', "
+         "origem = '0', tpManufatura = 'T', controleLote = 'S' WHERE idProduto = 123");
+  }
+  void TearDown() override {
+    TEstoque::DeleteInstance();
+    gEstoquePorLocal = false;
+    SetNowSource(nullptr);
+    SchemaDbTest::TearDown();
+  }
+  void Exec(const std::string& sql) { Conn().ExecDirect(sql); }
+  void Produto(int id, int grupo, const std::string& nome, const std::string& barras, const std::string& venda,
+               const std::string& compra, const std::string& estoque, const std::string& status = "A") {
+    db::TQuery q(Conn(),
+                 "INSERT INTO produtos (idProduto, idgrupoProduto, nome, codBarras, valVenda, valCompra, status, un) "
+                 "VALUES (:id, :grupo, :nome, :barras, :venda, :compra, :status, 'UN')");
+    q.ParamByName("id") = id;
+    q.ParamByName("grupo") = grupo;
+    q.ParamByName("nome") = nome;
+    q.ParamByName("barras") = barras;
+    q.ParamByName("venda") = Currency::Parse(venda);
+    q.ParamByName("compra") = Currency::Parse(compra);
+    q.ParamByName("status") = status;
+    q.ExecSQL();
+    Estoque(id, estoque);
+  }
+  void Estoque(int id, const std::string& estoque) {
+    db::TQuery q(Conn(),
+                 "INSERT INTO produtos_estoque (idProduto, estoque) VALUES (:id, :e) "
+                 "ON DUPLICATE KEY UPDATE estoque = :e");
+    q.ParamByName("id") = id;
+    q.ParamByName("e") = Currency::Parse(estoque);
+    q.ExecSQL();
+  }
+  void Config(const std::string& chave, const std::string& valor) {
+    SetConfig("InfoGeral", chave, valor, Conn(), false);
+  }
+  TEstoque& Instancia() { return TEstoque::GetInstance(nullptr, Conn()); }
+  const std::vector<TDialogCall> Mensagens() const { return dialogs.CallsOf(TDialogCallKind::Mensagem); }
+
+  TScriptedDialogs dialogs;
+  TDialogProviderScope scope{dialogs};
+  std::shared_ptr<TEscolhedorRoteirizado> escolhedor = std::make_shared<TEscolhedorRoteirizado>();
+  TEscolhedorScope escolhedorScope{escolhedor};
+};
+
+TEST_F(StockLookup, TheTypedTextFindsByKeyBarcodesOrName) {
+  const struct {
+    const char* texto;
+    std::vector<int64_t> encontrados;
+  } casos[] = {
+      {"123", {123}},
+      {"7891000100103", {123}},
+      {"7890000000017", {125}},
+      {"INTEGRAL", {125}},
+      {"-5", {124}},
+      {"12345678901234567890", {136}},
+      {"100%", {129}},
+      {"CAFE_", {131}},
+      {"D'AGUA", {133}},
+      {"C\\D", {134}},
+      {"999", {}},
+  };
+  TEstoque& e = Instancia();
+  e.IdTabelaEstoque = 1;  // only the product list opens
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    escolhedor->Aberturas.clear();
+    auto p = e.GetSaida(c.texto);
+    ASSERT_EQ(escolhedor->Aberturas.size(), 1u);
+    EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Aberturas.back()), c.encontrados);
+    EXPECT_EQ(p->ID, c.encontrados.empty() ? 0 : c.encontrados.front());
+  }
+  EXPECT_TRUE(escolhedor->Exibicoes.empty()) << "one row never shows the list";
+  const auto& pedido = escolhedor->Pedidos.back();
+  EXPECT_EQ(pedido.Titulo, "Lista auxiliar de produtos");
+  EXPECT_TRUE(pedido.RealcarEstoqueZero);
+  EXPECT_FALSE(pedido.EmBranco);
+  EXPECT_EQ(pedido.Ocultos,
+            (std::vector<std::string>{"valAquisicao", "valCompra", "custo", "tpFracionado", "idEstoque",
+                                      "cargaBalanca"}));
+}
+
+TEST_F(StockLookup, SeveralRowsShowTheListAndCancellingGivesNoProduct) {
+  escolhedor->QueueChave(125);
+  escolhedor->QueueCancelar();
+  auto p = Instancia().GetSaida("ARROZ");
+  EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Aberturas.back()), (std::vector<int64_t>{123, 125}));
+  ASSERT_EQ(escolhedor->Exibicoes.size(), 1u);
+  EXPECT_EQ(p->ID, 125);
+  EXPECT_EQ(p->nome, "ARROZ INTEGRAL");
+  EXPECT_EQ(Instancia().GetSaida("ARROZ")->ID, 0);
+  // The operator's own search narrows the list and matches only itself.
+  escolhedor->Busca = "1000";
+  escolhedor->QueuePrimeira();
+  EXPECT_EQ(Instancia().GetSaida("SUCO")->ID, 130);
+  EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Exibicoes.back().Linhas), std::vector<int64_t>{130});
+}
+
+TEST_F(StockLookup, NothingFoundTellsTheOperatorOnlyWhenAsked) {
+  EXPECT_EQ(Instancia().GetSaida("NADA")->ID, 0);
+  ASSERT_EQ(Mensagens().size(), 1u);
+  EXPECT_EQ(Mensagens()[0].Texto, "ID ou código de barras inexistente!");
+  EXPECT_EQ(Mensagens()[0].Titulo, "Aviso");
+  EXPECT_EQ(Mensagens()[0].Flags & MB_ICONERROR, MB_ICONERROR);
+  TEstoque& e = Instancia();
+  e.MensagemProduto = false;
+  EXPECT_EQ(e.GetSaida("999")->ID, 0);
+  EXPECT_EQ(Mensagens().size(), 1u);
+}
+
+TEST_F(StockLookup, FiltersOnGroupsStatusAndManufacture) {
+  TEstoque& e = Instancia();
+  EXPECT_EQ(e.GetSaida("126")->ID, 126);
+  EXPECT_EQ(e.GetSaida("137")->ID, 137);
+  e.ExibirFracionados = false;
+  e.ExibirRestaurante = false;
+  e.MensagemProduto = false;
+  EXPECT_EQ(e.GetSaida("126")->ID, 0) << "fractional group, even by key";
+  EXPECT_EQ(e.GetSaida("137")->ID, 0) << "restaurant group";
+  e.ExibirFracionados = true;
+  e.ExibirRestaurante = true;
+  EXPECT_EQ(e.GetSaida("127")->ID, 0) << "inactive";
+  EXPECT_EQ(e.GetSaida("128")->ID, 0) << "SubTipo 05";
+  e.SetManufatura(tmPropria);
+  EXPECT_EQ(e.GetSaida("123")->ID, 0);
+  e.SetManufatura(tmTerceiros);
+  EXPECT_EQ(e.GetSaida("123")->ID, 123);
+  // The entry look-up has no SubTipo condition.
+  e.SetManufatura(tmTodos);
+  EXPECT_EQ(e.GetEntrada("128")->ID, 128);
+}
+
+TEST_F(StockLookup, AnEmptyTextBrowsesAndTheOptimisedListOpensEmpty) {
+  escolhedor->QueueChave(124);
+  TEstoque& e = Instancia();
+  e.IdTabelaEstoque = 1;  // only the product list opens
+  EXPECT_EQ(e.GetSaida("")->ID, 124);
+  EXPECT_TRUE(escolhedor->Aberturas.empty()) << "browsing shows the list at once";
+  EXPECT_FALSE(escolhedor->Exibicoes.back().Pedido.EmBranco);
+
+  Config("OtimizarListaProdutos", "True");
+  escolhedor->QueueCancelar();
+  EXPECT_EQ(Instancia().GetSaida("")->ID, 0);
+  EXPECT_TRUE(escolhedor->Exibicoes.back().Pedido.EmBranco);
+  EXPECT_TRUE(escolhedor->Exibicoes.back().Linhas.empty());
+}
+
+TEST_F(StockLookup, TheSaleCopiesTheRowWithItsBasePrice) {
+  TEstoque& e = Instancia();
+  auto p = e.GetSaida("123");
+  EXPECT_EQ(p->nome, "ARROZ TIPO 1");
+  EXPECT_EQ(p->idgrupoProduto, 1);
+  EXPECT_EQ(p->Tipo, "P");
+  EXPECT_EQ(p->Fracionado, "N");
+  EXPECT_EQ(p->un, "UN");
+  EXPECT_EQ(p->Estoque, Currency(8));
+  EXPECT_EQ(p->cstICMS, "102");
+  EXPECT_EQ(p->PercentICMS, Currency(18));
+  EXPECT_EQ(p->cstPIS, "01");
+  EXPECT_EQ(p->Origem, "0");
+  EXPECT_EQ(p->referencia, "REF-123");
+  EXPECT_EQ(p->Manufatura, "T");
+  EXPECT_TRUE(p->controleLote);
+  EXPECT_FALSE(p->controleNumSerie);
+  EXPECT_EQ(p->valorCompra, Currency(6));
+  EXPECT_EQ(p->IdEstoque, 1);
+  EXPECT_EQ(p->promocional, "N");
+  ASSERT_EQ(p->ListaPrecos.Count(), 1);
+  EXPECT_EQ(p->ListaPrecos.Items(0)->QtdeMinima, 0);
+  EXPECT_EQ(p->ListaPrecos.Items(0)->Valor(), Currency::Parse("10.555"));
+  e.Arredondar = true;
+  EXPECT_EQ(e.GetSaida("123")->ListaPrecos.Items(0)->Valor(), Currency::Parse("10.56"));
+}
+
+TEST_F(StockLookup, APromotionOfTheMomentReplacesThePriceExceptInMixedMode) {
+  Exec("INSERT INTO promocao (idPromocao, dtInicio, dtFim, hrInicio, hrFim, sabado) "
+       "VALUES (1, '2024-06-15', '2024-06-15', '08:00:00', '12:00:00', 'S')");
+  Exec("INSERT INTO promocao_itens (idPromocao, idProduto, valVenda) VALUES (1, 123, 8.99)");
+  const struct {
+    const char* modo;
+    bool promocao;
+  } casos[] = {{"0", true}, {"1", true}, {"2", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.modo);
+    Config("ModoVenda", c.modo);
+    auto p = Instancia().GetSaida("123");
+    ASSERT_EQ(p->ListaPrecos.Count(), 1);
+    EXPECT_EQ(p->ListaPrecos.Items(0)->Valor(), Currency::Parse(c.promocao ? "8.99" : "10.555"));
+    EXPECT_EQ(p->ListaPrecos.Items(0)->QtdeMinima, 0);
+    EXPECT_EQ(p->promocional, c.promocao ? "S" : "N");
+  }
+  Config("ModoVenda", "3");
+  try {
+    Instancia().GetSaida("123");
+    FAIL() << "a sale mode outside the three";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Defina um modo de operação em Manutenção >> Configurações livres >> Venda >> Modo de venda.");
+  }
+  Config("ModoVenda", "abc");
+  EXPECT_EQ(Instancia().ModoVenda, mvVarejo) << "text that is not a number reads as 0";
+}
+
+TEST_F(StockLookup, TheEntryPricesByPurchaseWithEntryTaxesAndNoPromotion) {
+  Exec("INSERT INTO promocao (idPromocao, dtInicio, dtFim, sabado) VALUES (1, '2024-06-15', '2024-06-15', 'S')");
+  Exec("INSERT INTO promocao_itens (idPromocao, idProduto, valVenda) VALUES (1, 123, 1)");
+  auto p = Instancia().GetEntrada("123");
+  EXPECT_EQ(p->ID, 123);
+  ASSERT_EQ(p->ListaPrecos.Count(), 1);
+  EXPECT_EQ(p->ListaPrecos.Items(0)->Valor(), Currency(6));
+  EXPECT_EQ(p->promocional, "N");
+  EXPECT_EQ(p->cstICMS, "000");
+  EXPECT_EQ(p->PercentICMS, Currency(12));
+  EXPECT_EQ(p->cstPIS, "50");
+  EXPECT_EQ(p->Origem, "1");
+  EXPECT_EQ(p->IdEstoque, 1);
+}
+
+TEST_F(StockLookup, TheStockLocationIsTheSetOneTheDefaultOrTheOnlyOne) {
+  Exec("INSERT INTO estoque (idEstoque, status, descricao) VALUES (7, 'I', 'DEPOSITO')");
+  TEstoque& e = Instancia();
+  e.IdTabelaEstoque = 7;
+  EXPECT_EQ(e.GetSaida("123")->IdEstoque, 7);
+  EXPECT_TRUE(escolhedor->Aberturas.size() == 1) << "only the product list ran";
+
+  Config("idEstoquePadraoVenda", "7");
+  TEstoque& padrao = Instancia();
+  EXPECT_EQ(padrao.GetSaida("123")->IdEstoque, 7);
+  EXPECT_EQ(padrao.IdTabelaEstoque, -1) << "the default is not stored";
+
+  Config("idEstoquePadraoVenda", "0");
+  TEstoque& unico = Instancia();
+  EXPECT_EQ(unico.GetSaida("123")->IdEstoque, 1);
+  EXPECT_EQ(unico.IdTabelaEstoque, -1) << "the only location is not stored";
+  EXPECT_EQ(escolhedor->Pedidos[escolhedor->Pedidos.size() - 2].Tipo, TTipoEscolha::teTabelaEstoque);
+  EXPECT_TRUE(escolhedor->Exibicoes.empty()) << "used without showing the picker";
+}
+
+TEST_F(StockLookup, WithTwoLocationsThePickersChoiceLastsUntilTheNextGetInstance) {
+  Exec("INSERT INTO estoque (idEstoque, status, descricao) VALUES (2, 'A', 'LOJA ''2''')");
+  escolhedor->QueueChave(2);
+  TEstoque& e = Instancia();
+  EXPECT_EQ(e.GetSaida("123")->IdEstoque, 2);
+  ASSERT_EQ(escolhedor->Exibicoes.size(), 1u);
+  EXPECT_EQ(escolhedor->Exibicoes[0].Pedido.Titulo, "Tabela de Estoque");
+  EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Exibicoes[0].Linhas), (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(e.IdTabelaEstoque, 2);
+  EXPECT_EQ(e.GetEntrada("124")->IdEstoque, 2);
+  EXPECT_EQ(escolhedor->Exibicoes.size(), 1u) << "the choice is reused";
+  // The picker's search matches only itself.
+  escolhedor->Busca = "'2'";
+  escolhedor->QueueCancelar();
+  EXPECT_EQ(Instancia().GetSaida("123")->ID, 0) << "a new GetInstance asks again; cancelled";
+  EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Exibicoes.back().Linhas), std::vector<int64_t>{2});
+}
+
+TEST_F(StockLookup, WithoutActiveLocationsThePickerOpensEmpty) {
+  Exec("UPDATE estoque SET status = 'I'");
+  escolhedor->QueuePrimeira();
+  escolhedor->QueueCancelar();
+  TEstoque& e = Instancia();
+  auto p = e.GetSaida("123");
+  EXPECT_TRUE(escolhedor->Exibicoes[0].Linhas.empty());
+  EXPECT_EQ(p->ID, 123);
+  EXPECT_EQ(p->IdEstoque, 0) << "Ok on the empty picker is location 0";
+  EXPECT_EQ(Instancia().GetSaida("123")->ID, 0) << "Cancel gives the empty product";
+}
+
+TEST_F(StockLookup, GetInstanceResetsTheLookUpAndReloadsPromotions) {
+  TEstoque& e = Instancia();
+  e.IdTabelaEstoque = 3;
+  e.IdTabelaPreco = 4;
+  e.IdOperacao = 5;
+  e.Manufatura = tmKit;
+  e.ExibirFracionados = e.ExibirRestaurante = e.MensagemProduto = false;
+  e.Arredondar = true;
+  Exec("INSERT INTO promocao (idPromocao, dtInicio, dtFim, sabado) VALUES (1, '2024-06-15', '2024-06-15', 'S')");
+  Exec("INSERT INTO promocao_itens (idPromocao, idProduto, valVenda) VALUES (1, 124, 2)");
+  Config("ModoVenda", "1");
+  TEstoque& outra = Instancia();
+  EXPECT_EQ(&outra, &e) << "one per process";
+  EXPECT_EQ(e.IdTabelaEstoque, -1);
+  EXPECT_EQ(e.IdTabelaPreco, -1);
+  EXPECT_EQ(e.IdOperacao, -1);
+  EXPECT_EQ(e.Manufatura, tmTodos);
+  EXPECT_TRUE(e.ExibirFracionados && e.ExibirRestaurante && e.MensagemProduto);
+  EXPECT_FALSE(e.Arredondar);
+  EXPECT_EQ(e.ModoVenda, mvAtacado);
+  EXPECT_EQ(e.Promocao().Produtos.Count(), 1);
+}
+
+TEST_F(StockLookup, TheStockByLocationSwitchTakesTheLocationsRows) {
+  Exec("INSERT INTO estoque (idEstoque, status, descricao) VALUES (2, 'I', 'LOJA')");
+  Exec("DELETE FROM estoque_multiplo");
+  Exec("INSERT INTO estoque_multiplo (idProduto, idEstoque, estoque) VALUES (123, 1, 40), (123, 2, 3), (125, 1, 1)");
+  gEstoquePorLocal = true;
+  const struct {
+    int32_t local;
+    const char* texto;
+    std::vector<int64_t> encontrados;
+    const char* estoque;
+  } casos[] = {{1, "ARROZ", {123, 125}, "40"}, {2, "ARROZ", {123}, "3"}, {2, "125", {}, "0"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::to_string(c.local) + " " + c.texto);
+    for (bool entrada : {false, true}) {
+      TEstoque& e = Instancia();
+      e.IdTabelaEstoque = c.local;
+      e.MensagemProduto = false;
+      escolhedor->QueueChave(123);
+      auto p = entrada ? e.GetEntrada(c.texto) : e.GetSaida(c.texto);
+      EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Aberturas.back()), c.encontrados);
+      if (!c.encontrados.empty()) {
+        EXPECT_EQ(p->Estoque, Currency::Parse(c.estoque));
+      }
+    }
+  }
+}
+
+TEST_F(StockLookup, ALookUpFailureReachesTheCaller) {
+  TEstoque& e = Instancia();
+  Exec("RENAME TABLE produtos_barras TO produtos_barras_fora");
+  EXPECT_THROW(e.GetSaida("7891000100103"), Exception);
+  Exec("RENAME TABLE produtos_barras_fora TO produtos_barras");
+  try {
+    TEstoque direta;
+    FAIL();
+  } catch (const Exception& erro) {
+    EXPECT_EQ(erro.Message(), "Para obter uma Venda invoque o método GetIntance");
+  }
+  Exec("RENAME TABLE promocao TO promocao_fora");
+  try {
+    Instancia();
+    FAIL();
+  } catch (const Exception& erro) {
+    EXPECT_EQ(std::string(erro.Message()).rfind("TEstoque.GetInstance: ", 0), 0u) << erro.Message();
+  }
+  Exec("RENAME TABLE promocao_fora TO promocao");
+}
+
+// Kit 200 of 201 (1.5 each) and 202 (2 each); 203 is made here from 204 and the service 205.
+class KitLaunch : public StockLookup {
+ protected:
+  void SetUp() override {
+    StockLookup::SetUp();
+    if (HasFatalFailure()) return;
+    Produto(200, 1, "CESTA", "", "50", "30", "0");
+    Produto(201, 1, "OLEO", "", "8", "5", "10");
+    Produto(202, 1, "ACUCAR", "", "4", "2", "10");
+    Produto(203, 1, "BOLO", "", "20", "0", "0");
+    Produto(204, 1, "FARINHA", "", "3", "2", "5");
+    Produto(205, 4, "MONTAGEM", "", "1", "0", "0");
+    Exec("UPDATE produtos SET tpManufatura = 'K' WHERE idProduto = 200");
+    Exec("UPDATE produtos SET tpManufatura = 'P' WHERE idProduto = 203");
+    Exec("INSERT INTO composicao (idComposto, idComponente, qtde) VALUES "
+         "(200, 201, 1.5), (200, 202, 2), (203, 204, 0.5), (203, 205, 1)");
+  }
+  std::unique_ptr<TProdutoDto> Kit(const std::string& quantidade) {
+    auto kit = Instancia().GetSaida("200");
+    kit->Quantidade = Currency::Parse(quantidade);
+    return kit;
+  }
+  static std::vector<std::string> Lancados(const TListaProdutosDto& lista) {
+    std::vector<std::string> r;
+    for (const TProdutoDto* p : lista) r.push_back(std::to_string(p->ID) + "x" + p->Quantidade.ToString());
+    return r;
+  }
+};
+
+TEST_F(KitLaunch, EachComponentTakesKitsTimesItsQuantity) {
+  auto kit = Kit("2");
+  auto lista = Instancia().GetKit(*kit, mmSaida);
+  EXPECT_EQ(Lancados(*lista), (std::vector<std::string>{"201x3", "202x4"}));
+  EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::InputNumero).empty());
+  // An entry clones the kit without asking.
+  auto entrada = Instancia().GetKit(*Kit("0"), mmEntrada);
+  EXPECT_EQ(Lancados(*entrada), std::vector<std::string>{"200x0"});
+  EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::InputNumero).empty());
+  // Not a kit: a clone of the product.
+  auto simples = Instancia().GetSaida("201");
+  simples->Quantidade = Currency(3);
+  EXPECT_EQ(Lancados(*Instancia().GetKit(*simples, mmSaida)), std::vector<std::string>{"201x3"});
+}
+
+TEST_F(KitLaunch, WithoutAQuantityTheNumberOfKitsIsAskedUntilAboveZero) {
+  dialogs.QueueNumero("abc");
+  dialogs.QueueNumero("0");
+  dialogs.QueueNumero("3");
+  auto lista = Instancia().GetKit(*Kit("0"), mmSaida);
+  EXPECT_EQ(Lancados(*lista), (std::vector<std::string>{"201x4.5", "202x6"}));
+  const auto perguntas = dialogs.CallsOf(TDialogCallKind::InputNumero);
+  ASSERT_EQ(perguntas.size(), 3u);
+  EXPECT_EQ(perguntas[0].Titulo, "Lançamento de Kit.");
+  EXPECT_EQ(perguntas[0].Texto, "Informe a Quantidade de Kits: ");
+  dialogs.QueueNumero(std::nullopt);
+  EXPECT_EQ(Instancia().GetKit(*Kit("0"), mmSaida)->Count(), 0);
+}
+
+TEST_F(KitLaunch, AShortComponentRefusesTheWholeKit) {
+  Estoque(202, "1");
+  auto lista = Instancia().GetKit(*Kit("2"), mmSaida);
+  EXPECT_EQ(lista->Count(), 0);
+  ASSERT_EQ(Mensagens().size(), 1u);
+  EXPECT_EQ(Mensagens()[0].Texto, "Só existem 1,000 unidades disponíveis.");
+  EXPECT_EQ(Mensagens()[0].Titulo, "Lança Kit");
+  EXPECT_EQ(Mensagens()[0].Flags & MB_ICONERROR, MB_ICONERROR);
+  // A composed component short of raw material.
+  Exec("UPDATE composicao SET idComponente = 203 WHERE idComponente = 202");
+  Estoque(204, "1");
+  EXPECT_EQ(Instancia().GetKit(*Kit("2"), mmSaida)->Count(), 0);
+  EXPECT_EQ(Mensagens().back().Texto, "A quantidade de composto excede o estoque de materia prima.");
+  // Without the block the kit goes out whatever the stock.
+  Config("BloquearEstoqueNegativo", "False");
+  EXPECT_EQ(Lancados(*Instancia().GetKit(*Kit("2"), mmSaida)), (std::vector<std::string>{"201x3", "203x4"}));
+}
+
+TEST_F(KitLaunch, TheCompositionCheckIgnoresServicesAndAllowsZero) {
+  const struct {
+    const char* quantidade;
+    bool cabe;
+  } casos[] = {{"1", true}, {"10", true}, {"10.002", false}, {"11", false}};
+  for (const auto& c : casos)
+    EXPECT_EQ(VerificarEstoqueComposicao(Conn(), "203", Currency::Parse(c.quantidade)), c.cabe) << c.quantidade;
+  EXPECT_TRUE(VerificarEstoqueComposicao(Conn(), "999", Currency(1))) << "no composition";
+}
+
+}  // namespace
