@@ -86,10 +86,7 @@ AnsiString TCFe::GetAsXMLString() {
 
 AnsiString TCFe::GerarXML(bool ApenasTagsAplicacao) {
   TCFeW escritor(*this);
-  escritor.Gerador.Opcoes.RetirarAcentos = RetirarAcentos;
-  escritor.Gerador.Opcoes.RetirarEspacos = RetirarEspacos;
-  escritor.Gerador.Opcoes.IdentarXML = IdentarXML;
-  escritor.Gerador.Opcoes.TamanhoIdentacao = TamanhoIdentacao;
+  CopiarOpcoesGerador(*this, escritor.Gerador.Opcoes);
   escritor.Opcoes.AjustarTagNro = AjustarTagNro;
   escritor.GerarXml(ApenasTagsAplicacao);
   // Through the workstation's code page: what Windows-1252 cannot hold becomes "?".

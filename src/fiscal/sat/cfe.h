@@ -273,6 +273,15 @@ class TCFe {
 
 using TLoteCFeCollection = TCFeCollection<TCFe>;
 
+// The generator options a document hands to its writer.
+template <class Documento>
+void CopiarOpcoesGerador(const Documento& documento, ::TGeradorOpcoes& opcoes) {
+  opcoes.RetirarAcentos = documento.RetirarAcentos;
+  opcoes.RetirarEspacos = documento.RetirarEspacos;
+  opcoes.IdentarXML = documento.IdentarXML;
+  opcoes.TamanhoIdentacao = documento.TamanhoIdentacao;
+}
+
 // A file's lines joined with CR LF, one after the last line as well; EFileError when it cannot be read.
 AnsiString LerLinhasArquivo(const std::string& arquivo, const std::string& quebra);
 

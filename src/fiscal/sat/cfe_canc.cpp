@@ -52,10 +52,7 @@ AnsiString TCFeCanc::GetAsXMLString() {
 
 AnsiString TCFeCanc::GerarXML(bool ApenasTagsAplicacao) {
   TCFeCancW escritor(*this);
-  escritor.Gerador.Opcoes.RetirarAcentos = RetirarAcentos;
-  escritor.Gerador.Opcoes.RetirarEspacos = RetirarEspacos;
-  escritor.Gerador.Opcoes.IdentarXML = IdentarXML;
-  escritor.Gerador.Opcoes.TamanhoIdentacao = TamanhoIdentacao;
+  cfe::CopiarOpcoesGerador(*this, escritor.Gerador.Opcoes);
   escritor.GerarXml(ApenasTagsAplicacao);
   fXMLOriginal = escritor.Gerador.ArquivoFormatoXML;
   return fXMLOriginal;
@@ -156,31 +153,13 @@ bool TCFeCancW::GerarXml(bool ApenasTagsAplicacao) {
   if (obs.Count() > 0) {
     Gerador.wGrupo("infAdic", "Z01");
     if (completo) {
-      if (obs.Count() > 10)
-        Gerador.wAlerta("Z03", "obsFisco", "Observação do fisco",
-                        "Número de ocorrências maior que o máximo permitido - Máximo 10");
-      const char* id = c.infCFe.versao >= kVersao008 ? "ZA02" : "Z04";
-      for (int i = 0; i < obs.Count(); ++i) {
-        const std::string campo = Trim(obs.GetItem(i)->xCampo);
-        Gerador.wGrupo(cfe::TagComAtributo("obsFisco", "xCampo", campo, Gerador), id);
-        if (campo.empty())
-          Gerador.wAlerta(id, "xCampo", "Identificação do campo", "Nenhum valor informado");
-        else if (Utf8Length(campo) > 20)
-          Gerador.wAlerta(id, "xCampo", "Identificação do campo", "Tamanho maior que o máximo permitido");
-        Gerador.wCampo(tcStr, "Z05", "xTexto", 1, 60, 1, obs.GetItem(i)->xTexto, "Conteúdo do campo");
-        Gerador.wGrupo("/obsFisco");
-      }
+      // The group's identifier follows the layout version.
+      cfe::GerarObsFisco(Gerador, obs, "Z03", c.infCFe.versao >= kVersao008 ? "ZA02" : "Z04", "Z05");
     }
     Gerador.wGrupo("/infAdic");
   }
   Gerador.wGrupo("/infCFe");
-  if (cfe::DeveGerarAssinatura(Opcoes.GerarTagAssinatura, c.signature)) {
-    c.signature.URI = ApenasDigitos(c.infCFe.ID);
-    c.signature.Gerador.Opcoes.IdentarXML = Gerador.Opcoes.IdentarXML;
-    c.signature.Gerador.ArquivoFormatoXML.clear();
-    c.signature.GerarXML();
-    Gerador.ArquivoFormatoXML += c.signature.Gerador.ArquivoFormatoXML;
-  }
+  cfe::GerarAssinatura(Gerador, Opcoes.GerarTagAssinatura, c.signature, c.infCFe.ID);
   Gerador.wGrupo("/CFeCanc");
   return Gerador.ListaDeAlertas.empty();
 }

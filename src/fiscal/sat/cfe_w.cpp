@@ -79,9 +79,9 @@ bool TCFeW::GerarXml(bool ApenasTagsAplicacao) {
   GerarPgto();
   GerarInfAdic();
   if (CFe.infCFe.versaoDadosEnt >= kVersao008 && Completo())
-    GerarObsFisco(CFe.obsFisco, "ZA01", "ZA02", "ZA03");
+    GerarObsFisco(Gerador, CFe.obsFisco, "ZA01", "ZA02", "ZA03");
   Gerador.wGrupo("/infCFe");
-  GerarAssinatura();
+  GerarAssinatura(Gerador, Opcoes.GerarTagAssinatura, CFe.signature, CFe.infCFe.ID);
   Gerador.wGrupo("/CFe");
   return Gerador.ListaDeAlertas.empty();
 }
@@ -475,36 +475,34 @@ void TCFeW::GerarInfAdic() {
     SemRetirarEspacos semColapso(Gerador.Opcoes);
     Gerador.wCampo(tcStr, "Z02", "infCpl", 1, 5000, 0, adic.infCpl, "Informações complementares");
   }
-  if (CFe.infCFe.versaoDadosEnt <= kVersao007 && Completo()) GerarObsFisco(adic.obsFisco, "Z03", "Z04", "Z05");
+  if (CFe.infCFe.versaoDadosEnt <= kVersao007 && Completo()) GerarObsFisco(Gerador, adic.obsFisco, "Z03", "Z04", "Z05");
   Gerador.wGrupo("/infAdic");
 }
 
-void TCFeW::GerarObsFisco(const TobsFiscoCollection& lista, const char* idContagem, const char* idGrupo,
-                          const char* idTexto) {
+void GerarObsFisco(TGerador& gerador, const TobsFiscoCollection& lista, const char* idContagem, const char* idGrupo,
+                   const char* idTexto) {
   if (lista.Count() > 10)
-    Gerador.wAlerta(idContagem, "obsFisco", "Observação do fisco",
+    gerador.wAlerta(idContagem, "obsFisco", "Observação do fisco",
                     "Número de ocorrências maior que o máximo permitido - Máximo 10");
   for (int i = 0; i < lista.Count(); ++i) {
     const TobsFiscoCollectionItem& obs = *lista.GetItem(i);
     const std::string campo = Trim(obs.xCampo);
-    Gerador.wGrupo(TagComAtributo("obsFisco", "xCampo", campo, Gerador), idGrupo);
+    gerador.wGrupo(TagComAtributo("obsFisco", "xCampo", campo, gerador), idGrupo);
     if (campo.empty())
-      Gerador.wAlerta(idGrupo, "xCampo", "Identificação do campo", "Nenhum valor informado");
+      gerador.wAlerta(idGrupo, "xCampo", "Identificação do campo", "Nenhum valor informado");
     else if (Utf8Length(campo) > 20)
-      Gerador.wAlerta(idGrupo, "xCampo", "Identificação do campo", "Tamanho maior que o máximo permitido");
-    Gerador.wCampo(tcStr, idTexto, "xTexto", 1, 60, 1, obs.xTexto, "Conteúdo do campo");
-    Gerador.wGrupo("/obsFisco");
+      gerador.wAlerta(idGrupo, "xCampo", "Identificação do campo", "Tamanho maior que o máximo permitido");
+    gerador.wCampo(tcStr, idTexto, "xTexto", 1, 60, 1, obs.xTexto, "Conteúdo do campo");
+    gerador.wGrupo("/obsFisco");
   }
 }
 
-void TCFeW::GerarAssinatura() {
-  TSignature& assinatura = CFe.signature;
-  if (!DeveGerarAssinatura(Opcoes.GerarTagAssinatura, assinatura)) return;
-  assinatura.URI = ApenasDigitos(CFe.infCFe.ID);
-  assinatura.Gerador.Opcoes.IdentarXML = Gerador.Opcoes.IdentarXML;
-  assinatura.Gerador.ArquivoFormatoXML.clear();
+void GerarAssinatura(TGerador& gerador, TfscTagAssinatura regra, TSignature& assinatura, const std::string& id) {
+  if (!DeveGerarAssinatura(regra, assinatura)) return;
+  assinatura.URI = ApenasDigitos(id);
+  assinatura.Gerador.Opcoes.IdentarXML = gerador.Opcoes.IdentarXML;
   assinatura.GerarXML();
-  Gerador.ArquivoFormatoXML += assinatura.Gerador.ArquivoFormatoXML;
+  gerador.ArquivoFormatoXML += assinatura.Gerador.ArquivoFormatoXML;
 }
 
 }  // namespace cfe

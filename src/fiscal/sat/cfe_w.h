@@ -57,13 +57,15 @@ class TCFeW {
   void GerarTotal();
   void GerarPgto();
   void GerarInfAdic();
-  void GerarObsFisco(const TobsFiscoCollection& lista, const char* idContagem, const char* idGrupo,
-                     const char* idTexto);
-  void GerarAssinatura();
 };
 
 // A Signature block is written by this rule when the document's signature holds these values.
 bool DeveGerarAssinatura(TfscTagAssinatura regra, const TSignature& assinatura);
+// The tax authority's observations, with their count and name alerts under the given identifiers.
+void GerarObsFisco(TGerador& gerador, const TobsFiscoCollection& lista, const char* idContagem, const char* idGrupo,
+                   const char* idTexto);
+// The Signature block after the document by the rule, its URI the digits of the document's key.
+void GerarAssinatura(TGerador& gerador, TfscTagAssinatura regra, TSignature& assinatura, const std::string& id);
 // A group's start tag with one attribute, its value made XML-safe.
 std::string TagComAtributo(const std::string& tag, const std::string& atributo, const std::string& valor,
                            const TGerador& gerador);
