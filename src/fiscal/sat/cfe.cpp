@@ -64,11 +64,7 @@ void TCFe::Clear() {
 void TCFe::ClearSessao() {
   fXMLOriginal.clear();
   NomeArquivo.clear();
-  ide.cNF = 0;
-  ide.nCFe = 0;
-  ide.SetDataHora(0);
-  ide.cDV = 0;
-  ide.assinaturaQRCODE.clear();
+  LimparSessaoIde(ide);
   Dest.Clear();
   Entrega.Clear();
   Det.Clear();
@@ -117,15 +113,11 @@ AnsiString LerLinhasArquivo(const std::string& arquivo, const std::string& quebr
 }
 
 bool TCFe::LoadFromFile(const std::string& AFileName) {
-  SetXMLString(LerLinhasArquivo(AFileName, "\r\n"));
-  NomeArquivo = AFileName;
-  return true;
+  return CarregarDocumento(*this, AFileName);
 }
 
 bool TCFe::SaveToFile(const std::string& AFileName) {
-  GravarTextoArquivo(AFileName, GetAsXMLString(), false, false, false);
-  NomeArquivo = AFileName;
-  return true;
+  return SalvarDocumento(*this, AFileName);
 }
 
 }  // namespace cfe

@@ -6,6 +6,7 @@
 #include "fiscal/toolkit/fsc_conversao.h"
 #include "fiscal/toolkit/object_list.h"
 #include "fiscal/toolkit/signature.h"
+#include "fiscal/toolkit/xml_routines.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/encoding.h"
@@ -282,7 +283,31 @@ void CopiarOpcoesGerador(const Documento& documento, ::TGeradorOpcoes& opcoes) {
   opcoes.TamanhoIdentacao = documento.TamanhoIdentacao;
 }
 
-// A file's lines joined with CR LF, one after the last line as well; EFileError when it cannot be read.
+// A file's lines joined with the break, one after the last line as well; EFileError when it cannot be read.
 AnsiString LerLinhasArquivo(const std::string& arquivo, const std::string& quebra);
+
+// What one sale leaves in the identification of a document or of its cancellation.
+template <class Identificacao>
+void LimparSessaoIde(Identificacao& ide) {
+  ide.cNF = 0;
+  ide.nCFe = 0;
+  ide.SetDataHora(0);
+  ide.cDV = 0;
+  ide.assinaturaQRCODE.clear();
+}
+
+// A document's file: its lines joined with CR LF are read as its XML; it is written with its XML unchanged.
+template <class Documento>
+bool CarregarDocumento(Documento& documento, const std::string& arquivo) {
+  documento.SetXMLString(LerLinhasArquivo(arquivo, "\r\n"));
+  documento.NomeArquivo = arquivo;
+  return true;
+}
+template <class Documento>
+bool SalvarDocumento(Documento& documento, const std::string& arquivo) {
+  GravarTextoArquivo(arquivo, documento.GetAsXMLString(), false, false, false);
+  documento.NomeArquivo = arquivo;
+  return true;
+}
 
 }  // namespace cfe

@@ -34,11 +34,7 @@ void TCFeCanc::Clear() {
 void TCFeCanc::ClearSessao() {
   fXMLOriginal.clear();
   NomeArquivo.clear();
-  ide.cNF = 0;
-  ide.nCFe = 0;
-  ide.SetDataHora(0);
-  ide.cDV = 0;
-  ide.assinaturaQRCODE.clear();
+  cfe::LimparSessaoIde(ide);
   Dest = TDest();
   Total = TTotal();
   InfAdic.obsFisco.Clear();
@@ -66,15 +62,11 @@ void TCFeCanc::SetXMLString(const AnsiString& AValue) {
 }
 
 bool TCFeCanc::LoadFromFile(const std::string& AFileName) {
-  SetXMLString(cfe::LerLinhasArquivo(AFileName, "\r\n"));
-  NomeArquivo = AFileName;
-  return true;
+  return cfe::CarregarDocumento(*this, AFileName);
 }
 
 bool TCFeCanc::SaveToFile(const std::string& AFileName) {
-  GravarTextoArquivo(AFileName, GetAsXMLString(), false, false, false);
-  NomeArquivo = AFileName;
-  return true;
+  return cfe::SalvarDocumento(*this, AFileName);
 }
 
 TCFeCancW::TCFeCancW(TCFeCanc& AOwner) : CFeCanc(AOwner) { Gerador.IgnorarTagNivel = cfe::kIgnorarTagNivelCFe; }
