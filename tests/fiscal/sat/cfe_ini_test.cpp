@@ -146,3 +146,14 @@ TEST_F(TCFeIniTest, BadInputRaisesOrClears) {
   EXPECT_TRUE(c.LoadFromIni((pasta / "venda.ini").string()));
   EXPECT_EQ(c.Emit.xNome, "Do arquivo");
 }
+
+TEST_F(TCFeIniTest, AnErrorWhileReadingClearsTheDocument) {
+  TCFe c;
+  c.Emit.xNome = "Loja";
+  c.Det.New();
+  // A quantity beyond what an amount can hold cannot be stored.
+  EXPECT_FALSE(c.LoadFromIni("[Emitente]\nxFant=Nova\n[Produto001]\ncProd=A\nqCom=1e300\n"));
+  EXPECT_EQ(c.Emit.xNome, "");
+  EXPECT_EQ(c.Emit.xFant, "");
+  EXPECT_EQ(c.Det.Count(), 0);
+}
