@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "format_settings_scope.h"
+#include "support/format_settings_scope.h"
 #include "platform/rtl/exception.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "format_settings_scope.h"
+#include "support/format_settings_scope.h"
 
 namespace {
 

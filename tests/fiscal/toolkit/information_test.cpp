@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fiscal/toolkit/format_settings_scope.h"
+#include "support/format_settings_scope.h"
 #include "fiscal/toolkit/information.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "format_settings_scope.h"
+#include "support/format_settings_scope.h"
 #include "platform/rtl/exception.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "fiscal/toolkit/dfe_util.h"
 #include "nfe_fixture.h"
-#include "nfe_xml.h"
+#include "support/xml_lido.h"
 
 using NFeClosing = TNFeEscritaTeste;
 

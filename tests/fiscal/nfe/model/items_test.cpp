@@ -3,7 +3,7 @@
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/validator.h"
 #include "nfe_fixture.h"
-#include "nfe_xml.h"
+#include "support/xml_lido.h"
 
 using NFeItems = TNFeEscritaTeste;
 

@@ -7,7 +7,7 @@
 
 #include "fiscal/nfe/model/nfe_writer.h"
 #include "fiscal/toolkit/time_zone.h"
-#include "nfe_xml.h"
+#include "support/xml_lido.h"
 
 using namespace nfe;
 

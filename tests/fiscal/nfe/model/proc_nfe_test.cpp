@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "nfe_fixture.h"
-#include "nfe_xml.h"
+#include "support/xml_lido.h"
 #include "platform/rtl/file_error.h"
 #include "support/schema_validation.h"
 #include "support/temp_dir.h"

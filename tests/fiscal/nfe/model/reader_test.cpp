@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "nfe_fixture.h"
-#include "nfe_xml.h"
+#include "support/xml_lido.h"
 #include "platform/rtl/exception.h"
 #include "support/schema_validation.h"
 

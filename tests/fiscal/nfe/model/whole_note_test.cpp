@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "nfe_fixture.h"
-#include "nfe_xml.h"
+#include "support/xml_lido.h"
 #include "support/schema_validation.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/time_zone.h"
 #include "nfe_fixture.h"
-#include "nfe_xml.h"
+#include "support/xml_lido.h"
 #include "support/temp_dir.h"
 
 using namespace nfe;

@@ -1,5 +1,5 @@
 #pragma once
-// The writer's output as libxml2 reads it: well-formedness, XPath look-ups with the NF-e namespace as "n" and
+// A writer's output as libxml2 reads it: well-formedness, XPath look-ups with the NF-e namespace as "n" and
 // XML-DSig as "ds", and the child element names of a group in document order.
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -11,7 +11,7 @@
 class TXmlLido {
  public:
   explicit TXmlLido(const std::string& texto)
-      : doc_(xmlReadMemory(texto.data(), static_cast<int>(texto.size()), "nfe.xml", "UTF-8",
+      : doc_(xmlReadMemory(texto.data(), static_cast<int>(texto.size()), "documento.xml", "UTF-8",
                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)) {}
   ~TXmlLido() {
     if (doc_ != nullptr) xmlFreeDoc(doc_);
