@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -56,8 +57,9 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-// Reads one request; false when the peer closed or sent something unreadable.
-bool ReadRequest(Channel& channel, TStubRequest& request) {
+// Reads one request; false when the peer closed or sent something unreadable. A body longer than maxBody
+// (when not 0) is left unread and tooLarge set.
+bool ReadRequest(Channel& channel, TStubRequest& request, size_t maxBody, bool& tooLarge) {
   std::string data;
   char buf[8192];
   size_t headerEnd;
@@ -86,7 +88,14 @@ bool ReadRequest(Channel& channel, TStubRequest& request) {
   }
   size_t length = 0;
   std::string lengthText = request.Header("Content-Length");
-  if (!lengthText.empty()) length = std::stoul(lengthText);
+  if (!lengthText.empty()) {
+    if (lengthText.find_first_not_of("0123456789") != std::string::npos || lengthText.size() > 12) return false;
+    length = std::stoul(lengthText);
+  }
+  if (maxBody != 0 && length > maxBody) {
+    tooLarge = true;
+    return true;
+  }
   while (rest.size() < length) {
     long n = channel.Read(buf, sizeof buf);
     if (n <= 0) return false;
@@ -122,7 +131,8 @@ int TStubRequest::HeaderCount(const std::string& name) const {
   }));
 }
 
-THttpStub::THttpStub(TStubOptions options) : options_(std::move(options)) {
+THttpStub::THttpStub(TStubOptions options)
+    : options_(std::move(options)), ca_(options_.caCertPem, options_.caKeyPem) {
   caFile_ = dir_ / "ca.pem";
   WriteTestFile(caFile_, ca_.CertPem());
   if (options_.tls) {
@@ -242,11 +252,15 @@ void THttpStub::Serve(int fd) {
     request.clientSubject = clientSubject;
     request.clientSubjectLine = subjectLine;
     request.tlsVersion = tlsVersion;
-    if (ReadRequest(channel, request)) {
-      TStubResponse response = Answer(request);
+    bool tooLarge = false;
+    if (ReadRequest(channel, request, options_.maxBody, tooLarge)) {
+      TStubResponse response = tooLarge ? Reply(413, "Payload Too Large") : Answer(request);
       if (response.hang) {
         std::unique_lock lock(mutex_);
-        stopped_.wait(lock, [this] { return stopping_; });
+        if (response.hangLimitMs >= 0)
+          stopped_.wait_for(lock, std::chrono::milliseconds(response.hangLimitMs), [this] { return stopping_; });
+        else
+          stopped_.wait(lock, [this] { return stopping_; });
       } else if (response.cutAfter >= 0) {
         // The peer sees the answer end early without a TLS close: a cut connection.
         std::string whole = Render(response);

@@ -40,6 +40,7 @@ struct TStubResponse {
   THeaderPairs headers;  // written exactly as given (name case included); Content-Length is added
   std::string body;
   bool hang = false;  // read the request, then never answer
+  long hangLimitMs = -1;  // with hang: >= 0 closes the connection unanswered after that long
   long cutAfter = -1;  // >= 0: only that many bytes of the whole answer go out, then the connection is cut
 };
 
@@ -55,6 +56,10 @@ struct TStubOptions {
   bool foreignCa = false;
   // 0: TLS 1.2 and later; otherwise the only version offered (for example TLS1_1_VERSION).
   int onlyTlsVersion = 0;
+  // 0: no limit; otherwise a request whose Content-Length is larger is answered 413 without its body being read.
+  size_t maxBody = 0;
+  // The authority stored earlier (PEM); empty: a new one made at start.
+  std::string caCertPem, caKeyPem;
 };
 
 class THttpStub {

@@ -174,7 +174,11 @@ TEST_F(SefazSimulatorTest, StatusAnswerIsSoap12AndValidatesAgainstItsSchema) {
 }
 
 TEST_F(SefazSimulatorTest, ScriptedStatusCarriesItsCodeAndOptionalFields) {
-  sim_.Script("NfeStatusServico", TSefazScript{109, "", "Manutenção programada", "2026-12-16T10:00:00-03:00"});
+  TSefazScript down;
+  down.cStat = 109;
+  down.xObs = "Manutenção programada";
+  down.dhRetorno = "2026-12-16T10:00:00-03:00";
+  sim_.Script("NfeStatusServico", down);
   net::THttpResponse r = Post("NfeStatusServico", "NFeStatusServico4", StatusRequest());
   const std::string ret = Extract(r.body, "retConsStatServ");
   EXPECT_TRUE(testsupport::ValidarSchema(ret, "retConsStatServ_v4.00.xsd").empty()) << ret;
