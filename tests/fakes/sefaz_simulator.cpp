@@ -215,18 +215,18 @@ std::string ZipArchive(const std::string& name, const std::string& data) {
   return out;
 }
 
-// The element with the namespaces it uses declared on it, as a text of its own.
-std::string Standalone(xmlNode* node) {
-  xmlDoc* single = xmlNewDoc(BAD_CAST "1.0");
-  xmlNode* copy = xmlDocCopyNode(node, single, 1);
-  xmlDocSetRootElement(single, copy);
-  xmlReconciliateNs(single, copy);
-  xmlBuffer* buffer = xmlBufferCreate();
-  xmlNodeDump(buffer, single, copy, 0, 0);
-  std::string s(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
-  xmlBufferFree(buffer);
-  xmlFreeDoc(single);
-  return s;
+// The element as a text of its own, its namespace declared on it when it leant on an ancestor's. Nothing else is
+// added: a signature's canonical form must stay what it was in the sender's document.
+std::string Standalone(xmlDoc* doc, xmlNode* node) {
+  std::string text = Dump(doc, node);
+  bool declared = false;
+  for (xmlNs* ns = node->nsDef; ns; ns = ns->next)
+    if (!ns->prefix) declared = true;
+  if (!declared && node->ns && !node->ns->prefix) {
+    const size_t nameEnd = 1 + xmlStrlen(node->name);
+    text.insert(nameEnd, std::string(" xmlns=\"") + reinterpret_cast<const char*>(node->ns->href) + "\"");
+  }
+  return text;
 }
 
 std::vector<xmlNode*> Children(xmlNode* node, const char* name) {
@@ -487,11 +487,10 @@ std::vector<TSefazRequest> TSefazSimulator::Requests() const {
   return requests_;
 }
 
-// 15 digits: state, two-digit year, counter.
-std::string TSefazSimulator::NextProtocol(const std::string& yy) {
+std::string TSefazSimulator::NextProtocol(const std::string& yy, int orgao) {
   std::lock_guard lock(mutex_);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%02d%.2s%011ld", options_.cUF, (yy.size() == 2 ? yy : std::string("00")).c_str(),
+  std::snprintf(buf, sizeof buf, "%02d%.2s%011ld", orgao ? orgao : options_.cUF, (yy.size() == 2 ? yy : std::string("00")).c_str(),
                 ++protocolCounter_);
   return buf;
 }
@@ -797,7 +796,7 @@ std::string TSefazSimulator::Authorisation(void* doc, const TSefazRequest& seen,
       cStat = 252;
     } else if (!KeyDigitValid(key)) {
       cStat = 253;
-    } else if (!SignatureValid(Standalone(notes[i]), "infNFe")) {
+    } else if (!SignatureValid(Standalone(static_cast<xmlDoc*>(doc), notes[i]), "infNFe")) {
       cStat = 297;
     } else if (known.cStat == 110 || known.cStat == 301 || known.cStat == 302) {
       cStat = 205;
@@ -909,7 +908,7 @@ std::string TSefazSimulator::Events(void* doc, const TSefazRequest& seen, const 
       cStat = 215;
     } else if (stateType == national) {
       cStat = options_.misroutedEventCode;
-    } else if (!SignatureValid(Standalone(events[i]), "infEvento")) {
+    } else if (!SignatureValid(Standalone(static_cast<xmlDoc*>(doc), events[i]), "infEvento")) {
       cStat = 297;
     } else if (scripted) {
       cStat = scripted;
@@ -921,13 +920,8 @@ std::string TSefazSimulator::Events(void* doc, const TSefazRequest& seen, const 
       cStat = 136;
     }
     const bool registered = cStat == 135 || cStat == 136 || cStat == 155;
-    std::string nProt;
-    if (registered) {
-      std::lock_guard lock(mutex_);
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%s%.2s%011ld", orgao.c_str(), key.substr(2, 2).c_str(), ++eventCounter_);
-      nProt = buf;
-    }
+    // One counter for every protocol, so the Ids of a consult answer stay unique.
+    const std::string nProt = registered ? NextProtocol(key.substr(2, 2), national ? 91 : options_.cUF) : "";
     std::string ret = std::string("<retEvento versao=\"1.00\"><infEvento") +
                       (registered ? " Id=\"ID" + nProt + "\"" : "") + ">" + Tag("tpAmb", environment) +
                       Tag("verAplic", kVerAplic) + Tag("cOrgao", orgao) + Tag("cStat", std::to_string(cStat)) +

@@ -79,7 +79,7 @@ struct TSefazScript {
   // Authorisation and events: the code of each note or event in batch order instead of its default (100, 135);
   // 0 or a missing entry keeps the default. Authorisation: a rejection such as 539 or a denial 110, 301, 302.
   std::vector<int> itemCodes;
-  // Receipt: cMsg and xMsg of the answer and of its protocols.
+  // Receipt: cMsg and xMsg of the answer; authorisation: of each protocol.
   std::string cMsg, xMsg;
   // Authorisation: the protocols carry a digVal other than the note's DigestValue.
   bool wrongDigVal = false;
@@ -143,7 +143,8 @@ class TSefazSimulator {
   std::string Csc(void* doc, const std::optional<TSefazScript>& script);
   bool SignatureValid(const std::string& xml, const std::string& idElement) const;
   std::string Now() const;
-  std::string NextProtocol(const std::string& yy);
+  // 15 digits: the state (orgao, 0: the simulator's), the two-digit year, the shared counter.
+  std::string NextProtocol(const std::string& yy, int orgao = 0);
 
   struct TVoided {
     std::string cnpj, mod, serie;
@@ -177,7 +178,6 @@ class TSefazSimulator {
   std::map<std::string, std::vector<TCsc>> cscs_;
   long protocolCounter_ = 0;
   long receiptCounter_ = 0;
-  long eventCounter_ = 0;
   int cscCounter_ = 0;
 };
 
