@@ -389,6 +389,8 @@ std::string TSefazSimulator::Url(const std::string& section, const std::string& 
 
 std::string TSefazSimulator::CaFile() const { return stub_->CaFile(); }
 
+const TTestCa& TSefazSimulator::Ca() const { return stub_->Ca(); }
+
 TTaxpayerCertificate TSefazSimulator::IssueTaxpayer(const std::string& cnpj) const {
   TTaxpayerOptions o;
   o.commonName = "EMPRESA TESTE LTDA:" + cnpj;
@@ -1043,12 +1045,23 @@ std::string TSefazSimulator::Registry(void* doc, const std::optional<TSefazScrip
   if (uf.size() != 2) uf = "SP";
   // The asked document is echoed only in a form the answer's layout allows.
   std::string cnpj = Field(root, "CNPJ");
-  if (cnpj.size() != 14 || cnpj.find_first_not_of("0123456789") != std::string::npos) cnpj.clear();
+  if (!Digits(cnpj, 14)) cnpj.clear();
   const int cStat = script && script->cStat ? script->cStat : 259;
   const std::string motivo = script && !script->xMotivo.empty() ? script->xMotivo : Reason(cStat);
-  return std::string("<retConsCad xmlns=\"") + kNfeNs + "\" versao=\"2.00\"><infCons>" + Tag("verAplic", kVerAplic) +
-         Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) + Tag("UF", uf) + Tag("CNPJ", cnpj) +
-         Tag("dhCons", Now()) + Tag("cUF", std::to_string(options_.cUF)) + "</infCons></retConsCad>";
+  std::string x = NfeNs("retConsCad", "2.00") + "<infCons>" + Tag("verAplic", kVerAplic) +
+                  Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) + Tag("UF", uf) + Tag("CNPJ", cnpj) +
+                  Tag("dhCons", Now()) + Tag("cUF", std::to_string(options_.cUF));
+  // One registration (111) or two (112) of the asked taxpayer: the head office's and a second one.
+  const int entries = cStat == 111 ? 1 : cStat == 112 ? 2 : 0;
+  for (int i = 1; i <= entries && !cnpj.empty(); ++i) {
+    x += "<infCad>" + Tag("IE", "11111111111" + std::to_string(i)) + Tag("CNPJ", cnpj) + Tag("UF", uf) +
+         Tag("cSit", "1") + Tag("indCredNFe", "1") + Tag("indCredCTe", "4") + Tag("xNome", "EMPRESA TESTE LTDA") +
+         Tag("xRegApur", "NORMAL - REGIME PERIÓDICO DE APURAÇÃO") + Tag("CNAE", "4751201") +
+         Tag("dIniAtiv", "2010-01-04") + "<ender>" + Tag("xLgr", "RUA A") + Tag("nro", std::to_string(i)) +
+         Tag("xBairro", "CENTRO") + Tag("cMun", "3550308") + Tag("xMun", "SAO PAULO") + Tag("CEP", "01001000") +
+         "</ender></infCad>";
+  }
+  return x + "</infCons></retConsCad>";
 }
 
 bool TSefazSimulator::SignatureValid(const std::string& xml, const std::string& idElement) const {

@@ -107,6 +107,8 @@ class TSefazSimulator {
   std::string Url(const std::string& section, const std::string& service) const;
   // PEM file of the CA behind the server certificate and the client certificates.
   std::string CaFile() const;
+  // That CA, for storing it (a trial reuses it at its next start).
+  const TTestCa& Ca() const;
   // A taxpayer certificate of the simulator's CA for that CNPJ, usable for TLS and for signing.
   TTaxpayerCertificate IssueTaxpayer(const std::string& cnpj) const;
   // Writes the endpoint table of the states served (SP, its shared authorisers and the national one); every

@@ -417,6 +417,18 @@ TEST_F(SefazSimulatorTest, RegistryOfAnUnknownTaxpayerAnswers259InItsLayout) {
   EXPECT_EQ(Between(ret, "CNPJ"), kCnpj);
 }
 
+TEST_F(SefazSimulatorTest, ScriptedRegistryAnswersCarryTheirRegistrations) {
+  const std::string request = std::string("<ConsCad xmlns=\"") + kNfe + "\" versao=\"2.00\"><infCons>" +
+                              "<xServ>CONS-CAD</xServ><UF>SP</UF><CNPJ>" + kCnpj + "</CNPJ></infCons></ConsCad>";
+  for (int code : {111, 112}) {
+    sim_.Script("NfeConsultaCadastro", Code(code));
+    const std::string ret = Extract(Post("NfeConsultaCadastro", "CadConsultaCadastro4", request).body, "retConsCad");
+    EXPECT_TRUE(testsupport::ValidarSchema(ret, "retConsCad_v2.00.xsd").empty()) << ret;
+    EXPECT_EQ(Between(ret, "cStat"), std::to_string(code));
+    EXPECT_EQ(All(ret, "CNPJ").size(), code == 111 ? 2u : 3u);
+  }
+}
+
 TEST_F(SefazSimulatorTest, DistributionWithoutDocumentsEchoesLargeNsusAsFifteenDigitTexts) {
   const std::string request = std::string("<distDFeInt xmlns=\"") + kNfe + "\" versao=\"1.01\"><tpAmb>2</tpAmb>" +
                               "<cUFAutor>35</cUFAutor><CNPJ>" + kCnpj +
