@@ -1,7 +1,11 @@
 #include "fakes/sefaz_simulator.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <libxml/parser.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <libxml/tree.h>
 #include <zip.h>
 #include <zlib.h>
@@ -336,6 +340,12 @@ TEST_F(SefazSimulatorTest, ScriptedStatusCarriesItsCodeAndOptionalFields) {
   EXPECT_EQ(Between(ret, "xMotivo"), "Serviço Paralisado sem Previsão");
   EXPECT_EQ(Between(ret, "xObs"), "Manutenção programada");
   // The script is used once.
+  TSefazScript late;
+  late.delayMs = 300;
+  sim_.Script("NfeStatusServico", late);
+  r = Post("NfeStatusServico", "NFeStatusServico4", StatusRequest());
+  EXPECT_EQ(Between(Extract(r.body, "retConsStatServ"), "cStat"), "107");
+  EXPECT_EQ(Between(Extract(r.body, "retConsStatServ"), "xObs"), "");
   r = Post("NfeStatusServico", "NFeStatusServico4", StatusRequest());
   EXPECT_EQ(Between(Extract(r.body, "retConsStatServ"), "cStat"), "107");
 }
@@ -505,6 +515,19 @@ TEST_F(SefazSimulatorTest, UnreadableEnvelopesAreAnsweredNotCrashedOn) {
     ASSERT_TRUE(r.Completed()) << c.name;
     EXPECT_EQ(r.status, 500) << c.name;
     EXPECT_NE(r.body.find("<soap:Fault>"), std::string::npos) << c.name;
+  }
+  // Clients that close before the handshake or in the middle of it leave nothing behind.
+  for (const std::string& sent : {std::string(), std::string("\x16\x03\x01\x00\x05", 5), std::string("POST / HTTP/1.1\r\n")}) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(sim_.Port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (!sent.empty()) {
+      EXPECT_EQ(::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sent.size()));
+    }
+    ::close(fd);
   }
   net::THttpResponse r = Post("NaoExiste", "NFeStatusServico4", StatusRequest());
   EXPECT_EQ(r.status, 404);
