@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -109,5 +110,7 @@ TStubResponse Reply(int status, std::string reason, std::string body = "", THead
 
 // The bytes packed as one gzip member (zlib), for compressed answers.
 std::string GzipBytes(const std::string& data);
+// A gzip stream unpacked, at most limit bytes; nullopt when it is none, is cut short or is larger.
+std::optional<std::string> GunzipBytes(const std::string& data, size_t limit);
 
 }  // namespace fakes

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -168,28 +167,6 @@ std::optional<std::string> FromBase64(const std::string& text) {
   if (clean.size() >= 1 && clean[clean.size() - 1] == '=') --size;
   if (clean.size() >= 2 && clean[clean.size() - 2] == '=') --size;
   out.resize(size);
-  return out;
-}
-
-// A gzip stream unpacked, at most limit bytes; nullopt when it is none or is larger.
-std::optional<std::string> Gunzip(const std::string& data, size_t limit) {
-  z_stream zs{};
-  if (inflateInit2(&zs, 15 + 16) != Z_OK) return std::nullopt;
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  std::string out;
-  char buf[16384];
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    zs.next_out = reinterpret_cast<Bytef*>(buf);
-    zs.avail_out = sizeof buf;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    out.append(buf, sizeof buf - zs.avail_out);
-    if (out.size() > limit) rc = Z_MEM_ERROR;
-    if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) rc = Z_DATA_ERROR;  // cut short
-  }
-  inflateEnd(&zs);
-  if (rc != Z_STREAM_END) return std::nullopt;
   return out;
 }
 
@@ -530,7 +507,8 @@ TStubResponse TSefazSimulator::Handle(const TStubRequest& request) {
       fault = faults_.front();
       faults_.erase(faults_.begin());
     }
-    overLimit = static_cast<int>(requests_.size()) >= options_.maxRequests;
+    overLimit = options_.maxRequests > 0 && answered_ >= options_.maxRequests;
+    ++answered_;
   }
   const TServiceInfo* service = FindService(seen.service);
   std::string wsdl = service ? service->wsdl : "";
@@ -555,6 +533,7 @@ TStubResponse TSefazSimulator::Handle(const TStubRequest& request) {
   }
   {
     std::lock_guard lock(mutex_);
+    if (options_.maxRequests == 0 && requests_.size() >= 1000) requests_.erase(requests_.begin());
     requests_.push_back(seen);
   }
   if (early) return *early;
@@ -620,7 +599,7 @@ std::string TSefazSimulator::Answer(const std::string& serviceKey, TSefazRequest
     std::string packed = text ? reinterpret_cast<const char*>(text) : "";
     xmlFree(text);
     std::optional<std::string> bytes = FromBase64(packed);
-    std::optional<std::string> plain = bytes ? Gunzip(*bytes, kMaxBody) : std::nullopt;
+    std::optional<std::string> plain = bytes ? GunzipBytes(*bytes, kMaxBody) : std::nullopt;
     if (!plain) return "";
     unpacked = Parse(*plain);
     xmlNode* data = xmlDocGetRootElement(unpacked.get());

@@ -49,7 +49,8 @@ struct TSefazOptions {
   int cUF = 35;
   // Item code of an event sent to the wrong path (a manifestation to the state, a cancellation to "AN").
   int misroutedEventCode = 491;
-  // Requests answered before every further one gets 503; the time a held answer waits at most.
+  // Requests answered before every further one gets 503 (0: no bound, and only the last 1000 are recorded);
+  // the time a held answer waits at most.
   int maxRequests = 500;
   long maxHoldMs = 120000;
   // The authority of an earlier run (PEM), so its certificates stay valid; empty: a new one.
@@ -159,6 +160,7 @@ class TSefazSimulator {
   std::map<std::string, std::vector<TSefazScript>> scripts_;
   std::vector<TSefazFault> faults_;
   std::vector<TSefazRequest> requests_;
+  long answered_ = 0;
   struct TBatch {
     std::string tpAmb;
     std::vector<std::string> protocols;

@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
 
   fakes::TSefazOptions options;
   options.trial = true;
+  // A trial answers for as long as the user tries; only the last requests are kept.
+  options.maxRequests = 0;
   const std::string caCert = dir + "/ca.pem", caKey = dir + "/ca.key";
   const bool storedCa = Exists(caCert) && Exists(caKey);
   if (storedCa) {

@@ -8,7 +8,6 @@
 #include <unistd.h>
 #include <libxml/tree.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <array>
 #include <cstdlib>
@@ -152,22 +151,7 @@ std::string Unzip(const std::string& bytes) {
     zip_error_fini(&error);
     return out;
   }
-  z_stream zs{};
-  inflateInit2(&zs, 15 + 16);
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  zs.avail_in = static_cast<uInt>(bytes.size());
-  std::string out;
-  char buf[4096];
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    zs.next_out = reinterpret_cast<Bytef*>(buf);
-    zs.avail_out = sizeof buf;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    out.append(buf, sizeof buf - zs.avail_out);
-    if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) rc = Z_DATA_ERROR;
-  }
-  inflateEnd(&zs);
-  return rc == Z_STREAM_END ? out : "";
+  return fakes::GunzipBytes(bytes, 16 * 1024 * 1024).value_or("");
 }
 
 // Base64 through the command line's own decoder, apart from the simulator's; empty when it refuses the text.
