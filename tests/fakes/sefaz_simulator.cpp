@@ -514,8 +514,11 @@ TStubResponse TSefazSimulator::Handle(const TStubRequest& request) {
   std::string wsdl = service ? service->wsdl : "";
   std::string result;
   long delayMs = 0;
+  const std::string page = seen.service.substr(0, seen.service.find('?'));
   if (overLimit) {
     early = Soap(503, "Service Unavailable", SoapFault("Limite de requisições do simulador excedido"));
+  } else if (request.method == "GET" && (page == "qrcode" || page == "consulta")) {
+    early = NfcePage(seen.service);
   } else if (request.method != "POST") {
     early = Reply(405, "Method Not Allowed");
   } else if (!service) {
@@ -568,6 +571,27 @@ TStubResponse TSefazSimulator::Handle(const TStubRequest& request) {
       return Reply(302, "Found", "", {{"Location", Url(seen.section, "moved")}});
   }
   return Soap(200, "OK", SoapAnswer(wsdl, result, false));
+}
+
+// The NFC-e pages of the endpoint table: the QR code's address ("qrcode?p=KEY|...") and the consult page show what
+// the simulator knows of the key.
+TStubResponse TSefazSimulator::NfcePage(const std::string& target) const {
+  const size_t p = target.find("p=");
+  std::string key = p == std::string::npos ? "" : target.substr(p + 2, 44);
+  if (!Digits(key, 44)) key.clear();
+  int cStat = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = notes_.find(key); it != notes_.end()) cStat = it->second.cStat;
+  }
+  const std::string situation = key.empty()   ? "Informe a chave de acesso da NFC-e."
+                                : cStat == 0  ? "NFC-e não encontrada no simulador."
+                                              : std::to_string(cStat) + " - " + Reason(cStat);
+  return Reply(200, "OK",
+               "<!DOCTYPE html><html lang=\"pt-BR\"><head><meta charset=\"utf-8\"><title>Consulta NFC-e (simulador)"
+               "</title></head><body><h1>Consulta NFC-e - ambiente de homologação do simulador</h1><p>Chave: " +
+                   Escape(key) + "</p><p>" + Escape(situation) + "</p></body></html>",
+               {{"Content-Type", "text/html; charset=utf-8"}});
 }
 
 // The result element for a readable envelope; empty when the envelope is not one.

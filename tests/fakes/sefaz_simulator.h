@@ -134,6 +134,7 @@ class TSefazSimulator {
 
  private:
   TStubResponse Handle(const TStubRequest& request);
+  TStubResponse NfcePage(const std::string& target) const;
   std::string Answer(const std::string& service, TSefazRequest& seen, std::string& wsdl, TSefazFault fault);
   std::string Status(void* doc, const std::optional<TSefazScript>& script);
   std::string Consult(void* doc, const TSefazRequest& seen, const std::optional<TSefazScript>& script);

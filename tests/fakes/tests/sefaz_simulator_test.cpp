@@ -610,6 +610,12 @@ TEST_F(SefazSimulatorTest, SynchronousNoteIsAuthorisedThenConsultedAndRefusedAsD
   EXPECT_EQ(nProt, "352600000000001");
   EXPECT_NE(ret.find("<infProt Id=\"ID352600000000001\">"), std::string::npos);
   EXPECT_EQ(sim_.Note(key).cStat, 100);
+  // The NFC-e pages of the endpoint table show what is known of a key.
+  net::THttpResponse page = client_.Perform("GET", sim_.Url("NFCe_SP_H", "qrcode?p=" + key + "|2|2|1|ABCDEF"), {}, "");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("100 - Autorizado o uso da NF-e"), std::string::npos) << page.body;
+  page = client_.Perform("GET", sim_.Url("NFCe_SP_H", "consulta?p=../../etc"), {}, "");
+  EXPECT_NE(page.body.find("Informe a chave"), std::string::npos) << page.body;
 
   r = Post("NfeConsultaProtocolo", "NFeConsultaProtocolo4", ConsultRequest(key));
   ret = Extract(r.body, "retConsSitNFe");
