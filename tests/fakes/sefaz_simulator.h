@@ -23,7 +23,7 @@ enum class TSefazFault {
   SoapFault500,   // HTTP 500 with a SOAP 1.2 Fault
   EmptyBody,      // 200 with no body at all
   MalformedXml,   // 200 with an envelope cut in the middle of a tag
-  Hold,           // the request is read and never answered
+  Hold,           // the request is read and not answered (the connection closes after maxHoldMs)
   Cut,            // the connection is cut halfway through the answer
   Redirect,       // 302 to another path
   // Distribution only: what the docZip entries of the next 138 answer carry.
