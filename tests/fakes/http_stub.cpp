@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -56,8 +57,9 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-// Reads one request; false when the peer closed or sent something unreadable.
-bool ReadRequest(Channel& channel, TStubRequest& request) {
+// Reads one request; false when the peer closed or sent something unreadable. A body longer than maxBody
+// (when not 0) is left unread and tooLarge set.
+bool ReadRequest(Channel& channel, TStubRequest& request, size_t maxBody, bool& tooLarge) {
   std::string data;
   char buf[8192];
   size_t headerEnd;
@@ -86,7 +88,14 @@ bool ReadRequest(Channel& channel, TStubRequest& request) {
   }
   size_t length = 0;
   std::string lengthText = request.Header("Content-Length");
-  if (!lengthText.empty()) length = std::stoul(lengthText);
+  if (!lengthText.empty()) {
+    if (lengthText.find_first_not_of("0123456789") != std::string::npos || lengthText.size() > 12) return false;
+    length = std::stoul(lengthText);
+  }
+  if (maxBody != 0 && length > maxBody) {
+    tooLarge = true;
+    return true;
+  }
   while (rest.size() < length) {
     long n = channel.Read(buf, sizeof buf);
     if (n <= 0) return false;
@@ -122,7 +131,8 @@ int TStubRequest::HeaderCount(const std::string& name) const {
   }));
 }
 
-THttpStub::THttpStub(TStubOptions options) : options_(std::move(options)) {
+THttpStub::THttpStub(TStubOptions options)
+    : options_(std::move(options)), ca_(options_.caCertPem, options_.caKeyPem) {
   caFile_ = dir_ / "ca.pem";
   WriteTestFile(caFile_, ca_.CertPem());
   if (options_.tls) {
@@ -242,11 +252,15 @@ void THttpStub::Serve(int fd) {
     request.clientSubject = clientSubject;
     request.clientSubjectLine = subjectLine;
     request.tlsVersion = tlsVersion;
-    if (ReadRequest(channel, request)) {
-      TStubResponse response = Answer(request);
+    bool tooLarge = false;
+    if (ReadRequest(channel, request, options_.maxBody, tooLarge)) {
+      TStubResponse response = tooLarge ? Reply(413, "Payload Too Large") : Answer(request);
       if (response.hang) {
         std::unique_lock lock(mutex_);
-        stopped_.wait(lock, [this] { return stopping_; });
+        if (response.hangLimitMs >= 0)
+          stopped_.wait_for(lock, std::chrono::milliseconds(response.hangLimitMs), [this] { return stopping_; });
+        else
+          stopped_.wait(lock, [this] { return stopping_; });
       } else if (response.cutAfter >= 0) {
         // The peer sees the answer end early without a TLS close: a cut connection.
         std::string whole = Render(response);
@@ -282,6 +296,27 @@ std::string GzipBytes(const std::string& data) {
   deflateEnd(&zs);
   if (rc != Z_STREAM_END) throw std::runtime_error("gzip: deflate");
   out.resize(zs.total_out);
+  return out;
+}
+
+std::optional<std::string> GunzipBytes(const std::string& data, size_t limit) {
+  z_stream zs{};
+  if (inflateInit2(&zs, 15 + 16) != Z_OK) return std::nullopt;
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  std::string out;
+  char buf[16384];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    zs.next_out = reinterpret_cast<Bytef*>(buf);
+    zs.avail_out = sizeof buf;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - zs.avail_out);
+    if (out.size() > limit) rc = Z_MEM_ERROR;
+    if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) rc = Z_DATA_ERROR;  // cut short
+  }
+  inflateEnd(&zs);
+  if (rc != Z_STREAM_END) return std::nullopt;
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -40,6 +41,7 @@ struct TStubResponse {
   THeaderPairs headers;  // written exactly as given (name case included); Content-Length is added
   std::string body;
   bool hang = false;  // read the request, then never answer
+  long hangLimitMs = -1;  // with hang: >= 0 closes the connection unanswered after that long
   long cutAfter = -1;  // >= 0: only that many bytes of the whole answer go out, then the connection is cut
 };
 
@@ -55,6 +57,10 @@ struct TStubOptions {
   bool foreignCa = false;
   // 0: TLS 1.2 and later; otherwise the only version offered (for example TLS1_1_VERSION).
   int onlyTlsVersion = 0;
+  // 0: no limit; otherwise a request whose Content-Length is larger is answered 413 without its body being read.
+  size_t maxBody = 0;
+  // The authority stored earlier (PEM); empty: a new one made at start.
+  std::string caCertPem, caKeyPem;
 };
 
 class THttpStub {
@@ -104,5 +110,7 @@ TStubResponse Reply(int status, std::string reason, std::string body = "", THead
 
 // The bytes packed as one gzip member (zlib), for compressed answers.
 std::string GzipBytes(const std::string& data);
+// A gzip stream unpacked, at most limit bytes; nullopt when it is none, is cut short or is larger.
+std::optional<std::string> GunzipBytes(const std::string& data, size_t limit);
 
 }  // namespace fakes

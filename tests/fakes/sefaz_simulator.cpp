@@ -2,13 +2,18 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <openssl/evp.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <set>
+#include <thread>
 #include <ctime>
 #include <fstream>
 
@@ -140,6 +145,103 @@ bool KeyDigitValid(const std::string& key) {
   return key[43] - '0' == digit;
 }
 
+std::string Base64(const std::string& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+// Standard alphabet, blanks and line breaks ignored; nullopt when the text is no Base64.
+std::optional<std::string> FromBase64(const std::string& text) {
+  std::string clean;
+  for (char c : text)
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\t') clean += c;
+  if (clean.empty() || clean.size() % 4 != 0) return std::nullopt;
+  std::string out(clean.size() / 4 * 3, '\0');
+  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+  if (n < 0) return std::nullopt;
+  size_t size = static_cast<size_t>(n);
+  if (clean.size() >= 1 && clean[clean.size() - 1] == '=') --size;
+  if (clean.size() >= 2 && clean[clean.size() - 2] == '=') --size;
+  out.resize(size);
+  return out;
+}
+
+// The text as the only entry of a ZIP archive (libzip), as some services pack docZip.
+std::string ZipArchive(const std::string& name, const std::string& data) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_keep(target);
+  zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+  zip_source_t* entry = zip_source_buffer(archive, data.data(), data.size(), 0);
+  zip_file_add(archive, name.c_str(), entry, ZIP_FL_ENC_UTF_8);
+  zip_close(archive);
+  std::string out;
+  if (zip_source_open(target) == 0) {
+    char buf[16384];
+    zip_int64_t n;
+    while ((n = zip_source_read(target, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    zip_source_close(target);
+  }
+  zip_source_free(target);
+  zip_error_fini(&error);
+  return out;
+}
+
+// The element as a text of its own, its namespace declared on it when it leant on an ancestor's. Nothing else is
+// added: a signature's canonical form must stay what it was in the sender's document.
+std::string Standalone(xmlDoc* doc, xmlNode* node) {
+  std::string text = Dump(doc, node);
+  bool declared = false;
+  for (xmlNs* ns = node->nsDef; ns; ns = ns->next)
+    if (!ns->prefix) declared = true;
+  if (!declared && node->ns && !node->ns->prefix) {
+    const size_t nameEnd = 1 + xmlStrlen(node->name);
+    text.insert(nameEnd, std::string(" xmlns=\"") + reinterpret_cast<const char*>(node->ns->href) + "\"");
+  }
+  return text;
+}
+
+std::vector<xmlNode*> Children(xmlNode* node, const char* name) {
+  std::vector<xmlNode*> out;
+  for (xmlNode* c = node ? node->children : nullptr; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && Named(c, name)) out.push_back(c);
+  return out;
+}
+
+bool Digits(const std::string& s, size_t size) {
+  return s.size() == size && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "1" for a production section ("NFe_SP_P"), "2" otherwise.
+std::string SectionEnvironment(const std::string& section) {
+  return !section.empty() && section.back() == 'P' ? "1" : "2";
+}
+
+std::string NfeNs(const char* element, const std::string& versao) {
+  return std::string("<") + element + " xmlns=\"" + kNfeNs + "\" versao=\"" + versao + "\">";
+}
+
+// Every chNFe text and Id attribute replaced, for the hostile switch.
+std::string Hostile(std::string xml) {
+  const std::string open = "<chNFe>", close = "</chNFe>";
+  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+    size_t end = xml.find(close, at);
+    if (end == std::string::npos) break;
+    xml.replace(at + open.size(), end - at - open.size(), kSefazHostileName);
+  }
+  for (size_t at = xml.find(" Id=\""); at != std::string::npos; at = xml.find(" Id=\"", at + 1)) {
+    size_t end = xml.find('"', at + 5);
+    if (end == std::string::npos) break;
+    xml.replace(at + 5, end - at - 5, kSefazHostileName);
+  }
+  return xml;
+}
+
 std::string SoapAnswer(const std::string& wsdl, const std::string& result, bool escaped) {
   const std::string content = escaped ? Escape(result) : result;
   // Distribution answers in its operation's response element, the others in nfeResultMsg.
@@ -165,7 +267,39 @@ TStubResponse Soap(int status, const std::string& reason, std::string body) {
 
 std::string Reason(int cStat) {
   switch (cStat) {
+    case 100: return "Autorizado o uso da NF-e";
+    case 101: return "Cancelamento de NF-e homologado";
     case 102: return "Inutilização de número homologado";
+    case 103: return "Lote recebido com sucesso";
+    case 104: return "Lote processado";
+    case 105: return "Lote em processamento";
+    case 106: return "Lote não localizado";
+    case 110: return "Uso Denegado";
+    case 111: return "Consulta cadastro com uma ocorrência";
+    case 112: return "Consulta cadastro com mais de uma ocorrência";
+    case 128: return "Lote de Evento Processado";
+    case 135: return "Evento registrado e vinculado a NF-e";
+    case 136: return "Evento registrado, mas não vinculado a NF-e";
+    case 138: return "Documento localizado";
+    case 150: return "Consulta CSC realizada com sucesso";
+    case 151: return "Novo CSC gerado com sucesso";
+    case 152: return "CSC revogado com sucesso";
+    case 153: return "Não existe CSC ativo para o contribuinte";
+    case 155: return "Cancelamento homologado fora de prazo";
+    case 204: return "Rejeição: Duplicidade de NF-e";
+    case 205: return "Rejeição: NF-e está denegada na base de dados da SEFAZ";
+    case 225: return "Rejeição: Falha no Schema XML do lote de NFe";
+    case 253: return "Rejeição: Digito Verificador da chave de acesso composta inválida";
+    case 301: return "Uso Denegado: Irregularidade fiscal do emitente";
+    case 302: return "Uso Denegado: Irregularidade fiscal do destinatário";
+    case 409: return "Rejeição: Campo cUF inexistente no elemento nfeCabecMsg do SOAP Header";
+    case 411: return "Rejeição: Campo versaoDados inexistente no elemento nfeCabecMsg do SOAP Header";
+    case 452: return "Rejeição: Solicitada resposta síncrona para Lote com mais de uma NF-e (indSinc=1)";
+    case 491: return "Rejeição: O tpEvento informado inválido";
+    case 494: return "Rejeição: Chave de Acesso inexistente";
+    case 539: return "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso";
+    case 573: return "Rejeição: Duplicidade de Evento";
+    case 656: return "Rejeição: Consumo Indevido";
     case 107: return "Serviço em Operação";
     case 137: return "Nenhum documento localizado";
     case 108: return "Serviço Paralisado Momentaneamente (curto prazo)";
@@ -179,6 +313,13 @@ std::string Reason(int cStat) {
     case 563: return "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização";
     default: return "Rejeição: código " + std::to_string(cStat);
   }
+}
+
+TSefazScript Rejection(int cStat) {
+  TSefazScript script;
+  script.cStat = cStat;
+  script.xMotivo = Reason(cStat);
+  return script;
 }
 
 // A program run with its arguments as given (no shell); its exit code, or -1.
@@ -208,6 +349,9 @@ TSefazSimulator::TSefazSimulator(TSefazOptions options) : options_(options) {
   stub.anyClientCert = options_.trial;
   stub.foreignCa = options_.foreignServerCa;
   stub.dnsNames = {"localhost"};
+  stub.maxBody = kMaxBody;
+  stub.caCertPem = options_.caCertPem;
+  stub.caKeyPem = options_.caKeyPem;
   stub_ = std::make_unique<THttpStub>(stub);
   stub_->SetHandler([this](const TStubRequest& r) { return Handle(r); });
 }
@@ -221,6 +365,8 @@ std::string TSefazSimulator::Url(const std::string& section, const std::string& 
 }
 
 std::string TSefazSimulator::CaFile() const { return stub_->CaFile(); }
+
+const TTestCa& TSefazSimulator::Ca() const { return stub_->Ca(); }
 
 TTaxpayerCertificate TSefazSimulator::IssueTaxpayer(const std::string& cnpj) const {
   TTaxpayerOptions o;
@@ -300,9 +446,32 @@ void TSefazSimulator::Fault(TSefazFault fault) {
   faults_.push_back(fault);
 }
 
+void TSefazSimulator::Distribute(const std::string& schema, const std::string& xml, bool zipArchive) {
+  std::lock_guard lock(mutex_);
+  documents_.push_back({static_cast<long>(documents_.size()) + 1, schema, xml, zipArchive});
+}
+
+TSefazNote TSefazSimulator::Note(const std::string& chNFe) const {
+  std::lock_guard lock(mutex_);
+  auto it = notes_.find(chNFe);
+  return it == notes_.end() ? TSefazNote{} : it->second;
+}
+
+std::string TSefazSimulator::FixtureSchema(const std::string& name) {
+  return std::string(VELMORA_FAKES_SCHEMAS) + "/" + name;
+}
+
 std::vector<TSefazRequest> TSefazSimulator::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
+}
+
+std::string TSefazSimulator::NextProtocol(const std::string& yy, int orgao) {
+  std::lock_guard lock(mutex_);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%02d%.2s%011ld", orgao ? orgao : options_.cUF, (yy.size() == 2 ? yy : std::string("00")).c_str(),
+                ++protocolCounter_);
+  return buf;
 }
 
 std::string TSefazSimulator::Now() const {
@@ -331,34 +500,54 @@ TStubResponse TSefazSimulator::Handle(const TStubRequest& request) {
 
   TSefazFault fault = TSefazFault::None;
   std::optional<TStubResponse> early;
+  bool overLimit = false;
   {
     std::lock_guard lock(mutex_);
     if (!faults_.empty()) {
       fault = faults_.front();
       faults_.erase(faults_.begin());
     }
+    overLimit = options_.maxRequests > 0 && answered_ >= options_.maxRequests;
+    ++answered_;
   }
   const TServiceInfo* service = FindService(seen.service);
   std::string wsdl = service ? service->wsdl : "";
   std::string result;
-  if (request.method != "POST") {
+  long delayMs = 0;
+  const std::string page = seen.service.substr(0, seen.service.find('?'));
+  if (overLimit) {
+    early = Soap(503, "Service Unavailable", SoapFault("Limite de requisições do simulador excedido"));
+  } else if (request.method == "GET" && (page == "qrcode" || page == "consulta")) {
+    early = NfcePage(seen.service);
+  } else if (request.method != "POST") {
     early = Reply(405, "Method Not Allowed");
   } else if (!service) {
     early = Reply(404, "Not Found");
   } else if (request.body.size() > kMaxBody) {
     early = Reply(413, "Payload Too Large");
   } else {
-    result = Answer(seen.service, seen, wsdl);
+    {
+      std::lock_guard lock(mutex_);
+      auto it = scripts_.find(seen.service);
+      if (it != scripts_.end() && !it->second.empty()) delayMs = it->second.front().delayMs;
+    }
+    result = Answer(seen.service, seen, wsdl, fault);
     if (result.empty()) early = Soap(500, "Internal Server Error", SoapFault("Envelope SOAP ilegível"));
   }
   {
     std::lock_guard lock(mutex_);
+    if (options_.maxRequests == 0 && requests_.size() >= 1000) requests_.erase(requests_.begin());
     requests_.push_back(seen);
   }
   if (early) return *early;
+  if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(delayMs, options_.maxHoldMs)));
 
   switch (fault) {
-    case TSefazFault::None: break;
+    case TSefazFault::None:
+    case TSefazFault::DocZipBadBase64:
+    case TSefazFault::DocZipBadGzip:
+    case TSefazFault::HostileNames:
+    case TSefazFault::LargeNsu: break;
     case TSefazFault::EscapedResult: return Soap(200, "OK", SoapAnswer(wsdl, result, true));
     case TSefazFault::SoapFault500:
       return Soap(500, "Internal Server Error", SoapFault("Servidor indisponível"));
@@ -370,6 +559,7 @@ TStubResponse TSefazSimulator::Handle(const TStubRequest& request) {
     case TSefazFault::Hold: {
       TStubResponse r;
       r.hang = true;
+      r.hangLimitMs = options_.maxHoldMs;
       return r;
     }
     case TSefazFault::Cut: {
@@ -383,22 +573,69 @@ TStubResponse TSefazSimulator::Handle(const TStubRequest& request) {
   return Soap(200, "OK", SoapAnswer(wsdl, result, false));
 }
 
+// The NFC-e pages of the endpoint table: the QR code's address ("qrcode?p=KEY|...") and the consult page show what
+// the simulator knows of the key.
+TStubResponse TSefazSimulator::NfcePage(const std::string& target) const {
+  const size_t p = target.find("p=");
+  std::string key = p == std::string::npos ? "" : target.substr(p + 2, 44);
+  if (!Digits(key, 44)) key.clear();
+  int cStat = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = notes_.find(key); it != notes_.end()) cStat = it->second.cStat;
+  }
+  const std::string situation = key.empty()   ? "Informe a chave de acesso da NFC-e."
+                                : cStat == 0  ? "NFC-e não encontrada no simulador."
+                                              : std::to_string(cStat) + " - " + Reason(cStat);
+  return Reply(200, "OK",
+               "<!DOCTYPE html><html lang=\"pt-BR\"><head><meta charset=\"utf-8\"><title>Consulta NFC-e (simulador)"
+               "</title></head><body><h1>Consulta NFC-e - ambiente de homologação do simulador</h1><p>Chave: " +
+                   Escape(key) + "</p><p>" + Escape(situation) + "</p></body></html>",
+               {{"Content-Type", "text/html; charset=utf-8"}});
+}
+
 // The result element for a readable envelope; empty when the envelope is not one.
-std::string TSefazSimulator::Answer(const std::string& serviceKey, TSefazRequest& seen, std::string& wsdl) {
+std::string TSefazSimulator::Answer(const std::string& serviceKey, TSefazRequest& seen, std::string& wsdl,
+                                    TSefazFault fault) {
   TDoc envelope = Parse(seen.envelope);
   if (!envelope) return "";
   xmlNode* root = xmlDocGetRootElement(envelope.get());
   if (!Named(root, "Envelope", kSoap12Ns)) return "";
   xmlNode* body = nullptr;
-  for (xmlNode* c = FirstElement(root); c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && Named(c, "Body", kSoap12Ns)) body = c;
+  for (xmlNode* c = FirstElement(root); c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (Named(c, "Body", kSoap12Ns)) body = c;
+    if (Named(c, "Header", kSoap12Ns)) {
+      xmlNode* header = FirstElement(c);
+      if (Named(header, "nfeCabecMsg")) {
+        seen.headerUF = Field(header, "cUF");
+        seen.headerVersion = Field(header, "versaoDados");
+      }
+    }
+  }
   xmlNode* holder = FirstElement(body);
   // Distribution and the registry of MT wrap the data message once more.
   if (Named(holder, "nfeDistDFeInteresse") || Named(holder, "consultaCadastro")) holder = FirstElement(holder);
-  if (!Named(holder, "nfeDadosMsg")) return "";
-  xmlNode* data = FirstElement(holder);
-  if (!data) return "";
-  seen.dataMessage = Dump(envelope.get(), data);
+  TDoc unpacked;
+  if (Named(holder, "nfeDadosMsgZip")) {
+    // Base64 of a gzip stream of the message, declaration included.
+    xmlChar* text = xmlNodeGetContent(holder);
+    std::string packed = text ? reinterpret_cast<const char*>(text) : "";
+    xmlFree(text);
+    std::optional<std::string> bytes = FromBase64(packed);
+    std::optional<std::string> plain = bytes ? GunzipBytes(*bytes, kMaxBody) : std::nullopt;
+    if (!plain) return "";
+    unpacked = Parse(*plain);
+    xmlNode* data = xmlDocGetRootElement(unpacked.get());
+    if (!data) return "";
+    seen.zipped = true;
+    seen.dataMessage = Dump(unpacked.get(), data);
+  } else {
+    if (!Named(holder, "nfeDadosMsg")) return "";
+    xmlNode* data = FirstElement(holder);
+    if (!data) return "";
+    seen.dataMessage = Dump(envelope.get(), data);
+  }
 
   std::optional<TSefazScript> script;
   {
@@ -412,84 +649,84 @@ std::string TSefazSimulator::Answer(const std::string& serviceKey, TSefazRequest
   TDoc message = Parse(seen.dataMessage);
   xmlNode* element = xmlDocGetRootElement(message.get());
   const std::string name = element ? reinterpret_cast<const char*>(element->name) : "";
-  // The registry's element is "ConsCad", its schema file "consCad".
-  const std::string schemaFile = (name == "ConsCad" ? "consCad" : name) + "_v" + Attribute(element, "versao") + ".xsd";
-  const bool schemaOk = element && testsupport::ValidarSchema(seen.dataMessage, schemaFile).empty();
+  const std::string versao = Attribute(element, "versao");
   const TServiceInfo* info = FindService(serviceKey);
   wsdl = info->wsdl;
   const std::string expected = info->request;
+  // The registry's element is "ConsCad", its schema file "consCad"; the CSC schemas are fixtures.
+  std::string schemaFile = (name == "ConsCad" ? "consCad" : name) + "_v" + versao + ".xsd";
+  if (name == "admCscNFCe") schemaFile = FixtureSchema("admCscNFCe_v1.00.xsd");
+  const bool schemaOk = element && testsupport::ValidarSchema(seen.dataMessage, schemaFile).empty();
 
   std::optional<TSefazScript> rejection;
-  if (!schemaOk || name != expected) rejection = TSefazScript{215, Reason(215), "", ""};
-  if (expected == "consStatServ") return Status(message.get(), rejection ? rejection : script);
-  if (expected == "consSitNFe") return Consult(message.get(), rejection ? rejection : script);
-  if (expected == "inutNFe") return Voiding(message.get(), seen.dataMessage, rejection ? rejection : script);
-  if (expected == "ConsCad") return Registry(message.get(), rejection ? rejection : script);
-  if (expected == "distDFeInt") return Distribution(message.get(), rejection ? rejection : script);
-  return Status(message.get(), TSefazScript{215, Reason(215), "", ""});
-}
-
-std::string TSefazSimulator::Registry(void* doc, const std::optional<TSefazScript>& script) {
-  xmlNode* root = xmlDocGetRootElement(static_cast<xmlDoc*>(doc));
-  std::string uf = Field(root, "UF");
-  if (uf.size() != 2) uf = "SP";
-  // The asked document is echoed only in a form the answer's layout allows.
-  std::string cnpj = Field(root, "CNPJ");
-  if (cnpj.size() != 14 || cnpj.find_first_not_of("0123456789") != std::string::npos) cnpj.clear();
-  const int cStat = script && script->cStat ? script->cStat : 259;
-  const std::string motivo = script && !script->xMotivo.empty() ? script->xMotivo : Reason(cStat);
-  return std::string("<retConsCad xmlns=\"") + kNfeNs + "\" versao=\"2.00\"><infCons>" + Tag("verAplic", kVerAplic) +
-         Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) + Tag("UF", uf) + Tag("CNPJ", cnpj) +
-         Tag("dhCons", Now()) + Tag("cUF", std::to_string(options_.cUF)) + "</infCons></retConsCad>";
-}
-
-std::string TSefazSimulator::Distribution(void* doc, const std::optional<TSefazScript>& script) {
-  xmlNode* root = xmlDocGetRootElement(static_cast<xmlDoc*>(doc));
-  std::string tpAmb = Field(root, "tpAmb");
-  if (tpAmb != "1" && tpAmb != "2") tpAmb = "2";
-  // NSUs stay texts of 15 digits: values above 2^31 must come back unchanged.
-  std::string nsu = Field(root, "ultNSU");
-  if (nsu.empty()) nsu = Field(root, "NSU");
-  if (nsu.size() != 15 || nsu.find_first_not_of("0123456789") != std::string::npos) nsu = std::string(15, '0');
-  const int cStat = script && script->cStat ? script->cStat : 137;
-  const std::string motivo = script && !script->xMotivo.empty() ? script->xMotivo : Reason(cStat);
-  return std::string("<retDistDFeInt xmlns=\"") + kNfeNs + "\" versao=\"1.01\">" + Tag("tpAmb", tpAmb) +
-         Tag("verAplic", kVerAplic) + Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) +
-         Tag("dhResp", Now()) + Tag("ultNSU", nsu) + Tag("maxNSU", nsu) + "</retDistDFeInt>";
+  if (!schemaOk || name != expected) rejection = Rejection(215);
+  // Layouts before 4.00 name the state and the version in the SOAP header.
+  if (!rejection && !versao.empty() && versao < "4.00" && expected != "distDFeInt" && expected != "envEvento" &&
+      expected != "ConsCad" && expected != "admCscNFCe") {
+    if (seen.headerUF.empty()) rejection = Rejection(409);
+    else if (seen.headerVersion.empty()) rejection = Rejection(411);
+  }
+  const std::optional<TSefazScript>& use = rejection ? rejection : script;
+  if (expected == "consStatServ") return Status(message.get(), use);
+  if (expected == "consSitNFe") return Consult(message.get(), seen, use);
+  if (expected == "inutNFe") return Voiding(message.get(), seen, use);
+  if (expected == "ConsCad") return Registry(message.get(), use);
+  if (expected == "distDFeInt") return Distribution(message.get(), use, fault);
+  if (expected == "enviNFe") return Authorisation(message.get(), seen, use);
+  if (expected == "consReciNFe") return Receipt(message.get(), use);
+  if (expected == "envEvento") return Events(message.get(), seen, use);
+  if (expected == "admCscNFCe") return Csc(message.get(), use);
+  return Status(message.get(), Rejection(215));
 }
 
 std::string TSefazSimulator::Status(void* doc, const std::optional<TSefazScript>& script) {
   xmlNode* root = xmlDocGetRootElement(static_cast<xmlDoc*>(doc));
   std::string tpAmb = Field(root, "tpAmb");
   if (tpAmb != "1" && tpAmb != "2") tpAmb = "2";
+  // A request of the older layout gets the answer of its layout.
+  const std::string versao = Attribute(root, "versao") == "3.10" ? "3.10" : "4.00";
   const int cStat = script && script->cStat ? script->cStat : 107;
   const std::string motivo = script && !script->xMotivo.empty() ? script->xMotivo : Reason(cStat);
-  std::string x = std::string("<retConsStatServ xmlns=\"") + kNfeNs + "\" versao=\"4.00\">" + Tag("tpAmb", tpAmb) +
-                  Tag("verAplic", kVerAplic) + Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) +
+  std::string x = NfeNs("retConsStatServ", versao) + Tag("tpAmb", tpAmb) + Tag("verAplic", kVerAplic) +
+                  Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) +
                   Tag("cUF", std::to_string(options_.cUF)) + Tag("dhRecbto", Now()) + Tag("tMed", "1");
   if (script && !script->dhRetorno.empty()) x += Tag("dhRetorno", script->dhRetorno);
   if (script && !script->xObs.empty()) x += Tag("xObs", script->xObs);
   return x + "</retConsStatServ>";
 }
 
-std::string TSefazSimulator::Consult(void* doc, const std::optional<TSefazScript>& script) {
+std::string TSefazSimulator::Consult(void* doc, const TSefazRequest& seen, const std::optional<TSefazScript>& script) {
   xmlNode* root = xmlDocGetRootElement(static_cast<xmlDoc*>(doc));
   std::string tpAmb = Field(root, "tpAmb");
   std::string key = Field(root, "chNFe");
   int cStat = 217;
-  if (script && script->cStat) cStat = script->cStat;
-  else if (tpAmb != "2") cStat = 252;
-  else if (!KeyDigitValid(key)) cStat = 236;
+  TSefazNote note;
+  if (script && script->cStat) {
+    cStat = script->cStat;
+  } else if (tpAmb != SectionEnvironment(seen.section)) {
+    cStat = 252;
+  } else if (!KeyDigitValid(key)) {
+    cStat = 236;
+  } else {
+    std::lock_guard lock(mutex_);
+    if (auto it = notes_.find(key); it != notes_.end()) {
+      note = it->second;
+      cStat = note.cStat;
+    }
+  }
   if (tpAmb != "1" && tpAmb != "2") tpAmb = "2";
   // The key is echoed only when it has the key's form, so the answer stays valid.
-  if (key.size() != 44 || key.find_first_not_of("0123456789") != std::string::npos) key = std::string(44, '0');
+  if (!Digits(key, 44)) key = std::string(44, '0');
   const std::string motivo = script && !script->xMotivo.empty() ? script->xMotivo : Reason(cStat);
-  return std::string("<retConsSitNFe xmlns=\"") + kNfeNs + "\" versao=\"4.00\">" + Tag("tpAmb", tpAmb) +
-         Tag("verAplic", kVerAplic) + Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) +
-         Tag("cUF", std::to_string(options_.cUF)) + Tag("dhRecbto", Now()) + Tag("chNFe", key) + "</retConsSitNFe>";
+  std::string x = NfeNs("retConsSitNFe", "4.00") + Tag("tpAmb", tpAmb) + Tag("verAplic", kVerAplic) +
+                  Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) +
+                  Tag("cUF", std::to_string(options_.cUF)) + Tag("dhRecbto", Now()) + Tag("chNFe", key);
+  x += note.protNFe;
+  for (const std::string& event : note.events) x += event;
+  return x + "</retConsSitNFe>";
 }
 
-std::string TSefazSimulator::Voiding(void* doc, const std::string& message, const std::optional<TSefazScript>& script) {
+std::string TSefazSimulator::Voiding(void* doc, const TSefazRequest& seen, const std::optional<TSefazScript>& script) {
   xmlNode* root = xmlDocGetRootElement(static_cast<xmlDoc*>(doc));
   std::string tpAmb = Field(root, "tpAmb");
   TVoided range{Field(root, "CNPJ"), Field(root, "mod"), Field(root, "serie")};
@@ -498,9 +735,9 @@ std::string TSefazSimulator::Voiding(void* doc, const std::string& message, cons
   int cStat = 102;
   if (script && script->cStat) {
     cStat = script->cStat;
-  } else if (tpAmb != "2") {
+  } else if (tpAmb != SectionEnvironment(seen.section)) {
     cStat = 252;
-  } else if (!SignatureValid(message, "infInut")) {
+  } else if (!SignatureValid(seen.dataMessage, "infInut")) {
     cStat = 297;
   } else {
     range.first = std::stol(ini);
@@ -514,23 +751,320 @@ std::string TSefazSimulator::Voiding(void* doc, const std::string& message, cons
   }
   if (tpAmb != "1" && tpAmb != "2") tpAmb = "2";
   const std::string motivo = script && !script->xMotivo.empty() ? script->xMotivo : Reason(cStat);
-  std::string x = std::string("<retInutNFe xmlns=\"") + kNfeNs + "\" versao=\"4.00\"><infInut>" + Tag("tpAmb", tpAmb) +
-                  Tag("verAplic", kVerAplic) + Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) +
+  std::string x = NfeNs("retInutNFe", "4.00") + "<infInut>" + Tag("tpAmb", tpAmb) + Tag("verAplic", kVerAplic) +
+                  Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) +
                   Tag("cUF", std::to_string(options_.cUF));
   if (cStat == 102) {
-    std::string nProt;
-    {
-      std::lock_guard lock(mutex_);
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%02d%.2s%011ld", options_.cUF, ano.c_str(), ++protocolCounter_);
-      nProt = buf;
-    }
     x += Tag("ano", ano) + Tag("CNPJ", range.cnpj) + Tag("mod", range.mod) + Tag("serie", range.serie) +
-         Tag("nNFIni", ini) + Tag("nNFFin", fin) + Tag("dhRecbto", Now()) + Tag("nProt", nProt);
+         Tag("nNFIni", ini) + Tag("nNFFin", fin) + Tag("dhRecbto", Now()) + Tag("nProt", NextProtocol(ano));
   } else {
     x += Tag("dhRecbto", Now());
   }
   return x + "</infInut></retInutNFe>";
+}
+
+std::string TSefazSimulator::Authorisation(void* doc, const TSefazRequest& seen,
+                                           const std::optional<TSefazScript>& script) {
+  xmlNode* root = xmlDocGetRootElement(static_cast<xmlDoc*>(doc));
+  const std::string environment = SectionEnvironment(seen.section);
+  const std::vector<xmlNode*> notes = Children(root, "NFe");
+  const bool sync = Field(root, "indSinc") == "1";
+  const std::string dhRecbto = Now();
+  auto head = [&](int cStat, const std::string& motivo) {
+    return NfeNs("retEnviNFe", "4.00") + Tag("tpAmb", environment) + Tag("verAplic", kVerAplic) +
+           Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) + Tag("cUF", std::to_string(options_.cUF)) +
+           Tag("dhRecbto", dhRecbto);
+  };
+  // Batch rejections: schema, a scripted batch code (225 ...), more than one note for an answer at once.
+  if (script && script->cStat) {
+    const std::string motivo = !script->xMotivo.empty() ? script->xMotivo : Reason(script->cStat);
+    return head(script->cStat, motivo) + "</retEnviNFe>";
+  }
+  if (sync && notes.size() > 1) return head(452, Reason(452)) + "</retEnviNFe>";
+
+  std::vector<std::string> protocols;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    xmlNode* inf = FirstElement(notes[i]);
+    std::string id = Attribute(inf, "Id");
+    const std::string key = id.size() == 47 ? id.substr(3) : std::string(44, '0');
+    std::string digVal = Field(notes[i], "DigestValue");
+    const std::string yy = key.substr(2, 2);
+    int cStat = 100;
+    std::string motivo;
+    const int scripted = script && i < script->itemCodes.size() ? script->itemCodes[i] : 0;
+    TSefazNote known;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = notes_.find(key); it != notes_.end()) known = it->second;
+    }
+    if (Field(inf, "tpAmb") != environment) {
+      cStat = 252;
+    } else if (!KeyDigitValid(key)) {
+      cStat = 253;
+    } else if (!SignatureValid(Standalone(static_cast<xmlDoc*>(doc), notes[i]), "infNFe")) {
+      cStat = 297;
+    } else if (known.cStat == 110 || known.cStat == 301 || known.cStat == 302) {
+      cStat = 205;
+    } else if (known.cStat != 0) {
+      cStat = 204;
+      motivo = Reason(204) + " [chNFe:" + key + "][nProt:" + known.nProt + "]";
+    } else if (scripted) {
+      cStat = scripted;
+    }
+    if (motivo.empty()) motivo = Reason(cStat);
+    const bool granted = cStat == 100 || cStat == 110 || cStat == 301 || cStat == 302;
+    if (script && script->wrongDigVal && !digVal.empty())
+      digVal = digVal.front() == 'A' ? "B" + digVal.substr(1) : "A" + digVal.substr(1);
+    const std::string nProt = granted ? NextProtocol(yy) : "";
+    std::string prot = std::string("<protNFe versao=\"4.00\"><infProt") + (granted ? " Id=\"ID" + nProt + "\"" : "") +
+                       ">" + Tag("tpAmb", environment) + Tag("verAplic", kVerAplic) + Tag("chNFe", key) +
+                       Tag("dhRecbto", dhRecbto) + (granted ? Tag("nProt", nProt) : "") +
+                       (digVal.empty() ? "" : Tag("digVal", digVal)) + Tag("cStat", std::to_string(cStat)) +
+                       Tag("xMotivo", motivo);
+    if (script && !script->cMsg.empty()) prot += Tag("cMsg", script->cMsg) + Tag("xMsg", script->xMsg);
+    prot += "</infProt></protNFe>";
+    if (granted) {
+      std::lock_guard lock(mutex_);
+      notes_[key] = TSefazNote{cStat, prot, nProt, {}};
+    }
+    protocols.push_back(prot);
+  }
+  if (sync) return head(104, Reason(104)) + (protocols.empty() ? "" : protocols.front()) + "</retEnviNFe>";
+
+  std::string nRec;
+  {
+    std::lock_guard lock(mutex_);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d%013ld", options_.cUF, ++receiptCounter_);
+    nRec = buf;
+    batches_[nRec] = TBatch{environment, protocols};
+  }
+  return head(103, Reason(103)) + "<infRec>" + Tag("nRec", nRec) + Tag("tMed", "1") + "</infRec></retEnviNFe>";
+}
+
+std::string TSefazSimulator::Receipt(void* doc, const std::optional<TSefazScript>& script) {
+  xmlNode* root = xmlDocGetRootElement(static_cast<xmlDoc*>(doc));
+  std::string nRec = Field(root, "nRec");
+  std::string tpAmb = Field(root, "tpAmb");
+  if (tpAmb != "1" && tpAmb != "2") tpAmb = "2";
+  std::optional<TBatch> batch;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = batches_.find(nRec); it != batches_.end()) batch = it->second;
+  }
+  int cStat = batch ? 104 : 106;
+  if (script && script->cStat) cStat = script->cStat;
+  if (!Digits(nRec, 15)) nRec = std::string(15, '0');
+  const std::string motivo = script && !script->xMotivo.empty() ? script->xMotivo : Reason(cStat);
+  std::string x = NfeNs("retConsReciNFe", "4.00") + Tag("tpAmb", tpAmb) + Tag("verAplic", kVerAplic) +
+                  Tag("nRec", nRec) + Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) +
+                  Tag("cUF", std::to_string(options_.cUF)) + Tag("dhRecbto", Now());
+  if (script && !script->cMsg.empty()) x += Tag("cMsg", script->cMsg) + Tag("xMsg", script->xMsg);
+  if (cStat == 104 && batch)
+    for (const std::string& prot : batch->protocols) x += prot;
+  return x + "</retConsReciNFe>";
+}
+
+std::string TSefazSimulator::Events(void* doc, const TSefazRequest& seen, const std::optional<TSefazScript>& script) {
+  xmlNode* root = xmlDocGetRootElement(static_cast<xmlDoc*>(doc));
+  const std::string environment = SectionEnvironment(seen.section);
+  const bool national = seen.section.rfind("NFe_AN_", 0) == 0;
+  const std::string orgao = national ? "91" : std::to_string(options_.cUF);
+  std::string idLote = Field(root, "idLote");
+  if (idLote.empty() || idLote.size() > 15 || !Digits(idLote, idLote.size())) idLote = "0";
+  int batchStat = 128;
+  if (script && script->cStat) batchStat = script->cStat;
+  const std::string batchMotivo = script && !script->xMotivo.empty() ? script->xMotivo : Reason(batchStat);
+  std::string x = NfeNs("retEnvEvento", "1.00") + Tag("idLote", idLote) + Tag("tpAmb", environment) +
+                  Tag("verAplic", kVerAplic) + Tag("cOrgao", orgao) + Tag("cStat", std::to_string(batchStat)) +
+                  Tag("xMotivo", batchMotivo);
+  if (batchStat != 128) return x + "</retEnvEvento>";
+
+  // Types the state itself registers; the others go to the national environment.
+  static const std::set<std::string> kStateTypes = {"110110", "110111", "110112", "111500",
+                                                    "111501", "111502", "111503"};
+  const std::vector<xmlNode*> events = Children(root, "evento");
+  for (size_t i = 0; i < events.size(); ++i) {
+    xmlNode* inf = FirstElement(events[i]);
+    const std::string id = Attribute(inf, "Id");
+    const std::string key = Field(inf, "chNFe");
+    const std::string type = Field(inf, "tpEvento");
+    const std::string seq = Field(inf, "nSeqEvento");
+    const std::string description = Field(inf, "descEvento");
+    const std::string seq2 = seq.size() == 1 ? "0" + seq : seq;
+    const int scripted = script && i < script->itemCodes.size() ? script->itemCodes[i] : 0;
+    int cStat = 135;
+    const bool stateType = kStateTypes.count(type) != 0;
+    TSefazNote known;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = notes_.find(key); it != notes_.end()) known = it->second;
+    }
+    bool duplicate = false;
+    for (const std::string& e : known.events)
+      if (e.find("<tpEvento>" + type + "</tpEvento>") != std::string::npos &&
+          e.find("<nSeqEvento>" + seq + "</nSeqEvento>") != std::string::npos)
+        duplicate = true;
+    if (Field(inf, "tpAmb") != environment) {
+      cStat = 252;
+    } else if (!KeyDigitValid(key)) {
+      cStat = 236;
+    } else if (id != "ID" + type + key + seq2) {
+      cStat = 215;
+    } else if (stateType == national) {
+      cStat = options_.misroutedEventCode;
+    } else if (!SignatureValid(Standalone(static_cast<xmlDoc*>(doc), events[i]), "infEvento")) {
+      cStat = 297;
+    } else if (scripted) {
+      cStat = scripted;
+    } else if (stateType && known.cStat == 0) {
+      cStat = 494;
+    } else if (duplicate || (type == "110111" && known.cStat == 101)) {
+      cStat = 573;
+    } else if (!stateType && known.cStat == 0) {
+      cStat = 136;
+    }
+    const bool registered = cStat == 135 || cStat == 136 || cStat == 155;
+    // One counter for every protocol, so the Ids of a consult answer stay unique.
+    const std::string nProt = registered ? NextProtocol(key.substr(2, 2), national ? 91 : options_.cUF) : "";
+    std::string ret = std::string("<retEvento versao=\"1.00\"><infEvento") +
+                      (registered ? " Id=\"ID" + nProt + "\"" : "") + ">" + Tag("tpAmb", environment) +
+                      Tag("verAplic", kVerAplic) + Tag("cOrgao", orgao) + Tag("cStat", std::to_string(cStat)) +
+                      Tag("xMotivo", Reason(cStat));
+    if (Digits(key, 44)) ret += Tag("chNFe", key);
+    if (Digits(type, 6)) ret += Tag("tpEvento", type);
+    if (!description.empty() && description.size() <= 60) ret += Tag("xEvento", description);
+    if (!seq.empty() && seq.size() <= 2 && Digits(seq, seq.size()) && seq[0] != '0') ret += Tag("nSeqEvento", seq);
+    ret += Tag("dhRegEvento", Now()) + (registered ? Tag("nProt", nProt) : "") + "</infEvento></retEvento>";
+    x += ret;
+    if (registered && known.cStat != 0) {
+      // Kept for the consult: the event as sent with its result.
+      const std::string proc = NfeNs("procEventoNFe", "1.00") + Dump(static_cast<xmlDoc*>(doc), events[i]) + ret +
+                               "</procEventoNFe>";
+      std::lock_guard lock(mutex_);
+      TSefazNote& note = notes_[key];
+      note.events.push_back(proc);
+      if (type == "110111" && note.cStat == 100) note.cStat = 101;
+    }
+  }
+  return x + "</retEnvEvento>";
+}
+
+std::string TSefazSimulator::Csc(void* doc, const std::optional<TSefazScript>& script) {
+  xmlNode* root = xmlDocGetRootElement(static_cast<xmlDoc*>(doc));
+  std::string tpAmb = Field(root, "tpAmb");
+  if (tpAmb != "1" && tpAmb != "2") tpAmb = "2";
+  std::string indOp = Field(root, "indOp");
+  if (indOp != "1" && indOp != "2" && indOp != "3") indOp = "1";
+  std::string versao = Attribute(root, "versao");
+  if (versao.size() != 4) versao = "1.00";
+  const std::string raiz = Field(root, "raizCNPJ");
+  int cStat = 150;
+  std::vector<TCsc> listed;
+  {
+    std::lock_guard lock(mutex_);
+    std::vector<TCsc>& codes = cscs_[raiz];
+    if (indOp == "2") {
+      char code[32];
+      std::snprintf(code, sizeof code, "CSC%013d", ++cscCounter_);
+      codes.push_back({cscCounter_, code});
+      listed = {codes.back()};
+      cStat = 151;
+    } else if (indOp == "3") {
+      const std::string id = Field(root, "idCsc"), code = Field(root, "codigoCsc");
+      size_t before = codes.size();
+      std::erase_if(codes, [&](const TCsc& c) { return std::to_string(c.id) == std::to_string(std::atoi(id.c_str())) &&
+                                                       c.code == code; });
+      cStat = codes.size() < before ? 152 : 153;
+    } else {
+      listed = codes;
+      cStat = codes.empty() ? 153 : 150;
+    }
+  }
+  if (script && script->cStat) cStat = script->cStat;
+  const std::string motivo = script && !script->xMotivo.empty() ? script->xMotivo : Reason(cStat);
+  std::string x = NfeNs("retAdmCscNFCe", versao) + Tag("tpAmb", tpAmb) + Tag("indOp", indOp) +
+                  Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo);
+  for (const TCsc& c : listed) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%06d", c.id);
+    x += "<dadosCsc>" + Tag("idCsc", id) + Tag("codigoCsc", c.code) + "</dadosCsc>";
+  }
+  return x + "</retAdmCscNFCe>";
+}
+
+std::string TSefazSimulator::Distribution(void* doc, const std::optional<TSefazScript>& script, TSefazFault fault) {
+  xmlNode* root = xmlDocGetRootElement(static_cast<xmlDoc*>(doc));
+  std::string tpAmb = Field(root, "tpAmb");
+  if (tpAmb != "1" && tpAmb != "2") tpAmb = "2";
+  // NSUs stay texts of 15 digits: values above 2^31 must come back unchanged.
+  auto number = [](const std::string& s) { return Digits(s, 15) ? std::stol(s) : 0L; };
+  auto text = [](long nsu) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%015ld", nsu);
+    return std::string(buf);
+  };
+  const long offset = fault == TSefazFault::LargeNsu ? kSefazLargeNsuBase : 0;
+  const std::string ultText = Field(root, "ultNSU"), nsuText = Field(root, "NSU"), key = Field(root, "chNFe");
+  const long asked = number(nsuText.empty() ? ultText : nsuText);
+  std::vector<TDocument> found;
+  long highest = 0;
+  {
+    std::lock_guard lock(mutex_);
+    for (const TDocument& d : documents_) {
+      const long nsu = d.nsu + offset;
+      highest = std::max(highest, nsu);
+      const bool match = !nsuText.empty() ? nsu == asked
+                         : !key.empty()   ? d.xml.find(key) != std::string::npos
+                                          : nsu > asked;
+      if (match && found.size() < 50) found.push_back(TDocument{nsu, d.schema, d.xml, d.zipArchive});
+    }
+  }
+  int cStat = found.empty() ? 137 : 138;
+  if (script && script->cStat) cStat = script->cStat;
+  const std::string motivo = script && !script->xMotivo.empty() ? script->xMotivo : Reason(cStat);
+  const long last = found.empty() ? asked : found.back().nsu;
+  std::string x = NfeNs("retDistDFeInt", "1.01") + Tag("tpAmb", tpAmb) + Tag("verAplic", kVerAplic) +
+                  Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) + Tag("dhResp", Now()) +
+                  Tag("ultNSU", text(last)) + Tag("maxNSU", text(std::max(highest, last)));
+  if (cStat == 138 && !found.empty()) {
+    x += "<loteDistDFeInt>";
+    for (const TDocument& d : found) {
+      const std::string xml = fault == TSefazFault::HostileNames ? Hostile(d.xml) : d.xml;
+      std::string packed = d.zipArchive ? ZipArchive("documento.xml", xml) : GzipBytes(xml);
+      std::string content = Base64(packed);
+      if (fault == TSefazFault::DocZipBadBase64) content = "%%%não-é-base64%%%";
+      if (fault == TSefazFault::DocZipBadGzip) content = Base64("isto não é um fluxo gzip");
+      x += "<docZip NSU=\"" + text(d.nsu) + "\" schema=\"" + Escape(d.schema) + "\">" + content + "</docZip>";
+    }
+    x += "</loteDistDFeInt>";
+  }
+  return x + "</retDistDFeInt>";
+}
+
+std::string TSefazSimulator::Registry(void* doc, const std::optional<TSefazScript>& script) {
+  xmlNode* root = xmlDocGetRootElement(static_cast<xmlDoc*>(doc));
+  std::string uf = Field(root, "UF");
+  if (uf.size() != 2) uf = "SP";
+  // The asked document is echoed only in a form the answer's layout allows.
+  std::string cnpj = Field(root, "CNPJ");
+  if (!Digits(cnpj, 14)) cnpj.clear();
+  const int cStat = script && script->cStat ? script->cStat : 259;
+  const std::string motivo = script && !script->xMotivo.empty() ? script->xMotivo : Reason(cStat);
+  std::string x = NfeNs("retConsCad", "2.00") + "<infCons>" + Tag("verAplic", kVerAplic) +
+                  Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) + Tag("UF", uf) + Tag("CNPJ", cnpj) +
+                  Tag("dhCons", Now()) + Tag("cUF", std::to_string(options_.cUF));
+  // One registration (111) or two (112) of the asked taxpayer: the head office's and a second one.
+  const int entries = cStat == 111 ? 1 : cStat == 112 ? 2 : 0;
+  for (int i = 1; i <= entries && !cnpj.empty(); ++i) {
+    x += "<infCad>" + Tag("IE", "11111111111" + std::to_string(i)) + Tag("CNPJ", cnpj) + Tag("UF", uf) +
+         Tag("cSit", "1") + Tag("indCredNFe", "1") + Tag("indCredCTe", "4") + Tag("xNome", "EMPRESA TESTE LTDA") +
+         Tag("xRegApur", "NORMAL - REGIME PERIÓDICO DE APURAÇÃO") + Tag("CNAE", "4751201") +
+         Tag("dIniAtiv", "2010-01-04") + "<ender>" + Tag("xLgr", "RUA A") + Tag("nro", std::to_string(i)) +
+         Tag("xBairro", "CENTRO") + Tag("cMun", "3550308") + Tag("xMun", "SAO PAULO") + Tag("CEP", "01001000") +
+         "</ender></infCad>";
+  }
+  return x + "</infCons></retConsCad>";
 }
 
 bool TSefazSimulator::SignatureValid(const std::string& xml, const std::string& idElement) const {

@@ -23,10 +23,20 @@ enum class TSefazFault {
   SoapFault500,   // HTTP 500 with a SOAP 1.2 Fault
   EmptyBody,      // 200 with no body at all
   MalformedXml,   // 200 with an envelope cut in the middle of a tag
-  Hold,           // the request is read and never answered
+  Hold,           // the request is read and not answered (the connection closes after maxHoldMs)
   Cut,            // the connection is cut halfway through the answer
   Redirect,       // 302 to another path
+  // Distribution only: what the docZip entries of the next 138 answer carry.
+  DocZipBadBase64,  // text that is no Base64
+  DocZipBadGzip,    // Base64 of bytes that are no gzip stream
+  HostileNames,     // every chNFe and Id of the documents is kSefazHostileName
+  LargeNsu,         // NSUs above 2^31 (kSefazLargeNsuBase added)
 };
+
+// The value the HostileNames switch writes into chNFe texts and Id attributes.
+inline constexpr const char* kSefazHostileName = "../../../../../../tmp/velmora-fora";
+// What LargeNsu adds to the documents' NSUs.
+inline constexpr long kSefazLargeNsuBase = 3000000000L;
 
 struct TSefazOptions {
   // The TLS handshake refuses clients without a certificate of the simulator's CA.
@@ -37,6 +47,14 @@ struct TSefazOptions {
   bool foreignServerCa = false;
   // State code answered in cUF.
   int cUF = 35;
+  // Item code of an event sent to the wrong path (a manifestation to the state, a cancellation to "AN").
+  int misroutedEventCode = 491;
+  // Requests answered before every further one gets 503 (0: no bound, and only the last 1000 are recorded);
+  // the time a held answer waits at most.
+  int maxRequests = 500;
+  long maxHoldMs = 120000;
+  // The authority of an earlier run (PEM), so its certificates stay valid; empty: a new one.
+  std::string caCertPem, caKeyPem;
 };
 
 // One request as the simulator saw it.
@@ -49,6 +67,8 @@ struct TSefazRequest {
   std::string clientSubject;
   std::string envelope;
   std::string dataMessage;  // the element inside nfeDadosMsg (unpacked when zipped)
+  bool zipped = false;      // it came in nfeDadosMsgZip
+  std::string headerUF, headerVersion;  // nfeCabecMsg's cUF and versaoDados (layouts before 4.00)
 };
 
 // A scripted answer for one service: the codes and the texts it uses instead of the default ones.
@@ -57,6 +77,23 @@ struct TSefazScript {
   std::string xMotivo;
   std::string xObs;       // status: optional observation
   std::string dhRetorno;  // status: optional return time
+  // Authorisation and events: the code of each note or event in batch order instead of its default (100, 135);
+  // 0 or a missing entry keeps the default. Authorisation: a rejection such as 539 or a denial 110, 301, 302.
+  std::vector<int> itemCodes;
+  // Receipt: cMsg and xMsg of the answer; authorisation: of each protocol.
+  std::string cMsg, xMsg;
+  // Authorisation: the protocols carry a digVal other than the note's DigestValue.
+  bool wrongDigVal = false;
+  // The answer goes out after this many milliseconds.
+  long delayMs = 0;
+};
+
+// What the simulator remembers of a note.
+struct TSefazNote {
+  int cStat = 0;            // 100, 101 after its cancellation, 110, 301, 302
+  std::string protNFe;      // the protocol element as answered
+  std::string nProt;
+  std::vector<std::string> events;  // procEventoNFe elements, in order of registration
 };
 
 class TSefazSimulator {
@@ -71,28 +108,47 @@ class TSefazSimulator {
   std::string Url(const std::string& section, const std::string& service) const;
   // PEM file of the CA behind the server certificate and the client certificates.
   std::string CaFile() const;
+  // That CA, for storing it (a trial reuses it at its next start).
+  const TTestCa& Ca() const;
   // A taxpayer certificate of the simulator's CA for that CNPJ, usable for TLS and for signing.
   TTaxpayerCertificate IssueTaxpayer(const std::string& cnpj) const;
   // Writes the endpoint table of the states served (SP, its shared authorisers and the national one); every
   // state when allStates.
   void WriteEndpointFile(const std::filesystem::path& file, bool allStates = false) const;
 
-  // The next answer of that service ("NfeStatusServico", "NfeConsultaProtocolo", "NfeInutilizacao").
+  // The next answer of that service (the endpoint table's key: "NfeStatusServico", "NfeAutorizacao",
+  // "NfeRetAutorizacao", "NfeConsultaProtocolo", "NfeInutilizacao", "RecepcaoEvento", "NfeConsultaCadastro",
+  // "AdministrarCSCNFCe", "NFeDistribuicaoDFe"). Scripts of one service are used in the order given, one per call;
+  // a receipt scripted with cStat 105 answers "in processing" once.
   void Script(const std::string& service, TSefazScript script);
+  // A document for the distribution, with the next NSU (1, 2, ...): schema as in the docZip attribute
+  // ("resNFe_v1.01.xsd"), packed as gzip or as a ZIP archive.
+  void Distribute(const std::string& schema, const std::string& xml, bool zipArchive = false);
+  // The note of that key as remembered; cStat 0 when unknown.
+  TSefazNote Note(const std::string& chNFe) const;
+  // File of the fixture schemas of the services the official package lacks (CSC administration).
+  static std::string FixtureSchema(const std::string& name);
   // The next answer, whatever its service, misbehaves so.
   void Fault(TSefazFault fault);
   std::vector<TSefazRequest> Requests() const;
 
  private:
   TStubResponse Handle(const TStubRequest& request);
-  std::string Answer(const std::string& service, TSefazRequest& seen, std::string& wsdl);
+  TStubResponse NfcePage(const std::string& target) const;
+  std::string Answer(const std::string& service, TSefazRequest& seen, std::string& wsdl, TSefazFault fault);
   std::string Status(void* doc, const std::optional<TSefazScript>& script);
-  std::string Consult(void* doc, const std::optional<TSefazScript>& script);
-  std::string Voiding(void* doc, const std::string& message, const std::optional<TSefazScript>& script);
+  std::string Consult(void* doc, const TSefazRequest& seen, const std::optional<TSefazScript>& script);
+  std::string Voiding(void* doc, const TSefazRequest& seen, const std::optional<TSefazScript>& script);
   std::string Registry(void* doc, const std::optional<TSefazScript>& script);
-  std::string Distribution(void* doc, const std::optional<TSefazScript>& script);
+  std::string Distribution(void* doc, const std::optional<TSefazScript>& script, TSefazFault fault);
+  std::string Authorisation(void* doc, const TSefazRequest& seen, const std::optional<TSefazScript>& script);
+  std::string Receipt(void* doc, const std::optional<TSefazScript>& script);
+  std::string Events(void* doc, const TSefazRequest& seen, const std::optional<TSefazScript>& script);
+  std::string Csc(void* doc, const std::optional<TSefazScript>& script);
   bool SignatureValid(const std::string& xml, const std::string& idElement) const;
   std::string Now() const;
+  // 15 digits: the state (orgao, 0: the simulator's), the two-digit year, the shared counter.
+  std::string NextProtocol(const std::string& yy, int orgao = 0);
 
   struct TVoided {
     std::string cnpj, mod, serie;
@@ -105,8 +161,29 @@ class TSefazSimulator {
   std::map<std::string, std::vector<TSefazScript>> scripts_;
   std::vector<TSefazFault> faults_;
   std::vector<TSefazRequest> requests_;
+  long answered_ = 0;
+  struct TBatch {
+    std::string tpAmb;
+    std::vector<std::string> protocols;
+  };
+  struct TDocument {
+    long nsu = 0;
+    std::string schema, xml;
+    bool zipArchive = false;
+  };
+  struct TCsc {
+    int id = 0;
+    std::string code;
+  };
+
   std::vector<TVoided> voided_;
+  std::map<std::string, TSefazNote> notes_;
+  std::map<std::string, TBatch> batches_;
+  std::vector<TDocument> documents_;
+  std::map<std::string, std::vector<TCsc>> cscs_;
   long protocolCounter_ = 0;
+  long receiptCounter_ = 0;
+  int cscCounter_ = 0;
 };
 
 }  // namespace fakes

@@ -127,7 +127,21 @@ struct TTestCa::Impl {
   }
 };
 
-TTestCa::TTestCa() : impl_(std::make_unique<Impl>()) {
+TTestCa::TTestCa() : TTestCa("", "") {}
+
+TTestCa::TTestCa(const std::string& certPem, const std::string& keyPem) : impl_(std::make_unique<Impl>()) {
+  if (!certPem.empty() || !keyPem.empty()) {
+    BIO* certBio = BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size()));
+    impl_->cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
+    BIO_free(certBio);
+    BIO* keyBio = BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size()));
+    impl_->key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+    BIO_free(keyBio);
+    Check(impl_->cert != nullptr && impl_->key != nullptr, "stored authority unreadable");
+    Check(X509_check_private_key(impl_->cert, impl_->key) == 1, "stored key does not match its certificate");
+    certPem_ = CertToPem(impl_->cert);
+    return;
+  }
   unsigned char id[6];
   RAND_bytes(id, sizeof id);
   std::string commonName = "Velmora Test CA ";
@@ -143,6 +157,8 @@ TTestCa::TTestCa() : impl_(std::make_unique<Impl>()) {
 }
 
 TTestCa::~TTestCa() = default;
+
+std::string TTestCa::KeyPem() const { return KeyToPem(impl_->key); }
 
 TPemPair TTestCa::IssueServer(const std::vector<std::string>& ipAddresses,
                               const std::vector<std::string>& dnsNames) const {

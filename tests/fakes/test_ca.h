@@ -33,11 +33,16 @@ class TTestCa {
  public:
   // Every authority gets a name of its own, so two of them never pass for each other.
   TTestCa();
+  // The authority stored earlier (its certificate and key in PEM), so certificates issued before stay trusted;
+  // both empty: a new one.
+  TTestCa(const std::string& certPem, const std::string& keyPem);
   ~TTestCa();
   TTestCa(const TTestCa&) = delete;
   TTestCa& operator=(const TTestCa&) = delete;
 
   const std::string& CertPem() const { return certPem_; }
+  // Its private key in PEM, for storing the authority.
+  std::string KeyPem() const;
   // A leaf for a server (names as subject alternative names) or for a client (TLS client auth).
   TPemPair IssueServer(const std::vector<std::string>& ipAddresses, const std::vector<std::string>& dnsNames) const;
   TPemPair IssueClient(const std::string& commonName) const;

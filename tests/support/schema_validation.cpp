@@ -48,7 +48,8 @@ std::string PastaSchemasNFe() {
 
 std::vector<std::string> ValidarSchema(const std::string& xml, const std::string& arquivoSchema) {
   std::vector<std::string> mensagens;
-  const std::string caminho = PastaSchemasNFe() + "/" + arquivoSchema;
+  const std::string caminho =
+      !arquivoSchema.empty() && arquivoSchema.front() == '/' ? arquivoSchema : PastaSchemasNFe() + "/" + arquivoSchema;
   if (!std::filesystem::is_regular_file(caminho)) return {"schema não encontrado: " + caminho};
 
   TSchemas& schemas = Schemas();

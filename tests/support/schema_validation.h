@@ -9,7 +9,8 @@ namespace testsupport {
 // VELMORA_NFE_SCHEMAS when set, else the package beside the checkout (../shared/schemas/nfe/PL_009_V4).
 std::string PastaSchemasNFe();
 
-// libxml2's messages, empty when the text is valid. Each schema is compiled once per run; a missing package,
+// libxml2's messages, empty when the text is valid. A file name starting with "/" is a schema outside the package
+// (the fixture schemas of services the package lacks). Each schema is compiled once per run; a missing package,
 // a schema that does not compile or a text that does not parse is a message too, so the test fails.
 std::vector<std::string> ValidarSchema(const std::string& xml, const std::string& arquivoSchema);
 

@@ -1,5 +1,6 @@
 // velmora_sefaz_simulador DIR CNPJ [SCHEMAS]: the SEFAZ simulator in trial mode on 127.0.0.1 until SIGTERM or
 // SIGINT. DIR receives the files the program reads beside its executable, the trial certificate and the port.
+// A later start in the same DIR reuses its CA and its trial certificate, so settings made with them stay valid.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -30,6 +32,8 @@ std::string ReadFile(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 }  // namespace
 
@@ -54,13 +58,36 @@ int main(int argc, char** argv) {
 
   fakes::TSefazOptions options;
   options.trial = true;
-  fakes::TSefazSimulator sim(options);
-  fakes::TTaxpayerCertificate cert = sim.IssueTaxpayer(cnpj);
+  // A trial answers for as long as the user tries; only the last requests are kept.
+  options.maxRequests = 0;
+  const std::string caCert = dir + "/ca.pem", caKey = dir + "/ca.key";
+  const bool storedCa = Exists(caCert) && Exists(caKey);
+  if (storedCa) {
+    options.caCertPem = ReadFile(caCert);
+    options.caKeyPem = ReadFile(caKey);
+  }
+  std::unique_ptr<fakes::TSefazSimulator> started;
+  try {
+    started = std::make_unique<fakes::TSefazSimulator>(options);
+  } catch (const std::exception& e) {
+    std::cerr << "não foi possível iniciar o simulador: " << e.what() << "\n";
+    return 1;
+  }
+  fakes::TSefazSimulator& sim = *started;
+  if (!storedCa && (!WritePrivate(caKey, sim.Ca().KeyPem()) || !WritePrivate(caCert, sim.Ca().CertPem()))) {
+    std::cerr << "não foi possível gravar a autoridade certificadora em " << dir << "\n";
+    return 1;
+  }
   const std::string pfx = dir + "/certificado-teste.pfx";
   const std::string senha = dir + "/certificado-teste.senha";
-  if (!WritePrivate(pfx, cert.pkcs12) || !WritePrivate(senha, cert.password)) {
-    std::cerr << "não foi possível gravar o certificado em " << dir << "\n";
-    return 1;
+  const std::string titular = dir + "/certificado-teste.cnpj";
+  // The stored certificate stays while it is of this CA and this CNPJ.
+  if (!storedCa || !Exists(pfx) || !Exists(senha) || ReadFile(titular) != cnpj) {
+    fakes::TTaxpayerCertificate cert = sim.IssueTaxpayer(cnpj);
+    if (!WritePrivate(pfx, cert.pkcs12) || !WritePrivate(senha, cert.password) || !WritePrivate(titular, cnpj)) {
+      std::cerr << "não foi possível gravar o certificado em " << dir << "\n";
+      return 1;
+    }
   }
   sim.WriteEndpointFile(dir + "/DAZoNFeServicos.ini", true);
   std::ofstream(dir + "/CertificadosConfiaveis.pem") << ReadFile(sim.CaFile());

@@ -24,6 +24,13 @@ int Script(const std::string& args) {
   return std::system(cmd.c_str());
 }
 
+std::string StatusEnvelope() {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
+         "<soap12:Body><nfeDadosMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">"
+         "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF>"
+         "<xServ>STATUS</xServ></consStatServ></nfeDadosMsg></soap12:Body></soap12:Envelope>";
+}
+
 // Stops the simulator whatever the test's outcome.
 struct TTrial {
   testsupport::TempDir dir;
@@ -52,11 +59,7 @@ TEST(SefazTrialTest, ScriptStartsASimulatorThatAnswersWithTheTrialCertificate) {
   client.Settings().clientCertType = "P12";
   client.Settings().clientKeyPassword = Read(dir / "certificado-teste.senha");
   client.Settings().totalTimeoutMs = 20000;
-  const std::string body =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
-      "<soap12:Body><nfeDadosMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">"
-      "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF>"
-      "<xServ>STATUS</xServ></consStatServ></nfeDadosMsg></soap12:Body></soap12:Envelope>";
+  const std::string body = StatusEnvelope();
   net::THttpResponse r = client.Perform("POST", "https://127.0.0.1:" + port + "/NFe_SP_H/NfeStatusServico",
                                         {"Content-Type: application/soap+xml; charset=utf-8"}, body);
   ASSERT_TRUE(r.Completed()) << r.errorText;
@@ -64,6 +67,39 @@ TEST(SefazTrialTest, ScriptStartsASimulatorThatAnswersWithTheTrialCertificate) {
 
   EXPECT_EQ(Script("stop " + dir.string()), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "port"));
+}
+
+TEST(SefazTrialTest, SecondStartReusesTheCaAndTheTrialCertificate) {
+  TTrial trial;
+  const auto& dir = trial.dir.Path();
+  ASSERT_EQ(Script("start " + dir.string() + " 11222333000181"), 0) << Read(dir / "simulador.log");
+  const std::string ca = Read(dir / "CertificadosConfiaveis.pem");
+  const std::string pfx = Read(dir / "certificado-teste.pfx");
+  struct stat st{};
+  ASSERT_EQ(stat((dir / "ca.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(Script("stop " + dir.string()), 0);
+
+  ASSERT_EQ(Script("start " + dir.string() + " 11222333000181"), 0) << Read(dir / "simulador.log");
+  EXPECT_EQ(Read(dir / "CertificadosConfiaveis.pem"), ca);
+  EXPECT_EQ(Read(dir / "certificado-teste.pfx"), pfx);
+  // The certificate of the first start is still accepted and the new server certificate still trusted.
+  net::THttpClient client;
+  client.Settings().caFile = (dir / "CertificadosConfiaveis.pem").string();
+  client.Settings().clientCertBlob = pfx;
+  client.Settings().clientKeyPassword = Read(dir / "certificado-teste.senha");
+  client.Settings().totalTimeoutMs = 20000;
+  const std::string port = std::to_string(std::stoi(Read(dir / "port")));
+  net::THttpResponse r = client.Perform("POST", "https://127.0.0.1:" + port + "/NFe_SP_H/NfeStatusServico",
+                                        {"Content-Type: application/soap+xml; charset=utf-8"}, StatusEnvelope());
+  ASSERT_TRUE(r.Completed()) << r.errorText;
+  EXPECT_NE(r.body.find("<cStat>107</cStat>"), std::string::npos) << r.body;
+
+  // Another CNPJ gets a certificate of its own from the same CA.
+  ASSERT_EQ(Script("stop " + dir.string()), 0);
+  ASSERT_EQ(Script("start " + dir.string() + " 99888777000166"), 0) << Read(dir / "simulador.log");
+  EXPECT_EQ(Read(dir / "CertificadosConfiaveis.pem"), ca);
+  EXPECT_NE(Read(dir / "certificado-teste.pfx"), pfx);
 }
 
 TEST(SefazTrialTest, StartRefusesAMissingOrMalformedCnpj) {
