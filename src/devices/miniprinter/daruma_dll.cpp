@@ -212,7 +212,7 @@ void TDarumaDLL::AbrirGaveta() {
 
 void TDarumaDLL::SetIp(const std::string& Endereco) {
   const std::string arquivo = ApplicationFolder() + kArquivoConfiguracao;
-  TDocumentoXml xml{xmlReadFile(arquivo.c_str(), nullptr, XML_PARSE_NONET)};
+  TDocumentoXml xml{xmlReadFile(arquivo.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)};
   if (!xml.doc) throw EMiniImpressora("Não foi possível ler o arquivo " + arquivo);
   xmlNodePtr porta = Filho(Filho(xmlDocGetRootElement(xml.doc), "DUAL"), "PortaComunicacao");
   if (!porta) throw EMiniImpressora("Elemento DUAL/PortaComunicacao não encontrado em " + arquivo);
