@@ -74,15 +74,9 @@ void Liberar() {
   if (d.usuarios > 0 && --d.usuarios == 0) Descarregar();
 }
 
-std::string Envolver(const std::string& texto, const char* abre, const char* fecha) {
-  return std::string(abre) + texto + fecha;
-}
-
 // The library's tag of each barcode kind up to s2of5.
 constexpr std::array<const char*, 12> kTagsBarras = {"ean13",  "ean8",   "upc-a", "code93",  "code39", "codabar",
                                                      "msi",    "code11", "pdf",   "code128", "i2of5",  "s2of5"};
-
-constexpr size_t kLinhasBloco = 15;
 
 struct TDocumentoXml {
   xmlDocPtr doc;
@@ -135,32 +129,16 @@ void TDarumaDLL::VerificarRetorno(int Retorno) {
 }
 
 bool TDarumaDLL::Imprimir(bool LimparBuffer) {
-  if (lTexto.empty()) return false;
-  struct TLimpar {
-    TDarumaDLL& p;
-    bool limpar;
-    ~TLimpar() {
-      if (limpar) p.LimparBuf();
-    }
-  } limpar{*this, LimparBuffer};
-
-  std::vector<std::string> linhas = lTexto;
-  linhas.insert(linhas.end(), 4, " ");
-  linhas.push_back("<gui></gui>");
-  std::vector<std::string> bloco;
-  auto enviar = [&] {
-    std::string texto;
-    for (size_t i = 0; i < bloco.size(); ++i) texto += (i ? "\n" : "") + bloco[i];
-    bloco.clear();
-    const AnsiString bytes = Utf8ToWin1252(texto, TUnmappable::Replace);
-    VerificarRetorno(Daruma().ImprimirTexto(bytes.c_str(), 0));
-  };
-  for (size_t i = 0; i < linhas.size(); ++i) {
-    bloco.push_back(linhas[i]);
-    if (i % kLinhasBloco == 0) enviar();
-  }
-  if (!bloco.empty()) enviar();
-  return true;
+  return ImprimirBuffer(LimparBuffer, [this] {
+    std::vector<std::string> linhas = lTexto;
+    linhas.insert(linhas.end(), 4, " ");
+    linhas.push_back("<gui></gui>");
+    EmBlocos(linhas, "\n", [this](const std::string& bloco, bool) {
+      // The block's lines joined by line breaks, without one after the last.
+      const AnsiString bytes = Utf8ToWin1252(bloco.substr(0, bloco.size() - 1), TUnmappable::Replace);
+      VerificarRetorno(Daruma().ImprimirTexto(bytes.c_str(), 0));
+    });
+  });
 }
 
 void TDarumaDLL::CarregarImagem(const std::string& Arquivo) {

@@ -10,6 +10,36 @@ AMiniImpressora::AMiniImpressora() = default;
 
 AMiniImpressora::~AMiniImpressora() = default;
 
+std::string AMiniImpressora::Envolver(const std::string& texto, const char* abre, const char* fecha) {
+  return std::string(abre) + texto + fecha;
+}
+
+bool AMiniImpressora::ImprimirBuffer(bool LimparBuffer, const std::function<void()>& imprimir) {
+  if (lTexto.empty()) return false;
+  try {
+    imprimir();
+  } catch (...) {
+    if (LimparBuffer) LimparBuf();
+    throw;
+  }
+  if (LimparBuffer) LimparBuf();
+  return true;
+}
+
+void AMiniImpressora::EmBlocos(const std::vector<std::string>& linhas, const std::string& quebra,
+                               const std::function<void(const std::string& bloco, bool cheio)>& enviar) {
+  constexpr size_t kLinhasBloco = 15;
+  std::string bloco;
+  for (size_t i = 0; i < linhas.size(); ++i) {
+    bloco += linhas[i] + quebra;
+    if (i % kLinhasBloco == 0) {
+      enviar(bloco, true);
+      bloco.clear();
+    }
+  }
+  if (!bloco.empty()) enviar(bloco, false);
+}
+
 std::vector<std::string> AMiniImpressora::GetModeloImpressoras() {
   return {"[3] Nenhuma",   "[0] Daruma DLL",    "[1] Bematech POS", "[2] Spooler",  "[4] Epson POS",
           "[5] Daruma POS", "[6] Elgin Spooler", "[7] Elgin POS",    "[8] Tanca POS"};

@@ -2,6 +2,7 @@
 // The program's receipt printer: callers add lines, barcodes, the stored logo and cuts to a buffer in the
 // model's markup and print it in one call. TMiniImpressoraFactory builds the model the machine settings name,
 // already connected; the class functions feed the settings forms' choice lists.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,17 @@ class AMiniImpressora {
   static std::vector<std::string> GetData();
 
  protected:
+  // abre + texto + fecha.
+  static std::string Envolver(const std::string& texto, const char* abre, const char* fecha);
+  // false for an empty buffer; otherwise runs imprimir and, with LimparBuffer, empties the buffer also when it
+  // raised.
+  bool ImprimirBuffer(bool LimparBuffer, const std::function<void()>& imprimir);
+  // The lines gathered into blocks, each line followed by quebra: whenever a line's position from 0 is a
+  // multiple of 15 the block goes out with cheio true (so the first block is the first line alone); what is
+  // left at the end goes with cheio false.
+  static void EmBlocos(const std::vector<std::string>& linhas, const std::string& quebra,
+                       const std::function<void(const std::string& bloco, bool cheio)>& enviar);
+
   bool fLinhaALinha = false;
   std::vector<std::string> lTexto;
   std::unique_ptr<TDAZoPosPrinter> DAZoPosPrinter;

@@ -1,7 +1,6 @@
 #include "devices/miniprinter/pos_mini_impressora.h"
 
 #include <array>
-#include <utility>
 
 #include "base/config_ini.h"
 #include "platform/rtl/datetime.h"
@@ -10,13 +9,6 @@ namespace {
 
 using enum TDAZoPosPrinterModelo;
 using enum TDAZoPosPaginaCodigo;
-
-// A line goes out after the pause whenever its position is a multiple of this.
-constexpr size_t kLinhasBloco = 15;
-
-std::string Envolver(const std::string& texto, const char* abre, const char* fecha) {
-  return std::string(abre) + texto + fecha;
-}
 
 // The tag of each barcode kind up to s2of5; the pdf kind has none (the component has no PDF417 tag).
 constexpr std::array<const char*, 12> kTagsBarras = {"ean13",   "ean8", "upca",   "code93", "code39", "codabar",
@@ -56,34 +48,20 @@ void TPosPrinter::Configurar(const TPreset& preset, const std::string* porta) {
 void TPosPrinter::VerificarRetorno(int) {}
 
 bool TPosPrinter::Imprimir(bool LimparBuffer) {
-  if (lTexto.empty()) return false;
-  struct TLimpar {
-    TPosPrinter& p;
-    bool limpar;
-    ~TLimpar() {
-      if (limpar) p.LimparBuf();
-    }
-  } limpar{*this, LimparBuffer};
-
-  std::vector<std::string> linhas = lTexto;
-  if (PularLinha) linhas.insert(linhas.end(), 5, " ");
-  TDAZoPosPrinter& c = *DAZoPosPrinter;
-  if (fLinhaALinha) {
-    for (const std::string& linha : linhas) c.ImprimirLinha(linha);
-  } else {
-    std::string bloco;
-    for (size_t i = 0; i < linhas.size(); ++i) {
-      bloco += linhas[i] + "\n";
-      if (i % kLinhasBloco == 0) {
-        Sleep(TimeSleep);
+  return ImprimirBuffer(LimparBuffer, [this] {
+    std::vector<std::string> linhas = lTexto;
+    if (PularLinha) linhas.insert(linhas.end(), 5, " ");
+    TDAZoPosPrinter& c = *DAZoPosPrinter;
+    if (fLinhaALinha) {
+      for (const std::string& linha : linhas) c.ImprimirLinha(linha);
+    } else {
+      EmBlocos(linhas, "\n", [&](const std::string& bloco, bool cheio) {
+        if (cheio) Sleep(TimeSleep);
         c.Imprimir(bloco, false, true, true, 1);
-        bloco.clear();
-      }
+      });
     }
-    if (!bloco.empty()) c.Imprimir(bloco, false, true, true, 1);
-  }
-  c.CortarPapel(false);
-  return true;
+    c.CortarPapel(false);
+  });
 }
 
 void TPosPrinter::CarregarImagem(const std::string&) {}
