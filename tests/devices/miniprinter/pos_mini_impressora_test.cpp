@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "devices/miniprinter/pos_mini_impressora.h"
 #include "mini_env.h"
 #include "platform/rtl/datetime.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // An Epson preset printing into the capture file; every pause and every send is recorded in order.
 class MiniPosPrinterTest : public TMiniEnvTest {
@@ -204,6 +207,25 @@ TEST_F(MiniPosPrinterTest, DrawerOpensAtOnceAndReportsItsFailure) {
     EXPECT_EQ(e.Message().rfind(prefixo, 0), 0u) << e.Message();
     EXPECT_GT(e.Message().size(), prefixo.size());
   }
+}
+
+// A small receipt as the Epson preset sends it, checked byte by byte against the command set: ESC 3 40 and
+// ESC t 2 (page 850) first; the bold title centred by padding to 48 columns; the item with "é" as 82h; the
+// barcode's settings line as a bare LF, ESC a 1, then ESC ! 8, GS w 2, GS h 80, GS H 2, GS k 67 with twelve
+// digits; five lines of one blank; GS V 0.
+TEST_F(MiniPosPrinterTest, EpsonReceiptBytes) {
+  auto p = Criar();
+  TFonteMiniImpressora titulo;
+  titulo.Alinhamento = TAlinhamento::Centralizado;
+  titulo.Negrito = true;
+  p->AddTexto("LOJA", &titulo);
+  p->AddTexto("Caf\xC3\xA9 1,50");
+  p->AddCodigoBarras("7891234567895", TCodigoBarras::ean13);
+  EXPECT_TRUE(p->Imprimir(true));
+  p.reset();
+  const std::string esperado = Ler(fs::path(VELMORA_MINI_DATA_DIR) / "recibo_epson.prn");
+  ASSERT_FALSE(esperado.empty());
+  EXPECT_EQ(Capturado(), esperado);
 }
 
 }  // namespace
