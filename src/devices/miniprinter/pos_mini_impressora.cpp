@@ -23,7 +23,11 @@ TPosPrinter::TPosPrinter() {
 
 TPosPrinter::~TPosPrinter() {
   LimparBuf();
-  DAZoPosPrinter->Desativar();
+  // A port that fails to close must not end the program from a destructor.
+  try {
+    DAZoPosPrinter->Desativar();
+  } catch (const std::exception&) {
+  }
 }
 
 void TPosPrinter::Configurar(const TPreset& preset, const std::string* porta) {
