@@ -156,9 +156,10 @@ void TDPOS::GetDadosTransacao(TBiblioteca& lib) {
     std::vector<char> log(268, '\0');
     lib.Procedimento("ObtemLogUltimaTransacao", log.data());
     std::string padrao = Texto(log);
-    sUltimosQuatroDigitos = Posicoes(padrao, 74, 77);
-    sDataExpiracao = Posicoes(padrao, 99, 102);
-    sNumeroAutorizacao = Posicoes(padrao, 167, 172);
+    // The library blanks a field it has nothing for: blank reads as empty, so the defaults apply.
+    sUltimosQuatroDigitos = Trim(Posicoes(padrao, 74, 77));
+    sDataExpiracao = Trim(Posicoes(padrao, 99, 102));
+    sNumeroAutorizacao = Trim(Posicoes(padrao, 167, 172));
     std::string rede = Trim(Posicoes(padrao, 252, 255));
     if (rede.size() < 4) rede.insert(0, 4 - rede.size(), '0');
     sInstituicaoFinanceira.clear();
@@ -175,7 +176,7 @@ void TDPOS::GetDadosTransacao(TBiblioteca& lib) {
     vDesconto = SoDigitos(desconto) && desconto.size() <= 14 ? Currency::FromRaw(std::stoll(desconto) * 100) : Currency();
     std::string bandeira = Trim(Posicoes(estendido, 75, 78));
     nBandeira = SoDigitos(bandeira) ? std::stoi(bandeira) : 0;
-    sCnpj = Posicoes(estendido, 120, 133);
+    sCnpj = Trim(Posicoes(estendido, 120, 133));
     sDonoCartao = Trim(Posicoes(estendido, 170, 201));
     sBinCartao.clear();
   } catch (...) {
