@@ -209,6 +209,9 @@ TEST_F(TDPOSTest, OutrasOperacoes) {
   EXPECT_EQ(s->NumControle(), "000456");
   EXPECT_EQ(s->TipoImpressao(), tiCancelamento);
   EXPECT_EQ(s->GetImpressao(""), (std::vector<std::string>{"VIA CLIENTE", "VALOR 10,00"}));
+  EXPECT_EQ(Chamadas(), (std::vector<std::string>{"ConfirmaCartaoVoucher(123   )", "ConfirmaCartaoDebito(123   )",
+                                                  "TransacaoResumoVendas(9     )",
+                                                  "TransacaoCancelamentoPagamento(123   )", "ConfirmaCartao(123   )"}));
   std::ofstream(cupons / "ULTIMO.PRN") << "velho";
   controle["pasta"] = "";
   s = Servico();
