@@ -132,10 +132,28 @@ class TSatFalso : public ISat {
 class TTefFalso : public ATEF {
  public:
   explicit TTefFalso(std::vector<std::string>& passos) : passos_(passos) {}
-  void FinalizaDia() override {
+  bool FinalizaDia() override {
     passos_.push_back("tef");
     throw std::runtime_error("sem TEF");
   }
+  bool InicializaDia() override { return true; }
+  bool EfetuaTransacao(const TTransacao&) override { return false; }
+  bool Confirmacao(TTipoTransacao, const std::string&) override { return false; }
+  bool FinalizaTransacao() override { return false; }
+  bool CancelarOperacao() override { return false; }
+  Currency GetDesconto() override { return {}; }
+  TDadosNFCe GetDadosNFCe() override { return {}; }
+  bool CancelamentoPagamento(const std::string&) override { return false; }
+  bool TransacaoResumoVendas(const std::string&) override { return false; }
+  bool ConsultaParcelas(const std::string&) override { return false; }
+  bool ReimpressaoCupom() override { return false; }
+  bool IdentificacaoAutomacaoComercial(const std::string&, const std::string&) override { return false; }
+  bool TransacaoResgatePremio(int, const std::string&) override { return false; }
+  std::vector<std::string> GetImpressao(const std::string&) override { return {}; }
+  bool AguardandoPinpad() override { return false; }
+
+ protected:
+  std::string LerComprovante() override { return {}; }
 
  private:
   std::vector<std::string>& passos_;

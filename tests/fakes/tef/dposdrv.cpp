@@ -1,0 +1,183 @@
+// The D-TEF library as the program calls it. Each load reads the control file of DTEF_FAKE_CONTROLE, lines
+// "key=value":
+//   codigo.<EntryPoint>=N   the code of that entry point (default 0)
+//   controle=000123         the control number a transaction writes into its buffer
+//   cancelamento=000456     the control number ConfirmaCartao leaves in the cancellation's buffer
+//   log.<pos>=text          bytes of the standard log at that 1-based position
+//   logext.<pos>=text       bytes of the extended log
+//   pasta=/folder  pdv=1    the receipt folder and terminal of "<control>.<PDV>" and "ULTIMO.PRN"
+//   cupom=line|line         the receipt text, "|" for a line break
+//   diario=/file            the journal: one line a call, "Name(arg|arg|...)", plus "load" and "unload"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+std::map<std::string, std::string>& Controle() {
+  static std::map<std::string, std::string> c;
+  return c;
+}
+
+std::string Valor(const std::string& chave) {
+  auto it = Controle().find(chave);
+  return it == Controle().end() ? std::string() : it->second;
+}
+
+void Diario(const std::string& linha) {
+  std::string arquivo = Valor("diario");
+  if (arquivo.empty()) return;
+  std::ofstream(arquivo, std::ios::app) << linha << "\n";
+}
+
+void Chamada(const char* nome, std::initializer_list<const char*> args) {
+  std::string l = std::string(nome) + "(";
+  bool primeiro = true;
+  for (const char* a : args) {
+    if (!primeiro) l += "|";
+    l += a ? a : "<null>";
+    primeiro = false;
+  }
+  Diario(l + ")");
+}
+
+int Codigo(const char* nome) {
+  std::string v = Valor(std::string("codigo.") + nome);
+  return v.empty() ? 0 : std::atoi(v.c_str());
+}
+
+std::string Cupom() {
+  std::string c = Valor("cupom");
+  for (char& ch : c)
+    if (ch == '|') ch = '\n';
+  return c;
+}
+
+void EscreverCupom(const std::string& nome) {
+  std::string pasta = Valor("pasta");
+  if (pasta.empty()) return;
+  std::ofstream(pasta + "/" + nome, std::ios::binary) << Cupom();
+}
+
+void Transacao(char* controle) {
+  std::string n = Valor("controle");
+  std::strncpy(controle, n.c_str(), 99);
+  std::string pdv = Valor("pdv");
+  while (pdv.size() < 3) pdv.insert(0, "0");
+  if (!n.empty()) EscreverCupom(n + "." + pdv);
+}
+
+__attribute__((constructor)) void Carregar() {
+  const char* arquivo = std::getenv("DTEF_FAKE_CONTROLE");
+  if (!arquivo) return;
+  std::ifstream in(arquivo);
+  std::string linha;
+  while (std::getline(in, linha)) {
+    size_t p = linha.find('=');
+    if (p != std::string::npos) Controle()[linha.substr(0, p)] = linha.substr(p + 1);
+  }
+  Diario("load");
+}
+
+__attribute__((destructor)) void Descarregar() { Diario("unload"); }
+
+}  // namespace
+
+#define EXPORTA extern "C" __attribute__((visibility("default")))
+
+EXPORTA int TransacaoCheque() { Chamada("TransacaoCheque", {}); return 11; }
+EXPORTA int TransacaoCartaoCredito() { Chamada("TransacaoCartaoCredito", {}); return 11; }
+EXPORTA int TransacaoCartaoDebito() { Chamada("TransacaoCartaoDebito", {}); return 11; }
+EXPORTA int TransacaoCartaoVoucher() { Chamada("TransacaoCartaoVoucher", {}); return 11; }
+EXPORTA int TransacaoPreAutorizacaoCartaoCredito() { Chamada("TransacaoPreAutorizacaoCartaoCredito", {}); return 11; }
+EXPORTA int TransacaoManualPOSCompleta() { Chamada("TransacaoManualPOSCompleta", {}); return 11; }
+
+#define CONFIRMACAO(nome)                 \
+  EXPORTA int nome(char* controle) {      \
+    Chamada(#nome, {controle});           \
+    return Codigo(#nome);                 \
+  }
+CONFIRMACAO(ConfirmaCartaoCredito)
+CONFIRMACAO(ConfirmaCartaoDebito)
+CONFIRMACAO(ConfirmaCartaoVoucher)
+CONFIRMACAO(TransacaoConsultaParcelas)
+#ifndef SEM_RESUMO_VENDAS
+CONFIRMACAO(TransacaoResumoVendas)
+#endif
+
+EXPORTA int TransacaoCancelamentoPagamento(char* controle) {
+  Chamada("TransacaoCancelamentoPagamento", {controle});
+  return Codigo("TransacaoCancelamentoPagamento");
+}
+
+EXPORTA int ConfirmaCartao(char* controle) {
+  Chamada("ConfirmaCartao", {controle});
+  std::strncpy(controle, Valor("cancelamento").c_str(), 99);
+  std::string pdv = Valor("pdv");
+  while (pdv.size() < 3) pdv.insert(0, "0");
+  if (!Valor("cancelamento").empty()) EscreverCupom(Valor("cancelamento") + "." + pdv);
+  return Codigo("ConfirmaCartao");
+}
+
+EXPORTA int TransacaoReimpressaoCupom() {
+  Chamada("TransacaoReimpressaoCupom", {});
+  EscreverCupom("ULTIMO.PRN");
+  return Codigo("TransacaoReimpressaoCupom");
+}
+
+EXPORTA int FinalizaTransacao() {
+  Chamada("FinalizaTransacao", {});
+  return Codigo("FinalizaTransacao");
+}
+
+EXPORTA void ObtemLogUltimaTransacao(char* log) {
+  const bool estendido = std::strcmp(log, "LOGESTENDIDO") == 0;
+  Chamada("ObtemLogUltimaTransacao", {log});
+  std::string registro(266, ' ');
+  const std::string prefixo = estendido ? "logext." : "log.";
+  for (const auto& [chave, valor] : Controle()) {
+    if (chave.rfind(prefixo, 0) != 0) continue;
+    size_t pos = std::strtoul(chave.c_str() + prefixo.size(), nullptr, 10);
+    if (pos >= 1 && pos - 1 + valor.size() <= registro.size()) registro.replace(pos - 1, valor.size(), valor);
+  }
+  std::memcpy(log, registro.c_str(), registro.size() + 1);
+}
+
+EXPORTA void InicializaDPOS() { Chamada("InicializaDPOS", {}); }
+EXPORTA void FinalizaDPOS() { Chamada("FinalizaDPOS", {}); }
+
+EXPORTA int TransacaoCartaoCreditoCompleta(char* valor, char* cupom, char* controle, char* plano, char* parcelas,
+                                           char* valorParcela, char* taxa, char* troco, char* reservado) {
+  Chamada("TransacaoCartaoCreditoCompleta",
+          {valor, cupom, controle, plano, parcelas, valorParcela, taxa, troco, reservado});
+  Transacao(controle);
+  return Codigo("TransacaoCartaoCreditoCompleta");
+}
+
+EXPORTA int TransacaoCartaoDebitoCompleta(char* valor, char* cupom, char* controle, char* plano, char* parcelas,
+                                          char* sequencia, char* data, char* valorParcela, char* taxa, char* troco,
+                                          char* reservado) {
+  Chamada("TransacaoCartaoDebitoCompleta",
+          {valor, cupom, controle, plano, parcelas, sequencia, data, valorParcela, taxa, troco, reservado});
+  Transacao(controle);
+  return Codigo("TransacaoCartaoDebitoCompleta");
+}
+
+EXPORTA int TransacaoCartaoVoucherCompleta(char* valor, char* cupom, char* controle, char* reservado) {
+  Chamada("TransacaoCartaoVoucherCompleta", {valor, cupom, controle, reservado});
+  Transacao(controle);
+  return Codigo("TransacaoCartaoVoucherCompleta");
+}
+
+EXPORTA int IdentificacaoAutomacaoComercial(char* nome, char* versao, char* um) {
+  Chamada("IdentificacaoAutomacaoComercial", {nome, versao, um});
+  return Codigo("IdentificacaoAutomacaoComercial");
+}
+
+EXPORTA int TransacaoResgatePremio(char* cupom, char* controle) {
+  Chamada("TransacaoResgatePremio", {cupom, controle});
+  return Codigo("TransacaoResgatePremio");
+}
