@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,63 @@ TEST(DAZoDFe, InitialSettingsReachTheFacade) {
   EXPECT_EQ(dfe.SSL().ArquivoCA, programa.Pasta() + "CertificadosConfiaveis.pem");
   EXPECT_EQ(dfe.SSL().TimeOut, dfe.Configuracoes().WebServices().TimeOut());
   EXPECT_EQ(dfe.SSL().SSLType, LT_all);
+}
+
+std::string Ler(const std::filesystem::path& arquivo) {
+  std::ifstream in(arquivo, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(Gravar, FilesFoldersAndDeclaration) {
+  testsupport::TempDir pasta;
+  TDAZoDFe dfe;
+  dfe.Configuracoes().Arquivos().SetPathSalvar((pasta / "salvar").string());
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const struct {
+    const char* caso;
+    std::string nome;
+    std::string conteudo;
+    std::string aPath;
+    bool utf8;
+    std::filesystem::path arquivo;
+    std::string gravado;
+  } casos[] = {
+      {"pasta do nome", (pasta / "a" / "b" / "x.xml").string(), "<a>São</a>", "", false, pasta / "a" / "b" / "x.xml",
+       decl + "<a>São</a>"},
+      {"pasta dada", "y.xml", "<a/>", (pasta / "dada").string(), false, pasta / "dada" / "y.xml", decl + "<a/>"},
+      {"pasta de salvar", "z.xml", "<a><-><->1<-><-></a>", "", false, pasta / "salvar" / "z.xml", decl + "<a>1</a>"},
+      {"já declarado", "d.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>", "", false,
+       pasta / "salvar" / "d.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>"},
+      {"outra declaração", "o.xml", "<?xml version=\"1.0\"?><a/>", "", false, pasta / "salvar" / "o.xml",
+       decl + "<a/>"},
+      {"bytes UTF-8", "u.xml", "<a>\xc3\xa7</a>", "", true, pasta / "salvar" / "u.xml", decl + "<a>\xc3\xa7</a>"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    EXPECT_TRUE(dfe.Gravar(c.nome, c.conteudo, c.aPath, c.utf8));
+    EXPECT_EQ(Ler(c.arquivo), c.gravado);
+  }
+}
+
+TEST(Gravar, FailuresGoThroughTheErrorRoutine) {
+  testsupport::TempDir pasta;
+  TDAZoDFe dfe;
+  EXPECT_EQ(ErroDe([&] { dfe.Gravar((pasta / "sem-nome/").string(), "<a/>"); }),
+            "Erro ao salvar.\r\nNome de arquivo não informado");
+  EXPECT_EQ(ErroDe([&] { dfe.Gravar("", "<a/>", pasta.Path().string()); }),
+            "Erro ao salvar.\r\nNome de arquivo não informado");
+  // A folder that cannot be made: a file stands where it should be.
+  std::ofstream(pasta / "arquivo") << "x";
+  const std::string dentro = (pasta / "arquivo" / "x.xml").string();
+  const std::string erro = ErroDe([&] { dfe.Gravar(dentro, "<a/>"); });
+  EXPECT_EQ(erro.rfind("Erro ao salvar.\r\n", 0), 0u) << erro;
+  EXPECT_NE(erro.find("arquivo"), std::string::npos) << erro;
+  TLogGravado log;
+  log.tratar = true;
+  dfe.OnGerarLog = log.Handler();
+  EXPECT_FALSE(dfe.Gravar(dentro, "<a/>"));
+  ASSERT_EQ(log.linhas.size(), 1u);
+  EXPECT_EQ(log.linhas[0].rfind("ERRO: Erro ao salvar.\r\n", 0), 0u);
 }
 
 // The endpoint text: an existing external file whole, else the table embedded under ResourceName.

@@ -20,6 +20,12 @@ class TDFeNFe : public TDAZoDFe {
   TDFeNFe() : TDAZoDFe(nullptr, TAdiarCriacao{}) { Iniciar(); }
   nfe::TConfiguracoesNFe& ConfNFe() const { return static_cast<nfe::TConfiguracoesNFe&>(Configuracoes()); }
   std::string GetNomeModeloDFe() const override { return nfe::ModeloDFParaPrefixo(ConfNFe().Geral().ModeloDF()); }
+  // Service name, layout, schema: as the NF-e component maps them.
+  std::string GetNomeSchema(const std::string& NomeServico) const override {
+    bool ok = false;
+    const nfe::TLayOut layout = nfe::ServicoParaLayOut(ok, NomeServico);
+    return ok ? nfe::SchemaNFeParaStr(nfe::LayOutParaSchema(layout)) : "";
+  }
 
  protected:
   std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override {
