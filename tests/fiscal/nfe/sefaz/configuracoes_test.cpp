@@ -153,8 +153,8 @@ TEST(ConfiguracoesNFe, SetterEffects) {
     caso.definir(solta);
     caso.conferir(solta);
     TDFeNFe dfe;
-    caso.definir(dfe.ConfNFe());
-    caso.conferir(dfe.ConfNFe());
+    caso.definir(dfe.Configuracoes());
+    caso.conferir(dfe.Configuracoes());
   }
 }
 
@@ -278,7 +278,7 @@ TEST(Configuracoes, OwnerMustBeAFiscalDocumentComponent) {
 TEST(Configuracoes, AssignCopiesEveryGroupThroughTheSetters) {
   TPastaPrograma programa;
   TDFeNFe origem;
-  nfe::TConfiguracoesNFe& o = origem.ConfNFe();
+  nfe::TConfiguracoesNFe& o = origem.Configuracoes();
   o.Geral().SetSSLLib(libOpenSSL);
   o.Geral().FormaEmissao = teContingencia;
   o.Geral().Salvar = false;
@@ -318,7 +318,7 @@ TEST(Configuracoes, AssignCopiesEveryGroupThroughTheSetters) {
 
   TDFeNFe destino;
   destino.Configuracoes().Assign(origem.Configuracoes());
-  const nfe::TConfiguracoesNFe& d = destino.ConfNFe();
+  const nfe::TConfiguracoesNFe& d = destino.Configuracoes();
   EXPECT_EQ(d.Geral().SSLLib(), libOpenSSL);
   EXPECT_EQ(d.Geral().FormaEmissao, teContingencia);
   EXPECT_FALSE(d.Geral().Salvar);

@@ -226,7 +226,7 @@ TEST(IniConfiguracoes, SecretsFoundInTheFileAreStillRead) {
   dfe.Configuracoes().LerIni(ini);
   EXPECT_EQ(dfe.Configuracoes().Certificados().Senha(), "senha-antiga");
   EXPECT_EQ(dfe.SSL().Senha(), "senha-antiga");
-  EXPECT_EQ(dfe.ConfNFe().Geral().CSC(), "CODIGO-CSC");
+  EXPECT_EQ(dfe.Configuracoes().Geral().CSC(), "CODIGO-CSC");
   EXPECT_EQ(dfe.Configuracoes().RespTec().CSRT, "CODIGO-CSRT");
   EXPECT_EQ(dfe.Configuracoes().WebServices().ProxyPass(), "senha-proxy");
   EXPECT_EQ(dfe.SSL().ProxyPass, "senha-proxy");

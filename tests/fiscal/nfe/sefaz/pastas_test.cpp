@@ -20,7 +20,7 @@ class Pastas : public ::testing::Test {
     arquivos().SetPathSalvar(base_);
   }
   void TearDown() override { SetNowSource(nullptr); }
-  nfe::TArquivosConfNFe& arquivos() { return dfe_.ConfNFe().Arquivos(); }
+  nfe::TArquivosConfNFe& arquivos() { return dfe_.Configuracoes().Arquivos(); }
 
   testsupport::TempDir pasta_;
   TDFeNFe dfe_;
@@ -132,7 +132,7 @@ TEST_F(Pastas, NotesByModel) {
   EXPECT_EQ(arquivos().GetPathNFe(0, "", "", 65), notas + "/NFCe");
   EXPECT_EQ(arquivos().GetPathNFe(0, "", "", 55), notas + "/NFe");
   EXPECT_EQ(arquivos().GetPathNFe(0, "", "", 0), notas + "/NFe");
-  dfe_.ConfNFe().Geral().SetModeloDF(nfe::moNFCe);
+  dfe_.Configuracoes().Geral().SetModeloDF(nfe::moNFCe);
   EXPECT_EQ(arquivos().GetPathNFe(0, "", "", 0), notas + "/NFCe");
   // Another model number: no model text, so the model folder is empty and no literal follows.
   const std::string outro = arquivos().GetPathNFe(0, "", "", 57);
