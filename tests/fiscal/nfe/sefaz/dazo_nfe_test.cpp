@@ -11,6 +11,7 @@
 #include "fiscal/toolkit/dfe_util.h"
 #include "fiscal/toolkit/time_zone.h"
 #include "platform/crypto/openssl_util.h"
+#include "platform/rtl/text.h"
 #include "sefaz_test_env.h"
 
 namespace {
@@ -163,6 +164,131 @@ TEST(DAZoNFe, ContingencyKey) {
   nota.Total.ICMSTot.vICMS = Currency();
   nota.Total.ICMSTot.vST = Currency::Parse("1");
   EXPECT_EQ(TDAZoNFe::GerarChaveContingencia(nota).substr(17, 18), "00000000000012" "21" "05");
+}
+
+TEST(DAZoNFe, ServiceOfALayoutFollowsTheContingencyAuthoriser) {
+  testsupport::TempDir pasta;
+  const fs::path tabela = pasta / "servicos.ini";
+  std::ofstream(tabela) << "[NFe_SP_H]\nNfeAutorizacao_4.00=https://sp\nNfeAutorizacao_3.10=https://sp310\n"
+                           "[NFe_SVC-AN_H]\nNfeAutorizacao_4.00=https://svc-an\n"
+                           "[NFe_SVC-RS_H]\nNfeAutorizacao_4.00=https://svc-rs\n";
+  std::ofstream(pasta / "nfe_v3.10.xsd") << "";
+  std::ofstream(pasta / "nfe_v4.00.xsd") << "";
+  TDAZoNFe nfe;
+  nfe.Configuracoes().Arquivos().SetIniServicos(tabela.string());
+  nfe.Configuracoes().Arquivos().SetPathSchemas(pasta.Path().string());
+  const struct {
+    TfscTipoEmissao emissao;
+    const char* url;
+  } casos[] = {{teNormal, "https://sp"}, {teContingencia, "https://sp"}, {teSVCAN, "https://svc-an"},
+               {teSVCRS, "https://svc-rs"}};
+  for (const auto& c : casos) {
+    nfe.Configuracoes().Geral().FormaEmissao = c.emissao;
+    double versao = 0;
+    std::string url = "antes";
+    nfe.LerServicoDeParams(LayNfeAutorizacao, versao, url);
+    EXPECT_EQ(url, c.url) << c.emissao;
+    EXPECT_DOUBLE_EQ(versao, 4.00);
+  }
+  // The version: the layout's, through the state's own section only.
+  nfe.Configuracoes().Geral().VersaoDF = ve310;
+  EXPECT_EQ(nfe.LerVersaoDeParams(LayNfeAutorizacao), "3.10");
+}
+
+// QR codes against a table of loopback page addresses.
+class QRCode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path tabela = pasta_ / "servicos.ini";
+    std::ofstream(tabela) << "[NFCe_SP_H]\n"
+                             "URL-QRCode=http://127.0.0.1/qr0\n"
+                             "URL-QRCode_1.00=http://127.0.0.1/qr1?a=1\n"
+                             "URL-QRCode_2.00=http://127.0.0.1/qr2?p=\n"
+                             "URL-ConsultaNFCe=http://127.0.0.1/consulta\n"
+                             "URL-ConsultaNFCe_2.00=127.0.0.1/consulta2\n"
+                             "[NFCe_RJ_H]\n"
+                             "URL-QRCode_1.00=http://127.0.0.1/rj1\n"
+                             "URL-QRCode_2.00=http://127.0.0.1/rj2\n";
+    TConfiguracoesNFe& conf = nfe_.Configuracoes();
+    conf.Arquivos().SetIniServicos(tabela.string());
+    conf.Geral().SetModeloDF(moNFCe);
+    conf.Geral().SetIdCSC("000001");
+    conf.Geral().SetCSC("0123456789ABCDEF");
+  }
+  std::string Gerar(int cUF, const std::string& chave, double layout, const std::string& destinatario = "") {
+    return nfe_.GetURLQRCode(cUF, taHomologacao, chave, destinatario, kEmissao, Currency::Parse("12.5"),
+                             Currency::Parse("2.25"), kDigest, layout);
+  }
+  static std::string Sha1(const std::string& texto) {
+    return crypto::HexUpper(crypto::DigestBytes(crypto::DigestByName("sha1"), texto));
+  }
+
+  const TDateTime kEmissao = EncodeDateTime(2021, 3, 5, 10, 30, 0);
+  const std::string kDigest = "abc+/=";
+  // Emission type 1 at the 35th digit; the off-line one has 9.
+  const std::string kChave = "35210311222333000181650010000000011000000010";
+  const std::string kChaveOffLine = "35210311222333000181650010000000019000000010";
+  testsupport::TempDir pasta_;
+  TDAZoNFe nfe_;
+};
+
+TEST_F(QRCode, QueryFormOfVersionsZeroAndOne) {
+  const std::string dataHora = BytesParaHex(DataHoraISO(kEmissao) + FusoHorarioUF("SP", kEmissao));
+  const std::string digest = BytesParaHex(kDigest);
+  const struct {
+    const char* caso;
+    int cUF;
+    TfscVersaoQrCode pedida;
+    double layout;
+    const char* destinatario;
+    std::string endereco;
+    bool minusculas;
+  } casos[] = {
+      // Layout 3.10: version 0 whatever the setting says.
+      {"3.10", 35, veqr200, 3.10, "", "http://127.0.0.1/qr0?", true},
+      // 4.00 asking for version 0: version 1, an address with "?" already gets "&".
+      {"4.00 veqr000", 35, veqr000, 4.00, "12345678909", "http://127.0.0.1/qr1?a=1&", true},
+      {"RJ maiúsculas", 33, veqr100, 4.00, "", "http://127.0.0.1/rj1?", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    nfe_.Configuracoes().Geral().VersaoQRCode = c.pedida;
+    std::string params = "chNFe=" + kChave + "&nVersao=100&tpAmb=2" +
+                         (*c.destinatario ? std::string("&cDest=") + c.destinatario : std::string()) +
+                         "&dhEmi=" + (c.minusculas ? LowerCase(dataHora) : dataHora) + "&vNF=12.50&vICMS=2.25" +
+                         "&digVal=" + (c.minusculas ? LowerCase(digest) : digest) + "&cIdToken=";
+    const std::string hash = Sha1(params + "000001" + "0123456789ABCDEF");
+    const std::string qr = Gerar(c.cUF, kChave, c.layout, c.destinatario);
+    EXPECT_EQ(qr, c.endereco + params + "000001&cHashQRCode=" + hash);
+  }
+}
+
+TEST_F(QRCode, VersionTwo) {
+  const std::string emLinha = Gerar(35, kChave, 4.00);
+  const std::string params = kChave + "|2|2|";
+  // The identifier without padding; the address already ends in "?p=".
+  EXPECT_EQ(emLinha, "http://127.0.0.1/qr2?p=" + params + "1|" + Sha1(params + "1" + "0123456789ABCDEF"));
+  // The hash, checked against the openssl command line.
+  const std::string oraculo = ssltest::Shell("printf '%s' '" + params + "10123456789ABCDEF' | openssl sha1 -r");
+  EXPECT_EQ(emLinha.substr(emLinha.size() - 40), UpperCase(oraculo.substr(0, 40)));
+
+  const std::string foraDeLinha = Gerar(35, kChaveOffLine, 4.00);
+  const std::string paramsOff = kChaveOffLine + "|2|2|05|12.50|" + LowerCase(BytesParaHex(kDigest)) + "|";
+  EXPECT_EQ(foraDeLinha, "http://127.0.0.1/qr2?p=" + paramsOff + "1|" + Sha1(paramsOff + "1" + "0123456789ABCDEF"));
+
+  const std::string rj = Gerar(33, kChave, 4.00);
+  EXPECT_EQ(rj.rfind("http://127.0.0.1/rj2?p=" + params + "1|", 0), 0u) << rj;
+}
+
+TEST_F(QRCode, EmptySecurityCodeIsRefused) {
+  nfe_.Configuracoes().Geral().SetCSC("");
+  EXPECT_EQ(ErroDe([&] { Gerar(35, kChave, 4.00); }), "CSC não informado (Configuracoes.Geral.CSC)");
+  EXPECT_THROW(Gerar(35, kChave, 4.00), EDAZoNFeException);
+}
+
+TEST_F(QRCode, ConsultAddress) {
+  EXPECT_EQ(nfe_.GetURLConsultaNFCe(35, taHomologacao, 4.00), "127.0.0.1/consulta2");
+  EXPECT_EQ(nfe_.GetURLConsultaNFCe(35, taHomologacao, 3.10), "http://127.0.0.1/consulta");
 }
 
 }  // namespace
