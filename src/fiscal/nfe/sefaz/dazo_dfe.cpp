@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/xml_routines.h"
 #include "platform/crypto/openssl_util.h"
 #include "platform/rtl/file_error.h"
@@ -283,4 +284,52 @@ bool TDAZoDFe::Gravar(const std::string& NomeArquivo, const std::string& Conteud
     GerarException("Erro ao salvar.", &e);
     return false;
   }
+}
+
+// ---- Links and mail ----
+
+void TDAZoDFe::SetMAIL(TDAZoMail* AValue) {
+  if (AValue == FMAIL) return;
+  if (FMAIL) FMAIL->RemoveFreeNotification(this);
+  FMAIL = AValue;
+  if (FMAIL) FMAIL->FreeNotification(this);
+}
+
+void TDAZoDFe::SetIntegrador(IDAZoIntegrador* AValue) {
+  if (AValue == FIntegrador) return;
+  if (FIntegradorComponente) FIntegradorComponente->RemoveFreeNotification(this);
+  FIntegrador = AValue;
+  FIntegradorComponente = AValue ? &AValue->Componente() : nullptr;
+  if (FIntegradorComponente) FIntegradorComponente->FreeNotification(this);
+}
+
+void TDAZoDFe::Notification(TDAZoComponent* AComponent, TOperation Operation) {
+  TDAZoComponent::Notification(AComponent, Operation);
+  if (Operation != TOperation::opRemove) return;
+  if (FMAIL && AComponent == FMAIL) FMAIL = nullptr;
+  if (FIntegradorComponente && AComponent == FIntegradorComponente) {
+    FIntegrador = nullptr;
+    FIntegradorComponente = nullptr;
+  }
+}
+
+void TDAZoDFe::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                           const std::vector<std::string>& sMensagem, const std::vector<std::string>& sCC,
+                           const std::vector<std::string>& Anexos, std::istream* StreamNFe,
+                           const std::string& NomeArq, const std::vector<std::string>& sReplyTo) {
+  if (!FMAIL) throw EDAZoDFeException("Componente DAZoMail não associado");
+  FMAIL->Clear();
+  FMAIL->AddAddress(sPara);
+  FMAIL->Subject = sAssunto;
+  if (!sMensagem.empty()) {
+    FMAIL->Body = sMensagem;
+    FMAIL->AltBody.clear();
+    for (const std::string& linha : sMensagem) FMAIL->AltBody.push_back(RemoverTags(linha));
+  }
+  FMAIL->ClearAttachments();
+  if (StreamNFe) FMAIL->AddAttachment(StreamNFe, NomeArq);
+  for (const std::string& anexo : Anexos) FMAIL->AddAttachment(anexo);
+  for (const std::string& copia : sCC) FMAIL->AddCC(copia);
+  for (const std::string& resposta : sReplyTo) FMAIL->AddReplyTo(resposta);
+  FMAIL->Send();
 }

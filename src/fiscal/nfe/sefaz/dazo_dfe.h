@@ -3,15 +3,18 @@
 // HTTPS facade and the endpoint table; it finds endpoints and schema files, saves XML files, logs through the
 // application's handler and raises the stack's errors.
 #include <exception>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fiscal/nfe/sefaz/dfe_configuracoes.h"
+#include "fiscal/nfe/sefaz/idazo_integrador.h"
 #include "fiscal/nfe/sefaz/ssl/dfe_ssl.h"
 #include "fiscal/toolkit/component.h"
 #include "fiscal/toolkit/dfe_exception.h"
 #include "fiscal/toolkit/fsc_conversao.h"
+#include "fiscal/toolkit/mail.h"
 #include "platform/rtl/mem_ini.h"
 
 class TDAZoDFe : public TDAZoComponent {
@@ -29,6 +32,22 @@ class TDAZoDFe : public TDAZoComponent {
   const TDFeSSLAntesDeAssinar& OnAntesDeAssinar() const { return FSSL->AntesDeAssinar; }
   void SetOnAntesDeAssinar(TDFeSSLAntesDeAssinar value) { FSSL->AntesDeAssinar = std::move(value); }
   TDAZoGravarLog OnGerarLog;
+
+  // Linked, not owned; cleared when the linked component goes.
+  TDAZoMail* MAIL() const { return FMAIL; }
+  void SetMAIL(TDAZoMail* AValue);
+  // When set, web-service calls go through it.
+  IDAZoIntegrador* Integrador() const { return FIntegrador; }
+  void SetIntegrador(IDAZoIntegrador* AValue);
+
+  // Mails through the linked MAIL (EDAZoDFeException "Componente DAZoMail não associado" without one): the
+  // one addressee, the subject, the message as body and without tags as the plain alternative, the stream
+  // attached as NomeArq, the files of Anexos, the copy and reply-to addresses; sent with MAIL's own thread
+  // setting.
+  virtual void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                           const std::vector<std::string>& sMensagem, const std::vector<std::string>& sCC = {},
+                           const std::vector<std::string>& Anexos = {}, std::istream* StreamNFe = nullptr,
+                           const std::string& NomeArq = "", const std::vector<std::string>& sReplyTo = {});
 
   // The model's part of names ("NFe", "NFCe"); "" in the base.
   virtual std::string GetNomeModeloDFe() const { return ""; }
@@ -96,9 +115,14 @@ class TDAZoDFe : public TDAZoComponent {
   TDAZoDFe(TDAZoComponent* AOwner, TAdiarCriacao);
   void Iniciar();
   virtual std::unique_ptr<TConfiguracoes> CreateConfiguracoes();
+  void Notification(TDAZoComponent* AComponent, TOperation Operation) override;
 
  private:
   TDAZoComponent* fOwner = nullptr;
+  TDAZoMail* FMAIL = nullptr;
+  IDAZoIntegrador* FIntegrador = nullptr;
+  // The integrator's component as it was linked: a component on its way out may no longer be asked for it.
+  TDAZoComponent* FIntegradorComponente = nullptr;
   std::unique_ptr<TDFeSSL> FSSL;
   std::unique_ptr<TConfiguracoes> FPConfiguracoes;
   std::vector<std::string> FListaDeSchemas;

@@ -23,6 +23,41 @@ void TDAZoNFe::SetStatus(TStatusDAZoNFe stNewStatus) {
   if (OnStatusChange) OnStatusChange(*this);
 }
 
+void TDAZoNFe::SetDANFE(IDAZoDANFe* AValue) {
+  if (AValue == FDANFE) return;
+  IDAZoDANFe* anterior = FDANFE;
+  if (FDANFEComponente) FDANFEComponente->RemoveFreeNotification(this);
+  FDANFE = AValue;
+  FDANFEComponente = AValue ? &AValue->Componente() : nullptr;
+  if (anterior && anterior->DAZoNFe() == this) anterior->SetDAZoNFe(nullptr);
+  if (AValue) {
+    FDANFEComponente->FreeNotification(this);
+    AValue->SetDAZoNFe(this);
+  }
+}
+
+void TDAZoNFe::Notification(TDAZoComponent* AComponent, TOperation Operation) {
+  TDAZoDFe::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && FDANFEComponente && AComponent == FDANFEComponente) {
+    FDANFE = nullptr;
+    FDANFEComponente = nullptr;
+  }
+}
+
+void TDAZoNFe::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                           const std::vector<std::string>& sMensagem, const std::vector<std::string>& sCC,
+                           const std::vector<std::string>& Anexos, std::istream* StreamNFe,
+                           const std::string& NomeArq, const std::vector<std::string>& sReplyTo) {
+  SetStatus(stNFeEmail);
+  try {
+    TDAZoDFe::EnviarEmail(sPara, sAssunto, sMensagem, sCC, Anexos, StreamNFe, NomeArq, sReplyTo);
+  } catch (...) {
+    SetStatus(stIdle);
+    throw;
+  }
+  SetStatus(stIdle);
+}
+
 std::string TDAZoNFe::GetNomeModeloDFe() const { return ModeloDFParaPrefixo(Configuracoes().Geral().ModeloDF()); }
 
 std::string TDAZoNFe::GetNameSpaceURI() const { return kNamespaceNFe; }

@@ -5,11 +5,14 @@
 // and consult address.
 #include <functional>
 #include <memory>
+#include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/nfe/model/nfe_document.h"
 #include "fiscal/nfe/sefaz/dazo_dfe.h"
+#include "fiscal/nfe/sefaz/idazo_danfe.h"
 #include "fiscal/nfe/sefaz/nfe_configuracoes.h"
 #include "platform/rtl/currency.h"
 
@@ -34,6 +37,16 @@ class TDAZoNFe : public TDAZoDFe {
   // A change is stored and reported through OnStatusChange.
   void SetStatus(TStatusDAZoNFe stNewStatus);
   TDAZoNFeStatusChange OnStatusChange;
+
+  // Linked, not owned: both ways, stopping at the first unchanged value; cleared when the DANFE goes.
+  IDAZoDANFe* DANFE() const { return FDANFE; }
+  void SetDANFE(IDAZoDANFe* AValue);
+
+  // The base's mail with the status stNFeEmail meanwhile (stIdle afterwards, also after a failure).
+  void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const std::vector<std::string>& sMensagem,
+                   const std::vector<std::string>& sCC = {}, const std::vector<std::string>& Anexos = {},
+                   std::istream* StreamNFe = nullptr, const std::string& NomeArq = "",
+                   const std::vector<std::string>& sReplyTo = {}) override;
 
   // "NFe" or "NFCe" by Geral.ModeloDF.
   std::string GetNomeModeloDFe() const override;
@@ -80,11 +93,15 @@ class TDAZoNFe : public TDAZoDFe {
 
  protected:
   std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;
+  void Notification(TDAZoComponent* AComponent, TOperation Operation) override;
 
  private:
   // The QR-code version for a layout version number.
   TfscVersaoQrCode VersaoQRCodePara(double Versao) const;
 
+  IDAZoDANFe* FDANFE = nullptr;
+  // The DANFE's component as it was linked: a component on its way out may no longer be asked for it.
+  TDAZoComponent* FDANFEComponente = nullptr;
   TStatusDAZoNFe FStatus = stIdle;
 };
 
