@@ -240,18 +240,16 @@ void TDAZoDFe::LerServicoDeParams(const std::string& ModeloDFe, const std::strin
 double TDAZoDFe::LerVersaoDeParams(const std::string& ModeloDFe, const std::string& UF,
                                    TfscTipoAmbiente TipoAmbiente, const std::string& NomeServico,
                                    double VersaoBase) {
-  double versao = VersaoBase;
   std::string url;
-  LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, versao, url);
-  return versao;
+  LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, VersaoBase, url);
+  return VersaoBase;
 }
 
 std::string TDAZoDFe::LerURLDeParams(const std::string& ModeloDFe, const std::string& UF,
                                      TfscTipoAmbiente TipoAmbiente, const std::string& NomeServico,
                                      double VersaoBase) {
-  double versao = VersaoBase;
   std::string url;
-  LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, versao, url);
+  LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, VersaoBase, url);
   return url;
 }
 

@@ -10,6 +10,7 @@
 #include "fiscal/nfe/sefaz/idazo_danfe.h"
 #include "fiscal/nfe/sefaz/idazo_integrador.h"
 #include "fiscal/toolkit/component.h"
+#include "fiscal/toolkit/text_number.h"
 
 namespace sefaztest {
 
@@ -107,17 +108,7 @@ class TIntegradorRoteirizado : public TDAZoComponent, public IDAZoIntegrador {
   std::string Enviar(bool /*AdicionarNumeroSessao*/) override {
     Comandos.push_back({fNomeComponente, fNomeMetodo, fParametros});
     const std::string resposta = fProxima < Respostas_.size() ? Respostas_[fProxima++] : std::string();
-    fCampos.clear();
-    std::string campo;
-    for (char c : resposta) {
-      if (c == '|') {
-        fCampos.push_back(campo);
-        campo.clear();
-      } else {
-        campo += c;
-      }
-    }
-    fCampos.push_back(campo);
+    fCampos = SepararDelimitado(U'|', resposta);
     return resposta;
   }
   const std::vector<std::string>& Respostas() const override { return fCampos; }
