@@ -109,3 +109,20 @@ function(velmora_folder_tests name)
   endif()
   velmora_test(${name} ${flags} SOURCES ${sources} LINKS ${ARG_LINKS})
 endfunction()
+
+# velmora_embed_text(<target> <name> <file>)
+# Compiles the file's bytes into the target, found at run time by FindEmbeddedText(<name>)
+# (platform/rtl/embedded_text.h). In a static library the text reaches a program only when the library's code
+# calls the generated `std::string_view EmbeddedText_<name as C identifier>()`.
+function(velmora_embed_text target name file)
+  get_filename_component(input ${file} ABSOLUTE)
+  string(MAKE_C_IDENTIFIER ${name} id)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/embedded/${id}.cpp)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DNAME=${name} -DID=${id}
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed_text.cmake
+    DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/embed_text.cmake
+    COMMENT "Embedding ${name}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()

@@ -64,14 +64,6 @@ std::vector<std::string> SplitArguments(const std::string& text) {
   return args;
 }
 
-std::string ReadWholeFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw EFileError(name, errno);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 }  // namespace
 
 std::string ExtrairTagXML(const std::string& xml, const std::string& tag, bool elementoInteiro, bool tentarPrefixo,
@@ -184,7 +176,7 @@ void CarregarIni(const std::string& textoOuArquivo, TMemIniFile& ini) {
     if (!PareceNomeArquivo(textoOuArquivo)) throw Exception("String INI informada não é válida.");
     if (!std::filesystem::is_regular_file(textoOuArquivo))
       throw Exception("Arquivo: " + textoOuArquivo + " não encontrado.");
-    conteudo = ReadWholeFile(textoOuArquivo);
+    conteudo = LerArquivo(textoOuArquivo);
     if (conteudo.rfind("\xEF\xBB\xBF", 0) == 0) conteudo.erase(0, 3);
     // Files written by older stations are ANSI; ours are UTF-8.
     if (!IsValidUtf8(conteudo)) conteudo = AnsiParaTexto(conteudo);
@@ -248,6 +240,15 @@ bool ExistemArquivos(const std::string& mascara) {
   std::vector<std::string> lista;
   ListarArquivosMascara(mascara, lista, false);
   return !lista.empty();
+}
+
+AnsiString LerArquivo(const std::string& arquivo) {
+  std::ifstream in(arquivo, std::ios::binary);
+  if (!in) throw EFileError(arquivo, errno);
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (in.bad()) throw EFileError(arquivo, errno);
+  return out.str();
 }
 
 void GravarArquivo(const std::string& arquivo, const AnsiString& dados, bool criarPasta) {

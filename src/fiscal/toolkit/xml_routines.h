@@ -35,6 +35,8 @@ std::string SemBarraFinal(const std::string& caminho);
 void ListarArquivosMascara(const std::string& mascara, std::vector<std::string>& lista, bool comPasta,
                            int tipoOrdem = 0, int ordem = 1);
 bool ExistemArquivos(const std::string& mascara);
+// The file's bytes as they stand; EFileError with the name when it cannot be read.
+AnsiString LerArquivo(const std::string& arquivo);
 // Both raise EFileError with the name when the file cannot be written.
 void GravarArquivo(const std::string& arquivo, const AnsiString& dados, bool criarPasta = true);
 void GravarTextoArquivo(const std::string& arquivo, const AnsiString& dados, bool adicionar, bool quebraLinha,

@@ -63,6 +63,18 @@ int TMemIniFile::ReadInteger(const std::string& section, const std::string& key,
   return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? value : def;
 }
 
+bool TMemIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TMemIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void TMemIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
 void TMemIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   Section* s = const_cast<Section*>(Find(section));
   if (!s) {

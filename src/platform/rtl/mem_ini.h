@@ -16,7 +16,12 @@ class TMemIniFile {
   std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
   // The default when the value is missing or no integer.
   int ReadInteger(const std::string& section, const std::string& key, int def) const;
+  // Any integer other than 0 is true; the default when the value is missing or no integer.
+  bool ReadBool(const std::string& section, const std::string& key, bool def) const;
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  void WriteInteger(const std::string& section, const std::string& key, int value);
+  // "1" or "0".
+  void WriteBool(const std::string& section, const std::string& key, bool value);
   std::vector<std::string> ReadSections() const;
   std::vector<std::string> ReadSection(const std::string& section) const;
 

@@ -204,6 +204,21 @@ TEST(GravarTextoArquivo, SystemErrorCarriesTheFileName) {
   }
 }
 
+TEST(LerArquivo, BytesAsTheyStandAndTheNameOfAMissingFile) {
+  TempDir dir;
+  const std::string name = (dir / "dados.bin").string();
+  const std::string bytes("a\0\r\n\xe3\xff", 6);
+  GravarArquivo(name, bytes);
+  EXPECT_EQ(LerArquivo(name), bytes);
+  const std::string missing = (dir / "falta.bin").string();
+  try {
+    LerArquivo(missing);
+    FAIL();
+  } catch (const EFileError& e) {
+    EXPECT_EQ(missing, e.FileName());
+  }
+}
+
 TEST(GravarLog, AppendsLinesAndSwallowsErrors) {
   TempDir dir;
   fs::path log = dir / "log.txt";

@@ -48,4 +48,26 @@ TEST(IniLine, TheInMemoryDocumentKeepsTheSpacesAfterTheEqualsSign) {
   EXPECT_EQ(ini.ReadInteger("S", "A", -1), 1);
 }
 
+// Booleans travel as "1"/"0"; any other integer reads true, a value that is no integer reads as the default.
+TEST(IniLine, BooleansAndIntegersOfTheInMemoryDocument) {
+  TMemIniFile ini;
+  ini.WriteBool("S", "Ligado", true);
+  ini.WriteBool("S", "Desligado", false);
+  ini.WriteInteger("S", "Numero", -42);
+  EXPECT_EQ(ini.GetStrings(), (std::vector<std::string>{"[S]", "Ligado=1", "Desligado=0", "Numero=-42", ""}));
+  const struct {
+    const char* valor;
+    bool padrao;
+    bool lido;
+  } casos[] = {{"1", false, true}, {"0", true, false}, {"7", false, true}, {"-1", false, true},
+               {" 1 ", false, true}, {"sim", false, false}, {"sim", true, true}, {"", true, true},
+               {"1.0", false, false}};
+  for (const auto& c : casos) {
+    ini.WriteString("B", "V", c.valor);
+    EXPECT_EQ(ini.ReadBool("B", "V", c.padrao), c.lido) << "'" << c.valor << "'";
+  }
+  EXPECT_TRUE(ini.ReadBool("B", "Falta", true));
+  EXPECT_EQ(ini.ReadInteger("S", "Numero", 0), -42);
+}
+
 }  // namespace

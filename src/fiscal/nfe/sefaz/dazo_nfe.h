@@ -1,0 +1,108 @@
+#pragma once
+// TDAZoNFe: the NF-e component. On the fiscal-document base it keeps the NF-e settings and its status, and
+// computes what an NF-e takes from the settings and public rules: the SEFAZ status-code classes, layout and
+// schema names, the endpoint of a layout's service, the 36-digit contingency key and the NFC-e QR-code text
+// and consult address.
+#include <functional>
+#include <memory>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "fiscal/nfe/model/fsc_conversao_nfe.h"
+#include "fiscal/nfe/model/nfe_document.h"
+#include "fiscal/nfe/sefaz/dazo_dfe.h"
+#include "fiscal/nfe/sefaz/idazo_danfe.h"
+#include "fiscal/nfe/sefaz/nfe_configuracoes.h"
+#include "platform/rtl/currency.h"
+
+namespace nfe {
+
+// The NF-e component's, its notes' and its services' failures.
+class EDAZoNFeException : public EDAZoDFeException {
+ public:
+  using EDAZoDFeException::EDAZoDFeException;
+};
+
+class TDAZoNFe;
+using TDAZoNFeStatusChange = std::function<void(TDAZoNFe& Sender)>;
+
+class TDAZoNFe : public TDAZoDFe {
+ public:
+  explicit TDAZoNFe(TDAZoComponent* AOwner = nullptr);
+  ~TDAZoNFe() override;
+
+  TConfiguracoesNFe& Configuracoes() const { return static_cast<TConfiguracoesNFe&>(TDAZoDFe::Configuracoes()); }
+  TStatusDAZoNFe Status() const { return FStatus; }
+  // A change is stored and reported through OnStatusChange.
+  void SetStatus(TStatusDAZoNFe stNewStatus);
+  TDAZoNFeStatusChange OnStatusChange;
+
+  // Linked, not owned: both ways, stopping at the first unchanged value; cleared when the DANFE goes.
+  IDAZoDANFe* DANFE() const { return FDANFE; }
+  void SetDANFE(IDAZoDANFe* AValue);
+
+  // The base's mail with the status stNFeEmail meanwhile (stIdle afterwards, also after a failure).
+  void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const std::vector<std::string>& sMensagem,
+                   const std::vector<std::string>& sCC = {}, const std::vector<std::string>& Anexos = {},
+                   std::istream* StreamNFe = nullptr, const std::string& NomeArq = "",
+                   const std::vector<std::string>& sReplyTo = {}) override;
+
+  // "NFe" or "NFCe" by Geral.ModeloDF.
+  std::string GetNomeModeloDFe() const override;
+  // The national NF-e namespace.
+  std::string GetNameSpaceURI() const override;
+  // Service name, layout, schema ("NfeStatusServico" gives "consStatServ"); "" for a service without one.
+  std::string GetNomeSchema(const std::string& NomeServico) const override;
+
+  // 100, 110, 150, 301, 302, 303.
+  static bool CstatConfirmada(int AValue);
+  static bool CstatProcessado(int AValue);
+  // 101, 135, 151, 155.
+  static bool CstatCancelada(int AValue);
+
+  // Whether the authorisation services (not the older reception ones) apply.
+  static bool EhAutorizacao(TfscVersaoDF AVersao, TfscModeloDF AModelo, int AUFCodigo);
+  // The schema of an XML text by its information element (and, for events, its type).
+  static TSchemaNFe IdentificaSchema(const std::string& AXML);
+  // The schema file of the layout's service at the version or the highest one below it; "" when none.
+  std::string GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico);
+  // PathSchemas + event prefix (+ the model name for EPEC) + "_v" + version + ".xsd"; "" for version 0. The
+  // file's existence is not checked.
+  std::string GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico) const;
+  // veqr000 up to layout 3.10; for 4.00 at least veqr100.
+  static TfscVersaoQrCode AjustarVersaoQRCode(TfscVersaoQrCode AVersaoQRCode, TfscVersaoDF AVersaoXML);
+
+  // The endpoint of the layout's service for the settings' model, state ("SVC-AN"/"SVC-RS" in those
+  // contingencies), environment and layout version.
+  void LerServicoDeParams(TLayOut LayOutServico, double& Versao, std::string& URL, std::string& Servico,
+                          std::string& SoapAction);
+  void LerServicoDeParams(TLayOut LayOutServico, double& Versao, std::string& URL);
+  // The service's version for the settings' state and layout, "4.00" form.
+  std::string LerVersaoDeParams(TLayOut LayOutServico);
+  using TDAZoDFe::LerServicoDeParams;
+  using TDAZoDFe::LerVersaoDeParams;
+
+  // The 36 digits the DANFE prints in paper contingency.
+  static std::string GerarChaveContingencia(const TNFe& FNFe);
+  // The NFC-e QR-code text. EDAZoNFeException when Geral.CSC is empty.
+  std::string GetURLQRCode(int CUF, TfscTipoAmbiente TipoAmbiente, const std::string& AChaveNFe,
+                           const std::string& Destinatario, TDateTime DataHoraEmissao, Currency ValorTotalNF,
+                           Currency ValorTotalICMS, const std::string& DigestValue, double Versao);
+  std::string GetURLConsultaNFCe(int CUF, TfscTipoAmbiente TipoAmbiente, double Versao);
+
+ protected:
+  std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;
+  void Notification(TDAZoComponent* AComponent, TOperation Operation) override;
+
+ private:
+  // The QR-code version for a layout version number.
+  TfscVersaoQrCode VersaoQRCodePara(double Versao) const;
+
+  IDAZoDANFe* FDANFE = nullptr;
+  // The DANFE's component as it was linked: a component on its way out may no longer be asked for it.
+  TDAZoComponent* FDANFEComponente = nullptr;
+  TStatusDAZoNFe FStatus = stIdle;
+};
+
+}  // namespace nfe
