@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "base/empresa.h"
 #include "base/text_routines.h"
 #include "database/data_module.h"
 #include "entities/contas_origem.h"
 #include "entities/grade_blo.h"
+#include "entities/movimentacao_colunas.h"
+#include "entities/registro_colunas.h"
 #include "fiscal/toolkit/dfe_util.h"
 #include "persistence/blo.h"
 #include "platform/db/query.h"
@@ -18,34 +19,8 @@
 
 namespace {
 
-using TColunas = std::vector<std::pair<const char*, Variant>>;
-
-// "INSERT INTO <tabela>", "SET" and one "  coluna = :coluna" line per column, every value bound. Prepared at the
-// first row and run for every further one: the rows of one table always name the same columns.
-class TInsercao {
- public:
-  TInsercao(db::TConnection& conector, const char* tabela) : conector_(conector), tabela_(tabela) {}
-
-  void Executar(const TColunas& colunas) {
-    if (!query_) {
-      std::string sql = "INSERT INTO " + tabela_ + "\nSET";
-      for (size_t i = 0; i < colunas.size(); ++i)
-        sql += std::string(i == 0 ? "\n  " : ",\n  ") + colunas[i].first + " = :" + colunas[i].first;
-      query_ = std::make_unique<db::TQuery>(conector_, sql);
-    }
-    for (const auto& [nome, valor] : colunas) query_->ParamByName(nome) = valor;
-    query_->ExecSQL();
-  }
-
- private:
-  db::TConnection& conector_;
-  std::string tabela_;
-  std::unique_ptr<db::TQuery> query_;
-};
-
 Variant Int(int valor) { return Variant(static_cast<int32_t>(valor)); }
 Variant Data(TDateTime valor) { return Variant::Date(DateOf(valor)); }
-Variant Hora(TDateTime valor) { return Variant::Time(TimeOf(valor)); }
 
 // The counter-sale form of a cancelled movement: no number, key nor AIDF.
 const char* const kCancelarComoVenda =
@@ -62,8 +37,8 @@ const char* const kCancelarComoVenda =
 
 // "UPDATE movimentacao", "SET", "  <coluna> = :<coluna>", "WHERE idMovimentacao = :idMovimentacao".
 void AtualizarColuna(db::TConnection& conector, const std::string& coluna, const Variant& valor, int64_t id) {
-  db::TQuery q(conector, "UPDATE movimentacao\nSET\n  " + coluna + " = :" + coluna +
-                             "\nWHERE idMovimentacao = :idMovimentacao");
+  db::TQuery q(conector,
+               "UPDATE movimentacao\nSET\n  " + coluna + " = :" + coluna + "\nWHERE idMovimentacao = :idMovimentacao");
   q.ParamByName(coluna) = valor;
   q.ParamByName("idMovimentacao") = Variant(id);
   q.ExecSQL();
@@ -130,88 +105,7 @@ void TMovimentacaoBlo::Gravar(TReturnBoolean& result) {
       r.HrMovimentacao = TimeOf(instante);
     }
 
-    TInsercao(conector, "movimentacao").Executar(
-            {{"IdTransportador", Int(r.IdTransportador)},
-             {"RNTC", r.RNTC},
-             {"UfTransp", r.UfTransp},
-             {"aidf", r.Aidf},
-             {"bairro", r.Bairro},
-             {"bcICMS", r.BcIcms},
-             {"bcICMSST", r.BcIcmsSt},
-             {"cep", r.Cep},
-             {"chaveNFe", r.ChaveNfe},
-             {"cidade", r.Cidade},
-             {"cidadeTransp", r.CidadeTransp},
-             {"codPais", r.CodPais},
-             {"codcidade", r.Codcidade},
-             {"complemento", r.Complemento},
-             {"cpfCnpj", r.CpfCnpj},
-             {"docProprio", r.DocProprio},
-             {"dtEmissao", Data(r.DtEmissao)},
-             {"dtMovimentacao", Data(r.DtMovimentacao)},
-             {"emial", r.Emial},
-             {"enderecoTransp", r.EnderecoTransp},
-             {"especie", r.Especie},
-             {"especieVolumes", r.EspecieVolumes},
-             {"finNFe", Int(r.FinNfe)},
-             {"hrEmissao", Hora(r.HrEmissao)},
-             {"hrMovimentacao", Hora(r.HrMovimentacao)},
-             {"idAidf", Int(r.IdAidf)},
-             {"idMovimentacao", r.IdMovimentacao},
-             {"idNatOp", Int(r.IdNatOp)},
-             {"idOperador", Int(r.IdOperador)},
-             {"idPessoa", Int(r.IdPessoa)},
-             {"idVenda", r.IdVenda},
-             {"infAdFisco", r.InfAdFisco},
-             {"infCpl", r.InfCpl},
-             {"logradouro", r.Logradouro},
-             {"marcaVolumes", r.MarcaVolumes},
-             {"modFrete", Int(r.ModFrete)},
-             {"modoMov", r.ModoMov},
-             {"motivoCancelamento", r.MotivoCancelamento},
-             {"nomePessoa", Esquerda(r.NomePessoa, 45)},
-             {"numCCe", Int(r.NumCce)},
-             {"numFabricacao", r.NumFabricacao},
-             {"numNF", Int(r.NumNf)},
-             {"numeracaoVolumes", r.NumeracaoVolumes},
-             {"numero", r.Numero},
-             {"pesoB", r.PesoBruto},
-             {"pesoL", r.PesoLiquido},
-             {"placaVeicTransp", r.PlacaveicTransp},
-             {"qtdeVolumes", Int(r.QtdeVolumes)},
-             {"rgIe", r.Rgie},
-             {"serie", r.Serie},
-             {"somaICMSST", r.SomaIcmsSt},
-             {"stMov", r.StMov},
-             {"telefone", r.Telefone},
-             {"textoCCe", r.TextoCce},
-             {"totalBruto", r.TotalBruto},
-             {"totalLiquido", r.TotalLiquido},
-             {"tpNota", r.TpNota},
-             {"tpEmissao", r.TpEmissao},
-             {"troco", r.Troco},
-             {"uf", r.Uf},
-             {"ufVeicTrans", r.UfVeicTrans},
-             {"uuId", r.Uuid},
-             {"valAcrecimo", r.ValAcrecimo},
-             {"valCOFINS", r.ValCofins},
-             {"valDesconto", r.ValDesconto},
-             {"valFrete", r.ValFrete},
-             {"valICMS", r.ValIcms},
-             {"valICMSST", r.ValIcmsSt},
-             {"valIPI", r.ValIpi},
-             {"valII", r.ValII},
-             {"valOutrasDespesas", r.ValOutrasDespesas},
-             {"valPIS", r.ValPis},
-             {"valSeguro", r.ValSeguro},
-             {"nDI", r.nDI},
-             {"dDI", Data(r.dDI)},
-             {"xLocDesemb", r.xLocDesemb},
-             {"UFDesemb", r.UFDesemb},
-             {"dDesemb", Data(r.dDesemb)},
-             {"tpViaTransp", r.tpViaTransp},
-             {"vAFRMM", r.vAFRMM},
-             {"tpIntermedio", r.tpIntermedio}});
+    registro_antigo::TInsercao(conector, "movimentacao").Executar(movimentacao_colunas::Movimentacao(), r);
 
     {
       // The last number only moves forward here.
@@ -229,90 +123,12 @@ void TMovimentacaoBlo::Gravar(TReturnBoolean& result) {
     TItensGradeBlo grades(conector);
     // The items' keys in one draw: a round trip per item cost as much as the inserts themselves.
     blo_sql::TKeyDrawer chavesItens(conector, "itens", std::max<int>(1, r.Itens()->Count()));
-    TInsercao itens(conector, "itens");
+    registro_antigo::TInsercao itens(conector, "itens");
     for (TItemMovimentacaoDto* item : *r.Itens()) {
       const TItemMovimentacaoDto& i = *item;
       item->IdMovimentacaoItem = chavesItens.Next();
       item->IdMovimentacao = r.IdMovimentacao;
-      itens.Executar(
-              {{"idMovimentacaoItem", i.IdMovimentacaoItem},
-               {"bcCOFINS", i.BcCofins},
-               {"bcICMS", i.BcIcms},
-               {"bcICMSST", i.BcIcmsSt},
-               {"bcIPI", i.BcIpi},
-               {"bcPIS", i.BcPis},
-               {"cancelado", i.Cancelado},
-               {"codCfop", i.CodCfop},
-               {"cstCOFINS", i.CstCofins},
-               {"cstICMS", i.CstIcms},
-               {"cstIPI", i.CstIpi},
-               {"cstPIS", i.CstPis},
-               {"idEstoque", Int(i.IdEstoque)},
-               {"idItem", Int(i.IdItem)},
-               {"idMovimentacao", i.IdMovimentacao},
-               {"idProduto", i.IdProduto},
-               {"infAdicionais", i.InfAdicionais},
-               {"med_dFab", Data(i.MedDFab)},
-               {"med_dVal", Data(i.MedDVal)},
-               {"med_nLote", i.MedNLote},
-               {"med_qLote", i.MedQLote},
-               {"med_vPMC", i.MedVPmc},
-               {"orig", Int(i.Orig)},
-               {"pAgrICMSST", i.PAgrIcmsSt},
-               {"pCOFINS", i.PCofins},
-               {"pICMS", i.PIcms},
-               {"pICMSST", i.PIcmsSt},
-               {"pIPI", i.PIpi},
-               {"pPIS", i.PPis},
-               {"pRedICMS", i.PRedicms},
-               {"pRedICMSST", i.PRedicmsSt},
-               {"pesoBruto", i.PesoBruto},
-               {"pesoLiquido", i.PesoLiquido},
-               {"qtde", i.Qtde},
-               {"qtdeDevolvida", i.QtdedeVolvida},
-               {"subTotal", i.Subtotal},
-               {"tipo", i.Tipo},
-               {"vCOFINS", i.VCofins},
-               {"vICMS", i.VIcms},
-               {"vICMSST", i.VIcmsSt},
-               {"vIPI", i.VIpi},
-               {"vPIS", i.VPis},
-               {"valAcrecimo", i.ValAcrescimo},
-               {"valDesconto", i.ValDesconto},
-               {"valFrete", i.ValFrete},
-               {"valOutrasDespesas", i.ValOutrasDespesas},
-               {"valSeguro", i.ValSeguro},
-               {"valUn", i.ValUn},
-               {"veic_anoFabricacao", Int(i.VeicAnoFabricacao)},
-               {"veic_anoModelo", Int(i.VeicAnoModelo)},
-               {"veic_chassi", i.VeicChassi},
-               {"veic_cilindrada", Int(i.VeicCilindrada)},
-               {"veic_cmt", i.VeicCmt},
-               {"veic_codCor", i.VeicCodCor},
-               {"veic_codMarcaModelo", Int(i.VeicCodMarcaModelo)},
-               {"veic_corDENETRAN", Int(i.VeicCorDenatran)},
-               {"veic_descCor", i.VeicDesccor},
-               {"veic_distEntreEixos", i.VeicDistEntreEixos},
-               {"veic_especieVeiculo", Int(i.VeicEspecieVeiculo)},
-               {"veic_lotacao", Int(i.VeicLotacao)},
-               {"veic_numMotor", i.VeicNumMotor},
-               {"veic_numSerie", i.VeicNumSerie},
-               {"veic_potencia", Int(i.VeicPotencia)},
-               {"veic_tpCombustivel", Int(i.VeicTpCombustivel)},
-               {"veic_tpOperacao", Int(i.VeicTpOperacao)},
-               {"veic_tpPintura", i.VeicTpPintura},
-               {"veic_tpVeiculo", Int(i.VeicTpVeiculo)},
-               {"nAdicao", Int(i.nAdicao)},
-               {"nSeqAdic", Int(i.nSeqAdic)},
-               {"cFabricante", i.cFabricante},
-               {"pFCPUFDest", i.PFCPUFDest},
-               {"pICMSUFDest", i.PICMSUFDest},
-               {"bcII", i.bcII},
-               {"vDespAdu", i.vDespAdu},
-               {"vII", i.vII},
-               {"vIOF", i.vIOF},
-               {"comb_cProdANP", i.Comb_cProdANP},
-               {"comb_CODIF", i.Comb_CODIF}});
+      itens.Executar(movimentacao_colunas::Itens(), i);
 
       for (TItensGradeDto* grade : *item->ItensGrade()) {
         grade->IdMovimentacaoItem->SetValue(item->IdMovimentacaoItem);
@@ -324,22 +140,21 @@ void TMovimentacaoBlo::Gravar(TReturnBoolean& result) {
       }
     }
 
-    TInsercao notas(conector, "notas_referenciadas");
+    registro_antigo::TInsercao notas(conector, "notas_referenciadas");
     for (TNotasReferenciadas* nota : *r.LstNFRef()) {
       nota->IdMovimentacao = r.IdMovimentacao;
-      notas.Executar(
-              {{"idNotasReferenciadas", nota->IdNotasReferenciadas},
-               {"idMovimentacao", nota->IdMovimentacao},
-               {"tipo", Int(nota->Tipo)},
-               {"refNFe", nota->RefNFe},
-               {"cUF", Int(nota->CUF)},
-               {"dtEmissao", DateOf(nota->DtEmissao) > 0 ? Data(nota->DtEmissao) : Variant()},
-               {"CNPJ", nota->CNPJ},
-               {"modelo", Int(nota->Modelo)},
-               {"serie", Int(nota->Serie)},
-               {"nNF", Int(nota->NNF)},
-               {"nECF", Int(nota->NECF)},
-               {"nCOO", Int(nota->NCOO)}});
+      notas.Executar({{"idNotasReferenciadas", nota->IdNotasReferenciadas},
+                      {"idMovimentacao", nota->IdMovimentacao},
+                      {"tipo", Int(nota->Tipo)},
+                      {"refNFe", nota->RefNFe},
+                      {"cUF", Int(nota->CUF)},
+                      {"dtEmissao", DateOf(nota->DtEmissao) > 0 ? Data(nota->DtEmissao) : Variant()},
+                      {"CNPJ", nota->CNPJ},
+                      {"modelo", Int(nota->Modelo)},
+                      {"serie", Int(nota->Serie)},
+                      {"nNF", Int(nota->NNF)},
+                      {"nECF", Int(nota->NECF)},
+                      {"nCOO", Int(nota->NCOO)}});
     }
 
     result.HasError = false;

@@ -2,17 +2,19 @@
 #include <memory>
 #include <string>
 
+#include "base/empresa.h"
 #include "base/text_routines.h"
 #include "base/value_helpers.h"
+#include "database/data_module.h"
+#include "database/sql_helpers.h"
 #include "entities/calcular_impostos.h"
 #include "entities/grade_blo.h"
 #include "entities/movimentacao_blo.h"
+#include "entities/movimentacao_colunas.h"
+#include "entities/registro_colunas.h"
 #include "entities/venda_dto.h"
-#include "database/data_module.h"
-#include "base/empresa.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
-#include "database/sql_helpers.h"
 
 namespace {
 
@@ -25,12 +27,7 @@ bool BaseValida(const std::string& cst, int lista) {
   return CSTValido(THelperString::ToIntegerDef(cst), lista, "S", false);
 }
 
-std::string Descricao(const TItemMovimentacaoDto& item) {
-  return std::to_string(item.IdProduto) + " - " + item.Nome;
-}
-
-TDateTime DataDe(const db::TQuery& q, const char* coluna) { return DateOf(q.FieldByName(coluna).AsDateTime()); }
-TDateTime HoraDe(const db::TQuery& q, const char* coluna) { return TimeOf(q.FieldByName(coluna).AsDateTime()); }
+std::string Descricao(const TItemMovimentacaoDto& item) { return std::to_string(item.IdProduto) + " - " + item.Nome; }
 
 }  // namespace
 
@@ -270,96 +267,13 @@ TMovimentacao& TMovimentacaoBlo::Select(int64_t id) {
                "WHERE idMovimentacao = :idMovimentacao");
   m.ParamByName("idMovimentacao") = Variant(id);
   m.Open();
-  auto texto = [&](const char* coluna) { return m.FieldByName(coluna).AsString(); };
-  auto inteiro = [&](const char* coluna) { return m.FieldByName(coluna).AsInteger(); };
-  auto valor = [&](const char* coluna) { return m.FieldByName(coluna).AsCurrency(); };
   if (m.Eof()) {
     // Nothing stored: even the codes read as empty.
     r.StMov.clear();
     r.TpNota.clear();
     r.TpEmissao.clear();
   } else {
-    r.IdTransportador = inteiro("IdTransportador");
-    r.RNTC = texto("RNTC");
-    r.UfTransp = texto("UfTransp");
-    r.Aidf = texto("aidf");
-    r.Bairro = texto("bairro");
-    r.BcIcms = valor("bcICMS");
-    r.BcIcmsSt = valor("bcICMSST");
-    r.Cep = texto("cep");
-    r.ChaveNfe = texto("chaveNFe");
-    r.Cidade = texto("cidade");
-    r.CidadeTransp = texto("cidadeTransp");
-    r.CodPais = texto("codPais");
-    r.Codcidade = texto("codcidade");
-    r.Complemento = texto("complemento");
-    r.CpfCnpj = texto("cpfCnpj");
-    r.DocProprio = texto("docProprio");
-    r.DtEmissao = DataDe(m, "dtEmissao");
-    r.DtMovimentacao = DataDe(m, "dtMovimentacao");
-    r.Emial = texto("emial");
-    r.EnderecoTransp = texto("enderecoTransp");
-    r.Especie = texto("especie");
-    r.EspecieVolumes = texto("especieVolumes");
-    r.FinNfe = inteiro("finNFe");
-    r.HrEmissao = HoraDe(m, "hrEmissao");
-    r.HrMovimentacao = HoraDe(m, "hrMovimentacao");
-    r.IdAidf = inteiro("idAidf");
-    r.IdMovimentacao = m.FieldByName("idMovimentacao").AsInt64();
-    r.IdNatOp = inteiro("idNatOp");
-    r.IdOperador = inteiro("idOperador");
-    r.IdPessoa = inteiro("idPessoa");
-    r.IdVenda = m.FieldByName("idVenda").AsInt64();
-    r.InfAdFisco = texto("infAdFisco");
-    r.InfCpl = texto("infCpl");
-    r.Logradouro = texto("logradouro");
-    r.MarcaVolumes = texto("marcaVolumes");
-    r.ModFrete = inteiro("modFrete");
-    r.ModoMov = texto("modoMov");
-    r.MotivoCancelamento = texto("motivoCancelamento");
-    r.NomePessoa = texto("nomePessoa");
-    r.NumCce = inteiro("numCCe");
-    r.NumFabricacao = texto("numFabricacao");
-    r.NumNf = inteiro("numNF");
-    r.NumeracaoVolumes = texto("numeracaoVolumes");
-    r.Numero = texto("numero");
-    r.PesoBruto = valor("pesoB");
-    r.PesoLiquido = valor("pesoL");
-    r.PlacaveicTransp = texto("placaVeicTransp");
-    r.QtdeVolumes = inteiro("qtdeVolumes");
-    r.Rgie = texto("rgIe");
-    r.Serie = texto("serie");
-    r.SomaIcmsSt = texto("somaICMSST");
-    r.StMov = texto("stMov");
-    r.Telefone = texto("telefone");
-    r.TextoCce = texto("textoCCe");
-    r.TotalBruto = valor("totalBruto");
-    r.TotalLiquido = valor("totalLiquido");
-    r.TpNota = texto("tpNota");
-    r.TpEmissao = texto("tpEmissao");
-    r.Troco = valor("troco");
-    r.Uf = texto("uf");
-    r.UfVeicTrans = texto("ufVeicTrans");
-    r.Uuid = texto("uuId");
-    r.ValAcrecimo = valor("valAcrecimo");
-    r.ValCofins = valor("valCOFINS");
-    r.ValDesconto = valor("valDesconto");
-    r.ValFrete = valor("valFrete");
-    r.ValIcms = valor("valICMS");
-    r.ValIcmsSt = valor("valICMSST");
-    r.ValIpi = valor("valIPI");
-    r.ValII = valor("valII");
-    r.ValOutrasDespesas = valor("valOutrasDespesas");
-    r.ValPis = valor("valPIS");
-    r.ValSeguro = valor("valSeguro");
-    r.nDI = texto("nDI");
-    r.dDI = DataDe(m, "dDI");
-    r.xLocDesemb = texto("xLocDesemb");
-    r.UFDesemb = texto("UFDesemb");
-    r.dDesemb = DataDe(m, "dDesemb");
-    r.tpViaTransp = texto("tpViaTransp");
-    r.vAFRMM = valor("vAFRMM");
-    r.tpIntermedio = texto("tpIntermedio");
+    registro_antigo::LerLinha(movimentacao_colunas::Movimentacao(), r, m);
   }
 
   db::TQuery q(*fConector,
@@ -374,85 +288,9 @@ TMovimentacao& TMovimentacaoBlo::Select(int64_t id) {
   for (; !q.Eof(); q.Next()) {
     auto novo = std::make_unique<TItemMovimentacaoDto>();
     TItemMovimentacaoDto& i = *novo;
-    auto t = [&](const char* coluna) { return q.FieldByName(coluna).AsString(); };
-    auto n = [&](const char* coluna) { return q.FieldByName(coluna).AsInteger(); };
-    auto v = [&](const char* coluna) { return q.FieldByName(coluna).AsCurrency(); };
-    i.IdMovimentacaoItem = q.FieldByName("idMovimentacaoItem").AsInt64();
-    i.BcCofins = v("bcCOFINS");
-    i.BcIcms = v("bcICMS");
-    i.BcIcmsSt = v("bcICMSST");
-    i.BcIpi = v("bcIPI");
-    i.BcPis = v("bcPIS");
-    i.Cancelado = t("cancelado");
-    i.CodCfop = t("codCfop");
-    i.CstCofins = t("cstCOFINS");
-    i.CstIcms = t("cstICMS");
-    i.CstIpi = t("cstIPI");
-    i.CstPis = t("cstPIS");
-    i.IdEstoque = n("idEstoque");
-    i.IdItem = n("idItem");
-    i.IdMovimentacao = q.FieldByName("idMovimentacao").AsInt64();
-    i.IdProduto = q.FieldByName("idProduto").AsInt64();
-    i.InfAdicionais = t("infAdicionais");
-    i.MedDFab = DataDe(q, "med_dFab");
-    i.MedDVal = DataDe(q, "med_dVal");
-    i.MedNLote = t("med_nLote");
-    i.MedQLote = v("med_qLote");
-    i.MedVPmc = v("med_vPMC");
-    i.Orig = n("orig");
-    i.PAgrIcmsSt = v("pAgrICMSST");
-    i.PCofins = v("pCOFINS");
-    i.PIcms = v("pICMS");
-    i.PIcmsSt = v("pICMSST");
-    i.PIpi = v("pIPI");
-    i.PPis = v("pPIS");
-    i.PRedicms = v("pRedICMS");
-    i.PRedicmsSt = v("pRedICMSST");
-    i.PesoBruto = v("pesoBruto");
-    i.PesoLiquido = v("pesoLiquido");
-    i.Qtde = v("qtde");
-    i.QtdedeVolvida = v("qtdeDevolvida");
-    i.Subtotal = v("subTotal");
-    i.Tipo = t("tipo");
-    i.VCofins = v("vCOFINS");
-    i.VIcms = v("vICMS");
-    i.VIcmsSt = v("vICMSST");
-    i.VIpi = v("vIPI");
-    i.VPis = v("vPIS");
-    i.ValAcrescimo = v("valAcrecimo");
-    i.ValDesconto = v("valDesconto");
-    i.ValFrete = v("valFrete");
-    i.ValOutrasDespesas = v("valOutrasDespesas");
-    i.ValSeguro = v("valSeguro");
-    i.ValUn = v("valUn");
-    i.VeicAnoFabricacao = n("veic_anoFabricacao");
-    i.VeicAnoModelo = n("veic_anoModelo");
-    i.VeicChassi = t("veic_chassi");
-    i.VeicCilindrada = n("veic_cilindrada");
-    i.VeicCmt = v("veic_cmt");
-    i.VeicCodCor = t("veic_codCor");
-    i.VeicCodMarcaModelo = n("veic_codMarcaModelo");
-    i.VeicCorDenatran = n("veic_corDENETRAN");
-    i.VeicDesccor = t("veic_descCor");
-    i.VeicDistEntreEixos = v("veic_distEntreEixos");
-    i.VeicEspecieVeiculo = n("veic_especieVeiculo");
-    i.VeicLotacao = n("veic_lotacao");
-    i.VeicNumMotor = t("veic_numMotor");
-    i.VeicNumSerie = t("veic_numSerie");
-    i.VeicPotencia = n("veic_potencia");
-    i.VeicTpCombustivel = n("veic_tpCombustivel");
-    i.VeicTpOperacao = n("veic_tpOperacao");
-    i.VeicTpPintura = t("veic_tpPintura");
-    i.VeicTpVeiculo = n("veic_tpVeiculo");
-    i.nAdicao = n("nAdicao");
-    i.nSeqAdic = n("nSeqAdic");
-    i.cFabricante = t("cFabricante");
-    i.PFCPUFDest = v("pFCPUFDest");
-    i.PICMSUFDest = v("pICMSUFDest");
-    i.Comb_cProdANP = t("comb_cProdANP");
-    i.Comb_CODIF = t("comb_CODIF");
-    i.Nome = t("nome");
-    i.Un = t("un");
+    registro_antigo::LerLinha(movimentacao_colunas::Itens(), i, q);
+    i.Nome = q.FieldByName("nome").AsString();
+    i.Un = q.FieldByName("un").AsString();
 
     TReturnObjLstDto<TItensGradeDto> lidas = grades.SelectByIdMovimentacaoItem(i.IdMovimentacaoItem);
     // The list does not own its entries: they move into the item, or are freed on a failure.

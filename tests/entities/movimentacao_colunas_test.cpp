@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "entities/movimentacao_colunas.h"
 #include "movimentacao_blo_support.h"
 #include "platform/db/query.h"
 
@@ -270,6 +274,53 @@ TEST_F(TMovimentacaoColunasTest, GravarWritesEveryColumnFromItsProperty) {
   EXPECT_EQ(Coluna("SELECT idMovimentacao FROM itens WHERE idMovimentacaoItem = " +
                    std::to_string(item->IdMovimentacaoItem)),
             std::to_string(r.IdMovimentacao));
+}
+
+// Every column of the business object's lists is on the server and has its value checked above, so that a column
+// added to a list without a case here shows.
+TEST_F(TMovimentacaoColunasTest, EveryListedColumnIsOnTheServerAndCheckedHere) {
+  auto minusculas = [](std::string nome) {
+    for (char& c : nome) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return nome;
+  };
+  auto nomes = [&](const auto& colunas) {
+    std::set<std::string> r;
+    for (const auto& c : colunas) r.insert(minusculas(c.Coluna));
+    return r;
+  };
+  const struct {
+    const char* tabela;
+    std::set<std::string> lista;
+    const TColunaEsperada* esperadas;
+    size_t quantas;
+    std::vector<std::string> chaves;  // checked on their own
+  } casos[] = {
+      {"movimentacao",
+       nomes(movimentacao_colunas::Movimentacao()),
+       kColunasMovimentacao,
+       std::size(kColunasMovimentacao),
+       {"idMovimentacao"}},
+      {"itens",
+       nomes(movimentacao_colunas::Itens()),
+       kColunasItens,
+       std::size(kColunasItens),
+       {"idMovimentacaoItem", "idMovimentacao"}},
+  };
+  for (const auto& caso : casos) {
+    std::set<std::string> verificadas;
+    for (size_t i = 0; i < caso.quantas; ++i) verificadas.insert(minusculas(caso.esperadas[i].coluna));
+    for (const std::string& chave : caso.chaves) verificadas.insert(minusculas(chave));
+    std::set<std::string> servidor;
+    db::TQuery q(Conn(),
+                 "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                 "TABLE_NAME = :tabela");
+    q.ParamByName("tabela") = Variant(caso.tabela);
+    for (q.Open(); !q.Eof(); q.Next()) servidor.insert(minusculas(q.Field(0).AsString()));
+    for (const std::string& coluna : caso.lista) {
+      EXPECT_TRUE(servidor.count(coluna)) << caso.tabela << "." << coluna << " is not on the server";
+      EXPECT_TRUE(verificadas.count(coluna)) << caso.tabela << "." << coluna << " has no case here";
+    }
+  }
 }
 
 TEST_F(TMovimentacaoColunasTest, SelectReadsBackWhatGravarWrote) {
