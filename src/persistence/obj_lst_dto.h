@@ -176,6 +176,8 @@ class TObjLstDto : public TObjLst<T> {
     Detach(*Value);
     return Base::Extract(position);
   }
+  // The same by position (EOutOfRange outside the list); without it Extract(0) would take the pointer form.
+  T* Extract(int index) { return Extract(Base::Items(index)); }
   // Empties the list and the table; the row counter goes on.
   void Clear() {
     if (fFDM) {

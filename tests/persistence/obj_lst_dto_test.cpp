@@ -226,6 +226,13 @@ TEST(ObjLstDto, InsertAppendsAndExtractKeepsTheDtoAlive) {
   EXPECT_EQ(Ids(list), (std::vector<int32_t>{4, 5, 6}));
   EXPECT_EQ(table.RecordCount(), 3);
   EXPECT_EQ(TPessoaTesteDto::alive, 4);  // three in the list, one extracted
+  // By position too, leaving the table with it.
+  std::unique_ptr<TPessoaTesteDto> first(list.Extract(0));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->IdPessoa->Value(), 4);
+  EXPECT_EQ(Ids(list), (std::vector<int32_t>{5, 6}));
+  EXPECT_EQ(table.RecordCount(), 2);
+  EXPECT_THROW(list.Extract(9), EOutOfRange);
 }
 
 TEST(ObjLstDto, RemovalsOutsideTheListChangeNothing) {
