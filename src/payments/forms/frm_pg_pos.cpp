@@ -20,6 +20,7 @@
 #include "database/data_module.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
+#include "payments/forms/dialogo_cartao.h"
 
 std::vector<TMaquinetaPOS> LerMaquinetasPOS() {
   if (!DM1) throw std::runtime_error("Módulo de dados não iniciado.");
@@ -48,24 +49,6 @@ std::vector<TMaquinetaPOS> LerMaquinetasPOS() {
 }
 
 namespace {
-
-std::string TituloOperacao(TTipoTransacao tipo, Currency valor) {
-  std::string t = "Tipo de Operação - ";
-  switch (tipo) {
-    case ttCredito: t += "Cartão Crédito"; break;
-    case ttDebito: t += "Cartão Débito"; break;
-    case ttVoucher: t += "Voucher"; break;
-    case ttPrivateLabel: t += "Private Label"; break;
-  }
-  return t + " R$ " + THelperFloat::ToStringF(valor, TFloatFormat::ffNumber, 2);
-}
-
-QPushButton* Botao(const char* texto, const char* nome, QWidget* pai) {
-  auto* b = new QPushButton(texto, pai);
-  b->setObjectName(nome);
-  b->setAutoDefault(false);
-  return b;
-}
 
 QTableWidget* Grade(const QStringList& colunas, QWidget* pai) {
   auto* g = new QTableWidget(0, static_cast<int>(colunas.size()), pai);
@@ -112,13 +95,7 @@ TfrmPGPos::TfrmPGPos(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customi
   grdMaquinas->horizontalHeader()->setStretchLastSection(true);
   pnlCartoes->addWidget(grdMaquinas);
   layout->addWidget(pnlCartoes);
-  auto* botoes = new QHBoxLayout;
-  botoes->addStretch();
-  btnOk = Botao("OK", "btnOk", this);
-  btnCancelar = Botao("Cancelar", "btnCancelar", this);
-  botoes->addWidget(btnOk);
-  botoes->addWidget(btnCancelar);
-  layout->addLayout(botoes);
+  AdicionarBotoes(this, layout, btnOk, btnCancelar);
   connect(btnOk, &QPushButton::clicked, this, &TfrmPGPos::Confirmar);
   connect(btnCancelar, &QPushButton::clicked, this, &TfrmPGPos::Cancelar);
   setFixedSize(360, 300);
@@ -177,14 +154,26 @@ void TfrmPGPos::MostrarEtapa(TEtapaOperacao etapa) {
   }
 }
 
-void TfrmPGPos::PegarMaquina() {
-  const int linha = grdMaquinas->currentRow();
-  const TMaquinetaPOS& m = fMaquinas.at(static_cast<size_t>(linha < 0 ? 0 : linha));
+void TMaquinetaEscolhida::Pegar(const TMaquinetaPOS& m) {
   IdMaquineta = m.IdMaquinetaPOS;
   ChaveRequisicao = m.ChaveRequisicao;
   Serial = m.Serial;
   CodigoEstabelecimento = m.CodigoEstabelecimento;
   Adquirente = m.Adquirente;
+}
+
+namespace {
+
+const TMaquinetaPOS& LinhaAtual(const std::vector<TMaquinetaPOS>& maquinas, const QTableWidget* grade) {
+  const int linha = grade->currentRow();
+  return maquinas.at(static_cast<size_t>(linha < 0 ? 0 : linha));
+}
+
+}  // namespace
+
+void TfrmPGPos::PegarMaquina() {
+  const TMaquinetaPOS& m = LinhaAtual(fMaquinas, grdMaquinas);
+  Pegar(m);
   PosIntegrado = m.TpMaquineta == 1;
 }
 
@@ -246,20 +235,13 @@ void TfrmPGPos::Cancelar() {
 void TfrmPGPos::reject() { Cancelar(); }
 
 void TfrmPGPos::keyPressEvent(QKeyEvent* evento) {
-  switch (evento->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (edtCodigoAutorizacao->hasFocus())
-        edtCodigoPagamento->setFocus();
-      else
-        Confirmar();
-      return;
-    case Qt::Key_Escape:
-      Cancelar();
-      return;
-    default:
-      QDialog::keyPressEvent(evento);
-  }
+  const auto ok = [this] {
+    if (edtCodigoAutorizacao->hasFocus())
+      edtCodigoPagamento->setFocus();
+    else
+      Confirmar();
+  };
+  if (!TeclaOkCancelar(evento, ok, [this] { Cancelar(); })) QDialog::keyPressEvent(evento);
 }
 
 TfrmSelecionaMaquinaPOS::TfrmSelecionaMaquinaPOS(QWidget* parent)
@@ -272,13 +254,7 @@ TfrmSelecionaMaquinaPOS::TfrmSelecionaMaquinaPOS(QWidget* parent)
                        QString::fromUtf8("Chave Requisição"), "Financeira"},
                       this);
   layout->addWidget(grdMaquinas);
-  auto* botoes = new QHBoxLayout;
-  botoes->addStretch();
-  btnOk = Botao("OK", "btnOk", this);
-  btnCancelar = Botao("Cancelar", "btnCancelar", this);
-  botoes->addWidget(btnOk);
-  botoes->addWidget(btnCancelar);
-  layout->addLayout(botoes);
+  AdicionarBotoes(this, layout, btnOk, btnCancelar);
   btnOk->setDefault(true);
   connect(btnOk, &QPushButton::clicked, this, &TfrmSelecionaMaquinaPOS::Confirmar);
   connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
@@ -303,20 +279,11 @@ void TfrmSelecionaMaquinaPOS::Execute() {
   if (Qtde == 1) Pegar(fMaquinas.front());
 }
 
-void TfrmSelecionaMaquinaPOS::Pegar(const TMaquinetaPOS& m) {
-  IdMaquineta = m.IdMaquinetaPOS;
-  ChaveRequisicao = m.ChaveRequisicao;
-  Serial = m.Serial;
-  CodigoEstabelecimento = m.CodigoEstabelecimento;
-  Adquirente = m.Adquirente;
-}
-
 void TfrmSelecionaMaquinaPOS::Confirmar() {
   if (fMaquinas.empty()) {
     Mensagem("Não há Maquineta POS cadastrada.", windowTitle().toStdString(), MB_ICONINFORMATION);
     return;
   }
-  const int linha = grdMaquinas->currentRow();
-  Pegar(fMaquinas.at(static_cast<size_t>(linha < 0 ? 0 : linha)));
+  Pegar(LinhaAtual(fMaquinas, grdMaquinas));
   accept();
 }

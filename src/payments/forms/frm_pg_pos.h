@@ -29,22 +29,29 @@ struct TMaquinetaPOS {
 // Every registered machine through the data module's query, in its order; a failed read raises.
 std::vector<TMaquinetaPOS> LerMaquinetasPOS();
 
+// The machine a POS dialog hands to its caller.
+struct TMaquinetaEscolhida {
+  int IdMaquineta = 0;
+  std::string CodigoEstabelecimento;
+  std::string Adquirente;
+  std::string ChaveRequisicao;
+  std::string Serial;
+
+  // Copies the machine's identifiers.
+  void Pegar(const TMaquinetaPOS& m);
+};
+
 enum TEtapaOperacao { eoBandeira, eoNSU, eoMaquina };
 
-class TfrmPGPos : public QDialog {
+class TfrmPGPos : public QDialog, public TMaquinetaEscolhida {
   Q_OBJECT
 
  public:
   explicit TfrmPGPos(QWidget* parent = nullptr);
 
-  int IdMaquineta = 0;
   int Bandeira = 0;  // 1 to 9 or 99
   Currency ValorOperacao;
   TTipoTransacao TipoCD = ttCredito;
-  std::string CodigoEstabelecimento;
-  std::string Adquirente;
-  std::string ChaveRequisicao;
-  std::string Serial;
   bool VFPe = false;  // the sale's document is an MF-e
   std::string NSU;
   std::string CodigoAutorizacao;
@@ -81,17 +88,12 @@ class TfrmPGPos : public QDialog {
   std::vector<TMaquinetaPOS> fMaquinas;
 };
 
-class TfrmSelecionaMaquinaPOS : public QDialog {
+class TfrmSelecionaMaquinaPOS : public QDialog, public TMaquinetaEscolhida {
   Q_OBJECT
 
  public:
   explicit TfrmSelecionaMaquinaPOS(QWidget* parent = nullptr);
 
-  int IdMaquineta = 0;
-  std::string CodigoEstabelecimento;
-  std::string Adquirente;
-  std::string ChaveRequisicao;
-  std::string Serial;
   int Qtde = 0;  // registered machines
 
   // Reads the machines; with exactly one its values are taken. Shows nothing: the caller shows the dialog
@@ -105,7 +107,5 @@ class TfrmSelecionaMaquinaPOS : public QDialog {
   QPushButton* btnCancelar;
 
  private:
-  void Pegar(const TMaquinetaPOS& m);
-
   std::vector<TMaquinetaPOS> fMaquinas;
 };

@@ -18,6 +18,7 @@
 #include "base/value_helpers.h"
 #include "database/program_state.h"
 #include "entities/calculo.h"
+#include "payments/forms/dialogo_cartao.h"
 
 namespace {
 
@@ -68,17 +69,7 @@ TfrmPGTef::TfrmPGTef(QWidget* parent)
   lMensagemOperador->setWordWrap(true);
   mensagem->addWidget(lMensagemOperador);
   layout->addWidget(pMensagem, 1);
-  auto* botoes = new QHBoxLayout;
-  botoes->addStretch();
-  btnOk = new QPushButton("OK", this);
-  btnOk->setObjectName("btnOk");
-  btnCancelar = new QPushButton("Cancelar", this);
-  btnCancelar->setObjectName("btnCancelar");
-  for (auto* b : {btnOk, btnCancelar}) {
-    b->setAutoDefault(false);
-    botoes->addWidget(b);
-  }
-  layout->addLayout(botoes);
+  AdicionarBotoes(this, layout, btnOk, btnCancelar);
   connect(btnOk, &QPushButton::clicked, this, &TfrmPGTef::Confirmar);
   connect(btnCancelar, &QPushButton::clicked, this, &TfrmPGTef::Cancelar);
   tmrInicio = new QTimer(this);
@@ -113,10 +104,8 @@ void TfrmPGTef::Preparar() {
   pcTipo->setCurrentIndex(0);
 
   std::vector<const char*> itens;
-  std::string titulo = "Tipo de Operação - ";
   switch (TipoCD) {
     case ttCredito:
-      titulo += "Cartão Crédito";
       if (QtdeParcelas == 1)
         itens = {kAVista};
       else if (QtdeParcelas == 0)
@@ -125,7 +114,6 @@ void TfrmPGTef::Preparar() {
         itens = {kFinancAdm, kFinancLoja};
       break;
     case ttDebito:
-      titulo += "Cartão Débito";
       if (QtdeParcelas == 1) {
         itens = {kAVista};
         if (Data > 0) itens.push_back(kPreDatado);
@@ -136,18 +124,15 @@ void TfrmPGTef::Preparar() {
       }
       break;
     case ttVoucher:
-      titulo += "Voucher";
       itens = {kAVista};
       break;
     case ttPrivateLabel:
-      titulo += "Private Label";
       itens = {kAVista};
       break;
   }
   lbTipoTef->clear();
   for (const char* i : itens) lbTipoTef->addItem(QString::fromUtf8(i));
-  titulo += " R$ " + THelperFloat::ToStringF(ValorOperacao, TFloatFormat::ffNumber, 2);
-  setWindowTitle(QString::fromStdString(titulo));
+  setWindowTitle(QString::fromStdString(TituloOperacao(TipoCD, ValorOperacao)));
 
   if (QtdeParcelas <= 0) {
     edtQtdeParcelas->setText("00");
@@ -251,17 +236,9 @@ void TfrmPGTef::Cancelar() {
 void TfrmPGTef::reject() { Cancelar(); }
 
 void TfrmPGTef::keyPressEvent(QKeyEvent* evento) {
-  switch (evento->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      Confirmar();
-      return;
-    case Qt::Key_Escape:
-      Cancelar();
-      return;
-    default:
-      QDialog::keyPressEvent(evento);
-  }
+  if (!TeclaOkCancelar(
+          evento, [this] { Confirmar(); }, [this] { Cancelar(); }))
+    QDialog::keyPressEvent(evento);
 }
 
 void TfrmPGTef::MensagemOperador(const std::string& texto) {
