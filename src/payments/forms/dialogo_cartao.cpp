@@ -1,0 +1,47 @@
+#include "payments/forms/dialogo_cartao.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "base/value_helpers.h"
+
+std::string TituloOperacao(TTipoTransacao tipo, Currency valor) {
+  std::string t = "Tipo de Operação - ";
+  switch (tipo) {
+    case ttCredito: t += "Cartão Crédito"; break;
+    case ttDebito: t += "Cartão Débito"; break;
+    case ttVoucher: t += "Voucher"; break;
+    case ttPrivateLabel: t += "Private Label"; break;
+  }
+  return t + " R$ " + THelperFloat::ToStringF(valor, TFloatFormat::ffNumber, 2);
+}
+
+void AdicionarBotoes(QWidget* dialogo, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancelar) {
+  auto* botoes = new QHBoxLayout;
+  botoes->addStretch();
+  ok = new QPushButton("OK", dialogo);
+  ok->setObjectName("btnOk");
+  cancelar = new QPushButton("Cancelar", dialogo);
+  cancelar->setObjectName("btnCancelar");
+  for (auto* b : {ok, cancelar}) {
+    b->setAutoDefault(false);
+    botoes->addWidget(b);
+  }
+  layout->addLayout(botoes);
+}
+
+bool TeclaOkCancelar(const QKeyEvent* evento, const std::function<void()>& ok,
+                     const std::function<void()>& cancelar) {
+  switch (evento->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      ok();
+      return true;
+    case Qt::Key_Escape:
+      cancelar();
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,23 @@
+#pragma once
+// What the card payment dialogs share: the caption by card kind, the OK/Cancel row and Enter/Esc.
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "database/tef_service.h"
+#include "platform/rtl/currency.h"
+
+class QBoxLayout;
+class QKeyEvent;
+class QPushButton;
+class QWidget;
+
+// "Tipo de Operação - Cartão Crédito" (Débito, Voucher, Private Label), a blank and the amount in reais.
+std::string TituloOperacao(TTipoTransacao tipo, Currency valor);
+
+// Appends a right-aligned "OK" and "Cancelar" row (no auto-default: Enter goes through the dialog).
+void AdicionarBotoes(QWidget* dialogo, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancelar);
+
+// Enter runs ok, Esc cancelar; false for any other key.
+bool TeclaOkCancelar(const QKeyEvent* evento, const std::function<void()>& ok,
+                     const std::function<void()>& cancelar);
