@@ -246,6 +246,24 @@ bool NotaFiscal::GravarStream(std::ostream& AStream) {
   return true;
 }
 
+void NotaFiscal::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                             const std::vector<std::string>& sMensagem, bool EnviaPDF,
+                             const std::vector<std::string>& sCC, const std::vector<std::string>& Anexos,
+                             const std::vector<std::string>& sReplyTo) {
+  TDAZoNFe& componente = Componente();
+  if (componente.MAIL() == nullptr) throw EDAZoNFeException("Componente DAZoMail não associado");
+  std::vector<std::string> anexos = Anexos;
+  std::stringstream stream;
+  GravarStream(stream);
+  if (EnviaPDF)
+    if (IDAZoDANFe* danfe = componente.DANFE()) {
+      danfe->ImprimirDANFEPDF(FNFe.get());
+      anexos.push_back(danfe->ArquivoPDF());
+    }
+  stream.seekg(0);
+  componente.EnviarEmail(sPara, sAssunto, sMensagem, sCC, anexos, &stream, NumID() + "-nfe.xml", sReplyTo);
+}
+
 std::string NotaFiscal::NomeArquivoPadrao() const {
   const std::string chave = NumID();
   if (chave.empty()) throw EDAZoNFeException("ID Inválido. Impossível Salvar XML");

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fiscal/nfe/model/nfe_document.h"
 #include "fiscal/nfe/model/nfe_reader.h"
@@ -80,6 +81,11 @@ class NotaFiscal {
   bool GravarXML(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
   // Generated first when never generated; the stream holds XMLOriginal.
   bool GravarStream(std::ostream& AStream);
+  // The note's XML attached as NumID + "-nfe.xml", with EnviaPDF and a linked DANFE also its PDF, through the
+  // component's mail. EDAZoNFeException "Componente DAZoMail não associado" before anything is generated.
+  void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const std::vector<std::string>& sMensagem = {},
+                   bool EnviaPDF = true, const std::vector<std::string>& sCC = {},
+                   const std::vector<std::string>& Anexos = {}, const std::vector<std::string>& sReplyTo = {});
   // The folder (given, the name's own, or the NF-e folder of the settings) and the name (key + "-nfe.xml"
   // when empty). EDAZoNFeException "ID Inválido. Impossível Salvar XML" when a name is needed and the key is
   // empty.

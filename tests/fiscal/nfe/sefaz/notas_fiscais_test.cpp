@@ -8,6 +8,9 @@
 #include <string>
 
 #include "dfe_doubles.h"
+#include "fakes/mime_outline.h"
+#include "fakes/smtp_stub.h"
+#include "fiscal/toolkit/mail.h"
 #include "fiscal/nfe/model/nfe_fixture.h"
 #include "fiscal/toolkit/time_zone.h"
 #include "fiscal/toolkit/xml_routines.h"
@@ -401,6 +404,52 @@ TEST_F(Notas, SavingTheList) {
   lista.Delete(1);
   ASSERT_TRUE(lista.GravarXML(pasta + "unico.xml"));
   EXPECT_EQ(ssltest::ReadFile(pasta + "unico.xml"), lista[0].XMLOriginal());
+}
+
+// The leaves of a message with a file name, by name.
+std::vector<std::string> Anexos(const fakes::TMimeNode& no) {
+  std::vector<std::string> nomes;
+  if (no.parts.empty() && !no.filename.empty()) nomes.push_back(no.filename);
+  for (const auto& p : no.parts)
+    for (const std::string& n : Anexos(p)) nomes.push_back(n);
+  return nomes;
+}
+
+TEST_F(Notas, MailingANote) {
+  NotaFiscal& nota = NovaNFe();
+  EXPECT_EQ(ErroDe([&] { nota.EnviarEmail("cliente@example.com", "Sua nota"); }),
+            "Componente DAZoMail não associado");
+  EXPECT_EQ(nota.XMLOriginal(), "");
+
+  fakes::TSmtpStub stub;
+  TDAZoMail mail;
+  mail.Host = "127.0.0.1";
+  mail.Port = std::to_string(stub.Port());
+  mail.From = "loja@example.com";
+  nfe_.SetMAIL(&mail);
+  TDANFEGravador danfe(pasta_.Path().string());
+  const struct {
+    const char* caso;
+    bool comDanfe;
+    bool enviaPDF;
+    size_t anexos;
+  } casos[] = {{"sem DANFE", false, true, 1}, {"com PDF", true, true, 2}, {"sem PDF", true, false, 1}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    nfe_.SetDANFE(c.comDanfe ? &danfe : nullptr);
+    const size_t antes = stub.Messages().size();
+    nota.EnviarEmail("cliente@example.com", "Sua nota", {"Segue a nota."}, c.enviaPDF);
+    ASSERT_EQ(stub.Messages().size(), antes + 1);
+    const fakes::TMimeNode mensagem = fakes::ParseMime(stub.Messages().back().data);
+    const std::vector<std::string> nomes = Anexos(mensagem);
+    ASSERT_EQ(nomes.size(), c.anexos) << mensagem.Shape();
+    EXPECT_EQ(nomes[0], kChave + "-nfe.xml");
+    if (c.anexos == 2) {
+      EXPECT_EQ(fs::path(danfe.ArquivoPDF()).filename().string(), nomes[1]);
+    }
+  }
+  nfe_.SetDANFE(nullptr);
+  nfe_.SetMAIL(nullptr);
 }
 
 }  // namespace
