@@ -188,6 +188,17 @@ TEST_F(Notas, SigningAnNFCeAddsTheQRCodeSupplementAfterTheSignature) {
   EXPECT_EQ(Xmlsec(xml), "");
 }
 
+TEST_F(Notas, AnNFCeOfLayout310GetsNoConsultAddress) {
+  NotaFiscal& nota = NovaNFCe();
+  nota.NFe().infNFe.SetVersao(3.10);
+  nota.Assinar();
+  EXPECT_EQ(nota.NFe().infNFeSupl.qrCode.rfind("http://127.0.0.1/qrcode?chNFe=" + nota.NumID(), 0), 0u)
+      << nota.NFe().infNFeSupl.qrCode;
+  EXPECT_EQ(nota.NFe().infNFeSupl.urlChave, "");
+  EXPECT_EQ(Contar(nota.XMLOriginal(), "<urlChave>"), 0);
+  EXPECT_TRUE(nota.VerificarAssinatura()) << nota.ErroValidacao();
+}
+
 TEST_F(Notas, ValidationAndSignatureFailures) {
   NotaFiscal& vazia = NovaNFe();
   vazia.NFe().Ide.nNF = 77;
@@ -319,6 +330,19 @@ TEST_F(Notas, ListChecksAndPrinting) {
   EXPECT_FALSE(lista.VerificarAssinatura(erros));
   EXPECT_EQ(erros, segunda.ErroValidacao() + "\r\n");
   EXPECT_THROW(lista.SetItem(0, segunda), EDAZoNFeException);
+
+  // Signing and validating stop at the first failing note.
+  lista[0].NFe().Emit.CNPJCPF = "11444777000161";
+  const std::string antes = segunda.XMLOriginal();
+  EXPECT_THROW(lista.Assinar(), EDAZoDFeException);
+  EXPECT_EQ(segunda.XMLOriginal(), antes);
+  lista[0].NFe().Emit.CNPJCPF = "11222333000181";
+  lista[0].NFe().Ide.natOp = "";
+  lista[0].GerarXML();
+  segunda.SetXMLOriginal("");
+  segunda.SetXMLAssinado("");
+  EXPECT_THROW(lista.Validar(), EDAZoNFeException);
+  EXPECT_EQ(segunda.ErroValidacao().rfind("Falha na validação da assinatura", 0), 0u);
 
   EXPECT_EQ(ErroDe([&] { lista.Imprimir(); }), "Componente DANFE não associado.");
   EXPECT_EQ(ErroDe([&] { lista[0].Imprimir(); }), "Componente DANFe não associado.");
