@@ -1,6 +1,7 @@
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 
 #include "fiscal/nfe/model/nfe_writer.h"
+#include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/toolkit/check_digit.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/dfe_util.h"
@@ -11,7 +12,10 @@
 
 namespace nfe {
 
-TDAZoNFe::TDAZoNFe(TDAZoComponent* AOwner) : TDAZoDFe(AOwner, TAdiarCriacao{}) { Iniciar(); }
+TDAZoNFe::TDAZoNFe(TDAZoComponent* AOwner) : TDAZoDFe(AOwner, TAdiarCriacao{}) {
+  Iniciar();
+  FNotasFiscais = std::make_unique<TNotasFiscais>(this);
+}
 
 TDAZoNFe::~TDAZoNFe() = default;
 

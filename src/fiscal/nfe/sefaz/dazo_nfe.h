@@ -25,6 +25,7 @@ class EDAZoNFeException : public EDAZoDFeException {
 };
 
 class TDAZoNFe;
+class TNotasFiscais;
 using TDAZoNFeStatusChange = std::function<void(TDAZoNFe& Sender)>;
 
 class TDAZoNFe : public TDAZoDFe {
@@ -33,6 +34,8 @@ class TDAZoNFe : public TDAZoDFe {
   ~TDAZoNFe() override;
 
   TConfiguracoesNFe& Configuracoes() const { return static_cast<TConfiguracoesNFe&>(TDAZoDFe::Configuracoes()); }
+  // The notes, owned; created with the component.
+  TNotasFiscais& NotasFiscais() const { return *FNotasFiscais; }
   TStatusDAZoNFe Status() const { return FStatus; }
   // A change is stored and reported through OnStatusChange.
   void SetStatus(TStatusDAZoNFe stNewStatus);
@@ -103,6 +106,7 @@ class TDAZoNFe : public TDAZoDFe {
   // The DANFE's component as it was linked: a component on its way out may no longer be asked for it.
   TDAZoComponent* FDANFEComponente = nullptr;
   TStatusDAZoNFe FStatus = stIdle;
+  std::unique_ptr<TNotasFiscais> FNotasFiscais;
 };
 
 }  // namespace nfe
