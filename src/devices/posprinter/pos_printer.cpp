@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "devices/posprinter/dialects/dialect_factory.h"
-#include "devices/posprinter/dialects/escpos_epson.h"
 #include "devices/posprinter/dialects/pos_printer_hook.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
