@@ -28,8 +28,6 @@ inline std::string SecaoIni(const std::string& nome, int n) {
   return nome + std::string(s.size() < 3 ? 3 - s.size() : 0, '0') + s;
 }
 inline std::string SecaoIni(const std::string& nome, int n, int m) { return SecaoIni(SecaoIni(nome, n), m); }
-inline std::string SecaoIni(const std::string& nome, int n, int m, int k) {
-  return SecaoIni(SecaoIni(nome, n, m), k);
-}
+inline std::string SecaoIni(const std::string& nome, int n, int m, int k) { return SecaoIni(SecaoIni(nome, n, m), k); }
 
 }  // namespace nfe

@@ -19,8 +19,8 @@ class TEscritor {
   void Data(const char* chave, TDateTime valor) { Texto(chave, FormatarDataBR(valor, "DD/MM/YYYY")); }
   // The time is left out at midnight.
   void DataHora(const char* chave, TDateTime valor) {
-    Texto(chave, TimeOf(valor) == 0 ? FormatarDataBR(valor, "DD/MM/YYYY")
-                                    : FormatarDataHoraBR(valor, "DD/MM/YYYY hh:nn:ss"));
+    Texto(chave,
+          TimeOf(valor) == 0 ? FormatarDataBR(valor, "DD/MM/YYYY") : FormatarDataHoraBR(valor, "DD/MM/YYYY hh:nn:ss"));
   }
 
   std::string Resultado() const {

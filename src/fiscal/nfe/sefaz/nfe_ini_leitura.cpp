@@ -624,8 +624,8 @@ void LerImpostos(const TLeitor& l, int i, TDetCollectionItem& item) {
   LerIPI(l, i, imp.IPI);
   LerII(l, i, imp.II);
   TPIS& pis = imp.PIS;
-  LerContribuicao(l, SecaoIni("PIS", i), StrParaCstPis, pis.CST, pis.vBC, pis.pPIS, "pPIS", pis.qBCProd,
-                  pis.vAliqProd, pis.vPIS, "vPIS");
+  LerContribuicao(l, SecaoIni("PIS", i), StrParaCstPis, pis.CST, pis.vBC, pis.pPIS, "pPIS", pis.qBCProd, pis.vAliqProd,
+                  pis.vPIS, "vPIS");
   std::string s = SecaoIni("PISST", i);
   if (LerContribuicaoST(l, s)) {
     TPISST& st = imp.PISST;
@@ -637,8 +637,8 @@ void LerImpostos(const TLeitor& l, int i, TDetCollectionItem& item) {
     st.indSomaPISST = l.Codigo(s, {"indSomaPISST"}, "", StrParaIndSomaPISST);
   }
   TCOFINS& cof = imp.COFINS;
-  LerContribuicao(l, SecaoIni("COFINS", i), StrParaCstCofins, cof.CST, cof.vBC, cof.pCOFINS, "pCOFINS",
-                  cof.qBCProd, cof.vAliqProd, cof.vCOFINS, "vCOFINS");
+  LerContribuicao(l, SecaoIni("COFINS", i), StrParaCstCofins, cof.CST, cof.vBC, cof.pCOFINS, "pCOFINS", cof.qBCProd,
+                  cof.vAliqProd, cof.vCOFINS, "vCOFINS");
   s = SecaoIni("COFINSST", i);
   if (LerContribuicaoST(l, s)) {
     TCOFINSST& st = imp.COFINSST;
@@ -754,8 +754,7 @@ void LerTransporte(const TLeitor& l, TNFe& n) {
     const std::string sv = l.Alternativa(SecaoIni("Volume", i), SecaoIni("vol", i));
     const bool conta = !l.Texto(sv, {"qVol", "Quantidade"}).empty() || !l.Texto(sv, {"esp", "Especie"}).empty() ||
                        !l.Texto(sv, {"Marca"}).empty() || !l.Texto(sv, {"nVol", "Numeracao"}).empty() ||
-                       !l.Texto(sv, {"pesoL", "PesoLiquido"}).empty() ||
-                       !l.Texto(sv, {"pesoB", "PesoBruto"}).empty();
+                       !l.Texto(sv, {"pesoL", "PesoLiquido"}).empty() || !l.Texto(sv, {"pesoB", "PesoBruto"}).empty();
     if (!conta) break;
     TVolCollectionItem& v = *t.Vol.New();
     v.qVol = l.Estrito(sv, {"qVol", "Quantidade"}, "0");
@@ -835,7 +834,8 @@ void LerFechamento(const TLeitor& l, TNFe& n) {
     p.indProc = l.Codigo(sp, {"indProc"}, "0", StrParaIndicadorProcesso);
   }
 
-  if (!l.Texto("exporta", {"UFembarq", "UFSaidaPais"}).empty()) {
+  // Layout 4.00 fills only UFSaidaPais, which an empty UFembarq must not hide.
+  if (l.Preenchido("exporta", "UFembarq") || l.Preenchido("exporta", "UFSaidaPais")) {
     TExporta& e = n.exporta;
     e.UFembarq = l.Texto("exporta", {"UFembarq"});
     e.xLocEmbarq = l.Texto("exporta", {"xLocEmbarq"});
