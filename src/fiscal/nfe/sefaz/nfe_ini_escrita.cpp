@@ -462,6 +462,27 @@ void EscreverContribuicao(TEscritor& w, const std::string& cst, Currency vBC, co
   w.Valor(chaveValor, valor);
 }
 
+struct TCampoValor {
+  const char* chave;
+  Currency valor;
+};
+
+// PIS ST and COFINS ST, by value or by quantity: whenever the reader would read the section.
+void EscreverContribuicaoST(TEscritor& w, const std::string& secao, TCampoValor vBC, TCampoValor aliquota,
+                            Currency qBCProd, Currency vAliqProd, TCampoValor valor, const char* chaveIndSoma,
+                            const std::string& indSoma) {
+  if (!Positivo(vBC.valor) && !Positivo(aliquota.valor) && !Positivo(qBCProd) && !Positivo(vAliqProd) &&
+      !Positivo(valor.valor))
+    return;
+  w.Secao(secao);
+  w.Valor(vBC.chave, vBC.valor);
+  w.Valor(aliquota.chave, aliquota.valor);
+  w.Valor("qBCProd", qBCProd);
+  w.Valor("vAliqProd", vAliqProd);
+  w.Valor(valor.chave, valor.valor);
+  w.Texto(chaveIndSoma, indSoma);
+}
+
 void EscreverImpostos(TEscritor& w, int i, const TDetCollectionItem& item) {
   const TImposto& imp = item.Imposto;
   EscreverICMS(w, i, imp.ICMS);
@@ -509,18 +530,9 @@ void EscreverImpostos(TEscritor& w, int i, const TDetCollectionItem& item) {
   EscreverContribuicao(w, CstPisParaStr(pis.CST), pis.vBC, "pPIS", pis.pPIS, pis.qBCProd, pis.vAliqProd, "vPIS",
                        pis.vPIS);
 
-  // By value or by quantity, whenever the reader would read the section.
   const TPISST& pst = imp.PISST;
-  if (Positivo(pst.vBc) || Positivo(pst.pPis) || Positivo(pst.qBCProd) || Positivo(pst.vAliqProd) ||
-      Positivo(pst.vPIS)) {
-    w.Secao(SecaoIni("PISST", i));
-    w.Valor("vBc", pst.vBc);
-    w.Valor("pPis", pst.pPis);
-    w.Valor("qBCProd", pst.qBCProd);
-    w.Valor("vAliqProd", pst.vAliqProd);
-    w.Valor("vPIS", pst.vPIS);
-    w.Texto("indSomaPISST", IndSomaPISSTParaStr(pst.indSomaPISST));
-  }
+  EscreverContribuicaoST(w, SecaoIni("PISST", i), {"vBc", pst.vBc}, {"pPis", pst.pPis}, pst.qBCProd, pst.vAliqProd,
+                         {"vPIS", pst.vPIS}, "indSomaPISST", IndSomaPISSTParaStr(pst.indSomaPISST));
 
   const TCOFINS& cof = imp.COFINS;
   w.Secao(SecaoIni("COFINS", i));
@@ -528,16 +540,9 @@ void EscreverImpostos(TEscritor& w, int i, const TDetCollectionItem& item) {
                        "vCOFINS", cof.vCOFINS);
 
   const TCOFINSST& cst = imp.COFINSST;
-  if (Positivo(cst.vBC) || Positivo(cst.pCOFINS) || Positivo(cst.qBCProd) || Positivo(cst.vAliqProd) ||
-      Positivo(cst.vCOFINS)) {
-    w.Secao(SecaoIni("COFINSST", i));
-    w.Valor("vBC", cst.vBC);
-    w.Valor("pCOFINS", cst.pCOFINS);
-    w.Valor("qBCProd", cst.qBCProd);
-    w.Valor("vAliqProd", cst.vAliqProd);
-    w.Valor("vCOFINS", cst.vCOFINS);
-    w.Texto("indSomaCOFINSST", IndSomaCOFINSSTParaStr(cst.indSomaCOFINSST));
-  }
+  EscreverContribuicaoST(w, SecaoIni("COFINSST", i), {"vBC", cst.vBC}, {"pCOFINS", cst.pCOFINS}, cst.qBCProd,
+                         cst.vAliqProd, {"vCOFINS", cst.vCOFINS}, "indSomaCOFINSST",
+                         IndSomaCOFINSSTParaStr(cst.indSomaCOFINSST));
 
   const TISSQN& iss = imp.ISSQN;
   if (Positivo(iss.vBC)) {

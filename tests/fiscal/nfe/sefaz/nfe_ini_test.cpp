@@ -14,6 +14,7 @@
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/toolkit/time_zone.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 #include "support/format_settings_scope.h"
 #include "support/temp_dir.h"
 
@@ -29,16 +30,7 @@ std::string Ini(const std::vector<std::string>& linhas) {
   return texto;
 }
 
-std::vector<std::string> Linhas(const std::string& texto) {
-  std::vector<std::string> linhas;
-  size_t inicio = 0;
-  for (size_t p = texto.find("\r\n"); p != std::string::npos; p = texto.find("\r\n", inicio)) {
-    linhas.push_back(texto.substr(inicio, p - inicio));
-    inicio = p + 2;
-  }
-  linhas.push_back(texto.substr(inicio));
-  return linhas;
-}
+std::vector<std::string> Linhas(const std::string& texto) { return SplitLines(texto); }
 
 // The section's key=value lines in the order written.
 std::vector<std::string> Secao(const std::string& texto, const std::string& nome) {
