@@ -77,7 +77,7 @@ class TLeitor {
   int Estrito(const std::string& s, TChaves chaves, const std::string& padrao) const {
     const std::string t = Texto(s, chaves, padrao);
     int v = 0;
-    if (!LerInteiro(t, v)) throw EConvertError("'" + t + "' is not a valid integer value");
+    if (!LerInteiro(t, v)) throw EConvertError("\"" + t + "\" não é um número inteiro válido");
     return v;
   }
   double Decimal(const std::string& s, TChaves chaves, double padrao = 0) const {

@@ -148,6 +148,171 @@ TEST_F(NFeIni, SectionsKeysAndValues) {
   }
 }
 
+// An INI of an older station: alternative sections and descriptive key names throughout.
+TEST_F(NFeIni, OlderSectionAndKeyNames) {
+  const TNFe& n = Ler(Ini({"[ide]",
+                           "NaturezaOperacao=VENDA",
+                           "Modelo=55",
+                           "Numero=9",
+                           "Emissao=05/04/2024",
+                           "Tipo=0",
+                           "Finalidade=4",
+                           "FormaPag=1",
+                           "[emit]",
+                           "CNPJCPF=11222333000181",
+                           "Razao=LOJA",
+                           "Fantasia=L",
+                           "Logradouro=RUA A",
+                           "Complemento=FUNDOS",
+                           "Bairro=CENTRO",
+                           "CidadeCod=3550308",
+                           "Cidade=SAO PAULO",
+                           "UF=SP",
+                           "PaisCod=1058",
+                           "Pais=BRASIL",
+                           "[dest]",
+                           "CPF=12345678909",
+                           "NomeRazao=CLIENTE",
+                           "Numero=20",
+                           "[det001]",
+                           "Codigo=A1",
+                           "EAN=7891234567895",
+                           "Descricao=CANETA",
+                           "Unidade=UN",
+                           "Quantidade=3",
+                           "ValorUnitario=1,5",
+                           "ValorTotal=4,5",
+                           "ValorDesconto=0,5",
+                           "[veicProd001]",
+                           "Chassi=9BWZZZ377VT004251",
+                           "CM3=1600",
+                           "CMKG=1500",
+                           "[med001001]",
+                           "cProdANVISA=1234567890123",
+                           "[comb001]",
+                           "cProdANP=210203001",
+                           "[ICMS001]",
+                           "Origem=1",
+                           "CST=20",
+                           "Modalidade=3",
+                           "PercentualReducao=10",
+                           "ValorBase=4,05",
+                           "Aliquota=18",
+                           "Valor=0,73",
+                           "[IPI001]",
+                           "CST=50",
+                           "ClasseEnquadramento=A",
+                           "CodigoEnquadramento=999",
+                           "ValorBase=4",
+                           "Aliquota=5",
+                           "Valor=0,2",
+                           "[COFINS001]",
+                           "CST=03",
+                           "Quantidade=3",
+                           "ValorAliquota=0,1",
+                           "Valor=0,3",
+                           "[COFINSST001]",
+                           "ValorBase=4",
+                           "AliquotaPerc=3",
+                           "ValorCOFINSST=0,12",
+                           "[ISSQN001]",
+                           "ValorBase=10",
+                           "MunicipioFatoGerador=3550308",
+                           "CodigoServico=01.01",
+                           "[transp]",
+                           "FretePorConta=1",
+                           "NomeRazao=TRANSP",
+                           "Endereco=ROD 1",
+                           "[vol001]",
+                           "Quantidade=2",
+                           "Especie=CX",
+                           "Numeracao=1",
+                           "PesoLiquido=1,5",
+                           "PesoBruto=2",
+                           "[fat]",
+                           "Numero=F1",
+                           "ValorOriginal=10",
+                           "ValorLiquido=9",
+                           "[dup001]",
+                           "Numero=001",
+                           "DataVencimento=05/05/2024",
+                           "Valor=9",
+                           "[infAdic]",
+                           "Fisco=F",
+                           "Complemento=C",
+                           "[obsCont001]",
+                           "Campo=X",
+                           "Texto=Y",
+                           "[Total]",
+                           "BaseICMS=4,05",
+                           "ValorNota=9"}))
+                      .NFe();
+  EXPECT_EQ(n.Ide.natOp, "VENDA");
+  EXPECT_EQ(n.Ide.modelo, 55);
+  EXPECT_EQ(n.Ide.nNF, 9);
+  EXPECT_DOUBLE_EQ(n.Ide.dEmi, EncodeDate(2024, 4, 5));
+  EXPECT_EQ(n.Ide.tpNF, tnEntrada);
+  EXPECT_EQ(n.Ide.finNFe, fnDevolucao);
+  EXPECT_EQ(n.Ide.indPag, ipPrazo);
+  EXPECT_EQ(n.Emit.xNome, "LOJA");
+  EXPECT_EQ(n.Emit.xFant, "L");
+  EXPECT_EQ(n.Emit.EnderEmit.xLgr, "RUA A");
+  EXPECT_EQ(n.Emit.EnderEmit.xCpl, "FUNDOS");
+  EXPECT_EQ(n.Emit.EnderEmit.xMun, "SAO PAULO");
+  EXPECT_EQ(n.Ide.cMunFG, 3550308);
+  EXPECT_EQ(n.Dest.CNPJCPF, "12345678909");
+  EXPECT_EQ(n.Dest.xNome, "CLIENTE");
+  EXPECT_EQ(n.Dest.EnderDest.nro, "20");
+  ASSERT_EQ(n.Det.Count(), 1);
+  const TDetCollectionItem& item = *n.Det.Items(0);
+  EXPECT_EQ(item.Prod.cProd, "A1");
+  EXPECT_EQ(item.Prod.cEAN, "7891234567895");
+  EXPECT_EQ(item.Prod.xProd, "CANETA");
+  EXPECT_EQ(item.Prod.qCom, Currency(3));
+  EXPECT_EQ(item.Prod.vProd, Currency::Parse("4.5"));
+  EXPECT_EQ(item.Prod.vDesc, Currency::Parse("0.5"));
+  EXPECT_EQ(item.Prod.veicProd.Cilin, "1600");
+  EXPECT_EQ(item.Prod.veicProd.CMT, "1500");
+  EXPECT_EQ(item.Prod.veicProd.condVeic, cvAcabado);
+  ASSERT_EQ(item.Prod.med.Count(), 1);
+  EXPECT_EQ(item.Prod.comb.cProdANP, 210203001);
+  const TImposto& imp = item.Imposto;
+  EXPECT_EQ(imp.ICMS.orig, oeEstrangeiraImportacaoDireta);
+  EXPECT_EQ(imp.ICMS.CST, cst20);
+  EXPECT_EQ(imp.ICMS.modBC, dbiValorOperacao);
+  EXPECT_EQ(imp.ICMS.pRedBC, Currency(10));
+  EXPECT_EQ(imp.ICMS.vICMS, Currency::Parse("0.73"));
+  EXPECT_EQ(imp.IPI.CST, ipi50);
+  EXPECT_EQ(imp.IPI.clEnq, "A");
+  EXPECT_EQ(imp.IPI.cEnq, "999");
+  EXPECT_EQ(imp.IPI.vIPI, Currency::Parse("0.2"));
+  EXPECT_EQ(imp.COFINS.CST, cof03);
+  EXPECT_EQ(imp.COFINS.qBCProd, Currency(3));
+  EXPECT_EQ(imp.COFINS.vAliqProd, Currency::Parse("0.1"));
+  EXPECT_EQ(imp.COFINSST.pCOFINS, Currency(3));
+  EXPECT_EQ(imp.COFINSST.vCOFINS, Currency::Parse("0.12"));
+  EXPECT_EQ(imp.ISSQN.cMunFG, 3550308);
+  EXPECT_EQ(imp.ISSQN.cListServ, "01.01");
+  EXPECT_EQ(imp.ISSQN.cPais, 1058);
+  EXPECT_EQ(n.Transp.modFrete, mfContaDestinatario);
+  EXPECT_EQ(n.Transp.Transporta.xNome, "TRANSP");
+  EXPECT_EQ(n.Transp.Transporta.xEnder, "ROD 1");
+  ASSERT_EQ(n.Transp.Vol.Count(), 1);
+  EXPECT_EQ(n.Transp.Vol.Items(0)->qVol, 2);
+  EXPECT_EQ(n.Transp.Vol.Items(0)->nVol, "1");
+  EXPECT_EQ(n.Transp.Vol.Items(0)->pesoB, Currency(2));
+  EXPECT_EQ(n.Cobr.Fat.nFat, "F1");
+  EXPECT_EQ(n.Cobr.Fat.vLiq, Currency(9));
+  ASSERT_EQ(n.Cobr.Dup.Count(), 1);
+  EXPECT_DOUBLE_EQ(n.Cobr.Dup.Items(0)->dVenc, EncodeDate(2024, 5, 5));
+  EXPECT_EQ(n.InfAdic.infAdFisco, "F");
+  EXPECT_EQ(n.InfAdic.infCpl, "C");
+  ASSERT_EQ(n.InfAdic.obsCont.Count(), 1);
+  EXPECT_EQ(n.InfAdic.obsCont.Items(0)->xTexto, "Y");
+  EXPECT_EQ(n.Total.ICMSTot.vBC, Currency::Parse("4.05"));
+  EXPECT_EQ(n.Total.ICMSTot.vNF, Currency(9));
+}
+
 TEST_F(NFeIni, IssuerNumberStateAndCity) {
   struct Caso {
     std::string chaves;
@@ -666,7 +831,7 @@ TEST_F(NFeIni, StrictNumbersAndDatesStopTheReading) {
     int itens;
     std::function<void(const TNFe&)> lidoAntes;
   } casos[] = {
-      {"[DI001001]\nnDi=1\n[LADI001001001]\nnAdicao=x\n", 1,
+      {"[DI001001]\nnDi=1\n[LADI001001001]\nnAdicao= x\n", 1,
        [](const TNFe& n) { EXPECT_EQ(n.Det.Items(0)->Prod.DI.Items(0)->nDi, "1"); }},
       {"[ISSQN001]\nvBC=10\n", 1, [](const TNFe& n) { EXPECT_EQ(n.Det.Items(0)->Imposto.ISSQN.vBC, Currency(10)); }},
       {"[ISSQN001]\nvBC=10\ncMunFG=abc\n", 1, [](const TNFe&) {}},
