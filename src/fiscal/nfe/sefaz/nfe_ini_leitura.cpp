@@ -1,5 +1,6 @@
 // Reading the INI form of a note into its model, group by group in layout order.
 #include <charconv>
+#include <cstdint>
 #include <initializer_list>
 
 #include "fiscal/nfe/sefaz/nfe_ini.h"
