@@ -69,6 +69,12 @@ class NotaFiscal {
   bool VerificarAssinatura();
   // The reader's verdict; XMLOriginal keeps the text as given.
   bool LerXML(const std::string& AXML);
+  // INI text ("\x" byte escapes allowed) or the name of an INI file, read into the model, then GerarXML.
+  // Always true; loading, conversion and generation errors propagate, the model keeping what was read.
+  bool LerArqIni(const std::string& AIniString);
+  // The INI form of the model; EDAZoNFeException "NFe Inconsistente para gerar INI. Chave Inválida." (NFCe by
+  // the settings' model) while infNFe.ID holds no valid access key.
+  std::string GerarNFeIni() const;
 
   // Through the linked DANFE; EDAZoNFeException "Componente DANFe não associado." (DANFCe for NFC-e)
   // without one.
@@ -156,6 +162,10 @@ class TNotasFiscais {
   bool LoadFromStream(std::istream& AStream, bool AGerarNFe = false);
   // A piece ends at the end tag of the element that opens it (NFe, nfeProc or procNFe).
   bool LoadFromString(const std::string& AXMLString, bool AGerarNFe = false);
+  // Adds a note and reads the INI into it; true when the list is not empty.
+  bool LoadFromIni(const std::string& AIniString);
+  // The INI form of the first note; "" for an empty list.
+  std::string GerarIni() const;
 
   // A folder (ending in "/" or empty): each note under its own key there; a file name: that file, refused
   // with more than one note. Stops at the first failure.
