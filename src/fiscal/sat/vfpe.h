@@ -1,0 +1,246 @@
+#pragma once
+// The four messages of the payment validator (VFP-e), reached through the fiscal integrator as its component
+// "VFP-e": each request writes its own command document, each answer reads the integrator's answer.
+#include <string>
+
+#include "fiscal/sat/integrador_documento.h"
+#include "platform/rtl/encoding.h"
+
+// The access key of the validator's test environment, where the sale total travels in another form. A
+// setting: the SAT settings fill it at start; empty matches no key.
+const std::string& ChaveAcessoValidadorTeste();
+void SetChaveAcessoValidadorTeste(const std::string& chave);
+
+// ---- Requests ----
+
+// Send a payment for validation.
+class TEnviarPagamento {
+ public:
+  TEnviarPagamento() { Clear(); }
+  int Identificador = 0;
+  std::string ChaveAcessoValidador;
+  std::string ChaveRequisicao;
+  std::string Estabelecimento;
+  std::string SerialPOS;
+  std::string CNPJ;
+  double IcmsBase = 0;
+  double ValorTotalVenda = 0;
+  bool HabilitarMultiplosPagamentos = false;
+  bool HabilitarControleAntiFraude = false;
+  std::string CodigoMoeda;
+  bool EmitirCupomNFCE = false;
+  std::string OrigemPagamento;
+
+  // The keys, texts and amounts emptied; the switches, currency and origin keep their values.
+  void Clear();
+  // The command document.
+  AnsiString AsXMLString() const;
+  // Fills identification, keys, establishment, CNPJ, serial and amounts back from a document.
+  void SetAsXMLString(const AnsiString& valor);
+};
+
+// Send the status of a payment taken on a POS machine.
+class TStatusPagamento {
+ public:
+  int Identificador = 0;
+  std::string ChaveAcessoValidador;
+  std::string CodigoAutorizacao;
+  std::string Bin;
+  std::string DonoCartao;
+  std::string DataExpiracao;
+  std::string InstituicaoFinanceira;
+  int Parcelas = 0;
+  std::string CodigoPagamento;
+  double ValorPagamento = 0;
+  int IDFila = 0;
+  std::string Tipo;
+  int UltimosQuatroDigitos = 0;
+
+  void Clear() { *this = TStatusPagamento(); }
+  AnsiString AsXMLString() const;
+};
+
+// Ask the validator for the status of a queued payment.
+class TVerificarStatusValidador {
+ public:
+  int Identificador = 0;
+  std::string ChaveAcessoValidador;
+  int IDFila = 0;
+  std::string CNPJ;
+
+  void Clear() { *this = TVerificarStatusValidador(); }
+  AnsiString AsXMLString() const;
+};
+
+// Send the fiscal answer (access key and printed receipt) that belongs to a payment.
+class TRespostaFiscal {
+ public:
+  int Identificador = 0;
+  std::string ChaveAcessoValidador;
+  int IDFila = 0;
+  std::string ChaveAcesso;
+  std::string Nsu;
+  std::string NumerodeAprovacao;
+  std::string Bandeira;
+  std::string Adquirente;
+  std::string CNPJ;
+  std::string ImpressaoFiscal;
+  std::string NumeroDocumento;
+
+  void Clear() { *this = TRespostaFiscal(); }
+  AnsiString AsXMLString() const;
+};
+
+// ---- Answers: assigning XML keeps the text and parses it, after clearing every other field ----
+
+class TRespostaPagamento {
+ public:
+  TRespostaPagamento() { Clear(); }
+  TIntegradorResposta IntegradorResposta;
+  int IDPagamento = 0;
+  std::string Mensagem;
+  std::string StatusPagamento;
+  std::string Retorno;
+
+  void Clear();
+  const AnsiString& XML() const { return FXML; }
+  void SetXML(const AnsiString& valor);
+  void SetAsXMLString(const AnsiString& valor) { SetXML(valor); }
+
+ private:
+  AnsiString FXML;
+};
+
+class TRespostaStatusPagamento {
+ public:
+  TRespostaStatusPagamento() { Clear(); }
+  TIntegradorResposta IntegradorResposta;
+  // The answer's retorno, or its whole text when it names neither retorno nor the integrator.
+  std::string Retorno;
+
+  void Clear();
+  const AnsiString& XML() const { return FXML; }
+  void SetXML(const AnsiString& valor);
+  void SetAsXMLString(const AnsiString& valor) { SetXML(valor); }
+
+ private:
+  AnsiString FXML;
+};
+
+class TRespostaVerificarStatusValidador {
+ public:
+  TRespostaVerificarStatusValidador() { Clear(); }
+  TIntegradorResposta IntegradorResposta;
+  std::string CodigoAutorizacao;
+  std::string Bin;
+  std::string DonoCartao;
+  std::string DataExpiracao;
+  std::string InstituicaoFinanceira;
+  int Parcelas = 0;
+  int UltimosQuatroDigitos = 0;
+  std::string CodigoPagamento;
+  double ValorPagamento = 0;
+  int IDFila = 0;
+  std::string Tipo;
+  std::string Retorno;
+
+  void Clear();
+  const AnsiString& XML() const { return FXML; }
+  void SetXML(const AnsiString& valor);
+  void SetAsXMLString(const AnsiString& valor) { SetXML(valor); }
+
+ private:
+  AnsiString FXML;
+};
+
+class TRetornoRespostaFiscal {
+ public:
+  TRetornoRespostaFiscal() { Clear(); }
+  TIntegradorResposta IntegradorResposta;
+  // The answer's retorno, or its whole text when it names neither retorno nor the integrator.
+  std::string IdRespostaFiscal;
+
+  void Clear();
+  const AnsiString& XML() const { return FXML; }
+  void SetXML(const AnsiString& valor);
+  void SetAsXMLString(const AnsiString& valor) { SetXML(valor); }
+
+ private:
+  AnsiString FXML;
+};
+
+// ---- Writers and readers, one per message, created for one call ----
+
+class TEnviarPagamentoW {
+ public:
+  explicit TEnviarPagamentoW(const TEnviarPagamento& AOwner) : EnviarPagamento(AOwner) {}
+  TGerador Gerador;
+  const TEnviarPagamento& EnviarPagamento;
+  // True when the generator recorded no alert.
+  bool GerarXml();
+};
+
+class TStatusPagamentoW {
+ public:
+  explicit TStatusPagamentoW(const TStatusPagamento& AOwner) : StatusPagamento(AOwner) {}
+  TGerador Gerador;
+  const TStatusPagamento& StatusPagamento;
+  bool GerarXml();
+};
+
+class TVerificarStatusValidadorW {
+ public:
+  explicit TVerificarStatusValidadorW(const TVerificarStatusValidador& AOwner) : VerificarStatusValidador(AOwner) {}
+  TGerador Gerador;
+  const TVerificarStatusValidador& VerificarStatusValidador;
+  bool GerarXml();
+};
+
+class TRespostaFiscalW {
+ public:
+  explicit TRespostaFiscalW(const TRespostaFiscal& AOwner) : RespostaFiscal(AOwner) {}
+  TGerador Gerador;
+  const TRespostaFiscal& RespostaFiscal;
+  bool GerarXml();
+};
+
+class TEnviarPagamentoR {
+ public:
+  explicit TEnviarPagamentoR(TEnviarPagamento& AOwner) : EnviarPagamento(AOwner) {}
+  TLeitor Leitor;
+  TEnviarPagamento& EnviarPagamento;
+  bool LerXml();
+};
+
+class TRespostaPagamentoR {
+ public:
+  explicit TRespostaPagamentoR(TRespostaPagamento& AOwner) : RespostaPagamento(AOwner) {}
+  TLeitor Leitor;
+  TRespostaPagamento& RespostaPagamento;
+  bool LerXml();
+};
+
+class TRespostaStatusPagamentoR {
+ public:
+  explicit TRespostaStatusPagamentoR(TRespostaStatusPagamento& AOwner) : RespostaStatusPagamento(AOwner) {}
+  TLeitor Leitor;
+  TRespostaStatusPagamento& RespostaStatusPagamento;
+  bool LerXml();
+};
+
+class TRespostaVerificarStatusValidadorR {
+ public:
+  explicit TRespostaVerificarStatusValidadorR(TRespostaVerificarStatusValidador& AOwner)
+      : RespostaVerificarStatusValidador(AOwner) {}
+  TLeitor Leitor;
+  TRespostaVerificarStatusValidador& RespostaVerificarStatusValidador;
+  bool LerXml();
+};
+
+class TRetornoRespostaFiscalR {
+ public:
+  explicit TRetornoRespostaFiscalR(TRetornoRespostaFiscal& AOwner) : RetornoRespostaFiscal(AOwner) {}
+  TLeitor Leitor;
+  TRetornoRespostaFiscal& RetornoRespostaFiscal;
+  bool LerXml();
+};
