@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/rtl/text.h"
+
 namespace {
 
 struct TMarcas {
@@ -18,27 +20,17 @@ constexpr std::array<std::string_view, 8> kParametros{"codigoDeAtivacao", "novoC
 // The network document's names are lower-case, and "Codigo" of the integrator's verdict is no secret.
 constexpr std::array<std::string_view, 3> kElementosRede{"codigo", "senha", "proxy_senha"};
 
-bool IguaisSemCaixa(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 bool ComecaEm(std::string_view texto, size_t pos, std::string_view parte, bool ignorarCaixa) {
   if (pos + parte.size() > texto.size()) return false;
   const std::string_view trecho = texto.substr(pos, parte.size());
-  return ignorarCaixa ? IguaisSemCaixa(trecho, parte) : trecho == parte;
+  return ignorarCaixa ? SameText(trecho, parte) : trecho == parte;
 }
 
 // The content from `inicio` up to the next tag opening becomes asterisks, one per character.
 size_t Mascarar(std::string& texto, size_t inicio, std::string_view abre) {
   size_t fim = texto.find(abre, inicio);
   if (fim == std::string::npos) fim = texto.size();
-  std::string asteriscos;
-  for (size_t i = inicio; i < fim; ++i)
-    if ((static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80) asteriscos += '*';
+  const std::string asteriscos(Utf8Length(std::string_view(texto).substr(inicio, fim - inicio)), '*');
   texto.replace(inicio, fim - inicio, asteriscos);
   return inicio + asteriscos.size();
 }
@@ -74,7 +66,7 @@ void MascararParametros(std::string& texto, const TMarcas& m) {
     pos = fimNome + fechaNome.size();
     const std::string_view nome = std::string_view(texto).substr(inicioNome, fimNome - inicioNome);
     bool secreto = false;
-    for (std::string_view p : kParametros) secreto = secreto || IguaisSemCaixa(nome, p);
+    for (std::string_view p : kParametros) secreto = secreto || SameText(nome, p);
     if (!secreto) continue;
     size_t p = pos;
     while (p < texto.size() && std::isspace(static_cast<unsigned char>(texto[p]))) ++p;

@@ -184,13 +184,6 @@ void TRespostaPagamento::Clear() {
   Retorno.clear();
 }
 
-void TRespostaPagamento::SetXML(const AnsiString& valor) {
-  FXML = valor;
-  TRespostaPagamentoR r(*this);
-  r.Leitor.Arquivo = Win1252ToUtf8(valor);
-  r.LerXml();
-}
-
 bool TRespostaPagamentoR::LerXml() {
   TRespostaPagamento& r = RespostaPagamento;
   r.Clear();
@@ -206,13 +199,6 @@ bool TRespostaPagamentoR::LerXml() {
 void TRespostaStatusPagamento::Clear() {
   IntegradorResposta.Clear();
   Retorno.clear();
-}
-
-void TRespostaStatusPagamento::SetXML(const AnsiString& valor) {
-  FXML = valor;
-  TRespostaStatusPagamentoR r(*this);
-  r.Leitor.Arquivo = Win1252ToUtf8(valor);
-  r.LerXml();
 }
 
 bool TRespostaStatusPagamentoR::LerXml() {
@@ -244,13 +230,6 @@ void TRespostaVerificarStatusValidador::Clear() {
   Retorno.clear();
 }
 
-void TRespostaVerificarStatusValidador::SetXML(const AnsiString& valor) {
-  FXML = valor;
-  TRespostaVerificarStatusValidadorR r(*this);
-  r.Leitor.Arquivo = Win1252ToUtf8(valor);
-  r.LerXml();
-}
-
 bool TRespostaVerificarStatusValidadorR::LerXml() {
   TRespostaVerificarStatusValidador& r = RespostaVerificarStatusValidador;
   r.Clear();
@@ -274,13 +253,6 @@ bool TRespostaVerificarStatusValidadorR::LerXml() {
 void TRetornoRespostaFiscal::Clear() {
   IntegradorResposta.Clear();
   IdRespostaFiscal.clear();
-}
-
-void TRetornoRespostaFiscal::SetXML(const AnsiString& valor) {
-  FXML = valor;
-  TRetornoRespostaFiscalR r(*this);
-  r.Leitor.Arquivo = Win1252ToUtf8(valor);
-  r.LerXml();
 }
 
 bool TRetornoRespostaFiscalR::LerXml() {

@@ -93,44 +93,51 @@ class TRespostaFiscal {
 
 // ---- Answers: assigning XML keeps the text and parses it, after clearing every other field ----
 
-class TRespostaPagamento {
+// What every answer shares: the integrator's verdict and the text it was read from.
+template <typename TAnswer, typename TReader>
+class TRespostaValidador {
  public:
-  TRespostaPagamento() { Clear(); }
   TIntegradorResposta IntegradorResposta;
+
+  const AnsiString& XML() const { return FXML; }
+  void SetXML(const AnsiString& valor) {
+    FXML = valor;
+    TReader leitor(static_cast<TAnswer&>(*this));
+    leitor.Leitor.Arquivo = Win1252ToUtf8(valor);
+    leitor.LerXml();
+  }
+  void SetAsXMLString(const AnsiString& valor) { SetXML(valor); }
+
+ private:
+  AnsiString FXML;
+};
+
+class TRespostaPagamentoR;
+class TRespostaStatusPagamentoR;
+class TRespostaVerificarStatusValidadorR;
+class TRetornoRespostaFiscalR;
+
+class TRespostaPagamento : public TRespostaValidador<TRespostaPagamento, TRespostaPagamentoR> {
+ public:
   int IDPagamento = 0;
   std::string Mensagem;
   std::string StatusPagamento;
   std::string Retorno;
 
   void Clear();
-  const AnsiString& XML() const { return FXML; }
-  void SetXML(const AnsiString& valor);
-  void SetAsXMLString(const AnsiString& valor) { SetXML(valor); }
-
- private:
-  AnsiString FXML;
 };
 
-class TRespostaStatusPagamento {
+class TRespostaStatusPagamento : public TRespostaValidador<TRespostaStatusPagamento, TRespostaStatusPagamentoR> {
  public:
-  TRespostaStatusPagamento() { Clear(); }
-  TIntegradorResposta IntegradorResposta;
   // The answer's retorno, or its whole text when it names neither retorno nor the integrator.
   std::string Retorno;
 
   void Clear();
-  const AnsiString& XML() const { return FXML; }
-  void SetXML(const AnsiString& valor);
-  void SetAsXMLString(const AnsiString& valor) { SetXML(valor); }
-
- private:
-  AnsiString FXML;
 };
 
-class TRespostaVerificarStatusValidador {
+class TRespostaVerificarStatusValidador
+    : public TRespostaValidador<TRespostaVerificarStatusValidador, TRespostaVerificarStatusValidadorR> {
  public:
-  TRespostaVerificarStatusValidador() { Clear(); }
-  TIntegradorResposta IntegradorResposta;
   std::string CodigoAutorizacao;
   std::string Bin;
   std::string DonoCartao;
@@ -145,28 +152,14 @@ class TRespostaVerificarStatusValidador {
   std::string Retorno;
 
   void Clear();
-  const AnsiString& XML() const { return FXML; }
-  void SetXML(const AnsiString& valor);
-  void SetAsXMLString(const AnsiString& valor) { SetXML(valor); }
-
- private:
-  AnsiString FXML;
 };
 
-class TRetornoRespostaFiscal {
+class TRetornoRespostaFiscal : public TRespostaValidador<TRetornoRespostaFiscal, TRetornoRespostaFiscalR> {
  public:
-  TRetornoRespostaFiscal() { Clear(); }
-  TIntegradorResposta IntegradorResposta;
   // The answer's retorno, or its whole text when it names neither retorno nor the integrator.
   std::string IdRespostaFiscal;
 
   void Clear();
-  const AnsiString& XML() const { return FXML; }
-  void SetXML(const AnsiString& valor);
-  void SetAsXMLString(const AnsiString& valor) { SetXML(valor); }
-
- private:
-  AnsiString FXML;
 };
 
 // ---- Writers and readers, one per message, created for one call ----
