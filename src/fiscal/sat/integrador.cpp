@@ -214,7 +214,7 @@ void TDAZoIntegrador::SetNomeMetodo(const std::string& NomeMetodo, bool Homologa
 }
 
 int TDAZoIntegrador::GerarNumeroSessao() {
-  static std::mt19937 gerador{std::random_device{}()};
+  thread_local std::mt19937 gerador{std::random_device{}()};
   const int sorteado = std::uniform_int_distribution<int>(0, 999998)(gerador);
   FNumeroSessao = sorteado;
   if (OnGetNumeroSessao) OnGetNumeroSessao(FNumeroSessao);

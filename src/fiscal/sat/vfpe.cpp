@@ -30,15 +30,26 @@ void FecharDocumento(TGerador& g) {
   m.FinalizarMetodo();
 }
 
-AnsiString ComoAnsi(const std::string& texto) { return Utf8ToWin1252(texto, TUnmappable::Replace); }
+// A request's document, without indentation, as a byte string.
+template <typename TWriter, typename TRequest>
+AnsiString DocumentoDe(const TRequest& requisicao) {
+  TWriter w(requisicao);
+  w.GerarXml();
+  return Utf8ToWin1252(w.Gerador.ArquivoFormatoXML, TUnmappable::Replace);
+}
 
 std::string Texto(TLeitor& l, const char* tag) { return l.rCampo(tcStr, tag).AsString(); }
 int Inteiro(TLeitor& l, const char* tag) { return l.rCampo(tcInt, tag).AsInteger(); }
 
-// The answers of status and fiscal answer carry no XML when the integrator relays the validator's bare text.
-bool SemDocumento(const std::string& texto) {
-  const std::string maiusculo = UpperCase(texto);
-  return maiusculo.find("RETORNO") == std::string::npos && maiusculo.find("INTEGRADOR") == std::string::npos;
+// The answers of status and fiscal answer carry no XML when the integrator relays the validator's bare text:
+// that text is then the result, and there is no verdict.
+std::string RetornoOuTexto(TLeitor& l, TIntegradorResposta& veredito) {
+  const std::string maiusculo = UpperCase(l.Arquivo);
+  if (maiusculo.find("RETORNO") == std::string::npos && maiusculo.find("INTEGRADOR") == std::string::npos)
+    return l.Arquivo;
+  l.Grupo = l.Arquivo;
+  veredito.LerResposta(l.Arquivo);
+  return Texto(l, "retorno");
 }
 
 }  // namespace
@@ -59,11 +70,7 @@ void TEnviarPagamento::Clear() {
   ValorTotalVenda = 0;
 }
 
-AnsiString TEnviarPagamento::AsXMLString() const {
-  TEnviarPagamentoW w(*this);
-  w.GerarXml();
-  return ComoAnsi(w.Gerador.ArquivoFormatoXML);
-}
+AnsiString TEnviarPagamento::AsXMLString() const { return DocumentoDe<TEnviarPagamentoW>(*this); }
 
 void TEnviarPagamento::SetAsXMLString(const AnsiString& valor) {
   TEnviarPagamentoR r(*this);
@@ -71,26 +78,14 @@ void TEnviarPagamento::SetAsXMLString(const AnsiString& valor) {
   r.LerXml();
 }
 
-AnsiString TStatusPagamento::AsXMLString() const {
-  TStatusPagamentoW w(*this);
-  w.GerarXml();
-  return ComoAnsi(w.Gerador.ArquivoFormatoXML);
-}
+AnsiString TStatusPagamento::AsXMLString() const { return DocumentoDe<TStatusPagamentoW>(*this); }
 
-AnsiString TVerificarStatusValidador::AsXMLString() const {
-  TVerificarStatusValidadorW w(*this);
-  w.GerarXml();
-  return ComoAnsi(w.Gerador.ArquivoFormatoXML);
-}
+AnsiString TVerificarStatusValidador::AsXMLString() const { return DocumentoDe<TVerificarStatusValidadorW>(*this); }
 
-AnsiString TRespostaFiscal::AsXMLString() const {
-  TRespostaFiscalW w(*this);
-  w.GerarXml();
-  return ComoAnsi(w.Gerador.ArquivoFormatoXML);
-}
+AnsiString TRespostaFiscal::AsXMLString() const { return DocumentoDe<TRespostaFiscalW>(*this); }
 
 bool TEnviarPagamentoW::GerarXml() {
-  const TEnviarPagamento& e = EnviarPagamento;
+  const TEnviarPagamento& e = Requisicao;
   AbrirDocumento(Gerador, e.Identificador, "EnviarPagamento", e.ChaveAcessoValidador);
   TParametro p(Gerador);
   p.GerarParametro("ChaveRequisicao", e.ChaveRequisicao, tcStr);
@@ -114,7 +109,7 @@ bool TEnviarPagamentoW::GerarXml() {
 }
 
 bool TStatusPagamentoW::GerarXml() {
-  const TStatusPagamento& s = StatusPagamento;
+  const TStatusPagamento& s = Requisicao;
   AbrirDocumento(Gerador, s.Identificador, "EnviarStatusPagamento", s.ChaveAcessoValidador);
   TParametro p(Gerador);
   p.GerarParametro("CodigoAutorizacao", s.CodigoAutorizacao, tcStr);
@@ -133,7 +128,7 @@ bool TStatusPagamentoW::GerarXml() {
 }
 
 bool TVerificarStatusValidadorW::GerarXml() {
-  const TVerificarStatusValidador& v = VerificarStatusValidador;
+  const TVerificarStatusValidador& v = Requisicao;
   AbrirDocumento(Gerador, v.Identificador, "VerificarStatusValidador", v.ChaveAcessoValidador);
   TParametro p(Gerador);
   p.GerarParametro("idFila", v.IDFila, tcInt);
@@ -143,7 +138,7 @@ bool TVerificarStatusValidadorW::GerarXml() {
 }
 
 bool TRespostaFiscalW::GerarXml() {
-  const TRespostaFiscal& r = RespostaFiscal;
+  const TRespostaFiscal& r = Requisicao;
   AbrirDocumento(Gerador, r.Identificador, "RespostaFiscal", r.ChaveAcessoValidador);
   TParametro p(Gerador);
   p.GerarParametro("idFila", r.IDFila, tcInt);
@@ -160,7 +155,7 @@ bool TRespostaFiscalW::GerarXml() {
 }
 
 bool TEnviarPagamentoR::LerXml() {
-  TEnviarPagamento& e = EnviarPagamento;
+  TEnviarPagamento& e = Mensagem;
   e.Clear();
   Leitor.Grupo = Leitor.Arquivo;
   e.Identificador = Inteiro(Leitor, "identificador");
@@ -185,7 +180,7 @@ void TRespostaPagamento::Clear() {
 }
 
 bool TRespostaPagamentoR::LerXml() {
-  TRespostaPagamento& r = RespostaPagamento;
+  TRespostaPagamento& r = Mensagem;
   r.Clear();
   Leitor.Grupo = Leitor.Arquivo;
   r.IDPagamento = Inteiro(Leitor, "IDPagamento");
@@ -202,15 +197,8 @@ void TRespostaStatusPagamento::Clear() {
 }
 
 bool TRespostaStatusPagamentoR::LerXml() {
-  TRespostaStatusPagamento& r = RespostaStatusPagamento;
-  r.Clear();
-  if (SemDocumento(Leitor.Arquivo)) {
-    r.Retorno = Leitor.Arquivo;
-    return true;
-  }
-  Leitor.Grupo = Leitor.Arquivo;
-  r.Retorno = Texto(Leitor, "retorno");
-  r.IntegradorResposta.LerResposta(Leitor.Arquivo);
+  Mensagem.Clear();
+  Mensagem.Retorno = RetornoOuTexto(Leitor, Mensagem.IntegradorResposta);
   return true;
 }
 
@@ -231,7 +219,7 @@ void TRespostaVerificarStatusValidador::Clear() {
 }
 
 bool TRespostaVerificarStatusValidadorR::LerXml() {
-  TRespostaVerificarStatusValidador& r = RespostaVerificarStatusValidador;
+  TRespostaVerificarStatusValidador& r = Mensagem;
   r.Clear();
   Leitor.Grupo = Leitor.Arquivo;
   r.CodigoAutorizacao = Texto(Leitor, "CodigoAutorizacao");
@@ -256,14 +244,7 @@ void TRetornoRespostaFiscal::Clear() {
 }
 
 bool TRetornoRespostaFiscalR::LerXml() {
-  TRetornoRespostaFiscal& r = RetornoRespostaFiscal;
-  r.Clear();
-  if (SemDocumento(Leitor.Arquivo)) {
-    r.IdRespostaFiscal = Leitor.Arquivo;
-    return true;
-  }
-  Leitor.Grupo = Leitor.Arquivo;
-  r.IdRespostaFiscal = Texto(Leitor, "retorno");
-  r.IntegradorResposta.LerResposta(Leitor.Arquivo);
+  Mensagem.Clear();
+  Mensagem.IdRespostaFiscal = RetornoOuTexto(Leitor, Mensagem.IntegradorResposta);
   return true;
 }

@@ -164,76 +164,74 @@ class TRetornoRespostaFiscal : public TRespostaValidador<TRetornoRespostaFiscal,
 
 // ---- Writers and readers, one per message, created for one call ----
 
-class TEnviarPagamentoW {
+// A writer of one request into its own generator; GerarXml is true when the generator recorded no alert.
+template <typename TRequest>
+class TEscritorValidador {
  public:
-  explicit TEnviarPagamentoW(const TEnviarPagamento& AOwner) : EnviarPagamento(AOwner) {}
+  explicit TEscritorValidador(const TRequest& AOwner) : Requisicao(AOwner) {}
   TGerador Gerador;
-  const TEnviarPagamento& EnviarPagamento;
-  // True when the generator recorded no alert.
+  const TRequest& Requisicao;
+};
+
+// A reader of one message; LerXml first clears the fields it fills.
+template <typename TMessage>
+class TLeitorValidador {
+ public:
+  explicit TLeitorValidador(TMessage& AOwner) : Mensagem(AOwner) {}
+  TLeitor Leitor;
+  TMessage& Mensagem;
+};
+
+class TEnviarPagamentoW : public TEscritorValidador<TEnviarPagamento> {
+ public:
+  using TEscritorValidador::TEscritorValidador;
   bool GerarXml();
 };
 
-class TStatusPagamentoW {
+class TStatusPagamentoW : public TEscritorValidador<TStatusPagamento> {
  public:
-  explicit TStatusPagamentoW(const TStatusPagamento& AOwner) : StatusPagamento(AOwner) {}
-  TGerador Gerador;
-  const TStatusPagamento& StatusPagamento;
+  using TEscritorValidador::TEscritorValidador;
   bool GerarXml();
 };
 
-class TVerificarStatusValidadorW {
+class TVerificarStatusValidadorW : public TEscritorValidador<TVerificarStatusValidador> {
  public:
-  explicit TVerificarStatusValidadorW(const TVerificarStatusValidador& AOwner) : VerificarStatusValidador(AOwner) {}
-  TGerador Gerador;
-  const TVerificarStatusValidador& VerificarStatusValidador;
+  using TEscritorValidador::TEscritorValidador;
   bool GerarXml();
 };
 
-class TRespostaFiscalW {
+class TRespostaFiscalW : public TEscritorValidador<TRespostaFiscal> {
  public:
-  explicit TRespostaFiscalW(const TRespostaFiscal& AOwner) : RespostaFiscal(AOwner) {}
-  TGerador Gerador;
-  const TRespostaFiscal& RespostaFiscal;
+  using TEscritorValidador::TEscritorValidador;
   bool GerarXml();
 };
 
-class TEnviarPagamentoR {
+class TEnviarPagamentoR : public TLeitorValidador<TEnviarPagamento> {
  public:
-  explicit TEnviarPagamentoR(TEnviarPagamento& AOwner) : EnviarPagamento(AOwner) {}
-  TLeitor Leitor;
-  TEnviarPagamento& EnviarPagamento;
+  using TLeitorValidador::TLeitorValidador;
   bool LerXml();
 };
 
-class TRespostaPagamentoR {
+class TRespostaPagamentoR : public TLeitorValidador<TRespostaPagamento> {
  public:
-  explicit TRespostaPagamentoR(TRespostaPagamento& AOwner) : RespostaPagamento(AOwner) {}
-  TLeitor Leitor;
-  TRespostaPagamento& RespostaPagamento;
+  using TLeitorValidador::TLeitorValidador;
   bool LerXml();
 };
 
-class TRespostaStatusPagamentoR {
+class TRespostaStatusPagamentoR : public TLeitorValidador<TRespostaStatusPagamento> {
  public:
-  explicit TRespostaStatusPagamentoR(TRespostaStatusPagamento& AOwner) : RespostaStatusPagamento(AOwner) {}
-  TLeitor Leitor;
-  TRespostaStatusPagamento& RespostaStatusPagamento;
+  using TLeitorValidador::TLeitorValidador;
   bool LerXml();
 };
 
-class TRespostaVerificarStatusValidadorR {
+class TRespostaVerificarStatusValidadorR : public TLeitorValidador<TRespostaVerificarStatusValidador> {
  public:
-  explicit TRespostaVerificarStatusValidadorR(TRespostaVerificarStatusValidador& AOwner)
-      : RespostaVerificarStatusValidador(AOwner) {}
-  TLeitor Leitor;
-  TRespostaVerificarStatusValidador& RespostaVerificarStatusValidador;
+  using TLeitorValidador::TLeitorValidador;
   bool LerXml();
 };
 
-class TRetornoRespostaFiscalR {
+class TRetornoRespostaFiscalR : public TLeitorValidador<TRetornoRespostaFiscal> {
  public:
-  explicit TRetornoRespostaFiscalR(TRetornoRespostaFiscal& AOwner) : RetornoRespostaFiscal(AOwner) {}
-  TLeitor Leitor;
-  TRetornoRespostaFiscal& RetornoRespostaFiscal;
+  using TLeitorValidador::TLeitorValidador;
   bool LerXml();
 };
