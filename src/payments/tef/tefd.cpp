@@ -45,6 +45,12 @@ int SegundosDesde(TDateTime inicio) {
 
 TDAZoTEFDClassTXT* ComoTXT(TDAZoTEFDClass* tef) { return dynamic_cast<TDAZoTEFDClassTXT*>(tef); }
 
+// A file name of the current manager when it exchanges files.
+std::string ArquivoTXT(TDAZoTEFDClass* tef, const std::string& (TDAZoTEFDClass::*nome)() const) {
+  const TDAZoTEFDClassTXT* txt = ComoTXT(tef);
+  return txt ? (txt->*nome)() : std::string();
+}
+
 }  // namespace
 
 // ---- TDAZoTEFDIdentificacao ----
@@ -170,26 +176,11 @@ TDAZoTEFDClass& TDAZoTEFD::TEFInicializado() const {
   return tef;
 }
 
-std::string TDAZoTEFD::ArqTemp() const {
-  const auto* txt = ComoTXT(fTEF);
-  return txt ? txt->ArqTemp() : std::string();
-}
-std::string TDAZoTEFD::ArqReq() const {
-  const auto* txt = ComoTXT(fTEF);
-  return txt ? txt->ArqReq() : std::string();
-}
-std::string TDAZoTEFD::ArqSTS() const {
-  const auto* txt = ComoTXT(fTEF);
-  return txt ? txt->ArqSTS() : std::string();
-}
-std::string TDAZoTEFD::ArqResp() const {
-  const auto* txt = ComoTXT(fTEF);
-  return txt ? txt->ArqResp() : std::string();
-}
-std::string TDAZoTEFD::GPExeName() const {
-  const auto* txt = ComoTXT(fTEF);
-  return txt ? txt->GPExeName() : std::string();
-}
+std::string TDAZoTEFD::ArqTemp() const { return ArquivoTXT(fTEF, &TDAZoTEFDClass::ArqTemp); }
+std::string TDAZoTEFD::ArqReq() const { return ArquivoTXT(fTEF, &TDAZoTEFDClass::ArqReq); }
+std::string TDAZoTEFD::ArqSTS() const { return ArquivoTXT(fTEF, &TDAZoTEFDClass::ArqSTS); }
+std::string TDAZoTEFD::ArqResp() const { return ArquivoTXT(fTEF, &TDAZoTEFDClass::ArqResp); }
+std::string TDAZoTEFD::GPExeName() const { return ArquivoTXT(fTEF, &TDAZoTEFDClass::GPExeName); }
 
 void TDAZoTEFD::SetEstadoReq(TDAZoTEFDReqEstado value) {
   if (value == fEstadoReq) return;

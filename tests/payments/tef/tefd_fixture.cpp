@@ -13,6 +13,15 @@ std::string Valor2(double v) { return FloatParaTexto(v, '.', "0.00"); }
 
 }  // namespace
 
+std::string Erro(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
 void TRespTeste::ConteudoToProperty() {
   TDAZoTEFLinha linha;
   for (const std::string& texto : Conteudo.Conteudo()) {

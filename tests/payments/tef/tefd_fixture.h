@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "support/temp_dir.h"
 
 namespace tefdteste {
+
+// The message of what the call raises; "" when it raises nothing.
+std::string Erro(const std::function<void()>& f);
 
 // The recording manager's answer: a few numbered lines of its own, the internal ones through the base.
 class TRespTeste : public TDAZoTEFDResp {

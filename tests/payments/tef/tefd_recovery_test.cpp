@@ -41,6 +41,7 @@ TEST_F(TDAZoTEFDTest, CopiarRespostaTakesTheFirstFreeNumberAndMasksCardData) {
   resp.SetCNFEnviado(true);
 
   const std::string esperado = Backup(*tefd, 2, "TXT");
+  txt.LogDebug = true;
   EXPECT_EQ(txt.CopiarResposta(), esperado);
   EXPECT_EQ(resp.ArqBackup(), esperado);
   EXPECT_TRUE(TemLinha(LogLinhas, "TEFD CopiarResposta: CRT - 17 Arq: " + esperado));
@@ -48,8 +49,13 @@ TEST_F(TDAZoTEFDTest, CopiarRespostaTakesTheFirstFreeNumberAndMasksCardData) {
   ASSERT_EQ(::stat(esperado.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   const std::string texto = Ler(esperado);
-  for (const char* segredo : {"541234", "9876", "54123456", "12/29", "FULANO"})
+  std::string log;
+  for (const std::string& l : LogLinhas) log += l + "\n";
+  EXPECT_NE(log.find("012-000 = 000123"), std::string::npos);  // the debug lines hold the content
+  for (const char* segredo : {"541234", "9876", "54123456", "12/29", "FULANO"}) {
     EXPECT_EQ(texto.find(segredo), std::string::npos) << segredo;
+    EXPECT_EQ(log.find(segredo), std::string::npos) << segredo;
+  }
 
   TDAZoTEFDRespTXT lida;
   lida.LeArquivo(esperado);

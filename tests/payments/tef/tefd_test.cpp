@@ -12,18 +12,10 @@
 #include "tefd_fixture.h"
 
 namespace fs = std::filesystem;
+using tefdteste::Erro;
 using tefdteste::TDAZoTEFDTest;
 
 namespace {
-
-std::string Erro(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TEST_F(TDAZoTEFDTest, MissingEventsAreRefusedInOrder) {
   auto tefd = Criar();
