@@ -9,6 +9,7 @@
 #include "tefd_fixture.h"
 
 namespace fs = std::filesystem;
+using tefdteste::Erro;
 using tefdteste::TDAZoTEFDTest;
 using tefdteste::TGerenciadorTXT;
 
@@ -309,6 +310,58 @@ TEST_F(TDAZoTEFDTest, ImprimirRelatorioFailedPrintUndoes) {
   EXPECT_EQ(teste.Chamadas.back(), "NCN 555 ");
   EXPECT_TRUE(teste.ArquivosBackup().empty());
   EXPECT_FALSE(tefd->TecladoBloqueado());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TDAZoTEFDTest, ProcessarRespostaPrintsAndConfirmsOrShowsTheOperatorText) {
+  auto tefd = Criar();
+  auto& teste = Teste(*tefd);
+  tefd->Inicializar(gpTefDial);
+  EXPECT_EQ(Erro([&] { teste.ProcessarResposta(); }), "Nenhuma Requisição Iniciada");
+
+  std::vector<TDAZoTEFDRespEstado> estados;
+  tefd->OnMudaEstadoResp = [&](TDAZoTEFDRespEstado e) { estados.push_back(e); };
+  int recebidas = -1;
+  tefd->OnDepoisConfirmarTransacoes = [&](TDAZoTEFDRespostasPendentes& lista) { recebidas = lista.Count(); };
+  teste.SimularResposta("ADM", {"RELATORIO"}, {});
+  teste.ProcessarResposta();
+  EXPECT_EQ(estados, (std::vector<TDAZoTEFDRespEstado>{respProcessando}));
+  EXPECT_EQ(ecf.Comandos, (std::vector<std::string>{"opeAbreGerencial", "ImprimeVia trGerencial 1 RELATORIO",
+                                                    "opeFechaGerencial"}));
+  EXPECT_EQ(recebidas, 1);
+  EXPECT_EQ(tefd->RespostasPendentes().Count(), 0);
+  EXPECT_EQ(teste.Chamadas.back(), "CNF 555 ");
+
+  ecf.Comandos.clear();
+  teste.SimularResposta("ADM", {}, {});
+  teste.Resp().TextoEspecialOperador = "Operação cancelada";
+  teste.ProcessarResposta();
+  EXPECT_TRUE(ecf.Comandos.empty());
+  EXPECT_EQ(Mensagens(opmOK), (std::vector<std::string>{"Operação cancelada"}));
+}
+
+TEST_F(TDAZoTEFDTest, ConferirRespostaChecksOnlyFileExchangeAnswers) {
+  auto tefd = Criar(true);
+  auto& txt = *tefd->Gerenciador(gpTefDisc);
+  txt.Req().SetHeader("CRT");
+  txt.Req().SetID(5);
+  const std::pair<std::vector<std::string>, bool> casos[] = {
+      {{"000-000 = CRT", "001-000 = 5", "999-999 = 0"}, true},
+      {{"000-000 = CRT", "001-000 = 6", "999-999 = 0"}, false},
+      {{"000-000 = ATV", "001-000 = 5", "999-999 = 0"}, false},
+      {{"000-000 = CRT", "001-000 = 5"}, false},
+  };
+  for (const auto& [linhas, valida] : casos) {
+    txt.Resp().Clear();
+    txt.Resp().Conteudo.SetConteudo(linhas);
+    txt.Resp().ConteudoToProperty();
+    EXPECT_EQ(txt.ConferirResposta(), valida) << linhas[1];
+  }
+  // Any other answer class is accepted as it is.
+  EXPECT_TRUE(Teste(*tefd).ConferirResposta());
 }
 
 }  // namespace
