@@ -422,22 +422,24 @@ void TDAZoTEFDClass::CancelarTransacoesPendentesClass() {
     try {
       fResp->LeArquivo(arquivo);
 
-      bool coberta = false;
+      bool coberta = false, mesmoDocumento = false;
       for (int i = 0; i < desfeitas.Count() && !coberta; ++i) {
         TDAZoTEFDResp& feita = desfeitas.Item(i);
         if (dynamic_cast<TDAZoTEFDRespTXT*>(&feita) || fTipo == gpVeSPague) {
           coberta = feita.Rede == fResp->Rede && feita.NSU == fResp->NSU && feita.Finalizacao == fResp->Finalizacao &&
                     feita.ValorTotal == fResp->ValorTotal;
-        } else if (feita.DocumentoVinculado == fResp->DocumentoVinculado) {
-          coberta = true;
-          auto copia = CriarResposta(fTipo);
-          copia->Assign(*fResp);
-          desfeitas.Add(std::move(copia));
+        } else {
+          coberta = mesmoDocumento = feita.DocumentoVinculado == fResp->DocumentoVinculado;
         }
       }
       if (coberta) {
         // One non-confirmation covers every payment of the same document.
         ApagarArquivoVerificando(arquivo);
+        if (mesmoDocumento) {
+          auto copia = CriarResposta(fTipo);
+          copia->Assign(*fResp);
+          desfeitas.Add(std::move(copia));
+        }
         largar();
         continue;
       }
