@@ -342,29 +342,16 @@ void TDAZoTEFD::CancelarTransacoesPendentes() {
 
 void TDAZoTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
   GravaLog("ConfirmarTransacoesPendentes");
-  int falhas = 0;
-  for (int i = 0; i < fRespostasPendentes.Count();) {
-    try {
-      TDAZoTEFDResp& resp = fRespostasPendentes.Item(i);
-      SetGPAtual(resp.TipoGP);
-      if (!resp.CNFEnviado()) {
-        TEF().CNF(resp.Rede, resp.NSU, resp.Finalizacao, resp.DocumentoVinculado);
-        resp.SetCNFEnviado(true);
-      }
-      if (ApagarRespostasPendentes) {
-        ApagarArquivoVerificando(resp.ArqRespPendente);
-        ApagarArquivoVerificando(resp.ArqBackup());
-      }
-      ++i;
-      falhas = 0;
-    } catch (const std::exception& e) {
-      if (++falhas >= kTentativasTEFD) {
-        AvisarPendenciaNaoResolvida("NSU: " + fRespostasPendentes[i].NSU, e.what());
-        ++i;
-        falhas = 0;
-      }
+  PercorrerPendentes([&](TDAZoTEFDResp& resp) {
+    if (!resp.CNFEnviado()) {
+      TEF().CNF(resp.Rede, resp.NSU, resp.Finalizacao, resp.DocumentoVinculado);
+      resp.SetCNFEnviado(true);
     }
-  }
+    if (ApagarRespostasPendentes) {
+      ApagarArquivoVerificando(resp.ArqRespPendente);
+      ApagarArquivoVerificando(resp.ArqBackup());
+    }
+  });
   try {
     if (fRespostasPendentes.Count() > 0 && OnDepoisConfirmarTransacoes) OnDepoisConfirmarTransacoes(fRespostasPendentes);
   } catch (...) {
@@ -376,13 +363,20 @@ void TDAZoTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
 
 void TDAZoTEFD::ApagarRespostasPendentes() {
   GravaLog("ApagarRespostasPendentes");
+  PercorrerPendentes([](TDAZoTEFDResp& resp) {
+    ApagarArquivoVerificando(resp.ArqRespPendente);
+    ApagarArquivoVerificando(resp.ArqBackup());
+  });
+  fRespostasPendentes.Clear();
+}
+
+void TDAZoTEFD::PercorrerPendentes(const std::function<void(TDAZoTEFDResp&)>& Passo) {
   int falhas = 0;
   for (int i = 0; i < fRespostasPendentes.Count();) {
     try {
       TDAZoTEFDResp& resp = fRespostasPendentes.Item(i);
       SetGPAtual(resp.TipoGP);
-      ApagarArquivoVerificando(resp.ArqRespPendente);
-      ApagarArquivoVerificando(resp.ArqBackup());
+      Passo(resp);
       ++i;
       falhas = 0;
     } catch (const std::exception& e) {
@@ -393,7 +387,6 @@ void TDAZoTEFD::ApagarRespostasPendentes() {
       }
     }
   }
-  fRespostasPendentes.Clear();
 }
 
 void TDAZoTEFD::AgruparRespostasPendentes(TDAZoTEFDArrayGrupoRespostasPendentes& Grupo) {

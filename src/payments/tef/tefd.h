@@ -231,6 +231,9 @@ class TDAZoTEFD : public TDAZoComponent {
   void ImprimirPassagem(bool& Gerencial, const TDAZoTEFDArrayGrupoRespostasPendentes& Grupo,
                         std::string& MsgAutenticacao);
   void RemoverMensagens(bool& MsgExibida);
+  // Runs the step on each pending answer with its manager current; a failing answer is tried again, and left
+  // (reported) after kTentativasTEFD attempts.
+  void PercorrerPendentes(const std::function<void(TDAZoTEFDResp&)>& Passo);
 
   TDAZoTEFDIdentificacao fIdentificacao;
   bool fMultiplosCartoes = false;
