@@ -439,3 +439,60 @@ TEST_F(StatusServico, SummaryReachesTheMessageBoxOnlyWhenNoHandlerTakesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A service that provides only some steps, for the template's own checks.
+class TServicoIncompleto : public TNFeWebService {
+ public:
+  TServicoIncompleto(TDAZoNFe& dono, std::string servico, std::string acao)
+      : TNFeWebService(dono), fServico(std::move(servico)), fAcao(std::move(acao)) {
+    Clear();
+  }
+  std::string ClassName() const override { return "TServicoIncompleto"; }
+
+ protected:
+  void DefinirServicoEAction() override {
+    if (fServico == "-") {
+      TNFeWebService::DefinirServicoEAction();
+      return;
+    }
+    FPServico = fServico;
+    FPSoapAction = fAcao;
+  }
+
+ private:
+  std::string fServico, fAcao;
+};
+
+TEST_F(StatusServico, StepsAServiceLacksAreNamed) {
+  const struct {
+    const char* servico;
+    const char* acao;
+    const char* erro;
+  } casos[] = {
+      {"-", "", "DefinirServicoEAction não implementado para: TServicoIncompleto"},
+      {"", "x", "Servico não definido para: TServicoIncompleto"},
+      {"urn:servico", "", "SoapAction não definido para: TServicoIncompleto"},
+      {"urn:servico", "*", "DefinirDadosMsg não implementado para: TServicoIncompleto"},
+  };
+  for (const auto& c : casos) {
+    TServicoIncompleto servico(nfe_, c.servico, c.acao);
+    EXPECT_EQ(ErroDe([&] { servico.Executar(); }), c.erro);
+    EXPECT_EQ(nfe_.Status(), stIdle);
+  }
+  EXPECT_TRUE(Pedidos().empty());
+
+  // A log handler that takes them lets the call go on to the next missing step.
+  tratarLog_ = true;
+  nfe_.OnTransmit = [](const std::string&, const std::string&, const std::string&, const std::string&,
+                       std::string& resposta, int&, int&) { resposta = "<qualquer/>"; };
+  TServicoIncompleto servico(nfe_, "urn:servico", "*");
+  EXPECT_FALSE(servico.Executar());
+  EXPECT_EQ(servico.SoapAction(), "");
+  bool tratarResposta = false;
+  for (const auto& l : log_) tratarResposta = tratarResposta || l == "ERRO: TratarResposta não implementado para: TServicoIncompleto";
+  EXPECT_TRUE(tratarResposta);
+}
+
+}  // namespace
