@@ -483,8 +483,15 @@ TEST_F(StatusServico, StepsAServiceLacksAreNamed) {
   }
   EXPECT_TRUE(Pedidos().empty());
 
-  // A log handler that takes them lets the call go on to the next missing step.
+  // A log handler that takes them lets the call go on to the next missing step; "*" sends no action.
   tratarLog_ = true;
+  {
+    TServicoIncompleto semAcao(nfe_, "urn:servico", "*");
+    EXPECT_FALSE(semAcao.Executar());
+    ASSERT_EQ(Pedidos().size(), 1u);
+    EXPECT_EQ(Pedidos()[0].soapAction, "");
+    EXPECT_EQ(Pedidos()[0].contentType.find("action"), std::string::npos) << Pedidos()[0].contentType;
+  }
   nfe_.OnTransmit = [](const std::string&, const std::string&, const std::string&, const std::string&,
                        std::string& resposta, int&, int&) { resposta = "<qualquer/>"; };
   TServicoIncompleto servico(nfe_, "urn:servico", "*");
