@@ -26,6 +26,14 @@ TfscTipoAmbiente LerAmbiente(TLeitor& leitor) {
 
 std::string AtributoNameSpaceNFe() { return std::string("xmlns=\"") + kNamespaceNFe + "\""; }
 
+void TCabecalhoRetorno::LerCabecalho(TLeitor& Leitor) {
+  tpAmb = LerAmbiente(Leitor);
+  verAplic = Leitor.rCampo(tcStr, "verAplic").AsString();
+  cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
+  xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
+  cUF = Leitor.rCampo(tcInt, "cUF").AsInteger();
+}
+
 // ---- consStatServ ----
 
 TConsStatServ::TConsStatServ(std::string AVersao, std::string ANameSpace, std::string AtagGrupoMsg, bool AGerarcUF)
@@ -54,11 +62,7 @@ bool TRetConsStatServ::LerXml() {
     const std::string grupo = "retConsStatServ" + FtagGrupoMsg;
     if (Leitor.rExtrai(1, grupo).empty()) return false;
     versao = Leitor.rAtributo("versao", grupo).AsString();
-    tpAmb = LerAmbiente(Leitor);
-    verAplic = Leitor.rCampo(tcStr, "verAplic").AsString();
-    cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
-    xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
-    cUF = Leitor.rCampo(tcInt, "cUF").AsInteger();
+    LerCabecalho(Leitor);
     dhRecbto = Leitor.rCampo(tcDatHor, "dhRecbto").AsDateTime();
     tMed = Leitor.rCampo(tcInt, "tMed").AsInteger();
     dhRetorno = Leitor.rCampo(tcDatHor, "dhRetorno").AsDateTime();
@@ -196,11 +200,7 @@ bool TRetInutNFe::LerXml() {
       if (Leitor.rExtrai(1, grupo).empty()) return false;
     }
     versao = Leitor.rAtributo("versao", grupo).AsString();
-    tpAmb = LerAmbiente(Leitor);
-    verAplic = Leitor.rCampo(tcStr, "verAplic").AsString();
-    cStat = Leitor.rCampo(tcInt, "cStat").AsInteger();
-    xMotivo = Leitor.rCampo(tcStr, "xMotivo").AsString();
-    cUF = Leitor.rCampo(tcInt, "cUF").AsInteger();
+    LerCabecalho(Leitor);
     ano = Leitor.rCampo(tcInt, "ano").AsInteger();
     CNPJ = cUF == 51 ? Leitor.rCampoCNPJCPF() : Leitor.rCampo(tcStr, "CNPJ").AsString();
     Modelo = Leitor.rCampo(tcInt, "mod").AsInteger();

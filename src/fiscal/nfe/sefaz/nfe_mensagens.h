@@ -17,6 +17,18 @@ namespace nfe {
 // The xmlns attribute of the national NF-e namespace, as the services pass it to the writers.
 std::string AtributoNameSpaceNFe();
 
+// The fields every SEFAZ answer opens with.
+struct TCabecalhoRetorno {
+  TfscTipoAmbiente tpAmb = taHomologacao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+
+  // From the first occurrence of each tag in the reader's current group; absent tags read as empty or 0.
+  void LerCabecalho(TLeitor& Leitor);
+};
+
 class TConsStatServ {
  public:
   // AVersao is the versao attribute, ANameSpace goes unchanged into the start tag, AtagGrupoMsg is appended to
@@ -36,17 +48,12 @@ class TConsStatServ {
   bool FGerarcUF;
 };
 
-class TRetConsStatServ {
+class TRetConsStatServ : public TCabecalhoRetorno {
  public:
   explicit TRetConsStatServ(std::string AtagGrupoMsg = "");
 
   TLeitor Leitor;
   std::string versao;
-  TfscTipoAmbiente tpAmb = taHomologacao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
   TDateTime dhRecbto = 0;
   int tMed = 0;
   TDateTime dhRetorno = 0;
@@ -71,17 +78,12 @@ class TConsSitNFe {
   std::string ObterNomeArquivo() const;
 };
 
-class TRetInutNFe {
+class TRetInutNFe : public TCabecalhoRetorno {
  public:
   TLeitor Leitor;
   std::string versao;
   std::string Id;
-  TfscTipoAmbiente tpAmb = taHomologacao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
   std::string xJust;
-  int cUF = 0;
   int ano = 0;
   std::string CNPJ;
   int Modelo = 0;

@@ -36,11 +36,7 @@ bool TretEnvNFe::LerXml() {
     Leitor.Grupo = Leitor.Arquivo;
     if (Leitor.rExtrai(1, "retEnviNFe").empty()) return false;
     versao = Leitor.rAtributo("versao", "retEnviNFe").AsString();
-    tpAmb = Ambiente(Leitor);
-    verAplic = Texto(Leitor, "verAplic");
-    cStat = Inteiro(Leitor, "cStat");
-    xMotivo = Texto(Leitor, "xMotivo");
-    cUF = Inteiro(Leitor, "cUF");
+    LerCabecalho(Leitor);
     infRec.nRec = Texto(Leitor, "nRec");
     infRec.dhRecbto = DataHora(Leitor, "dhRecbto");
     infRec.tMed = Inteiro(Leitor, "tMed");
@@ -58,12 +54,8 @@ bool TRetConsReciDFe::LerXML() {
     const std::string grupo = "retConsReci" + FtagGrupoMsg;
     if (Leitor.rExtrai(1, grupo).empty()) return false;
     versao = Leitor.rAtributo("versao", grupo).AsString();
-    tpAmb = Ambiente(Leitor);
-    verAplic = Texto(Leitor, "verAplic");
+    LerCabecalho(Leitor);
     nRec = Texto(Leitor, "nRec");
-    cStat = Inteiro(Leitor, "cStat");
-    xMotivo = Texto(Leitor, "xMotivo");
-    cUF = Inteiro(Leitor, "cUF");
     cMsg = Inteiro(Leitor, "cMsg");
     xMsg = Texto(Leitor, "xMsg");
     if (cStat == 104) {
@@ -95,12 +87,8 @@ bool TRetConsSitNFe::LerXml() {
     Leitor.Grupo = Leitor.Arquivo;
     if (Leitor.rExtrai(1, "retConsSitNFe").empty()) return false;
     versao = Leitor.rAtributo("versao", "retConsSitNFe").AsString();
-    tpAmb = Ambiente(Leitor);
-    verAplic = Texto(Leitor, "verAplic");
+    LerCabecalho(Leitor);
     nRec = Texto(Leitor, "nRec");
-    cStat = Inteiro(Leitor, "cStat");
-    xMotivo = Texto(Leitor, "xMotivo");
-    cUF = Inteiro(Leitor, "cUF");
     dhRecbto = DataHora(Leitor, "dhRecbto");
     chNfe = Texto(Leitor, "chNFe");
 
@@ -122,11 +110,7 @@ bool TRetConsSitNFe::LerXml() {
 
     retCancNFe.cStat = 0;
     if ((cStat == 101 || cStat == 151 || cStat == 155) && !Leitor.rExtrai(2, "infCanc").empty()) {
-      retCancNFe.tpAmb = Ambiente(Leitor);
-      retCancNFe.verAplic = Texto(Leitor, "verAplic");
-      retCancNFe.cStat = Inteiro(Leitor, "cStat");
-      retCancNFe.xMotivo = Texto(Leitor, "xMotivo");
-      retCancNFe.cUF = Inteiro(Leitor, "cUF");
+      retCancNFe.LerCabecalho(Leitor);
       retCancNFe.chNFE = Texto(Leitor, "chNFe");
       retCancNFe.dhRecbto = DataHora(Leitor, "dhRecbto");
       retCancNFe.nProt = Texto(Leitor, "nProt");

@@ -7,6 +7,7 @@
 #include "fiscal/nfe/model/nfe_collection.h"
 #include "fiscal/nfe/model/proc_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_eventos.h"
+#include "fiscal/nfe/sefaz/nfe_mensagens.h"
 #include "fiscal/toolkit/fsc_conversao.h"
 #include "fiscal/toolkit/xml_reader.h"
 #include "platform/rtl/datetime.h"
@@ -19,15 +20,10 @@ struct TInfREC {
   int tMed = 0;
 };
 
-class TretEnvNFe {
+class TretEnvNFe : public TCabecalhoRetorno {
  public:
   TLeitor Leitor;
   std::string versao;
-  TfscTipoAmbiente tpAmb = taHomologacao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
   TInfREC infRec;
 
   bool LerXml();
@@ -49,19 +45,14 @@ struct TProtDFeCollectionItem : TGrupo<TProtDFeCollectionItem> {
 };
 using TProtDFeCollection = TColecao<TProtDFeCollectionItem>;
 
-class TRetConsReciDFe {
+class TRetConsReciDFe : public TCabecalhoRetorno {
  public:
   // tagGrupoMsg: "NFe" reads retConsReciNFe and its protNFe.
   explicit TRetConsReciDFe(std::string AtagGrupoMsg);
 
   TLeitor Leitor;
   std::string versao;
-  TfscTipoAmbiente tpAmb = taHomologacao;
-  std::string verAplic;
   std::string nRec;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
   int cMsg = 0;
   std::string xMsg;
   // Filled on 104 only, and appended to: a second reading adds the protocols again.
@@ -73,13 +64,8 @@ class TRetConsReciDFe {
   std::string FtagGrupoMsg;
 };
 
-struct TRetCancNFe {
+struct TRetCancNFe : TCabecalhoRetorno {
   std::string versao;
-  TfscTipoAmbiente tpAmb = taHomologacao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
   std::string chNFE;
   TDateTime dhRecbto = 0;
   std::string nProt;
@@ -93,16 +79,11 @@ struct TRetEventoNFeCollectionItem {
 };
 using TRetEventoNFeCollection = TColecao<TRetEventoNFeCollectionItem>;
 
-class TRetConsSitNFe {
+class TRetConsSitNFe : public TCabecalhoRetorno {
  public:
   TLeitor Leitor;
   std::string versao;
-  TfscTipoAmbiente tpAmb = taHomologacao;
-  std::string verAplic;
   std::string nRec;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
   TDateTime dhRecbto = 0;
   std::string chNfe;
   // Kept from an earlier reading when the code carries no protocol.
