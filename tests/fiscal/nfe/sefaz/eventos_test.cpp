@@ -14,6 +14,7 @@
 #include "fiscal/toolkit/time_zone.h"
 #include "fiscal/toolkit/xml_routines.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/file_error.h"
 #include "support/schema_validation.h"
 #include "support/temp_dir.h"
 
@@ -309,6 +310,8 @@ TEST_F(Eventos, FileNamesDescriptionsAndTheIniForm) {
   EXPECT_TRUE(evento_.LerFromIni("[EVENTO002]\nchNFe=" + chave + "\n"));
   EXPECT_EQ(evento_.Evento.Count(), 0);
   EXPECT_FALSE(ssltest::ErroDe([&] { evento_.LerFromIni((pasta_ / "nao-existe.ini").string()); }).empty());
+  EXPECT_THROW(evento_.LerXML((pasta_ / "nao-existe.xml").string()), EFileError);
+  EXPECT_EQ(evento_.Evento.Count(), 0);
 }
 
 const char* kRetEnvEvento =

@@ -2,6 +2,7 @@
 // and the readers of the status and voiding answers.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "fiscal/nfe/sefaz/sefaz_test_env.h"
 #include "fiscal/nfe/sefaz/xmlsec_oracle.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/file_error.h"
 #include "support/schema_validation.h"
 #include "support/temp_dir.h"
 
@@ -194,6 +196,14 @@ TEST(RetornosSimples, StatusAndVoidingAnswers) {
   EXPECT_DOUBLE_EQ(r.dhRecbto, EncodeDateTime(2026, 12, 16, 10, 11, 12));
   EXPECT_EQ(r.xJust, "Numeracao pulada por falha do sistema");
   EXPECT_EQ(r.Id, guardado.ID);
+
+  // From a file; a missing one raises the file error.
+  testsupport::TempDir pasta;
+  std::ofstream(pasta / "inu.xml", std::ios::binary) << procInut;
+  TinutNFe doArquivo;
+  EXPECT_TRUE(doArquivo.LerXML((pasta / "inu.xml").string()));
+  EXPECT_EQ(doArquivo.RetInutNFe().nProt, "135260000000123");
+  EXPECT_THROW(doArquivo.LerXML((pasta / "nao-existe.xml").string()), EFileError);
 }
 
 }  // namespace
