@@ -77,13 +77,12 @@ const TServicoNFeInfo& InfoServicoNFe(TStatusDAZoNFe Status) {
 
 void ServicoEActionNFe(TLayOut Layout, const std::string& Wsdl, bool Layout4, bool Bahia, bool Zipado,
                        std::string& Servico, std::string& SoapAction) {
-  // Before 4.00 both are set whatever the table gave.
-  const bool apenasVazio = Layout4;
+  // Layout 4.00 keeps what the table gave; before it both are set whatever the table gave.
   auto definir = [&](const std::string& servico4, const std::string& acao4, const std::string& servicoAntigo,
                      const std::string& acaoAntiga) {
     if (Layout4) {
-      Definir(Servico, Wsdl + servico4, apenasVazio);
-      Definir(SoapAction, Servico + acao4, apenasVazio);
+      Definir(Servico, Wsdl + servico4, true);
+      Definir(SoapAction, Servico + acao4, true);
     } else {
       Servico = Wsdl + servicoAntigo;
       SoapAction = Servico + acaoAntiga;
@@ -91,10 +90,8 @@ void ServicoEActionNFe(TLayOut Layout, const std::string& Wsdl, bool Layout4, bo
   };
   switch (Layout) {
     case LayNfeStatusServico:
-      if (Bahia && !Layout4)
-        definir("", "", "NfeStatusServico", "/NfeStatusServicoNF");
-      else
-        definir("NFeStatusServico4", "/nfeStatusServicoNF", "NfeStatusServico2", "");
+      definir("NFeStatusServico4", "/nfeStatusServicoNF", Bahia ? "NfeStatusServico" : "NfeStatusServico2",
+              Bahia ? "/NfeStatusServicoNF" : "");
       break;
     case LayNfeAutorizacao:
       definir("NFeAutorizacao4", "/nfeAutorizacaoLote", "NfeAutorizacao", "");

@@ -15,6 +15,7 @@
 #include "fiscal/nfe/sefaz/nfe_mensagens.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "fiscal/toolkit/date_encoding.h"
+#include "fiscal/toolkit/time_zone.h"
 #include "fiscal/toolkit/xml_routines.h"
 #include "platform/crypto/openssl_util.h"
 #include "platform/rtl/datetime.h"
@@ -500,6 +501,33 @@ TEST_F(StatusServico, StepsAServiceLacksAreNamed) {
   bool tratarResposta = false;
   for (const auto& l : log_) tratarResposta = tratarResposta || l == "ERRO: TratarResposta não implementado para: TServicoIncompleto";
   EXPECT_TRUE(tratarResposta);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AjustarOpcoes, WriterOptionsAndTimeZoneComeFromTheSettings) {
+  TDAZoNFe nfe;
+  TConfiguracoesNFe& conf = nfe.Configuracoes();
+  conf.Geral().RetirarAcentos = false;
+  conf.Geral().RetirarEspacos = false;
+  conf.Geral().IdentarXML = true;
+  conf.Geral().SetFormatoAlerta("%TAG% - %MSG%");
+  conf.WebServices().QuebradeLinha = "#";
+  conf.WebServices().TimeZoneConf().SetModoDeteccao(tzManual);
+  conf.WebServices().TimeZoneConf().SetTimeZoneStr("-05:00");
+
+  TGeradorOpcoes opcoes;
+  nfe.WebServices().StatusServico().AjustarOpcoes(opcoes);
+  EXPECT_FALSE(opcoes.RetirarAcentos);
+  EXPECT_FALSE(opcoes.RetirarEspacos);
+  EXPECT_TRUE(opcoes.IdentarXML);
+  EXPECT_EQ(opcoes.FormatoAlerta, "%TAG% - %MSG%");
+  EXPECT_EQ(opcoes.QuebraLinha, "#");
+  EXPECT_EQ(ConfiguracaoFusoHorario().ModoDeteccao(), tzManual);
+  EXPECT_EQ(ConfiguracaoFusoHorario().TimeZoneStr(), "-05:00");
+  ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
 }
 
 }  // namespace
