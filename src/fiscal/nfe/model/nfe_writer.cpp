@@ -104,8 +104,6 @@ bool TNFeW::GerarXml() {
 }
 
 void TNFeW::GerarInfNFe() {
-  // The 3.10 and 4.00 tables head the note with a record of its own level.
-  if (Versao() >= 3.10) Gerador.gtNivel("B");
   GerarIde();
   GerarEmit();
   GerarAvulsa();
