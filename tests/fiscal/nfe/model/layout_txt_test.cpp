@@ -112,6 +112,42 @@ TEST_F(NFeTXT, Layout400RecordsWithLowerCaseEndings) {
   EXPECT_FALSE(TemRegistro(linhas, "N|"));
 }
 
+// Groups and fields whose records the 3.10 and 4.00 tables give levels of their own.
+TEST_F(NFeTXT, Layout400RecordsOfTheTablesOwnLevels) {
+  NotaCompletaNFe(nota);
+  TNFrefCollectionItem& papel = *nota.Ide.NFref.New();
+  papel.RefNF.cUF = 35;
+  papel.RefNF.AAMM = "2403";
+  papel.RefNF.CNPJ = "11222333000181";
+  papel.RefNF.modelo = 1;
+  papel.RefNF.serie = 1;
+  papel.RefNF.nNF = 10;
+  TRefNFP& produtor = nota.Ide.NFref.New()->RefNFP;
+  produtor.cUF = 35;
+  produtor.AAMM = "2403";
+  produtor.CNPJCPF = "12345678909";
+  produtor.IE = "ISENTO";
+  produtor.modelo = "04";
+  produtor.serie = 2;
+  produtor.nNF = 20;
+  TProd& prod = nota.Det.Items(0)->Prod;
+  prod.NVE.New()->NVE = "AA0001";
+  prod.CEST = "2803800";
+  prod.nRECOPI = "20130000000000000001";
+  nota.pag.Items(0)->vPag = Currency(110);
+  nota.pag.vTroco = Currency(10);
+  nota.Transp.vagao = "VAGAO 7";
+  nota.compra.xPed = "PED-9";
+  const std::vector<std::string> linhas = Linhas();
+  for (const char* registro : {"BA03|35|2403|11222333000181|01|1|10", "BA10|35|2403|ISENTO|04|2|20|",
+                               "BA14|12345678909", "I05a|AA0001", "I05c|2803800", "LB|20130000000000000001",
+                               "YA09|10.00", "X25a|VAGAO 7", "ZB||PED-9|"})
+    EXPECT_TRUE(TemRegistro(linhas, registro)) << registro;
+  EXPECT_FALSE(TemRegistro(linhas, "BA13"));
+  // The item's own record still takes the fields written after NVE and CEST.
+  EXPECT_TRUE(TemRegistro(linhas, "I|P1|SEM GTIN|CAMISETA ALGODAO 1|61091000||5102|UN|"));
+}
+
 TEST_F(NFeTXT, NoTextWithoutTheOptionOrForAVersionWithoutATable) {
   PreencherNota(nota, 4);
   NovoItem(nota, 1);

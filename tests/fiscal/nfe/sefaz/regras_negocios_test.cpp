@@ -621,6 +621,12 @@ const TCaso kCasos[] = {
     {"NFCeCFOPComPonto", true, false, [](N& n, C&, D) { I1(n).Prod.CFOP = "5.101"; }, {}},
     {"NFCeCFOPSubstituicao", true, false, [](N& n, C&, D) { I1(n).Prod.CFOP = "5405"; }, {}},
     {"NFCeCFOPImportacao", true, false, [](N& n, C&, D) { I1(n).Prod.CFOP = "3102"; }, {"725:1", "743:1"}},
+    {"ImportacaoSemRegra610", false, false,
+     [](N& n, C&, D) {
+       I1(n).Prod.CFOP = "3102";
+       n.Total.ICMSTot.vNF = Currency(101);
+     },
+     {}},
     {"NFCeItemForaDoTotal", true, false, [](N& n, C&, D) { I1(n).Prod.IndTot = itNaoSomaTotalNFe; },
      {"774:1", "564", "610"}},
     {"NFCeVeiculo", true, false, [](N& n, C&, D) { I1(n).Prod.veicProd.chassi = "9BWZZZ377VT004251"; }, {"736:1"}},
