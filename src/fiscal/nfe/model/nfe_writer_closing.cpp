@@ -203,7 +203,9 @@ void TNFeW::GerarVol() {
     Gerador.wCampo(tcDe3, "X31", "pesoL", 1, 15, 0, vol.pesoL, "Peso Líquido (em kg)");
     Gerador.wCampo(tcDe3, "X32", "pesoB", 1, 15, 0, vol.pesoB, "Peso Bruto (em kg)");
     for (int j = 0; j < vol.Lacres.Count(); ++j) {
-      Gerador.wGrupo("lacres", "X33");
+      // 3.10 and 4.00 list the seal's record under the volume's level.
+      Gerador.wGrupo("lacres", NivelTXT("X33", ""));
+      if (Versao() >= 3.10) RestaurarNivelTXT("X26");
       Gerador.wCampo(tcStr, "X34", "nLacre", 1, 60, 1, vol.Lacres.Items(j)->nLacre, "Número dos Lacres");
       Gerador.wGrupo("/lacres");
     }
