@@ -148,6 +148,24 @@ TEST_F(NFeTXT, Layout400RecordsOfTheTablesOwnLevels) {
   EXPECT_TRUE(TemRegistro(linhas, "I|P1|SEM GTIN|CAMISETA ALGODAO 1|61091000||5102|UN|"));
 }
 
+// 3.10 keeps the card, the devolution and the wagon on the records of their enclosing groups.
+TEST_F(NFeTXT, Layout310CardDevolutionAndWagonRecords) {
+  NotaCompletaNFCe(nota);
+  nota.infNFe.SetVersao(3.10);
+  nota.Det.Items(0)->pDevol = Currency(100);
+  nota.Det.Items(0)->vIPIDevol = Currency(5);
+  TVeiculo& reboque = *nota.Transp.Reboque.New();
+  reboque.placa = "ABC1234";
+  reboque.UF = "SP";
+  nota.Transp.vagao = "VAGAO 7";
+  const std::vector<std::string> linhas = Linhas();
+  ASSERT_FALSE(linhas.empty());
+  EXPECT_EQ(linhas[0].rfind("A|3.10|NFe", 0), 0u) << linhas[0];
+  for (const char* registro : {"YA|03|40.00||46377222000129|01|123456", "YA|01|20.00||||", "UA||100.00||5.00",
+                               "X22|ABC1234|SP||VAGAO 7|"})
+    EXPECT_TRUE(TemRegistro(linhas, registro)) << registro;
+}
+
 TEST_F(NFeTXT, NoTextWithoutTheOptionOrForAVersionWithoutATable) {
   PreencherNota(nota, 4);
   NovoItem(nota, 1);
