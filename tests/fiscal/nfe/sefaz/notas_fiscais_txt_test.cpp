@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "fiscal/nfe/model/nfe_fixture.h"
@@ -10,6 +11,7 @@
 #include "fiscal/toolkit/time_zone.h"
 #include "fiscal/toolkit/xml_routines.h"
 #include "platform/rtl/encoding.h"
+#include "sefaz_test_env.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -50,6 +52,13 @@ TEST_F(NotasTXT, TheNoteWritesItsTextBesideItsXMLName) {
   ASSERT_TRUE(fs::exists(txt));
   EXPECT_EQ(LerArquivo(txt.string()), nota.GerarTXT());
   EXPECT_FALSE(fs::exists(xml));
+
+  // A folder that cannot be made is the component's "Erro ao salvar.", and NomeArq keeps the XML name.
+  std::ofstream(pasta_.Path() / "arquivo") << "x";
+  const std::string dentro = (pasta_.Path() / "arquivo").string();
+  const std::string erro = sefaztest::ErroDe([&] { nota.GravarTXT("", dentro); });
+  EXPECT_EQ(erro.rfind("Erro ao salvar.\r\n", 0), 0u) << erro;
+  EXPECT_EQ(nota.NomeArq(), dentro + "/" + kChave + "-nfe.xml");
 }
 
 TEST_F(NotasTXT, TheListWritesOneWindows1252FileOfAllItsNotes) {
