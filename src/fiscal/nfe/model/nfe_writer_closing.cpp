@@ -57,9 +57,15 @@ void TNFeW::GerarICMSTot() {
   campo("W04", "vICMS", t.vICMS, 1, "Valor do ICMS");
   if (v >= 3.10) {
     campo("W04a", "vICMSDeson", t.vICMSDeson, 1, "Valor do ICMS Desoneração");
-    campo("W04c", "vFCPUFDest", t.vFCPUFDest, 0, "Valor do ICMS");
-    campo("W04e", "vICMSUFDest", t.vICMSUFDest, 0, "Valor do ICMS");
-    campo("W04g", "vICMSUFRemet", t.vICMSUFRemet, 0, "Valor do ICMS");
+    // The interstate sharing totals have TXT records of their own, written when they hold a value.
+    auto partilha = [&](const std::string& ID, const std::string& TAG, Currency valor) {
+      if (valor != Currency(0)) Gerador.gtNivel(ID);
+      campo(ID, TAG, valor, 0, "Valor do ICMS");
+      RestaurarNivelTXT("W02");
+    };
+    partilha("W04c", "vFCPUFDest", t.vFCPUFDest);
+    partilha("W04e", "vICMSUFDest", t.vICMSUFDest);
+    partilha("W04g", "vICMSUFRemet", t.vICMSUFRemet);
   }
   if (v >= 4.00) campo("W04h", "vFCP", t.vFCP, 1, "Valor do ICMS relativo ao Fundo de Combate à Pobreza (FCP)");
   campo("W05", "vBCST", t.vBCST, 1, "Valor da BC do ICMS ST");

@@ -138,12 +138,15 @@ TEST_F(NFeTXT, Layout400RecordsOfTheTablesOwnLevels) {
   nota.pag.vTroco = Currency(10);
   nota.Transp.vagao = "VAGAO 7";
   nota.compra.xPed = "PED-9";
+  nota.Total.ICMSTot.vICMSUFDest = Currency(3);
   const std::vector<std::string> linhas = Linhas();
   for (const char* registro : {"BA03|35|2403|11222333000181|01|1|10", "BA10|35|2403|ISENTO|04|2|20|",
                                "BA14|12345678909", "I05a|AA0001", "I05c|2803800", "LB|20130000000000000001",
-                               "YA09|10.00", "X25a|VAGAO 7", "X33|LACRE001", "ZB||PED-9|"})
+                               "YA09|10.00", "X25a|VAGAO 7", "X33|LACRE001", "ZB||PED-9|", "W04e|3.00"})
     EXPECT_TRUE(TemRegistro(linhas, registro)) << registro;
   EXPECT_FALSE(TemRegistro(linhas, "BA13"));
+  EXPECT_FALSE(TemRegistro(linhas, "W04c"));
+  EXPECT_TRUE(TemRegistro(linhas, "W02|50.00|9.00|0.00|0.00|0.00|0.00|0.00|0.00|100.00|"));
   // The item's own record still takes the fields written after NVE and CEST.
   EXPECT_TRUE(TemRegistro(linhas, "I|P1|SEM GTIN|CAMISETA ALGODAO 1|61091000||5102|UN|"));
 }
