@@ -196,7 +196,8 @@ void TVenda::Ratear(Currency valor, bool percentual, bool comPromocionais, TCamp
     if (participa(i)) base += i->GetSubTotal(true);
   // No item takes part: there is nothing to spread over.
   if (base == 0) return;
-  const Currency total = percentual ? Arredondar(valor / Currency(100) * base, decimais) : valor;
+  // Percentages multiply before they divide, so that no decimal of the rate is lost.
+  const Currency total = percentual ? Arredondar(valor * base / Currency(100), decimais) : valor;
   const Currency razao = percentual ? Currency() : valor / base;
   auto campoDe = [campo](TItemVendaDto* i) -> Currency& {
     switch (campo) {
@@ -212,7 +213,7 @@ void TVenda::Ratear(Currency valor, bool percentual, bool comPromocionais, TCamp
   for (TItemVendaDto* i : v.Itens) {
     if (!participa(i)) continue;
     const Currency subTotal = i->GetSubTotal(true);
-    Currency parte = Arredondar(percentual ? valor / Currency(100) * subTotal : razao * subTotal, decimais);
+    Currency parte = Arredondar(percentual ? valor * subTotal / Currency(100) : razao * subTotal, decimais);
     if (Zerar) {
       i->VTaxaRateio = 0;
       i->PAcrescimo = 0;

@@ -14,6 +14,15 @@ Currency Percentual(Currency base, Currency percentual) { return base * percentu
 
 const char* const kErroLancarComissao = "Erro ao lançar comissão terceiros.";
 
+// A payable of the operator, now, for the origin given.
+void PrepararPagar(TLancamento& l, TTipoOrigem origem, int64_t idOrigem) {
+  l.IdOperador = THelperString::ToIntegerDef(IdOperador);
+  l.Origem = origem;
+  l.IdOrigem = idOrigem;
+  l.Tipo = tcDebito;
+  l.DtLancamento = Now();
+}
+
 }  // namespace
 
 void TVenda::CalcularComissao() {
@@ -33,7 +42,7 @@ void TVenda::CalcularComissao() {
   if (doVendedor) comissao += Percentual(total, v.Vendedor->Comissaovenda);
   v.Comissao = comissao;
   if (doVendedor && v.Vendedor->Idgerente > 0)
-    v.ComissaoGerente = v.Vendedor->Comissaogerente / Currency(100) * v.Comissao;
+    v.ComissaoGerente = Percentual(v.Comissao, v.Vendedor->Comissaogerente);
 }
 
 void TVenda::RatearComissao() {
@@ -118,7 +127,7 @@ TReturnBoolean TVenda::GravarComissaoMesa(int64_t idConta, std::vector<int64_t>&
       c = NovaComissao(v, v.Vendedor->Idpessoa(), idConta);
       for (const TItemVendaDto* i : v.Itens)
         if (ItemComissionado(*i, false))
-          c->Valor += Arredondar(v.Vendedor->Comissaovenda / Currency(100) * i->GetSubTotal(true), 2);
+          c->Valor += Arredondar(Percentual(i->GetSubTotal(true), v.Vendedor->Comissaovenda), 2);
     }
     lista.Add(c.release());
   }
@@ -131,7 +140,7 @@ Currency TVenda::SomarComissaoVendedor(TListaComissaoDto& lista, int64_t idConta
   for (const TItemVendaDto* i : v.Itens) {
     if (!ItemComissionado(*i, true)) continue;
     const Currency taxa = i->PComissaoVendedor > 0 ? i->PComissaoVendedor : v.Vendedor->Comissaovenda;
-    const Currency parte = Arredondar(taxa / Currency(100) * i->GetSubTotal(true), 2);
+    const Currency parte = Arredondar(Percentual(i->GetSubTotal(true), taxa), 2);
     TComissaoDto* c = lista.Find(i->IdVendedor);
     if (!c) {
       c = NovaComissao(v, i->IdVendedor, idConta).release();
@@ -184,13 +193,9 @@ TReturnBoolean TVenda::LancarPagar(TLancamento& lancamento) {
 TReturnBoolean TVenda::LancarComissaoTerceiros(TTipoOrigem origem, int64_t idOrigem) {
   TVendaDto& v = VendaPronta();
   TLancamento l;
-  l.IdOperador = THelperString::ToIntegerDef(IdOperador);
-  l.Origem = origem;
-  l.IdOrigem = idOrigem;
-  l.Tipo = tcDebito;
+  PrepararPagar(l, origem, idOrigem);
   if (v.Cliente->Idcontador > 0) l.IdPessoa = v.Cliente->Idcontador;
   l.Historico = "Comissão Terceiros Venda " + std::to_string(v.IdVenda);
-  l.DtLancamento = Now();
   l.DtVencimento = Date();
   if (fLstFormaPgto && !fLstFormaPgto->IsEmpty()) {
     const TFormaPgtoDto& f = *(*fLstFormaPgto)[0];
@@ -203,15 +208,11 @@ TReturnBoolean TVenda::LancarComissaoTerceiros(TTipoOrigem origem, int64_t idOri
 TReturnBoolean TVenda::LancarComissaoRT(TTipoOrigem origem, int64_t idOrigem) {
   TVendaDto& v = VendaPronta();
   TLancamento l;
-  l.IdOperador = THelperString::ToIntegerDef(IdOperador);
-  l.Origem = origem;
-  l.IdOrigem = idOrigem;
-  l.Tipo = tcDebito;
+  PrepararPagar(l, origem, idOrigem);
   l.IdPessoa = v.IdPessoaRT;
   l.Historico = "RT Venda " + std::to_string(v.IdVenda) + " Dt. Venda: " +
                 THelperDate::ToStringOrEmpty(DateOf(v.DtVenda), "DD/MM/YYYY") +
                 " - Cód. Vendedor: " + std::to_string(v.Vendedor->Idpessoa());
-  l.DtLancamento = Now();
   if (fLstFormaPgto && !fLstFormaPgto->IsEmpty()) l.CodTipoPg = (*fLstFormaPgto)[0]->CodTipoPg;
   l.DtVencimento = SomarMeses(Date(), 1);
   l.Valor = v.VRT;
