@@ -101,6 +101,21 @@ TEST_F(Comissao, SpreadingOverTheLinesGivesTheRemainderToTheLargest) {
     EXPECT_EQ(gerente, v.GetDados().ComissaoGerente) << "the manager shares add up too";
   }
 
+  {
+    // Past the commission the walk writes zero shares: the last line keeps no share of an earlier spreading.
+    TVenda v(Programa(), TModoVenda::VendaBalcao);
+    v.NewVenda();
+    for (const char* l : {"1.00", "1.00", "1.00", "0.40"}) Linha(v, l);
+    (*v.GetListaFormaPgto())[3]->Comissao = M("0.12");
+    (*v.GetListaFormaPgto())[3]->ComissaoGerente = M("0.05");
+    v.GetDados().Comissao = M("0.02");
+    v.RatearComissao();
+    std::vector<std::string> real;
+    for (const TFormaPgtoDto* f : *v.GetListaFormaPgto()) real.push_back(f->Comissao.ToFixed(2));
+    EXPECT_EQ(real, (std::vector<std::string>{"0.00", "0.01", "0.01", "0.00"}));
+    EXPECT_EQ((*v.GetListaFormaPgto())[3]->ComissaoGerente, M("0"));
+  }
+
   TVenda v(Programa(), TModoVenda::VendaBalcao);
   v.NewVenda();
   TFormaPgtoDto* fora = Linha(v, "50.00", false);

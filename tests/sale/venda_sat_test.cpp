@@ -335,6 +335,31 @@ TEST_F(ImpostosSAT, RefusingTheDefaultsFailsTheItemAndAsksNoMoreInThatBuild) {
   EXPECT_EQ(Impostos(9), "-|-|-|-|-|-");
 }
 
+TEST_F(ImpostosSAT, EachCodeStillMissingFailsItsItemWithItsOwnText) {
+  Exec(std::string("INSERT INTO produtos (idProduto, nome, idgrupoProduto, ") + kCompleto +
+       "(11, 'A', 502, '5102', '102', NULL, '01', '99', '0'), (12, 'B', 502, '5102', '102', '01', NULL, '99', '0'), "
+       "(13, 'C', 502, NULL, '102', '01', '01', '99', '0')");
+  const struct {
+    int64_t produto;
+    const char* texto;
+  } casos[] = {{11, "Informe o CST PIS do produto 11 - PRODUTO 11"},
+               {12, "Informe o CST COFINS do produto 12 - PRODUTO 12"},
+               {13, "Informe o CFOP para CF-e do produto 13 - PRODUTO 13"}};
+  for (const auto& c : casos) {
+    venda->Clear();
+    Vender(c.produto, "1.00");
+    dialogs.QueueMensagem(7);
+    sat::TSATDto sat;
+    try {
+      Montar(sat);
+      ADD_FAILURE() << c.texto;
+    } catch (const EParamError& e) {
+      EXPECT_EQ(std::string(e.what()), c.texto);
+    }
+    EXPECT_EQ(sat.Itens.Count(), 0);
+  }
+}
+
 TEST_F(ImpostosSAT, AProductWithEveryCodeIsNeitherAskedAboutNorTouched) {
   Vender(1, "1.00");
   Exec("UPDATE produtos SET nome = 'ARROZ NOVO' WHERE idProduto = 1");
