@@ -476,8 +476,10 @@ bool TDAZoTEFDClass::CHQ(double Valor, const std::string& IndiceFPG_ECF, const s
   return ProcessarRespostaPagamento(IndiceFPG_ECF, Valor);
 }
 
-void TDAZoTEFDClass::NCN(const std::string& Rede, const std::string& NSU, const std::string& Finalizacao,
-                         double Valor, const std::string& DocumentoVinculado) {
+void TDAZoTEFDClass::NCN(const std::string& ARede, const std::string& ANSU, const std::string& AFinalizacao,
+                         double Valor, const std::string& ADocumentoVinculado) {
+  // Copies: the arguments may be fields of Resp, which the request clears.
+  const std::string Rede = ARede, NSU = ANSU, Finalizacao = AFinalizacao, DocumentoVinculado = ADocumentoVinculado;
   IniciarRequisicao("NCN");
   fReq->SetDocumentoVinculado(DocumentoVinculado);
   fReq->SetRede(Rede);
@@ -492,8 +494,9 @@ void TDAZoTEFDClass::NCN(const std::string& Rede, const std::string& NSU, const 
   fOwner->DoExibeMsg(opmOK, "Última Transação TEF foi cancelada" + (detalhes.empty() ? "" : "\r\n\r\n" + detalhes));
 }
 
-void TDAZoTEFDClass::CNF(const std::string& Rede, const std::string& NSU, const std::string& Finalizacao,
-                         const std::string& DocumentoVinculado) {
+void TDAZoTEFDClass::CNF(const std::string& ARede, const std::string& ANSU, const std::string& AFinalizacao,
+                         const std::string& ADocumentoVinculado) {
+  const std::string Rede = ARede, NSU = ANSU, Finalizacao = AFinalizacao, DocumentoVinculado = ADocumentoVinculado;
   IniciarRequisicao("CNF");
   fReq->SetDocumentoVinculado(DocumentoVinculado);
   fReq->SetRede(Rede);
@@ -528,8 +531,9 @@ bool TDAZoTEFDClass::CNC() {
   return ConcluirRequisicaoAdministrativa();
 }
 
-bool TDAZoTEFDClass::CNC(const std::string& Rede, const std::string& NSU, TDateTime DataHoraTransacao, double Valor,
-                         const std::string& CodigoAutorizacaoTransacao) {
+bool TDAZoTEFDClass::CNC(const std::string& ARede, const std::string& ANSU, TDateTime DataHoraTransacao,
+                         double Valor, const std::string& ACodigoAutorizacaoTransacao) {
+  const std::string Rede = ARede, NSU = ANSU, CodigoAutorizacaoTransacao = ACodigoAutorizacaoTransacao;
   IniciarRequisicao("CNC");
   fReq->SetValorTotal(Valor);
   fReq->SetRede(Rede);
