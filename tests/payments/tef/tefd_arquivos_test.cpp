@@ -239,7 +239,8 @@ TEST_F(TDAZoTEFDArquivosTest, AtivacaoAutomaticaIniciaOProgramaDoGerenciador) {
 
 TEST_F(TDAZoTEFDArquivosTest, AdmPassaPelosEstadosDaResposta) {
   auto r = Roteiro();
-  r.respostas["ADM"] = {{"009-000 = 0", "030-000 = OPERACAO CONCLUIDA"}};
+  // Values in a wrong form read as 0 or empty.
+  r.respostas["ADM"] = {{"009-000 = 0", "030-000 = OPERACAO CONCLUIDA", "028-000 = duas", "018-000 = x1"}};
   auto tefd = IniciadoTXT(r);
   std::vector<TDAZoTEFDRespEstado> estados;
   tefd->OnMudaEstadoResp = [&](TDAZoTEFDRespEstado e) { estados.push_back(e); };
@@ -250,6 +251,21 @@ TEST_F(TDAZoTEFDArquivosTest, AdmPassaPelosEstadosDaResposta) {
   EXPECT_EQ(Mensagens(opmOK), (std::vector<std::string>{"OPERACAO CONCLUIDA"}));
   EXPECT_FALSE(fs::exists(pastaResp + "/intpos.001"));
   EXPECT_EQ(tefd->Req().Header(), "");
+}
+
+TEST_F(TDAZoTEFDArquivosTest, RespostaMortaDe101TambemEApagadaNaInicializacao) {
+  auto r = Roteiro();
+  fakes::TGPArquivosSimulado(r).DeixarRespostaFF(4242);
+  {
+    // The same file with the status "101".
+    TDAZoTEFArquivo a;
+    a.LeArquivo(r.arqResp);
+    a.GravaInformacao(9, 0, "101");
+    a.GravarArquivo(r.arqResp);
+  }
+  auto tefd = IniciadoTXT(r);
+  EXPECT_TRUE(fakes::LerDiarioGPArquivos(diario).empty());
+  EXPECT_FALSE(LogContem("NCN"));
 }
 
 TEST_F(TDAZoTEFDArquivosTest, RespostaDeOutraRequisicaoOuIncompletaEDesprezada) {
