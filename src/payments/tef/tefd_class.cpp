@@ -169,9 +169,10 @@ bool TDAZoTEFDClass::AguardarArquivo(const std::string& Prefixo, const std::stri
     for (;;) {
       Sleep(fOwner->EsperaSleep());
       ProcessarMensagens();
-      if (fOwner->OnAguardaResp)
-        fOwner->OnAguardaResp(ArquivoEvento, SegundosRestantes ? SegundosEntre(Now(), Limite) : SegundosEntre(Inicio, Now()),
-                              Interromper);
+      if (fOwner->OnAguardaResp) {
+        const int segundos = SegundosRestantes ? SegundosEntre(Now(), Limite) : SegundosEntre(Inicio, Now());
+        fOwner->OnAguardaResp(ArquivoEvento, segundos, Interromper);
+      }
       recebido = Existe(Arquivo);
       if (recebido || Interromper) break;
       if (Now() > Limite) {

@@ -47,15 +47,24 @@ TRoteiroGPArquivos TRoteiroGPArquivos::Ler(const std::string& texto) {
     const size_t igual = linha.find('=');
     if (igual == std::string::npos) continue;
     const std::string chave = linha.substr(0, igual), valor = linha.substr(igual + 1);
-    if (chave == "arq_req") r.arqReq = valor;
-    else if (chave == "arq_sts") r.arqSts = valor;
-    else if (chave == "arq_resp") r.arqResp = valor;
-    else if (chave == "diario") r.diario = valor;
-    else if (chave == "sem_status") r.semStatus = Verdadeiro(valor);
-    else if (chave == "atraso_status_ms") r.atrasoStatusMs = std::stoll(valor);
-    else if (chave == "id_errado_status") r.idErradoStatus = Verdadeiro(valor);
-    else if (chave == "id_errado_primeiro") r.idErradoPrimeiro = Verdadeiro(valor);
-    else if (chave == "sem_resposta") r.semResposta = Verdadeiro(valor);
+    if (chave == "arq_req")
+      r.arqReq = valor;
+    else if (chave == "arq_sts")
+      r.arqSts = valor;
+    else if (chave == "arq_resp")
+      r.arqResp = valor;
+    else if (chave == "diario")
+      r.diario = valor;
+    else if (chave == "sem_status")
+      r.semStatus = Verdadeiro(valor);
+    else if (chave == "atraso_status_ms")
+      r.atrasoStatusMs = std::stoll(valor);
+    else if (chave == "id_errado_status")
+      r.idErradoStatus = Verdadeiro(valor);
+    else if (chave == "id_errado_primeiro")
+      r.idErradoPrimeiro = Verdadeiro(valor);
+    else if (chave == "sem_resposta")
+      r.semResposta = Verdadeiro(valor);
     else if (chave == "resposta") {
       const size_t barra = valor.find('|');
       if (barra == std::string::npos) continue;
@@ -93,8 +102,8 @@ void TGPArquivosSimulado::DeixarRespostaFF(int id) {
 std::vector<std::vector<std::string>> TGPArquivosSimulado::Requisicoes() const { return fRequisicoes; }
 
 void TGPArquivosSimulado::Responder(const std::string& header, int id, const std::string& documento) {
-  Gravar(Roteiro.arqSts, {"000-000 = " + header, "001-000 = " + std::to_string(Roteiro.idErradoStatus ? id + 1 : id),
-                          "999-999 = 0"});
+  Gravar(Roteiro.arqSts,
+         {"000-000 = " + header, "001-000 = " + std::to_string(Roteiro.idErradoStatus ? id + 1 : id), "999-999 = 0"});
   static const std::set<std::string> kComResposta = {"ADM", "CRT", "CHQ", "CNC", "PRE", "CDP"};
   if (!kComResposta.count(header) || Roteiro.semResposta) return;
 

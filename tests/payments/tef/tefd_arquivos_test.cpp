@@ -55,9 +55,8 @@ class TDAZoTEFDArquivosTest : public tefdteste::TDAZoTEFDTest {
       agora += ms / 86400000.0;
       relogioMs += ms;
     });
-    RegistrarGerenciadorTEFD(gpHiperTef, [this](TDAZoTEFD& dono) {
-      return std::make_unique<TGPArquivosTeste>(&dono, pastaReq, pastaResp);
-    });
+    RegistrarGerenciadorTEFD(
+        gpHiperTef, [this](TDAZoTEFD& dono) { return std::make_unique<TGPArquivosTeste>(&dono, pastaReq, pastaResp); });
   }
 
   void TearDown() override {
@@ -134,7 +133,7 @@ TEST_F(TDAZoTEFDArquivosTest, AtvEscreveRenomeiaConfereStatusENumeraAsRequisicoe
   auto primeira = UltimaRequisicao();
   EXPECT_EQ(primeira, (std::vector<std::string>{"000-000 = ATV", "001-000 = 36001", "999-999 = 0"}));
   EXPECT_EQ(estados, (std::vector<TDAZoTEFDReqEstado>{reqIniciando, reqCriandoArquivo, reqAguardandoResposta,
-                                                       reqConferindoResposta, reqFinalizada}));
+                                                      reqConferindoResposta, reqFinalizada}));
   EXPECT_EQ(GP(*tefd).ArqTemp(), pastaReq + "/intpos.tmp");
   EXPECT_TRUE(LogContem("GPArq FinalizarRequisicao: ATV, Renomeando: " + pastaReq + "/intpos.tmp para: " + pastaReq +
                         "/intpos.001"));
@@ -246,8 +245,8 @@ TEST_F(TDAZoTEFDArquivosTest, AdmPassaPelosEstadosDaResposta) {
   tefd->OnMudaEstadoResp = [&](TDAZoTEFDRespEstado e) { estados.push_back(e); };
 
   EXPECT_TRUE(tefd->ADM());
-  EXPECT_EQ(estados, (std::vector<TDAZoTEFDRespEstado>{respAguardandoResposta, respNenhum, respProcessando,
-                                                        respConcluida}));
+  EXPECT_EQ(estados,
+            (std::vector<TDAZoTEFDRespEstado>{respAguardandoResposta, respNenhum, respProcessando, respConcluida}));
   EXPECT_EQ(Mensagens(opmOK), (std::vector<std::string>{"OPERACAO CONCLUIDA"}));
   EXPECT_FALSE(fs::exists(pastaResp + "/intpos.001"));
   EXPECT_EQ(tefd->Req().Header(), "");
@@ -280,11 +279,13 @@ TEST_F(TDAZoTEFDArquivosTest, RespostaDeOutraRequisicaoOuIncompletaEDesprezada) 
     GP(*tefd).LogDebug = true;
 
     EXPECT_TRUE(tefd->ADM());
-    EXPECT_TRUE(LogContem("GPArq LerRespostaRequisicao: ADM, Arquivo inválido desprezado: \"" + pastaResp +
-                          "/intpos.001\""));
+    EXPECT_TRUE(
+        LogContem("GPArq LerRespostaRequisicao: ADM, Arquivo inválido desprezado: \"" + pastaResp + "/intpos.001\""));
     EXPECT_EQ(std::count_if(LogLinhas.begin(), LogLinhas.end(),
-                            [](const std::string& l) { return l.find("Verificando conteudo de: ") != std::string::npos &&
-                                                              l.find("LerRespostaRequisicao: ADM") != std::string::npos; }),
+                            [](const std::string& l) {
+                              return l.find("Verificando conteudo de: ") != std::string::npos &&
+                                     l.find("LerRespostaRequisicao: ADM") != std::string::npos;
+                            }),
               2);
     // The card holder never reaches the log, neither in the discarded file nor in the debug contents.
     EXPECT_FALSE(LogContem("FULANO"));
@@ -390,8 +391,7 @@ TEST_F(TDAZoTEFDArquivosTest, SegundoCartaoConfirmaOPrimeiroERecusaPerguntaSeCon
             (std::vector<std::string>{"Gostaria de continuar a transação com outra(s) forma(s) de pagamento ?"}));
   EXPECT_NE(std::find(ecf.Comandos.begin(), ecf.Comandos.end(), "opeCancelaCupom"), ecf.Comandos.end());
   // No: the receipt is cancelled and the confirmed first card undone by a cancellation.
-  EXPECT_EQ(fakes::LerDiarioGPArquivos(diario),
-            (std::vector<std::string>{"CNF NSU=777 DOC=55", "CNC NSU=777 DOC=55"}));
+  EXPECT_EQ(fakes::LerDiarioGPArquivos(diario), (std::vector<std::string>{"CNF NSU=777 DOC=55", "CNC NSU=777 DOC=55"}));
   EXPECT_EQ(tefd->RespostasPendentes().Count(), 0);
   EXPECT_FALSE(fs::exists(backup));
 }
@@ -431,20 +431,18 @@ TEST_F(TDAZoTEFDArquivosTest, ChqCncPreECdpLevamEDevolvemSeusCampos) {
   EXPECT_TRUE(tefd->CHQ(50, "02", "55", "CMC7X", 'J', "11222333000181", EncodeDate(2026, 12, 20), "001", "1234", "5",
                         "98765", "0", "000123", "1"));
   EXPECT_EQ(UltimaRequisicao(),
-            (std::vector<std::string>{"000-000 = CHQ", "001-000 = 36003", "002-000 = 55", "003-000 = 5000",
-                                      "004-000 = 0", "005-000 = CMC7X", "006-000 = J", "007-000 = 11222333000181",
-                                      "008-000 = 20122026", "033-000 = 001", "034-000 = 1234", "035-000 = 5",
-                                      "036-000 = 98765", "037-000 = 0", "038-000 = 000123", "039-000 = 1",
-                                      "999-999 = 0"}));
+            (std::vector<std::string>{
+                "000-000 = CHQ", "001-000 = 36003", "002-000 = 55", "003-000 = 5000", "004-000 = 0", "005-000 = CMC7X",
+                "006-000 = J", "007-000 = 11222333000181", "008-000 = 20122026", "033-000 = 001", "034-000 = 1234",
+                "035-000 = 5", "036-000 = 98765", "037-000 = 0", "038-000 = 000123", "039-000 = 1", "999-999 = 0"}));
   ASSERT_EQ(tefd->RespostasPendentes().Count(), 1);
   EXPECT_EQ(tefd->RespostasPendentes().Item(0).Cheque, "000123");
   tefd->ApagarRespostasPendentes();
 
   EXPECT_TRUE(tefd->CNC("REDE1", "777", EncodeDateTime(2026, 12, 15, 14, 30, 5), 12.5, " AUT9 "));
-  EXPECT_EQ(UltimaRequisicao(),
-            (std::vector<std::string>{"000-000 = CNC", "001-000 = 36005", "003-000 = 1250", "010-000 = REDE1",
-                                      "012-000 = 777", "013-000 = AUT9", "022-000 = 15122026", "023-000 = 143005",
-                                      "999-999 = 0"}));
+  EXPECT_EQ(UltimaRequisicao(), (std::vector<std::string>{"000-000 = CNC", "001-000 = 36005", "003-000 = 1250",
+                                                          "010-000 = REDE1", "012-000 = 777", "013-000 = AUT9",
+                                                          "022-000 = 15122026", "023-000 = 143005", "999-999 = 0"}));
 
   EXPECT_TRUE(tefd->PRE(25.5, "77"));
   EXPECT_EQ(UltimaRequisicao(), (std::vector<std::string>{"000-000 = PRE", "001-000 = 36007", "002-000 = 77",
@@ -468,10 +466,9 @@ TEST_F(TDAZoTEFDArquivosTest, CnfENcnNaoLeemResposta) {
   EXPECT_TRUE(estados.empty());
   EXPECT_EQ(fakes::LerDiarioGPArquivos(diario),
             (std::vector<std::string>{"CNF NSU=123 DOC=55", "NCN NSU=124 DOC=55", "NCN NSU= DOC="}));
-  EXPECT_EQ(Mensagens(opmOK),
-            (std::vector<std::string>{
-                "Última Transação TEF foi cancelada\r\n\r\nRede: REDE1\r\nNSU: 124\r\nValor: 10.50",
-                "Última Transação TEF foi cancelada"}));
+  EXPECT_EQ(Mensagens(opmOK), (std::vector<std::string>{
+                                  "Última Transação TEF foi cancelada\r\n\r\nRede: REDE1\r\nNSU: 124\r\nValor: 10.50",
+                                  "Última Transação TEF foi cancelada"}));
 }
 
 TEST_F(TDAZoTEFDArquivosTest, InicializarApagaRespostaMortaERecuperaOsBackups) {
@@ -536,7 +533,8 @@ TEST_F(TDAZoTEFDArquivosTest, EsperaDaRespostaTemLimiteEPodeSerInterrompida) {
   EXPECT_EQ(Erro([&] { tefd->ADM(); }), faltando);
   EXPECT_GE(dormido - antes, 3000);
   EXPECT_FALSE(tefd->AguardandoResposta());
-  EXPECT_TRUE(LogContem("GPArq LerRespostaRequisicao: ADM, Fim da Espera de: " + pastaResp + "/intpos.001 Não recebido"));
+  EXPECT_TRUE(
+      LogContem("GPArq LerRespostaRequisicao: ADM, Fim da Espera de: " + pastaResp + "/intpos.001 Não recebido"));
 
   GP(*tefd).EsperaResposta = 600;
   std::vector<std::string> eventos;

@@ -106,7 +106,8 @@ TEST_F(TDAZoTEFDTest, NoCurrentManagerUntilARegisteredKindIsSelected) {
   tefd->Inicializar(gpTefDial);
   EXPECT_TRUE(tefd->ATV());
   // The base operations run (here the payment check refuses the free printer); those it lacks name themselves.
-  EXPECT_EQ(Erro([&] { tefd->CRT(10, "01"); }), "ECF deve estar em Estado de \"Venda\", \"Pagamento\" ou \"Não Fiscal\"");
+  EXPECT_EQ(Erro([&] { tefd->CRT(10, "01"); }),
+            "ECF deve estar em Estado de \"Venda\", \"Pagamento\" ou \"Não Fiscal\"");
   EXPECT_EQ(Erro([&] { tefd->ExibirMensagemPinPad("oi"); }), "ExibirMensagemPinPad não disponível para: Teste");
 }
 
