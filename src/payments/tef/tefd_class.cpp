@@ -1,10 +1,12 @@
 #include "payments/tef/tefd_class.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
 #include "base/dialogs.h"
+#include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/xml_routines.h"
 #include "payments/tef/tefd.h"
@@ -37,6 +39,17 @@ bool Existe(const std::string& arquivo) {
 }
 
 std::string Formatar2(double valor) { return FloatParaTexto(valor, '.', "0.00"); }
+
+// Whole seconds from De to Ate, free of the binary noise of the day fraction.
+int SegundosEntre(TDateTime De, TDateTime Ate) {
+  return static_cast<int>(std::llround((Ate - De) * 86400000.0) / 1000);
+}
+
+std::string TextoLinhas(const TDAZoTEFArquivo& arquivo) {
+  std::string texto;
+  for (const std::string& l : arquivo.Conteudo()) texto += l + "\r\n";
+  return texto;
+}
 
 }  // namespace
 
@@ -117,38 +130,427 @@ std::vector<std::string> TDAZoTEFDClass::ArquivosBackup() const {
   throw EDAZoTEFDErro(Operacao + " não disponível para: " + fName);
 }
 
-void TDAZoTEFDClass::IniciarRequisicao(const std::string&, int) { NaoDisponivel("IniciarRequisicao"); }
-void TDAZoTEFDClass::FinalizarRequisicao() { NaoDisponivel("FinalizarRequisicao"); }
-void TDAZoTEFDClass::LerRespostaRequisicao() { NaoDisponivel("LerRespostaRequisicao"); }
-void TDAZoTEFDClass::FinalizarResposta(bool) { NaoDisponivel("FinalizarResposta"); }
-bool TDAZoTEFDClass::ProcessarRespostaPagamento(const std::string&, double) {
-  NaoDisponivel("ProcessarRespostaPagamento");
+void TDAZoTEFDClass::IniciarRequisicao(const std::string& AHeader, int AID) {
+  if (AguardandoResposta) throw EDAZoTEFDErro("Requisição anterior não concluida");
+  GravaLog(fName + " IniciarRequisicao: " + AHeader);
+  VerificaInicializado();
+  if (EhTransacaoPagamento(AHeader) && fOwner->MultiplosCartoes()) ConfirmarTransacoesAnteriores();
+  if (AHeader != "ATV") VerificaAtivo();
+
+  fOwner->SetEstadoReq(reqIniciando);
+  fReq->Clear();
+  fResp->Clear();
+  ApagarArquivoVerificando(fArqTemp);
+  ApagarArquivoVerificando(fArqReq);
+  ApagarArquivoVerificando(fArqResp);
+  ApagarArquivoVerificando(fArqSTS);
+
+  if (AID > 0)
+    fIDSeq = AID;
+  else
+    ++fIDSeq;
+  fReq->SetHeader(AHeader);
+  fReq->SetID(fIDSeq);
+  fReq->Conteudo.GravarArquivo(fArqTemp);
 }
-void TDAZoTEFDClass::Inicializar() { NaoDisponivel("Inicializar"); }
-void TDAZoTEFDClass::AtivarGP() { NaoDisponivel("AtivarGP"); }
-void TDAZoTEFDClass::VerificaAtivo() { NaoDisponivel("VerificaAtivo"); }
-void TDAZoTEFDClass::ConfirmarTransacoesAnteriores() { NaoDisponivel("ConfirmarTransacoesAnteriores"); }
-bool TDAZoTEFDClass::ATV() { NaoDisponivel("ATV"); }
-bool TDAZoTEFDClass::ADM() { NaoDisponivel("ADM"); }
-bool TDAZoTEFDClass::CRT(double, const std::string&, const std::string&, int) { NaoDisponivel("CRT"); }
-bool TDAZoTEFDClass::CDP(const std::string&, std::string&) { NaoDisponivel("CDP"); }
-bool TDAZoTEFDClass::CHQ(double, const std::string&, const std::string&, const std::string&, char,
-                         const std::string&, TDateTime, const std::string&, const std::string&, const std::string&,
-                         const std::string&, const std::string&, const std::string&, const std::string&,
-                         const std::string&) {
-  NaoDisponivel("CHQ");
+
+bool TDAZoTEFDClass::AguardarArquivo(const std::string& Prefixo, const std::string& Arquivo,
+                                     const std::string& ArquivoEvento, TDateTime Inicio, TDateTime Limite,
+                                     bool SegundosRestantes, bool& Interromper) {
+  bool recebido = false;
+  AguardandoResposta = true;
+  GravaLog(Prefixo + ", Aguardando: " + Arquivo);
+  auto terminar = [&] {
+    AguardandoResposta = false;
+    bool ignorado = false;
+    if (fOwner->OnAguardaResp) fOwner->OnAguardaResp(ArquivoEvento, -1, ignorado);
+  };
+  try {
+    for (;;) {
+      Sleep(fOwner->EsperaSleep());
+      ProcessarMensagens();
+      if (fOwner->OnAguardaResp) {
+        const int segundos = SegundosRestantes ? SegundosEntre(Now(), Limite) : SegundosEntre(Inicio, Now());
+        fOwner->OnAguardaResp(ArquivoEvento, segundos, Interromper);
+      }
+      recebido = Existe(Arquivo);
+      if (recebido || Interromper) break;
+      if (Now() > Limite) {
+        // Past the limit the wait counts as interrupted, so a response wait ends the same way in both cases.
+        if (!SegundosRestantes) Interromper = true;
+        break;
+      }
+    }
+    GravaLog(Prefixo + ", Fim da Espera de: " + Arquivo + " " + (recebido ? "Recebido" : "Não recebido"));
+  } catch (...) {
+    terminar();
+    throw;
+  }
+  terminar();
+  return recebido;
 }
-void TDAZoTEFDClass::NCN(const std::string&, const std::string&, const std::string&, double, const std::string&) {
-  NaoDisponivel("NCN");
+
+void TDAZoTEFDClass::FinalizarRequisicao() {
+  VerificarRequisicaoIniciada();
+  fOwner->SetEstadoReq(reqCriandoArquivo);
+  if (fOwner->OnAntesFinalizarRequisicao) fOwner->OnAntesFinalizarRequisicao(*fReq);
+
+  const std::string prefixo = fName + " FinalizarRequisicao: " + fReq->Header();
+  GravaLog(prefixo + ", Fechando arquivo: " + fArqTemp);
+  fReq->GravaInformacao(999, 999, "0");
+  fReq->Conteudo.GravarArquivo(fArqTemp, true);
+  if (LogDebug) GravaLog(prefixo + "\r\n" + TextoLinhas(fReq->Conteudo));
+
+  GravaLog(prefixo + ", Renomeando: " + fArqTemp + " para: " + fArqReq);
+  std::error_code ec;
+  fs::rename(fArqTemp, fArqReq, ec);
+  if (ec) throw EDAZoTEFArquivo(TextoNativo("Erro ao Renomear:\r\n" + fArqTemp + "para:" + "\r\n" + fArqReq));
+
+  fOwner->SetEstadoReq(reqAguardandoResposta);
+  const TDateTime inicio = Now();
+  bool interromper = false;
+  const bool recebido =
+      AguardarArquivo(prefixo, fArqSTS, fOwner->ArqSTS(), inicio, inicio + EsperaSTS / 86400.0, true, interromper);
+  if (!recebido) throw EDAZoTEFDGPNaoResponde("O gerenciador padrão " + fName + " não está ativo !");
+
+  fOwner->SetEstadoReq(reqConferindoResposta);
+  GravaLog(prefixo + ", Verificando conteudo de: " + fArqSTS);
+  fResp->LeArquivo(fArqSTS);
+  ApagarArquivoVerificando(fArqTemp);
+  ApagarArquivoVerificando(fArqSTS);
+  if (!ConferirResposta()) {
+    ApagarArquivoVerificando(fArqResp);
+    fReq->Clear();
+    fResp->Clear();
+    throw EDAZoTEFDSTSInvalido("Falha na comunicação com o Gereciador Padrão: " + fName);
+  }
+  fOwner->SetEstadoReq(reqFinalizada);
 }
-void TDAZoTEFDClass::CNF(const std::string&, const std::string&, const std::string&, const std::string&) {
-  NaoDisponivel("CNF");
+
+void TDAZoTEFDClass::LerRespostaRequisicao() {
+  VerificarRequisicaoIniciada();
+  fResp->Clear();
+  if (std::string("CNF|ATV").find(fReq->Header()) == std::string::npos && fOwner->TecladoBloqueado())
+    fOwner->BloquearMouseTeclado(false);  // the manager program's own screens need the keyboard
+  fOwner->SetEstadoResp(respAguardandoResposta);
+
+  const std::string prefixo = fName + " LerRespostaRequisicao: " + fReq->Header();
+  auto finalizar = [&] {
+    fResp->TipoGP = fTipo;
+    fOwner->SetEstadoResp(respNenhum);
+    std::error_code ec;
+    if (!fArqReq.empty()) fs::remove(fArqReq, ec);
+  };
+  try {
+    // One limit for the whole read, so that a stream of foreign files cannot stretch it.
+    const TDateTime limite = Now() + EsperaResposta / 86400.0;
+    bool lida = false, interromper = false;
+    while (!lida && !interromper) {
+      AguardarArquivo(prefixo, fArqResp, fOwner->ArqResp(), Now(), limite, false, interromper);
+      GravaLog(prefixo + ", Verificando conteudo de: " + fArqResp);
+      fResp->LeArquivo(fArqResp);
+      if (ConferirResposta()) {
+        lida = true;
+        GravaLogConteudo("LerRespostaRequisicao: " + fReq->Header(), *fResp);
+      } else {
+        GravaLog(prefixo + ", Arquivo inválido desprezado: \"" + fArqResp + "\"" + "\r\n" + fResp->TextoProtegido());
+        fResp->Clear();
+        ApagarArquivoVerificando(fArqResp);
+      }
+    }
+  } catch (...) {
+    finalizar();
+    throw;
+  }
+  finalizar();
 }
-bool TDAZoTEFDClass::CNC() { NaoDisponivel("CNC"); }
-bool TDAZoTEFDClass::CNC(const std::string&, const std::string&, TDateTime, double, const std::string&) {
-  NaoDisponivel("CNC");
+
+void TDAZoTEFDClass::FinalizarResposta(bool ApagarArqResp) {
+  fOwner->SetEstadoResp(respConcluida);
+  GravaLog(fName + " FinalizarResposta: " + fReq->Header());
+  if (ApagarArqResp) ApagarArquivoVerificando(fArqResp);
+  fReq->Clear();
+  fResp->Clear();
 }
-bool TDAZoTEFDClass::PRE(double, const std::string&, int) { NaoDisponivel("PRE"); }
+
+bool TDAZoTEFDClass::ProcessarRespostaPagamento(const std::string& IndiceFPG_ECF, double Valor) {
+  LerRespostaRequisicao();
+  GravaLog(fName + " ProcessarRespostaPagamento: " + fResp->Header() + " - " + std::to_string(fResp->ID()) +
+           " Indice: " + IndiceFPG_ECF + " Valor:" + Formatar2(Valor));
+  TDAZoTEFDRespostasPendentes& pendentes = fOwner->RespostasPendentes();
+  const bool aprovada = fResp->TransacaoAprovada();
+  const bool cobreSaldo = Valor >= pendentes.SaldoRestante();
+
+  if (!aprovada) {
+    ProcessarResposta();
+    FinalizarResposta(true);
+    if (cobreSaldo && pendentes.Count() > 0 &&
+        fOwner->DoExibeMsg(opmYesNo, "Gostaria de continuar a transação com outra(s) forma(s) de pagamento ?") !=
+            IDYES) {
+      try {
+        fOwner->ComandarECF(opeCancelaCupom);
+      } catch (...) {
+        // The card payments are undone even when the receipt cannot be cancelled.
+      }
+      fOwner->CancelarTransacoesPendentes();
+    }
+    return false;
+  }
+
+  fResp->SetIndiceFPG_ECF(IndiceFPG_ECF);
+  CopiarResposta();
+  auto copia = CriarResposta(fTipo);
+  copia->Assign(fOwner->Resp());
+  copia->ArqRespPendente = fOwner->ArqResp();
+  copia->ViaClienteReduzida = fOwner->ImprimirViaClienteReduzida;
+  const std::string header = fResp->Header();
+  TDAZoTEFDResp& pendente = pendentes.Add(std::move(copia));
+
+  bool registrado = true;
+  if (fOwner->AutoEfetuarPagamento()) {
+    registrado = false;
+    const bool estavaBloqueado = fOwner->TecladoBloqueado();
+    fOwner->BloquearMouseTeclado(true);
+    bool desistiu = false;
+    while (!registrado && !desistiu) {
+      try {
+        fOwner->ECFPagamento(IndiceFPG_ECF, Valor);
+        pendentes.SaldoAPagar = ArredondarTEFD(pendentes.SaldoAPagar - Valor);
+        pendente.SetOrdemPagamento(header == "CHQ" && fOwner->CHQEmGerencial ? 999 : pendentes.Count() + 1);
+        registrado = true;
+      } catch (const EDAZoTEFDECF&) {
+        if (fOwner->DoExibeMsg(opmYesNo, "Erro na impressão.\r\nDeseja tentar novamente ?") != IDYES) {
+          try {
+            fOwner->ComandarECF(opeCancelaCupom);
+          } catch (...) {
+            // Giving up goes on with the undo below.
+          }
+          desistiu = true;
+        }
+      }
+    }
+    if (!estavaBloqueado) fOwner->BloquearMouseTeclado(false);
+    if (!registrado) {
+      fOwner->CancelarTransacoesPendentes();
+      // The payment was undone: it must not count as approved.
+      return false;
+    }
+  }
+
+  FinalizarResposta(false);  // the response file stays as the pending answer's
+  if (fOwner->AutoFinalizarCupom() && pendentes.SaldoRestante() <= 0) {
+    fOwner->FinalizarCupom(false);
+    fOwner->ImprimirTransacoesPendentes();
+  }
+  return true;
+}
+
+void TDAZoTEFDClass::ConfirmarTransacoesAnteriores() {
+  GravaLog("ConfirmarTransacoesAnteriores");
+  TDAZoTEFDRespostasPendentes& pendentes = fOwner->RespostasPendentes();
+  for (int i = 0; i < pendentes.Count(); ++i) {
+    TDAZoTEFDResp& r = pendentes.Item(i);
+    if (r.CNFEnviado() || r.TipoGP != fOwner->GPAtual() || !EhTransacaoPagamento(r.Header())) continue;
+    CNF(r.Rede, r.NSU, r.Finalizacao, r.DocumentoVinculado);
+    r.SetCNFEnviado(true);
+    if (!r.ArqBackup().empty()) r.ConteudoProtegido().GravarArquivo(r.ArqBackup(), true);
+    ApagarArquivoVerificando(r.ArqRespPendente);
+  }
+}
+
+void TDAZoTEFDClass::Inicializar() {
+  if (fInicializado) return;
+  ApagarArquivoVerificando(fArqTemp);
+  ApagarArquivoVerificando(fArqReq);
+  ApagarArquivoVerificando(fArqSTS);
+  fInicializado = true;
+  GravaLog(fName + " Inicializado");
+
+  if (Existe(fArqResp)) {
+    fResp->LeArquivo(fArqResp);
+    // A response of a transaction that never happened: nothing to settle.
+    if (std::string("|FF|101|").find("|" + UpperCase(Trim(fResp->StatusTransacao)) + "|") != std::string::npos)
+      ApagarArquivoVerificando(fArqResp);
+    fResp->Clear();
+  }
+  VerificarTransacoesPendentesClass(fOwner->ConfirmarAntesDosComprovantes);
+  VerificaAtivo();
+}
+
+void TDAZoTEFDClass::AtivarGP() {
+  if (fGPExeName.empty()) throw EDAZoTEFDErro("Nome do executável do Gerenciador Padrão não definido");
+  VerificaInicializado();
+  GravaLog(fName + " AtivarGP: " + fGPExeName);
+  ExecutarPrograma(fGPExeName, "", false, 1);
+  Sleep(2000);
+  fOwner->RestaurarFocoAplicacao();
+}
+
+void TDAZoTEFDClass::VerificaAtivo() {
+  try {
+    ATV();
+  } catch (const EDAZoTEFDGPNaoResponde&) {
+    if (!AutoAtivarGP) throw;
+    fOwner->DoExibeMsg(opmOK, "O Gerenciador Padrão não está ativo e será ativado automaticamente!");
+    AtivarGP();
+    ATV();
+  }
+}
+
+bool TDAZoTEFDClass::ATV() {
+  IniciarRequisicao("ATV");
+  FinalizarRequisicao();
+  return true;
+}
+
+bool TDAZoTEFDClass::ConcluirRequisicaoAdministrativa() {
+  IdentificarRequisicao();
+  FinalizarRequisicao();
+  LerRespostaRequisicao();
+  const bool aprovada = fResp->TransacaoAprovada();
+  try {
+    ProcessarResposta();
+  } catch (...) {
+    FinalizarResposta(true);
+    throw;
+  }
+  FinalizarResposta(true);
+  return aprovada;
+}
+
+bool TDAZoTEFDClass::ADM() {
+  IniciarRequisicao("ADM");
+  return ConcluirRequisicaoAdministrativa();
+}
+
+bool TDAZoTEFDClass::CRT(double Valor, const std::string& IndiceFPG_ECF, const std::string& DocumentoVinculado,
+                         int Moeda) {
+  ValidarValorPagamento(Valor);
+  IniciarRequisicao("CRT");
+  fReq->SetDocumentoVinculado(DocumentoVinculado);
+  fReq->SetValorTotal(Valor);
+  fReq->SetMoeda(Moeda);
+  IdentificarRequisicao();
+  FinalizarRequisicao();
+  return ProcessarRespostaPagamento(IndiceFPG_ECF, Valor);
+}
+
+bool TDAZoTEFDClass::CDP(const std::string& EntidadeCliente, std::string& Resposta) {
+  Resposta.clear();
+  IniciarRequisicao("CDP");
+  fReq->GravaInformacao(6, 0, EntidadeCliente);
+  IdentificarRequisicao();
+  FinalizarRequisicao();
+  LerRespostaRequisicao();
+  Resposta = fResp->DocumentoPessoa;
+  const bool aprovada = fResp->TransacaoAprovada();
+  FinalizarResposta(true);
+  return aprovada;
+}
+
+bool TDAZoTEFDClass::CHQ(double Valor, const std::string& IndiceFPG_ECF, const std::string& DocumentoVinculado,
+                         const std::string& CMC7, char TipoPessoa, const std::string& DocumentoPessoa,
+                         TDateTime DataCheque, const std::string& Banco, const std::string& Agencia,
+                         const std::string& AgenciaDC, const std::string& Conta, const std::string& ContaDC,
+                         const std::string& Cheque, const std::string& ChequeDC, const std::string&) {
+  ValidarValorPagamento(Valor);
+  IniciarRequisicao("CHQ");
+  fReq->SetDocumentoVinculado(DocumentoVinculado);
+  fReq->SetValorTotal(Valor);
+  fReq->SetCMC7(CMC7);
+  if (TipoPessoa != ' ') fReq->SetTipoPessoa(TipoPessoa);
+  fReq->SetDocumentoPessoa(DocumentoPessoa);
+  fReq->SetDataCheque(DataCheque);
+  fReq->SetBanco(Banco);
+  fReq->SetAgencia(Agencia);
+  fReq->SetAgenciaDC(AgenciaDC);
+  fReq->SetConta(Conta);
+  fReq->SetContaDC(ContaDC);
+  fReq->SetCheque(Cheque);
+  fReq->SetChequeDC(ChequeDC);
+  fReq->SetMoeda(0);
+  IdentificarRequisicao();
+  FinalizarRequisicao();
+  LerRespostaRequisicao();
+  if (fResp->QtdLinhasComprovante < 1 && fResp->StatusTransacao != "0") ProcessarResposta();
+  // Reads the response file, still in place, once more.
+  return ProcessarRespostaPagamento(IndiceFPG_ECF, Valor);
+}
+
+void TDAZoTEFDClass::NCN(const std::string& ARede, const std::string& ANSU, const std::string& AFinalizacao,
+                         double Valor, const std::string& ADocumentoVinculado) {
+  // Copies: the arguments may be fields of Resp, which the request clears.
+  const std::string Rede = ARede, NSU = ANSU, Finalizacao = AFinalizacao, DocumentoVinculado = ADocumentoVinculado;
+  IniciarRequisicao("NCN");
+  fReq->SetDocumentoVinculado(DocumentoVinculado);
+  fReq->SetRede(Rede);
+  fReq->SetNSU(NSU);
+  fReq->SetFinalizacao(Finalizacao);
+  FinalizarRequisicao();
+  if (fTipo == gpTefAuttar) return;
+  std::string detalhes;
+  if (!Rede.empty()) detalhes += "Rede: " + Rede + "\r\n";
+  if (!NSU.empty()) detalhes += "NSU: " + NSU + "\r\n";
+  if (Valor != 0) detalhes += "Valor: " + Formatar2(Valor);
+  fOwner->DoExibeMsg(opmOK, "Última Transação TEF foi cancelada" + (detalhes.empty() ? "" : "\r\n\r\n" + detalhes));
+}
+
+void TDAZoTEFDClass::CNF(const std::string& ARede, const std::string& ANSU, const std::string& AFinalizacao,
+                         const std::string& ADocumentoVinculado) {
+  const std::string Rede = ARede, NSU = ANSU, Finalizacao = AFinalizacao, DocumentoVinculado = ADocumentoVinculado;
+  IniciarRequisicao("CNF");
+  fReq->SetDocumentoVinculado(DocumentoVinculado);
+  fReq->SetRede(Rede);
+  fReq->SetNSU(NSU);
+  fReq->SetFinalizacao(Finalizacao);
+  FinalizarRequisicao();
+}
+
+bool TDAZoTEFDClass::CNC() {
+  // The answer being undone; the request below clears it.
+  auto r = CriarResposta(fTipo);
+  r->Assign(*fResp);
+  IniciarRequisicao("CNC");
+  fReq->SetDocumentoVinculado(r->DocumentoVinculado);
+  fReq->SetValorTotal(r->ValorTotal);
+  fReq->SetCMC7(r->CMC7);
+  if (r->TipoPessoa != ' ') fReq->SetTipoPessoa(r->TipoPessoa);
+  fReq->SetDocumentoPessoa(r->DocumentoPessoa);
+  fReq->SetDataCheque(r->DataCheque);
+  fReq->SetRede(r->Rede);
+  fReq->SetNSU(r->NSU);
+  fReq->SetDataHoraTransacaoComprovante(r->DataHoraTransacaoComprovante);
+  fReq->SetCodigoAutorizacaoTransacao(r->CodigoAutorizacaoTransacao);
+  fReq->SetBanco(r->Banco);
+  fReq->SetAgencia(r->Agencia);
+  fReq->SetAgenciaDC(r->AgenciaDC);
+  fReq->SetConta(r->Conta);
+  fReq->SetContaDC(r->ContaDC);
+  fReq->SetCheque(r->Cheque);
+  fReq->SetChequeDC(r->ChequeDC);
+  fReq->SetMoeda(r->Moeda);
+  return ConcluirRequisicaoAdministrativa();
+}
+
+bool TDAZoTEFDClass::CNC(const std::string& ARede, const std::string& ANSU, TDateTime DataHoraTransacao,
+                         double Valor, const std::string& ACodigoAutorizacaoTransacao) {
+  const std::string Rede = ARede, NSU = ANSU, CodigoAutorizacaoTransacao = ACodigoAutorizacaoTransacao;
+  IniciarRequisicao("CNC");
+  fReq->SetValorTotal(Valor);
+  fReq->SetRede(Rede);
+  fReq->SetNSU(NSU);
+  fReq->SetDataHoraTransacaoComprovante(DataHoraTransacao);
+  if (!CodigoAutorizacaoTransacao.empty()) fReq->SetCodigoAutorizacaoTransacao(CodigoAutorizacaoTransacao);
+  return ConcluirRequisicaoAdministrativa();
+}
+
+bool TDAZoTEFDClass::PRE(double Valor, const std::string& DocumentoVinculado, int Moeda) {
+  IniciarRequisicao("PRE");
+  fReq->SetDocumentoVinculado(DocumentoVinculado);
+  fReq->SetValorTotal(Valor);
+  fReq->SetMoeda(Moeda);
+  return ConcluirRequisicaoAdministrativa();
+}
 
 void TDAZoTEFDClass::ExibirMensagemPinPad(const std::string&) {
   throw EDAZoTEFDErro("ExibirMensagemPinPad não disponível para: " + fName);

@@ -33,7 +33,11 @@ class TDAZoTEFDClass : public TDAZoComponent {
   bool LogDebug = false;
   bool Habilitado = false;
   bool AutoAtivarGP = true;
+  // Seconds a request waits for the manager program's status file.
   int EsperaSTS = 7;
+  // Seconds a request waits for the response file before the wait ends as interrupted (a manager program that
+  // never answers must not hold the program for good).
+  int EsperaResposta = 600;
   bool AguardandoResposta = false;
   // ImprimirRelatorio writes a backup file first.
   bool SalvarArquivoBackup = true;
@@ -66,13 +70,20 @@ class TDAZoTEFDClass : public TDAZoComponent {
   // The backup files of this manager in the component's folder, in name order.
   std::vector<std::string> ArquivosBackup() const;
 
-  // The operation set. File-exchange operations raise EDAZoTEFDErro naming themselves until a file-exchange
-  // manager provides them.
+  // The operation set. By default a request goes to the manager program as files: the request written to
+  // ArqTemp and renamed to ArqReq, acknowledged by ArqSTS, answered in ArqResp.
+  // EDAZoTEFDErro "Requisição anterior não concluida" during a wait. Confirms the earlier payments first (multiple
+  // cards) and checks the manager program (all but ATV); removes the files of the last request; AID > 0 sets
+  // the request counter, else it grows by one.
   virtual void IniciarRequisicao(const std::string& AHeader, int AID = 0);
   virtual void IdentificarRequisicao() {}
+  // Adds the trailer, writes and renames the request, and waits EsperaSTS seconds for a matching status
+  // (EDAZoTEFDGPNaoResponde without one, EDAZoTEFDSTSInvalido for another request's).
   virtual void FinalizarRequisicao();
   // False for a TDAZoTEFDRespTXT whose header, ID or trailer does not match the request; true otherwise.
   virtual bool ConferirResposta();
+  // Waits for the response file (at most EsperaResposta seconds), discarding files of other requests; an
+  // interrupted wait without the file raises its reading error.
   virtual void LerRespostaRequisicao();
   virtual void FinalizarResposta(bool ApagarArqResp);
   // Writes the component's current answer (card data masked) to the next free backup file, flushed, mode
@@ -80,6 +91,8 @@ class TDAZoTEFDClass : public TDAZoComponent {
   virtual std::string CopiarResposta();
   // A non-payment answer: its receipt printed in a management report and confirmed, or its operator text.
   virtual void ProcessarResposta();
+  // Reads the answer; an approved one is backed up, added to the pending answers and (AutoEfetuarPagamento)
+  // registered at the printer; false also when its registration is given up and the payments are undone.
   virtual bool ProcessarRespostaPagamento(const std::string& IndiceFPG_ECF, double Valor);
   // "Nenhuma Requisição Iniciada" when no request header is set.
   virtual void VerificarRequisicaoIniciada();
@@ -89,15 +102,20 @@ class TDAZoTEFDClass : public TDAZoComponent {
   virtual void ConfirmarTransacoesPendentesClass();
   // Refuses an amount that the receipt's balance, the change limit or the card limit does not allow.
   virtual void ValidarValorPagamento(double Valor);
+  // Removes the files of an unfinished request and a dead response, settles the backups, checks the manager
+  // program.
   virtual void Inicializar();
   // Inicializado false, logged.
   virtual void DesInicializar();
+  // Starts GPExeName without waiting, then restores the focus after 2 s.
   virtual void AtivarGP();
+  // ATV; when the program does not answer and AutoAtivarGP, tells the operator, starts it and repeats ATV.
   virtual void VerificaAtivo();
   // The start-up recovery: confirms the backups when the printer shows a closed receipt, else undoes them.
   virtual void VerificarTransacoesPendentesClass(bool aVerificarCupom);
   // Undoes every backup file, one non-confirmation per linked document.
   virtual void CancelarTransacoesPendentesClass();
+  // Confirms the pending payments of the current kind not yet confirmed (before a further card).
   virtual void ConfirmarTransacoesAnteriores();
   virtual bool ATV();
   virtual bool ADM();
@@ -145,6 +163,11 @@ class TDAZoTEFDClass : public TDAZoComponent {
   TDAZoTEFDTipo fTipo = gpNenhum;
   std::unique_ptr<TDAZoTEFDReq> fReq;
   std::unique_ptr<TDAZoTEFDResp> fResp;
+  // ADM, PRE and CNC once the request fields are set: send, read, process, finish.
+  bool ConcluirRequisicaoAdministrativa();
+  // Sleeps and pumps events until the file exists, Limite passes or the host interrupts; true when it exists.
+  bool AguardarArquivo(const std::string& Prefixo, const std::string& Arquivo, const std::string& ArquivoEvento,
+                       TDateTime Inicio, TDateTime Limite, bool SegundosRestantes, bool& Interromper);
   std::string fArqReq, fArqTemp, fArqResp, fArqSTS, fGPExeName;
 };
 

@@ -105,8 +105,9 @@ TEST_F(TDAZoTEFDTest, NoCurrentManagerUntilARegisteredKindIsSelected) {
   EXPECT_EQ(&tefd->TEF(), &Teste(*tefd));
   tefd->Inicializar(gpTefDial);
   EXPECT_TRUE(tefd->ATV());
-  // Operations a manager lacks name themselves.
-  EXPECT_EQ(Erro([&] { tefd->CRT(10, "01"); }), "CRT não disponível para: Teste");
+  // The base operations run (here the payment check refuses the free printer); those it lacks name themselves.
+  EXPECT_EQ(Erro([&] { tefd->CRT(10, "01"); }),
+            "ECF deve estar em Estado de \"Venda\", \"Pagamento\" ou \"Não Fiscal\"");
   EXPECT_EQ(Erro([&] { tefd->ExibirMensagemPinPad("oi"); }), "ExibirMensagemPinPad não disponível para: Teste");
 }
 
