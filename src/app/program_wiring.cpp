@@ -15,6 +15,7 @@
 #include "fiscal/toolkit/mail.h"
 #include "payments/estorno.h"
 #include "payments/forms/lst_tipo_pg.h"
+#include "payments/forms/tefd_entrada_qt.h"
 #include "platform/access/access_control.h"
 #include "platform/access/forms/access_control_ui.h"
 #include "platform/access/forms/frm_acesso.h"
@@ -106,6 +107,8 @@ class TControleAcessoPrograma : public IControleAcesso {
 };
 
 std::unique_ptr<TControleAcessoPrograma> gAcesso;
+// Keyboard and mouse stay out of the program while a card transaction runs.
+std::unique_ptr<TEntradaTEFDQt> gEntradaTEFD;
 
 }  // namespace
 
@@ -115,6 +118,8 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
   RegistrarClasseHook<TElginUSBPrinter>();
   RegistrarClasseHook<TEpsonUSBPrinter>();
   InstalarCancelarContasOrigem();
+  gEntradaTEFD = std::make_unique<TEntradaTEFDQt>();
+  SetEntradaTEFD(gEntradaTEFD.get());
   ui::InstallReportSeams();
   // The PDFs' author and creator texts name no product.
   report::DefaultPdfDocumentInfo().Author = "Gerador de relatórios";
@@ -148,6 +153,8 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
 
 void LiberarServicosDoPrograma() {
   SetCancelarContasOrigem(nullptr);
+  SetEntradaTEFD(nullptr);
+  gEntradaTEFD.reset();
   report::SetPrinterSeam(nullptr);
   report::SetPreviewSeam(nullptr);
   SetFabricaJanelaAguarde(nullptr);

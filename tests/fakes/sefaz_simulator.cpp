@@ -496,6 +496,8 @@ TStubResponse TSefazSimulator::Handle(const TStubRequest& request) {
   if (size_t slash = seen.path.find('/', 1); seen.path.size() > 1 && slash != std::string::npos) {
     seen.section = seen.path.substr(1, slash - 1);
     seen.service = seen.path.substr(slash + 1);
+    // A query after a service's address names no other service.
+    if (request.method == "POST") seen.service = seen.service.substr(0, seen.service.find('?'));
   }
 
   TSefazFault fault = TSefazFault::None;
@@ -689,7 +691,8 @@ std::string TSefazSimulator::Status(void* doc, const std::optional<TSefazScript>
   const std::string motivo = script && !script->xMotivo.empty() ? script->xMotivo : Reason(cStat);
   std::string x = NfeNs("retConsStatServ", versao) + Tag("tpAmb", tpAmb) + Tag("verAplic", kVerAplic) +
                   Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) +
-                  Tag("cUF", std::to_string(options_.cUF)) + Tag("dhRecbto", Now()) + Tag("tMed", "1");
+                  Tag("cUF", std::to_string(options_.cUF)) + Tag("dhRecbto", Now()) +
+                  Tag("tMed", std::to_string(script && script->tMed ? script->tMed : 1));
   if (script && !script->dhRetorno.empty()) x += Tag("dhRetorno", script->dhRetorno);
   if (script && !script->xObs.empty()) x += Tag("xObs", script->xObs);
   return x + "</retConsStatServ>";

@@ -77,6 +77,7 @@ struct TSefazScript {
   std::string xMotivo;
   std::string xObs;       // status: optional observation
   std::string dhRetorno;  // status: optional return time
+  int tMed = 0;           // status: the mean answer time in seconds; 0: the default 1
   // Authorisation and events: the code of each note or event in batch order instead of its default (100, 135);
   // 0 or a missing entry keeps the default. Authorisation: a rejection such as 539 or a denial 110, 301, 302.
   std::vector<int> itemCodes;

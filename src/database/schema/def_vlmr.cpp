@@ -121,6 +121,8 @@ void TDefVLMR::DefinirTabelas(const TAjusteTabela& ajuste) {
   add(DefinirTabelaPlanoVendas(), 1);
   add(DefinirTabelaVendas(), 3);
   add(DefinirTabelaItensVendas(), 4);
+  add(DefinirTabelaComissoes(), 3);
+  add(DefinirTabelaPontuacaoFidelidade(), 3);
   // Declared so that the clean-up keeps them.
   add(DefinirTabelaSqlSync(), 0);
   add(DefinirTabelaSetoresPorOperador(), 0);

@@ -367,3 +367,29 @@ std::unique_ptr<TTabela> DefinirTabelaItensVendas() {
   AddIndice(*t, "UK_itens_vendas_venda_item", {"idVenda", "idItem"}).IndexKind = ikUnique;
   return t;
 }
+
+std::unique_ptr<TTabela> DefinirTabelaComissoes() {
+  auto t = NovaTabela("comissoes", 1);
+  t->AddCampo("idComissao", tpBigInt, 0, 0, "", true, AutoInc, true);
+  t->AddCampo("idVendedor", tpInteger, 0, 0, "", true, Nulo, false, "Pessoa que recebe a comissão");
+  t->AddCampo("idConta", tpBigInt, 0, 0, "", true, Nulo, false, "Conta a receber da comissão");
+  t->AddCampo("dtBase", tpDate, 0, 0, "", false, Nulo, false);
+  t->AddCampo("dtFechamento", tpDate, 0, 0, "", false, Nulo, false);
+  t->AddCampo("tipo", tpString, 1, 0, "", false, Nulo, false, "C: comissão de venda");
+  t->AddCampo("status", tpString, 1, 0, "", false, Nulo, false, "A: aberta");
+  t->AddCampo("vValor", tpDecimal, 18, 4, "0", false, Nulo, false);
+  t->AddCampo("historico", tpString, 200, 0, "", false, Nulo, false);
+  return t;
+}
+
+std::unique_ptr<TTabela> DefinirTabelaPontuacaoFidelidade() {
+  auto t = NovaTabela("pontuacao_fidelidade", 1);
+  t->AddCampo("idPontuacao", tpBigInt, 0, 0, "", true, AutoInc, true);
+  t->AddCampo("idCliente", tpInteger, 0, 0, "", true, Nulo, false, "Cliente dono dos pontos");
+  t->AddCampo("dtLancamento", tpDate, 0, 0, "", false, Nulo, false);
+  t->AddCampo("tipo", tpInteger, 0, 0, "0", false, Nulo, false, "0: sem; 1: credito; 2: debito");
+  t->AddCampo("pontos", tpInteger, 0, 0, "0", false, Nulo, false);
+  t->AddCampo("idVenda", tpBigInt, 0, 0, "", true, Nulo, false, "Venda do credito");
+  t->AddCampo("idMovimentacao", tpBigInt, 0, 0, "", true, Nulo, false, "Movimentação do debito");
+  return t;
+}

@@ -97,6 +97,9 @@ std::unique_ptr<TTabela> DefinirTabelaLivroCaixa();
 std::unique_ptr<TTabela> DefinirTabelaPlanoVendas();
 std::unique_ptr<TTabela> DefinirTabelaVendas();
 std::unique_ptr<TTabela> DefinirTabelaItensVendas();
+// Commission rows of sales and the loyalty-points ledger.
+std::unique_ptr<TTabela> DefinirTabelaComissoes();
+std::unique_ptr<TTabela> DefinirTabelaPontuacaoFidelidade();
 
 // Promotions, services and referenced documents.
 std::unique_ptr<TTabela> DefinirTabelaPromocao();

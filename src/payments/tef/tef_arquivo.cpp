@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -137,12 +138,17 @@ void TDAZoTEFArquivo::LeArquivo(const std::string& NomeArquivo) {
   Clear();
   std::ifstream in(NomeArquivo, std::ios::binary);
   if (!in) throw EDAZoTEFArquivo("Arquivo: " + NomeArquivo + " não encontrado");
+  // A store read only in part would settle a transaction on half its data.
+  const std::string ilegivel = "Arquivo: " + NomeArquivo + " não pôde ser lido";
+  std::error_code ec;
+  if (std::filesystem::is_directory(NomeArquivo, ec)) throw EDAZoTEFArquivo(ilegivel);
   std::vector<std::string> linhas;
   std::string linha;
   while (std::getline(in, linha)) {
     if (!linha.empty() && linha.back() == '\r') linha.pop_back();
     if (!linha.empty()) linhas.push_back(std::move(linha));
   }
+  if (in.bad()) throw EDAZoTEFArquivo(ilegivel);
   SetConteudo(std::move(linhas));
 }
 

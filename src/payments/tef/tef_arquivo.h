@@ -69,7 +69,8 @@ class TDAZoTEFArquivo {
   // The lines as single-byte text ending in CR LF, replacing the file; an empty store leaves the file as it
   // is. Failures raise EDAZoTEFArquivo.
   void GravarArquivo(const std::string& NomeArquivo, bool DoFlushToDisk = false);
-  // Clears, then loads the file's lines; "Arquivo: <name> não encontrado" when it is missing.
+  // Clears, then loads the file's lines; "Arquivo: <name> não encontrado" when it is missing, "... não pôde ser
+  // lido" when it cannot be read whole.
   void LeArquivo(const std::string& NomeArquivo);
 
  private:

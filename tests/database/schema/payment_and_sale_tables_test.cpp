@@ -77,6 +77,30 @@ TEST_F(LedgerTables, SaleTablesKeepFourDecimalsAndTheirKeys) {
             "<null>|<null>");
 }
 
+TEST_F(LedgerTables, CommissionRowsAndTheLoyaltyLedgerHaveTheirColumnsAndKeys) {
+  Rodar(false);
+  const std::vector<std::string> comissoes = Colunas("comissoes");
+  ASSERT_EQ(comissoes.size(), 9u);
+  EXPECT_EQ(Valor("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
+                  "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'comissoes'"),
+            "idComissao,idVendedor,idConta,dtBase,dtFechamento,tipo,status,vValor,historico");
+  EXPECT_EQ(comissoes[0], "idComissao|bigint(20) unsigned|NO|-|auto_increment");
+  EXPECT_EQ(comissoes[7].substr(0, 20), "vValor|decimal(18,4)");
+  const std::vector<std::string> pontos = Colunas("pontuacao_fidelidade");
+  EXPECT_EQ(Valor("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
+                  "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'pontuacao_fidelidade'"),
+            "idPontuacao,idCliente,dtLancamento,tipo,pontos,idVenda,idMovimentacao");
+  EXPECT_EQ(pontos[0], "idPontuacao|bigint(20) unsigned|NO|-|auto_increment");
+  for (const char* t : {"comissoes", "pontuacao_fidelidade"})
+    EXPECT_EQ(Valor(std::string("SELECT getId('") + t + "')"), "1") << t;
+  Exec("INSERT INTO comissoes (idComissao, vValor) VALUES (1, 0.3333)");
+  EXPECT_EQ(Valor("SELECT CONCAT(vValor) FROM comissoes"), "0.3333");
+  Conn().Commit();
+  Rodar(false);
+  EXPECT_EQ(Colunas("comissoes"), comissoes);
+  EXPECT_EQ(Colunas("pontuacao_fidelidade"), pontos);
+}
+
 TEST_F(LedgerTables, ADatabaseWithoutThemGainsThemAtTheNextUpgrade) {
   Rodar(false);
   // As the definition left a database before it declared the five tables.
@@ -86,13 +110,13 @@ TEST_F(LedgerTables, ADatabaseWithoutThemGainsThemAtTheNextUpgrade) {
        "'VERSAO_BD_LIVRO_CAIXA', 'VERSAO_BD_ITENS_VENDAS', 'VERSAO_BD_VENDAS', 'VERSAO_BD_PLANO_VENDAS')");
   Exec("UPDATE configuracoes SET valor = '183' WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'");
   Conn().Commit();
-  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 190), 1);
+  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 192), 1);
   Conn().Open();
   Rodar(false);
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME "
                    "IN ('diferenca', 'livro_caixa', 'vendas', 'itens_vendas', 'plano_vendas')"),
             5);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "190");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "192");
   EXPECT_EQ(Valor("SELECT getId('livro_caixa')"), "1");
 }
 

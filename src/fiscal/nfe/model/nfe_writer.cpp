@@ -1,5 +1,6 @@
 #include "fiscal/nfe/model/nfe_writer.h"
 
+#include "fiscal/nfe/model/layout_txt.h"
 #include "fiscal/nfe/model/nfe_writer_texts.h"
 
 #include "fiscal/toolkit/date_encoding.h"
@@ -29,6 +30,14 @@ TNFeW::TNFeW(TNFe* ANFe) : NFe(ANFe) {
 }
 
 double TNFeW::Versao() const { return NFe->infNFe.Versao(); }
+
+std::string TNFeW::NivelTXT(const std::string& Antigo, const std::string& Novo) const {
+  return Versao() >= 3.10 ? Novo : Antigo;
+}
+
+void TNFeW::RestaurarNivelTXT(const std::string& ID) {
+  if (!Gerador.LayoutArquivoTXT.empty()) Gerador.IDNivel = UpperCase(ID);
+}
 
 std::string TNFeW::ObterNomeArquivo() const { return ApenasDigitos(NFe->infNFe.ID) + "-nfe.xml"; }
 
@@ -70,8 +79,10 @@ bool TNFeW::GerarXml() {
   FVersao = versaoStr.substr(versaoStr.find('"') + 1, 4);
   GerarChave();
 
-  // The TXT layouts come with the TXT form; without one, the TXT operations do nothing.
+  // Without a layout (option off, or a version without a table) the TXT operations do nothing.
   Gerador.LayoutArquivoTXT.clear();
+  if (Opcoes.GerarTXTSimultaneamente) Gerador.LayoutArquivoTXT = LinhasLayoutTXT(CarregarLayoutTXT(FVersao));
+  Gerador.IDNivel.clear();
   Gerador.ArquivoFormatoXML.clear();
   Gerador.ArquivoFormatoTXT.clear();
 
@@ -150,7 +161,10 @@ void TNFeW::GerarIde() {
   Gerador.wCampo(tcInt, "B12", "cMunFG", 7, 7, 1, ide.cMunFG, "Código do Município FG");
   if (!CodigoMunicipioValido(ide.cMunFG))
     Gerador.wAlerta("B12", "cMunFG", "Código do Município FG", kConteudoInvalido);
-  if (v < 3.00) GerarRefNFe();
+  if (v < 3.00) {
+    GerarRefNFe();
+    RestaurarNivelTXT("B01");
+  }
   Gerador.wCampo(tcStr, "B21", "tpImp", 1, 1, 1, TipoImpressaoParaStr(ide.tpImp),
                  "Formato de Impressão do Documento Auxiliar");
   Gerador.wCampo(tcStr, "B22", "tpEmis", 1, 1, 1, TipoEmissaoParaStr(ide.tpEmis), "Forma de Emissão do DF-e");
@@ -188,7 +202,8 @@ void TNFeW::GerarRefNFe() {
   const std::string descricaoUF = "Código do UF (Unidade da Federação)";
   for (int i = 0; i < lista.Count(); ++i) {
     const TNFrefCollectionItem& ref = *lista.Items(i);
-    Gerador.wGrupo("NFref", "B12a");
+    const std::string nivel = NivelTXT("B12a", "BA");
+    Gerador.wGrupo("NFref", nivel);
     if (!ref.refNFe.empty()) {
       Gerador.wCampo(tcEsp, "B13", "refNFe", 44, 44, 1, ApenasDigitos(ref.refNFe),
                      "Chave de acesso das NF-e referenciadas");
@@ -197,7 +212,7 @@ void TNFeW::GerarRefNFe() {
     }
     if (ref.RefNF.nNF > 0) {
       const TRefNF& nf = ref.RefNF;
-      Gerador.wGrupo("refNF", "B14");
+      Gerador.wGrupo("refNF", NivelTXT("B14", "BA03"));
       Gerador.wCampo(tcInt, "B15", "cUF", 2, 2, 1, nf.cUF, descricaoUF);
       if (!CodigoUFValido(nf.cUF)) Gerador.wAlerta("B15", "cUF", descricaoUF, kConteudoInvalido);
       Gerador.wCampo(tcEsp, "B16", "AAMM", 4, 4, 1, nf.AAMM, "Ano e Mês");
@@ -209,20 +224,27 @@ void TNFeW::GerarRefNFe() {
       Gerador.wCampo(tcInt, "B19", "serie", 1, 3, 1, nf.serie, "Série do Documento Fiscal");
       Gerador.wCampo(tcInt, "B20", "nNF", 1, 9, 1, nf.nNF, "Número do Documento Fiscal");
       Gerador.wGrupo("/refNF");
+      RestaurarNivelTXT(nivel);
     }
     if (ref.RefNFP.nNF > 0) {
       const TRefNFP& nfp = ref.RefNFP;
-      Gerador.wGrupo("refNFP", "B20a");
+      Gerador.wGrupo("refNFP", NivelTXT("B20a", "BA10"));
       Gerador.wCampo(tcInt, "B20b", "cUF", 2, 2, 1, nfp.cUF, descricaoUF);
       if (!CodigoUFValido(nfp.cUF)) Gerador.wAlerta("B20b", "cUF", descricaoUF, kConteudoInvalido);
       Gerador.wCampo(tcEsp, "B20c", "AAMM", 4, 4, 1, nfp.AAMM, "Ano e Mês");
       if (!AnoMesValido(nfp.AAMM)) Gerador.wAlerta("B20c", "AAMM", "Ano e Mês", "Periodo inválido");
+      if (v >= 3.10) {
+        const size_t digitos = ApenasDigitos(Trim(nfp.CNPJCPF)).size();
+        Gerador.gtNivel(digitos >= 1 && digitos <= 11 ? "BA14" : "BA13");
+      }
       Gerador.wCampoCNPJCPF("B20d", "B20e", nfp.CNPJCPF);
+      RestaurarNivelTXT(NivelTXT("B20a", "BA10"));
       Gerador.wCampo(tcStr, "B20f", "IE", 1, 14, 1, nfp.IE, "Inscrição Estadual");
       Gerador.wCampo(tcInt, "B20f", "mod", 2, 2, 1, nfp.modelo, "Modelo");
       Gerador.wCampo(tcInt, "B20g", "serie", 1, 3, 1, nfp.serie, "Série do Documento Fiscal");
       Gerador.wCampo(tcInt, "B20h", "nNF", 1, 9, 1, nfp.nNF, "Número do Documento Fiscal");
       Gerador.wGrupo("/refNFP");
+      RestaurarNivelTXT(nivel);
     }
     if (!ref.refCTe.empty()) {
       Gerador.wCampo(tcEsp, "B20i", "refCTe", 44, 44, 1, ApenasDigitos(ref.refCTe),
@@ -232,7 +254,7 @@ void TNFeW::GerarRefNFe() {
     }
     if (!ref.RefECF.nCOO.empty()) {
       const TRefECF& ecf = ref.RefECF;
-      Gerador.wGrupo("refECF", "B20j");
+      Gerador.wGrupo("refECF", NivelTXT("B20j", "BA20"));
       Gerador.wCampo(tcStr, "B20k", "mod", 2, 2, 1, ECFModRefParaStr(ecf.modelo), "Modelo");
       Gerador.wCampo(tcInt, "B20l", "nECF", 3, 3, 1, ecf.nECF, "Número de ordem seqüencial do ECF");
       Gerador.wCampo(tcInt, "B20m", "nCOO", 6, 6, 1, ecf.nCOO, "Número do Contador de Ordem de Operação - COO");
@@ -250,6 +272,7 @@ void TNFeW::GerarEmit() {
   Gerador.wCampo(tcStr, "C03", "xNome", 2, 60, 1, emit.xNome, "Razão Social ou Nome");
   Gerador.wCampo(tcStr, "C04", "xFant", 1, 60, 0, emit.xFant, "Nome de Fantasia");
   GerarEnderEmit();
+  RestaurarNivelTXT("C01");
   Gerador.wCampo(tcStr, "C17", "IE", 0, 14, 1, Isento(emit.IE) ? "ISENTO" : ApenasDigitos(emit.IE),
                  "Inscrição Estadual");
   Gerador.wCampo(tcStr, "C18", "IEST", 2, 14, 0, emit.IEST, "Inscrição Estadual do Substituto tributário");
@@ -318,6 +341,7 @@ void TNFeW::GerarDest() {
   Gerador.wCampo(tcStr, "E04", "xNome", 2, 60, nfe ? 1 : 0,
                  NFe->Ide.tpAmb == taHomologacao ? kHomologacao : dest.xNome, "Razão Social ou Nome");
   if (nfe || !dest.EnderDest.xLgr.empty()) GerarEnderDest();
+  RestaurarNivelTXT("E01");
   if (v >= 3.10)
     Gerador.wCampo(tcStr, "E16a", "indIEDest", 1, 1, 1, IndIEDestParaStr(dest.indIEDest),
                    "Indicador da IE do Destinatário");

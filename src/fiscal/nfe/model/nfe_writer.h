@@ -63,6 +63,10 @@ class TNFeW : public TPersistent {
   };
 
   double Versao() const;
+  // The level of a TXT record: the 3.10 and 4.00 tables name some groups otherwise than the older ones.
+  std::string NivelTXT(const std::string& Antigo, const std::string& Novo) const;
+  // Back to the enclosing group's level after a sub-group, so that its later fields reach its record.
+  void RestaurarNivelTXT(const std::string& ID);
   // DataHoraISO with the UTC offset of the issuer's UF at that moment.
   std::string DataHoraComFuso(TDateTime DataHora) const;
   TMunicipio AjustarMunicipio(int cMun, const std::string& xMun, const std::string& UF, int cPais) const;

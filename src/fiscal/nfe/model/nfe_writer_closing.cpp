@@ -57,9 +57,15 @@ void TNFeW::GerarICMSTot() {
   campo("W04", "vICMS", t.vICMS, 1, "Valor do ICMS");
   if (v >= 3.10) {
     campo("W04a", "vICMSDeson", t.vICMSDeson, 1, "Valor do ICMS Desoneração");
-    campo("W04c", "vFCPUFDest", t.vFCPUFDest, 0, "Valor do ICMS");
-    campo("W04e", "vICMSUFDest", t.vICMSUFDest, 0, "Valor do ICMS");
-    campo("W04g", "vICMSUFRemet", t.vICMSUFRemet, 0, "Valor do ICMS");
+    // The interstate sharing totals have TXT records of their own, written when they hold a value.
+    auto partilha = [&](const std::string& ID, const std::string& TAG, Currency valor) {
+      if (valor != Currency(0)) Gerador.gtNivel(ID);
+      campo(ID, TAG, valor, 0, "Valor do ICMS");
+      RestaurarNivelTXT("W02");
+    };
+    partilha("W04c", "vFCPUFDest", t.vFCPUFDest);
+    partilha("W04e", "vICMSUFDest", t.vICMSUFDest);
+    partilha("W04g", "vICMSUFRemet", t.vICMSUFRemet);
   }
   if (v >= 4.00) campo("W04h", "vFCP", t.vFCP, 1, "Valor do ICMS relativo ao Fundo de Combate à Pobreza (FCP)");
   campo("W05", "vBCST", t.vBCST, 1, "Valor da BC do ICMS ST");
@@ -179,7 +185,13 @@ void TNFeW::GerarTransp() {
     GerarVeiculo("veicTransp", "X18", veic, 19);
   if (t.Reboque.Count() > 5) AlertaOcorrencias("X22", "reboque", "Reboque", 5);
   for (int i = 0; i < t.Reboque.Count(); ++i) GerarVeiculo("reboque", "X22", *t.Reboque.Items(i), 23);
+  // 4.00 gives wagon and ferry records of their own; 3.10 has them on the trailer's record.
+  const bool v4 = Versao() >= 4.00;
+  RestaurarNivelTXT(v4 ? "X01" : "X22");
+  if (v4 && Preenchido(t.vagao)) Gerador.gtNivel("X25A");
   Gerador.wCampo(tcStr, "X25a", "vagao", 1, 20, 0, t.vagao, "Identificação do vagão");
+  if (v4) RestaurarNivelTXT("X01");
+  if (v4 && Preenchido(t.balsa)) Gerador.gtNivel("X25B");
   Gerador.wCampo(tcStr, "X25b", "balsa", 1, 20, 0, t.balsa, "Identificação da balsa");
   GerarVol();
   Gerador.wGrupo("/transp");
@@ -197,7 +209,9 @@ void TNFeW::GerarVol() {
     Gerador.wCampo(tcDe3, "X31", "pesoL", 1, 15, 0, vol.pesoL, "Peso Líquido (em kg)");
     Gerador.wCampo(tcDe3, "X32", "pesoB", 1, 15, 0, vol.pesoB, "Peso Bruto (em kg)");
     for (int j = 0; j < vol.Lacres.Count(); ++j) {
-      Gerador.wGrupo("lacres", "X33");
+      // 3.10 and 4.00 list the seal's record under the volume's level.
+      Gerador.wGrupo("lacres", NivelTXT("X33", ""));
+      if (Versao() >= 3.10) RestaurarNivelTXT("X26");
       Gerador.wCampo(tcStr, "X34", "nLacre", 1, 60, 1, vol.Lacres.Items(j)->nLacre, "Número dos Lacres");
       Gerador.wGrupo("/lacres");
     }
@@ -243,13 +257,15 @@ void TNFeW::GerarPag() {
       Gerador.wCampo(tcStr, "YA01b", "indPag", 1, 1, 0, IndicadorPagamentoParaStr(p.indPag),
                      "Indicador da forma de pagamento");
     } else {
-      Gerador.wGrupo("pag", "YA01");
+      Gerador.wGrupo("pag", NivelTXT("YA01", "YA"));
     }
     Gerador.wCampo(tcStr, "YA02", "tPag", 2, 2, 1, FormaPagamentoParaStr(p.tPag), "Forma de Pagamento");
     Gerador.wCampo(tcStr, "YA02a", "xPag", 2, 60, 0, p.xPag, "Descrição da forma de Pagamento");
     Gerador.wCampo(tcDe2, "YA03", "vPag", 1, 15, 1, p.vPag, "Valor do Pagamento");
     if ((p.tPag == fpCartaoCredito || p.tPag == fpCartaoDebito) && (!p.CNPJ.empty() || p.tpIntegra != tiNaoInformado)) {
-      Gerador.wGrupo("card", "YA04");
+      // 3.10 writes the card's fields on the payment's own record.
+      Gerador.wGrupo("card", v4 ? "YA04" : "");
+      if (!v4) RestaurarNivelTXT(NivelTXT("YA01", "YA"));
       Gerador.wCampo(tcStr, "YA04a", "tpIntegra", 1, 1, 1, TpIntegraParaStr(p.tpIntegra),
                      "Tipo de Integração para pagamento");
       Gerador.wCampo(tcStr, "YA05", "CNPJ", 14, 14, 0, p.CNPJ, "CNPJ(MF)");
@@ -260,6 +276,7 @@ void TNFeW::GerarPag() {
     Gerador.wGrupo(v4 ? "/detPag" : "/pag");
   }
   if (v4) {
+    if (lista.vTroco != Currency(0)) Gerador.gtNivel("YA09");
     Gerador.wCampo(tcDe2, "YA09", "vTroco", 1, 15, 0, lista.vTroco, "Valor do troco");
     Gerador.wGrupo("/pag");
   }
@@ -327,7 +344,7 @@ void TNFeW::GerarExporta() {
     Gerador.wCampo(tcStr, "ZA03", "xLocEmbarq", 1, 60, 1, e.xLocEmbarq, descricaoLocal);
   } else {
     if (Trim(e.UFSaidaPais + e.xLocExporta).empty()) return;
-    Gerador.wGrupo("exporta", "ZA01");
+    Gerador.wGrupo("exporta", "ZA");
     Gerador.wCampo(tcStr, "ZA02", "UFSaidaPais", 2, 2, 1, e.UFSaidaPais, descricaoUF);
     if (!UFValida(e.UFSaidaPais)) Gerador.wAlerta("ZA02", "UFSaidaPais", descricaoUF, kConteudoInvalido);
     Gerador.wCampo(tcStr, "ZA03", "xLocExporta", 1, 60, 1, e.xLocExporta, descricaoLocal);
@@ -339,7 +356,7 @@ void TNFeW::GerarExporta() {
 void TNFeW::GerarCompra() {
   const TCompra& c = NFe->compra;
   if (Trim(c.xNEmp + c.xPed + c.xCont).empty()) return;
-  Gerador.wGrupo("compra", "ZB01");
+  Gerador.wGrupo("compra", NivelTXT("ZB01", "ZB"));
   Gerador.wCampo(tcStr, "ZB02", "xNEmp", 1, 22, 0, c.xNEmp, "Nota de Empenho");
   Gerador.wCampo(tcStr, "ZB03", "xPed", 1, 60, 0, c.xPed, "Pedido");
   Gerador.wCampo(tcStr, "ZB04", "xCont", 1, 60, 0, c.xCont, "Contrato");
@@ -349,7 +366,8 @@ void TNFeW::GerarCompra() {
 void TNFeW::GerarCana() {
   const TCana& c = NFe->cana;
   if (c.safra.empty() && c.ref.empty() && c.fordia.Count() == 0 && c.deduc.Count() == 0) return;
-  Gerador.wGrupo("cana", "ZC01");
+  const std::string nivel = NivelTXT("ZC01", "ZC");
+  Gerador.wGrupo("cana", nivel);
   Gerador.wCampo(tcStr, "ZC02", "safra", 4, 9, 0, c.safra, "Identificação da safra");
   Gerador.wCampo(tcStr, "ZC03", "ref", 4, 9, 0, c.ref, "Mês e ano de referência");
   if (c.fordia.Count() >= 32) AlertaOcorrencias("ZC04", "forDia", "Grupo de Fornecimento diário de cana", 31);
@@ -359,6 +377,7 @@ void TNFeW::GerarCana() {
     Gerador.wCampo(tcDe10, "ZC06", "qtde", 11, 21, 1, dia.qtde, "Quantidade");
     Gerador.wGrupo("/forDia");
   }
+  RestaurarNivelTXT(nivel);
   Gerador.wCampo(tcDe10, "ZC07", "qTotMes", 1, 21, 1, c.qTotMes, "Quantidade Total do Mês");
   Gerador.wCampo(tcDe10, "ZC08", "qTotAnt", 1, 21, 1, c.qTotAnt, "Quantidade Total Anterior");
   Gerador.wCampo(tcDe10, "ZC09", "qTotGer", 1, 21, 1, c.qTotGer, "Quantidade Total Geral");
@@ -370,6 +389,7 @@ void TNFeW::GerarCana() {
     Gerador.wCampo(tcDe2, "ZC12", "vDed", 1, 15, 1, d.vDed, "Valor da Dedução");
     Gerador.wGrupo("/deduc");
   }
+  RestaurarNivelTXT(nivel);
   Gerador.wCampo(tcDe2, "ZC13", "vFor", 1, 15, 1, c.vFor, "Valor dos Fornecimentos");
   Gerador.wCampo(tcDe2, "ZC14", "vTotDed", 1, 15, 1, c.vTotDed, "Valor Total da Dedução");
   Gerador.wCampo(tcDe2, "ZC15", "vLiqFor", 1, 15, 1, c.vLiqFor, "Valor Líquido dos Fornecimentos");
@@ -379,12 +399,13 @@ void TNFeW::GerarCana() {
 void TNFeW::GerarInfRespTec() {
   const TinfRespTec& r = NFe->infRespTec;
   if (r.CNPJ.empty()) return;
-  Gerador.wGrupo("infRespTec", "#081");
+  Gerador.wGrupo("infRespTec", "ZD01");
   Gerador.wCampoCNPJ("#082", r.CNPJ, 1058, true);
   Gerador.wCampo(tcStr, "#083", "xContato", 2, 60, 1, r.xContato, "Nome do Contato");
   Gerador.wCampo(tcStr, "#084", "email", 6, 60, 1, r.email, "Endereço de Email");
   Gerador.wCampo(tcStr, "#085", "fone", 7, 12, 1, r.fone, "Telefone");
   if (IdCSRT != 0 && !CSRT.empty()) {
+    Gerador.gtNivel("ZD07");
     Gerador.wCampo(tcInt, "#086", "idCSRT", 2, 2, 1, IdCSRT,
                    "Identificador CSRT - Código de Segurança do Responsável Técnico");
     Gerador.wCampo(tcStr, "#087", "hashCSRT", 28, 28, 1, CalcularHashCSRT(CSRT, FChaveNFe),

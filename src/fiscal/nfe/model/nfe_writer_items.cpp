@@ -28,6 +28,7 @@ void TNFeW::GerarDet() {
     GerarProd(item);
     GerarImposto(item);
     if (Positivo(item.pDevol)) GerarImpostoDevol(item);
+    RestaurarNivelTXT("H01");
     Gerador.wCampo(tcStr, "V01", "infAdProd", 1, 500, 0, item.infAdProd, "Informações adicionais do Produto");
     Gerador.wGrupo("/det");
   }
@@ -57,10 +58,13 @@ void TNFeW::GerarProd(TDetCollectionItem& item) {
   GerarNVE(prod);
   const std::string cest = ApenasDigitos(prod.CEST);
   const std::string descricaoCEST = "Código Identificador da Substitução Tributária";
+  if (v >= 3.10 && !cest.empty()) Gerador.gtNivel("I05C");
   if (v < 4.00) {
     Gerador.wCampo(tcStr, "I05w", "CEST", 7, 7, 0, cest, descricaoCEST);
+    RestaurarNivelTXT("I01");
   } else if (!cest.empty()) {
     Gerador.wCampo(tcStr, "I05c", "CEST", 7, 7, 1, cest, descricaoCEST);
+    RestaurarNivelTXT("I01");
     Gerador.wCampo(tcStr, "I05d", "indEscala", 1, 1, 0, IndEscalaParaStr(prod.indEscala),
                    "Indicador de Escala de Produção");
     Gerador.wCampo(tcStr, "I05e", "CNPJFab", 14, 14, 0, prod.CNPJFab, "CNPJ do Fabricante da Mercadoria");
@@ -90,6 +94,7 @@ void TNFeW::GerarProd(TDetCollectionItem& item) {
                    "Indicador de soma no total da NFe");
   GerarDI(prod);
   GerarDetExport(prod);
+  RestaurarNivelTXT("I01");
   Gerador.wCampo(tcStr, "I30", "xPed", 1, 15, 0, prod.xPed, "Pedido");
   Gerador.wCampo(tcStr, "I31", "nItemPed", 1, 6, 0, ApenasDigitos(prod.nItemPed),
                  "Item do Pedido de Compra da DI – adição");
@@ -99,6 +104,8 @@ void TNFeW::GerarProd(TDetCollectionItem& item) {
   GerarMed(prod);
   GerarArma(prod);
   if (prod.comb.cProdANP > 0) GerarComb(prod.comb);
+  RestaurarNivelTXT("I01");
+  if (v >= 3.10 && !Trim(prod.nRECOPI).empty()) Gerador.gtNivel("LB");
   Gerador.wCampo(tcStr, "L109", "nRECOPI", 20, 20, 0, prod.nRECOPI, "Número do RECOPI");
   if (!Trim(prod.nRECOPI).empty() && !RECOPIValido(prod.nRECOPI))
     Gerador.wAlerta("L109", "nRECOPI", "Número do RECOPI", kConteudoInvalido);
@@ -109,7 +116,9 @@ void TNFeW::GerarNVE(const TProd& prod) {
   const std::string descricao = "Nomenclatura de Valor Aduaneiro e Estatística";
   for (int i = 0; i < prod.NVE.Count(); ++i) {
     const std::string& nve = prod.NVE.Items(i)->NVE;
+    if (Versao() >= 3.10) Gerador.gtNivel("I05A");
     Gerador.wCampo(tcStr, "I05a", "NVE", 6, 6, 0, nve, descricao);
+    RestaurarNivelTXT("I01");
     if (!NVEValido(nve)) Gerador.wAlerta("I05a", "NVE", descricao, kConteudoInvalido);
   }
   if (prod.NVE.Count() > 8) AlertaOcorrencias("I05a", "NVE", kNumeroItem, 8);
@@ -272,7 +281,7 @@ void TNFeW::GerarArma(const TProd& prod) {
 
 void TNFeW::GerarCIDE(const TCIDE& cide) {
   if (!Positivo(cide.qBCProd) && !Positivo(cide.vAliqProd) && !Positivo(cide.vCIDE)) return;
-  Gerador.wGrupo("CIDE", "L105");
+  Gerador.wGrupo("CIDE", NivelTXT("L105", "LA07"));
   Gerador.wCampo(tcDe4, "L106", "qBCProd", 1, 16, 1, cide.qBCProd, "BC da CIDE");
   Gerador.wCampo(tcDe4, "L107", "vAliqProd", 1, 15, 1, cide.vAliqProd, "Valor da alíquota (em reais)");
   Gerador.wCampo(tcDe2, "L108", "vCIDE", 1, 15, 1, cide.vCIDE, "Valor da CIDE");
@@ -281,7 +290,8 @@ void TNFeW::GerarCIDE(const TCIDE& cide) {
 
 void TNFeW::GerarComb(const TComb& comb) {
   const double v = Versao();
-  Gerador.wGrupo("comb", "L01");
+  const std::string nivel = NivelTXT("L01", "LA");
+  Gerador.wGrupo("comb", nivel);
   Gerador.wCampo(tcInt, "L102", "cProdANP", 9, 9, 1, comb.cProdANP, "Código do produto ANP");
   if (v < 4.00) {
     Gerador.wCampo(tcDe4, "L102a", "pMixGN", 0, 6, 0, comb.pMixGN, "Percentual de Gás Natural");
@@ -313,6 +323,7 @@ void TNFeW::GerarComb(const TComb& comb) {
     Gerador.wCampo(tcStr, "L120", "UFCons", 2, 2, 1, comb.UFcons, "Sigla da UF de consumo");
     if (!UFValida(comb.UFcons)) Gerador.wAlerta("L120", "UFcons", "Sigla da UF de consumo", kConteudoInvalido);
     GerarCIDE(comb.CIDE);
+    RestaurarNivelTXT(nivel);
     const Tencerrante& enc = comb.encerrante;
     if (enc.nBico > 0) {
       Gerador.wGrupo("encerrante", "LA11");

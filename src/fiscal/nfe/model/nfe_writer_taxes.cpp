@@ -635,7 +635,7 @@ void TNFeW::GerarISSQN(const TISSQN& iss) {
 }
 
 void TNFeW::GerarICMSUFDest(const TICMSUFDest& uf) {
-  Gerador.wGrupo("ICMSUFDest", "NA01");
+  Gerador.wGrupo("ICMSUFDest", NivelTXT("NA01", "NA"));
   Gerador.wCampo(tcDe2, "NA03", "vBCUFDest", 1, 15, 1, uf.vBCUFDest, "Valor da BC do ICMS na UF do destinatário");
   if (Versao() >= 4.00)
     Gerador.wCampo(tcDe2, "NA04", "vBCFCPUFDest", 1, 15, 1, uf.vBCFCPUFDest,
@@ -654,9 +654,12 @@ void TNFeW::GerarICMSUFDest(const TICMSUFDest& uf) {
 }
 
 void TNFeW::GerarImpostoDevol(const TDetCollectionItem& item) {
-  Gerador.wGrupo("impostoDevol", "U50");
+  // The 3.10 table keeps the devolution in one record.
+  const bool v4 = Versao() >= 4.00;
+  Gerador.wGrupo("impostoDevol", v4 ? "U50" : NivelTXT("U50", "UA"));
   Gerador.wCampo(tcDe2, "U51", "pDevol", 1, 5, 1, item.pDevol, "Percentual da Mercadoria Devolvida");
-  Gerador.wGrupo("IPI", "U60");
+  Gerador.wGrupo("IPI", v4 ? "U60" : "");
+  if (!v4) RestaurarNivelTXT(NivelTXT("U50", "UA"));
   Gerador.wCampo(tcDe2, "U61", "vIPIDevol", 1, 15, 1, item.vIPIDevol, "Valor do IPI Devolvido");
   Gerador.wGrupo("/IPI");
   Gerador.wGrupo("/impostoDevol");

@@ -3,6 +3,7 @@
 // HTTPS facade and the endpoint table; it finds endpoints and schema files, saves XML files, logs through the
 // application's handler and raises the stack's errors.
 #include <exception>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -16,6 +17,16 @@
 #include "fiscal/toolkit/fsc_conversao.h"
 #include "fiscal/toolkit/mail.h"
 #include "platform/rtl/mem_ini.h"
+
+// Replaces the HTTPS transport of the web services: the envelope, address, action and content type in; the
+// answer and the two result codes out.
+using TDAZoDFeOnTransmit =
+    std::function<void(const std::string& Dados, const std::string& URL, const std::string& SoapAction,
+                       const std::string& MimeType, std::string& Resposta, int& HTTPResultCode, int& InternalErrorCode)>;
+// A failed transmission: Retentar repeats it, Tratado alone goes on with an empty answer.
+using TDAZoDFeOnTransmitError =
+    std::function<void(int HttpError, int InternalError, const std::string& URL, const std::string& DadosEnviados,
+                       const std::string& SoapAction, bool& Retentar, bool& Tratado)>;
 
 class TDAZoDFe : public TDAZoComponent {
  public:
@@ -32,6 +43,8 @@ class TDAZoDFe : public TDAZoComponent {
   const TDFeSSLAntesDeAssinar& OnAntesDeAssinar() const { return FSSL->AntesDeAssinar; }
   void SetOnAntesDeAssinar(TDFeSSLAntesDeAssinar value) { FSSL->AntesDeAssinar = std::move(value); }
   TDAZoGravarLog OnGerarLog;
+  TDAZoDFeOnTransmit OnTransmit;
+  TDAZoDFeOnTransmitError OnTransmitError;
 
   // Linked, not owned; cleared when the linked component goes.
   TDAZoMail* MAIL() const { return FMAIL; }

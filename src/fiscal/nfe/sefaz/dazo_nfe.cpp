@@ -2,6 +2,7 @@
 
 #include "fiscal/nfe/model/nfe_writer.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
+#include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "fiscal/toolkit/check_digit.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/dfe_util.h"
@@ -15,9 +16,11 @@ namespace nfe {
 TDAZoNFe::TDAZoNFe(TDAZoComponent* AOwner) : TDAZoDFe(AOwner, TAdiarCriacao{}) {
   Iniciar();
   FNotasFiscais = std::make_unique<TNotasFiscais>(this);
+  FWebServices = std::make_unique<TWebServices>(*this);
 }
 
-TDAZoNFe::~TDAZoNFe() = default;
+// The services go first: they reach the component's settings and facade until they are gone.
+TDAZoNFe::~TDAZoNFe() { FWebServices.reset(); }
 
 std::unique_ptr<TConfiguracoes> TDAZoNFe::CreateConfiguracoes() { return std::make_unique<TConfiguracoesNFe>(this); }
 

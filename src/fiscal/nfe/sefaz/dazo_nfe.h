@@ -26,6 +26,7 @@ class EDAZoNFeException : public EDAZoDFeException {
 
 class TDAZoNFe;
 class TNotasFiscais;
+class TWebServices;
 using TDAZoNFeStatusChange = std::function<void(TDAZoNFe& Sender)>;
 
 class TDAZoNFe : public TDAZoDFe {
@@ -36,6 +37,8 @@ class TDAZoNFe : public TDAZoDFe {
   TConfiguracoesNFe& Configuracoes() const { return static_cast<TConfiguracoesNFe&>(TDAZoDFe::Configuracoes()); }
   // The notes, owned; created with the component.
   TNotasFiscais& NotasFiscais() const { return *FNotasFiscais; }
+  // The web services, owned; created with the component.
+  TWebServices& WebServices() const { return *FWebServices; }
   TStatusDAZoNFe Status() const { return FStatus; }
   // A change is stored and reported through OnStatusChange.
   void SetStatus(TStatusDAZoNFe stNewStatus);
@@ -107,6 +110,7 @@ class TDAZoNFe : public TDAZoDFe {
   TDAZoComponent* FDANFEComponente = nullptr;
   TStatusDAZoNFe FStatus = stIdle;
   std::unique_ptr<TNotasFiscais> FNotasFiscais;
+  std::unique_ptr<TWebServices> FWebServices;
 };
 
 }  // namespace nfe

@@ -99,6 +99,11 @@ bool NotaFiscal::Cancelada() const { return TDAZoNFe::CstatCancelada(cStat()); }
 std::string NotaFiscal::NumID() const { return ApenasDigitos(FNFe->infNFe.ID); }
 
 std::string NotaFiscal::GerarXML() {
+  Gerar(false);
+  return FXMLOriginal;
+}
+
+void NotaFiscal::Gerar(bool ComTXT) {
   const std::string idAnterior = FNFe->infNFe.ID;
   TConfiguracoesNFe& conf = Configuracoes();
   FNFeW->Gerador.Opcoes.FormatoAlerta = conf.Geral().FormatoAlerta();
@@ -109,10 +114,12 @@ std::string NotaFiscal::GerarXML() {
   FNFeW->Opcoes.PathArquivoMunicipios = conf.Arquivos().PathArquivoMunicipios;
   FNFeW->Opcoes.CamposFatObrigatorios = conf.Geral().CamposFatObrigatorios;
   FNFeW->Opcoes.ForcarGerarTagRejeicao938 = conf.Geral().ForcarGerarTagRejeicao938;
-  ConfiguracaoFusoHorario().Assign(conf.WebServices().TimeZoneConf());
-  FNFeW->IdCSRT = conf.RespTec().IdCSRT;
-  FNFeW->CSRT = conf.RespTec().CSRT;
-  FNFeW->Opcoes.GerarTXTSimultaneamente = false;
+  if (!ComTXT) {
+    ConfiguracaoFusoHorario().Assign(conf.WebServices().TimeZoneConf());
+    FNFeW->IdCSRT = conf.RespTec().IdCSRT;
+    FNFeW->CSRT = conf.RespTec().CSRT;
+  }
+  FNFeW->Opcoes.GerarTXTSimultaneamente = ComTXT;
 
   FNFeW->GerarXml();
   SetXMLOriginal(FNFeW->Gerador.ArquivoFormatoXML);
@@ -123,7 +130,6 @@ std::string NotaFiscal::GerarXML() {
     if (!FAlertas.empty()) FAlertas += kCRLF;
     FAlertas += alerta;
   }
-  return FXMLOriginal;
 }
 
 void NotaFiscal::Assinar() {

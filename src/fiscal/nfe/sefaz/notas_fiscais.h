@@ -58,6 +58,8 @@ class NotaFiscal {
   // The writer run with the settings' options; the text becomes XMLOriginal, a changed key renames NomeArq
   // in its folder, the writer's alerts go to Alertas.
   std::string GerarXML();
+  // Generated as GerarXML does (the time zone and CSRT kept from the last one), with the TXT form beside it.
+  std::string GerarTXT();
   // Checks the certificate's CNPJ (unless an AntesDeAssinar handler is set), generates, signs, reads the
   // signature back and, for an NFC-e, adds the QR-code supplement and generates again; saved when the
   // settings ask. Failures propagate.
@@ -69,6 +71,12 @@ class NotaFiscal {
   bool VerificarAssinatura();
   // The reader's verdict; XMLOriginal keeps the text as given.
   bool LerXML(const std::string& AXML);
+  // INI text ("\x" byte escapes allowed) or the name of an INI file, read into the model, then GerarXML.
+  // Always true; loading, conversion and generation errors propagate, the model keeping what was read.
+  bool LerArqIni(const std::string& AIniString);
+  // The INI form of the model; EDAZoNFeException "NFe Inconsistente para gerar INI. Chave Inválida." (NFCe by
+  // the settings' model) while infNFe.ID holds no valid access key.
+  std::string GerarNFeIni() const;
 
   // Through the linked DANFE; EDAZoNFeException "Componente DANFe não associado." (DANFCe for NFC-e)
   // without one.
@@ -79,6 +87,8 @@ class NotaFiscal {
   // Generated first when never generated; NomeArq becomes the computed name. False when the file writer's
   // failure was taken by the log handler.
   bool GravarXML(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
+  // NomeArq as GravarXML computes it; the TXT form goes, as generated, beside it with the extension ".txt".
+  bool GravarTXT(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
   // Generated first when never generated; the stream holds XMLOriginal.
   bool GravarStream(std::ostream& AStream);
   // The note's XML attached as NumID + "-nfe.xml", with EnviaPDF and a linked DANFE also its PDF, through the
@@ -90,6 +100,9 @@ class NotaFiscal {
   // when empty). EDAZoNFeException "ID Inválido. Impossível Salvar XML" when a name is needed and the key is
   // empty.
   std::string CalcularNomeArquivoCompleto(std::string NomeArquivo = "", std::string PathArquivo = "");
+  // The authority's rejection rules over the model; ErroRegrasdeNegocios gets every failing rule's message
+  // (empty when none failed, the result then true).
+  bool ValidarRegrasdeNegocios();
 
  private:
   TDAZoNFe& Componente() const;
@@ -97,6 +110,9 @@ class NotaFiscal {
   void ChecarDANFE() const;
   std::string NomeArquivoPadrao() const;
   std::string PastaArquivoPadrao() const;
+  void Gerar(bool ComTXT);
+  // The access key of infNFe.ID agrees with the header fields it is made of (check digit aside).
+  bool ConferirChaveAcesso() const;
   // The NFe element with its namespace; "" when the text holds none.
   std::string ExtrairNFe() const;
 
@@ -140,6 +156,8 @@ class TNotasFiscais {
   // False with "Nenhuma NFe carregada" (NFCe by the model) when empty; else each failing note's
   // ErroValidacao and CR LF.
   bool VerificarAssinatura(std::string& Erros);
+  // Every note checked; each failing note's ErroRegrasdeNegocios and CR LF.
+  bool ValidarRegrasdeNegocios(std::string& Erros);
 
   // The whole list through the DANFE; EDAZoNFeException "Componente DANFE não associado." without one.
   void Imprimir();
@@ -156,10 +174,18 @@ class TNotasFiscais {
   bool LoadFromStream(std::istream& AStream, bool AGerarNFe = false);
   // A piece ends at the end tag of the element that opens it (NFe, nfeProc or procNFe).
   bool LoadFromString(const std::string& AXMLString, bool AGerarNFe = false);
+  // Adds a note and reads the INI into it; true when the list is not empty.
+  bool LoadFromIni(const std::string& AIniString);
+  // The INI form of the first note; "" for an empty list.
+  std::string GerarIni() const;
 
   // A folder (ending in "/" or empty): each note under its own key there; a file name: that file, refused
   // with more than one note. Stops at the first failure.
   bool GravarXML(const std::string& APathNomeArquivo = "");
+  // One Windows-1252 file of every note's TXT form under a first line "NOTA FISCAL|" + the number of notes,
+  // each entry ended by CR LF; PathSalvar + "NFe.TXT" when no name is given. False, writing nothing, when
+  // the list is empty.
+  bool GravarTXT(const std::string& APathNomeArquivo = "");
 
  private:
   IDAZoDANFe& ChecarDANFE() const;

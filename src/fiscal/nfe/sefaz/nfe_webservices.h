@@ -1,0 +1,136 @@
+#pragma once
+// The NF-e web services: TNFeWebService puts the NF-e rules into the SOAP template (endpoint by layout,
+// header by layout version, integrator routing, the component's status), a table gives every NF-e service's
+// names, files, answer elements and integrator method, and TWebServices holds the component's services.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fiscal/nfe/model/fsc_conversao_nfe.h"
+#include "fiscal/nfe/sefaz/dazo_nfe.h"
+#include "fiscal/nfe/sefaz/dfe_webservice.h"
+#include "fiscal/nfe/sefaz/nfe_configuracoes.h"
+#include "fiscal/nfe/sefaz/ssl/dfe_ssl.h"
+
+namespace nfe {
+
+// Part of the host name of the RS virtual authoriser, whose answers may come an hour off.
+inline constexpr const char* kFragmentoHostSVRS = "svrs.rs.gov.br";
+
+// What one NF-e service sets in Clear and uses through the call.
+struct TServicoNFeInfo {
+  TStatusDAZoNFe Status = stIdle;
+  TLayOut Layout = LayNfeStatusServico;
+  std::string ArqEnv, ArqResp;
+  // Tried in order on the raw answer; the first found becomes RetWS.
+  std::vector<std::string> ElementosResposta;
+  // Empty: the service sets no integrator method.
+  std::string MetodoIntegrador;
+  // The service's own failure text, put before the failure's.
+  std::string TextoErro;
+};
+
+// The service of a status value (stNFeStatusServico, stNFeRecepcao ... stEnvioWebService); EDAZoNFeException for
+// stIdle and the statuses without a service of their own.
+const TServicoNFeInfo& InfoServicoNFe(TStatusDAZoNFe Status);
+
+// The SOAP namespace and action of a layout's service. Layout 4.00 fills only what is empty (the endpoint table
+// may have given them); before it both are set. Bahia: state 29, NF-e, layout 3.10, normal emission. Zipped
+// batches take the action's zip form. EDAZoNFeException for a layout without a service.
+void ServicoEActionNFe(TLayOut Layout, const std::string& Wsdl, bool Layout4, bool Bahia, bool Zipado,
+                       std::string& Servico, std::string& SoapAction);
+
+class TNFeWebService : public TDFeWebService {
+ public:
+  explicit TNFeWebService(TDAZoNFe& AOwner);
+  std::string ClassName() const override { return "TNFeWebService"; }
+
+  TStatusDAZoNFe Status() const { return FPStatus; }
+  TLayOut Layout() const { return FPLayout; }
+
+  void Clear() override;
+  // The key's model (55 or 65) when it has one, else the configured model.
+  TfscModeloDF ModeloPelaChave(const std::string& AChave) const;
+
+ protected:
+  void PrepararServico() override;
+  void DefinirURL() override;
+  void DefinirParametrosIntegrador() override;
+  // An NF-e call goes straight over HTTPS with the integrator unlinked meanwhile.
+  void EnviarDados() override;
+  void EncerrarServico() override;
+  std::string GerarVersaoDadosSoap() override;
+  // Sets name=value among the integrator's parameters, replacing an earlier value of that name.
+  void DefinirParametro(const std::string& Nome, const std::string& Valor);
+  // Bahia's older services: state 29, NF-e, layout 3.10, normal emission.
+  bool CasoBahia() const;
+  TDAZoNFe& DAZoNFe() const { return FPDAZoNFe; }
+
+  TDAZoNFe& FPDAZoNFe;
+  TConfiguracoesNFe& FPConfiguracoesNFe;
+  TStatusDAZoNFe FPStatus = stIdle;
+  TLayOut FPLayout = LayNfeStatusServico;
+
+ private:
+  TSSLType FOldSSLType = LT_all;
+  std::string FOldHeaderElement;
+};
+
+class TNFeStatusServico : public TNFeWebService {
+ public:
+  explicit TNFeStatusServico(TDAZoNFe& AOwner);
+  std::string ClassName() const override { return "TNFeStatusServico"; }
+
+  void Clear() override;
+
+  const std::string& versao() const { return Fversao; }
+  TfscTipoAmbiente tpAmb() const { return FtpAmb; }
+  const std::string& verAplic() const { return FverAplic; }
+  int cStat() const { return FcStat; }
+  const std::string& xMotivo() const { return FxMotivo; }
+  int cUF() const { return FcUF; }
+  // Corrected by an hour for the RS authoriser's answers that are off (see TratarResposta).
+  TDateTime dhRecbto() const { return FdhRecbto; }
+  int TMed() const { return FTMed; }
+  TDateTime dhRetorno() const { return FdhRetorno; }
+  const std::string& xObs() const { return FxObs; }
+
+ protected:
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  void DefinirParametrosIntegrador() override;
+  // True on 107.
+  bool TratarResposta() override;
+  std::string GerarMsgLog() override;
+  std::string GerarMsgErro(const std::exception& E) override;
+
+ private:
+  std::string Fversao;
+  TfscTipoAmbiente FtpAmb = taHomologacao;
+  std::string FverAplic;
+  int FcStat = 0;
+  std::string FxMotivo;
+  int FcUF = 0;
+  TDateTime FdhRecbto = 0;
+  int FTMed = 0;
+  TDateTime FdhRetorno = 0;
+  std::string FxObs;
+};
+
+// The component's services, one object each, reused for every call.
+class TWebServices {
+ public:
+  explicit TWebServices(TDAZoNFe& AOwner);
+  ~TWebServices();
+  TWebServices(const TWebServices&) = delete;
+  TWebServices& operator=(const TWebServices&) = delete;
+
+  TDAZoNFe& DAZoNFe() const { return FDAZoNFe; }
+  TNFeStatusServico& StatusServico() const { return *FStatusServico; }
+
+ private:
+  TDAZoNFe& FDAZoNFe;
+  std::unique_ptr<TNFeStatusServico> FStatusServico;
+};
+
+}  // namespace nfe

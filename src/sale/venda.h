@@ -1,0 +1,171 @@
+#pragma once
+// TVenda: the one object through which the counter-sale window, the finish dialog and the exchange of goods work
+// on a sale. It holds the sale record inside the sale store, spreads discounts, surcharges, the service fee and
+// interest over the items, computes the payment plan, takes the payment lines with their change, checks stock,
+// and computes and writes the commissions. It never commits: the window that drives it commits or rolls back.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "entities/movimentacao_blo.h"
+#include "entities/venda_dto.h"
+#include "fiscal/sat/sat_dto.h"
+#include "payments/forma_pgto.h"
+#include "payments/lancamento.h"
+#include "persistence/result_records.h"
+#include "platform/db/connection.h"
+#include "platform/rtl/currency.h"
+#include "sale/comissao.h"
+#include "sale/servico_blo.h"
+#include "sale/tipos_venda.h"
+#include "sale/venda_blo.h"
+
+// How much of the change came off one payment line (its index in the payment list).
+struct TTrocoForma {
+  int Indice = 0;
+  Currency Valor;
+};
+
+class TVenda {
+ public:
+  // The sale, SAT, movement and service objects on the connection, then Clear.
+  TVenda(db::TConnection& aConector, TModoVenda pTipoVenda);
+  // On the program's one connection.
+  explicit TVenda(TModoVenda pTipoVenda);
+  virtual ~TVenda();
+  TVenda(const TVenda&) = delete;
+  TVenda& operator=(const TVenda&) = delete;
+
+  // A new sale on the same facade: empty sale record, SAT record, movement and service; change, keys and
+  // delivery person 0; service-fee mode and partial payment off; mode Normal; no payment lines (a list of the
+  // caller's is let go, not emptied).
+  virtual void Clear();
+  // Clear, then a new empty payment list of the facade's own. Always true.
+  bool NewVenda();
+  // Clear, then the stored sale of that key; true when one was loaded.
+  virtual bool SelectVenda(int64_t id);
+
+  TVendaDto& GetDados() const { return *fVendaBlo->Registro(); }
+  TVendaBlo& GetVendaBlo() const { return *fVendaBlo; }
+  TMovimentacaoBlo& GetMovimentancaoBlo() const { return *fMovimentacaoBlo; }
+  TServicoBlo& GetServicoBlo() const { return *fServicoBlo; }
+  sat::TSATDto& GetSAT() const { return *fSatDto; }
+  // None before NewVenda or SetPagamento.
+  TListaFormaPgto* GetListaFormaPgto() const { return fLstFormaPgto; }
+  int64_t GetIdMovimentacao() const { return fIdMov; }
+  int32_t GetIdServico() const { return fIdServ; }
+  Currency GetTroco() const { return fVTroco; }
+  // Where SetPagamento took the change from, in list order.
+  const std::vector<TTrocoForma>& GetTrocoFormas() const { return fTrocoFormas; }
+  // A line with a value other than 0 and a payment identifier of the payment validator.
+  bool GetVFPe() const;
+  Currency SomarFormasPgto() const;
+  // An item not cancelled that is a product (Tipo other than "S").
+  bool CriarMovimentacao() const;
+  // An item not cancelled that is a service (Tipo "S").
+  bool CriarServico() const;
+  TModoVenda TipoVenda() const { return fTipoVenda; }
+  bool GetTaxaServico() const { return bTaxaServico; }
+  TTipoComissao GetTipoComissao() const { return fTipoComissao; }
+  int32_t GetEntregador() const { return fIdEntregador; }
+  bool GetPagamentoParcial() const { return fPagamentoParcial; }
+  void SetPagamentoParcial(bool value) { fPagamentoParcial = value; }
+
+  // Items. Every one refuses EPropertyError "Selecione uma venda." without the sale store and EParamError
+  // "O items está em branco." without the item; in Pedidos mode each change recomputes the plan.
+  // Numbers the item one above the largest number in the list (cancelled ones too), dates it today and appends
+  // it; Value is its index.
+  virtual TReturnInteger AddItem(std::unique_ptr<TItemVendaDto> item);
+  // Removes and frees that very item, recording its number for deletion when the sale is stored; the index it
+  // had, -1 when it is not in the list.
+  int32_t DeletarItem(TItemVendaDto* item);
+  // The given copy takes the place of the item with its number (unknown number: "O items está em branco.").
+  void EditarItem(std::unique_ptr<TItemVendaDto> item);
+  // The item with that number is cancelled ("S"): it stays in the list and counts in no total.
+  void CancelItem(const TItemVendaDto* item);
+  void LimparItensDeletados();
+
+  // Apportionment over the items in proportion to their subtotals, the remainder to the largest one. Zerar clears
+  // the items' own discounts, surcharges and fee share and shares to three decimals; without it a value of 0
+  // changes nothing. Value operations leave promotional items out; the refusals come before any change.
+  void SetValAcrescimo(Currency valor, bool Zerar);
+  void SetValDesconto(Currency valor, bool Zerar);
+  void SetPerAcrescimo(Currency valor, bool Zerar);
+  // Refuses above 99.99.
+  void SetPerDesconto(Currency valor, bool Zerar);
+  // Only in service-fee mode, where the fee is also the sale's commission.
+  void SetComissaoTaxa(Currency valor);
+  void RatearJuros(Currency valor);
+
+  // Payment plan (Pedidos). EParamError "Informe o plano de vendas" without a plan; the plan is the caller's.
+  void SetPlanoVenda(TPlanoVendasDto* plano);
+  void SetEntrada(Currency valor);
+  // Nothing without a plan with a key.
+  void CalcularPlanoVenda(bool RecalcularEntrada);
+
+  // Takes the payment lines (the list stays the caller's and must outlive its use here) and computes the change,
+  // which comes off the first line at least as large, else off the down-payment lines in order.
+  void SetPagamento(TListaFormaPgto* lst);
+
+  // Load the person of that key into the sale's customer or salesperson (0 clears).
+  void SetCliente(int32_t id);
+  void SetVendedor(int32_t id);
+  void SetTipoComissao(TTipoComissao TipoComissao) { fTipoComissao = TipoComissao; }
+  void SetTaxaServico(bool TaxaServico) { bTaxaServico = TaxaServico; }
+  // Kept only in service-fee mode.
+  void SetEntregador(int32_t id);
+
+  // Stock of the products sold against the quantities; answers in the result, never raises.
+  TReturnBoolean VerificarEstoque();
+  // Appends the operator, salesperson and unregistered customer to the sale's Obs.
+  virtual void GerarOBS();
+  // A descendant's; the facade itself raises ENotImplemented.
+  virtual void SetReceiturario(TReturnBoolean& result);
+
+  // Commissions.
+  // The sale's Comissao and ComissaoGerente from the items, plan and salesperson by the commission mode.
+  void CalcularComissao();
+  // Spreads the sale's commission and manager share over the payment lines that take part.
+  void RatearComissao();
+  // Commission rows of the table-service, item and shared modes for the account idConta; the keys of the rows
+  // stored are appended to idsGravados. A row that cannot be stored raises TComissaoBlo's error.
+  TReturnBoolean GravarComissaoMesa(int64_t idConta, std::vector<int64_t>& idsGravados);
+  TReturnBoolean GravarComissaoItem(int64_t idConta, std::vector<int64_t>& idsGravados);
+  TReturnBoolean GravarComissaoCompartilhada(int64_t idConta, std::vector<int64_t>& idsGravados);
+  // Payables of the outside and RT commissions; failed with "Erro ao lançar comissão terceiros." (and the
+  // posting's reason after a carriage return) when the posting fails.
+  TReturnBoolean LancarComissaoTerceiros(TTipoOrigem origem, int64_t idOrigem);
+  TReturnBoolean LancarComissaoRT(TTipoOrigem origem, int64_t idOrigem);
+
+ protected:
+  // The sale record; EPropertyError "Selecione uma venda." without the store.
+  TVendaDto& VendaPronta() const;
+  // EParamError "O items está em branco." when false.
+  static void ConferirItem(bool presente);
+  void RecalcularPlano();
+
+  db::TConnection& fConector;
+  std::unique_ptr<TVendaBlo> fVendaBlo;
+  std::unique_ptr<TMovimentacaoBlo> fMovimentacaoBlo;
+  std::unique_ptr<TServicoBlo> fServicoBlo;
+  std::unique_ptr<sat::TSATDto> fSatDto;
+  int64_t fIdMov = 0;
+  int32_t fIdServ = 0;
+  TListaFormaPgto* fLstFormaPgto = nullptr;
+  std::unique_ptr<TListaFormaPgto> fLstPropria;
+  Currency fVTroco;
+  std::vector<TTrocoForma> fTrocoFormas;
+  bool bTaxaServico = false;
+  TTipoComissao fTipoComissao = TTipoComissao::Normal;
+  int32_t fIdEntregador = 0;
+  bool fPagamentoParcial = false;
+  const TModoVenda fTipoVenda;
+
+ private:
+  enum class TCampoRateio { Acrescimo, Desconto, Taxa, Juros };
+  void Ratear(Currency valor, bool percentual, bool comPromocionais, TCampoRateio campo, int decimais, bool Zerar);
+  // The qualifying items' rows of the item and shared modes; the pot of all their shares.
+  Currency SomarComissaoVendedor(TListaComissaoDto& lista, int64_t idConta);
+  TReturnBoolean GravarLinhas(TListaComissaoDto& lista, std::vector<int64_t>& idsGravados);
+  TReturnBoolean LancarPagar(TLancamento& lancamento);
+};
