@@ -1,5 +1,7 @@
 #include "fiscal/sat/dazo_sat.h"
 
+#include <libxml/parser.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +42,16 @@ TDateTime DataHoraStatus(const std::string& campo, bool aceitaSoData) {
   const std::string t = Trim(campo);
   if (ApenasDigitos(t) != t || !(t.size() == 14 || (aceitaSoData && t.size() == 8))) return 0;
   return LerDataHoraCompacta(t);
+}
+
+// The reader takes what it finds in any text: a cut or garbled document must not pass as a receipt.
+std::string DocumentoRecebido(const std::string& base64, const char* documento) {
+  std::string xml = DecodificarBase64(base64);
+  xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "resposta.xml", nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!doc) throw EDAZoSATErro(std::string("XML ") + documento + " recebido do SAT malformado");
+  xmlFreeDoc(doc);
+  return xml;
 }
 
 }  // namespace
@@ -478,7 +490,7 @@ const std::string& TDAZoSAT::Campo(size_t indice) const {
 }
 
 void TDAZoSAT::DecodificaRetorno6000() {
-  std::string xml = DecodificarBase64(Campo(6));
+  std::string xml = DocumentoRecebido(Campo(6), "do CF-e");
   if (DeclaracaoXML(xml).empty()) xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + xml;
   FCFe.SetXMLString(xml);
   if (FConfigArquivos->SalvarCFe) {
@@ -489,7 +501,7 @@ void TDAZoSAT::DecodificaRetorno6000() {
 }
 
 void TDAZoSAT::DecodificaRetorno7000() {
-  FCFeCanc.SetXMLString(DecodificarBase64(Campo(6)));
+  FCFeCanc.SetXMLString(DocumentoRecebido(Campo(6), "do cancelamento"));
   if (FConfigArquivos->SalvarCFeCanc) {
     const std::string arquivo = CalcCFeCancNomeArq(FConfigArquivos->PastaCFeCancelamento());
     FCFeCanc.SaveToFile(arquivo);
@@ -498,7 +510,7 @@ void TDAZoSAT::DecodificaRetorno7000() {
 }
 
 void TDAZoSAT::DecodificaRetorno9000() {
-  FCFe.SetXMLString(DecodificarBase64(Campo(5)));
+  FCFe.SetXMLString(DocumentoRecebido(Campo(5), "do CF-e de teste"));
   if (FConfigArquivos->SalvarCFe) {
     const std::string arquivo = CalcCFeNomeArq(FConfigArquivos->PastaCFeVenda(), "", "-teste");
     FCFe.SaveToFile(arquivo);

@@ -184,7 +184,7 @@ class TDispositivo {
 
   std::string Chave(const std::string& cnpj, long nCFe, long cNF) {
     const std::string base =
-        ComZeros(std::atol(e.Valor("cuf", "35").c_str()), 2) + Agora("%y%m") + ComZeros(0, 14 - std::min<size_t>(14, cnpj.size())) + cnpj.substr(0, 14) +
+        ComZeros(std::atol(e.Valor("cuf", "35").c_str()), 2) + Agora("%y%m") + std::string(14 - std::min<size_t>(14, cnpj.size()), '0') + cnpj.substr(0, 14) +
         "59" + e.Valor("serie", kSatSerie) + ComZeros(nCFe, 6) + ComZeros(cNF, 6);
     return base + std::to_string(DigitoMod11(base));
   }
