@@ -400,3 +400,18 @@ TEST_F(SatBibliotecaTeste, ConfigurarRedeComDadosVaziosEnviaARede) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SatBibliotecaTeste, PaginaDeCodigoDasRespostas) {
+  Inicializar();
+  Sat->ConsultarSAT();
+  EXPECT_EQ(Sat->RespostaComando().substr(Sat->RespostaComando().find('|')), "|08000|SAT em operação||");
+  AlterarEstado({{"utf8", "1"}});
+  Sat->Config().SetEhUTF8(true);
+  Sat->ConsultarSAT();
+  EXPECT_EQ(Sat->Resposta().mensagemRetorno(), Sat->RespostaComando());
+  EXPECT_NE(Sat->RespostaComando().find("SAT em operação"), std::string::npos);
+}
+
+}  // namespace
