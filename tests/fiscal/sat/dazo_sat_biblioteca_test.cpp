@@ -410,7 +410,7 @@ TEST_F(SatBibliotecaTeste, PaginaDeCodigoDasRespostas) {
   AlterarEstado({{"utf8", "1"}});
   Sat->Config().SetEhUTF8(true);
   Sat->ConsultarSAT();
-  EXPECT_EQ(Sat->Resposta().mensagemRetorno(), Sat->RespostaComando());
+  EXPECT_EQ(Sat->Resposta().mensagemRetorno(), "SAT em operação");
   EXPECT_NE(Sat->RespostaComando().find("SAT em operação"), std::string::npos);
 }
 
