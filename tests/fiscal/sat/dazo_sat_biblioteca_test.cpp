@@ -88,6 +88,8 @@ TEST_F(SatBibliotecaTeste, CodigoDeAtivacaoPedidoACadaChamadaETrocaEnviaONovoDua
   EXPECT_EQ(c[3], (std::vector<std::string>{"TrocarCodigoDeAtivacao", "14", "87654321", "2", "nova5678", "nova5678"}));
   EXPECT_EQ(Sat->Resposta().codigoDeRetorno(), 18000);
   EXPECT_EQ(Sat->Resposta().mensagemRetorno(), "Código de ativação alterado com sucesso.");
+  // Asked at every call that sends it, never kept.
+  EXPECT_EQ(PedidosCodigo, 3);
 }
 
 // ---- Command frame ----
@@ -245,10 +247,11 @@ TEST_F(SatBibliotecaTeste, SegundaSessaoErradaFalha) {
   EXPECT_EQ(MensagemSat([&] { Sat->ConsultarSAT(); }),
             "ERRO: Sessao retornada pelo SAT [998], diferente da enviada [101].");
   EXPECT_FALSE(Sat->AguardandoResposta());
-  // A fresh count for the next command.
-  Sat->OnConsultarSAT = nullptr;
-  Sessoes = {102};
+  // A fresh count for the next command: its one wrong answer is recovered.
+  Sat->OnConsultarNumeroSessao = [](const std::string& sessao, std::string& r) { r = sessao + "|08000|ok||"; };
+  Sessoes = {102, 103};
   EXPECT_EQ(MensagemSat([&] { Sat->ConsultarSAT(); }), "(sem erro)");
+  EXPECT_TRUE(LogTem("   Sessao [102] recuperada com sucesso"));
 }
 
 TEST_F(SatBibliotecaTeste, SessaoDesconhecidaNaConsulta) {
@@ -402,6 +405,18 @@ TEST_F(SatBibliotecaTeste, ConfigurarRedeComDadosVaziosEnviaARede) {
 }  // namespace
 
 namespace {
+
+TEST_F(SatBibliotecaTeste, MensagemDaSEFAZChegaAoEvento) {
+  Inicializar();
+  std::vector<std::pair<int, std::string>> mensagens;
+  Sat->OnMensagemSEFAZ = [&](int codigo, const std::string& texto) { mensagens.emplace_back(codigo, texto); };
+  Sessoes = {5, 6};
+  Sat->OnConsultarSAT = [](std::string& r) { r = "5|08000|0000|ok|123| Aviso da SEFAZ |"; };
+  Sat->ConsultarSAT();
+  Sat->OnConsultarSAT = nullptr;
+  Sat->ConsultarSAT();
+  EXPECT_EQ(mensagens, (std::vector<std::pair<int, std::string>>{{123, "Aviso da SEFAZ"}}));
+}
 
 TEST_F(SatBibliotecaTeste, PaginaDeCodigoDasRespostas) {
   Inicializar();
