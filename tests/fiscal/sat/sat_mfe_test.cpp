@@ -189,3 +189,32 @@ TEST_F(SatMFeTeste, PagamentoDoValidadorNoQuadroDoComando) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SatMFeTeste, SimuladorRecusaVendaForaDeCDATAOuComOutroDocumento) {
+  Integrador->OnGetNumeroSessao = [](int& n) { n = 31; };
+  const std::string venda = "<CFe><infCFe versaoDadosEnt=\"0.07\"><ide/><emit/></infCFe></CFe>";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> casos = {
+      {{"codigoDeAtivacao=12345678", "dadosVenda=" + venda, "nrDocumento=31"}, "dadosVenda fora de CDATA compactado"},
+      {{"codigoDeAtivacao=12345678", "dadosVenda=<![CDATA[" + venda + "]]>", "nrDocumento=30"},
+       "nrDocumento difere da sessão"},
+  };
+  for (const auto& [parametros, erro] : casos) {
+    SCOPED_TRACE(erro);
+    Integrador->Clear();
+    Integrador->SetNomeComponente("MF-e");
+    Integrador->SetNomeMetodo("EnviarDadosVenda");
+    Integrador->Parametros() = parametros;
+    // The integrator's refusal comes back whole, or as the exchange's error.
+    std::string resultado;
+    try {
+      resultado = Integrador->Enviar(true);
+    } catch (const EIntegradorException& e) {
+      resultado = e.what();
+    }
+    EXPECT_NE(resultado.find(erro), std::string::npos) << resultado;
+  }
+}
+
+}  // namespace
