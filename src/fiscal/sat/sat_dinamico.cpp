@@ -73,6 +73,7 @@ void TDAZoSATDinamico<Stdcall>::ReleaseDLLFunctions() {
   xSAT_TrocarCodigoDeAtivacao = nullptr;
 }
 
+// Calls an entry point with the session first; the export's name is the member's without "xSAT_".
 #define VELMORA_SAT_CHAMAR(entrada, ...) \
   Copia(Entrada(entrada, #entrada + 5)(fpOwner.numeroSessao(), __VA_ARGS__))
 
