@@ -313,7 +313,13 @@ std::string TDAZoSAT::CancelarUltimaVenda(const AnsiString& chave, const AnsiStr
   if (dados.empty()) throw EDAZoSATErro("Parâmetro: \"dadosCancelamento\" não informado");
   dados = ConverterXMLParaUTF8(dados);
   if (FConfigArquivos->SalvarEnvio) {
-    const std::string arquivo = CalcCFeCancNomeArq(FConfigArquivos->PastaEnvio(), "", "-env");
+    // Data prepared elsewhere leaves CFeCanc empty: the key being cancelled names the file then.
+    std::string nome;
+    const std::string chaveDigitos = ApenasDigitos(chaveCanc);
+    if (FCFeCanc.infCFe.ID.empty() && ApenasDigitos(FCFeCanc.infCFe.chCanc).empty() &&
+        ChaveAcessoValida(chaveDigitos))
+      nome = FConfigArquivos->PrefixoArqCFeCanc + chaveDigitos;
+    const std::string arquivo = CalcCFeCancNomeArq(FConfigArquivos->PastaEnvio(), nome, "-env");
     GravarArquivo(arquivo, dados);
     DoLog("  Gravando XML Cancelamento enviado: " + arquivo);
   }

@@ -205,9 +205,12 @@ TEST_F(SatBibliotecaTeste, VendaPreencheCFeEArquivaPorCNPJEMes) {
   // The request has no emission date yet: this month, and the CNPJ of the settings.
   EXPECT_TRUE(fs::exists(Pasta / ("envio/14200166000166/202603/ADC" + chave + "-env.xml")));
   EXPECT_TRUE(fs::exists(Pasta / ("canc/14200166000166/" + mes + "/ADC" + Sat->CFeCanc().infCFe.ID + ".xml")));
-  // Not the last sale any more.
-  Sat->CancelarUltimaVenda("CFe" + chave, Sat->CFeCanc().GerarXML(true));
+  // Not the last sale any more; data prepared elsewhere is filed under the key given.
+  const AnsiString pedido = Sat->CFeCanc().GerarXML(true);
+  Sat->CFeCanc().Clear();
+  Sat->CancelarUltimaVenda("CFe" + chave, pedido);
   EXPECT_EQ(Sat->Resposta().codigoDeRetorno(), 7007);
+  EXPECT_EQ(LerArquivoTeste(Pasta / ("envio/14200166000166/202603/ADC" + chave + "-env.xml")), pedido);
 }
 
 TEST_F(SatBibliotecaTeste, SessaoErradaSoRegistradaSemValidacao) {
