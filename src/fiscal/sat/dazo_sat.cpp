@@ -28,11 +28,6 @@ std::string Formatar(const char* formato, int a, int b = 0) {
   return texto;
 }
 
-std::string LinhaLog(TDateTime agora) {
-  return FormatarDataHoraBR(agora, "dd/mm/yy hh:nn:ss") + ":" +
-         PreencherEsquerda(std::to_string(DecodeTime(agora).millisecond), 3, U'0');
-}
-
 std::string Asteriscos(const AnsiString& codigo) { return std::string(codigo.size(), '*'); }
 
 bool ChaveAcessoValida(const std::string& chave) { return chave.size() == 44 && ApenasDigitos(chave) == chave; }
@@ -277,7 +272,7 @@ void TDAZoSAT::DoLog(const std::string& AString) {
   bool tratado = false;
   if (OnGravarLog) OnGravarLog(linha, tratado);
   if (tratado || ArqLOG.empty()) return;
-  GravarLog(ArqLOG, Utf8ToWin1252(LinhaLog(Now()) + " - " + linha, TUnmappable::Replace));
+  GravarLog(ArqLOG, Utf8ToWin1252(CarimboLog(Now()) + " - " + linha, TUnmappable::Replace));
 }
 
 // ---- SAT functions ----
