@@ -49,11 +49,6 @@ bool RenomearSemSobrescrever(const std::string& de, const std::string& para) {
   return true;
 }
 
-std::string LinhaDataHora(TDateTime agora) {
-  return FormatarDataHoraBR(agora, "dd/mm/yy hh:nn:ss") + ":" +
-         PreencherEsquerda(std::to_string(DecodeTime(agora).millisecond), 3, U'0');
-}
-
 }  // namespace
 
 // ---- TComandoIntegrador ----
@@ -302,7 +297,7 @@ void TDAZoIntegrador::DoLog(const std::string& AString) {
 
 void TDAZoIntegrador::GravarLinhaLog(const std::string& AString) {
   if (ArqLOG.empty()) return;
-  GravarLog(ArqLOG, Utf8ToWin1252(LinhaDataHora(Now()) + " - " + AString, TUnmappable::Replace));
+  GravarLog(ArqLOG, Utf8ToWin1252(CarimboLog(Now()) + " - " + AString, TUnmappable::Replace));
 }
 
 void TDAZoIntegrador::GerarErro(const std::string& Mensagem) {

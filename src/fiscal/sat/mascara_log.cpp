@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "fiscal/toolkit/date_encoding.h"
+#include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/text.h"
 
 namespace {
@@ -84,4 +86,9 @@ std::string MascararDadosSigilosos(const std::string& texto) {
     for (std::string_view nome : kParametros) MascararElemento(resultado, nome, true, m);
   }
   return resultado;
+}
+
+std::string CarimboLog(TDateTime agora) {
+  return FormatarDataHoraBR(agora, "dd/mm/yy hh:nn:ss") + ":" +
+         PreencherEsquerda(std::to_string(DecodeTime(agora).millisecond), 3, U'0');
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fakes/sat/sat_device.h"
 #include "platform/rtl/encoding.h"
 
 namespace fs = std::filesystem;
@@ -69,6 +70,11 @@ bool LerComando(const std::string& bytes, TComandoRecebido& c) {
     c.metodo = Atributo(metodo, "Nome");
     c.construtor = Parametros(Filho(Filho(metodo, "Construtor"), "Parametros"));
     c.parametros = Parametros(Filho(metodo, "Parametros"));
+    for (xmlNode* p = Filho(metodo, "Parametros") ? Filho(metodo, "Parametros")->children : nullptr; p; p = p->next) {
+      xmlNode* valor = p->type == XML_ELEMENT_NODE ? Filho(p, "Valor") : nullptr;
+      if (valor && valor->children && valor->children->type == XML_CDATA_SECTION_NODE)
+        c.emCData.push_back(Conteudo(Filho(p, "Nome")));
+    }
   }
   xmlFreeDoc(doc);
   return ok;
@@ -126,6 +132,7 @@ TModoIntegrador TModoIntegrador::Ler(const std::string& texto) {
     else if (chave == "chave_validador") m.chaveValidador = valor;
     else if (chave == "itens_fila") m.itensFila = std::atoi(valor.c_str());
     else if (chave == "retorno") m.retorno = valor;
+    else if (chave == "estado_sat") m.estadoSat = valor;
   }
   return m;
 }
@@ -226,8 +233,80 @@ std::string TIntegradorSimulado::Responder(const TComandoRecebido& c) {
     if (it == fRetornos.end()) return Documento(sessao, "EE", "Sessão não encontrada", "");
     return Documento(sessao, "AP", "Arquivo processado", Elemento("retorno", it->second));
   }
+  if (c.componente == "MF-e" && !Modo.estadoSat.empty()) {
+    bool recusado = false;
+    const std::string r = ResponderMFe(c, recusado);
+    if (recusado) return Documento(sessao, "EE", r, "");
+    return comRetorno(r);
+  }
   if (!Modo.retorno.empty()) return comRetorno(Modo.retorno);
   return Documento(sessao, "EE", "Componente não suportado: " + c.componente, "");
+}
+
+std::string TIntegradorSimulado::ResponderMFe(const TComandoRecebido& c, bool& recusado) {
+  recusado = true;
+  auto emCData = [&](const std::string& nome) {
+    for (const std::string& n : c.emCData)
+      if (n == nome) return true;
+    return false;
+  };
+  // A document parameter must come in CDATA, on one line, with single blanks and no blank between tags.
+  auto compactado = [&](const std::string& nome, std::string& valor) {
+    valor = c.Parametro(nome);
+    if (!emCData(nome)) return false;
+    return valor.find('\n') == std::string::npos && valor.find('\r') == std::string::npos &&
+           valor.find("  ") == std::string::npos && valor.find("> <") == std::string::npos;
+  };
+  if (std::atoi(c.Parametro("numeroSessao").c_str()) != c.sessao) return "numeroSessao difere do identificador";
+  const std::string codigo = c.Parametro("codigoDeAtivacao");
+  std::string funcao;
+  std::vector<std::string> args;
+  std::string dados;
+  if (c.metodo == "AssociarAssinatura") {
+    funcao = "AssociarAssinatura";
+    args = {codigo, c.Parametro("cnpjValue"), c.Parametro("assinaturaCNPJs")};
+  } else if (c.metodo == "AtivarMFe") {
+    funcao = "AtivarSAT";
+    args = {c.Parametro("subComando"), codigo, c.Parametro("CNPJ"), c.Parametro("cUF")};
+  } else if (c.metodo == "AtualizarSoftwareMFe" || c.metodo == "BloquearMFe" || c.metodo == "DesbloquearMFe" ||
+             c.metodo == "ConsultarStatusOperacionalMFE" || c.metodo == "ExtrairLogs") {
+    funcao = c.metodo == "AtualizarSoftwareMFe"            ? "AtualizarSoftwareSAT"
+             : c.metodo == "BloquearMFe"                   ? "BloquearSAT"
+             : c.metodo == "DesbloquearMFe"                ? "DesbloquearSAT"
+             : c.metodo == "ConsultarStatusOperacionalMFE" ? "ConsultarStatusOperacional"
+                                                           : "ExtrairLogs";
+    args = {codigo};
+  } else if (c.metodo == "CancelarUltimaVenda") {
+    if (!compactado("dadosCancelamento", dados)) return "dadosCancelamento fora de CDATA compactado";
+    funcao = "CancelarUltimaVenda";
+    args = {codigo, "CFe" + c.Parametro("chave"), dados};
+  } else if (c.metodo == "ComunicarCertificadoICPBRASIL") {
+    funcao = c.metodo;
+    args = {codigo, c.Parametro("certificado")};
+  } else if (c.metodo == "ConfigurarInterfaceDeRedeMFE") {
+    if (!compactado("dadosConfiguracao", dados) || !dados.ends_with("|||"))
+      return "dadosConfiguracao fora de CDATA compactado";
+    funcao = "ConfigurarInterfaceDeRede";
+    args = {codigo, dados.substr(0, dados.size() - 3)};
+  } else if (c.metodo == "ConsultarNumeroSessao") {
+    funcao = c.metodo;
+    args = {codigo, c.Parametro("cNumeroDeSessao")};
+  } else if (c.metodo == "ConsultarMFe") {
+    funcao = "ConsultarSAT";
+  } else if (c.metodo == "EnviarDadosVenda" || c.metodo == "TesteFimAFim") {
+    if (!compactado("dadosVenda", dados)) return "dadosVenda fora de CDATA compactado";
+    if (c.metodo == "EnviarDadosVenda" && std::atoi(c.Parametro("nrDocumento").c_str()) != c.sessao)
+      return "nrDocumento difere da sessão";
+    funcao = c.metodo;
+    args = {codigo, dados};
+  } else if (c.metodo == "TrocarCodigoDeAtivacao") {
+    funcao = c.metodo;
+    args = {codigo, c.Parametro("opcao"), c.Parametro("novoCodigo"), c.Parametro("confNovoCodigo")};
+  } else {
+    return "Método desconhecido: " + c.metodo;
+  }
+  recusado = false;
+  return sat::ExecutarSAT(Modo.estadoSat, funcao, c.sessao, args);
 }
 
 void TIntegradorSimulado::GravarResposta(const std::string& nome, const std::string& texto, int64_t agoraMs) {

@@ -29,9 +29,12 @@ struct TModoIntegrador {
   int itensFila = 0;
   // The result of components the simulator does not serve; empty: they get "EE".
   std::string retorno;
+  // The state file of the simulated SAT device (fakes/sat/sat_device.h) behind the "MF-e" component; empty:
+  // "MF-e" is answered like any other component not served.
+  std::string estadoSat;
 
   // "key=value" lines: nunca_tomar, atraso_ms, outra_sessao, nfce_habilitada, ilegivel_ms, ee, barra_aspas,
-  // barras_duplas, chave_validador, itens_fila, retorno.
+  // barras_duplas, chave_validador, itens_fila, retorno, estado_sat.
   static TModoIntegrador Ler(const std::string& texto);
 };
 
@@ -58,6 +61,8 @@ struct TComandoRecebido {
   int sessao = 0;
   std::string componente, metodo;
   std::vector<std::pair<std::string, std::string>> construtor, parametros;
+  // The parameters whose value came as a CDATA section.
+  std::vector<std::string> emCData;
   std::string Parametro(const std::string& nome) const;
 };
 
@@ -81,6 +86,8 @@ class TIntegradorSimulado {
 
  private:
   std::string Responder(const TComandoRecebido& c);
+  // The MF-e methods on the SAT device core: the "|" answer, or the refusal of a malformed command.
+  std::string ResponderMFe(const TComandoRecebido& c, bool& recusado);
   void GravarResposta(const std::string& nome, const std::string& texto, int64_t agoraMs);
   void Liberar(int64_t agoraMs);
 
