@@ -20,12 +20,6 @@ namespace {
 
 constexpr int kContinuar = 10000;
 
-const bool kCliSiTefRegistrado = [] {
-  RegistrarGerenciadorTEFD(gpCliSiTef, [](TDAZoTEFD& dono) { return std::make_unique<TDAZoTEFDCliSiTef>(&dono); });
-  RegistrarRespostaTEFD(gpCliSiTef, [] { return std::make_unique<TDAZoTEFDRespCliSiTef>(); });
-  return true;
-}();
-
 bool ArquivoExiste(const std::string& arquivo) {
   std::error_code ec;
   return !arquivo.empty() && fs::exists(fs::symlink_status(arquivo, ec));
@@ -59,6 +53,16 @@ std::string CampoCheque(const std::string& texto, int largura) {
 
 }  // namespace
 
+void RegistrarCliSiTef() {
+  static const bool registrado = [] {
+    RegistrarGerenciadorTEFD(gpCliSiTef,
+                             [](TDAZoTEFD& dono) { return std::make_unique<TDAZoTEFDCliSiTef>(&dono); });
+    RegistrarRespostaTEFD(gpCliSiTef, [] { return std::make_unique<TDAZoTEFDRespCliSiTef>(); });
+    return true;
+  }();
+  (void)registrado;
+}
+
 TDAZoTEFDCliSiTef& TDAZoTEFD::TEFCliSiTef() const {
   auto* gerenciador = dynamic_cast<TDAZoTEFDCliSiTef*>(Gerenciador(gpCliSiTef));
   if (!gerenciador) throw EDAZoTEFDErro("Gerenciador CliSiTef não registrado");
@@ -66,7 +70,6 @@ TDAZoTEFDCliSiTef& TDAZoTEFD::TEFCliSiTef() const {
 }
 
 TDAZoTEFDCliSiTef::TDAZoTEFDCliSiTef(TDAZoComponent* AOwner) : TDAZoTEFDClass(AOwner) {
-  (void)kCliSiTefRegistrado;
   SetName("CliSiTef");
   SetResp(std::make_unique<TDAZoTEFDRespCliSiTef>());
   SetTipo(gpCliSiTef);

@@ -20,6 +20,9 @@ using TDAZoTEFDCliSiTefObtemCampo =
                        TDAZoTEFDCliSiTefOperacaoCampo Operacao, std::string& Resposta, bool& Digitado,
                        bool& VoltarMenu)>;
 
+// Registers the manager and its answer class for gpCliSiTef, once; the component does it when it is created.
+void RegistrarCliSiTef();
+
 class TDAZoTEFDCliSiTef : public TDAZoTEFDClass {
  public:
   // Kind gpCliSiTef, name "CliSiTef", no exchange files, a TDAZoTEFDRespCliSiTef answer.
