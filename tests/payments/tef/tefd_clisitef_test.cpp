@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "clisitef_fixture.h"
 #include "platform/rtl/file_error.h"
@@ -394,6 +396,43 @@ TEST_F(TDAZoTEFDCliSiTefTest, ARegisteredPaymentTakesItsOrderAndLowersTheBalance
   EXPECT_DOUBLE_EQ(tefd->RespostasPendentes().SaldoAPagar, 30.0);
   EXPECT_NE(std::find(ecf.Comandos.begin(), ecf.Comandos.end(), "Pagamento 02 20.00"), ecf.Comandos.end());
   EXPECT_TRUE(roteiro.Livro().empty());
+}
+
+TEST_F(TDAZoTEFDCliSiTefTest, APaymentLeftByAStoppedProgramIsSettledAtTheNextStart) {
+  for (const char* estado : {"V", "L"}) {
+    ecf.Estado = "V";
+    ecf.SubTotal = "40";
+    msgs.clear();
+    {
+      auto tefd = Inicializado();
+      tefd->SetAutoFinalizarCupom(false);  // as the TEF service runs it: the sale closes the receipt
+      roteiro.Escrever({"passo=10000 0 133 0 0 222", "passo=10000 0 134 0 0 333", "passo=10000 0 1190 0 0 9876",
+                        "passo=0 0 0 0 0 "});
+      ASSERT_TRUE(tefd->CRT(40, "03", "4567"));
+      const std::string backup = BackupSiTef(*tefd, 1);
+      ASSERT_TRUE(fs::exists(backup));
+      // The card's last digits never reach the backup in clear.
+      std::ifstream in(backup);
+      const std::string conteudo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(conteudo.find("9876"), std::string::npos);
+      EXPECT_NE(conteudo.find("134-000 = 333"), std::string::npos);
+    }  // the program stops before the sale is finished
+    EXPECT_TRUE(roteiro.Livro().empty());
+
+    ecf.Estado = estado;
+    auto tefd = Inicializado();
+    const bool desfeito = std::string(estado) == "V";
+    EXPECT_EQ(roteiro.Livro().size(), 1u) << estado;
+    if (!roteiro.Livro().empty()) {
+      EXPECT_EQ(roteiro.Livro()[0].rfind(std::string(desfeito ? "confirma=0" : "confirma=1") + " documento=4567 ", 0), 0u)
+          << roteiro.Livro()[0];
+    }
+    EXPECT_FALSE(fs::exists(BackupSiTef(*tefd, 1)));
+    ASSERT_FALSE(Mensagens(opmOK).empty());
+    EXPECT_EQ(Mensagens(opmOK).back(), desfeito ? "Transação não efetuada.\r\nFavor reter o Cupom"
+                                                : "Transação TEF efetuada.\r\nFavor reimprimir último Cupom.\r\n"
+                                                  "NSU: 333\r\n\r\n(Para Cielo utilizar os 6 últimos dígitos.)");
+  }
 }
 
 TEST_F(TDAZoTEFDCliSiTefTest, ANonPaymentReceiptIsPrintedConfirmedAndNotLeftPending) {
