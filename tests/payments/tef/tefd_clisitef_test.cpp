@@ -37,12 +37,9 @@ class TDAZoTEFDCliSiTefTest : public tefdteste::TDAZoTEFDTest {
       }
     };
     g.OnObtemCampo = [this](const std::string& titulo, int, int, int tipo, TDAZoTEFDCliSiTefOperacaoCampo op,
-                            std::string& resposta, bool& digitado, bool&) {
+                            std::string& resposta, bool&, bool&) {
       Campos.push_back(titulo + " " + std::to_string(tipo) + " " + std::to_string(op));
-      if (Digitados.empty()) {
-        digitado = false;
-        return;
-      }
+      if (Digitados.empty()) return;  // the pre-set answer accepted as it stands
       resposta = Digitados.front();
       Digitados.pop_front();
     };
@@ -472,6 +469,37 @@ TEST_F(TDAZoTEFDCliSiTefTest, AnInterimBackupThatCannotBeDeletedRaisesAFileError
   EXPECT_EQ(erro, "Não foi possivel apagar o arquivo \"" + backup + "\" de backup!");
   EXPECT_FALSE(tefd->AguardandoResposta());
   EXPECT_EQ(Entrada.back(), "liberar");
+}
+
+TEST_F(TDAZoTEFDCliSiTefTest, ACheckAndACancellationPreSetTheirAnswers) {
+  auto tefd = Inicializado();
+  tefd->SetAutoFinalizarCupom(false);
+  TDAZoTEFDCliSiTef& g = tefd->TEFCliSiTef();
+  roteiro.Escrever({"passo=10000 30 501 0 0 Pessoa", "resposta=1", "passo=10000 30 502 0 0 Documento",
+                    "resposta=12345678000195", "passo=10000 30 506 0 0 Data", "resposta=20122026",
+                    "passo=10000 30 517 0 0 Cheque", "resposta=0:01800112345000012345676543210", "passo=0 0 0 0 0 "});
+  EXPECT_TRUE(g.CHQ(0, "04", "", "", 'J', "12.345.678/0001-95", EncodeDate(2026, 12, 20), "1", "1234", "5", "123456",
+                    "7", "654321", "0", "18"));
+  EXPECT_FALSE(TemErroNoRoteiro());
+  EXPECT_EQ(roteiro.Chamadas("IniciaFuncaoSiTefInterativo"),
+            std::vector<std::string>{"1|0,00|100000|20261216|100000|OPER|[15;25]"});
+
+  // They stay until the transaction is finished.
+  EXPECT_EQ(g.Respostas().size(), 4u);
+  g.FinalizarTransacao(true, "100000");
+  roteiro.Escrever({"inicia=-2"});
+  g.CHQ(0, "04", "", "CMC7LIDO");
+  EXPECT_EQ(g.Respostas(), (std::vector<std::string>{"501=0", "517=1:CMC7LIDO"}));
+
+  roteiro.Escrever({"inicia=-2"});
+  g.FinalizarTransacao(true, "1");
+  EXPECT_FALSE(g.CNC("", "123", EncodeDateTime(2026, 12, 15, 8, 0, 0), 10));
+  EXPECT_EQ(g.Respostas(), (std::vector<std::string>{"146=10,00", "147=10,00", "515=15122026", "516=123"}));
+  EXPECT_EQ(roteiro.Chamadas("IniciaFuncaoSiTefInterativo"),
+            std::vector<std::string>{"200|10,00|100000|20261216|100000|OPER|[10]"});
+  // Finishing clears them.
+  g.FinalizarTransacao(false, "2");
+  EXPECT_TRUE(g.Respostas().empty());
 }
 
 // ---- Others ----
