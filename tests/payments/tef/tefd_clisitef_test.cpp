@@ -320,6 +320,17 @@ TEST_F(TDAZoTEFDCliSiTefTest, AnInterruptedWaitAbandonsAndInCommand52UndoesTheTr
   ASSERT_EQ(roteiro.Livro().size(), 1u);
   EXPECT_EQ(roteiro.Livro()[0].rfind("confirma=0 documento=100000 ", 0), 0u);
   EXPECT_EQ(Esperas, (std::vector<std::string>{"23", "52"}));
+
+  // A library that asked to wait on its messages: the interrupted wait of command 3 undoes as well.
+  roteiro.Escrever({"passo=10000 0 29 0 0 S", "passo=10000 0 107 0 0 1", "passo=10000 3 0 0 0 Aguarde", "continua=-1",
+                    "passo=-2 0 0 0 0 "});
+  Interrupcoes = {true};
+  EXPECT_FALSE(tefd->ADM());
+  EXPECT_FALSE(TemErroNoRoteiro());
+  EXPECT_TRUE(tefd->Resp().Digitado);  // 29 is stored as "True"
+  ASSERT_EQ(roteiro.Livro().size(), 1u);
+  EXPECT_EQ(roteiro.Livro()[0].rfind("confirma=0 documento=100000 ", 0), 0u);
+  EXPECT_EQ(Esperas.back(), "52");
 }
 
 // ---- Finishing ----
