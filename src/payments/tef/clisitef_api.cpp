@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "fiscal/toolkit/date_encoding.h"
@@ -101,10 +102,8 @@ void TDAZoTEFCliSiTefAPI::CarregarDLL() {
 }
 
 void TDAZoTEFCliSiTefAPI::DescarregarDLL() {
-  // The addresses go with the library, whether the binding was complete or stopped half-way.
-  fEntradas->Biblioteca.Close();
-  dynlib::TLibrary vazia;
-  std::swap(fEntradas->Biblioteca, vazia);
+  // The addresses go with the library (closed by the assignment), whether the binding was complete or stopped
+  // half-way.
   *fEntradas = TEntradas();
   fInicializada = false;
 }
