@@ -1,10 +1,13 @@
 #include "fiscal/toolkit/xml_reader.h"
 
-#include <string.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -53,13 +56,35 @@ std::string LinhasComCRLF(const std::string& texto) {
   return resultado;
 }
 
-// 0-based position of `trecho` in `texto` from `de`, npos when absent, as std::string::find. A search that stops
-// at every "<" of a document costs most of the reading; memmem does not.
-[[gnu::noinline]] size_t Localizar(std::string_view texto, std::string_view trecho, size_t de = 0) {
+// 0-based position of `trecho` in `texto` from `de`, npos when absent, as std::string::find. The searches of the
+// reader cost most of the reading: a search that stops at every "<" of a document is slow, so candidates are the
+// places where both the first and the last character of `trecho` stand, sixteen places at a time.
+size_t Localizar(std::string_view texto, std::string_view trecho, size_t de = 0) {
   if (de > texto.size()) return std::string::npos;
   if (trecho.empty()) return de;
-  const void* p = memmem(texto.data() + de, texto.size() - de, trecho.data(), trecho.size());
-  return p ? static_cast<size_t>(static_cast<const char*>(p) - texto.data()) : std::string::npos;
+  const size_t k = trecho.size();
+  if (k > texto.size() - de) return std::string::npos;
+  const char* s = texto.data();
+  const size_t ultimoInicio = texto.size() - k;
+  size_t i = de;
+#ifdef __SSE2__
+  const __m128i primeiro = _mm_set1_epi8(trecho.front());
+  const __m128i ultimo = _mm_set1_epi8(trecho.back());
+  for (; i + 15 <= ultimoInicio; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1));
+    auto candidatos = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, primeiro), _mm_cmpeq_epi8(b, ultimo))));
+    while (candidatos != 0) {
+      const size_t p = i + static_cast<size_t>(__builtin_ctz(candidatos));
+      if (std::memcmp(s + p, trecho.data(), k) == 0) return p;
+      candidatos &= candidatos - 1;
+    }
+  }
+#endif
+  for (; i <= ultimoInicio; ++i)
+    if (s[i] == trecho.front() && std::memcmp(s + i, trecho.data(), k) == 0) return i;
+  return std::string::npos;
 }
 
 // 0-based position of the first `inicio` + one of `seguintes` in `texto`, the earlier characters of `seguintes`

@@ -112,6 +112,21 @@ TEST(TLeitor, TagFormsInTheirOrderAndNamesThatOnlyEndAlike) {
   EXPECT_EQ(leitor.rCampo(tcStr, "d").AsString(), "");
 }
 
+// Tags are found at every offset of a long text, near matches before them and the text ending right after.
+TEST(TLeitor, FieldsFoundAtEveryOffsetOfALongText) {
+  TLeitor leitor;
+  for (size_t recuo = 0; recuo < 48; ++recuo) {
+    SCOPED_TRACE(recuo);
+    const std::string antes = std::string(recuo, 'v') + "<vPro>1</vPro><vProdX>2</vProdX>" + std::string(recuo % 7, ' ');
+    leitor.Arquivo = "<det>" + antes + "<prod><vProd>" + std::to_string(recuo) + "</vProd></prod></det>";
+    ASSERT_EQ(leitor.rExtrai(1, "prod"), "<prod><vProd>" + std::to_string(recuo) + "</vProd></prod>");
+    EXPECT_EQ(leitor.rCampo(tcInt, "vProd").AsInteger(), static_cast<int>(recuo));
+    leitor.Grupo = antes + "<vProd>" + std::to_string(recuo) + "</vProd>";
+    EXPECT_EQ(leitor.rCampo(tcInt, "vProd").AsInteger(), static_cast<int>(recuo));
+    EXPECT_EQ(leitor.rExtrai(1, "ausente"), "");
+  }
+}
+
 TEST_F(TLeitorNota, LevelsOutsideTheListRaise) {
   EXPECT_THROW(leitor.rExtrai(11, "ide"), EOutOfRange);
   EXPECT_THROW(leitor.rExtrai(0, "ide"), EOutOfRange);
