@@ -226,7 +226,7 @@ std::string EsquerdaTexto(std::string_view text, int count) {
   return Utf32ToUtf8(chars);
 }
 
-int TamanhoTexto(std::string_view text) { return static_cast<int>(Utf8ToUtf32(text).size()); }
+int TamanhoTexto(std::string_view text) { return static_cast<int>(Utf8Length(text)); }
 
 AnsiString PreencherDireitaAnsi(const AnsiString& text, int width, char fill) {
   if (width <= 0) return {};
@@ -527,7 +527,8 @@ std::string ToLF(std::string_view text) {
 
 std::string AjustarQuebrasLinha(std::string_view text, std::string_view lineBreak) {
   if (TrimView(text).empty()) return std::string(text);
-  const std::string lf = ToLF(text);
+  // Without a CR there is nothing for ToLF to change, and documents are mostly such texts.
+  const std::string lf = text.find('\r') == std::string_view::npos ? std::string(text) : ToLF(text);
   return lineBreak == "\n" ? lf : SubstituirTexto(lf, "\n", lineBreak);
 }
 
@@ -671,6 +672,7 @@ AnsiString DesescaparHex(std::string_view text) {
 std::string ConverterEntidadesXML(const AnsiString& bytes, bool decode, bool utf8) {
   if (!decode) {
     std::string text = AnsiParaTexto(bytes);
+    if (text.find_first_of("&<>\"'") == std::string::npos) return text;
     for (auto [from, to] : {std::pair{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\"", "&quot;"}, {"'", "&#39;"}})
       text = SubstituirTexto(text, from, to);
     return text;
@@ -685,6 +687,8 @@ std::string ConverterEntidadesXML(const AnsiString& bytes, bool decode, bool utf
       {"&Ccedil;", "Ç"},    {"&apos;", "'"},
   };
   std::string text = DecodificarTexto(bytes, utf8);
+  // Every entity begins with "&".
+  if (text.find('&') == std::string::npos) return text;
   for (const auto& [entity, character] : kEntities) text = SubstituirTexto(text, entity, character);
   return text;
 }

@@ -1,7 +1,13 @@
 #include "fiscal/toolkit/xml_reader.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -50,10 +56,72 @@ std::string LinhasComCRLF(const std::string& texto) {
   return resultado;
 }
 
-// 0-based position of the end tag in either of its two forms.
-size_t PosicaoFim(const std::string& texto, const std::string& tagFim) {
-  const size_t p = texto.find("</" + tagFim + ">");
-  return p != std::string::npos ? p : texto.find("</" + tagFim + ":");
+// 0-based position of `trecho` in `texto` from `de`, npos when absent, as std::string::find. The searches of the
+// reader cost most of the reading: a search that stops at every "<" of a document is slow, so candidates are the
+// places where both the first and the last character of `trecho` stand, sixteen places at a time.
+size_t Localizar(std::string_view texto, std::string_view trecho, size_t de = 0) {
+  if (de > texto.size()) return std::string::npos;
+  if (trecho.empty()) return de;
+  const size_t k = trecho.size();
+  if (k > texto.size() - de) return std::string::npos;
+  const char* s = texto.data();
+  const size_t ultimoInicio = texto.size() - k;
+  size_t i = de;
+#ifdef __SSE2__
+  const __m128i primeiro = _mm_set1_epi8(trecho.front());
+  const __m128i ultimo = _mm_set1_epi8(trecho.back());
+  for (; i + 15 <= ultimoInicio; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1));
+    auto candidatos = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, primeiro), _mm_cmpeq_epi8(b, ultimo))));
+    while (candidatos != 0) {
+      const size_t p = i + static_cast<size_t>(__builtin_ctz(candidatos));
+      if (std::memcmp(s + p, trecho.data(), k) == 0) return p;
+      candidatos &= candidatos - 1;
+    }
+  }
+#endif
+  for (; i <= ultimoInicio; ++i)
+    if (s[i] == trecho.front() && std::memcmp(s + i, trecho.data(), k) == 0) return i;
+  return std::string::npos;
+}
+
+// 0-based position of the first `inicio` + one of `seguintes` in `texto`, the earlier characters of `seguintes`
+// taking precedence over any position of the later ones; npos when there is none. One pass in place of one
+// search for each form.
+size_t PrimeiraForma(std::string_view texto, const std::string& inicio, std::string_view seguintes) {
+  size_t melhor = std::string::npos;
+  size_t prioridade = seguintes.size();
+  for (size_t p = Localizar(texto, inicio); p != std::string::npos; p = Localizar(texto, inicio, p + 1)) {
+    const size_t depois = p + inicio.size();
+    if (depois >= texto.size()) break;
+    const size_t forma = seguintes.find(texto[depois]);
+    if (forma >= prioridade) continue;
+    melhor = p;
+    prioridade = forma;
+    if (prioridade == 0) break;
+  }
+  return melhor;
+}
+
+// 0-based position of the end tag in either of its two forms, "</tag>" before "</tag:".
+size_t PosicaoFim(std::string_view texto, const std::string& tagFim) {
+  return PrimeiraForma(texto, "</" + tagFim, ">:");
+}
+
+// The first "<TAG>" and the first "</TAG>" of a text, found in one pass.
+void LocalizarCampo(std::string_view texto, const std::string& tag, size_t& abertura, size_t& fechamento) {
+  abertura = fechamento = std::string::npos;
+  const std::string alvo = tag + ">";
+  for (size_t p = Localizar(texto, alvo); p != std::string::npos; p = Localizar(texto, alvo, p + 1)) {
+    if (p >= 1 && texto[p - 1] == '<') {
+      if (abertura == std::string::npos) abertura = p - 1;
+    } else if (p >= 2 && texto[p - 1] == '/' && texto[p - 2] == '<') {
+      if (fechamento == std::string::npos) fechamento = p - 2;
+    }
+    if (abertura != std::string::npos && fechamento != std::string::npos) break;
+  }
 }
 
 // Characters pos (from 1) and on of a date or time text, which must all be digits.
@@ -81,6 +149,8 @@ TDateTime LerDataHora(const std::string& conteudo) {
 
 int64_t LerDigitos(const std::string& conteudo, int64_t maximo) {
   const std::string digitos = ApenasDigitos(conteudo);
+  // An absent field is the common case: no exception for it.
+  if (digitos.empty()) return 0;
   try {
     const long long numero = std::stoll(digitos);
     return numero <= maximo ? numero : 0;
@@ -160,43 +230,49 @@ bool TLeitor::CarregarArquivo(std::istream& Stream) {
 std::string TLeitor::rExtrai(int nivel, const std::string& TagInicio, const std::string& TagFim, int item) {
   const size_t destino = CheckedListIndex(nivel, FNivel.size());
   const size_t origem = CheckedListIndex(nivel - 1, FNivel.size());
-  FNivel[0] = Arquivo;
   const std::string inicio = Trim(TagInicio);
   const std::string fim = Trim(TagFim).empty() ? inicio : Trim(TagFim);
-  std::string texto = FNivel[origem];
+  // Level 0 is the whole text; the pieces are views of the level read until the result is made.
+  std::string_view texto = origem == 0 ? std::string_view(Arquivo) : std::string_view(FNivel[origem]);
   Grupo.clear();
 
+  const std::string fechaItem = "</" + fim + ">";
   for (int i = 1; i < item; ++i) {
-    const size_t p = texto.find("</" + fim + ">");
-    texto = p == std::string::npos ? std::string() : texto.substr(p + fim.size() + 3);
+    const size_t p = Localizar(texto, fechaItem);
+    texto = p == std::string::npos ? std::string_view() : texto.substr(p + fim.size() + 3);
   }
   const size_t corte = PosicaoFim(texto, fim);
   if (corte == std::string::npos) return {};
-  texto.resize(std::min(texto.size(), corte + fim.size() + 4));
+  texto = texto.substr(0, std::min(texto.size(), corte + fim.size() + 4));
 
-  size_t abertura = texto.find("<" + inicio + ">");
-  if (abertura == std::string::npos) abertura = texto.find("<" + inicio + " ");
-  if (abertura == std::string::npos) abertura = texto.find("<" + inicio + ":");
+  const size_t abertura = PrimeiraForma(texto, "<" + inicio, "> :");
   if (abertura == std::string::npos) return {};
-  texto.erase(0, abertura);
+  texto.remove_prefix(abertura);
   const size_t fechamento = PosicaoFim(texto, fim);
   if (fechamento == std::string::npos) return {};
-  const std::string resultado = TrimRight(texto.substr(0, fechamento + fim.size() + 3));
+  std::string resultado = TrimRight(texto.substr(0, fechamento + fim.size() + 3));
   FNivel[destino] = resultado;
-  Grupo = resultado;
-  return resultado;
+  Grupo = std::move(resultado);
+  return Grupo;
+}
+
+const std::string& TLeitor::GrupoMaiusculo() {
+  if (Grupo != FGrupoLido) {
+    FGrupoLido = Grupo;
+    FGrupoMaiusculo = UpperCase(Grupo);
+  }
+  return FGrupoMaiusculo;
 }
 
 Variant TLeitor::rCampo(TfscTipoCampo Tipo, const std::string& TAG, const std::string& TAGparada) {
   const std::string tag = UpperCase(Trim(TAG));
-  const std::string grupo = UpperCase(Grupo);
+  const std::string& grupo = GrupoMaiusculo();
   const std::string abertura = "<" + tag + ">";
-  const std::string fechamento = "</" + tag + ">";
-  const size_t inicio = grupo.find(abertura);
-  const size_t fimCampo = grupo.find(fechamento);
+  size_t inicio = std::string::npos, fimCampo = std::string::npos;
+  LocalizarCampo(grupo, tag, inicio, fimCampo);
   size_t fim = fimCampo;
   if (!Trim(TAGparada).empty()) {
-    fim = grupo.find("<" + UpperCase(Trim(TAGparada)) + ">");
+    fim = Localizar(grupo, "<" + UpperCase(Trim(TAGparada)) + ">");
     if (fim == std::string::npos) fim = inicio;
   }
 

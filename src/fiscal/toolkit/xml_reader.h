@@ -40,8 +40,13 @@ class TLeitor : public TPersistent {
   void GroupRestore(bool ARemoveLast = true);
 
  private:
+  // Grupo in upper case, made again only when Grupo has changed since.
+  const std::string& GrupoMaiusculo();
+
   std::vector<std::string> FNivel;
   std::vector<std::string> FGrupos;
+  std::string FGrupoLido;
+  std::string FGrupoMaiusculo;
 };
 
 // A read text: a CDATA section unwrapped, or the five XML entities and hexadecimal character references

@@ -79,8 +79,28 @@ int CasasDecimais(TfscTipoCampo Tipo) {
   }
 }
 
+namespace {
+
+// Printable ASCII without markup characters, blanks at either end or repeated spaces: every step below would
+// give it back unchanged, and most fields of a document are such texts.
+bool TextoXMLPronto(std::string_view texto) {
+  if (texto.empty()) return true;
+  if (texto.front() == ' ' || texto.back() == ' ') return false;
+  char anterior = 0;
+  for (char c : texto) {
+    if (c < ' ' || c > '~') return false;
+    if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') return false;
+    if (c == ' ' && anterior == ' ') return false;
+    anterior = c;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string PrepararTextoXML(bool RetirarEspacos, const std::string& Texto, bool RetirarAcentos,
                              bool SubstituirQuebrasLinha, const std::string& QuebraLinha) {
+  if (TextoXMLPronto(Texto)) return Texto;
   std::string texto = RetirarAcentos ? TirarAcentos(Texto) : Texto;
   texto = ConverterEntidadesXML(TextoParaAnsi(texto), false, false);
   if (RetirarEspacos) texto = RemoverEspacosRepetidos(texto);

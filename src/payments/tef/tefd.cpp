@@ -10,6 +10,7 @@
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/xml_routines.h"
+#include "payments/tef/tefd_clisitef.h"
 #include "payments/tef/tefd_entrada.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/message_box_codes.h"
@@ -70,6 +71,7 @@ VELMORA_TEFD_IDENTIFICACAO(RegistroCertificacao)
 // ---- Creation ----
 
 TDAZoTEFD::TDAZoTEFD() {
+  RegistrarCliSiTef();
   for (TDAZoTEFDTipo tipo : kOrdemGerenciadores) {
     const TDAZoTEFDFabricaGerenciador* fabrica = FabricaGerenciadorTEFD(tipo);
     if (!fabrica) continue;

@@ -14,6 +14,8 @@
 
 using TModalResult = int;
 
+class TDAZoTEFDCliSiTef;
+
 // The program's identification sent to the managers; each setter trims.
 class TDAZoTEFDIdentificacao {
  public:
@@ -137,6 +139,8 @@ class TDAZoTEFD : public TDAZoComponent {
   TDAZoTEFDClassList& Gerenciadores() { return fTEFList; }
   // The manager of a kind, null when not registered.
   TDAZoTEFDClass* Gerenciador(TDAZoTEFDTipo ATipo) const { return fTEFList.PorTipo(ATipo); }
+  // The SiTef manager (payments/tef/tefd_clisitef.h); EDAZoTEFDErro when it is not registered.
+  TDAZoTEFDCliSiTef& TEFCliSiTef() const;
   TDAZoTEFDReq& Req() const { return TEF().Req(); }
   TDAZoTEFDResp& Resp() const { return TEF().Resp(); }
   bool AguardandoResposta() const { return fTEF && fTEF->AguardandoResposta; }

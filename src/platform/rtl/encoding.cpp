@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "platform/rtl/exception.h"
 
@@ -11,13 +13,17 @@ namespace {
 
 class Iconv {
  public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+  Iconv(const char* to, const char* from) : to_(to), from_(from), cd_(iconv_open(to, from)) {
     if (cd_ == reinterpret_cast<iconv_t>(-1))
       throw EConvertError(std::string("Conversão de texto não suportada: ") + from + " para " + to);
   }
   ~Iconv() { iconv_close(cd_); }
   Iconv(const Iconv&) = delete;
   Iconv& operator=(const Iconv&) = delete;
+
+  bool Is(const char* to, const char* from) const { return to_ == to && from_ == from; }
+  // Back to the initial shift state, as a descriptor just opened.
+  void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
 
   // Converts one piece; false when iconv refuses it (EILSEQ/EINVAL).
   bool Convert(std::string_view in, std::string& out) {
@@ -38,8 +44,29 @@ class Iconv {
   }
 
  private:
+  std::string to_;
+  std::string from_;
   iconv_t cd_;
 };
+
+// Opening a descriptor costs far more than converting a field, and the writers convert every field: each thread
+// keeps the descriptors it opened.
+Iconv& Conversor(const char* to, const char* from) {
+  thread_local std::vector<std::unique_ptr<Iconv>> abertos;
+  for (const std::unique_ptr<Iconv>& cv : abertos)
+    if (cv->Is(to, from)) {
+      cv->Reset();
+      return *cv;
+    }
+  abertos.push_back(std::make_unique<Iconv>(to, from));
+  return *abertos.back();
+}
+
+bool SoAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -95,7 +122,9 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 AnsiString Utf8ToCodePage(std::string_view utf8, const char* codePage, TUnmappable mode) {
-  Iconv cv(codePage, "UTF-8");
+  Iconv& cv = Conversor(codePage, "UTF-8");
+  // ASCII bytes pass unchanged, as in the loop below.
+  if (SoAscii(utf8)) return AnsiString(utf8);
   AnsiString out;
   out.reserve(utf8.size());
   // Character by character, so a refusal can name the character and a replacement keeps the rest.
@@ -122,7 +151,8 @@ AnsiString Utf8ToCodePage(std::string_view utf8, const char* codePage, TUnmappab
 }
 
 std::string CodePageToUtf8(std::string_view bytes, const char* codePage, TUnmappable mode) {
-  Iconv cv("UTF-8", codePage);
+  Iconv& cv = Conversor("UTF-8", codePage);
+  if (SoAscii(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 4);
   for (size_t i = 0; i < bytes.size(); ++i) {

@@ -72,7 +72,11 @@ std::string Utf32ToUtf8(std::u32string_view text) {
   return out;
 }
 
-std::string RepairUtf8(std::string_view bytes) { return Utf32ToUtf8(Utf8ToUtf32(bytes)); }
+std::string RepairUtf8(std::string_view bytes) {
+  // Well-formed text comes back as it stands; decoding and encoding it again would only cost time.
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  return Utf32ToUtf8(Utf8ToUtf32(bytes));
+}
 
 size_t Utf8Length(std::string_view text) {
   size_t n = 0;

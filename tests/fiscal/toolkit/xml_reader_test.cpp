@@ -81,6 +81,52 @@ TEST_F(TLeitorNota, StopTagLimitsTheSearch) {
   EXPECT_EQ(leitor.rCampo(tcDe2, "vBC", "ausente").AsFloat(), 100);  // no such stop: read as usual
 }
 
+// The forms of a tag are tried in their order whatever their places: "<x>" before "<x " before "<x:", "</x>"
+// before "</x:"; a longer name ending in the one asked for is another tag.
+TEST(TLeitor, TagFormsInTheirOrderAndNamesThatOnlyEndAlike) {
+  TLeitor leitor;
+  const struct {
+    const char* arquivo;
+    const char* grupo;
+  } extracoes[] = {
+      {"<a><x:y>1</x:y><x>2</x></a>", "<x>2</x>"},
+      {"<a><x:y/><x a='1'>3</x></a>", "<x a='1'>3</x>"},
+      {"<a><x:y>4</x:y></a>", "<x:y>4</x:"},
+      {"<a><xx>5</xx><x>6</x></a>", "<x>6</x>"},
+      {"<a><x>7</x:z></a>", "<x>7</x:"},
+      {"<a><xx>8</xx></a>", ""},
+  };
+  for (const auto& c : extracoes) {
+    SCOPED_TRACE(c.arquivo);
+    leitor.Arquivo = c.arquivo;
+    EXPECT_EQ(leitor.rExtrai(1, "x"), c.grupo);
+  }
+  leitor.Grupo = "<p><vProdX>5</vProdX><xvProd>6</xvProd><vProd>7</vProd></p>";
+  EXPECT_EQ(leitor.rCampo(tcDe2, "vProd").AsFloat(), 7);
+  EXPECT_EQ(leitor.rCampo(tcDe2, "Prod").AsFloat(), 0);
+  // Grupo changed by the caller: the next field is read from the new text.
+  leitor.Grupo = "<p><vProd>8</vProd></p>";
+  EXPECT_EQ(leitor.rCampo(tcDe2, "VPROD").AsFloat(), 8);
+  // An end tag before the start tag: no content.
+  leitor.Grupo = "<p></d><d>9</d></p>";
+  EXPECT_EQ(leitor.rCampo(tcStr, "d").AsString(), "");
+}
+
+// Tags are found at every offset of a long text, near matches before them and the text ending right after.
+TEST(TLeitor, FieldsFoundAtEveryOffsetOfALongText) {
+  TLeitor leitor;
+  for (size_t recuo = 0; recuo < 48; ++recuo) {
+    SCOPED_TRACE(recuo);
+    const std::string antes = std::string(recuo, 'v') + "<vPro>1</vPro><vProdX>2</vProdX>" + std::string(recuo % 7, ' ');
+    leitor.Arquivo = "<det>" + antes + "<prod><vProd>" + std::to_string(recuo) + "</vProd></prod></det>";
+    ASSERT_EQ(leitor.rExtrai(1, "prod"), "<prod><vProd>" + std::to_string(recuo) + "</vProd></prod>");
+    EXPECT_EQ(leitor.rCampo(tcInt, "vProd").AsInteger(), static_cast<int>(recuo));
+    leitor.Grupo = antes + "<vProd>" + std::to_string(recuo) + "</vProd>";
+    EXPECT_EQ(leitor.rCampo(tcInt, "vProd").AsInteger(), static_cast<int>(recuo));
+    EXPECT_EQ(leitor.rExtrai(1, "ausente"), "");
+  }
+}
+
 TEST_F(TLeitorNota, LevelsOutsideTheListRaise) {
   EXPECT_THROW(leitor.rExtrai(11, "ide"), EOutOfRange);
   EXPECT_THROW(leitor.rExtrai(0, "ide"), EOutOfRange);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "platform/rtl/exception.h"
 
 TEST(Encoding, Win1252RoundTripOfPortugueseText) {
@@ -37,4 +40,19 @@ TEST(Encoding, UndefinedWin1252BytesAndOtherCodePages) {
   EXPECT_TRUE(IsValidUtf8("São"));
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // a surrogate
   EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));      // overlong
+}
+
+// The converters are kept between calls: a refused character, another code page or another thread in between
+// leaves every later conversion as a first one would be.
+TEST(Encoding, ConversionsInARowAndOnAnotherThread) {
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_THROW(Utf8ToWin1252("a\xE2\x82\xACz\xE4\xB8\x80", TUnmappable::Refuse), EConvertError);
+    EXPECT_EQ(Utf8ToWin1252("\xE2\x82\xAC" "ção", TUnmappable::Refuse), "\x80\xE7\xE3o");
+    EXPECT_EQ(Utf8ToCodePage("ç", "CP850", TUnmappable::Refuse), "\x87");
+    EXPECT_EQ(Win1252ToUtf8("\x80\xE7"), "\xE2\x82\xAC" "ç");
+    EXPECT_EQ(CodePageToUtf8("\x87", "CP850"), "ç");
+  }
+  std::string outra;
+  std::thread([&] { outra = Win1252ToUtf8("Ma\xE7\xE3"); }).join();
+  EXPECT_EQ(outra, "Maçã");
 }

@@ -1,9 +1,13 @@
 #include "fiscal/nfe/sefaz/nfe_configuracoes.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "fiscal/nfe/sefaz/dazo_dfe.h"
 #include "platform/rtl/text.h"
+
+// The endpoint table compiled in by the build (DAZoNFeServicos.ini).
+std::string_view EmbeddedText_DAZoNFeServicos();
 
 namespace nfe {
 
@@ -147,6 +151,8 @@ TConfiguracoesNFe::TConfiguracoesNFe(TDAZoComponent* AOwner) : TConfiguracoes(AO
   CriarGrupos();
   FPSessaoIni = "NFe";
   WebServices().ResourceName = "DAZoNFeServicos";
+  // Referring to the table keeps it in every program that links the NF-e settings.
+  static_cast<void>(EmbeddedText_DAZoNFeServicos());
 }
 
 std::unique_ptr<TGeralConf> TConfiguracoesNFe::CriarGeralConf() { return std::make_unique<TGeralConfNFe>(*this); }

@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
@@ -114,12 +115,40 @@ std::string C14N(xmlDoc* doc) {
   return resultado;
 }
 
-// Inclusive canonical form of one element: a copy as the root of a document of its own, with the namespaces
-// in scope at the element declared on it, as an inclusive canonicaliser renders them.
+// Visible to the canonicaliser: the element given as user data and what lies below it. Namespace and attribute
+// nodes belong to the element passed as their parent.
+int DentroDoNo(void* dados, xmlNodePtr no, xmlNodePtr pai) {
+  const auto* alvo = static_cast<const xmlNode*>(dados);
+  const xmlNode* atual = no && (no->type == XML_NAMESPACE_DECL || no->type == XML_ATTRIBUTE_NODE) ? pai : no;
+  for (; atual; atual = atual->parent)
+    if (atual == alvo) return 1;
+  return 0;
+}
+
+// Inclusive canonical form of the document subset below one element, rendered in place.
+std::string C14NNoLugar(xmlDoc* doc, xmlNode* no) {
+  xmlOutputBufferPtr saida = xmlAllocOutputBuffer(nullptr);
+  if (!saida) throw EDAZoDFeException("Erro ao aplicar transformação C14N");
+  std::string resultado;
+  if (xmlC14NExecute(doc, DentroDoNo, no, XML_C14N_1_0, nullptr, 0, saida) >= 0) {
+    const xmlChar* conteudo = xmlOutputBufferGetContent(saida);
+    const size_t tamanho = xmlOutputBufferGetSize(saida);
+    if (conteudo) resultado.assign(reinterpret_cast<const char*>(conteudo), tamanho);
+  }
+  xmlOutputBufferClose(saida);
+  if (resultado.empty()) throw EDAZoDFeException("Erro ao aplicar transformação C14N");
+  return resultado;
+}
+
+// Inclusive canonical form of one element, the namespaces in scope at it declared on it. The signed group right
+// below the root holds most of the document and is rendered in place: a copy would allocate and free the whole
+// tree once more. A deeper element (SignedInfo) is small, and copying it as the root of a document of its own
+// costs less than the canonicaliser's walk through the whole document.
 std::string CanonizarNo(xmlDoc* doc, xmlNode* no) {
   xmlNode* raiz = xmlDocGetRootElement(doc);
   if (!raiz) throw EDAZoDFeException(kErroRaiz);
   if (!no || no == raiz) return C14N(doc);
+  if (no->parent == raiz) return C14NNoLugar(doc, no);
   DocPtr novo(xmlNewDoc(BAD_CAST "1.0"));
   xmlNode* copia = novo ? xmlDocCopyNode(no, novo.get(), 1) : nullptr;
   if (!copia) throw EDAZoDFeException("Erro ao selecionar os elementos do XML.");
