@@ -5,10 +5,9 @@
 
 #include "entities/calcular_impostos.h"
 #include "platform/rtl/exception.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency C(const char* text) { return Currency::Parse(text); }
 
 // The worked item: 3 x 10.00, discount 1.00, other 2.00, insurance 0.50, freight 5.00.
 void Preparar(TcalcularImpostos& calc, int modFrete) {

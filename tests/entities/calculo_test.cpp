@@ -4,10 +4,9 @@
 
 #include "entities/calculo.h"
 #include "platform/rtl/exception.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency C(const char* text) { return Currency::Parse(text); }
 
 TEST(TCalculo, ArredondamentoAndTruncamento) {
   struct Case {

@@ -7,10 +7,9 @@
 #include "entities/grade_blo.h"
 #include "platform/db/query.h"
 #include "support/schema_db_test.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency C(const char* text) { return Currency::Parse(text); }
 
 // Both default selections need no server: their statement text is compared as laid out.
 TEST(GradeSelections, DefaultSelectLineByLine) {

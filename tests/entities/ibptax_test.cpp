@@ -41,7 +41,7 @@ std::string ErrorOf(const std::function<void()>& call) {
   return "(no EDAZoIBPTax)";
 }
 
-const std::string kHeader =
+const std::string kCabecalho =
     "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;vigenciafim;"
     "chave;versao;fonte";
 
@@ -108,7 +108,7 @@ TEST(Ibptax, AFirstDataLineOfTwelveFieldsLeavesTheTableDataEmpty) {
   // A previous load's table data must not survive a reload either.
   ASSERT_TRUE(table.AbrirTabela(Fixture().string()));
   const std::vector<std::string> lines = {
-      kHeader,
+      kCabecalho,
       "22041010;;0;Vinho espumante;7.5;9.1;25;0;01/01/2026;30/06/2026;A1B2C3;26.1.A",
       "01012100;;0;Cavalos;13.45;4.2;18;0;01/01/2026;30/06/2026;A1B2C3;26.1.A;IBPT",
   };
@@ -124,7 +124,7 @@ TEST(Ibptax, AFirstDataLineOfTwelveFieldsLeavesTheTableDataEmpty) {
 
 TEST(Ibptax, UnreadableLinesPassSilentlyWithoutAHandler) {
   TDAZoIBPTax table;
-  const std::vector<std::string> lines = {kHeader, "", "1;2;3", "01012100;;0;Cavalos;1;2;3;4;;;;;"};
+  const std::vector<std::string> lines = {kCabecalho, "", "1;2;3", "01012100;;0;Cavalos;1;2;3;4;;;;;"};
   EXPECT_TRUE(table.AbrirTabela(&lines));
   EXPECT_EQ(1, table.Itens().Count());
   EXPECT_EQ(0, table.VigenciaInicio());
@@ -134,7 +134,7 @@ TEST(Ibptax, AnOutOfRangeKindIsAConversionError) {
   TDAZoIBPTax table;
   Errors errors;
   table.OnErroImportacao = [&](const std::string& line, const std::string& error) { errors.emplace_back(line, error); };
-  const std::vector<std::string> lines = {kHeader, "01012100;;7;Cavalos;1;2;3;4;;;;;", "01012100;; 1 ;Cavalos;1;2;3;4;;;;;"};
+  const std::vector<std::string> lines = {kCabecalho, "01012100;;7;Cavalos;1;2;3;4;;;;;", "01012100;; 1 ;Cavalos;1;2;3;4;;;;;"};
   EXPECT_TRUE(table.AbrirTabela(&lines));
   ASSERT_EQ(1, table.Itens().Count());
   EXPECT_EQ(TDAZoIBPTaxTabela::tabNBS, table.Itens()[0]->Tabela);
@@ -149,8 +149,8 @@ TEST(Ibptax, ReadsStreamsByTheirByteOrderMarkAndListsAsText) {
     const char* what;
   };
   const Case cases[] = {
-      {"\xEF\xBB\xBF" + kHeader + "\r\n" + line + "\r\n", "UTF-8 with a mark"},
-      {kHeader + "\n" + "01012100;;0;Cavalos de ra\xE7" "a;1;2;3;4;;;;;", "Windows-1252"},
+      {"\xEF\xBB\xBF" + kCabecalho + "\r\n" + line + "\r\n", "UTF-8 with a mark"},
+      {kCabecalho + "\n" + "01012100;;0;Cavalos de ra\xE7" "a;1;2;3;4;;;;;", "Windows-1252"},
   };
   for (const Case& c : cases) {
     TDAZoIBPTax table;
@@ -162,7 +162,7 @@ TEST(Ibptax, ReadsStreamsByTheirByteOrderMarkAndListsAsText) {
   }
 
   TDAZoIBPTax table;
-  const std::vector<std::string> onlyHeader = {kHeader};
+  const std::vector<std::string> onlyHeader = {kCabecalho};
   EXPECT_FALSE(table.AbrirTabela(&onlyHeader));
   EXPECT_EQ(0, table.Itens().Count());
 }

@@ -7,10 +7,9 @@
 #include "entities/impostos_blo.h"
 #include "platform/db/query.h"
 #include "support/schema_db_test.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency C(const char* text) { return Currency::Parse(text); }
 
 const char* const kDivergeUm = "A quantidade de registros de impostos encontrada diverge de um.";
 const char* const kDivergeDois = "A quantidade de registros de impostos encontrada diverge de dois.";

@@ -9,10 +9,9 @@
 #include "fiscal/toolkit/dfe_util.h"
 #include "movimentacao_blo_support.h"
 #include "platform/db/query.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency C(const char* text) { return Currency::Parse(text); }
 
 class TMovimentacaoBloTest : public MovimentacaoDbTest {
  protected:

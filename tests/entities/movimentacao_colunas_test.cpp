@@ -14,10 +14,9 @@
 #include "entities/movimentacao_colunas.h"
 #include "movimentacao_blo_support.h"
 #include "platform/db/query.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency C(const char* text) { return Currency::Parse(text); }
 
 struct TColunaEsperada {
   const char* coluna;

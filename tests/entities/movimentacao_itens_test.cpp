@@ -9,10 +9,9 @@
 #include "database/sql_helpers.h"
 #include "entities/venda_dto.h"
 #include "movimentacao_blo_support.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency C(const char* text) { return Currency::Parse(text); }
 
 class TMovimentacaoItensTest : public MovimentacaoDbTest {
  protected:

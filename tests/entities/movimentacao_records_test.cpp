@@ -8,10 +8,9 @@
 #include "entities/constantes.h"
 #include "entities/contas_origem.h"
 #include "entities/movimentacao.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency C(const char* text) { return Currency::Parse(text); }
 
 TEST(TMovimentacao, NewAndClearedRecordsHoldTheDefaults) {
   TMovimentacao m;

@@ -4,10 +4,9 @@
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
 #include "support/schema_db_test.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency C(const char* text) { return Currency::Parse(text); }
 
 class TPessoaDtoTest : public testsupport::SchemaDbTest {
  protected:

@@ -9,10 +9,9 @@
 #include "platform/db/connection.h"
 #include "registry_rows.h"
 #include "support/schema_db_test.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency C(const char* text) { return Currency::Parse(text); }
 
 TPrecoDto* Preco(int32_t minimo, const char* valor, const std::string& nome = "") {
   auto preco = new TPrecoDto;

@@ -6,10 +6,9 @@
 #include "entities/venda_dto.h"
 #include "platform/db/connection.h"
 #include "platform/rtl/datetime.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency C(const char* text) { return Currency::Parse(text); }
 
 TItemVendaDto* Item(TVendaDto& venda, const char* valUn, const char* qtde, const char* cancelado = "N") {
   auto* item = new TItemVendaDto();

@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/exception.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency C(const char* s) { return Currency::Parse(s); }
 
 // The worked purchase: 100.00 with 5 % freight, 10 % IPI, 12 % purchase taxes, 10 % cost, 30 % profit, 18 %
 // sale taxes and 2 % commission.

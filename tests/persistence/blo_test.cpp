@@ -18,7 +18,7 @@
 
 namespace {
 
-using TPessoas = TObjLstDto<TPessoasDto>;
+using TListaPessoas = TObjLstDto<TPessoasDto>;
 
 // A table whose key has no counter, so getId answers null for it.
 class TSemContadorDto : public TDto {
@@ -48,7 +48,7 @@ class TSoConsultaDto : public TDto {
   TStringField* Nome;
 };
 
-std::vector<std::string> Nomes(const TPessoas* list) {
+std::vector<std::string> Nomes(const TListaPessoas* list) {
   std::vector<std::string> names;
   if (list)
     for (const TPessoasDto* dto : *list) names.push_back(dto->RazaoSocial->Value());
@@ -105,10 +105,10 @@ class BloTest : public testsupport::DbTest {
   }
 
   // The one person of that name, read back; the caller owns the list.
-  std::unique_ptr<TPessoas> Ler(const std::string& nome) {
+  std::unique_ptr<TListaPessoas> Ler(const std::string& nome) {
     TPessoasBlo blo(Conn());
     TReturnObjLstDto<TPessoasDto> r = blo.SelectByNome(nome);
-    std::unique_ptr<TPessoas> list(r.Value);
+    std::unique_ptr<TListaPessoas> list(r.Value);
     EXPECT_FALSE(r.HasError) << r.Mensage;
     EXPECT_EQ(list ? list->Count() : 0, 1);
     return list;
@@ -344,7 +344,7 @@ TEST_F(BloTest, SelectAllGivesReadyDtosWithNullColumnsNull) {
   Conn().ExecDirect("DELETE FROM pessoas");
   TPessoasBlo blo(Conn());
   TReturnObjLstDto<TPessoasDto> vazio = blo.SelectAll();
-  std::unique_ptr<TPessoas> nenhum(vazio.Value);
+  std::unique_ptr<TListaPessoas> nenhum(vazio.Value);
   ASSERT_FALSE(vazio.HasError) << vazio.Mensage;
   ASSERT_NE(nenhum, nullptr);
   EXPECT_EQ(nenhum->Count(), 0);
@@ -355,7 +355,7 @@ TEST_F(BloTest, SelectAllGivesReadyDtosWithNullColumnsNull) {
   });
   blo.SetCreateDataSet(true);
   TReturnObjLstDto<TPessoasDto> r = blo.SelectAll();
-  std::unique_ptr<TPessoas> list(r.Value);
+  std::unique_ptr<TListaPessoas> list(r.Value);
   ASSERT_FALSE(r.HasError) << r.Mensage;
   ASSERT_EQ(list->Count(), 1);
   ASSERT_NE(list->FDMenTable(), nullptr);
@@ -464,7 +464,7 @@ TEST_F(BloTest, FiltersAreBoundAndMatchOnlyThemselves) {
   for (const std::string& n : nomes) {
     SCOPED_TRACE(n);
     TReturnObjLstDto<TPessoasDto> r = blo.SelectBy("razaoSocial", Variant(n));
-    std::unique_ptr<TPessoas> list(r.Value);
+    std::unique_ptr<TListaPessoas> list(r.Value);
     ASSERT_FALSE(r.HasError) << r.Mensage;
     EXPECT_EQ(Nomes(list.get()), std::vector<std::string>{n});
   }
@@ -475,12 +475,12 @@ TEST_F(BloTest, FiltersAreBoundAndMatchOnlyThemselves) {
   filtro.Tipo->SetValue("F");
   filtro.RazaoSocial->SetValue("Comum");
   TReturnObjLstDto<TPessoasDto> r = blo.SelectBy(std::vector<const TBaseField*>{filtro.Tipo, filtro.RazaoSocial});
-  std::unique_ptr<TPessoas> ambos(r.Value);
+  std::unique_ptr<TListaPessoas> ambos(r.Value);
   ASSERT_FALSE(r.HasError) << r.Mensage;
   EXPECT_EQ(Nomes(ambos.get()), std::vector<std::string>{"Comum"});
 
   r = blo.SelectBy(std::vector<TFilterPair>{{"tpCliente", Variant(true)}});
-  std::unique_ptr<TPessoas> clientes(r.Value);
+  std::unique_ptr<TListaPessoas> clientes(r.Value);
   ASSERT_FALSE(r.HasError) << r.Mensage;
   EXPECT_EQ(Nomes(clientes.get()), std::vector<std::string>{"CLIENTE VENDA BALCÃO"});
 }
@@ -491,13 +491,13 @@ TEST_F(BloTest, AZeroDateFilterComparesWithAnEmptyText) {
   TPessoasBlo blo(Conn());
   TPessoasDto filtro;
   TReturnObjLstDto<TPessoasDto> r = blo.SelectBy(*filtro.DtNascimento);
-  std::unique_ptr<TPessoas> nenhum(r.Value);
+  std::unique_ptr<TListaPessoas> nenhum(r.Value);
   ASSERT_FALSE(r.HasError) << r.Mensage;
   EXPECT_EQ(Nomes(nenhum.get()), std::vector<std::string>{});
 
   filtro.DtNascimento->SetValue(EncodeDate(1980, 5, 2));
   r = blo.SelectBy(*filtro.DtNascimento);
-  std::unique_ptr<TPessoas> um(r.Value);
+  std::unique_ptr<TListaPessoas> um(r.Value);
   ASSERT_FALSE(r.HasError) << r.Mensage;
   EXPECT_EQ(Nomes(um.get()), std::vector<std::string>{"Com Data"});
 }
@@ -531,7 +531,7 @@ TEST_F(BloTest, AFailedReadNamesTheColumnAndKeepsTheRowsBefore) {
     SCOPED_TRACE(c.nome);
     blo.SetDto(c.comRegistro ? &atual : nullptr);
     TReturnObjLstDto<TPessoasDto> r = blo.GetList(c.sql);
-    std::unique_ptr<TPessoas> list(r.Value);
+    std::unique_ptr<TListaPessoas> list(r.Value);
     EXPECT_TRUE(r.HasError);
     EXPECT_EQ(r.Mensage.rfind(c.prefixo, 0), 0u) << r.Mensage;
     EXPECT_GT(r.Mensage.size(), c.prefixo.size());
@@ -594,7 +594,7 @@ TEST_F(BloTest, PersonLookUps) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     TReturnObjLstDto<TPessoasDto> r = c.ler();
-    std::unique_ptr<TPessoas> list(r.Value);
+    std::unique_ptr<TListaPessoas> list(r.Value);
     ASSERT_FALSE(r.HasError) << r.Mensage;
     EXPECT_EQ(Nomes(list.get()), c.esperados);
   }

@@ -7,10 +7,9 @@
 #include "database/sql_helpers.h"
 #include "platform/rtl/exception.h"
 #include "venda_db_test.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency M(const char* texto) { return Currency::Parse(texto); }
 
 class Pontuacao : public saletest::VendaDbTest {
  protected:
@@ -46,7 +45,7 @@ TEST_F(Pontuacao, PointsAreRoundedToTheEvenNeighbourAndAddTheCustomersFactor) {
   for (const auto& c : casos) {
     Config("PontosPorValorPago", c.porValor);
     TPontuacaoBlo blo(Programa());
-    TReturnBoolean r = blo.AddCredito(0, c.cliente, M(c.valor));
+    TReturnBoolean r = blo.AddCredito(0, c.cliente, C(c.valor));
     ASSERT_FALSE(r.HasError) << r.Mensage;
     EXPECT_GT(blo.IdGravado(), 0);
     EXPECT_EQ(Valor("SELECT pontos FROM pontuacao_fidelidade WHERE idPontuacao = " +
@@ -66,24 +65,24 @@ TEST_F(Pontuacao, ACreditIsDatedAtTheEndOfTheMonth) {
   for (const auto& c : casos) {
     agora = c.hoje;
     TPontuacaoBlo blo(Programa());
-    ASSERT_FALSE(blo.AddCredito(0, 1, M("1")).HasError);
+    ASSERT_FALSE(blo.AddCredito(0, 1, C("1")).HasError);
     EXPECT_EQ(Entrada(blo.IdGravado()), std::string("1|") + c.data + "|1|1|0|-");
   }
 }
 
 TEST_F(Pontuacao, AStoredSaleRewritesItsEntryWhileCounterSalesEachGetTheirOwn) {
   TPontuacaoBlo blo(Programa());
-  ASSERT_FALSE(blo.AddCredito(40, 1, M("10")).HasError);
+  ASSERT_FALSE(blo.AddCredito(40, 1, C("10")).HasError);
   const int64_t primeira = blo.IdGravado();
   agora = EncodeDateTime(2024, 4, 2, 9, 0, 0);
-  ASSERT_FALSE(blo.AddCredito(40, 1, M("25")).HasError);
+  ASSERT_FALSE(blo.AddCredito(40, 1, C("25")).HasError);
   EXPECT_EQ(blo.IdGravado(), primeira);
   EXPECT_EQ(Entrada(primeira), "1|2024-04-30|1|25|40|-") << "points recomputed, date moved";
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM pontuacao_fidelidade"), "1");
 
-  ASSERT_FALSE(blo.AddCredito(0, 1, M("3")).HasError);
+  ASSERT_FALSE(blo.AddCredito(0, 1, C("3")).HasError);
   const int64_t balcao1 = blo.IdGravado();
-  ASSERT_FALSE(blo.AddCredito(0, 2, M("4")).HasError);
+  ASSERT_FALSE(blo.AddCredito(0, 2, C("4")).HasError);
   const int64_t balcao2 = blo.IdGravado();
   EXPECT_NE(balcao1, balcao2);
   EXPECT_EQ(Entrada(balcao1), "1|2024-04-30|1|3|0|-") << "never rewritten by the next counter sale";

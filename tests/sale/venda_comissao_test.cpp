@@ -8,10 +8,9 @@
 #include "sale/comissao.h"
 #include "sale/venda.h"
 #include "venda_db_test.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency M(const char* texto) { return Currency::Parse(texto); }
 
 class Comissao : public saletest::VendaDbTest {
  protected:
@@ -19,7 +18,7 @@ class Comissao : public saletest::VendaDbTest {
                                      bool cobrar = true) {
     auto i = Item(valor);
     i->IdVendedor = vendedor;
-    i->PComissaoVendedor = M(taxa);
+    i->PComissaoVendedor = C(taxa);
     i->CobrarTaxaServico = cobrar;
     TItemVendaDto* p = i.get();
     v.AddItem(std::move(i));
@@ -27,7 +26,7 @@ class Comissao : public saletest::VendaDbTest {
   }
   TFormaPgtoDto* Linha(TVenda& v, const char* valor, bool ratear = true) {
     auto l = std::make_unique<TFormaPgtoDto>();
-    l->Valor = M(valor);
+    l->Valor = C(valor);
     l->RatearComissao = ratear;
     l->CodTipoPg = "01";
     TFormaPgtoDto* p = l.get();
@@ -46,33 +45,33 @@ class Comissao : public saletest::VendaDbTest {
 TEST_F(Comissao, TheSaleCommissionAddsThePartsOfItsMode) {
   TVenda v(Programa(), TModoVenda::VendaBalcao);
   TItemVendaDto* item = ItemVendedor(v, "100.00", 7, "4");
-  item->PComissaoGrupoProdutos = M("1");
+  item->PComissaoGrupoProdutos = C("1");
   TVendaDto& d = v.GetDados();
   TPlanoVendasDto plano;
   plano.IdPlanoVenda = 1;
-  plano.Comissao = M("2");
+  plano.Comissao = C("2");
   *d.PlanoVenda = plano;
-  d.Vendedor->Comissaovenda = M("3");
-  d.Vendedor->Comissaogerente = M("10");
+  d.Vendedor->Comissaovenda = C("3");
+  d.Vendedor->Comissaogerente = C("10");
   v.CalcularComissao();
-  EXPECT_EQ(d.Comissao, M("6.00")) << "group 1 % + plan 2 % + salesperson 3 % of 100.00";
-  EXPECT_EQ(d.ComissaoGerente, M("0")) << "no manager";
+  EXPECT_EQ(d.Comissao, C("6.00")) << "group 1 % + plan 2 % + salesperson 3 % of 100.00";
+  EXPECT_EQ(d.ComissaoGerente, C("0")) << "no manager";
   d.Vendedor->Idgerente = 4;
-  item->PComissaoGrupoProdutos = M("0");
+  item->PComissaoGrupoProdutos = C("0");
   v.CalcularComissao();
-  EXPECT_EQ(d.Comissao, M("5.00"));
-  EXPECT_EQ(d.ComissaoGerente, M("0.50"));
+  EXPECT_EQ(d.Comissao, C("5.00"));
+  EXPECT_EQ(d.ComissaoGerente, C("0.50"));
 
   for (TTipoComissao modo : {TTipoComissao::Item, TTipoComissao::Compartilhada}) {
-    d.ComissaoGerente = M("9");
+    d.ComissaoGerente = C("9");
     v.SetTipoComissao(modo);
     v.CalcularComissao();
-    EXPECT_EQ(d.Comissao, M("4.00")) << "only the item salesperson's rate";
-    EXPECT_EQ(d.ComissaoGerente, M("9")) << "never touched";
+    EXPECT_EQ(d.Comissao, C("4.00")) << "only the item salesperson's rate";
+    EXPECT_EQ(d.ComissaoGerente, C("9")) << "never touched";
   }
   v.SetTipoComissao(TTipoComissao::Mesa);
   v.CalcularComissao();
-  EXPECT_EQ(d.Comissao, M("3.00")) << "the salesperson's rate alone";
+  EXPECT_EQ(d.Comissao, C("3.00")) << "the salesperson's rate alone";
 }
 
 TEST_F(Comissao, SpreadingOverTheLinesGivesTheRemainderToTheLargest) {
@@ -88,8 +87,8 @@ TEST_F(Comissao, SpreadingOverTheLinesGivesTheRemainderToTheLargest) {
     TVenda v(Programa(), TModoVenda::VendaBalcao);
     v.NewVenda();
     for (const char* l : c.linhas) Linha(v, l);
-    v.GetDados().Comissao = M(c.comissao);
-    v.GetDados().ComissaoGerente = M(c.comissao) / Currency(10);
+    v.GetDados().Comissao = C(c.comissao);
+    v.GetDados().ComissaoGerente = C(c.comissao) / Currency(10);
     v.RatearComissao();
     std::vector<std::string> real;
     Currency gerente;
@@ -106,31 +105,31 @@ TEST_F(Comissao, SpreadingOverTheLinesGivesTheRemainderToTheLargest) {
     TVenda v(Programa(), TModoVenda::VendaBalcao);
     v.NewVenda();
     for (const char* l : {"1.00", "1.00", "1.00", "0.40"}) Linha(v, l);
-    (*v.GetListaFormaPgto())[3]->Comissao = M("0.12");
-    (*v.GetListaFormaPgto())[3]->ComissaoGerente = M("0.05");
-    v.GetDados().Comissao = M("0.02");
+    (*v.GetListaFormaPgto())[3]->Comissao = C("0.12");
+    (*v.GetListaFormaPgto())[3]->ComissaoGerente = C("0.05");
+    v.GetDados().Comissao = C("0.02");
     v.RatearComissao();
     std::vector<std::string> real;
     for (const TFormaPgtoDto* f : *v.GetListaFormaPgto()) real.push_back(f->Comissao.ToFixed(2));
     EXPECT_EQ(real, (std::vector<std::string>{"0.00", "0.01", "0.01", "0.00"}));
-    EXPECT_EQ((*v.GetListaFormaPgto())[3]->ComissaoGerente, M("0"));
+    EXPECT_EQ((*v.GetListaFormaPgto())[3]->ComissaoGerente, C("0"));
   }
 
   TVenda v(Programa(), TModoVenda::VendaBalcao);
   v.NewVenda();
   TFormaPgtoDto* fora = Linha(v, "50.00", false);
-  fora->Comissao = M("7");
+  fora->Comissao = C("7");
   TFormaPgtoDto* primeira = Linha(v, "30.00");
   TFormaPgtoDto* segunda = Linha(v, "70.00");
-  segunda->Comissao = M("1.11");
-  v.GetDados().Comissao = M("5.00");
-  v.GetDados().ComissaoGerente = M("0.50");
+  segunda->Comissao = C("1.11");
+  v.GetDados().Comissao = C("5.00");
+  v.GetDados().ComissaoGerente = C("0.50");
   v.SetTipoComissao(TTipoComissao::ParcelaUnica);
   v.RatearComissao();
-  EXPECT_EQ(primeira->Comissao, M("5.00"));
-  EXPECT_EQ(primeira->ComissaoGerente, M("0.50"));
-  EXPECT_EQ(segunda->Comissao, M("1.11")) << "the second keeps what it had";
-  EXPECT_EQ(fora->Comissao, M("7"));
+  EXPECT_EQ(primeira->Comissao, C("5.00"));
+  EXPECT_EQ(primeira->ComissaoGerente, C("0.50"));
+  EXPECT_EQ(segunda->Comissao, C("1.11")) << "the second keeps what it had";
+  EXPECT_EQ(fora->Comissao, C("7"));
 }
 
 TEST_F(Comissao, RowsPerItemSalespersonOrSharedOrForTheTable) {
@@ -142,7 +141,7 @@ TEST_F(Comissao, RowsPerItemSalespersonOrSharedOrForTheTable) {
     ItemVendedor(v, "30.00", 9, "0");
     ItemVendedor(v, "50.00", 7, "5", false);
     ItemVendedor(v, "40.00", 0, "5");
-    v.GetDados().Vendedor->Comissaovenda = M("2");
+    v.GetDados().Vendedor->Comissaovenda = C("2");
     v.GetDados().IdVenda = 31;
     TReturnBoolean r = v.GravarComissaoItem(88, ids);
     EXPECT_FALSE(r.HasError);
@@ -175,17 +174,17 @@ TEST_F(Comissao, RowsPerItemSalespersonOrSharedOrForTheTable) {
     ItemVendedor(v, "20.00", 0, "0");
     ItemVendedor(v, "30.00", 0, "0", false);
     v.SetVendedor(9);
-    v.GetDados().Vendedor->Comissaovenda = M("10");
+    v.GetDados().Vendedor->Comissaovenda = C("10");
     v.GravarComissaoMesa(5, ids);
     EXPECT_EQ(Linhas(), std::vector<std::string>{"9:3.0000"}) << "the salesperson's rate, not the items'";
     Exec("DELETE FROM comissoes");
     v.SetTaxaServico(true);
     v.SetEntregador(12);
-    v.SetComissaoTaxa(M("8.00"));
+    v.SetComissaoTaxa(C("8.00"));
     v.GravarComissaoMesa(5, ids);
     EXPECT_EQ(Linhas(), std::vector<std::string>{"12:8.0000"});
     Exec("DELETE FROM comissoes");
-    v.SetComissaoTaxa(M("0"));
+    v.SetComissaoTaxa(C("0"));
     const size_t antes = ids.size();
     EXPECT_TRUE(v.GravarComissaoMesa(5, ids).Value);
     EXPECT_TRUE(v.GravarComissaoItem(5, ids).Value);
@@ -201,14 +200,14 @@ TEST_F(Comissao, TheStoreKeepsAClosingDateItIsNotGivenAndReportsAFailedInsert) {
   c.IdVendedor = 3;
   c.DtBase = EncodeDate(2024, 3, 1);
   c.DtFechamento = EncodeDate(2024, 3, 31);
-  c.Valor = M("1.2345");
+  c.Valor = C("1.2345");
   c.Historico = "Venda 1";
   blo.SetComissao(&c);
   ASSERT_FALSE(blo.Gravar().HasError);
   const int64_t id = blo.Registro().IdComissao;
   EXPECT_GT(id, 0);
   blo.Registro().DtFechamento = 0;
-  blo.Registro().Valor = M("2");
+  blo.Registro().Valor = C("2");
   blo.Gravar();
   EXPECT_EQ(Valor("SELECT CONCAT_WS('|', vValor, dtFechamento) FROM comissoes WHERE idComissao = " +
                   std::to_string(id)),
@@ -235,7 +234,7 @@ TEST_F(Comissao, OutsideAndRTCommissionsBecomePayables) {
   TVenda v(Programa(), TModoVenda::VendaBalcao);
   v.NewVenda();
   auto item = Item("100.00", 1, "2");
-  item->VComissao3 = M("1.50");
+  item->VComissao3 = C("1.50");
   v.AddItem(std::move(item));
   v.SetCliente(21);
   v.SetVendedor(9);
@@ -243,7 +242,7 @@ TEST_F(Comissao, OutsideAndRTCommissionsBecomePayables) {
   d.IdVenda = 44;
   d.DtVenda = EncodeDate(2024, 1, 31);
   d.IdPessoaRT = 30;
-  d.VRT = M("12.34");
+  d.VRT = C("12.34");
   TFormaPgtoDto* linha = Linha(v, "203.00");
   linha->CodTipoPgLanc = "02";
 
@@ -261,7 +260,7 @@ TEST_F(Comissao, OutsideAndRTCommissionsBecomePayables) {
             "D|30|12.34|01|2024-04-03");
   EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas"), "0") << "nothing committed";
 
-  d.VRT = M("123456789.00");
+  d.VRT = C("123456789.00");
   r = v.LancarComissaoRT(toVenda, 44);
   EXPECT_TRUE(r.HasError);
   EXPECT_FALSE(r.Value);

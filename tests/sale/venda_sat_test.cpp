@@ -12,10 +12,9 @@
 #include "platform/rtl/exception.h"
 #include "sale/venda.h"
 #include "venda_db_test.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency M(const char* texto) { return Currency::Parse(texto); }
 
 // Every tax column filled, as a product ready for a CF-e.
 const char* const kCompleto =
@@ -54,13 +53,13 @@ class VendaSAT : public saletest::VendaDbTest {
   TFormaPgtoDto* Pagar(TTipoNFCe tipo, const char* valor) {
     auto l = std::make_unique<TFormaPgtoDto>();
     l->fTipoNFCe = tipo;
-    l->Valor = M(valor);
+    l->Valor = C(valor);
     TFormaPgtoDto* p = l.get();
     venda->GetListaFormaPgto()->Add(l.release());
     return p;
   }
   void Montar(sat::TSATDto& sat, const char* troco = "0") {
-    TVendaSAT(&Programa(), sat, &venda->GetDados(), venda->GetListaFormaPgto(), M(troco));
+    TVendaSAT(&Programa(), sat, &venda->GetDados(), venda->GetListaFormaPgto(), C(troco));
   }
   static std::vector<std::string> Pagamentos(const sat::TSATDto& sat) {
     std::vector<std::string> r;
@@ -106,21 +105,21 @@ TEST_F(VendaSAT, CustomerItemsAndTaxTotalsAreCopied) {
   EXPECT_EQ(b.Item, 2);
   EXPECT_EQ(a.Produto.Codigo, "1");
   EXPECT_EQ(b.Produto.Codigo, "3") << "the item of value 0 is skipped and uses no number";
-  EXPECT_EQ(a.Produto.Quantidade(), M("2"));
+  EXPECT_EQ(a.Produto.Quantidade(), C("2"));
   EXPECT_EQ(a.Produto.NCM + "|" + a.Produto.CEST + "|" + a.Produto.CFOP + "|" + a.Produto.Unidade,
             "11112222|1234567|5102|UN");
   EXPECT_EQ(a.Produto.EAN, Gtin("789123456789"));
   EXPECT_EQ(b.Produto.EAN, "");
   EXPECT_EQ(a.Impostos.ICMS.CST, sat::csosn102);
-  EXPECT_EQ(a.Impostos.ICMS.Percentual, M("18"));
+  EXPECT_EQ(a.Impostos.ICMS.Percentual, C("18"));
   EXPECT_EQ(a.Impostos.PIS.CST, sat::pis01);
-  EXPECT_EQ(a.Impostos.PIS.BaseCalculo, M("10.00"));
-  EXPECT_EQ(a.Impostos.COFINS.Percentual, M("3"));
+  EXPECT_EQ(a.Impostos.PIS.BaseCalculo, C("10.00"));
+  EXPECT_EQ(a.Impostos.COFINS.Percentual, C("3"));
   EXPECT_EQ(b.Impostos.ICMS.CST, sat::icms60);
-  EXPECT_EQ(a.Impostos.Lei12741.NacionalVal, M("1.00"));
-  EXPECT_EQ(a.Impostos.Lei12741.EstadualVal, M("0.50"));
-  EXPECT_EQ(b.Impostos.Lei12741.NacionalPer, M("0")) << "no ncm row: no percentages";
-  EXPECT_EQ(b.Impostos.Lei12741.NacionalVal, M("0"));
+  EXPECT_EQ(a.Impostos.Lei12741.NacionalVal, C("1.00"));
+  EXPECT_EQ(a.Impostos.Lei12741.EstadualVal, C("0.50"));
+  EXPECT_EQ(b.Impostos.Lei12741.NacionalPer, C("0")) << "no ncm row: no percentages";
+  EXPECT_EQ(b.Impostos.Lei12741.NacionalVal, C("0"));
   EXPECT_EQ(sat.InfCpl,
             "obs\r Tributos Federais   R$ 1,00\r Tributos Estaduais  R$ 0,50\r Tributos Municipais R$ 0,10");
 }
@@ -188,7 +187,7 @@ TEST_F(VendaSAT, TheLineIsReconciledWithWhatTheSaleChargesForTheItem) {
   };
   for (const auto& c : casos) {
     venda->Clear();
-    Vender(3, c.valUn)->VDesconto = M(c.desconto);
+    Vender(3, c.valUn)->VDesconto = C(c.desconto);
     sat::TSATDto sat;
     Montar(sat);
     ASSERT_EQ(sat.Itens.Count(), 1);
@@ -209,7 +208,7 @@ TEST_F(VendaSAT, BuildingRefusesWithoutConnectionSaleOrCFeRange) {
     EXPECT_EQ(std::string(e.what()), "Informe um conector");
   }
   try {
-    TVendaSAT(&Programa(), sat, nullptr, nullptr, M("0"));
+    TVendaSAT(&Programa(), sat, nullptr, nullptr, C("0"));
     ADD_FAILURE();
   } catch (const EParamError& e) {
     EXPECT_EQ(std::string(e.what()), "Informe a venda");

@@ -10,10 +10,9 @@
 #include "platform/rtl/exception.h"
 #include "sale/tipos_venda.h"
 #include "venda_db_test.h"
+#include "support/currency_text.h"
 
 namespace {
-
-Currency M(const char* texto) { return Currency::Parse(texto); }
 
 // A descendant that lost its sale store, as a facade that is not ready.
 class TVendaSemRegistro : public TVenda {
@@ -66,7 +65,7 @@ TEST_F(Venda, ItemsAreNumberedAboveTheLargestAndCancelledOnesKeepTheirNumbers) {
   copia.IdItem = 6;
   v.CancelItem(&copia);
   EXPECT_EQ(Dados(v).Itens[3]->Cancelado, "S");
-  EXPECT_EQ(Dados(v).GetSubTotal(true), M("7.00")) << "a cancelled item counts in no total";
+  EXPECT_EQ(Dados(v).GetSubTotal(true), C("7.00")) << "a cancelled item counts in no total";
   v.AddItem(Item("1.00"));
   EXPECT_EQ(Dados(v).Itens[4]->IdItem, 7) << "the cancelled item keeps its number";
 
@@ -84,7 +83,7 @@ TEST_F(Venda, ItemsAreNumberedAboveTheLargestAndCancelledOnesKeepTheirNumbers) {
   editado->IdItem = 5;
   v.EditarItem(std::move(editado));
   EXPECT_EQ(Dados(v).Itens[1]->IdItem, 5);
-  EXPECT_EQ(Dados(v).Itens[1]->ValUn, M("9.00"));
+  EXPECT_EQ(Dados(v).Itens[1]->ValUn, C("9.00"));
 }
 
 TEST_F(Venda, ItemOperationsRefuseAMissingItemOrAFacadeWithoutSale) {
@@ -114,9 +113,9 @@ TEST_F(Venda, ItemOperationsRefuseAMissingItemOrAFacadeWithoutSale) {
   TVendaSemRegistro sem(Programa(), TModoVenda::VendaBalcao);
   sem.Soltar();
   EXPECT_EQ(msg([&] { sem.AddItem(Item("1.00")); }), "EPropertyError:Selecione uma venda.");
-  EXPECT_EQ(msg([&] { sem.SetValDesconto(M("1"), false); }), "EPropertyError:Selecione uma venda.");
+  EXPECT_EQ(msg([&] { sem.SetValDesconto(C("1"), false); }), "EPropertyError:Selecione uma venda.");
   EXPECT_EQ(msg([&] { sem.SetCliente(1); }), "EPropertyError:Selecione uma venda.");
-  EXPECT_EQ(msg([&] { sem.RatearJuros(M("1")); }), "EPropertyError:Selecione uma venda.");
+  EXPECT_EQ(msg([&] { sem.RatearJuros(C("1")); }), "EPropertyError:Selecione uma venda.");
 }
 
 TEST_F(Venda, SaleValuesAreSpreadInProportionWithTheRemainderOnTheLargestItem) {
@@ -129,33 +128,33 @@ TEST_F(Venda, SaleValuesAreSpreadInProportionWithTheRemainderOnTheLargestItem) {
   };
   const std::vector<Caso> casos = {
       {"discount 1.00 over three", {{"1.00", "N"}, {"1.00", "N"}, {"1.00", "N"}},
-       [](TVenda& v) { v.SetValDesconto(M("1.00"), false); }, &TItemVendaDto::VDesRateio,
+       [](TVenda& v) { v.SetValDesconto(C("1.00"), false); }, &TItemVendaDto::VDesRateio,
        {"0.340", "0.330", "0.330"}},
       {"the same with Zerar", {{"1.00", "N"}, {"1.00", "N"}, {"1.00", "N"}},
-       [](TVenda& v) { v.SetValDesconto(M("1.00"), true); }, &TItemVendaDto::VDesRateio, {"0.334", "0.333", "0.333"}},
+       [](TVenda& v) { v.SetValDesconto(C("1.00"), true); }, &TItemVendaDto::VDesRateio, {"0.334", "0.333", "0.333"}},
       {"remainder to the largest", {{"1.00", "N"}, {"5.00", "N"}, {"5.00", "N"}},
-       [](TVenda& v) { v.SetValAcrescimo(M("1.00"), false); }, &TItemVendaDto::VAcrRateio,
+       [](TVenda& v) { v.SetValAcrescimo(C("1.00"), false); }, &TItemVendaDto::VAcrRateio,
        {"0.090", "0.460", "0.450"}},
       {"value surcharge skips promotions", {{"1.00", "N"}, {"1.00", "S"}},
-       [](TVenda& v) { v.SetValAcrescimo(M("0.50"), false); }, &TItemVendaDto::VAcrRateio, {"0.500", "0.000"}},
+       [](TVenda& v) { v.SetValAcrescimo(C("0.50"), false); }, &TItemVendaDto::VAcrRateio, {"0.500", "0.000"}},
       {"value discount skips promotions", {{"1.00", "S"}, {"3.00", "N"}},
-       [](TVenda& v) { v.SetValDesconto(M("0.50"), false); }, &TItemVendaDto::VDesRateio, {"0.000", "0.500"}},
+       [](TVenda& v) { v.SetValDesconto(C("0.50"), false); }, &TItemVendaDto::VDesRateio, {"0.000", "0.500"}},
       {"percentage discount reaches promotions", {{"10.00", "N"}, {"30.00", "S"}},
-       [](TVenda& v) { v.SetPerDesconto(M("10"), false); }, &TItemVendaDto::VDesRateio, {"1.000", "3.000"}},
+       [](TVenda& v) { v.SetPerDesconto(C("10"), false); }, &TItemVendaDto::VDesRateio, {"1.000", "3.000"}},
       {"percentage surcharge reaches promotions", {{"10.00", "S"}, {"10.00", "N"}},
-       [](TVenda& v) { v.SetPerAcrescimo(M("5"), false); }, &TItemVendaDto::VAcrRateio, {"0.500", "0.500"}},
+       [](TVenda& v) { v.SetPerAcrescimo(C("5"), false); }, &TItemVendaDto::VAcrRateio, {"0.500", "0.500"}},
       {"interest", {{"2.00", "N"}, {"1.00", "N"}},
-       [](TVenda& v) { v.RatearJuros(M("1.00")); }, &TItemVendaDto::VJuros, {"0.670", "0.330"}},
+       [](TVenda& v) { v.RatearJuros(C("1.00")); }, &TItemVendaDto::VJuros, {"0.670", "0.330"}},
       {"nothing takes part", {{"1.00", "S"}},
-       [](TVenda& v) { v.SetValDesconto(M("0.50"), false); }, &TItemVendaDto::VDesRateio, {"0.000"}},
+       [](TVenda& v) { v.SetValDesconto(C("0.50"), false); }, &TItemVendaDto::VDesRateio, {"0.000"}},
       // The walk passes the value at the third item: the fourth is not reached and ends with no share at all,
       // not the 0.12 an earlier discount gave it.
       {"items past the value get 0", {{"1.00", "N"}, {"1.00", "N"}, {"1.00", "N"}, {"0.40", "N"}},
        [](TVenda& v) {
-         v.SetValDesconto(M("1.00"), false);
-         EXPECT_EQ(v.GetDados().Itens[3]->VDesRateio, M("0.12"));
-         v.GetDados().Itens[3]->VAcrRateio = M("0.05");
-         v.SetValDesconto(M("0.02"), false);
+         v.SetValDesconto(C("1.00"), false);
+         EXPECT_EQ(v.GetDados().Itens[3]->VDesRateio, C("0.12"));
+         v.GetDados().Itens[3]->VAcrRateio = C("0.05");
+         v.SetValDesconto(C("0.02"), false);
        },
        &TItemVendaDto::VDesRateio, {"0.000", "0.010", "0.010", "0.000"}},
   };
@@ -167,7 +166,7 @@ TEST_F(Venda, SaleValuesAreSpreadInProportionWithTheRemainderOnTheLargestItem) {
     c.aplicar(v);
     EXPECT_EQ(Rateio(v, c.campo), c.esperado);
     if (c.esperado.size() == 4) {
-      EXPECT_EQ(Dados(v).Itens[3]->VAcrRateio, M("0")) << "its surcharge share goes too";
+      EXPECT_EQ(Dados(v).Itens[3]->VAcrRateio, C("0")) << "its surcharge share goes too";
     }
   }
 }
@@ -176,47 +175,47 @@ TEST_F(Venda, ZeroValuesAndTheOppositeShareFollowTheZerarFlag) {
   TVenda v(Programa(), TModoVenda::VendaBalcao);
   TItemVendaDto* a = Direto(v, 1, "4.00");
   TItemVendaDto* b = Direto(v, 2, "6.00");
-  v.SetValAcrescimo(M("1.00"), false);
-  EXPECT_EQ(a->VAcrRateio, M("0.40"));
-  a->VDesconto = M("0.10");
-  a->PDesconto = M("2.5");
-  b->VAcrescimo = M("0.20");
-  b->VTaxaRateio = M("0.30");
-  v.SetValDesconto(M("0"), false);
-  EXPECT_EQ(a->VAcrRateio, M("0.40")) << "a zero without Zerar changes nothing";
-  EXPECT_EQ(a->VDesconto, M("0.10"));
-  v.SetValDesconto(M("1.00"), false);
-  EXPECT_EQ(a->VDesRateio, M("0.40"));
-  EXPECT_EQ(a->VAcrRateio, M("0")) << "a discount removes the apportioned surcharge";
-  v.SetValAcrescimo(M("0.50"), false);
-  EXPECT_EQ(b->VAcrRateio, M("0.30"));
-  EXPECT_EQ(b->VDesRateio, M("0")) << "and a surcharge the apportioned discount";
-  v.SetValDesconto(M("0"), true);
+  v.SetValAcrescimo(C("1.00"), false);
+  EXPECT_EQ(a->VAcrRateio, C("0.40"));
+  a->VDesconto = C("0.10");
+  a->PDesconto = C("2.5");
+  b->VAcrescimo = C("0.20");
+  b->VTaxaRateio = C("0.30");
+  v.SetValDesconto(C("0"), false);
+  EXPECT_EQ(a->VAcrRateio, C("0.40")) << "a zero without Zerar changes nothing";
+  EXPECT_EQ(a->VDesconto, C("0.10"));
+  v.SetValDesconto(C("1.00"), false);
+  EXPECT_EQ(a->VDesRateio, C("0.40"));
+  EXPECT_EQ(a->VAcrRateio, C("0")) << "a discount removes the apportioned surcharge";
+  v.SetValAcrescimo(C("0.50"), false);
+  EXPECT_EQ(b->VAcrRateio, C("0.30"));
+  EXPECT_EQ(b->VDesRateio, C("0")) << "and a surcharge the apportioned discount";
+  v.SetValDesconto(C("0"), true);
   for (const TItemVendaDto* i : {a, b}) {
-    EXPECT_EQ(i->VDesconto, M("0"));
-    EXPECT_EQ(i->PDesconto, M("0"));
-    EXPECT_EQ(i->VAcrescimo, M("0"));
-    EXPECT_EQ(i->VTaxaRateio, M("0"));
-    EXPECT_EQ(i->VDesRateio, M("0"));
-    EXPECT_EQ(i->VAcrRateio, M("0"));
+    EXPECT_EQ(i->VDesconto, C("0"));
+    EXPECT_EQ(i->PDesconto, C("0"));
+    EXPECT_EQ(i->VAcrescimo, C("0"));
+    EXPECT_EQ(i->VTaxaRateio, C("0"));
+    EXPECT_EQ(i->VDesRateio, C("0"));
+    EXPECT_EQ(i->VAcrRateio, C("0"));
   }
 }
 
 TEST_F(Venda, BadValuesAreRefusedBeforeAnythingChanges) {
   TVenda v(Programa(), TModoVenda::VendaBalcao);
   TItemVendaDto* a = Direto(v, 1, "10.00");
-  a->VDesRateio = M("0.77");
+  a->VDesRateio = C("0.77");
   const struct {
     void (*f)(TVenda&);
     const char* texto;
   } casos[] = {
-      {[](TVenda& x) { x.SetValAcrescimo(M("-0.01"), false); }, "O valor do Acréscimo deve ser maior ou igual a zero."},
-      {[](TVenda& x) { x.SetValDesconto(M("-0.01"), true); }, "O valor do Desconto deve ser maior ou igual a zero."},
-      {[](TVenda& x) { x.SetValDesconto(M("10.01"), false); }, "O valor do desconto é maior que o valor da venda."},
-      {[](TVenda& x) { x.SetPerAcrescimo(M("-1"), false); }, "A porcentagem do Acréscimo deve ser maior ou igual a zero."},
-      {[](TVenda& x) { x.SetPerDesconto(M("-1"), false); }, "A porcentagem do Desconto deve ser maior ou igual a zero."},
-      {[](TVenda& x) { x.SetPerDesconto(M("100"), false); }, "A porcentagem desconto é maior que o valor da venda."},
-      {[](TVenda& x) { x.RatearJuros(M("-1")); }, "O valor do juros deve ser maior ou igual a zero."},
+      {[](TVenda& x) { x.SetValAcrescimo(C("-0.01"), false); }, "O valor do Acréscimo deve ser maior ou igual a zero."},
+      {[](TVenda& x) { x.SetValDesconto(C("-0.01"), true); }, "O valor do Desconto deve ser maior ou igual a zero."},
+      {[](TVenda& x) { x.SetValDesconto(C("10.01"), false); }, "O valor do desconto é maior que o valor da venda."},
+      {[](TVenda& x) { x.SetPerAcrescimo(C("-1"), false); }, "A porcentagem do Acréscimo deve ser maior ou igual a zero."},
+      {[](TVenda& x) { x.SetPerDesconto(C("-1"), false); }, "A porcentagem do Desconto deve ser maior ou igual a zero."},
+      {[](TVenda& x) { x.SetPerDesconto(C("100"), false); }, "A porcentagem desconto é maior que o valor da venda."},
+      {[](TVenda& x) { x.RatearJuros(C("-1")); }, "O valor do juros deve ser maior ou igual a zero."},
       {[](TVenda& x) { x.SetCliente(-1); }, "A ID do cliente deve ser maior ou igual a zero."},
       {[](TVenda& x) { x.SetVendedor(-1); }, "A ID do vendedor deve ser maior ou igual a zero."},
       {[](TVenda& x) { x.SetPlanoVenda(nullptr); }, "Informe o plano de vendas"},
@@ -229,29 +228,29 @@ TEST_F(Venda, BadValuesAreRefusedBeforeAnythingChanges) {
     } catch (const EParamError& e) {
       EXPECT_EQ(std::string(e.what()), c.texto);
     }
-    EXPECT_EQ(a->VDesRateio, M("0.77")) << c.texto;
+    EXPECT_EQ(a->VDesRateio, C("0.77")) << c.texto;
   }
-  v.SetPerDesconto(M("99.99"), false);
-  EXPECT_EQ(a->VDesRateio, M("10.00")) << "99.99 % of 10.00, to cents";
+  v.SetPerDesconto(C("99.99"), false);
+  EXPECT_EQ(a->VDesRateio, C("10.00")) << "99.99 % of 10.00, to cents";
 
   // The service fee only counts at the table, where it is also the sale's commission.
-  v.SetComissaoTaxa(M("-5"));
-  v.SetComissaoTaxa(M("3.00"));
-  EXPECT_EQ(a->VTaxaRateio, M("0"));
-  EXPECT_EQ(Dados(v).Comissao, M("0"));
+  v.SetComissaoTaxa(C("-5"));
+  v.SetComissaoTaxa(C("3.00"));
+  EXPECT_EQ(a->VTaxaRateio, C("0"));
+  EXPECT_EQ(Dados(v).Comissao, C("0"));
   v.SetTaxaServico(true);
-  EXPECT_THROW(v.SetComissaoTaxa(M("-5")), EParamError);
-  v.SetComissaoTaxa(M("3.00"));
-  EXPECT_EQ(a->VTaxaRateio, M("3.00"));
-  EXPECT_EQ(Dados(v).Comissao, M("3.00"));
+  EXPECT_THROW(v.SetComissaoTaxa(C("-5")), EParamError);
+  v.SetComissaoTaxa(C("3.00"));
+  EXPECT_EQ(a->VTaxaRateio, C("3.00"));
+  EXPECT_EQ(Dados(v).Comissao, C("3.00"));
 }
 
 TEST_F(Venda, PaymentPlanGivesDownPaymentInterestAndInstalments) {
   TPlanoVendasDto plano;
   plano.IdPlanoVenda = 1;
   plano.Intervalo = "30\\60\\90";
-  plano.EntradaMin = M("10");
-  plano.Juros = M("2");
+  plano.EntradaMin = C("10");
+  plano.Juros = C("2");
   {
     TVenda v(Programa(), TModoVenda::Pedidos);
     v.AddItem(Item("1000.00"));
@@ -259,24 +258,24 @@ TEST_F(Venda, PaymentPlanGivesDownPaymentInterestAndInstalments) {
     const TVendaDto& d = Dados(v);
     EXPECT_EQ(d.QtdeParcelas, 3);
     EXPECT_EQ(d.Entrada, "S");
-    EXPECT_EQ(d.VEntrada, M("100.00"));
-    EXPECT_EQ(d.VJuros, M("55.08")) << "900.00 x (1.0612 - 1)";
-    EXPECT_EQ(d.VParcela, M("318.3600"));
+    EXPECT_EQ(d.VEntrada, C("100.00"));
+    EXPECT_EQ(d.VJuros, C("55.08")) << "900.00 x (1.0612 - 1)";
+    EXPECT_EQ(d.VParcela, C("318.3600"));
     ASSERT_NE(v.GetListaFormaPgto(), nullptr) << "an order gets its payment list";
     // Every item change recomputes the plan of an order.
     v.AddItem(Item("100.00"));
-    EXPECT_EQ(d.VEntrada, M("110.00"));
-    v.SetEntrada(M("200.004"));
-    EXPECT_EQ(d.VEntrada, M("200.00"));
-    EXPECT_EQ(d.VJuros, M("55.08")) << "(1100 - 200) x 0.0612";
+    EXPECT_EQ(d.VEntrada, C("110.00"));
+    v.SetEntrada(C("200.004"));
+    EXPECT_EQ(d.VEntrada, C("200.00"));
+    EXPECT_EQ(d.VJuros, C("55.08")) << "(1100 - 200) x 0.0612";
   }
   {
     TVenda v(Programa(), TModoVenda::VendaBalcao);
     v.AddItem(Item("1000.00"));
     v.SetPlanoVenda(&plano);
-    EXPECT_EQ(Dados(v).VParcela, M("318.3600"));
+    EXPECT_EQ(Dados(v).VParcela, C("318.3600"));
     v.AddItem(Item("100.00"));
-    EXPECT_EQ(Dados(v).VParcela, M("318.3600")) << "outside orders the plan stays as it was";
+    EXPECT_EQ(Dados(v).VParcela, C("318.3600")) << "outside orders the plan stays as it was";
     EXPECT_EQ(v.GetListaFormaPgto(), nullptr);
   }
   {
@@ -284,13 +283,13 @@ TEST_F(Venda, PaymentPlanGivesDownPaymentInterestAndInstalments) {
     TVenda v(Programa(), TModoVenda::Pedidos);
     v.AddItem(Item("1000.00"));
     v.CalcularPlanoVenda(true);
-    EXPECT_EQ(Dados(v).VEntrada, M("0"));
+    EXPECT_EQ(Dados(v).VEntrada, C("0"));
     plano.IdPlanoVenda = 0;
     v.SetPlanoVenda(&plano);
     EXPECT_EQ(Dados(v).QtdeParcelas, 3);
-    EXPECT_EQ(Dados(v).VEntrada, M("0"));
-    EXPECT_EQ(Dados(v).VJuros, M("0"));
-    EXPECT_EQ(Dados(v).VParcela, M("0"));
+    EXPECT_EQ(Dados(v).VEntrada, C("0"));
+    EXPECT_EQ(Dados(v).VJuros, C("0"));
+    EXPECT_EQ(Dados(v).VParcela, C("0"));
   }
 }
 
@@ -298,7 +297,7 @@ class Pagamento : public Venda {
  protected:
   TFormaPgtoDto* Linha(const char* valor, TTipoFormaPgto tipo = TTipoFormaPgto::Sem) {
     linhas.push_back(std::make_unique<TFormaPgtoDto>());
-    linhas.back()->Valor = M(valor);
+    linhas.back()->Valor = C(valor);
     linhas.back()->Tipo = tipo;
     lista.Add(linhas.back().get());
     return linhas.back().get();
@@ -312,10 +311,10 @@ TEST_F(Pagamento, ShortfallsOfOneCentPassAndChangeComesOffTheLines) {
   v.AddItem(Item("10.00"));
   Linha("9.99");
   v.SetPagamento(&lista);
-  EXPECT_EQ(v.GetTroco(), M("0"));
+  EXPECT_EQ(v.GetTroco(), C("0"));
   EXPECT_EQ(v.GetListaFormaPgto(), &lista);
 
-  linhas[0]->Valor = M("9.98");
+  linhas[0]->Valor = C("9.98");
   try {
     v.SetPagamento(&lista);
     ADD_FAILURE();
@@ -326,13 +325,13 @@ TEST_F(Pagamento, ShortfallsOfOneCentPassAndChangeComesOffTheLines) {
   EXPECT_NO_THROW(v.SetPagamento(&lista));
   v.SetPagamentoParcial(false);
 
-  linhas[0]->Valor = M("20.00");
+  linhas[0]->Valor = C("20.00");
   linhas[0]->Tipo = TTipoFormaPgto::Entrada;
   v.SetPagamento(&lista);
-  EXPECT_EQ(v.GetTroco(), M("10.00"));
-  EXPECT_EQ(linhas[0]->Valor, M("10.00"));
+  EXPECT_EQ(v.GetTroco(), C("10.00"));
+  EXPECT_EQ(linhas[0]->Valor, C("10.00"));
   ASSERT_EQ(v.GetTrocoFormas().size(), 1u);
-  EXPECT_EQ(v.GetTrocoFormas()[0].Valor, M("10.00"));
+  EXPECT_EQ(v.GetTrocoFormas()[0].Valor, C("10.00"));
 }
 
 TEST_F(Pagamento, TheFirstLineLargeEnoughTakesTheChange) {
@@ -341,9 +340,9 @@ TEST_F(Pagamento, TheFirstLineLargeEnoughTakesTheChange) {
   Linha("3.00");
   Linha("8.00", TTipoFormaPgto::Entrada);
   v.SetPagamento(&lista);
-  EXPECT_EQ(v.GetTroco(), M("5.00"));
-  EXPECT_EQ(linhas[0]->Valor, M("3.00"));
-  EXPECT_EQ(linhas[1]->Valor, M("3.00"));
+  EXPECT_EQ(v.GetTroco(), C("5.00"));
+  EXPECT_EQ(linhas[0]->Valor, C("3.00"));
+  EXPECT_EQ(linhas[1]->Valor, C("3.00"));
   ASSERT_EQ(v.GetTrocoFormas().size(), 1u);
   EXPECT_EQ(v.GetTrocoFormas()[0].Indice, 1);
 }
@@ -354,15 +353,15 @@ TEST_F(Pagamento, WithoutALargeEnoughLineTheDownPaymentLinesGiveTheChangeInOrder
   Linha("3.00", TTipoFormaPgto::Entrada);
   Linha("3.00", TTipoFormaPgto::Credito);
   v.SetPagamento(&lista);
-  EXPECT_EQ(v.GetTroco(), M("5.00"));
-  EXPECT_EQ(linhas[0]->Valor, M("0.00"));
-  EXPECT_EQ(linhas[1]->Valor, M("1.00"));
-  EXPECT_EQ(v.SomarFormasPgto(), M("1.00")) << "the receivables match the sale";
+  EXPECT_EQ(v.GetTroco(), C("5.00"));
+  EXPECT_EQ(linhas[0]->Valor, C("0.00"));
+  EXPECT_EQ(linhas[1]->Valor, C("1.00"));
+  EXPECT_EQ(v.SomarFormasPgto(), C("1.00")) << "the receivables match the sale";
   ASSERT_EQ(v.GetTrocoFormas().size(), 2u);
   EXPECT_EQ(v.GetTrocoFormas()[0].Indice, 0);
-  EXPECT_EQ(v.GetTrocoFormas()[0].Valor, M("3.00"));
+  EXPECT_EQ(v.GetTrocoFormas()[0].Valor, C("3.00"));
   EXPECT_EQ(v.GetTrocoFormas()[1].Indice, 1);
-  EXPECT_EQ(v.GetTrocoFormas()[1].Valor, M("2.00"));
+  EXPECT_EQ(v.GetTrocoFormas()[1].Valor, C("2.00"));
 }
 
 TEST_F(Pagamento, ChangeAboveTheDownPaymentIsRefused) {
@@ -377,7 +376,7 @@ TEST_F(Pagamento, ChangeAboveTheDownPaymentIsRefused) {
     EXPECT_EQ(std::string(e.what()),
               "O valor do troco é maior que o valor da entrada, por favor reduza o valor do parcelamento.");
   }
-  EXPECT_EQ(linhas[1]->Valor, M("12.00"));
+  EXPECT_EQ(linhas[1]->Valor, C("12.00"));
   EXPECT_EQ(v.GetListaFormaPgto(), nullptr);
 }
 
@@ -416,7 +415,7 @@ TEST_F(Venda, ModesAndAccessorsFollowTheSetters) {
   ASSERT_NE(v.GetListaFormaPgto(), nullptr);
   EXPECT_FALSE(v.GetVFPe());
   auto linha = std::make_unique<TFormaPgtoDto>();
-  linha->Valor = M("5");
+  linha->Valor = C("5");
   linha->IdPagamento = "123";
   v.GetListaFormaPgto()->Add(linha.release());
   EXPECT_TRUE(v.GetVFPe());

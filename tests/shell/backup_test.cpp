@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Ler(const fs::path& p) {
+std::string LerArquivo(const fs::path& p) {
   std::ifstream in(p);
   std::stringstream s;
   s << in.rdbuf();
@@ -39,7 +39,7 @@ class Observador {
     thread_ = std::thread([this] {
       while (!fim_) {
         if (DIR* d = opendir("/proc")) {
-          while (dirent* e = readdir(d)) visto_ += Ler(std::string("/proc/") + e->d_name + "/cmdline") + "\n";
+          while (dirent* e = readdir(d)) visto_ += LerArquivo(std::string("/proc/") + e->d_name + "/cmdline") + "\n";
           closedir(d);
         }
         std::error_code ec;
@@ -128,7 +128,7 @@ TEST_F(Backup, DumpAndRestoreRoundTripWithoutThePasswordInArgumentsOrLeftoverFil
   bool ok = b.Execute(true);
   obs.Parar();
   ASSERT_TRUE(ok);
-  std::string texto = Ler(b.Local);
+  std::string texto = LerArquivo(b.Local);
   EXPECT_NE(texto.find("CREATE TABLE `tabela_do_backup`"), std::string::npos);
   EXPECT_NE(texto.find("'dois'"), std::string::npos);
   struct stat st {};
@@ -162,7 +162,7 @@ TEST_F(Backup, DumpCompletesWhileTheProgramHoldsUncommittedWrites) {
   b.Local = TBackup::NomeBackupAutomatico(DatabaseName(), EncodeDate(2021, 1, 18));
   EXPECT_EQ(b.Local, folder.Path().string() + "/Backup/" + DatabaseName() + "_autoBkp_ 20210118.sql");
   ASSERT_TRUE(b.Execute(true));
-  EXPECT_EQ(Ler(b.Local).find("'pendente'"), std::string::npos);
+  EXPECT_EQ(LerArquivo(b.Local).find("'pendente'"), std::string::npos);
   EXPECT_TRUE(Conn().InTransaction());
   Conn().Rollback();
 }
@@ -313,7 +313,7 @@ TEST_F(Backup, RestoringWhatIsNotACompleteDumpSaysSo) {
   b.Conector = &Conn();
   b.Local = (folder / "inteiro.sql").string();
   ASSERT_TRUE(b.Execute(true));
-  const std::string dump = Ler(b.Local);
+  const std::string dump = LerArquivo(b.Local);
   const size_t insercao = dump.find("INSERT INTO `tabela_do_backup`");
   ASSERT_NE(insercao, std::string::npos);
   struct TCaso {

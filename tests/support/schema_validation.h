@@ -14,4 +14,11 @@ std::string PastaSchemasNFe();
 // a schema that does not compile or a text that does not parse is a message too, so the test fails.
 std::vector<std::string> ValidarSchema(const std::string& xml, const std::string& arquivoSchema);
 
+// The messages one per line, for a test's failure text.
+inline std::string JuntarErros(const std::vector<std::string>& erros) {
+  std::string texto;
+  for (const std::string& e : erros) texto += e + "\n";
+  return texto;
+}
+
 }  // namespace testsupport

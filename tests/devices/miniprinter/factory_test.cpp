@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 using enum TDAZoPosPrinterModelo;
 using enum TDAZoPosPaginaCodigo;
 
-const fs::path kFakes = VELMORA_FAKE_VENDOR_DIR;
+const fs::path kPastaFakes = VELMORA_FAKE_VENDOR_DIR;
 const std::string kPrefixo = "TMiniImpressoraFactory.GetAMiniImpressora: ";
 const std::string kXml =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DARUMAFRAMEWORK><START><LocalArquivos>c:\\</LocalArquivos></START>"
@@ -142,7 +142,7 @@ TEST_F(MiniFactoryTest, LibraryModelWritesOnlyANetworkAddressIntoItsSettingsFile
   esperado.replace(esperado.find(">COM1<"), 6, ">192.168.0.9<");
   EXPECT_EQ(Ler(xml), esperado);
 
-  fs::copy_file(kFakes / "completas" / TDarumaDLL::kBiblioteca, dir_ / TDarumaDLL::kBiblioteca);
+  fs::copy_file(kPastaFakes / "completas" / TDarumaDLL::kBiblioteca, dir_ / TDarumaDLL::kBiblioteca);
   Config().SetPorta("10.0.0.7");
   std::unique_ptr<AMiniImpressora> p = Criar(0);
   ASSERT_NE(p, nullptr);

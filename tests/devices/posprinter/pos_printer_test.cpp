@@ -11,7 +11,7 @@
 
 namespace {
 
-const AnsiString kIniciaEpson = B({0x1B, 0x32, 0x1B, 0x74, 0x02});
+const AnsiString kIniciaEpsonPadrao = B({0x1B, 0x32, 0x1B, 0x74, 0x02});
 
 TEST(PosPrinter, EscPosBytesOfTagsAndBuilders) {
   struct TCaso {
@@ -57,7 +57,7 @@ TEST(PosPrinter, EscPosBytesOfTagsAndBuilders) {
   for (const TCaso& c : casos) {
     TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
     t.impressora.Imprimir(c.texto);
-    EXPECT_EQ(t.Capturado(), c.bytes.empty() ? AnsiString() : kIniciaEpson + c.bytes) << c.texto;
+    EXPECT_EQ(t.Capturado(), c.bytes.empty() ? AnsiString() : kIniciaEpsonPadrao + c.bytes) << c.texto;
   }
 }
 
@@ -92,7 +92,7 @@ TEST(PosPrinter, ColumnsFollowTheFontState) {
   EXPECT_EQ(t.impressora.ColunasFonteCondensada(), 64);
   EXPECT_EQ(t.impressora.ColunasFonteExpandida(), 24);
   t.impressora.Imprimir("<c></linha_dupla></c><e><ae>ab</ae>");
-  EXPECT_EQ(t.Capturado(), kIniciaEpson + B({0x1B, 0x21, 0x01}) + std::string(64, '=') + B({0x1B, 0x21, 0x00}) +
+  EXPECT_EQ(t.Capturado(), kIniciaEpsonPadrao + B({0x1B, 0x21, 0x01}) + std::string(64, '=') + B({0x1B, 0x21, 0x00}) +
                                B({0x1B, 0x21, 0x20}) + "ab" +
                                std::string(22, ' '));
 }
@@ -114,22 +114,22 @@ TEST(PosPrinter, PrintingRulesAndInitialisation) {
   EXPECT_TRUE(t.impressora.Buffer().empty());
   t.impressora.ImprimirCmd(B({0x1B, 0x40}));  // a lone reset carries no initialisation
   EXPECT_FALSE(t.impressora.Inicializada());
-  t.impressora.ImprimirCmd(kIniciaEpson + "k");  // already holds it
+  t.impressora.ImprimirCmd(kIniciaEpsonPadrao + "k");  // already holds it
   t.impressora.Imprimir("z", true);
-  EXPECT_EQ(t.Capturado(), B({0x1B, 0x40}) + kIniciaEpson + "kz\n");
+  EXPECT_EQ(t.Capturado(), B({0x1B, 0x40}) + kIniciaEpsonPadrao + "kz\n");
 }
 
 TEST(PosPrinter, DirectCommandsFollowTheBufferUnconverted) {
   TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
   t.impressora.AdicionarLinhaBuffer("Ação");
   t.impressora.ImprimirCmd(B({0xC7, 0x3C, 0x6E, 0x3E}));
-  EXPECT_EQ(t.Capturado(), kIniciaEpson + B({0x41, 0x87, 0xC6, 0x6F, 0x0A, 0xC7}) + "<n>");
+  EXPECT_EQ(t.Capturado(), kIniciaEpsonPadrao + B({0x41, 0x87, 0xC6, 0x6F, 0x0A, 0xC7}) + "<n>");
   TCaptura r(TDAZoPosPrinterModelo::ppEscPosEpson);
   r.impressora.Imprimir("</reset>");  // a lone reset carries no initialisation
   EXPECT_EQ(r.Capturado(), B({0x1B, 0x40}));
   TCaptura z(TDAZoPosPrinterModelo::ppEscPosEpson);
   z.impressora.Imprimir("x</zera>");  // holds the initialisation already
-  EXPECT_EQ(z.Capturado(), "x" + B({0x1B, 0x40}) + kIniciaEpson);
+  EXPECT_EQ(z.Capturado(), "x" + B({0x1B, 0x40}) + kIniciaEpsonPadrao);
 }
 
 TEST(PosPrinter, UnsupportedTagsLeaveNoTrace) {
@@ -140,7 +140,7 @@ TEST(PosPrinter, UnsupportedTagsLeaveNoTrace) {
   EXPECT_EQ(t.impressora.FonteStatus(), TDAZoPosFonte{TDAZoPosTipoFonte::ftNormal});
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("TraduzirTag"); }),
             0);
-  EXPECT_EQ(t.Capturado(), kIniciaEpson + "ab");
+  EXPECT_EQ(t.Capturado(), kIniciaEpsonPadrao + "ab");
 }
 
 TEST(PosPrinter, HandledSendsNeverReachTheDevice) {
@@ -151,7 +151,7 @@ TEST(PosPrinter, HandledSendsNeverReachTheDevice) {
     tratado = true;
   };
   t.impressora.Imprimir("<n>x");
-  EXPECT_EQ(visto, kIniciaEpson + B({0x1B, 0x21, 0x08}) + "x");
+  EXPECT_EQ(visto, kIniciaEpsonPadrao + B({0x1B, 0x21, 0x08}) + "x");
   EXPECT_EQ(t.Capturado(), "");
 }
 
@@ -166,8 +166,8 @@ TEST(PosPrinter, ResetsAndLineFeeds) {
   t.impressora.PularLinhas(0);  // no lines between receipts: nothing sent
   t.impressora.LinhasEntreCupons = 2;
   t.impressora.PularLinhas(0);
-  EXPECT_EQ(t.Capturado(), kIniciaEpson + B({0x1B, 0x4D, 0x01, 0x1B, 0x21, 0x08}) + B({0x1B, 0x40}) + kIniciaEpson +
-                               B({0x1B, 0x40}) + kIniciaEpson + " \n \n");
+  EXPECT_EQ(t.Capturado(), kIniciaEpsonPadrao + B({0x1B, 0x4D, 0x01, 0x1B, 0x21, 0x08}) + B({0x1B, 0x40}) + kIniciaEpsonPadrao +
+                               B({0x1B, 0x40}) + kIniciaEpsonPadrao + " \n \n");
 }
 
 TEST(PosPrinter, BufferPrintsWhenFull) {
@@ -207,7 +207,7 @@ TEST(PosPrinter, OutsideTextIsEscaped) {
   TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
   const std::string nome = "<n>PROMO</n> 10<20> </corte_total>";
   t.impressora.Imprimir(TDAZoPosPrinter::EscaparTexto(nome));
-  EXPECT_EQ(t.Capturado(), kIniciaEpson + nome);
+  EXPECT_EQ(t.Capturado(), kIniciaEpsonPadrao + nome);
   EXPECT_EQ(t.impressora.FonteStatus(), TDAZoPosFonte{TDAZoPosTipoFonte::ftNormal});
 }
 
@@ -227,7 +227,7 @@ TEST(PosPrinter, PrintsItsTagsVerbatim) {
   TCaptura t(TDAZoPosPrinterModelo::ppEscPosEpson);
   t.impressora.ImprimirTags();
   const AnsiString saida = t.Capturado();
-  EXPECT_TRUE(saida.starts_with(B({0x1B, 0x40}) + kIniciaEpson + B({0x1B, 0x21, 0x01}) + "\n<e> - Liga Expandido\n"));
+  EXPECT_TRUE(saida.starts_with(B({0x1B, 0x40}) + kIniciaEpsonPadrao + B({0x1B, 0x21, 0x01}) + "\n<e> - Liga Expandido\n"));
   EXPECT_NE(saida.find("\n<ce> - Bloco - Texto Centralizado\n"), AnsiString::npos);
   EXPECT_TRUE(saida.ends_with("\n" + B({0x1D, 0x56, 0x00}) + "\n"));
 }

@@ -34,7 +34,7 @@ class TManualTimer : public ITimerBAL {
   int fInterval = 100;
 };
 
-const std::string STX = "\x02", ETX = "\x03", CR = "\r";
+const std::string kStx = "\x02", kEtx = "\x03", kCr = "\r";
 
 // The scale on COM1, a pseudo-terminal whose far end the test plays.
 class ScaleReading : public ::testing::Test {
@@ -77,7 +77,7 @@ class ScaleReading : public ::testing::Test {
 
 TEST_F(ScaleReading, UnstableScaleIsAskedUntilTheTimeRunsOut) {
   bal_->SetModelo(M::balFilizola);
-  AnswerAfterRequests({STX + "I" + ETX});
+  AnswerAfterRequests({kStx + "I" + kEtx});
   EXPECT_DOUBLE_EQ(bal_->LePeso(2000), -1);
   // Ten passes of 200 ms of clock time, each one request.
   EXPECT_EQ(requests_, std::string(10, '\x05'));
@@ -86,7 +86,7 @@ TEST_F(ScaleReading, UnstableScaleIsAskedUntilTheTimeRunsOut) {
 
 TEST_F(ScaleReading, FirstWeightEndsTheWaitAtOnce) {
   bal_->SetModelo(M::balFilizola);
-  AnswerAfterRequests({STX + "001250" + ETX});
+  AnswerAfterRequests({kStx + "001250" + kEtx});
   double evento = 0;
   bal_->OnLePeso = [&](double peso, const AnsiString&) { evento = peso; };
   EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
@@ -123,9 +123,9 @@ TEST_F(ScaleReading, StaleBytesAreDroppedBeforeTheRequestExceptByToledo2090) {
     double esperado;
   } casos[] = {
       // The unstable frame left from before is emptied away; the answer to the request is read.
-      {M::balFilizola, STX + "I" + ETX, STX + "001250" + ETX, 1.25},
+      {M::balFilizola, kStx + "I" + kEtx, kStx + "001250" + kEtx, 1.25},
       // Toledo 2090 reads its weight from the second line, so the line waiting before the request must stay.
-      {M::balToledo2090, "header\r", STX + "0x" + "0" + "0001250" + "abcde", 1.25},
+      {M::balToledo2090, "header\r", kStx + "0x" + "0" + "0001250" + "abcde", 1.25},
   };
   for (const Caso& c : casos) {
     requests_.clear();
@@ -144,14 +144,14 @@ TEST_F(ScaleReading, ModelsThatNeverAsk) {
   // Lider sends by itself and is read without a pause.
   bal_->SetModelo(M::balLider);
   bal_->Ativar();
-  peer_.Write("\x01" "001.250E" + STX);
+  peer_.Write("\x01" "001.250E" + kStx);
   WaitForBytesAtProgram(10);
   EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
   EXPECT_TRUE(clock_.Sleeps().empty());
   bal_->Desativar();
   // Lenke's request is silent, yet each pass pauses 200 ms.
   bal_->SetModelo(M::balLenkeLK2500);
-  AnswerAfterRequests({STX + "01.250 GS" + CR}, 200, 0);
+  AnswerAfterRequests({kStx + "01.250 GS" + kCr}, 200, 0);
   EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
   EXPECT_EQ(clock_.Sleeps(), std::vector<int>{200});
   EXPECT_EQ(peer_.ReadSome(50), "");
@@ -167,7 +167,7 @@ TEST_F(ScaleReading, UranoPopReadsOnceAfter600Ms) {
 
 TEST_F(ScaleReading, LucasTecNeedsTheLastThreeOfFourEqual) {
   auto frame = [](const char* peso) {
-    return STX + " " + peso + " kg L 0.000 kg T " + peso + " kg B \r";
+    return kStx + " " + peso + " kg L 0.000 kg T " + peso + " kg B \r";
   };
   bal_->SetModelo(M::balLucasTec);
   AnswerAfterRequests({frame("1.100") + frame("1.250") + frame("1.250") + frame("1.250")});
@@ -230,7 +230,7 @@ TEST_F(ScaleReading, MonitorPicksUpWhatTheScaleSendsWithoutAsking) {
   bal_->OnLePeso = [&](double peso, const AnsiString&) { pesos.push_back(peso); };
   timer_->Tick();  // nothing waiting: no reading
   EXPECT_TRUE(pesos.empty());
-  peer_.Write(STX + "001250" + ETX);
+  peer_.Write(kStx + "001250" + kEtx);
   WaitForBytesAtProgram(8);
   timer_->Tick();
   EXPECT_EQ(pesos, std::vector<double>{1.25});
@@ -245,7 +245,7 @@ TEST_F(ScaleReading, ReadingOnDemandSuspendsAndRestoresMonitoring) {
   bool monitorando = true;
   clock_.onSleep = [&](int) {
     monitorando = timer_->Enabled();
-    peer_.Write(STX + "001250" + ETX);
+    peer_.Write(kStx + "001250" + kEtx);
   };
   EXPECT_DOUBLE_EQ(bal_->LePeso(2000), 1.25);
   EXPECT_FALSE(monitorando);
@@ -265,8 +265,8 @@ TEST_F(ScaleReading, FailedActivationRestoresTheState) {
 
 // Ethernet scales: the same component over a TCP port, the scale a peer on loopback.
 TEST(ScaleOverTcp, EthernetProtocolsAnswerTheRequest) {
-  // Toledo's Ethernet frame: STX, "02", the weight at the sixth place after STX, ETX at the sixtieth.
-  const std::string eth = STX + "02" + "xxx" + "001250" + std::string(48, ' ') + ETX + "tail";
+  // Toledo's Ethernet frame: kStx, "02", the weight at the sixth place after kStx, kEtx at the sixtieth.
+  const std::string eth = kStx + "02" + "xxx" + "001250" + std::string(48, ' ') + kEtx + "tail";
   struct Caso {
     M modelo;
     std::string frame;
@@ -275,7 +275,7 @@ TEST(ScaleOverTcp, EthernetProtocolsAnswerTheRequest) {
     size_t pedidos;
   } casos[] = {
       {M::balToledo, eth, 1.25, " - Resposta: [STX]02xxx001250" + std::string(48, ' ') + " - Protocolo: Protocolo Eth", 1},
-      {M::balToledo, STX + "1,250kg\r", 1.25, " - Resposta: [STX]1,250kg[CR] - Protocolo: Protocolo C", 1},
+      {M::balToledo, kStx + "1,250kg\r", 1.25, " - Resposta: [STX]1,250kg[CR] - Protocolo: Protocolo C", 1},
       {M::balWeightechWT27R_ETH, "ST,kg,GS 01.250", 1.25, " - Resposta: ST,kg,GS 01.250", 1},
       {M::balWeightechWT27R_ETH, "ST,lb,GS 999999", -10, " - Resposta: ST,lb,GS 999999", 1},
       // Unstable: asked again each 200 ms pass until the 2 s are over.

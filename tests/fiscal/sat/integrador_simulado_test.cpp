@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kChave = "chave-do-contribuinte";
+constexpr const char* kChaveValidador = "chave-do-contribuinte";
 
 class IntegradorPrograma : public ::testing::Test {
  protected:
@@ -29,7 +29,7 @@ class IntegradorPrograma : public ::testing::Test {
     SetApplicationFolder(fPasta.Path().string() + "/");
     fs::create_directories(fPasta / "Integrador/Input");
     fs::create_directories(fPasta / "Integrador/Output");
-    std::ofstream(fPasta / "modo.txt") << "chave_validador=" << kChave << "\nretorno=107|Servico em Operacao\n";
+    std::ofstream(fPasta / "modo.txt") << "chave_validador=" << kChaveValidador << "\nretorno=107|Servico em Operacao\n";
     std::vector<std::string> args = {VELMORA_INTEGRADOR_SIMULADO, (fPasta / "Integrador/Input").string(),
                                      (fPasta / "Integrador/Output").string(), (fPasta / "modo.txt").string(),
                                      (fPasta / "diario.txt").string()};
@@ -64,7 +64,7 @@ class IntegradorPrograma : public ::testing::Test {
 
 TEST_F(IntegradorPrograma, ConsultaNumeroSessaoDevolveARespostaDaquelaSessao) {
   TEnviarPagamento e;
-  e.ChaveAcessoValidador = kChave;
+  e.ChaveAcessoValidador = kChaveValidador;
   e.ValorTotalVenda = 10;
   const auto pagamento = Integrador->EnviarPagamento(e);
   EXPECT_EQ(pagamento->IntegradorResposta.Codigo, "AP");

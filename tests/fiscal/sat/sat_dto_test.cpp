@@ -1,4 +1,5 @@
 #include "fiscal/sat/sat_dto.h"
+#include "support/currency_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 using namespace sat;
 
 namespace {
-
-Currency C(const char* texto) { return Currency::Parse(texto); }
 
 TItemSATDto* NovoItem(TSATDto& dto, const char* quantidade, const char* unitario) {
   TItemSATDto* item = dto.Itens.Add();

@@ -11,19 +11,11 @@
 
 #include "fiscal/toolkit/compression.h"
 #include "support/temp_dir.h"
+#include "support/file_bytes.h"
 
 namespace {
 
 using testsupport::TempDir;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 void Shell(const std::string& command) { EXPECT_EQ(std::system(command.c_str()), 0) << command; }
 
@@ -71,7 +63,7 @@ std::string ZipArchive(const TempDir& dir, const std::vector<std::pair<std::stri
     EXPECT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
   }
   EXPECT_EQ(zip_close(archive), 0);
-  return ReadFile(path);
+  return ReadFileBytes(path);
 }
 
 int Kind(const std::string& bytes) {
@@ -94,10 +86,10 @@ TEST(CompactarGZip, EveryInputGivesOneStandardMemberTheSystemGzipReads) {
     ASSERT_GE(packed.size(), 18u);
     EXPECT_EQ(packed.substr(0, 10), kGZipHeader) << "input " << n;
     auto file = dir / ("member" + std::to_string(n) + ".gz");
-    WriteFile(file, packed);
+    WriteFileBytes(file, packed);
     auto out = dir / ("member" + std::to_string(n) + ".out");
     Shell("gzip -dc '" + file.string() + "' > '" + out.string() + "'");
-    EXPECT_EQ(ReadFile(out), input) << "input " << n;
+    EXPECT_EQ(ReadFileBytes(out), input) << "input " << n;
     ++n;
   }
 }
@@ -133,9 +125,9 @@ TEST(DescompactarTexto, ReadsWhatTheSystemGzipWritesWithANameInTheHeader) {
   TempDir dir;
   const std::string text = "conteúdo de teste\n" + std::string(1000, 'z');
   auto file = dir / "nota.xml";
-  WriteFile(file, text);
+  WriteFileBytes(file, text);
   Shell("gzip -k '" + file.string() + "'");
-  std::string packed = ReadFile(dir / "nota.xml.gz");
+  std::string packed = ReadFileBytes(dir / "nota.xml.gz");
   ASSERT_TRUE(static_cast<unsigned char>(packed[3]) & 0x08) << "gzip writes the file name";
   EXPECT_EQ(Kind(packed), kCompactacaoGZip);
   EXPECT_EQ(DescompactarTexto(packed), text);
@@ -162,24 +154,24 @@ struct TGzipOracle {
 TGzipOracle SystemGunzip(const TempDir& dir, const std::string& bytes) {
   auto file = dir / "oracle.gz";
   auto out = dir / "oracle.out";
-  WriteFile(file, bytes);
+  WriteFileBytes(file, bytes);
   int status = std::system(("gzip -dc '" + file.string() + "' > '" + out.string() + "' 2>/dev/null").c_str());
-  return {ReadFile(out), status == 0};
+  return {ReadFileBytes(out), status == 0};
 }
 
 TEST(DescompactarTexto, ConcatenatedMembersUnpackToAllOfThemAsTheSystemGzipDoes) {
   TempDir dir;
   const std::string a = "<NFe>primeira</NFe>\n" + std::string(70000, 'a'), b = Pseudorandom(5000);
-  WriteFile(dir / "a.txt", a);
-  WriteFile(dir / "b.txt", b);
+  WriteFileBytes(dir / "a.txt", a);
+  WriteFileBytes(dir / "b.txt", b);
   Shell("cd '" + dir.Path().string() + "' && gzip -k a.txt b.txt && cat a.txt.gz b.txt.gz > ab.gz");
   struct Case {
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"two files of the system's gzip", ReadFile(dir / "ab.gz")},
+      {"two files of the system's gzip", ReadFileBytes(dir / "ab.gz")},
       {"own members with an empty one between", CompactarGZip(a) + CompactarGZip("") + CompactarGZip(b)},
-      {"own and the system's", CompactarGZip(b) + ReadFile(dir / "a.txt.gz")},
+      {"own and the system's", CompactarGZip(b) + ReadFileBytes(dir / "a.txt.gz")},
   };
   for (const Case& c : cases) {
     TGzipOracle oracle = SystemGunzip(dir, c.bytes);

@@ -31,7 +31,7 @@ int CheckDigitFromTheLeft(const std::string& digits43) {
 
 std::string WithDigit(const std::string& digits43) { return digits43 + std::to_string(CheckDigitFromTheLeft(digits43)); }
 
-std::string Shell(const std::string& command) {
+std::string SaidaDoComando(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   char buf[256];
@@ -254,7 +254,7 @@ TEST(CalcularHashCSRT, EqualsOpenSslSha1InBase64) {
   const std::string key = "41180678393592000146558900000006041028190697";
   for (const Case& c : cases) {
     std::string expected =
-        Shell(std::string("printf '") + c.shellBytes + key + "' | openssl dgst -sha1 -binary | openssl base64 -A");
+        SaidaDoComando(std::string("printf '") + c.shellBytes + key + "' | openssl dgst -sha1 -binary | openssl base64 -A");
     ASSERT_EQ(28u, expected.size()) << expected;
     EXPECT_EQ(expected, CalcularHashCSRT(c.csrt, key));
   }

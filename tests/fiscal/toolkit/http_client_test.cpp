@@ -20,7 +20,7 @@ TStubResponse Redirect(int status, const std::string& location) {
 
 // Runs the call and returns the message of the EDAZoHTTPError it must raise.
 template <typename F>
-std::string ErrorOf(F&& call) {
+std::string HttpErrorOf(F&& call) {
   try {
     call();
   } catch (const EDAZoHTTPError& e) {
@@ -116,7 +116,7 @@ TEST(TDAZoHTTP, TwelveRedirectsEndInAnErrorWithTheTwelfthStatus) {
   int n = 0;
   stub.SetHandler([&n](const TStubRequest&) { return Redirect(++n == 12 ? 301 : 302, "loop"); });
   TDAZoHTTP http;
-  std::string message = ErrorOf([&] { http.HTTPGet(stub.BaseUrl() + "/loop"); });
+  std::string message = HttpErrorOf([&] { http.HTTPGet(stub.BaseUrl() + "/loop"); });
   EXPECT_EQ(0u, message.find("Erro HTTP: 301 Redirect\r\n")) << message;
   EXPECT_EQ(12u, stub.RequestCount());
 }
@@ -245,7 +245,7 @@ TEST(TDAZoHTTP, FailureMessageLayout) {
   stub.Enqueue(fakes::Reply(404, "Not Found", body));
   TDAZoHTTP http;
   std::string url = stub.BaseUrl() + "/api?token=segredo&cnpj=123&flag";
-  std::string message = ErrorOf([&] { http.HTTPGet(url); });
+  std::string message = HttpErrorOf([&] { http.HTTPGet(url); });
   std::string expected = "Erro HTTP: 404 Not Found\r\nSocket Error: 0 \r\nURL: " + stub.BaseUrl() +
                          "/api?token=***&cnpj=***&***\r\n\r\nResposta HTTP:\r\n" + std::string(80, 'x') + "\n" +
                          std::string(20, 'x') + "\n";
@@ -260,7 +260,7 @@ TEST(TDAZoHTTP, StatusOtherThan200Fails) {
   for (int status : {201, 204, 500}) {
     stub.Enqueue(fakes::Reply(status, "X", "b"));
     TDAZoHTTP http;
-    std::string message = ErrorOf([&] { http.HTTPGet(stub.BaseUrl() + "/"); });
+    std::string message = HttpErrorOf([&] { http.HTTPGet(stub.BaseUrl() + "/"); });
     EXPECT_EQ(0u, message.find("Erro HTTP: " + std::to_string(status) + " X")) << message;
   }
 }
@@ -273,14 +273,14 @@ TEST(TDAZoHTTP, TransportFailuresRaiseWithTheSocketError) {
     THttpStub gone;
     closedUrl = gone.BaseUrl() + "/";
   }
-  std::string refused = ErrorOf([&] { http.HTTPGet(closedUrl); });
+  std::string refused = HttpErrorOf([&] { http.HTTPGet(closedUrl); });
   EXPECT_EQ(0u, refused.find("Erro HTTP: 0 \r\nSocket Error: 7 ")) << refused;
 
   fakes::TStubOptions tls;
   tls.tls = true;
   THttpStub secure(tls);
   secure.SetHandler([](const TStubRequest&) { return fakes::Reply(200, "OK", "ok"); });
-  std::string untrusted = ErrorOf([&] { http.HTTPGet(secure.BaseUrl() + "/"); });
+  std::string untrusted = HttpErrorOf([&] { http.HTTPGet(secure.BaseUrl() + "/"); });
   EXPECT_EQ(0u, untrusted.find("Erro HTTP: 0 \r\nSocket Error: 60 ")) << untrusted;
 
   http.HTTPSend().Settings().caFile = secure.CaFile();

@@ -121,7 +121,7 @@ class IbgeTest : public ::testing::Test {
   std::map<std::string, std::string> routes_;
 };
 
-std::string ErrorOf(const std::function<void()>& call) {
+std::string IbgeErrorOf(const std::function<void()>& call) {
   try {
     call();
   } catch (const EDAZoIBGEException& e) {
@@ -215,17 +215,17 @@ TEST_F(IbgeTest, Refusals) {
       {[&] { ibge->SalvarCidades(std::string(" "), true); }, "Nome do Arquivo não informado"},
       {[&] { ibge->SalvarCidades(dir_.Path().string(), false); }, "Arquivo " + dir_.Path().string() + " já existente"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.message, ErrorOf(c.call));
+  for (const Case& c : cases) EXPECT_EQ(c.message, IbgeErrorOf(c.call));
 
   auto empty = NewIbge();
-  EXPECT_EQ("Tabelas de UF não está na memória", ErrorOf([&] { empty->SalvarCache(); }));
+  EXPECT_EQ("Tabelas de UF não está na memória", IbgeErrorOf([&] { empty->SalvarCache(); }));
   empty->ObterUFs();
-  EXPECT_EQ("Tabelas de Cidades não está na memória", ErrorOf([&] { empty->SalvarCache(); }));
+  EXPECT_EQ("Tabelas de Cidades não está na memória", IbgeErrorOf([&] { empty->SalvarCache(); }));
 
   TDAZoIBGEUF uf;
-  EXPECT_EQ("Linha de UF inválida: 35|SP", ErrorOf([&] { uf.SetAsString("35|SP"); }));
+  EXPECT_EQ("Linha de UF inválida: 35|SP", IbgeErrorOf([&] { uf.SetAsString("35|SP"); }));
   TDAZoIBGECidade city;
-  EXPECT_EQ("Linha de Cidade inválida: 1|a|b", ErrorOf([&] { city.SetAsString("1|a|b"); }));
+  EXPECT_EQ("Linha de Cidade inválida: 1|a|b", IbgeErrorOf([&] { city.SetAsString("1|a|b"); }));
   EXPECT_THROW(city.SetAsString("x|Nome|35|SP|0|0"), EConvertError);
 }
 
@@ -338,7 +338,7 @@ TEST_F(IbgeTest, SavedLinesReadBack) {
   ibge->BuscarPorUF("SP");
   fs::path file = dir_ / "saida.txt";
   ibge->SalvarCidades(file.string(), false);
-  EXPECT_EQ("Arquivo " + file.string() + " já existente", ErrorOf([&] { ibge->SalvarCidades(file.string(), false); }));
+  EXPECT_EQ("Arquivo " + file.string() + " já existente", IbgeErrorOf([&] { ibge->SalvarCidades(file.string(), false); }));
   EXPECT_NO_THROW(ibge->SalvarCidades(file.string(), true));
 
   TDAZoIBGECidade city;

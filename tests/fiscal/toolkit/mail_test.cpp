@@ -15,6 +15,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/main_thread.h"
 #include "support/temp_dir.h"
+#include "support/file_bytes.h"
 
 using fakes::ParseMime;
 using fakes::TMimeNode;
@@ -24,16 +25,11 @@ using fakes::TSmtpStubOptions;
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The message as SaveToFile writes it, read back by the independent parser.
 TMimeNode Saved(TDAZoMail& mail) {
   testsupport::TempDir dir;
   mail.SaveToFile((dir / "m.eml").string());
-  return ParseMime(ReadFile(dir / "m.eml"));
+  return ParseMime(ReadFileBytes(dir / "m.eml"));
 }
 
 int IndexOfHeader(const TMimeNode& node, const std::string& name) {
@@ -219,7 +215,7 @@ TEST(MailMessage, LongSubjectsAreFoldedAndReadBackWhole) {
   mail.AddAddress("a@example.com", "Conceição Distribuidora de Alimentos");
   testsupport::TempDir dir;
   mail.SaveToFile((dir / "m.eml").string());
-  std::string text = ReadFile(dir / "m.eml");
+  std::string text = ReadFileBytes(dir / "m.eml");
   for (size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2)
     EXPECT_LE(end - pos, 78u) << text.substr(pos, end - pos);
   TMimeNode top = ParseMime(text);
@@ -243,7 +239,7 @@ TEST(MailMessage, SaveToFileWritesTheEncodedMessageAndClearsTheMessagePart) {
   mail.AddAttachment(&data, "dados.txt");
   mail.SaveToFile((dir / "m.eml").string());
 
-  TMimeNode saved = ParseMime(ReadFile(dir / "m.eml"));
+  TMimeNode saved = ParseMime(ReadFileBytes(dir / "m.eml"));
   EXPECT_EQ(saved.Header("To"), "a@example.com");
   EXPECT_EQ(saved.Header("CC"), "b@example.com");
   EXPECT_EQ(saved.Header("Reply-To"), "d@example.com");
@@ -261,7 +257,7 @@ TEST(MailMessage, SaveToFileWritesTheEncodedMessageAndClearsTheMessagePart) {
   // The text last built stays for SaveToStream.
   std::ostringstream again;
   EXPECT_TRUE(mail.SaveToStream(again));
-  EXPECT_EQ(again.str(), ReadFile(dir / "m.eml"));
+  EXPECT_EQ(again.str(), ReadFileBytes(dir / "m.eml"));
 }
 
 TEST(MailMessage, LineBreaksInAddressesNamesAndSubjectAreRefused) {

@@ -15,25 +15,10 @@
 #include "platform/rtl/file_error.h"
 #include "support/temp_dir.h"
 #include "velmora_version.h"
+#include "support/file_bytes.h"
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
-
-namespace {
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
-
-}  // namespace
 
 TEST(ExtrairTagXML, Cases) {
   const std::string prefixed =
@@ -140,11 +125,11 @@ TEST(CarregarIni, TextFileAndRefusals) {
 
   TempDir dir;
   fs::path file = dir / "conf.ini";
-  WriteFile(file, "[Sec]\r\nChave=Açaí\r\n");
+  WriteFileBytes(file, "[Sec]\r\nChave=Açaí\r\n");
   CarregarIni(file.string(), ini);
   EXPECT_EQ("Açaí", ini.ReadString("sec", "chave", ""));
   EXPECT_FALSE(ini.SectionExists("Geral"));  // content replaced
-  WriteFile(file, "[Sec]\r\nChave=A\xE7\x61\xED\r\n");  // Windows-1252
+  WriteFileBytes(file, "[Sec]\r\nChave=A\xE7\x61\xED\r\n");  // Windows-1252
   CarregarIni(file.string(), ini);
   EXPECT_EQ("Açaí", ini.ReadString("Sec", "Chave", ""));
 
@@ -168,27 +153,27 @@ TEST(CarregarIni, TextFileAndRefusals) {
 TEST(GravarTextoArquivo, EmptyBytesAppendLineBreakAndFolders) {
   TempDir dir;
   fs::path existing = dir / "a.txt";
-  WriteFile(existing, "antes");
+  WriteFileBytes(existing, "antes");
   auto old = fs::last_write_time(existing) - std::chrono::hours(5);
   fs::last_write_time(existing, old);
   GravarTextoArquivo(existing.string(), "", false, true, false);
-  EXPECT_EQ("antes", ReadFile(existing));
+  EXPECT_EQ("antes", ReadFileBytes(existing));
   EXPECT_EQ(old, fs::last_write_time(existing));
 
   fs::path missing = dir / "novo.txt";
   GravarArquivo(missing.string(), "");
   EXPECT_TRUE(fs::exists(missing));
-  EXPECT_EQ("", ReadFile(missing));
+  EXPECT_EQ("", ReadFileBytes(missing));
 
   GravarTextoArquivo(existing.string(), "um", true, true, false);
   GravarTextoArquivo(existing.string(), "dois", true, false, false);
-  EXPECT_EQ("antesum\r\ndois", ReadFile(existing));
+  EXPECT_EQ("antesum\r\ndois", ReadFileBytes(existing));
   GravarArquivo(existing.string(), "novo");
-  EXPECT_EQ("novo", ReadFile(existing));
+  EXPECT_EQ("novo", ReadFileBytes(existing));
 
   fs::path deep = dir / "x" / "y" / "z.txt";
   GravarArquivo(deep.string(), "fundo", true);
-  EXPECT_EQ("fundo", ReadFile(deep));
+  EXPECT_EQ("fundo", ReadFileBytes(deep));
   GravarArquivo("", "nada");  // an empty name does nothing
 }
 
@@ -224,7 +209,7 @@ TEST(GravarLog, AppendsLinesAndSwallowsErrors) {
   fs::path log = dir / "log.txt";
   GravarLog(log.string(), "um");
   GravarLog(log.string(), "\x02" "A\x03", true);
-  EXPECT_EQ("um\r\n[STX]A[ETX]\r\n", ReadFile(log));
+  EXPECT_EQ("um\r\n[STX]A[ETX]\r\n", ReadFileBytes(log));
   EXPECT_NO_THROW(GravarLog((dir / "nao" / "existe" / "log.txt").string(), "x"));
   EXPECT_FALSE(fs::exists(dir / "nao"));
   EXPECT_NO_THROW(GravarLog(dir.Path().string(), "a folder is not writable as a file"));
@@ -232,7 +217,7 @@ TEST(GravarLog, AppendsLinesAndSwallowsErrors) {
 
 TEST(ListarArquivosMascara, MaskOrderAndFolder) {
   TempDir dir;
-  for (const char* name : {"b.xml", "A.xml", "c.txt", "d.xml"}) WriteFile(dir / name, name);
+  for (const char* name : {"b.xml", "A.xml", "c.txt", "d.xml"}) WriteFileBytes(dir / name, name);
   fs::create_directory(dir / "e.xml");
   std::vector<std::string> list = {"stale"};
   std::string folder = dir.Path().string() + "/";
@@ -275,7 +260,7 @@ class ExecutarProgramaTest : public ::testing::Test {
   // A script that writes each argument on a line of out.txt.
   std::string Script() {
     fs::path script = dir_ / "args.sh";
-    WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + Out().string() + ".tmp\"\n"
+    WriteFileBytes(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + Out().string() + ".tmp\"\n"
                       "mv \"" + Out().string() + ".tmp\" \"" + Out().string() + "\"\n");
     fs::permissions(script, fs::perms::owner_all);
     return script.string();
@@ -287,7 +272,7 @@ class ExecutarProgramaTest : public ::testing::Test {
 TEST_F(ExecutarProgramaTest, WaitsAndKeepsQuotedParametersWhole) {
   fs::path marker = dir_ / "injected";
   ExecutarPrograma(" " + Script() + " ", " um \"dois tres; touch " + marker.string() + "\" quatro ", true);
-  EXPECT_EQ("um\ndois tres; touch " + marker.string() + "\nquatro\n", ReadFile(Out()));
+  EXPECT_EQ("um\ndois tres; touch " + marker.string() + "\nquatro\n", ReadFileBytes(Out()));
   EXPECT_FALSE(fs::exists(marker));
 }
 
@@ -295,7 +280,7 @@ TEST_F(ExecutarProgramaTest, WithoutWaitRunsDetached) {
   ExecutarPrograma(Script(), "solto", false);
   // The script renames its output into place when done; wait for it without a deadline of our own.
   for (int i = 0; i < 6000 && !fs::exists(Out()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ("solto\n", ReadFile(Out()));
+  EXPECT_EQ("solto\n", ReadFileBytes(Out()));
 }
 
 TEST_F(ExecutarProgramaTest, MissingProgramIsNotReported) {
@@ -321,7 +306,7 @@ TEST(SystemRoutines, LibrariesDevicesErrorsAndVersions) {
   EXPECT_EQ(nullptr, CarregarBlockInput());
 
   TempDir dir;
-  WriteFile(dir / "dev", "x");
+  WriteFileBytes(dir / "dev", "x");
   EXPECT_TRUE(DescarregarDispositivo((dir / "dev").string()));
   EXPECT_FALSE(DescarregarDispositivo((dir / "nada").string()));
 

@@ -52,7 +52,7 @@ class TDFeWebService {
 
   // Copies the owner's writer options into a request writer's and sets the process-wide time zone from
   // WebServices.TimeZoneConf.
-  void AjustarOpcoes(TGeradorOpcoes& AOpcoes) const;
+  void AjustarOpcoes(::TGeradorOpcoes& AOpcoes) const;
 
  protected:
   // To the owner's log; when nobody took it, shown in the message box with Exibir and WebServices.Visualizar.

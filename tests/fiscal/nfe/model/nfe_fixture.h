@@ -12,6 +12,7 @@
 using namespace nfe;
 
 inline const std::string kChave = "35240411222333000181550010000001231123456706";
+inline const std::string kNs = "http://www.portalfiscal.inf.br/nfe";
 
 // A note of the example key whose header groups are all valid.
 inline void PreencherNota(TNFe& nota, double versao = 4, int modelo = 55) {
@@ -84,6 +85,18 @@ inline TDetCollectionItem& NovoItem(TNFe& nota, int nItem = 1) {
 }
 
 // Whole notes of the main situations, each complete enough for the official schema of its layout.
+// The authorisation protocol of kChave, as SEFAZ answers it.
+inline void Autorizar(TNFe& n) {
+  n.procNFe.tpAmb = taHomologacao;
+  n.procNFe.verAplic = "SP_NFE_PL009_V4";
+  n.procNFe.chNFe = kChave;
+  n.procNFe.dhRecbto = EncodeDateTime(2024, 4, 5, 10, 21, 5);
+  n.procNFe.nProt = "135240000000123";
+  n.procNFe.digVal = "u2fEjVGWKQ/Za6xTwJkNmQ3/+Ek=";
+  n.procNFe.cStat = 100;
+  n.procNFe.xMotivo = "Autorizado o uso da NF-e";
+}
+
 inline void NotaCompletaNFe(TNFe& n, double versao = 4) {
   PreencherNota(n, versao, 55);
   n.Ide.indFinal = cfConsumidorFinal;

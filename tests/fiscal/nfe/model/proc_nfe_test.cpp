@@ -13,7 +13,6 @@
 
 namespace {
 
-const std::string kNs = "http://www.portalfiscal.inf.br/nfe";
 const std::string kOutraChave = "35240411222333000181550010000009991123456701";
 const std::string kTerceira = "35240411222333000181550010000008881123456702";
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-const std::string kNs = "http://www.portalfiscal.inf.br/nfe";
 
 // The text written for a note.
 std::string Escrever(TNFe& n, TfscTagAssinatura assinatura = taSomenteParaNaoAssinada) {
@@ -23,17 +22,6 @@ bool Ler(TNFe& n, const std::string& xml) {
   TNFeR leitor(&n);
   leitor.Leitor.Arquivo = xml;
   return leitor.LerXml();
-}
-
-void Autorizar(TNFe& n) {
-  n.procNFe.tpAmb = taHomologacao;
-  n.procNFe.verAplic = "SP_NFE_PL009_V4";
-  n.procNFe.chNFe = kChave;
-  n.procNFe.dhRecbto = EncodeDateTime(2024, 4, 5, 10, 21, 5);
-  n.procNFe.nProt = "135240000000123";
-  n.procNFe.digVal = "u2fEjVGWKQ/Za6xTwJkNmQ3/+Ek=";
-  n.procNFe.cStat = 100;
-  n.procNFe.xMotivo = "Autorizado o uso da NF-e";
 }
 
 // A small note text in the given layout, for the reading edges.

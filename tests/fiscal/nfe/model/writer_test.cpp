@@ -545,21 +545,6 @@ TEST_F(NFeWriter, SignatureBlockDecision) {
   EXPECT_EQ(vazio.Contar("//ds:X509Certificate[.='']"), 1);
 }
 
-namespace {
-
-void Autorizar(TNFe& n) {
-  n.procNFe.tpAmb = taHomologacao;
-  n.procNFe.verAplic = "SP_NFE_PL009_V4";
-  n.procNFe.chNFe = kChave;
-  n.procNFe.dhRecbto = EncodeDateTime(2024, 4, 5, 10, 21, 5);
-  n.procNFe.nProt = "135240000000123";
-  n.procNFe.digVal = "u2fEjVGWKQ/Za6xTwJkNmQ3/+Ek=";
-  n.procNFe.cStat = 100;
-  n.procNFe.xMotivo = "Autorizado o uso da NF-e";
-}
-
-}  // namespace
-
 TEST_F(NFeWriter, AuthorisedNoteIsWrittenInsideNfeProc) {
   PreencherNota(nota);
   Autorizar(nota);

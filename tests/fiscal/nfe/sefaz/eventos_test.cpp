@@ -24,12 +24,6 @@ namespace {
 
 constexpr const char* kNs = "http://www.portalfiscal.inf.br/nfe";
 
-std::string Erros(const std::vector<std::string>& erros) {
-  std::string texto;
-  for (const std::string& e : erros) texto += e + "\n";
-  return texto;
-}
-
 std::string Chave(int modelo, int serie = 1, const std::string& emitente = "11222333000181", int uf = 35) {
   return MontarChaveAcesso(uf, EncodeDate(2026, 12, 1), emitente, serie, 10, 1, 12345678, modelo);
 }
@@ -170,7 +164,7 @@ TEST_F(Eventos, BatchOfEveryTypeIsValidAndSigned) {
     d.autXML.New()->CNPJCPF = "12345678909";
   }
 
-  EXPECT_TRUE(evento_.GerarXML()) << Erros(evento_.Gerador.ListaDeAlertas);
+  EXPECT_TRUE(evento_.GerarXML()) << testsupport::JuntarErros(evento_.Gerador.ListaDeAlertas);
   const std::string& lote = evento_.Gerador.ArquivoFormatoXML;
   const std::vector<std::string> eventos = Pedacos(lote);
   ASSERT_EQ(eventos.size(), static_cast<size_t>(evento_.Evento.Count()));
@@ -179,7 +173,7 @@ TEST_F(Eventos, BatchOfEveryTypeIsValidAndSigned) {
                             "e110140NFCe", "e111500", "e111502", "e110112", "e110130", "e110131", "e110150"};
   std::string assinados;
   for (size_t i = 0; i < eventos.size(); ++i) {
-    EXPECT_EQ(Erros(testsupport::ValidarSchema(DetEventoComNamespace(eventos[i]), std::string(esquemas[i]) +
+    EXPECT_EQ(testsupport::JuntarErros(testsupport::ValidarSchema(DetEventoComNamespace(eventos[i]), std::string(esquemas[i]) +
                                                                                       "_v1.00.xsd")),
               "")
         << esquemas[i] << ": " << eventos[i];
@@ -188,7 +182,7 @@ TEST_F(Eventos, BatchOfEveryTypeIsValidAndSigned) {
     assinados += RemoverDeclaracaoXML(assinado);
   }
   const std::string assinado = lote.substr(0, lote.find("<evento ")) + assinados + "</envEvento>";
-  EXPECT_EQ(Erros(testsupport::ValidarSchema(assinado, "envEvento_v1.00.xsd")), "");
+  EXPECT_EQ(testsupport::JuntarErros(testsupport::ValidarSchema(assinado, "envEvento_v1.00.xsd")), "");
 
   EXPECT_NE(eventos[0].find(std::string("<xCondUso>") + kCondicaoUsoCCe + "</xCondUso>"), std::string::npos);
   EXPECT_NE(eventos[13].find(std::string("<xCondUso>") + kCondicaoUsoAtorInteressado + "</xCondUso>"),
@@ -223,7 +217,7 @@ TEST_F(Eventos, UnassignedConditionOfUseIsEmptyWithAnAlert) {
   EXPECT_NE(evento_.Gerador.ArquivoFormatoXML.find("<xCondUso/>"), std::string::npos);
   bool alerta = false;
   for (const auto& a : evento_.Gerador.ListaDeAlertas) alerta = alerta || a.find("xCondUso") != std::string::npos;
-  EXPECT_TRUE(alerta) << Erros(evento_.Gerador.ListaDeAlertas);
+  EXPECT_TRUE(alerta) << testsupport::JuntarErros(evento_.Gerador.ListaDeAlertas);
 }
 
 TEST_F(Eventos, IdAuthorOrganAndOffset) {

@@ -19,12 +19,6 @@ using namespace nfe;
 
 namespace {
 
-std::string Erros(const std::vector<std::string>& erros) {
-  std::string texto;
-  for (const std::string& e : erros) texto += e + "\n";
-  return texto;
-}
-
 bool TemAlerta(const TGerador& gerador, const std::string& parte) {
   for (const std::string& a : gerador.ListaDeAlertas)
     if (a.find(parte) != std::string::npos) return true;
@@ -45,7 +39,7 @@ TEST(Mensagens, StatusConsultAndReceiptRequestsFollowTheirSchemas) {
   consulta.chNFe = "35261211222333000181550010000000101000000107";
   consulta.Versao = "4.00";
   EXPECT_TRUE(consulta.GerarXML());
-  EXPECT_EQ(Erros(testsupport::ValidarSchema(consulta.Gerador.ArquivoFormatoXML, "consSitNFe_v4.00.xsd")), "");
+  EXPECT_EQ(testsupport::JuntarErros(testsupport::ValidarSchema(consulta.Gerador.ArquivoFormatoXML, "consSitNFe_v4.00.xsd")), "");
   EXPECT_EQ(consulta.ObterNomeArquivo(), consulta.chNFe + "-ped-sit.xml");
 
   TConsReciDFe recibo("4.00", AtributoNameSpaceNFe(), "NFe");
@@ -53,7 +47,7 @@ TEST(Mensagens, StatusConsultAndReceiptRequestsFollowTheirSchemas) {
   recibo.nRec = "351000000012345";
   EXPECT_TRUE(recibo.GerarXML());
   EXPECT_TRUE(recibo.Gerador.ArquivoFormatoXML.starts_with("<consReciNFe xmlns="));
-  EXPECT_EQ(Erros(testsupport::ValidarSchema(recibo.Gerador.ArquivoFormatoXML, "consReciNFe_v4.00.xsd")), "");
+  EXPECT_EQ(testsupport::JuntarErros(testsupport::ValidarSchema(recibo.Gerador.ArquivoFormatoXML, "consReciNFe_v4.00.xsd")), "");
   EXPECT_EQ(recibo.ObterNomeArquivo(), "351000000012345-ped-rec.xml");
 }
 
@@ -79,7 +73,7 @@ TEST(Mensagens, RegistryConsultWritesOneIdentifyingElement) {
     EXPECT_EQ(xml, std::string("<ConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons>"
                                "<xServ>CONS-CAD</xServ><UF>SP</UF>") +
                        c.elemento + "</infCons></ConsCad>");
-    EXPECT_EQ(Erros(testsupport::ValidarSchema(xml, "consCad_v2.00.xsd")), "") << xml;
+    EXPECT_EQ(testsupport::JuntarErros(testsupport::ValidarSchema(xml, "consCad_v2.00.xsd")), "") << xml;
   }
 }
 
@@ -107,7 +101,7 @@ class Inutilizacao : public ::testing::Test {
 };
 
 TEST_F(Inutilizacao, SignedRequestIsValidAndVerifies) {
-  EXPECT_TRUE(inut_.GerarXML()) << Erros(inut_.Gerador.ListaDeAlertas);
+  EXPECT_TRUE(inut_.GerarXML()) << testsupport::JuntarErros(inut_.Gerador.ListaDeAlertas);
   EXPECT_EQ(inut_.ID, "ID35261122233300018155001000000010000000020");
   EXPECT_EQ(inut_.ID.size(), 43u);
   EXPECT_EQ(inut_.ano, 26);
@@ -116,7 +110,7 @@ TEST_F(Inutilizacao, SignedRequestIsValidAndVerifies) {
   EXPECT_NE(xml.find("<ano>26</ano><CNPJ>11222333000181</CNPJ><mod>55</mod><serie>1</serie>"), std::string::npos);
 
   const std::string assinado = nfe_.SSL().Assinar(xml, "inutNFe", "infInut");
-  EXPECT_EQ(Erros(testsupport::ValidarSchema(assinado, "inutNFe_v4.00.xsd")), "");
+  EXPECT_EQ(testsupport::JuntarErros(testsupport::ValidarSchema(assinado, "inutNFe_v4.00.xsd")), "");
   EXPECT_EQ(sefaztest::VerificarXmlsec(pasta_.Path(), assinado, "infInut"), "");
 
   // The year given short gives the same request.
@@ -148,7 +142,7 @@ TEST_F(Inutilizacao, BadValuesGiveAlertsAndACompleteMessage) {
   inut_.xJust = "Catorze letras";
   inut_.Gerador.ListaDeAlertas.clear();
   EXPECT_FALSE(inut_.GerarXML());
-  EXPECT_TRUE(TemAlerta(inut_.Gerador, "xJust")) << Erros(inut_.Gerador.ListaDeAlertas);
+  EXPECT_TRUE(TemAlerta(inut_.Gerador, "xJust")) << testsupport::JuntarErros(inut_.Gerador.ListaDeAlertas);
   EXPECT_NE(inut_.Gerador.ArquivoFormatoXML.find("<xJust>Catorze letras</xJust>"), std::string::npos);
 }
 

@@ -71,11 +71,6 @@ class Notas : public ::testing::Test {
                                              (pasta_ / "assinado.xml").string() + " 2>&1; echo \"rc=$?\"");
     return saida.find("rc=0") != std::string::npos ? "" : saida;
   }
-  static std::string Erros(const std::vector<std::string>& erros) {
-    std::string texto;
-    for (const std::string& e : erros) texto += e + "\n";
-    return texto;
-  }
   static int Contar(const std::string& texto, const std::string& parte) {
     int n = 0;
     for (size_t p = texto.find(parte); p != std::string::npos; p = texto.find(parte, p + 1)) ++n;
@@ -131,7 +126,7 @@ TEST_F(Notas, SigningAnNFeGivesAValidSignedTextSavedUnderItsKey) {
   EXPECT_FALSE(nota.NFe().signature.X509Certificate.empty());
 
   EXPECT_NO_THROW(nota.Validar()) << nota.ErroValidacaoCompleto();
-  EXPECT_TRUE(Erros(testsupport::ValidarSchema(xml, "nfe_v4.00.xsd")).empty());
+  EXPECT_TRUE(testsupport::JuntarErros(testsupport::ValidarSchema(xml, "nfe_v4.00.xsd")).empty());
   EXPECT_TRUE(nota.VerificarAssinatura()) << nota.ErroValidacao();
   EXPECT_EQ(Xmlsec(xml), "");
 
@@ -181,8 +176,8 @@ TEST_F(Notas, SigningAnNFCeAddsTheQRCodeSupplementAfterTheSignature) {
   EXPECT_EQ(xml, nota.XMLAssinado());
   TXmlLido lido(xml);
   EXPECT_EQ(lido.Filhos("/n:NFe"), (std::vector<std::string>{"infNFe", "infNFeSupl", "Signature"}));
-  EXPECT_TRUE(Erros(testsupport::ValidarSchema(xml, "nfe_v4.00.xsd")).empty())
-      << Erros(testsupport::ValidarSchema(xml, "nfe_v4.00.xsd"));
+  EXPECT_TRUE(testsupport::JuntarErros(testsupport::ValidarSchema(xml, "nfe_v4.00.xsd")).empty())
+      << testsupport::JuntarErros(testsupport::ValidarSchema(xml, "nfe_v4.00.xsd"));
   EXPECT_NO_THROW(nota.Validar()) << nota.ErroValidacaoCompleto();
   EXPECT_TRUE(nota.VerificarAssinatura()) << nota.ErroValidacao();
   EXPECT_EQ(Xmlsec(xml), "");

@@ -518,7 +518,7 @@ TEST(AjustarOpcoes, WriterOptionsAndTimeZoneComeFromTheSettings) {
   conf.WebServices().TimeZoneConf().SetModoDeteccao(tzManual);
   conf.WebServices().TimeZoneConf().SetTimeZoneStr("-05:00");
 
-  TGeradorOpcoes opcoes;
+  ::TGeradorOpcoes opcoes;
   nfe.WebServices().StatusServico().AjustarOpcoes(opcoes);
   EXPECT_FALSE(opcoes.RetirarAcentos);
   EXPECT_FALSE(opcoes.RetirarEspacos);
