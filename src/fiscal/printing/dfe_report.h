@@ -41,8 +41,7 @@ struct TExpandeLogoMarcaConfig {
 struct TDFeReportIdentificacao {
   std::string Sistema;
   std::string Site;
-  // The PDF's author and the export filter's creator.
-  std::string AutorPDF;
+  // The PDF's creator (its author is the engine's default, report::DefaultPdfDocumentInfo).
   std::string CriadorPDF;
 };
 TDFeReportIdentificacao& DFeReportIdentificacao();
