@@ -92,6 +92,43 @@ bool MesmaChave(const TNFe& ANFe, const TInfEventoCollectionItem& AEvento) {
   return ApenasDigitos(ANFe.infNFe.ID) == ApenasDigitos(AEvento.InfEvento.chNFe);
 }
 
+// One form per item, linked to the DANFE, filled by APreencher, scaled, numbered from page 1 and chained
+// after the first form's report.
+template <class TForm, class TItem, class TPreencher>
+std::vector<std::unique_ptr<TForm>> CriarEncadeados(const std::function<std::unique_ptr<TForm>()>& AFabrica,
+                                                    TDAZoNFeDANFeRL& ADANFe, const std::vector<TItem>& AItens,
+                                                    report::TReport TForm::*ARelatorio, TPreencher APreencher) {
+  std::vector<std::unique_ptr<TForm>> forms;
+  for (const TItem& item : AItens) {
+    auto form = AFabrica();
+    form->fpDANFe = &ADANFe;
+    APreencher(*form, item);
+    report::TReport& relatorio = (*form).*ARelatorio;
+    AjustarEscalaDANFe(relatorio, ADANFe);
+    relatorio.RestartPageNumbers = true;
+    if (!forms.empty()) Encadear((*forms.front()).*ARelatorio, relatorio);
+    forms.push_back(std::move(form));
+  }
+  return forms;
+}
+
+// The print settings and the PDF output of a head report, with the note's document information when there is
+// a note; then the pages go to the file or the stream.
+void SalvarCabecaPDF(report::TReport& ACabeca, TDFePDFFilter& AFiltro, TDAZoNFeDANFeRL& ADANFe,
+                     const std::string* AFile, std::ostream* AStream, const TNFe* ANFe, const std::string& ATitulo) {
+  TDFeReportFortes::AjustarReport(ACabeca, ADANFe);
+  if (AFile)
+    TDFeReportFortes::AjustarFiltroPDF(AFiltro, ADANFe, *AFile);
+  else
+    AFiltro.ShowProgress = ADANFe.MostraStatus;
+  if (ANFe) {
+    const report::TPdfDocumentInfo info = InfoPDFDANFe(*ANFe, ATitulo);
+    AFiltro.DocumentInfo.Title = info.Title;
+    AFiltro.DocumentInfo.Keywords = info.Keywords;
+  }
+  GravarPDF(ACabeca, AFiltro, AStream);
+}
+
 }  // namespace
 
 std::string TFonte::NomeFamilia() const {
@@ -137,17 +174,10 @@ TfrlDANFeRL::TfrlDANFeRL() : fpCorDestaqueProdutos(report::ColorRGB(0xE5, 0xE5, 
 
 void TfrlDANFeRL::Imprimir(const TFabrica& AFabrica, TDAZoNFeDANFeRL& ADANFe, const std::vector<const TNFe*>& ANotas) {
   if (ANotas.empty()) return;
-  std::vector<std::unique_ptr<TfrlDANFeRL>> forms;
-  for (const TNFe* nota : ANotas) {
-    auto form = AFabrica();
-    form->fpNFe = nota;
-    form->fpDANFe = &ADANFe;
-    AjustarEscalaDANFe(form->RLNFe, ADANFe);
-    form->RLNFe.RestartPageNumbers = true;
-    form->fpAuxDiferencaPDF = 0;
-    if (!forms.empty()) Encadear(forms.front()->RLNFe, form->RLNFe);
-    forms.push_back(std::move(form));
-  }
+  auto forms = CriarEncadeados(AFabrica, ADANFe, ANotas, &TfrlDANFeRL::RLNFe, [](TfrlDANFeRL& form, const TNFe* nota) {
+    form.fpNFe = nota;
+    form.fpAuxDiferencaPDF = 0;
+  });
   report::TReport& cabeca = forms.front()->RLNFe;
   TDFeReportFortes::AjustarReport(cabeca, ADANFe);
   if (ADANFe.MostraPreview) {
@@ -164,27 +194,12 @@ namespace {
 void SalvarNotasPDF(const TfrlDANFeRL::TFabrica& AFabrica, TDAZoNFeDANFeRL& ADANFe,
                     const std::vector<const TNFe*>& ANotas, const std::string* AFile, std::ostream* AStream) {
   if (ANotas.empty()) return;
-  std::vector<std::unique_ptr<TfrlDANFeRL>> forms;
-  for (const TNFe* nota : ANotas) {
-    auto form = AFabrica();
-    form->fpNFe = nota;
-    form->fpDANFe = &ADANFe;
-    AjustarEscalaDANFe(form->RLNFe, ADANFe);
-    form->RLNFe.RestartPageNumbers = true;
-    if (!forms.empty()) Encadear(forms.front()->RLNFe, form->RLNFe);
-    forms.push_back(std::move(form));
-  }
+  auto forms = CriarEncadeados(AFabrica, ADANFe, ANotas, &TfrlDANFeRL::RLNFe, [](TfrlDANFeRL& form, const TNFe* nota) {
+    form.fpNFe = nota;
+    form.fpAuxDiferencaPDF = 10;
+  });
   TfrlDANFeRL& cabeca = *forms.front();
-  TDFeReportFortes::AjustarReport(cabeca.RLNFe, ADANFe);
-  if (AFile)
-    TDFeReportFortes::AjustarFiltroPDF(cabeca.RLPDFFilter1, ADANFe, *AFile);
-  else
-    cabeca.RLPDFFilter1.ShowProgress = ADANFe.MostraStatus;
-  const report::TPdfDocumentInfo info = InfoPDFDANFe(*ANotas.front(), "DANFE - Nota fiscal nº ");
-  cabeca.RLPDFFilter1.DocumentInfo.Title = info.Title;
-  cabeca.RLPDFFilter1.DocumentInfo.Keywords = info.Keywords;
-  for (auto& form : forms) form->fpAuxDiferencaPDF = 10;
-  GravarPDF(cabeca.RLNFe, cabeca.RLPDFFilter1, AStream);
+  SalvarCabecaPDF(cabeca.RLNFe, cabeca.RLPDFFilter1, ADANFe, AFile, AStream, ANotas.front(), "DANFE - Nota fiscal nº ");
 }
 
 }  // namespace
@@ -230,29 +245,14 @@ void SalvarEventosPDF(const TfrlDANFeEventoRL::TFabrica& AFabrica, TDAZoNFeDANFe
                       const std::vector<TfrlDANFeEventoRL::TEventoImpresso>& AEventos, const std::string* AFile,
                       std::ostream* AStream) {
   if (AEventos.empty()) return;
-  std::vector<std::unique_ptr<TfrlDANFeEventoRL>> forms;
-  for (const auto& evento : AEventos) {
-    auto form = AFabrica();
-    form->fpDANFe = &ADANFe;
-    form->fpEventoNFe = evento.Evento;
-    form->fpNFe = evento.NFe;
-    AjustarEscalaDANFe(form->RLEvento, ADANFe);
-    form->RLEvento.RestartPageNumbers = true;
-    if (!forms.empty()) Encadear(forms.front()->RLEvento, form->RLEvento);
-    forms.push_back(std::move(form));
-  }
+  auto forms = CriarEncadeados(AFabrica, ADANFe, AEventos, &TfrlDANFeEventoRL::RLEvento,
+                               [](TfrlDANFeEventoRL& form, const TfrlDANFeEventoRL::TEventoImpresso& evento) {
+                                 form.fpEventoNFe = evento.Evento;
+                                 form.fpNFe = evento.NFe;
+                               });
   TfrlDANFeEventoRL& cabeca = *forms.front();
-  TDFeReportFortes::AjustarReport(cabeca.RLEvento, ADANFe);
-  if (AFile)
-    TDFeReportFortes::AjustarFiltroPDF(cabeca.RLPDFFilter1, ADANFe, *AFile);
-  else
-    cabeca.RLPDFFilter1.ShowProgress = ADANFe.MostraStatus;
-  if (AEventos.front().NFe) {
-    const report::TPdfDocumentInfo info = InfoPDFDANFe(*AEventos.front().NFe, "Evento - Nota fiscal nº ");
-    cabeca.RLPDFFilter1.DocumentInfo.Title = info.Title;
-    cabeca.RLPDFFilter1.DocumentInfo.Keywords = info.Keywords;
-  }
-  GravarPDF(cabeca.RLEvento, cabeca.RLPDFFilter1, AStream);
+  SalvarCabecaPDF(cabeca.RLEvento, cabeca.RLPDFFilter1, ADANFe, AFile, AStream, AEventos.front().NFe,
+                  "Evento - Nota fiscal nº ");
 }
 
 }  // namespace
@@ -301,12 +301,7 @@ void SalvarInutilizacaoPDF(const TfrmNFeDAInutRL::TFabrica& AFabrica, TDAZoNFeDA
   form->fpInutNFe = &AInutNFe;
   form->fpNFe = ANFe;
   AjustarEscalaDANFe(form->RLInu, ADANFe);
-  TDFeReportFortes::AjustarReport(form->RLInu, ADANFe);
-  if (AFile)
-    TDFeReportFortes::AjustarFiltroPDF(form->RLPDFFilter1, ADANFe, *AFile);
-  else
-    form->RLPDFFilter1.ShowProgress = ADANFe.MostraStatus;
-  GravarPDF(form->RLInu, form->RLPDFFilter1, AStream);
+  SalvarCabecaPDF(form->RLInu, form->RLPDFFilter1, ADANFe, AFile, AStream, nullptr, "");
 }
 
 }  // namespace
