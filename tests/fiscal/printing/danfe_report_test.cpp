@@ -9,6 +9,7 @@
 #include "fiscal/printing/printing_fixture.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/dfe_util.h"
+#include "support/format_settings_scope.h"
 
 using namespace nfe;
 
@@ -278,6 +279,24 @@ TEST(OpcoesDANFETest, ContingenciaEDadosAdicionais) {
   EXPECT_EQ(d.ManterInformacoesDadosAdicionais(nota),
             "PROTOCOLO DE AUTORIZAÇÃO DE USO: 135 05/04/2024 10:00:00\r\nINSCRIÇÃO SUFRAMA: 999\r\nLINHA 1\r\nLINHA 2"
             "DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS\r\n");
+}
+
+TEST(OpcoesDANFETest, DatasDaContingenciaEDosMedicamentosNoFormatoDoSistema) {
+  testformat::Scoped formato(testformat::Brazilian());
+  TDAZoNFeDANFEClass d;
+  TNFe nota;
+  nota.Ide.tpEmis = teDPEC;
+  nota.Ide.dhCont = EncodeDateTime(2024, 4, 5, 10, 20, 30);
+  nota.Ide.xJust = "SEM REDE";
+  EXPECT_NE(d.ManterContingencia(nota).find("DATA/HORA INÍCIO: 05-04-2024 10:20:30;MOTIVO CONTINGÊNCIA: SEM REDE;"),
+            std::string::npos);
+  nota.infNFe.SetVersao(3.10);
+  auto* med = nota.Det.New()->Prod.med.New();
+  med->dFab = EncodeDate(2024, 1, 2);
+  med->dVal = EncodeDate(2025, 1, 2);
+  med->vPMC = Currency::FromDouble(9.9);
+  EXPECT_NE(d.ManterMedicamentos(nota, 0).find("FAB: 02-01-2024\r\nVAL: 02-01-2025\r\nPMC: R$9,90\r\n"),
+            std::string::npos);
 }
 
 TEST(OpcoesDANFETest, CombustivelMedicamentosEVeiculo) {

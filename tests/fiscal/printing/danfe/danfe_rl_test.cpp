@@ -8,6 +8,7 @@
 
 #include "fiscal/printing/danfe/danfe_rl.h"
 #include "fiscal/printing/printing_fixture.h"
+#include "support/format_settings_scope.h"
 #include "support/pdf_tools.h"
 #include "support/recording_report_seams.h"
 
@@ -255,6 +256,25 @@ TEST_F(DANFeRLTest, EscalaResumidoEErrosDoArquivo) {
   std::ofstream(Pasta / "ocupado") << "x";
   danfe.SetPathPDF((Pasta / "ocupado" / "sub").string());
   EXPECT_THROW(danfe.ImprimirDANFEPDF(nullptr), Exception);
+}
+
+TEST(InfoPDFDANFeTest, NumeroComOSeparadorDeMilharDoSistema) {
+  TNFe nota;
+  nota.Ide.nNF = 1234;
+  nota.Ide.dEmi = EncodeDate(2024, 4, 5);
+  nota.Dest.xNome = "ANA";
+  nota.Dest.CNPJCPF = "11222333000181";
+  nota.Total.ICMSTot.vNF = Currency::FromDouble(1234.5);
+  {
+    testformat::Scoped americano(testformat::American());
+    EXPECT_EQ(InfoPDFDANFe(nota, "DANFE - Nota fiscal nº ").Title, "DANFE - Nota fiscal nº 000,001,234");
+  }
+  testformat::Scoped brasileiro(testformat::Brazilian());
+  const report::TPdfDocumentInfo info = InfoPDFDANFe(nota, "Evento - Nota fiscal nº ");
+  EXPECT_EQ(info.Title, "Evento - Nota fiscal nº 000.001.234");
+  // The emission date and the total are always written the Brazilian way.
+  EXPECT_EQ(info.Keywords, "Número:000.001.234; Data de emissão: 05/04/2024; Destinatário: ANA; CNPJ: 11222333000181; "
+                           "Valor total: 1.234,50");
 }
 
 }  // namespace
