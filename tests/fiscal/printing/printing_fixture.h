@@ -58,6 +58,19 @@ inline std::string XMLEvento(const std::string& chave) {
          R"(<nProt>135240000000002</nProt></infEvento></retEvento></procEventoNFe>)";
 }
 
+// A stored number voiding (procInutNFe) of numbers 10 to 20 of series 1.
+inline std::string XMLInutilizacao() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?><procInutNFe xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">)"
+         R"(<inutNFe versao="4.00"><infInut Id="ID35241122233300018155001000000010000000020"><tpAmb>2</tpAmb>)"
+         R"(<xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>24</ano><CNPJ>11222333000181</CNPJ><mod>55</mod>)"
+         R"(<serie>1</serie><nNFIni>10</nNFIni><nNFFin>20</nNFFin><xJust>Numeracao pulada por falha no sistema</xJust>)"
+         R"(</infInut></inutNFe><retInutNFe versao="4.00"><infInut><tpAmb>2</tpAmb><verAplic>SP</verAplic>)"
+         R"(<cStat>102</cStat><xMotivo>Inutilizacao de numero homologado</xMotivo><cUF>35</cUF><ano>24</ano>)"
+         R"(<CNPJ>11222333000181</CNPJ><mod>55</mod><serie>1</serie><nNFIni>10</nNFIni><nNFFin>20</nNFFin>)"
+         R"(<dhRecbto>2024-04-06T09:00:05-03:00</dhRecbto><nProt>135240000000003</nProt></infInut></retInutNFe>)"
+         R"(</procInutNFe>)";
+}
+
 // The NF-e component with its files in a temporary folder, the program's folder there too and the clock fixed.
 class TPrintingTest : public ::testing::Test {
  protected:

@@ -228,7 +228,8 @@ TEST_F(DANFeRLTest, EventoDeUmaNotaDadaNoStream) {
 }
 
 TEST_F(DANFeRLTest, InutilizacaoPeloSeuID) {
-  NFe.InutNFe().ID = "ID35241122233300018155001000000010000000020";
+  ASSERT_TRUE(NFe.InutNFe().LerXMLFromString(printingtest::XMLInutilizacao()));
+  EXPECT_EQ(NFe.InutNFe().ID, "ID35241122233300018155001000000010000000020");
   danfe.ImprimirINUTILIZACAOPDF(nullptr);
   const std::string arquivo = Pdf() + "35241122233300018155001000000010000000020-procInutNFe.pdf";
   EXPECT_EQ(danfe.ArquivoPDF(), arquivo);
