@@ -1,6 +1,8 @@
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 
 #include "fiscal/nfe/model/nfe_writer.h"
+#include "fiscal/nfe/sefaz/nfe_eventos.h"
+#include "fiscal/nfe/sefaz/nfe_mensagens.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "fiscal/toolkit/check_digit.h"
@@ -17,6 +19,8 @@ TDAZoNFe::TDAZoNFe(TDAZoComponent* AOwner) : TDAZoDFe(AOwner, TAdiarCriacao{}) {
   Iniciar();
   FNotasFiscais = std::make_unique<TNotasFiscais>(this);
   FWebServices = std::make_unique<TWebServices>(*this);
+  FEventoNFe = std::make_unique<TEventoNFe>();
+  FInutNFe = std::make_unique<TinutNFe>();
 }
 
 // The services go first: they reach the component's settings and facade until they are gone.

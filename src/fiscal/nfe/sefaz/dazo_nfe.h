@@ -27,6 +27,8 @@ class EDAZoNFeException : public EDAZoDFeException {
 class TDAZoNFe;
 class TNotasFiscais;
 class TWebServices;
+class TEventoNFe;
+class TinutNFe;
 using TDAZoNFeStatusChange = std::function<void(TDAZoNFe& Sender)>;
 
 class TDAZoNFe : public TDAZoDFe {
@@ -39,6 +41,9 @@ class TDAZoNFe : public TDAZoDFe {
   TNotasFiscais& NotasFiscais() const { return *FNotasFiscais; }
   // The web services, owned; created with the component.
   TWebServices& WebServices() const { return *FWebServices; }
+  // The loaded events and the loaded number voiding, owned; what the DANFE prints of them.
+  TEventoNFe& EventoNFe() const { return *FEventoNFe; }
+  TinutNFe& InutNFe() const { return *FInutNFe; }
   TStatusDAZoNFe Status() const { return FStatus; }
   // A change is stored and reported through OnStatusChange.
   void SetStatus(TStatusDAZoNFe stNewStatus);
@@ -111,6 +116,8 @@ class TDAZoNFe : public TDAZoDFe {
   TStatusDAZoNFe FStatus = stIdle;
   std::unique_ptr<TNotasFiscais> FNotasFiscais;
   std::unique_ptr<TWebServices> FWebServices;
+  std::unique_ptr<TEventoNFe> FEventoNFe;
+  std::unique_ptr<TinutNFe> FInutNFe;
 };
 
 }  // namespace nfe
