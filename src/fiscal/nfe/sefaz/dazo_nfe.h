@@ -3,6 +3,7 @@
 // computes what an NF-e takes from the settings and public rules: the SEFAZ status-code classes, layout and
 // schema names, the endpoint of a layout's service, the 36-digit contingency key and the NFC-e QR-code text
 // and consult address.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <iosfwd>
@@ -96,6 +97,12 @@ class TDAZoNFe : public TDAZoDFe {
                            const std::string& Destinatario, TDateTime DataHoraEmissao, Currency ValorTotalNF,
                            Currency ValorTotalICMS, const std::string& DigestValue, double Versao);
   std::string GetURLConsultaNFCe(int CUF, TfscTipoAmbiente TipoAmbiente, double Versao);
+
+  // Operations on SEFAZ; every refusal goes through GerarException.
+  // Signs and validates the notes (1 to 50), sends them (WebServices.Envia) and with Imprimir prints the
+  // authorised ones (100, 150) on the linked DANFE.
+  bool Enviar(const std::string& ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+  bool Enviar(int64_t ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
 
  protected:
   std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;

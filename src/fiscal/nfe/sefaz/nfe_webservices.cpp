@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "fiscal/nfe/sefaz/nfe_autorizacao.h"
 #include "fiscal/nfe/sefaz/nfe_mensagens.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/dfe_util.h"
@@ -331,7 +332,11 @@ std::string TNFeStatusServico::GerarMsgErro(const std::exception& /*E*/) {
 // ---- TWebServices ----
 
 TWebServices::TWebServices(TDAZoNFe& AOwner)
-    : FDAZoNFe(AOwner), FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)) {}
+    : FDAZoNFe(AOwner),
+      FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)),
+      FEnviar(std::make_unique<TNFeRecepcao>(AOwner, AOwner.NotasFiscais())),
+      FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, AOwner.NotasFiscais())),
+      FRecibo(std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais())) {}
 
 TWebServices::~TWebServices() = default;
 

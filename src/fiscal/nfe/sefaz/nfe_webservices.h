@@ -2,6 +2,7 @@
 // The NF-e web services: TNFeWebService puts the NF-e rules into the SOAP template (endpoint by layout,
 // header by layout version, integrator routing, the component's status), a table gives every NF-e service's
 // names, files, answer elements and integrator method, and TWebServices holds the component's services.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,8 +71,7 @@ class TNFeWebService : public TDFeWebService {
   TConfiguracoesNFe& FPConfiguracoesNFe;
   TStatusDAZoNFe FPStatus = stIdle;
   TLayOut FPLayout = LayNfeStatusServico;
-
- private:
+  // What PrepararServico found, restored by EncerrarServico.
   TSSLType FOldSSLType = LT_all;
   std::string FOldHeaderElement;
 };
@@ -117,6 +117,10 @@ class TNFeStatusServico : public TNFeWebService {
   std::string FxObs;
 };
 
+class TNFeRecepcao;
+class TNFeRetRecepcao;
+class TNFeRecibo;
+
 // The component's services, one object each, reused for every call.
 class TWebServices {
  public:
@@ -127,10 +131,21 @@ class TWebServices {
 
   TDAZoNFe& DAZoNFe() const { return FDAZoNFe; }
   TNFeStatusServico& StatusServico() const { return *FStatusServico; }
+  TNFeRecepcao& Enviar() const { return *FEnviar; }
+  TNFeRetRecepcao& Retorno() const { return *FRetorno; }
+  TNFeRecibo& Recibo() const { return *FRecibo; }
+
+  // The authorisation and, unless processed synchronously, the receipt polling. Always true; the failures go
+  // through the component's error routine.
+  bool Envia(int64_t ALote, bool ASincrono = false, bool AZipado = false);
+  bool Envia(const std::string& ALote, bool ASincrono = false, bool AZipado = false);
 
  private:
   TDAZoNFe& FDAZoNFe;
   std::unique_ptr<TNFeStatusServico> FStatusServico;
+  std::unique_ptr<TNFeRecepcao> FEnviar;
+  std::unique_ptr<TNFeRetRecepcao> FRetorno;
+  std::unique_ptr<TNFeRecibo> FRecibo;
 };
 
 }  // namespace nfe
