@@ -134,18 +134,20 @@ void PreencherProtocolo(NotaFiscal& Nota, const TProtocoloNota& Prot) {
   p.xMsg = Prot.xMsg;
 }
 
-void GerarProcNFe(const TDFeWebService& Servico, TDAZoNFe& Componente, NotaFiscal& Nota, const std::string& XMLprot) {
+bool GerarProcNFe(const TDFeWebService& Servico, NotaFiscal& Nota, const std::string& XMLprot,
+                  const std::string& Versao) {
   TProcNFe proc;
   proc.XML_NFe = RemoverDeclaracaoXML(Nota.XMLAssinado());
   proc.XML_prot = XMLprot;
-  proc.Versao = Servico.VersaoServico();
+  proc.Versao = Versao.empty() ? Servico.VersaoServico() : Versao;
   Servico.AjustarOpcoes(proc.Gerador.Opcoes);
   // A failed join must not replace the signed note with an empty text.
-  if (!proc.GerarXML() || proc.Gerador.ArquivoFormatoXML.empty()) return;
+  if (!proc.GerarXML() || proc.Gerador.ArquivoFormatoXML.empty()) return false;
   Nota.SetXMLOriginal(proc.Gerador.ArquivoFormatoXML);
+  return true;
+}
 
-  const TConfiguracoesNFe& conf = Componente.Configuracoes();
-  if (!conf.Arquivos().Salvar || (conf.Arquivos().SalvarApenasNFeProcessadas && !Nota.Processada())) return;
+void GravarNotaAutorizada(TDAZoNFe& Componente, NotaFiscal& Nota) {
   std::string gravado;
   if (!Nota.NomeArq().empty() && std::filesystem::exists(Nota.NomeArq())) {
     Componente.Gravar(Nota.NomeArq(), Nota.XMLOriginal());
@@ -153,6 +155,17 @@ void GerarProcNFe(const TDFeWebService& Servico, TDAZoNFe& Componente, NotaFisca
   }
   if (gravado != Nota.CalcularNomeArquivoCompleto()) Nota.GravarXML();
 }
+
+namespace {
+
+void AutorizarNota(const TDFeWebService& Servico, TDAZoNFe& Componente, NotaFiscal& Nota, const std::string& XMLprot) {
+  if (!GerarProcNFe(Servico, Nota, XMLprot)) return;
+  const TConfiguracoesNFe& conf = Componente.Configuracoes();
+  if (conf.Arquivos().Salvar && (!conf.Arquivos().SalvarApenasNFeProcessadas || Nota.Processada()))
+    GravarNotaAutorizada(Componente, Nota);
+}
+
+}  // namespace
 
 // ---- TNFeRecepcao ----
 
@@ -291,7 +304,7 @@ bool TNFeRecepcao::TratarResposta() {
     prot.tpAmb = r.tpAmb;
     prot.verAplic = r.verAplic;
     PreencherProtocolo(*nota, prot);
-    GerarProcNFe(*this, FPDAZoNFe, *nota, r.XMLprotNFe);
+    AutorizarNota(*this, FPDAZoNFe, *nota, r.XMLprotNFe);
   }
   return true;
 }
@@ -471,7 +484,7 @@ bool TNFeRetRecepcao::AplicarProtocolos() {
     if (!nota) continue;
     ConferirDigestValue(FPConfiguracoesNFe, *nota, p.digVal);
     PreencherProtocolo(*nota, ProtocoloDe(p));
-    if (TDAZoNFe::CstatProcessado(p.cStat)) GerarProcNFe(*this, FPDAZoNFe, *nota, p.XMLprotDFe);
+    if (TDAZoNFe::CstatProcessado(p.cStat)) AutorizarNota(*this, FPDAZoNFe, *nota, p.XMLprotDFe);
   }
 
   bool algumaConfirmada = false;

@@ -30,10 +30,12 @@ NotaFiscal* NotaPelaChave(TNotasFiscais& Notas, const std::string& AChave);
 void ConferirDigestValue(const TConfiguracoesNFe& Conf, const NotaFiscal& Nota, const std::string& digVal);
 // The protocol's fields into the note's procNFe.
 void PreencherProtocolo(NotaFiscal& Nota, const TProtocoloNota& Prot);
-// Joins the signed note with the protocol element into nfeProc (XMLOriginal) and saves it as the settings say:
-// the note's own file when it exists, and the standard name when that differs. A join that fails leaves the
-// signed note as it was and saves nothing.
-void GerarProcNFe(const TDFeWebService& Servico, TDAZoNFe& Componente, NotaFiscal& Nota, const std::string& XMLprot);
+// Joins the signed note with the protocol element into nfeProc, its XMLOriginal then; false, the note left
+// signed, when the join fails. Versao empty: the service's version.
+bool GerarProcNFe(const TDFeWebService& Servico, NotaFiscal& Nota, const std::string& XMLprot,
+                  const std::string& Versao = "");
+// The authorised note into its own file when that exists, and under the standard name when that differs.
+void GravarNotaAutorizada(TDAZoNFe& Componente, NotaFiscal& Nota);
 
 class TNFeRecepcao : public TNFeWebService {
  public:

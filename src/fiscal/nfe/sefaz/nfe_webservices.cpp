@@ -4,6 +4,7 @@
 #include <map>
 
 #include "fiscal/nfe/sefaz/nfe_autorizacao.h"
+#include "fiscal/nfe/sefaz/nfe_consulta.h"
 #include "fiscal/nfe/sefaz/nfe_mensagens.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/dfe_util.h"
@@ -336,7 +337,10 @@ TWebServices::TWebServices(TDAZoNFe& AOwner)
       FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)),
       FEnviar(std::make_unique<TNFeRecepcao>(AOwner, AOwner.NotasFiscais())),
       FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, AOwner.NotasFiscais())),
-      FRecibo(std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais())) {}
+      FRecibo(std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais())),
+      FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())),
+      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
+      FConsultaCadastro(std::make_unique<TNFeConsultaCadastro>(AOwner)) {}
 
 TWebServices::~TWebServices() = default;
 

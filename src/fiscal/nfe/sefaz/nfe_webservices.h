@@ -120,6 +120,9 @@ class TNFeStatusServico : public TNFeWebService {
 class TNFeRecepcao;
 class TNFeRetRecepcao;
 class TNFeRecibo;
+class TNFeConsulta;
+class TNFeInutilizacao;
+class TNFeConsultaCadastro;
 
 // The component's services, one object each, reused for every call.
 class TWebServices {
@@ -134,11 +137,18 @@ class TWebServices {
   TNFeRecepcao& Enviar() const { return *FEnviar; }
   TNFeRetRecepcao& Retorno() const { return *FRetorno; }
   TNFeRecibo& Recibo() const { return *FRecibo; }
+  TNFeConsulta& Consulta() const { return *FConsulta; }
+  TNFeInutilizacao& Inutilizacao() const { return *FInutilizacao; }
+  TNFeConsultaCadastro& ConsultaCadastro() const { return *FConsultaCadastro; }
 
   // The authorisation and, unless processed synchronously, the receipt polling. Always true; the failures go
   // through the component's error routine.
   bool Envia(int64_t ALote, bool ASincrono = false, bool AZipado = false);
   bool Envia(const std::string& ALote, bool ASincrono = false, bool AZipado = false);
+  // Voids the range: EDAZoNFeException "CNPJ: <digits>, inválido." first; a failed voiding goes through the
+  // error routine. Always true when it returns.
+  bool Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo, int Serie,
+                 int NumeroInicial, int NumeroFinal);
 
  private:
   TDAZoNFe& FDAZoNFe;
@@ -146,6 +156,9 @@ class TWebServices {
   std::unique_ptr<TNFeRecepcao> FEnviar;
   std::unique_ptr<TNFeRetRecepcao> FRetorno;
   std::unique_ptr<TNFeRecibo> FRecibo;
+  std::unique_ptr<TNFeConsulta> FConsulta;
+  std::unique_ptr<TNFeInutilizacao> FInutilizacao;
+  std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
 };
 
 }  // namespace nfe
