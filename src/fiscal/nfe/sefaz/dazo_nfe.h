@@ -103,6 +103,12 @@ class TDAZoNFe : public TDAZoDFe {
   // authorised ones (100, 150) on the linked DANFE.
   bool Enviar(const std::string& ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
   bool Enviar(int64_t ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+  // With a key: the note list is emptied and that key consulted; without: every loaded note by its key. True
+  // whenever the consults ran (their results are in WebServices.Consulta).
+  bool Consultar(const std::string& AChave = "", bool AExtrairEventos = false);
+  // Voids the range for the configured model (WebServices.Inutiliza).
+  bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie, int ANumInicial,
+                  int ANumFinal);
 
  protected:
   std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;

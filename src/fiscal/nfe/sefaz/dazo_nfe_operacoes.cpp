@@ -1,6 +1,7 @@
 // The NF-e component's operations on SEFAZ.
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_autorizacao.h"
+#include "fiscal/nfe/sefaz/nfe_consulta.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 
@@ -37,6 +38,33 @@ bool TDAZoNFe::Enviar(const std::string& ALote, bool Imprimir, bool Sincrono, bo
     }
   }
   return resultado;
+}
+
+bool TDAZoNFe::Consultar(const std::string& AChave, bool AExtrairEventos) {
+  TNotasFiscais& notas = NotasFiscais();
+  if (notas.Count() == 0 && AChave.empty())
+    GerarException("ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
+  TNFeConsulta& consulta = WebServices().Consulta();
+  if (!AChave.empty()) {
+    notas.Clear();
+    consulta.SetNFeChave(AChave);
+    consulta.ExtrairEventos = AExtrairEventos;
+    consulta.Executar();
+    return true;
+  }
+  for (int i = 0; i < notas.Count(); ++i) {
+    consulta.SetNFeChave(notas[i].NumID());
+    consulta.ExtrairEventos = AExtrairEventos;
+    consulta.Executar();
+  }
+  return true;
+}
+
+bool TDAZoNFe::Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie,
+                          int ANumInicial, int ANumFinal) {
+  WebServices().Inutiliza(ACNPJ, AJustificativa, AAno, Configuracoes().Geral().ModeloDFCodigo(), ASerie, ANumInicial,
+                          ANumFinal);
+  return true;
 }
 
 }  // namespace nfe

@@ -310,4 +310,23 @@ TEST_F(ConsultaNFe, RegistryConsult) {
   EXPECT_NE(pedido.envelope.find("<nfeDadosMsg><ConsCad"), std::string::npos) << pedido.envelope;
 }
 
+TEST_F(ConsultaNFe, ComponentConsultsByKeyOrEveryNote) {
+  EXPECT_EQ(ConErroDe([&] { nfe_.Consultar(); }), "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
+
+  NotaFiscal& nota = NotaAutorizadaNoSimulador();
+  const std::string chave = nota.NumID();
+  EXPECT_TRUE(nfe_.Consultar());
+  EXPECT_EQ(nota.NFe().procNFe.cStat, 100);
+
+  EXPECT_TRUE(nfe_.Consultar(chave));
+  EXPECT_EQ(nfe_.NotasFiscais().Count(), 0);
+  EXPECT_EQ(WS().Consulta().cStat(), 100);
+  EXPECT_EQ(WS().Consulta().NFeChave(), chave);
+
+  ASSERT_TRUE(nfe_.Inutilizar("11222333000181", "Numeracao pulada por falha do sistema", 26, 1, 30, 31));
+  const auto pedido = sim_.Requests().back();
+  EXPECT_NE(pedido.dataMessage.find("<mod>55</mod>"), std::string::npos);
+  EXPECT_EQ(WS().Inutilizacao().cStat(), 102);
+}
+
 }  // namespace
