@@ -1,6 +1,7 @@
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 
 #include "fiscal/nfe/model/nfe_writer.h"
+#include "fiscal/nfe/sefaz/nfe_eventos.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "fiscal/toolkit/check_digit.h"
@@ -16,6 +17,7 @@ namespace nfe {
 TDAZoNFe::TDAZoNFe(TDAZoComponent* AOwner) : TDAZoDFe(AOwner, TAdiarCriacao{}) {
   Iniciar();
   FNotasFiscais = std::make_unique<TNotasFiscais>(this);
+  FEventoNFe = std::make_unique<TEventoNFe>();
   FWebServices = std::make_unique<TWebServices>(*this);
 }
 

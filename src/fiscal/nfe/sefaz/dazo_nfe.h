@@ -28,6 +28,7 @@ class EDAZoNFeException : public EDAZoDFeException {
 class TDAZoNFe;
 class TNotasFiscais;
 class TWebServices;
+class TEventoNFe;
 using TDAZoNFeStatusChange = std::function<void(TDAZoNFe& Sender)>;
 
 class TDAZoNFe : public TDAZoDFe {
@@ -40,6 +41,8 @@ class TDAZoNFe : public TDAZoDFe {
   TNotasFiscais& NotasFiscais() const { return *FNotasFiscais; }
   // The web services, owned; created with the component.
   TWebServices& WebServices() const { return *FWebServices; }
+  // The event request, owned; kept between calls.
+  TEventoNFe& EventoNFe() const { return *FEventoNFe; }
   TStatusDAZoNFe Status() const { return FStatus; }
   // A change is stored and reported through OnStatusChange.
   void SetStatus(TStatusDAZoNFe stNewStatus);
@@ -107,6 +110,12 @@ class TDAZoNFe : public TDAZoDFe {
   // whenever the consults ran (their results are in WebServices.Consulta).
   bool Consultar(const std::string& AChave = "", bool AExtrairEventos = false);
   // Voids the range for the configured model (WebServices.Inutiliza).
+  // Completes the events (sequence, environment, issuer, key and a cancellation's protocol from the loaded
+  // note or a consult) and sends them (1 to 20); a refusal raises with the service's message.
+  bool EnviarEvento(int64_t idLote);
+  // Consults each note and cancels it by event with the justification; a failed event reports the answer's
+  // reason.
+  bool Cancelamento(const std::string& AJustificativa, int64_t ALote = 0);
   bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie, int ANumInicial,
                   int ANumFinal);
 
@@ -123,6 +132,7 @@ class TDAZoNFe : public TDAZoDFe {
   TDAZoComponent* FDANFEComponente = nullptr;
   TStatusDAZoNFe FStatus = stIdle;
   std::unique_ptr<TNotasFiscais> FNotasFiscais;
+  std::unique_ptr<TEventoNFe> FEventoNFe;
   std::unique_ptr<TWebServices> FWebServices;
 };
 

@@ -2,6 +2,11 @@
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_autorizacao.h"
 #include "fiscal/nfe/sefaz/nfe_consulta.h"
+#include "fiscal/nfe/sefaz/nfe_envio_evento.h"
+#include "fiscal/nfe/sefaz/nfe_eventos.h"
+#include "fiscal/toolkit/text_number.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/text.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 
@@ -9,6 +14,7 @@ namespace nfe {
 
 namespace {
 constexpr int kMaximoNotasLote = 50;
+constexpr int kMaximoEventosLote = 20;
 }  // namespace
 
 bool TDAZoNFe::Enviar(int64_t ALote, bool Imprimir, bool Sincrono, bool Zipado) {
@@ -56,6 +62,78 @@ bool TDAZoNFe::Consultar(const std::string& AChave, bool AExtrairEventos) {
     consulta.SetNFeChave(notas[i].NumID());
     consulta.ExtrairEventos = AExtrairEventos;
     consulta.Executar();
+  }
+  return true;
+}
+
+bool TDAZoNFe::EnviarEvento(int64_t idLote) {
+  TEventoNFe& eventos = EventoNFe();
+  if (eventos.Evento.Count() <= 0) GerarException("ERRO: Nenhum Evento adicionado ao Lote");
+  if (eventos.Evento.Count() > kMaximoEventosLote)
+    GerarException("ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: " +
+                   std::to_string(eventos.Evento.Count()));
+
+  TNFeEnvEvento& servico = WebServices().EnvEvento();
+  servico.idLote = idLote;
+  TNotasFiscais& notas = NotasFiscais();
+  for (int i = 0; i < eventos.Evento.Count(); ++i) {
+    TInfEvento& evento = eventos.Evento.Items(i)->InfEvento;
+    if (evento.nSeqEvento == 0) evento.nSeqEvento = 1;
+    evento.tpAmb = Configuracoes().WebServices().Ambiente;
+    if (notas.Count() == 0) continue;
+    const std::string chave = ApenasDigitos(evento.chNFe);
+    NotaFiscal* nota = &notas[0];
+    if (!chave.empty()) {
+      nota = NotaPelaChave(notas, chave);
+      if (!nota) {
+        GerarException("Não existe NFe com a chave [" + chave + "] carregada");
+        // Handled by the log: the event goes as it was given.
+        continue;
+      }
+    }
+    if (Trim(evento.CNPJ).empty()) evento.CNPJ = nota->NFe().Emit.CNPJCPF;
+    if (chave.empty()) evento.chNFe = nota->NumID();
+    if (evento.tpEvento == teCancelamento && Trim(evento.detEvento.nProt).empty()) {
+      evento.detEvento.nProt = nota->NFe().procNFe.nProt;
+      if (Trim(evento.detEvento.nProt).empty()) {
+        TNFeConsulta& consulta = WebServices().Consulta();
+        consulta.SetNFeChave(evento.chNFe);
+        if (!consulta.Executar()) GerarException(consulta.Msg());
+        evento.detEvento.nProt = consulta.Protocolo();
+      }
+    }
+  }
+
+  const bool resultado = servico.Executar();
+  if (!resultado) GerarException(servico.Msg());
+  return resultado;
+}
+
+bool TDAZoNFe::Cancelamento(const std::string& AJustificativa, int64_t ALote) {
+  TNotasFiscais& notas = NotasFiscais();
+  if (notas.Count() == 0) GerarException("ERRO: Nenhuma Nota Fiscal Eletrônica Informada!");
+  for (int i = 0; i < notas.Count(); ++i) {
+    NotaFiscal& nota = notas[i];
+    TNFeConsulta& consulta = WebServices().Consulta();
+    consulta.SetNFeChave(nota.NumID());
+    if (!consulta.Executar()) GerarException(consulta.Msg());
+
+    TEventoNFe& eventos = EventoNFe();
+    eventos.Evento.Clear();
+    TInfEvento& evento = eventos.Evento.New()->InfEvento;
+    evento.CNPJ = nota.NFe().Emit.CNPJCPF;
+    evento.SetcOrgao(std::stoi(consulta.NFeChave().substr(0, 2)));
+    evento.dhEvento = Now();
+    evento.tpEvento = teCancelamento;
+    evento.chNFe = consulta.NFeChave();
+    evento.detEvento.nProt = consulta.Protocolo();
+    evento.detEvento.xJust = AJustificativa;
+    try {
+      EnviarEvento(ALote);
+    } catch (const std::exception&) {
+      // The caller is told the authority's reason, not the wrapper's.
+      GerarException(WebServices().EnvEvento().EventoRetorno().xMotivo);
+    }
   }
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "fiscal/nfe/sefaz/nfe_autorizacao.h"
 #include "fiscal/nfe/sefaz/nfe_consulta.h"
+#include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_mensagens.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/dfe_util.h"
@@ -340,7 +341,8 @@ TWebServices::TWebServices(TDAZoNFe& AOwner)
       FRecibo(std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais())),
       FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())),
       FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
-      FConsultaCadastro(std::make_unique<TNFeConsultaCadastro>(AOwner)) {}
+      FConsultaCadastro(std::make_unique<TNFeConsultaCadastro>(AOwner)),
+      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())) {}
 
 TWebServices::~TWebServices() = default;
 

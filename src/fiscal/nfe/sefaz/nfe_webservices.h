@@ -123,6 +123,7 @@ class TNFeRecibo;
 class TNFeConsulta;
 class TNFeInutilizacao;
 class TNFeConsultaCadastro;
+class TNFeEnvEvento;
 
 // The component's services, one object each, reused for every call.
 class TWebServices {
@@ -140,6 +141,7 @@ class TWebServices {
   TNFeConsulta& Consulta() const { return *FConsulta; }
   TNFeInutilizacao& Inutilizacao() const { return *FInutilizacao; }
   TNFeConsultaCadastro& ConsultaCadastro() const { return *FConsultaCadastro; }
+  TNFeEnvEvento& EnvEvento() const { return *FEnvEvento; }
 
   // The authorisation and, unless processed synchronously, the receipt polling. Always true; the failures go
   // through the component's error routine.
@@ -159,6 +161,7 @@ class TWebServices {
   std::unique_ptr<TNFeConsulta> FConsulta;
   std::unique_ptr<TNFeInutilizacao> FInutilizacao;
   std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
+  std::unique_ptr<TNFeEnvEvento> FEnvEvento;
 };
 
 }  // namespace nfe

@@ -9,6 +9,7 @@
 
 #include "dfe_doubles.h"
 #include "fakes/sefaz_simulator.h"
+#include "servicos_sim_env.h"
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_autorizacao.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
@@ -27,54 +28,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace nfe;
 
-std::string AutErroDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
-std::string AutSchema(const std::string& xml, const std::string& arquivo) {
-  std::string texto;
-  for (const std::string& e : testsupport::ValidarSchema(xml, arquivo)) texto += e + "\n";
-  return texto;
-}
-
 // A component signing with a certificate of the simulator's authority, its notes in a temporary folder, the
 // waits of the polling recorded instead of slept.
-class AutorizacaoNFe : public ::testing::Test {
+class AutorizacaoNFe : public sefaztest::TSimuladorNFeTeste {
  protected:
-  void SetUp() override {
-    ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
-    DefinirFonteFusoHorario([] { return -3L * 3600; });
-    SetSleepHandler([this](int ms) { esperas_.push_back(ms); });
-    cert_ = sim_.IssueTaxpayer("11222333000181");
-    const fs::path tabela = pasta_ / "servicos.ini";
-    sim_.WriteEndpointFile(tabela);
-    TConfiguracoesNFe& conf = nfe_.Configuracoes();
-    conf.Geral().SetSSLLib(libOpenSSL);
-    conf.Geral().Salvar = false;
-    conf.Certificados().SetDadosPFX(cert_.pkcs12);
-    conf.Certificados().SetSenha(cert_.password);
-    conf.WebServices().SetArquivoCA(sim_.CaFile());
-    conf.WebServices().SetUF("SP");
-    conf.WebServices().Ambiente = taHomologacao;
-    conf.Arquivos().SetIniServicos(tabela.string());
-    conf.Arquivos().SetPathSchemas(testsupport::PastaSchemasNFe());
-    conf.Arquivos().SetPathSalvar((pasta_ / "salvos").string());
-    conf.Arquivos().PathNFe = (pasta_ / "notas").string();
-    nfe_.OnGerarLog = [this](const std::string& linha, bool& tratado) {
-      log_.push_back(linha);
-      tratado = tratarLog_;
-    };
-  }
-  void TearDown() override {
-    SetSleepHandler({});
-    DefinirFonteFusoHorario(nullptr);
-  }
-
   NotaFiscal& NovaNota(int nNF = 123) {
     NotaFiscal& nota = nfe_.NotasFiscais().Add();
     NotaCompletaNFe(nota.NFe());
@@ -104,23 +61,7 @@ class AutorizacaoNFe : public ::testing::Test {
     s.xMotivo = std::move(xMotivo);
     return s;
   }
-  TWebServices& WS() { return nfe_.WebServices(); }
-  // xmlsec1 against the simulator's authority: empty when the signature of the element holds.
-  std::string Xmlsec(const std::string& xml, const std::string& elementoId) {
-    ssltest::WriteFile(pasta_ / "verificar.xml", xml);
-    const std::string saida = ssltest::Shell("xmlsec1 --verify --trusted-pem " + sim_.CaFile() +
-                                             " --id-attr:Id http://www.portalfiscal.inf.br/nfe:" + elementoId + " " +
-                                             (pasta_ / "verificar.xml").string() + " 2>&1; echo \"rc=$?\"");
-    return saida.find("rc=0") != std::string::npos ? "" : saida;
-  }
 
-  fakes::TSefazSimulator sim_;
-  fakes::TTaxpayerCertificate cert_;
-  testsupport::TempDir pasta_;
-  TDAZoNFe nfe_;
-  std::vector<std::string> log_;
-  std::vector<int> esperas_;
-  bool tratarLog_ = false;
 };
 
 TEST_F(AutorizacaoNFe, SynchronousAuthorisationJoinsTheProtocolAndSavesTheNote) {
@@ -143,7 +84,7 @@ TEST_F(AutorizacaoNFe, SynchronousAuthorisationJoinsTheProtocolAndSavesTheNote) 
 
   const std::string proc = nota.XMLOriginal();
   EXPECT_NE(proc.find("<nfeProc"), std::string::npos);
-  EXPECT_EQ(AutSchema(proc, "procNFe_v4.00.xsd"), "");
+  EXPECT_EQ(sefaztest::FalhasSchema(proc, "procNFe_v4.00.xsd"), "");
   EXPECT_EQ(Xmlsec(proc, "infNFe"), "");
 
   const fs::path arquivo = pasta_ / "notas" / (nota.NumID() + "-nfe.xml");
@@ -168,7 +109,7 @@ TEST_F(AutorizacaoNFe, SynchronousRejectionLeavesTheNoteAndReportsTheReason) {
   NotaFiscal& nota = NotaAssinada();
   const std::string assinado = nota.XMLOriginal();
 
-  const std::string erro = AutErroDe([&] { WS().Envia("7", true); });
+  const std::string erro = sefaztest::FalhaDe([&] { WS().Envia("7", true); });
 
   EXPECT_NE(erro.find(WS().Enviar().xMotivo()), std::string::npos) << erro;
   EXPECT_FALSE(WS().Enviar().xMotivo().empty());
@@ -215,14 +156,14 @@ TEST_F(AutorizacaoNFe, AsynchronousBatchIsPolledWithTheAskedWaits) {
   ASSERT_EQ(consultas.size(), 3u);
   for (const auto& c : consultas)
     EXPECT_NE(c.dataMessage.find("<nRec>" + WS().Enviar().Recibo() + "</nRec>"), std::string::npos);
-  EXPECT_EQ(AutSchema(consultas[0].dataMessage, "consReciNFe_v4.00.xsd"), "");
+  EXPECT_EQ(sefaztest::FalhasSchema(consultas[0].dataMessage, "consReciNFe_v4.00.xsd"), "");
   EXPECT_EQ(esperas_, (std::vector<int>{2500, 1000, 1000}));
   EXPECT_NE(PedidosDe("NfeAutorizacao")[0].dataMessage.find("<indSinc>0</indSinc>"), std::string::npos);
   EXPECT_EQ(WS().Retorno().cStat(), 100);
   EXPECT_EQ(WS().Retorno().ChaveNFe(), nota.NumID());
   EXPECT_EQ(WS().Retorno().Protocolo(), nota.NFe().procNFe.nProt);
   EXPECT_EQ(nota.cStat(), 100);
-  EXPECT_EQ(AutSchema(nota.XMLOriginal(), "procNFe_v4.00.xsd"), "");
+  EXPECT_EQ(sefaztest::FalhasSchema(nota.XMLOriginal(), "procNFe_v4.00.xsd"), "");
   EXPECT_EQ(nfe_.Status(), stIdle);
 }
 
@@ -285,7 +226,7 @@ TEST_F(AutorizacaoNFe, WrongDigestValueIsRefusedAndLeavesTheNote) {
   sim_.Script("NfeAutorizacao", roteiro);
   NotaFiscal& nota = NotaAssinada();
 
-  const std::string erro = AutErroDe([&] { WS().Envia("12"); });
+  const std::string erro = sefaztest::FalhaDe([&] { WS().Envia("12"); });
 
   EXPECT_NE(erro.find("DigestValue do documento " + nota.NumID() + " não confere."), std::string::npos) << erro;
   EXPECT_EQ(nota.cStat(), 0);
@@ -294,14 +235,14 @@ TEST_F(AutorizacaoNFe, WrongDigestValueIsRefusedAndLeavesTheNote) {
 
 TEST_F(AutorizacaoNFe, InputsRefusedBeforeAnythingIsSent) {
   NovaNota().NFe().Ide.tpAmb = taProducao;
-  EXPECT_EQ(AutErroDe([&] { nfe_.Enviar("1", false); }),
+  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.Enviar("1", false); }),
             "Ambiente do XML (tpAmb) é diferente do configurado no Componente (Configuracoes.WebServices.Ambiente)");
 
   nfe_.NotasFiscais().Clear();
-  EXPECT_EQ(AutErroDe([&] { nfe_.Enviar("1", false); }), "ERRO: Nenhuma NF-e adicionada ao Lote");
+  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.Enviar("1", false); }), "ERRO: Nenhuma NF-e adicionada ao Lote");
 
   for (int i = 0; i < 51; ++i) NovaNota(200 + i);
-  EXPECT_EQ(AutErroDe([&] { nfe_.Enviar("1", false); }),
+  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.Enviar("1", false); }),
             "ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: 51");
   EXPECT_TRUE(nfe_.NotasFiscais()[0].NFe().signature.DigestValue.empty());
   EXPECT_TRUE(sim_.Requests().empty());
@@ -329,7 +270,7 @@ TEST_F(AutorizacaoNFe, DataMessageAbove500KbytesIsRefused) {
   const std::string inicio = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">";
   nota.SetXMLAssinado(inicio + std::string(600000 - prefixo.size() - sufixo.size() - inicio.size(), 'x') + sufixo);
 
-  EXPECT_EQ(AutErroDe([&] { WS().Envia("1"); }),
+  EXPECT_EQ(sefaztest::FalhaDe([&] { WS().Envia("1"); }),
             "Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: 585 Kbytes");
   EXPECT_EQ(WS().Enviar().DadosMsg().size(), 600000u);
   EXPECT_TRUE(sim_.Requests().empty());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fakes/sefaz_simulator.h"
+#include "servicos_sim_env.h"
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_autorizacao.h"
 #include "fiscal/nfe/sefaz/nfe_consulta.h"
@@ -27,63 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace nfe;
 
-std::string ConErroDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
-std::string ConSchema(const std::string& xml, const std::string& arquivo) {
-  std::string texto;
-  for (const std::string& e : testsupport::ValidarSchema(xml, arquivo)) texto += e + "\n";
-  return texto;
-}
-
-std::vector<std::string> ConArquivos(const fs::path& pasta) {
-  std::vector<std::string> nomes;
-  if (!fs::exists(pasta)) return nomes;
-  for (const auto& e : fs::recursive_directory_iterator(pasta))
-    if (e.is_regular_file()) nomes.push_back(e.path().filename().string());
-  std::sort(nomes.begin(), nomes.end());
-  return nomes;
-}
-
-class ConsultaNFe : public ::testing::Test {
+class ConsultaNFe : public sefaztest::TSimuladorNFeTeste {
  protected:
-  void SetUp() override {
-    ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
-    DefinirFonteFusoHorario([] { return -3L * 3600; });
-    SetSleepHandler([](int) {});
-    cert_ = sim_.IssueTaxpayer("11222333000181");
-    const fs::path tabela = pasta_ / "servicos.ini";
-    sim_.WriteEndpointFile(tabela);
-    TConfiguracoesNFe& conf = nfe_.Configuracoes();
-    conf.Geral().SetSSLLib(libOpenSSL);
-    conf.Geral().Salvar = false;
-    conf.Certificados().SetDadosPFX(cert_.pkcs12);
-    conf.Certificados().SetSenha(cert_.password);
-    conf.WebServices().SetArquivoCA(sim_.CaFile());
-    conf.WebServices().SetUF("SP");
-    conf.WebServices().Ambiente = taHomologacao;
-    conf.Arquivos().SetIniServicos(tabela.string());
-    conf.Arquivos().SetPathSchemas(testsupport::PastaSchemasNFe());
-    conf.Arquivos().SetPathSalvar((pasta_ / "salvos").string());
-    conf.Arquivos().PathNFe = (pasta_ / "notas").string();
-    conf.Arquivos().PathEvento = (pasta_ / "eventos").string();
-    conf.Arquivos().PathInu = (pasta_ / "inutilizadas").string();
-    nfe_.OnGerarLog = [this](const std::string& linha, bool& tratado) {
-      log_.push_back(linha);
-      tratado = tratarLog_;
-    };
-  }
-  void TearDown() override {
-    SetSleepHandler({});
-    DefinirFonteFusoHorario(nullptr);
-  }
-
   // A note authorised on the simulator, still in the list with its signed text only.
   NotaFiscal& NotaAutorizadaNoSimulador() {
     NotaFiscal& nota = nfe_.NotasFiscais().Add();
@@ -128,14 +74,7 @@ class ConsultaNFe : public ::testing::Test {
         nfe_.SSL().Enviar(envelope, sim_.Url("NFe_SP_H", "RecepcaoEvento"), ns + "/nfeRecepcaoEvento", "", "");
     ASSERT_NE(resposta.find("<cStat>135</cStat>"), std::string::npos) << resposta;
   }
-  TWebServices& WS() { return nfe_.WebServices(); }
 
-  fakes::TSefazSimulator sim_;
-  fakes::TTaxpayerCertificate cert_;
-  testsupport::TempDir pasta_;
-  TDAZoNFe nfe_;
-  std::vector<std::string> log_;
-  bool tratarLog_ = false;
 };
 
 TEST_F(ConsultaNFe, AuthorisedNoteTakesItsProtocolAndDocument) {
@@ -150,13 +89,13 @@ TEST_F(ConsultaNFe, AuthorisedNoteTakesItsProtocolAndDocument) {
   EXPECT_EQ(consulta.Protocolo(), sim_.Note(nota.NumID()).nProt);
   EXPECT_EQ(nota.cStat(), 100);
   EXPECT_EQ(nota.NFe().procNFe.nProt, consulta.Protocolo());
-  EXPECT_EQ(ConSchema(nota.XMLOriginal(), "procNFe_v4.00.xsd"), "");
+  EXPECT_EQ(sefaztest::FalhasSchema(nota.XMLOriginal(), "procNFe_v4.00.xsd"), "");
   EXPECT_TRUE(consulta.RetNFeDFe().empty());
   const fs::path arquivo = pasta_ / "notas" / (nota.NumID() + "-nfe.xml");
   ASSERT_TRUE(fs::exists(arquivo));
   EXPECT_NE(LerArquivo(arquivo.string()).find("<nfeProc"), std::string::npos);
   const auto pedidos = sim_.Requests();
-  EXPECT_EQ(ConSchema(pedidos.back().dataMessage, "consSitNFe_v4.00.xsd"), "");
+  EXPECT_EQ(sefaztest::FalhasSchema(pedidos.back().dataMessage, "consSitNFe_v4.00.xsd"), "");
 }
 
 TEST_F(ConsultaNFe, CancelledNoteKeepsItsAuthorisationAndSavesItsEvents) {
@@ -178,7 +117,7 @@ TEST_F(ConsultaNFe, CancelledNoteKeepsItsAuthorisationAndSavesItsEvents) {
   EXPECT_NE(consulta.Protocolo(), consulta.protNFe().nProt);
   // The authorisation document stays, as the setting to rewrite it is off.
   EXPECT_EQ(nota.NFe().procNFe.cStat, 100);
-  EXPECT_EQ(ConSchema(nota.XMLOriginal(), "procNFe_v4.00.xsd"), "");
+  EXPECT_EQ(sefaztest::FalhasSchema(nota.XMLOriginal(), "procNFe_v4.00.xsd"), "");
 
   const fs::path nfedfe = pasta_ / "notas" / (chave + "-NFeDFe.xml");
   bool achou = false;
@@ -192,11 +131,11 @@ TEST_F(ConsultaNFe, CancelledNoteKeepsItsAuthorisationAndSavesItsEvents) {
   }
   EXPECT_TRUE(achou);
   const std::string nomeEvento = "110111" + chave + "01-procEventoNFe.xml";
-  const auto eventos = ConArquivos(pasta_ / "eventos");
+  const auto eventos = sefaztest::ArquivosAbaixo(pasta_ / "eventos");
   ASSERT_EQ(eventos, std::vector<std::string>{nomeEvento});
   for (const auto& e : fs::recursive_directory_iterator(pasta_ / "eventos")) {
     if (e.is_regular_file()) {
-      EXPECT_EQ(ConSchema(LerArquivo(e.path().string()), "procEventoNFe_v1.00.xsd"), "");
+      EXPECT_EQ(sefaztest::FalhasSchema(LerArquivo(e.path().string()), "procEventoNFe_v1.00.xsd"), "");
     }
   }
 }
@@ -213,8 +152,8 @@ TEST_F(ConsultaNFe, EventsAloneAreSavedWithoutNotes) {
 
   ASSERT_TRUE(consulta.Executar());
 
-  EXPECT_EQ(ConArquivos(pasta_ / "eventos"), std::vector<std::string>{"110111" + chave + "01-procEventoNFe.xml"});
-  EXPECT_TRUE(ConArquivos(pasta_ / "notas").empty());
+  EXPECT_EQ(sefaztest::ArquivosAbaixo(pasta_ / "eventos"), std::vector<std::string>{"110111" + chave + "01-procEventoNFe.xml"});
+  EXPECT_TRUE(sefaztest::ArquivosAbaixo(pasta_ / "notas").empty());
 }
 
 TEST_F(ConsultaNFe, UnknownNoteAndInvalidKey) {
@@ -231,12 +170,12 @@ TEST_F(ConsultaNFe, UnknownNoteAndInvalidKey) {
   EXPECT_EQ(consulta.cStat(), 217);
   EXPECT_EQ(nota.XMLOriginal(), assinado);
   EXPECT_EQ(nota.cStat(), 0);
-  EXPECT_TRUE(ConArquivos(pasta_ / "notas").empty());
+  EXPECT_TRUE(sefaztest::ArquivosAbaixo(pasta_ / "notas").empty());
 
   std::string errada = nota.NumID();
   errada.back() = errada.back() == '0' ? '1' : '0';
   const size_t antes = sim_.Requests().size();
-  EXPECT_EQ(ConErroDe([&] { consulta.SetNFeChave(errada); }), "Chave \"" + errada + "\" inválida.");
+  EXPECT_EQ(sefaztest::FalhaDe([&] { consulta.SetNFeChave(errada); }), "Chave \"" + errada + "\" inválida.");
   EXPECT_EQ(sim_.Requests().size(), antes);
 }
 
@@ -246,7 +185,7 @@ TEST_F(ConsultaNFe, VoidingBuildsAndSavesTheSignedDocument) {
   TNFeInutilizacao& inut = WS().Inutilizacao();
   EXPECT_EQ(inut.cStat(), 102);
   EXPECT_FALSE(inut.Protocolo().empty());
-  EXPECT_EQ(ConSchema(inut.XML_ProcInutNFe(), "procInutNFe_v4.00.xsd"), "");
+  EXPECT_EQ(sefaztest::FalhasSchema(inut.XML_ProcInutNFe(), "procInutNFe_v4.00.xsd"), "");
   const std::string digitos = ApenasDigitos(inut.ID);
   EXPECT_EQ(fs::path(inut.NomeArquivo()).filename().string(), digitos + "-procInutNFe.xml");
   ASSERT_TRUE(fs::exists(inut.NomeArquivo()));
@@ -269,13 +208,13 @@ TEST_F(ConsultaNFe, VoidingRefusalsAndChecks) {
   tratarLog_ = false;
 
   const size_t antes = sim_.Requests().size();
-  EXPECT_EQ(ConErroDe([&] { WS().Inutiliza("11222333000181", "Numeracao pulada por falha", 26, 59, 1, 1, 2); }),
+  EXPECT_EQ(sefaztest::FalhaDe([&] { WS().Inutiliza("11222333000181", "Numeracao pulada por falha", 26, 59, 1, 1, 2); }),
             "Modelo Inválido: 59");
-  EXPECT_EQ(ConErroDe([&] { WS().Inutiliza("11222333000181", " 14 caracteres ", 26, 55, 1, 1, 2); }),
+  EXPECT_EQ(sefaztest::FalhaDe([&] { WS().Inutiliza("11222333000181", " 14 caracteres ", 26, 55, 1, 1, 2); }),
             "A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no minimo 15 caracteres");
-  EXPECT_EQ(ConErroDe([&] { WS().Inutiliza("11222333000181", "   ", 26, 55, 1, 1, 2); }),
+  EXPECT_EQ(sefaztest::FalhaDe([&] { WS().Inutiliza("11222333000181", "   ", 26, 55, 1, 1, 2); }),
             "Informar uma Justificativa para Inutilização de numeração da Nota Fiscal Eletronica");
-  EXPECT_EQ(ConErroDe([&] { WS().Inutiliza("11222333000182", "Numeracao pulada por falha", 26, 55, 1, 1, 2); }),
+  EXPECT_EQ(sefaztest::FalhaDe([&] { WS().Inutiliza("11222333000182", "Numeracao pulada por falha", 26, 55, 1, 1, 2); }),
             "CNPJ: 11222333000182, inválido.");
   EXPECT_EQ(sim_.Requests().size(), antes);
 }
@@ -311,7 +250,7 @@ TEST_F(ConsultaNFe, RegistryConsult) {
 }
 
 TEST_F(ConsultaNFe, ComponentConsultsByKeyOrEveryNote) {
-  EXPECT_EQ(ConErroDe([&] { nfe_.Consultar(); }), "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
+  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.Consultar(); }), "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
 
   NotaFiscal& nota = NotaAutorizadaNoSimulador();
   const std::string chave = nota.NumID();
