@@ -116,6 +116,9 @@ class TDAZoNFe : public TDAZoDFe {
   // Consults each note and cancels it by event with the justification; a failed event reports the answer's
   // reason.
   bool Cancelamento(const std::string& AJustificativa, int64_t ALote = 0);
+  // Runs the CSC administration (AIndOP: 1 query, 2 new code, 3 revocation); a false result raises its
+  // message.
+  bool AdministrarCSC(const std::string& ARaizCNPJ, int AIndOP, int AIdCSC = 0, const std::string& ACodigoCSC = "");
   bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie, int ANumInicial,
                   int ANumFinal);
 

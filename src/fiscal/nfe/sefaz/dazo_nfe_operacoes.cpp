@@ -2,6 +2,7 @@
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_autorizacao.h"
 #include "fiscal/nfe/sefaz/nfe_consulta.h"
+#include "fiscal/nfe/sefaz/nfe_csc.h"
 #include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_eventos.h"
 #include "fiscal/toolkit/text_number.h"
@@ -136,6 +137,17 @@ bool TDAZoNFe::Cancelamento(const std::string& AJustificativa, int64_t ALote) {
     }
   }
   return true;
+}
+
+bool TDAZoNFe::AdministrarCSC(const std::string& ARaizCNPJ, int AIndOP, int AIdCSC, const std::string& ACodigoCSC) {
+  TAdministrarCSCNFCe& servico = WebServices().AdministrarCSC();
+  servico.RaizCNPJ = ARaizCNPJ;
+  servico.indOP = AIndOP == 3 ? ioRevogaCSC : AIndOP == 2 ? ioNovoCSC : ioConsultaCSC;
+  servico.idCsc = AIdCSC;
+  servico.codigoCsc = ACodigoCSC;
+  const bool resultado = servico.Executar();
+  if (!resultado) GerarException(servico.Msg());
+  return resultado;
 }
 
 bool TDAZoNFe::Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie,

@@ -5,6 +5,7 @@
 
 #include "fiscal/nfe/sefaz/nfe_autorizacao.h"
 #include "fiscal/nfe/sefaz/nfe_consulta.h"
+#include "fiscal/nfe/sefaz/nfe_csc.h"
 #include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_mensagens.h"
 #include "fiscal/toolkit/date_encoding.h"
@@ -342,7 +343,8 @@ TWebServices::TWebServices(TDAZoNFe& AOwner)
       FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())),
       FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
       FConsultaCadastro(std::make_unique<TNFeConsultaCadastro>(AOwner)),
-      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())) {}
+      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())),
+      FAdministrarCSC(std::make_unique<TAdministrarCSCNFCe>(AOwner)) {}
 
 TWebServices::~TWebServices() = default;
 

@@ -124,6 +124,7 @@ class TNFeConsulta;
 class TNFeInutilizacao;
 class TNFeConsultaCadastro;
 class TNFeEnvEvento;
+class TAdministrarCSCNFCe;
 
 // The component's services, one object each, reused for every call.
 class TWebServices {
@@ -142,6 +143,7 @@ class TWebServices {
   TNFeInutilizacao& Inutilizacao() const { return *FInutilizacao; }
   TNFeConsultaCadastro& ConsultaCadastro() const { return *FConsultaCadastro; }
   TNFeEnvEvento& EnvEvento() const { return *FEnvEvento; }
+  TAdministrarCSCNFCe& AdministrarCSC() const { return *FAdministrarCSC; }
 
   // The authorisation and, unless processed synchronously, the receipt polling. Always true; the failures go
   // through the component's error routine.
@@ -162,6 +164,7 @@ class TWebServices {
   std::unique_ptr<TNFeInutilizacao> FInutilizacao;
   std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
   std::unique_ptr<TNFeEnvEvento> FEnvEvento;
+  std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSC;
 };
 
 }  // namespace nfe
