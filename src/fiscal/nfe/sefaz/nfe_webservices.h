@@ -125,6 +125,7 @@ class TNFeInutilizacao;
 class TNFeConsultaCadastro;
 class TNFeEnvEvento;
 class TAdministrarCSCNFCe;
+class TNFeEnvioWebService;
 
 // The component's services, one object each, reused for every call.
 class TWebServices {
@@ -144,6 +145,7 @@ class TWebServices {
   TNFeConsultaCadastro& ConsultaCadastro() const { return *FConsultaCadastro; }
   TNFeEnvEvento& EnvEvento() const { return *FEnvEvento; }
   TAdministrarCSCNFCe& AdministrarCSC() const { return *FAdministrarCSC; }
+  TNFeEnvioWebService& EnvioWebService() const { return *FEnvioWebService; }
 
   // The authorisation and, unless processed synchronously, the receipt polling. Always true; the failures go
   // through the component's error routine.
@@ -165,6 +167,7 @@ class TWebServices {
   std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
   std::unique_ptr<TNFeEnvEvento> FEnvEvento;
   std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSC;
+  std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
 };
 
 }  // namespace nfe

@@ -58,3 +58,38 @@ TEST_F(AdministracaoCSC, RefusalRaisesTheServiceMessage) {
 }
 
 }  // namespace
+
+// The generic send shares the simulator fixture.
+#include "fiscal/nfe/sefaz/nfe_envio_generico.h"
+
+namespace {
+
+class EnvioGenerico : public sefaztest::TSimuladorNFeTeste {};
+
+TEST_F(EnvioGenerico, MessageGoesUnchangedAndTheBodyComesBack) {
+  nfe::TNFeEnvioWebService& envio = WS().EnvioWebService();
+  const std::string pedido =
+      "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF>"
+      "<xServ>STATUS</xServ></consStatServ>";
+  const std::string acao = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4";
+  envio.XMLEnvio = pedido;
+  envio.URLEnvio = sim_.Url("NFe_SP_H", "NfeStatusServico");
+  envio.SoapActionEnvio = acao;
+
+  ASSERT_TRUE(envio.Executar()) << envio.Msg();
+
+  EXPECT_EQ(envio.Versao(), "4.00");
+  const auto pedidos = sim_.Requests();
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_NE(pedidos[0].envelope.find("<nfeDadosMsg xmlns=\"" + acao + "\">" + pedido + "</nfeDadosMsg>"),
+            std::string::npos);
+  EXPECT_EQ(pedidos[0].soapAction, acao);
+  EXPECT_NE(envio.RetWS().find("<retConsStatServ"), std::string::npos);
+  EXPECT_EQ(nfe_.Status(), nfe::stIdle);
+
+  envio.URLEnvio.clear();
+  EXPECT_EQ(sefaztest::FalhaDe([&] { envio.Executar(); }), "URL não definida para: TNFeEnvioWebService");
+  EXPECT_EQ(sim_.Requests().size(), 1u);
+}
+
+}  // namespace
