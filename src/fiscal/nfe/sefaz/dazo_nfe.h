@@ -119,6 +119,18 @@ class TDAZoNFe : public TDAZoDFe {
   // Runs the CSC administration (AIndOP: 1 query, 2 new code, 3 revocation); a false result raises its
   // message.
   bool AdministrarCSC(const std::string& ARaizCNPJ, int AIndOP, int AIdCSC = 0, const std::string& ACodigoCSC = "");
+  // Through the linked DANFE with no note; "Componente DANFE não associado." without one.
+  void ImprimirEvento();
+  void ImprimirEventoPDF();
+  void ImprimirInutilizacao();
+  void ImprimirInutilizacaoPDF();
+  // The event XML (generated first when there is none yet) replaces the stream's content.
+  bool GravarStream(std::ostream& AStream);
+  // Mails the event PDF and XML (the first event's id digits + "-procEventoNFe.xml") with the attachments;
+  // without a DANFE nothing is sent.
+  void EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto,
+                         const std::vector<std::string>& sMensagem = {}, const std::vector<std::string>& sCC = {},
+                         const std::vector<std::string>& Anexos = {}, const std::vector<std::string>& sReplyTo = {});
   bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie, int ANumInicial,
                   int ANumFinal);
 

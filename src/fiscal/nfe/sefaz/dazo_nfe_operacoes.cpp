@@ -1,4 +1,7 @@
-// The NF-e component's operations on SEFAZ.
+// The NF-e component's operations on SEFAZ, and the printing and mail of events.
+#include <ostream>
+#include <sstream>
+
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_autorizacao.h"
 #include "fiscal/nfe/sefaz/nfe_consulta.h"
@@ -148,6 +151,51 @@ bool TDAZoNFe::AdministrarCSC(const std::string& ARaizCNPJ, int AIndOP, int AIdC
   const bool resultado = servico.Executar();
   if (!resultado) GerarException(servico.Msg());
   return resultado;
+}
+
+namespace {
+const char* const kSemDANFE = "Componente DANFE não associado.";
+}  // namespace
+
+void TDAZoNFe::ImprimirEvento() {
+  if (!DANFE()) return GerarException(kSemDANFE);
+  DANFE()->ImprimirEVENTO(nullptr);
+}
+
+void TDAZoNFe::ImprimirEventoPDF() {
+  if (!DANFE()) return GerarException(kSemDANFE);
+  DANFE()->ImprimirEVENTOPDF(nullptr);
+}
+
+void TDAZoNFe::ImprimirInutilizacao() {
+  if (!DANFE()) return GerarException(kSemDANFE);
+  DANFE()->ImprimirINUTILIZACAO(nullptr);
+}
+
+void TDAZoNFe::ImprimirInutilizacaoPDF() {
+  if (!DANFE()) return GerarException(kSemDANFE);
+  DANFE()->ImprimirINUTILIZACAOPDF(nullptr);
+}
+
+bool TDAZoNFe::GravarStream(std::ostream& AStream) {
+  TEventoNFe& eventos = EventoNFe();
+  if (eventos.Gerador.ArquivoFormatoXML.empty()) eventos.GerarXML();
+  AStream << eventos.Gerador.ArquivoFormatoXML;
+  return true;
+}
+
+void TDAZoNFe::EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto,
+                                 const std::vector<std::string>& sMensagem, const std::vector<std::string>& sCC,
+                                 const std::vector<std::string>& Anexos, const std::vector<std::string>& sReplyTo) {
+  // Without a DANFE there is no PDF to send: nothing goes out, even when the log takes the failure.
+  if (!DANFE()) return GerarException(kSemDANFE);
+  std::stringstream xml;
+  GravarStream(xml);
+  std::vector<std::string> anexos = Anexos;
+  ImprimirEventoPDF();
+  anexos.push_back(DANFE()->ArquivoPDF());
+  const std::string id = EventoNFe().Evento.Count() > 0 ? EventoNFe().Evento.Items(0)->InfEvento.id : "";
+  EnviarEmail(sPara, sAssunto, sMensagem, sCC, anexos, &xml, ApenasDigitos(id) + "-procEventoNFe.xml", sReplyTo);
 }
 
 bool TDAZoNFe::Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie,

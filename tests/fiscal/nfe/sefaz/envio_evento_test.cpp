@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "dfe_doubles.h"
 #include "fakes/sefaz_simulator.h"
+#include "fakes/smtp_stub.h"
+#include "fiscal/toolkit/mail.h"
 #include "servicos_sim_env.h"
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_envio_evento.h"
@@ -184,6 +188,47 @@ TEST_F(EnvioEventoNFe, CancellationReportsTheAnswersReason) {
 
   EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.Cancelamento("Cancelamento por erro de digitacao"); }),
             "Rejeicao: CNPJ informado invalido");
+}
+
+TEST_F(EnvioEventoNFe, PrintingStreamingAndMailOfEvents) {
+  const std::string semDanfe = "Componente DANFE não associado.";
+  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.ImprimirEvento(); }), semDanfe);
+  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.ImprimirInutilizacaoPDF(); }), semDanfe);
+
+  fakes::TSmtpStub stub;
+  TDAZoMail mail;
+  mail.Host = "127.0.0.1";
+  mail.Port = std::to_string(stub.Port());
+  mail.From = "loja@example.com";
+  nfe_.SetMAIL(&mail);
+  NovoEvento(teCCe, kChave);
+  tratarLog_ = true;
+  nfe_.EnviarEmailEvento("cliente@example.com", "Carta de correcao");
+  EXPECT_TRUE(stub.Messages().empty());
+  tratarLog_ = false;
+
+  std::ostringstream fluxo;
+  ASSERT_TRUE(nfe_.GravarStream(fluxo));
+  EXPECT_NE(fluxo.str().find("<envEvento"), std::string::npos);
+  const std::string id = nfe_.EventoNFe().Evento.Items(0)->InfEvento.id;
+  ASSERT_EQ(id.size(), 54u);
+
+  sefaztest::TDANFEGravador danfe(pasta_.Path().string());
+  nfe_.SetDANFE(&danfe);
+  nfe_.ImprimirEvento();
+  nfe_.ImprimirInutilizacao();
+  nfe_.EnviarEmailEvento("cliente@example.com", "Carta de correcao", {"Segue a carta."});
+  ASSERT_EQ(danfe.Chamadas.size(), 3u);
+  EXPECT_EQ(danfe.Chamadas[0].operacao, "ImprimirEVENTO");
+  EXPECT_EQ(danfe.Chamadas[0].nota, nullptr);
+  EXPECT_EQ(danfe.Chamadas[1].operacao, "ImprimirINUTILIZACAO");
+  EXPECT_EQ(danfe.Chamadas[2].operacao, "ImprimirEVENTOPDF");
+  ASSERT_EQ(stub.Messages().size(), 1u);
+  const std::vector<std::string> nomes = sefaztest::Anexos(fakes::ParseMime(stub.Messages().back().data));
+  EXPECT_EQ(nomes, (std::vector<std::string>{id.substr(2) + "-procEventoNFe.xml",
+                                             fs::path(danfe.ArquivoPDF()).filename().string()}));
+  nfe_.SetDANFE(nullptr);
+  nfe_.SetMAIL(nullptr);
 }
 
 }  // namespace

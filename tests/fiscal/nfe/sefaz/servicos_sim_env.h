@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/mime_outline.h"
 #include "fakes/sefaz_simulator.h"
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
@@ -45,6 +46,15 @@ inline std::vector<std::string> ArquivosAbaixo(const std::filesystem::path& past
   for (const auto& e : std::filesystem::recursive_directory_iterator(pasta))
     if (e.is_regular_file()) nomes.push_back(e.path().filename().string());
   std::sort(nomes.begin(), nomes.end());
+  return nomes;
+}
+
+// The file names of a mail's attachments, in order.
+inline std::vector<std::string> Anexos(const fakes::TMimeNode& no) {
+  std::vector<std::string> nomes;
+  if (no.parts.empty() && !no.filename.empty()) nomes.push_back(no.filename);
+  for (const auto& p : no.parts)
+    for (const std::string& n : Anexos(p)) nomes.push_back(n);
   return nomes;
 }
 
