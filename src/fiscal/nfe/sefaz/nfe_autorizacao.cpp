@@ -175,11 +175,7 @@ TNFeRecepcao::TNFeRecepcao(TDAZoNFe& AOwner, TNotasFiscais& ANotas) : TNFeWebSer
 
 void TNFeRecepcao::Clear() {
   TNFeWebService::Clear();
-  const TServicoNFeInfo& info = InfoServicoNFe(stNFeRecepcao);
-  FPStatus = info.Status;
-  FPLayout = info.Layout;
-  FPArqEnv = info.ArqEnv;
-  FPArqResp = info.ArqResp;
+  AplicarInfoServico(stNFeRecepcao);
   FPBodyElement = "nfeDadosMsg";
   FRecibo.clear();
   Fversao.clear();
@@ -340,11 +336,7 @@ TNFeConsultaRecibo::TNFeConsultaRecibo(TDAZoNFe& AOwner, TNotasFiscais& ANotas, 
 void TNFeConsultaRecibo::Clear() {
   const TStatusDAZoNFe status = FPStatus;
   TNFeWebService::Clear();
-  const TServicoNFeInfo& info = InfoServicoNFe(status);
-  FPStatus = info.Status;
-  FPLayout = info.Layout;
-  FPArqEnv = info.ArqEnv;
-  FPArqResp = info.ArqResp;
+  AplicarInfoServico(status);
   Fversao.clear();
   FTpAmb = FPConfiguracoes.WebServices().Ambiente;
   FverAplic.clear();
@@ -382,18 +374,13 @@ void TNFeConsultaRecibo::DefinirDadosMsg() {
 
 void TNFeConsultaRecibo::DefinirParametrosIntegrador() {
   TNFeWebService::DefinirParametrosIntegrador();
-  IDAZoIntegrador* integrador = FPDAZoNFe.Integrador();
-  if (!integrador) return;
-  DefinirParametro("versaoDados", VersaoDFParaStr(FPConfiguracoesNFe.Geral().VersaoDF));
-  integrador->SetNomeMetodo(InfoServicoNFe(FPStatus).MetodoIntegrador,
-                            FPConfiguracoes.WebServices().Ambiente == taHomologacao);
+  DefinirIntegradorPadrao(FPStatus);
 }
 
 bool TNFeConsultaRecibo::TratarResposta() {
-  FPRetWS = ExtrairPrimeiraTagXML(InfoServicoNFe(FPStatus).ElementosResposta, FPRetornoWS, false, true, true);
-  VerificarRetornoVazio();
+  const std::string resposta = ExtrairResposta(FPStatus);
   TRetConsReciDFe& r = *FNFeRetorno;
-  r.Leitor.Arquivo = ConverterEntidadesXML(FPRetWS, true, true);
+  r.Leitor.Arquivo = resposta;
   r.LerXML();
   Fversao = r.versao;
   FTpAmb = r.tpAmb;

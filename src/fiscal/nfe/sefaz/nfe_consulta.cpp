@@ -31,13 +31,6 @@ std::string ConteudoElemento(const std::string& xml, const std::string& elemento
   return xml.substr(inicio + 1, fim - inicio - 1);
 }
 
-void AplicarServico(const TServicoNFeInfo& info, TStatusDAZoNFe& status, TLayOut& layout, std::string& arqEnv,
-                    std::string& arqResp) {
-  status = info.Status;
-  layout = info.Layout;
-  arqEnv = info.ArqEnv;
-  arqResp = info.ArqResp;
-}
 
 }  // namespace
 
@@ -49,7 +42,7 @@ TNFeConsulta::TNFeConsulta(TDAZoNFe& AOwner, TNotasFiscais& ANotas) : TNFeWebSer
 
 void TNFeConsulta::Clear() {
   TNFeWebService::Clear();
-  AplicarServico(InfoServicoNFe(stNFeConsulta), FPStatus, FPLayout, FPArqEnv, FPArqResp);
+  AplicarInfoServico(stNFeConsulta);
   FProtocolo.clear();
   FDhRecbto = 0;
   FXMotivo.clear();
@@ -76,18 +69,7 @@ void TNFeConsulta::DefinirURL() {
   const TfscModeloDF modelo = ModeloPelaChave(FNFeChave);
   FcUF = FNFeChave.size() >= 2 ? std::stoi(FNFeChave.substr(0, 2)) : conf.WebServices().UFCodigo();
   FTpAmb = FNotasFiscais.Count() > 0 ? FNotasFiscais[0].NFe().Ide.tpAmb : conf.WebServices().Ambiente;
-  std::string uf = CodigoUFParaUF(FcUF);
-  if (conf.Geral().FormaEmissao == teSVCAN)
-    uf = "SVC-AN";
-  else if (conf.Geral().FormaEmissao == teSVCRS)
-    uf = "SVC-RS";
-  double versao = VersaoDFParaDbl(conf.Geral().VersaoDF);
-  FPURL.clear();
-  FPServico.clear();
-  FPSoapAction.clear();
-  FPDAZoNFe.LerServicoDeParams(modelo == moNFCe ? "NFCe" : "NFe", uf, FTpAmb, LayOutParaServico(FPLayout), versao,
-                               FPURL, FPServico, FPSoapAction);
-  FPVersaoServico = FPDAZoNFe.FormatarVersao(versao);
+  LerEndpoint(modelo == moNFCe ? "NFCe" : "NFe", UFDeBusca(CodigoUFParaUF(FcUF)), FTpAmb, conf.Geral().VersaoDF);
 }
 
 void TNFeConsulta::DefinirServicoEAction() {
@@ -107,20 +89,14 @@ void TNFeConsulta::DefinirDadosMsg() {
 
 void TNFeConsulta::DefinirParametrosIntegrador() {
   TNFeWebService::DefinirParametrosIntegrador();
-  IDAZoIntegrador* integrador = FPDAZoNFe.Integrador();
-  if (!integrador) return;
-  DefinirParametro("versaoDados", VersaoDFParaStr(FPConfiguracoesNFe.Geral().VersaoDF));
-  integrador->SetNomeMetodo(InfoServicoNFe(stNFeConsulta).MetodoIntegrador,
-                            FPConfiguracoes.WebServices().Ambiente == taHomologacao);
+  DefinirIntegradorPadrao(stNFeConsulta);
 }
 
 std::string TNFeConsulta::GerarUFSoap() { return "<cUF>" + std::to_string(FcUF) + "</cUF>"; }
 
 bool TNFeConsulta::TratarResposta() {
-  FPRetWS = ExtrairPrimeiraTagXML(InfoServicoNFe(stNFeConsulta).ElementosResposta, FPRetornoWS, false, true, true);
-  VerificarRetornoVazio();
   TRetConsSitNFe r;
-  r.Leitor.Arquivo = ConverterEntidadesXML(FPRetWS, true, true);
+  r.Leitor.Arquivo = ExtrairResposta(stNFeConsulta);
   r.LerXml();
 
   Fversao = r.versao;
@@ -288,7 +264,7 @@ TNFeInutilizacao::TNFeInutilizacao(TDAZoNFe& AOwner) : TNFeWebService(AOwner) { 
 
 void TNFeInutilizacao::Clear() {
   TNFeWebService::Clear();
-  AplicarServico(InfoServicoNFe(stNFeInutilizacao), FPStatus, FPLayout, FPArqEnv, FPArqResp);
+  AplicarInfoServico(stNFeInutilizacao);
   FProtocolo.clear();
   Fversao.clear();
   FTpAmb = FPConfiguracoes.WebServices().Ambiente;
@@ -315,13 +291,8 @@ std::string TNFeInutilizacao::ApenasDigitosID() const { return ApenasDigitos(ID)
 void TNFeInutilizacao::DefinirURL() {
   if (Modelo != 55 && Modelo != 65) throw EDAZoNFeException("Modelo Inválido: " + std::to_string(Modelo));
   const TConfiguracoesNFe& conf = FPConfiguracoesNFe;
-  double versao = VersaoDFParaDbl(conf.Geral().VersaoDF);
-  FPURL.clear();
-  FPServico.clear();
-  FPSoapAction.clear();
-  FPDAZoNFe.LerServicoDeParams(Modelo == 65 ? "NFCe" : "NFe", conf.WebServices().UF(), conf.WebServices().Ambiente,
-                               LayOutParaServico(FPLayout), versao, FPURL, FPServico, FPSoapAction);
-  FPVersaoServico = FPDAZoNFe.FormatarVersao(versao);
+  LerEndpoint(Modelo == 65 ? "NFCe" : "NFe", conf.WebServices().UF(), conf.WebServices().Ambiente,
+              conf.Geral().VersaoDF);
 }
 
 void TNFeInutilizacao::DefinirServicoEAction() {
@@ -354,19 +325,12 @@ void TNFeInutilizacao::DefinirDadosMsg() {
 
 void TNFeInutilizacao::DefinirParametrosIntegrador() {
   TNFeWebService::DefinirParametrosIntegrador();
-  IDAZoIntegrador* integrador = FPDAZoNFe.Integrador();
-  if (!integrador) return;
-  DefinirParametro("versaoDados", VersaoDFParaStr(FPConfiguracoesNFe.Geral().VersaoDF));
-  integrador->SetNomeMetodo(InfoServicoNFe(stNFeInutilizacao).MetodoIntegrador,
-                            FPConfiguracoes.WebServices().Ambiente == taHomologacao);
+  DefinirIntegradorPadrao(stNFeInutilizacao);
 }
 
 bool TNFeInutilizacao::TratarResposta() {
-  FPRetWS = ExtrairPrimeiraTagXML(InfoServicoNFe(stNFeInutilizacao).ElementosResposta, FPRetornoWS, false, true,
-                                  true);
-  VerificarRetornoVazio();
   TRetInutNFe r;
-  r.Leitor.Arquivo = ConverterEntidadesXML(FPRetWS, true, true);
+  r.Leitor.Arquivo = ExtrairResposta(stNFeInutilizacao);
   r.LerXml();
   Fversao = r.versao;
   FTpAmb = r.tpAmb;
@@ -402,7 +366,7 @@ TNFeConsultaCadastro::TNFeConsultaCadastro(TDAZoNFe& AOwner) : TNFeWebService(AO
 
 void TNFeConsultaCadastro::Clear() {
   TNFeWebService::Clear();
-  AplicarServico(InfoServicoNFe(stNFeCadastro), FPStatus, FPLayout, FPArqEnv, FPArqResp);
+  AplicarInfoServico(stNFeCadastro);
   Fversao.clear();
   FverAplic.clear();
   FcStat = 0;
@@ -443,13 +407,7 @@ void TNFeConsultaCadastro::EncerrarServico() {
 void TNFeConsultaCadastro::DefinirURL() {
   const TConfiguracoesNFe& conf = FPConfiguracoesNFe;
   if (UF.empty()) UF = conf.WebServices().UF();
-  double versao = VersaoDFParaDbl(conf.Geral().VersaoDF);
-  FPURL.clear();
-  FPServico.clear();
-  FPSoapAction.clear();
-  FPDAZoNFe.LerServicoDeParams(FPDAZoNFe.GetNomeModeloDFe(), UpperCase(UF), conf.WebServices().Ambiente,
-                               LayOutParaServico(FPLayout), versao, FPURL, FPServico, FPSoapAction);
-  FPVersaoServico = FPDAZoNFe.FormatarVersao(versao);
+  LerEndpoint(FPDAZoNFe.GetNomeModeloDFe(), UpperCase(UF), conf.WebServices().Ambiente, conf.Geral().VersaoDF);
 }
 
 void TNFeConsultaCadastro::DefinirServicoEAction() {
@@ -476,18 +434,12 @@ void TNFeConsultaCadastro::DefinirDadosMsg() {
 
 void TNFeConsultaCadastro::DefinirParametrosIntegrador() {
   TNFeWebService::DefinirParametrosIntegrador();
-  IDAZoIntegrador* integrador = FPDAZoNFe.Integrador();
-  if (!integrador) return;
-  DefinirParametro("versaoDados", VersaoDFParaStr(FPConfiguracoesNFe.Geral().VersaoDF));
-  integrador->SetNomeMetodo(InfoServicoNFe(stNFeCadastro).MetodoIntegrador,
-                            FPConfiguracoes.WebServices().Ambiente == taHomologacao);
+  DefinirIntegradorPadrao(stNFeCadastro);
 }
 
 bool TNFeConsultaCadastro::TratarResposta() {
-  FPRetWS = ExtrairPrimeiraTagXML(InfoServicoNFe(stNFeCadastro).ElementosResposta, FPRetornoWS, false, true, true);
-  VerificarRetornoVazio();
   TRetConsCad& r = *FRetConsCad;
-  r.Leitor.Arquivo = ConverterEntidadesXML(FPRetWS, true, true);
+  r.Leitor.Arquivo = ExtrairResposta(stNFeCadastro);
   r.LerXML();
   Fversao = r.versao;
   FverAplic = r.verAplic;

@@ -58,11 +58,7 @@ TAdministrarCSCNFCe::TAdministrarCSCNFCe(TDAZoNFe& AOwner) : TNFeWebService(AOwn
 
 void TAdministrarCSCNFCe::Clear() {
   TNFeWebService::Clear();
-  const TServicoNFeInfo& info = InfoServicoNFe(stAdmCSCNFCe);
-  FPStatus = info.Status;
-  FPLayout = info.Layout;
-  FPArqEnv = info.ArqEnv;
-  FPArqResp = info.ArqResp;
+  AplicarInfoServico(stAdmCSCNFCe);
   FretAdmCSCNFCe = std::make_unique<TRetAdmCSCNFCe>();
 }
 
@@ -85,10 +81,8 @@ void TAdministrarCSCNFCe::DefinirDadosMsg() {
 }
 
 bool TAdministrarCSCNFCe::TratarResposta() {
-  FPRetWS = ExtrairPrimeiraTagXML(InfoServicoNFe(stAdmCSCNFCe).ElementosResposta, FPRetornoWS, false, true, true);
-  VerificarRetornoVazio();
   TRetAdmCSCNFCe& r = *FretAdmCSCNFCe;
-  r.Leitor.Arquivo = ConverterEntidadesXML(FPRetWS, true, true);
+  r.Leitor.Arquivo = ExtrairResposta(stAdmCSCNFCe);
   r.LerXml();
   FPMsg = r.xMotivo;
   return r.cStat >= 150 && r.cStat <= 153;

@@ -85,11 +85,7 @@ TNFeEnvEvento::TNFeEnvEvento(TDAZoNFe& AOwner, TEventoNFe& AEvento) : TNFeWebSer
 
 void TNFeEnvEvento::Clear() {
   TNFeWebService::Clear();
-  const TServicoNFeInfo& info = InfoServicoNFe(stNFeEvento);
-  FPStatus = info.Status;
-  FPLayout = info.Layout;
-  FPArqEnv = info.ArqEnv;
-  FPArqResp = info.ArqResp;
+  AplicarInfoServico(stNFeEvento);
   FTpAmb = FPConfiguracoes.WebServices().Ambiente;
   FcStat = 0;
   FxMotivo.clear();
@@ -99,7 +95,6 @@ void TNFeEnvEvento::Clear() {
 void TNFeEnvEvento::DefinirURL() {
   const TConfiguracoesNFe& conf = FPConfiguracoesNFe;
   FPLayout = LayNFeEvento;
-  double versao = VersaoDFParaDbl(conf.Geral().VersaoDF);
   TfscModeloDF modelo = conf.Geral().ModeloDF();
   std::string uf = conf.WebServices().UF();
   if (FEvento.Evento.Count() > 0) {
@@ -110,10 +105,7 @@ void TNFeEnvEvento::DefinirURL() {
     FIE = primeiro.detEvento.IE;
     const std::string chave = ApenasDigitos(primeiro.chNFe);
     if (chave.size() >= 2) uf = CodigoUFParaUF(std::stoi(chave.substr(0, 2)));
-    if (conf.Geral().FormaEmissao == teSVCAN)
-      uf = "SVC-AN";
-    else if (conf.Geral().FormaEmissao == teSVCRS)
-      uf = "SVC-RS";
+    uf = UFDeBusca(uf);
     if (primeiro.tpEvento == teEPECNFe && conf.WebServices().UFCodigo() == 35 && conf.Geral().ModeloDF() == moNFCe) {
       FPLayout = LayNFCeEPEC;
     } else if (!EventoEstadual(primeiro.tpEvento)) {
@@ -121,12 +113,7 @@ void TNFeEnvEvento::DefinirURL() {
       uf = "AN";
     }
   }
-  FPURL.clear();
-  FPServico.clear();
-  FPSoapAction.clear();
-  FPDAZoNFe.LerServicoDeParams(modelo == moNFCe ? "NFCe" : "NFe", uf, FTpAmb, LayOutParaServico(FPLayout), versao,
-                               FPURL, FPServico, FPSoapAction);
-  FPVersaoServico = FPDAZoNFe.FormatarVersao(versao);
+  LerEndpoint(modelo == moNFCe ? "NFCe" : "NFe", uf, FTpAmb, conf.Geral().VersaoDF);
 }
 
 void TNFeEnvEvento::DefinirServicoEAction() {
@@ -219,10 +206,8 @@ void TNFeEnvEvento::DefinirParametrosIntegrador() {
 
 bool TNFeEnvEvento::TratarResposta() {
   FEvento.idLote = idLote;
-  FPRetWS = ExtrairPrimeiraTagXML(InfoServicoNFe(stNFeEvento).ElementosResposta, FPRetornoWS, false, true, true);
-  VerificarRetornoVazio();
   TRetEventoNFe& r = *FEventoRetorno;
-  r.Leitor.Arquivo = ConverterEntidadesXML(FPRetWS, true, true);
+  r.Leitor.Arquivo = ExtrairResposta(stNFeEvento);
   r.LerXml();
   FcStat = r.cStat;
   FxMotivo = r.xMotivo;

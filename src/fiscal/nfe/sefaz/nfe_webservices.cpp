@@ -242,6 +242,46 @@ TfscModeloDF TNFeWebService::ModeloPelaChave(const std::string& AChave) const {
   return FPConfiguracoesNFe.Geral().ModeloDF();
 }
 
+void TNFeWebService::AplicarInfoServico(TStatusDAZoNFe AStatus) {
+  const TServicoNFeInfo& info = InfoServicoNFe(AStatus);
+  FPStatus = info.Status;
+  FPLayout = info.Layout;
+  FPArqEnv = info.ArqEnv;
+  FPArqResp = info.ArqResp;
+}
+
+void TNFeWebService::DefinirIntegradorPadrao(TStatusDAZoNFe AStatus) {
+  IDAZoIntegrador* integrador = FPDAZoNFe.Integrador();
+  if (!integrador) return;
+  DefinirParametro("versaoDados", VersaoDFParaStr(FPConfiguracoesNFe.Geral().VersaoDF));
+  integrador->SetNomeMetodo(InfoServicoNFe(AStatus).MetodoIntegrador,
+                            FPConfiguracoes.WebServices().Ambiente == taHomologacao);
+}
+
+std::string TNFeWebService::ExtrairResposta(TStatusDAZoNFe AStatus) {
+  FPRetWS = ExtrairPrimeiraTagXML(InfoServicoNFe(AStatus).ElementosResposta, FPRetornoWS, false, true, true);
+  VerificarRetornoVazio();
+  return ConverterEntidadesXML(FPRetWS, true, true);
+}
+
+std::string TNFeWebService::UFDeBusca(const std::string& AUF) const {
+  const TfscTipoEmissao forma = FPConfiguracoesNFe.Geral().FormaEmissao;
+  if (forma == teSVCAN) return "SVC-AN";
+  if (forma == teSVCRS) return "SVC-RS";
+  return AUF;
+}
+
+void TNFeWebService::LerEndpoint(const std::string& APrefixoModelo, const std::string& AUF,
+                                 TfscTipoAmbiente AAmbiente, TfscVersaoDF AVersao) {
+  double versao = VersaoDFParaDbl(AVersao);
+  FPURL.clear();
+  FPServico.clear();
+  FPSoapAction.clear();
+  FPDAZoNFe.LerServicoDeParams(APrefixoModelo, AUF, AAmbiente, LayOutParaServico(FPLayout), versao, FPURL, FPServico,
+                               FPSoapAction);
+  FPVersaoServico = FPDAZoNFe.FormatarVersao(versao);
+}
+
 // ---- TNFeStatusServico ----
 
 TNFeStatusServico::TNFeStatusServico(TDAZoNFe& AOwner) : TNFeWebService(AOwner) { Clear(); }

@@ -66,6 +66,18 @@ class TNFeWebService : public TDFeWebService {
   // Bahia's older services: state 29, NF-e, layout 3.10, normal emission.
   bool CasoBahia() const;
   TDAZoNFe& DAZoNFe() const { return FPDAZoNFe; }
+  // Status, layout and file names of the service's row of the table.
+  void AplicarInfoServico(TStatusDAZoNFe AStatus);
+  // The configured layout version as versaoDados and the service's method, when an integrator is linked.
+  void DefinirIntegradorPadrao(TStatusDAZoNFe AStatus);
+  // RetWS from the service's answer elements (the template's error when none); its text, entities decoded.
+  std::string ExtrairResposta(TStatusDAZoNFe AStatus);
+  // The UF of the look-up: "SVC-AN" or "SVC-RS" in those contingencies, else the one given.
+  std::string UFDeBusca(const std::string& AUF) const;
+  // URL, service, action and VersaoServico of the layout's service for that model prefix, UF and environment
+  // at the configured layout version.
+  void LerEndpoint(const std::string& APrefixoModelo, const std::string& AUF, TfscTipoAmbiente AAmbiente,
+                   TfscVersaoDF AVersao);
 
   TDAZoNFe& FPDAZoNFe;
   TConfiguracoesNFe& FPConfiguracoesNFe;
