@@ -18,8 +18,8 @@ namespace nfe {
 TDAZoNFe::TDAZoNFe(TDAZoComponent* AOwner) : TDAZoDFe(AOwner, TAdiarCriacao{}) {
   Iniciar();
   FNotasFiscais = std::make_unique<TNotasFiscais>(this);
-  FWebServices = std::make_unique<TWebServices>(*this);
   FEventoNFe = std::make_unique<TEventoNFe>();
+  FWebServices = std::make_unique<TWebServices>(*this);
   FInutNFe = std::make_unique<TinutNFe>();
 }
 

@@ -3,6 +3,7 @@
 // computes what an NF-e takes from the settings and public rules: the SEFAZ status-code classes, layout and
 // schema names, the endpoint of a layout's service, the 36-digit contingency key and the NFC-e QR-code text
 // and consult address.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <iosfwd>
@@ -41,7 +42,7 @@ class TDAZoNFe : public TDAZoDFe {
   TNotasFiscais& NotasFiscais() const { return *FNotasFiscais; }
   // The web services, owned; created with the component.
   TWebServices& WebServices() const { return *FWebServices; }
-  // The loaded events and the loaded number voiding, owned; what the DANFE prints of them.
+  // The event request and the loaded number voiding, owned: kept between calls, and what the DANFE prints.
   TEventoNFe& EventoNFe() const { return *FEventoNFe; }
   TinutNFe& InutNFe() const { return *FInutNFe; }
   TStatusDAZoNFe Status() const { return FStatus; }
@@ -102,6 +103,39 @@ class TDAZoNFe : public TDAZoDFe {
                            Currency ValorTotalICMS, const std::string& DigestValue, double Versao);
   std::string GetURLConsultaNFCe(int CUF, TfscTipoAmbiente TipoAmbiente, double Versao);
 
+  // Operations on SEFAZ; every refusal goes through GerarException.
+  // Signs and validates the notes (1 to 50), sends them (WebServices.Envia) and with Imprimir prints the
+  // authorised ones (100, 150) on the linked DANFE.
+  bool Enviar(const std::string& ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+  bool Enviar(int64_t ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+  // With a key: the note list is emptied and that key consulted; without: every loaded note by its key. True
+  // whenever the consults ran (their results are in WebServices.Consulta).
+  bool Consultar(const std::string& AChave = "", bool AExtrairEventos = false);
+  // Voids the range for the configured model (WebServices.Inutiliza).
+  // Completes the events (sequence, environment, issuer, key and a cancellation's protocol from the loaded
+  // note or a consult) and sends them (1 to 20); a refusal raises with the service's message.
+  bool EnviarEvento(int64_t idLote);
+  // Consults each note and cancels it by event with the justification; a failed event reports the answer's
+  // reason.
+  bool Cancelamento(const std::string& AJustificativa, int64_t ALote = 0);
+  // Runs the CSC administration (AIndOP: 1 query, 2 new code, 3 revocation); a false result raises its
+  // message.
+  bool AdministrarCSC(const std::string& ARaizCNPJ, int AIndOP, int AIdCSC = 0, const std::string& ACodigoCSC = "");
+  // Through the linked DANFE with no note; "Componente DANFE não associado." without one.
+  void ImprimirEvento();
+  void ImprimirEventoPDF();
+  void ImprimirInutilizacao();
+  void ImprimirInutilizacaoPDF();
+  // The event XML (generated first when there is none yet) replaces the stream's content.
+  bool GravarStream(std::ostream& AStream);
+  // Mails the event PDF and XML (the first event's id digits + "-procEventoNFe.xml") with the attachments;
+  // without a DANFE nothing is sent.
+  void EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto,
+                         const std::vector<std::string>& sMensagem = {}, const std::vector<std::string>& sCC = {},
+                         const std::vector<std::string>& Anexos = {}, const std::vector<std::string>& sReplyTo = {});
+  bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie, int ANumInicial,
+                  int ANumFinal);
+
  protected:
   std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;
   void Notification(TDAZoComponent* AComponent, TOperation Operation) override;
@@ -115,8 +149,8 @@ class TDAZoNFe : public TDAZoDFe {
   TDAZoComponent* FDANFEComponente = nullptr;
   TStatusDAZoNFe FStatus = stIdle;
   std::unique_ptr<TNotasFiscais> FNotasFiscais;
-  std::unique_ptr<TWebServices> FWebServices;
   std::unique_ptr<TEventoNFe> FEventoNFe;
+  std::unique_ptr<TWebServices> FWebServices;
   std::unique_ptr<TinutNFe> FInutNFe;
 };
 

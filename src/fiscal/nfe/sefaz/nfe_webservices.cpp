@@ -3,6 +3,11 @@
 #include <cmath>
 #include <map>
 
+#include "fiscal/nfe/sefaz/nfe_autorizacao.h"
+#include "fiscal/nfe/sefaz/nfe_consulta.h"
+#include "fiscal/nfe/sefaz/nfe_csc.h"
+#include "fiscal/nfe/sefaz/nfe_envio_generico.h"
+#include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_mensagens.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/dfe_util.h"
@@ -237,6 +242,46 @@ TfscModeloDF TNFeWebService::ModeloPelaChave(const std::string& AChave) const {
   return FPConfiguracoesNFe.Geral().ModeloDF();
 }
 
+void TNFeWebService::AplicarInfoServico(TStatusDAZoNFe AStatus) {
+  const TServicoNFeInfo& info = InfoServicoNFe(AStatus);
+  FPStatus = info.Status;
+  FPLayout = info.Layout;
+  FPArqEnv = info.ArqEnv;
+  FPArqResp = info.ArqResp;
+}
+
+void TNFeWebService::DefinirIntegradorPadrao(TStatusDAZoNFe AStatus) {
+  IDAZoIntegrador* integrador = FPDAZoNFe.Integrador();
+  if (!integrador) return;
+  DefinirParametro("versaoDados", VersaoDFParaStr(FPConfiguracoesNFe.Geral().VersaoDF));
+  integrador->SetNomeMetodo(InfoServicoNFe(AStatus).MetodoIntegrador,
+                            FPConfiguracoes.WebServices().Ambiente == taHomologacao);
+}
+
+std::string TNFeWebService::ExtrairResposta(TStatusDAZoNFe AStatus) {
+  FPRetWS = ExtrairPrimeiraTagXML(InfoServicoNFe(AStatus).ElementosResposta, FPRetornoWS, false, true, true);
+  VerificarRetornoVazio();
+  return ConverterEntidadesXML(FPRetWS, true, true);
+}
+
+std::string TNFeWebService::UFDeBusca(const std::string& AUF) const {
+  const TfscTipoEmissao forma = FPConfiguracoesNFe.Geral().FormaEmissao;
+  if (forma == teSVCAN) return "SVC-AN";
+  if (forma == teSVCRS) return "SVC-RS";
+  return AUF;
+}
+
+void TNFeWebService::LerEndpoint(const std::string& APrefixoModelo, const std::string& AUF,
+                                 TfscTipoAmbiente AAmbiente, TfscVersaoDF AVersao) {
+  double versao = VersaoDFParaDbl(AVersao);
+  FPURL.clear();
+  FPServico.clear();
+  FPSoapAction.clear();
+  FPDAZoNFe.LerServicoDeParams(APrefixoModelo, AUF, AAmbiente, LayOutParaServico(FPLayout), versao, FPURL, FPServico,
+                               FPSoapAction);
+  FPVersaoServico = FPDAZoNFe.FormatarVersao(versao);
+}
+
 // ---- TNFeStatusServico ----
 
 TNFeStatusServico::TNFeStatusServico(TDAZoNFe& AOwner) : TNFeWebService(AOwner) { Clear(); }
@@ -331,7 +376,17 @@ std::string TNFeStatusServico::GerarMsgErro(const std::exception& /*E*/) {
 // ---- TWebServices ----
 
 TWebServices::TWebServices(TDAZoNFe& AOwner)
-    : FDAZoNFe(AOwner), FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)) {}
+    : FDAZoNFe(AOwner),
+      FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)),
+      FEnviar(std::make_unique<TNFeRecepcao>(AOwner, AOwner.NotasFiscais())),
+      FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, AOwner.NotasFiscais())),
+      FRecibo(std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais())),
+      FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())),
+      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
+      FConsultaCadastro(std::make_unique<TNFeConsultaCadastro>(AOwner)),
+      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())),
+      FAdministrarCSC(std::make_unique<TAdministrarCSCNFCe>(AOwner)),
+      FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner)) {}
 
 TWebServices::~TWebServices() = default;
 

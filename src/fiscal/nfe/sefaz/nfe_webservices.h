@@ -2,6 +2,7 @@
 // The NF-e web services: TNFeWebService puts the NF-e rules into the SOAP template (endpoint by layout,
 // header by layout version, integrator routing, the component's status), a table gives every NF-e service's
 // names, files, answer elements and integrator method, and TWebServices holds the component's services.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,13 +66,24 @@ class TNFeWebService : public TDFeWebService {
   // Bahia's older services: state 29, NF-e, layout 3.10, normal emission.
   bool CasoBahia() const;
   TDAZoNFe& DAZoNFe() const { return FPDAZoNFe; }
+  // Status, layout and file names of the service's row of the table.
+  void AplicarInfoServico(TStatusDAZoNFe AStatus);
+  // The configured layout version as versaoDados and the service's method, when an integrator is linked.
+  void DefinirIntegradorPadrao(TStatusDAZoNFe AStatus);
+  // RetWS from the service's answer elements (the template's error when none); its text, entities decoded.
+  std::string ExtrairResposta(TStatusDAZoNFe AStatus);
+  // The UF of the look-up: "SVC-AN" or "SVC-RS" in those contingencies, else the one given.
+  std::string UFDeBusca(const std::string& AUF) const;
+  // URL, service, action and VersaoServico of the layout's service for that model prefix, UF and environment
+  // at the configured layout version.
+  void LerEndpoint(const std::string& APrefixoModelo, const std::string& AUF, TfscTipoAmbiente AAmbiente,
+                   TfscVersaoDF AVersao);
 
   TDAZoNFe& FPDAZoNFe;
   TConfiguracoesNFe& FPConfiguracoesNFe;
   TStatusDAZoNFe FPStatus = stIdle;
   TLayOut FPLayout = LayNfeStatusServico;
-
- private:
+  // What PrepararServico found, restored by EncerrarServico.
   TSSLType FOldSSLType = LT_all;
   std::string FOldHeaderElement;
 };
@@ -117,6 +129,16 @@ class TNFeStatusServico : public TNFeWebService {
   std::string FxObs;
 };
 
+class TNFeRecepcao;
+class TNFeRetRecepcao;
+class TNFeRecibo;
+class TNFeConsulta;
+class TNFeInutilizacao;
+class TNFeConsultaCadastro;
+class TNFeEnvEvento;
+class TAdministrarCSCNFCe;
+class TNFeEnvioWebService;
+
 // The component's services, one object each, reused for every call.
 class TWebServices {
  public:
@@ -127,10 +149,37 @@ class TWebServices {
 
   TDAZoNFe& DAZoNFe() const { return FDAZoNFe; }
   TNFeStatusServico& StatusServico() const { return *FStatusServico; }
+  TNFeRecepcao& Enviar() const { return *FEnviar; }
+  TNFeRetRecepcao& Retorno() const { return *FRetorno; }
+  TNFeRecibo& Recibo() const { return *FRecibo; }
+  TNFeConsulta& Consulta() const { return *FConsulta; }
+  TNFeInutilizacao& Inutilizacao() const { return *FInutilizacao; }
+  TNFeConsultaCadastro& ConsultaCadastro() const { return *FConsultaCadastro; }
+  TNFeEnvEvento& EnvEvento() const { return *FEnvEvento; }
+  TAdministrarCSCNFCe& AdministrarCSC() const { return *FAdministrarCSC; }
+  TNFeEnvioWebService& EnvioWebService() const { return *FEnvioWebService; }
+
+  // The authorisation and, unless processed synchronously, the receipt polling. Always true; the failures go
+  // through the component's error routine.
+  bool Envia(int64_t ALote, bool ASincrono = false, bool AZipado = false);
+  bool Envia(const std::string& ALote, bool ASincrono = false, bool AZipado = false);
+  // Voids the range: EDAZoNFeException "CNPJ: <digits>, inválido." first; a failed voiding goes through the
+  // error routine. Always true when it returns.
+  bool Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano, int Modelo, int Serie,
+                 int NumeroInicial, int NumeroFinal);
 
  private:
   TDAZoNFe& FDAZoNFe;
   std::unique_ptr<TNFeStatusServico> FStatusServico;
+  std::unique_ptr<TNFeRecepcao> FEnviar;
+  std::unique_ptr<TNFeRetRecepcao> FRetorno;
+  std::unique_ptr<TNFeRecibo> FRecibo;
+  std::unique_ptr<TNFeConsulta> FConsulta;
+  std::unique_ptr<TNFeInutilizacao> FInutilizacao;
+  std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
+  std::unique_ptr<TNFeEnvEvento> FEnvEvento;
+  std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSC;
+  std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
 };
 
 }  // namespace nfe

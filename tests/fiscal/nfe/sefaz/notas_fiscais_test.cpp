@@ -8,6 +8,8 @@
 #include <string>
 
 #include "dfe_doubles.h"
+// Before the model fixture, which brings the nfe namespace into the file scope.
+#include "servicos_sim_env.h"
 #include "fakes/mime_outline.h"
 #include "fakes/smtp_stub.h"
 #include "fiscal/toolkit/mail.h"
@@ -426,14 +428,6 @@ TEST_F(Notas, SavingTheList) {
 }
 
 // The leaves of a message with a file name, by name.
-std::vector<std::string> Anexos(const fakes::TMimeNode& no) {
-  std::vector<std::string> nomes;
-  if (no.parts.empty() && !no.filename.empty()) nomes.push_back(no.filename);
-  for (const auto& p : no.parts)
-    for (const std::string& n : Anexos(p)) nomes.push_back(n);
-  return nomes;
-}
-
 TEST_F(Notas, MailingANote) {
   NotaFiscal& nota = NovaNFe();
   EXPECT_EQ(ErroDe([&] { nota.EnviarEmail("cliente@example.com", "Sua nota"); }),
@@ -460,7 +454,7 @@ TEST_F(Notas, MailingANote) {
     nota.EnviarEmail("cliente@example.com", "Sua nota", {"Segue a nota."}, c.enviaPDF);
     ASSERT_EQ(stub.Messages().size(), antes + 1);
     const fakes::TMimeNode mensagem = fakes::ParseMime(stub.Messages().back().data);
-    const std::vector<std::string> nomes = Anexos(mensagem);
+    const std::vector<std::string> nomes = sefaztest::Anexos(mensagem);
     ASSERT_EQ(nomes.size(), c.anexos) << mensagem.Shape();
     EXPECT_EQ(nomes[0], kChave + "-nfe.xml");
     if (c.anexos == 2) {
