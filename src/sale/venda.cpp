@@ -69,6 +69,10 @@ void TVenda::Clear() {
   fTrocoFormas.clear();
   fIdMov = 0;
   fIdServ = 0;
+  fOrigem = toSem;
+  fIdOrigem = 0;
+  fIdsComissao.clear();
+  fIdPontuacao = 0;
   bTaxaServico = false;
   fTipoComissao = TTipoComissao::Normal;
   fIdEntregador = 0;

@@ -137,6 +137,34 @@ class TVenda {
   TReturnBoolean LancarComissaoTerceiros(TTipoOrigem origem, int64_t idOrigem);
   TReturnBoolean LancarComissaoRT(TTipoOrigem origem, int64_t idOrigem);
 
+  // Finalisation. Nothing here commits; the facade rolls back only where a step says so.
+  // Writes what the sale's document kind needs now: for a CF-e the SAT record only (the sale stays open), for the
+  // other kinds Finalizar; a partial payment posts its accounts under the sale and nothing else.
+  virtual TReturnBoolean PreFinalizar(TTipoEmissaoDocumento TipoEmissao);
+  // The movement and service record, the advance payments relinked, the accounts, the outside and RT payables,
+  // the commission rows and the loyalty credit. A SetVenda failure rolls back; later failures leave what was
+  // written in the transaction. "Nenhuma movimentação ou serviço criado." when no item is left.
+  virtual TReturnBoolean Finalizar(TTipoEmissaoDocumento TipoEmissao);
+  // Always refused: "Módulo não suportado.".
+  virtual TReturnBoolean Gravar();
+  // A stored sale: its movement, service record and their accounts cancelled. A counter sale this facade wrote:
+  // its accounts, commission rows and loyalty entry undone, movement and service record kept. Then Clear.
+  virtual void CancelarVenda();
+  // After the window rolled a failed attempt back: the movement and service records and their keys are forgotten.
+  void EsquecerFinalizacao();
+  // Pedidos: a new payment list from the plan's down-payment and instalment types; EParamError naming a code that
+  // is not among the payment types.
+  void GerarLstFormaPgto();
+  // The receivables of the payment lines; Value the key of the last account posted.
+  TReturnInt64 LancarContas(TTipoOrigem origem, int64_t idOrigem);
+  // The advance payments' accounts moved to this origin (and, in Mobile mode, to the customer).
+  TReturnBoolean VincularPgtoAntecipado(TTipoOrigem origem, int64_t idOrigem);
+  // What the last Finalizar wrote, for the cancellation.
+  TTipoOrigem GetOrigem() const { return fOrigem; }
+  int64_t GetIdOrigem() const { return fIdOrigem; }
+  const std::vector<int64_t>& GetIdsComissao() const { return fIdsComissao; }
+  int64_t GetIdPontuacao() const { return fIdPontuacao; }
+
  protected:
   // The sale record; EPropertyError "Selecione uma venda." without the store.
   TVendaDto& VendaPronta() const;
@@ -160,8 +188,16 @@ class TVenda {
   int32_t fIdEntregador = 0;
   bool fPagamentoParcial = false;
   const TModoVenda fTipoVenda;
+  TTipoOrigem fOrigem = toSem;
+  int64_t fIdOrigem = 0;
+  std::vector<int64_t> fIdsComissao;
+  int64_t fIdPontuacao = 0;
 
  private:
+  void LancarLinha(TLancamento& l, const TFormaPgtoDto& f, bool baixar, bool parcela);
+  // The movement or service step of Finalizar; false with the result set when it failed.
+  bool GravarMovimentacao(TTipoEmissaoDocumento TipoEmissao, TReturnBoolean& result);
+  bool GravarServico(TTipoEmissaoDocumento TipoEmissao, TReturnBoolean& result);
   enum class TCampoRateio { Acrescimo, Desconto, Taxa, Juros };
   void Ratear(Currency valor, bool percentual, bool comPromocionais, TCampoRateio campo, int decimais, bool Zerar);
   // The qualifying items' rows of the item and shared modes; the pot of all their shares.
