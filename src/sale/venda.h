@@ -159,6 +159,26 @@ class TVenda {
   TReturnInt64 LancarContas(TTipoOrigem origem, int64_t idOrigem);
   // The advance payments' accounts moved to this origin (and, in Mobile mode, to the customer).
   TReturnBoolean VincularPgtoAntecipado(TTipoOrigem origem, int64_t idOrigem);
+  // Printing. Every routine builds its lines on a printer of its own and releases it; an error is shown in the
+  // message box and leaves the sale as it was. Model 3 (no printer) prints nothing.
+  // The 48-column receipt; the handed-over amount is shown on the lines the change came off.
+  void Imprimir();
+  // One voucher per whole unit of each item.
+  void ImprimirPreVenda();
+  // The promissory note of the cash or other instalment lines of an identified customer.
+  void ImprimirPromissoria();
+  // The exchange coupon with the deadline of Troca/QtdeDias.
+  void ImprimirTroca();
+  // Value true once printed, or once the operator gave up (HasError then stays true).
+  TReturnBoolean ImprimirTEF(const std::string& NumeroControle);
+  // The TEF service's reprint, offered again until a print succeeds or the operator says "Não".
+  void ReimprimirTEF();
+  // The TEF receipt lines of that transaction (empty: the last one); true when printed or no printer is set.
+  bool ImprimirComprovanteTEF(const std::string& NumeroControle);
+  // Cancels the last TEF payment and prints its receipt; after a failed print the question loop and the
+  // service's FinalizaTransacao.
+  void CancelarTEF();
+
   // What the last Finalizar wrote, for the cancellation.
   TTipoOrigem GetOrigem() const { return fOrigem; }
   int64_t GetIdOrigem() const { return fIdOrigem; }
