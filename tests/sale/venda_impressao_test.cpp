@@ -11,58 +11,15 @@
 #include "platform/rtl/exception.h"
 #include "sale/venda.h"
 #include "sale/venda_impressao.h"
+#include "impressora_diario.h"
 #include "venda_db_test.h"
 
 namespace {
 
+using saletest::TDiarioImpressora;
+using saletest::TImpressoraDiario;
+
 Currency Mi(const char* texto) { return Currency::Parse(texto); }
-
-// What the routines handed the printer: each text line with a short name of its font, each barcode, each print.
-struct TDiarioImpressora {
-  std::vector<std::string> linhas;
-  int impressoes = 0;
-  int limpezas = 0;
-  bool falhar = false;
-  bool spooler = false;
-  bool linhaALinha = false;
-};
-
-std::string NomeFonte(const TFonteMiniImpressora* f) {
-  if (!f) return "";
-  std::string r = f->Alinhamento == TAlinhamento::Centralizado ? "C" : f->Alinhamento == TAlinhamento::ADireita ? "D" : "";
-  if (f->Densidade == TDensidade::Expandido) r += "E";
-  if (f->Negrito) r += "N";
-  return r.empty() ? "-" : r;
-}
-
-// A receipt printer that keeps what it is given in the journal.
-class TImpressoraDiario : public AMiniImpressora {
- public:
-  explicit TImpressoraDiario(TDiarioImpressora& d) : d_(d) { fSpooler = d.spooler; }
-  ~TImpressoraDiario() override { d_.linhaALinha = fLinhaALinha; }
-  void VerificarRetorno(int) override {}
-  bool Imprimir(bool LimparBuffer) override {
-    if (d_.falhar) throw EMiniImpressora("porta fechada");
-    ++d_.impressoes;
-    if (LimparBuffer) ++d_.limpezas;
-    return true;
-  }
-  void CarregarImagem(const std::string&) override {}
-  void AddTexto(const std::string& Texto, const TFonteMiniImpressora* Fonte) override {
-    const std::string f = NomeFonte(Fonte);
-    d_.linhas.push_back(f.empty() ? Texto : "{" + f + "}" + Texto);
-  }
-  void AddCodigoBarras(const std::string& CodigoBarras, TCodigoBarras Tipo) override {
-    d_.linhas.push_back("<barras " + std::to_string(static_cast<int>(Tipo)) + ":" + CodigoBarras + ">");
-  }
-  void AddCorte() override {}
-  void AddImagem() override { d_.linhas.push_back("<logo>"); }
-  void LimparBuf() override { d_.linhas.push_back("<limpar>"); }
-  void AbrirGaveta() override {}
-
- private:
-  TDiarioImpressora& d_;
-};
 
 // Printer columns: UTF-8 code points.
 size_t Colunas48(const std::string& texto) {
