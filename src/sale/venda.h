@@ -4,6 +4,7 @@
 // interest over the items, computes the payment plan, takes the payment lines with their change, checks stock,
 // and computes and writes the commissions. It never commits: the window that drives it commits or rolls back.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -215,6 +216,8 @@ class TVenda {
 
  private:
   void LancarLinha(TLancamento& l, const TFormaPgtoDto& f, bool baixar, bool parcela);
+  // Runs a SetVenda of the movement or service; its failure or EParamError rolls back: false with the result set.
+  bool TomarVenda(const std::function<void()>& setVenda, TReturnBoolean& result);
   // The movement or service step of Finalizar; false with the result set when it failed.
   bool GravarMovimentacao(TTipoEmissaoDocumento TipoEmissao, TReturnBoolean& result);
   bool GravarServico(TTipoEmissaoDocumento TipoEmissao, TReturnBoolean& result);

@@ -1,6 +1,7 @@
 // The finalisation of the sale facade: the movement and service record of a sale, its receivables, commission
 // rows and loyalty credit, the SAT record of a CF-e, and the undoing of a sale. Nothing here commits.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,20 +115,21 @@ TReturnBoolean TVenda::PreFinalizar(TTipoEmissaoDocumento TipoEmissao) {
   return result;
 }
 
+bool TVenda::TomarVenda(const std::function<void()>& setVenda, TReturnBoolean& result) {
+  try {
+    setVenda();
+  } catch (const EParamError& e) {
+    Falha(result, e.what());
+  }
+  if (!result.HasError) return true;
+  fConector.Rollback();
+  return false;
+}
+
 bool TVenda::GravarMovimentacao(TTipoEmissaoDocumento TipoEmissao, TReturnBoolean& result) {
   TVendaDto& v = GetDados();
   TMovimentacaoBlo& blo = *fMovimentacaoBlo;
-  try {
-    blo.SetVenda(&v, TipoNotaDe(TipoEmissao), result);
-  } catch (const EParamError& e) {
-    fConector.Rollback();
-    Falha(result, e.what());
-    return false;
-  }
-  if (result.HasError) {
-    fConector.Rollback();
-    return false;
-  }
+  if (!TomarVenda([&] { blo.SetVenda(&v, TipoNotaDe(TipoEmissao), result); }, result)) return false;
   TMovimentacao& m = blo.Registro();
   blo.SetModo(mmSaida);
   blo.SetFinNfe(1);
@@ -151,17 +153,7 @@ bool TVenda::GravarMovimentacao(TTipoEmissaoDocumento TipoEmissao, TReturnBoolea
 
 bool TVenda::GravarServico(TTipoEmissaoDocumento TipoEmissao, TReturnBoolean& result) {
   TServicoBlo& blo = *fServicoBlo;
-  try {
-    blo.SetVenda(&GetDados(), result);
-  } catch (const EParamError& e) {
-    fConector.Rollback();
-    Falha(result, e.what());
-    return false;
-  }
-  if (result.HasError) {
-    fConector.Rollback();
-    return false;
-  }
+  if (!TomarVenda([&] { blo.SetVenda(&GetDados(), result); }, result)) return false;
   const int32_t anterior = blo.Registro()->IdServico;
   if (TipoEmissao != CFe && anterior > 0) CancelarContasOrigem(toServico, false, anterior);
   blo.Gravar(result);
@@ -383,26 +375,10 @@ void TVenda::LancarLinha(TLancamento& l, const TFormaPgtoDto& f, bool baixar, bo
     return;
   }
 
-  switch (codigo) {
-    case N::Sem:
-    default: return;
-    case N::CartaoCredito:
-    case N::Dinheiro:
-    case N::Cheque:
-    case N::CartaoDebito:
-    case N::CreditoLoja:
-    case N::ValeAlimentacao:
-    case N::ValeRefeicao:
-    case N::ValePresente:
-    case N::ValeCombustivel:
-    case N::BoletoBancario:
-    case N::DepositoBancario:
-    case N::PagamentoInstantaneo:
-    case N::TransferenciaBancaria:
-    case N::ProgramadeFidelidade:
-    case N::SemPagamento:
-    case N::Outros: break;
-  }
+  // Code 0 and the ordinals without a published code (14 among them) post nothing.
+  const size_t ordinal = static_cast<size_t>(codigo);
+  const auto& nomes = TEnumNames<TTipoNFCe>::Names;
+  if (ordinal == 0 || ordinal >= nomes.size() || nomes[ordinal].starts_with("null_")) return;
   const int32_t qtde = std::max(f.QtdeParcelas, int32_t{1});
   const Currency n(qtde);
   l.QtdeParcelas = qtde;

@@ -91,30 +91,17 @@ std::string DataPorExtenso(TDateTime d) {
   return std::to_string(p.day) + " de " + NomeDoMes(p.month) + " de " + std::to_string(p.year);
 }
 
-TFonteMiniImpressora FonteTitulo() {
+TFonteMiniImpressora Fonte(TAlinhamento alinhamento, TDensidade densidade, bool negrito) {
   TFonteMiniImpressora f;
-  f.Alinhamento = TAlinhamento::Centralizado;
-  f.Densidade = TDensidade::Expandido;
-  f.Negrito = true;
+  f.Alinhamento = alinhamento;
+  f.Densidade = densidade;
+  f.Negrito = negrito;
   return f;
 }
-TFonteMiniImpressora FonteSecao() {
-  TFonteMiniImpressora f;
-  f.Alinhamento = TAlinhamento::Centralizado;
-  f.Negrito = true;
-  return f;
-}
-TFonteMiniImpressora FonteVale() {
-  TFonteMiniImpressora f;
-  f.Densidade = TDensidade::Expandido;
-  f.Negrito = true;
-  return f;
-}
-TFonteMiniImpressora FonteAssinatura() {
-  TFonteMiniImpressora f;
-  f.Alinhamento = TAlinhamento::ADireita;
-  return f;
-}
+TFonteMiniImpressora FonteTitulo() { return Fonte(TAlinhamento::Centralizado, TDensidade::Expandido, true); }
+TFonteMiniImpressora FonteSecao() { return Fonte(TAlinhamento::Centralizado, TDensidade::Normal, true); }
+TFonteMiniImpressora FonteVale() { return Fonte(TAlinhamento::AEsquerda, TDensidade::Expandido, true); }
+TFonteMiniImpressora FonteAssinatura() { return Fonte(TAlinhamento::ADireita, TDensidade::Normal, false); }
 
 void Linhas(AMiniImpressora& imp, const std::vector<std::string>& linhas, const TFonteMiniImpressora* fonte = nullptr) {
   for (const std::string& l : linhas) imp.AddTexto(l, fonte);
