@@ -22,6 +22,7 @@
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/report/report.h"
 #include "platform/ui/report_seams.h"
+#include "sale/forms/frm_reimprimir.h"
 #include "sale/forms/servicos_venda_balcao_qt.h"
 #include "shell/atualizador.h"
 #include "shell/forms/frm_aguarde_download.h"
@@ -138,6 +139,7 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
   };
   SetFabricaJanelaAguarde(CriarJanelaAguardeDownload);
   RegistrarServicosVendaBalcao();
+  SetFormulariosVenda(std::make_shared<TFormulariosVendaQt>());
   ServicosShell().Atualizar = [opcoes](db::TConnection& conexao, int32_t versaoBanco, TModoAtualizacao modo) {
     TAtualizador atualizador;
     if (opcoes.Conectividade) atualizador.Conectividade = opcoes.Conectividade;
@@ -152,6 +154,7 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
 }
 
 void LiberarServicosDoPrograma() {
+  SetFormulariosVenda(nullptr);
   SetCancelarContasOrigem(nullptr);
   SetEntradaTEFD(nullptr);
   gEntradaTEFD.reset();

@@ -63,12 +63,9 @@ TVenda::~TVenda() = default;
 void TVenda::Clear() {
   if (fVendaBlo) fVendaBlo->Clear();
   fSatDto->Clear();
-  fMovimentacaoBlo->Clear();
-  fServicoBlo->Clear();
+  EsquecerFinalizacao();
   fVTroco = 0;
   fTrocoFormas.clear();
-  fIdMov = 0;
-  fIdServ = 0;
   bTaxaServico = false;
   fTipoComissao = TTipoComissao::Normal;
   fIdEntregador = 0;

@@ -4,6 +4,7 @@
 // interest over the items, computes the payment plan, takes the payment lines with their change, checks stock,
 // and computes and writes the commissions. It never commits: the window that drives it commits or rolls back.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -137,6 +138,54 @@ class TVenda {
   TReturnBoolean LancarComissaoTerceiros(TTipoOrigem origem, int64_t idOrigem);
   TReturnBoolean LancarComissaoRT(TTipoOrigem origem, int64_t idOrigem);
 
+  // Finalisation. Nothing here commits; the facade rolls back only where a step says so.
+  // Writes what the sale's document kind needs now: for a CF-e the SAT record only (the sale stays open), for the
+  // other kinds Finalizar; a partial payment posts its accounts under the sale and nothing else.
+  virtual TReturnBoolean PreFinalizar(TTipoEmissaoDocumento TipoEmissao);
+  // The movement and service record, the advance payments relinked, the accounts, the outside and RT payables,
+  // the commission rows and the loyalty credit. A SetVenda failure rolls back; later failures leave what was
+  // written in the transaction. "Nenhuma movimentação ou serviço criado." when no item is left.
+  virtual TReturnBoolean Finalizar(TTipoEmissaoDocumento TipoEmissao);
+  // Always refused: "Módulo não suportado.".
+  virtual TReturnBoolean Gravar();
+  // A stored sale: its movement, service record and their accounts cancelled. A counter sale this facade wrote:
+  // its accounts, commission rows and loyalty entry undone, movement and service record kept. Then Clear.
+  virtual void CancelarVenda();
+  // After the window rolled a failed attempt back: the movement and service records and their keys are forgotten.
+  void EsquecerFinalizacao();
+  // Pedidos: a new payment list from the plan's down-payment and instalment types; EParamError naming a code that
+  // is not among the payment types.
+  void GerarLstFormaPgto();
+  // The receivables of the payment lines; Value the key of the last account posted.
+  TReturnInt64 LancarContas(TTipoOrigem origem, int64_t idOrigem);
+  // The advance payments' accounts moved to this origin (and, in Mobile mode, to the customer).
+  TReturnBoolean VincularPgtoAntecipado(TTipoOrigem origem, int64_t idOrigem);
+  // Printing. Every routine builds its lines on a printer of its own and releases it; an error is shown in the
+  // message box and leaves the sale as it was. Model 3 (no printer) prints nothing.
+  // The 48-column receipt; the handed-over amount is shown on the lines the change came off.
+  void Imprimir();
+  // One voucher per whole unit of each item.
+  void ImprimirPreVenda();
+  // The promissory note of the cash or other instalment lines of an identified customer.
+  void ImprimirPromissoria();
+  // The exchange coupon with the deadline of Troca/QtdeDias.
+  void ImprimirTroca();
+  // Value true once printed, or once the operator gave up (HasError then stays true).
+  TReturnBoolean ImprimirTEF(const std::string& NumeroControle);
+  // The TEF service's reprint, offered again until a print succeeds or the operator says "Não".
+  void ReimprimirTEF();
+  // The TEF receipt lines of that transaction (empty: the last one); true when printed or no printer is set.
+  bool ImprimirComprovanteTEF(const std::string& NumeroControle);
+  // Cancels the last TEF payment and prints its receipt; after a failed print the question loop and the
+  // service's FinalizaTransacao.
+  void CancelarTEF();
+
+  // What the last Finalizar wrote, for the cancellation.
+  TTipoOrigem GetOrigem() const { return fOrigem; }
+  int64_t GetIdOrigem() const { return fIdOrigem; }
+  const std::vector<int64_t>& GetIdsComissao() const { return fIdsComissao; }
+  int64_t GetIdPontuacao() const { return fIdPontuacao; }
+
  protected:
   // The sale record; EPropertyError "Selecione uma venda." without the store.
   TVendaDto& VendaPronta() const;
@@ -160,8 +209,18 @@ class TVenda {
   int32_t fIdEntregador = 0;
   bool fPagamentoParcial = false;
   const TModoVenda fTipoVenda;
+  TTipoOrigem fOrigem = toSem;
+  int64_t fIdOrigem = 0;
+  std::vector<int64_t> fIdsComissao;
+  int64_t fIdPontuacao = 0;
 
  private:
+  void LancarLinha(TLancamento& l, const TFormaPgtoDto& f, bool baixar, bool parcela);
+  // Runs a SetVenda of the movement or service; its failure or EParamError rolls back: false with the result set.
+  bool TomarVenda(const std::function<void()>& setVenda, TReturnBoolean& result);
+  // The movement or service step of Finalizar; false with the result set when it failed.
+  bool GravarMovimentacao(TTipoEmissaoDocumento TipoEmissao, TReturnBoolean& result);
+  bool GravarServico(TTipoEmissaoDocumento TipoEmissao, TReturnBoolean& result);
   enum class TCampoRateio { Acrescimo, Desconto, Taxa, Juros };
   void Ratear(Currency valor, bool percentual, bool comPromocionais, TCampoRateio campo, int decimais, bool Zerar);
   // The qualifying items' rows of the item and shared modes; the pot of all their shares.
