@@ -268,6 +268,11 @@ void TfrlDANFeEventoRL::SalvarPDF(const TFabrica& AFabrica, TDAZoNFeDANFeRL& ADA
   SalvarEventosPDF(AFabrica, ADANFe, AEventos, nullptr, &AStream);
 }
 
+void TfrlDANFeEventoRL::SalvarPDF(const TFabrica& AFabrica, TDAZoNFeDANFeRL& ADANFe,
+                                  const std::vector<TEventoImpresso>& AEventos, const std::string& AFile) {
+  SalvarEventosPDF(AFabrica, ADANFe, AEventos, &AFile, nullptr);
+}
+
 // ---- The voiding's base form ----
 
 TfrmNFeDAInutRL::TfrmNFeDAInutRL() {
@@ -420,6 +425,13 @@ void TDAZoNFeDANFeRL::ImprimirEVENTOPDF(const TNFe* ANFe) {
   const auto eventos = EventosParaImprimir(ANFe);
   if (eventos.empty()) return;
   const auto& fabrica = Exigir(Layouts().Evento, "evento");
+  if (eventos.size() > 1 && !Trim(NomeDocumento()).empty()) {
+    // One named file holds every event rather than only the last.
+    const std::string arquivo = NomeArquivoPDF("", "");
+    TfrlDANFeEventoRL::SalvarPDF(fabrica, *this, eventos, arquivo);
+    FArquivoPDF = arquivo;
+    return;
+  }
   for (const auto& evento : eventos) {
     const std::string arquivo = NomeArquivoPDF(evento.Evento->InfEvento.id, "-procEventoNFe.pdf");
     TfrlDANFeEventoRL::SalvarPDF(fabrica, *this, *evento.Evento, arquivo, evento.NFe);

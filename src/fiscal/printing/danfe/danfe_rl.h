@@ -94,6 +94,8 @@ class TfrlDANFeEventoRL {
   // The events as one PDF, in order, each numbered from page 1.
   static void SalvarPDF(const TFabrica& AFabrica, TDAZoNFeDANFeRL& ADANFe, const std::vector<TEventoImpresso>& AEventos,
                         std::ostream& AStream);
+  static void SalvarPDF(const TFabrica& AFabrica, TDAZoNFeDANFeRL& ADANFe, const std::vector<TEventoImpresso>& AEventos,
+                        const std::string& AFile);
 
  protected:
   TfrlDANFeEventoRL();

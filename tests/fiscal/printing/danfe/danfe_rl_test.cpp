@@ -213,6 +213,14 @@ TEST_F(DANFeRLTest, EventosComSuasNotas) {
   EXPECT_EQ(testsupport::PdfPageCount(arquivo), 2);
   const std::string texto = testsupport::PdfText(arquivo);
   EXPECT_LT(texto.find("COM BRUNO"), texto.find("SEM NOTA"));
+
+  // A document name: one file holds both events, not only the last.
+  danfe.SetNomeDocumento("eventos-lote");
+  danfe.ImprimirEVENTOPDF(nullptr);
+  EXPECT_EQ(danfe.ArquivoPDF(), Pdf() + "eventos-lote.pdf");
+  EXPECT_EQ(testsupport::PdfPageCount(Pdf() + "eventos-lote.pdf"), 2);
+  const std::string lote = testsupport::PdfText(Pdf() + "eventos-lote.pdf");
+  EXPECT_LT(lote.find("COM BRUNO"), lote.find("SEM NOTA"));
 }
 
 TEST_F(DANFeRLTest, EventoDeUmaNotaDadaNoStream) {
