@@ -23,8 +23,6 @@ constexpr size_t kTamanhoMaximoDados = 512000;
 
 std::string PrefixoModelo(int modelo) { return modelo == 65 ? "NFCe" : "NFe"; }
 
-std::string DataHoraLog(TDateTime valor) { return valor == 0 ? std::string() : FormatarDataHoraBR(valor); }
-
 std::string Decimal2(double valor) {
   char texto[64];
   std::snprintf(texto, sizeof texto, "%.2f", valor);
@@ -105,6 +103,8 @@ TProtocoloNota ProtocoloDe(const TProtDFeCollectionItem& p) {
 }
 
 }  // namespace
+
+std::string DataHoraLog(TDateTime valor) { return valor == 0 ? std::string() : FormatarDataHoraBR(valor); }
 
 // ---- Protocols applied to notes ----
 

@@ -23,6 +23,8 @@ struct TProtocoloNota {
   std::string XMLprot;
 };
 
+// A date and time of an answer for the service logs; "" for an unset one.
+std::string DataHoraLog(TDateTime valor);
 // The first note whose NumID is the digits of the key; nullptr when none.
 NotaFiscal* NotaPelaChave(TNotasFiscais& Notas, const std::string& AChave);
 // EDAZoNFeException "DigestValue do documento <key> não confere." when the setting asks for the check and the

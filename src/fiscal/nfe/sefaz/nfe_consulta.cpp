@@ -17,20 +17,7 @@ namespace {
 const std::string kCRLF = "\r\n";
 const std::string kDeclaracaoUTF8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-std::string DataHoraLog(TDateTime valor) { return valor == 0 ? std::string() : FormatarDataHoraBR(valor); }
-
 std::string Linha(const std::string& rotulo, const std::string& valor) { return rotulo + ": " + valor + " " + kCRLF; }
-
-// The content of the first element of that name; "" when absent.
-std::string ConteudoElemento(const std::string& xml, const std::string& elemento) {
-  const size_t abertura = xml.find("<" + elemento);
-  if (abertura == std::string::npos) return "";
-  const size_t inicio = xml.find('>', abertura);
-  const size_t fim = xml.find("</" + elemento + ">", abertura);
-  if (inicio == std::string::npos || fim == std::string::npos || fim < inicio) return "";
-  return xml.substr(inicio + 1, fim - inicio - 1);
-}
-
 
 }  // namespace
 
@@ -192,7 +179,7 @@ bool TNFeConsulta::TratarResposta() {
     FRetNFeDFe.clear();
     if (!eventos.empty()) {
       FRetNFeDFe = kDeclaracaoUTF8 + "<NFeDFe><procNFe versao=\"" + Fversao + "\">" +
-                   ConteudoElemento(nota->XMLOriginal(), "nfeProc") + "</procNFe><procEventoNFe versao=\"" + Fversao +
+                   ConteudoTagXML(nota->XMLOriginal(), "nfeProc") + "</procNFe><procEventoNFe versao=\"" + Fversao +
                    "\">" + eventos + "</procEventoNFe></NFeDFe>";
     }
 
@@ -231,7 +218,7 @@ void TNFeConsulta::GravarEventosExtraidos(const std::string& AEventos) {
       versao = evento.substr(inicioValor, evento.find('"', inicioValor) - inicioValor);
     }
     const std::string xml = "<procEventoNFe versao=\"" + versao + "\" " + AtributoNameSpaceNFe() + ">" +
-                            ConteudoElemento(evento, "procEventoNFe") + "</procEventoNFe>";
+                            ConteudoTagXML(evento, "procEventoNFe") + "</procEventoNFe>";
     // An identifier from outside becomes a file name only when it is the 52 digits of type, key and sequence.
     std::string nome;
     const size_t id = xml.find("Id=\"ID");
@@ -242,9 +229,9 @@ void TNFeConsulta::GravarEventosExtraidos(const std::string& AEventos) {
     if (nome.empty()) nome = DataHoraCompacta(Now());
 
     bool ok = false;
-    const TfscTpEvento tipo = StrParaTpEventoNFe(ok, ConteudoElemento(xml, "tpEvento"));
+    const TfscTpEvento tipo = StrParaTpEventoNFe(ok, ConteudoTagXML(xml, "tpEvento"));
     const std::string pasta =
-        FPConfiguracoesNFe.Arquivos().GetPathEvento(ok ? tipo : teNaoMapeado, ConteudoElemento(xml, "CNPJ")) + "/";
+        FPConfiguracoesNFe.Arquivos().GetPathEvento(ok ? tipo : teNaoMapeado, ConteudoTagXML(xml, "CNPJ")) + "/";
     FPDAZoNFe.Gravar(nome + "-procEventoNFe.xml", xml, pasta, true);
   }
 }
