@@ -208,12 +208,18 @@ TEST_F(DistribuicaoDFeNFe, NamesFromTheAnswerMustBeTheExpectedDigits) {
 }
 
 TEST_F(DistribuicaoDFeNFe, BrokenDocZipRaisesWithTheReadingError) {
-  for (fakes::TSefazFault falha : {fakes::TSefazFault::DocZipBadBase64, fakes::TSefazFault::DocZipBadGzip}) {
-    sim_.Distribute("resNFe_v1.01.xsd", ResumoNotaDist(kChave, "1"));
+  const std::vector<std::pair<fakes::TSefazFault, std::string>> casos = {
+      {fakes::TSefazFault::DocZipBadBase64, "Conteúdo do docZip NSU 000000000000001 não está em Base64"},
+      {fakes::TSefazFault::DocZipBadGzip, "Erro de compactação (zlib): incorrect header check"},
+  };
+  sim_.Distribute("resNFe_v1.01.xsd", ResumoNotaDist(kChave, "1"));
+  for (const auto& [falha, erro] : casos) {
     sim_.Fault(falha);
     const std::string texto = sefaztest::FalhaDe([&] { nfe_.DistribuicaoDFePorUltNSU(35, "11222333000181", "0"); });
-    EXPECT_NE(texto.find("WebService Distribuição de DFe:"), std::string::npos) << texto;
-    EXPECT_GT(texto.find('\n'), 0u);
+    EXPECT_EQ(texto, "WebService Distribuição de DFe:\r\n- Inativo ou Inoperante tente novamente.\r\n" + erro);
+    // The item being read stays, with its received content.
+    ASSERT_EQ(Dist().retDistDFeInt().docZip.Count(), 1);
+    EXPECT_FALSE(Dist().retDistDFeInt().docZip.Items(0)->InfZip.empty());
     EXPECT_TRUE(sefaztest::ArquivosAbaixo(pasta_ / "salvos").empty());
   }
 }
