@@ -121,15 +121,8 @@ bool TDAZoNFe::EnviarCartaCorrecao(int64_t idLote) {
   for (int i = 0; i < cartas.Count(); ++i) {
     const TInfEvento& origem = cartas.Items(i)->InfEvento;
     TInfEvento& evento = eventos.Evento.New()->InfEvento;
-    evento.id = origem.id;
-    evento.SetcOrgao(origem.cOrgao());
-    evento.tpAmb = origem.tpAmb;
-    evento.CNPJ = origem.CNPJ;
-    evento.chNFe = origem.chNFe;
-    evento.dhEvento = origem.dhEvento;
+    CopiarIdentificacaoEvento(origem, evento);
     evento.tpEvento = teCCe;
-    evento.nSeqEvento = origem.nSeqEvento;
-    evento.versaoEvento = origem.versaoEvento;
     evento.detEvento.versao = origem.detEvento.versao;
     evento.detEvento.descEvento = origem.detEvento.descEvento;
     evento.detEvento.SetxCondUso(origem.detEvento.xCondUso());
