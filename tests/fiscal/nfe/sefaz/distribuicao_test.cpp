@@ -14,6 +14,7 @@
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/toolkit/compression.h"
+#include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/xml_routines.h"
 #include "platform/crypto/openssl_util.h"
 #include "support/currency_text.h"
@@ -126,6 +127,45 @@ TEST_F(DistribuicaoDFeNFe, DocumentsAreUnpackedNamedAndSaved) {
   std::vector<std::string> todos = nomes;
   std::sort(todos.begin(), todos.end());
   EXPECT_EQ(sefaztest::ArquivosAbaixo(pasta_ / "salvos"), todos);
+}
+
+TEST_F(DistribuicaoDFeNFe, FullEventIsReadAndSavedUnderItsIdentifier) {
+  std::string chave;
+  const std::string nfeProc = NotaProcessada(chave);
+  NotaFiscal& nota = nfe_.NotasFiscais().Add();
+  nota.LerXML(nfeProc);
+  const std::string autorizacao = nota.NFe().procNFe.nProt;
+  ASSERT_TRUE(nfe_.Cancelamento("Cancelamento por erro de digitacao", 3));
+  const TInfEventoCollectionItem& enviado = *nfe_.EventoNFe().Evento.Items(0);
+  ASSERT_FALSE(enviado.RetInfEvento.XML.empty());
+  nfe_.NotasFiscais().Clear();
+  sim_.Distribute("procEventoNFe_v1.00.xsd", enviado.RetInfEvento.XML);
+  const std::string nome = ApenasDigitos(enviado.InfEvento.id) + "-procEventoNFe.xml";
+
+  ASSERT_TRUE(nfe_.DistribuicaoDFePorChaveNFe(35, "11222333000181", chave));
+
+  EXPECT_EQ(Dist().ListaArqs(), std::vector<std::string>{nome});
+  EXPECT_TRUE(sefaztest::ArquivosAbaixo(pasta_ / "salvos").empty());  // events only with SalvarEvento
+  const TRetDistDFeInt& r = Dist().retDistDFeInt();
+  ASSERT_EQ(r.docZip.Count(), 1);
+  const TdocZipCollectionItem& item = *r.docZip.Items(0);
+  EXPECT_EQ(item.schema, schprocEventoNFe);
+  EXPECT_TRUE(item.resDFe.chDFe.empty());
+  const TprocEvento& p = item.procEvento;
+  EXPECT_EQ(p.Id, enviado.InfEvento.id);
+  EXPECT_EQ(p.chDFe, chave);
+  EXPECT_EQ(p.tpEvento, teCancelamento);
+  EXPECT_EQ(p.nSeqEvento, 1);
+  EXPECT_EQ(p.detEvento.xJust, "Cancelamento por erro de digitacao");
+  EXPECT_EQ(p.detEvento.nProt, autorizacao);
+  EXPECT_FALSE(autorizacao.empty());
+  EXPECT_EQ(p.RetinfEvento.cStat, 135);
+  EXPECT_EQ(p.RetinfEvento.nProt, enviado.RetInfEvento.nProt);
+  EXPECT_EQ(sefaztest::FalhasSchema(item.XML, "procEventoNFe_v1.00.xsd"), "");
+
+  nfe_.Configuracoes().Arquivos().SalvarEvento = true;
+  ASSERT_TRUE(nfe_.DistribuicaoDFePorChaveNFe(35, "11222333000181", chave));
+  EXPECT_EQ(sefaztest::ArquivosAbaixo(pasta_ / "salvos"), std::vector<std::string>{nome});
 }
 
 TEST_F(DistribuicaoDFeNFe, NothingFoundIsTrueWithoutFiles) {
