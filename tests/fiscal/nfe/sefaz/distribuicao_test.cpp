@@ -308,4 +308,61 @@ TEST(RetornoDistribuicaoDFe, BrokenDocumentKeepsTheEarlierOnes) {
   EXPECT_FALSE(vazio.LerXml());
 }
 
+// Full documents read by the reader alone: the situation by the protocol's code, an old note's dEmi, and the
+// export items of an event.
+TEST(RetornoDistribuicaoDFe, FullDocumentsReadTheirFields) {
+  RegistrarStrParaTpEventoNFe();
+  auto resposta = [](const std::string& schema, const std::string& documento) {
+    return "<retDistDFeInt " + kNsDist +
+           " versao=\"1.01\"><tpAmb>2</tpAmb><cStat>138</cStat><loteDistDFeInt><docZip NSU=\"000000000000001\" "
+           "schema=\"" + schema + "\">" + crypto::Base64Encode(CompactarGZip(documento)) +
+           "</docZip></loteDistDFeInt></retDistDFeInt>";
+  };
+  auto nfeProc = [](const std::string& cStat) {
+    return "<nfeProc " + kNsDist + " versao=\"4.00\"><NFe><infNFe versao=\"4.00\" Id=\"NFe" + kChave +
+           "\"><ide><dEmi>2009-05-04</dEmi><tpNF>0</tpNF></ide><emit><CNPJ>11222333000181</CNPJ><xNome>A &amp; B"
+           "</xNome><IE>123456789110</IE></emit><total><ICMSTot><vNF>12.34</vNF></ICMSTot></total></infNFe></NFe>"
+           "<protNFe versao=\"4.00\"><infProt><digVal>AAAA</digVal><nProt>135090000000001</nProt><cStat>" + cStat +
+           "</cStat></infProt></protNFe></nfeProc>";
+  };
+  const std::vector<std::pair<std::string, TSituacaoDFe>> situacoes = {
+      {"100", snAutorizado}, {"101", snCancelado}, {"110", snDenegado}, {"132", snEncerrado}, {"999", snAutorizado}};
+  for (const auto& [cStat, situacao] : situacoes) {
+    SCOPED_TRACE(cStat);
+    TRetDistDFeInt r("NFe");
+    r.Leitor.Arquivo = resposta("procNFe_v4.00.xsd", nfeProc(cStat));
+    ASSERT_TRUE(r.LerXml());
+    const TresDFe& d = r.docZip.Items(0)->resDFe;
+    EXPECT_EQ(d.cSitDFe, situacao);
+    EXPECT_EQ(d.chDFe, kChave);
+    EXPECT_EQ(d.xNome, "A & B");
+    EXPECT_EQ(d.tpNF, tnEntrada);
+    EXPECT_EQ(d.vNF, C("12.34"));
+    EXPECT_EQ(d.dhEmi, EncodeDate(2009, 5, 4));
+  }
+
+  const std::string averbacao =
+      "<procEventoNFe " + kNsDist + " versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID790700" + kChave +
+      "01\"><cOrgao>91</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>" + kChave +
+      "</chNFe><tpEvento>790700</tpEvento><nSeqEvento>1</nSeqEvento><detEvento versao=\"1.00\"><descEvento>"
+      "Averbação para Exportação</descEvento><tpAutor>5</tpAutor><itensAverbados><nDue>26BR0000000001</nDue>"
+      "<nItem>1</nItem><qItem>10</qItem></itensAverbados><itensAverbados><nDue>26BR0000000002</nDue><nItem>2</nItem>"
+      "<qItem>3</qItem></itensAverbados></detEvento></infEvento></evento><retEvento versao=\"1.00\"><infEvento>"
+      "<cStat>135</cStat><xMotivo>Evento registrado</xMotivo></infEvento></retEvento></procEventoNFe>";
+  TRetDistDFeInt r("NFe");
+  r.Leitor.Arquivo = resposta("procEventoNFe_v1.00.xsd", averbacao);
+  ASSERT_TRUE(r.LerXml());
+  const TdocZipCollectionItem& item = *r.docZip.Items(0);
+  EXPECT_EQ(item.schema, schprocEventoNFe);
+  EXPECT_EQ(item.procEvento.cOrgao, 91);
+  EXPECT_EQ(item.procEvento.tpEvento, teAverbacaoExportacao);
+  EXPECT_EQ(item.procEvento.detEvento.tpAutor, 5);
+  ASSERT_EQ(item.procEvento.detEvento.itensAverbados.Count(), 2);
+  EXPECT_EQ(item.procEvento.detEvento.itensAverbados.Items(1)->nDue, "26BR0000000002");
+  EXPECT_EQ(item.procEvento.detEvento.itensAverbados.Items(1)->qItem, 3);
+  EXPECT_EQ(item.procEvento.RetinfEvento.cStat, 135);
+  EXPECT_TRUE(item.resDFe.chDFe.empty());
+  EXPECT_TRUE(item.XML.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe"));
+}
+
 }  // namespace
