@@ -192,6 +192,9 @@ void TfrlDANFeRLSimplificado::ProtocoloNFE(const std::string& AProtocolo) { fpDA
 void TfrlDANFeRLSimplificado::RLNFeBeforePrint() {
   RLNFe.Title = "NF-e: " + NumeroAgrupado(fpNFe->Ide.nNF);
   TDFeReportFortes::AjustarMargem(RLNFe, *fpDANFe);
+  // The items' heading prints before the first item: the regime is the note's.
+  RLNFe.FindBand("rlb05a_Cab_Itens")->Control<report::TLabel>("rlCST").Caption =
+      fpNFe->Emit.CRT == crtSimplesNacional ? "Csosn" : "Cst";
   PreencherFatura();
   PreencherDuplicatas();
 }
@@ -199,7 +202,10 @@ void TfrlDANFeRLSimplificado::RLNFeBeforePrint() {
 void TfrlDANFeRLSimplificado::rlb01_ChaveBeforePrint() {
   report::TBand& banda = *RLNFe.FindBand("rlb01_Chave");
   const std::string chave = ApenasDigitos(fpNFe->infNFe.ID);
-  banda.Control<report::TBarcode>("RLBarcode1").Text = chave;
+  // Set C carries digit pairs only: a key of an odd length prints no bar code rather than failing the print.
+  report::TBarcode& barras = banda.Control<report::TBarcode>("RLBarcode1");
+  barras.Text = chave;
+  barras.Visible = !chave.empty() && chave.size() % 2 == 0;
   banda.Control<report::TLabel>("rllChave").Caption = FormatarChaveAcesso(chave);
 
   const TProcNFe& proc = fpNFe->procNFe;
@@ -296,7 +302,6 @@ void TfrlDANFeRLSimplificado::rlb05b_Desc_ItensBeforePrint() {
   const bool simples = fpNFe->Emit.CRT == crtSimplesNacional;
   banda.Control<report::TLabel>("rlmProdutoCST").Caption =
       OrigemMercadoriaParaStr(icms.orig) + (simples ? CSOSNIcmsParaStr(icms.CSOSN) : CSTIcmsParaStr(icms.CST));
-  RLNFe.FindBand("rlb05a_Cab_Itens")->Control<report::TLabel>("rlCST").Caption = simples ? "Csosn" : "Cst";
 
   banda.Control<report::TLabel>("rlmProdutoValor").Caption = fpDANFe->FormatarValorUnitario(prod.vUnCom);
   banda.Control<report::TLabel>("rlmProdutoUnidade").Caption = prod.uCom;
