@@ -484,6 +484,7 @@ bool TEventoNFe::LerXMLFromString(const std::string& AXML) {
   det.hashComprovante = d.hashComprovante;
   det.dhHashComprovante = d.dhHashComprovante;
   det.nProtEvento = d.nProtEvento;
+  det.chNFeRef = d.chNFeRef;
   det.tpAutorizacao = d.tpAutorizacao;
   det.dest = d.dest;
   det.vNF = d.vNF;
