@@ -7,10 +7,8 @@
 
 #include "fiscal/printing/danfe/danfe_evento_rl.h"
 #include "fiscal/printing/danfe/documentos_xml.h"
-#include "fiscal/printing/printing_fixture.h"
-#include "support/format_settings_scope.h"
+#include "fiscal/printing/danfe/layout_teste.h"
 #include "support/pdf_tools.h"
-#include "support/recording_report_seams.h"
 
 using namespace nfe;
 
@@ -20,14 +18,11 @@ const char* const kCorrecaoEvento = "Onde se le CFOP 5102;leia-se CFOP 5405";
 // 21 at positions 3-4, 05 at 5-6, model 55, series 001, number 000001234.
 const char* const kChaveMaio21 = "35210511222333000181550010000012341123456706";
 
-class DANFeEventoTest : public printingtest::TPrintingTest {
+class DANFeEventoTest : public layoutteste::TLayoutTest {
  protected:
   void SetUp() override {
-    TPrintingTest::SetUp();
+    TLayoutTest::SetUp();
     RegistrarLayoutEventoDANFeRetrato();
-    danfe.SetDAZoNFe(&NFe);
-    danfe.SetPathPDF((Pasta / "pdf").string());
-    danfe.MostraPreview = false;
   }
   // Loads the note of the key (unless none) and one event, prints it and returns its one page.
   const report::TPreparedPage& Imprimir(const std::string& tpEvento, const std::string& detalhe,
@@ -41,19 +36,7 @@ class DANFeEventoTest : public printingtest::TPrintingTest {
     EXPECT_EQ(seams.Prints.back().Pages.Pages.size(), 1u);
     return seams.Prints.back().Pages.Pages.at(0);
   }
-  static std::string Texto(const report::TPreparedPage& pagina, const std::string& controle) {
-    std::string texto;
-    for (const report::TPlacedBand& banda : pagina.Bands)
-      for (const report::TPlacedItem& item : banda.Items)
-        if (item.Kind == report::TItemKind::Text && item.Name == controle)
-          texto += (texto.empty() ? "" : "\n") + item.Text;
-    return texto;
-  }
   static bool Tem(const report::TPreparedPage& p, const std::string& banda) { return p.FindBand(banda) != nullptr; }
-
-  testformat::Scoped brasileiro{testformat::Brazilian()};
-  testsupport::TRecordingReportSeams seams;
-  TDAZoNFeDANFeRL danfe;
 };
 
 TEST_F(DANFeEventoTest, CartaDeCorrecaoComCondicoesECorrecao) {

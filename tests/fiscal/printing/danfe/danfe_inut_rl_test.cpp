@@ -8,11 +8,9 @@
 
 #include "fiscal/printing/danfe/danfe_inut_rl.h"
 #include "fiscal/printing/danfe/documentos_xml.h"
-#include "fiscal/printing/printing_fixture.h"
+#include "fiscal/printing/danfe/layout_teste.h"
 #include "support/file_bytes.h"
-#include "support/format_settings_scope.h"
 #include "support/pdf_tools.h"
-#include "support/recording_report_seams.h"
 
 using namespace nfe;
 
@@ -42,14 +40,11 @@ int LinhasEscuras(const report::TBitmap& pagina, int x, int y0, int y1) {
   return escuras;
 }
 
-class DANFeInutilizacaoTest : public printingtest::TPrintingTest {
+class DANFeInutilizacaoTest : public layoutteste::TLayoutTest {
  protected:
   void SetUp() override {
-    TPrintingTest::SetUp();
+    TLayoutTest::SetUp();
     RegistrarLayoutInutilizacaoDANFeRetrato();
-    danfe.SetDAZoNFe(&NFe);
-    danfe.SetPathPDF((Pasta / "pdf").string());
-    danfe.MostraPreview = false;
     ASSERT_TRUE(NFe.InutNFe().LerXMLFromString(InutilizacaoXML(10, 15)));
   }
   const report::TPreparedPage& Imprimir(const TNFe* ANFe = nullptr) {
@@ -62,10 +57,6 @@ class DANFeInutilizacaoTest : public printingtest::TPrintingTest {
     const report::TPlacedItem* item = b ? b->FindItem(controle) : nullptr;
     return item ? item->Text : "<ausente>";
   }
-
-  testformat::Scoped brasileiro{testformat::Brazilian()};
-  testsupport::TRecordingReportSeams seams;
-  TDAZoNFeDANFeRL danfe;
 };
 
 TEST_F(DANFeInutilizacaoTest, FaixaSituacaoEProtocolo) {

@@ -8,24 +8,19 @@
 
 #include "fiscal/printing/danfe/danfe_rl_simplificado.h"
 #include "fiscal/printing/danfe/documentos_xml.h"
-#include "fiscal/printing/printing_fixture.h"
-#include "support/format_settings_scope.h"
+#include "fiscal/printing/danfe/layout_teste.h"
 #include "support/pdf_tools.h"
-#include "support/recording_report_seams.h"
 
 using namespace nfe;
 
 namespace {
 
-class DANFeSimplificadoTest : public printingtest::TPrintingTest {
+class DANFeSimplificadoTest : public layoutteste::TLayoutTest {
  protected:
   void SetUp() override {
-    TPrintingTest::SetUp();
+    TLayoutTest::SetUp();
     RegistrarLayoutDANFeSimplificado();
-    danfe.SetDAZoNFe(&NFe);
-    danfe.SetPathPDF((Pasta / "pdf").string());
     danfe.SetTipoDANFE(tiSimplificado);
-    danfe.MostraPreview = false;
   }
   // Prints the note alone and returns its pages.
   const report::TPreparedReport& Imprimir(const documentosxml::TNotaXML& nota) {
@@ -36,18 +31,8 @@ class DANFeSimplificadoTest : public printingtest::TPrintingTest {
   }
   static std::string Texto(const report::TPreparedPage& pagina, const std::string& banda,
                            const std::string& controle) {
-    const report::TPlacedBand* b = pagina.FindBand(banda);
-    if (!b) return "<sem banda " + banda + ">";
-    std::string texto;
-    for (const report::TPlacedItem& item : b->Items)
-      if (item.Kind == report::TItemKind::Text && item.Name == controle)
-        texto += (texto.empty() ? "" : "\n") + item.Text;
-    return texto;
+    return TLayoutTest::Texto(pagina, controle, banda);
   }
-
-  testformat::Scoped brasileiro{testformat::Brazilian()};
-  testsupport::TRecordingReportSeams seams;
-  TDAZoNFeDANFeRL danfe;
 };
 
 TEST_F(DANFeSimplificadoTest, NotaAutorizadaNoPapelEstreito) {
