@@ -85,6 +85,13 @@ void PreencherParticipante(report::TBand& ABanda, const std::string& APrefixo, c
   valor("IE", AIE);
 }
 
+// A box that grows with its memo's lines (at least AMinima pixels of text), and its band with it.
+void CrescerComMemo(report::TBand& ABanda, report::TShape& ACaixa, report::TMemo& AMemo, int AMinima, int AFolga) {
+  AMemo.Height = std::max(AMinima, report::MemoTextHeight(AMemo));
+  ACaixa.Height = AMemo.Bottom() + 4 - ACaixa.Top;
+  ABanda.Height = ACaixa.Bottom() + AFolga;
+}
+
 std::string ValorEPEC(const Currency& AValor) { return FormatarFloatBR(AValor.ToDouble(), "#,###,###,###,##0.00"); }
 
 }  // namespace
@@ -144,17 +151,16 @@ TfrlDANFeEventoRLRetrato::TfrlDANFeEventoRLRetrato() {
   Divisor(evento, "rlsEventoD7", 540, 78);
   Campo(evento, "rllDataHoraRegistro", "DATA / HORA DO REGISTRO", 540, 78, 200);
 
-  // Framed by the band's own sides so that the box grows with a longer justification.
   auto& justificativa = RLEvento.AddBand("rlbJustificativa", report::TBandType::Title, 56);
-  justificativa.AutoExpand = true;
-  justificativa.Borders.Left = justificativa.Borders.Right = justificativa.Borders.Bottom = true;
-  justificativa.Borders.Top = true;
+  auto& caixaJust = Caixa(justificativa, "rlsJustificativa", 0, 0, kLargura, 52);
   Rotulo(justificativa, "rllJustificativa", "JUSTIFICATIVA", 4, 3, 300, 12, Legenda(), report::TAlignment::Left,
          kTagLegenda);
   auto& memoJust = justificativa.Add<report::TMemo>("rlmJustificativa", 4, 16, 732, 32);
   memoJust.Font = Valor();
   memoJust.Tag = kTagValor;
-  memoJust.AutoSize = true;
+  justificativa.BeforePrint = [&justificativa, &caixaJust, &memoJust](report::TBand&, bool&) {
+    CrescerComMemo(justificativa, caixaJust, memoJust, 32, 4);
+  };
 
   auto& emitente = RLEvento.AddBand("rlbEmitente", report::TBandType::Title, 112);
   CaixaParticipante(emitente, "Emit", "EMITENTE");
@@ -166,23 +172,23 @@ TfrlDANFeEventoRLRetrato::TfrlDANFeEventoRLRetrato() {
   Caixa(condUso, "rlsCondUso", 0, 18, kLargura, 50);
   auto& memoCond = condUso.Add<report::TMemo>("rlmCondUso", 4, 22, 732, 42);
   memoCond.Font = FontePixels("Times New Roman", 10);
-  Rotulo(condUso, "RLLabel6", "CORREÇÃO", 0, 72, 300, 14, FontePixels("Times New Roman", 10, true));
+  auto& rotuloCorrecao =
+      Rotulo(condUso, "RLLabel6", "CORREÇÃO", 0, 72, 300, 14, FontePixels("Times New Roman", 10, true));
   // The box and the heading under it follow the memo's lines.
-  condUso.BeforePrint = [&memoCond, &condUso](report::TBand&, bool&) {
-    const int altura = std::max(42, report::MemoTextHeight(memoCond));
-    memoCond.Height = altura;
-    condUso.Control<report::TShape>("rlsCondUso").Height = altura + 8;
-    condUso.Control<report::TLabel>("RLLabel6").Top = 18 + altura + 12;
-    condUso.Height = 18 + altura + 12 + 18;
+  condUso.BeforePrint = [&condUso, &memoCond, &rotuloCorrecao](report::TBand&, bool&) {
+    report::TShape& caixa = condUso.Control<report::TShape>("rlsCondUso");
+    CrescerComMemo(condUso, caixa, memoCond, 42, 22);
+    rotuloCorrecao.Top = caixa.Bottom() + 4;
   };
 
   auto& correcao = RLEvento.AddBand("rlbCorrecao", report::TBandType::Summary, 40);
-  correcao.Borders.SetAll(true);
-  correcao.AutoExpand = true;
+  auto& caixaCorr = Caixa(correcao, "rlsCorrecao", 0, 0, kLargura, 38);
   auto& memoCorr = correcao.Add<report::TMemo>("rlmCorrecao", 4, 4, 732, 30);
   memoCorr.Font = Valor();
   memoCorr.Tag = kTagValor;
-  memoCorr.AutoSize = true;
+  correcao.BeforePrint = [&correcao, &caixaCorr, &memoCorr](report::TBand&, bool&) {
+    CrescerComMemo(correcao, caixaCorr, memoCorr, 30, 2);
+  };
 
   auto& usuario = RLEvento.AddBand("rlbUsuario", report::TBandType::Footer, 18);
   usuario.AlignToBottom = true;

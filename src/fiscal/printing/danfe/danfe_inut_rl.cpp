@@ -50,9 +50,9 @@ TfrmNFeDAInutRLRetrato::TfrmNFeDAInutRLRetrato() {
   Rotulo(emitente, "rllTituloEmitente", "EMITENTE", 4, 3, 300, 14, FontePixels("Times New Roman", 11, true));
   Celula(emitente, "rllEmitNome", "NOME / RAZÃO SOCIAL", 0, 20, 530);
   Celula(emitente, "rllEmitCNPJ", "CNPJ / CPF", 530, 20, 210);
-  Celula(emitente, "rllEmitEndereco", "ENDEREÇO", 0, 54, 390);
-  Celula(emitente, "rllEmitBairro", "BAIRRO / DISTRITO", 390, 54, 230);
-  Celula(emitente, "rllEmitCEP", "CEP", 620, 54, 120);
+  Celula(emitente, "rllEmitEndereco", "ENDEREÇO", 0, 54, 390, 30);
+  Celula(emitente, "rllEmitBairro", "BAIRRO / DISTRITO", 390, 54, 230, 30);
+  Celula(emitente, "rllEmitCEP", "CEP", 620, 54, 120, 30);
   Celula(emitente, "rllEmitCidade", "MUNICÍPIO", 0, 84, 310, 34);
   Celula(emitente, "rllEmitFone", "FONE / FAX", 310, 84, 190, 34);
   Celula(emitente, "rllEmitUF", "UF", 500, 84, 60, 34);
@@ -78,6 +78,7 @@ TfrmNFeDAInutRLRetrato::TfrmNFeDAInutRLRetrato() {
   justificativa.WholeLinesOnly = true;
 
   auto& rodape = RLInu.AddBand("rlb_07_Rodape", report::TBandType::Footer, 20);
+  rodape.AlignToBottom = true;
   Linha(rodape, "rlsRodape", 0, 0, kLargura, 2);
   Rotulo(rodape, "rllDataHoraImpressao", "", 0, 4, 400, 14, FontePixels("Times New Roman", 9));
   Rotulo(rodape, "rllblSistema", "", 400, 4, 340, 14, FontePixels("Times New Roman", 9), report::TAlignment::Right);

@@ -55,14 +55,14 @@ TEST_F(DANFeEventoTest, CartaDeCorrecaoComCondicoesECorrecao) {
   for (const char* clausula : {"com:\nI - as variaveis", "\n II - a correcao", "\n III - a data de emissao"})
     EXPECT_NE(condicoes.find(clausula), std::string::npos) << clausula << "\n" << condicoes;
   EXPECT_EQ(Texto(p, "rlmCorrecao"), "Onde se le CFOP 5102\nleia-se CFOP 5405");
-  // The correction's box is framed on four sides, under the conditions.
+  // The correction's box is framed on four sides around its text, under the conditions.
   const report::TPlacedBand& correcao = *p.FindBand("rlbCorrecao");
   EXPECT_EQ(std::count_if(correcao.Items.begin(), correcao.Items.end(),
                           [](const report::TPlacedItem& i) { return i.Kind == report::TItemKind::Line; }),
             4);
   EXPECT_GE(correcao.Rect.Top, p.FindBand("rlbCondUso")->Rect.Bottom());
-  const report::TPlacedBand& cond = *p.FindBand("rlbCondUso");
-  EXPECT_LE(cond.Items.back().Rect.Bottom(), cond.Rect.Bottom());
+  for (const report::TPlacedBand* banda : {&correcao, p.FindBand("rlbCondUso")})
+    for (const report::TPlacedItem& item : banda->Items) EXPECT_LE(item.Rect.Bottom(), banda->Rect.Bottom());
 
   EXPECT_EQ(Texto(p, "rllModeloNF"), "55");
   EXPECT_EQ(Texto(p, "rllSerieNF"), "001");
@@ -137,6 +137,15 @@ TEST_F(DANFeEventoTest, CaixasPorTipoDeEvento) {
       EXPECT_EQ(Texto(p, "rllJustificativa"), "JUSTIFICATIVA") << caso.tipo;
     }
   }
+
+  // A long justification grows its box, which still holds every line.
+  std::string longa;
+  while (longa.size() < 500) longa += "Cliente desistiu da compra apos a emissao ";
+  const report::TPreparedPage& longo =
+      Imprimir("110111", "<descEvento>Cancelamento</descEvento><xJust>" + longa + "</xJust>");
+  const report::TPlacedBand& caixa = *longo.FindBand("rlbJustificativa");
+  EXPECT_GT(caixa.Rect.Height, 56);
+  for (const report::TPlacedItem& item : caixa.Items) EXPECT_LE(item.Rect.Bottom(), caixa.Rect.Bottom());
 
   // EPEC: the four description lines under "DESCRIÇÃO", no correction.
   const report::TPreparedPage& epec =
