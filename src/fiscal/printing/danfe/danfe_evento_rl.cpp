@@ -18,7 +18,7 @@ using namespace danferl;
 
 namespace {
 
-constexpr int kLargura = 740;
+constexpr int kLarguraEvento = 740;
 constexpr const char* kTituloPadrao = "NOME DO EVENTO";
 
 report::TFont Legenda() { return FontePixels("Times New Roman", 8); }
@@ -34,8 +34,8 @@ void Campo(report::TControlOwner& ABanda, const std::string& ANome, const std::s
 
 // A heading over a box of rows of 30 pixels; the cells' dividers go where the cells start.
 void Caixa30(report::TControlOwner& ABanda, const std::string& ANome, int ATop, int ALinhas) {
-  Caixa(ABanda, ANome, 0, ATop, kLargura, ALinhas * 30);
-  for (int i = 1; i < ALinhas; ++i) Linha(ABanda, ANome + "_Linha" + std::to_string(i), 0, ATop + i * 30, kLargura, 1);
+  Caixa(ABanda, ANome, 0, ATop, kLarguraEvento, ALinhas * 30);
+  for (int i = 1; i < ALinhas; ++i) Linha(ABanda, ANome + "_Linha" + std::to_string(i), 0, ATop + i * 30, kLarguraEvento, 1);
 }
 
 void Divisor(report::TControlOwner& ABanda, const std::string& ANome, int ALeft, int ATop) {
@@ -43,7 +43,7 @@ void Divisor(report::TControlOwner& ABanda, const std::string& ANome, int ALeft,
 }
 
 report::TLabel& Titulo(report::TControlOwner& ABanda, const std::string& ANome, const std::string& ATexto) {
-  return Rotulo(ABanda, ANome, ATexto, 0, 2, kLargura, 14, FontePixels("Times New Roman", 10, true));
+  return Rotulo(ABanda, ANome, ATexto, 0, 2, kLarguraEvento, 14, FontePixels("Times New Roman", 10, true));
 }
 
 // The emitter's or recipient's box: name and document; address, district and postal code; municipality,
@@ -101,7 +101,7 @@ TfrlDANFeEventoRLRetrato::TfrlDANFeEventoRLRetrato() {
   RLEvento.Page.SetMargins(7, 7, 7, 7);
 
   auto& cabecalho = RLEvento.AddBand("rlbCabecalho", report::TBandType::Header, 84);
-  Caixa(cabecalho, "rlsCabecalho", 0, 0, kLargura, 78);
+  Caixa(cabecalho, "rlsCabecalho", 0, 0, kLarguraEvento, 78);
   auto& logo = cabecalho.Add<report::TImage>("rliLogo", 4, 6, 100, 66);
   logo.Center = true;
   logo.Proportional = true;
@@ -152,7 +152,7 @@ TfrlDANFeEventoRLRetrato::TfrlDANFeEventoRLRetrato() {
   Campo(evento, "rllDataHoraRegistro", "DATA / HORA DO REGISTRO", 540, 78, 200);
 
   auto& justificativa = RLEvento.AddBand("rlbJustificativa", report::TBandType::Title, 56);
-  auto& caixaJust = Caixa(justificativa, "rlsJustificativa", 0, 0, kLargura, 52);
+  auto& caixaJust = Caixa(justificativa, "rlsJustificativa", 0, 0, kLarguraEvento, 52);
   Rotulo(justificativa, "rllJustificativa", "JUSTIFICATIVA", 4, 3, 300, 12, Legenda(), report::TAlignment::Left,
          kTagLegenda);
   auto& memoJust = justificativa.Add<report::TMemo>("rlmJustificativa", 4, 16, 732, 32);
@@ -168,8 +168,8 @@ TfrlDANFeEventoRLRetrato::TfrlDANFeEventoRLRetrato() {
   CaixaParticipante(destinatario, "Dest", "DESTINATÁRIO / REMETENTE");
 
   auto& condUso = RLEvento.AddBand("rlbCondUso", report::TBandType::Title, 90);
-  Rotulo(condUso, "RLLabel21", "CONDIÇÕES DE USO", 0, 2, kLargura, 14, FontePixels("Times New Roman", 10, true));
-  Caixa(condUso, "rlsCondUso", 0, 18, kLargura, 50);
+  Rotulo(condUso, "RLLabel21", "CONDIÇÕES DE USO", 0, 2, kLarguraEvento, 14, FontePixels("Times New Roman", 10, true));
+  Caixa(condUso, "rlsCondUso", 0, 18, kLarguraEvento, 50);
   auto& memoCond = condUso.Add<report::TMemo>("rlmCondUso", 4, 22, 732, 42);
   memoCond.Font = FontePixels("Times New Roman", 10);
   auto& rotuloCorrecao =
@@ -182,7 +182,7 @@ TfrlDANFeEventoRLRetrato::TfrlDANFeEventoRLRetrato() {
   };
 
   auto& correcao = RLEvento.AddBand("rlbCorrecao", report::TBandType::Summary, 40);
-  auto& caixaCorr = Caixa(correcao, "rlsCorrecao", 0, 0, kLargura, 38);
+  auto& caixaCorr = Caixa(correcao, "rlsCorrecao", 0, 0, kLarguraEvento, 38);
   auto& memoCorr = correcao.Add<report::TMemo>("rlmCorrecao", 4, 4, 732, 30);
   memoCorr.Font = Valor();
   memoCorr.Tag = kTagValor;

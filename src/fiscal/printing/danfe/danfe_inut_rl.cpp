@@ -14,7 +14,7 @@ const char* const kCreditoInutilizacao = "Documento emitido por sistema de gest�
 
 namespace {
 
-constexpr int kLargura = 740;
+constexpr int kLarguraInut = 740;
 
 report::TFont LegendaInut() { return FontePixels("Times New Roman", 7); }
 report::TFont ValorInut(bool ANegrito = false) { return FontePixels("Times New Roman", 13, ANegrito); }
@@ -36,7 +36,7 @@ TfrmNFeDAInutRLRetrato::TfrmNFeDAInutRLRetrato() {
 
   // The frames are drawn 2 pixels wide on paper; the PDF draws every rectangle with 1 pixel.
   auto& titulo = RLInu.AddBand("rlb_01_Titulo", report::TBandType::Title, 70);
-  Caixa(titulo, "rls_01_Titulo", 0, 0, kLargura, 64, 2);
+  Caixa(titulo, "rls_01_Titulo", 0, 0, kLarguraInut, 64, 2);
   Rotulo(titulo, "rllLinha1", "INUTILIZAÇÃO DE NUMERAÇÃO DA NF-E", 4, 6, 732, 22,
          FontePixels("Times New Roman", 16, true), report::TAlignment::Center);
   Rotulo(titulo, "rllLinha2", "Não possui valor fiscal, simples representação do fato indicado abaixo.", 4, 30, 732,
@@ -46,7 +46,7 @@ TfrmNFeDAInutRLRetrato::TfrmNFeDAInutRLRetrato() {
 
   auto& emitente = RLInu.AddBand("rlb_02_Emitente", report::TBandType::Title, 124);
   emitente.Visible = false;
-  Caixa(emitente, "rls_02_Emitente", 0, 0, kLargura, 118, 2);
+  Caixa(emitente, "rls_02_Emitente", 0, 0, kLarguraInut, 118, 2);
   Rotulo(emitente, "rllTituloEmitente", "EMITENTE", 4, 3, 300, 14, FontePixels("Times New Roman", 11, true));
   Celula(emitente, "rllEmitNome", "NOME / RAZÃO SOCIAL", 0, 20, 530);
   Celula(emitente, "rllEmitCNPJ", "CNPJ / CPF", 530, 20, 210);
@@ -59,10 +59,10 @@ TfrmNFeDAInutRLRetrato::TfrmNFeDAInutRLRetrato() {
   Celula(emitente, "rllEmitIE", "INSCRIÇÃO ESTADUAL", 560, 84, 180, 34);
 
   auto& inutilizacao = RLInu.AddBand("rlb_03_Inutilizacao", report::TBandType::Title, 236);
-  Caixa(inutilizacao, "rls_03_Inutilizacao", 0, 0, kLargura, 230, 2);
+  Caixa(inutilizacao, "rls_03_Inutilizacao", 0, 0, kLarguraInut, 230, 2);
   Rotulo(inutilizacao, "rllTituloEvento", "INUTILIZAÇÃO DE NUMERAÇÃO", 4, 4, 732, 14,
          FontePixels("Times New Roman", 11, true));
-  Linha(inutilizacao, "rlsTituloEvento", 0, 20, kLargura, 1);
+  Linha(inutilizacao, "rlsTituloEvento", 0, 20, kLarguraInut, 1);
   Celula(inutilizacao, "rllOrgao", "ORGÃO", 0, 22, 120, 34, report::TAlignment::Center);
   Celula(inutilizacao, "rllTipoAmbiente", "AMBIENTE", 120, 22, 620, 34, report::TAlignment::Left, true);
   Celula(inutilizacao, "rllAno", "ANO", 0, 56, 120, 34, report::TAlignment::Center);
@@ -71,7 +71,7 @@ TfrmNFeDAInutRLRetrato::TfrmNFeDAInutRLRetrato() {
   Celula(inutilizacao, "rllNumeracao", "NÚMERAÇÃO INUTILIZADA", 360, 56, 380, 34, report::TAlignment::Center);
   Celula(inutilizacao, "rllStatus", "STATUS", 0, 90, 440);
   Celula(inutilizacao, "rllProtocolo", "Nº PROTOCOLO", 440, 90, 300);
-  Caixa(inutilizacao, "rllJustificativa_Caixa", 0, 124, kLargura, 106);
+  Caixa(inutilizacao, "rllJustificativa_Caixa", 0, 124, kLarguraInut, 106);
   Rotulo(inutilizacao, "rllJustificativa_Legenda", "JUSTIFICATIVA", 3, 126, 300, 10, LegendaInut());
   auto& justificativa = inutilizacao.Add<report::TMemo>("rllJustificativa", 3, 138, 734, 88);
   justificativa.Font = ValorInut();
@@ -79,7 +79,7 @@ TfrmNFeDAInutRLRetrato::TfrmNFeDAInutRLRetrato() {
 
   auto& rodape = RLInu.AddBand("rlb_07_Rodape", report::TBandType::Footer, 20);
   rodape.AlignToBottom = true;
-  Linha(rodape, "rlsRodape", 0, 0, kLargura, 2);
+  Linha(rodape, "rlsRodape", 0, 0, kLarguraInut, 2);
   Rotulo(rodape, "rllDataHoraImpressao", "", 0, 4, 400, 14, FontePixels("Times New Roman", 9));
   Rotulo(rodape, "rllblSistema", "", 400, 4, 340, 14, FontePixels("Times New Roman", 9), report::TAlignment::Right);
 
