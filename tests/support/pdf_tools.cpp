@@ -73,15 +73,20 @@ std::vector<TPdfWord> PdfWords(const std::string& pdfFile) {
   return words;
 }
 
-std::vector<std::string> DecodeSymbols(const std::string& pdfFile, int page, int dpi) {
+std::string RenderPagePng(const std::string& pdfFile, int page, int dpi) {
   Require("pdftoppm", "poppler-utils");
-  Require("zbarimg", "zbar-tools");
   const std::string base = pdfFile + ".page";
   Run("pdftoppm -png -singlefile -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
       std::to_string(page) + " " + Quoted(pdfFile) + " " + Quoted(base) + " 2>&1");
+  return base + ".png";
+}
+
+std::vector<std::string> DecodeSymbols(const std::string& pdfFile, int page, int dpi) {
+  Require("zbarimg", "zbar-tools");
+  const std::string png = RenderPagePng(pdfFile, page, dpi);
   // zbarimg exits 4 when it finds nothing: that is an empty result, not a failure.
-  const std::string out = Run("zbarimg --quiet " + Quoted(base + ".png") + " 2>/dev/null", false);
-  std::filesystem::remove(base + ".png");
+  const std::string out = Run("zbarimg --quiet " + Quoted(png) + " 2>/dev/null", false);
+  std::filesystem::remove(png);
   std::vector<std::string> symbols;
   size_t start = 0;
   while (start < out.size()) {

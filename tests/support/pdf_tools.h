@@ -19,6 +19,8 @@ struct TPdfWord {
 };
 // Every word with its box, as pdftotext -bbox gives them.
 std::vector<TPdfWord> PdfWords(const std::string& pdfFile);
+// The page rendered by pdftoppm at dpi as a PNG file beside the PDF; returns the PNG's path.
+std::string RenderPagePng(const std::string& pdfFile, int page = 1, int dpi = 96);
 // The symbols zbarimg decodes on one page rendered at dpi, as "TYPE:data" lines without the type.
 std::vector<std::string> DecodeSymbols(const std::string& pdfFile, int page = 1, int dpi = 300);
 

@@ -370,6 +370,7 @@ bool TRetEventoNFe::LerXml() {
           det.hashComprovante = Leitor.rCampo(tcStr, "hashComprovante").AsString();
           det.dhHashComprovante = Leitor.rCampo(tcDatHor, "dhHashComprovante").AsDateTime();
           det.nProtEvento = Leitor.rCampo(tcStr, "nProtEvento").AsString();
+          det.chNFeRef = Leitor.rCampo(tcStr, "chNFeRef").AsString();
           det.tpAutorizacao = StrParaAutorizacao(ok, Leitor.rCampo(tcStr, "tpAutorizacao").AsString());
           det.vNF = Currency::FromDouble(Leitor.rCampo(tcDe2, "vNF").AsFloat());
           det.vICMS = Currency::FromDouble(Leitor.rCampo(tcDe2, "vICMS").AsFloat());
@@ -487,6 +488,7 @@ bool TEventoNFe::LerXMLFromString(const std::string& AXML) {
   det.hashComprovante = d.hashComprovante;
   det.dhHashComprovante = d.dhHashComprovante;
   det.nProtEvento = d.nProtEvento;
+  det.chNFeRef = d.chNFeRef;
   det.tpAutorizacao = d.tpAutorizacao;
   det.dest = d.dest;
   det.vNF = d.vNF;

@@ -117,6 +117,7 @@ class TinutNFe {
   std::string ID;
   std::string Versao;
   TRetInutNFe& RetInutNFe() { return *FRetInutNFe; }
+  const TRetInutNFe& RetInutNFe() const { return *FRetInutNFe; }
   // Written only when its URI is set.
   TSignature signature;
   // The text last read that held an infInut.

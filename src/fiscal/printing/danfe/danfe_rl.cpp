@@ -82,12 +82,6 @@ void Encadear(report::TReport& ACabeca, report::TReport& AProximo) {
   fim->NextReport = &AProximo;
 }
 
-std::string NumeroAgrupado(int nNF) {
-  const std::string digitos = InteiroComZeros(nNF, 9);
-  const char separador = CopiarFormatoSistema().ThousandSeparator;
-  return digitos.substr(0, 3) + separador + digitos.substr(3, 3) + separador + digitos.substr(6, 3);
-}
-
 bool MesmaChave(const TNFe& ANFe, const TInfEventoCollectionItem& AEvento) {
   return ApenasDigitos(ANFe.infNFe.ID) == ApenasDigitos(AEvento.InfEvento.chNFe);
 }
@@ -153,6 +147,28 @@ void RegistrarLayoutInutilizacaoDANFe(TfrmNFeDAInutRL::TFabrica AFabrica) {
 void AjustarEscalaDANFe(report::TReport& AReport, const TDAZoDFeReport& ADANFe) {
   constexpr double kPixelsPorPolegadaTela = 96;
   if (ADANFe.AlterarEscalaPadrao && ADANFe.NovaEscala > 0) AReport.SetScale(ADANFe.NovaEscala / kPixelsPorPolegadaTela);
+}
+
+std::string NumeroAgrupado(int nNF) {
+  const std::string digitos = InteiroComZeros(nNF, 9);
+  const char separador = CopiarFormatoSistema().ThousandSeparator;
+  return digitos.substr(0, 3) + separador + digitos.substr(3, 3) + separador + digitos.substr(6, 3);
+}
+
+namespace {
+
+void PenasDeUmPixelControles(const report::TControlOwner& ADono) {
+  for (const auto& controle : ADono.Controls()) {
+    if (auto* forma = dynamic_cast<report::TShape*>(controle.get()); forma && forma->Shape == report::TShape::Rectangle)
+      forma->PenWidth = 1;
+    if (auto* painel = dynamic_cast<report::TPanel*>(controle.get())) PenasDeUmPixelControles(*painel);
+  }
+}
+
+}  // namespace
+
+void PenasDeUmPixel(report::TReport& AReport) {
+  for (report::TBand* banda : AReport.Bands()) PenasDeUmPixelControles(*banda);
 }
 
 report::TPdfDocumentInfo InfoPDFDANFe(const TNFe& ANFe, const std::string& ATitulo) {
@@ -306,7 +322,20 @@ void SalvarInutilizacaoPDF(const TfrmNFeDAInutRL::TFabrica& AFabrica, TDAZoNFeDA
   form->fpInutNFe = &AInutNFe;
   form->fpNFe = ANFe;
   AjustarEscalaDANFe(form->RLInu, ADANFe);
-  SalvarCabecaPDF(form->RLInu, form->RLPDFFilter1, ADANFe, AFile, AStream, nullptr, "");
+  TDFeReportFortes::AjustarReport(form->RLInu, ADANFe);
+  if (AFile)
+    TDFeReportFortes::AjustarFiltroPDF(form->RLPDFFilter1, ADANFe, *AFile);
+  else
+    form->RLPDFFilter1.ShowProgress = ADANFe.MostraStatus;
+  if (ANFe) {
+    const std::string numero = NumeroAgrupado(ANFe->Ide.nNF);
+    form->RLPDFFilter1.DocumentInfo.Title = "Inutilização - Nota fiscal nº " + numero;
+    form->RLPDFFilter1.DocumentInfo.Keywords = "Número:" + numero + "; Data de emissão: " +
+                                               FormatarDataBR(ANFe->Ide.dEmi) + "; Destinatário: " +
+                                               ANFe->Dest.xNome + "; CNPJ: " + ANFe->Dest.CNPJCPF;
+  }
+  PenasDeUmPixel(form->RLInu);
+  GravarPDF(form->RLInu, form->RLPDFFilter1, AStream);
 }
 
 }  // namespace

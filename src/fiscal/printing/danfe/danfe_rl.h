@@ -191,6 +191,10 @@ class TDAZoNFeDANFeRL : public TDAZoNFeDANFEClass {
 
 // Applies AlterarEscalaPadrao and NovaEscala to a form's report (the screen taken at 96 pixels per inch).
 void AjustarEscalaDANFe(report::TReport& AReport, const TDAZoDFeReport& ADANFe);
+// A note number as nine digits grouped by threes with the system's thousands separator ("000.001.234").
+std::string NumeroAgrupado(int nNF);
+// Every rectangle of the report's bands drawn with a 1-pixel pen (the voiding's PDF).
+void PenasDeUmPixel(report::TReport& AReport);
 // The DANFE's PDF information: title ATitulo + the nine-digit grouped number, and the note's keywords.
 report::TPdfDocumentInfo InfoPDFDANFe(const TNFe& ANFe, const std::string& ATitulo);
 
