@@ -164,12 +164,11 @@ void TDAZoSATExtratoESCPOS::MontarItens() {
             " X " + unitario + tributos + total);
     } else {
       Linha("</ae><c>" + numero + " " + Esc(codigo) + " " + Esc(descricao));
-      std::string segunda;
-      if (colunas < 48)
+      std::string segunda = PreencherDireita(quantidade, 15, U' ') + " " + PreencherDireita(unidade, 6, U' ') +
+                            " X " + PreencherDireita(unitario, 13, U' ') + "|" + tributos + total;
+      // The fixed fields only where they leave room for the total, which justifying would otherwise cut.
+      if (colunas < 48 || TamanhoTexto(segunda) - 1 > colunas)
         segunda = quantidade + "|" + unidade + " X " + unitario + "|" + tributos + total;
-      else
-        segunda = PreencherDireita(quantidade, 15, U' ') + " " + PreencherDireita(unidade, 6, U' ') + " X " +
-                  PreencherDireita(unitario, 13, U' ') + "|" + tributos + total;
       Linha("</ae><c>" + Esc(Justificar(segunda, colunas)));
     }
 
@@ -258,9 +257,12 @@ void TDAZoSATExtratoESCPOS::MontarObsContribuinte(bool Resumido) {
   if (!infCpl.empty()) Linha("<c>" + Esc(Quebrar(SubstituirTexto(infCpl, ";", "\n"), Condensada())));
   if (!Resumido && !QRCodeLateralAtivo()) Linha("<c>*Valor aproximado dos tributos do item");
   if (olhoNoImposto) {
-    Linha("<c>" + Justificar("Valor aproximado dos tributos deste cupom R$|<n>" + Dinheiro(c.Total.vCFeLei12741) +
-                                 "</n>",
-                             Condensada()));
+    // Justified before the value turns bold: counted as characters, the tags would be cut on narrow paper.
+    const std::string valor = Dinheiro(c.Total.vCFeLei12741);
+    std::string linha = Justificar("Valor aproximado dos tributos deste cupom R$|" + valor, Condensada());
+    if (linha.size() >= valor.size() && linha.compare(linha.size() - valor.size(), valor.size(), valor) == 0)
+      linha = linha.substr(0, linha.size() - valor.size()) + "<n>" + valor + "</n>";
+    Linha("<c>" + linha);
     Linha("(conforme Lei Fed. 12.741/2012)");
   }
 }
