@@ -654,6 +654,7 @@ bool TDAZoSAT::LerLoteCFe(const std::string& AFileName, bool AGravarXml) {
   if (inicio == std::string::npos) return false;
   texto.erase(0, inicio + abre.size());
   if (const size_t fim = texto.find(fecha); fim != std::string::npos) texto.erase(fim);
+  texto = Trim(texto);
 
   const std::string fechaDocumento = cancelamento ? "</CFeCanc>" : "</CFe>";
   int entrada = 0;
