@@ -152,6 +152,8 @@ TEST_F(ExtratoFortesTeste, EmitenteSemIEIMEEspacoFinal) {
   const report::TPreparedReport r = Impresso();
   EXPECT_EQ(TextoItem(r, "lEmitCNPJ_IE_IM"), "CNPJ:14200166000166");
   EXPECT_FALSE(TemItem(r, "pEspacoFinal"));
+  // A roll: the page ends with the extract.
+  EXPECT_LT(r.Pages[0].Height, report::MmToPixels(300));
   extrato.EspacoFinal = 40;
   const report::TPreparedReport comEspaco = Impresso();
   EXPECT_TRUE(TemItem(comEspaco, "pEspacoFinal"));
