@@ -619,20 +619,18 @@ std::string TDAZoSAT::CalcCFeCancNomeArq(const std::string& Pasta, std::string N
   return pasta + NomeArquivo + Sufixo + Extensao;
 }
 
-void TDAZoSAT::ImprimirExtrato() {
+TDAZoSATExtratoClass& TDAZoSAT::ExtratoAssociado(bool ExigeCFe) {
   if (!FExtrato) throw EDAZoSATErro("Nenhum componente \"DAZoSATExtrato\" associado");
-  if (FCFe.infCFe.ID.empty()) throw EDAZoSATErro("Nenhum CFe carregado na memória");
-  FExtrato->ImprimirExtrato(&FCFe);
+  if (ExigeCFe && FCFe.infCFe.ID.empty()) throw EDAZoSATErro("Nenhum CFe carregado na memória");
+  return *FExtrato;
 }
 
-void TDAZoSAT::ImprimirExtratoResumido() {
-  if (!FExtrato) throw EDAZoSATErro("Nenhum componente \"DAZoSATExtrato\" associado");
-  if (FCFe.infCFe.ID.empty()) throw EDAZoSATErro("Nenhum CFe carregado na memória");
-  FExtrato->ImprimirExtratoResumido(&FCFe);
-}
+void TDAZoSAT::ImprimirExtrato() { ExtratoAssociado(true).ImprimirExtrato(&FCFe); }
+
+void TDAZoSAT::ImprimirExtratoResumido() { ExtratoAssociado(true).ImprimirExtratoResumido(&FCFe); }
 
 void TDAZoSAT::ImprimirExtratoCancelamento() {
-  if (!FExtrato) throw EDAZoSATErro("Nenhum componente \"DAZoSATExtrato\" associado");
+  ExtratoAssociado(false);
   if (FCFeCanc.infCFe.ID.empty() && FCFe.infCFe.ID.empty())
     throw EDAZoSATErro("Nenhum CFeCanc ou CFe carregado na memória");
   FExtrato->ImprimirExtratoCancelamento(&FCFe, &FCFeCanc);

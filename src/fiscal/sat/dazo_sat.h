@@ -177,6 +177,8 @@ class TDAZoSAT : public TDAZoComponent {
   // The field, or an error naming it when the answer is shorter.
   const std::string& Campo(size_t indice) const;
   std::string ExtrairLogsBytes();
+  // The linked extract, with a loaded CF-e when asked; EDAZoSATErro otherwise.
+  TDAZoSATExtratoClass& ExtratoAssociado(bool ExigeCFe);
 
   TDAZoMail* FMAIL = nullptr;
   TDAZoIntegrador* FIntegrador = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "devices/posprinter/pos_printer.h"
 #include "fiscal/sat/sat_class.h"
@@ -391,45 +392,37 @@ void TDAZoSATExtratoESCPOS::MontarCompleto(bool Resumido) {
   MontarFechamento();
 }
 
-void TDAZoSATExtratoESCPOS::ImprimirExtrato(cfe::TCFe* ACFe) {
-  TDAZoSATExtratoClass::ImprimirExtrato(ACFe);
+void TDAZoSATExtratoESCPOS::ImprimirSecoes(const std::function<void()>& Secoes) {
   AtivarImpressora();
   // A failed section leaves nothing behind for the next print.
   try {
-    MontarCompleto(false);
+    Secoes();
   } catch (...) {
     FPosPrinter->LimparBuffer();
     throw;
   }
   ImprimirBuffer();
+}
+
+void TDAZoSATExtratoESCPOS::ImprimirExtrato(cfe::TCFe* ACFe) {
+  TDAZoSATExtratoClass::ImprimirExtrato(ACFe);
+  ImprimirSecoes([this] { MontarCompleto(false); });
 }
 
 void TDAZoSATExtratoESCPOS::ImprimirExtratoResumido(cfe::TCFe* ACFe) {
   TDAZoSATExtratoClass::ImprimirExtratoResumido(ACFe);
-  AtivarImpressora();
-  try {
-    MontarCompleto(true);
-  } catch (...) {
-    FPosPrinter->LimparBuffer();
-    throw;
-  }
-  ImprimirBuffer();
+  ImprimirSecoes([this] { MontarCompleto(true); });
 }
 
 void TDAZoSATExtratoESCPOS::ImprimirExtratoCancelamento(cfe::TCFe* ACFe, cfecanc::TCFeCanc* ACFeCanc) {
   TDAZoSATExtratoClass::ImprimirExtratoCancelamento(ACFe, ACFeCanc);
-  AtivarImpressora();
-  try {
+  ImprimirSecoes([this] {
     MontarCabecalho(true);
     MontarTotais(true);
     MontarRodape(true);
     MontarCancelamento();
     MontarFechamento();
-  } catch (...) {
-    FPosPrinter->LimparBuffer();
-    throw;
-  }
-  ImprimirBuffer();
+  });
 }
 
 std::string TDAZoSATExtratoESCPOS::GerarImpressaoFiscalMFe(cfe::TCFe* ACFe) {

@@ -3,6 +3,7 @@
 // receipt-printer component's buffer in its tag language and has the component print it; it can also give
 // the full extract as plain text. Every text taken from the document or the settings is escaped, so that it
 // prints as it stands and never acts as a tag.
+#include <functional>
 #include <string>
 
 #include "fiscal/sat/sat_extrato.h"
@@ -35,6 +36,8 @@ class TDAZoSATExtratoESCPOS : public TDAZoSATExtratoClass {
   // Exception "Componente PosPrinter não associado"; activates the component.
   void AtivarImpressora();
   void ImprimirBuffer();
+  // Activates the printer, runs the sections and prints the buffer; a failing section empties it.
+  void ImprimirSecoes(const std::function<void()>& Secoes);
   bool LogoLateralAtivo() const;
   bool QRCodeLateralAtivo() const;
   void Linha(const std::string& ALinha);

@@ -317,6 +317,45 @@ void TDAZoSATExtratoFortesFr::LinhaItem(report::TMemo& mLinhaItem) const {
   mLinhaItem.SetText(primeira + "\n" + segunda);
 }
 
+void TDAZoSATExtratoFortesFr::CriarTeste(report::TBand& banda, const std::string& s) {
+  const int W = FLargura;
+  std::vector<report::TMemo*> linhas;
+  linhas.push_back(&Texto(banda, "lTeste" + s, 11, true, TAlignment::Center));
+  linhas.back()->SetText("= T E S T E =");
+  for (int i = 1; i <= 3; ++i) {
+    linhas.push_back(&Texto(banda, "lFiller" + std::to_string(i) + s, 11, false, TAlignment::Center));
+    linhas.back()->SetText(std::string(45, '>'));
+    linhas.back()->WordWrap = false;
+  }
+  banda.BeforePrint = [this, W, linhas](report::TBand& b, bool& imprimir) {
+    imprimir = FOwner.CFe()->ide.tpAmb == taHomologacao;
+    int y = Por(*linhas[0], 0, 0, W) + 9;
+    for (size_t i = 1; i < linhas.size(); ++i) y = Por(*linhas[i], y, 0, W);
+    b.Height = y + 9;
+  };
+}
+
+std::string TDAZoSATExtratoFortesFr::ConsumidorLateral() const {
+  const cfe::TDest& dest = FOwner.CFe()->Dest;
+  const std::string documento = Trim(dest.CNPJCPF);
+  std::string nome = Trim(dest.xNome);
+  if (nome.empty() && FOwner.ImprimeCPFNaoInformado && documento.empty()) nome = "CONSUMIDOR NÃO IDENTIFICADO";
+  if (documento.empty()) return nome;
+  return FormatarCNPJouCPF(documento) + (nome.empty() ? "" : " - " + nome);
+}
+
+std::string TDAZoSATExtratoFortesFr::ConteudoQRCodeVenda() const {
+  const cfe::TCFe& c = *FOwner.CFe();
+  return TDAZoSATExtratoClass::CalcularConteudoQRCode(c.infCFe.ID, c.ide.DataHora(), c.Total.vCFe.ToDouble(),
+                                                      c.Dest.CNPJCPF, c.ide.assinaturaQRCODE);
+}
+
+std::string TDAZoSATExtratoFortesFr::SwHouseSite() const {
+  std::string texto = FOwner.Sistema;
+  if (!FOwner.Site.empty()) texto += (texto.empty() ? "" : "\n") + FOwner.Site;
+  return texto;
+}
+
 void TDAZoSATExtratoFortesFr::CriarVenda() {
   using report::TPenStyle;
   const int W = FLargura;
@@ -340,24 +379,7 @@ void TDAZoSATExtratoFortesFr::CriarVenda() {
     b.Height = Por(lNumeroExtrato, 7, 0, W) + 7;
   };
 
-  auto teste = [this, W](report::TControlOwner& dono, const std::string& s) {
-    std::vector<report::TMemo*> linhas;
-    linhas.push_back(&Texto(dono, "lTeste" + s, 11, true, TAlignment::Center));
-    linhas.back()->SetText("= T E S T E =");
-    for (int i = 1; i <= 3; ++i) {
-      linhas.push_back(&Texto(dono, "lFiller" + std::to_string(i) + s, 11, false, TAlignment::Center));
-      linhas.back()->SetText(std::string(45, '>'));
-      linhas.back()->WordWrap = false;
-    }
-    return [this, W, linhas](report::TBand& b, bool& imprimir) {
-      imprimir = FOwner.CFe()->ide.tpAmb == taHomologacao;
-      int y = Por(*linhas[0], 0, 0, W) + 9;
-      for (size_t i = 1; i < linhas.size(); ++i) y = Por(*linhas[i], y, 0, W);
-      b.Height = y + 9;
-    };
-  };
-  report::TBand& bTeste = cab.AddBand("rlbTeste", TBandType::Header, 0);
-  bTeste.BeforePrint = teste(bTeste, "");
+  CriarTeste(cab.AddBand("rlbTeste", TBandType::Header, 0), "");
 
   report::TBand& consumidor = cab.AddBand("rlbConsumidor", TBandType::Header, 0);
   report::TShape& tracoC1 = Linha(consumidor, "lTracoConsumidor1", 12, TPenStyle::Dot);
@@ -604,22 +626,11 @@ void TDAZoSATExtratoFortesFr::CriarVenda() {
     const bool lateral = cfg.ImprimeQRCodeLateral;
     serie.Preencher(c.ide.nserieSAT, c.ide.DataHora(), !lateral);
     chave.Preencher(c.infCFe.ID);
-    // The buyer beside the QR code.
-    const std::string documento = Trim(c.Dest.CNPJCPF);
-    std::string nome = Trim(c.Dest.xNome);
-    if (nome.empty() && cfg.ImprimeCPFNaoInformado && documento.empty()) nome = "CONSUMIDOR NÃO IDENTIFICADO";
-    std::string texto = nome;
-    if (!documento.empty()) texto = FormatarCNPJouCPF(documento) + (nome.empty() ? "" : " - " + nome);
-    qr.Preencher(cfg.ImprimeQRCode, lateral,
-                 TDAZoSATExtratoClass::CalcularConteudoQRCode(c.infCFe.ID, c.ide.DataHora(), c.Total.vCFe.ToDouble(),
-                                                              c.Dest.CNPJCPF, c.ide.assinaturaQRCODE),
-                 texto, c.ide.nserieSAT, c.ide.DataHora(), cfg.MsgAppQRCode, true);
+    qr.Preencher(cfg.ImprimeQRCode, lateral, ConteudoQRCodeVenda(), ConsumidorLateral(), c.ide.nserieSAT,
+                 c.ide.DataHora(), cfg.MsgAppQRCode, true);
     mMsgAppQRCode.Visible = !lateral;
     mMsgAppQRCode.SetText(cfg.MsgAppQRCode);
-    std::string sw;
-    if (!cfg.Sistema.empty()) sw = cfg.Sistema;
-    if (!cfg.Site.empty()) sw += (sw.empty() ? "" : "\n") + cfg.Site;
-    mSwHouseSite.SetText(sw);
+    mSwHouseSite.SetText(SwHouseSite());
     int y = serie.Dispor(0, W);
     y = chave.Dispor(y, W) + 9;
     y = qr.Dispor(y, W);
@@ -668,21 +679,7 @@ void TDAZoSATExtratoFortesFr::CriarCancelamento() {
     b.Height = Por(lTitCancelamento, Por(lNumeroExtratoCanc, y, 0, W) + 7, 0, W);
   };
 
-  report::TBand& teste = r.AddBand("rlbTesteCan", TBandType::Header, 0);
-  std::vector<report::TMemo*> linhas;
-  linhas.push_back(&Texto(teste, "lTesteCan", 11, true, TAlignment::Center));
-  linhas.back()->SetText("= T E S T E =");
-  for (int i = 1; i <= 3; ++i) {
-    linhas.push_back(&Texto(teste, "lFiller" + std::to_string(i) + "Can", 11, false, TAlignment::Center));
-    linhas.back()->SetText(std::string(45, '>'));
-    linhas.back()->WordWrap = false;
-  }
-  teste.BeforePrint = [this, W, linhas](report::TBand& b, bool& imprimir) {
-    imprimir = FOwner.CFe()->ide.tpAmb == taHomologacao;
-    int y = Por(*linhas[0], 0, 0, W) + 9;
-    for (size_t i = 1; i < linhas.size(); ++i) y = Por(*linhas[i], y, 0, W);
-    b.Height = y + 9;
-  };
+  CriarTeste(r.AddBand("rlbTesteCan", TBandType::Header, 0), "Can");
 
   report::TBand& dados = r.AddBand("rlbDadosCupomCancelado", TBandType::Detail, 0);
   report::TMemo& lTitCancelamento1 = Texto(dados, "lTitCancelamento1", 9, true, TAlignment::Center);
@@ -733,16 +730,8 @@ void TDAZoSATExtratoFortesFr::CriarCancelamento() {
     const bool lateral = cfg.ImprimeQRCodeLateral;
     serieVenda.Preencher(venda.ide.nserieSAT, venda.ide.DataHora(), !lateral);
     chaveVenda.Preencher(venda.infCFe.ID);
-    const std::string documento = Trim(venda.Dest.CNPJCPF);
-    std::string nome = Trim(venda.Dest.xNome);
-    if (nome.empty() && cfg.ImprimeCPFNaoInformado && documento.empty()) nome = "CONSUMIDOR NÃO IDENTIFICADO";
-    std::string texto = nome;
-    if (!documento.empty()) texto = FormatarCNPJouCPF(documento) + (nome.empty() ? "" : " - " + nome);
-    qrVenda.Preencher(cfg.ImprimeQRCode, lateral,
-                      TDAZoSATExtratoClass::CalcularConteudoQRCode(venda.infCFe.ID, venda.ide.DataHora(),
-                                                                   venda.Total.vCFe.ToDouble(), venda.Dest.CNPJCPF,
-                                                                   venda.ide.assinaturaQRCODE),
-                      texto, venda.ide.nserieSAT, venda.ide.DataHora(), cfg.MsgAppQRCode, false);
+    qrVenda.Preencher(cfg.ImprimeQRCode, lateral, ConteudoQRCodeVenda(), ConsumidorLateral(), venda.ide.nserieSAT,
+                      venda.ide.DataHora(), cfg.MsgAppQRCode, false);
     serieCanc.Preencher(canc.ide.nserieSAT, canc.ide.DataHora(), !lateral);
     chaveCanc.Preencher(canc.infCFe.ID);
     qrCanc.Preencher(cfg.ImprimeQRCode, lateral,
@@ -752,10 +741,7 @@ void TDAZoSATExtratoFortesFr::CriarCancelamento() {
                      "", canc.ide.nserieSAT, canc.ide.DataHora(), "", false);
     mMsgAppQRCodeCanc.Visible = !lateral;
     mMsgAppQRCodeCanc.SetText(cfg.MsgAppQRCode);
-    std::string sw;
-    if (!cfg.Sistema.empty()) sw = cfg.Sistema;
-    if (!cfg.Site.empty()) sw += (sw.empty() ? "" : "\n") + cfg.Site;
-    mSwHouseSiteCanc.SetText(sw);
+    mSwHouseSiteCanc.SetText(SwHouseSite());
     int y = serieVenda.Dispor(lateral ? 0 : 7, W);
     y = chaveVenda.Dispor(lateral ? y : y + 7, W) + 10;
     y = qrVenda.Dispor(y, W);

@@ -42,6 +42,13 @@ class TDAZoSATExtratoFortesFr {
   void rlVendaBeforePrint();
   void rlCancelamentoBeforePrint();
   void LinhaItem(report::TMemo& mLinhaItem) const;
+  // The homologation banner band.
+  void CriarTeste(report::TBand& banda, const std::string& sufixo);
+  // The sale's buyer as printed beside its QR code, and that QR code's content.
+  std::string ConsumidorLateral() const;
+  std::string ConteudoQRCodeVenda() const;
+  // Sistema and Site, one a line.
+  std::string SwHouseSite() const;
 
   TDAZoSATExtratoFortes& FOwner;
   bool FLogoVisivel = false;
