@@ -215,6 +215,8 @@ class TDAZoPosPrinter : public TDAZoComponent {
   const std::vector<std::string>& Buffer() const noexcept { return fBuffer; }
   // Adds a line; prints the buffer when it holds more than LinhasBuffer lines.
   void AdicionarLinhaBuffer(const std::string& linha);
+  // Empties the buffer without printing it.
+  void LimparBuffer() noexcept { fBuffer.clear(); }
   int Colunas() const;
   int ColunasFonteCondensada() const;
   int ColunasFonteExpandida() const;

@@ -11,6 +11,7 @@
 #include "fiscal/sat/integrador.h"
 #include "fiscal/sat/mascara_log.h"
 #include "fiscal/sat/sat_dinamico.h"
+#include "fiscal/sat/sat_extrato.h"
 #include "fiscal/sat/sat_mfe.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/mail.h"
@@ -66,6 +67,7 @@ void TDAZoSAT::Notification(TDAZoComponent* AComponent, TOperation Operation) {
   TDAZoComponent::Notification(AComponent, Operation);
   if (Operation != TOperation::opRemove) return;
   if (FMAIL && AComponent == static_cast<TDAZoComponent*>(FMAIL)) FMAIL = nullptr;
+  if (FExtrato && AComponent == static_cast<TDAZoComponent*>(FExtrato)) FExtrato = nullptr;
   if (FIntegrador && AComponent == static_cast<TDAZoComponent*>(FIntegrador)) {
     if (auto* mfe = dynamic_cast<TDAZoSATMFe_integrador_XML*>(FSAT.get())) mfe->IntegradorRemovido();
     FIntegrador = nullptr;
@@ -84,6 +86,18 @@ void TDAZoSAT::SetIntegrador(TDAZoIntegrador* valor) {
   if (FIntegrador) RemoveFreeNotification(FIntegrador);
   FIntegrador = valor;
   if (FIntegrador) FreeNotification(FIntegrador);
+}
+
+void TDAZoSAT::SetExtrato(TDAZoSATExtratoClass* valor) {
+  if (valor == FExtrato) return;
+  TDAZoSATExtratoClass* antigo = FExtrato;
+  if (antigo) RemoveFreeNotification(antigo);
+  FExtrato = valor;
+  if (antigo && antigo->DAZoSAT() == this) antigo->SetDAZoSAT(nullptr);
+  if (FExtrato) {
+    FreeNotification(FExtrato);
+    if (FExtrato->DAZoSAT() != this) FExtrato->SetDAZoSAT(this);
+  }
 }
 
 void TDAZoSAT::SetModelo(TDAZoSATModelo valor) {
@@ -603,4 +617,92 @@ std::string TDAZoSAT::CalcCFeCancNomeArq(const std::string& Pasta, std::string N
   const std::string pasta = FConfigArquivos->CalcPath(Pasta, FCFeCanc.Emit.CNPJ, FCFeCanc.ide.dEmi());
   if (!pasta.empty()) std::filesystem::create_directories(pasta);
   return pasta + NomeArquivo + Sufixo + Extensao;
+}
+
+TDAZoSATExtratoClass& TDAZoSAT::ExtratoAssociado(bool ExigeCFe) {
+  if (!FExtrato) throw EDAZoSATErro("Nenhum componente \"DAZoSATExtrato\" associado");
+  if (ExigeCFe && FCFe.infCFe.ID.empty()) throw EDAZoSATErro("Nenhum CFe carregado na memória");
+  return *FExtrato;
+}
+
+void TDAZoSAT::ImprimirExtrato() { ExtratoAssociado(true).ImprimirExtrato(&FCFe); }
+
+void TDAZoSAT::ImprimirExtratoResumido() { ExtratoAssociado(true).ImprimirExtratoResumido(&FCFe); }
+
+void TDAZoSAT::ImprimirExtratoCancelamento() {
+  ExtratoAssociado(false);
+  if (FCFeCanc.infCFe.ID.empty() && FCFe.infCFe.ID.empty())
+    throw EDAZoSATErro("Nenhum CFeCanc ou CFe carregado na memória");
+  FExtrato->ImprimirExtratoCancelamento(&FCFe, &FCFeCanc);
+}
+
+bool TDAZoSAT::LerLoteCFe(const std::string& AFileName, bool AGravarXml) {
+  FLoteCFe.Clear();
+  FLoteCFeCanc.Clear();
+  std::string texto = LerArquivo(AFileName);
+  std::string abre = "<LoteCFe>", fecha = "</LoteCFe>";
+  size_t inicio = texto.find(abre);
+  bool cancelamento = false;
+  if (inicio == std::string::npos && texto.find(fecha) == std::string::npos) {
+    abre = "<LoteCFeCanc>";
+    fecha = "</LoteCFeCanc>";
+    inicio = texto.find(abre);
+    cancelamento = inicio != std::string::npos;
+  }
+  if (inicio == std::string::npos) return false;
+  texto.erase(0, inicio + abre.size());
+  if (const size_t fim = texto.find(fecha); fim != std::string::npos) texto.erase(fim);
+  texto = Trim(texto);
+
+  const std::string fechaDocumento = cancelamento ? "</CFeCanc>" : "</CFe>";
+  int entrada = 0;
+  for (size_t p = texto.find(fechaDocumento); p != std::string::npos; p = texto.find(fechaDocumento)) {
+    const std::string documento = texto.substr(0, p + fechaDocumento.size());
+    texto = Trim(texto.substr(p + fechaDocumento.size()));
+    ++entrada;
+    try {
+      if (cancelamento) {
+        cfecanc::TCFeCanc* canc = FLoteCFeCanc.New();
+        canc->SetXMLString(documento);
+        if (!AGravarXml) continue;
+        FCFeCanc.Clear();
+        FCFeCanc.Emit.CNPJ = canc->Emit.CNPJ;
+        FCFeCanc.ide.SetdEmi(canc->ide.dEmi());
+        FCFeCanc.infCFe.ID = canc->infCFe.ID;
+        FCFeCanc.infCFe.chCanc = canc->infCFe.chCanc;
+        GravarTextoArquivo(CalcCFeCancNomeArq(FConfigArquivos->PastaCFeCancelamento()), documento + "\r\n", false,
+                           false, true);
+      } else {
+        cfe::TCFe* venda = FLoteCFe.New();
+        venda->SetXMLString(documento);
+        if (!AGravarXml) continue;
+        FCFe.Clear();
+        FCFe.Emit.CNPJ = venda->Emit.CNPJ;
+        FCFe.ide.SetdEmi(venda->ide.dEmi());
+        FCFe.infCFe.ID = venda->infCFe.ID;
+        GravarTextoArquivo(CalcCFeNomeArq(FConfigArquivos->PastaCFeVenda()), documento + "\r\n", false, false,
+                           true);
+      }
+    } catch (const EDAZoSATErro& e) {
+      throw EDAZoSATErro("Lote " + AFileName + ", documento " + std::to_string(entrada) + ": " + e.Message());
+    }
+  }
+  return true;
+}
+
+void TDAZoSAT::EnviarEmail(const std::string& sPara, const std::string& sAssunto, const std::string& NomeArq,
+                           const std::vector<std::string>& sMensagem, const std::vector<std::string>& sCC,
+                           const std::vector<std::string>& Anexos, std::istream* StreamCFe) {
+  if (!FMAIL) throw EDAZoSATErro("Componente DAZoMail não associado");
+  EnviarEmailDocumento(*FMAIL, sPara, sAssunto, sMensagem, sCC, Anexos, StreamCFe, NomeArq);
+}
+
+void TDAZoSAT::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                           const std::vector<std::string>& sMensagem, const std::vector<std::string>& sCC,
+                           const std::vector<std::string>& Anexos) {
+  if (!FMAIL) throw EDAZoSATErro("Componente DAZoMail não associado");
+  std::string xml = FCFe.XMLOriginal();
+  if (xml.empty()) xml = FCFe.GerarXML(false);
+  std::istringstream stream(xml);
+  EnviarEmail(sPara, sAssunto, "AD" + FCFe.infCFe.ID + ".xml", sMensagem, sCC, Anexos, &stream);
 }

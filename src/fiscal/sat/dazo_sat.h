@@ -19,6 +19,7 @@
 
 class TDAZoIntegrador;
 class TDAZoMail;
+class TDAZoSATExtratoClass;
 
 using TDAZoSATGetChave = std::function<void(AnsiString& Chave)>;
 using TDAZoSATGetNumeroSessao = std::function<void(int& NumeroSessao)>;
@@ -39,6 +40,9 @@ class TDAZoSAT : public TDAZoComponent {
   void SetMAIL(TDAZoMail* valor);
   TDAZoIntegrador* Integrador() const { return FIntegrador; }
   void SetIntegrador(TDAZoIntegrador* valor);
+  // Two-way: sets the printer's DAZoSAT and clears the back link of the printer it replaces.
+  TDAZoSATExtratoClass* Extrato() const { return FExtrato; }
+  void SetExtrato(TDAZoSATExtratoClass* valor);
 
   TDAZoSATModelo Modelo() const { return FModelo; }
   // "Não é possível mudar o Modelo com o SAT Inicializado"; "Componente DAZoIntegrador não atribuido a
@@ -132,6 +136,25 @@ class TDAZoSAT : public TDAZoComponent {
   std::string CalcCFeCancNomeArq(const std::string& Pasta, std::string NomeArquivo = "",
                                  const std::string& Sufixo = "", const std::string& Extensao = ".xml");
 
+  // The held documents through Extrato: EDAZoSATErro "Nenhum componente \"DAZoSATExtrato\" associado",
+  // "Nenhum CFe carregado na memória" or "Nenhum CFeCanc ou CFe carregado na memória"; nothing printed then.
+  void ImprimirExtrato();
+  void ImprimirExtratoResumido();
+  void ImprimirExtratoCancelamento();
+  // A file of several CF-e ("<LoteCFe>") or cancellations ("<LoteCFeCanc>") into LoteCFe or LoteCFeCanc;
+  // false without either batch tag. With AGravarXml each document is written under its archive name
+  // (EDAZoSATErro naming the entry when its key is no access key).
+  bool LerLoteCFe(const std::string& AFileName, bool AGravarXml = false);
+  // Through MAIL (EDAZoSATErro "Componente DAZoMail não associado" without one): the message as body and
+  // without tags as the plain alternative, StreamCFe attached as NomeArq, the files of Anexos, the copies.
+  void EnviarEmail(const std::string& sPara, const std::string& sAssunto, const std::string& NomeArq,
+                   const std::vector<std::string>& sMensagem = {}, const std::vector<std::string>& sCC = {},
+                   const std::vector<std::string>& Anexos = {}, std::istream* StreamCFe = nullptr);
+  // The same with CFe's XML (generated in full when not held) attached as "AD" + its key + ".xml".
+  void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                   const std::vector<std::string>& sMensagem = {}, const std::vector<std::string>& sCC = {},
+                   const std::vector<std::string>& Anexos = {});
+
   // The command frame: start (busy check, session, log), and finish with the raw answer, which returns the
   // decoded one; the finish runs also when the body failed.
   void IniciaComando();
@@ -154,9 +177,12 @@ class TDAZoSAT : public TDAZoComponent {
   // The field, or an error naming it when the answer is shorter.
   const std::string& Campo(size_t indice) const;
   std::string ExtrairLogsBytes();
+  // The linked extract, with a loaded CF-e when asked; EDAZoSATErro otherwise.
+  TDAZoSATExtratoClass& ExtratoAssociado(bool ExigeCFe);
 
   TDAZoMail* FMAIL = nullptr;
   TDAZoIntegrador* FIntegrador = nullptr;
+  TDAZoSATExtratoClass* FExtrato = nullptr;
   TDAZoSATModelo FModelo = satNenhum;
   std::string FNomeDLL;
   std::unique_ptr<TDAZoSATConfig> FConfig;

@@ -510,3 +510,23 @@ void TDAZoMail::StartThread() {
     NotifyMainThread();
   }).detach();
 }
+
+void EnviarEmailDocumento(TDAZoMail& AMail, const std::string& sPara, const std::string& sAssunto,
+                          const std::vector<std::string>& sMensagem, const std::vector<std::string>& sCC,
+                          const std::vector<std::string>& Anexos, std::istream* AStream, const std::string& NomeArq,
+                          const std::vector<std::string>& sReplyTo) {
+  AMail.Clear();
+  AMail.AddAddress(sPara);
+  AMail.Subject = sAssunto;
+  if (!sMensagem.empty()) {
+    AMail.Body = sMensagem;
+    AMail.AltBody.clear();
+    for (const std::string& linha : sMensagem) AMail.AltBody.push_back(RemoverTags(linha));
+  }
+  AMail.ClearAttachments();
+  if (AStream) AMail.AddAttachment(AStream, NomeArq);
+  for (const std::string& anexo : Anexos) AMail.AddAttachment(anexo);
+  for (const std::string& copia : sCC) AMail.AddCC(copia);
+  for (const std::string& resposta : sReplyTo) AMail.AddReplyTo(resposta);
+  AMail.Send();
+}

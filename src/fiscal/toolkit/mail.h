@@ -158,3 +158,11 @@ class TDAZoMail : public TDAZoComponent {
 // Where a thread send without an OnMailException handler writes its error: the program points it at its
 // error log. Called from the sending thread, one send at a time. Empty: standard error.
 void SetMailErrorLog(std::function<void(const std::string& message)> log);
+
+// A fiscal document's mail on a cleared mailer: the one addressee, the subject, the message as body and
+// without tags as the plain alternative, the stream attached as NomeArq, the files of Anexos, the copy and
+// reply-to addresses; then sent with the mailer's own thread setting.
+void EnviarEmailDocumento(TDAZoMail& AMail, const std::string& sPara, const std::string& sAssunto,
+                          const std::vector<std::string>& sMensagem, const std::vector<std::string>& sCC,
+                          const std::vector<std::string>& Anexos, std::istream* AStream, const std::string& NomeArq,
+                          const std::vector<std::string>& sReplyTo = {});

@@ -241,7 +241,8 @@ class TLayoutPass {
     for (TPlacedBand& b : flowing) Place(std::move(b), false);
     int total = 0;
     for (const TPlacedBand& b : bottom) total += b.Rect.Height;
-    cursor_ = std::max(cursor_, height_ - bottomMargin_ - total);
+    // A roll ends where its content does, however tall its paper is set.
+    if (!unlimited_) cursor_ = std::max(cursor_, height_ - bottomMargin_ - total);
     for (TPlacedBand& b : bottom) Place(std::move(b), false);
     TPreparedPage& page = out_.Pages.back();
     if (unlimited_) {

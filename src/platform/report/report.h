@@ -208,5 +208,9 @@ class TReport {
 // The outputs of prepared pages (the report's own Save functions and the preview's "save" use these).
 std::string RenderPdf(const TPreparedReport& pages, const TPdfDocumentInfo& info);
 void WritePdfFile(const TPreparedReport& pages, const TPdfDocumentInfo& info, const std::string& fileName);
+// The pages as one HTML file: each page a box of its size holding its texts and images where the layout
+// placed them (pictures embedded as BMP data). Exception for no pages; EFileError when it cannot be written.
+std::string RenderHtml(const TPreparedReport& pages, const std::string& title);
+void WriteHtmlFile(const TPreparedReport& pages, const std::string& title, const std::string& fileName);
 
 }  // namespace report

@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kChaveValidador = "chave-do-contribuinte";
+constexpr const char* kChaveValidadorVfpe = "chave-do-contribuinte";
 // A key of the test environment's form; the real one is a setting.
 constexpr const char* kChaveTeste = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
 
@@ -57,7 +57,7 @@ TEST_F(Vfpe, EnviarPagamentoComChaveComumEDeTeste) {
                          P("HabilitarMultiplosPagamentos", "true") + P("HabilitarControleAntiFraude", "false") +
                          P("CodigoMoeda", "BRL") + P("EmitirCupomNFCE", "false") + P("OrigemPagamento", "Mesa 5"));
   };
-  EXPECT_EQ(Pagamento(kChaveValidador).AsXMLString(), esperado(kChaveValidador, "1234.50"));
+  EXPECT_EQ(Pagamento(kChaveValidadorVfpe).AsXMLString(), esperado(kChaveValidadorVfpe, "1234.50"));
   EXPECT_EQ(Pagamento(kChaveTeste).AsXMLString(), esperado(kChaveTeste, "1234,5"));
   TEnviarPagamento inteiro = Pagamento(kChaveTeste);
   inteiro.ValorTotalVenda = 12;
@@ -70,7 +70,7 @@ TEST_F(Vfpe, EnviarPagamentoComChaveComumEDeTeste) {
 TEST_F(Vfpe, StatusVerificacaoERespostaFiscal) {
   TStatusPagamento s;
   s.Identificador = 5;
-  s.ChaveAcessoValidador = kChaveValidador;
+  s.ChaveAcessoValidador = kChaveValidadorVfpe;
   s.CodigoAutorizacao = "AUT";
   s.Bin = "412345";
   s.DonoCartao = "JOÃO";
@@ -83,19 +83,19 @@ TEST_F(Vfpe, StatusVerificacaoERespostaFiscal) {
   s.Tipo = "1";
   s.UltimosQuatroDigitos = 4321;
   EXPECT_EQ(s.AsXMLString(),
-            Documento(5, "EnviarStatusPagamento", kChaveValidador,
+            Documento(5, "EnviarStatusPagamento", kChaveValidadorVfpe,
                       P("CodigoAutorizacao", "AUT") + P("Bin", "412345") + P("DonoCartao", "JOAO") +
                           P("DataExpiracao", "12/29") + P("InstituicaoFinanceira", "BANCO") + P("Parcelas", "3") +
                           P("CodigoPagamento", "PG") + P("ValorPagamento", "10.50") + P("idFila", "99") +
                           P("Tipo", "1") + P("UltimosQuatroDigitos", "4321")));
 
   TVerificarStatusValidador v;
-  v.ChaveAcessoValidador = kChaveValidador;
-  EXPECT_EQ(v.AsXMLString(), Documento(0, "VerificarStatusValidador", kChaveValidador, P("idFila", "0") + P("cnpj", "")));
+  v.ChaveAcessoValidador = kChaveValidadorVfpe;
+  EXPECT_EQ(v.AsXMLString(), Documento(0, "VerificarStatusValidador", kChaveValidadorVfpe, P("idFila", "0") + P("cnpj", "")));
 
   TRespostaFiscal r;
   r.Identificador = 8;
-  r.ChaveAcessoValidador = kChaveValidador;
+  r.ChaveAcessoValidador = kChaveValidadorVfpe;
   r.IDFila = 99;
   r.ChaveAcesso = "35260314200166000166590000000010000010000011";
   r.Nsu = "123";
@@ -106,7 +106,7 @@ TEST_F(Vfpe, StatusVerificacaoERespostaFiscal) {
   r.ImpressaoFiscal = "<![CDATA[CUPOM <1>]]>";
   r.NumeroDocumento = "10";
   EXPECT_EQ(r.AsXMLString(),
-            Documento(8, "RespostaFiscal", kChaveValidador,
+            Documento(8, "RespostaFiscal", kChaveValidadorVfpe,
                       P("idFila", "99") + P("ChaveAcesso", r.ChaveAcesso) + P("Nsu", "123") +
                           P("NumerodeAprovacao", "456") + P("Bandeira", "VISA") + P("Adquirente", "ADQ") +
                           P("CNPJ", "14200166000166") + P("ImpressaoFiscal", "&lt;![CDATA[CUPOM &lt;1&gt;]]&gt;") +
@@ -198,13 +198,13 @@ class VfpeTroca : public integradorteste::IntegradorTempoSimulado {
  protected:
   void SetUp() override {
     IntegradorTempoSimulado::SetUp();
-    Simulador->Modo.chaveValidador = kChaveValidador;
+    Simulador->Modo.chaveValidador = kChaveValidadorVfpe;
     Integrador->OnGetNumeroSessao = [](int& n) { n = 555; };
   }
 };
 
 TEST_F(VfpeTroca, EnviarPagamentoNomeadoPeloMetodoEPelaSessao) {
-  TEnviarPagamento e = Pagamento(kChaveValidador);
+  TEnviarPagamento e = Pagamento(kChaveValidadorVfpe);
   const auto r = Integrador->EnviarPagamento(e);
   EXPECT_EQ(e.Identificador, 555);
   ASSERT_EQ(Simulador->Diario().size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(VfpeTroca, EnviarPagamentoNomeadoPeloMetodoEPelaSessao) {
   EXPECT_EQ(c.arquivo, "enviarpagamento-555.xml");
   EXPECT_EQ(c.componente, "VFP-e");
   EXPECT_EQ(c.metodo, "EnviarPagamento");
-  EXPECT_EQ(c.construtor.at(0).second, kChaveValidador);
+  EXPECT_EQ(c.construtor.at(0).second, kChaveValidadorVfpe);
   EXPECT_EQ(r->IDPagamento, 1001);
   EXPECT_EQ(r->Mensagem, fakes::kMensagemPagamentoEnviado);
   EXPECT_EQ(r->IntegradorResposta.Codigo, "AP");
@@ -229,7 +229,7 @@ TEST_F(VfpeTroca, EnviarPagamentoNomeadoPeloMetodoEPelaSessao) {
 TEST_F(VfpeTroca, VerificarStatusAteOsDadosDoCartaoEDemais) {
   Simulador->Modo.itensFila = 2;
   TVerificarStatusValidador v;
-  v.ChaveAcessoValidador = kChaveValidador;
+  v.ChaveAcessoValidador = kChaveValidadorVfpe;
   v.IDFila = 31;
   v.CNPJ = "14200166000166";
   for (int i = 0; i < 2; ++i) {
@@ -250,10 +250,10 @@ TEST_F(VfpeTroca, VerificarStatusAteOsDadosDoCartaoEDemais) {
   EXPECT_EQ(Simulador->Diario().back().Parametro("cnpj"), "14200166000166");
 
   TStatusPagamento s;
-  s.ChaveAcessoValidador = kChaveValidador;
+  s.ChaveAcessoValidador = kChaveValidadorVfpe;
   EXPECT_EQ(Integrador->EnviarStatusPagamento(s)->Retorno, "Status do pagamento recebido");
   TRespostaFiscal f;
-  f.ChaveAcessoValidador = kChaveValidador;
+  f.ChaveAcessoValidador = kChaveValidadorVfpe;
   f.IDFila = 31;
   EXPECT_EQ(Integrador->RespostaFiscal(f)->IdRespostaFiscal, "RF-31");
   EXPECT_EQ(Simulador->Diario().back().arquivo, "respostafiscal-555.xml");
@@ -262,24 +262,24 @@ TEST_F(VfpeTroca, VerificarStatusAteOsDadosDoCartaoEDemais) {
 TEST_F(VfpeTroca, ChaveECartaoMascaradosNoLogENasCopias) {
   Integrador->SetPastaBackup((fPasta / "copias").string());
   TStatusPagamento s;
-  s.ChaveAcessoValidador = kChaveValidador;
+  s.ChaveAcessoValidador = kChaveValidadorVfpe;
   s.Bin = "412345";
   s.DonoCartao = "MARIA";
   s.DataExpiracao = "12/29";
   s.UltimosQuatroDigitos = 4321;
   Integrador->EnviarStatusPagamento(s);
   TVerificarStatusValidador v;
-  v.ChaveAcessoValidador = kChaveValidador;
+  v.ChaveAcessoValidador = kChaveValidadorVfpe;
   Integrador->VerificarStatusValidador(v);
-  TEnviarPagamento e = Pagamento(kChaveValidador);
+  TEnviarPagamento e = Pagamento(kChaveValidadorVfpe);
   Integrador->EnviarPagamento(e);
 
   // The files sent carry the values.
   EXPECT_EQ(Simulador->Diario()[0].Parametro("Bin"), "412345");
-  EXPECT_EQ(Simulador->Diario()[0].construtor.at(0).second, kChaveValidador);
+  EXPECT_EQ(Simulador->Diario()[0].construtor.at(0).second, kChaveValidadorVfpe);
 
   ASSERT_EQ(Contar("EnviarPagamento( "), 1);
-  const std::string segredos[] = {kChaveValidador, "412345", "MARIA", "12/29", "4321", fakes::TCartaoSimulado::DonoCartao,
+  const std::string segredos[] = {kChaveValidadorVfpe, "412345", "MARIA", "12/29", "4321", fakes::TCartaoSimulado::DonoCartao,
                                   fakes::TCartaoSimulado::Bin};
   for (const std::string& linha : Log)
     for (const std::string& segredo : segredos) EXPECT_EQ(linha.find(segredo), std::string::npos) << linha;

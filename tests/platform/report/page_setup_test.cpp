@@ -62,6 +62,15 @@ TEST(TPageSetupTest, ARollIsOnePageAsTallAsItsContent) {
   EXPECT_EQ(page.Height, MmToPixels(2) + 200 * 15 + 10 + MmToPixels(20));
   EXPECT_NEAR(page.PaperHeightMm, page.Height * 25.4 / 96, 1e-9);
   EXPECT_EQ(page.FindBand("ft")->Rect.Top, MmToPixels(2) + 200 * 15);
+
+  // Content shorter than the paper: the roll still ends with it.
+  TReport curto;
+  curto.Page.SetCustomSize(80, 400);
+  curto.Page.SetMargins(1, 2, 1, 20);
+  curto.Page.SetUnlimitedHeight(true);
+  curto.OnDataRecord = [](int rec, bool& eof) { eof = rec > 3; };
+  curto.AddBand("de", TBandType::Detail, 15);
+  EXPECT_EQ(curto.Prepare().Pages.at(0).Height, MmToPixels(2) + 3 * 15 + MmToPixels(20));
 }
 
 TEST(TPageSetupTest, ScaleEnlargesEveryBandAndControl) {

@@ -316,18 +316,5 @@ void TDAZoDFe::EnviarEmail(const std::string& sPara, const std::string& sAssunto
                            const std::vector<std::string>& Anexos, std::istream* StreamNFe,
                            const std::string& NomeArq, const std::vector<std::string>& sReplyTo) {
   if (!FMAIL) throw EDAZoDFeException("Componente DAZoMail não associado");
-  FMAIL->Clear();
-  FMAIL->AddAddress(sPara);
-  FMAIL->Subject = sAssunto;
-  if (!sMensagem.empty()) {
-    FMAIL->Body = sMensagem;
-    FMAIL->AltBody.clear();
-    for (const std::string& linha : sMensagem) FMAIL->AltBody.push_back(RemoverTags(linha));
-  }
-  FMAIL->ClearAttachments();
-  if (StreamNFe) FMAIL->AddAttachment(StreamNFe, NomeArq);
-  for (const std::string& anexo : Anexos) FMAIL->AddAttachment(anexo);
-  for (const std::string& copia : sCC) FMAIL->AddCC(copia);
-  for (const std::string& resposta : sReplyTo) FMAIL->AddReplyTo(resposta);
-  FMAIL->Send();
+  EnviarEmailDocumento(*FMAIL, sPara, sAssunto, sMensagem, sCC, Anexos, StreamNFe, NomeArq, sReplyTo);
 }
