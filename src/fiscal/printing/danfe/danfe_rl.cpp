@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
+#include "fiscal/printing/danfe/danfe_rl_retrato.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/format_settings.h"
@@ -22,7 +23,11 @@ struct TLayoutsRegistrados {
 };
 
 TLayoutsRegistrados& Layouts() {
-  static TLayoutsRegistrados layouts;
+  static TLayoutsRegistrados layouts = [] {
+    TLayoutsRegistrados padrao;
+    padrao.DANFe[TLayoutDANFe::Retrato] = CriarDANFeRLRetrato;
+    return padrao;
+  }();
   return layouts;
 }
 
@@ -82,12 +87,6 @@ void Encadear(report::TReport& ACabeca, report::TReport& AProximo) {
   fim->NextReport = &AProximo;
 }
 
-std::string NumeroAgrupado(int nNF) {
-  const std::string digitos = InteiroComZeros(nNF, 9);
-  const char separador = CopiarFormatoSistema().ThousandSeparator;
-  return digitos.substr(0, 3) + separador + digitos.substr(3, 3) + separador + digitos.substr(6, 3);
-}
-
 bool MesmaChave(const TNFe& ANFe, const TInfEventoCollectionItem& AEvento) {
   return ApenasDigitos(ANFe.infNFe.ID) == ApenasDigitos(AEvento.InfEvento.chNFe);
 }
@@ -138,6 +137,12 @@ std::string TFonte::NomeFamilia() const {
     case nfTimesNewRoman: break;
   }
   return "Times New Roman";
+}
+
+std::string NumeroAgrupado(int nNF) {
+  const std::string digitos = InteiroComZeros(nNF, 9);
+  const char separador = CopiarFormatoSistema().ThousandSeparator;
+  return digitos.substr(0, 3) + separador + digitos.substr(3, 3) + separador + digitos.substr(6, 3);
 }
 
 void RegistrarLayoutDANFe(TLayoutDANFe ALayout, TfrlDANFeRL::TFabrica AFabrica) {

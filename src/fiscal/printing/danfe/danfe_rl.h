@@ -191,6 +191,8 @@ class TDAZoNFeDANFeRL : public TDAZoNFeDANFEClass {
 
 // Applies AlterarEscalaPadrao and NovaEscala to a form's report (the screen taken at 96 pixels per inch).
 void AjustarEscalaDANFe(report::TReport& AReport, const TDAZoDFeReport& ADANFe);
+// The note's number as nine digits grouped by threes with the system's thousands separator (000.001.234).
+std::string NumeroAgrupado(int nNF);
 // The DANFE's PDF information: title ATitulo + the nine-digit grouped number, and the note's keywords.
 report::TPdfDocumentInfo InfoPDFDANFe(const TNFe& ANFe, const std::string& ATitulo);
 
