@@ -238,6 +238,15 @@ void TfrlDANFeRLRetrato::Preparar() {
   RLNFe.Watermark.Proportional = true;
   RLNFe.Watermark.Center = true;
 
+  // The stub's summary line.
+  const std::string resumo =
+      !d.TextoResumoCanhoto.empty()
+          ? d.TextoResumoCanhoto
+          : "EMISSÃO: " + FormatarDataBR(nfe.Ide.dEmi) + "  -  " + "DEST. / REM.: " + nfe.Dest.xNome + "  -  " +
+                "VALOR TOTAL: R$ " + Dinheiro(nfe.Total.ICMSTot.vNF);
+  for (const char* banda : {"rlbReciboHeader", "rlbReciboHeaderBarra", "rlbReciboRodape"})
+    if (auto* l = dynamic_cast<TLabel*>(B(banda).FindControl("rllResumo"))) l->Caption = resumo;
+
   // Footer.
   TLabel& sistema = L("rllSistema");
   sistema.Caption = d.Sistema;
@@ -254,7 +263,7 @@ void TfrlDANFeRLRetrato::Preparar() {
   if (d.FormularioContinuo) {
     for (const char* nome : {"rllRecebemosDe", "rllResumo", "capDataRecebimento", "capIdentificacao", "rllNFe",
                              "rliCanhoto", "rliCanhoto1", "rliCanhoto2", "rliCanhoto3", "rliDivisao", "rllDANFE",
-                             "rllDocumento1", "rllDocumento2", "rllEntrada", "rllSaida", "rliEntradaSaida",
+                             "rllDocumento1", "rllDocumento2", "rllTextoEntrada", "rllTextoSaida", "rliEntradaSaida",
                              "capEmitente", "rliEmitente", "rliLogo", "rlmEmitente", "rlmEndereco", "capChave",
                              "rliChave", "rliChave2", "rliIdentificacao"})
       for (report::TBand* banda : RLNFe.Bands())
@@ -284,7 +293,7 @@ void TfrlDANFeRLRetrato::Preparar() {
   // Item headings by the note and the options.
   Valor("lblCST", nfe.Emit.CRT == crtSimplesNacional ? "CSOSN" : "CST");
   L("lblCST").Font.Size = nfe.Emit.CRT == crtSimplesNacional ? 4 : 5;
-  Valor("lblDescontoSup", d.ImprimeDescPorPercentual ? "PERC.(%)" : "VALOR");
+  if (FColunaDesconto) Valor("lblDescontoSup", d.ImprimeDescPorPercentual ? "PERC.(%)" : "VALOR");
   if (d.ImprimeTotalLiquido && FColunaDesconto) {
     Valor("lblValorTotalInf", "DESCONTO");
     Valor("lblDescontoInf", "LÍQUIDO");
@@ -669,8 +678,14 @@ void TfrlDANFeRLRetrato::PreencherTransporte() {
     rotulo(4).Caption = vol && vol->pesoB.ToDouble() > 0 ? FormatarFloatBR(vol->pesoB.ToDouble(), peso) : "";
     rotulo(5).Caption = vol && vol->pesoL.ToDouble() > 0 ? FormatarFloatBR(vol->pesoL.ToDouble(), peso) : "";
   };
+  // The volume fields are one text line high at the row's bottom; each further volume one line lower.
+  const int alturaLinha = report::LineHeight(L(campos[0]).Font);
+  for (const char* campo : campos) {
+    TLabel& l = L(campo);
+    l.Top = l.Top + l.Height - alturaLinha;
+    l.Height = alturaLinha;
+  }
   preencher(tr.Vol.Count() > 0 ? tr.Vol.Items(0) : nullptr, [&](int i) -> TLabel& { return L(campos[i]); });
-  const int alturaLinha = L(campos[0]).Height;
   const int extras = std::max(0, static_cast<int>(tr.Vol.Count()) - 1);
   for (int v = 1; v <= extras; ++v) {
     auto rotulo = [&](int i) -> TLabel& {

@@ -93,7 +93,6 @@ void TfrlDANFeRLRetrato::MontarCanhotoPadrao(report::TBand& ABanda) {
     l.Alignment = TAlignment::Center;
     l.Font.Bold = true;
   }
-  if (resumo) linhaResumo.Caption = "";
 }
 
 void TfrlDANFeRLRetrato::MontarCanhotoBarra(report::TBand& ABanda) {
@@ -117,9 +116,13 @@ void TfrlDANFeRLRetrato::MontarCanhotoBarra(report::TBand& ABanda) {
   LinhaV(ABanda, "rliCanhoto2", 120, separacao, altura - separacao);
   Rotulo(ABanda, "capIdentificacao", "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", 123, separacao + 1, 320, 9,
          tagCaption);
-  auto& barras = ABanda.Add<report::TBarcode>("rlbCodigoBarrasCanhoto", 450, separacao + 3, kLarguraBarrasChave,
-                                              kAlturaCodigoBarras);
+  // Slightly narrower modules and centred in the right part, so that a reader finds its quiet zones.
+  constexpr double kModulo = 0.9;
+  const int largura = static_cast<int>(kLarguraBarrasChave * kModulo);
+  auto& barras = ABanda.Add<report::TBarcode>("rlbCodigoBarrasCanhoto", 447 + (G.Largura - 447 - largura) / 2,
+                                              separacao + 3, largura, kAlturaCodigoBarras);
   barras.Symbology = report::TBarcode::Code128C;
+  barras.ModuleWidth = kModulo;
 }
 
 // ---- Emitter and identification ----
@@ -156,8 +159,8 @@ void TfrlDANFeRLRetrato::MontarEmitente() {
   centro("rllDANFE", "DANFE", 3, 20, 18, true);
   centro("rllDocumento1", "DOCUMENTO AUXILIAR DA", 24, 10, 8, false);
   centro("rllDocumento2", "NOTA FISCAL ELETRÔNICA", 34, 10, 8, false);
-  Rotulo(b, "rllEntrada", "0 - ENTRADA", xI + 10, 48, 70, 10, tagOutro).Font.SetPixelHeight(8);
-  Rotulo(b, "rllSaida", "1 - SAÍDA", xI + 10, 59, 70, 10, tagOutro).Font.SetPixelHeight(8);
+  Rotulo(b, "rllTextoEntrada", "0 - ENTRADA", xI + 10, 48, 70, 10, tagOutro).Font.SetPixelHeight(8);
+  Rotulo(b, "rllTextoSaida", "1 - SAÍDA", xI + 10, 59, 70, 10, tagOutro).Font.SetPixelHeight(8);
   Caixa(b, "rliEntradaSaida", xI + wI - 40, 48, 22, 21);
   TLabel& es = Rotulo(b, "rllEntradaSaida", "", xI + wI - 40, 48, 22, 21, tagOutro);
   es.Alignment = TAlignment::Center;
@@ -437,12 +440,13 @@ void TfrlDANFeRLRetrato::MontarItens() {
     FColunas.push_back({"ValorTotal", 455, 53});
     FColunas.push_back({"Desconto", 508, 46});
   } else {
+    // Quantity, unit price and total share the room up to the discount column's right edge (553).
     const int w = static_cast<int>(std::lround((553.0 - 359 - 12) / 3));
     const int unitario = 359 + w + 2;
-    const int total = unitario + w + 2;
+    const int total = unitario + 2 + w + 2;
     FColunas.push_back({"Quantidade", 359, w + 2});
     FColunas.push_back({"ValorUnitario", unitario, w + 2});
-    FColunas.push_back({"ValorTotal", total, 554 - total});
+    FColunas.push_back({"ValorTotal", total, 553 - total});
     FColunas.push_back({"Desconto", 508, 46, false});
   }
   FColunas.push_back({"BaseICMS", 554, 55});
