@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
+#include "fiscal/printing/danfe/danfe_rl_paisagem.h"
 #include "fiscal/printing/danfe/danfe_rl_retrato.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/toolkit/date_encoding.h"
@@ -26,6 +27,7 @@ TLayoutsRegistrados& Layouts() {
   static TLayoutsRegistrados layouts = [] {
     TLayoutsRegistrados padrao;
     padrao.DANFe[TLayoutDANFe::Retrato] = CriarDANFeRLRetrato;
+    padrao.DANFe[TLayoutDANFe::Paisagem] = CriarDANFeRLPaisagem;
     return padrao;
   }();
   return layouts;

@@ -232,7 +232,7 @@ void TfrlDANFeRLRetrato::Preparar() {
       RLNFe.Watermark.Clear();
     }
   }
-  RLNFe.Watermark.SetBounds(G.Largura / 2 - kCaixaMarcaDaguaLargura / 2, 427, kCaixaMarcaDaguaLargura,
+  RLNFe.Watermark.SetBounds(G.X0 + G.Largura / 2 - kCaixaMarcaDaguaLargura / 2, 427, kCaixaMarcaDaguaLargura,
                             kCaixaMarcaDaguaAltura);
   RLNFe.Watermark.Stretch = true;
   RLNFe.Watermark.Proportional = true;
@@ -244,7 +244,7 @@ void TfrlDANFeRLRetrato::Preparar() {
           ? d.TextoResumoCanhoto
           : "EMISSÃO: " + FormatarDataBR(nfe.Ide.dEmi) + "  -  " + "DEST. / REM.: " + nfe.Dest.xNome + "  -  " +
                 "VALOR TOTAL: R$ " + Dinheiro(nfe.Total.ICMSTot.vNF);
-  for (const char* banda : {"rlbReciboHeader", "rlbReciboHeaderBarra", "rlbReciboRodape"})
+  for (const char* banda : {"rlbReciboHeader", "rlbReciboHeaderBarra", "rlbReciboRodape", "rlbEmitente"})
     if (auto* l = dynamic_cast<TLabel*>(B(banda).FindControl("rllResumo"))) l->Caption = resumo;
 
   // Footer.
@@ -260,6 +260,7 @@ void TfrlDANFeRLRetrato::Preparar() {
 
   AplicarStatus();
 
+  if (G.Paisagem) L("rllDadosVariaveis2").Visible = false;
   if (d.FormularioContinuo) {
     for (const char* nome : {"rllRecebemosDe", "rllResumo", "capDataRecebimento", "capIdentificacao", "rllNFe",
                              "rliCanhoto", "rliCanhoto1", "rliCanhoto2", "rliCanhoto3", "rliDivisao", "rllDANFE",
@@ -370,7 +371,7 @@ void TfrlDANFeRLRetrato::PreencherIdentificacao() {
   const std::string serie = TextoSerie();
   Valor("rllNumNF1", numero);
   Valor("rllSERIE1", serie);
-  for (const char* banda : {"rlbReciboHeader", "rlbReciboHeaderBarra", "rlbReciboRodape"}) {
+  for (const char* banda : {"rlbReciboHeader", "rlbReciboHeaderBarra", "rlbReciboRodape", "rlbEmitente"}) {
     if (auto* l = dynamic_cast<TLabel*>(B(banda).FindControl("rllNumNF0"))) l->Caption = numero;
     if (auto* l = dynamic_cast<TLabel*>(B(banda).FindControl("rllSERIE0"))) l->Caption = serie;
     if (auto* b = dynamic_cast<report::TBarcode*>(B(banda).FindControl("rlbCodigoBarrasCanhoto"))) b->Text = chave;
@@ -431,6 +432,7 @@ void TfrlDANFeRLRetrato::PreencherIdentificacao() {
     case teSVCRS:
     case teSVCSP:
       if (nfe.procNFe.cStat > 0) portal1.Visible = portal2.Visible = portal3.Visible = true;
+      if (G.Paisagem) portal3.Visible = false;
       protocolo.Caption = !d.Protocolo.empty() ? d.Protocolo : textoProtocolo;
       break;
     case teOffLine:
@@ -450,7 +452,7 @@ void TfrlDANFeRLRetrato::PreencherEmitente() {
   const TNFe& nfe = *fpNFe;
   TDAZoNFeDANFeRL& d = *fpDANFe;
   const auto& e = nfe.Emit.EnderEmit;
-  for (const char* banda : {"rlbReciboHeader", "rlbReciboHeaderBarra", "rlbReciboRodape"}) {
+  for (const char* banda : {"rlbReciboHeader", "rlbReciboHeaderBarra", "rlbReciboRodape", "rlbEmitente"}) {
     auto* l = dynamic_cast<TLabel*>(B(banda).FindControl("rllRecebemosDe"));
     if (!l) continue;
     if (FRecebemoDe.empty()) FRecebemoDe = l->Caption;
@@ -562,9 +564,8 @@ void TfrlDANFeRLRetrato::PreencherDuplicatas() {
   for (const auto& c : banda.Controls())
     if (c->Name.rfind("sepFatura", 0) == 0) c->Height = caixa.Height;
   if (G.Paisagem) {
-    TLabel& titulo = banda.Control<TLabel>("rllTituloFatura");
-    titulo.Caption = entradas <= 5 ? "DUPL" : "DUPLICATAS";
-    titulo.Height = caixa.Height - 3;
+    banda.Control<TLabel>("rllTituloFatura").Caption = entradas <= 5 ? "DUPL" : "DUPLICATAS";
+    AjustarSecao(banda, "rllTituloFatura", caixa.Height);
   }
 }
 
@@ -588,9 +589,8 @@ void TfrlDANFeRLRetrato::PreencherPagamentos() {
   for (const auto& c : banda.Controls())
     if (c->Name.rfind("sepPagamento", 0) == 0) c->Height = caixa.Height;
   if (G.Paisagem) {
-    TLabel& titulo = banda.Control<TLabel>("rllTituloPagamento");
-    titulo.Caption = entradas <= 5 ? "PAGT" : "PAGAMENTO";
-    titulo.Height = caixa.Height - 3;
+    banda.Control<TLabel>("rllTituloPagamento").Caption = entradas <= 5 ? "PAGT" : "PAGAMENTO";
+    AjustarSecao(banda, "rllTituloPagamento", caixa.Height);
   }
 }
 
@@ -707,7 +707,7 @@ void TfrlDANFeRLRetrato::PreencherTransporte() {
   banda.Height = caixa.Top + caixa.Height + 2;
   for (const auto& c : banda.Controls())
     if (c->Name.rfind("sepVol", 0) == 0) c->Height = H + 1 + extras * alturaLinha;
-  if (auto* titulo = dynamic_cast<TLabel*>(banda.FindControl("rllTituloTransp"))) titulo->Height = caixa.Height - 3;
+  if (G.TituloLateral > 0) AjustarSecao(banda, "rllTituloTransp", caixa.Height);
 }
 
 void TfrlDANFeRLRetrato::PreencherDadosAdicionais() {

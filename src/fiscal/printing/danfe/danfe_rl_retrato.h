@@ -26,12 +26,11 @@ class TfrlDANFeRLRetrato : public TfrlDANFeRL {
     tagTitulo = 30, tagValorPaisagem = 70, tagCampo = 703, tagPortal = 704, tagItem = 705
   };
 
- protected:
   // The page's geometry: the portrait one here, the landscape one in its form.
   struct TGeometria {
     int Largura = 740;            // box width
     int LarguraLogo = 273;        // emitter box
-    int LarguraIdentificacao = 156;
+    int LarguraIdentificacao = 152;
     int LarguraChave = 311;
     int LarguraInfCompl = 458;    // the additional-information memo
     int AlturaInfCompl = 120;
@@ -40,10 +39,13 @@ class TfrlDANFeRLRetrato : public TfrlDANFeRL {
     int TituloLateral = 0;
     bool Paisagem = false;
   };
+
+ protected:
   explicit TfrlDANFeRLRetrato(const TGeometria& AGeometria);
 
   // Preparation steps the landscape layout changes.
-  virtual void MontarItens();
+  // The item table's columns (FColunas).
+  virtual void DefinirColunas();
   virtual void PreencherItem(const TDetCollectionItem& AItem);
   virtual void MontarCanhoto();
   virtual std::string TextoNumero() const;
@@ -69,11 +71,14 @@ class TfrlDANFeRLRetrato : public TfrlDANFeRL {
   // The section title above the box, or rotated at its left as tall as the box less 3 pixels.
   report::TLabel& Secao(report::TControlOwner& ADono, const std::string& ANome, const std::string& ATexto,
                         int AAlturaCaixa);
+  // The rotated title and its frame as tall as the box.
+  void AjustarSecao(report::TBand& ABanda, const std::string& ANome, int AAlturaCaixa);
   void Valor(const std::string& ANome, const std::string& ATexto);
   report::TLabel& L(const std::string& ANome) const;
   report::TBand& B(const std::string& ANome) const;
 
-  const TGeometria G;
+  // X0 follows the stub's place in the landscape layout.
+  TGeometria G;
   int H = 30;
   // The item row's height.
   int FAlturaItem = 12;
@@ -100,6 +105,7 @@ class TfrlDANFeRLRetrato : public TfrlDANFeRL {
   void MontarImposto();
   void MontarTransporte();
   void MontarAvisos();
+  void MontarItens();
   void MontarCabecalhoItens();
   void MontarContinuacao();
   void MontarISSQN();

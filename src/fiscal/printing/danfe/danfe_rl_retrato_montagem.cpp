@@ -47,6 +47,11 @@ report::TLabel& TfrlDANFeRLRetrato::Secao(report::TControlOwner& ADono, const st
   return titulo;
 }
 
+void TfrlDANFeRLRetrato::AjustarSecao(report::TBand& ABanda, const std::string& ANome, int AAlturaCaixa) {
+  if (auto* moldura = ABanda.FindControl("rli" + ANome)) moldura->Height = AAlturaCaixa;
+  if (auto* titulo = ABanda.FindControl(ANome)) titulo->Height = AAlturaCaixa - 3;
+}
+
 // ---- Stub and cutting line ----
 
 void TfrlDANFeRLRetrato::MontarCanhoto() {
@@ -429,7 +434,7 @@ void TfrlDANFeRLRetrato::MontarAvisos() {
   segunda.Font.SetPixelHeight(9);
 }
 
-void TfrlDANFeRLRetrato::MontarItens() {
+void TfrlDANFeRLRetrato::DefinirColunas() {
   const int codigo = std::max(10, fpDANFe->LarguraCodProd);
   FColunas = {{"Codigo", 0, codigo},         {"Descricao", codigo + 2, 243 - codigo - 2},
               {"NCM", 243, 39},              {"CST", 282, 25},
@@ -454,6 +459,10 @@ void TfrlDANFeRLRetrato::MontarItens() {
   FColunas.push_back({"ValorIPI", 650, 40});
   FColunas.push_back({"AliqICMS", 690, 24});
   FColunas.push_back({"AliqIPI", 714, 26});
+}
+
+void TfrlDANFeRLRetrato::MontarItens() {
+  DefinirColunas();
 
   TBand& linha = B("rlbItens");
   linha.Height = FAlturaItem;
