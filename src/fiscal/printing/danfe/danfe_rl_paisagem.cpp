@@ -36,7 +36,42 @@ TfrlDANFeRLRetrato::TGeometria GeometriaPaisagem() {
 
 std::unique_ptr<TfrlDANFeRL> CriarDANFeRLPaisagem() { return std::make_unique<TfrlDANFeRLPaisagem>(); }
 
-TfrlDANFeRLPaisagem::TfrlDANFeRLPaisagem() : TfrlDANFeRLRetrato(GeometriaPaisagem()) {}
+TfrlDANFeRLPaisagem::TfrlDANFeRLPaisagem() : TfrlDANFeRLRetrato(GeometriaPaisagem()) {
+  for (const char* nome : {"rlbItens", "RLBandInfAd"})
+    B(nome).AfterPrint = [this](TBand& banda) {
+      if (RLNFe.PageNumber() == 1) FAlturaItensPagina1 += banda.Height;
+    };
+  B("RLBandInfAd").BeforePrint = [this](TBand& banda, bool&) {
+    if (AbrePaginaSeguinte(banda.Height)) AlargarBanda("RLBandInfAd");
+  };
+}
+
+bool TfrlDANFeRLPaisagem::AbrePaginaSeguinte(int AAltura) const {
+  if (RLNFe.PageNumber() != 1) return false;
+  const double escala = RLNFe.Scale();
+  auto px = [escala](int v) { return static_cast<int>(std::lround(v * escala)); };
+  int topo = report::MmToPixels(RLNFe.Page.TopMarginMm());
+  int reservado = 0;
+  for (report::TBand* banda : RLNFe.Bands()) {
+    if (!banda->Visible) continue;
+    if (banda->BandType == report::TBandType::Footer) reservado += px(banda->Height);
+    else if (banda->BandType != report::TBandType::Summary) topo += px(banda->Height);
+  }
+  const int limite = RLNFe.Page.HeightPixels() - report::MmToPixels(RLNFe.Page.BottomMarginMm()) - reservado;
+  return FAlturaItensPagina1 > 0 && topo + FAlturaItensPagina1 + px(AAltura) > limite;
+}
+
+void TfrlDANFeRLPaisagem::PreencherItem(const TDetCollectionItem& AItem) {
+  TfrlDANFeRLRetrato::PreencherItem(AItem);
+  if (AbrePaginaSeguinte(B("rlbItens").Height)) AlargarBanda("rlbItens");
+}
+
+void TfrlDANFeRLPaisagem::AlargarBanda(const std::string& ANome) {
+  if (std::find(FBandasAlargadas.begin(), FBandasAlargadas.end(), ANome) != FBandasAlargadas.end()) return;
+  FBandasAlargadas.push_back(ANome);
+  const bool itens = ANome == "rlbCabecalhoItens" || ANome == "rlbItens";
+  Alargar(B(ANome), itens ? G.X0 + Coluna("NCM")->Left : G.X0 + G.Largura, kRoomCanhoto, G.X0);
+}
 
 std::string TfrlDANFeRLPaisagem::TextoNumero() const { return "Nº " + NumeroAgrupado(fpNFe->Ide.nNF); }
 
@@ -125,19 +160,13 @@ void TfrlDANFeRLPaisagem::DefinirColunas() {
   }
 }
 
-void TfrlDANFeRLPaisagem::Alargar(report::TBand& ABanda, int ACorte, int ALargura, int ADesloca,
-                                  bool AMetadeDireita) {
+void TfrlDANFeRLPaisagem::Alargar(report::TBand& ABanda, int ACorte, int ALargura, int ADesloca) {
   for (const auto& c : ABanda.Controls()) {
     if (c->Name == "pnlCanhoto" || c->Name == "pnlDivisao") continue;
     const int left = c->Left;
     c->Left -= ADesloca;
-    const bool moldura = c->Kind() == report::TControlKind::Shape;
-    if (left >= ACorte) {
-      if (AMetadeDireita && moldura) c->Width += ALargura;
-      else c->Left += AMetadeDireita ? ALargura / 2 : ALargura;
-    } else if (c->Right() + ADesloca >= ACorte - 3) {
-      c->Width += ALargura;
-    }
+    if (left >= ACorte) c->Left += ALargura;
+    else if (c->Right() + ADesloca >= ACorte - 3) c->Width += ALargura;
   }
 }
 
@@ -168,12 +197,9 @@ void TfrlDANFeRLPaisagem::PaginasSeguintes() {
     if (left >= xChave) c->Left += kRoomCanhoto;
     else if (c->Right() + desloca >= xChave - 3) c->Width += kRoomCanhoto;
   }
-  const TColuna* ncm = Coluna("NCM");
-  const int corteItens = G.X0 + ncm->Left;
-  for (const char* nome : {"rlbCabecalhoItens", "rlbItens"}) Alargar(B(nome), corteItens, kRoomCanhoto, desloca, false);
-  for (const char* nome : {"rlbCanceladaDenegada", "rlbAvisoContingencia", "RLBandInfAd",
-                           "rlbContinuacaoInformacoesComplementares"})
-    Alargar(B(nome), G.X0 + G.Largura, kRoomCanhoto, desloca, false);
+  for (const char* nome : {"rlbCabecalhoItens", "rlbItens", "rlbCanceladaDenegada", "rlbAvisoContingencia",
+                           "RLBandInfAd", "rlbContinuacaoInformacoesComplementares"})
+    AlargarBanda(nome);
   RLNFe.Watermark.Left += kRoomCanhoto / 2 - desloca;
 }
 

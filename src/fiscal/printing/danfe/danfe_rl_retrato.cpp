@@ -936,6 +936,7 @@ void TfrlDANFeRLRetrato::PreencherItem(const TDetCollectionItem& AItem) {
     memo.SetText(adicional);
     memo.Height = report::MemoTextHeight(memo);
     inf.Height = memo.Height + 2;
+    inf.Control<report::TShape>("rliInfAd").Height = inf.Height + 1;
   }
 }
 

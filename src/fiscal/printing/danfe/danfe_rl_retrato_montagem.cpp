@@ -477,20 +477,22 @@ void TfrlDANFeRLRetrato::MontarItens() {
     l.Alignment = texto ? TAlignment::Left : centro ? TAlignment::Center : TAlignment::Right;
     l.WordWrap = c.Nome == "Descricao";
   }
-  linha.Borders.Left = linha.Borders.Right = true;
+  // The table's sides at the box's edges (the band is the printable width).
+  LinhaV(linha, "rliItemEsquerda", G.X0, 0, FAlturaItem);
+  LinhaV(linha, "rliItemDireita", G.X0 + G.Largura - 1, 0, FAlturaItem);
   TBand& inf = B("RLBandInfAd");
   inf.Height = 12;
   TMemo& memo = inf.Add<TMemo>("rlmInfAd", G.X0 + 3, 0, G.Largura - 6, 11);
   memo.Tag = tagItem;
   memo.Font.SetPixelHeight(8);
-  inf.Borders.Left = inf.Borders.Right = inf.Borders.Bottom = true;
+  Caixa(inf, "rliInfAd", G.X0, -1, G.Largura, 13);
 }
 
 void TfrlDANFeRLRetrato::MontarCabecalhoItens() {
   TBand& b = B("rlbCabecalhoItens");
-  b.Height = 37;
+  b.Height = 35;
   Rotulo(b, "rllTituloItens", "DADOS DO PRODUTO / SERVIÇOS", G.X0, 0, G.Largura, 11, tagTitulo);
-  TShape& fundo = Caixa(b, "rliCabecalhoItens", G.X0, 12, G.Largura, 25);
+  TShape& fundo = Caixa(b, "rliCabecalhoItens", G.X0, 12, G.Largura, 23);
   fundo.Filled = true;
   fundo.FillColor = kCinzaCabecalho;
   auto rotulo = [&](const TColuna& c, const std::string& nome, const std::string& texto, int topo, int altura) {
@@ -500,7 +502,7 @@ void TfrlDANFeRLRetrato::MontarCabecalhoItens() {
   };
   for (const TColuna& c : FColunas) {
     if (!c.Visivel) continue;
-    if (c.Left > 0) LinhaV(b, "sepCab" + c.Nome, G.X0 + c.Left, 12, 25);
+    if (c.Left > 0) LinhaV(b, "sepCab" + c.Nome, G.X0 + c.Left, 12, 23);
     const std::string n = c.Nome;
     if (n == "Codigo") {
       TLabel* l = rotulo(c, "lblCodigo", c.Width < 114 ? "CÓDIGO DO PROD. / SERV." : "CÓDIGO DO PRODUTO / SERVIÇO",
