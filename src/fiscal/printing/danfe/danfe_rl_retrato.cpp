@@ -547,26 +547,15 @@ void TfrlDANFeRLRetrato::PreencherDuplicatas() {
   banda.Visible = dup.Count() > 0;
   const int slots = G.Paisagem ? 15 : 60;
   const int porLinha = G.Paisagem ? 5 : 4;
-  const int inicio = 1;
   for (int i = 0; i < slots; ++i) {
-    const std::string n = std::to_string(i + inicio);
+    const std::string n = std::to_string(i + 1);
     const bool preenche = i < static_cast<int>(dup.Count());
     const TDupCollectionItem* item = preenche ? dup.Items(i) : nullptr;
     Valor("rllFatNum" + n, item ? item->nDup : "");
     Valor("rllFatData" + n, item ? FormatarDataBR(item->dVenc) : "");
     Valor("rllFatValor" + n, item ? Dinheiro(item->vDup) : "");
   }
-  const int entradas = std::min(static_cast<int>(dup.Count()), slots);
-  const int linhas = std::max(1, (entradas + porLinha - 1) / porLinha);
-  auto& caixa = banda.Control<TShape>("rliFatura");
-  caixa.Height = 27 + (G.Paisagem ? 12 : 13) * (linhas - 1);
-  banda.Height = caixa.Top + caixa.Height + (G.Paisagem ? 1 : 5);
-  for (const auto& c : banda.Controls())
-    if (c->Name.rfind("sepFatura", 0) == 0) c->Height = caixa.Height;
-  if (G.Paisagem) {
-    banda.Control<TLabel>("rllTituloFatura").Caption = entradas <= 5 ? "DUPL" : "DUPLICATAS";
-    AjustarSecao(banda, "rllTituloFatura", caixa.Height);
-  }
+  DimensionarQuadro(banda, "Fatura", std::min(static_cast<int>(dup.Count()), slots), porLinha, "DUPL", "DUPLICATAS");
 }
 
 void TfrlDANFeRLRetrato::PreencherPagamentos() {
@@ -581,16 +570,22 @@ void TfrlDANFeRLRetrato::PreencherPagamentos() {
     Valor("RLPagDescricao" + n, item ? FormaPagamentoParaDescricao(item->tPag, item->xPag).substr(0, 22) : "");
     Valor("RLPagValor" + n, item ? Dinheiro(item->vPag) : "");
   }
-  const int entradas = std::min(static_cast<int>(pag.Count()), slots);
-  const int linhas = std::max(1, (entradas + porLinha - 1) / porLinha);
-  auto& caixa = banda.Control<TShape>("rliPagamento");
+  DimensionarQuadro(banda, "Pagamento", std::min(static_cast<int>(pag.Count()), slots), porLinha, "PAGT",
+                    "PAGAMENTO");
+}
+
+void TfrlDANFeRLRetrato::DimensionarQuadro(report::TBand& ABanda, const std::string& AQuadro, int AEntradas,
+                                          int APorLinha, const std::string& ATituloCurto,
+                                          const std::string& ATituloLongo) {
+  const int linhas = std::max(1, (AEntradas + APorLinha - 1) / APorLinha);
+  auto& caixa = ABanda.Control<TShape>("rli" + AQuadro);
   caixa.Height = 27 + (G.Paisagem ? 12 : 13) * (linhas - 1);
-  banda.Height = caixa.Top + caixa.Height + (G.Paisagem ? 1 : 5);
-  for (const auto& c : banda.Controls())
-    if (c->Name.rfind("sepPagamento", 0) == 0) c->Height = caixa.Height;
+  ABanda.Height = caixa.Top + caixa.Height + (G.Paisagem ? 1 : 5);
+  for (const auto& c : ABanda.Controls())
+    if (c->Name.rfind("sep" + AQuadro, 0) == 0) c->Height = caixa.Height;
   if (G.Paisagem) {
-    banda.Control<TLabel>("rllTituloPagamento").Caption = entradas <= 5 ? "PAGT" : "PAGAMENTO";
-    AjustarSecao(banda, "rllTituloPagamento", caixa.Height);
+    ABanda.Control<TLabel>("rllTitulo" + AQuadro).Caption = AEntradas <= 5 ? ATituloCurto : ATituloLongo;
+    AjustarSecao(ABanda, "rllTitulo" + AQuadro, caixa.Height);
   }
 }
 

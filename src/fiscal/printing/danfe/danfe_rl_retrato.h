@@ -122,6 +122,9 @@ class TfrlDANFeRLRetrato : public TfrlDANFeRL {
   void PreencherFatura();
   void PreencherDuplicatas();
   void PreencherPagamentos();
+  // The duplicates' or payments' box: rows of APorLinha entries, the column rules and the band follow.
+  void DimensionarQuadro(report::TBand& ABanda, const std::string& AQuadro, int AEntradas, int APorLinha,
+                         const std::string& ATituloCurto, const std::string& ATituloLongo);
   void PreencherImposto();
   void PreencherTransporte();
   void PreencherISSQN();

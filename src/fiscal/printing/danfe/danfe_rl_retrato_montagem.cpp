@@ -290,8 +290,7 @@ void TfrlDANFeRLRetrato::MontarDuplicatas() {
   const int slots = G.Paisagem ? 15 : 60;
   const int porLinha = G.Paisagem ? 5 : 4;
   const int passo = G.Paisagem ? 12 : 13;
-  if (G.Paisagem) Secao(b, "rllTituloFatura", "DUPLICATAS", 27);
-  else Secao(b, "rllTituloFatura", "DUPLICATAS", 27);
+  Secao(b, "rllTituloFatura", "DUPLICATAS", 27);
   Caixa(b, "rliFatura", X(0), t, X(740) - X(0), 27);
   const int coluna = (X(740) - X(0)) / porLinha;
   for (int c = 0; c < porLinha; ++c) {

@@ -1,10 +1,17 @@
 #pragma once
 // Notes for the page DANFE layouts, written as the XML the NF-e reader loads: the parts a case changes are
 // fields of TNotaDANFe, the rest a plain authorised sale of one item.
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
+#include "fiscal/printing/danfe/danfe_rl_paisagem.h"
+#include "fiscal/printing/danfe/danfe_rl_retrato.h"
+#include "fiscal/printing/printing_fixture.h"
 #include "fiscal/toolkit/text_number.h"
+#include "support/format_settings_scope.h"
+#include "support/recording_report_seams.h"
 
 namespace danfetest {
 
@@ -133,5 +140,77 @@ inline std::string XMLNotaDANFe(const TNotaDANFe& n) {
          std::to_string(n.cStat) + "</cStat><xMotivo>" + n.xMotivo + "</xMotivo>" +
          (n.xMsg.empty() ? "" : "<cMsg>1</cMsg><xMsg>" + n.xMsg + "</xMsg>") + "</infProt></protNFe></nfeProc>";
 }
+
+// The texts a control printed on the page, lines joined by "\n".
+inline std::string TextoControle(const report::TPreparedPage& APagina, const std::string& ANome) {
+  std::string texto;
+  for (const auto& banda : APagina.Bands)
+    for (const auto& item : banda.Items)
+      if (item.Kind == report::TItemKind::Text && item.Name == ANome) texto += (texto.empty() ? "" : "\n") + item.Text;
+  return texto;
+}
+
+// The first placed item of a control, of any kind; nullptr when it did not print.
+inline const report::TPlacedItem* Peca(const report::TPreparedPage& APagina, const std::string& ANome) {
+  for (const auto& banda : APagina.Bands)
+    for (const auto& item : banda.Items)
+      if (item.Name == ANome) return &item;
+  return nullptr;
+}
+
+// The extent of a drawn rectangle or line of a band (its border lines); empty when not drawn.
+inline report::TRect Extensao(const report::TPreparedPage& APagina, const std::string& ABanda,
+                              const std::string& ANome) {
+  int x1 = INT_MAX, y1 = INT_MAX, x2 = INT_MIN, y2 = INT_MIN;
+  for (const auto& banda : APagina.Bands)
+    if (banda.Name == ABanda)
+      for (const auto& item : banda.Items)
+        if (item.Name == ANome && item.Kind == report::TItemKind::Line) {
+          x1 = std::min({x1, item.X1, item.X2});
+          x2 = std::max({x2, item.X1, item.X2});
+          y1 = std::min({y1, item.Y1, item.Y2});
+          y2 = std::max({y2, item.Y1, item.Y2});
+        }
+  if (x1 == INT_MAX) return {};
+  return {x1, y1, x2 - x1, y2 - y1};
+}
+
+// The DANFE component on the NF-e component with the real page layouts, Brazilian formats and no preview.
+class TDANFeLayoutTest : public printingtest::TPrintingTest {
+ protected:
+  void SetUp() override {
+    TPrintingTest::SetUp();
+    nfe::RegistrarLayoutDANFe(nfe::TLayoutDANFe::Retrato, nfe::CriarDANFeRLRetrato);
+    nfe::RegistrarLayoutDANFe(nfe::TLayoutDANFe::Paisagem, nfe::CriarDANFeRLPaisagem);
+    danfe.SetDAZoNFe(&NFe);
+    danfe.SetPathPDF((Pasta / "pdf").string());
+    danfe.MostraPreview = false;
+  }
+  // The note as the component loads it, alone in the component.
+  const nfe::TNFe& Carregar(const TNotaDANFe& ANota) {
+    NFe.NotasFiscais().Clear();
+    NFe.NotasFiscais().LoadFromString(XMLNotaDANFe(ANota));
+    return NFe.NotasFiscais().Items(0).NFe();
+  }
+  // The page model of the note in a form of the layout.
+  template <class TForm>
+  report::TPreparedReport Preparar(const TNotaDANFe& ANota, int AAuxPDF = 0) {
+    const nfe::TNFe& nota = Carregar(ANota);
+    TForm form;
+    form.fpNFe = &nota;
+    form.fpDANFe = &danfe;
+    form.fpAuxDiferencaPDF = AAuxPDF;
+    return form.RLNFe.Prepare();
+  }
+  static std::vector<TItemDANFe> Itens(int AQuantos) {
+    std::vector<TItemDANFe> itens(AQuantos);
+    for (int i = 0; i < AQuantos; ++i) itens[i].cProd = "P" + std::to_string(i + 1);
+    return itens;
+  }
+
+  testformat::Scoped formato{testformat::Brazilian()};
+  testsupport::TRecordingReportSeams seams;
+  nfe::TDAZoNFeDANFeRL danfe;
+};
 
 }  // namespace danfetest

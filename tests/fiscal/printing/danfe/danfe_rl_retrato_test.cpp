@@ -2,7 +2,6 @@
 // their sizes, texts) and the real PDF read back with pdftotext and the bar codes with zbarimg.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <filesystem>
 #include <functional>
 
@@ -27,14 +26,6 @@ const report::TPlacedItem* ItemRetrato(const report::TPreparedPage& APagina, con
   return nullptr;
 }
 
-std::string TextoItemRetrato(const report::TPreparedPage& APagina, const std::string& ANome) {
-  std::string texto;
-  for (const auto& banda : APagina.Bands)
-    for (const auto& item : banda.Items)
-      if (item.Kind == report::TItemKind::Text && item.Name == ANome) texto += (texto.empty() ? "" : "\n") + item.Text;
-  return texto;
-}
-
 // The placed rectangle of a control (its first item of any kind) in a band.
 const report::TPlacedItem* PecaRetrato(const report::TPreparedPage& APagina, const std::string& ABanda,
                                        const std::string& ANome, size_t AOcorrencia = 0) {
@@ -47,61 +38,21 @@ const report::TPlacedItem* PecaRetrato(const report::TPreparedPage& APagina, con
   return nullptr;
 }
 
-// The height of a drawn rectangle (its four border lines) or line.
-int AlturaRetrato(const report::TPreparedPage& APagina, const std::string& ABanda, const std::string& ANome) {
-  int topo = INT_MAX, fundo = INT_MIN;
-  for (const auto& banda : APagina.Bands)
-    if (banda.Name == ABanda)
-      for (const auto& item : banda.Items)
-        if (item.Name == ANome && item.Kind == report::TItemKind::Line) {
-          topo = std::min({topo, item.Y1, item.Y2});
-          fundo = std::max({fundo, item.Y1, item.Y2});
-        }
-  return topo == INT_MAX ? -1 : fundo - topo;
-}
-
 std::string TextoPaginaRetrato(const report::TPreparedPage& APagina) {
   std::string texto;
   for (const auto& banda : APagina.Bands) texto += banda.Text() + "\n";
   return texto;
 }
 
-class DANFeRetratoTest : public printingtest::TPrintingTest {
+class DANFeRetratoTest : public danfetest::TDANFeLayoutTest {
  protected:
-  void SetUp() override {
-    TPrintingTest::SetUp();
-    RegistrarLayoutDANFe(TLayoutDANFe::Retrato, CriarDANFeRLRetrato);
-    danfe.SetDAZoNFe(&NFe);
-    danfe.SetPathPDF((Pasta / "pdf").string());
-    danfe.MostraPreview = false;
-  }
-  const TNFe& Carregar(const TNotaDANFe& ANota) {
-    NFe.NotasFiscais().Clear();
-    NFe.NotasFiscais().LoadFromString(danfetest::XMLNotaDANFe(ANota));
-    return NFe.NotasFiscais().Items(0).NFe();
-  }
   report::TPreparedReport Paginas(const TNotaDANFe& ANota, int AAuxPDF = 0) {
-    const TNFe& nfe = Carregar(ANota);
-    TfrlDANFeRLRetrato form;
-    form.fpNFe = &nfe;
-    form.fpDANFe = &danfe;
-    form.fpAuxDiferencaPDF = AAuxPDF;
-    return form.RLNFe.Prepare();
+    return Preparar<TfrlDANFeRLRetrato>(ANota, AAuxPDF);
   }
   std::string Pdf(const TNotaDANFe& ANota) {
-    const TNFe& nfe = Carregar(ANota);
-    danfe.ImprimirDANFEPDF(&nfe);
+    danfe.ImprimirDANFEPDF(&Carregar(ANota));
     return danfe.ArquivoPDF();
   }
-  static std::vector<TItemDANFe> Itens(int AQuantos) {
-    std::vector<TItemDANFe> itens(AQuantos);
-    for (int i = 0; i < AQuantos; ++i) itens[i].cProd = "P" + std::to_string(i + 1);
-    return itens;
-  }
-
-  testformat::Scoped formato{testformat::Brazilian()};
-  testsupport::TRecordingReportSeams seams;
-  TDAZoNFeDANFeRL danfe;
 };
 
 TEST_F(DANFeRetratoTest, NotaAutorizadaNoPDF) {
@@ -179,20 +130,20 @@ TEST_F(DANFeRetratoTest, SituacaoDoDocumento) {
     const auto paginas = Paginas(nota);
     ASSERT_FALSE(paginas.Pages.empty());
     const auto& p1 = paginas.Pages[0];
-    EXPECT_EQ(TextoItemRetrato(p1, "rllXmotivo"), caso.Status);
-    EXPECT_EQ(TextoItemRetrato(p1, "rllDadosVariaveis3_Descricao"), caso.Titulo);
+    EXPECT_EQ(danfetest::TextoControle(p1, "rllXmotivo"), caso.Status);
+    EXPECT_EQ(danfetest::TextoControle(p1, "rllDadosVariaveis3_Descricao"), caso.Titulo);
     if (caso.Protocolo == "*") {
       // FS-DA: the contingency key, read back from the PDF below.
     } else if (caso.Protocolo.empty()) {
       EXPECT_EQ(ItemRetrato(p1, "rllDadosVariaveis3"), nullptr);
     } else {
-      EXPECT_NE(TextoItemRetrato(p1, "rllDadosVariaveis3").find(caso.Protocolo), std::string::npos);
+      EXPECT_NE(danfetest::TextoControle(p1, "rllDadosVariaveis3").find(caso.Protocolo), std::string::npos);
     }
     // The grey bands on every page that carries items.
     for (const auto& pagina : paginas.Pages) {
       if (pagina.CountBands("rlbCabecalhoItens") == 0) continue;
-      EXPECT_EQ(TextoItemRetrato(pagina, "rllCanceladaDenegada"), caso.Faixa) << pagina.PageNumber;
-      EXPECT_EQ(TextoItemRetrato(pagina, "rllContingencia"), caso.Aviso) << pagina.PageNumber;
+      EXPECT_EQ(danfetest::TextoControle(pagina, "rllCanceladaDenegada"), caso.Faixa) << pagina.PageNumber;
+      EXPECT_EQ(danfetest::TextoControle(pagina, "rllContingencia"), caso.Aviso) << pagina.PageNumber;
     }
     if (caso.Nome == "cancelada" || caso.Nome == "FS-DA") {
       EXPECT_GE(paginas.Pages.size(), 2u);
@@ -229,7 +180,7 @@ TEST_F(DANFeRetratoTest, ContingenciaFSDANoPDF) {
   TNotaDANFe semMotivo;
   semMotivo.tpEmis = 5;
   const auto paginas = Paginas(semMotivo);
-  EXPECT_EQ(TextoItemRetrato(paginas.Pages[0], "rllContingencia2"),
+  EXPECT_EQ(danfetest::TextoControle(paginas.Pages[0], "rllContingencia2"),
             "Data / Hora da entrada em contingência: 00/00/0000 00:00:00  Motivo: ");
 }
 
@@ -241,9 +192,9 @@ TEST_F(DANFeRetratoTest, RodapeHomologacaoUsuarioSistema) {
   SetNowSource([] { return EncodeDateTime(2024, 6, 7, 8, 9, 10); });
   auto paginas = Paginas(nota);
   const auto& p1 = paginas.Pages[0];
-  EXPECT_EQ(TextoItemRetrato(p1, "rllHomologacao"), "AMBIENTE DE HOMOLOGAÇÃO - NF-E SEM VALOR FISCAL");
-  EXPECT_EQ(TextoItemRetrato(p1, "rllUsuario"), "DATA / HORA DA IMPRESSÃO: 07/06/2024 08:09:10 - JOSE");
-  EXPECT_EQ(TextoItemRetrato(p1, "rllSistema"), "SISTEMA DA LOJA");
+  EXPECT_EQ(danfetest::TextoControle(p1, "rllHomologacao"), "AMBIENTE DE HOMOLOGAÇÃO - NF-E SEM VALOR FISCAL");
+  EXPECT_EQ(danfetest::TextoControle(p1, "rllUsuario"), "DATA / HORA DA IMPRESSÃO: 07/06/2024 08:09:10 - JOSE");
+  EXPECT_EQ(danfetest::TextoControle(p1, "rllSistema"), "SISTEMA DA LOJA");
   danfe.Usuario.clear();
   danfe.Sistema.clear();
   nota.tpAmb = 1;
@@ -315,7 +266,7 @@ TEST_F(DANFeRetratoTest, TabelaDeItens) {
     caso.Preparar(nota, danfe);
     const auto paginas = Paginas(nota);
     const auto& p1 = paginas.Pages[0];
-    for (const auto& [controle, texto] : caso.Textos) EXPECT_EQ(TextoItemRetrato(p1, controle), texto) << controle;
+    for (const auto& [controle, texto] : caso.Textos) EXPECT_EQ(danfetest::TextoControle(p1, controle), texto) << controle;
     if (caso.Nome == "percentual") {
       EXPECT_FALSE(danfe.ImprimeTotalLiquido);
     }
@@ -333,7 +284,7 @@ TEST_F(DANFeRetratoTest, TabelaDeItens) {
       const int esquerda = p1.FindBand("rlbCabecalhoItens")->Rect.Left;
       EXPECT_EQ(PecaRetrato(p1, "rlbCabecalhoItens", "sepCabDescricao")->X1 - esquerda, 102);
       EXPECT_EQ(PecaRetrato(p1, "rlbItens", "sepItemDescricao")->X1 - esquerda, 102);
-      EXPECT_EQ(TextoItemRetrato(p1, "lblCodigo").find('\n'), std::string::npos);
+      EXPECT_EQ(danfetest::TextoControle(p1, "lblCodigo").find('\n'), std::string::npos);
     }
     if (caso.Nome == "informacao separada") {
       EXPECT_EQ(p1.CountBands("RLBandInfAd"), 1);
@@ -366,24 +317,24 @@ TEST_F(DANFeRetratoTest, QuadrosDeDuplicatasPagamentosEVolumes) {
   nota.destNro = "0";
   auto paginas = Paginas(nota);
   auto p1 = paginas.Pages[0];
-  EXPECT_EQ(TextoItemRetrato(p1, "rllFatNum60"), "060");
+  EXPECT_EQ(danfetest::TextoControle(p1, "rllFatNum60"), "060");
   EXPECT_EQ(ItemRetrato(p1, "rllFatNum61"), nullptr);
-  EXPECT_EQ(AlturaRetrato(p1, "rlbFatura", "rliFatura"), 209);
-  EXPECT_EQ(TextoItemRetrato(p1, "RLPagValor15"), "1,00");
+  EXPECT_EQ(danfetest::Extensao(p1, "rlbFatura", "rliFatura").Height, 209);
+  EXPECT_EQ(danfetest::TextoControle(p1, "RLPagValor15"), "1,00");
   EXPECT_EQ(ItemRetrato(p1, "RLPagValor16"), nullptr);
   // Three volumes: two more data-field heights and the labels repeated.
   nota.Duplicatas = 0;
   nota.Volumes = 3;
   p1 = Paginas(nota).Pages[0];
-  const int tresVolumes = AlturaRetrato(p1, "rlbTransp", "rliTransp");
-  EXPECT_EQ(TextoItemRetrato(p1, "rllTransMarca2"), "MARCA3");
-  EXPECT_EQ(TextoItemRetrato(p1, "rllTransPesoLiquido1"), "1.234,500");
-  EXPECT_EQ(TextoItemRetrato(p1, "rllDestEndereco"), "AVENIDA BRASIL");
-  EXPECT_EQ(TextoItemRetrato(p1, "rlmEndereco").find("RUA DAS FLORES - CENTRO - CEP:01310-100"), 0u)
-      << TextoItemRetrato(p1, "rlmEndereco");
+  const int tresVolumes = danfetest::Extensao(p1, "rlbTransp", "rliTransp").Height;
+  EXPECT_EQ(danfetest::TextoControle(p1, "rllTransMarca2"), "MARCA3");
+  EXPECT_EQ(danfetest::TextoControle(p1, "rllTransPesoLiquido1"), "1.234,500");
+  EXPECT_EQ(danfetest::TextoControle(p1, "rllDestEndereco"), "AVENIDA BRASIL");
+  EXPECT_EQ(danfetest::TextoControle(p1, "rlmEndereco").find("RUA DAS FLORES - CENTRO - CEP:01310-100"), 0u)
+      << danfetest::TextoControle(p1, "rlmEndereco");
   nota.Volumes = 1;
   paginas = Paginas(nota);
-  const int umVolume = AlturaRetrato(paginas.Pages[0], "rlbTransp", "rliTransp");
+  const int umVolume = danfetest::Extensao(paginas.Pages[0], "rlbTransp", "rliTransp").Height;
   report::TFont campo;
   campo.Name = "Times New Roman";
   campo.Size = danfe.Fonte.TamanhoFonteDemaisCampos;
@@ -418,11 +369,11 @@ TEST_F(DANFeRetratoTest, InformacoesComplementaresContinuam) {
     nota.infCpl = caso.Texto;
     const auto paginas = Paginas(nota);
     const auto& p1 = paginas.Pages[0];
-    const std::string caixa = TextoItemRetrato(p1, "rlmDadosAdicionais");
+    const std::string caixa = danfetest::TextoControle(p1, "rlmDadosAdicionais");
     if (caso.Expandir) {
       EXPECT_EQ(paginas.Pages.size(), 1u);
       EXPECT_NE(caixa.find("FIM"), std::string::npos);
-      EXPECT_GT(AlturaRetrato(p1, "rlbDadosAdicionais", "rliDadosAdicionais"), 135);
+      EXPECT_GT(danfetest::Extensao(p1, "rlbDadosAdicionais", "rliDadosAdicionais").Height, 135);
       continue;
     }
     int pagina = 0;
@@ -431,7 +382,7 @@ TEST_F(DANFeRetratoTest, InformacoesComplementaresContinuam) {
     EXPECT_EQ(pagina, caso.PrimeiraPagina ? 1 : 2);
     const auto& pc = paginas.Pages[pagina - 1];
     EXPECT_NE(TextoPaginaRetrato(pc).find("CONTINUAÇÃO DAS INFORMAÇÕES COMPLEMENTARES"), std::string::npos);
-    std::string continuacao = TextoItemRetrato(pc, "rlmContinuacaoDadosAdicionais");
+    std::string continuacao = danfetest::TextoControle(pc, "rlmContinuacaoDadosAdicionais");
     if (caso.Nome == "sem espacos") {
       EXPECT_EQ(ItemRetrato(p1, "rlmDadosAdicionais"), nullptr);
       EXPECT_EQ(continuacao.substr(0, 5), "XXXXX");
@@ -456,8 +407,8 @@ TEST_F(DANFeRetratoTest, PaginasSeguintesEFontes) {
   nota.Itens = Itens(80);
   auto paginas = Paginas(nota);
   ASSERT_GE(paginas.Pages.size(), 2u);
-  EXPECT_EQ(TextoItemRetrato(paginas.Pages[0], "rllTituloItens"), "DADOS DO PRODUTO / SERVIÇOS");
-  EXPECT_EQ(TextoItemRetrato(paginas.Pages[1], "rllTituloItens"), "CONTINUAÇÃO DOS DADOS DO PRODUTO / SERVIÇOS");
+  EXPECT_EQ(danfetest::TextoControle(paginas.Pages[0], "rllTituloItens"), "DADOS DO PRODUTO / SERVIÇOS");
+  EXPECT_EQ(danfetest::TextoControle(paginas.Pages[1], "rllTituloItens"), "CONTINUAÇÃO DOS DADOS DO PRODUTO / SERVIÇOS");
   EXPECT_EQ(paginas.Pages[1].CountBands("rlbDadosAdicionais"), 0);
   EXPECT_EQ(paginas.Pages[1].CountBands("rlbDestinatario"), 0);
   EXPECT_EQ(paginas.Pages[1].CountBands("rlbEmitente"), 1);
@@ -492,7 +443,7 @@ TEST_F(DANFeRetratoTest, CanhotoComCodigoDeBarrasEResumo) {
   ASSERT_NE(barra, nullptr);
   EXPECT_EQ(barra->Rect.Height, 85);
   EXPECT_EQ(paginas.Pages[0].CountBands("rlbReciboHeader"), 0);
-  EXPECT_EQ(TextoItemRetrato(paginas.Pages[0], "rllResumo"),
+  EXPECT_EQ(danfetest::TextoControle(paginas.Pages[0], "rllResumo"),
             "EMISSÃO: 05/04/2024  -  DEST. / REM.: MARIA DA SILVA  -  VALOR TOTAL: R$ 1.234,50");
   // The stub's own bar code of the key (zbarimg reports a symbol found twice on a page once).
   const auto* barras = PecaRetrato(paginas.Pages[0], "rlbReciboHeaderBarra", "rlbCodigoBarrasCanhoto");
@@ -512,7 +463,7 @@ TEST_F(DANFeRetratoTest, CanhotoComCodigoDeBarrasEResumo) {
   danfe.TextoResumoCanhoto = "RESUMO DA LOJA";
   danfe.PosCanhotoLayout = prlPadrao;
   paginas = Paginas(nota);
-  EXPECT_EQ(TextoItemRetrato(paginas.Pages[0], "rllResumo"), "RESUMO DA LOJA");
+  EXPECT_EQ(danfetest::TextoControle(paginas.Pages[0], "rllResumo"), "RESUMO DA LOJA");
   EXPECT_EQ(paginas.Pages[0].BandNames().front(), "rlbReciboHeader");
 }
 
