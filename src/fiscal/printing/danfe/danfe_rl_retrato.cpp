@@ -303,7 +303,8 @@ void TfrlDANFeRLRetrato::Preparar() {
   fpQuantItens = static_cast<int>(nfe.Det.Count());
   B("rlbCabecalhoItens").Visible = fpQuantItens > 0;
 
-  if (d.LogoemCima && !d.ExpandeLogoMarca) {
+  // The landscape emitter box has room for the logo beside the name.
+  if (d.LogoemCima && !d.ExpandeLogoMarca && !G.Paisagem) {
     logo.SetBounds(8, 16, 258, 42);
     nome.SetBounds(8, 58, 255, 28);
     endereco.SetBounds(temLogo ? 8 : nome.Left, 80, temLogo ? 255 : nome.Width, 25);
@@ -805,9 +806,9 @@ void TfrlDANFeRLRetrato::AplicarFontes() {
     for (const auto& c : banda->Controls()) AplicarFonte(*c);
   if (f.Nome == nfCourierNew) {
     TLabel& numero = L("rllNumNF1");
-    MenosUmPonto(numero.Font, 3);
+    MenosUmPonto(numero.Font, G.Paisagem ? 2 : 3);
     numero.Top += 1;
-    MenosUmPonto(L("rllChave").Font);
+    if (!G.Paisagem) MenosUmPonto(L("rllChave").Font);
   }
   B("rlbEmitente").Control<TMemo>("rlmEndereco").Font.Size =
       f.TamanhoFonteEndereco > 0 ? f.TamanhoFonteEndereco : 7;

@@ -89,6 +89,38 @@ TEST_F(DANFeRetratoTest, NotaAutorizadaNoPDF) {
 }
 
 // Status of the document: what the key box, the protocol cell and the grey bands show.
+TEST_F(DANFeRetratoTest, CanceladaPeloComponenteEmTodasAsPaginas) {
+  TNotaDANFe nota;
+  nota.Itens = Itens(80);
+  danfe.ImprimirDANFECancelado(&Carregar(nota));
+  EXPECT_FALSE(danfe.Cancelada);
+  ASSERT_EQ(seams.Prints.size(), 1u);
+  const auto& paginas = seams.Prints[0].Pages.Pages;
+  ASSERT_GE(paginas.size(), 2u);
+  for (const auto& pagina : paginas) {
+    if (pagina.CountBands("rlbCabecalhoItens") == 0) continue;
+    EXPECT_EQ(danfetest::TextoControle(pagina, "rllCanceladaDenegada"), "NF-e CANCELADA") << pagina.PageNumber;
+  }
+}
+
+TEST_F(DANFeRetratoTest, MarcaDaguaEntreOsItensEOsDadosAdicionais) {
+  TNotaDANFe nota;
+  danfe.MarcadAgua = (Pasta / "nao_existe.bmp").string();
+  EXPECT_TRUE(Paginas(nota).Pages[0].Background.empty());
+  const std::string arquivo = (Pasta / "marca.bmp").string();
+  report::TBitmap(40, 30).SaveToBmpFile(arquivo);
+  danfe.MarcadAgua = arquivo;
+  const auto paginas = Paginas(nota);
+  const auto& p1 = paginas.Pages[0];
+  ASSERT_EQ(p1.Background.size(), 1u);
+  const auto* cabecalho = p1.FindBand("rlbCabecalhoItens");
+  const auto* dados = p1.FindBand("rlbDadosAdicionais");
+  const report::TRect& caixa = p1.Background[0].Clip;
+  const int meio = cabecalho->Rect.Top + (dados->Rect.Top - cabecalho->Rect.Top) / 2;
+  EXPECT_NEAR(caixa.Top + caixa.Height / 2, meio, 2);
+  EXPECT_NEAR(caixa.Left + caixa.Width / 2, cabecalho->Rect.Left + 370, 2);
+}
+
 TEST_F(DANFeRetratoTest, SituacaoDoDocumento) {
   struct TCaso {
     std::string Nome;
