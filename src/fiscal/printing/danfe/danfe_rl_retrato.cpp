@@ -607,16 +607,20 @@ void TfrlDANFeRLRetrato::PreencherImposto() {
   Valor("rllTotalNF", Dinheiro(t.vNF));
   // The first row's cells move with the approximate taxes' cell.
   TBand& banda = B("rlbImposto");
-  const int x0 = banda.Control<TShape>("rliImposto").Left;
-  const int w = banda.Control<TShape>("rliImposto").Width;
-  const std::vector<int> com{0, 112, 228, 344, 460, 573};
-  const std::vector<int> sem{0, 141, 285, 429, 573, 573};
-  const std::vector<int>& bordas = tributos ? com : sem;
+  const int fim = X(573);
+  std::vector<int> bordas;
+  if (G.Paisagem) {
+    // Landscape: the fifth cell from 638, the three before it 152 wide, or 190 without the fifth.
+    bordas = tributos ? std::vector<int>{X(0), G.X0 + 182, G.X0 + 334, G.X0 + 486, G.X0 + 638, fim}
+                      : std::vector<int>{X(0), fim - 570, fim - 380, fim - 190, fim, fim};
+  } else {
+    bordas = tributos ? std::vector<int>{X(0), X(112), X(228), X(344), X(460), fim}
+                      : std::vector<int>{X(0), X(141), X(285), X(429), fim, fim};
+  }
   const char* nomes[] = {"rllBaseICMS", "rllValorICMS", "rllBaseICMSST", "rllValorICMSST", "rllTotalTributos"};
-  auto escala = [&](int p) { return x0 + p * w / 740; };
   for (int i = 0; i < 5; ++i) {
-    const int left = escala(bordas[i]);
-    const int right = escala(i + 1 < 5 ? bordas[i + 1] : 573);
+    const int left = bordas[i];
+    const int right = bordas[i + 1];
     const std::string n = nomes[i];
     const std::string sufixo = n.substr(3);
     const bool visivel = tributos || i < 4;

@@ -358,15 +358,19 @@ void TfrlDANFeRLRetrato::MontarImposto() {
   const auto R = TAlignment::Right;
   Celula(b, "rllBaseICMS", "BASE DE CÁLCULO DO ICMS", X(0), X(112), t, true, R);
   Celula(b, "rllValorICMS", "VALOR DO ICMS", X(112), X(228), t, false, R);
-  Celula(b, "rllBaseICMSST", "BASE CÁLC. ICMS SUBST.", X(228), X(344), t, false, R);
-  Celula(b, "rllValorICMSST", "VALOR DO ICMS SUBST.", X(344), X(460), t, false, R);
-  Celula(b, "rllTotalTributos", "VALOR APROX. DOS TRIBUTOS", X(460), X(573), t, false, R);
+  Celula(b, "rllBaseICMSST", G.Paisagem ? "BASE CÁLC. ICMS SUBSTITUIÇÃO" : "BASE CÁLC. ICMS SUBST.", X(228), X(344),
+         t, false, R);
+  Celula(b, "rllValorICMSST", G.Paisagem ? "VALOR DO ICMS SUBSTITUIÇÃO" : "VALOR DO ICMS SUBST.", X(344), X(460), t,
+         false, R);
+  Celula(b, "rllTotalTributos", G.Paisagem ? "VALOR APROXIMADO DOS TRIBUTOS" : "VALOR APROX. DOS TRIBUTOS", X(460),
+         X(573), t, false, R);
   Celula(b, "rllTotalProdutos", "VALOR TOTAL DOS PRODUTOS", X(573), X(740), t, false, R);
   Cinza(Caixa(b, "rliTotalNF", X(573) + 1, t + H + 1, X(740) - X(573) - 2, H - 1), kCinzaCabecalho);
   Celula(b, "rllFrete", "VALOR DO FRETE", X(0), X(112), t + H, true, R);
   Celula(b, "rllSeguro", "VALOR DO SEGURO", X(112), X(228), t + H, false, R);
   Celula(b, "rllDescontos", "DESCONTO", X(228), X(344), t + H, false, R);
-  Celula(b, "rllAcessorias", "OUTRAS DESP. ACESS.", X(344), X(460), t + H, false, R);
+  Celula(b, "rllAcessorias", G.Paisagem ? "OUTRAS DESPESAS ACESSÓRIAS" : "OUTRAS DESP. ACESS.", X(344), X(460),
+         t + H, false, R);
   Celula(b, "rllValorIPI", "VALOR DO IPI", X(460), X(573), t + H, false, R);
   Celula(b, "rllTotalNF", "VALOR TOTAL DA NOTA", X(573), X(740), t + H, false, R);
   b.Height = t + 2 * H + 1 + 2;

@@ -73,6 +73,30 @@ TEST_F(DANFePaisagemTest, DuplicatasEPagamentosCincoPorLinha) {
   }
 }
 
+TEST_F(DANFePaisagemTest, ColunasDoImposto) {
+  for (const bool tributos : {true, false}) {
+    SCOPED_TRACE(tributos);
+    TNotaDANFe nota;
+    nota.vTotTrib = tributos ? "30.00" : "";
+    const auto paginas = Paginas(nota);
+    const auto& p1 = paginas.Pages[0];
+    const int banda = p1.FindBand("rlbImposto")->Rect.Left + 73;
+    const auto* quinta = danfetest::Peca(p1, "sepTotalTributos");
+    const auto* quarta = danfetest::Peca(p1, "sepValorICMSST");
+    const auto* terceira = danfetest::Peca(p1, "sepBaseICMSST");
+    ASSERT_NE(quarta, nullptr);
+    if (tributos) {
+      ASSERT_NE(quinta, nullptr);
+      EXPECT_EQ(quinta->X1 - banda, 638);
+      EXPECT_EQ(quinta->X1 - quarta->X1, 152);
+    } else {
+      EXPECT_EQ(quinta, nullptr);
+      EXPECT_EQ(danfetest::Peca(p1, "sepTotalProdutos")->X1 - quarta->X1, 190);
+    }
+    EXPECT_EQ(quarta->X1 - terceira->X1, tributos ? 152 : 190);
+  }
+}
+
 TEST_F(DANFePaisagemTest, ColunasDeItens) {
   TNotaDANFe nota;
   nota.Itens[0].vBCST = "30.00";

@@ -324,6 +324,26 @@ TEST_F(DANFeRetratoTest, TabelaDeItens) {
   }
 }
 
+TEST_F(DANFeRetratoTest, ColunasDoImpostoComTributosAproximados) {
+  struct TCaso {
+    std::string vTotTrib;
+    std::vector<int> Separadores;  // from the box's left
+  };
+  for (const TCaso& caso : {TCaso{"30.00", {112, 228, 344, 460, 573}}, TCaso{"", {141, 285, 429, 573}}}) {
+    SCOPED_TRACE(caso.vTotTrib);
+    TNotaDANFe nota;
+    nota.vTotTrib = caso.vTotTrib;
+    const auto paginas = Paginas(nota);
+    const auto& p1 = paginas.Pages[0];
+    const int esquerda = danfetest::Extensao(p1, "rlbImposto", "rliImposto").Left;
+    std::vector<int> separadores;
+    for (const char* nome : {"sepValorICMS", "sepBaseICMSST", "sepValorICMSST", "sepTotalTributos", "sepTotalProdutos"})
+      if (const auto* linha = PecaRetrato(p1, "rlbImposto", nome)) separadores.push_back(linha->X1 - esquerda);
+    EXPECT_EQ(separadores, caso.Separadores);
+    EXPECT_EQ(danfetest::TextoControle(p1, "rllTotalTributos"), caso.vTotTrib.empty() ? "" : "30,00");
+  }
+}
+
 TEST_F(DANFeRetratoTest, CoresAlternadasNosItens) {
   danfe.AlternaCoresProdutos = true;
   TNotaDANFe nota;
