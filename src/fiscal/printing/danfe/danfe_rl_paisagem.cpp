@@ -54,8 +54,10 @@ bool TfrlDANFeRLPaisagem::AbrePaginaSeguinte(int AAltura) const {
   int reservado = 0;
   for (report::TBand* banda : RLNFe.Bands()) {
     if (!banda->Visible) continue;
-    if (banda->BandType == report::TBandType::Footer) reservado += px(banda->Height);
-    else if (banda->BandType != report::TBandType::Summary) topo += px(banda->Height);
+    if (banda->BandType == report::TBandType::Footer)
+      reservado += px(banda->Height);
+    else if (banda->BandType != report::TBandType::Summary)
+      topo += px(banda->Height);
   }
   const int limite = RLNFe.Page.HeightPixels() - report::MmToPixels(RLNFe.Page.BottomMarginMm()) - reservado;
   return FAlturaItensPagina1 > 0 && topo + FAlturaItensPagina1 + px(AAltura) > limite;
@@ -81,8 +83,8 @@ void TfrlDANFeRLPaisagem::MontarCanhoto() {
   const bool direita = fpDANFe->PosCanhoto == prRodape;
   // The boxes start after the stub, or at the left with the stub at the right edge.
   G.X0 = direita ? 0 : kRoomCanhoto;
-  for (const char* nome : {"rlbReciboHeader", "rlbReciboHeaderBarra", "rlbDivisaoRecibo", "rlbReciboRodape",
-                           "rlbDivisaoReciboRodape"})
+  for (const char* nome :
+       {"rlbReciboHeader", "rlbReciboHeaderBarra", "rlbDivisaoRecibo", "rlbReciboRodape", "rlbDivisaoReciboRodape"})
     B(nome).Visible = false;
   TBand& emitente = B("rlbEmitente");
   const int altura = RLNFe.Page.HeightPixels() - report::MmToPixels(RLNFe.Page.TopMarginMm()) -
@@ -129,9 +131,9 @@ void TfrlDANFeRLPaisagem::DefinirColunas() {
   const int larguraEAN = ean ? 80 : 0;
   // The right panel's columns; the left one (code, EAN, description) takes the rest of the box.
   const std::pair<const char*, int> direita[] = {
-      {"NCM", 44},      {"CST", 28},      {"CFOP", 28},     {"Unidade", 30},    {"Quantidade", 48},
-      {"ValorUnitario", 50}, {"ValorTotal", 50}, {"Desconto", 46}, {"BaseICMS", 48}, {"ValorICMS", 44},
-      {"BaseICMSST", 48}, {"ValorICMSST", 44}, {"ValorIPI", 40}, {"AliqICMS", 33}, {"AliqIPI", 33}};
+      {"NCM", 44},           {"CST", 28},         {"CFOP", 28},     {"Unidade", 30},  {"Quantidade", 48},
+      {"ValorUnitario", 50}, {"ValorTotal", 50},  {"Desconto", 46}, {"BaseICMS", 48}, {"ValorICMS", 44},
+      {"BaseICMSST", 48},    {"ValorICMSST", 44}, {"ValorIPI", 40}, {"AliqICMS", 33}, {"AliqIPI", 33}};
   int larguraDireita = 0;
   for (const auto& c : direita) larguraDireita += c.second;
   const int inicioDireita = kLarguraBandas - larguraDireita;
@@ -165,8 +167,10 @@ void TfrlDANFeRLPaisagem::Alargar(report::TBand& ABanda, int ACorte, int ALargur
     if (c->Name == "pnlCanhoto" || c->Name == "pnlDivisao") continue;
     const int left = c->Left;
     c->Left -= ADesloca;
-    if (left >= ACorte) c->Left += ALargura;
-    else if (c->Right() + ADesloca >= ACorte - 3) c->Width += ALargura;
+    if (left >= ACorte)
+      c->Left += ALargura;
+    else if (c->Right() + ADesloca >= ACorte - 3)
+      c->Width += ALargura;
   }
 }
 
@@ -188,14 +192,18 @@ void TfrlDANFeRLPaisagem::PaginasSeguintes() {
     const int left = c->Left;
     c->Left -= desloca;
     if (left < xChave) continue;
-    if (c->Kind() == report::TControlKind::Shape) c->Width += kRoomCanhoto;
-    else c->Left += kRoomCanhoto / 2;
+    if (c->Kind() == report::TControlKind::Shape)
+      c->Width += kRoomCanhoto;
+    else
+      c->Left += kRoomCanhoto / 2;
   }
   for (report::TControl* c : inferiores) {
     const int left = c->Left;
     c->Left -= desloca;
-    if (left >= xChave) c->Left += kRoomCanhoto;
-    else if (c->Right() + desloca >= xChave - 3) c->Width += kRoomCanhoto;
+    if (left >= xChave)
+      c->Left += kRoomCanhoto;
+    else if (c->Right() + desloca >= xChave - 3)
+      c->Width += kRoomCanhoto;
   }
   for (const char* nome : {"rlbCabecalhoItens", "rlbItens", "rlbCanceladaDenegada", "rlbAvisoContingencia",
                            "RLBandInfAd", "rlbContinuacaoInformacoesComplementares"})

@@ -98,8 +98,8 @@ TfrlDANFeRLRetrato::TfrlDANFeRLRetrato(const TGeometria& AGeometria) : G(AGeomet
     if (!fim) FNumItem = registro - 1;
   };
   B("rlbItens").BeforePrint = [this](TBand&, bool&) { PreencherItem(*fpNFe->Det.Items(FNumItem)); };
-  for (const char* nome : {"rlbReciboHeader", "rlbReciboHeaderBarra", "rlbDivisaoRecibo", "rlbDivisaoReciboRodape",
-                           "rlbReciboRodape"})
+  for (const char* nome :
+       {"rlbReciboHeader", "rlbReciboHeaderBarra", "rlbDivisaoRecibo", "rlbDivisaoReciboRodape", "rlbReciboRodape"})
     B(nome).BeforePrint = [this](TBand&, bool& imprimir) { imprimir = RLNFe.PageNumber() == 1; };
   B("rlbEmitente").BeforePrint = [this](TBand&, bool&) {
     if (RLNFe.PageNumber() > 1) PaginasSeguintes();
@@ -139,9 +139,15 @@ report::TLabel& TfrlDANFeRLRetrato::Rotulo(report::TControlOwner& ADono, const s
   l.Tag = ATag;
   switch (ATag) {
     case tagCaption: l.Font.SetPixelHeight(7); break;
-    case tagTitulo: l.Font.SetPixelHeight(8); l.Font.Bold = true; break;
+    case tagTitulo:
+      l.Font.SetPixelHeight(8);
+      l.Font.Bold = true;
+      break;
     case tagCampo:
-    case tagValorPaisagem: l.Font.SetPixelHeight(11); l.Font.Bold = true; break;
+    case tagValorPaisagem:
+      l.Font.SetPixelHeight(11);
+      l.Font.Bold = true;
+      break;
     case tagPortal: l.Font.SetPixelHeight(9); break;
     case tagRecebemos: l.Font.SetPixelHeight(7); break;
     case tagItem: l.Font.SetPixelHeight(8); break;
@@ -157,15 +163,15 @@ report::TShape& TfrlDANFeRLRetrato::Caixa(report::TControlOwner& ADono, const st
   return s;
 }
 
-report::TShape& TfrlDANFeRLRetrato::LinhaV(report::TControlOwner& ADono, const std::string& ANome, int ALeft,
-                                           int ATop, int AHeight) {
+report::TShape& TfrlDANFeRLRetrato::LinhaV(report::TControlOwner& ADono, const std::string& ANome, int ALeft, int ATop,
+                                           int AHeight) {
   TShape& s = ADono.Add<TShape>(ANome, ALeft, ATop, 1, AHeight);
   s.Shape = TShape::VerticalLine;
   return s;
 }
 
-report::TShape& TfrlDANFeRLRetrato::LinhaH(report::TControlOwner& ADono, const std::string& ANome, int ALeft,
-                                           int ATop, int AWidth) {
+report::TShape& TfrlDANFeRLRetrato::LinhaH(report::TControlOwner& ADono, const std::string& ANome, int ALeft, int ATop,
+                                           int AWidth) {
   TShape& s = ADono.Add<TShape>(ANome, ALeft, ATop, AWidth, 1);
   s.Shape = TShape::HorizontalLine;
   return s;
@@ -239,11 +245,10 @@ void TfrlDANFeRLRetrato::Preparar() {
   RLNFe.Watermark.Center = true;
 
   // The stub's summary line.
-  const std::string resumo =
-      !d.TextoResumoCanhoto.empty()
-          ? d.TextoResumoCanhoto
-          : "EMISSÃO: " + FormatarDataBR(nfe.Ide.dEmi) + "  -  " + "DEST. / REM.: " + nfe.Dest.xNome + "  -  " +
-                "VALOR TOTAL: R$ " + Dinheiro(nfe.Total.ICMSTot.vNF);
+  const std::string resumo = !d.TextoResumoCanhoto.empty() ? d.TextoResumoCanhoto
+                                                           : "EMISSÃO: " + FormatarDataBR(nfe.Ide.dEmi) + "  -  " +
+                                                                 "DEST. / REM.: " + nfe.Dest.xNome + "  -  " +
+                                                                 "VALOR TOTAL: R$ " + Dinheiro(nfe.Total.ICMSTot.vNF);
   for (const char* banda : {"rlbReciboHeader", "rlbReciboHeaderBarra", "rlbReciboRodape", "rlbEmitente"})
     if (auto* l = dynamic_cast<TLabel*>(B(banda).FindControl("rllResumo"))) l->Caption = resumo;
 
@@ -262,11 +267,12 @@ void TfrlDANFeRLRetrato::Preparar() {
 
   if (G.Paisagem) L("rllDadosVariaveis2").Visible = false;
   if (d.FormularioContinuo) {
-    for (const char* nome : {"rllRecebemosDe", "rllResumo", "capDataRecebimento", "capIdentificacao", "rllNFe",
-                             "rliCanhoto", "rliCanhoto1", "rliCanhoto2", "rliCanhoto3", "rliDivisao", "rllDANFE",
-                             "rllDocumento1", "rllDocumento2", "rllTextoEntrada", "rllTextoSaida", "rliEntradaSaida",
-                             "capEmitente", "rliEmitente", "rliLogo", "rlmEmitente", "rlmEndereco", "capChave",
-                             "rliChave", "rliChave2", "rliIdentificacao"})
+    for (const char* nome :
+         {"rllRecebemosDe",  "rllResumo",     "capDataRecebimento", "capIdentificacao", "rllNFe",
+          "rliCanhoto",      "rliCanhoto1",   "rliCanhoto2",        "rliCanhoto3",      "rliDivisao",
+          "rllDANFE",        "rllDocumento1", "rllDocumento2",      "rllTextoEntrada",  "rllTextoSaida",
+          "rliEntradaSaida", "capEmitente",   "rliEmitente",        "rliLogo",          "rlmEmitente",
+          "rlmEndereco",     "capChave",      "rliChave",           "rliChave2",        "rliIdentificacao"})
       for (report::TBand* banda : RLNFe.Bands())
         if (report::TControl* c = banda->FindControl(nome)) c->Visible = false;
   }
@@ -436,13 +442,12 @@ void TfrlDANFeRLRetrato::PreencherIdentificacao() {
       if (G.Paisagem) portal3.Visible = false;
       protocolo.Caption = !d.Protocolo.empty() ? d.Protocolo : textoProtocolo;
       break;
-    case teOffLine:
-      break;
+    case teOffLine: break;
   }
   if (nfe.Ide.dhCont > 0 && !nfe.Ide.xJust.empty())
-    aviso.Control<TLabel>("rllContingencia2").Caption = "Data / Hora da entrada em contingência: " +
-                                                         FormatarDataHoraBR(nfe.Ide.dhCont) +
-                                                         " Motivo contingência: " + nfe.Ide.xJust;
+    aviso.Control<TLabel>("rllContingencia2").Caption =
+        "Data / Hora da entrada em contingência: " + FormatarDataHoraBR(nfe.Ide.dhCont) +
+        " Motivo contingência: " + nfe.Ide.xJust;
 }
 
 std::string TfrlDANFeRLRetrato::TextoNumero() const { return "Nº " + InteiroComZeros(fpNFe->Ide.nNF, 9); }
@@ -463,8 +468,8 @@ void TfrlDANFeRLRetrato::PreencherEmitente() {
   nome.SetText(d.ManterNomeImpresso(nfe.Emit.xNome, nfe.Emit.xFant));
   std::string linha1 = Trim(e.xLgr) + Numero(e.nro);
   if (!Trim(e.xCpl).empty()) linha1 += " " + Trim(e.xCpl);
-  linha1 += " - " + Trim(e.xBairro) + (G.Paisagem ? " CEP:" : " - CEP:") + FormatarCEPInteiro(e.CEP) + " - " +
-            e.xMun + " - " + e.UF;
+  linha1 += " - " + Trim(e.xBairro) + (G.Paisagem ? " CEP:" : " - CEP:") + FormatarCEPInteiro(e.CEP) + " - " + e.xMun +
+            " - " + e.UF;
   std::vector<std::string> linhas{linha1};
   std::string fone = "TEL: " + FormatarFone(e.fone);
   if (!d.Fax.empty()) fone += " - FAX: " + FormatarFone(d.Fax);
@@ -533,8 +538,10 @@ void TfrlDANFeRLRetrato::PreencherFatura() {
         break;
     }
   }
-  const char* captions[][2] = {{"capFatNumero", "NÚMERO"}, {"capFatOriginal", "VALOR ORIGINAL"},
-                               {"capFatDesconto", "VALOR DESCONTO"}, {"capFatLiquido", "VALOR LÍQUIDO"}};
+  const char* captions[][2] = {{"capFatNumero", "NÚMERO"},
+                               {"capFatOriginal", "VALOR ORIGINAL"},
+                               {"capFatDesconto", "VALOR DESCONTO"},
+                               {"capFatLiquido", "VALOR LÍQUIDO"}};
   for (const auto& c : captions) Valor(c[0], comFatura ? c[1] : "");
   Valor("rllFatNumero", comFatura ? fat.nFat : "");
   Valor("rllFatOriginal", comFatura ? Dinheiro(fat.vOrig) : "");
@@ -571,13 +578,12 @@ void TfrlDANFeRLRetrato::PreencherPagamentos() {
     Valor("RLPagDescricao" + n, item ? FormaPagamentoParaDescricao(item->tPag, item->xPag).substr(0, 22) : "");
     Valor("RLPagValor" + n, item ? Dinheiro(item->vPag) : "");
   }
-  DimensionarQuadro(banda, "Pagamento", std::min(static_cast<int>(pag.Count()), slots), porLinha, "PAGT",
-                    "PAGAMENTO");
+  DimensionarQuadro(banda, "Pagamento", std::min(static_cast<int>(pag.Count()), slots), porLinha, "PAGT", "PAGAMENTO");
 }
 
 void TfrlDANFeRLRetrato::DimensionarQuadro(report::TBand& ABanda, const std::string& AQuadro, int AEntradas,
-                                          int APorLinha, const std::string& ATituloCurto,
-                                          const std::string& ATituloLongo) {
+                                           int APorLinha, const std::string& ATituloCurto,
+                                           const std::string& ATituloLongo) {
   const int linhas = std::max(1, (AEntradas + APorLinha - 1) / APorLinha);
   auto& caixa = ABanda.Control<TShape>("rli" + AQuadro);
   caixa.Height = 27 + (G.Paisagem ? 12 : 13) * (linhas - 1);
@@ -667,8 +673,8 @@ void TfrlDANFeRLRetrato::PreencherTransporte() {
   Valor("rllTransIE", tr.Transporta.IE);
 
   TBand& banda = B("rlbTransp");
-  const char* campos[] = {"rllTransQTDE", "rllTransEspecie", "rllTransMarca", "rllTransNumeracao",
-                          "rllTransPesoBruto", "rllTransPesoLiquido"};
+  const char* campos[] = {"rllTransQTDE",      "rllTransEspecie",   "rllTransMarca",
+                          "rllTransNumeracao", "rllTransPesoBruto", "rllTransPesoLiquido"};
   auto preencher = [&](const TVolCollectionItem* vol, auto&& rotulo) {
     const std::string peso = "#,##0.000";
     rotulo(0).Caption = vol && vol->qVol > 0 ? std::to_string(vol->qVol) : "";
@@ -739,8 +745,10 @@ void TfrlDANFeRLRetrato::PreencherDadosAdicionais() {
     size_t lo = 0, hi = cortes.size();
     while (lo < hi) {
       const size_t meio = (lo + hi + 1) / 2;
-      if (cabe(texto.substr(0, cortes[meio - 1]))) lo = meio;
-      else hi = meio - 1;
+      if (cabe(texto.substr(0, cortes[meio - 1])))
+        lo = meio;
+      else
+        hi = meio - 1;
     }
     const size_t corte = lo == 0 ? 0 : cortes[lo - 1];
     FTextoDadosAdicionais = texto.substr(0, corte);
@@ -814,8 +822,7 @@ void TfrlDANFeRLRetrato::AplicarFontes() {
     numero.Top += 1;
     if (!G.Paisagem) MenosUmPonto(L("rllChave").Font);
   }
-  B("rlbEmitente").Control<TMemo>("rlmEndereco").Font.Size =
-      f.TamanhoFonteEndereco > 0 ? f.TamanhoFonteEndereco : 7;
+  B("rlbEmitente").Control<TMemo>("rlmEndereco").Font.Size = f.TamanhoFonteEndereco > 0 ? f.TamanhoFonteEndereco : 7;
 }
 
 // ---- Pages ----
@@ -870,8 +877,8 @@ void TfrlDANFeRLRetrato::PreencherItem(const TDetCollectionItem& AItem) {
   texto("Descricao", d.ManterXProd(*fpNFe, FNumItem));
   texto("NCM", p.NCM);
   texto("CFOP", p.CFOP);
-  const std::string situacao = fpNFe->Emit.CRT == crtSimplesNacional ? CSOSNIcmsParaStr(icms.CSOSN)
-                                                                       : CSTIcmsParaStr(icms.CST);
+  const std::string situacao =
+      fpNFe->Emit.CRT == crtSimplesNacional ? CSOSNIcmsParaStr(icms.CSOSN) : CSTIcmsParaStr(icms.CST);
   const bool servico = !Trim(AItem.Imposto.ISSQN.cListServ).empty();
   texto("CST", servico && !G.Paisagem ? std::string() : OrigemMercadoriaParaStr(icms.orig) + situacao);
   switch (d.ImprimeValor) {

@@ -22,17 +22,26 @@ class TfrlDANFeRLRetrato : public TfrlDANFeRL {
 
   // Control tags that select the font rules.
   enum TTagControle {
-    tagOutro = 0, tagRecebemos = 1, tagEndereco = 3, tagNome = 4, tagCaption = 10, tagInfCompl = 20,
-    tagTitulo = 30, tagValorPaisagem = 70, tagCampo = 703, tagPortal = 704, tagItem = 705
+    tagOutro = 0,
+    tagRecebemos = 1,
+    tagEndereco = 3,
+    tagNome = 4,
+    tagCaption = 10,
+    tagInfCompl = 20,
+    tagTitulo = 30,
+    tagValorPaisagem = 70,
+    tagCampo = 703,
+    tagPortal = 704,
+    tagItem = 705
   };
 
   // The page's geometry: the portrait one here, the landscape one in its form.
   struct TGeometria {
-    int Largura = 740;            // box width
-    int LarguraLogo = 273;        // emitter box
+    int Largura = 740;      // box width
+    int LarguraLogo = 273;  // emitter box
     int LarguraIdentificacao = 152;
     int LarguraChave = 311;
-    int LarguraInfCompl = 458;    // the additional-information memo
+    int LarguraInfCompl = 458;  // the additional-information memo
     int AlturaInfCompl = 120;
     // The boxes' left edge and the room of the rotated section titles at their left.
     int X0 = 0;
@@ -62,8 +71,8 @@ class TfrlDANFeRLRetrato : public TfrlDANFeRL {
   // A boxed cell: separator at ALeft (unless first), caption 1 pixel under the row top, value at the row's
   // bottom named AValor.
   report::TLabel& Celula(report::TControlOwner& ADono, const std::string& AValor, const std::string& ACaption,
-                         int ALeft, int ARight, int ARowTop, bool APrimeira, report::TAlignment AAlinhamento =
-                                                                               report::TAlignment::Left);
+                         int ALeft, int ARight, int ARowTop, bool APrimeira,
+                         report::TAlignment AAlinhamento = report::TAlignment::Left);
   // A position of the portrait's 740-pixel box in this geometry's box.
   int X(int APosicao) const;
   // The top of a section's box: under its title in portrait, at the band's top beside the rotated title.

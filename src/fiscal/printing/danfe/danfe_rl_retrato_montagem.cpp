@@ -18,7 +18,7 @@ using report::TShape;
 constexpr report::TColor kCinzaCabecalho = report::ColorRGB(221, 221, 221);
 constexpr report::TColor kCinzaAviso = report::ColorRGB(0xE5, 0xE5, 0xE5);
 constexpr int kAlturaCodigoBarras = 35;
-constexpr int kLarguraBarrasChave = 277;   // Code 128 C of 44 digits, one pixel a module
+constexpr int kLarguraBarrasChave = 277;         // Code 128 C of 44 digits, one pixel a module
 constexpr int kLarguraBarrasContingencia = 233;  // of 36 digits
 
 void Cinza(TShape& AFundo, report::TColor ACor) {
@@ -64,8 +64,10 @@ void TfrlDANFeRLRetrato::MontarCanhoto() {
   B("rlbReciboRodape").Visible = rodape;
   B("rlbDivisaoReciboRodape").Visible = rodape;
   TBand& canhoto = B(rodape ? "rlbReciboRodape" : barra ? "rlbReciboHeaderBarra" : "rlbReciboHeader");
-  if (barra) MontarCanhotoBarra(canhoto);
-  else MontarCanhotoPadrao(canhoto);
+  if (barra)
+    MontarCanhotoBarra(canhoto);
+  else
+    MontarCanhotoPadrao(canhoto);
   MontarDivisao(B(rodape ? "rlbDivisaoReciboRodape" : "rlbDivisaoRecibo"));
 }
 
@@ -79,9 +81,8 @@ void TfrlDANFeRLRetrato::MontarCanhotoPadrao(report::TBand& ABanda) {
   const bool resumo = fpDANFe->ExibeResumoCanhoto;
   ABanda.Height = 50;
   Caixa(ABanda, "rliCanhoto", 0, 0, G.Largura, 50);
-  Rotulo(ABanda, "rllRecebemosDe",
-         "RECEBEMOS DE %s OS PRODUTOS / SERVIÇOS CONSTANTES DA NOTA FISCAL INDICADO AO LADO", 3, 2, 594, 9,
-         tagRecebemos);
+  Rotulo(ABanda, "rllRecebemosDe", "RECEBEMOS DE %s OS PRODUTOS / SERVIÇOS CONSTANTES DA NOTA FISCAL INDICADO AO LADO",
+         3, 2, 594, 9, tagRecebemos);
   TLabel& linhaResumo = Rotulo(ABanda, "rllResumo", "", 3, 13, 594, 9, tagRecebemos);
   linhaResumo.Visible = resumo;
   const int linha = resumo ? 25 : 15;
@@ -105,9 +106,8 @@ void TfrlDANFeRLRetrato::MontarCanhotoBarra(report::TBand& ABanda) {
   const int altura = resumo ? 85 : 65;
   ABanda.Height = altura;
   Caixa(ABanda, "rliCanhoto", 0, 0, G.Largura, altura);
-  Rotulo(ABanda, "rllRecebemosDe",
-         "RECEBEMOS DE %s OS PRODUTOS / SERVIÇOS CONSTANTES DA NOTA FISCAL INDICADO AO LADO", 3, 1, 734, 9,
-         tagRecebemos);
+  Rotulo(ABanda, "rllRecebemosDe", "RECEBEMOS DE %s OS PRODUTOS / SERVIÇOS CONSTANTES DA NOTA FISCAL INDICADO AO LADO",
+         3, 1, 734, 9, tagRecebemos);
   Rotulo(ABanda, "rllResumo", "", 3, 16, 734, 9, tagRecebemos).Visible = resumo;
   const int separacao = resumo ? 36 : 26;
   const int topoDireita = resumo ? separacao / 2 - 5 : 1;
@@ -119,8 +119,7 @@ void TfrlDANFeRLRetrato::MontarCanhotoBarra(report::TBand& ABanda) {
   Rotulo(ABanda, "rllSERIE0", "", 600, topoDireita + 1, 130, 12, tagOutro);
   Rotulo(ABanda, "capDataRecebimento", "DATA DE RECEBIMENTO", 3, separacao + 1, 115, 9, tagCaption);
   LinhaV(ABanda, "rliCanhoto2", 120, separacao, altura - separacao);
-  Rotulo(ABanda, "capIdentificacao", "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", 123, separacao + 1, 320, 9,
-         tagCaption);
+  Rotulo(ABanda, "capIdentificacao", "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", 123, separacao + 1, 320, 9, tagCaption);
   // Slightly narrower modules and centred in the right part, so that a reader finds its quiet zones.
   constexpr double kModulo = 0.9;
   const int largura = static_cast<int>(kLarguraBarrasChave * kModulo);
@@ -186,8 +185,8 @@ void TfrlDANFeRLRetrato::MontarEmitente() {
   status.Layout = report::TLayout::Middle;
   status.Font.SetPixelHeight(16);
   status.Font.Bold = true;
-  auto& barras = b.Add<report::TBarcode>("rlbCodigoBarras", xK + (wK - kLarguraBarrasChave) / 2, 3,
-                                         kLarguraBarrasChave, kAlturaCodigoBarras);
+  auto& barras = b.Add<report::TBarcode>("rlbCodigoBarras", xK + (wK - kLarguraBarrasChave) / 2, 3, kLarguraBarrasChave,
+                                         kAlturaCodigoBarras);
   barras.Symbology = report::TBarcode::Code128C;
   LinhaH(b, "rliChave2", xK, 41, wK);
   Rotulo(b, "capChave", "CHAVE DE ACESSO", xK + 3, 42, wK - 6, 9, tagCaption);
@@ -332,8 +331,7 @@ void TfrlDANFeRLRetrato::MontarPagamentos() {
     const int x = X(0) + c * coluna;
     if (c > 0) LinhaV(b, "sepPagamento" + std::to_string(c), x, t, 27);
     Rotulo(b, "capPagDescricao" + std::to_string(c), "DESCRIÇÃO", x + 3, t + 1, coluna * 3 / 5, 9, tagCaption);
-    Rotulo(b, "capPagValor" + std::to_string(c), "VALOR", x + coluna * 3 / 5, t + 1, coluna * 2 / 5 - 3, 9,
-           tagCaption)
+    Rotulo(b, "capPagValor" + std::to_string(c), "VALOR", x + coluna * 3 / 5, t + 1, coluna * 2 / 5 - 3, 9, tagCaption)
         .Alignment = TAlignment::Right;
   }
   for (int i = 0; i < slots; ++i) {
@@ -358,8 +356,8 @@ void TfrlDANFeRLRetrato::MontarImposto() {
   const auto R = TAlignment::Right;
   Celula(b, "rllBaseICMS", "BASE DE CÁLCULO DO ICMS", X(0), X(112), t, true, R);
   Celula(b, "rllValorICMS", "VALOR DO ICMS", X(112), X(228), t, false, R);
-  Celula(b, "rllBaseICMSST", G.Paisagem ? "BASE CÁLC. ICMS SUBSTITUIÇÃO" : "BASE CÁLC. ICMS SUBST.", X(228), X(344),
-         t, false, R);
+  Celula(b, "rllBaseICMSST", G.Paisagem ? "BASE CÁLC. ICMS SUBSTITUIÇÃO" : "BASE CÁLC. ICMS SUBST.", X(228), X(344), t,
+         false, R);
   Celula(b, "rllValorICMSST", G.Paisagem ? "VALOR DO ICMS SUBSTITUIÇÃO" : "VALOR DO ICMS SUBST.", X(344), X(460), t,
          false, R);
   Celula(b, "rllTotalTributos", G.Paisagem ? "VALOR APROXIMADO DOS TRIBUTOS" : "VALOR APROX. DOS TRIBUTOS", X(460),
@@ -369,8 +367,8 @@ void TfrlDANFeRLRetrato::MontarImposto() {
   Celula(b, "rllFrete", "VALOR DO FRETE", X(0), X(112), t + H, true, R);
   Celula(b, "rllSeguro", "VALOR DO SEGURO", X(112), X(228), t + H, false, R);
   Celula(b, "rllDescontos", "DESCONTO", X(228), X(344), t + H, false, R);
-  Celula(b, "rllAcessorias", G.Paisagem ? "OUTRAS DESPESAS ACESSÓRIAS" : "OUTRAS DESP. ACESS.", X(344), X(460),
-         t + H, false, R);
+  Celula(b, "rllAcessorias", G.Paisagem ? "OUTRAS DESPESAS ACESSÓRIAS" : "OUTRAS DESP. ACESS.", X(344), X(460), t + H,
+         false, R);
   Celula(b, "rllValorIPI", "VALOR DO IPI", X(460), X(573), t + H, false, R);
   Celula(b, "rllTotalNF", "VALOR TOTAL DA NOTA", X(573), X(740), t + H, false, R);
   b.Height = t + 2 * H + 1 + 2;
@@ -396,15 +394,14 @@ void TfrlDANFeRLRetrato::MontarTransporte() {
   Celula(b, "rllTransIE", "INSCRIÇÃO ESTADUAL", X(615), X(740), t + H, false);
   const int y = t + 2 * H;
   const std::pair<const char*, const char*> vol[] = {
-      {"rllTransQTDE", "QUANTIDADE"},     {"rllTransEspecie", "ESPÉCIE"},       {"rllTransMarca", "MARCA"},
+      {"rllTransQTDE", "QUANTIDADE"},     {"rllTransEspecie", "ESPÉCIE"},      {"rllTransMarca", "MARCA"},
       {"rllTransNumeracao", "NUMERAÇÃO"}, {"rllTransPesoBruto", "PESO BRUTO"}, {"rllTransPesoLiquido", "PESO LÍQUIDO"}};
   const int bordas[] = {0, 91, 226, 356, 487, 615, 740};
   for (int i = 0; i < 6; ++i) {
     const int left = X(bordas[i]);
     const int right = X(bordas[i + 1]);
     if (i > 0) LinhaV(b, "sepVol" + std::to_string(i), left, y, H + 1);
-    Rotulo(b, std::string("cap") + (vol[i].first + 3), vol[i].second, left + 3, y + 1, right - left - 4, 9,
-           tagCaption);
+    Rotulo(b, std::string("cap") + (vol[i].first + 3), vol[i].second, left + 3, y + 1, right - left - 4, 9, tagCaption);
     TLabel& v = Rotulo(b, vol[i].first, "", left + 3, y + 9, right - left - 6, H - 9, tagCampo);
     v.Alignment = i == 0 || i >= 4 ? R : TAlignment::Left;
     v.Layout = report::TLayout::Bottom;
@@ -430,18 +427,18 @@ void TfrlDANFeRLRetrato::MontarAvisos() {
   aviso.Alignment = TAlignment::Center;
   aviso.Font.SetPixelHeight(10);
   aviso.Font.Bold = true;
-  TLabel& segunda = Rotulo(av, "rllContingencia2",
-                           "Data / Hora da entrada em contingência: 00/00/0000 00:00:00  Motivo: ", G.X0, 15,
-                           G.Largura, 11, tagOutro);
+  TLabel& segunda =
+      Rotulo(av, "rllContingencia2", "Data / Hora da entrada em contingência: 00/00/0000 00:00:00  Motivo: ", G.X0, 15,
+             G.Largura, 11, tagOutro);
   segunda.Alignment = TAlignment::Center;
   segunda.Font.SetPixelHeight(9);
 }
 
 void TfrlDANFeRLRetrato::DefinirColunas() {
   const int codigo = std::max(10, fpDANFe->LarguraCodProd);
-  FColunas = {{"Codigo", 0, codigo},         {"Descricao", codigo + 2, 243 - codigo - 2},
-              {"NCM", 243, 39},              {"CST", 282, 25},
-              {"CFOP", 307, 23},             {"Unidade", 330, 29}};
+  FColunas = {{"Codigo", 0, codigo}, {"Descricao", codigo + 2, 243 - codigo - 2},
+              {"NCM", 243, 39},      {"CST", 282, 25},
+              {"CFOP", 307, 23},     {"Unidade", 330, 29}};
   if (FColunaDesconto) {
     FColunas.push_back({"Quantidade", 359, 45});
     FColunas.push_back({"ValorUnitario", 404, 51});

@@ -65,8 +65,10 @@ inline std::string ChaveDANFe(const TNotaDANFe& n) {
 inline std::string XMLItemDANFe(const TItemDANFe& i, int nItem, int CRT) {
   std::string imposto;
   if (!i.cListServ.empty()) {
-    imposto = "<ISSQN><vBC>" + i.vProd + "</vBC><vAliq>5.00</vAliq><vISSQN>1.00</vISSQN><cMunFG>3550308</cMunFG>"
-              "<cListServ>" + i.cListServ + "</cListServ><indISS>1</indISS><indIncentivo>2</indIncentivo></ISSQN>";
+    imposto = "<ISSQN><vBC>" + i.vProd +
+              "</vBC><vAliq>5.00</vAliq><vISSQN>1.00</vISSQN><cMunFG>3550308</cMunFG>"
+              "<cListServ>" +
+              i.cListServ + "</cListServ><indISS>1</indISS><indIncentivo>2</indIncentivo></ISSQN>";
   } else if (CRT == 1) {
     imposto = "<ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>";
   } else if (!i.vBCST.empty()) {
@@ -107,12 +109,13 @@ inline std::string XMLNotaDANFe(const TNotaDANFe& n) {
            "</marca><nVol>" + std::to_string(v) + "</nVol><pesoL>1234.500</pesoL><pesoB>1300.000</pesoB></vol>";
   const std::string contingencia =
       n.dhCont.empty() ? "" : "<dhCont>" + n.dhCont + "</dhCont><xJust>" + n.xJust + "</xJust>";
-  std::string nfe = R"(<NFe xmlns="http://www.portalfiscal.inf.br/nfe"><infNFe Id="NFe)" + chave +
+  std::string nfe =
+      R"(<NFe xmlns="http://www.portalfiscal.inf.br/nfe"><infNFe Id="NFe)" + chave +
       R"(" versao="4.00"><ide><cUF>35</cUF><cNF>12345670</cNF><natOp>VENDA DE MERCADORIA</natOp><mod>55</mod><serie>)" +
       std::to_string(n.serie) + "</serie><nNF>" + std::to_string(n.nNF) +
       R"(</nNF><dhEmi>2024-04-05T10:20:30-03:00</dhEmi><dhSaiEnt>2024-04-05T14:15:16-03:00</dhSaiEnt><tpNF>1</tpNF><idDest>1</idDest>)"
-      R"(<cMunFG>3550308</cMunFG><tpImp>1</tpImp><tpEmis>)" + std::to_string(n.tpEmis) + "</tpEmis><cDV>6</cDV><tpAmb>" +
-      std::to_string(n.tpAmb) +
+      R"(<cMunFG>3550308</cMunFG><tpImp>1</tpImp><tpEmis>)" +
+      std::to_string(n.tpEmis) + "</tpEmis><cDV>6</cDV><tpAmb>" + std::to_string(n.tpAmb) +
       R"(</tpAmb><finNFe>1</finNFe><indFinal>1</indFinal><indPres>1</indPres><procEmi>0</procEmi><verProc>Velmora</verProc>)" +
       contingencia +
       R"(</ide><emit><CNPJ>11222333000181</CNPJ><xNome>LOJA EXEMPLO LTDA</xNome><enderEmit><xLgr>RUA DAS FLORES</xLgr>)"
@@ -122,14 +125,17 @@ inline std::string XMLNotaDANFe(const TNotaDANFe& n) {
       R"(</CRT></emit><dest><CPF>12345678909</CPF><xNome>MARIA DA SILVA</xNome><enderDest><xLgr>AVENIDA BRASIL</xLgr><nro>)" +
       n.destNro +
       R"(</nro><xBairro>JARDIM</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF><CEP>01415000</CEP>)"
-      R"(</enderDest><indIEDest>9</indIEDest></dest>)" + itens +
+      R"(</enderDest><indIEDest>9</indIEDest></dest>)" +
+      itens +
       R"(<total><ICMSTot><vBC>20.00</vBC><vICMS>3.60</vICMS><vICMSDeson>0.00</vICMSDeson><vFCP>0.00</vFCP><vBCST>0.00</vBCST>)"
       R"(<vST>0.00</vST><vFCPST>0.00</vFCPST><vFCPSTRet>0.00</vFCPSTRet><vProd>20.00</vProd><vFrete>0.00</vFrete><vSeg>0.00</vSeg><vDesc>)" +
       n.vDescTotal +
       R"(</vDesc><vII>0.00</vII><vIPI>0.00</vIPI><vIPIDevol>0.00</vIPIDevol><vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS>)"
-      R"(<vOutro>0.00</vOutro><vNF>1234.50</vNF>)" + (n.vTotTrib.empty() ? "" : "<vTotTrib>" + n.vTotTrib + "</vTotTrib>") +
+      R"(<vOutro>0.00</vOutro><vNF>1234.50</vNF>)" +
+      (n.vTotTrib.empty() ? "" : "<vTotTrib>" + n.vTotTrib + "</vTotTrib>") +
       R"(</ICMSTot></total><transp><modFrete>0</modFrete><transporta><CNPJ>22333444000181</CNPJ><xNome>TRANSPORTES RAPIDOS</xNome>)"
-      R"(<xEnder>RUA DO PORTO 5</xEnder><xMun>SANTOS</xMun><UF>SP</UF></transporta>)" + vol + "</transp>" + cobr + pag +
+      R"(<xEnder>RUA DO PORTO 5</xEnder><xMun>SANTOS</xMun><UF>SP</UF></transporta>)" +
+      vol + "</transp>" + cobr + pag +
       (n.infCpl.empty() ? "" : "<infAdic><infCpl>" + n.infCpl + "</infCpl></infAdic>") + "</infNFe></NFe>";
   if (n.cStat == 0) return R"(<?xml version="1.0" encoding="UTF-8"?>)" + nfe;
   return R"(<?xml version="1.0" encoding="UTF-8"?><nfeProc xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">)" +

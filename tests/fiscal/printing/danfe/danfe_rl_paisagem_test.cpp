@@ -1,13 +1,14 @@
 // The landscape DANFE on the real engine: number and series texts, the duplicate and payment boxes of five a
 // row, the EAN and ICMS ST columns, the stub strip on the first page only and the wider later pages.
+#include "fiscal/printing/danfe/danfe_rl_paisagem.h"
+
 #include <gtest/gtest.h>
 
-#include "fiscal/printing/danfe/danfe_rl_paisagem.h"
+#include "danfe_nota_fixture.h"
 #include "fiscal/printing/printing_fixture.h"
 #include "support/format_settings_scope.h"
 #include "support/pdf_tools.h"
 #include "support/recording_report_seams.h"
-#include "danfe_nota_fixture.h"
 
 using namespace nfe;
 using danfetest::TItemDANFe;
@@ -62,7 +63,8 @@ TEST_F(DANFePaisagemTest, DuplicatasEPagamentosCincoPorLinha) {
     const auto& p1 = paginas.Pages[0];
     EXPECT_EQ(danfetest::Extensao(p1, "rlbFatura", "rliFatura").Height, caso.Altura);
     EXPECT_EQ(danfetest::TextoControle(p1, "rllTituloFatura"), caso.Titulo);
-    EXPECT_EQ(danfetest::TextoControle(p1, "rllFatNum" + std::to_string(caso.Duplicatas)), InteiroComZeros(caso.Duplicatas, 3));
+    EXPECT_EQ(danfetest::TextoControle(p1, "rllFatNum" + std::to_string(caso.Duplicatas)),
+              InteiroComZeros(caso.Duplicatas, 3));
     // The sixth duplicate starts the second row.
     if (caso.Duplicatas == 7) {
       EXPECT_EQ(danfetest::Peca(p1, "rllFatNum6")->Rect.Left, danfetest::Peca(p1, "rllFatNum1")->Rect.Left);

@@ -1,18 +1,19 @@
 // The portrait DANFE on the real engine: the page model of notes read from XML (bands per page, boxes and
 // their sizes, texts) and the real PDF read back with pdftotext and the bar codes with zbarimg.
+#include "fiscal/printing/danfe/danfe_rl_retrato.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
-#include "fiscal/printing/danfe/danfe_rl_retrato.h"
+#include "danfe_nota_fixture.h"
 #include "fiscal/printing/printing_fixture.h"
 #include "fiscal/toolkit/dfe_util.h"
 #include "platform/report/measure.h"
 #include "support/format_settings_scope.h"
 #include "support/pdf_tools.h"
 #include "support/recording_report_seams.h"
-#include "danfe_nota_fixture.h"
 
 using namespace nfe;
 using danfetest::TItemDANFe;
@@ -132,25 +133,48 @@ TEST_F(DANFeRetratoTest, SituacaoDoDocumento) {
     std::string Aviso;      // the contingency notice, empty: no band
   };
   const std::string normal = "DANFE em Contingência - Impresso em decorrência de problemas técnicos";
-  const std::string dpec =
-      "DANFE impresso em contingência - DPEC regularmente recebida pela Receita Federal do Brasil";
+  const std::string dpec = "DANFE impresso em contingência - DPEC regularmente recebida pela Receita Federal do Brasil";
   const TCaso casos[] = {
-      {"cancelada", [](TNotaDANFe& n, TDAZoNFeDANFeRL& d) { n.Itens = Itens(80); d.Cancelada = true; },
+      {"cancelada",
+       [](TNotaDANFe& n, TDAZoNFeDANFeRL& d) {
+         n.Itens = Itens(80);
+         d.Cancelada = true;
+       },
        "NF-e CANCELADA", "PROTOCOLO DE AUTORIZAÇÃO DE USO", "135240000012345", "NF-e CANCELADA", ""},
-      {"denegada", [](TNotaDANFe& n, TDAZoNFeDANFeRL&) { n.cStat = 302; n.xMotivo = "Uso Denegado"; },
+      {"denegada",
+       [](TNotaDANFe& n, TDAZoNFeDANFeRL&) {
+         n.cStat = 302;
+         n.xMotivo = "Uso Denegado";
+       },
        "NF-e DENEGADA", "PROTOCOLO DE AUTORIZAÇÃO DE USO", "135240000012345", "NF-e DENEGADA", ""},
-      {"nao enviada", [](TNotaDANFe& n, TDAZoNFeDANFeRL&) { n.cStat = 0; }, "NF-E NÃO ENVIADA PARA SEFAZ", "", "",
-       "", ""},
-      {"FS-DA", [](TNotaDANFe& n, TDAZoNFeDANFeRL&) { n.tpEmis = 5; n.Itens = Itens(80); }, "", "DADOS DA NF-E", "*",
-       "", normal},
-      {"DPEC", [](TNotaDANFe& n, TDAZoNFeDANFeRL& d) { n.tpEmis = 4; n.nProt.clear(); d.Protocolo = "EPEC 991"; },
+      {"nao enviada", [](TNotaDANFe& n, TDAZoNFeDANFeRL&) { n.cStat = 0; }, "NF-E NÃO ENVIADA PARA SEFAZ", "", "", "",
+       ""},
+      {"FS-DA",
+       [](TNotaDANFe& n, TDAZoNFeDANFeRL&) {
+         n.tpEmis = 5;
+         n.Itens = Itens(80);
+       },
+       "", "DADOS DA NF-E", "*", "", normal},
+      {"DPEC",
+       [](TNotaDANFe& n, TDAZoNFeDANFeRL& d) {
+         n.tpEmis = 4;
+         n.nProt.clear();
+         d.Protocolo = "EPEC 991";
+       },
        "", "NÚMERO DE REGISTRO DO EPEC", "EPEC 991", "", dpec},
       {"protocolo dado", [](TNotaDANFe&, TDAZoNFeDANFeRL& d) { d.Protocolo = "PROTOCOLO MANUAL"; }, "",
        "PROTOCOLO DE AUTORIZAÇÃO DE USO", "PROTOCOLO MANUAL", "", ""},
       {"fora de prazo",
-       [](TNotaDANFe& n, TDAZoNFeDANFeRL&) { n.cStat = 150; n.xMotivo = "Autorizado o uso da NF-e, autorizacao fora de prazo"; },
+       [](TNotaDANFe& n, TDAZoNFeDANFeRL&) {
+         n.cStat = 150;
+         n.xMotivo = "Autorizado o uso da NF-e, autorizacao fora de prazo";
+       },
        "", "PROTOCOLO DE AUTORIZAÇÃO DE USO", "135240000012345 05/04/2024 10:21:00", "", ""},
-      {"outro status", [](TNotaDANFe& n, TDAZoNFeDANFeRL&) { n.cStat = 204; n.xMotivo = "Duplicidade de NF-e"; },
+      {"outro status",
+       [](TNotaDANFe& n, TDAZoNFeDANFeRL&) {
+         n.cStat = 204;
+         n.xMotivo = "Duplicidade de NF-e";
+       },
        "Duplicidade de NF-e", "", "", "", ""},
   };
   for (const TCaso& caso : casos) {
@@ -249,23 +273,47 @@ TEST_F(DANFeRetratoTest, TabelaDeItens) {
     n.vDescTotal = "2.00";
   };
   const TCaso casos[] = {
-      {"padrao", [&](TNotaDANFe& n, TDAZoNFeDANFeRL&) { comDesconto(n); },
-       {{"lblValorTotalSup", "VALOR"}, {"lblValorTotalInf", "DESCONTO"}, {"lblDescontoSup", "VALOR"},
-        {"lblDescontoInf", "LÍQUIDO"}, {"txtValorTotal", "2,00"}, {"txtDesconto", "18,00"}, {"lblCST", "CST"},
-        {"txtCST", "000"}, {"txtQuantidade", "2,00"}, {"txtValorUnitario", "10,00"}}},
+      {"padrao",
+       [&](TNotaDANFe& n, TDAZoNFeDANFeRL&) { comDesconto(n); },
+       {{"lblValorTotalSup", "VALOR"},
+        {"lblValorTotalInf", "DESCONTO"},
+        {"lblDescontoSup", "VALOR"},
+        {"lblDescontoInf", "LÍQUIDO"},
+        {"txtValorTotal", "2,00"},
+        {"txtDesconto", "18,00"},
+        {"lblCST", "CST"},
+        {"txtCST", "000"},
+        {"txtQuantidade", "2,00"},
+        {"txtValorUnitario", "10,00"}}},
       {"sem total liquido",
-       [&](TNotaDANFe& n, TDAZoNFeDANFeRL& d) { comDesconto(n); d.ImprimeTotalLiquido = false; },
-       {{"lblValorTotalSup", "VALOR"}, {"lblValorTotalInf", "TOTAL"}, {"lblDescontoSup", "VALOR"},
-        {"lblDescontoInf", "DESCONTO"}, {"txtValorTotal", "20,00"}, {"txtDesconto", "2,00"}}},
+       [&](TNotaDANFe& n, TDAZoNFeDANFeRL& d) {
+         comDesconto(n);
+         d.ImprimeTotalLiquido = false;
+       },
+       {{"lblValorTotalSup", "VALOR"},
+        {"lblValorTotalInf", "TOTAL"},
+        {"lblDescontoSup", "VALOR"},
+        {"lblDescontoInf", "DESCONTO"},
+        {"txtValorTotal", "20,00"},
+        {"txtDesconto", "2,00"}}},
       {"percentual",
-       [&](TNotaDANFe& n, TDAZoNFeDANFeRL& d) { comDesconto(n); d.ImprimeDescPorPercentual = true; },
-       {{"lblDescontoSup", "PERC.(%)"}, {"lblDescontoInf", "DESCONTO"}, {"txtValorTotal", "20,00"},
+       [&](TNotaDANFe& n, TDAZoNFeDANFeRL& d) {
+         comDesconto(n);
+         d.ImprimeDescPorPercentual = true;
+       },
+       {{"lblDescontoSup", "PERC.(%)"},
+        {"lblDescontoInf", "DESCONTO"},
+        {"txtValorTotal", "20,00"},
         {"txtDesconto", "10,00"}}},
       {"sem desconto com valor",
        [](TNotaDANFe&, TDAZoNFeDANFeRL& d) { d.ImprimeDescAcrescItem = idaiComValor; },
-       {{"lblQuantidade", "QUANTIDADE"}, {"lblValorUnitarioSup", "VALOR"}, {"lblValorUnitarioInf", "UNITÁRIO"},
-        {"lblValorTotalSup", "VALOR TOTAL"}, {"txtValorTotal", "20,00"}}},
-      {"simples nacional", [](TNotaDANFe& n, TDAZoNFeDANFeRL&) { n.CRT = 1; },
+       {{"lblQuantidade", "QUANTIDADE"},
+        {"lblValorUnitarioSup", "VALOR"},
+        {"lblValorUnitarioInf", "UNITÁRIO"},
+        {"lblValorTotalSup", "VALOR TOTAL"},
+        {"txtValorTotal", "20,00"}}},
+      {"simples nacional",
+       [](TNotaDANFe& n, TDAZoNFeDANFeRL&) { n.CRT = 1; },
        {{"lblCST", "CSOSN"}, {"txtCST", "0102"}}},
       {"servico", [](TNotaDANFe& n, TDAZoNFeDANFeRL&) { n.Itens[0].cListServ = "01.01"; }, {{"lblCST", "CST"}}},
       {"unidades diferentes",
@@ -282,7 +330,8 @@ TEST_F(DANFeRetratoTest, TabelaDeItens) {
          n.Itens[0].infAdProd = "LOTE 12;VALIDADE 2025";
        },
        {{"rlmInfAd", "LOTE 12\nVALIDADE 2025"}, {"txtDescricao", "PRODUTO DE TESTE"}}},
-      {"codigo largo", [](TNotaDANFe&, TDAZoNFeDANFeRL& d) { d.LarguraCodProd = 100; },
+      {"codigo largo",
+       [](TNotaDANFe&, TDAZoNFeDANFeRL& d) { d.LarguraCodProd = 100; },
        {{"lblCodigo", "CÓDIGO DO PROD. / SERV."}}},
   };
   for (const TCaso& caso : casos) {
@@ -298,7 +347,8 @@ TEST_F(DANFeRetratoTest, TabelaDeItens) {
     caso.Preparar(nota, danfe);
     const auto paginas = Paginas(nota);
     const auto& p1 = paginas.Pages[0];
-    for (const auto& [controle, texto] : caso.Textos) EXPECT_EQ(danfetest::TextoControle(p1, controle), texto) << controle;
+    for (const auto& [controle, texto] : caso.Textos)
+      EXPECT_EQ(danfetest::TextoControle(p1, controle), texto) << controle;
     if (caso.Nome == "percentual") {
       EXPECT_FALSE(danfe.ImprimeTotalLiquido);
     }
@@ -460,7 +510,8 @@ TEST_F(DANFeRetratoTest, PaginasSeguintesEFontes) {
   auto paginas = Paginas(nota);
   ASSERT_GE(paginas.Pages.size(), 2u);
   EXPECT_EQ(danfetest::TextoControle(paginas.Pages[0], "rllTituloItens"), "DADOS DO PRODUTO / SERVIÇOS");
-  EXPECT_EQ(danfetest::TextoControle(paginas.Pages[1], "rllTituloItens"), "CONTINUAÇÃO DOS DADOS DO PRODUTO / SERVIÇOS");
+  EXPECT_EQ(danfetest::TextoControle(paginas.Pages[1], "rllTituloItens"),
+            "CONTINUAÇÃO DOS DADOS DO PRODUTO / SERVIÇOS");
   EXPECT_EQ(paginas.Pages[1].CountBands("rlbDadosAdicionais"), 0);
   EXPECT_EQ(paginas.Pages[1].CountBands("rlbDestinatario"), 0);
   EXPECT_EQ(paginas.Pages[1].CountBands("rlbEmitente"), 1);
@@ -541,8 +592,8 @@ TEST_F(DANFeRetratoTest, FormularioContinuoELogo) {
   TNotaDANFe nota;
   auto paginas = Paginas(nota);
   const auto& p1 = paginas.Pages[0];
-  for (const char* oculto : {"rllDANFE", "rllTextoEntrada", "rllTextoSaida", "capEmitente", "capChave", "rllRecebemosDe",
-                             "rlmEmitente", "capDataRecebimento"})
+  for (const char* oculto : {"rllDANFE", "rllTextoEntrada", "rllTextoSaida", "capEmitente", "capChave",
+                             "rllRecebemosDe", "rlmEmitente", "capDataRecebimento"})
     EXPECT_EQ(ItemRetrato(p1, oculto), nullptr) << oculto;
   EXPECT_EQ(PecaRetrato(p1, "rlbEmitente", "rliEmitente"), nullptr);
   for (const char* visivel : {"rllNumNF1", "rllNumNF0", "rllChave", "rllEntradaSaida", "rllDestNome", "rllTotalNF"})
