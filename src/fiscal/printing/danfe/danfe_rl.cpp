@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
+#include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/printing/danfe/danfe_rl_paisagem.h"
 #include "fiscal/printing/danfe/danfe_rl_retrato.h"
-#include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/format_settings.h"
 #include "fiscal/toolkit/text_number.h"
