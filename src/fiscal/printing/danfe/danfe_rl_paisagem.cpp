@@ -44,6 +44,12 @@ TfrlDANFeRLPaisagem::TfrlDANFeRLPaisagem() : TfrlDANFeRLRetrato(GeometriaPaisage
   B("RLBandInfAd").BeforePrint = [this](TBand& banda, bool&) {
     if (AbrePaginaSeguinte(banda.Height)) AlargarBanda("RLBandInfAd");
   };
+  TBand& continuacao = B("rlbContinuacaoInformacoesComplementares");
+  continuacao.BeforePrint = [this, quebra = continuacao.BeforePrint](TBand& banda, bool& imprimir) {
+    quebra(banda, imprimir);
+    if (banda.PageBreaking == report::TPageBreaking::BeforePrint || AbrePaginaSeguinte(banda.Height))
+      AlargarBanda(banda.Name);
+  };
 }
 
 bool TfrlDANFeRLPaisagem::AbrePaginaSeguinte(int AAltura) const {

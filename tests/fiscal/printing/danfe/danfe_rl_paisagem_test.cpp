@@ -157,7 +157,21 @@ TEST_F(DANFePaisagemTest, CanhotoNaPrimeiraPaginaEPaginasMaisLargas) {
   EXPECT_EQ(danfetest::Peca(p2, "txtAliqIPI")->Clip.Left, danfetest::Peca(p1, "txtAliqIPI")->Clip.Left);
   EXPECT_EQ(danfetest::TextoControle(p2, "rllTituloItens"), "CONTINUAÇÃO DOS DADOS DO PRODUTO / SERVIÇOS");
 
+  // The additional information that continues on a new page takes that page's width too.
+  std::string longo;
+  for (int i = 0; i < 300; ++i) longo += "texto" + std::to_string(i) + " ";
+  nota.Itens = Itens(1);
+  nota.infCpl = longo;
+  paginas = Paginas(nota);
+  ASSERT_EQ(paginas.Pages.size(), 2u);
+  const auto continuacao =
+      danfetest::Extensao(paginas.Pages[1], "rlbContinuacaoInformacoesComplementares", "rliContinuacao");
+  EXPECT_EQ(continuacao.Left, esquerda);
+  EXPECT_EQ(continuacao.Width, 998 + 73);
+
   // At the right edge with prRodape.
+  nota.infCpl.clear();
+  nota.Itens = Itens(40);
   danfe.PosCanhoto = prRodape;
   paginas = Paginas(nota);
   const auto& q1 = paginas.Pages[0];
