@@ -46,6 +46,7 @@ struct TNotaDANFe {
   std::string xJust;
   std::string xMsg;
   std::string destNro = "200";
+  bool Retirada = false;
   std::vector<TItemDANFe> Itens{TItemDANFe{}};
   int Duplicatas = 0;
   int Pagamentos = 1;
@@ -126,6 +127,10 @@ inline std::string XMLNotaDANFe(const TNotaDANFe& n) {
       n.destNro +
       R"(</nro><xBairro>JARDIM</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF><CEP>01415000</CEP>)"
       R"(</enderDest><indIEDest>9</indIEDest></dest>)" +
+      (n.Retirada ? R"(<retirada><CNPJ>33444555000181</CNPJ><xNome>DEPOSITO CENTRAL</xNome><xLgr>RUA DA COLETA</xLgr>)"
+                    R"(<nro>0</nro><xCpl>SALA 2</xCpl><xBairro>PORTO</xBairro><cMun>3548500</cMun><xMun>SANTOS</xMun>)"
+                    R"(<UF>SP</UF><CEP>11010000</CEP></retirada>)"
+                  : "") +
       itens +
       R"(<total><ICMSTot><vBC>20.00</vBC><vICMS>3.60</vICMS><vICMSDeson>0.00</vICMSDeson><vFCP>0.00</vFCP><vBCST>0.00</vBCST>)"
       R"(<vST>0.00</vST><vFCPST>0.00</vFCPST><vFCPSTRet>0.00</vFCPSTRet><vProd>20.00</vProd><vFrete>0.00</vFrete><vSeg>0.00</vSeg><vDesc>)" +

@@ -432,10 +432,16 @@ TEST_F(DANFeRetratoTest, QuadrosDeDuplicatasPagamentosEVolumes) {
   EXPECT_EQ(danfetest::TextoControle(p1, "rllTransMarca2"), "MARCA3");
   EXPECT_EQ(danfetest::TextoControle(p1, "rllTransPesoLiquido1"), "1.234,500");
   EXPECT_EQ(danfetest::TextoControle(p1, "rllDestEndereco"), "AVENIDA BRASIL");
+  EXPECT_EQ(p1.CountBands("rlbRetirada"), 0);
   EXPECT_EQ(danfetest::TextoControle(p1, "rlmEndereco").find("RUA DAS FLORES - CENTRO - CEP:01310-100"), 0u)
       << danfetest::TextoControle(p1, "rlmEndereco");
   nota.Volumes = 1;
+  nota.Retirada = true;
   paginas = Paginas(nota);
+  EXPECT_EQ(paginas.Pages[0].CountBands("rlbRetirada"), 1);
+  EXPECT_EQ(danfetest::TextoControle(paginas.Pages[0], "rllRetEndereco"), "RUA DA COLETA - SALA 2");
+  EXPECT_EQ(danfetest::TextoControle(paginas.Pages[0], "rllRetNome"), "DEPOSITO CENTRAL");
+  EXPECT_EQ(paginas.Pages[0].CountBands("rlbEntrega"), 0);
   const int umVolume = danfetest::Extensao(paginas.Pages[0], "rlbTransp", "rliTransp").Height;
   report::TFont campo;
   campo.Name = "Times New Roman";
