@@ -370,9 +370,11 @@ void TfrlDANFeRLRetrato::PreencherIdentificacao() {
   const int larguraChave = G.LarguraChave - 10;
   while (rotuloChave.Font.Size > 1 && report::TextWidth(rotuloChave.Font, rotuloChave.Caption) > larguraChave)
     MenosUmPonto(rotuloChave.Font);
+  // Code 128 C carries pairs of digits: a malformed key prints without its bar code instead of failing.
+  const bool codificavel = !chave.empty() && chave.size() % 2 == 0;
   auto& barras = emitente.Control<report::TBarcode>("rlbCodigoBarras");
   barras.Text = chave;
-  barras.Visible = !chave.empty();
+  barras.Visible = codificavel;
 
   const std::string numero = TextoNumero();
   const std::string serie = TextoSerie();
@@ -381,7 +383,10 @@ void TfrlDANFeRLRetrato::PreencherIdentificacao() {
   for (const char* banda : {"rlbReciboHeader", "rlbReciboHeaderBarra", "rlbReciboRodape", "rlbEmitente"}) {
     if (auto* l = dynamic_cast<TLabel*>(B(banda).FindControl("rllNumNF0"))) l->Caption = numero;
     if (auto* l = dynamic_cast<TLabel*>(B(banda).FindControl("rllSERIE0"))) l->Caption = serie;
-    if (auto* b = dynamic_cast<report::TBarcode*>(B(banda).FindControl("rlbCodigoBarrasCanhoto"))) b->Text = chave;
+    if (auto* b = dynamic_cast<report::TBarcode*>(B(banda).FindControl("rlbCodigoBarrasCanhoto"))) {
+      b->Text = chave;
+      b->Visible = codificavel;
+    }
   }
   Valor("rllNatOperacao", nfe.Ide.natOp);
   Valor("rllEntradaSaida", TipoNFeParaStr(nfe.Ide.tpNF));
@@ -418,6 +423,7 @@ void TfrlDANFeRLRetrato::PreencherIdentificacao() {
       titulo.Caption = "DADOS DA NF-E";
       const std::string contingencia = TDAZoNFe::GerarChaveContingencia(nfe);
       barrasFS.Text = contingencia;
+      barrasFS.Visible = !contingencia.empty() && contingencia.size() % 2 == 0;
       protocolo.Caption = FormatarChaveAcesso(contingencia);
       break;
     }

@@ -104,6 +104,20 @@ TEST_F(DANFeRetratoTest, CanceladaPeloComponenteEmTodasAsPaginas) {
   }
 }
 
+TEST_F(DANFeRetratoTest, ChaveMalFormadaSemCodigoDeBarras) {
+  danfe.PosCanhotoLayout = prlBarra;
+  Carregar(TNotaDANFe{});
+  TNFe& nota = NFe.NotasFiscais().Items(0).NFe();
+  nota.infNFe.ID = "NFe123";
+  TfrlDANFeRLRetrato form;
+  form.fpNFe = &nota;
+  form.fpDANFe = &danfe;
+  const auto paginas = form.RLNFe.Prepare();
+  EXPECT_EQ(danfetest::Peca(paginas.Pages[0], "rlbCodigoBarras"), nullptr);
+  EXPECT_EQ(danfetest::Peca(paginas.Pages[0], "rlbCodigoBarrasCanhoto"), nullptr);
+  EXPECT_EQ(danfetest::TextoControle(paginas.Pages[0], "rllChave"), "123");
+}
+
 TEST_F(DANFeRetratoTest, MarcaDaguaEntreOsItensEOsDadosAdicionais) {
   TNotaDANFe nota;
   danfe.MarcadAgua = (Pasta / "nao_existe.bmp").string();
