@@ -41,6 +41,8 @@ struct TExpandeLogoMarcaConfig {
 struct TDFeReportIdentificacao {
   std::string Sistema;
   std::string Site;
+  // The national NF-e portal's address, printed under the access key of the page DANFE.
+  std::string PortalNFe;
   // The PDF's creator (its author is the engine's default, report::DefaultPdfDocumentInfo).
   std::string CriadorPDF;
 };

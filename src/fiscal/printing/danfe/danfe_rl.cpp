@@ -6,6 +6,11 @@
 
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
+#include "fiscal/printing/danfe/danfe_evento_rl.h"
+#include "fiscal/printing/danfe/danfe_inut_rl.h"
+#include "fiscal/printing/danfe/danfe_rl_paisagem.h"
+#include "fiscal/printing/danfe/danfe_rl_retrato.h"
+#include "fiscal/printing/danfe/danfe_rl_simplificado.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/format_settings.h"
 #include "fiscal/toolkit/text_number.h"
@@ -22,7 +27,15 @@ struct TLayoutsRegistrados {
 };
 
 TLayoutsRegistrados& Layouts() {
-  static TLayoutsRegistrados layouts;
+  static TLayoutsRegistrados layouts = [] {
+    TLayoutsRegistrados padrao;
+    padrao.DANFe[TLayoutDANFe::Retrato] = CriarDANFeRLRetrato;
+    padrao.DANFe[TLayoutDANFe::Paisagem] = CriarDANFeRLPaisagem;
+    padrao.DANFe[TLayoutDANFe::Simplificado] = [] { return std::make_unique<TfrlDANFeRLSimplificado>(); };
+    padrao.Evento = [] { return std::make_unique<TfrlDANFeEventoRLRetrato>(); };
+    padrao.Inutilizacao = [] { return std::make_unique<TfrmNFeDAInutRLRetrato>(); };
+    return padrao;
+  }();
   return layouts;
 }
 
@@ -134,6 +147,12 @@ std::string TFonte::NomeFamilia() const {
   return "Times New Roman";
 }
 
+std::string NumeroAgrupado(int nNF) {
+  const std::string digitos = InteiroComZeros(nNF, 9);
+  const char separador = CopiarFormatoSistema().ThousandSeparator;
+  return digitos.substr(0, 3) + separador + digitos.substr(3, 3) + separador + digitos.substr(6, 3);
+}
+
 void RegistrarLayoutDANFe(TLayoutDANFe ALayout, TfrlDANFeRL::TFabrica AFabrica) {
   Layouts().DANFe[ALayout] = std::move(AFabrica);
 }
@@ -149,11 +168,6 @@ void AjustarEscalaDANFe(report::TReport& AReport, const TDAZoDFeReport& ADANFe) 
   if (ADANFe.AlterarEscalaPadrao && ADANFe.NovaEscala > 0) AReport.SetScale(ADANFe.NovaEscala / kPixelsPorPolegadaTela);
 }
 
-std::string NumeroAgrupado(int nNF) {
-  const std::string digitos = InteiroComZeros(nNF, 9);
-  const char separador = CopiarFormatoSistema().ThousandSeparator;
-  return digitos.substr(0, 3) + separador + digitos.substr(3, 3) + separador + digitos.substr(6, 3);
-}
 
 namespace {
 
