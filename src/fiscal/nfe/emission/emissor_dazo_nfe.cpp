@@ -110,12 +110,13 @@ TReturnBoolean TEmissorDAZoNFe::Enviar(int ALote, bool Imprimir, bool Sincrono) 
       const std::string& motivoNota = notas[0].NFe().procNFe.xMotivo;
       r.Mensage = cStat != 0 && !motivoNota.empty() ? motivoNota : nfe.WebServices().Enviar().xMotivo();
     }
-    if (Denegada(cStat)) {
-      r.Value = false;
-      r.HasError = true;
-      r.Mensage = "Nota DENEGADA pela SEFAZ";
-    }
   });
+  // A denial may also come back as the component's refusal of an unconfirmed note.
+  if (notas.Count() > 0 && Denegada(notas[0].cStat())) {
+    r.Value = false;
+    r.HasError = true;
+    r.Mensage = "Nota DENEGADA pela SEFAZ";
+  }
   return r;
 }
 
