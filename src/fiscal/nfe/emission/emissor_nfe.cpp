@@ -457,6 +457,9 @@ TReturnList<std::string> TEmissorNFe::GetXMLsPeriodo(TDateTime aInicio, TDateTim
 TReturnBoolean TEmissorNFe::ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::string& chave) {
   TReturnBoolean r = ResultadoFalho("Erro desconhecido");
   TDAZoNFe& nfe = GetDAZoNFe();
+  // The notes manifested are other taxpayers': a note of ours left loaded would make the component refuse
+  // every key as not loaded.
+  nfe.NotasFiscais().Clear();
   TEventoNFe& eventos = nfe.EventoNFe();
   eventos.Evento.Clear();
   eventos.idLote = 1;
@@ -482,6 +485,7 @@ TReturnBoolean TEmissorNFe::ManifestacaoDestinario(TfscTpEvento TipoManifestacao
                                                    const std::vector<std::string>& LstChaves) {
   TReturnBoolean r = ResultadoFalho("Erro desconhecido");
   TDAZoNFe& nfe = GetDAZoNFe();
+  nfe.NotasFiscais().Clear();
   TEventoNFe& eventos = nfe.EventoNFe();
   eventos.Evento.Clear();
   eventos.idLote = 1;

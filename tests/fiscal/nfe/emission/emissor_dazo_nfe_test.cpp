@@ -225,6 +225,39 @@ TEST_F(EmissorDAZoNFeTest, CancellationAnsweredWithOutOfTimeCancelSucceeds) {
   EXPECT_EQ(r.Value, 155);
 }
 
+TEST_F(EmissorDAZoNFeTest, CorrectionLetterChecksSequenceThenTextAndSucceedsOnlyWith135) {
+  TEmissorNFe& emissor = ComNotaAutorizada();
+  const std::string chave = Componente().NotasFiscais()[0].NumID();
+  const TReturnInteger seq = emissor.CartaCorrecaoEletronica(0, "");
+  EXPECT_EQ(seq.Value, -1);
+  EXPECT_EQ(seq.Mensage, "O número seguencial de evento deve ser maior ou igual a um.");
+  for (size_t tamanho : {14u, 1001u}) {
+    const TReturnInteger r = emissor.CartaCorrecaoEletronica(1, std::string(tamanho, 'c'));
+    EXPECT_TRUE(r.HasError);
+    EXPECT_EQ(r.Mensage, "O texto deve conter no mínimo 15 e no máximo 1000 caracteres.") << tamanho;
+  }
+  EXPECT_TRUE(PedidosDe("RecepcaoEvento").empty());
+
+  int sequencia = 0;
+  for (size_t tamanho : {15u, 1000u}) {
+    const TReturnInteger r = emissor.CartaCorrecaoEletronica(++sequencia, std::string(tamanho, 'c'));
+    EXPECT_FALSE(r.HasError) << tamanho << " " << r.Mensage;
+    EXPECT_EQ(r.Value, 135);
+  }
+  const auto pedidos = PedidosDe("RecepcaoEvento");
+  ASSERT_EQ(pedidos.size(), 2u);
+  EXPECT_NE(pedidos[1].dataMessage.find("<nSeqEvento>2</nSeqEvento>"), std::string::npos);
+  EXPECT_NE(pedidos[1].dataMessage.find("<chNFe>" + chave + "</chNFe>"), std::string::npos);
+
+  sim_.Script("RecepcaoEvento", Codigos({136}));
+  const TReturnInteger vinculo = emissor.CartaCorrecaoEletronica(3, "Corrige o endereco do destinatario");
+  EXPECT_TRUE(vinculo.HasError);
+  EXPECT_EQ(vinculo.Value, 136);
+
+  EXPECT_TRUE(emissor.GravarEvento(teCCe, ""));
+  EXPECT_EQ(TEmissorNFe::ArquivoEventoAtual(), enviadas_ + kCnpjEmpresa + "/NFe/202404/" + chave + "-eve-cce.xml");
+}
+
 TEST_F(EmissorDAZoNFeTest, VoidingChecksItsArgumentsInOrderAndSendsTheCurrentYear) {
   TEmissorNFe* emissor = Emissor();
   ASSERT_NE(emissor, nullptr);
