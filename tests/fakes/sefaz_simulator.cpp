@@ -466,6 +466,14 @@ std::vector<TSefazRequest> TSefazSimulator::Requests() const {
   return requests_;
 }
 
+std::vector<TSefazRequest> TSefazSimulator::RequestsOf(const std::string& service) const {
+  std::lock_guard lock(mutex_);
+  std::vector<TSefazRequest> list;
+  for (const TSefazRequest& r : requests_)
+    if (r.service == service) list.push_back(r);
+  return list;
+}
+
 std::string TSefazSimulator::NextProtocol(const std::string& yy, int orgao) {
   std::lock_guard lock(mutex_);
   char buf[64];

@@ -169,14 +169,8 @@ TReturnInteger TEmissorDAZoNFe::CancelarNFe(const std::string& motivo) {
     r.Mensage = "O motivo para cancelamento da NFe deve ter no mínimo 15 caracteres.";
     return r;
   }
-  TEventoNFe& eventos = nfe.EventoNFe();
-  eventos.Evento.Clear();
-  eventos.idLote = 1;
-  TInfEvento& evento = eventos.Evento.New()->InfEvento;
-  evento.versaoEvento = "1.00";
-  evento.dhEvento = Now();
-  evento.tpEvento = teCancelamento;
-  evento.detEvento.xJust = motivo;
+  NovoLoteEventos();
+  AcrescentarEvento(teCancelamento).detEvento.xJust = motivo;
   nfe.EnviarEvento(1);
   LerPrimeiroRetornoEvento(nfe, r);
   r.HasError = !TDAZoNFe::CstatCancelada(r.Value);
@@ -200,15 +194,10 @@ TReturnInteger TEmissorDAZoNFe::CartaCorrecaoEletronica(int nSeqEvento, const st
     r.Mensage = "O texto deve conter no mínimo 15 e no máximo 1000 caracteres.";
     return r;
   }
-  TEventoNFe& eventos = nfe.EventoNFe();
-  eventos.Evento.Clear();
-  eventos.idLote = 1;
-  TInfEvento& evento = eventos.Evento.New()->InfEvento;
-  evento.versaoEvento = "1.00";
+  NovoLoteEventos();
+  TInfEvento& evento = AcrescentarEvento(teCCe);
   evento.chNFe = notas[0].NumID();
   evento.CNPJ = notas[0].NFe().Emit.CNPJCPF;
-  evento.dhEvento = Now();
-  evento.tpEvento = teCCe;
   evento.nSeqEvento = nSeqEvento;
   evento.detEvento.xCorrecao = texto;
   evento.detEvento.SetxCondUso("");

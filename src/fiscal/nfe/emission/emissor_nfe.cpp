@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "base/dialogs.h"
 #include "base/empresa.h"
@@ -306,56 +307,44 @@ TReturnBoolean TEmissorNFe::CarregarPelaChave(TTipoXML TipoXML, const std::strin
 }
 
 TReturnBoolean TEmissorNFe::LerArquivoXML(const std::string& fileName) {
-  SetArquivoXMLAtual("");
-  TReturnBoolean r = ResultadoFalho("Erro desconhecido");
   TNotasFiscais& notas = GetDAZoNFe().NotasFiscais();
-  notas.Clear();
-  if (!std::filesystem::is_regular_file(fileName)) {
-    r.Mensage = "Arquivo não encontrado.";
-    return r;
-  }
-  bool carregou = false;
-  try {
-    carregou = notas.LoadFromFile(fileName, false);
-  } catch (const std::exception&) {
-    carregou = false;
-  }
-  if (!carregou || notas.Count() == 0) {
-    notas.Clear();
-    r.Mensage = "Arquivo não é válido.";
-    return r;
-  }
-  r.Value = true;
-  r.HasError = false;
-  r.Mensage.clear();
-  SetArquivoXMLAtual(fileName);
-  return r;
+  return CarregarArquivo(
+      fileName, [&] { notas.Clear(); }, [&] { return notas.LoadFromFile(fileName, false) && notas.Count() > 0; },
+      &SetArquivoXMLAtual);
 }
 
 TReturnBoolean TEmissorNFe::LerArquivoEvento(const std::string& fileName) {
-  SetArquivoEventoAtual("");
-  TReturnBoolean r = ResultadoFalho("Erro desconhecido");
   TEventoNFe& eventos = GetDAZoNFe().EventoNFe();
-  eventos.Evento.Clear();
+  return CarregarArquivo(
+      fileName, [&] { eventos.Evento.Clear(); },
+      [&] { return eventos.LerXML(fileName) && eventos.Evento.Count() > 0; }, &SetArquivoEventoAtual);
+}
+
+TReturnBoolean TEmissorNFe::CarregarArquivo(const std::string& fileName, const std::function<void()>& limpar,
+                                            const std::function<bool()>& carregar,
+                                            void (*definirAtual)(const std::string&)) {
+  definirAtual("");
+  TReturnBoolean r = ResultadoFalho("Erro desconhecido");
+  limpar();
   if (!std::filesystem::is_regular_file(fileName)) {
     r.Mensage = "Arquivo não encontrado.";
     return r;
   }
   bool carregou = false;
   try {
-    carregou = eventos.LerXML(fileName);
+    carregou = carregar();
   } catch (const std::exception&) {
     carregou = false;
   }
-  if (!carregou || eventos.Evento.Count() == 0) {
-    eventos.Evento.Clear();
+  if (!carregou) {
+    limpar();
     r.Mensage = "Arquivo não é válido.";
     return r;
   }
   r.Value = true;
   r.HasError = false;
   r.Mensage.clear();
-  SetArquivoEventoAtual(fileName);
+  definirAtual(fileName);
   return r;
 }
 
@@ -454,22 +443,36 @@ TReturnList<std::string> TEmissorNFe::GetXMLsPeriodo(TDateTime aInicio, TDateTim
   return r;
 }
 
+TEventoNFe& TEmissorNFe::NovoLoteEventos() {
+  TEventoNFe& eventos = GetDAZoNFe().EventoNFe();
+  eventos.Evento.Clear();
+  eventos.idLote = 1;
+  return eventos;
+}
+
+TInfEvento& TEmissorNFe::AcrescentarEvento(TfscTpEvento tpEvento) {
+  TInfEvento& evento = GetDAZoNFe().EventoNFe().Evento.New()->InfEvento;
+  evento.versaoEvento = "1.00";
+  evento.dhEvento = Now();
+  evento.tpEvento = tpEvento;
+  return evento;
+}
+
+void TEmissorNFe::AcrescentarManifesto(TfscTpEvento tipo, const std::string& chave) {
+  TInfEvento& evento = AcrescentarEvento(tipo);
+  evento.SetcOrgao(91);
+  evento.chNFe = chave;
+  evento.CNPJ = DadosEmpresa.CNPJ;
+}
+
 TReturnBoolean TEmissorNFe::ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::string& chave) {
   TReturnBoolean r = ResultadoFalho("Erro desconhecido");
   TDAZoNFe& nfe = GetDAZoNFe();
   // The notes manifested are other taxpayers': a note of ours left loaded would make the component refuse
   // every key as not loaded.
   nfe.NotasFiscais().Clear();
-  TEventoNFe& eventos = nfe.EventoNFe();
-  eventos.Evento.Clear();
-  eventos.idLote = 1;
-  TInfEvento& evento = eventos.Evento.New()->InfEvento;
-  evento.versaoEvento = "1.00";
-  evento.SetcOrgao(91);
-  evento.chNFe = chave;
-  evento.CNPJ = DadosEmpresa.CNPJ;
-  evento.dhEvento = Now();
-  evento.tpEvento = TipoManifestacao;
+  NovoLoteEventos();
+  AcrescentarManifesto(TipoManifestacao, chave);
   nfe.EnviarEvento(1);
   const TRetInfEventoCollection& retorno = nfe.WebServices().EnvEvento().EventoRetorno().retEvento;
   if (retorno.Count() > 0) {
@@ -486,18 +489,8 @@ TReturnBoolean TEmissorNFe::ManifestacaoDestinario(TfscTpEvento TipoManifestacao
   TReturnBoolean r = ResultadoFalho("Erro desconhecido");
   TDAZoNFe& nfe = GetDAZoNFe();
   nfe.NotasFiscais().Clear();
-  TEventoNFe& eventos = nfe.EventoNFe();
-  eventos.Evento.Clear();
-  eventos.idLote = 1;
-  for (const std::string& chave : LstChaves) {
-    TInfEvento& evento = eventos.Evento.New()->InfEvento;
-    evento.versaoEvento = "1.00";
-    evento.SetcOrgao(91);
-    evento.chNFe = chave;
-    evento.CNPJ = DadosEmpresa.CNPJ;
-    evento.dhEvento = Now();
-    evento.tpEvento = TipoManifestacao;
-  }
+  NovoLoteEventos();
+  for (const std::string& chave : LstChaves) AcrescentarManifesto(TipoManifestacao, chave);
   if (!nfe.EnviarEvento(1)) return r;
   const TRetInfEventoCollection& retorno = nfe.WebServices().EnvEvento().EventoRetorno().retEvento;
   if (retorno.Count() == 0) return r;

@@ -3,12 +3,14 @@
 // fetches NF-e and NFC-e. The back-ends derive from it; whichever is built first serves the whole process.
 // The notes live in one process-wide NF-e component, which every GetInstance reconfigures from the company
 // record and the settings table, so the configuration in force is that of the last caller.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/idazo_integrador.h"
+#include "fiscal/nfe/sefaz/nfe_eventos.h"
 #include "fiscal/toolkit/fsc_conversao_events.h"
 #include "fiscal/toolkit/mail.h"
 #include "persistence/result_records.h"
@@ -129,6 +131,19 @@ class TEmissorNFe {
   static db::TConnection& Conexao();
   static void SetArquivoXMLAtual(const std::string& arquivo);
   static void SetArquivoEventoAtual(const std::string& arquivo);
+  // The event request emptied, as batch 1.
+  static TEventoNFe& NovoLoteEventos();
+  // One more event of the request: layout "1.00", now, of that type.
+  static TInfEvento& AcrescentarEvento(TfscTpEvento tpEvento);
+
+ private:
+  // The recipient's event of a key, addressed to the national environment under the company's CNPJ.
+  static void AcrescentarManifesto(TfscTpEvento tipo, const std::string& chave);
+  // Loads a file with carregar after limpar, with the two messages of a missing or invalid file; the
+  // current file (definirAtual) is set only on success.
+  static TReturnBoolean CarregarArquivo(const std::string& fileName, const std::function<void()>& limpar,
+                                        const std::function<bool()>& carregar,
+                                        void (*definirAtual)(const std::string&));
 };
 
 }  // namespace nfe
