@@ -401,6 +401,8 @@ void TSefazSimulator::WriteEndpointFile(const std::filesystem::path& file, bool 
         const char* version = std::string(s) == "NfeConsultaCadastro" ? "2.00" : "4.00";
         ini += std::string(s) + "_" + version + "=" + Url(prefix + "_" + uf + "_" + e, s) + "\n";
       }
+      // São Paulo runs its own EPEC service for NFC-e.
+      if (nfce && uf == "SP") ini += "EventoEPEC_4.00=" + Url(prefix + "_" + uf + "_" + e, "EventoEPEC") + "\n";
       if (nfce) {
         ini += "AdministrarCSCNFCe_4.00=" + Url(prefix + "_" + uf + "_" + e, "AdministrarCSCNFCe") + "\n";
         ini += "URL-QRCode_2.00=" + stub_->BaseUrl() + "/" + prefix + "_" + uf + "_" + e + "/qrcode\n";

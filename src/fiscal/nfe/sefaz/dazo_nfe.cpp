@@ -15,9 +15,14 @@
 
 namespace nfe {
 
+TCartaCorrecao::TCartaCorrecao() : FCCe(std::make_unique<TEventoNFe>()) {}
+
+TCartaCorrecao::~TCartaCorrecao() = default;
+
 TDAZoNFe::TDAZoNFe(TDAZoComponent* AOwner) : TDAZoDFe(AOwner, TAdiarCriacao{}) {
   Iniciar();
   FNotasFiscais = std::make_unique<TNotasFiscais>(this);
+  FCartaCorrecao = std::make_unique<TCartaCorrecao>();
   FEventoNFe = std::make_unique<TEventoNFe>();
   FWebServices = std::make_unique<TWebServices>(*this);
   FInutNFe = std::make_unique<TinutNFe>();

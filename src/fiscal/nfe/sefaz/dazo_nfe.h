@@ -30,6 +30,20 @@ class TNotasFiscais;
 class TWebServices;
 class TEventoNFe;
 class TinutNFe;
+
+// Holder of a correction-letter request: its events, owned.
+class TCartaCorrecao {
+ public:
+  TCartaCorrecao();
+  ~TCartaCorrecao();
+  TCartaCorrecao(const TCartaCorrecao&) = delete;
+  TCartaCorrecao& operator=(const TCartaCorrecao&) = delete;
+  TEventoNFe& CCe() const { return *FCCe; }
+
+ private:
+  std::unique_ptr<TEventoNFe> FCCe;
+};
+
 using TDAZoNFeStatusChange = std::function<void(TDAZoNFe& Sender)>;
 
 class TDAZoNFe : public TDAZoDFe {
@@ -45,6 +59,8 @@ class TDAZoNFe : public TDAZoDFe {
   // The event request and the loaded number voiding, owned: kept between calls, and what the DANFE prints.
   TEventoNFe& EventoNFe() const { return *FEventoNFe; }
   TinutNFe& InutNFe() const { return *FInutNFe; }
+  // The correction letters to send with EnviarCartaCorrecao, owned.
+  TCartaCorrecao& CartaCorrecao() const { return *FCartaCorrecao; }
   TStatusDAZoNFe Status() const { return FStatus; }
   // A change is stored and reported through OnStatusChange.
   void SetStatus(TStatusDAZoNFe stNewStatus);
@@ -115,12 +131,22 @@ class TDAZoNFe : public TDAZoDFe {
   // Completes the events (sequence, environment, issuer, key and a cancellation's protocol from the loaded
   // note or a consult) and sends them (1 to 20); a refusal raises with the service's message.
   bool EnviarEvento(int64_t idLote);
+  // Replaces the event request with copies of CartaCorrecao.CCe's events as correction letters and sends them
+  // (EnviarEvento).
+  bool EnviarCartaCorrecao(int64_t idLote);
   // Consults each note and cancels it by event with the justification; a failed event reports the answer's
   // reason.
   bool Cancelamento(const std::string& AJustificativa, int64_t ALote = 0);
   // Runs the CSC administration (AIndOP: 1 query, 2 new code, 3 revocation); a false result raises its
   // message.
   bool AdministrarCSC(const std::string& ARaizCNPJ, int AIndOP, int AIdCSC = 0, const std::string& ACodigoCSC = "");
+  // DF-e distribution for the author's state and taxpayer: one NSU, else one key, else everything after AultNSU;
+  // a false result raises the service's message.
+  bool DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU,
+                       const std::string& ANSU, const std::string& AchNFe = "");
+  bool DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU);
+  bool DistribuicaoDFePorNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& ANSU);
+  bool DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AchNFe);
   // Through the linked DANFE with no note; "Componente DANFE não associado." without one.
   void ImprimirEvento();
   void ImprimirEventoPDF();
@@ -149,6 +175,7 @@ class TDAZoNFe : public TDAZoDFe {
   TDAZoComponent* FDANFEComponente = nullptr;
   TStatusDAZoNFe FStatus = stIdle;
   std::unique_ptr<TNotasFiscais> FNotasFiscais;
+  std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
   std::unique_ptr<TEventoNFe> FEventoNFe;
   std::unique_ptr<TWebServices> FWebServices;
   std::unique_ptr<TinutNFe> FInutNFe;

@@ -6,6 +6,7 @@
 #include "fiscal/nfe/sefaz/nfe_autorizacao.h"
 #include "fiscal/nfe/sefaz/nfe_consulta.h"
 #include "fiscal/nfe/sefaz/nfe_csc.h"
+#include "fiscal/nfe/sefaz/nfe_distribuicao.h"
 #include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_eventos.h"
 #include "fiscal/toolkit/text_number.h"
@@ -113,6 +114,23 @@ bool TDAZoNFe::EnviarEvento(int64_t idLote) {
   return resultado;
 }
 
+bool TDAZoNFe::EnviarCartaCorrecao(int64_t idLote) {
+  TEventoNFe& eventos = EventoNFe();
+  eventos.Evento.Clear();
+  const TInfEventoCollection& cartas = CartaCorrecao().CCe().Evento;
+  for (int i = 0; i < cartas.Count(); ++i) {
+    const TInfEvento& origem = cartas.Items(i)->InfEvento;
+    TInfEvento& evento = eventos.Evento.New()->InfEvento;
+    CopiarIdentificacaoEvento(origem, evento);
+    evento.tpEvento = teCCe;
+    evento.detEvento.versao = origem.detEvento.versao;
+    evento.detEvento.descEvento = origem.detEvento.descEvento;
+    evento.detEvento.SetxCondUso(origem.detEvento.xCondUso());
+    evento.detEvento.xCorrecao = origem.detEvento.xCorrecao;
+  }
+  return EnviarEvento(idLote);
+}
+
 bool TDAZoNFe::Cancelamento(const std::string& AJustificativa, int64_t ALote) {
   TNotasFiscais& notas = NotasFiscais();
   if (notas.Count() == 0) GerarException("ERRO: Nenhuma Nota Fiscal Eletrônica Informada!");
@@ -151,6 +169,31 @@ bool TDAZoNFe::AdministrarCSC(const std::string& ARaizCNPJ, int AIndOP, int AIdC
   const bool resultado = servico.Executar();
   if (!resultado) GerarException(servico.Msg());
   return resultado;
+}
+
+bool TDAZoNFe::DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU,
+                               const std::string& ANSU, const std::string& AchNFe) {
+  TDistribuicaoDFe& servico = WebServices().DistribuicaoDFe();
+  servico.cUFAutor = AcUFAutor;
+  servico.CNPJCPF = ACNPJCPF;
+  servico.ultNSU = AultNSU;
+  servico.NSU = ANSU;
+  servico.chNFe = AchNFe;
+  const bool resultado = servico.Executar();
+  if (!resultado) GerarException(servico.Msg());
+  return resultado;
+}
+
+bool TDAZoNFe::DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU) {
+  return DistribuicaoDFe(AcUFAutor, ACNPJCPF, AultNSU, "", "");
+}
+
+bool TDAZoNFe::DistribuicaoDFePorNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& ANSU) {
+  return DistribuicaoDFe(AcUFAutor, ACNPJCPF, "", ANSU, "");
+}
+
+bool TDAZoNFe::DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AchNFe) {
+  return DistribuicaoDFe(AcUFAutor, ACNPJCPF, "", "", AchNFe);
 }
 
 namespace {

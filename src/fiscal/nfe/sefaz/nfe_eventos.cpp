@@ -439,6 +439,18 @@ bool TRetEventoNFe::LerXml() {
   return resultado;
 }
 
+void CopiarIdentificacaoEvento(const TInfEvento& Origem, TInfEvento& Destino) {
+  Destino.id = Origem.id;
+  Destino.SetcOrgao(Origem.cOrgao());
+  Destino.tpAmb = Origem.tpAmb;
+  Destino.CNPJ = Origem.CNPJ;
+  Destino.chNFe = Origem.chNFe;
+  Destino.dhEvento = Origem.dhEvento;
+  Destino.tpEvento = Origem.tpEvento;
+  Destino.nSeqEvento = Origem.nSeqEvento;
+  Destino.versaoEvento = Origem.versaoEvento;
+}
+
 bool TEventoNFe::LerXML(const std::string& CaminhoArquivo) {
   return LerXMLFromString(TextoDoArquivo(LerArquivo(CaminhoArquivo)));
 }
@@ -452,15 +464,7 @@ bool TEventoNFe::LerXMLFromString(const std::string& AXML) {
   item.XML = AXML;
   TInfEvento& evento = item.InfEvento;
   const TInfEvento& origem = lido.InfEvento;
-  evento.id = origem.id;
-  evento.SetcOrgao(origem.cOrgao());
-  evento.tpAmb = origem.tpAmb;
-  evento.CNPJ = origem.CNPJ;
-  evento.chNFe = origem.chNFe;
-  evento.dhEvento = origem.dhEvento;
-  evento.tpEvento = origem.tpEvento;
-  evento.nSeqEvento = origem.nSeqEvento;
-  evento.versaoEvento = origem.versaoEvento;
+  CopiarIdentificacaoEvento(origem, evento);
 
   TDetEvento& det = evento.detEvento;
   const TDetEvento& d = origem.detEvento;

@@ -106,6 +106,10 @@ struct TInfEvento : TGrupo<TInfEvento> {
   int FcOrgao = 0;
 };
 
+// The event's identification (id, cOrgao as read, environment, author, key, time, type, sequence, version) onto
+// another; the detail is left alone.
+void CopiarIdentificacaoEvento(const TInfEvento& Origem, TInfEvento& Destino);
+
 struct TRetchNFePendCollectionItem : TGrupo<TRetchNFePendCollectionItem> {
   std::string ChavePend;
 };

@@ -6,6 +6,7 @@
 #include "fiscal/nfe/sefaz/nfe_autorizacao.h"
 #include "fiscal/nfe/sefaz/nfe_consulta.h"
 #include "fiscal/nfe/sefaz/nfe_csc.h"
+#include "fiscal/nfe/sefaz/nfe_distribuicao.h"
 #include "fiscal/nfe/sefaz/nfe_envio_generico.h"
 #include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_mensagens.h"
@@ -386,7 +387,8 @@ TWebServices::TWebServices(TDAZoNFe& AOwner)
       FConsultaCadastro(std::make_unique<TNFeConsultaCadastro>(AOwner)),
       FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())),
       FAdministrarCSC(std::make_unique<TAdministrarCSCNFCe>(AOwner)),
-      FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner)) {}
+      FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner)),
+      FDistribuicaoDFe(std::make_unique<TDistribuicaoDFe>(AOwner)) {}
 
 TWebServices::~TWebServices() = default;
 

@@ -138,6 +138,7 @@ class TNFeConsultaCadastro;
 class TNFeEnvEvento;
 class TAdministrarCSCNFCe;
 class TNFeEnvioWebService;
+class TDistribuicaoDFe;
 
 // The component's services, one object each, reused for every call.
 class TWebServices {
@@ -158,6 +159,7 @@ class TWebServices {
   TNFeEnvEvento& EnvEvento() const { return *FEnvEvento; }
   TAdministrarCSCNFCe& AdministrarCSC() const { return *FAdministrarCSC; }
   TNFeEnvioWebService& EnvioWebService() const { return *FEnvioWebService; }
+  TDistribuicaoDFe& DistribuicaoDFe() const { return *FDistribuicaoDFe; }
 
   // The authorisation and, unless processed synchronously, the receipt polling. Always true; the failures go
   // through the component's error routine.
@@ -180,6 +182,7 @@ class TWebServices {
   std::unique_ptr<TNFeEnvEvento> FEnvEvento;
   std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSC;
   std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
+  std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
 };
 
 }  // namespace nfe

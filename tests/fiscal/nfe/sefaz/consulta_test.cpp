@@ -140,6 +140,36 @@ TEST_F(ConsultaNFe, CancelledNoteKeepsItsAuthorisationAndSavesItsEvents) {
   }
 }
 
+TEST_F(ConsultaNFe, CancelledNoteTakesTheCancellationWhenAsked) {
+  NotaFiscal& nota = NotaAutorizadaNoSimulador();
+  const std::string chave = nota.NumID();
+  CancelarNoSimulador(chave, sim_.Note(chave).nProt);
+  nfe_.Configuracoes().Geral().AtualizarXMLCancelado = true;
+  fs::remove_all(pasta_ / "notas");
+  TNFeConsulta& consulta = WS().Consulta();
+  consulta.SetNFeChave(chave);
+
+  ASSERT_TRUE(consulta.Executar()) << consulta.Msg();
+
+  EXPECT_EQ(consulta.cStat(), 101);
+  const std::string protocoloCancelamento = consulta.Protocolo();
+  EXPECT_NE(protocoloCancelamento, consulta.protNFe().nProt);
+  const TProcNFe& prot = nota.NFe().procNFe;
+  EXPECT_EQ(prot.cStat, 101);
+  EXPECT_EQ(prot.nProt, protocoloCancelamento);
+  EXPECT_EQ(prot.dhRecbto, consulta.DhRecbto());
+  // The note's text is generated again and carries the cancellation's protocol, in the file too.
+  EXPECT_NE(nota.XMLOriginal().find("<nProt>" + protocoloCancelamento + "</nProt>"), std::string::npos);
+  EXPECT_NE(nota.XMLOriginal().find("<cStat>101</cStat>"), std::string::npos);
+  bool gravada = false;
+  for (const auto& e : fs::recursive_directory_iterator(pasta_ / "notas")) {
+    if (e.path().filename() != chave + "-nfe.xml") continue;
+    gravada = true;
+    EXPECT_NE(LerArquivo(e.path().string()).find("<nProt>" + protocoloCancelamento + "</nProt>"), std::string::npos);
+  }
+  EXPECT_TRUE(gravada);
+}
+
 TEST_F(ConsultaNFe, EventsAloneAreSavedWithoutNotes) {
   NotaFiscal& nota = NotaAutorizadaNoSimulador();
   const std::string chave = nota.NumID();

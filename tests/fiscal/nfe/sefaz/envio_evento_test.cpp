@@ -16,7 +16,9 @@
 #include "fiscal/nfe/sefaz/nfe_eventos.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
+#include "fiscal/toolkit/dfe_util.h"
 #include "fiscal/toolkit/text_number.h"
+#include "support/currency_text.h"
 #include "fiscal/toolkit/xml_routines.h"
 // Last: it brings the nfe namespace into the file scope.
 #include "fiscal/nfe/model/nfe_fixture.h"
@@ -148,6 +150,87 @@ TEST_F(EnvioEventoNFe, EventsAreCompletedFromTheLoadedNote) {
   nfe_.EnviarEvento(6);
   EXPECT_EQ(sim_.Requests()[antesConsulta].service, "NfeConsultaProtocolo");
   EXPECT_FALSE(cancelamento.detEvento.nProt.empty());
+}
+
+TEST_F(EnvioEventoNFe, CorrectionLetterGoesAsItsOwnEvent) {
+  NotaFiscal& nota = NotaAutorizada();
+  TInfEvento& carta = nfe_.CartaCorrecao().CCe().Evento.New()->InfEvento;
+  // Whatever type the holder's event carries, it goes as a correction letter.
+  carta.tpEvento = teManifDestCiencia;
+  carta.chNFe = nota.NumID();
+  carta.CNPJ = "11222333000181";
+  carta.dhEvento = Now();
+  carta.nSeqEvento = 2;
+  carta.versaoEvento = "1.00";
+  carta.detEvento.xCorrecao = "Correcao do endereco de entrega do destinatario";
+  carta.detEvento.SetxCondUso("");
+  NovoEvento(teCancelamento, nota.NumID());  // replaced by the copy
+
+  ASSERT_TRUE(nfe_.EnviarCartaCorrecao(12)) << WS().EnvEvento().Msg();
+
+  ASSERT_EQ(nfe_.EventoNFe().Evento.Count(), 1);
+  const TInfEventoCollectionItem& enviado = *nfe_.EventoNFe().Evento.Items(0);
+  EXPECT_EQ(enviado.InfEvento.tpEvento, teCCe);
+  EXPECT_EQ(enviado.InfEvento.nSeqEvento, 2);
+  EXPECT_EQ(enviado.InfEvento.detEvento.xCondUso(), kCondicaoUsoCCe);
+  EXPECT_EQ(nfe_.CartaCorrecao().CCe().Evento.Count(), 1);
+  const auto pedidos = PedidosDe("RecepcaoEvento");
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_EQ(pedidos[0].section, "NFe_SP_H");
+  EXPECT_NE(pedidos[0].dataMessage.find("<tpEvento>110110</tpEvento>"), std::string::npos);
+  EXPECT_EQ(sefaztest::FalhasSchema(pedidos[0].dataMessage, "envCCe_v1.00.xsd"), "");
+
+  const TRetInfEvento& r = enviado.RetInfEvento;
+  EXPECT_EQ(r.cStat, 135);
+  EXPECT_EQ(fs::path(r.NomeArquivo).filename().string(), "110110" + nota.NumID() + "02-procEventoNFe.xml");
+  const std::string documento = LerArquivo(r.NomeArquivo);
+  EXPECT_EQ(sefaztest::FalhasSchema(documento, "procEventoNFe_v1.00.xsd"), "");
+  EXPECT_EQ(sefaztest::FalhasSchema(documento, "procCCeNFe_v1.00.xsd"), "");
+  EXPECT_EQ(Xmlsec(documento, "infEvento"), "");
+}
+
+TEST_F(EnvioEventoNFe, EpecRoutesByIssuerStateAndModel) {
+  struct Caso {
+    TfscModeloDF modelo;
+    std::string uf;
+    TLayOut layout;
+    std::string secao;  // "" when the look-up finds no endpoint (no national NFC-e events)
+    std::string servico;
+  };
+  const std::vector<Caso> casos = {
+      {moNFCe, "SP", LayNFCeEPEC, "NFCe_SP_H", "EventoEPEC"},
+      {moNFCe, "RJ", LayNFeEventoAN, "", ""},
+      {moNFe, "SP", LayNFeEventoAN, "NFe_AN_H", "RecepcaoEvento"},
+  };
+  tratarLog_ = true;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.uf + (c.modelo == moNFCe ? " NFC-e" : " NF-e"));
+    nfe_.Configuracoes().Geral().SetModeloDF(c.modelo);
+    nfe_.Configuracoes().WebServices().SetUF(c.uf);
+    const int modelo = c.modelo == moNFCe ? 65 : 55;
+    const std::string chave = MontarChaveAcesso(35, Now(), "11222333000181", 1, 77, 4, 12345678, modelo);
+    nfe_.EventoNFe().Evento.Clear();
+    TInfEvento& e = NovoEvento(teEPECNFe, chave);
+    e.detEvento.cOrgaoAutor = 35;
+    e.detEvento.verAplic = "VELMORA1";
+    e.detEvento.dhEmi = Now();
+    e.detEvento.IE = "123456789110";
+    e.detEvento.dest.UF = "SP";
+    e.detEvento.dest.CNPJCPF = "11222333000181";
+    e.detEvento.vNF = C("10.00");
+    const size_t antes = sim_.Requests().size();
+    sefaztest::FalhaDe([&] { nfe_.EnviarEvento(20); });
+
+    EXPECT_EQ(WS().EnvEvento().Layout(), c.layout);
+    const auto pedidos = sim_.Requests();
+    if (c.secao.empty()) {
+      EXPECT_EQ(pedidos.size(), antes);
+    } else {
+      ASSERT_EQ(pedidos.size(), antes + 1);
+      EXPECT_EQ(pedidos.back().section, c.secao);
+      EXPECT_EQ(pedidos.back().service, c.servico);
+    }
+  }
 }
 
 TEST_F(EnvioEventoNFe, RefusalsBeforeSending) {
