@@ -87,6 +87,8 @@ struct TSefazScript {
   bool wrongDigVal = false;
   // The answer goes out after this many milliseconds.
   long delayMs = 0;
+  // Distribution: the ultNSU and maxNSU texts answered instead of the computed ones.
+  std::string ultNSU, maxNSU;
 
   // A script of item codes only, and one of the answer's code (with its reason, or the default one).
   static TSefazScript Items(std::vector<int> codes) {

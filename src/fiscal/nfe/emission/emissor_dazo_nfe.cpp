@@ -169,8 +169,7 @@ TReturnInteger TEmissorDAZoNFe::CancelarNFe(const std::string& motivo) {
     r.Mensage = "O motivo para cancelamento da NFe deve ter no mínimo 15 caracteres.";
     return r;
   }
-  NovoLoteEventos();
-  AcrescentarEvento(teCancelamento).detEvento.xJust = motivo;
+  AcrescentarEvento(NovoLoteEventos(nfe.EventoNFe()), teCancelamento).detEvento.xJust = motivo;
   nfe.EnviarEvento(1);
   LerPrimeiroRetornoEvento(nfe, r);
   r.HasError = !TDAZoNFe::CstatCancelada(r.Value);
@@ -194,14 +193,14 @@ TReturnInteger TEmissorDAZoNFe::CartaCorrecaoEletronica(int nSeqEvento, const st
     r.Mensage = "O texto deve conter no mínimo 15 e no máximo 1000 caracteres.";
     return r;
   }
-  NovoLoteEventos();
-  TInfEvento& evento = AcrescentarEvento(teCCe);
+  // The letter goes through the component's correction-letter request.
+  TInfEvento& evento = AcrescentarEvento(NovoLoteEventos(nfe.CartaCorrecao().CCe()), teCCe);
   evento.chNFe = notas[0].NumID();
   evento.CNPJ = notas[0].NFe().Emit.CNPJCPF;
   evento.nSeqEvento = nSeqEvento;
   evento.detEvento.xCorrecao = texto;
   evento.detEvento.SetxCondUso("");
-  nfe.EnviarEvento(1);
+  nfe.EnviarCartaCorrecao(1);
   LerPrimeiroRetornoEvento(nfe, r);
   r.HasError = r.Value != 135;
   return r;

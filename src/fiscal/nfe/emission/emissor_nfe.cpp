@@ -443,15 +443,14 @@ TReturnList<std::string> TEmissorNFe::GetXMLsPeriodo(TDateTime aInicio, TDateTim
   return r;
 }
 
-TEventoNFe& TEmissorNFe::NovoLoteEventos() {
-  TEventoNFe& eventos = GetDAZoNFe().EventoNFe();
-  eventos.Evento.Clear();
-  eventos.idLote = 1;
-  return eventos;
+TEventoNFe& TEmissorNFe::NovoLoteEventos(TEventoNFe& lote) {
+  lote.Evento.Clear();
+  lote.idLote = 1;
+  return lote;
 }
 
-TInfEvento& TEmissorNFe::AcrescentarEvento(TfscTpEvento tpEvento) {
-  TInfEvento& evento = GetDAZoNFe().EventoNFe().Evento.New()->InfEvento;
+TInfEvento& TEmissorNFe::AcrescentarEvento(TEventoNFe& lote, TfscTpEvento tpEvento) {
+  TInfEvento& evento = lote.Evento.New()->InfEvento;
   evento.versaoEvento = "1.00";
   evento.dhEvento = Now();
   evento.tpEvento = tpEvento;
@@ -459,7 +458,7 @@ TInfEvento& TEmissorNFe::AcrescentarEvento(TfscTpEvento tpEvento) {
 }
 
 void TEmissorNFe::AcrescentarManifesto(TfscTpEvento tipo, const std::string& chave) {
-  TInfEvento& evento = AcrescentarEvento(tipo);
+  TInfEvento& evento = AcrescentarEvento(GetDAZoNFe().EventoNFe(), tipo);
   evento.SetcOrgao(91);
   evento.chNFe = chave;
   evento.CNPJ = DadosEmpresa.CNPJ;
@@ -471,7 +470,7 @@ TReturnBoolean TEmissorNFe::ManifestacaoDestinario(TfscTpEvento TipoManifestacao
   // The notes manifested are other taxpayers': a note of ours left loaded would make the component refuse
   // every key as not loaded.
   nfe.NotasFiscais().Clear();
-  NovoLoteEventos();
+  NovoLoteEventos(nfe.EventoNFe());
   AcrescentarManifesto(TipoManifestacao, chave);
   nfe.EnviarEvento(1);
   const TRetInfEventoCollection& retorno = nfe.WebServices().EnvEvento().EventoRetorno().retEvento;
@@ -489,7 +488,7 @@ TReturnBoolean TEmissorNFe::ManifestacaoDestinario(TfscTpEvento TipoManifestacao
   TReturnBoolean r = ResultadoFalho("Erro desconhecido");
   TDAZoNFe& nfe = GetDAZoNFe();
   nfe.NotasFiscais().Clear();
-  NovoLoteEventos();
+  NovoLoteEventos(nfe.EventoNFe());
   for (const std::string& chave : LstChaves) AcrescentarManifesto(TipoManifestacao, chave);
   if (!nfe.EnviarEvento(1)) return r;
   const TRetInfEventoCollection& retorno = nfe.WebServices().EnvEvento().EventoRetorno().retEvento;

@@ -3,12 +3,14 @@
 // fetches NF-e and NFC-e. The back-ends derive from it; whichever is built first serves the whole process.
 // The notes live in one process-wide NF-e component, which every GetInstance reconfigures from the company
 // record and the settings table, so the configuration in force is that of the last caller.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
+#include "fiscal/nfe/sefaz/dist_dfe.h"
 #include "fiscal/nfe/sefaz/idazo_integrador.h"
 #include "fiscal/nfe/sefaz/nfe_eventos.h"
 #include "fiscal/toolkit/fsc_conversao_events.h"
@@ -108,6 +110,15 @@ class TEmissorNFe {
   // The monthly folders of the stored XML (NFe, NFCe, CTe, MDFe in that order, each month from aInicio's to
   // aFim's) that exist; the list belongs to the caller. HasError, without a message, when there is none.
   virtual TReturnList<std::string> GetXMLsPeriodo(TDateTime aInicio, TDateTime aFim);
+  // The distinct summaries of the notes issued to the company after UltNSU, newest first (a new list owned by
+  // the caller); UltNSU becomes the service's last NSU. At most 50 queries, 2000 ms apart. A failure answers
+  // the service's message with no summaries and UltNSU unchanged.
+  virtual TReturnList<TresDFe> GetNFeDistribuicao(int64_t& UltNSU);
+  // The XML of the first document the distribution service returns for the key; a key the checker refuses
+  // answers its message without calling the service.
+  virtual TReturnString DownloadNFe(const std::string& chave);
+  // True when the key has 44 characters and no summary of the list carries it.
+  static bool ChaveNaoListada(const std::vector<TresDFe>& lista, const std::string& chave);
   // The recipient's manifest of one key: success only with 135. The component's failures raise.
   virtual TReturnBoolean ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::string& chave);
   // The same event for every key in one sending: success when one key was accepted; the component's
@@ -131,10 +142,10 @@ class TEmissorNFe {
   static db::TConnection& Conexao();
   static void SetArquivoXMLAtual(const std::string& arquivo);
   static void SetArquivoEventoAtual(const std::string& arquivo);
-  // The event request emptied, as batch 1.
-  static TEventoNFe& NovoLoteEventos();
+  // The request emptied, as batch 1.
+  static TEventoNFe& NovoLoteEventos(TEventoNFe& lote);
   // One more event of the request: layout "1.00", now, of that type.
-  static TInfEvento& AcrescentarEvento(TfscTpEvento tpEvento);
+  static TInfEvento& AcrescentarEvento(TEventoNFe& lote, TfscTpEvento tpEvento);
 
  private:
   // The recipient's event of a key, addressed to the national environment under the company's CNPJ.
