@@ -331,6 +331,19 @@ TEST_F(EmissorDAZoNFeTest, AStoreCertificateChosenBySerialAuthenticatesTheCall) 
   EXPECT_FALSE(r.HasError) << r.Mensage;
   EXPECT_EQ(sim_.Requests().back().clientSubject, sujeitoArquivo);
 
+  // The settings form's choice: the store's entries listed, the serial of the row chosen, nothing left loaded.
+  TDFeWinCrypt::EsquecerPINs();
+  dialogos_.QueueLinha(0);
+  dialogos_.QueueSenha(cert_.password);
+  const TReturnString escolha = emissor->SelecionarCertificado();
+  EXPECT_FALSE(escolha.HasError);
+  EXPECT_EQ(escolha.Value, *serie);
+  EXPECT_EQ(dialogos_.CallsOf(TDialogCallKind::EscolherLinha).size(), 1u);
+  EXPECT_FALSE(Componente().SSL().CertificadoLido());
+  EXPECT_EQ(Componente().Configuracoes().Geral().SSLLib(), libWinCrypt);
+  dialogos_.QueueLinha(-1);
+  EXPECT_EQ(emissor->SelecionarCertificado().Value, "");
+
   Set("NFe", "numeroSerieCertificado", "0BADC0DE");
   ASSERT_NE(Emissor(), nullptr);
   const TReturnBoolean desconhecido = Emissor()->ConsultaServico();
