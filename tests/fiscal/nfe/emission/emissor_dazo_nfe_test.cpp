@@ -304,6 +304,11 @@ TEST_F(EmissorDAZoNFeTest, TheStatusServiceSucceedsFor107Only) {
   EXPECT_TRUE(r.Value);
   EXPECT_EQ(r.Mensage, "");
 
+  // Every GetInstance unloads the certificate, so that the next call loads it afresh.
+  ASSERT_TRUE(Componente().SSL().CertificadoLido());
+  ASSERT_NE(Emissor(nfe::toNFe, nfe::toDownload), nullptr);
+  EXPECT_FALSE(Componente().SSL().CertificadoLido());
+
   sim_.Script("NfeStatusServico", Resposta(108, "Servico Paralisado Momentaneamente"));
   const TReturnBoolean parado = emissor->ConsultaServico();
   EXPECT_TRUE(parado.HasError);

@@ -20,6 +20,10 @@ TEST_F(EmissorNFeTest, FactoryBuildsTheInProcessBackEndForZeroAndNothingSilently
   TEmissorNFe* emissor = Emissor();
   ASSERT_NE(emissor, nullptr) << (Mensagens().empty() ? "" : Mensagens()[0]);
   EXPECT_NE(dynamic_cast<nfe::TEmissorDAZoNFe*>(emissor), nullptr);
+  // Without the row the exchange-folder back-end is asked, which this program does not have yet.
+  TEmissorNFe::DeleteInstance();
+  Apagar("NFe", "EmissorNFe");
+  EXPECT_EQ(Emissor(), nullptr);
   for (const char* valor : {"3", "-1", "7"}) {
     TEmissorNFe::DeleteInstance();
     Set("NFe", "EmissorNFe", valor);
@@ -197,10 +201,12 @@ TEST_F(EmissorNFeTest, TheConfigurationStepSetsMailWebServicesFilesAndGeneral) {
 
   Set("Email", "PortaEmail", "465");
   Set("InfoGeral", "tpEmissao", "1");
+  DadosEmpresa.Ambiente = 1;
   ASSERT_NE(Emissor(nfe::toNFCe, nfe::toDownload), nullptr);
   EXPECT_TRUE(mail.SetSSL);
   EXPECT_FALSE(mail.SetTLS);
   EXPECT_EQ(conf.Geral().FormaEmissao, teNormal);
+  EXPECT_EQ(conf.WebServices().Ambiente, taProducao);
   EXPECT_EQ(conf.Geral().ForcarGerarTagRejeicao938, fgtNunca);
   EXPECT_FALSE(conf.Geral().Salvar);
   EXPECT_EQ(conf.Arquivos().GetPathNFe(EncodeDate(2024, 4, 5), kCnpjEmpresa, "", 65) + "/",
