@@ -42,9 +42,8 @@ class TAvisosPorEmail : public access_control::INoticeSender {
     mail.Port = std::to_string(aviso.Servidor.Porta());
     mail.Username = aviso.Servidor.UsuarioEmail;
     mail.Password = aviso.Servidor.SenhaEmail;
-    // The login never travels in clear: SSL from the start on 465, STARTTLS (required) on any other port.
-    mail.SetSSL = aviso.Servidor.Porta() == 465;
-    mail.SetTLS = !mail.SetSSL;
+    // The login never travels in clear.
+    mail.DefinirTLSPelaPorta();
     mail.From = aviso.Servidor.EmailRemetente;
     mail.FromName = aviso.Servidor.NomeRemetente;
     mail.Subject = aviso.Assunto;

@@ -468,6 +468,14 @@ std::vector<TSefazRequest> TSefazSimulator::Requests() const {
   return requests_;
 }
 
+std::vector<TSefazRequest> TSefazSimulator::RequestsOf(const std::string& service) const {
+  std::lock_guard lock(mutex_);
+  std::vector<TSefazRequest> list;
+  for (const TSefazRequest& r : requests_)
+    if (r.service == service) list.push_back(r);
+  return list;
+}
+
 std::string TSefazSimulator::NextProtocol(const std::string& yy, int orgao) {
   std::lock_guard lock(mutex_);
   char buf[64];
@@ -1031,7 +1039,8 @@ std::string TSefazSimulator::Distribution(void* doc, const std::optional<TSefazS
   const long last = found.empty() ? asked : found.back().nsu;
   std::string x = NfeNs("retDistDFeInt", "1.01") + Tag("tpAmb", tpAmb) + Tag("verAplic", kVerAplic) +
                   Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", motivo) + Tag("dhResp", Now()) +
-                  Tag("ultNSU", text(last)) + Tag("maxNSU", text(std::max(highest, last)));
+                  Tag("ultNSU", script && !script->ultNSU.empty() ? script->ultNSU : text(last)) +
+                  Tag("maxNSU", script && !script->maxNSU.empty() ? script->maxNSU : text(std::max(highest, last)));
   if (cStat == 138 && !found.empty()) {
     x += "<loteDistDFeInt>";
     for (const TDocument& d : found) {

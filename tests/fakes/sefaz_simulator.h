@@ -87,6 +87,21 @@ struct TSefazScript {
   bool wrongDigVal = false;
   // The answer goes out after this many milliseconds.
   long delayMs = 0;
+  // Distribution: the ultNSU and maxNSU texts answered instead of the computed ones.
+  std::string ultNSU, maxNSU;
+
+  // A script of item codes only, and one of the answer's code (with its reason, or the default one).
+  static TSefazScript Items(std::vector<int> codes) {
+    TSefazScript s;
+    s.itemCodes = std::move(codes);
+    return s;
+  }
+  static TSefazScript Code(int code, std::string reason = "") {
+    TSefazScript s;
+    s.cStat = code;
+    s.xMotivo = std::move(reason);
+    return s;
+  }
 };
 
 // What the simulator remembers of a note.
@@ -132,6 +147,8 @@ class TSefazSimulator {
   // The next answer, whatever its service, misbehaves so.
   void Fault(TSefazFault fault);
   std::vector<TSefazRequest> Requests() const;
+  // The recorded requests of one service, in order.
+  std::vector<TSefazRequest> RequestsOf(const std::string& service) const;
 
  private:
   TStubResponse Handle(const TStubRequest& request);

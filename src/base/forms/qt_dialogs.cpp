@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QPointer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +16,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "base/file_routines.h"
 #include "base/forms/edit_ex.h"
@@ -21,6 +25,51 @@
 #include "platform/ui/qt_text.h"
 
 namespace {
+
+// Input that reaches the application while the status window repaints (posted events bypass the event loop's
+// own exclusion) is held back and posted again afterwards, in order.
+class TAdiamentoEntrada : public QObject {
+ public:
+  bool eventFilter(QObject* alvo, QEvent* evento) override {
+    switch (evento->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+        adiados_.emplace_back(alvo, evento->clone());
+        return true;
+      default:
+        return false;
+    }
+  }
+  void Repostar() {
+    for (auto& [alvo, evento] : adiados_) {
+      if (alvo)
+        QCoreApplication::postEvent(alvo, evento);
+      else
+        delete evento;
+    }
+    adiados_.clear();
+  }
+
+ private:
+  std::vector<std::pair<QPointer<QObject>, QEvent*>> adiados_;
+};
+
+void ProcessarSemEntrada() {
+  TAdiamentoEntrada adiamento;
+  QCoreApplication::instance()->installEventFilter(&adiamento);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QCoreApplication::instance()->removeEventFilter(&adiamento);
+  adiamento.Repostar();
+}
 
 using ui::Q;
 
@@ -178,7 +227,9 @@ void TQtDialogs::MostrarStatus(const std::string& titulo, const std::string& sta
   if (!status.empty()) fStatus->lblStatus()->setText(Q(status));
   fStatus->show();
   fStatus->raise();
-  QCoreApplication::processEvents();
+  // Repaints only: a click meant for another window waits until the blocking work is over, so no second
+  // operation starts in the middle of this one.
+  ProcessarSemEntrada();
 }
 
 void TQtDialogs::FecharStatus() {

@@ -316,6 +316,11 @@ void TDAZoMail::BuildMimeMess() {
   top.Encode(fEncoded, header.CharsetCode);
 }
 
+void TDAZoMail::DefinirTLSPelaPorta() {
+  SetSSL = Trim(Port) == "465";
+  SetTLS = !SetSSL;
+}
+
 void TDAZoMail::SendNow() {
   BuildMimeMess();
   net::TSmtpSettings& settings = fSMTP.Settings();

@@ -69,6 +69,9 @@ class TDAZoMail : public TDAZoComponent {
   std::string Password;
   bool SetSSL = false;
   bool SetTLS = false;
+  // The program's one TLS rule for a login: TLS from the first byte on port 465, required STARTTLS on any
+  // other port (a server offering neither fails the login before the password is sent).
+  void DefinirTLSPelaPorta();
   // Milliseconds of the SMTP and connect time-outs; 0 keeps the client's own.
   int TimeOut = 0;
   uint8_t Attempts() const { return fAttempts; }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -105,6 +106,26 @@ TEST_F(Prompts, StatusWindowKeepsItsLastNonEmptyTexts) {
   EXPECT_EQ(s->size(), QSize(481, 48));
   FecharStatus();
   EXPECT_EQ(qt_.JanelaStatus(), nullptr);
+}
+
+TEST_F(Prompts, TheStatusWindowRepaintsWithoutDeliveringAClickMeantForAnotherWindow) {
+  QPushButton botao("Emitir");
+  int cliques = 0;
+  QObject::connect(&botao, &QPushButton::clicked, [&] { ++cliques; });
+  botao.show();
+  QCoreApplication::processEvents();
+  const QPointF centro(botao.width() / 2.0, botao.height() / 2.0);
+  const QPointF global = botao.mapToGlobal(centro);
+  QCoreApplication::postEvent(&botao, new QMouseEvent(QEvent::MouseButtonPress, centro, global, Qt::LeftButton,
+                                                      Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(&botao, new QMouseEvent(QEvent::MouseButtonRelease, centro, global, Qt::LeftButton,
+                                                      Qt::NoButton, Qt::NoModifier));
+  MostrarStatus("", "Enviando dados da NFe...");
+  MostrarStatus("", "Recebendo dados da NFe...");
+  EXPECT_EQ(cliques, 0);
+  FecharStatus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(cliques, 1);
 }
 
 }  // namespace

@@ -665,6 +665,40 @@ TEST(MailSmtp, StartTlsNeverFallsBackToAPlainLogin) {
   EXPECT_FALSE(Sent(stub, "MAIL"));
 }
 
+TEST(MailSmtp, ThePortRuleAsksTlsFromTheStartOn465AndRequiredStartTlsElsewhere) {
+  const struct {
+    const char* porta;
+    bool ssl;
+  } casos[] = {{"465", true}, {" 465 ", true}, {"587", false}, {"25", false}, {"", false}, {"4650", false}};
+  for (const auto& c : casos) {
+    TDAZoMail mail;
+    mail.Port = c.porta;
+    mail.DefinirTLSPelaPorta();
+    EXPECT_EQ(mail.SetSSL, c.ssl) << c.porta;
+    EXPECT_EQ(mail.SetTLS, !c.ssl) << c.porta;
+  }
+
+  TSmtpStubOptions startTls;
+  startTls.security = TSmtpSecurity::StartTls;
+  TSmtpStub seguro(startTls);
+  TDAZoMail mail;
+  Aim(mail, seguro);
+  mail.DefinirTLSPelaPorta();
+  EXPECT_EQ(MessageOf([&] { mail.Send(false); }), "");
+  ASSERT_EQ(seguro.Sessions().size(), 1u);
+  ASSERT_EQ(seguro.Sessions()[0].credentials.size(), 1u);
+  EXPECT_TRUE(seguro.Sessions()[0].credentials[0].second) << "password sent in the clear";
+
+  // A server that offers no TLS at all never receives the password.
+  TSmtpStub aberto;
+  TDAZoMail semTls;
+  Aim(semTls, aberto);
+  semTls.DefinirTLSPelaPorta();
+  EXPECT_EQ(MessageOf([&] { semTls.Send(false); }).rfind("SMTP Error: Unable to Login.", 0), 0u);
+  EXPECT_FALSE(Sent(aberto, "AUTH"));
+  EXPECT_TRUE(aberto.Messages().empty());
+}
+
 TEST(MailSmtp, LoginFallsBackToAuthLoginAndHelo) {
   TSmtpStubOptions options;
   options.extensions = {"AUTH LOGIN"};

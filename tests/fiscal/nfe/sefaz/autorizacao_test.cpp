@@ -44,22 +44,10 @@ class AutorizacaoNFe : public sefaztest::TSimuladorNFeTeste {
     nota.Assinar();
     return nota;
   }
-  std::vector<fakes::TSefazRequest> PedidosDe(const std::string& servico) const {
-    std::vector<fakes::TSefazRequest> lista;
-    for (const auto& p : sim_.Requests())
-      if (p.service == servico) lista.push_back(p);
-    return lista;
-  }
-  static fakes::TSefazScript Codigos(std::vector<int> itens) {
-    fakes::TSefazScript s;
-    s.itemCodes = std::move(itens);
-    return s;
-  }
+  std::vector<fakes::TSefazRequest> PedidosDe(const std::string& servico) const { return sim_.RequestsOf(servico); }
+  static fakes::TSefazScript Codigos(std::vector<int> itens) { return fakes::TSefazScript::Items(std::move(itens)); }
   static fakes::TSefazScript Resposta(int cStat, std::string xMotivo = "") {
-    fakes::TSefazScript s;
-    s.cStat = cStat;
-    s.xMotivo = std::move(xMotivo);
-    return s;
+    return fakes::TSefazScript::Code(cStat, std::move(xMotivo));
   }
 
 };

@@ -54,12 +54,7 @@ class EnvioEventoNFe : public sefaztest::TSimuladorNFeTeste {
     }
     return e;
   }
-  std::vector<fakes::TSefazRequest> PedidosDe(const std::string& servico) const {
-    std::vector<fakes::TSefazRequest> lista;
-    for (const auto& p : sim_.Requests())
-      if (p.service == servico) lista.push_back(p);
-    return lista;
-  }
+  std::vector<fakes::TSefazRequest> PedidosDe(const std::string& servico) const { return sim_.RequestsOf(servico); }
 };
 
 TEST_F(EnvioEventoNFe, CancellationConsultsThenStoresTheEvent) {

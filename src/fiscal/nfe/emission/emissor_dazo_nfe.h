@@ -1,0 +1,44 @@
+#pragma once
+// TEmissorDAZoNFe: the back-end that signs, validates and sends through the NF-e component to the SEFAZ web
+// services from inside the program, and reads the answers from the component. It holds no data of its own.
+#include <memory>
+#include <string>
+
+#include "fiscal/nfe/emission/emissor_nfe.h"
+
+namespace nfe {
+
+class TEmissorDAZoNFe : public TEmissorNFe {
+ public:
+  // Builds the instance when none exists, checks the folders and the certificate setting (not for
+  // toEnvioEmail), raising the first one missing, runs the configuration step and returns the instance.
+  static TEmissorNFe* GetInstance(TTipoVendaXML TipoVenda, db::TConnection& Conector, TTipoOperacao TipoOperacao);
+
+  // Success only when the first note was authorised (100, 150); a denial (110, 205, 301, 302, 303) answers
+  // "Nota DENEGADA pela SEFAZ". An NF-e of "SP", "GO" or "BA" always goes asynchronously.
+  TReturnBoolean Enviar(int ALote, bool Imprimir, bool Sincrono) override;
+  // The last sending or its receipt was refused as a duplicate (204).
+  bool DuplicidadeNFe() override;
+  // The first note's use was denied.
+  bool NFeDenegada() override;
+  // Consults the loaded note; success only when it is then authorised (100, 150) with a protocol for its own
+  // key. The digest check is off during the consult and on again afterwards.
+  TReturnBoolean VerificarNFe() override;
+  // The cancellation event of the one loaded note; Value is the event's status. The component's failures
+  // raise.
+  TReturnInteger CancelarNFe(const std::string& motivo) override;
+  // Correction letter nSeqEvento of the one loaded note; success only with 135. The component's failures
+  // raise.
+  TReturnInteger CartaCorrecaoEletronica(int nSeqEvento, const std::string& texto) override;
+  // Voids the range in the current year.
+  TReturnBoolean InutilizarSequencia(const std::string& ACNPJ, const std::string& AJustificativa, int AModelo,
+                                     int ASerie, int ANumeroInicial, int ANumeroFinal) override;
+  // Success for status 107.
+  TReturnBoolean ConsultaServico() override;
+
+ private:
+  explicit TEmissorDAZoNFe(TConstrucao c) : TEmissorNFe(c) {}
+  static std::unique_ptr<TEmissorNFe> Construir();
+};
+
+}  // namespace nfe

@@ -1,0 +1,160 @@
+#pragma once
+// TEmissorNFe: the one entry point through which the program issues, verifies, cancels, corrects, voids and
+// fetches NF-e and NFC-e. The back-ends derive from it; whichever is built first serves the whole process.
+// The notes live in one process-wide NF-e component, which every GetInstance reconfigures from the company
+// record and the settings table, so the configuration in force is that of the last caller.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fiscal/nfe/sefaz/dazo_nfe.h"
+#include "fiscal/nfe/sefaz/dist_dfe.h"
+#include "fiscal/nfe/sefaz/idazo_integrador.h"
+#include "fiscal/nfe/sefaz/nfe_eventos.h"
+#include "fiscal/toolkit/fsc_conversao_events.h"
+#include "fiscal/toolkit/mail.h"
+#include "persistence/result_records.h"
+#include "platform/db/connection.h"
+#include "platform/rtl/datetime.h"
+
+namespace nfe {
+
+class TDAZoNFeDANFeRL;
+
+// The document kind.
+enum TTipoVendaXML : int { toNFe, toNFCe };
+// What the caller is about to do: decides the prerequisites a back-end checks.
+enum TTipoOperacao : int { toEmissao, toDownload, toEnvioEmail };
+// The stored XML looked up by access key: the note, its cancellation, a correction letter.
+enum TTipoXML : int { txNFe, txCancelamento, txCCe };
+
+// What the emitter needs of the SAT subsystem, which lives above this folder: the program installs one.
+class IProvedorSATEmissor {
+ public:
+  virtual ~IProvedorSATEmissor() = default;
+  // The shared fiscal integrator, created once for the process.
+  virtual std::unique_ptr<IDAZoIntegrador> CriarIntegrador() = 0;
+  // The SAT settings' equipment: 1 SAT device, 2 integrator.
+  virtual int EquipamentoSAT() = 0;
+  // PastaInput and PastaOutput of the integrator from the SAT settings' integrator folders.
+  virtual void ConfigurarPastasIntegrador(IDAZoIntegrador& integrador) = 0;
+};
+// Not owned; nullptr removes it. Without one the integrator link is left as it is.
+void SetProvedorSATEmissor(IProvedorSATEmissor* provedor);
+
+class TEmissorNFe {
+ public:
+  // The emitter is obtained through the factory: both refuse.
+  [[noreturn]] static void Create();
+  [[noreturn]] void Destroy();
+  virtual ~TEmissorNFe() = default;
+  TEmissorNFe(const TEmissorNFe&) = delete;
+  TEmissorNFe& operator=(const TEmissorNFe&) = delete;
+
+  // While true, printing and mailing attach the logo files.
+  bool bCarregarLogo = false;
+
+  // Drops the process's instance; the shared components stay and the next GetInstance builds the back-end
+  // then configured.
+  static void DeleteInstance();
+  // The instance, nullptr before the first GetInstance.
+  static TEmissorNFe* Instancia();
+  // Tests only: the instance and every shared component go, as at the start of the process.
+  static void DescartarTudo();
+
+  // The shared NF-e component (created on first need).
+  static TDAZoNFe& GetDAZoNFe();
+  // The shared components, nullptr before CriarInstancia.
+  static TDAZoNFeDANFeRL* DANFE();
+  static TDAZoMail* Mail();
+  static IDAZoIntegrador* Integrador();
+  // The XML file the current note was last loaded from or saved to, and the event file; "" when not set.
+  static const std::string& ArquivoXMLAtual();
+  static const std::string& ArquivoEventoAtual();
+
+  // The full name of a stored note, cancellation or correction letter; a key that is not 44 digits fails
+  // with "A chave deve conter 44 caracteres". The file need not exist.
+  virtual TReturnString CaminhoPelaChave(TTipoXML TipoXML, const std::string& chave, const std::string& numCCe);
+  // That stored XML loaded into the component (the note, or the event).
+  TReturnBoolean CarregarPelaChave(TTipoXML TipoXML, const std::string& chave, const std::string& numCCe);
+  // Replaces the component's notes by the note of the file: "Arquivo não encontrado." or "Arquivo não é válido."
+  // (no note left then).
+  TReturnBoolean LerArquivoXML(const std::string& fileName);
+  // Replaces the events of the event request by the event of the file, with the same two messages.
+  TReturnBoolean LerArquivoEvento(const std::string& fileName);
+  // The first note's XML as it was read; "Xml não carregada." without a note.
+  TReturnString GetXML();
+  // True when every loaded note passes the business rules; else their texts in Erros (emptied first).
+  bool ValidarRegrasdeNegocios(std::string& Erros);
+
+  virtual TReturnInteger CancelarNFe(const std::string& motivo) = 0;
+  virtual TReturnInteger CartaCorrecaoEletronica(int nSeqEvento, const std::string& texto) = 0;
+  virtual TReturnBoolean Enviar(int ALote, bool Imprimir, bool Sincrono) = 0;
+  // Saves the loaded notes (an empty name: the component's folder and key + "-nfe.xml"); a file that cannot
+  // be written raises, the status window hidden first.
+  virtual bool GravarXML(const std::string& PathNomeArquivo);
+  // Writes the answer of the last event sending beside its note, as key + "-eve-canc.xml" or "-eve-cce.xml",
+  // replacing it; false when there was no answer. PathNomeArquivo is not used.
+  virtual bool GravarEvento(TfscTpEvento TipoEvento, const std::string& PathNomeArquivo);
+  virtual TReturnBoolean InutilizarSequencia(const std::string& ACNPJ, const std::string& AJustificativa, int AModelo,
+                                             int ASerie, int ANumeroInicial, int ANumeroFinal) = 0;
+  virtual TReturnBoolean VerificarNFe() = 0;
+  virtual bool DuplicidadeNFe() = 0;
+  virtual bool NFeDenegada() = 0;
+  virtual TReturnBoolean ConsultaServico() = 0;
+  // Lets the operator pick a store certificate; its serial number in Value. The certificate is unloaded
+  // afterwards in every case.
+  virtual TReturnString SelecionarCertificado();
+  // The monthly folders of the stored XML (NFe, NFCe, CTe, MDFe in that order, each month from aInicio's to
+  // aFim's) that exist; the list belongs to the caller. HasError, without a message, when there is none.
+  virtual TReturnList<std::string> GetXMLsPeriodo(TDateTime aInicio, TDateTime aFim);
+  // The distinct summaries of the notes issued to the company after UltNSU, newest first (a new list owned by
+  // the caller); UltNSU becomes the service's last NSU. At most 50 queries, 2000 ms apart. A failure answers
+  // the service's message with no summaries and UltNSU unchanged.
+  virtual TReturnList<TresDFe> GetNFeDistribuicao(int64_t& UltNSU);
+  // The XML of the first document the distribution service returns for the key; a key the checker refuses
+  // answers its message without calling the service.
+  virtual TReturnString DownloadNFe(const std::string& chave);
+  // True when the key has 44 characters and no summary of the list carries it.
+  static bool ChaveNaoListada(const std::vector<TresDFe>& lista, const std::string& chave);
+  // The recipient's manifest of one key: success only with 135. The component's failures raise.
+  virtual TReturnBoolean ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::string& chave);
+  // The same event for every key in one sending: success when one key was accepted; the component's
+  // failures raise (more than 20 keys, for one).
+  virtual TReturnBoolean ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::vector<std::string>& LstChaves);
+
+  // Shows the component's step in the status window.
+  static void DAZoNFeStatusChange(TDAZoNFe& Sender);
+
+ protected:
+  struct TConstrucao {};
+  explicit TEmissorNFe(TConstrucao) {}
+
+  // Creates the shared components that do not exist yet and sets bCarregarLogo.
+  virtual void CriarInstancia();
+  // The configuration step every back-end's GetInstance runs after its own checks.
+  static void GetInstance(TTipoVendaXML TipoVenda, db::TConnection& Conector, TTipoOperacao TipoOperacao);
+  // The instance of the back-end's class when none exists yet (fab builds it), then CriarInstancia.
+  static TEmissorNFe& GarantirInstancia(std::unique_ptr<TEmissorNFe> (*fab)());
+  // The connection of the last GetInstance.
+  static db::TConnection& Conexao();
+  static void SetArquivoXMLAtual(const std::string& arquivo);
+  static void SetArquivoEventoAtual(const std::string& arquivo);
+  // The request emptied, as batch 1.
+  static TEventoNFe& NovoLoteEventos(TEventoNFe& lote);
+  // One more event of the request: layout "1.00", now, of that type.
+  static TInfEvento& AcrescentarEvento(TEventoNFe& lote, TfscTpEvento tpEvento);
+
+ private:
+  // The recipient's event of a key, addressed to the national environment under the company's CNPJ.
+  static void AcrescentarManifesto(TfscTpEvento tipo, const std::string& chave);
+  // Loads a file with carregar after limpar, with the two messages of a missing or invalid file; the
+  // current file (definirAtual) is set only on success.
+  static TReturnBoolean CarregarArquivo(const std::string& fileName, const std::function<void()>& limpar,
+                                        const std::function<bool()>& carregar,
+                                        void (*definirAtual)(const std::string&));
+};
+
+}  // namespace nfe

@@ -1,0 +1,30 @@
+#include "fiscal/nfe/emission/emissor_nfe_factory.h"
+
+#include <exception>
+
+#include "base/dialogs.h"
+#include "database/sql_helpers.h"
+#include "fiscal/nfe/emission/emissor_dazo_nfe.h"
+#include "platform/rtl/message_box_codes.h"
+
+namespace nfe {
+
+TEmissorNFe* TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML TipoVenda, db::TConnection& Conector,
+                                              TTipoOperacao TipoOperacao) {
+  try {
+    switch (GetConfig("NFe", "EmissorNFe", 1, Conector).AsInteger()) {
+      case 0:
+        return TEmissorDAZoNFe::GetInstance(TipoVenda, Conector, TipoOperacao);
+      default:
+        // The exchange-folder (1) and command-file (2) back-ends are not part of this program yet.
+        return nullptr;
+    }
+  } catch (const std::exception& e) {
+    Mensagem(e.what(), "Emissor NFe", MB_ICONINFORMATION);
+  } catch (...) {
+    Mensagem("Erro desconhecido", "Emissor NFe", MB_ICONINFORMATION);
+  }
+  return nullptr;
+}
+
+}  // namespace nfe

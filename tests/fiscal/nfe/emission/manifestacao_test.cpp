@@ -1,0 +1,88 @@
+// The recipient's manifest through the national event service of the SEFAZ simulator, for one key and for a
+// list of keys.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/text_routines.h"
+#include "emissor_test_env.h"
+#include "fiscal/nfe/sefaz/nfe_envio_evento.h"
+#include "fiscal/nfe/sefaz/nfe_webservices.h"
+
+namespace {
+
+using namespace emissortest;
+using nfe::TEmissorNFe;
+
+// A valid key of the company's series 1 with that number.
+std::string ChaveManifesto(int numero) {
+  char nNF[10];
+  std::snprintf(nNF, sizeof nNF, "%09d", numero);
+  const std::string corpo = std::string("35260311222333000181550010") + (nNF + 1) + "112345678";
+  return corpo + Modulo11(corpo, 9, "0");
+}
+
+class ManifestacaoTest : public TEmissorTeste {
+ protected:
+  void SetUp() override {
+    TEmissorTeste::SetUp();
+    SetNowSource([] { return EncodeDateTime(2026, 3, 10, 9, 30, 0); });
+    emissor_ = Emissor(nfe::toNFe, nfe::toDownload);
+    ASSERT_NE(emissor_, nullptr);
+  }
+  const nfe::TRetInfEventoCollection& Retorno() {
+    return Componente().WebServices().EnvEvento().EventoRetorno().retEvento;
+  }
+  TEmissorNFe* emissor_ = nullptr;
+};
+
+TEST_F(ManifestacaoTest, OneKeySucceedsOnlyWith135) {
+  ASSERT_EQ(ChaveManifesto(5).size(), 44u);
+  // A note of ours left loaded does not stand in the way.
+  ASSERT_FALSE(emissor_->LerArquivoXML(ArquivoDeNota()).HasError);
+  const TReturnBoolean desconhecida = emissor_->ManifestacaoDestinario(teManifDestCiencia, ChaveManifesto(5));
+  EXPECT_TRUE(desconhecida.HasError);
+  EXPECT_FALSE(desconhecida.Value);
+  ASSERT_EQ(Retorno().Count(), 1);
+  EXPECT_EQ(Retorno().Items(0)->RetInfEvento.cStat, 136);
+  EXPECT_EQ(desconhecida.Mensage, Retorno().Items(0)->RetInfEvento.xMotivo);
+  const auto pedidos = PedidosDe("RecepcaoEvento");
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_EQ(pedidos[0].section.rfind("NFe_AN_", 0), 0u) << pedidos[0].section;
+  EXPECT_NE(pedidos[0].dataMessage.find("<cOrgao>91</cOrgao>"), std::string::npos);
+  EXPECT_NE(pedidos[0].dataMessage.find("<CNPJ>" + std::string(kCnpjEmpresa) + "</CNPJ>"), std::string::npos);
+  EXPECT_NE(pedidos[0].dataMessage.find("<tpEvento>210210</tpEvento>"), std::string::npos);
+
+  sim_.Script("RecepcaoEvento", Codigos({135}));
+  const TReturnBoolean aceita = emissor_->ManifestacaoDestinario(teManifDestConfirmacao, ChaveManifesto(6));
+  EXPECT_FALSE(aceita.HasError) << aceita.Mensage;
+  EXPECT_TRUE(aceita.Value);
+}
+
+TEST_F(ManifestacaoTest, AListSucceedsWhenOneKeyIsAcceptedAndOtherwiseGivesTheLastRefusal) {
+  sim_.Script("RecepcaoEvento", Codigos({573, 136}));
+  const TReturnBoolean recusada =
+      emissor_->ManifestacaoDestinario(teManifDestDesconhecimento, std::vector<std::string>{ChaveManifesto(7), ChaveManifesto(8)});
+  EXPECT_TRUE(recusada.HasError);
+  EXPECT_FALSE(recusada.Value);
+  ASSERT_EQ(Retorno().Count(), 2);
+  EXPECT_EQ(recusada.Mensage, Retorno().Items(1)->RetInfEvento.xMotivo);
+  EXPECT_NE(recusada.Mensage, Retorno().Items(0)->RetInfEvento.xMotivo);
+
+  sim_.Script("RecepcaoEvento", Codigos({573, 135, 136}));
+  const TReturnBoolean mista = emissor_->ManifestacaoDestinario(
+      teManifDestCiencia, std::vector<std::string>{ChaveManifesto(9), ChaveManifesto(10), ChaveManifesto(11)});
+  EXPECT_FALSE(mista.HasError);
+  EXPECT_TRUE(mista.Value);
+  EXPECT_EQ(mista.Mensage, Retorno().Items(1)->RetInfEvento.xMotivo);
+}
+
+TEST_F(ManifestacaoTest, MoreThanTwentyKeysLetTheComponentsRefusalThrough) {
+  std::vector<std::string> chaves;
+  for (int i = 0; i < 21; ++i) chaves.push_back(ChaveManifesto(100 + i));
+  EXPECT_THROW(emissor_->ManifestacaoDestinario(teManifDestCiencia, chaves), EDAZoDFeException);
+  EXPECT_TRUE(PedidosDe("RecepcaoEvento").empty());
+}
+
+}  // namespace
