@@ -97,6 +97,12 @@ class ITefMensagens {
   virtual void MostrarPanelCliente(bool visivel) = 0;
   // The cancel button, enabled while the manager waits on the pinpad.
   virtual void HabilitarCancelar(bool habilitado) = 0;
+  // What the labels show now.
+  virtual std::string TextoOperador() const = 0;
+  virtual std::string TextoCliente() const = 0;
+  // Whether the view has a cancel button at all, and whether it is enabled.
+  virtual bool TemCancelar() const = 0;
+  virtual bool CancelarHabilitado() const = 0;
 };
 
 // A TEF back-end. Failures of the manager raise with the class name, ".", the operation, CR and the cause.
