@@ -1,0 +1,95 @@
+#include "payments/forms/frm_selecao_tef.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "platform/rtl/message_box_codes.h"
+
+TfrmSelecaoTEF::TfrmSelecaoTEF(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmSelecaoTEF");
+  setWindowTitle(QString::fromUtf8("Menu Operação"));
+  setModal(true);
+  resize(598, 380);
+  QFont fonte = font();
+  fonte.setPixelSize(19);
+  setFont(fonte);
+
+  auto* layout = new QVBoxLayout(this);
+  Panel1 = new QLabel(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFixedHeight(50);
+  Panel1->setAlignment(Qt::AlignCenter);
+  Panel1->setWordWrap(true);
+  layout->addWidget(Panel1);
+
+  Splitter1 = new QSplitter(Qt::Horizontal, this);
+  Splitter1->setObjectName("Splitter1");
+  ListBox1 = new QListWidget(Splitter1);
+  ListBox1->setObjectName("ListBox1");
+  QFont negrito = fonte;
+  negrito.setBold(true);
+  ListBox1->setFont(negrito);
+  ListBox1->setStyleSheet("QListWidget::item { height: 24px; }");
+  Memo1 = new QPlainTextEdit(Splitter1);
+  Memo1->setObjectName("Memo1");
+  QFont fixa("Courier");
+  fixa.setStyleHint(QFont::TypeWriter);
+  fixa.setPixelSize(13);
+  Memo1->setFont(fixa);
+  Memo1->setReadOnly(true);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->hide();
+  layout->addWidget(Splitter1, 1);
+
+  auto* botoes = new QHBoxLayout;
+  botoes->addStretch();
+  btnConfirmar = new QPushButton("&Confirmar", this);
+  btnCancelar = new QPushButton("Cancelar", this);
+  btnVoltar = new QPushButton("&Voltar", this);
+  for (QPushButton* b : {btnConfirmar, btnCancelar, btnVoltar}) {
+    b->setAutoDefault(false);
+    botoes->addWidget(b);
+  }
+  layout->addLayout(botoes);
+  connect(btnConfirmar, &QPushButton::clicked, this, [this] { done(IDOK); });
+  connect(btnCancelar, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
+  connect(btnVoltar, &QPushButton::clicked, this, [this] { done(IDRETRY); });
+  ListBox1->installEventFilter(this);
+  Memo1->installEventFilter(this);
+}
+
+void TfrmSelecaoTEF::reject() { done(IDCANCEL); }
+
+void TfrmSelecaoTEF::showEvent(QShowEvent* evento) {
+  QDialog::showEvent(evento);
+  if (!Memo1->toPlainText().isEmpty()) {
+    Memo1->setFixedWidth(width() / 2 - 10);
+    Memo1->show();
+  }
+  ListBox1->setFocus();
+  if (ListBox1->count() > 0) ListBox1->setCurrentRow(0);
+}
+
+bool TfrmSelecaoTEF::eventFilter(QObject* objeto, QEvent* evento) {
+  if (evento->type() == QEvent::KeyPress) {
+    const int tecla = static_cast<QKeyEvent*>(evento)->key();
+    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+      btnConfirmar->click();
+      return true;
+    }
+    if (tecla == Qt::Key_Escape) {
+      btnCancelar->click();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(objeto, evento);
+}
