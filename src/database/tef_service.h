@@ -156,6 +156,9 @@ class ATEF {
   // The stored receipt of the transaction NumControle; empty when there is none.
   virtual std::string LerComprovante() = 0;
 
+  // Appends the approved transaction (NumControle, the copies, the amount less GetDesconto), rewrites the
+  // pending file and sets tiVenda.
+  void RegistrarTransacao(const TTransacao& Transacao, std::vector<std::string> Via1, std::vector<std::string> Via2);
   // The first Largura characters, padded on the right with blanks.
   static std::string CampoAlfanumerico(const std::string& Texto, int Largura);
   // The digits cut to their first Largura, padded on the left with "0".

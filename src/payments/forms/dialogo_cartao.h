@@ -8,6 +8,7 @@
 #include "platform/rtl/currency.h"
 
 class QBoxLayout;
+class QDialog;
 class QKeyEvent;
 class QPushButton;
 class QWidget;
@@ -17,6 +18,11 @@ std::string TituloOperacao(TTipoTransacao tipo, Currency valor);
 
 // Appends a right-aligned "OK" and "Cancelar" row (no auto-default: Enter goes through the dialog).
 void AdicionarBotoes(QWidget* dialogo, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancelar);
+
+// The SiTef windows' row: "&Confirmar" (left to the caller), "Cancelar" ending with IDCANCEL and "&Voltar"
+// ending with IDRETRY, right-aligned, none auto-default.
+void AdicionarBotoesSiTef(QDialog* dialogo, QBoxLayout* layout, QPushButton*& confirmar, QPushButton*& cancelar,
+                          QPushButton*& voltar);
 
 // Enter runs ok, Esc cancelar; false for any other key.
 bool TeclaOkCancelar(const QKeyEvent* evento, const std::function<void()>& ok,

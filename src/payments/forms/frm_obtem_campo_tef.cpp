@@ -10,6 +10,7 @@
 
 #include "base/dialogs.h"
 #include "base/file_routines.h"
+#include "payments/forms/dialogo_cartao.h"
 #include "platform/rtl/message_box_codes.h"
 
 namespace {
@@ -42,19 +43,8 @@ TfrmObtemCampoTEF::TfrmObtemCampoTEF(QWidget* parent)
   Edit1->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
   layout->addWidget(Edit1, 0, Qt::AlignHCenter);
 
-  auto* botoes = new QHBoxLayout;
-  botoes->addStretch();
-  btnConfirmar = new QPushButton("&Confirmar", this);
-  btnCancelar = new QPushButton("Cancelar", this);
-  btnVoltar = new QPushButton("&Voltar", this);
-  for (QPushButton* b : {btnConfirmar, btnCancelar, btnVoltar}) {
-    b->setAutoDefault(false);
-    botoes->addWidget(b);
-  }
-  layout->addLayout(botoes);
+  AdicionarBotoesSiTef(this, layout, btnConfirmar, btnCancelar, btnVoltar);
   connect(btnConfirmar, &QPushButton::clicked, this, &TfrmObtemCampoTEF::Confirmar);
-  connect(btnCancelar, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
-  connect(btnVoltar, &QPushButton::clicked, this, [this] { done(IDRETRY); });
   Edit1->installEventFilter(this);
 }
 

@@ -10,6 +10,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "payments/forms/dialogo_cartao.h"
 #include "platform/rtl/message_box_codes.h"
 
 TfrmSelecaoTEF::TfrmSelecaoTEF(QWidget* parent) : QDialog(parent) {
@@ -50,19 +51,8 @@ TfrmSelecaoTEF::TfrmSelecaoTEF(QWidget* parent) : QDialog(parent) {
   Memo1->hide();
   layout->addWidget(Splitter1, 1);
 
-  auto* botoes = new QHBoxLayout;
-  botoes->addStretch();
-  btnConfirmar = new QPushButton("&Confirmar", this);
-  btnCancelar = new QPushButton("Cancelar", this);
-  btnVoltar = new QPushButton("&Voltar", this);
-  for (QPushButton* b : {btnConfirmar, btnCancelar, btnVoltar}) {
-    b->setAutoDefault(false);
-    botoes->addWidget(b);
-  }
-  layout->addLayout(botoes);
+  AdicionarBotoesSiTef(this, layout, btnConfirmar, btnCancelar, btnVoltar);
   connect(btnConfirmar, &QPushButton::clicked, this, [this] { done(IDOK); });
-  connect(btnCancelar, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
-  connect(btnVoltar, &QPushButton::clicked, this, [this] { done(IDRETRY); });
   ListBox1->installEventFilter(this);
   Memo1->installEventFilter(this);
 }

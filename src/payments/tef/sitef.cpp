@@ -73,23 +73,22 @@ const std::vector<std::string> kRedesAut = {
     "00272=PBM GLOBAL", "00273=PAYSMART", "00275=ONEBOX", "00276=CARTO", "00277=WAYUP", "00301=CTF Frota",
 };
 
-// Restrictions of each card kind and operation; an empty entry leaves the manager's as they were.
-std::string RestricoesCredito(TTipoOperacao tipo) {
-  switch (tipo) {
-    case toAV: return "[27;28;34;35;36;41;];";
-    case toFA: return "[26;27;34;35;36;41;];";
-    case toFL: return "[26;28;34;35;36;41;];";
-    default: return {};
-  }
-}
+// Restrictions of each card kind and operation; a pair not listed leaves the manager's as they were.
+struct TRestricoes {
+  TTipoTransacao Tipo;
+  TTipoOperacao Operacao;
+  const char* Texto;
+};
+const TRestricoes kRestricoes[] = {
+    {ttCredito, toAV, "[27;28;34;35;36;41;];"}, {ttCredito, toFA, "[26;27;34;35;36;41;];"},
+    {ttCredito, toFL, "[26;28;34;35;36;41;];"}, {ttDebito, toAV, "[17;19;3031;];"},
+    {ttDebito, toPA, "[16;17;3031;];"},         {ttDebito, toPD, "[16;19;3031;];"},
+};
 
-std::string RestricoesDebito(TTipoOperacao tipo) {
-  switch (tipo) {
-    case toAV: return "[17;19;3031;];";
-    case toPA: return "[16;17;3031;];";
-    case toPD: return "[16;19;3031;];";
-    default: return {};
-  }
+std::string RestricoesDe(TTipoTransacao tipo, TTipoOperacao operacao) {
+  for (const TRestricoes& r : kRestricoes)
+    if (r.Tipo == tipo && r.Operacao == operacao) return r.Texto;
+  return {};
 }
 
 const char* const kRestricoesVoucher = "[26;27;28;34;35;36;41;];";
@@ -301,12 +300,12 @@ bool TSITEF::EfetuaTransacao(const TTransacao& Transacao) {
     case ttCredito:
       g.OperacaoCRT = 3;
       indice = "02";
-      restricoes = RestricoesCredito(Transacao.TipoOperacao);
+      restricoes = RestricoesDe(ttCredito, Transacao.TipoOperacao);
       break;
     case ttDebito:
       g.OperacaoCRT = 2;
       indice = "01";
-      restricoes = RestricoesDebito(Transacao.TipoOperacao);
+      restricoes = RestricoesDe(ttDebito, Transacao.TipoOperacao);
       break;
     case ttVoucher:
       g.OperacaoCRT = 627;
@@ -337,19 +336,7 @@ bool TSITEF::EfetuaTransacao(const TTransacao& Transacao) {
   RespostaTEF->Assign(resposta);
   SetNumControle(Direita(RespostaTEF->NSU, 6));
 
-  auto t = std::make_unique<TTransacaoEfetuada>();
-  t->NumeroControle = NumControle();
-  t->COO = Transacao.COO;
-  t->FormaPgto = Transacao.NomeFormaPG;
-  t->Comprovante1Via = RespostaTEF->ImagemComprovante1aVia;
-  t->Comprovante2Via = RespostaTEF->ImagemComprovante2aVia;
-  t->QtdeParcelas = Transacao.NumeroParcelas;
-  t->ValorOperacao = Transacao.Valor - GetDesconto();
-  t->ImpressoCCD = false;
-  t->Tipo = Transacao.Tipo;
-  fTransacoesEfetuadas.Add(std::move(t));
-  fTransacoesEfetuadas.GravarArquivo();
-  SetTipoImpressao(tiVenda);
+  RegistrarTransacao(Transacao, RespostaTEF->ImagemComprovante1aVia, RespostaTEF->ImagemComprovante2aVia);
   return true;
 }
 

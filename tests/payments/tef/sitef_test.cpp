@@ -11,6 +11,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/message_box_codes.h"
 #include "sitef_fixture.h"
+#include "tefd_fixture.h"
 #include "support/format_settings_scope.h"
 
 namespace fs = std::filesystem;
@@ -18,13 +19,10 @@ using siteftest::SiTefTest;
 
 namespace {
 
-std::string ErroSiTef(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
+// The card data in one line, for comparing.
+std::string TextoDados(const TDadosNFCe& d) {
+  return d.CNPJ + "|" + std::to_string(d.Bandeira) + "|" + d.NumeroAutorizacao + "|" + d.BinCartao + "|" +
+         d.InstituicaoFinanceira + "|" + d.DonoCartao + "|" + d.DataExpiracao + "|" + d.UltimosQuatroDigitos;
 }
 
 // ---- Initialisation ----
@@ -62,12 +60,12 @@ TEST_F(SiTefTest, InitialisationConfiguresTheLibraryWithTheSettingsAndTheIdentif
 TEST_F(SiTefTest, AMissingLibraryOrARefusedConfigurationFailsTheDayWithTheReason) {
   roteiro.Escrever({"configura=1"});
   TSITEF comRecusa;
-  EXPECT_EQ(ErroSiTef([&] { comRecusa.InicializaDia(); }),
+  EXPECT_EQ(tefdteste::Erro([&] { comRecusa.InicializaDia(); }),
             "TSITEF.InicializaDia\r" + TDAZoTEFCliSiTefAPI::TraduzirErroInicializacao(1));
 
   fs::remove(dir / "CliSiTef32I.dll");
   TSITEF semBiblioteca;
-  EXPECT_EQ(ErroSiTef([&] { semBiblioteca.InicializaDia(); }),
+  EXPECT_EQ(tefdteste::Erro([&] { semBiblioteca.InicializaDia(); }),
             "TSITEF.InicializaDia\rErro ao carregar a função:ConfiguraIntSiTefInterativoEx de: CliSiTef32I.dll");
 }
 
@@ -246,15 +244,7 @@ TEST_F(SiTefTest, TheCardDataFallBackToTheDefaultsOnUnexpectedValues) {
     auto s = Servico();
     s->SetValor(Currency::Parse("10"));
     ASSERT_TRUE(s->EfetuaTransacao(Transacao(ttCredito, toAV)));
-    const TDadosNFCe d = s->GetDadosNFCe();
-    EXPECT_EQ(d.CNPJ, c.esperado.CNPJ);
-    EXPECT_EQ(d.Bandeira, c.esperado.Bandeira);
-    EXPECT_EQ(d.NumeroAutorizacao, c.esperado.NumeroAutorizacao);
-    EXPECT_EQ(d.BinCartao, c.esperado.BinCartao);
-    EXPECT_EQ(d.InstituicaoFinanceira, c.esperado.InstituicaoFinanceira);
-    EXPECT_EQ(d.DonoCartao, c.esperado.DonoCartao);
-    EXPECT_EQ(d.DataExpiracao, c.esperado.DataExpiracao);
-    EXPECT_EQ(d.UltimosQuatroDigitos, c.esperado.UltimosQuatroDigitos);
+    EXPECT_EQ(TextoDados(s->GetDadosNFCe()), TextoDados(c.esperado));
     s->FinalizaTransacao();
   }
   EXPECT_EQ(TSITEF::TabelaRedesAut().size(), 277u);
