@@ -2,7 +2,9 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QFont>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 #include "base/value_helpers.h"
@@ -31,6 +33,21 @@ void AdicionarBotoes(QWidget* dialogo, QBoxLayout* layout, QPushButton*& ok, QPu
     botoes->addWidget(b);
   }
   layout->addLayout(botoes);
+}
+
+QVBoxLayout* PrepararJanelaSiTef(QDialog* dialogo, int largura, int altura, QLabel*& titulo) {
+  dialogo->setModal(true);
+  dialogo->resize(largura, altura);
+  QFont fonte = dialogo->font();
+  fonte.setPixelSize(19);
+  dialogo->setFont(fonte);
+  auto* layout = new QVBoxLayout(dialogo);
+  titulo = new QLabel(dialogo);
+  titulo->setObjectName("Panel1");
+  titulo->setAlignment(Qt::AlignCenter);
+  titulo->setWordWrap(true);
+  layout->addWidget(titulo);
+  return layout;
 }
 
 void AdicionarBotoesSiTef(QDialog* dialogo, QBoxLayout* layout, QPushButton*& confirmar, QPushButton*& cancelar,

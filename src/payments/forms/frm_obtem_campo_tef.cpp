@@ -24,18 +24,7 @@ TfrmObtemCampoTEF::TfrmObtemCampoTEF(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName("frmObtemCampoTEF");
   setWindowTitle(QString::fromStdString(ApplicationTitle()));
-  setModal(true);
-  resize(576, 150);
-  QFont fonte = font();
-  fonte.setPixelSize(19);
-  setFont(fonte);
-
-  auto* layout = new QVBoxLayout(this);
-  Panel1 = new QLabel(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setAlignment(Qt::AlignCenter);
-  Panel1->setWordWrap(true);
-  layout->addWidget(Panel1);
+  QVBoxLayout* layout = PrepararJanelaSiTef(this, 576, 150, Panel1);
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName("Edit1");
   Edit1->setFixedWidth(510);

@@ -16,25 +16,14 @@
 TfrmSelecaoTEF::TfrmSelecaoTEF(QWidget* parent) : QDialog(parent) {
   setObjectName("frmSelecaoTEF");
   setWindowTitle(QString::fromUtf8("Menu Operação"));
-  setModal(true);
-  resize(598, 380);
-  QFont fonte = font();
-  fonte.setPixelSize(19);
-  setFont(fonte);
-
-  auto* layout = new QVBoxLayout(this);
-  Panel1 = new QLabel(this);
-  Panel1->setObjectName("Panel1");
+  QVBoxLayout* layout = PrepararJanelaSiTef(this, 598, 380, Panel1);
   Panel1->setFixedHeight(50);
-  Panel1->setAlignment(Qt::AlignCenter);
-  Panel1->setWordWrap(true);
-  layout->addWidget(Panel1);
 
   Splitter1 = new QSplitter(Qt::Horizontal, this);
   Splitter1->setObjectName("Splitter1");
   ListBox1 = new QListWidget(Splitter1);
   ListBox1->setObjectName("ListBox1");
-  QFont negrito = fonte;
+  QFont negrito = font();
   negrito.setBold(true);
   ListBox1->setFont(negrito);
   ListBox1->setStyleSheet("QListWidget::item { height: 24px; }");
