@@ -14,8 +14,10 @@
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/toolkit/mail.h"
 #include "payments/estorno.h"
+#include "payments/forms/dialogos_sitef_qt.h"
 #include "payments/forms/lst_tipo_pg.h"
 #include "payments/forms/tefd_entrada_qt.h"
+#include "payments/tef/tef_factory.h"
 #include "platform/access/access_control.h"
 #include "platform/access/forms/access_control_ui.h"
 #include "platform/access/forms/frm_acesso.h"
@@ -109,6 +111,8 @@ class TControleAcessoPrograma : public IControleAcesso {
 std::unique_ptr<TControleAcessoPrograma> gAcesso;
 // Keyboard and mouse stay out of the program while a card transaction runs.
 std::unique_ptr<TEntradaTEFDQt> gEntradaTEFD;
+// The menus, fields and waits of the SiTef dialogue.
+std::unique_ptr<TDialogosSiTefQt> gDialogosSiTef;
 
 }  // namespace
 
@@ -120,6 +124,9 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
   InstalarCancelarContasOrigem();
   gEntradaTEFD = std::make_unique<TEntradaTEFDQt>();
   SetEntradaTEFD(gEntradaTEFD.get());
+  gDialogosSiTef = std::make_unique<TDialogosSiTefQt>();
+  SetDialogosSiTef(gDialogosSiTef.get());
+  ServicosShell().CriarTef = [] { return std::shared_ptr<ATEF>(TTEFFactory::GetTTEF()); };
   ui::InstallReportSeams();
   // The PDFs' author and creator texts name no product.
   report::DefaultPdfDocumentInfo().Author = "Gerador de relatórios";
@@ -157,6 +164,8 @@ void LiberarServicosDoPrograma() {
   SetCancelarContasOrigem(nullptr);
   SetEntradaTEFD(nullptr);
   gEntradaTEFD.reset();
+  SetDialogosSiTef(nullptr);
+  gDialogosSiTef.reset();
   report::SetPrinterSeam(nullptr);
   report::SetPreviewSeam(nullptr);
   SetFabricaJanelaAguarde(nullptr);

@@ -1,7 +1,8 @@
 #pragma once
 // What the program plugs into the shell at start: the access-control layer with its mail notices, the update,
 // the approximate-tax refresh, the maintenance windows, the reports' printer and preview, the receipt-printer
-// library adapters, the cancellation of an origin's accounts, and the counter sale's services with its list chooser.
+// library adapters, the TEF service with its SiTef windows, the cancellation of an origin's accounts, and the
+// counter sale's services with its list chooser.
 #include <string>
 
 namespace net {

@@ -234,6 +234,8 @@ void TTEF::Carregar() {
   fEnderecoIP = LerTexto(kSecao, "EnderecoIP", "127.0.0.1");
   fNumeroTerminal = LerTexto(kSecao, "NumeroTerminal", "SE000001");
   fPortaPinPad = LerInteiroEstrito(kSecao, "PortaPinPad", 0);
+  fNomeSoftwareHouse = LerTexto(kSecao, "NomeSoftwareHouse", "Velmora");
+  fCNPJSoftwareHouse = LerTexto(kSecao, "CNPJSoftwareHouse", "");
 }
 
 void TSATIni::Carregar() { fNumeroSessao = LerInteiroEstrito(kSecao, "NumeroSessao", 0); }

@@ -284,6 +284,9 @@ class TTEF : public TBaseConfig {
   const std::string& EnderecoIP() const { return fEnderecoIP; }
   const std::string& NumeroTerminal() const { return fNumeroTerminal; }
   int PortaPinPad() const { return fPortaPinPad; }
+  // The maker of the program as the card networks know it: its name and its CNPJ (14 digits).
+  const std::string& NomeSoftwareHouse() const { return fNomeSoftwareHouse; }
+  const std::string& CNPJSoftwareHouse() const { return fCNPJSoftwareHouse; }
   void SetAtivarTEF(bool v) { Gravar(kSecao, "AtivarTEF", v, fAtivarTEF, v); }
   void SetTipo(int v) { Gravar(kSecao, "Tipo", v, fTipo, v); }
   void SetCaminhoCupom(const std::string& v) { Gravar(kSecao, "CaminhoCupom", v, fCaminhoCupom, v); }
@@ -291,6 +294,8 @@ class TTEF : public TBaseConfig {
   void SetEnderecoIP(const std::string& v) { Gravar(kSecao, "EnderecoIP", v, fEnderecoIP, v); }
   void SetNumeroTerminal(const std::string& v) { Gravar(kSecao, "NumeroTerminal", v, fNumeroTerminal, v); }
   void SetPortaPinPad(int v) { Gravar(kSecao, "PortaPinPad", v, fPortaPinPad, v); }
+  void SetNomeSoftwareHouse(const std::string& v) { Gravar(kSecao, "NomeSoftwareHouse", v, fNomeSoftwareHouse, v); }
+  void SetCNPJSoftwareHouse(const std::string& v) { Gravar(kSecao, "CNPJSoftwareHouse", v, fCNPJSoftwareHouse, v); }
 
  private:
   static constexpr const char* kSecao = "TEF";
@@ -300,6 +305,7 @@ class TTEF : public TBaseConfig {
   int fPDV = 1;
   std::string fEnderecoIP = "127.0.0.1", fNumeroTerminal = "SE000001";
   int fPortaPinPad = 0;
+  std::string fNomeSoftwareHouse = "Velmora", fCNPJSoftwareHouse;
 };
 
 class TSATIni : public TBaseConfig {

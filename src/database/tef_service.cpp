@@ -165,6 +165,23 @@ void TListaTransacoesEfetuadas::ApagaArquivo() {
   fs::remove(arquivo_, ec);
 }
 
+void ATEF::RegistrarTransacao(const TTransacao& Transacao, std::vector<std::string> Via1,
+                              std::vector<std::string> Via2) {
+  auto t = std::make_unique<TTransacaoEfetuada>();
+  t->NumeroControle = NumControle();
+  t->COO = Transacao.COO;
+  t->FormaPgto = Transacao.NomeFormaPG;
+  t->Comprovante1Via = std::move(Via1);
+  t->Comprovante2Via = std::move(Via2);
+  t->QtdeParcelas = Transacao.NumeroParcelas;
+  t->ValorOperacao = Transacao.Valor - GetDesconto();
+  t->ImpressoCCD = false;
+  t->Tipo = Transacao.Tipo;
+  fTransacoesEfetuadas.Add(std::move(t));
+  fTransacoesEfetuadas.GravarArquivo();
+  SetTipoImpressao(tiVenda);
+}
+
 std::string ATEF::CampoAlfanumerico(const std::string& Texto, int Largura) {
   if (Largura <= 0) return {};
   std::string r = Texto.substr(0, static_cast<size_t>(Largura));

@@ -97,6 +97,12 @@ class ITefMensagens {
   virtual void MostrarPanelCliente(bool visivel) = 0;
   // The cancel button, enabled while the manager waits on the pinpad.
   virtual void HabilitarCancelar(bool habilitado) = 0;
+  // What the labels show now.
+  virtual std::string TextoOperador() const = 0;
+  virtual std::string TextoCliente() const = 0;
+  // Whether the view has a cancel button at all, and whether it is enabled.
+  virtual bool TemCancelar() const = 0;
+  virtual bool CancelarHabilitado() const = 0;
 };
 
 // A TEF back-end. Failures of the manager raise with the class name, ".", the operation, CR and the cause.
@@ -150,6 +156,9 @@ class ATEF {
   // The stored receipt of the transaction NumControle; empty when there is none.
   virtual std::string LerComprovante() = 0;
 
+  // Appends the approved transaction (NumControle, the copies, the amount less GetDesconto), rewrites the
+  // pending file and sets tiVenda.
+  void RegistrarTransacao(const TTransacao& Transacao, std::vector<std::string> Via1, std::vector<std::string> Via2);
   // The first Largura characters, padded on the right with blanks.
   static std::string CampoAlfanumerico(const std::string& Texto, int Largura);
   // The digits cut to their first Largura, padded on the left with "0".

@@ -28,6 +28,8 @@
 #include "database/sql_helpers.h"
 #include "devices/posprinter/dialects/pos_printer_hook.h"
 #include "entities/contas_origem.h"
+#include "payments/tef/sitef.h"
+#include "payments/tef/tefd.h"
 #include "fakes/http_stub.h"
 #include "platform/access/access_control.h"
 #include "platform/access/forms/frm_acesso.h"
@@ -248,6 +250,37 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
   bool dump = false;
   for (const auto& e : fs::directory_iterator(pasta / "Backup")) dump = dump || e.path().extension() == ".sql";
   EXPECT_TRUE(dump);
+}
+
+TEST_F(Programa, WithTefActivatedTheProgramHoldsTheSiTefServiceAndEndsItsDayOnClosing) {
+  fs::copy_file(std::string(VELMORA_FAKE_CLISITEF_DIR) + "/clisitef_completa/CliSiTef32I.dll",
+                pasta / "CliSiTef32I.dll");
+  std::ofstream(pasta / "roteiro_clisitef.txt") << "diario=" << (pasta / "diario_clisitef.txt").string() << "\n";
+  Definir("CLISITEF_FAKE_ROTEIRO", (pasta / "roteiro_clisitef.txt").string());
+  std::shared_ptr<ATEF> servico;
+  programa.AoCriarPrincipal = [&](TfrmPrincipal& w) {
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
+    TConfigIni::GetInstance().TEF().SetTipo(1);
+    ASSERT_TRUE(Esperar([&] { return JanelaDeLogin(w) != nullptr; }));
+    servico = ServicoTef;
+    auto* aberto = dynamic_cast<TSITEF*>(servico.get());
+    ASSERT_NE(aberto, nullptr);
+    EXPECT_TRUE(aberto->Componente().TEFCliSiTef().Inicializado());
+    // Nobody logged in: closing asks, dumps and ends.
+    dialogs.QueueMensagem(6);
+    QTimer::singleShot(0, w.Acao("Sair"), &QAction::trigger);
+  };
+  EXPECT_EQ(ExecutarPrograma(programa), 0);
+  Definir("CLISITEF_FAKE_ROTEIRO", "");
+  auto* sitef = dynamic_cast<TSITEF*>(servico.get());
+  ASSERT_NE(sitef, nullptr);
+  std::ifstream diario(pasta / "diario_clisitef.txt");
+  std::string primeira;
+  std::getline(diario, primeira);
+  EXPECT_EQ(primeira.rfind("ConfiguraIntSiTefInterativoEx(127.0.0.1|00000000|SE000001|0|[ParmsClient=1=", 0), 0u)
+      << primeira;
+  // The day was ended: the manager is no longer initialised.
+  EXPECT_FALSE(sitef->Componente().TEFCliSiTef().Inicializado());
 }
 
 INSTANTIATE_TEST_SUITE_P(EnderecoDeAtualizacao, Programa,

@@ -250,3 +250,5 @@ void TfrmPGTef::MensagemCliente(const std::string&) {}
 void TfrmPGTef::MostrarPanelOperador(bool visivel) { pMensagem->setVisible(visivel); }
 void TfrmPGTef::MostrarPanelCliente(bool) {}
 void TfrmPGTef::HabilitarCancelar(bool habilitado) { btnCancelar->setEnabled(habilitado); }
+std::string TfrmPGTef::TextoOperador() const { return lMensagemOperador->text().toStdString(); }
+bool TfrmPGTef::CancelarHabilitado() const { return btnCancelar->isEnabled(); }

@@ -41,6 +41,10 @@ class TfrmPGTef : public QDialog, public ITefMensagens {
   void MostrarPanelOperador(bool visivel) override;
   void MostrarPanelCliente(bool visivel) override;
   void HabilitarCancelar(bool habilitado) override;
+  std::string TextoOperador() const override;
+  std::string TextoCliente() const override { return {}; }
+  bool TemCancelar() const override { return true; }
+  bool CancelarHabilitado() const override;
 
   QTabWidget* pcTipo;
   QListWidget* lbTipoTef;

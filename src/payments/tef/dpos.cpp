@@ -248,18 +248,7 @@ bool TDPOS::EfetuaTransacao(const TTransacao& Transacao) {
     // Only 0 is an approval: a refusal must never be recorded, printed or confirmed.
     if (codigo != 0) return false;
     GetDadosTransacao(lib);
-    auto t = std::make_unique<TTransacaoEfetuada>();
-    t->NumeroControle = NumControle();
-    t->COO = Transacao.COO;
-    t->FormaPgto = Transacao.NomeFormaPG;
-    t->Comprovante1Via = Linhas(LerComprovante());
-    t->QtdeParcelas = Transacao.NumeroParcelas;
-    t->ValorOperacao = Transacao.Valor - GetDesconto();
-    t->ImpressoCCD = false;
-    t->Tipo = Transacao.Tipo;
-    fTransacoesEfetuadas.Add(std::move(t));
-    fTransacoesEfetuadas.GravarArquivo();
-    SetTipoImpressao(tiVenda);
+    RegistrarTransacao(Transacao, Linhas(LerComprovante()), {});
     return true;
   } catch (...) {
     ReraiseWithPrefix("TDPOS.EfetuaTransacao\r");

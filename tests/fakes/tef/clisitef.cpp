@@ -7,6 +7,8 @@
 //   inicia=N            status of IniciaFuncaoSiTefInterativo (default 10000); it also rewinds the dialogue
 //   passo=STS CMD TIPO MIN MAX BUFFER   one answer of ContinuaFuncaoSiTefInterativo, in order; the buffer is
 //                       the rest of the line, "\xHH" for a byte
+//   dialogo=            starts the steps of the next dialogue: the n-th start since the library was loaded plays
+//                       the n-th dialogue, the last one again for any later start
 //   resposta=TEXT       the buffer the program must send in the call after the last step
 //   continua=N          the continue value it must send then
 //   pinpad.status, pinpad.dado     ObtemDadoPinPadDiretoEx
@@ -40,10 +42,16 @@ struct TPasso {
 
 struct TRoteiro {
   std::map<std::string, std::string> valores;
-  std::vector<TPasso> passos;
+  std::vector<std::vector<TPasso>> dialogos{1};
+  // The steps of the dialogue being played.
+  const std::vector<TPasso>& Passos(size_t dialogo) const {
+    return dialogos[dialogo < dialogos.size() ? dialogo : dialogos.size() - 1];
+  }
 };
 
 size_t gProximoPasso = 0;
+size_t gInicios = 0;
+size_t gDialogo = 0;
 
 std::string Desescapar(const std::string& t) {
   std::string r;
@@ -77,13 +85,15 @@ TRoteiro Ler() {
       std::getline(campos, resto);
       if (!resto.empty() && resto.front() == ' ') resto.erase(0, 1);
       passo.buffer = Desescapar(resto);
-      r.passos.push_back(passo);
-    } else if (chave == "resposta" && !r.passos.empty()) {
-      r.passos.back().checaResposta = true;
-      r.passos.back().resposta = Desescapar(valor);
-    } else if (chave == "continua" && !r.passos.empty()) {
-      r.passos.back().checaContinua = true;
-      r.passos.back().continua = std::atoi(valor.c_str());
+      r.dialogos.back().push_back(passo);
+    } else if (chave == "dialogo") {
+      if (!r.dialogos.back().empty()) r.dialogos.emplace_back();
+    } else if (chave == "resposta" && !r.dialogos.back().empty()) {
+      r.dialogos.back().back().checaResposta = true;
+      r.dialogos.back().back().resposta = Desescapar(valor);
+    } else if (chave == "continua" && !r.dialogos.back().empty()) {
+      r.dialogos.back().back().checaContinua = true;
+      r.dialogos.back().back().continua = std::atoi(valor.c_str());
     } else {
       r.valores[chave] = valor;
     }
@@ -138,6 +148,7 @@ EXPORTA int32_t IniciaFuncaoSiTefInterativo(int32_t modalidade, const char* valo
   Chamada(r, "IniciaFuncaoSiTefInterativo",
           {std::to_string(modalidade), T(valor), T(cupom), T(data), T(hora), T(operador), T(parametros)});
   gProximoPasso = 0;
+  gDialogo = gInicios++;
   return Numero(r, "inicia", 10000);
 }
 
@@ -146,21 +157,22 @@ EXPORTA int32_t ContinuaFuncaoSiTefInterativo(int16_t* comando, int32_t* tipoCam
   const TRoteiro r = Ler();
   const std::string enviado(buffer, strnlen(buffer, static_cast<size_t>(tamanho)));
   Chamada(r, "ContinuaFuncaoSiTefInterativo", {std::to_string(continua), enviado, std::to_string(tamanho)});
-  if (gProximoPasso > 0 && gProximoPasso <= r.passos.size()) {
-    const TPasso& anterior = r.passos[gProximoPasso - 1];
+  const std::vector<TPasso>& passos = r.Passos(gDialogo);
+  if (gProximoPasso > 0 && gProximoPasso <= passos.size()) {
+    const TPasso& anterior = passos[gProximoPasso - 1];
     if ((anterior.checaResposta && anterior.resposta != enviado) ||
         (anterior.checaContinua && anterior.continua != continua)) {
       Anotar(r, "diario", "ERRO passo " + std::to_string(gProximoPasso) + ": resposta '" + enviado +
                               "' continua " + std::to_string(continua));
-      gProximoPasso = r.passos.size() + 1;
+      gProximoPasso = passos.size() + 1;
       return -41;
     }
   }
-  if (gProximoPasso >= r.passos.size()) {
+  if (gProximoPasso >= passos.size()) {
     Anotar(r, "diario", "ERRO alem do roteiro");
     return -12;
   }
-  const TPasso& passo = r.passos[gProximoPasso++];
+  const TPasso& passo = passos[gProximoPasso++];
   *comando = static_cast<int16_t>(passo.comando);
   *tipoCampo = passo.tipo;
   *minimo = static_cast<int16_t>(passo.minimo);
