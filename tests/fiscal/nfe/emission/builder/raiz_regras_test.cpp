@@ -1,5 +1,7 @@
 // The builder's rules on the recipient, identification, products and items, as case tables over movements.
+#include "base/file_routines.h"
 #include "database/sql_helpers.h"
+#include "platform/rtl/app_paths.h"
 #include "raiz_fixture.h"
 
 namespace {
@@ -161,6 +163,47 @@ TEST_F(RaizRegras, TheBusinessRulesAnswerThroughValidar) {
   EXPECT_TRUE(atrasada.HasError);
   EXPECT_NE(atrasada.Value.find("228-Rejeição: Data de Emissão muito atrasada"), std::string::npos) << atrasada.Value;
   EXPECT_EQ(atrasada.Mensage, "");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace raiztest;
+using namespace nfe;
+
+class RaizComponente : public RaizXMLBase {};
+
+TEST_F(RaizComponente, WithoutAComponentTheBuilderConfiguresItsOwnFromTheSettings) {
+  SetConfig("NFe", "VersaoNFe", Variant("0"), Conn(), false);
+  SetConfig("InfoGeral", "tpEmissao", Variant("9"), Conn(), false);
+  SetConfig("NFe", "pastaSchemas", Variant("/opt/schemas"), Conn(), false);
+  TRaizXML proprio(Conn(), nullptr);
+  TConfiguracoesNFe& cfg = proprio.DAZoNFe().Configuracoes();
+  EXPECT_NE(&proprio.DAZoNFe(), &componente);
+  EXPECT_EQ(cfg.Geral().VersaoDF, ve310);
+  EXPECT_EQ(cfg.Geral().FormaEmissao, teOffLine);
+  EXPECT_EQ(cfg.Geral().ModeloDF(), moNFe);
+  EXPECT_FALSE(cfg.Geral().Salvar);
+  EXPECT_FALSE(cfg.Arquivos().Salvar);
+  EXPECT_EQ(cfg.Arquivos().PathSchemas(), "/opt/schemas/");
+  EXPECT_EQ(cfg.Geral().FormatoAlerta(), "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
+  EXPECT_EQ(cfg.WebServices().UF(), "SP");
+  EXPECT_EQ(cfg.WebServices().Ambiente, taHomologacao);
+  EXPECT_EQ(proprio.ChaveNfe(), "");
+
+  // Layout 3.10 marks the payment as on credit when the movement has accounts; the version comes from the build.
+  Movimento(1);
+  Item(1, 1);
+  Conta(1);
+  Conn().Commit();
+  proprio.SetMovimentacao(1);
+  ASSERT_TRUE(proprio.Salvar());
+  const TNFe& n = proprio.DAZoNFe().NotasFiscais().Items(0).NFe();
+  EXPECT_EQ(n.Ide.indPag, ipPrazo);
+  EXPECT_EQ(n.Ide.verProc, GetFileVersion(ApplicationFile()));
+  EXPECT_FALSE(n.Ide.verProc.empty());
+  EXPECT_EQ(proprio.ChaveNfe().size(), 44u);
 }
 
 }  // namespace
