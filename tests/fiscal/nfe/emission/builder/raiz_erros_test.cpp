@@ -2,6 +2,8 @@
 // changed.
 #include <filesystem>
 
+#include "database/data_module.h"
+#include "platform/rtl/app_paths.h"
 #include "raiz_fixture.h"
 
 namespace {
@@ -106,6 +108,51 @@ TEST(RaizConverterInteiro, TextsThatAreAndAreNotIntegers) {
       EXPECT_STREQ(e.what(), " Série inválido");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace raiztest;
+using namespace nfe;
+
+class RaizConexaoPrograma : public RaizXMLBase {};
+
+TEST_F(RaizConexaoPrograma, TheSecondFormReadsThroughTheProgramsConnection) {
+  DM1 = nullptr;
+  EXPECT_THROW(TRaizXML semModulo(&componente), Exception);
+
+  testsupport::TempDir pasta;
+  SetApplicationFolder(pasta.Path().string());
+  auto dm = std::make_unique<TDM1>();
+  dm->FDConnection.SetParams(Params());
+  dm->FDConnection.Open();
+  DM1 = dm.get();
+  Movimento(1);
+  Item(1, 1);
+  Conn().Commit();
+  {
+    TRaizXML programa(&componente);
+    programa.SetMovimentacao(1);
+    EXPECT_TRUE(programa.Salvar());
+    EXPECT_EQ(programa.ChaveNfe().size(), 44u);
+  }
+  DM1 = nullptr;
+  dm.reset();
+  SetApplicationFolder("");
+}
+
+TEST_F(RaizConexaoPrograma, APaymentMeansOutsideTheListStopsTheBuild) {
+  Inserir(Conn(), "tipo_pg", {{"codTipoPg", "Z7"}, {"descricao", "OUTRO"}, {"tPag", int32_t{7}}});
+  Movimento(2);
+  Item(2, 1);
+  Conta(2, {{"codTipoPg", "Z7"}});
+  EXPECT_EQ(ErroAoConstruir(2), "TRaizXML.Salvar\r tPag inválido");
+  Movimento(3);
+  Item(3, 1);
+  Conta(3, {{"codTipoPg", "Z4"}, {"CodigoBandeira", int32_t{42}}});
+  EXPECT_EQ(ErroAoConstruir(3), "TRaizXML.Salvar\r CodigoBandeira inválido");
 }
 
 }  // namespace
