@@ -1,12 +1,24 @@
 #include "platform/rtl/app_paths.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+
+#include "platform/rtl/exception.h"
 
 namespace {
 
 std::mutex mutex;
 std::string overridden;
+std::string tempOverridden;
+std::string tempOwn;
+
+void RemoveOwnTempFolder() {
+  std::error_code ec;
+  if (!tempOwn.empty()) std::filesystem::remove_all(tempOwn, ec);
+}
 
 }  // namespace
 
@@ -30,4 +42,30 @@ std::string ApplicationFolder() {
 void SetApplicationFolder(const std::string& folder) {
   std::lock_guard lock(mutex);
   overridden = folder;
+}
+
+std::string PrivateTempFolder() {
+  std::lock_guard lock(mutex);
+  std::string folder = tempOverridden;
+  if (folder.empty()) {
+    if (tempOwn.empty()) {
+      const char* base = std::getenv("TMPDIR");
+      std::string pattern = (base != nullptr && *base != '\0') ? base : "/tmp";
+      if (pattern.back() != '/') pattern += '/';
+      pattern += "velmora-XXXXXX";
+      // mkdtemp makes the folder with mode 0700 under a name nobody could foresee.
+      if (mkdtemp(pattern.data()) == nullptr)
+        throw Exception("Não foi possível criar a pasta temporária: " + std::string(std::strerror(errno)));
+      tempOwn = pattern;
+      std::atexit(RemoveOwnTempFolder);
+    }
+    folder = tempOwn;
+  }
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+void SetPrivateTempFolder(const std::string& folder) {
+  std::lock_guard lock(mutex);
+  tempOverridden = folder;
 }

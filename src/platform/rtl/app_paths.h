@@ -9,3 +9,10 @@ std::string ApplicationFolder();
 void SetApplicationFolder(const std::string& folder);
 // The running program's file.
 std::string ApplicationFile();
+
+// The process's own temporary folder for working files that other local users must not reach: made on first
+// use with mkdtemp under TMPDIR (else /tmp), mode 0700, and removed with its content when the process exits.
+// Ends with "/". Exception when it cannot be made.
+std::string PrivateTempFolder();
+// Tests point it at a folder of their own; an empty folder goes back to the process's own.
+void SetPrivateTempFolder(const std::string& folder);
