@@ -241,7 +241,8 @@ class TLayoutPass {
     for (TPlacedBand& b : flowing) Place(std::move(b), false);
     int total = 0;
     for (const TPlacedBand& b : bottom) total += b.Rect.Height;
-    cursor_ = std::max(cursor_, height_ - bottomMargin_ - total);
+    // A roll ends under its last band: only a fixed page keeps its footers at the bottom.
+    if (!unlimited_) cursor_ = std::max(cursor_, height_ - bottomMargin_ - total);
     for (TPlacedBand& b : bottom) Place(std::move(b), false);
     TPreparedPage& page = out_.Pages.back();
     if (unlimited_) {
