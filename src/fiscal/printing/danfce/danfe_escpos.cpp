@@ -1,7 +1,7 @@
 #include "fiscal/printing/danfce/danfe_escpos.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <functional>
 
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_eventos.h"
@@ -82,7 +82,15 @@ int TDAZoNFeDANFeESCPOS::Largura() const {
   return SuportaCondensado ? FPosPrinter->ColunasFonteCondensada() : FPosPrinter->ColunasFonteNormal;
 }
 
-void TDAZoNFeDANFeESCPOS::ImprimirLinhas() {
+void TDAZoNFeDANFeESCPOS::ImprimirConstruido(const std::function<void()>& AConstruir) {
+  FLinhas.clear();
+  try {
+    AConstruir();
+  } catch (...) {
+    // Nothing of a half-built receipt may print in front of the next one.
+    FLinhas.clear();
+    throw;
+  }
   std::vector<std::string> linhas;
   linhas.swap(FLinhas);
   for (const std::string& linha : linhas) FPosPrinter->AdicionarLinhaBuffer(linha);
@@ -202,8 +210,7 @@ void TDAZoNFeDANFeESCPOS::ImprimirRelatorio(const std::vector<std::string>& ATex
 // ---- the DANFC-e ----
 
 void TDAZoNFeDANFeESCPOS::GerarDANFCe(const TNFe& ANFe) {
-  FLinhas.clear();
-  try {
+  ImprimirConstruido([&] {
     const int W = Largura();
     GerarCabecalho(ANFe);
     Linha("</ce>" + C() + "<n>" + Quebrar("Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica", W) + "</n>");
@@ -219,12 +226,7 @@ void TDAZoNFeDANFeESCPOS::GerarDANFCe(const TNFe& ANFe) {
     GerarObservacoes(ANFe);
     GerarTributos(ANFe);
     GerarRodape();
-  } catch (...) {
-    // Nothing of a half-built receipt may print in front of the next one.
-    FLinhas.clear();
-    throw;
-  }
-  ImprimirLinhas();
+  });
 }
 
 void TDAZoNFeDANFeESCPOS::GerarCabecalho(const TNFe& ANFe) {
@@ -490,8 +492,7 @@ void TDAZoNFeDANFeESCPOS::GerarRodape() {
 // ---- the event receipt ----
 
 void TDAZoNFeDANFeESCPOS::GerarEvento(const TNFe& ANFe) {
-  FLinhas.clear();
-  try {
+  ImprimirConstruido([&] {
     const TEventoNFe& eventos = DAZoNFe()->EventoNFe();
     GerarCabecalho(ANFe);
     if (eventos.Evento.Count() > 0) {
@@ -545,18 +546,13 @@ void TDAZoNFeDANFeESCPOS::GerarEvento(const TNFe& ANFe) {
     Linha(C() + Esc(Trim(ANFe.procNFe.nProt)) + " " + DataHora(ANFe.procNFe.dhRecbto) + "</fn>");
     Linha("</linha_simples>");
     GerarRodape();
-  } catch (...) {
-    FLinhas.clear();
-    throw;
-  }
-  ImprimirLinhas();
+  });
 }
 
 // ---- the voiding receipt ----
 
 void TDAZoNFeDANFeESCPOS::GerarInutilizacao(const TNFe* ANFe) {
-  FLinhas.clear();
-  try {
+  ImprimirConstruido([&] {
     const int W = Largura();
     const TRetInutNFe& ret = DAZoNFe()->InutNFe().RetInutNFe();
     Linha("</ce>" + C() + "<n>" + Quebrar("INUTILIZAÇÃO DE NUMERAÇÃO DA NF-E", W) + "</n>");
@@ -586,11 +582,7 @@ void TDAZoNFeDANFeESCPOS::GerarInutilizacao(const TNFe* ANFe) {
       Linha("</linha_simples>");
     }
     GerarRodape();
-  } catch (...) {
-    FLinhas.clear();
-    throw;
-  }
-  ImprimirLinhas();
+  });
 }
 
 }  // namespace nfe

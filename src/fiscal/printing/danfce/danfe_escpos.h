@@ -4,6 +4,7 @@
 // buffer and prints them, so that a print that fails while building leaves nothing for the next receipt.
 // Every text taken from the note, the event, the voiding or the settings goes through EscaparTexto before
 // it meets the markup.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,8 @@ class TDAZoNFeDANFeESCPOS : public TDAZoNFeDANFCEClass {
   void AtivarPosPrinter();
   // The argument, or the first note of the NF-e component.
   const TNFe& NotaParaImprimir(const TNFe* ANFe, const std::string& AMensagemSemNota) const;
-  // The lines built apart go to the printer's buffer and print.
-  void ImprimirLinhas();
+  // Builds the lines apart (none kept when building fails), then hands them to the printer's buffer and prints.
+  void ImprimirConstruido(const std::function<void()>& AConstruir);
   void Linha(const std::string& ALinha) { FLinhas.push_back(ALinha); }
 
   std::string C() const { return SuportaCondensado ? "<c>" : ""; }

@@ -48,14 +48,6 @@ class DANFCeFortes : public printingtest::TPrintingTest {
     const report::TPlacedBand* b = pagina.FindBand(banda);
     return b ? b->Text() : "";
   }
-  static std::string Erro(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "";
-  }
 
   testformat::Scoped brasileiro{testformat::Brazilian()};
   testsupport::TRecordingReportSeams seams;
@@ -298,12 +290,12 @@ TEST_F(DANFCeFortes, CopiesPrinterAndPrintDialogReachThePrinterSeam) {
 }
 
 TEST_F(DANFCeFortes, VoidingAndMissingNotesRaise) {
-  EXPECT_EQ(Erro([&] { danfce.ImprimirDANFE(nullptr); }), "Componente DAZoNFe não atribuído");
+  EXPECT_EQ(nfcexml::MensagemDe([&] { danfce.ImprimirDANFE(nullptr); }), "Componente DAZoNFe não atribuído");
   nfe::TDAZoNFeDANFCeFortes solto;
-  EXPECT_EQ(Erro([&] { solto.ImprimirDANFEPDF(nullptr); }), "Componente DAZoNFe não atribuído");
-  EXPECT_EQ(Erro([&] { danfce.ImprimirINUTILIZACAO(nullptr); }),
+  EXPECT_EQ(nfcexml::MensagemDe([&] { solto.ImprimirDANFEPDF(nullptr); }), "Componente DAZoNFe não atribuído");
+  EXPECT_EQ(nfcexml::MensagemDe([&] { danfce.ImprimirINUTILIZACAO(nullptr); }),
             "ImprimirINUTILIZACAO não implementado em: TDAZoNFeDANFCeFortes");
-  EXPECT_EQ(Erro([&] { danfce.ImprimirINUTILIZACAOPDF(nullptr); }),
+  EXPECT_EQ(nfcexml::MensagemDe([&] { danfce.ImprimirINUTILIZACAOPDF(nullptr); }),
             "ImprimirINUTILIZACAOPDF não implementado em: TDAZoNFeDANFCeFortes");
 }
 
@@ -317,7 +309,7 @@ TEST_F(DANFCeFortes, APdfThatCannotBePreparedRaisesAndNamesNoFile) {
   semQR.nNF = 99;
   semQR.qrCode.clear();
   Carregar(semQR);
-  EXPECT_EQ(Erro([&] { danfce.ImprimirDANFEPDF(nullptr); }), "CSC não informado (Configuracoes.Geral.CSC)");
+  EXPECT_EQ(nfcexml::MensagemDe([&] { danfce.ImprimirDANFEPDF(nullptr); }), "CSC não informado (Configuracoes.Geral.CSC)");
   EXPECT_EQ(danfce.ArquivoPDF(), "");
   EXPECT_FALSE(fs::exists(Pasta / "pdf" / (semQR.Chave() + "-nfe.pdf")));
 }

@@ -54,14 +54,6 @@ class DANFeESCPOS : public printingtest::TPrintingTest {
     if (std::getenv("VELMORA_ATUALIZAR_GOLDEN")) WriteFileBytes(arquivo, texto);
     EXPECT_EQ(texto, ReadFileBytes(arquivo)) << nome;
   }
-  static std::string Erro(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "";
-  }
 
   std::unique_ptr<TCaptura> captura;
   nfe::TDAZoNFeDANFeESCPOS danfce;
@@ -246,7 +238,7 @@ TEST_F(DANFeESCPOS, QRTextAndAddressComeFromTheNoteOrFromTheURLBuilders) {
   semTextos.urlChave.clear();
   Carregar(semTextos);
   NovaImpressora(TDAZoPosPrinterModelo::ppEscPosEpson);
-  EXPECT_EQ(Erro([&] { danfce.ImprimirDANFE(nullptr); }), "CSC não informado (Configuracoes.Geral.CSC)");
+  EXPECT_EQ(nfcexml::MensagemDe([&] { danfce.ImprimirDANFE(nullptr); }), "CSC não informado (Configuracoes.Geral.CSC)");
   nfcexml::ConfigurarURLs(NFe, Pasta.Path());
   danfce.ImprimirDANFE(nullptr);
   impresso = Impresso();
@@ -337,14 +329,14 @@ TEST_F(DANFeESCPOS, MissingLinksRaiseTheirMessages) {
   Carregar(nota);
   const nfe::TNFe& n = NFe.NotasFiscais().Items(0).NFe();
   nfe::TDAZoNFeDANFeESCPOS solto;
-  EXPECT_EQ(Erro([&] { solto.ImprimirDANFE(&n); }), "Componente PosPrinter não associado");
+  EXPECT_EQ(nfcexml::MensagemDe([&] { solto.ImprimirDANFE(&n); }), "Componente PosPrinter não associado");
   solto.SetPosPrinter(&captura->impressora);
-  EXPECT_EQ(Erro([&] { solto.ImprimirDANFE(nullptr); }), "Componente DAZoNFe não atribuído");
-  EXPECT_EQ(Erro([&] { solto.ImprimirDANFECancelado(&n); }), "Arquivo de Evento não informado!");
-  EXPECT_EQ(Erro([&] { solto.ImprimirINUTILIZACAO(&n); }), "Objeto de inutilização não atribuído.");
-  EXPECT_EQ(Erro([&] { solto.ImprimirINUTILIZACAO(nullptr); }), "Componente DAZoNFe não atribuído");
+  EXPECT_EQ(nfcexml::MensagemDe([&] { solto.ImprimirDANFE(nullptr); }), "Componente DAZoNFe não atribuído");
+  EXPECT_EQ(nfcexml::MensagemDe([&] { solto.ImprimirDANFECancelado(&n); }), "Arquivo de Evento não informado!");
+  EXPECT_EQ(nfcexml::MensagemDe([&] { solto.ImprimirINUTILIZACAO(&n); }), "Objeto de inutilização não atribuído.");
+  EXPECT_EQ(nfcexml::MensagemDe([&] { solto.ImprimirINUTILIZACAO(nullptr); }), "Componente DAZoNFe não atribuído");
   NFe.NotasFiscais().Clear();
-  EXPECT_EQ(Erro([&] { danfce.ImprimirEVENTO(nullptr); }),
+  EXPECT_EQ(nfcexml::MensagemDe([&] { danfce.ImprimirEVENTO(nullptr); }),
             "XML da NFe não informado, obrigatório para o modelo ESCPOS");
   // A printer that goes away clears the link.
   captura.reset();

@@ -5,6 +5,7 @@
 // endpoint table with a test CSC.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,16 @@ struct TNFCeXML {
     return xml + "</nfeProc>";
   }
 };
+
+// The message of what the call raises; "" when it raises nothing.
+inline std::string MensagemDe(const std::function<void()>& AChamada) {
+  try {
+    AChamada();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
 
 // The URL builders' table for SP homologation and production, with the CSC the QR codes are signed with.
 inline void ConfigurarURLs(nfe::TDAZoNFe& ANFe, const std::filesystem::path& APasta) {
