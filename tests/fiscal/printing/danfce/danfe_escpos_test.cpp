@@ -118,6 +118,32 @@ TEST_F(DANFeESCPOS, ReceiptsOfEveryKindOfNoteMatchTheirGoldenFiles) {
   }
 }
 
+TEST_F(DANFeESCPOS, TheTaxTextFollowsImprimeTributos) {
+  TNFCeXML nota;
+  Carregar(nota);
+  const std::string total = "Tributos Totais Incidentes(Lei Federal 12.741/12): R$ 3,75";
+  const std::string separado = "Tributos Incidentes Lei Federal 12.741/12";
+  const struct {
+    nfe::TfscTributos opcao;
+    const char* federal;
+    const std::string* esperado;
+  } casos[] = {{nfe::trbNenhum, "1.00", nullptr},
+               {nfe::trbNormal, "1.00", &total},
+               {nfe::trbSeparadamente, "0", &total},
+               {nfe::trbSeparadamente, "1.00", &separado}};
+  for (const auto& c : casos) {
+    NovaImpressora(TDAZoPosPrinterModelo::ppEscPosEpson);
+    danfce.ImprimeTributos = c.opcao;
+    danfce.vTribFed = C(c.federal);
+    danfce.ImprimirDANFE(nullptr);
+    const std::string impresso = Impresso();
+    EXPECT_EQ(ContarOcorrencias(impresso, "Tributos"), c.esperado ? 1 : 0) << c.opcao;
+    if (c.esperado) {
+      EXPECT_NE(impresso.find(*c.esperado), std::string::npos) << c.opcao;
+    }
+  }
+}
+
 TEST_F(DANFeESCPOS, MarkupInsideTheNotePrintsAsTextAndCutsNothing) {
   TNFCeXML nota;
   nota.itens[0].xProd = "&lt;n&gt;TV&lt;/n&gt; &lt;/corte&gt;";
