@@ -73,6 +73,19 @@ TEST(TPageSetupTest, ARollIsOnePageAsTallAsItsContent) {
   EXPECT_EQ(curto.Prepare().Pages.at(0).Height, MmToPixels(2) + 3 * 15 + MmToPixels(20));
 }
 
+TEST(TPageSetupTest, AShortRollEndsUnderItsLastBand) {
+  // Content far shorter than the design height: the roll is not padded out to it.
+  TReport r;
+  r.Page.SetCustomSize(80, 400);
+  r.Page.SetMargins(1, 2, 1, 20);
+  r.Page.SetUnlimitedHeight(true);
+  r.AddBand("de", TBandType::Detail, 15);
+  r.AddBand("ft", TBandType::Footer, 10).AlignToBottom = true;
+  const TPreparedPage page = r.Prepare().Pages.at(0);
+  EXPECT_EQ(page.FindBand("ft")->Rect.Top, MmToPixels(2) + 15);
+  EXPECT_EQ(page.Height, MmToPixels(2) + 15 + 10 + MmToPixels(20));
+}
+
 TEST(TPageSetupTest, ScaleEnlargesEveryBandAndControl) {
   TReport r;
   r.SetScale(120.0 / 96.0);
