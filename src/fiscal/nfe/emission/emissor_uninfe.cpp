@@ -240,7 +240,7 @@ TReturnInteger TEmissorUniNFe::EnviarEvento(const TTextosEvento& textos, const s
   TReturnInteger r = ResultadoEventoFalho();
   const TEmpresa& empresa = DadosEmpresa;
   // sufixo: "-env-canc" or "-nn-env-cce"; the answers' names follow it.
-  const std::string resposta = sufixo == "-env-canc" ? "-ret-env-canc" : sufixo.substr(0, 4) + "-ret-env-cce";
+  const std::string resposta = sufixo == "-env-canc" ? "-ret-env-canc" : sufixo.substr(0, 3) + "-ret-env-cce";
   const std::string procEvento =
       sufixo == "-env-canc" ? "_110111_01-procEventoNFe.xml" : "_" + sufixo.substr(1, 2) + "-procEventoNFe.xml";
   const std::string homologado = Em(Em(empresa.Enviadas, SubPasta(emissao)), chave + procEvento);
@@ -302,7 +302,7 @@ TReturnInteger TEmissorUniNFe::CancelarNFe(const std::string& motivo) {
       "<infEvento Id=\"" + id + "\">",
       "<cOrgao>" + chave.substr(0, 2) + "</cOrgao>",
       "<tpAmb>" + std::to_string(empresa.Ambiente) + "</tpAmb>",
-      "<CNPJ>" + ConteudoXML(empresa.CNPJ, false) + "</CNPJ>",
+      "<CNPJ>" + SomenteNumeros(empresa.CNPJ) + "</CNPJ>",
       "<chNFe>" + chave + "</chNFe>",
       "<dhEvento>" + DataHoraEvento() + "</dhEvento>",
       "<tpEvento>110111</tpEvento>",
@@ -353,7 +353,7 @@ TReturnInteger TEmissorUniNFe::CartaCorrecaoEletronica(int nSeqEvento, const std
       "<infEvento Id=\"ID110110" + chave + nn + "\">",
       "<cOrgao>" + chave.substr(0, 2) + "</cOrgao>",
       "<tpAmb>" + std::to_string(empresa.Ambiente) + "</tpAmb>",
-      "<CNPJ>" + ConteudoXML(empresa.CNPJ, false) + "</CNPJ>",
+      "<CNPJ>" + SomenteNumeros(empresa.CNPJ) + "</CNPJ>",
       "<chNFe>" + chave + "</chNFe>",
       "<dhEvento>" + DataHoraEvento() + "</dhEvento>",
       "<tpEvento>110110</tpEvento>",
