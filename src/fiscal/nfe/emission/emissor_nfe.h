@@ -147,6 +147,8 @@ class TEmissorNFe {
   // One more event of the request: layout "1.00", now, of that type.
   static TInfEvento& AcrescentarEvento(TEventoNFe& lote, TfscTpEvento tpEvento);
 
+  // The recipient's event of a key, addressed to the national environment under the company's CNPJ.
+  static void AcrescentarManifesto(TfscTpEvento tipo, const std::string& chave);
   // SEFAZ's authorisations (100, 150) and denials of use (110, 205, 301, 302, 303).
   static bool CStatAutorizado(int cStat);
   static bool CStatDenegado(int cStat);
@@ -174,8 +176,6 @@ class TEmissorNFe {
   static bool Sondar(int verificacoes, int intervaloMs, const std::function<bool()>& decidiu);
 
  private:
-  // The recipient's event of a key, addressed to the national environment under the company's CNPJ.
-  static void AcrescentarManifesto(TfscTpEvento tipo, const std::string& chave);
   // Loads a file with carregar after limpar, with the two messages of a missing or invalid file; the
   // current file (definirAtual) is set only on success.
   static TReturnBoolean CarregarArquivo(const std::string& fileName, const std::function<void()>& limpar,

@@ -4,6 +4,7 @@
 
 #include "base/dialogs.h"
 #include "database/sql_helpers.h"
+#include "fiscal/nfe/emission/emissor_dazo_monitor.h"
 #include "fiscal/nfe/emission/emissor_dazo_nfe.h"
 #include "fiscal/nfe/emission/emissor_uninfe.h"
 #include "platform/rtl/message_box_codes.h"
@@ -18,6 +19,8 @@ TEmissorNFe* TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML TipoVenda, db::TCon
         return TEmissorDAZoNFe::GetInstance(TipoVenda, Conector, TipoOperacao);
       case 1:
         return TEmissorUniNFe::GetInstance(TipoVenda, Conector, TipoOperacao);
+      case 2:
+        return TEmissorDAZoMonitor::GetInstance(TipoVenda, Conector, TipoOperacao);
       default:
         return nullptr;
     }
