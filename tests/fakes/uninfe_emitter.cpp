@@ -39,14 +39,16 @@ std::string Elemento(const std::string& texto, const std::string& tag) {
 std::string InfProt(const std::string& chave, int cStat, const std::string& xMotivo) {
   return "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>UNINFE-FALSO</verAplic><chNFe>" + chave +
          "</chNFe><dhRecbto>2026-03-10T09:30:05-03:00</dhRecbto><nProt>135260000000077</nProt>"
-         "<digVal>ZGlnZXN0ZmFsc28=</digVal><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo +
-         "</xMotivo></infProt></protNFe>";
+         "<digVal>ZGlnZXN0ZmFsc28=</digVal><cStat>" +
+         std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo></infProt></protNFe>";
 }
 
 std::string RetEvento(const std::string& chave, int cStat, const std::string& xMotivo, const std::string& tipo) {
   return "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>UNINFE-FALSO</verAplic>"
-         "<cOrgao>35</cOrgao><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><chNFe>" +
-         chave + "</chNFe><tpEvento>" + tipo + "</tpEvento><nSeqEvento>1</nSeqEvento>"
+         "<cOrgao>35</cOrgao><cStat>" +
+         std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><chNFe>" + chave + "</chNFe><tpEvento>" +
+         tipo +
+         "</tpEvento><nSeqEvento>1</nSeqEvento>"
          "<dhRegEvento>2026-03-10T09:31:00-03:00</dhRegEvento><nProt>135260000000078</nProt></infEvento></retEvento>";
 }
 
@@ -125,7 +127,8 @@ void TUniNFeFalso::Responder(TPedidoUniNFe tipo, const std::string& nome, const 
         Gravar(retorno / "351000000000042-pro-rec.xml",
                std::string(kDecl) + "<retConsReciNFe versao=\"4.00\" xmlns=\"" + kNS +
                    "\"><tpAmb>2</tpAmb><nRec>351000000000042</nRec><cStat>104</cStat><xMotivo>Lote processado"
-                   "</xMotivo>" + InfProt(chave, codigo(100), resposta.xMotivo) + "</retConsReciNFe>");
+                   "</xMotivo>" +
+                   InfProt(chave, codigo(100), resposta.xMotivo) + "</retConsReciNFe>");
       }
       return;
     case TPedidoUniNFe::Cancelamento:
@@ -135,7 +138,8 @@ void TUniNFeFalso::Responder(TPedidoUniNFe tipo, const std::string& nome, const 
       const std::string ret = canc ? prefixo + "-ret-env-canc" : prefixo + "-ret-env-cce";
       if (resposta.desfecho == TDesfechoUniNFe::Homologar) {
         Gravar(mes / (chave + (canc ? "_110111_01" : "_" + nn) + "-procEventoNFe.xml"),
-               std::string(kDecl) + "<procEventoNFe versao=\"1.00\" xmlns=\"" + kNS + "\">" + Elemento(texto, "evento") +
+               std::string(kDecl) + "<procEventoNFe versao=\"1.00\" xmlns=\"" + kNS + "\">" +
+                   Elemento(texto, "evento") +
                    RetEvento(chave, codigo(135), resposta.xMotivo, canc ? "110111" : "110110") + "</procEventoNFe>");
       } else if (erro) {
         recusarPedido(ret + ".err");
@@ -143,8 +147,8 @@ void TUniNFeFalso::Responder(TPedidoUniNFe tipo, const std::string& nome, const 
         Gravar(retorno / (ret + ".xml"),
                std::string(kDecl) + "<retEnvEvento versao=\"1.00\" xmlns=\"" + kNS +
                    "\"><idLote>1</idLote><tpAmb>2</tpAmb><cStat>128</cStat><xMotivo>Lote de evento processado"
-                   "</xMotivo>" + RetEvento(chave, codigo(135), resposta.xMotivo, canc ? "110111" : "110110") +
-                   "</retEnvEvento>");
+                   "</xMotivo>" +
+                   RetEvento(chave, codigo(135), resposta.xMotivo, canc ? "110111" : "110110") + "</retEnvEvento>");
       }
       return;
     }
@@ -153,10 +157,9 @@ void TUniNFeFalso::Responder(TPedidoUniNFe tipo, const std::string& nome, const 
                                   std::to_string(codigo(102)) + "</cStat><xMotivo>" + resposta.xMotivo +
                                   "</xMotivo><cUF>35</cUF></infInut>";
       if (resposta.desfecho == TDesfechoUniNFe::Homologar)
-        Gravar(fs::path(pastas_.enviadas) / pastas_.subPastaInut / (prefixo + "-procInutNFe.xml"), std::string(kDecl) + "<ProcInutNFe versao=\"4.00\" xmlns=\"" +
-                                                         kNS + "\">" + Elemento(texto, "inutNFe") +
-                                                         "<retInutNFe versao=\"4.00\">" + infInut +
-                                                         "</retInutNFe></ProcInutNFe>");
+        Gravar(fs::path(pastas_.enviadas) / pastas_.subPastaInut / (prefixo + "-procInutNFe.xml"),
+               std::string(kDecl) + "<ProcInutNFe versao=\"4.00\" xmlns=\"" + kNS + "\">" + Elemento(texto, "inutNFe") +
+                   "<retInutNFe versao=\"4.00\">" + infInut + "</retInutNFe></ProcInutNFe>");
       else if (erro)
         recusarPedido(prefixo + "-inu.err");
       else

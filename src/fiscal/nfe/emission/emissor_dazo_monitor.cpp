@@ -97,21 +97,19 @@ TEmissorNFe* TEmissorDAZoMonitor::GetInstance(TTipoVendaXML TipoVenda, db::TConn
   return &instancia;
 }
 
-TEmissorDAZoMonitor::TLeitura TEmissorDAZoMonitor::Trocar(const std::string& nome, const std::string& comando,
-                                                          int verificacoes, TMemIniFile& ini, std::string& erro,
-                                                          bool (*aceitar)(const TMemIniFile&, const std::string&),
-                                                          const std::string& chave) {
+bool TEmissorDAZoMonitor::Trocar(const std::string& nome, const std::string& comando, int verificacoes,
+                                 TMemIniFile& ini, std::string& mensagem, const char* tempoEsgotado,
+                                 bool (*aceitar)(const TMemIniFile&, const std::string&), const std::string& chave) {
   const TEmpresa& empresa = DadosEmpresa;
   const std::string resposta = Em(empresa.Retorno, nome + "-resp.txt");
   GravarArquivo(Em(empresa.Enviar, nome + ".txt"), Utf8ToWin1252(comando, TUnmappable::Replace) + "\r\n");
-  TLeitura leitura = TLeitura::Tempo;
-  Sondar(verificacoes, kIntervaloMs, [&] {
+  bool lido = false;
+  const bool respondeu = Sondar(verificacoes, kIntervaloMs, [&] {
     if (!fs::is_regular_file(resposta)) return false;
     const std::string bytes = LerArquivo(resposta);
+    ApagarArquivo(resposta);
     if (bytes.find("ERRO:") != std::string::npos) {
-      erro = ConverterEntidadesXML(bytes, true, IsValidUtf8(bytes));
-      ApagarArquivo(resposta);
-      leitura = TLeitura::Erro;
+      mensagem = ConverterEntidadesXML(bytes, true, IsValidUtf8(bytes));
       return true;
     }
     std::vector<std::string> linhas;
@@ -119,13 +117,13 @@ TEmissorDAZoMonitor::TLeitura TEmissorDAZoMonitor::Trocar(const std::string& nom
     for (std::string& linha : linhas)
       if (!linha.empty() && linha.back() == '\r') linha.pop_back();
     ini.SetStrings(linhas);
-    ApagarArquivo(resposta);
     // A reply about another document is not this one's answer.
     if (aceitar && !aceitar(ini, chave)) return false;
-    leitura = TLeitura::Ini;
+    lido = true;
     return true;
   });
-  return leitura;
+  if (!respondeu) mensagem = tempoEsgotado;
+  return lido;
 }
 
 TReturnBoolean TEmissorDAZoMonitor::Enviar(int, bool, bool Sincrono) {
@@ -148,18 +146,9 @@ TReturnBoolean TEmissorDAZoMonitor::Enviar(int, bool, bool Sincrono) {
     const bool sincrono =
         Sincrono && !(nfe.Configuracoes().Geral().ModeloDF() == moNFe && (uf == "SP" || uf == "GO" || uf == "BA"));
     TMemIniFile ini;
-    std::string erro;
-    switch (Trocar(chave + "-nfe", "NFE.ENVIARNFE(" + Aspas(xml) + ",1,1,0,1," + (sincrono ? "1" : "0") + ")",
-                   kVerificacoesEnvio, ini, erro)) {
-      case TLeitura::Tempo:
-        r.Mensage = "ERRO AO EMITIR NOTA: Tempo de resposta excedido.";
-        return;
-      case TLeitura::Erro:
-        r.Mensage = erro;
-        return;
-      case TLeitura::Ini:
-        break;
-    }
+    if (!Trocar(chave + "-nfe", "NFE.ENVIARNFE(" + Aspas(xml) + ",1,1,0,1," + (sincrono ? "1" : "0") + ")",
+                kVerificacoesEnvio, ini, r.Mensage, "ERRO AO EMITIR NOTA: Tempo de resposta excedido."))
+      return;
     int& cStat = UltimoCStatMonitor();
     cStat = InteiroOuZeroMonitor(Valor(ini, "ENVIO", "CStat"));
     if (cStat == 100 || cStat == 103) {
@@ -201,35 +190,21 @@ void TEmissorDAZoMonitor::GravarEventoPedido(const std::string& arquivo) {
 
 TReturnInteger TEmissorDAZoMonitor::CancelarNFe(const std::string& motivo) {
   TReturnInteger r = ResultadoEventoFalho();
+  if (const char* recusa = RecusaCancelamento(motivo)) {
+    r.Mensage = recusa;
+    return r;
+  }
   TNotasFiscais& notas = GetDAZoNFe().NotasFiscais();
-  if (notas.Count() != 1) {
-    r.Mensage = "Informe uma NFe para cancelamento";
-    return r;
-  }
-  const size_t tamanho = Utf8Length(motivo);
-  if (tamanho < 15 || tamanho > 1000) {
-    r.Mensage =
-        "O motivo para cancelamento da NFe deve ter no mínimo 15 caracteres e no máximo 1000 caracteres.";
-    return r;
-  }
   ExecutarEtapa(3, [&] {
     const std::string chave = notas[0].NumID();
     ApagarArquivo(Em(DadosEmpresa.Retorno, chave + "-env-canc-resp.txt"));
     TMemIniFile ini;
-    std::string erro;
     const std::string comando = "NFE.CANCELARNFE(" + Aspas(chave) + "," +
                                 Aspas(ArgumentoSeguro(RemoverAcentos(Trim(motivo)))) + "," +
                                 Aspas(SomenteNumeros(DadosEmpresa.CNPJ)) + ")";
-    switch (Trocar(chave + "-env-canc", comando, kVerificacoes, ini, erro)) {
-      case TLeitura::Tempo:
-        r.Mensage = "ERRO AO TENTAR CANCELAR: Tempo de resposta excedido.";
-        return;
-      case TLeitura::Erro:
-        r.Mensage = erro;
-        return;
-      case TLeitura::Ini:
-        break;
-    }
+    if (!Trocar(chave + "-env-canc", comando, kVerificacoes, ini, r.Mensage,
+                "ERRO AO TENTAR CANCELAR: Tempo de resposta excedido."))
+      return;
     r.Value = InteiroOuZeroMonitor(Valor(ini, "CANCELAMENTO", "CStat"));
     r.HasError = !TDAZoNFe::CstatCancelada(r.Value);
     if (r.HasError) {
@@ -244,20 +219,11 @@ TReturnInteger TEmissorDAZoMonitor::CancelarNFe(const std::string& motivo) {
 
 TReturnInteger TEmissorDAZoMonitor::CartaCorrecaoEletronica(int nSeqEvento, const std::string& texto) {
   TReturnInteger r = ResultadoEventoFalho();
+  if (const char* recusa = RecusaCartaCorrecao(nSeqEvento, texto)) {
+    r.Mensage = recusa;
+    return r;
+  }
   TNotasFiscais& notas = GetDAZoNFe().NotasFiscais();
-  if (notas.Count() != 1) {
-    r.Mensage = "Informe uma NFe para carta de correção";
-    return r;
-  }
-  if (nSeqEvento < 1) {
-    r.Mensage = "O número seguencial de evento deve ser maior ou igual a um.";
-    return r;
-  }
-  const size_t tamanho = Utf8Length(texto);
-  if (tamanho < 15 || tamanho > 1000) {
-    r.Mensage = "O texto deve conter no mínimo 15 e no máximo 1000 caracteres.";
-    return r;
-  }
   ExecutarEtapa(4, [&] {
     const std::string chave = notas[0].NumID();
     const std::string xml = Em(DadosEmpresa.Aguardando, chave + "-env-cce.xml");
@@ -271,17 +237,9 @@ TReturnInteger TEmissorDAZoMonitor::CartaCorrecaoEletronica(int nSeqEvento, cons
     evento.detEvento.SetxCondUso("");
     GravarEventoPedido(xml);
     TMemIniFile ini;
-    std::string erro;
-    switch (Trocar(chave + "-env-cce", "NFe.XMLEnviarEvento(" + Aspas(xml) + ")", kVerificacoes, ini, erro)) {
-      case TLeitura::Tempo:
-        r.Mensage = "ERRO AO TENTAR GERAR CARTA DE CORREÇÃO: Tempo de resposta excedido.";
-        return;
-      case TLeitura::Erro:
-        r.Mensage = erro;
-        return;
-      case TLeitura::Ini:
-        break;
-    }
+    if (!Trocar(chave + "-env-cce", "NFe.XMLEnviarEvento(" + Aspas(xml) + ")", kVerificacoes, ini, r.Mensage,
+                "ERRO AO TENTAR GERAR CARTA DE CORREÇÃO: Tempo de resposta excedido."))
+      return;
     ApagarArquivo(xml);
     r.Value = InteiroOuZeroMonitor(Valor(ini, "EVENTO001", "CStat"));
     r.HasError = r.Value != 135;
@@ -314,19 +272,11 @@ TReturnBoolean TEmissorDAZoMonitor::ManifestacaoDestinario(TfscTpEvento TipoMani
   NovoLoteEventos(GetDAZoNFe().EventoNFe());
   AcrescentarManifesto(TipoManifestacao, chave);
   TMemIniFile ini;
-  std::string erro;
   try {
     GravarEventoPedido(xml);
-    switch (Trocar(chave + "-env-mdc", "NFe.XMLEnviarEvento(" + Aspas(xml) + ")", kVerificacoes, ini, erro)) {
-      case TLeitura::Tempo:
-        r.Mensage = "ERRO AO TENTAR CONFIRMAR DESTINATARIO: Tempo de resposta excedido.";
-        return r;
-      case TLeitura::Erro:
-        r.Mensage = erro;
-        return r;
-      case TLeitura::Ini:
-        break;
-    }
+    if (!Trocar(chave + "-env-mdc", "NFe.XMLEnviarEvento(" + Aspas(xml) + ")", kVerificacoes, ini, r.Mensage,
+                "ERRO AO TENTAR CONFIRMAR DESTINATARIO: Tempo de resposta excedido."))
+      return r;
   } catch (const std::exception& e) {
     throw Exception(e.what());
   }
@@ -349,22 +299,14 @@ TReturnString TEmissorDAZoMonitor::DownloadNFe(const std::string& chave) {
   const std::string digitos = validador.Chave();
   ApagarArquivo(Em(DadosEmpresa.Retorno, digitos + "-ped-nfe-resp.txt"));
   TMemIniFile ini;
-  std::string erro;
   const std::string comando = "NFe.DistribuicaoDFePorChaveNFe(" + Aspas(validador.UF()) + ", " +
                               Aspas(SomenteNumeros(DadosEmpresa.CNPJ)) + ", " + Aspas(digitos) + ")";
-  TLeitura leitura;
   try {
-    leitura = Trocar(digitos + "-ped-nfe", comando, kVerificacoes, ini, erro);
+    if (!Trocar(digitos + "-ped-nfe", comando, kVerificacoes, ini, r.Mensage,
+                "ERRO AO TENTAR BAIXAR NFE: Tempo de resposta excedido."))
+      return r;
   } catch (const std::exception& e) {
     throw Exception(e.what());
-  }
-  if (leitura == TLeitura::Tempo) {
-    r.Mensage = "ERRO AO TENTAR BAIXAR NFE: Tempo de resposta excedido.";
-    return r;
-  }
-  if (leitura == TLeitura::Erro) {
-    r.Mensage = erro;
-    return r;
   }
   const std::string cStat = Trim(Valor(ini, "DISTRIBUICAODFE", "CStat"));
   r.HasError = cStat != "138";
@@ -377,8 +319,7 @@ TReturnString TEmissorDAZoMonitor::DownloadNFe(const std::string& chave) {
 }
 
 TReturnBoolean TEmissorDAZoMonitor::InutilizarSequencia(const std::string& ACNPJ, const std::string& AJustificativa,
-                                                        int AModelo, int ASerie, int ANumeroInicial,
-                                                        int ANumeroFinal) {
+                                                        int AModelo, int ASerie, int ANumeroInicial, int ANumeroFinal) {
   TReturnBoolean r;
   r.Clear();
   if (const char* recusa = RecusaInutilizacao(ACNPJ, AJustificativa, AModelo, ASerie, ANumeroInicial, ANumeroFinal)) {
@@ -394,17 +335,9 @@ TReturnBoolean TEmissorDAZoMonitor::InutilizarSequencia(const std::string& ACNPJ
                                 std::to_string(ASerie) + ", " + std::to_string(ANumeroInicial) + ", " +
                                 std::to_string(ANumeroFinal) + ")";
     TMemIniFile ini;
-    std::string erro;
-    switch (Trocar(id + "-ped-inu", comando, kVerificacoes, ini, erro)) {
-      case TLeitura::Tempo:
-        r.Mensage = "ERRO AO TENTAR INUTILIZAR SEQUÊNCIA: Tempo de resposta excedido.";
-        return;
-      case TLeitura::Erro:
-        r.Mensage = erro;
-        return;
-      case TLeitura::Ini:
-        break;
-    }
+    if (!Trocar(id + "-ped-inu", comando, kVerificacoes, ini, r.Mensage,
+                "ERRO AO TENTAR INUTILIZAR SEQUÊNCIA: Tempo de resposta excedido."))
+      return;
     if (Trim(Valor(ini, "INUTILIZACAO", "CStat")) == "102") {
       r.Value = true;
       r.HasError = false;
@@ -430,18 +363,9 @@ TReturnBoolean TEmissorDAZoMonitor::VerificarNFe() {
     const std::string xml = Em(DadosEmpresa.Aguardando, chave + "-nfe.xml");
     ApagarArquivo(Em(DadosEmpresa.Retorno, chave + "-ped-sit-resp.txt"));
     TMemIniFile ini;
-    std::string erro;
-    switch (Trocar(chave + "-ped-sit", "NFE.CONSULTARNFE(" + Aspas(xml) + ")", kVerificacoes, ini, erro,
-                   &ConsultaDaChave, chave)) {
-      case TLeitura::Tempo:
-        r.Mensage = "ERRO AO TENTAR VERIFICAR NFE: Tempo de resposta excedido.";
-        return;
-      case TLeitura::Erro:
-        r.Mensage = erro;
-        return;
-      case TLeitura::Ini:
-        break;
-    }
+    if (!Trocar(chave + "-ped-sit", "NFE.CONSULTARNFE(" + Aspas(xml) + ")", kVerificacoes, ini, r.Mensage,
+                "ERRO AO TENTAR VERIFICAR NFE: Tempo de resposta excedido.", &ConsultaDaChave, chave))
+      return;
     const int cStat = InteiroOuZeroMonitor(Valor(ini, "CONSULTA", "CStat"));
     r.Value = CStatAutorizado(cStat);
     r.HasError = !r.Value;
@@ -474,17 +398,9 @@ TReturnBoolean TEmissorDAZoMonitor::ConsultaServico() {
     carimbo.insert(8, "T");
     ApagarArquivo(Em(DadosEmpresa.Retorno, carimbo + "-sta-resp.txt"));
     TMemIniFile ini;
-    std::string erro;
-    switch (Trocar(carimbo + "-sta", "NFE.StatusServico", kVerificacoes, ini, erro)) {
-      case TLeitura::Tempo:
-        r.Mensage = "ERRO AO TENTAR CONSULTAR SERVIÇO: Tempo de resposta excedido.";
-        return;
-      case TLeitura::Erro:
-        r.Mensage = erro;
-        return;
-      case TLeitura::Ini:
-        break;
-    }
+    if (!Trocar(carimbo + "-sta", "NFE.StatusServico", kVerificacoes, ini, r.Mensage,
+                "ERRO AO TENTAR CONSULTAR SERVIÇO: Tempo de resposta excedido."))
+      return;
     r.Value = Trim(Valor(ini, "STATUS", "CStat")) == "107";
     r.HasError = !r.Value;
     r.Mensage = Valor(ini, "STATUS", "XMotivo");

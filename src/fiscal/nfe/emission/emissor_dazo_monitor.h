@@ -45,12 +45,12 @@ class TEmissorDAZoMonitor : public TEmissorNFe {
  private:
   explicit TEmissorDAZoMonitor(TConstrucao c) : TEmissorNFe(c) {}
   static std::unique_ptr<TEmissorNFe> Construir();
-  enum class TLeitura { Tempo, Erro, Ini };
-  // Writes the command and waits for its reply: an "ERRO:" text (decoded into erro) or the INI, the reply
-  // deleted after reading. aceitar may refuse an INI reply that is not the one asked for (waiting goes on).
-  TLeitura Trocar(const std::string& nome, const std::string& comando, int verificacoes, TMemIniFile& ini,
-                  std::string& erro, bool (*aceitar)(const TMemIniFile&, const std::string&) = nullptr,
-                  const std::string& chave = "");
+  // Writes the command and waits for its reply, which is deleted once read: true with the INI read into ini;
+  // false with mensagem the decoded "ERRO:" text or tempoEsgotado. aceitar may refuse an INI reply that is not
+  // the one asked for: waiting goes on.
+  static bool Trocar(const std::string& nome, const std::string& comando, int verificacoes, TMemIniFile& ini,
+                     std::string& mensagem, const char* tempoEsgotado,
+                     bool (*aceitar)(const TMemIniFile&, const std::string&) = nullptr, const std::string& chave = "");
   // The event of the component's request written for the monitor.
   static void GravarEventoPedido(const std::string& arquivo);
   // The monitor's event answer file into the component's event-answer reader.

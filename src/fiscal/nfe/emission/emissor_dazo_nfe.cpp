@@ -57,11 +57,7 @@ TEmissorNFe* TEmissorDAZoNFe::GetInstance(TTipoVendaXML TipoVenda, db::TConnecti
       throw Exception("Informe a pasta de retorno.");
     const std::string schemas = GetConfig("NFe", "pastaSchemas", "", Conector).AsString();
     if (schemas.empty() || !fs::is_directory(schemas)) throw Exception("Informe a pasta dos schemas da NFe.");
-    const int tipoCertificado = GetConfig("NFe", "TipoCertificado", 1, Conector).AsInteger();
-    if (tipoCertificado == 0 && GetConfig("NFe", "CaminhoCertificado", "", Conector).AsString().empty())
-      throw Exception("Selecione o caminho do certificado em Manutenção >> Configurações >> NF-e");
-    if (tipoCertificado == 1 && GetConfig("NFe", "numeroSerieCertificado", "", Conector).AsString().empty())
-      throw Exception("Selecione um certificado em Manutenção >> Configurações >> NF-e");
+    ChecarCertificado(Conector);
   }
   TEmissorNFe::GetInstance(TipoVenda, Conector, TipoOperacao);
   return &instancia;
@@ -167,20 +163,11 @@ TReturnInteger TEmissorDAZoNFe::CancelarNFe(const std::string& motivo) {
 TReturnInteger TEmissorDAZoNFe::CartaCorrecaoEletronica(int nSeqEvento, const std::string& texto) {
   TReturnInteger r = ResultadoEventoFalho();
   TDAZoNFe& nfe = GetDAZoNFe();
+  if (const char* recusa = RecusaCartaCorrecao(nSeqEvento, texto)) {
+    r.Mensage = recusa;
+    return r;
+  }
   TNotasFiscais& notas = nfe.NotasFiscais();
-  if (notas.Count() != 1) {
-    r.Mensage = "Informe uma NFe para carta de correção";
-    return r;
-  }
-  if (nSeqEvento < 1) {
-    r.Mensage = "O número seguencial de evento deve ser maior ou igual a um.";
-    return r;
-  }
-  const size_t tamanho = Utf8Length(texto);
-  if (tamanho < 15 || tamanho > 1000) {
-    r.Mensage = "O texto deve conter no mínimo 15 e no máximo 1000 caracteres.";
-    return r;
-  }
   // The letter goes through the component's correction-letter request.
   TInfEvento& evento = AcrescentarEvento(NovoLoteEventos(nfe.CartaCorrecao().CCe()), teCCe);
   evento.chNFe = notas[0].NumID();

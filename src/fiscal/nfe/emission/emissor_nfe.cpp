@@ -409,20 +409,15 @@ TReturnList<std::string> TEmissorNFe::GetXMLsPeriodo(TDateTime aInicio, TDateTim
   r.Clear();
   auto lista = std::make_unique<std::vector<std::string>>();
   const std::string base = DadosEmpresa.Enviadas + DadosEmpresa.CNPJ + "/";
-  const TDateParts inicio = DecodeDate(aInicio);
-  const TDateParts fim = DecodeDate(aFim);
-  for (int ano = inicio.year, mes = inicio.month; ano < fim.year || (ano == fim.year && mes <= fim.month);) {
-    char periodo[8];
-    std::snprintf(periodo, sizeof periodo, "%04d%02d", ano, mes);
+  ParaCadaMes(aInicio, aFim, [&](TDateTime mes) {
+    const TDateParts data = DecodeDate(mes);
+    const std::string periodo = CompletarEsquerda(std::to_string(data.year), "0", 4) +
+                                CompletarEsquerda(std::to_string(data.month), "0", 2);
     for (const char* tipo : {"NFe/", "NFCe/", "CTe/", "MDFe/"}) {
       const std::string pasta = base + tipo + periodo + "/";
       if (std::filesystem::is_directory(pasta)) lista->push_back(pasta);
     }
-    if (++mes > 12) {
-      mes = 1;
-      ++ano;
-    }
-  }
+  });
   r.HasError = lista->empty();
   r.Value = lista.release();
   return r;
@@ -537,6 +532,42 @@ TReturnInteger TEmissorNFe::ResultadoEventoFalho() {
   r.Value = -1;
   r.Mensage = "Erro desconhecido";
   return r;
+}
+
+const char* TEmissorNFe::RecusaCancelamento(const std::string& motivo) {
+  if (GetDAZoNFe().NotasFiscais().Count() != 1) return "Informe uma NFe para cancelamento";
+  const size_t tamanho = Utf8Length(motivo);
+  if (tamanho < 15 || tamanho > 1000)
+    return "O motivo para cancelamento da NFe deve ter no mínimo 15 caracteres e no máximo 1000 caracteres.";
+  return nullptr;
+}
+
+const char* TEmissorNFe::RecusaCartaCorrecao(int nSeqEvento, const std::string& texto) {
+  if (GetDAZoNFe().NotasFiscais().Count() != 1) return "Informe uma NFe para carta de correção";
+  if (nSeqEvento < 1) return "O número seguencial de evento deve ser maior ou igual a um.";
+  const size_t tamanho = Utf8Length(texto);
+  if (tamanho < 15 || tamanho > 1000) return "O texto deve conter no mínimo 15 e no máximo 1000 caracteres.";
+  return nullptr;
+}
+
+void TEmissorNFe::ChecarCertificado(db::TConnection& Conector) {
+  const int tipoCertificado = GetConfig("NFe", "TipoCertificado", 1, Conector).AsInteger();
+  if (tipoCertificado == 0 && GetConfig("NFe", "CaminhoCertificado", "", Conector).AsString().empty())
+    throw Exception("Selecione o caminho do certificado em Manutenção >> Configurações >> NF-e");
+  if (tipoCertificado == 1 && GetConfig("NFe", "numeroSerieCertificado", "", Conector).AsString().empty())
+    throw Exception("Selecione um certificado em Manutenção >> Configurações >> NF-e");
+}
+
+void TEmissorNFe::ParaCadaMes(TDateTime aInicio, TDateTime aFim, const std::function<void(TDateTime)>& mes) {
+  const TDateParts inicio = DecodeDate(aInicio);
+  const TDateParts fim = DecodeDate(aFim);
+  for (int ano = inicio.year, m = inicio.month; ano < fim.year || (ano == fim.year && m <= fim.month);) {
+    mes(EncodeDate(ano, m, 1));
+    if (++m > 12) {
+      m = 1;
+      ++ano;
+    }
+  }
 }
 
 const char* TEmissorNFe::RecusaInutilizacao(const std::string& ACNPJ, const std::string& AJustificativa,

@@ -159,6 +159,15 @@ class TEmissorNFe {
   // The first argument of a number voiding that is missing, in the operator's words; nullptr when all are there.
   static const char* RecusaInutilizacao(const std::string& ACNPJ, const std::string& AJustificativa, int AModelo,
                                         int ASerie, int ANumeroInicial, int ANumeroFinal);
+  // The first check of a cancellation that fails (one note, a reason of 15 to 1000 characters); nullptr when
+  // it may go.
+  static const char* RecusaCancelamento(const std::string& motivo);
+  // The same for correction letter nSeqEvento (one note, sequence from 1, a text of 15 to 1000 characters).
+  static const char* RecusaCartaCorrecao(int nSeqEvento, const std::string& texto);
+  // Raises the certificate setting that is missing: the file (type 0) or the store's serial number (type 1).
+  static void ChecarCertificado(db::TConnection& Conector);
+  // Each month from aInicio's to aFim's, both included, as its first day.
+  static void ParaCadaMes(TDateTime aInicio, TDateTime aFim, const std::function<void(TDateTime)>& mes);
   // "ID" + UF code + year + CNPJ digits + model + series (3) + first and last numbers (9 each), of now.
   static std::string IdInutilizacao(const std::string& ACNPJ, int AModelo, int ASerie, int ANumeroInicial,
                                     int ANumeroFinal);

@@ -92,8 +92,7 @@ int InteiroObrigatorio(const std::string& texto) {
 
 // "yyyy-mm-ddThh:nn:ss" of now with the machine's offset.
 std::string DataHoraEvento() {
-  return FormatarDataHoraBR(Now(), "YYYY-MM-DD") + "T" + FormatarDataHoraBR(Now(), "hh:nn:ss") +
-         FusoHorarioSistema();
+  return FormatarDataHoraBR(Now(), "YYYY-MM-DD") + "T" + FormatarDataHoraBR(Now(), "hh:nn:ss") + FusoHorarioSistema();
 }
 
 int ProximoLote(db::TConnection& conexao) {
@@ -143,11 +142,7 @@ TEmissorNFe* TEmissorUniNFe::GetInstance(TTipoVendaXML TipoVenda, db::TConnectio
   }
   if (TipoOperacao == toDownload) {
     // Downloads run in process and need the certificate.
-    const int tipoCertificado = GetConfig("NFe", "TipoCertificado", 1, Conector).AsInteger();
-    if (tipoCertificado == 0 && GetConfig("NFe", "CaminhoCertificado", "", Conector).AsString().empty())
-      throw Exception("Selecione o caminho do certificado em Manutenção >> Configurações >> NF-e");
-    if (tipoCertificado == 1 && GetConfig("NFe", "numeroSerieCertificado", "", Conector).AsString().empty())
-      throw Exception("Selecione um certificado em Manutenção >> Configurações >> NF-e");
+    ChecarCertificado(Conector);
   }
   TEmissorNFe::GetInstance(TipoVenda, Conector, TipoOperacao);
   EstadoUniNFe().formatoSubPastas = GetConfig("InfoGeral", "FormatoSubPastas", "yyyymm", Conector).AsString();
@@ -262,7 +257,8 @@ TReturnInteger TEmissorUniNFe::EnviarEvento(const TTextosEvento& textos, const s
       }
       if (Existe(retorno)) {
         r.Value = InteiroObrigatorio(LerTagRetorno(retorno, tcStr, "cStat", false).AsString());
-        r.Mensage = std::string(textos.recusado) + "\r" + DecodificarTag(LerTagRetorno(retorno, tcEsp, "xMotivo", false));
+        r.Mensage =
+            std::string(textos.recusado) + "\r" + DecodificarTag(LerTagRetorno(retorno, tcEsp, "xMotivo", false));
         return true;
       }
       if (Existe(recusado)) {
@@ -279,43 +275,36 @@ TReturnInteger TEmissorUniNFe::EnviarEvento(const TTextosEvento& textos, const s
 
 TReturnInteger TEmissorUniNFe::CancelarNFe(const std::string& motivo) {
   TReturnInteger r = ResultadoEventoFalho();
+  if (const char* recusa = RecusaCancelamento(motivo)) {
+    r.Mensage = recusa;
+    return r;
+  }
   TNotasFiscais& notas = GetDAZoNFe().NotasFiscais();
-  if (notas.Count() != 1) {
-    r.Mensage = "Informe uma NFe para cancelamento";
-    return r;
-  }
-  const size_t tamanho = Utf8Length(motivo);
-  if (tamanho < 15 || tamanho > 1000) {
-    r.Mensage =
-        "O motivo para cancelamento da NFe deve ter no mínimo 15 caracteres e no máximo 1000 caracteres.";
-    return r;
-  }
   const NotaFiscal& nota = notas[0];
   const std::string chave = nota.NumID();
   const std::string id = "ID110111" + chave + "01";
   const TEmpresa& empresa = DadosEmpresa;
-  const std::vector<std::string> pedido = {
-      kDeclaracao,
-      std::string("<envEvento versao=\"1.00\" xmlns=\"") + kNS + "\">",
-      "<idLote>" + std::to_string(ProximoLote(Conexao())) + "</idLote>",
-      std::string("<evento versao=\"1.00\" xmlns=\"") + kNS + "\">",
-      "<infEvento Id=\"" + id + "\">",
-      "<cOrgao>" + chave.substr(0, 2) + "</cOrgao>",
-      "<tpAmb>" + std::to_string(empresa.Ambiente) + "</tpAmb>",
-      "<CNPJ>" + SomenteNumeros(empresa.CNPJ) + "</CNPJ>",
-      "<chNFe>" + chave + "</chNFe>",
-      "<dhEvento>" + DataHoraEvento() + "</dhEvento>",
-      "<tpEvento>110111</tpEvento>",
-      "<nSeqEvento>1</nSeqEvento>",
-      "<verEvento>1.00</verEvento>",
-      "<detEvento versao=\"1.00\">",
-      "<descEvento>Cancelamento</descEvento>",
-      "<nProt>" + ConteudoXML(nota.NFe().procNFe.nProt, false) + "</nProt>",
-      "<xJust>" + ConteudoXML(RemoverAcentos(Trim(motivo)), true) + "</xJust>",
-      "</detEvento>",
-      "</infEvento>",
-      "</evento>",
-      "</envEvento>"};
+  const std::vector<std::string> pedido = {kDeclaracao,
+                                           std::string("<envEvento versao=\"1.00\" xmlns=\"") + kNS + "\">",
+                                           "<idLote>" + std::to_string(ProximoLote(Conexao())) + "</idLote>",
+                                           std::string("<evento versao=\"1.00\" xmlns=\"") + kNS + "\">",
+                                           "<infEvento Id=\"" + id + "\">",
+                                           "<cOrgao>" + chave.substr(0, 2) + "</cOrgao>",
+                                           "<tpAmb>" + std::to_string(empresa.Ambiente) + "</tpAmb>",
+                                           "<CNPJ>" + SomenteNumeros(empresa.CNPJ) + "</CNPJ>",
+                                           "<chNFe>" + chave + "</chNFe>",
+                                           "<dhEvento>" + DataHoraEvento() + "</dhEvento>",
+                                           "<tpEvento>110111</tpEvento>",
+                                           "<nSeqEvento>1</nSeqEvento>",
+                                           "<verEvento>1.00</verEvento>",
+                                           "<detEvento versao=\"1.00\">",
+                                           "<descEvento>Cancelamento</descEvento>",
+                                           "<nProt>" + ConteudoXML(nota.NFe().procNFe.nProt, false) + "</nProt>",
+                                           "<xJust>" + ConteudoXML(RemoverAcentos(Trim(motivo)), true) + "</xJust>",
+                                           "</detEvento>",
+                                           "</infEvento>",
+                                           "</evento>",
+                                           "</envEvento>"};
   static const TTextosEvento kTextos{3,
                                      "CANCELAMENTO HOMOLOGADO",
                                      "CANCELAMENTO RECUSADO",
@@ -327,20 +316,11 @@ TReturnInteger TEmissorUniNFe::CancelarNFe(const std::string& motivo) {
 
 TReturnInteger TEmissorUniNFe::CartaCorrecaoEletronica(int nSeqEvento, const std::string& texto) {
   TReturnInteger r = ResultadoEventoFalho();
+  if (const char* recusa = RecusaCartaCorrecao(nSeqEvento, texto)) {
+    r.Mensage = recusa;
+    return r;
+  }
   TNotasFiscais& notas = GetDAZoNFe().NotasFiscais();
-  if (notas.Count() != 1) {
-    r.Mensage = "Informe uma NFe para carta de correção";
-    return r;
-  }
-  if (nSeqEvento < 1) {
-    r.Mensage = "O número seguencial de evento deve ser maior ou igual a um.";
-    return r;
-  }
-  const size_t tamanho = Utf8Length(texto);
-  if (tamanho < 15 || tamanho > 1000) {
-    r.Mensage = "O texto deve conter no mínimo 15 e no máximo 1000 caracteres.";
-    return r;
-  }
   const NotaFiscal& nota = notas[0];
   const std::string chave = nota.NumID();
   const std::string nn = DoisDigitos(nSeqEvento);
@@ -398,20 +378,19 @@ TReturnBoolean TEmissorUniNFe::InutilizarSequencia(const std::string& ACNPJ, con
     const std::string erro = Em(empresa.Retorno, id + "-inu.err");
     Apagar({recusado, retorno, erro});
     // The justification keeps its accents: the file is UTF-8.
-    GravarArquivo(Em(empresa.Enviar, id + "-ped-inu.xml"), TextoPedido(
-                 {kDeclaracao, std::string("<inutNFe xmlns=\"") + kNS + "\" versao=\"4.00\">",
-                  "  <infInut Id=\"" + id + "\">",
-                  "    <tpAmb>" + std::to_string(empresa.Ambiente) + "</tpAmb>",
-                  "    <xServ>INUTILIZAR</xServ>",
-                  "    <cUF>" + ConteudoXML(Esquerda(empresa.CodCidade, 2), false) + "</cUF>",
-                  "    <ano>" + DoisDigitos(DecodeDate(Now()).year % 100) + "</ano>",
-                  "    <CNPJ>" + RemoverCaracteresEspeciais(ACNPJ, true) + "</CNPJ>",
-                  "    <mod>" + std::to_string(AModelo) + "</mod>",
-                  "    <serie>" + std::to_string(ASerie) + "</serie>",
-                  "    <nNFIni>" + std::to_string(ANumeroInicial) + "</nNFIni>",
-                  "    <nNFFin>" + std::to_string(ANumeroFinal) + "</nNFFin>",
-                  "    <xJust>" + ConteudoXML(AJustificativa, false) + "</xJust>", "  </infInut>",
-                  "</inutNFe>"}));
+    GravarArquivo(
+        Em(empresa.Enviar, id + "-ped-inu.xml"),
+        TextoPedido({kDeclaracao, std::string("<inutNFe xmlns=\"") + kNS + "\" versao=\"4.00\">",
+                     "  <infInut Id=\"" + id + "\">", "    <tpAmb>" + std::to_string(empresa.Ambiente) + "</tpAmb>",
+                     "    <xServ>INUTILIZAR</xServ>",
+                     "    <cUF>" + ConteudoXML(Esquerda(empresa.CodCidade, 2), false) + "</cUF>",
+                     "    <ano>" + DoisDigitos(DecodeDate(Now()).year % 100) + "</ano>",
+                     "    <CNPJ>" + RemoverCaracteresEspeciais(ACNPJ, true) + "</CNPJ>",
+                     "    <mod>" + std::to_string(AModelo) + "</mod>",
+                     "    <serie>" + std::to_string(ASerie) + "</serie>",
+                     "    <nNFIni>" + std::to_string(ANumeroInicial) + "</nNFIni>",
+                     "    <nNFFin>" + std::to_string(ANumeroFinal) + "</nNFFin>",
+                     "    <xJust>" + ConteudoXML(AJustificativa, false) + "</xJust>", "  </infInut>", "</inutNFe>"}));
     const bool decidiu = Sondar(kVerificacoes, kIntervaloMs, [&] {
       if (Existe(homologado)) {
         r.Value = true;
@@ -450,11 +429,12 @@ TReturnBoolean TEmissorUniNFe::VerificarNFe() {
     const std::string resposta = Em(empresa.Retorno, chave + "-sit.xml");
     const std::string erro = Em(empresa.Retorno, chave + "-sit.err");
     Apagar({erro, resposta});
-    GravarArquivo(Em(empresa.Enviar, chave + "-ped-sit.xml"), TextoPedido(
-                 {kDeclaracao, std::string("<consSitNFe xmlns=\"") + kNS + "\" versao=\"4.00\">",
-                  "    <tpAmb>" + std::to_string(empresa.Ambiente) + "</tpAmb>", "    <xServ>CONSULTAR</xServ>",
-                  "    <tpEmis>" + std::to_string(static_cast<int>(nota.NFe().Ide.tpEmis) + 1) + "</tpEmis>",
-                  "    <chNFe>" + chave + "</chNFe>", "</consSitNFe>"}));
+    GravarArquivo(
+        Em(empresa.Enviar, chave + "-ped-sit.xml"),
+        TextoPedido({kDeclaracao, std::string("<consSitNFe xmlns=\"") + kNS + "\" versao=\"4.00\">",
+                     "    <tpAmb>" + std::to_string(empresa.Ambiente) + "</tpAmb>", "    <xServ>CONSULTAR</xServ>",
+                     "    <tpEmis>" + std::to_string(static_cast<int>(nota.NFe().Ide.tpEmis) + 1) + "</tpEmis>",
+                     "    <chNFe>" + chave + "</chNFe>", "</consSitNFe>"}));
     const bool decidiu = Sondar(kVerificacoes, kIntervaloMs, [&] {
       if (Existe(resposta)) {
         MostrarEtapa(7);
@@ -504,11 +484,11 @@ TReturnBoolean TEmissorUniNFe::ConsultaServico() {
     const std::string resposta = Em(empresa.Retorno, carimbo + "-sta.xml");
     const std::string erro = Em(empresa.Retorno, carimbo + "-sta.err");
     Apagar({erro, resposta});
-    GravarArquivo(Em(empresa.Enviar, carimbo + "-ped-sta.xml"), TextoPedido(
-                 {kDeclaracao, std::string("<consStatServ versao=\"4.00\" xmlns=\"") + kNS + "\">",
-                  "  <tpAmb>" + std::to_string(empresa.Ambiente) + "</tpAmb>",
-                  "  <cUF>" + ConteudoXML(Esquerda(empresa.CodCidade, 2), false) + "</cUF>",
-                  "  <tpEmis>1</tpEmis>", "  <xServ>STATUS</xServ>", "</consStatServ>"}));
+    GravarArquivo(Em(empresa.Enviar, carimbo + "-ped-sta.xml"),
+                  TextoPedido({kDeclaracao, std::string("<consStatServ versao=\"4.00\" xmlns=\"") + kNS + "\">",
+                               "  <tpAmb>" + std::to_string(empresa.Ambiente) + "</tpAmb>",
+                               "  <cUF>" + ConteudoXML(Esquerda(empresa.CodCidade, 2), false) + "</cUF>",
+                               "  <tpEmis>1</tpEmis>", "  <xServ>STATUS</xServ>", "</consStatServ>"}));
     const bool decidiu = Sondar(kVerificacoes, kIntervaloMs, [&] {
       if (Existe(resposta)) {
         r.Value = Trim(LerTagRetorno(resposta, tcStr, "cStat", false).AsString()) == "107";
@@ -531,8 +511,7 @@ bool TEmissorUniNFe::GravarXML(const std::string&) { return true; }
 
 bool TEmissorUniNFe::GravarEvento(TfscTpEvento, const std::string&) { return true; }
 
-TReturnString TEmissorUniNFe::CaminhoPelaChave(TTipoXML TipoXML, const std::string& chave,
-                                               const std::string& numCCe) {
+TReturnString TEmissorUniNFe::CaminhoPelaChave(TTipoXML TipoXML, const std::string& chave, const std::string& numCCe) {
   TReturnString r;
   r.Clear();
   r.Mensage = "Erro desconhecido";
@@ -543,10 +522,10 @@ TReturnString TEmissorUniNFe::CaminhoPelaChave(TTipoXML TipoXML, const std::stri
   // The month the key names, whatever the date format of the machine.
   TDateTime mes = 0;
   if (!TryEncodeDate(2000 + std::stoi(chave.substr(2, 2)), std::stoi(chave.substr(4, 2)), 1, mes)) mes = Date();
-  const std::string nome = TipoXML == txNFe            ? chave + "-procNFe.xml"
-                           : TipoXML == txCancelamento ? chave + "_110111_01-procEventoNFe.xml"
-                                                       : chave + "_" + CompletarEsquerda(numCCe, "0", 2) +
-                                                             "-procEventoNFe.xml";
+  const std::string nome = TipoXML == txNFe ? chave + "-procNFe.xml"
+                           : TipoXML == txCancelamento
+                               ? chave + "_110111_01-procEventoNFe.xml"
+                               : chave + "_" + CompletarEsquerda(numCCe, "0", 2) + "-procEventoNFe.xml";
   r.Value = Em(Em(DadosEmpresa.Enviadas, SubPasta(mes)), nome);
   r.HasError = false;
   return r;
@@ -556,16 +535,10 @@ TReturnList<std::string> TEmissorUniNFe::GetXMLsPeriodo(TDateTime aInicio, TDate
   TReturnList<std::string> r;
   r.Clear();
   auto lista = std::make_unique<std::vector<std::string>>();
-  const TDateParts inicio = DecodeDate(aInicio);
-  const TDateParts fim = DecodeDate(aFim);
-  for (int ano = inicio.year, mes = inicio.month; ano < fim.year || (ano == fim.year && mes <= fim.month);) {
-    const std::string pasta = Em(DadosEmpresa.Enviadas, SubPasta(EncodeDate(ano, mes, 1))) + "/";
+  ParaCadaMes(aInicio, aFim, [&](TDateTime mes) {
+    const std::string pasta = Em(DadosEmpresa.Enviadas, SubPasta(mes)) + "/";
     if (fs::is_directory(pasta)) lista->push_back(pasta);
-    if (++mes > 12) {
-      mes = 1;
-      ++ano;
-    }
-  }
+  });
   r.HasError = lista->empty();
   r.Value = lista.release();
   return r;

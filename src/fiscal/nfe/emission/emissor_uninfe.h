@@ -52,8 +52,7 @@ class TEmissorUniNFe : public TEmissorNFe {
 
   // One tag of an answer file, from its first group of "DadosLoteNfe", "infRec", "retConsSitNFe" (only when
   // situacao), "protNFe", "retEvento", "infInut", "retConsStatServ"; empty for a missing file or group.
-  static Variant LerTagRetorno(const std::string& arquivo, TfscTipoCampo tipo, const std::string& tag,
-                               bool situacao);
+  static Variant LerTagRetorno(const std::string& arquivo, TfscTipoCampo tipo, const std::string& tag, bool situacao);
 
  private:
   explicit TEmissorUniNFe(TConstrucao c) : TEmissorNFe(c) {}

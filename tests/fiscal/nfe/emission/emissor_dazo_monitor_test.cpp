@@ -1,6 +1,8 @@
 // The command-file back-end against a fake monitor that takes the command files and writes the scripted
 // replies, one step per wait: the model command, the command lines, the INI and error replies with their
 // outcomes, the key checks and the time-outs.
+#include "fiscal/nfe/emission/emissor_dazo_monitor.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 
 #include "emissor_test_env.h"
 #include "fakes/dazo_monitor_fake.h"
-#include "fiscal/nfe/emission/emissor_dazo_monitor.h"
 #include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "platform/rtl/encoding.h"
@@ -101,8 +102,7 @@ TEST_F(EmissorDAZoMonitorTest, GetInstanceTellsTheModelWithoutWaitingAndChecksTh
 TEST_F(EmissorDAZoMonitorTest, CommandLinesAreOneWindows1252LineWithSafeArguments) {
   TEmissorNFe& emissor = ComNotaMonitor();
   emissor.Enviar(1, false, true);
-  EXPECT_EQ(Linha(mon_->Comando(chave_ + "-nfe.txt")),
-            "NFE.ENVIARNFE(\"" + NotaAguardando() + "\",1,1,0,1,0)");
+  EXPECT_EQ(Linha(mon_->Comando(chave_ + "-nfe.txt")), "NFE.ENVIARNFE(\"" + NotaAguardando() + "\",1,1,0,1,0)");
   EXPECT_TRUE(fs::exists(NotaAguardando()));
   DadosEmpresa.UF = "RS";
   ComNotaMonitor();
@@ -138,8 +138,8 @@ TEST_F(EmissorDAZoMonitorTest, SendingRepliesDecideSuccessDuplicatesAndDenials) 
       {"[ENVIO]\r\nCStat=100\r\nXMotivo=Lote\r\n[NFE28]\r\nCStat=100\r\nXMotivo=Autorizado pelo NFE28\r\n", true, "",
        false, false},
       {"[ENVIO]\r\nCStat=103\r\n[NFE28]\r\nCStat=150\r\nXMotivo=Autorizado fora de prazo\r\n", true, "", false, false},
-      {"[ENVIO]\r\nCStat=103\r\n[NFE28]\r\nCStat=204\r\nXMotivo=Duplicidade de NF-e\r\n", false,
-       "Duplicidade de NF-e", true, false},
+      {"[ENVIO]\r\nCStat=103\r\n[NFE28]\r\nCStat=204\r\nXMotivo=Duplicidade de NF-e\r\n", false, "Duplicidade de NF-e",
+       true, false},
       {"[ENVIO]\r\nCStat=225\r\nXMotivo=Falha no Schema\r\n[NFE28]\r\nCStat=0\r\n", false, "Falha no Schema", false,
        false},
       {"[ENVIO]\r\nCStat=103\r\n[NFE28]\r\nCStat=302\r\nXMotivo=Uso Denegado\r\n", false, "Nota DENEGADA pela SEFAZ",
@@ -193,7 +193,8 @@ TEST_F(EmissorDAZoMonitorTest, ErrorRepliesAndTimeOutsOfEveryOperation) {
       {[&] { return emissor.InutilizarSequencia("11222333000181", "Numeracao pulada", 55, 1, 1, 2).Mensage; },
        "ERRO AO TENTAR INUTILIZAR SEQUÊNCIA: Tempo de resposta excedido."},
       {[&] { return emissor.VerificarNFe().Mensage; }, "ERRO AO TENTAR VERIFICAR NFE: Tempo de resposta excedido."},
-      {[&] { return emissor.ConsultaServico().Mensage; }, "ERRO AO TENTAR CONSULTAR SERVIÇO: Tempo de resposta excedido."},
+      {[&] { return emissor.ConsultaServico().Mensage; },
+       "ERRO AO TENTAR CONSULTAR SERVIÇO: Tempo de resposta excedido."},
       {[&] { return emissor.DownloadNFe(kChaveTerceiroMonitor).Mensage; },
        "ERRO AO TENTAR BAIXAR NFE: Tempo de resposta excedido."},
       {[&] { return emissor.ManifestacaoDestinario(teManifDestCiencia, kChaveTerceiroMonitor).Mensage; },
@@ -214,7 +215,8 @@ TEST_F(EmissorDAZoMonitorTest, CancellationCorrectionLetterVoidingAndStatusRepli
                      "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><idLote>1</idLote><tpAmb>2</tpAmb><verAplic>MON"
                      "</verAplic><cOrgao>35</cOrgao><cStat>128</cStat><xMotivo>Lote processado</xMotivo><retEvento "
                      "versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>MON</verAplic><cOrgao>35</cOrgao><cStat>155"
-                     "</cStat><xMotivo>Cancelamento homologado fora de prazo</xMotivo><chNFe>" + chave_ +
+                     "</cStat><xMotivo>Cancelamento homologado fora de prazo</xMotivo><chNFe>" +
+                         chave_ +
                          "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><nProt>135260000000099</nProt>"
                          "</infEvento></retEvento></retEnvEvento>");
   mon_->Responder("-env-canc.txt", "[CANCELAMENTO]\r\nCStat=155\r\nXMotivo=Homologado\r\nArquivo=" + evento + "\r\n");
@@ -258,9 +260,10 @@ TEST_F(EmissorDAZoMonitorTest, VerificationAcceptsHundredFiftyForItsOwnKeyOnly) 
   EXPECT_EQ(emissor.VerificarNFe().Mensage, "ERRO AO TENTAR VERIFICAR NFE: Tempo de resposta excedido.");
 
   GravarArquivoTexto(NotaAguardando(), LerArquivoTexto(ArquivoDeNota()));
-  mon_->Responder("-ped-sit.txt", "[CONSULTA]\r\nCStat=150\r\nXMotivo=Autorizado fora de prazo\r\ntpAmb=2\r\n"
-                                  "verAplic=SP_NFE\r\nchNFe=" + chave_ +
-                                      "\r\ndhRecbto=2026-03-10T09:31:02\r\nnProt=135260000000123\r\ndigVal=ZGln\r\n");
+  mon_->Responder("-ped-sit.txt",
+                  "[CONSULTA]\r\nCStat=150\r\nXMotivo=Autorizado fora de prazo\r\ntpAmb=2\r\n"
+                  "verAplic=SP_NFE\r\nchNFe=" +
+                      chave_ + "\r\ndhRecbto=2026-03-10T09:31:02\r\nnProt=135260000000123\r\ndigVal=ZGln\r\n");
   const TReturnBoolean r = emissor.VerificarNFe();
   EXPECT_FALSE(r.HasError) << r.Mensage;
   EXPECT_TRUE(r.Value);
@@ -278,16 +281,17 @@ TEST_F(EmissorDAZoMonitorTest, DownloadReadsTheWholeXmlAndKeysAreCheckedBeforeAn
   ASSERT_NE(emissor, nullptr);
   const std::string grande = "<nfeProc>" + std::string(100000 - 19, 'x') + "</nfeProc>";
   ASSERT_EQ(grande.size(), 100000u);
-  mon_->Responder("-ped-nfe.txt", "[DISTRIBUICAODFE]\r\nCStat=137\r\nXMotivo=Nenhum documento localizado\r\n"
-                                  "[RESNFE001]\r\nXML=" + grande + "\r\n");
+  mon_->Responder("-ped-nfe.txt",
+                  "[DISTRIBUICAODFE]\r\nCStat=137\r\nXMotivo=Nenhum documento localizado\r\n"
+                  "[RESNFE001]\r\nXML=" +
+                      grande + "\r\n");
   const TReturnString r = emissor->DownloadNFe(kChaveTerceiroMonitor);
   EXPECT_TRUE(r.HasError);
   EXPECT_EQ(r.Value, grande);
-  EXPECT_EQ(r.Mensage,
-            "Nenhum documento localizado, aguarde a Sefaz liberar o documento para download.");
-  EXPECT_EQ(Linha(mon_->Comando(std::string(kChaveTerceiroMonitor) + "-ped-nfe.txt")),
-            "NFe.DistribuicaoDFePorChaveNFe(\"35\", \"11222333000181\", \"" + std::string(kChaveTerceiroMonitor) +
-                "\")");
+  EXPECT_EQ(r.Mensage, "Nenhum documento localizado, aguarde a Sefaz liberar o documento para download.");
+  EXPECT_EQ(
+      Linha(mon_->Comando(std::string(kChaveTerceiroMonitor) + "-ped-nfe.txt")),
+      "NFe.DistribuicaoDFePorChaveNFe(\"35\", \"11222333000181\", \"" + std::string(kChaveTerceiroMonitor) + "\")");
 
   const size_t comandos = mon_->Comandos().size();
   std::string digitoErrado = kChaveTerceiroMonitor;

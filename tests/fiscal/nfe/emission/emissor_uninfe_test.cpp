@@ -1,6 +1,8 @@
 // The exchange-folder back-end against a fake external emitter that takes the request files and leaves the
 // answer files, one step per wait: prerequisites, sending with its outcomes, the request files of events,
 // voiding, situation and status, and the filing names.
+#include "fiscal/nfe/emission/emissor_uninfe.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 
 #include "emissor_test_env.h"
 #include "fakes/uninfe_emitter.h"
-#include "fiscal/nfe/emission/emissor_uninfe.h"
 #include "platform/rtl/encoding.h"
 
 namespace {
@@ -182,9 +183,10 @@ TEST_F(EmissorUniNFeTest, RefusalChainGivesTheReasonDuplicatesAndDenials) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.cStat);
     TEmissorNFe& emissor = ComNotaUniNFe(++nNF);
-    uni_->Responder(TPedidoUniNFe::Nota, fakes::RespostaUniNFe(TDesfechoUniNFe::Recusar, caso.cStat,
-                                          caso.duplicidade ? "Rejeição: Duplicidade de NF-e &amp; outra"
-                                                           : caso.mensagem));
+    uni_->Responder(
+        TPedidoUniNFe::Nota,
+        fakes::RespostaUniNFe(TDesfechoUniNFe::Recusar, caso.cStat,
+                              caso.duplicidade ? "Rejeição: Duplicidade de NF-e &amp; outra" : caso.mensagem));
     const TReturnBoolean r = emissor.Enviar(1, false, true);
     EXPECT_TRUE(r.HasError);
     EXPECT_FALSE(r.Value);
@@ -202,7 +204,8 @@ TEST_F(EmissorUniNFeTest, RefusalChainGivesTheReasonDuplicatesAndDenials) {
 
 TEST_F(EmissorUniNFeTest, ErrorTextTimeOutAndAnotherNotesAuthorisation) {
   TEmissorNFe& emissor = ComNotaUniNFe();
-  uni_->Responder(TPedidoUniNFe::Nota, fakes::RespostaUniNFe(TDesfechoUniNFe::Erro, 0, "Falha no schema: Cria&ccedil;&atilde;o inv&aacute;lida"));
+  uni_->Responder(TPedidoUniNFe::Nota, fakes::RespostaUniNFe(TDesfechoUniNFe::Erro, 0,
+                                                             "Falha no schema: Cria&ccedil;&atilde;o inv&aacute;lida"));
   EXPECT_EQ(emissor.Enviar(1, false, true).Mensage, "Falha no schema: Criação inválida");
 
   uni_->Responder(TPedidoUniNFe::Nota, fakes::RespostaUniNFe(TDesfechoUniNFe::Calar));
@@ -247,7 +250,8 @@ TEST_F(EmissorUniNFeTest, CancellationRequestIsTheEscapedUtf8EventAndItsOutcomes
   // The filed cancellation stays in Enviadas and would answer every later attempt.
   fs::remove(NoMes(chave_ + "_110111_01-procEventoNFe.xml"));
   DefinirFonteFusoHorario([] { return 3600L; });
-  uni_->Responder(TPedidoUniNFe::Cancelamento, fakes::RespostaUniNFe(TDesfechoUniNFe::Recusar, 218, "Rejeição: NF-e j&aacute; cancelada"));
+  uni_->Responder(TPedidoUniNFe::Cancelamento,
+                  fakes::RespostaUniNFe(TDesfechoUniNFe::Recusar, 218, "Rejeição: NF-e j&aacute; cancelada"));
   const TReturnInteger recusado = emissor.CancelarNFe("Cliente desistiu da compra");
   EXPECT_EQ(recusado.Value, 218);
   EXPECT_EQ(recusado.Mensage, "CANCELAMENTO RECUSADO\rRejeição: NF-e já cancelada");
@@ -290,7 +294,8 @@ TEST_F(EmissorUniNFeTest, CorrectionLetterNumberThreeUsesTwoDigitNames) {
   EXPECT_EQ(linhas[16].rfind("<xCondUso>A Carta de Correcao e disciplinada pelo paragrafo 1o-A", 0), 0u);
 
   fs::remove(NoMes(chave_ + "_03-procEventoNFe.xml"));
-  uni_->Responder(TPedidoUniNFe::CartaCorrecao, fakes::RespostaUniNFe(TDesfechoUniNFe::Recusar, 573, "Duplicidade de evento"));
+  uni_->Responder(TPedidoUniNFe::CartaCorrecao,
+                  fakes::RespostaUniNFe(TDesfechoUniNFe::Recusar, 573, "Duplicidade de evento"));
   const TReturnInteger recusada = emissor.CartaCorrecaoEletronica(3, "Endereço de entrega: Rua Três, 45");
   EXPECT_EQ(recusada.Value, 573);
   EXPECT_EQ(recusada.Mensage, "Carta de correção RECUSADA\rDuplicidade de evento");
@@ -303,7 +308,9 @@ TEST_F(EmissorUniNFeTest, VoidingRequestIsUtf8WithItsAccentsAndMeetsTheSchema) {
       emissor.InutilizarSequencia("11.222.333/0001-81", "Numeração pulada por falha & reinício", 55, 1, 10, 12);
   EXPECT_FALSE(r.HasError) << r.Mensage;
   EXPECT_TRUE(r.Value);
-  const std::string id = "ID352611222333000181550010000000100000000" "12";
+  const std::string id =
+      "ID352611222333000181550010000000100000000"
+      "12";
   ASSERT_EQ(id.size(), 43u);
   const std::string pedido = uni_->Pedido(id + "-ped-inu.xml");
   ASSERT_FALSE(pedido.empty());
@@ -315,7 +322,8 @@ TEST_F(EmissorUniNFeTest, VoidingRequestIsUtf8WithItsAccentsAndMeetsTheSchema) {
   EXPECT_TRUE(erros.empty()) << testsupport::JuntarErros(erros);
 
   fs::remove(enviadas_ + "/202603/" + id + "-procInutNFe.xml");
-  uni_->Responder(TPedidoUniNFe::Inutilizacao, fakes::RespostaUniNFe(TDesfechoUniNFe::Recusar, 256, "Faixa j&aacute; inutilizada"));
+  uni_->Responder(TPedidoUniNFe::Inutilizacao,
+                  fakes::RespostaUniNFe(TDesfechoUniNFe::Recusar, 256, "Faixa j&aacute; inutilizada"));
   EXPECT_EQ(emissor.InutilizarSequencia("11222333000181", "Numeração pulada por falha", 55, 1, 10, 12).Mensage,
             "Inutilização RECUSADA\rFaixa já inutilizada");
 }
@@ -324,7 +332,8 @@ TEST_F(EmissorUniNFeTest, VerificationSavesTheNoteWithItsProtocolForHundredAndHu
   for (int cStat : {100, 150}) {
     SCOPED_TRACE(cStat);
     TEmissorNFe& emissor = ComNotaUniNFe(400 + cStat);
-    uni_->Responder(TPedidoUniNFe::Situacao, fakes::RespostaUniNFe(TDesfechoUniNFe::Homologar, cStat, "Autorizado o uso da NF-e"));
+    uni_->Responder(TPedidoUniNFe::Situacao,
+                    fakes::RespostaUniNFe(TDesfechoUniNFe::Homologar, cStat, "Autorizado o uso da NF-e"));
     const TReturnBoolean r = emissor.VerificarNFe();
     EXPECT_FALSE(r.HasError) << r.Mensage;
     EXPECT_TRUE(r.Value);
@@ -336,8 +345,8 @@ TEST_F(EmissorUniNFeTest, VerificationSavesTheNoteWithItsProtocolForHundredAndHu
   }
   // The situation of another key is not this note's.
   TEmissorNFe& emissor = ComNotaUniNFe(600);
-  uni_->Responder(TPedidoUniNFe::Situacao,
-                  fakes::RespostaUniNFe(TDesfechoUniNFe::Homologar, 100, "Autorizado", std::string(chave_).replace(40, 3, "999")));
+  uni_->Responder(TPedidoUniNFe::Situacao, fakes::RespostaUniNFe(TDesfechoUniNFe::Homologar, 100, "Autorizado",
+                                                                 std::string(chave_).replace(40, 3, "999")));
   EXPECT_EQ(emissor.VerificarNFe().Mensage, "ERRO AO TENTAR VERIFICAR NFE: Tempo de resposta excedido.");
   EXPECT_FALSE(fs::exists(NoMes(chave_ + "-procNFe.xml")));
 }
@@ -365,8 +374,7 @@ TEST_F(EmissorUniNFeTest, FilingNamesFollowTheKeysMonthAndTheSubFolderFormat) {
   EXPECT_EQ(emissor->CaminhoPelaChave(nfe::txNFe, "3524", "").Mensage, "A chave deve conter 44 caracteres");
   Set("InfoGeral", "FormatoSubPastas", "yyyy\\mm");
   Emissor();
-  EXPECT_EQ(emissor->CaminhoPelaChave(nfe::txNFe, chave, "").Value,
-            enviadas_ + "/2024/04/" + chave + "-procNFe.xml");
+  EXPECT_EQ(emissor->CaminhoPelaChave(nfe::txNFe, chave, "").Value, enviadas_ + "/2024/04/" + chave + "-procNFe.xml");
 
   Set("InfoGeral", "FormatoSubPastas", "yyyymm");
   Emissor();
@@ -375,8 +383,8 @@ TEST_F(EmissorUniNFeTest, FilingNamesFollowTheKeysMonthAndTheSubFolderFormat) {
   std::unique_ptr<std::vector<std::string>> pastas(lista.Value);
   EXPECT_FALSE(lista.HasError);
   ASSERT_TRUE(pastas);
-  EXPECT_EQ(*pastas, (std::vector<std::string>{enviadas_ + "/202601/", enviadas_ + "/202602/",
-                                               enviadas_ + "/202603/"}));
+  EXPECT_EQ(*pastas,
+            (std::vector<std::string>{enviadas_ + "/202601/", enviadas_ + "/202602/", enviadas_ + "/202603/"}));
 }
 
 }  // namespace
