@@ -264,8 +264,13 @@ TEST_F(EmissorDAZoMonitorTest, VerificationAcceptsHundredFiftyForItsOwnKeyOnly) 
                   "[CONSULTA]\r\nCStat=150\r\nXMotivo=Autorizado fora de prazo\r\ntpAmb=2\r\n"
                   "verAplic=SP_NFE\r\nchNFe=" +
                       chave_ + "\r\ndhRecbto=2026-03-10T09:31:02\r\nnProt=135260000000123\r\ndigVal=ZGln\r\n");
+  dialogos_.Clear();
   const TReturnBoolean r = emissor.VerificarNFe();
   EXPECT_FALSE(r.HasError) << r.Mensage;
+  std::vector<std::string> passos;
+  for (const TDialogCall& c : dialogos_.CallsOf(TDialogCallKind::MostrarStatus)) passos.push_back(c.Texto);
+  EXPECT_EQ(passos, (std::vector<std::string>{"Consultando NFe...", "Recebendo dados da NFe..."}));
+  EXPECT_EQ(dialogos_.Calls().back().Kind, TDialogCallKind::FecharStatus);
   EXPECT_TRUE(r.Value);
   const nfe::TProcNFe& proc = Componente().NotasFiscais()[0].NFe().procNFe;
   EXPECT_EQ(proc.nProt, "135260000000123");

@@ -153,6 +153,12 @@ TEST_F(EmissorUniNFeTest, SendingHandsTheNoteOverAndLoadsItsAuthorisation) {
   EXPECT_EQ(Componente().NotasFiscais()[0].NFe().procNFe.nProt, "135260000000077");
   EXPECT_EQ(TEmissorNFe::ArquivoXMLAtual(), NoMes(chave_ + "-procNFe.xml"));
   EXPECT_EQ(esperas_, std::vector<int>{1000});
+  // The sending's step shows while it waits and the window goes when it ends.
+  ASSERT_FALSE(dialogos_.Calls().empty());
+  EXPECT_EQ(dialogos_.Calls().back().Kind, TDialogCallKind::FecharStatus);
+  const auto passos = dialogos_.CallsOf(TDialogCallKind::MostrarStatus);
+  ASSERT_FALSE(passos.empty());
+  EXPECT_EQ(passos.back().Texto, "Enviando dados da NFe...");
 
   // Already filed at the first check: no wait at all.
   esperas_.clear();
