@@ -17,10 +17,6 @@ namespace nfe {
 
 namespace {
 
-bool Autorizada(int cStat) { return cStat == 100 || cStat == 150; }
-// SEFAZ's "Uso Denegado" codes.
-bool Denegada(int cStat) { return cStat == 110 || cStat == 205 || cStat == 301 || cStat == 302 || cStat == 303; }
-
 // The fiscal stack's failures become the result's message; any other failure goes on as a plain exception.
 template <class R, class F>
 void ExecutarServico(R& r, F&& f) {
@@ -33,14 +29,6 @@ void ExecutarServico(R& r, F&& f) {
   } catch (const std::exception& e) {
     throw Exception(e.what());
   }
-}
-
-TReturnInteger ResultadoEventoFalho() {
-  TReturnInteger r;
-  r.Clear();
-  r.Value = -1;
-  r.Mensage = "Erro desconhecido";
-  return r;
 }
 
 // The status and reason of the first answer item of the last event sending into the result.
@@ -69,11 +57,7 @@ TEmissorNFe* TEmissorDAZoNFe::GetInstance(TTipoVendaXML TipoVenda, db::TConnecti
       throw Exception("Informe a pasta de retorno.");
     const std::string schemas = GetConfig("NFe", "pastaSchemas", "", Conector).AsString();
     if (schemas.empty() || !fs::is_directory(schemas)) throw Exception("Informe a pasta dos schemas da NFe.");
-    const int tipoCertificado = GetConfig("NFe", "TipoCertificado", 1, Conector).AsInteger();
-    if (tipoCertificado == 0 && GetConfig("NFe", "CaminhoCertificado", "", Conector).AsString().empty())
-      throw Exception("Selecione o caminho do certificado em Manutenção >> Configurações >> NF-e");
-    if (tipoCertificado == 1 && GetConfig("NFe", "numeroSerieCertificado", "", Conector).AsString().empty())
-      throw Exception("Selecione um certificado em Manutenção >> Configurações >> NF-e");
+    ChecarCertificado(Conector);
   }
   TEmissorNFe::GetInstance(TipoVenda, Conector, TipoOperacao);
   return &instancia;
@@ -102,7 +86,7 @@ TReturnBoolean TEmissorDAZoNFe::Enviar(int ALote, bool Imprimir, bool Sincrono) 
     r.HasError = !r.Value;
     const int cStat = notas[0].cStat();
     if (r.Value) {
-      r.Value = Autorizada(cStat);
+      r.Value = CStatAutorizado(cStat);
       r.HasError = !r.Value;
     }
     if (r.HasError) {
@@ -112,7 +96,7 @@ TReturnBoolean TEmissorDAZoNFe::Enviar(int ALote, bool Imprimir, bool Sincrono) 
     }
   });
   // A denial may also come back as the component's refusal of an unconfirmed note.
-  if (notas.Count() > 0 && Denegada(notas[0].cStat())) {
+  if (notas.Count() > 0 && CStatDenegado(notas[0].cStat())) {
     r.Value = false;
     r.HasError = true;
     r.Mensage = "Nota DENEGADA pela SEFAZ";
@@ -127,7 +111,7 @@ bool TEmissorDAZoNFe::DuplicidadeNFe() {
 
 bool TEmissorDAZoNFe::NFeDenegada() {
   TNotasFiscais& notas = GetDAZoNFe().NotasFiscais();
-  return notas.Count() > 0 && Denegada(notas[0].cStat());
+  return notas.Count() > 0 && CStatDenegado(notas[0].cStat());
 }
 
 TReturnBoolean TEmissorDAZoNFe::VerificarNFe() {
@@ -150,7 +134,7 @@ TReturnBoolean TEmissorDAZoNFe::VerificarNFe() {
     if (notas.Count() > 0) {
       const NotaFiscal& nota = notas[0];
       const TProcNFe& prot = nota.NFe().procNFe;
-      autorizada = Autorizada(nota.cStat()) && !Trim(prot.nProt).empty() && prot.chNFe == nota.NumID();
+      autorizada = CStatAutorizado(nota.cStat()) && !Trim(prot.nProt).empty() && prot.chNFe == nota.NumID();
     }
     r.Value = autorizada;
     r.HasError = !autorizada;
@@ -179,20 +163,11 @@ TReturnInteger TEmissorDAZoNFe::CancelarNFe(const std::string& motivo) {
 TReturnInteger TEmissorDAZoNFe::CartaCorrecaoEletronica(int nSeqEvento, const std::string& texto) {
   TReturnInteger r = ResultadoEventoFalho();
   TDAZoNFe& nfe = GetDAZoNFe();
+  if (const char* recusa = RecusaCartaCorrecao(nSeqEvento, texto)) {
+    r.Mensage = recusa;
+    return r;
+  }
   TNotasFiscais& notas = nfe.NotasFiscais();
-  if (notas.Count() != 1) {
-    r.Mensage = "Informe uma NFe para carta de correção";
-    return r;
-  }
-  if (nSeqEvento < 1) {
-    r.Mensage = "O número seguencial de evento deve ser maior ou igual a um.";
-    return r;
-  }
-  const size_t tamanho = Utf8Length(texto);
-  if (tamanho < 15 || tamanho > 1000) {
-    r.Mensage = "O texto deve conter no mínimo 15 e no máximo 1000 caracteres.";
-    return r;
-  }
   // The letter goes through the component's correction-letter request.
   TInfEvento& evento = AcrescentarEvento(NovoLoteEventos(nfe.CartaCorrecao().CCe()), teCCe);
   evento.chNFe = notas[0].NumID();
@@ -211,13 +186,7 @@ TReturnBoolean TEmissorDAZoNFe::InutilizarSequencia(const std::string& ACNPJ, co
   TReturnBoolean r;
   r.Clear();
   r.Mensage = "Erro desconhecido";
-  const char* recusa = ACNPJ.empty()            ? "Informe o CNPJ."
-                       : AJustificativa.empty() ? "Informe a Justificativa."
-                       : AModelo <= 54          ? "Informe o Modelo."
-                       : ASerie < 0             ? "Informe a Série."
-                       : ANumeroInicial <= 0    ? "Informe o número inicial."
-                       : ANumeroFinal <= 0      ? "Informe o número final."
-                                                : nullptr;
+  const char* recusa = RecusaInutilizacao(ACNPJ, AJustificativa, AModelo, ASerie, ANumeroInicial, ANumeroFinal);
   if (recusa) {
     r.Mensage = recusa;
     return r;

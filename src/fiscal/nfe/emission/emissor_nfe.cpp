@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "base/dialogs.h"
 #include "base/empresa.h"
+#include "base/text_routines.h"
 #include "database/sql_helpers.h"
 #include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_eventos.h"
@@ -50,26 +52,9 @@ TReturnBoolean ResultadoFalho(const std::string& mensagem) {
   return r;
 }
 
-// An access key safe to become a file name: exactly 44 digits.
-bool ChaveDeArquivoValida(const std::string& chave) {
-  if (chave.size() != 44) return false;
-  for (char c : chave)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 std::string ComBarra(const std::string& pasta) {
   if (pasta.empty() || pasta.back() == '/') return pasta;
   return pasta + "/";
-}
-
-// The text replaces the file; the file system's reason raises.
-void GravarTexto(const std::string& arquivo, const std::string& texto) {
-  std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
-  if (!saida) throw EFileError(arquivo, errno);
-  saida << texto;
-  saida.close();
-  if (!saida) throw EFileError(arquivo, errno);
 }
 
 }  // namespace
@@ -394,7 +379,7 @@ bool TEmissorNFe::GravarEvento(TfscTpEvento TipoEvento, const std::string&) {
     const std::string pasta = ComBarra(nfe.Configuracoes().Arquivos().GetPathNFe(
         DateOf(nota.NFe().Ide.dEmi), nota.NFe().Emit.CNPJCPF, "", nota.NFe().Ide.modelo));
     const std::string arquivo = pasta + chave + (TipoEvento == teCCe ? "-eve-cce.xml" : "-eve-canc.xml");
-    GravarTexto(arquivo, xml);
+    GravarArquivo(arquivo, xml);
     SetArquivoEventoAtual(arquivo);
   } catch (...) {
     FecharStatus();
@@ -424,20 +409,15 @@ TReturnList<std::string> TEmissorNFe::GetXMLsPeriodo(TDateTime aInicio, TDateTim
   r.Clear();
   auto lista = std::make_unique<std::vector<std::string>>();
   const std::string base = DadosEmpresa.Enviadas + DadosEmpresa.CNPJ + "/";
-  const TDateParts inicio = DecodeDate(aInicio);
-  const TDateParts fim = DecodeDate(aFim);
-  for (int ano = inicio.year, mes = inicio.month; ano < fim.year || (ano == fim.year && mes <= fim.month);) {
-    char periodo[8];
-    std::snprintf(periodo, sizeof periodo, "%04d%02d", ano, mes);
+  ParaCadaMes(aInicio, aFim, [&](TDateTime mes) {
+    const TDateParts data = DecodeDate(mes);
+    const std::string periodo = CompletarEsquerda(std::to_string(data.year), "0", 4) +
+                                CompletarEsquerda(std::to_string(data.month), "0", 2);
     for (const char* tipo : {"NFe/", "NFCe/", "CTe/", "MDFe/"}) {
       const std::string pasta = base + tipo + periodo + "/";
       if (std::filesystem::is_directory(pasta)) lista->push_back(pasta);
     }
-    if (++mes > 12) {
-      mes = 1;
-      ++ano;
-    }
-  }
+  });
   r.HasError = lista->empty();
   r.Value = lista.release();
   return r;
@@ -531,6 +511,135 @@ void TEmissorNFe::DAZoNFeStatusChange(TDAZoNFe& Sender) {
   }
   // The status window repaints while it shows; user input waits until the call is over.
   MostrarStatus("", texto);
+}
+
+bool TEmissorNFe::CStatAutorizado(int cStat) { return cStat == 100 || cStat == 150; }
+
+bool TEmissorNFe::CStatDenegado(int cStat) {
+  return cStat == 110 || cStat == 205 || cStat == 301 || cStat == 302 || cStat == 303;
+}
+
+bool TEmissorNFe::ChaveDeArquivoValida(const std::string& chave) {
+  if (chave.size() != 44) return false;
+  for (char c : chave)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+TReturnInteger TEmissorNFe::ResultadoEventoFalho() {
+  TReturnInteger r;
+  r.Clear();
+  r.Value = -1;
+  r.Mensage = "Erro desconhecido";
+  return r;
+}
+
+const char* TEmissorNFe::RecusaCancelamento(const std::string& motivo) {
+  if (GetDAZoNFe().NotasFiscais().Count() != 1) return "Informe uma NFe para cancelamento";
+  const size_t tamanho = Utf8Length(motivo);
+  if (tamanho < 15 || tamanho > 1000)
+    return "O motivo para cancelamento da NFe deve ter no mínimo 15 caracteres e no máximo 1000 caracteres.";
+  return nullptr;
+}
+
+const char* TEmissorNFe::RecusaCartaCorrecao(int nSeqEvento, const std::string& texto) {
+  if (GetDAZoNFe().NotasFiscais().Count() != 1) return "Informe uma NFe para carta de correção";
+  if (nSeqEvento < 1) return "O número seguencial de evento deve ser maior ou igual a um.";
+  const size_t tamanho = Utf8Length(texto);
+  if (tamanho < 15 || tamanho > 1000) return "O texto deve conter no mínimo 15 e no máximo 1000 caracteres.";
+  return nullptr;
+}
+
+void TEmissorNFe::ChecarCertificado(db::TConnection& Conector) {
+  const int tipoCertificado = GetConfig("NFe", "TipoCertificado", 1, Conector).AsInteger();
+  if (tipoCertificado == 0 && GetConfig("NFe", "CaminhoCertificado", "", Conector).AsString().empty())
+    throw Exception("Selecione o caminho do certificado em Manutenção >> Configurações >> NF-e");
+  if (tipoCertificado == 1 && GetConfig("NFe", "numeroSerieCertificado", "", Conector).AsString().empty())
+    throw Exception("Selecione um certificado em Manutenção >> Configurações >> NF-e");
+}
+
+void TEmissorNFe::ParaCadaMes(TDateTime aInicio, TDateTime aFim, const std::function<void(TDateTime)>& mes) {
+  const TDateParts inicio = DecodeDate(aInicio);
+  const TDateParts fim = DecodeDate(aFim);
+  for (int ano = inicio.year, m = inicio.month; ano < fim.year || (ano == fim.year && m <= fim.month);) {
+    mes(EncodeDate(ano, m, 1));
+    if (++m > 12) {
+      m = 1;
+      ++ano;
+    }
+  }
+}
+
+const char* TEmissorNFe::RecusaInutilizacao(const std::string& ACNPJ, const std::string& AJustificativa,
+                                            int AModelo, int ASerie, int ANumeroInicial, int ANumeroFinal) {
+  return ACNPJ.empty()            ? "Informe o CNPJ."
+         : AJustificativa.empty() ? "Informe a Justificativa."
+         : AModelo <= 54          ? "Informe o Modelo."
+         : ASerie < 0             ? "Informe a Série."
+         : ANumeroInicial <= 0    ? "Informe o número inicial."
+         : ANumeroFinal <= 0      ? "Informe o número final."
+                                  : nullptr;
+}
+
+std::string TEmissorNFe::IdInutilizacao(const std::string& ACNPJ, int AModelo, int ASerie, int ANumeroInicial,
+                                        int ANumeroFinal) {
+  const std::string ano = CompletarEsquerda(std::to_string(DecodeDate(Now()).year % 100), "0", 2);
+  return "ID" + Esquerda(DadosEmpresa.CodCidade, 2) + ano + RemoverCaracteresEspeciais(ACNPJ, true) +
+         std::to_string(AModelo) + CompletarEsquerda(std::to_string(ASerie), "0", 3) +
+         CompletarEsquerda(std::to_string(ANumeroInicial), "0", 9) +
+         CompletarEsquerda(std::to_string(ANumeroFinal), "0", 9);
+}
+
+void TEmissorNFe::GravarArquivo(const std::string& arquivo, const std::string& bytes) {
+  std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
+  if (!saida) throw EFileError(arquivo, errno);
+  saida << bytes;
+  saida.close();
+  if (!saida) throw EFileError(arquivo, errno);
+}
+
+std::string TEmissorNFe::LerArquivo(const std::string& arquivo) {
+  std::ifstream entrada(arquivo, std::ios::binary);
+  if (!entrada) throw EFileError(arquivo, errno ? errno : ENOENT);
+  std::string bytes((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
+  if (entrada.bad()) throw EFileError(arquivo, errno);
+  return bytes;
+}
+
+void TEmissorNFe::MostrarEtapa(int etapa) {
+  static const char* const kTextos[] = {nullptr,
+                                        "Verificando Status do servico...",
+                                        "Enviando dados da NFe...",
+                                        "Enviando cancelamento de NFe...",
+                                        "Enviando Carta de Correção...",
+                                        "Enviando pedido de Inutilização...",
+                                        "Consultando NFe...",
+                                        "Recebendo dados da NFe...",
+                                        "Enviando Evento..."};
+  if (etapa <= 0 || etapa >= static_cast<int>(std::size(kTextos))) {
+    FecharStatus();
+    return;
+  }
+  MostrarStatus("", kTextos[etapa]);
+}
+
+void TEmissorNFe::ExecutarEtapa(int etapa, const std::function<void()>& troca) {
+  MostrarEtapa(etapa);
+  try {
+    troca();
+  } catch (const std::exception& e) {
+    MostrarEtapa(0);
+    throw Exception(e.what());
+  }
+  MostrarEtapa(0);
+}
+
+bool TEmissorNFe::Sondar(int verificacoes, int intervaloMs, const std::function<bool()>& decidiu) {
+  for (int n = 1; n <= verificacoes; ++n) {
+    if (decidiu()) return true;
+    if (n < verificacoes) Sleep(intervaloMs);
+  }
+  return false;
 }
 
 }  // namespace nfe

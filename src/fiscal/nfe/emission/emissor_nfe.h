@@ -147,9 +147,44 @@ class TEmissorNFe {
   // One more event of the request: layout "1.00", now, of that type.
   static TInfEvento& AcrescentarEvento(TEventoNFe& lote, TfscTpEvento tpEvento);
 
- private:
   // The recipient's event of a key, addressed to the national environment under the company's CNPJ.
   static void AcrescentarManifesto(TfscTpEvento tipo, const std::string& chave);
+  // SEFAZ's authorisations (100, 150) and denials of use (110, 205, 301, 302, 303).
+  static bool CStatAutorizado(int cStat);
+  static bool CStatDenegado(int cStat);
+  // Exactly 44 digits: the only key that may become a file name or part of a command.
+  static bool ChaveDeArquivoValida(const std::string& chave);
+  // An event result before the answer: failed, Value -1, "Erro desconhecido".
+  static TReturnInteger ResultadoEventoFalho();
+  // The first argument of a number voiding that is missing, in the operator's words; nullptr when all are there.
+  static const char* RecusaInutilizacao(const std::string& ACNPJ, const std::string& AJustificativa, int AModelo,
+                                        int ASerie, int ANumeroInicial, int ANumeroFinal);
+  // The first check of a cancellation that fails (one note, a reason of 15 to 1000 characters); nullptr when
+  // it may go.
+  static const char* RecusaCancelamento(const std::string& motivo);
+  // The same for correction letter nSeqEvento (one note, sequence from 1, a text of 15 to 1000 characters).
+  static const char* RecusaCartaCorrecao(int nSeqEvento, const std::string& texto);
+  // Raises the certificate setting that is missing: the file (type 0) or the store's serial number (type 1).
+  static void ChecarCertificado(db::TConnection& Conector);
+  // Each month from aInicio's to aFim's, both included, as its first day.
+  static void ParaCadaMes(TDateTime aInicio, TDateTime aFim, const std::function<void(TDateTime)>& mes);
+  // "ID" + UF code + year + CNPJ digits + model + series (3) + first and last numbers (9 each), of now.
+  static std::string IdInutilizacao(const std::string& ACNPJ, int AModelo, int ASerie, int ANumeroInicial,
+                                    int ANumeroFinal);
+  // The status window of an exchange with an external program: 0 hides it, 1 to 8 show the step's text.
+  static void MostrarEtapa(int etapa);
+  // The bytes replace the file; the file system's reason raises (EFileError).
+  static void GravarArquivo(const std::string& arquivo, const std::string& bytes);
+  // The file's bytes; the file system's reason raises (EFileError).
+  static std::string LerArquivo(const std::string& arquivo);
+  // Runs the exchange under the step's window, hidden again however it ends; a failure goes on as a plain
+  // exception with the same text.
+  static void ExecutarEtapa(int etapa, const std::function<void()>& troca);
+  // Asks decidiu at once and again after each wait of intervaloMs, verificacoes times in all; false when no
+  // check decided (the time-out).
+  static bool Sondar(int verificacoes, int intervaloMs, const std::function<bool()>& decidiu);
+
+ private:
   // Loads a file with carregar after limpar, with the two messages of a missing or invalid file; the
   // current file (definirAtual) is set only on success.
   static TReturnBoolean CarregarArquivo(const std::string& fileName, const std::function<void()>& limpar,

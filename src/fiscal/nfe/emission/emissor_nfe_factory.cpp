@@ -4,7 +4,9 @@
 
 #include "base/dialogs.h"
 #include "database/sql_helpers.h"
+#include "fiscal/nfe/emission/emissor_dazo_monitor.h"
 #include "fiscal/nfe/emission/emissor_dazo_nfe.h"
+#include "fiscal/nfe/emission/emissor_uninfe.h"
 #include "platform/rtl/message_box_codes.h"
 
 namespace nfe {
@@ -15,8 +17,11 @@ TEmissorNFe* TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML TipoVenda, db::TCon
     switch (GetConfig("NFe", "EmissorNFe", 1, Conector).AsInteger()) {
       case 0:
         return TEmissorDAZoNFe::GetInstance(TipoVenda, Conector, TipoOperacao);
+      case 1:
+        return TEmissorUniNFe::GetInstance(TipoVenda, Conector, TipoOperacao);
+      case 2:
+        return TEmissorDAZoMonitor::GetInstance(TipoVenda, Conector, TipoOperacao);
       default:
-        // The exchange-folder (1) and command-file (2) back-ends are not part of this program yet.
         return nullptr;
     }
   } catch (const std::exception& e) {

@@ -20,10 +20,12 @@ TEST_F(EmissorNFeTest, FactoryBuildsTheInProcessBackEndForZeroAndNothingSilently
   TEmissorNFe* emissor = Emissor();
   ASSERT_NE(emissor, nullptr) << (Mensagens().empty() ? "" : Mensagens()[0]);
   EXPECT_NE(dynamic_cast<nfe::TEmissorDAZoNFe*>(emissor), nullptr);
-  // Without the row the exchange-folder back-end is asked, which this program does not have yet.
+  // Without the row the exchange-folder back-end is asked: this company has none of its folders.
   TEmissorNFe::DeleteInstance();
   Apagar("NFe", "EmissorNFe");
   EXPECT_EQ(Emissor(), nullptr);
+  EXPECT_EQ(Mensagens(), std::vector<std::string>{"Informe a pasta de envio do UniNFe."});
+  dialogos_.Clear();
   for (const char* valor : {"3", "-1", "7"}) {
     TEmissorNFe::DeleteInstance();
     Set("NFe", "EmissorNFe", valor);
