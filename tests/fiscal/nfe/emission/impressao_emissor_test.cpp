@@ -20,6 +20,7 @@
 #include "fiscal/printing/danfce/danfe_escpos.h"
 #include "fiscal/printing/danfce/nfce_xml.h"
 #include "fiscal/printing/danfe/danfe_rl.h"
+#include "fiscal/printing/dfe_report.h"
 #include "fiscal/printing/printing_fixture.h"
 #include "platform/report/bitmap.h"
 #include "support/file_bytes.h"
@@ -153,6 +154,43 @@ TEST_F(ImpressaoEmissor, AnNFCeFollowsTheReceiptPrinterModel) {
   emissor.Imprimir();
   EXPECT_EQ(seams_.Prints.size(), 4u);
   EXPECT_EQ(Componente().DANFE(), TEmissorNFe::DANFCeFortes());
+}
+
+TEST_F(ImpressaoEmissor, TheDANFCeComponentsTakeTheMachinesReceiptSettings) {
+  DFeReportIdentificacao().Sistema = "Velmora Gestão";
+  for (const bool ligado : {true, false}) {
+    SCOPED_TRACE(ligado);
+    Ini().SetPreVisualizarCFeNFCe(ligado);
+    Ini().MiniImpressora().SetLogoLateral(ligado);
+    Ini().MiniImpressora().SetQRCodeLateral(!ligado);
+    TEmissorNFe::DeleteInstance();
+    ASSERT_NE(Emissor(nfe::toNFCe), nullptr);
+    const nfe::TDAZoNFeDANFCeFortes& fortes = *TEmissorNFe::DANFCeFortes();
+    EXPECT_EQ(fortes.ImprimeTributos, trbSeparadamente);
+    EXPECT_EQ(fortes.LarguraBobina, 275);
+    EXPECT_EQ(fortes.MostraPreview, ligado);
+    EXPECT_EQ(fortes.ImprimeLogoLateral, ligado);
+    EXPECT_EQ(fortes.ImprimeQRCodeLateral, !ligado);
+    EXPECT_EQ(fortes.Sistema, "Velmora Gestão");
+    const nfe::TDAZoNFeDANFeESCPOS& escpos = *TEmissorNFe::DANFCeESCPOS();
+    EXPECT_EQ(escpos.ImprimeTributos, trbSeparadamente);
+    EXPECT_EQ(escpos.ImprimeLogoLateral, ligado);
+    EXPECT_EQ(escpos.ImprimeQRCodeLateral, !ligado);
+    EXPECT_EQ(escpos.Sistema, "Velmora Gestão");
+  }
+  DFeReportIdentificacao().Sistema.clear();
+
+  // The roll receipt is 73 mm wide and as long as its content.
+  Ini().MiniImpressora().SetFabricante(2);
+  TEmissorNFe& emissor = Carregado(nfe::toNFCe, ArquivoNFCe());
+  emissor.Imprimir();
+  ASSERT_EQ(seams_.Prints.size(), 1u);
+  ASSERT_EQ(seams_.Prints[0].Pages.Pages.size(), 1u);
+  const report::TPreparedPage& pagina = seams_.Prints[0].Pages.Pages[0];
+  EXPECT_DOUBLE_EQ(pagina.PaperWidthMm, 73);
+  const report::TPlacedBand* rodape = pagina.FindBand("rlbRodape");
+  ASSERT_NE(rodape, nullptr);
+  EXPECT_EQ(pagina.Height, rodape->Rect.Bottom() + report::MmToPixels(TEmissorNFe::DANFCeFortes()->MargemInferior));
 }
 
 TEST_F(ImpressaoEmissor, EveryPrintFailureEndsInOneErrorBox) {
