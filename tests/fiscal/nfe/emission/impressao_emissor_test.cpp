@@ -146,6 +146,9 @@ TEST_F(ImpressaoEmissor, AnNFCeFollowsTheReceiptPrinterModel) {
   }
   EXPECT_EQ(seams_.Prints.size(), 2u);
   EXPECT_TRUE(Caixas().empty());
+  // Four lines fed before the cut (ESC/POS, the last model printed).
+  EXPECT_NE(ReadFileBytes(captura).find(" \n \n \n \n\x1DV"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(captura).find(" \n \n \n \n \n\x1DV"), std::string::npos);
 
   // An unknown code prints on the component linked last.
   Ini().MiniImpressora().SetFabricante(2);
