@@ -292,10 +292,15 @@ void GravarLog(const std::string& arquivo, const AnsiString& dados, bool traduzi
   }
 }
 
-void ExecutarPrograma(const std::string& programa, const std::string& parametros, bool aguardar, int) {
+void ExecutarPrograma(const std::string& programa, const std::string& parametros, bool aguardar,
+                      int modoExibicao) {
+  ExecutarPrograma(programa, SplitArguments(Trim(parametros)), aguardar, modoExibicao);
+}
+
+void ExecutarPrograma(const std::string& programa, const std::vector<std::string>& argumentos, bool aguardar, int) {
   std::string caminho = Trim(programa);
   if (caminho.empty()) return;
-  std::vector<std::string> args = SplitArguments(Trim(parametros));
+  std::vector<std::string> args = argumentos;
   args.insert(args.begin(), caminho);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

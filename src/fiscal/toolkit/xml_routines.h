@@ -50,6 +50,9 @@ void GravarLog(const std::string& arquivo, const AnsiString& dados, bool traduzi
 // window has no meaning here and is accepted for the callers' sake.
 void ExecutarPrograma(const std::string& programa, const std::string& parametros, bool aguardar,
                       int modoExibicao = 1);
+// The same with the arguments as given, each one argument whatever blanks or quotes it holds.
+void ExecutarPrograma(const std::string& programa, const std::vector<std::string>& argumentos, bool aguardar,
+                      int modoExibicao = 1);
 bool DescarregarDispositivo(const std::string& dispositivo);
 // The library is opened by full path (a bare name from the program's folder, platform/dynlib) and held open
 // until DescarregarDLL; false and a null address when the library or the function is missing.

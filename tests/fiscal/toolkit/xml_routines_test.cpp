@@ -276,6 +276,14 @@ TEST_F(ExecutarProgramaTest, WaitsAndKeepsQuotedParametersWhole) {
   EXPECT_FALSE(fs::exists(marker));
 }
 
+TEST_F(ExecutarProgramaTest, TheArgumentVectorKeepsEachArgumentAsGiven) {
+  fs::path marker = dir_ / "injected";
+  const std::vector<std::string> argumentos = {"a=/notas/a \"b\" c.xml", "", "$(touch " + marker.string() + ")"};
+  ExecutarPrograma(Script(), argumentos, true);
+  EXPECT_EQ("a=/notas/a \"b\" c.xml\n\n$(touch " + marker.string() + ")\n", ReadFileBytes(Out()));
+  EXPECT_FALSE(fs::exists(marker));
+}
+
 TEST_F(ExecutarProgramaTest, WithoutWaitRunsDetached) {
   ExecutarPrograma(Script(), "solto", false);
   // The script renames its output into place when done; wait for it without a deadline of our own.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 
+#include "base/config_ini.h"
 #include "base/dialogs.h"
 #include "base/empresa.h"
 #include "base/text_routines.h"
@@ -13,6 +14,8 @@
 #include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_eventos.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
+#include "fiscal/printing/danfce/danfce_fortes.h"
+#include "fiscal/printing/danfce/danfe_escpos.h"
 #include "fiscal/printing/danfe/danfe_rl.h"
 #include "fiscal/printing/dfe_report.h"
 #include "fiscal/toolkit/validator.h"
@@ -32,6 +35,8 @@ struct TEstadoEmissor {
   std::vector<std::unique_ptr<TEmissorNFe>> descartadas;
   std::unique_ptr<TDAZoNFe> nfe;
   std::unique_ptr<TDAZoNFeDANFeRL> danfe;
+  std::unique_ptr<TDAZoNFeDANFCeFortes> danfceFortes;
+  std::unique_ptr<TDAZoNFeDANFeESCPOS> danfceEscPos;
   std::unique_ptr<TDAZoMail> mail;
   std::unique_ptr<IDAZoIntegrador> integrador;
   db::TConnection* conexao = nullptr;
@@ -85,6 +90,8 @@ void TEmissorNFe::DescartarTudo() {
     e.nfe->SetIntegrador(nullptr);
   }
   e.danfe.reset();
+  e.danfceFortes.reset();
+  e.danfceEscPos.reset();
   e.mail.reset();
   e.integrador.reset();
   e.nfe.reset();
@@ -103,6 +110,8 @@ TDAZoNFe& TEmissorNFe::GetDAZoNFe() {
 }
 
 TDAZoNFeDANFeRL* TEmissorNFe::DANFE() { return Estado().danfe.get(); }
+TDAZoNFeDANFCeFortes* TEmissorNFe::DANFCeFortes() { return Estado().danfceFortes.get(); }
+TDAZoNFeDANFeESCPOS* TEmissorNFe::DANFCeESCPOS() { return Estado().danfceEscPos.get(); }
 TDAZoMail* TEmissorNFe::Mail() { return Estado().mail.get(); }
 IDAZoIntegrador* TEmissorNFe::Integrador() { return Estado().integrador.get(); }
 const std::string& TEmissorNFe::ArquivoXMLAtual() { return Estado().arquivoXMLAtual; }
@@ -132,6 +141,25 @@ void TEmissorNFe::CriarInstancia() {
     e.danfe->Sistema = DFeReportIdentificacao().Sistema;
     e.danfe->Site = DFeReportIdentificacao().Site;
   }
+  // The DANFC-e components take the machine's receipt settings on every construction.
+  TConfigIni& ini = TConfigIni::GetInstance();
+  const TMiniImpressora& mini = ini.MiniImpressora();
+  if (!e.danfceFortes) e.danfceFortes = std::make_unique<TDAZoNFeDANFCeFortes>();
+  TDAZoNFeDANFCeFortes& fortes = *e.danfceFortes;
+  fortes.ImprimeTributos = trbSeparadamente;
+  fortes.LarguraBobina = 275;
+  // A roll has no page length: the receipt is as long as its content.
+  fortes.FormularioContinuo = true;
+  fortes.MostraPreview = ini.PreVisualizarCFeNFCe();
+  fortes.ImprimeLogoLateral = mini.LogoLateral();
+  fortes.ImprimeQRCodeLateral = mini.QRCodeLateral();
+  fortes.Sistema = DFeReportIdentificacao().Sistema;
+  if (!e.danfceEscPos) e.danfceEscPos = std::make_unique<TDAZoNFeDANFeESCPOS>();
+  TDAZoNFeDANFeESCPOS& escpos = *e.danfceEscPos;
+  escpos.ImprimeTributos = trbSeparadamente;
+  escpos.ImprimeLogoLateral = mini.LogoLateral();
+  escpos.ImprimeQRCodeLateral = mini.QRCodeLateral();
+  escpos.Sistema = DFeReportIdentificacao().Sistema;
   if (!e.mail) {
     e.mail = std::make_unique<TDAZoMail>();
     e.nfe->SetMAIL(e.mail.get());

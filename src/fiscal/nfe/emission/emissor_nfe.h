@@ -1,6 +1,6 @@
 #pragma once
-// TEmissorNFe: the one entry point through which the program issues, verifies, cancels, corrects, voids and
-// fetches NF-e and NFC-e. The back-ends derive from it; whichever is built first serves the whole process.
+// TEmissorNFe: the one entry point through which the program issues, verifies, cancels, corrects, voids,
+// prints, mails and fetches NF-e and NFC-e. The back-ends derive from it; whichever is built first serves the whole process.
 // The notes live in one process-wide NF-e component, which every GetInstance reconfigures from the company
 // record and the settings table, so the configuration in force is that of the last caller.
 #include <cstdint>
@@ -22,6 +22,8 @@
 namespace nfe {
 
 class TDAZoNFeDANFeRL;
+class TDAZoNFeDANFCeFortes;
+class TDAZoNFeDANFeESCPOS;
 
 // The document kind.
 enum TTipoVendaXML : int { toNFe, toNFCe };
@@ -68,6 +70,9 @@ class TEmissorNFe {
   static TDAZoNFe& GetDAZoNFe();
   // The shared components, nullptr before CriarInstancia.
   static TDAZoNFeDANFeRL* DANFE();
+  // The banded DANFC-e (roll and page printers) and the DANFC-e on receipt printers.
+  static TDAZoNFeDANFCeFortes* DANFCeFortes();
+  static TDAZoNFeDANFeESCPOS* DANFCeESCPOS();
   static TDAZoMail* Mail();
   static IDAZoIntegrador* Integrador();
   // The XML file the current note was last loaded from or saved to, and the event file; "" when not set.
@@ -124,6 +129,24 @@ class TEmissorNFe {
   // The same event for every key in one sending: success when one key was accepted; the component's
   // failures raise (more than 20 keys, for one).
   virtual TReturnBoolean ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::vector<std::string>& LstChaves);
+
+  // The loaded note as DANFE or DANFC-e, on the print component the model and the machine's receipt printer
+  // choose, or through the external DANFE program; the operator is asked for the file when no note is
+  // loaded. Every failure ends in one message box; nothing is returned.
+  void Imprimir();
+  // The loaded note as cancelled, with its loaded cancellation event (asked for when none is loaded).
+  void ImprimirCancelado();
+  // The loaded events (a correction letter) of the loaded note.
+  void ImprimirCCE();
+  // Mails the note of file xml (empty: the loaded note) to email, with its XML and its DANFE as PDF.
+  // Argument and server problems in Mensage; a failed sending raises the mailer's exception.
+  TReturnBoolean EnviarEmail(const std::string& xml, const std::string& email);
+  // True when the component holds a note, after asking the operator for its file when it holds none.
+  bool GarantirNotaCarregada();
+  // True when the event request holds an event, after asking the operator for its file when it holds none.
+  bool GarantirEventoCarregado();
+  // Starts the external DANFE program for the file, not waited for; nothing when either file is missing.
+  void ImprimirUniDANFE(const std::string& arquivo);
 
   // Shows the component's step in the status window.
   static void DAZoNFeStatusChange(TDAZoNFe& Sender);
@@ -185,6 +208,9 @@ class TEmissorNFe {
   static bool Sondar(int verificacoes, int intervaloMs, const std::function<bool()>& decidiu);
 
  private:
+  enum class TImpressao { Nota, Cancelado, CCe };
+  // The three prints' common steps.
+  void ImprimirDocumento(TImpressao tipo);
   // Loads a file with carregar after limpar, with the two messages of a missing or invalid file; the
   // current file (definirAtual) is set only on success.
   static TReturnBoolean CarregarArquivo(const std::string& fileName, const std::function<void()>& limpar,
