@@ -98,6 +98,12 @@ std::string TSatDAZo::TextoVenda(TSATDto* Venda) {
 bool TSatDAZo::Recuperar(const std::function<int()>& codigo, const std::function<std::string()>& mensagem,
                          const std::function<void()>& consultar, const std::string& legenda,
                          const std::string& titulo) {
+  struct TFecharStatus {
+    bool mostrado = false;
+    ~TFecharStatus() {
+      if (mostrado) FecharStatus();
+    }
+  } status;
   for (int passada = 0;; ++passada) {
     if (!VerificarErroPerda(codigo())) return false;
     if (passada > 0) {
@@ -107,6 +113,7 @@ bool TSatDAZo::Recuperar(const std::function<int()>& codigo, const std::function
         return false;
     }
     MostrarStatus(titulo, "Consultando CF-e...");
+    status.mostrado = true;
     Sleep(1500);
     consultar();
     if (codigo() == 6000) return true;
@@ -127,7 +134,6 @@ bool TSatDAZo::EnviarVenda(TSATDto& Venda) {
                    },
                    [this] { DAZoSAT1->ConsultarNumeroSessao(nNumeroSessao); }, "SAT/MFe",
                    "Status do componente SAT/MFe");
-    FecharStatus();
   }
   if (ok) {
     SalvarXML(DAZoSAT1->CFe().GetAsXMLString(), DAZoSAT1->CFe().infCFe.ID, TTipoArquivoSat::autorizado);

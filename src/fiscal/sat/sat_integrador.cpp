@@ -192,7 +192,6 @@ bool TSatIntegrador::EnviarVenda(TSATDto& Venda) {
                        Resposta = TSatIntegradorStatus::RetornoVendaCancelamento(DAZoIntegrador1->Respostas());
                      },
                      "Integrador", "Status do componente Integrador");
-      FecharStatus();
       ok = ok && Resposta.CodigoDeRetorno == 6000;
     }
     if (ok) {
