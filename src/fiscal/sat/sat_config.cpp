@@ -13,25 +13,19 @@ namespace {
 constexpr const char* kSecao = "sat";
 constexpr const char* kGrupo = "sat";
 
-int Inteiro(const std::string& chave, const std::string& texto) {
-  const std::string t = Trim(texto);
-  try {
-    size_t usados = 0;
-    const long v = std::stol(t, &usados);
-    if (usados == t.size()) return static_cast<int>(v);
-  } catch (const std::exception&) {
-  }
-  throw EConvertError("'" + texto + "' não é um valor inteiro válido (" + chave + ")");
-}
+// Strict: a text that is not an integer fails with the conversion error.
+int Inteiro(const std::string& texto) { return Variant(Trim(texto)).AsInteger(); }
 
-bool Booleano(const std::string& chave, const std::string& texto) {
+bool Booleano(const std::string& texto) {
   const std::string t = Trim(texto);
   if (SameText(t, "True")) return true;
   if (SameText(t, "False")) return false;
-  return Inteiro(chave, t) != 0;
+  return Inteiro(t) != 0;
 }
 
-std::string Revelar(const std::string& chave, const std::string& valor) {
+}  // namespace
+
+std::string TSecaoSat::Revelar(const std::string& chave, const std::string& valor) {
   try {
     return crypto::RevelarSegredo(valor);
   } catch (const std::exception& e) {
@@ -39,16 +33,14 @@ std::string Revelar(const std::string& chave, const std::string& valor) {
   }
 }
 
-}  // namespace
-
 std::string TSecaoSat::LerArquivo(const std::string& chave, const std::string& padrao) {
   return LerValor(kSecao, chave, padrao);
 }
 int TSecaoSat::LerArquivoInt(const std::string& chave, int padrao) {
-  return Inteiro(chave, LerValor(kSecao, chave, std::to_string(padrao)));
+  return Inteiro(LerValor(kSecao, chave, std::to_string(padrao)));
 }
 bool TSecaoSat::LerArquivoBool(const std::string& chave, bool padrao) {
-  return Booleano(chave, LerValor(kSecao, chave, padrao ? "True" : "False"));
+  return Booleano(LerValor(kSecao, chave, padrao ? "True" : "False"));
 }
 void TSecaoSat::GravarArquivo(const std::string& chave, const Variant& valor) { GravarValor(kSecao, chave, valor); }
 std::string TSecaoSat::LerSegredoArquivo(const std::string& chave) { return Revelar(chave, LerArquivo(chave, "")); }
@@ -59,10 +51,10 @@ std::string TSecaoSat::LerBanco(const std::string& chave, const std::string& pad
   return GetConfig(kGrupo, chave, padrao, TConnectionFactory::GetInstance()).AsString();
 }
 int TSecaoSat::LerBancoInt(const std::string& chave, int padrao) {
-  return Inteiro(chave, LerBanco(chave, std::to_string(padrao)));
+  return Inteiro(LerBanco(chave, std::to_string(padrao)));
 }
 bool TSecaoSat::LerBancoBool(const std::string& chave, bool padrao) {
-  return Booleano(chave, LerBanco(chave, padrao ? "True" : "False"));
+  return Booleano(LerBanco(chave, padrao ? "True" : "False"));
 }
 void TSecaoSat::GravarBanco(const std::string& chave, const Variant& valor) {
   SetConfig(kGrupo, chave, valor, TConnectionFactory::GetInstance(), true);
@@ -80,12 +72,7 @@ std::string TSatConfig::IntegradorOutput() {
   return LerArquivo("Sat_IntegradorOutput", ApplicationFolder() + "Integrador/Output/");
 }
 std::string TSatConfig::ChaveAcessoValidador() {
-  const std::string valor = LerBanco("Sat_ChaveAcessoValidador", "");
-  try {
-    return crypto::RevelarSegredo(valor);
-  } catch (const std::exception& e) {
-    throw crypto::ESegredoError(std::string("Sat_ChaveAcessoValidador: ") + e.what());
-  }
+  return Revelar("Sat_ChaveAcessoValidador", LerBanco("Sat_ChaveAcessoValidador", ""));
 }
 void TSatConfig::SetChaveAcessoValidador(const std::string& v) {
   GravarBanco("Sat_ChaveAcessoValidador", crypto::ProtegerSegredo(v));

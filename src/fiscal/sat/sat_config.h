@@ -21,6 +21,8 @@ class TSecaoSat : public TBaseConfig {
   // Protected values: opened on reading (an error names the key), protected on writing.
   std::string LerSegredoArquivo(const std::string& chave);
   void GravarSegredoArquivo(const std::string& chave, const std::string& valor);
+  // The plain text of a stored value, protected or not; an error names the key.
+  static std::string Revelar(const std::string& chave, const std::string& valor);
   std::string LerBanco(const std::string& chave, const std::string& padrao);
   int LerBancoInt(const std::string& chave, int padrao);
   bool LerBancoBool(const std::string& chave, bool padrao);

@@ -11,6 +11,7 @@
 #include "platform/rtl/busy_cursor.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/text.h"
+#include "platform/rtl/variant.h"
 
 namespace sat {
 
@@ -23,16 +24,7 @@ class TSatIntegradorCriavel : public TSatIntegrador {
   TSatIntegradorCriavel() = default;
 };
 
-int Inteiro(const std::string& texto) {
-  const std::string t = Trim(texto);
-  try {
-    size_t usados = 0;
-    const long v = std::stol(t, &usados);
-    if (usados == t.size()) return static_cast<int>(v);
-  } catch (const std::exception&) {
-  }
-  throw EConvertError("'" + texto + "' não é um valor inteiro válido");
-}
+int Inteiro(const std::string& texto) { return Variant(Trim(texto)).AsInteger(); }
 
 const std::string& Campo(const std::vector<std::string>& campos, size_t i) {
   if (i >= campos.size()) throw Exception("Campo " + std::to_string(i) + " ausente na resposta");

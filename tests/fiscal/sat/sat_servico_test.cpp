@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "fiscal/sat/dazo_sat.h"
+#include "fiscal/sat/sat_extrato.h"
 #include "fiscal/sat/sat_integrador.h"
 #include "fiscal/sat/sat_servico_fixture.h"
 
@@ -301,6 +304,47 @@ TEST_F(SatServicoTeste, RedeCopiadaPeloNomeDaCriptografia) {
   s->GetConfigRede(lida);
   EXPECT_EQ(lida.Criptografia, sat::cwfWPA_PERSONAL);
   EXPECT_EQ(lida.SSID, "loja");
+}
+
+}  // namespace satservicoteste
+
+namespace satservicoteste {
+
+class SatImpressaoTeste : public SatServicoTeste {
+ protected:
+  void Modelo(int fabricante) {
+    TBaseConfig().GravarValor("MiniImpressora", "fabricante", fabricante);
+    TConfigIni::DeleteInstance();
+  }
+};
+
+TEST_F(SatImpressaoTeste, ErroDaImpressoraViraMensagemSemExcecao) {
+  Modelo(1);
+  std::shared_ptr<sat::TSat> s = Servico();
+  EXPECT_NO_THROW(s->ImprimirCFe((Pasta / "nao-existe.xml").string()));
+  ASSERT_EQ(Dialogos.CallsOf(TDialogCallKind::Mensagem).size(), 1u);
+  const TDialogCall m = Dialogos.CallsOf(TDialogCallKind::Mensagem)[0];
+  EXPECT_EQ(m.Texto, "Erro ao imprimir CFe, por favor verifique a impressora");
+  EXPECT_EQ(m.Titulo, "SAT");
+  EXPECT_EQ(m.Flags, 16);
+  EXPECT_NO_THROW(s->ImprimirCFeCancelado(""));
+  EXPECT_EQ(Dialogos.Last().Texto, "Erro ao imprimir cancelamento, por favor verifique a impressora");
+}
+
+TEST_F(SatImpressaoTeste, ExtratoEmBandasLevaOLogoQuandoExiste) {
+  Modelo(2);
+  fs::create_directories(Pasta / "Imagens");
+  std::ofstream(Pasta / "Imagens/logoMini.bmp") << "BM";
+  std::shared_ptr<sat::TSat> s = Servico();
+  auto* extrato = dynamic_cast<TDAZoSATExtratoReportClass*>(s->Componente().Extrato());
+  ASSERT_NE(extrato, nullptr);
+  EXPECT_EQ(dynamic_cast<TDAZoSATExtratoReportClass*>(extrato)->LarguraBobina, 275);
+  s->ImprimirCFe("");  // nothing held: the message, after the logo was chosen
+  EXPECT_EQ(extrato->Logo, (Pasta / "Imagens/logoMini.bmp").string());
+  EXPECT_FALSE(extrato->LogoAutoSize);
+  fs::remove(Pasta / "Imagens/logoMini.bmp");
+  s->ImprimirCFe("");
+  EXPECT_EQ(extrato->Logo, "");
 }
 
 }  // namespace satservicoteste
