@@ -134,6 +134,9 @@ class TSat : public ISat {
   TReturn<std::vector<std::string>> GetXMLsPeriodo(TDateTime aInicio, TDateTime aFim) override;
   TReturnString GetXML() override;
   TReturnBoolean EnviarEmail(const std::string& xml, const std::string& email) override;
+  using ISat::EnviarVenda;
+  // A missing record: ESat "Informe o número da venda." (the MF-e service keeps it in its answer instead).
+  bool EnviarVenda(TSATDto* Venda) { return Venda ? EnviarVenda(*Venda) : VendaAusente(); }
 
   // Session numbers: the stored number + 1 (1 after 999999), or the current attempt's once after an unclear
   // failure. consulta leaves nNumeroSessao alone; semGravar does not write the settings file.
@@ -172,6 +175,7 @@ class TSat : public ISat {
   void AplicarConfigServico(const TConfigSat& c);
   // versaoDadosEnt as a number: "0.07" and "0,07" alike; empty or unreadable gives 0.
   static double LerVersaoDadosEnt(const std::string& texto);
+  virtual bool VendaAusente() { throw ESat("Informe o número da venda."); }
   // The CF-e of the sale and the test sale in the component; the texts sent.
   void MontarCFeVenda(TSATDto& Venda);
   void MontarCFeTeste();

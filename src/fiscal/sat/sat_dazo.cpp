@@ -58,35 +58,29 @@ bool TSatDAZo::Ativo() {
   return DAZoSAT1->Resposta().codigoDeRetorno() == 8000;
 }
 
-void TSatDAZo::AtualizarSoftwareSAT(std::string& retorno) {
+std::string TSatDAZo::LinhaDoComando(const std::function<void()>& comando) {
   TBusyCursor cursor;
   try {
-    DAZoSAT1->AtualizarSoftwareSAT();
-    retorno = LinhaResposta();
+    comando();
+    return LinhaResposta();
   } catch (const std::exception& e) {
-    retorno = CompletarEsquerda(std::to_string(DAZoSAT1->Resposta().codigoDeRetorno()), "0", 5) + " " + e.what();
+    return LinhaRespostaSat(DAZoSAT1->Resposta().codigoDeRetorno(), e.what(), e.what());
   }
+}
+
+void TSatDAZo::AtualizarSoftwareSAT(std::string& retorno) {
+  retorno = LinhaDoComando([this] { DAZoSAT1->AtualizarSoftwareSAT(); });
 }
 
 std::string TSatDAZo::ConsultarNumeroSessao(int Numero) {
-  TBusyCursor cursor;
-  try {
+  return LinhaDoComando([&] {
     if (Numero <= 0) throw ESat("Informe no número da sessão.");
     DAZoSAT1->ConsultarNumeroSessao(Numero);
-    return LinhaResposta();
-  } catch (const std::exception& e) {
-    return CompletarEsquerda(std::to_string(DAZoSAT1->Resposta().codigoDeRetorno()), "0", 5) + " " + e.what();
-  }
+  });
 }
 
 void TSatDAZo::ConsultarSat(std::string& retorno) {
-  TBusyCursor cursor;
-  try {
-    DAZoSAT1->ConsultarSAT();
-    retorno = LinhaResposta();
-  } catch (const std::exception& e) {
-    retorno = CompletarEsquerda(std::to_string(DAZoSAT1->Resposta().codigoDeRetorno()), "0", 5) + " " + e.what();
-  }
+  retorno = LinhaDoComando([this] { DAZoSAT1->ConsultarSAT(); });
 }
 
 std::string TSatDAZo::TextoVenda(TSATDto* Venda) {

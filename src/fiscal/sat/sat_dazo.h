@@ -17,6 +17,7 @@ class TSatDAZo : public TSat {
   std::string ConsultarNumeroSessao(int Numero) override;
   void ConsultarSat(std::string& retorno) override;
   bool EnviarVenda(TSATDto& Venda) override;
+  using TSat::EnviarVenda;
   void GetConfigImpressao(TConfigImpressao& Configuracoes) override;
   void GetConfigRede(TConfigRede& Configuracoes) override;
   void GetConfigSat(TConfigSat& Configuracoes) override;
@@ -53,6 +54,8 @@ class TSatDAZo : public TSat {
   std::string PrepararCancelamento(const std::string& NomeArquivo, std::string& texto);
   // The device's answer line of the last command.
   std::string LinhaResposta();
+  // The answer line of the command, or of its error (never raised).
+  std::string LinhaDoComando(const std::function<void()>& comando);
   // The recovery of an unclear sale answer; codigo and mensagem read the last answer, consultar asks again.
   bool Recuperar(const std::function<int()>& codigo, const std::function<std::string()>& mensagem,
                  const std::function<void()>& consultar, const std::string& legenda, const std::string& titulo);

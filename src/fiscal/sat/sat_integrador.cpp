@@ -198,6 +198,12 @@ bool TSatIntegrador::EnviarVenda(TSATDto& Venda) {
   }
 }
 
+bool TSatIntegrador::VendaAusente() {
+  Resposta.Clear();
+  Resposta.MensagemRetorno = "Informe o número da venda.";
+  return false;
+}
+
 bool TSatIntegrador::Cancelar(const std::string& NomeArquivo) {
   TBusyCursor cursor;
   Resposta.Clear();

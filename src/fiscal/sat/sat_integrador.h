@@ -28,6 +28,7 @@ class TSatIntegrador : public TSatDAZo {
   std::string ConsultarNumeroSessao(int Numero) override;
   void ConsultarSat(std::string& retorno) override;
   bool EnviarVenda(TSATDto& Venda) override;
+  using TSat::EnviarVenda;
   TSatStatus GetStatusOperacional() override;
   bool TesteFimAFim() override;
   bool TrocarCodigoAtivacao(TSatTipoCodigo Tipo, const std::string& CodigoAtual,
@@ -45,6 +46,7 @@ class TSatIntegrador : public TSatDAZo {
 
  protected:
   TSatIntegrador();
+  bool VendaAusente() override;
 
  private:
   // Clears Resposta, runs the command and parses its answer with RetornoPadrao; an error goes to

@@ -16,6 +16,7 @@
 #include "database/sql_helpers.h"
 #include "fakes/sat/sat_device.h"
 #include "fiscal/sat/cfe_fixture.h"
+#include "fiscal/sat/sat_servico_fixture.h"
 #include "fiscal/sat/sat_config.h"
 #include "fiscal/sat/sat_dazo.h"
 #include "fiscal/sat/sat_factory.h"
@@ -47,10 +48,7 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
     sat::TSat::DeleteInstance();
     Estado = (Pasta.Path() / "sat_estado.txt").string();
     setenv("VELMORA_SAT_ESTADO", Estado.c_str(), 1);
-    fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(Estado);
-    e.valores["utf8"] = "1";
-    e.valores["diario"] = (Pasta.Path() / "sat_diario.txt").string();
-    e.Gravar(Estado);
+    satteste::AlterarEstadoSAT(Estado, {{"utf8", "1"}, {"diario", (Pasta.Path() / "sat_diario.txt").string()}});
   }
   // The simulated integrator program on the settings' exchange folders, answering for the simulated device.
   void IniciarIntegrador() {
@@ -304,16 +302,7 @@ TEST_F(SatConfigTeste, MFeGuardaAsFalhasNaResposta) {
   std::shared_ptr<ISat> servico = TSatFactory::GetTSat();
   ASSERT_NE(servico, nullptr);
   sat::TSATDto venda;
-  sat::TItemSATDto& item = *venda.Itens.Add();
-  item.Produto.Codigo = "1";
-  item.Produto.Nome = "Pão";
-  item.Produto.NCM = "19052090";
-  item.Produto.CFOP = "5102";
-  item.Produto.Unidade = "UN";
-  item.Produto.SetQuantidade(Currency(2));
-  item.Produto.SetValUnitario(Currency(3));
-  item.Impostos.ICMS.CST = sat::csosn102;
-  venda.Pagamento.Add()->SetValor(Currency(6));
+  satservicoteste::SatServicoTeste::VendaReferencia(venda);
   ASSERT_TRUE(servico->EnviarVenda(venda)) << servico->GetResposta().MensagemRetorno;
   EXPECT_EQ(venda.Chave.size(), 44u);
   EXPECT_EQ(servico->GetResposta().CodigoDeRetorno, 6000);
@@ -322,6 +311,10 @@ TEST_F(SatConfigTeste, MFeGuardaAsFalhasNaResposta) {
   EXPECT_TRUE(fs::is_regular_file(Pasta.Path() / "CF-e/Canc" / Mes() / (venda.Chave + "-cfe.xml")));
   EXPECT_TRUE(servico->TesteFimAFim()) << servico->GetResposta().MensagemRetorno;
 
+  auto* mfe = dynamic_cast<sat::TSatIntegrador*>(servico.get());
+  ASSERT_NE(mfe, nullptr);
+  EXPECT_FALSE(mfe->EnviarVenda(static_cast<sat::TSATDto*>(nullptr)));
+  EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Informe o número da venda.");
   servico->Ativar("14200166000166", 34);
   EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Código da UF inválido.");
   servico->ExtrairLogs("");

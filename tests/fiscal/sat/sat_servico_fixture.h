@@ -15,6 +15,7 @@
 #include "fakes/sat/sat_device.h"
 #include "fiscal/sat/cfe_fixture.h"
 #include "fiscal/sat/sat_dazo.h"
+#include "fiscal/sat/sat_fixture.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
 #include "support/temp_dir.h"
@@ -49,14 +50,7 @@ class SatServicoTeste : public ::testing::Test {
   }
 
   void AlterarEstado(const std::vector<std::pair<std::string, std::string>>& valores) {
-    fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(EstadoArquivo);
-    for (const auto& [k, v] : valores) {
-      if (v.empty())
-        e.valores.erase(k);
-      else
-        e.valores[k] = v;
-    }
-    e.Gravar(EstadoArquivo);
+    satteste::AlterarEstadoSAT(EstadoArquivo, valores);
   }
 
   // The settings the factory would build, for the simulated device and the archive in the temporary folder.
@@ -93,6 +87,7 @@ class SatServicoTeste : public ::testing::Test {
   }
 
   // One item of 12.50 paid with 20.00 in cash.
+ public:
   static void VendaReferencia(sat::TSATDto& v) {
     sat::TItemSATDto& item = *v.Itens.Add();
     item.Produto.Codigo = "7891234";
@@ -106,6 +101,8 @@ class SatServicoTeste : public ::testing::Test {
     item.Impostos.ICMS.CST = sat::csosn102;
     v.Pagamento.Add()->SetValor(Currency(20));
   }
+
+ protected:
 
   std::vector<std::vector<std::string>> Chamadas() const { return fakes::sat::LerDiarioSAT(Diario); }
   int ChamadasDe(const std::string& funcao) const {

@@ -164,6 +164,12 @@ TEST_F(SatServicoTeste, Rejeicao6005FalhaSemPerguntaNemConsulta) {
 
 TEST_F(SatServicoTeste, RegrasDaVendaAntesDeEnviar) {
   std::shared_ptr<sat::TSat> s = Servico();
+  try {
+    s->EnviarVenda(static_cast<sat::TSATDto*>(nullptr));
+    FAIL();
+  } catch (const ESat& e) {
+    EXPECT_STREQ(e.what(), "Informe o número da venda.");
+  }
   sat::TSATDto vazia;
   EXPECT_THROW(
       {
