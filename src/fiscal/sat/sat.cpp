@@ -625,8 +625,9 @@ TReturnBoolean TSat::EnviarEmail(const std::string& xml, const std::string& emai
   const std::string corpo = "Segue em anexo o cupom fiscal eletrônica NF: " + numero +
                             " Chave de Acesso: " + SomenteNumeros(c.infCFe.ID);
   const std::string assunto = DadosEmpresa.RazaoSocial + " - Nota Fiscal NF: " + numero;
+  m.DefinirTLSPelaPorta();
   DAZoSAT1->SetMAIL(&m);
-  DAZoSAT1->EnviarEmail(email, assunto, {corpo});
+  DAZoSAT1->EnviarEmail(email, assunto, std::vector<std::string>{corpo});
   r.HasError = false;
   r.Value = true;
   return r;

@@ -2,7 +2,11 @@
 
 #include <fstream>
 
+#include "base/empresa.h"
+#include "base/file_routines.h"
+#include "fakes/smtp_stub.h"
 #include "fiscal/sat/dazo_sat.h"
+#include "fiscal/toolkit/mail.h"
 #include "fiscal/sat/sat_extrato.h"
 #include "fiscal/sat/sat_integrador.h"
 #include "fiscal/sat/sat_servico_fixture.h"
@@ -351,6 +355,47 @@ TEST_F(SatImpressaoTeste, ExtratoEmBandasLevaOLogoQuandoExiste) {
   fs::remove(Pasta / "Imagens/logoMini.bmp");
   s->ImprimirCFe("");
   EXPECT_EQ(extrato->Logo, "");
+}
+
+}  // namespace satservicoteste
+
+namespace satservicoteste {
+
+TEST_F(SatServicoTeste, EmailDoCFeComAssuntoECorpoPeloServidorConfigurado) {
+  fakes::TSmtpStubOptions opcoes;
+  opcoes.security = fakes::TSmtpSecurity::StartTls;
+  fakes::TSmtpStub stub(opcoes);
+  std::shared_ptr<sat::TSat> s = Servico();
+  sat::TSATDto venda;
+  VendaReferencia(venda);
+  ASSERT_TRUE(s->EnviarVenda(venda));
+  DadosEmpresa.RazaoSocial = "Mercearia Boa Vista Ltda";
+  TDAZoMail& m = s->Mail();
+  m.Host = "127.0.0.1";
+  m.Port = std::to_string(stub.Port());
+  m.Username = "loja";
+  m.Password = "segredo";
+  m.From = "loja@example.com";
+  m.FromName = "Loja";
+  m.SMTP().Settings().caFile = stub.CaFile();
+  const TReturnBoolean r = s->EnviarEmail("", "cliente@example.com");
+  DadosEmpresa = TEmpresa{};
+  EXPECT_FALSE(r.HasError) << r.Mensage;
+  ASSERT_EQ(stub.Messages().size(), 1u);
+  const std::string& dados = stub.Messages()[0].data;
+  EXPECT_NE(dados.find("Mercearia Boa Vista Ltda - Nota Fiscal NF: " + std::to_string(venda.NumCFe)), std::string::npos);
+  // The plain text part, in Base64.
+  const size_t inicio = dados.find("Message text\r\n\r\n") + 16;
+  std::string texto = dados.substr(inicio, dados.find("\r\n\r\n", inicio) - inicio);
+  for (size_t i; (i = texto.find("\r\n")) != std::string::npos;) texto.erase(i, 2);
+  EXPECT_EQ(DecodificarBase64(texto).rfind("Segue em anexo o cupom fiscal eletrônica NF: " +
+                                               std::to_string(venda.NumCFe) + " Chave de Acesso: " + venda.Chave,
+                                           0),
+            0u);
+  EXPECT_NE(dados.find("filename=\"AD" + venda.Chave + ".xml\""), std::string::npos);
+  ASSERT_FALSE(stub.Sessions().empty());
+  ASSERT_FALSE(stub.Sessions()[0].credentials.empty());
+  EXPECT_TRUE(stub.Sessions()[0].credentials[0].second);  // the login went over TLS
 }
 
 }  // namespace satservicoteste
