@@ -12,6 +12,7 @@
 #include "devices/posprinter/dialects/usb_printer_hooks.h"
 #include "entities/ibptax_refresh.h"
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
+#include "fiscal/sat/sat_factory.h"
 #include "fiscal/toolkit/mail.h"
 #include "payments/estorno.h"
 #include "payments/forms/dialogos_sitef_qt.h"
@@ -127,6 +128,8 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
   gDialogosSiTef = std::make_unique<TDialogosSiTefQt>();
   SetDialogosSiTef(gDialogosSiTef.get());
   ServicosShell().CriarTef = [] { return std::shared_ptr<ATEF>(TTEFFactory::GetTTEF()); };
+  // The SAT service from the SAT settings, and the NF-e emitter's SAT provider with the shared integrator.
+  InstalarServicoSat();
   ui::InstallReportSeams();
   // The PDFs' author and creator texts name no product.
   report::DefaultPdfDocumentInfo().Author = "Gerador de relatórios";

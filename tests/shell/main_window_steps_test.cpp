@@ -264,21 +264,27 @@ TEST_F(MainWindowSteps, TheSupportAddressStoresTheVendorNumberFirstAndEncodesThe
 }
 
 TEST(MainWindowTexts, SatAnswerLineAndStatusReport) {
-  EXPECT_EQ(LinhaResposta({8000, "Bloqueado"}), "08000 Bloqueado");
-  EXPECT_EQ(LinhaResposta({123456, "x"}), "123456 x");
+  auto resposta = [](int codigo, const char* mensagem) {
+    TResposta r;
+    r.CodigoDeRetorno = codigo;
+    r.MensagemRetorno = mensagem;
+    return r;
+  };
+  EXPECT_EQ(LinhaResposta(resposta(8000, "Bloqueado")), "08000 Bloqueado");
+  EXPECT_EQ(LinhaResposta(resposta(123456, "x")), "123456 x");
   TSatStatus s;
   s.NumeroSerie = "900004019";
-  s.StatusLan = "CONECTADO";
-  s.NivelBateria = "Alto";
-  s.EstadoOperacao = "DESBLOQUEADO";
+  s.LanStatus = sslNAO_CONECTADO;
+  s.NivelBateria = snbALTO;
+  s.EstadoOperacao = sepBLOQUEIO_SEFAZ;
   s.DhAtual = EncodeDateTime(2024, 2, 29, 13, 5, 9);
   s.CertVencimento = EncodeDate(2026, 1, 31);
   const std::string t = TextoStatusOperacional(s);
   EXPECT_EQ(t.rfind("\nRETORNO DO STATUS OPERACIONAL\n\nNSERIE.........: 900004019\n", 0), 0u) << t;
-  for (const char* linha : {"\nSTATUS_LAN.....: CONECTADO\n", "\nNIVEL_BATERIA..: Alto\n",
+  for (const char* linha : {"\nSTATUS_LAN.....: Não Conectado\n", "\nNIVEL_BATERIA..: Alto\n",
                             "\nDH_ATUAL.......: 29/02/2024 13:05:09\n", "\nCERT_VENCIMENTO: 31/01/2026 00:00:00\n"})
     EXPECT_NE(t.find(linha), std::string::npos) << linha;
-  EXPECT_EQ(t.substr(t.rfind('\n') + 1), "ESTADO_OPERACAO: DESBLOQUEADO");
+  EXPECT_EQ(t.substr(t.rfind('\n') + 1), "ESTADO_OPERACAO: Bloqueio SEFAZ");
 }
 
 TEST(MainWindowTexts, TheExitDumpIsNamedByDatabaseAndDay) {

@@ -38,6 +38,19 @@ inline std::vector<std::string> ArquivosSob(const fs::path& pasta) {
   return nomes;
 }
 
+// Sets (or, for an empty value, removes) keys of the simulated device's state file.
+inline void AlterarEstadoSAT(const std::string& arquivo,
+                             const std::vector<std::pair<std::string, std::string>>& valores) {
+  fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(arquivo);
+  for (const auto& [k, v] : valores) {
+    if (v.empty())
+      e.valores.erase(k);
+    else
+      e.valores[k] = v;
+  }
+  e.Gravar(arquivo);
+}
+
 class SatBibliotecaTeste : public ::testing::Test {
  protected:
   // 2026-03-04 13:05:09.
@@ -77,14 +90,7 @@ class SatBibliotecaTeste : public ::testing::Test {
   }
 
   void AlterarEstado(const std::vector<std::pair<std::string, std::string>>& valores) {
-    fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(EstadoArquivo);
-    for (const auto& [k, v] : valores) {
-      if (v.empty())
-        e.valores.erase(k);
-      else
-        e.valores[k] = v;
-    }
-    e.Gravar(EstadoArquivo);
+    AlterarEstadoSAT(EstadoArquivo, valores);
   }
 
   void Inicializar(TDAZoSATModelo modelo = satDinamico_cdecl) {

@@ -111,18 +111,44 @@ class TSatFalso : public ISat {
     return ativo;
   }
   void AtualizarSoftwareSAT(std::string& r) override { r = "atualizado"; }
-  void ExtrairLogs(const std::string& a) override { logs = a; }
-  void ComunicarSertificado(const std::string&) override {}
-  void BloquearSat() override { ++bloqueios; }
-  void DesbloquearSat() override {}
+  bool Cancelar(const std::string&) override { return false; }
+  std::string ConsultarNumeroSessao(int) override { return ""; }
+  void ConsultarSat(std::string& r) override { r = "consultado"; }
+  bool EnviarVenda(TSATDto&) override { return false; }
+  void GetConfigImpressao(TConfigImpressao&) override {}
+  void GetConfigRede(TConfigRede&) override {}
+  void GetConfigSat(TConfigSat&) override {}
   TSatStatus GetStatusOperacional() override {
     TSatStatus s;
     s.NumeroSerie = "900004019";
     return s;
   }
-  void ConsultarSat(std::string& r) override { r = "consultado"; }
-  void TesteFimAFim() override {}
-  TResposta GetResposta() override { return {8000, "SAT bloqueado"}; }
+  bool Iniciar() override { return true; }
+  bool TesteFimAFim() override { return true; }
+  bool TrocarCodigoAtivacao(TSatTipoCodigo, const std::string&, const std::string&) override { return false; }
+  bool Parar() override { return true; }
+  TResposta GetResposta() override {
+    TResposta r;
+    r.CodigoDeRetorno = 8000;
+    r.MensagemRetorno = "SAT bloqueado";
+    return r;
+  }
+  TReturn<std::vector<std::string>> GetXMLsPeriodo(TDateTime, TDateTime) override { return {}; }
+  TReturnString GetXML() override { return {}; }
+  TReturnBoolean EnviarEmail(const std::string&, const std::string&) override { return {}; }
+  void AssociarAssinatura(const std::string&, const std::string&, const std::string&) override {}
+  void Ativar(const std::string&, int) override {}
+  void BloquearSat() override { ++bloqueios; }
+  void DesbloquearSat() override {}
+  void ComunicarSertificado(const std::string&) override {}
+  void ExtrairLogs(const std::string& a) override { logs = a; }
+  void GerarXMLInterfaceRede(const std::string&) override {}
+  void LerXMLInterfaceRede(const std::string&) override {}
+  void ImprimirCFe(const std::string&) override {}
+  void ImprimirCFeCancelado(const std::string&) override {}
+  void SetConfigImpressao(const TConfigImpressao*) override {}
+  void SetConfigRede(const TConfigRede*) override {}
+  void SetConfigSat(const TConfigSat*) override {}
 
   bool ativo = true, falhar = false;
   int consultas = 0, bloqueios = 0;

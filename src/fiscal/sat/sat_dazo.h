@@ -1,0 +1,64 @@
+#pragma once
+// The SAT service over a SAT device reached through its library: every operation is one command of the SAT
+// component; rule violations and device errors reach the caller. A sale whose answer is unclear is never sent
+// again: the session's result is asked for instead.
+#include "fiscal/sat/sat.h"
+
+namespace sat {
+
+class TSatDAZo : public TSat {
+ public:
+  // The process's instance (whatever back-end made it), created as a SAT-device service on first use.
+  static std::shared_ptr<TSat> GetInstance();
+
+  bool Ativo() override;
+  void AtualizarSoftwareSAT(std::string& retorno) override;
+  bool Cancelar(const std::string& NomeArquivo) override;
+  std::string ConsultarNumeroSessao(int Numero) override;
+  void ConsultarSat(std::string& retorno) override;
+  bool EnviarVenda(TSATDto& Venda) override;
+  using TSat::EnviarVenda;
+  void GetConfigImpressao(TConfigImpressao& Configuracoes) override;
+  void GetConfigRede(TConfigRede& Configuracoes) override;
+  void GetConfigSat(TConfigSat& Configuracoes) override;
+  TSatStatus GetStatusOperacional() override;
+  bool Iniciar() override;
+  bool TesteFimAFim() override;
+  bool TrocarCodigoAtivacao(TSatTipoCodigo Tipo, const std::string& CodigoAtual,
+                            const std::string& NovoCodigo) override;
+  bool Parar() override;
+  TResposta GetResposta() override;
+  void AssociarAssinatura(const std::string& CNPJEmitente, const std::string& CNPJSoftwareHouse,
+                          const std::string& Assinatura) override;
+  void Ativar(const std::string& CNPJEmitente, int UFEmitente) override;
+  void BloquearSat() override;
+  void DesbloquearSat() override;
+  void ComunicarSertificado(const std::string& NomeArquivo) override;
+  void ExtrairLogs(const std::string& NomeArquivo) override;
+  void GerarXMLInterfaceRede(const std::string& NomeArquivo) override;
+  void LerXMLInterfaceRede(const std::string& NomeArquivo) override;
+  void SetConfigImpressao(const TConfigImpressao* Configuracoes) override;
+  void SetConfigRede(const TConfigRede* Configuracoes) override;
+  void SetConfigSat(const TConfigSat* Configuracoes) override;
+
+ protected:
+  TSatDAZo() = default;
+
+  // The checks both back-ends make before a command.
+  static void ValidarCNPJSat(const std::string& cnpj, const std::string& mensagem);
+  static void ValidarUF(int uf);
+  static void ExigirNomeArquivo(const std::string& nome, bool existente);
+  // The request text of the sale in the component, accents removed.
+  std::string TextoVenda(TSATDto* Venda);
+  // The cancellation request of the CF-e of the file (or in memory), archived; its key.
+  std::string PrepararCancelamento(const std::string& NomeArquivo, std::string& texto);
+  // The device's answer line of the last command.
+  std::string LinhaResposta();
+  // The answer line of the command, or of its error (never raised).
+  std::string LinhaDoComando(const std::function<void()>& comando);
+  // The recovery of an unclear sale answer; codigo and mensagem read the last answer, consultar asks again.
+  bool Recuperar(const std::function<int()>& codigo, const std::function<std::string()>& mensagem,
+                 const std::function<void()>& consultar, const std::string& legenda, const std::string& titulo);
+};
+
+}  // namespace sat

@@ -1,0 +1,17 @@
+#pragma once
+// The one place that decides whether the program works with a SAT device, an MF-e through the integrator or
+// neither, and the installer that hands it to the shell and the NF-e emitter.
+#include <memory>
+
+#include "database/sat_service.h"
+
+class TSatFactory {
+ public:
+  // EquipamentoSAT 0: nothing (and nothing created); 1 the SAT-device service, 2 the MF-e service, configured
+  // and started (a device that failed to start still gives the service). Errors: "TSatFactory.GetTSat: " + message.
+  static std::shared_ptr<ISat> GetTSat();
+};
+
+// ServicosShell().CriarSat becomes the factory, and the NF-e emitter's SAT provider reads the SAT settings and
+// creates the shared integrator.
+void InstalarServicoSat();
