@@ -6,6 +6,7 @@
 #include "base/text_routines.h"
 #include "entities/contas_origem.h"
 #include "entities/valida_chave_nfe.h"
+#include "fiscal/nfe/emission/emissor_nfe.h"
 #include "fiscal/nfe/emission/emissor_nfe_factory.h"
 #include "platform/db/query.h"
 #include "platform/rtl/text.h"
@@ -14,6 +15,9 @@
 namespace nfe {
 
 namespace {
+
+// The sale kind of an access key: NFC-e for model 65, NF-e for anything else.
+TTipoVendaXML TipoVendaDaChave(const std::string& modelo) { return modelo == "65" ? toNFCe : toNFe; }
 
 TResultadoEventoNFe Falha(std::string erro) { return TResultadoEventoNFe{false, std::move(erro)}; }
 
@@ -50,8 +54,6 @@ TEmissorNFe* PrepararEvento(const std::string& chave, db::TConnection& conexao, 
 }
 
 }  // namespace
-
-TTipoVendaXML TipoVendaDaChave(const std::string& modelo) { return modelo == "65" ? toNFCe : toNFe; }
 
 std::string TCancelamentoNFeBlo::ValidarMotivo(const std::string& motivo) {
   if (Utf8Length(Trim(motivo)) < 15) return "O motivo deve ter no mínimo 15 caracteres";

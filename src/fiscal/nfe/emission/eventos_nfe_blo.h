@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "fiscal/nfe/emission/emissor_nfe.h"
 #include "platform/db/query_dataset.h"
 
 namespace nfe {
@@ -18,9 +17,6 @@ struct TResultadoEventoNFe {
   bool Concluido = false;
   std::string Erro;
 };
-
-// The sale kind of an access key: NFC-e for model 65, NF-e for anything else.
-TTipoVendaXML TipoVendaDaChave(const std::string& modelo);
 
 // Cancels the authorised note of the current movement of `movimentacao` (chaveNFe, idMovimentacao).
 class TCancelamentoNFeBlo {
