@@ -171,20 +171,19 @@ void TEmissaoNFeBlo::EmitirNFe() {
 
   TEmissorNFe* emissor = TEmissorNFeFactory::GetEmissorNFe(TipoVenda(tpNota), conexao, toEmissao);
   if (!emissor) return;
-  std::string arquivo;
+  // The builder's file lives as long as the builder: it goes at the end of the run.
+  TRaizXML raiz(conexao, &TEmissorNFe::GetDAZoNFe());
   try {
-    TRaizXML raiz(conexao, &TEmissorNFe::GetDAZoNFe());
     raiz.SetMovimentacao(fMov.FieldByName("idMovimentacao").AsLargeInt());
     if (!raiz.Salvar()) return;
-    fMov.Edit();
-    fMov.FieldByName("chaveNFe") = Variant(raiz.ChaveNfe());
-    fMov.Post();
-    arquivo = raiz.FileName();
   } catch (const std::exception& e) {
     return Aviso(e.what(), MB_ICONERROR);
   }
+  fMov.Edit();
+  fMov.FieldByName("chaveNFe") = Variant(raiz.ChaveNfe());
+  fMov.Post();
 
-  const TReturnBoolean lido = emissor->LerArquivoXML(arquivo);
+  const TReturnBoolean lido = emissor->LerArquivoXML(raiz.FileName());
   if (lido.HasError) return Aviso(lido.Mensage, MB_ICONERROR);
   std::string erros;
   if (!emissor->ValidarRegrasdeNegocios(erros)) return Aviso(erros, MB_ICONERROR);
