@@ -131,3 +131,43 @@ TEST_F(EmissaoNFeExecucaoTest, ARejectionShowsTheMessageAndKeepsStatusButNumberA
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EmissaoNFeExecucaoTest, ADuplicateConfirmedByTheConsultationEndsLikeAnAuthorisation) {
+  // Authorised at SEFAZ, but the station went down before recording it.
+  Emitir();
+  Conn().ExecDirect("UPDATE movimentacao SET stMov = 'M' WHERE idMovimentacao = 1");
+  Conn().Commit();
+  entregas_.clear();
+  dm_->zqMovimentacao.Close();
+  dm_->FDConnection.Rollback();
+  dm_->zqMovimentacao.Open();
+  ASSERT_TRUE(dm_->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{1})}));
+  nfe::TEmissaoNFeBlo(dm_->zqMovimentacao, dm_->zqItens).EmitirNFe();
+  EXPECT_TRUE(Caixas().empty()) << Caixas().front();
+  EXPECT_EQ(sim_.RequestsOf("NfeConsultaProtocolo").size(), 1u);
+  const std::string chave = Coluna("chaveNFe");
+  EXPECT_EQ(Coluna("stMov"), "E");
+  EXPECT_EQ(entregas_, (std::vector<std::string>{"mail NFe " + chave + " cliente@example.com", "print NFe " + chave}));
+}
+
+TEST_F(EmissaoNFeExecucaoTest, ANumberedMovementKeepsItsNumberAndAnUnnumberedOneTakesTheAidfsNext) {
+  Conn().ExecDirect("UPDATE aidfs SET ultimoNumero = 40 WHERE idAidf = 901");
+  Movimento(2, {{"stMov", "M"}, {"docProprio", "S"}, {"numNF", int32_t{0}}});
+  Item(2, 1);
+  Emitir();
+  EXPECT_EQ(Coluna("numNF"), "123");
+  Conn().Rollback();
+  db::TQuery q(Conn(), "SELECT m.numNF, m.stMov, a.ultimoNumero FROM movimentacao m JOIN aidfs a ON a.idAidf = m.idAidf"
+                       " WHERE m.idMovimentacao = 2");
+  ASSERT_TRUE(dm_->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{2})}));
+  nfe::TEmissaoNFeBlo(dm_->zqMovimentacao, dm_->zqItens).EmitirNFe();
+  Conn().Rollback();
+  q.Open();
+  EXPECT_EQ(q.FieldByName("numNF").AsString(), "41");
+  EXPECT_EQ(q.FieldByName("ultimoNumero").AsString(), "41");
+  EXPECT_EQ(q.FieldByName("stMov").AsString(), "E");
+}
+
+}  // namespace
