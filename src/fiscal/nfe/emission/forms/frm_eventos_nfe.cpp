@@ -64,6 +64,13 @@ void Montar(QDialog& form, QFormLayout* campos, std::initializer_list<QPushButto
   principal->addLayout(linha);
 }
 
+// The outcome of a note's event: its failure text in an error box; the form closes with OK once the event went
+// through at SEFAZ, whatever a later step did.
+void Concluir(QDialog& form, const char* caption, const nfe::TResultadoEventoNFe& r) {
+  if (!r.Erro.empty()) Mensagem(r.Erro, caption, MB_ICONERROR);
+  if (r.Concluido) form.accept();
+}
+
 int64_t Inteiro(const TEditNumericEx& edit) { return edit.text().trimmed().toLongLong(); }
 
 }  // namespace
@@ -108,9 +115,7 @@ void TfrmCancelaNFe::btnGerarClick() {
     const TBusyCursor ampulheta;
     r = nfe::TCancelamentoNFeBlo(DataModule().zqMovimentacao).Cancelar(Texto(edtChave->text()), motivo);
   }
-  if (!r.Erro.empty()) Mensagem(r.Erro, kCaptionCancela, MB_ICONERROR);
-  // Once SEFAZ cancelled the note the movement is cancelled too, whatever the accounts did.
-  if (r.Concluido) accept();
+  Concluir(*this, kCaptionCancela, r);
 }
 
 TfrmCartaCorrecao::TfrmCartaCorrecao(QWidget* parent) : QDialog(parent) {
@@ -154,8 +159,7 @@ void TfrmCartaCorrecao::btnGerarClick() {
     const TBusyCursor ampulheta;
     r = nfe::TCartaCorrecaoBlo(DataModule().zqMovimentacao).Enviar(Texto(edtChave->text()), texto);
   }
-  if (!r.Erro.empty()) Mensagem(r.Erro, kCaptionCarta, MB_ICONERROR);
-  if (r.Concluido) accept();
+  Concluir(*this, kCaptionCarta, r);
 }
 
 TfrmInutilizacaoNFe::TfrmInutilizacaoNFe(QWidget* parent) : QDialog(parent) {
