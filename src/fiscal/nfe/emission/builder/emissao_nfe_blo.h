@@ -1,0 +1,58 @@
+#pragma once
+// TEmissaoNFeBlo: the issue wizard's emission run on the shared movement record. It checks the items, numbers
+// the movement from its AIDF under a row lock, commits, builds the note from the database, has the configured
+// emitter load, validate and send it, and records "E" (authorised, or a duplicate the emitter confirms) or "D"
+// (denied). An authorised note is mailed and printed through the delivery steps the program installs. Every
+// run ends with a commit, so the number, key and status posted on the way stay.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/db/query_dataset.h"
+
+namespace nfe {
+
+class TEmissorNFe;
+
+// What follows an authorisation: mailing the note to the recipient and printing it. Both belong to the
+// emitter's printing layer; the program installs them.
+struct TEntregaNFe {
+  // kind "NFe" or "NFCe", the access key, the recipient's address.
+  std::function<void(const std::string& tpNota, const std::string& chave, const std::string& email)> EnviarEmail;
+  std::function<void(const std::string& tpNota, const std::string& chave)> Imprimir;
+};
+// An empty record uninstalls them.
+void SetEntregaNFe(TEntregaNFe entrega);
+
+// The first failing item check: its text and box flags; an empty text when every item passes.
+struct TFalhaItem {
+  std::string Mensagem;
+  int Flags = 0;
+};
+
+class TEmissaoNFeBlo {
+ public:
+  // The movement record (its current row, in any state) and its items.
+  TEmissaoNFeBlo(db::TQueryDataSet& movimentacao, db::TQueryDataSet& itens) : fMov(movimentacao), fItens(itens) {}
+
+  // The CFOP, CFOP group (NF-e only, against the recipient's uf and the company's) and tank checks of every
+  // item, from the first; the items' position is kept.
+  TFalhaItem VerificarItens();
+  // ultimoNumero + 1 of the AIDF (a missing value counts as 0), read with the row locked in the connection's
+  // transaction, and written back: a second station waits until this one commits and then takes the next.
+  int64_t ProximoNumeroNF(int64_t idAidf);
+  // The run proper: its refusals and questions reach the operator through the dialogs; the movement's status
+  // tells the outcome.
+  void EmitirNFe();
+
+ private:
+  // The date checks of the run; false when one stopped it (its message shown).
+  bool DatasValidas();
+  void Sucesso(TEmissorNFe& emissor);
+  void Imprimir();
+
+  db::TQueryDataSet& fMov;
+  db::TQueryDataSet& fItens;
+};
+
+}  // namespace nfe
