@@ -212,6 +212,31 @@ TEST_F(SatConfigTeste, FabricaNenhumDispositivoOuServicoConfigurado) {
   EXPECT_EQ(c.CnpjSH, "16716114000172");
 }
 
+TEST_F(SatConfigTeste, InstaladorTomaASoftwareHouseDasConfiguracoesDaMaquina) {
+  DadosEmpresa.CNPJ = "14200166000166";
+  sat::InstalacaoSat().CnpjSoftwareHousePadrao = "16716114000172";
+  Sat().SetEquipamentoSAT(1);
+  Sat().SetNomeDLL(VELMORA_SAT_BIBLIOTECA);
+  Sat().SetCodigoAtivacao(fakes::sat::kSatCodigoAtivacao);
+  InstalarServicoSat();
+  // Unset keys keep the installation's values.
+  std::shared_ptr<ISat> servico = ServicosShell().CriarSat();
+  ASSERT_NE(servico, nullptr);
+  TConfigSat c;
+  servico->GetConfigSat(c);
+  EXPECT_EQ(c.CnpjSH, "16716114000172");
+  EXPECT_EQ(sat::InstalacaoSat().SoftwareHouseNome, "Velmora");
+
+  TConfigIni::GetInstance().TEF().SetNomeSoftwareHouse("Sistemas Aurora");
+  TConfigIni::GetInstance().TEF().SetCNPJSoftwareHouse("22222222000191");
+  sat::TSat::DeleteInstance();
+  servico = ServicosShell().CriarSat();
+  ASSERT_NE(servico, nullptr);
+  servico->GetConfigSat(c);
+  EXPECT_EQ(c.CnpjSH, "22222222000191");
+  EXPECT_EQ(sat::InstalacaoSat().SoftwareHouseNome, "Sistemas Aurora");
+}
+
 TEST_F(SatConfigTeste, InstaladorDaAoShellOServicoMFe) {
   InstalarServicoSat();
   ASSERT_TRUE(ServicosShell().CriarSat);
