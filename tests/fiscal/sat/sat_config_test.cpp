@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "fiscal/sat/sat_integrador.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/rtl/app_paths.h"
+#include "platform/rtl/datetime.h"
 #include "shell/shell_services.h"
 #include "support/schema_db_test.h"
 #include "support/temp_dir.h"
@@ -57,7 +59,8 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
     fs::create_directories(out);
     Sat().SetIntegradorInput(in.string());
     Sat().SetIntegradorOutput(out.string());
-    std::ofstream(Pasta.Path() / "modo.txt") << "estado_sat=" << Estado << "\n";
+    std::ofstream(Pasta.Path() / "modo.txt") << (ModoIntegrador.empty() ? "estado_sat=" + Estado : ModoIntegrador)
+                                             << "\n";
     std::vector<std::string> args = {VELMORA_INTEGRADOR_SIMULADO, in.string(), out.string(),
                                      (Pasta.Path() / "modo.txt").string(), (Pasta.Path() / "diario.txt").string()};
     std::vector<char*> argv;
@@ -65,12 +68,18 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
     argv.push_back(nullptr);
     ASSERT_EQ(posix_spawn(&fPid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
   }
-  void TearDown() override {
+  void PararIntegrador() {
     if (fPid > 0) {
       kill(fPid, SIGTERM);
       int status = 0;
       waitpid(fPid, &status, 0);
     }
+    fPid = 0;
+  }
+  void TearDown() override {
+    PararIntegrador();
+    SetTickSource(nullptr);
+    SetSleepHandler(nullptr);
     unsetenv("VELMORA_SAT_ESTADO");
     sat::TSat::DeleteInstance();
     TConfigSATBlo::DeleteInstance();
@@ -106,6 +115,8 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
   testsupport::TempDir Pasta;
   std::unique_ptr<TDM1> dm_;
   std::string Estado;
+  // The integrator's mode file in place of the simulated device's state.
+  std::string ModoIntegrador;
   pid_t fPid = 0;
 };
 
@@ -344,6 +355,40 @@ TEST_F(SatConfigTeste, MFeGuardaAsFalhasNaResposta) {
   EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Código da UF inválido.");
   servico->ExtrairLogs("");
   EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Nome do arquivo em branco.");
+}
+
+TEST_F(SatConfigTeste, MFeSemRespostaDoIntegradorFicaNaResposta) {
+  Sat().SetEquipamentoSAT(2);
+  Sat().SetCodigoAtivacao(fakes::sat::kSatCodigoAtivacao);
+  IniciarIntegrador();
+  std::shared_ptr<ISat> servico = TSatFactory::GetTSat();
+  ASSERT_NE(servico, nullptr);
+  // Nobody takes the next command; the wait passes in simulated time.
+  PararIntegrador();
+  int64_t ms = 0;
+  SetTickSource([&ms] { return ms; });
+  SetSleepHandler([&ms](int pausa) { ms += pausa; });
+  std::string linha;
+  EXPECT_NO_THROW(servico->ConsultarSat(linha));
+  EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Sem Resposta do Integrador");
+  EXPECT_FALSE(servico->Ativo());
+}
+
+TEST_F(SatConfigTeste, MFeComRespostaDeUmCampoSoFicaSemResposta) {
+  Sat().SetEquipamentoSAT(2);
+  Sat().SetCodigoAtivacao(fakes::sat::kSatCodigoAtivacao);
+  IniciarIntegrador();
+  std::shared_ptr<ISat> servico = TSatFactory::GetTSat();
+  ASSERT_NE(servico, nullptr);
+  // From now on the integrator answers the MF-e with a single field.
+  PararIntegrador();
+  ModoIntegrador = "retorno=08000";
+  IniciarIntegrador();
+  std::string linha;
+  servico->ConsultarSat(linha);
+  EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Sem resposta do Integrador.");
+  EXPECT_EQ(servico->GetResposta().CodigoDeRetorno, 0);
+  EXPECT_FALSE(servico->Ativo());
 }
 
 }  // namespace satconfigteste
