@@ -357,34 +357,28 @@ TEST_F(SatConfigTeste, MFeGuardaAsFalhasNaResposta) {
   EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Nome do arquivo em branco.");
 }
 
-TEST_F(SatConfigTeste, MFeSemRespostaDoIntegradorFicaNaResposta) {
+TEST_F(SatConfigTeste, MFeSemRespostaOuRespostaCurtaDoIntegradorFicaNaResposta) {
   Sat().SetEquipamentoSAT(2);
   Sat().SetCodigoAtivacao(fakes::sat::kSatCodigoAtivacao);
   IniciarIntegrador();
   std::shared_ptr<ISat> servico = TSatFactory::GetTSat();
   ASSERT_NE(servico, nullptr);
+  std::string linha;
+
   // Nobody takes the next command; the wait passes in simulated time.
   PararIntegrador();
   int64_t ms = 0;
   SetTickSource([&ms] { return ms; });
   SetSleepHandler([&ms](int pausa) { ms += pausa; });
-  std::string linha;
   EXPECT_NO_THROW(servico->ConsultarSat(linha));
   EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Sem Resposta do Integrador");
   EXPECT_FALSE(servico->Ativo());
-}
+  SetTickSource(nullptr);
+  SetSleepHandler(nullptr);
 
-TEST_F(SatConfigTeste, MFeComRespostaDeUmCampoSoFicaSemResposta) {
-  Sat().SetEquipamentoSAT(2);
-  Sat().SetCodigoAtivacao(fakes::sat::kSatCodigoAtivacao);
-  IniciarIntegrador();
-  std::shared_ptr<ISat> servico = TSatFactory::GetTSat();
-  ASSERT_NE(servico, nullptr);
-  // From now on the integrator answers the MF-e with a single field.
-  PararIntegrador();
+  // The integrator answers the MF-e with a single field.
   ModoIntegrador = "retorno=08000";
   IniciarIntegrador();
-  std::string linha;
   servico->ConsultarSat(linha);
   EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Sem resposta do Integrador.");
   EXPECT_EQ(servico->GetResposta().CodigoDeRetorno, 0);
