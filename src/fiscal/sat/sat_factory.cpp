@@ -1,5 +1,6 @@
 #include "fiscal/sat/sat_factory.h"
 
+#include "base/config_ini.h"
 #include "base/empresa.h"
 #include "fiscal/nfe/emission/emissor_nfe.h"
 #include "fiscal/sat/integrador.h"
@@ -21,6 +22,14 @@ std::string CnpjSoftwareHouse(const std::string& cnpjEmitente) {
   for (const auto& [emitente, softwareHouse] : InstalacaoSat().CnpjSoftwareHousePorEmitente)
     if (emitente == cnpjEmitente) return softwareHouse;
   return InstalacaoSat().CnpjSoftwareHousePadrao;
+}
+
+// The software house of the machine settings, when set, replaces the installation's defaults. Read as the service
+// is created: at install time the settings file has not been chosen yet.
+void AplicarSoftwareHouseDasConfiguracoes() {
+  TTEF& tef = TConfigIni::GetInstance().TEF();
+  if (!tef.NomeSoftwareHouse().empty()) InstalacaoSat().SoftwareHouseNome = tef.NomeSoftwareHouse();
+  if (!tef.CNPJSoftwareHouse().empty()) InstalacaoSat().CnpjSoftwareHousePadrao = tef.CNPJSoftwareHouse();
 }
 
 class TProvedorSATEmissor : public nfe::IProvedorSATEmissor {
@@ -108,6 +117,9 @@ std::shared_ptr<ISat> TSatFactory::GetTSat() {
 
 void InstalarServicoSat() {
   static TProvedorSATEmissor provedor;
-  ServicosShell().CriarSat = [] { return TSatFactory::GetTSat(); };
+  ServicosShell().CriarSat = [] {
+    AplicarSoftwareHouseDasConfiguracoes();
+    return TSatFactory::GetTSat();
+  };
   nfe::SetProvedorSATEmissor(&provedor);
 }

@@ -12,6 +12,7 @@ class TSatFactory {
   static std::shared_ptr<ISat> GetTSat();
 };
 
-// ServicosShell().CriarSat becomes the factory, and the NF-e emitter's SAT provider reads the SAT settings and
+// ServicosShell().CriarSat becomes the factory (after taking the software house's name and CNPJ of the machine
+// settings' [TEF] section into InstalacaoSat() where they are set), and the NF-e emitter's SAT provider reads the SAT settings and
 // creates the shared integrator.
 void InstalarServicoSat();

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "fiscal/sat/sat_integrador.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/rtl/app_paths.h"
+#include "platform/rtl/datetime.h"
 #include "shell/shell_services.h"
 #include "support/schema_db_test.h"
 #include "support/temp_dir.h"
@@ -57,7 +59,8 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
     fs::create_directories(out);
     Sat().SetIntegradorInput(in.string());
     Sat().SetIntegradorOutput(out.string());
-    std::ofstream(Pasta.Path() / "modo.txt") << "estado_sat=" << Estado << "\n";
+    std::ofstream(Pasta.Path() / "modo.txt") << (ModoIntegrador.empty() ? "estado_sat=" + Estado : ModoIntegrador)
+                                             << "\n";
     std::vector<std::string> args = {VELMORA_INTEGRADOR_SIMULADO, in.string(), out.string(),
                                      (Pasta.Path() / "modo.txt").string(), (Pasta.Path() / "diario.txt").string()};
     std::vector<char*> argv;
@@ -65,12 +68,18 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
     argv.push_back(nullptr);
     ASSERT_EQ(posix_spawn(&fPid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
   }
-  void TearDown() override {
+  void PararIntegrador() {
     if (fPid > 0) {
       kill(fPid, SIGTERM);
       int status = 0;
       waitpid(fPid, &status, 0);
     }
+    fPid = 0;
+  }
+  void TearDown() override {
+    PararIntegrador();
+    SetTickSource(nullptr);
+    SetSleepHandler(nullptr);
     unsetenv("VELMORA_SAT_ESTADO");
     sat::TSat::DeleteInstance();
     TConfigSATBlo::DeleteInstance();
@@ -106,6 +115,8 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
   testsupport::TempDir Pasta;
   std::unique_ptr<TDM1> dm_;
   std::string Estado;
+  // The integrator's mode file in place of the simulated device's state.
+  std::string ModoIntegrador;
   pid_t fPid = 0;
 };
 
@@ -210,6 +221,31 @@ TEST_F(SatConfigTeste, FabricaNenhumDispositivoOuServicoConfigurado) {
   servico = TSatFactory::GetTSat();
   servico->GetConfigSat(c);
   EXPECT_EQ(c.CnpjSH, "16716114000172");
+}
+
+TEST_F(SatConfigTeste, InstaladorTomaASoftwareHouseDasConfiguracoesDaMaquina) {
+  DadosEmpresa.CNPJ = "14200166000166";
+  sat::InstalacaoSat().CnpjSoftwareHousePadrao = "16716114000172";
+  Sat().SetEquipamentoSAT(1);
+  Sat().SetNomeDLL(VELMORA_SAT_BIBLIOTECA);
+  Sat().SetCodigoAtivacao(fakes::sat::kSatCodigoAtivacao);
+  InstalarServicoSat();
+  // Unset keys keep the installation's values.
+  std::shared_ptr<ISat> servico = ServicosShell().CriarSat();
+  ASSERT_NE(servico, nullptr);
+  TConfigSat c;
+  servico->GetConfigSat(c);
+  EXPECT_EQ(c.CnpjSH, "16716114000172");
+  EXPECT_EQ(sat::InstalacaoSat().SoftwareHouseNome, "Velmora");
+
+  TConfigIni::GetInstance().TEF().SetNomeSoftwareHouse("Sistemas Aurora");
+  TConfigIni::GetInstance().TEF().SetCNPJSoftwareHouse("22222222000191");
+  sat::TSat::DeleteInstance();
+  servico = ServicosShell().CriarSat();
+  ASSERT_NE(servico, nullptr);
+  servico->GetConfigSat(c);
+  EXPECT_EQ(c.CnpjSH, "22222222000191");
+  EXPECT_EQ(sat::InstalacaoSat().SoftwareHouseNome, "Sistemas Aurora");
 }
 
 TEST_F(SatConfigTeste, InstaladorDaAoShellOServicoMFe) {
@@ -319,6 +355,34 @@ TEST_F(SatConfigTeste, MFeGuardaAsFalhasNaResposta) {
   EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Código da UF inválido.");
   servico->ExtrairLogs("");
   EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Nome do arquivo em branco.");
+}
+
+TEST_F(SatConfigTeste, MFeSemRespostaOuRespostaCurtaDoIntegradorFicaNaResposta) {
+  Sat().SetEquipamentoSAT(2);
+  Sat().SetCodigoAtivacao(fakes::sat::kSatCodigoAtivacao);
+  IniciarIntegrador();
+  std::shared_ptr<ISat> servico = TSatFactory::GetTSat();
+  ASSERT_NE(servico, nullptr);
+  std::string linha;
+
+  // Nobody takes the next command; the wait passes in simulated time.
+  PararIntegrador();
+  int64_t ms = 0;
+  SetTickSource([&ms] { return ms; });
+  SetSleepHandler([&ms](int pausa) { ms += pausa; });
+  EXPECT_NO_THROW(servico->ConsultarSat(linha));
+  EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Sem Resposta do Integrador");
+  EXPECT_FALSE(servico->Ativo());
+  SetTickSource(nullptr);
+  SetSleepHandler(nullptr);
+
+  // The integrator answers the MF-e with a single field.
+  ModoIntegrador = "retorno=08000";
+  IniciarIntegrador();
+  servico->ConsultarSat(linha);
+  EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Sem resposta do Integrador.");
+  EXPECT_EQ(servico->GetResposta().CodigoDeRetorno, 0);
+  EXPECT_FALSE(servico->Ativo());
 }
 
 }  // namespace satconfigteste

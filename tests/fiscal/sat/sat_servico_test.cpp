@@ -10,6 +10,7 @@
 #include "fiscal/sat/sat_extrato.h"
 #include "fiscal/sat/sat_integrador.h"
 #include "fiscal/sat/sat_servico_fixture.h"
+#include "support/file_bytes.h"
 
 namespace satservicoteste {
 
@@ -339,6 +340,21 @@ TEST_F(SatImpressaoTeste, ErroDaImpressoraViraMensagemSemExcecao) {
   EXPECT_EQ(m.Flags, 16);
   EXPECT_NO_THROW(s->ImprimirCFeCancelado(""));
   EXPECT_EQ(Dialogos.Last().Texto, "Erro ao imprimir cancelamento, por favor verifique a impressora");
+}
+
+TEST_F(SatImpressaoTeste, ExtratoEscPosAvancaQuatroLinhasAntesDoCorte) {
+  Modelo(8);
+  const fs::path captura = Pasta / "bobina.prn";
+  TConfigIni::GetInstance().MiniImpressora().SetPorta(captura.string());
+  std::shared_ptr<sat::TSat> s = Servico();
+  sat::TSATDto venda;
+  VendaReferencia(venda);
+  ASSERT_TRUE(s->EnviarVenda(venda)) << s->GetResposta().MensagemRetorno;
+  s->ImprimirCFe("");
+  EXPECT_TRUE(Dialogos.Calls().empty());
+  const std::string impresso = ReadFileBytes(captura);
+  EXPECT_NE(impresso.find(" \n \n \n \n\x1DV"), std::string::npos) << impresso.size();
+  EXPECT_EQ(impresso.find(" \n \n \n \n \n\x1DV"), std::string::npos);
 }
 
 TEST_F(SatImpressaoTeste, ExtratoEmBandasLevaOLogoQuandoExiste) {
