@@ -17,6 +17,7 @@
 #include "fiscal/toolkit/mail.h"
 #include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/xml_routines.h"
+#include "platform/rtl/encoding.h"
 #include "platform/rtl/text.h"
 
 namespace {
@@ -222,7 +223,8 @@ std::string TDAZoSAT::FinalizaComando(const std::string& Retorno) {
   if (pagina == 0)
     FRespostaComando = Win1252ToUtf8(Retorno);
   else if (pagina == 65001)
-    FRespostaComando = UTF8ParaTexto(Retorno);
+    // A device left on its default code page answers in Windows-1252 although UTF-8 was configured.
+    FRespostaComando = IsValidUtf8(Retorno) ? std::string(Retorno) : Win1252ToUtf8(Retorno);
   else
     FRespostaComando = PaginaCodigoParaTexto(Retorno, pagina);
   const std::string resposta = FRespostaComando;

@@ -430,6 +430,10 @@ TEST_F(SatBibliotecaTeste, PaginaDeCodigoDasRespostas) {
   Sat->ConsultarSAT();
   EXPECT_EQ(Sat->Resposta().mensagemRetorno(), "SAT em operação");
   EXPECT_NE(Sat->RespostaComando().find("SAT em operação"), std::string::npos);
+  // UTF-8 configured, the device still answering Windows-1252: the accents survive.
+  AlterarEstado({{"utf8", "0"}});
+  Sat->ConsultarSAT();
+  EXPECT_EQ(Sat->Resposta().mensagemRetorno(), "SAT em operação");
 }
 
 }  // namespace
