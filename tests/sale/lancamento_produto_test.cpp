@@ -1,0 +1,281 @@
+#include "sale/lancamento_produto.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../devices/scales/scale_test_timer.h"
+#include "../devices/transports/device_test_env.h"
+#include "base/config_ini.h"
+#include "base/file_routines.h"
+#include "database/sql_helpers.h"
+#include "devices/scales/scale_service.h"
+#include "devices/transports/serial_port.h"
+#include "escolhedor_roteirizado.h"
+#include "fakes/pty_peer.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/message_box_codes.h"
+#include "sale/estoque.h"
+#include "sale/venda.h"
+#include "venda_db_test.h"
+
+namespace {
+
+// The counter-sale window as the entry sees it: fields and panel as texts, every call the entry makes recorded.
+class TJanelaLancamentoTeste : public IJanelaLancamento {
+ public:
+  TJanelaLancamentoTeste(db::TConnection& conector) : venda(conector, TModoVenda::VendaBalcao) { venda.NewVenda(); }
+
+  TVenda& Venda() override { return venda; }
+  TTipoEmissaoDocumento TipoEmissao() const override { return tipoEmissao; }
+  std::string Caption() const override { return "Venda Balcão"; }
+  TDonoJanela* Dono() override { return nullptr; }
+  std::string TextoCodigo() const override { return codigo; }
+  void SetTextoCodigo(const std::string& texto) override { codigo = texto; }
+  std::string TextoQuantidade() const override { return quantidade; }
+  void SetTextoQuantidade(const std::string& texto) override { quantidade = texto; }
+  void SetNomeProduto(const std::string& texto) override { nomeProduto = texto; }
+  void SetValorUn(const std::string& texto) override { valorUn = texto; }
+  void SetTotalItem(const std::string& texto) override { totalItem = texto; }
+  void SetUnidade(const std::string& un) override { unidade = un; }
+  void FocarCodigo() override { foco = "codigo"; }
+  void FocarQuantidade() override { foco = "quantidade"; }
+  void IniciarVenda() override { ++inicios; }
+  void AtualizarTotais() override { ++totais; }
+  int32_t TabelaPrecoPadrao(int32_t padrao) override { return padrao; }
+  void AdicionarLinha(const TItemVendaDto& item, int32_t indice) override {
+    linhas.push_back(std::to_string(item.IdItem) + ":" + std::to_string(indice));
+  }
+  std::optional<TEntradaManual> EntradaManual(const TPedidoEntradaManual& pedido) override {
+    pedidosManuais.push_back(pedido);
+    return std::move(respostaManual);
+  }
+  TBalancaDAZo* Balanca() override { return balanca; }
+
+  TVenda venda;
+  TTipoEmissaoDocumento tipoEmissao = dNaoFiscal;
+  std::string codigo, quantidade, nomeProduto, valorUn = "0,00", totalItem = "0,00", unidade, foco;
+  int inicios = 0;
+  int totais = 0;
+  std::vector<std::string> linhas;
+  std::vector<TPedidoEntradaManual> pedidosManuais;
+  std::optional<TEntradaManual> respostaManual;
+  TBalancaDAZo* balanca = nullptr;
+};
+
+// An item as the sale holds it: product, quantity, unit value and grade.
+struct TItemLancado {
+  int64_t produto;
+  std::string qtde;
+  std::string valUn;
+  int64_t grade = 0;
+  std::string nomeGrade = "";
+};
+
+// A small shop: a default stock location, unit and fractional groups, a fuel group, and the products below.
+class LancamentoProdutoTest : public saletest::VendaDbTest {
+ protected:
+  static void SetUpTestSuite() { TBalancaDAZo::DefinirTimerComponente(std::make_unique<TTestTimer>()); }
+  void SetUp() override {
+    VendaDbTest::SetUp();
+    if (HasFatalFailure()) return;
+    ArquivoConfig = (pasta.Path() / "VLMR.cfg").string();
+    EscreverIni(0, 0);
+    SetConfig("InfoGeral", "idEstoquePadraoVenda", "1", Programa(), false);
+    Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo, tpFracionado, tpRestaurante, "
+         "comissaoVenda) VALUES (1, 'MERCEARIA', 'P', '00', 'N', 'N', 2), (2, 'FRIOS', 'P', '00', 'S', 'N', 0), "
+         "(3, 'POSTO', 'C', '09', 'S', 'N', 0)");
+    Produto(123, 1, "ARROZ", "", "UN", "4", "10");
+    Produto(124, 1, "FEIJAO", "7891000100103", "UN", "7", "2");
+    Produto(12, 2, "QUEIJO", "", "KG", "5", "100", "S");
+    Produto(13, 1, "PAO FRANCES", "", "UN", "0.10", "5000", "S");
+    Produto(14, 2, "FRIOS AVULSO", "", "KG", "9", "100", "N");
+    Produto(15, 1, "ETIQUETA AVULSA", "2000140005006", "UN", "3", "100");
+    Produto(16, 3, "GASOLINA", "", "L", "4.999", "1000");
+    Produto(20, 1, "BRINDE", "", "UN", "0", "10");
+    Produto(30, 1, "CESTA BASICA", "", "UN", "0", "0");
+    Produto(40, 1, "SANDUICHE", "", "UN", "12", "0");
+    Produto(41, 1, "PAO DE FORMA", "", "UN", "6", "1");
+    Produto(50, 1, "CAMISETA", "", "UN", "30", "10");
+    Produto(51, 1, "BERMUDA", "", "UN", "40", "10");
+    Produto(60, 1, "MOTOR", "", "UN", "200000", "100");
+    Produto(70, 1, "KIT VERAO", "", "UN", "0", "0");
+    Exec("UPDATE produtos SET tpManufatura = 'K' WHERE idProduto IN (30, 70)");
+    Exec("UPDATE produtos SET tpManufatura = 'P' WHERE idProduto = 40");
+    Exec("UPDATE produtos SET tipoProd = 7 WHERE idProduto IN (50, 51)");
+    Exec("INSERT INTO composicao (idComposto, idComponente, qtde) VALUES (30, 123, 2), (30, 124, 1), (40, 41, 1), "
+         "(70, 50, 1), (70, 51, 1)");
+    Exec("INSERT INTO grade (idGrade, idProduto, nome) VALUES (501, 50, 'P'), (502, 50, 'M'), (511, 51, 'G')");
+    Exec("UPDATE estoque_grade SET estoque = 2 WHERE idGrade = 501");
+    Exec("UPDATE estoque_grade SET estoque = 5 WHERE idGrade IN (502, 511)");
+  }
+  void TearDown() override {
+    TEstoque::DeleteInstance();
+    TBalancaDAZo::Componente().Desativar();
+    TBalancaDAZo::DeleteInstance();
+    TConfigIni::DeleteInstance();
+    ArquivoConfig.clear();
+    VendaDbTest::TearDown();
+  }
+
+  void EscreverIni(int tipoBalanca, int modeloBalanca) {
+    std::ofstream(ArquivoConfig, std::ios::binary)
+        << "[InfoGeral]\nTipoBalanca=" << tipoBalanca << "\n[BALANCA]\nModelo=" << modeloBalanca << "\nPorta=COM1\n";
+    TConfigIni::DeleteInstance();
+  }
+  void Produto(int id, int grupo, const std::string& nome, const std::string& barras, const std::string& un,
+               const std::string& venda, const std::string& estoque, const std::string& carga = "N") {
+    db::TQuery q(Programa(),
+                 "INSERT INTO produtos (idProduto, idgrupoProduto, nome, codBarras, un, valVenda, custo, status, "
+                 "cargaBalanca) VALUES (:id, :grupo, :nome, :barras, :un, :venda, 1, 'A', :carga)");
+    q.ParamByName("id") = id;
+    q.ParamByName("grupo") = grupo;
+    q.ParamByName("nome") = nome;
+    q.ParamByName("barras") = barras;
+    q.ParamByName("un") = un;
+    q.ParamByName("venda") = Currency::Parse(venda);
+    q.ParamByName("carga") = carga;
+    q.ExecSQL();
+    db::TQuery e(Programa(),
+                 "INSERT INTO produtos_estoque (idProduto, estoque) VALUES (:id, :e) "
+                 "ON DUPLICATE KEY UPDATE estoque = :e");
+    e.ParamByName("id") = id;
+    e.ParamByName("e") = Currency::Parse(estoque);
+    e.ExecSQL();
+  }
+  void Bloquear(bool valor) { SetConfig("InfoGeral", "BloquearEstoqueNegativo", valor, Programa(), false); }
+  // The answers of the grade picker, in order: a grade key, or 0 to cancel.
+  void Grades(const std::vector<int64_t>& grades) {
+    for (int64_t g : grades) g == 0 ? escolhedor->QueueCancelar() : escolhedor->QueueChave(g);
+  }
+  int ListasDeGrade() const {
+    int n = 0;
+    for (const auto& e : escolhedor->Exibicoes) n += e.Pedido.Titulo == "Lista auxiliar Grades";
+    return n;
+  }
+  static std::vector<TItemLancado> Itens(const TVenda& venda) {
+    std::vector<TItemLancado> itens;
+    for (const TItemVendaDto* i : venda.GetDados().Itens)
+      itens.push_back({i->IdProduto, i->Qtde.ToString(), i->ValUn.ToString(), i->IdGrade, i->Grade});
+    return itens;
+  }
+  std::vector<TDialogCall> Mensagens() const { return dialogs.CallsOf(TDialogCallKind::Mensagem); }
+
+  std::shared_ptr<TEscolhedorRoteirizado> escolhedor = std::make_shared<TEscolhedorRoteirizado>();
+  TEscolhedorScope escolhedorScope{escolhedor};
+};
+
+std::string DescreverItens(const std::vector<TItemLancado>& itens) {
+  std::string s;
+  for (const auto& i : itens)
+    s += std::to_string(i.produto) + " x" + i.qtde + " @" + i.valUn + (i.grade ? " g" + std::to_string(i.grade) : "") +
+         (i.nomeGrade.empty() ? "" : " " + i.nomeGrade) + "; ";
+  return s;
+}
+
+TEST_F(LancamentoProdutoTest, TheEntryLanguageAddsShowsOrRefuses) {
+  const struct {
+    const char* texto;
+    std::vector<TItemLancado> itens;
+    // The last message: text, caption and flags; none when empty.
+    const char* mensagem = "";
+    const char* titulo = "Venda Balcão";
+    int flags = 0;
+    // The conversion error raised; none when empty.
+    const char* erro = "";
+    // The product shown waiting for its quantity, and the quantity field then.
+    const char* espera = "";
+    const char* campoQtde = "";
+    int tipoBalanca = 0;
+    bool bloquear = true;
+    std::vector<int64_t> grades = {};
+    int listasDeGrade = 0;
+  } casos[] = {
+      {"3*123", {{123, "3", "4"}}},
+      {"123", {}, "", "", 0, "", "ARROZ", "1"},
+      {"7891000100103", {{124, "1", "7"}}},
+      {"1,5*123", {}, "Produtos com a unidade \"UN\" não podem ser vendidos fracionados.", "Venda Balcão",
+       MB_ICONINFORMATION},
+      {"1,5*12", {{12, "1.5", "5"}}},
+      {"10,00/123", {{123, "2.5", "4"}}},
+      // Fuel is checked by truncation: 2,000 x 4,999 would only round to 10,00.
+      {"10,00/16", {{16, "2.001", "4.999"}}},
+      {"2*123/15,00", {{123, "2", "7.5"}}},
+      {"2000120012506", {{12, "1.25", "5"}}},
+      {"2000130012506", {{13, "1250", "0.1"}}},
+      {"2001200012503", {{12, "2.5", "5"}}, "", "", 0, "", "", "", 1},
+      {"2001300012503", {{13, "1250", "0.1"}}, "", "", 0, "", "", "", 1},
+      // Product 14 is not sent to the scale: the whole label is a barcode, and not a valid GTIN.
+      {"2000140005006", {}, "", "", 0, "", "ETIQUETA AVULSA", "1"},
+      // Thirteen characters that are no label.
+      {"2*1234/100,00", {}, "ID ou código de barras inexistente!", "Aviso", MB_ICONERROR},
+      {"0*123", {}, "", "", 0, "Quantidade inválida."},
+      {"0/123", {}, "", "", 0, "Valor inválido."},
+      {"2*123/0", {}, "", "", 0, "Valor inválido."},
+      {"abc*123", {}, "", "", 0, "'abc' não é um valor válido"},
+      {"1.000*123", {}, "", "", 0, "'1.000' não é um valor válido"},
+      {"10,00/20", {}, "O valor unitário deve maior que zero.", "Lança Produto.", MB_ICONERROR},
+      {"999", {}, "ID ou código de barras inexistente!", "Aviso", MB_ICONERROR},
+      {"3*124", {}, "Só existem 2,000 unidades disponíveis.", "Venda Balcão", MB_ICONERROR},
+      {"3*124", {{124, "3", "7"}}, "", "", 0, "", "", "", 0, false},
+      {"1*30", {{123, "2", "4"}, {124, "1", "7"}}},
+      {"2*40", {}, "A quantidade de composto excede o estoque de materia prima.", "Venda Balcão", MB_ICONERROR},
+      {"1*40", {{40, "1", "12"}}},
+      {"1*50", {{50, "1", "30", 501, "P"}}, "", "", 0, "", "", "", 0, true, {501}, 1},
+      {"1*50", {{50, "1", "30", 502, "M"}}, "", "", 0, "", "", "", 0, false, {502}, 1},
+      {"1*50", {}, "Selecione uma grade válida para esse produto.", "Venda Balcão", MB_ICONERROR, "", "", "", 0, true,
+       {0}, 1},
+      {"3*50", {}, "Só existem 2,000 unidades disponíveis dessa grade.", "Venda Balcão", MB_ICONINFORMATION, "", "",
+       "", 0, true, {501}, 1},
+      {"1*70", {{50, "1", "30", 502, "M"}, {51, "1", "40", 511, "G"}}, "", "", 0, "", "", "", 0, true, {502, 511}, 2},
+      // The second pick cancelled: the first component stays.
+      {"1*70", {{50, "1", "30", 501, "P"}}, "Selecione uma grade válida para esse produto.", "Venda Balcão",
+       MB_ICONERROR, "", "", "", 0, true, {501, 0}, 2},
+      {"6*60", {{60, "6", "200000"}}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    EscreverIni(c.tipoBalanca, 0);
+    Bloquear(c.bloquear);
+    Grades(c.grades);
+    escolhedor->Exibicoes.clear();
+    dialogs.Clear();
+    TJanelaLancamentoTeste janela(Programa());
+    TLancamentoProduto lancamento(janela, Programa());
+    std::string erro;
+    try {
+      lancamento.LancaProduto(c.texto);
+    } catch (const EConvertError& e) {
+      erro = e.what();
+    }
+    EXPECT_EQ(erro, c.erro);
+    EXPECT_EQ(DescreverItens(Itens(janela.venda)), DescreverItens(c.itens));
+    EXPECT_EQ(janela.linhas.size(), c.itens.size());
+    EXPECT_EQ(janela.inicios, c.itens.empty() ? 0 : 1);
+    EXPECT_EQ(ListasDeGrade(), c.listasDeGrade);
+    const std::vector<TDialogCall> mensagens = Mensagens();
+    if (*c.mensagem) {
+      ASSERT_FALSE(mensagens.empty());
+      EXPECT_EQ(mensagens.back().Texto, c.mensagem);
+      EXPECT_EQ(mensagens.back().Titulo, c.titulo);
+      EXPECT_EQ(mensagens.back().Flags, c.flags);
+    } else {
+      EXPECT_TRUE(mensagens.empty()) << mensagens.front().Texto;
+    }
+    if (*c.espera) {
+      ASSERT_NE(lancamento.Produto(), nullptr);
+      EXPECT_EQ(janela.nomeProduto, c.espera);
+      EXPECT_EQ(janela.codigo, c.texto);
+      EXPECT_EQ(janela.quantidade, c.campoQtde);
+      EXPECT_EQ(janela.foco, "quantidade");
+    } else {
+      EXPECT_EQ(lancamento.Produto(), nullptr);
+    }
+  }
+}
+
+}  // namespace
