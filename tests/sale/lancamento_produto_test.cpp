@@ -15,6 +15,7 @@
 #include "database/sql_helpers.h"
 #include "devices/scales/scale_service.h"
 #include "devices/transports/serial_port.h"
+#include "entities/pessoa_dto.h"
 #include "escolhedor_roteirizado.h"
 #include "fakes/pty_peer.h"
 #include "platform/rtl/exception.h"
@@ -276,6 +277,209 @@ TEST_F(LancamentoProdutoTest, TheEntryLanguageAddsShowsOrRefuses) {
       EXPECT_EQ(lancamento.Produto(), nullptr);
     }
   }
+}
+
+TEST_F(LancamentoProdutoTest, TheQuantityFieldChecksRecomputesAndAdds) {
+  TJanelaLancamentoTeste janela(Programa());
+  TLancamentoProduto lancamento(janela, Programa());
+
+  lancamento.QuantidadeEnter();
+  ASSERT_EQ(Mensagens().size(), 1u);
+  EXPECT_EQ(Mensagens().back().Texto, "Produto não selecionado.");
+  EXPECT_EQ(Mensagens().back().Flags, MB_ICONERROR);
+  EXPECT_EQ(janela.foco, "codigo");
+
+  lancamento.LancaProduto("60");
+  EXPECT_EQ(janela.nomeProduto, "MOTOR");
+  EXPECT_EQ(janela.valorUn, "200.000,00");
+  EXPECT_EQ(janela.totalItem, "200.000,00");
+  EXPECT_EQ(janela.unidade, "UN");
+  const struct {
+    const char* campo;
+    const char* total;
+  } alteracoes[] = {{"2", "400.000,00"}, {"abc", "0,00"}, {"1.000", "200.000.000,00"}, {"", "0,00"}, {"0", "0,00"}};
+  for (const auto& a : alteracoes) {
+    SCOPED_TRACE(a.campo);
+    janela.quantidade = a.campo;
+    lancamento.QuantidadeAlterada();
+    EXPECT_EQ(janela.totalItem, a.total);
+  }
+  lancamento.QuantidadeEnter();
+  EXPECT_EQ(Mensagens().back().Texto, "Informe a quantidade a ser vendida.");
+  EXPECT_EQ(Mensagens().back().Flags, MB_ICONERROR);
+  EXPECT_EQ(janela.foco, "quantidade");
+
+  janela.quantidade = "6";
+  lancamento.QuantidadeAlterada();
+  lancamento.QuantidadeEnter();
+  EXPECT_EQ(Mensagens().back().Texto, "O valor do item não deve ultrapassar 999.999,00");
+  EXPECT_EQ(Mensagens().back().Flags, MB_ICONINFORMATION);
+  EXPECT_TRUE(janela.venda.GetDados().Itens.IsEmpty());
+  EXPECT_EQ(janela.inicios, 0) << "a refused item starts no sale";
+  ASSERT_NE(lancamento.Produto(), nullptr) << "the product stays for another quantity";
+
+  janela.quantidade = "4";
+  lancamento.QuantidadeEnter();
+  EXPECT_EQ(DescreverItens(Itens(janela.venda)), "60 x4 @200000; ");
+  EXPECT_EQ(janela.inicios, 1);
+  EXPECT_EQ(janela.totais, 1);
+  EXPECT_EQ(janela.linhas, std::vector<std::string>{"1:0"});
+  EXPECT_EQ(janela.codigo, "");
+  EXPECT_EQ(janela.quantidade, "");
+  EXPECT_EQ(janela.foco, "codigo");
+  EXPECT_EQ(lancamento.Produto(), nullptr);
+  EXPECT_EQ(janela.unidade, "");
+
+  // A second product: the sale is already started.
+  lancamento.LancaProduto("123");
+  janela.quantidade = "3";
+  lancamento.QuantidadeEnter();
+  EXPECT_EQ(DescreverItens(Itens(janela.venda)), "60 x4 @200000; 123 x3 @4; ");
+  EXPECT_EQ(janela.inicios, 1);
+  EXPECT_EQ(janela.linhas, (std::vector<std::string>{"1:0", "2:1"}));
+}
+
+TEST_F(LancamentoProdutoTest, TheShownValuesFollowTheDisplayRule) {
+  const struct {
+    const char* texto;
+    const char* campo;
+    const char* valorUn;
+    const char* total;
+  } casos[] = {
+      // Fuel: three decimals, the total truncated (7,4985); otherwise two decimals, rounded.
+      {"16", "1,5", "4,999", "7,49"},
+      {"12", "1,235", "5,00", "6,18"},
+      {"123", "", "4,00", "4,00"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    TJanelaLancamentoTeste janela(Programa());
+    TLancamentoProduto lancamento(janela, Programa());
+    janela.quantidade = c.campo;
+    lancamento.LancaProduto(c.texto);
+    EXPECT_EQ(janela.valorUn, c.valorUn);
+    EXPECT_EQ(janela.totalItem, c.total);
+    lancamento.LimparProduto();
+    EXPECT_EQ(lancamento.Produto(), nullptr);
+    EXPECT_EQ(janela.nomeProduto, "");
+    EXPECT_EQ(janela.valorUn, "0,00");
+    EXPECT_EQ(janela.totalItem, "0,00");
+  }
+}
+
+TEST_F(LancamentoProdutoTest, AGradeProductShownAsksItsGradeOnceAtEnter) {
+  TJanelaLancamentoTeste janela(Programa());
+  TLancamentoProduto lancamento(janela, Programa());
+  lancamento.LancaProduto("50");
+  EXPECT_EQ(ListasDeGrade(), 0);
+  janela.quantidade = "2";
+  lancamento.QuantidadeAlterada();
+  escolhedor->QueueChave(501);
+  lancamento.QuantidadeEnter();
+  EXPECT_EQ(DescreverItens(Itens(janela.venda)), "50 x2 @30 g501 P; ");
+  EXPECT_EQ(ListasDeGrade(), 1);
+  const TPedidoEscolha& pedido = escolhedor->Exibicoes.back().Pedido;
+  EXPECT_EQ(pedido.Tipo, TTipoEscolha::teListaAuxiliar);
+  EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Exibicoes.back().Linhas), (std::vector<int64_t>{502, 501}));
+  EXPECT_EQ(escolhedor->Exibicoes.back().Linhas.front().Valor("Estoque").AsCurrency(), Currency(5));
+
+  // Grade P has 2 and the sale holds 2 already.
+  EXPECT_EQ(lancamento.QtdeGradeNaVenda(501), Currency(2));
+  lancamento.LancaProduto("50");
+  janela.quantidade = "1";
+  lancamento.QuantidadeAlterada();
+  escolhedor->QueueChave(501);
+  lancamento.QuantidadeEnter();
+  EXPECT_EQ(Mensagens().back().Texto, "Só existem 2,000 unidades disponíveis dessa grade.");
+  EXPECT_EQ(Itens(janela.venda).size(), 1u);
+
+  // A cancelled item still counts for its grade.
+  janela.venda.CancelItem(janela.venda.GetDados().Itens.Items(0));
+  EXPECT_EQ(lancamento.QtdeGradeNaVenda(501), Currency(2));
+  EXPECT_EQ(lancamento.QtdeGradeNaVenda(502), Currency());
+
+  const TReturnInt64 semProduto = lancamento.SelecionarGrade(0);
+  EXPECT_TRUE(semProduto.HasError);
+  EXPECT_EQ(semProduto.Mensage, "Selecione uma grade válida para esse produto.");
+  EXPECT_EQ(Mensagens().back().Texto, "Informe a ID do produto");
+  EXPECT_EQ(Mensagens().back().Flags, MB_ICONINFORMATION);
+}
+
+TEST_F(LancamentoProdutoTest, TheProductSearchKeepsTheTypedPrefix) {
+  const struct {
+    const char* campo;
+    int64_t escolha;  // 0 cancels
+    const char* resultado;
+  } casos[] = {{"3", 123, "3*123"}, {"12", 123, "12*123"}, {"", 123, "123"}, {"2*", 124, "2*124"}, {"3", 0, "3"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.campo);
+    TJanelaLancamentoTeste janela(Programa());
+    TLancamentoProduto lancamento(janela, Programa());
+    janela.codigo = c.campo;
+    c.escolha ? escolhedor->QueueChave(c.escolha) : escolhedor->QueueCancelar();
+    lancamento.PesquisarProduto();
+    EXPECT_EQ(janela.codigo, c.resultado);
+    EXPECT_EQ(janela.foco, c.escolha ? "codigo" : "");
+    EXPECT_TRUE(janela.venda.GetDados().Itens.IsEmpty());
+  }
+  EXPECT_EQ(escolhedor->Exibicoes.back().Pedido.Titulo, "Lista auxiliar de produtos");
+}
+
+TEST_F(LancamentoProdutoTest, TheItemCarriesTheProductAndTheFacadeRefusesNothingUnpriced) {
+  TJanelaLancamentoTeste janela(Programa());
+  TLancamentoProduto lancamento(janela, Programa());
+  lancamento.LancaProduto("2*123");
+  const TItemVendaDto& item = *janela.venda.GetDados().Itens.Items(0);
+  EXPECT_EQ(item.Nome, "ARROZ");
+  EXPECT_EQ(item.Un, "UN");
+  EXPECT_EQ(item.Tipo, "P");
+  EXPECT_EQ(item.IdEstoque, 1);
+  EXPECT_EQ(item.CustoUn, Currency(1));
+  EXPECT_EQ(item.PComissaoGrupoProdutos, Currency(2));
+  EXPECT_EQ(item.Promocional, "N");
+  EXPECT_EQ(item.DtInclusao, Date());
+
+  std::string erro;
+  try {
+    lancamento.LancaProduto("1*20");
+  } catch (const EParamError& e) {
+    erro = e.what();
+  }
+  EXPECT_EQ(erro, "O valor unitário do produto 20 - BRINDE deve ser maior que zero.");
+  auto semQtde = std::make_unique<TItemVendaDto>();
+  semQtde->IdProduto = 123;
+  semQtde->Nome = "ARROZ";
+  semQtde->ValUn = Currency(4);
+  try {
+    lancamento.AdicionarItem(std::move(semQtde));
+    erro.clear();
+  } catch (const EParamError& e) {
+    erro = e.what();
+  }
+  EXPECT_EQ(erro, "O quantidade do produto 123 - ARROZ deve ser maior que zero.");
+  EXPECT_EQ(janela.venda.GetDados().Itens.Count(), 1);
+  EXPECT_EQ(janela.linhas.size(), 1u);
+}
+
+TEST_F(LancamentoProdutoTest, TheLookUpIsPreparedForTheSale) {
+  TJanelaLancamentoTeste janela(Programa());
+  TLancamentoProduto lancamento(janela, Programa());
+  TEstoque& semCliente = lancamento.ConfigurarEstoque();
+  EXPECT_EQ(semCliente.IdTabelaPreco, -2);
+  EXPECT_EQ(semCliente.IdOperacao, -1);
+  EXPECT_FALSE(semCliente.Arredondar);
+
+  janela.tipoEmissao = CFe;
+  janela.venda.GetDados().IdVenda = 77;
+  TPessoaDto& cliente = *janela.venda.GetDados().Cliente;
+  cliente.ForceId(9);
+  cliente.IdTabelaPreco = 4;
+  TEstoque& comCliente = lancamento.ConfigurarEstoque();
+  EXPECT_EQ(comCliente.IdTabelaPreco, 4);
+  EXPECT_EQ(comCliente.IdOperacao, 77);
+  EXPECT_TRUE(comCliente.Arredondar);
+  EXPECT_TRUE(comCliente.ExibirFracionados);
+  EXPECT_TRUE(comCliente.ExibirRestaurante);
 }
 
 }  // namespace
