@@ -276,6 +276,7 @@ std::unique_ptr<TListaProdutosDto> TLancamentoProduto::ListaDoProduto(const TPro
   return lista;
 }
 
+// The sale starts with the item about to go in, so an entry refused before leaves no empty sale in progress.
 void TLancamentoProduto::IniciarSeVazia() {
   if (fJanela.Venda().GetDados().Itens.IsEmpty()) fJanela.IniciarVenda();
 }
@@ -308,12 +309,10 @@ bool TLancamentoProduto::Adicionar(TProdutoDto& produto, TEstoque* estoque, cons
 
   std::unique_ptr<TListaProdutosDto> lista = ListaDoProduto(produto, estoque);
   if (!lista || lista->IsEmpty()) return false;
-  // Checked before the sale starts, so a refused item leaves no empty sale in progress.
   if (campoQuantidade && PrecoVenda(produto, produto.Quantidade) * produto.Quantidade > kValorMaximoItem) {
     Mensagem(kLimiteItem, caption, MB_ICONINFORMATION);
     return false;
   }
-  IniciarSeVazia();
   if (!campoQuantidade) MostrarProduto(produto);
 
   bool adicionou = false;
@@ -335,6 +334,7 @@ bool TLancamentoProduto::Adicionar(TProdutoDto& produto, TEstoque* estoque, cons
         item->IdGrade = g.Value;
         item->Grade = g.Mensage;
       }
+      IniciarSeVazia();
       if (!AdicionarItem(std::move(item))) {
         completo = false;
         break;
@@ -515,7 +515,6 @@ bool TLancamentoProduto::LancaProdutoManual() {
     Mensagem(kLimiteItemManual, caption, MB_ICONINFORMATION);
     return false;
   }
-  IniciarSeVazia();
   MostrarProduto(produto);
 
   const bool bloquear = BloquearEstoque();
@@ -538,6 +537,7 @@ bool TLancamentoProduto::LancaProdutoManual() {
         item->IdGrade = g.Value;
         item->Grade = g.Mensage;
       }
+      IniciarSeVazia();
       if (!AdicionarItem(std::move(item))) break;
       adicionou = true;
     }

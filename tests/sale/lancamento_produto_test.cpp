@@ -221,6 +221,8 @@ TEST_F(LancamentoProdutoTest, TheEntryLanguageAddsShowsOrRefuses) {
       {"1.000*123", {}, "", "", 0, "'1.000' não é um valor válido"},
       {"10,00/20", {}, "O valor unitário deve maior que zero.", "Lança Produto.", MB_ICONERROR},
       {"999", {}, "ID ou código de barras inexistente!", "Aviso", MB_ICONERROR},
+      // The typed code is bound: it only ever searches.
+      {"1*123' OR '1'='1", {}, "ID ou código de barras inexistente!", "Aviso", MB_ICONERROR},
       {"3*124", {}, "Só existem 2,000 unidades disponíveis.", "Venda Balcão", MB_ICONERROR},
       {"3*124", {{124, "3", "7"}}, "", "", 0, "", "", "", 0, false},
       {"1*30", {{123, "2", "4"}, {124, "1", "7"}}},
@@ -480,6 +482,160 @@ TEST_F(LancamentoProdutoTest, TheLookUpIsPreparedForTheSale) {
   EXPECT_TRUE(comCliente.Arredondar);
   EXPECT_TRUE(comCliente.ExibirFracionados);
   EXPECT_TRUE(comCliente.ExibirRestaurante);
+}
+
+// A Filizola scale on a pseudo-terminal: each pause of the reading lets it answer with the frame of the case.
+class LancamentoBalancaTest : public LancamentoProdutoTest {
+ protected:
+  void SetUp() override {
+    LancamentoProdutoTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetPastaDispositivos(pasta.Path().string());
+    std::filesystem::create_symlink(peer.SlavePath(), pasta.Path() / "ttyS0");
+  }
+  void TearDown() override {
+    SetPastaDispositivos("");
+    LancamentoProdutoTest::TearDown();
+  }
+  // The scale service with that model in the settings, connected.
+  TBalancaDAZo& Balanca(int modelo) {
+    EscreverIni(0, modelo);
+    TBalancaDAZo::DeleteInstance();
+    TBalancaDAZo& balanca = TBalancaDAZo::GetInstance(true);
+    balanca.Conectar();
+    return balanca;
+  }
+
+  fakes::TPtyPeer peer;
+};
+
+TEST_F(LancamentoBalancaTest, AKilogramProductTakesTheWeightOfAConfiguredScale) {
+  const struct {
+    const char* texto;
+    const char* resposta;
+    const char* campo;
+    // The product shown with this quantity, or the scale's message.
+    const char* quantidade;
+    const char* mensagem;
+  } casos[] = {
+      {"12", "\x02" "001235" "\x03", "", "1,235", ""},
+      {"12", "\x02" "I" "\x03", "", "", "Peso Instável."},
+      {"12", "\x02" "000000" "\x03", "", "", "Coloque o produto sobre a Balança."},
+      // Only products sold by the kilogram are weighed.
+      {"123", "\x02" "001235" "\x03", "2", "2", ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.texto) + " " + c.mensagem);
+    dialogs.Clear();
+    TJanelaLancamentoTeste janela(Programa());
+    janela.balanca = &Balanca(1);
+    janela.quantidade = c.campo;
+    TLancamentoProduto lancamento(janela, Programa());
+    devtest::TFakeClock relogio;
+    const std::string resposta = c.resposta;
+    relogio.onSleep = [this, resposta](int) { peer.Write(resposta); };
+    lancamento.LancaProduto(c.texto);
+    EXPECT_TRUE(janela.venda.GetDados().Itens.IsEmpty());
+    if (*c.mensagem) {
+      ASSERT_EQ(Mensagens().size(), 1u);
+      EXPECT_EQ(Mensagens().back().Texto, c.mensagem);
+      EXPECT_EQ(Mensagens().back().Titulo, "Venda Balcão");
+      EXPECT_EQ(Mensagens().back().Flags, MB_ICONERROR);
+      EXPECT_EQ(lancamento.Produto(), nullptr);
+    } else {
+      EXPECT_TRUE(Mensagens().empty());
+      ASSERT_NE(lancamento.Produto(), nullptr);
+      EXPECT_EQ(janela.quantidade, c.quantidade);
+    }
+    TBalancaDAZo::Componente().Desativar();
+  }
+}
+
+TEST_F(LancamentoBalancaTest, WithoutAScaleModelTheQuantityFieldOrOneApplies) {
+  const struct {
+    const char* campo;
+    const char* quantidade;
+  } casos[] = {{"", "1"}, {"2,5", "2,5"}, {"abc", "1"}, {"0", "1"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.campo);
+    TJanelaLancamentoTeste janela(Programa());
+    janela.balanca = &Balanca(0);
+    ASSERT_EQ(janela.balanca->GetSituacao(), TTipoSituacao::tsNaoConfigurado);
+    janela.quantidade = c.campo;
+    TLancamentoProduto lancamento(janela, Programa());
+    lancamento.LancaProduto("12");
+    EXPECT_EQ(janela.quantidade, c.quantidade);
+    EXPECT_EQ(peer.PendingAtSlave(), 0);
+  }
+  EXPECT_TRUE(Mensagens().empty());
+}
+
+TEST_F(LancamentoProdutoTest, TheManualEntryAddsTheDialogsProduct) {
+  // The dialog's product: the look-up's, with the entered quantity.
+  auto produtoDoDialogo = [this](const char* chave, const char* qtde) {
+    std::unique_ptr<TProdutoDto> p = TEstoque::GetInstance(nullptr, Programa()).GetSaida(chave);
+    p->Quantidade = Currency::Parse(qtde);
+    return p;
+  };
+  const struct {
+    const char* chave;
+    const char* qtde;
+    std::vector<int64_t> grades;
+    bool resultado;
+    std::vector<TItemLancado> itens;
+    const char* mensagem;
+    int flags;
+  } casos[] = {
+      {"123", "2", {}, true, {{123, "2", "4"}}, "", 0},
+      {"123", "0", {}, false, {}, "Quantidade inválida.", MB_ICONERROR},
+      {"20", "1", {}, false, {}, "Valor inválido.", MB_ICONERROR},
+      {"60", "6", {}, false, {}, "O valor do item nao deve ultrapassar 999.999,00", MB_ICONINFORMATION},
+      {"50", "1", {502}, true, {{50, "1", "30", 502, "M"}}, "", 0},
+      {"50", "3", {501}, false, {}, "Só existem 2,000 unidades disponíveis dessa grade.", MB_ICONINFORMATION},
+      {"50", "1", {0}, false, {}, "Selecione uma grade válida para esse produto.", MB_ICONERROR},
+      {"30", "1", {}, true, {{123, "2", "4"}, {124, "1", "7"}}, "", 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.chave) + " x" + c.qtde);
+    TJanelaLancamentoTeste janela(Programa());
+    TLancamentoProduto lancamento(janela, Programa());
+    TEntradaManual entrada;
+    entrada.Produto = produtoDoDialogo(c.chave, c.qtde);
+    entrada.ValorAcrescimo = Currency(1);
+    entrada.ValorDesconto = Currency::Parse("0.5");
+    janela.respostaManual = std::move(entrada);
+    Grades(c.grades);
+    dialogs.Clear();
+    EXPECT_EQ(lancamento.LancaProdutoManual(), c.resultado);
+    ASSERT_EQ(janela.pedidosManuais.size(), 1u);
+    EXPECT_EQ(janela.pedidosManuais[0].TabelaPreco, "-2");
+    EXPECT_EQ(janela.pedidosManuais[0].Venda, &janela.venda.GetVendaBlo());
+    EXPECT_EQ(janela.pedidosManuais[0].Conector, &Programa());
+    EXPECT_TRUE(janela.pedidosManuais[0].AlterarValor);
+    EXPECT_EQ(DescreverItens(Itens(janela.venda)), DescreverItens(c.itens));
+    const bool kit = std::string(c.chave) == "30";
+    for (const TItemVendaDto* i : janela.venda.GetDados().Itens) {
+      EXPECT_EQ(i->VAcrescimo, kit ? Currency() : Currency(1));
+      EXPECT_EQ(i->VDesconto, kit ? Currency() : Currency::Parse("0.5"));
+    }
+    if (*c.mensagem) {
+      ASSERT_FALSE(Mensagens().empty());
+      EXPECT_EQ(Mensagens().back().Texto, c.mensagem);
+      EXPECT_EQ(Mensagens().back().Flags, c.flags);
+    } else {
+      EXPECT_TRUE(Mensagens().empty());
+      EXPECT_EQ(janela.nomeProduto, kit ? "CESTA BASICA" : Itens(janela.venda).empty() ? "" : janela.venda.GetDados().Itens.Items(0)->Nome);
+    }
+    EXPECT_EQ(janela.inicios, c.itens.empty() ? 0 : 1);
+  }
+
+  // Cancelled: nothing.
+  TJanelaLancamentoTeste janela(Programa());
+  janela.tipoEmissao = NFCe;
+  TLancamentoProduto lancamento(janela, Programa());
+  EXPECT_FALSE(lancamento.LancaProdutoManual());
+  EXPECT_EQ(janela.pedidosManuais.back().TipoEmissao, NFCe);
+  EXPECT_EQ(janela.totais, 0);
 }
 
 }  // namespace
