@@ -56,6 +56,13 @@ std::optional<Currency> LerQuantidade(const std::string& texto) {
   }
 }
 
+// A quantity as the quantity field takes it: the decimal comma, only the decimals needed.
+std::string TextoQuantidade(Currency quantidade) {
+  std::string texto = quantidade.ToString();
+  std::replace(texto.begin(), texto.end(), '.', ',');
+  return texto;
+}
+
 bool SoDigitos(const std::string& texto) {
   return !texto.empty() && std::all_of(texto.begin(), texto.end(), [](unsigned char c) { return std::isdigit(c); });
 }
@@ -451,7 +458,7 @@ void TLancamentoProduto::LancaProduto(const std::string& texto) {
     fProduto = std::move(produto);
     MostrarProduto(*fProduto);
     fJanela.SetTextoCodigo(e.Codigo);
-    fJanela.SetTextoQuantidade(THelperCurrency::ToString(fProduto->Quantidade));
+    fJanela.SetTextoQuantidade(TextoQuantidade(fProduto->Quantidade));
     fJanela.FocarQuantidade();
     return;
   }

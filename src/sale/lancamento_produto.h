@@ -68,7 +68,8 @@ class IJanelaLancamento {
   // The code field edtLancamento.
   virtual std::string TextoCodigo() const = 0;
   virtual void SetTextoCodigo(const std::string& texto) = 0;
-  // The quantity field edtQtde; setting it raises no change notice back into the entry.
+  // The quantity field edtQtde, with the decimal comma; a change notice its setter raises back into the entry
+  // is harmless.
   virtual std::string TextoQuantidade() const = 0;
   virtual void SetTextoQuantidade(const std::string& texto) = 0;
   // The product panel: lbProduto, lbValorUn, lbTotalItem.
