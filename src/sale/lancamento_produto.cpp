@@ -75,7 +75,9 @@ Currency PrecoVenda(const TProdutoDto& produto, Currency quantidade) {
 
 bool Combustivel(const TProdutoDto& produto) { return UpperCase(produto.Tipo) == "C"; }
 
-std::string Numero(Currency valor, int decimais) { return THelperFloat::ToStringF(valor, TFloatFormat::ffNumber, decimais); }
+std::string Numero(Currency valor, int decimais) {
+  return THelperFloat::ToStringF(valor, TFloatFormat::ffNumber, decimais);
+}
 
 // Price x quantity to cents: truncated for fuel, rounded otherwise.
 Currency TotalItem(const TProdutoDto& produto, Currency preco, Currency quantidade) {
@@ -263,7 +265,8 @@ bool TLancamentoProduto::VerificarGrade(const TProdutoDto* mostrado, int64_t idG
 bool TLancamentoProduto::AdicionarItem(std::unique_ptr<TItemVendaDto> item) {
   if (!item) throw EParamError("O items está em branco.");
   const std::string produto = std::to_string(item->IdProduto) + " - " + item->Nome;
-  if (item->ValUn <= Currency()) throw EParamError("O valor unitário do produto " + produto + " deve ser maior que zero.");
+  if (item->ValUn <= Currency())
+    throw EParamError("O valor unitário do produto " + produto + " deve ser maior que zero.");
   if (item->Qtde <= Currency()) throw EParamError("O quantidade do produto " + produto + " deve ser maior que zero.");
   TItemVendaDto* adicionado = item.get();
   const TReturnInteger result = fJanela.Venda().AddItem(std::move(item));
@@ -275,8 +278,7 @@ bool TLancamentoProduto::AdicionarItem(std::unique_ptr<TItemVendaDto> item) {
   return true;
 }
 
-std::unique_ptr<TListaProdutosDto> TLancamentoProduto::ListaDoProduto(const TProdutoDto& produto,
-                                                                     TEstoque* estoque) {
+std::unique_ptr<TListaProdutosDto> TLancamentoProduto::ListaDoProduto(const TProdutoDto& produto, TEstoque* estoque) {
   if (produto.Manufatura == "K") return (estoque ? *estoque : ConfigurarEstoque()).GetKit(produto, mmSaida);
   auto lista = std::make_unique<TListaProdutosDto>();
   lista->Add(produto.Clone().release());
@@ -397,14 +399,9 @@ void TLancamentoProduto::LancaProduto(const std::string& texto) {
       if (produto->un == "KG" && balanca && balanca->GetSituacao() != TTipoSituacao::tsNaoConfigurado) {
         balanca->LerPeso();
         switch (balanca->GetSituacao()) {
-          case TTipoSituacao::tsOk:
-            produto->Quantidade = balanca->GetPeso();
-            break;
-          case TTipoSituacao::tsNaoConfigurado:
-            break;
-          default:
-            Mensagem(balanca->GetMensagem(), caption, MB_ICONERROR);
-            return;
+          case TTipoSituacao::tsOk: produto->Quantidade = balanca->GetPeso(); break;
+          case TTipoSituacao::tsNaoConfigurado: break;
+          default: Mensagem(balanca->GetMensagem(), caption, MB_ICONERROR); return;
         }
       } else {
         const std::optional<Currency> campo = LerQuantidade(fJanela.TextoQuantidade());
@@ -424,8 +421,8 @@ void TLancamentoProduto::LancaProduto(const std::string& texto) {
         Mensagem("O valor unitário deve maior que zero.", "Lança Produto.", MB_ICONERROR);
         return;
       }
-      produto->Quantidade = TCalculo::CalcularQtde(valor, preco, Combustivel(*produto) ? tcTruncamento : tcArredondamento,
-                                                   -3, -2);
+      produto->Quantidade =
+          TCalculo::CalcularQtde(valor, preco, Combustivel(*produto) ? tcTruncamento : tcArredondamento, -3, -2);
       if (produto->Quantidade <= Currency()) throw EConvertError("Valor inválido.");
       break;
     }
@@ -495,8 +492,7 @@ bool TLancamentoProduto::LancaProdutoManual() {
   TPedidoEntradaManual pedido;
   pedido.Conector = &fConector;
   pedido.Venda = &venda.GetVendaBlo();
-  pedido.TabelaPreco = std::to_string(dados.Cliente && dados.Cliente->Idpessoa() > 0 &&
-                                              dados.Cliente->IdTabelaPreco > 0
+  pedido.TabelaPreco = std::to_string(dados.Cliente && dados.Cliente->Idpessoa() > 0 && dados.Cliente->IdTabelaPreco > 0
                                           ? dados.Cliente->IdTabelaPreco
                                           : fJanela.TabelaPrecoPadrao(-2));
   pedido.TipoEmissao = fJanela.TipoEmissao();

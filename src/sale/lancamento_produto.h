@@ -142,8 +142,7 @@ class TLancamentoProduto {
  private:
   // The adding steps: stock blocks, kit expansion, the sale's start, the items with their grades and the
   // totals. A total from the entry prices the items; the look-up in use expands a kit (none: a new one).
-  bool Adicionar(TProdutoDto& produto, TEstoque* estoque, const std::optional<Currency>& total,
-                 bool campoQuantidade);
+  bool Adicionar(TProdutoDto& produto, TEstoque* estoque, const std::optional<Currency>& total, bool campoQuantidade);
   // The components of a kit, else a copy of the product; empty when the kit was refused or cancelled.
   std::unique_ptr<TListaProdutosDto> ListaDoProduto(const TProdutoDto& produto, TEstoque* estoque);
   void IniciarSeVazia();

@@ -601,6 +601,7 @@ TEST_F(LancamentoProdutoTest, TheManualEntryAddsTheDialogsProduct) {
     TLancamentoProduto lancamento(janela, Programa());
     TEntradaManual entrada;
     entrada.Produto = produtoDoDialogo(c.chave, c.qtde);
+    const std::string nome = entrada.Produto->nome;
     entrada.ValorAcrescimo = Currency(1);
     entrada.ValorDesconto = Currency::Parse("0.5");
     janela.respostaManual = std::move(entrada);
@@ -624,7 +625,7 @@ TEST_F(LancamentoProdutoTest, TheManualEntryAddsTheDialogsProduct) {
       EXPECT_EQ(Mensagens().back().Flags, c.flags);
     } else {
       EXPECT_TRUE(Mensagens().empty());
-      EXPECT_EQ(janela.nomeProduto, kit ? "CESTA BASICA" : Itens(janela.venda).empty() ? "" : janela.venda.GetDados().Itens.Items(0)->Nome);
+      EXPECT_EQ(janela.nomeProduto, nome);
     }
     EXPECT_EQ(janela.inicios, c.itens.empty() ? 0 : 1);
   }
