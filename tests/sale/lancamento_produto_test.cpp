@@ -441,6 +441,15 @@ TEST_F(LancamentoProdutoTest, TheItemCarriesTheProductAndTheFacadeRefusesNothing
   EXPECT_EQ(item.Promocional, "N");
   EXPECT_EQ(item.DtInclusao, Date());
 
+  // Sunday 3 March 2024 on the server too: product 124 is on promotion.
+  Exec("SET timestamp = UNIX_TIMESTAMP('2024-03-03 10:15:00')");
+  Exec("INSERT INTO promocao (idPromocao, dtInicio, dtFim, domingo) VALUES (1, '2024-03-03', '2024-03-03', 'S')");
+  Exec("INSERT INTO promocao_itens (idPromocao, idProduto, valVenda) VALUES (1, 124, 6.5)");
+  lancamento.LancaProduto("2*124");
+  const TItemVendaDto& promocional = *janela.venda.GetDados().Itens.Items(1);
+  EXPECT_EQ(promocional.ValUn, Currency::Parse("6.5"));
+  EXPECT_EQ(promocional.Promocional, "S");
+
   std::string erro;
   try {
     lancamento.LancaProduto("1*20");
@@ -459,8 +468,8 @@ TEST_F(LancamentoProdutoTest, TheItemCarriesTheProductAndTheFacadeRefusesNothing
     erro = e.what();
   }
   EXPECT_EQ(erro, "O quantidade do produto 123 - ARROZ deve ser maior que zero.");
-  EXPECT_EQ(janela.venda.GetDados().Itens.Count(), 1);
-  EXPECT_EQ(janela.linhas.size(), 1u);
+  EXPECT_EQ(janela.venda.GetDados().Itens.Count(), 2);
+  EXPECT_EQ(janela.linhas.size(), 2u);
 }
 
 TEST_F(LancamentoProdutoTest, TheLookUpIsPreparedForTheSale) {
