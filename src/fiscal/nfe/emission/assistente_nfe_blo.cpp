@@ -137,11 +137,11 @@ void TAssistenteNFeBlo::Editar() {
   if (!EmEdicao(fMov)) fMov.Edit();
 }
 
-TControlesAidf TAssistenteNFeBlo::ControlesAidf() const {
+TControlesAidf TAssistenteNFeBlo::ControlesAidf() {
   TControlesAidf c;
   c.VoltarSituacao = true;
   if (TipoListaMovimentacao == "E") {
-    const std::string tpNota = const_cast<db::TQueryDataSet&>(fMov).FieldByName("tpNota").AsString();
+    const std::string tpNota = fMov.FieldByName("tpNota").AsString();
     c.Habilitar = tpNota != "NFe" && tpNota != "NFCe";
   }
   return c;
@@ -583,7 +583,8 @@ bool TAssistenteNFeBlo::CadastrarPessoaPeloCnpj(const TReturnCustom<TDadosCnpj>&
   pessoa.Tel->SetValue(ApenasDigitos(d.Telefone));
   pessoa.Cep->SetValue(ApenasDigitos(d.Cep));
   pessoa.CodPais->SetValue(d.CodPais);
-  pessoa.CodCidade->SetValue(d.CodCidade);
+  // A municipality the look-up could not place stays empty rather than naming no city of the registry.
+  if (!d.CodCidade.empty()) pessoa.CodCidade->SetValue(d.CodCidade);
   pessoa.Bairro->SetValue(d.Bairro);
   pessoa.Logradouro->SetValue(d.Logradouro);
   pessoa.Numero->SetValue(d.Numero);

@@ -79,8 +79,9 @@ class TAssistenteNFeBlo {
   // inserted; else infCpl from the settings' text and the nature's remark, and a free "NFe" AIDF while numNF is 0.
   TControlesAidf SairNaturezaOperacao(std::optional<int64_t> idNatOp, bool selecaoAlterada);
   // The nature (or the recipient's UF) changed: tipoNatOp, then every item gets the nature's first CFOP of the
-  // destination's group, the CFOP's tax row and recomputed bases and values; false when a message stopped it at
-  // an item (the items before it posted, that one left in edit state). The totals are not recomputed here.
+  // destination's group, the CFOP's tax row and recomputed bases and values, and the nature's flags are loaded;
+  // false when a message stopped it at an item (the items before it posted, that one back as it was). The totals
+  // are not recomputed here. Nothing without a nature.
   bool AlterarNaturezaOperacao(std::optional<int64_t> idNatOp);
   // The text with every "@dataAtual" (that letter case only) replaced by today as "dd/mm/yyyy".
   static std::string SubstituirVariaveis(const std::string& texto);
@@ -152,7 +153,7 @@ class TAssistenteNFeBlo {
  private:
   // The movement in edit state unless it is being edited or inserted.
   void Editar();
-  TControlesAidf ControlesAidf() const;
+  TControlesAidf ControlesAidf();
   // The current item (in edit state) with the CFOP, its tax row and recomputed bases and values; false when a
   // message stopped it.
   bool RecalcularItem(const std::string& cfop);

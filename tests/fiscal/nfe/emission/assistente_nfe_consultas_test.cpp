@@ -167,6 +167,22 @@ TEST_F(AssistenteNFeConsultasTest, EnterOnTheRecipientsCnpj) {
             "200|BLOCO B|contato@epsilon.com.br");
 }
 
+TEST_F(AssistenteNFeConsultasTest, ACompanyWhoseCityTheQueryCouldNotPlaceIsRegisteredWithoutOne) {
+  Movimento();
+  TReturnCustom<nfe::TDadosCnpj> resposta;
+  resposta.HasError = false;
+  resposta.Value.Cnpj = "11555666000122";
+  resposta.Value.RazaoSocial = "ZETA LTDA";
+  resposta.Value.CodPais = "1058";
+  EXPECT_EQ(Blo().DestinatarioPorCnpj("11555666000122", [&](const std::string&) { return resposta; }, 10),
+            nfe::TResultadoCnpj::Cadastrado);
+  EXPECT_TRUE(Caixas().empty());
+  EXPECT_EQ(Mov("nomePessoa"), "ZETA LTDA");
+  EXPECT_EQ(Mov("codcidade"), "");
+  dm_->zqMovimentacao.Cancel();
+  EXPECT_EQ(Valor("SELECT COALESCE(codCidade, '-') FROM pessoas WHERE cpfCnpj = '11555666000122'"), "-");
+}
+
 TEST_F(AssistenteNFeConsultasTest, TheCarrierByListIdAndDocument) {
   const nfe::TListaAuxiliarNFe lista = TAssistenteNFeBlo::ListaTransportadores();
   EXPECT_EQ(lista.Titulo, "Lista auxiliar de Transportadores");
