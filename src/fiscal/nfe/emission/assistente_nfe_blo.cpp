@@ -114,7 +114,7 @@ const char* const kColunasTransportador =
 
 // The search condition of a list: the operator's text as a substring of any of the columns.
 std::string Busca(const std::vector<std::string>& colunas) {
-  std::string s = "  AND (";
+  std::string s = "(";
   for (size_t i = 0; i < colunas.size(); ++i) s += (i ? "\n    OR " : "") + colunas[i] + " LIKE \"%%\"";
   return s + ")\n";
 }
@@ -459,7 +459,7 @@ std::string TAssistenteNFeBlo::ErroEdicaoItem(const std::string& erro) {
 TListaAuxiliarNFe TAssistenteNFeBlo::ListaPessoas(const std::string& direcao) {
   TListaAuxiliarNFe l;
   l.Titulo = direcao == "S" ? "Lista auxiliar de Clientes" : "Lista auxiliar de Fornecedores";
-  l.SQL = std::string(kColunasPessoa) +
+  l.SQL = std::string(kColunasPessoa) + "  AND " +
           Busca({"p.idPessoa", "p.tipo", "p.razaoSocial", "p.nomeFantasia", "p.cpfCnpj", "p.rgIe", "c.uf",
                  "c.cidade", "p.codCidade", "p.bairro", "p.logradouro", "p.numero", "p.complemento", "p.cep", "p.tel",
                  "p.email"}) +
@@ -472,7 +472,7 @@ TListaAuxiliarNFe TAssistenteNFeBlo::ListaPessoas(const std::string& direcao) {
 TListaAuxiliarNFe TAssistenteNFeBlo::ListaTransportadores() {
   TListaAuxiliarNFe l;
   l.Titulo = "Lista auxiliar de Transportadores";
-  l.SQL = std::string(kColunasTransportador) +
+  l.SQL = std::string(kColunasTransportador) + "  AND " +
           Busca({"p.idPessoa", "p.razaoSocial", "p.cpfCnpj", "p.rgIe", "c.uf", "c.cidade", "p.bairro", "p.logradouro",
                  "p.numero", "p.placaVeiculo", "p.ufVeiculo", "p.rntc"}) +
           "ORDER BY p.razaoSocial";
@@ -489,10 +489,8 @@ TListaAuxiliarNFe TAssistenteNFeBlo::ListaCidades() {
       "  cidade AS `Cidade`,\n"
       "  codCidade AS `Cod. Cidade`\n"
       "FROM cidades\n"
-      "WHERE (uf LIKE \"%%\"\n"
-      "    OR cidade LIKE \"%%\"\n"
-      "    OR codCidade LIKE \"%%\")\n"
-      "ORDER BY uf, cidade";
+      "WHERE " +
+      Busca({"uf", "cidade", "codCidade"}) + "ORDER BY uf, cidade";
   return l;
 }
 
@@ -506,7 +504,8 @@ TListaAuxiliarNFe TAssistenteNFeBlo::ListaAidfs() {
       "  serie AS `Série`,\n"
       "  aidf AS `AIDF`\n"
       "FROM aidfs\n"
-      "WHERE especie LIKE :especie\n" +
+      "WHERE especie LIKE :especie\n"
+      "  AND " +
       Busca({"idAidf", "especie", "serie", "aidf"}) + "ORDER BY especie, serie, aidf";
   l.Parametros = {{"especie", Variant("%NFE%")}};
   return l;

@@ -80,8 +80,6 @@ TEST_F(AssistenteNFeBloTest, TheAidfIsPickedOnlyWhileTheNumberIsZero) {
       {"E", "NF1", 0, "3", true},
   };
   for (const auto& c : casos) {
-    Conn().ExecScript("DELETE FROM movimentacao;");
-    Conn().Commit();
     TipoListaMovimentacao = c.direcao;
     Movimento({{"numNF", Variant(c.numNF)}, {"tpNota", Variant(c.tpNota)}, {"idAidf", Variant(int32_t{6})}});
     const nfe::TControlesAidf r = Blo().SairNaturezaOperacao(10, true);
@@ -120,8 +118,6 @@ TEST_F(AssistenteNFeBloTest, ANatureChangeGivesEveryItemTheCfopOfTheDestinationW
       {"RJ", 12, ""},  // no CFOP of the group: empty, which the run then refuses
   };
   for (const auto& c : casos) {
-    Conn().ExecScript("DELETE FROM movimentacao;");
-    Conn().Commit();
     Movimento({{"uf", Variant(c.uf)}});
     Item(1, {{"codCfop", Variant("1111")}, {"cstICMS", Variant("90")}, {"pICMS", Variant("4")}});
     Item(2, {{"codCfop", Variant("1111")}});
@@ -182,7 +178,6 @@ TEST_F(AssistenteNFeBloTest, ANegativeBaseStopsAtItsItem) {
        "A Base de Cálculo do PIS não pode ser menor que zero."},
   };
   for (const auto& c : casos) {
-    Conn().ExecScript("DELETE FROM movimentacao;");
     db::TQuery regra(Conn(), "UPDATE impostos SET pIPI = :r, pAgrICMSST = 0 WHERE codCfop = '5102'");
     regra.ParamByName("r") = Variant(c.regraIPI);
     regra.ExecSQL();
@@ -299,8 +294,6 @@ TEST_F(AssistenteNFeBloTest, TotalsFollowTheItems) {
     std::string totalLiquido;
   } casos[] = {{"S", "214.40"}, {"N", "200.80"}};
   for (const auto& c : casos) {
-    Conn().ExecScript("DELETE FROM movimentacao;");
-    Conn().Commit();
     Movimento({{"somaICMSST", Variant(c.somaICMSST)}});
     Item(1, {{"cstICMS", Variant("101")}, {"bcICMS", Variant("100")}, {"vICMS", Variant("18")},
              {"bcICMSST", Variant("120")}, {"vICMSST", Variant("3.60")}, {"vFCPST", Variant("10")},
@@ -346,8 +339,6 @@ TEST_F(AssistenteNFeBloTest, VolumesOfAnExitWithABrand) {
       {"S", "", "MARCA", "0", "0", "- - -"},
   };
   for (const auto& c : casos) {
-    Conn().ExecScript("DELETE FROM movimentacao;");
-    Conn().Commit();
     TipoListaMovimentacao = c.direcao;
     Movimento({{"especieVolumes", Variant(c.especie)}, {"marcaVolumes", Variant(c.marca)}});
     Item(1, {{"qtde", Variant("1.6")}, {"pesoBruto", Variant(c.pesoBruto)}, {"pesoLiquido", Variant(c.pesoLiquido)}});

@@ -269,8 +269,6 @@ TEST_F(AssistenteNFeConsultasTest, TheAidfListTakesOnlyNfeKinds) {
       {"E", "NF1", false, "9 X", true},
   };
   for (const auto& c : casos) {
-    Conn().ExecScript("DELETE FROM movimentacao;");
-    Conn().Commit();
     TipoListaMovimentacao = c.direcao;
     Movimento({{"tpNota", Variant(c.tpNota)}, {"serie", Variant("9")}, {"aidf", Variant("X")}});
     TAssistenteNFeBlo& blo = Blo();

@@ -87,8 +87,13 @@ class TAssistenteTeste : public testsupport::SchemaDbTest {
     q.ExecSQL();
     Conn().Commit();
   }
-  // Movement 9: an own NF-e in assembly to SP, with the given columns.
+  // Movement 9 afresh (the data module's uncommitted work given up): an own NF-e in assembly to SP, with the given
+  // columns.
   void Movimento(const std::map<std::string, Variant>& extra = {}) {
+    dm_->zqItens.Close();
+    dm_->zqMovimentacao.Close();
+    dm_->FDConnection.Rollback();
+    Conn().ExecScript("DELETE FROM movimentacao WHERE idMovimentacao = 9;");
     std::map<std::string, Variant> c = {{"idMovimentacao", Variant(int64_t{9})}, {"tpNota", Variant("NFe")},
                                         {"stMov", Variant("M")},                {"docProprio", Variant("S")},
                                         {"modoMov", Variant("S")},              {"uf", Variant("SP")},
