@@ -88,6 +88,21 @@ TEST_F(AssistenteNFeBloTest, TheAidfIsPickedOnlyWhileTheNumberIsZero) {
     EXPECT_EQ(r.Habilitar, c.habilitar) << c.direcao << c.tpNota << c.numNF;
     dm_->zqMovimentacao.Cancel();
   }
+
+  // A missing last number counts as 0; with no room left anywhere the AIDF stays.
+  TipoListaMovimentacao = "S";
+  Conn().ExecScript("UPDATE aidfs SET ultimoNumero = 100 WHERE idAidf = 3;");
+  Conn().Commit();
+  Movimento({{"idAidf", Variant()}});
+  EXPECT_TRUE(Blo().SairNaturezaOperacao(10, true).AidfTomada);
+  EXPECT_EQ(Mov("idAidf") + " " + Mov("serie"), "6 3");
+  Conn().ExecScript("UPDATE aidfs SET ultimoNumero = 100 WHERE idAidf = 6;");
+  Conn().Commit();
+  Movimento({{"idAidf", Variant()}});
+  const nfe::TControlesAidf semVaga = Blo().SairNaturezaOperacao(10, true);
+  EXPECT_FALSE(semVaga.AidfTomada);
+  EXPECT_TRUE(semVaga.VoltarSituacao);
+  EXPECT_EQ(Mov("idAidf"), "");
 }
 
 TEST_F(AssistenteNFeBloTest, LoadingTheNatureSetsItsFlags) {
