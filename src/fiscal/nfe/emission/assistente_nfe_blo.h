@@ -96,7 +96,8 @@ class TAssistenteNFeBlo {
   void CalcularVolumes();
 
   // "ADICIONAR ITEM" before the item form: the header written and posted, the next item number handed over
-  // (SequenciaItem, database/program_state.h, beside the transfer flag NaturezaTransferencia), an item appended. The window then shows the item form and calls TotalizarMovimento.
+  // (SequenciaItem, database/program_state.h, beside the transfer flag NaturezaTransferencia), an item appended.
+  // The window then shows the item form and calls TotalizarMovimento.
   void AdicionarItem(const TEscolhasCabecalho& escolhas);
   // "EDITAR" before the item form: false with the message shown when the button is not usable or there is no
   // item; else the current item is in edit state. The window then shows the item form and calls
