@@ -356,34 +356,35 @@ int32_t TAssistenteNFeBlo::ProximoItem() {
 }
 
 void TAssistenteNFeBlo::TotalizarMovimento() {
-  db::TQuery q(fMov.Connection(),
-               "SELECT\n"
-               "  COALESCE(SUM(bcICMS), 0) AS bcICMS,\n"
-               "  COALESCE(SUM(CASE WHEN COALESCE(cstICMS, '') <> :csosnSemICMS THEN vICMS ELSE 0 END), 0) AS valICMS,\n"
-               "  COALESCE(SUM(vICMSST), 0) AS valICMSST,\n"
-               "  COALESCE(SUM(subTotal), 0) AS totalBruto,\n"
-               "  COALESCE(SUM(valDesconto), 0) AS valDesconto,\n"
-               "  COALESCE(SUM(valOutrasDespesas), 0) AS valOutrasDespesas,\n"
-               "  COALESCE(SUM(valFrete), 0) AS valFrete,\n"
-               "  COALESCE(SUM(valSeguro), 0) AS valSeguro,\n"
-               "  COALESCE(SUM(bcICMSST), 0) AS bcICMSST,\n"
-               "  COALESCE(SUM(vPIS), 0) AS valPIS,\n"
-               "  COALESCE(SUM(vCOFINS), 0) AS valCOFINS,\n"
-               "  COALESCE(SUM(vIPI), 0) AS valIPI,\n"
-               "  COALESCE(SUM(vII), 0) AS valII,\n"
-               "  COALESCE(SUM(vFCP), 0) AS valFCP,\n"
-               "  COALESCE(SUM(vFCPST), 0) AS valFCPST,\n"
-               "  COALESCE(SUM(vFCPSTRet), 0) AS valFCPSTRet\n"
-               "FROM itens\n"
-               "WHERE idMovimentacao = :idMovimentacao");
+  db::TQuery q(
+      fMov.Connection(),
+      "SELECT\n"
+      "  COALESCE(SUM(bcICMS), 0) AS bcICMS,\n"
+      "  COALESCE(SUM(CASE WHEN COALESCE(cstICMS, '') <> :csosnSemICMS THEN vICMS ELSE 0 END), 0) AS valICMS,\n"
+      "  COALESCE(SUM(vICMSST), 0) AS valICMSST,\n"
+      "  COALESCE(SUM(subTotal), 0) AS totalBruto,\n"
+      "  COALESCE(SUM(valDesconto), 0) AS valDesconto,\n"
+      "  COALESCE(SUM(valOutrasDespesas), 0) AS valOutrasDespesas,\n"
+      "  COALESCE(SUM(valFrete), 0) AS valFrete,\n"
+      "  COALESCE(SUM(valSeguro), 0) AS valSeguro,\n"
+      "  COALESCE(SUM(bcICMSST), 0) AS bcICMSST,\n"
+      "  COALESCE(SUM(vPIS), 0) AS valPIS,\n"
+      "  COALESCE(SUM(vCOFINS), 0) AS valCOFINS,\n"
+      "  COALESCE(SUM(vIPI), 0) AS valIPI,\n"
+      "  COALESCE(SUM(vII), 0) AS valII,\n"
+      "  COALESCE(SUM(vFCP), 0) AS valFCP,\n"
+      "  COALESCE(SUM(vFCPST), 0) AS valFCPST,\n"
+      "  COALESCE(SUM(vFCPSTRet), 0) AS valFCPSTRet\n"
+      "FROM itens\n"
+      "WHERE idMovimentacao = :idMovimentacao");
   q.ParamByName("csosnSemICMS") = Variant("101");
   q.ParamByName("idMovimentacao") = fMov.FieldByName("idMovimentacao").Value();
   q.Open();
   auto soma = [&q](const char* campo) { return q.FieldByName(campo).AsCurrency(); };
   Editar();
-  for (const char* campo : {"bcICMS", "valICMS", "valICMSST", "totalBruto", "valDesconto", "valOutrasDespesas",
-                            "valFrete", "valSeguro", "bcICMSST", "valPIS", "valCOFINS", "valIPI", "valII", "valFCP",
-                            "valFCPST", "valFCPSTRet"})
+  for (const char* campo :
+       {"bcICMS", "valICMS", "valICMSST", "totalBruto", "valDesconto", "valOutrasDespesas", "valFrete", "valSeguro",
+        "bcICMSST", "valPIS", "valCOFINS", "valIPI", "valII", "valFCP", "valFCPST", "valFCPSTRet"})
     fMov.FieldByName(campo) = Variant(Arredondado(soma(campo)));
   Currency liquido = ParaCentavos(soma("totalBruto") - soma("valDesconto") + soma("valFrete") + soma("valSeguro") +
                                   soma("valOutrasDespesas") + soma("valII") + soma("valIPI"));
@@ -460,9 +461,8 @@ TListaAuxiliarNFe TAssistenteNFeBlo::ListaPessoas(const std::string& direcao) {
   TListaAuxiliarNFe l;
   l.Titulo = direcao == "S" ? "Lista auxiliar de Clientes" : "Lista auxiliar de Fornecedores";
   l.SQL = std::string(kColunasPessoa) + "  AND " +
-          Busca({"p.idPessoa", "p.tipo", "p.razaoSocial", "p.nomeFantasia", "p.cpfCnpj", "p.rgIe", "c.uf",
-                 "c.cidade", "p.codCidade", "p.bairro", "p.logradouro", "p.numero", "p.complemento", "p.cep", "p.tel",
-                 "p.email"}) +
+          Busca({"p.idPessoa", "p.tipo", "p.razaoSocial", "p.nomeFantasia", "p.cpfCnpj", "p.rgIe", "c.uf", "c.cidade",
+                 "p.codCidade", "p.bairro", "p.logradouro", "p.numero", "p.complemento", "p.cep", "p.tel", "p.email"}) +
           "ORDER BY p.razaoSocial";
   l.Parametros = {{"papel", Variant("S")}};
   l.Ocultos = {"codPais"};
@@ -568,7 +568,7 @@ bool TAssistenteNFeBlo::LocalizarDestinatario(const std::string& cpfCnpj, std::o
 bool TAssistenteNFeBlo::CadastrarPessoaPeloCnpj(const TReturnCustom<TDadosCnpj>& consulta) {
   if (consulta.HasError) {
     Aviso(consulta.Mensage == kTempoEsgotadoConsultaCnpj ? "Não foi possível realizar a consulta do CNPJ"
-                                                          : consulta.Mensage,
+                                                         : consulta.Mensage,
           MB_ICONERROR);
     return false;
   }
@@ -624,9 +624,9 @@ void TAssistenteNFeBlo::TomarTransportador(db::TQueryDataSet& linha) {
   DefinirSeExiste(fMov, "rgIeTransportador", coluna("RG / IE"));
   fMov.FieldByName("UfTransp") = coluna("UF");
   fMov.FieldByName("cidadeTransp") = coluna("Cidade");
-  fMov.FieldByName("enderecoTransp") = Variant(linha.FieldByName("Logradouro").AsString() + " " +
-                                               linha.FieldByName("Bairro").AsString() + " " +
-                                               linha.FieldByName("Número").AsString());
+  fMov.FieldByName("enderecoTransp") =
+      Variant(linha.FieldByName("Logradouro").AsString() + " " + linha.FieldByName("Bairro").AsString() + " " +
+              linha.FieldByName("Número").AsString());
   fMov.FieldByName("placaVeicTransp") = coluna("Placa");
   fMov.FieldByName("ufVeicTrans") = coluna("UF Veic.");
   fMov.FieldByName("RNTC") = coluna("RNTC");

@@ -27,8 +27,7 @@ TEST_F(AssistenteNFeBloTest, LeavingTheNatureWritesTheComplementaryInformation) 
       {3, std::nullopt, "Obs da natureza", "Obs da natureza"},
       {1, std::string("TEXTO PROPRIO"), "Obs", "TEXTO PROPRIO\rObs"},
       {3, std::string("   "), "Obs", "   Obs"},  // a blank text takes no separator
-      {3, std::nullopt, "Em @dataAtual e @dataAtual; @DATAATUAL fica",
-       "Em 14/12/2026 e 14/12/2026; @DATAATUAL fica"},
+      {3, std::nullopt, "Em @dataAtual e @dataAtual; @DATAATUAL fica", "Em 14/12/2026 e 14/12/2026; @DATAATUAL fica"},
   };
   for (const auto& c : casos) {
     DadosEmpresa.CRT = c.crt;
@@ -60,7 +59,7 @@ TEST_F(AssistenteNFeBloTest, LeavingTheSameNatureOnAPostedMovementChangesNothing
   EXPECT_TRUE(outra.AidfTomada);
   EXPECT_TRUE(outra.VoltarSituacao);
   EXPECT_FALSE(outra.Habilitar.has_value());  // an exit leaves "Situação" and "Doc. Próprio" alone
-  EXPECT_EQ(Mov("idAidf"), "3");               // series 1 is full, NFCe is another kind
+  EXPECT_EQ(Mov("idAidf"), "3");              // series 1 is full, NFCe is another kind
   EXPECT_EQ(Mov("especie"), "NFe");
   EXPECT_EQ(Mov("serie"), "2");
   EXPECT_EQ(Mov("aidf"), "NFE2");
@@ -73,11 +72,8 @@ TEST_F(AssistenteNFeBloTest, TheAidfIsPickedOnlyWhileTheNumberIsZero) {
     std::string idAidf;
     std::optional<bool> habilitar;
   } casos[] = {
-      {"S", "NFe", 0, "3", std::nullopt},
-      {"S", "NFe", 15, "6", std::nullopt},  // numbered: the AIDF stays
-      {"E", "NFe", 0, "3", false},
-      {"E", "NFCe", 0, "3", false},
-      {"E", "NF1", 0, "3", true},
+      {"S", "NFe", 0, "3", std::nullopt}, {"S", "NFe", 15, "6", std::nullopt},  // numbered: the AIDF stays
+      {"E", "NFe", 0, "3", false},        {"E", "NFCe", 0, "3", false},        {"E", "NF1", 0, "3", true},
   };
   for (const auto& c : casos) {
     TipoListaMovimentacao = c.direcao;
@@ -161,7 +157,8 @@ TEST_F(AssistenteNFeBloTest, TheTaxRowIsCopiedAndTheBasesRecomputed) {
 
 TEST_F(AssistenteNFeBloTest, ACfopWithoutASingleTaxRowKeepsTheItemsTaxes) {
   Movimento({{"uf", Variant("RJ")}});  // 6102 has two rows
-  Item(1, {{"codCfop", Variant("1111")}, {"cstICMS", Variant("90")}, {"pICMS", Variant("4")}, {"bcICMS", Variant("7")}});
+  Item(1,
+       {{"codCfop", Variant("1111")}, {"cstICMS", Variant("90")}, {"pICMS", Variant("4")}, {"bcICMS", Variant("7")}});
   Item(2, {{"codCfop", Variant("1111")}, {"cstICMS", Variant("90")}});
   EXPECT_TRUE(Blo().AlterarNaturezaOperacao(10));
   EXPECT_TRUE(Caixas().empty());
@@ -219,7 +216,8 @@ TEST_F(AssistenteNFeBloTest, ANegativeBaseStopsAtItsItem) {
 TEST_F(AssistenteNFeBloTest, TheHeaderTakesTheChoicesCodes) {
   SetConfig("InfoGeral", "marca", Variant("MARCA X"), Conn(), true);
   TAssistenteNFeBlo& blo = BloNovo();
-  EXPECT_TRUE(blo.GravarCabecalho({"[10] VENDA TESTE ", "[S] Sim", "[1] NF-e normal", "[M] Montagem", "[9] Sem frete"}));
+  EXPECT_TRUE(
+      blo.GravarCabecalho({"[10] VENDA TESTE ", "[S] Sim", "[1] NF-e normal", "[M] Montagem", "[9] Sem frete"}));
   EXPECT_EQ(Mov("idNatOp"), "10");
   EXPECT_EQ(Mov("natOp"), "VENDA TESTE");
   EXPECT_EQ(Mov("docProprio"), "S");
@@ -310,20 +308,32 @@ TEST_F(AssistenteNFeBloTest, TotalsFollowTheItems) {
   } casos[] = {{"S", "214.40"}, {"N", "200.80"}};
   for (const auto& c : casos) {
     Movimento({{"somaICMSST", Variant(c.somaICMSST)}});
-    Item(1, {{"cstICMS", Variant("101")}, {"bcICMS", Variant("100")}, {"vICMS", Variant("18")},
-             {"bcICMSST", Variant("120")}, {"vICMSST", Variant("3.60")}, {"vFCPST", Variant("10")},
-             {"valDesconto", Variant("10")}, {"valFrete", Variant("5")}});
-    Item(2, {{"cstICMS", Variant("00")}, {"bcICMS", Variant("90")}, {"vICMS", Variant("16.20")},
-             {"valSeguro", Variant("2.50")}, {"valOutrasDespesas", Variant("1")}, {"vII", Variant("0.30")},
-             {"vIPI", Variant("2")}, {"vPIS", Variant("1.65")}, {"vCOFINS", Variant("7.60")}, {"vFCP", Variant("1")},
+    Item(1, {{"cstICMS", Variant("101")},
+             {"bcICMS", Variant("100")},
+             {"vICMS", Variant("18")},
+             {"bcICMSST", Variant("120")},
+             {"vICMSST", Variant("3.60")},
+             {"vFCPST", Variant("10")},
+             {"valDesconto", Variant("10")},
+             {"valFrete", Variant("5")}});
+    Item(2, {{"cstICMS", Variant("00")},
+             {"bcICMS", Variant("90")},
+             {"vICMS", Variant("16.20")},
+             {"valSeguro", Variant("2.50")},
+             {"valOutrasDespesas", Variant("1")},
+             {"vII", Variant("0.30")},
+             {"vIPI", Variant("2")},
+             {"vPIS", Variant("1.65")},
+             {"vCOFINS", Variant("7.60")},
+             {"vFCP", Variant("1")},
              {"vFCPSTRet", Variant("0.40")}});
     Blo().TotalizarMovimento();
     dm_->zqMovimentacao.Post();
-    EXPECT_EQ(Valor("SELECT CONCAT_WS(' ', bcICMS, valICMS, valICMSST, totalBruto, valDesconto, valOutrasDespesas,"
-                    " valFrete, valSeguro, bcICMSST, valPIS, valCOFINS, valIPI, valII, valFCP, valFCPST, valFCPSTRet,"
-                    " totalLiquido) FROM movimentacao"),
-              "190.00 16.20 3.60 200.00 10.00 1.00 5.00 2.50 120.00 1.65 7.60 2.00 0.30 1.00 10.00 0.40 " +
-                  c.totalLiquido)
+    EXPECT_EQ(
+        Valor("SELECT CONCAT_WS(' ', bcICMS, valICMS, valICMSST, totalBruto, valDesconto, valOutrasDespesas,"
+              " valFrete, valSeguro, bcICMSST, valPIS, valCOFINS, valIPI, valII, valFCP, valFCPST, valFCPSTRet,"
+              " totalLiquido) FROM movimentacao"),
+        "190.00 16.20 3.60 200.00 10.00 1.00 5.00 2.50 120.00 1.65 7.60 2.00 0.30 1.00 10.00 0.40 " + c.totalLiquido)
         << c.somaICMSST;
   }
 

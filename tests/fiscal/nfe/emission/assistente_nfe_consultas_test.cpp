@@ -1,9 +1,8 @@
 // The issue wizard's look-ups: the person, carrier, city and AIDF lists run as the lookup-list dialog runs them,
 // taking a row into the movement, the direct look-ups by id and document, and a company customer registered
 // from the CNPJ query's answer.
-#include "fiscal/nfe/emission/assistente_nfe_blo.h"
-
 #include "assistente_nfe_test_env.h"
+#include "fiscal/nfe/emission/assistente_nfe_blo.h"
 #include "platform/rtl/message_box_codes.h"
 
 namespace {
@@ -15,19 +14,34 @@ class AssistenteNFeConsultasTest : public TAssistenteTeste {
   void SetUp() override {
     TAssistenteTeste::SetUp();
     if (HasFatalFailure()) return;
-    Pessoa(20, {{"razaoSocial", Variant("BETA COMERCIO LTDA")}, {"nomeFantasia", Variant("BETA")},
-                {"cpfCnpj", Variant("11222333000181")}, {"rgIe", Variant("110042490114")},
-                {"bairro", Variant("CENTRO")}, {"logradouro", Variant("RUA UM")}, {"numero", Variant("10")},
-                {"complemento", Variant("SALA 2")}, {"cep", Variant("01001000")}, {"tel", Variant("1133334444")},
+    Pessoa(20, {{"razaoSocial", Variant("BETA COMERCIO LTDA")},
+                {"nomeFantasia", Variant("BETA")},
+                {"cpfCnpj", Variant("11222333000181")},
+                {"rgIe", Variant("110042490114")},
+                {"bairro", Variant("CENTRO")},
+                {"logradouro", Variant("RUA UM")},
+                {"numero", Variant("10")},
+                {"complemento", Variant("SALA 2")},
+                {"cep", Variant("01001000")},
+                {"tel", Variant("1133334444")},
                 {"email", Variant("beta@exemplo.com.br")}});
-    Pessoa(21, {{"razaoSocial", Variant("ALFA PESSOA")}, {"tipo", Variant("F")}, {"cpfCnpj", Variant("52998224725")},
+    Pessoa(21, {{"razaoSocial", Variant("ALFA PESSOA")},
+                {"tipo", Variant("F")},
+                {"cpfCnpj", Variant("52998224725")},
                 {"rgIe", Variant("12345678")}});
-    Pessoa(22, {{"razaoSocial", Variant("GAMA RIO")}, {"cpfCnpj", Variant("11444777000161")},
+    Pessoa(22, {{"razaoSocial", Variant("GAMA RIO")},
+                {"cpfCnpj", Variant("11444777000161")},
                 {"codCidade", Variant("9100002")}});
-    Pessoa(30, {{"razaoSocial", Variant("TRANSPORTES DELTA")}, {"tpCliente", Variant("N")},
-                {"tpTransportador", Variant("S")}, {"cpfCnpj", Variant("11444777000161")},
-                {"rgIe", Variant("110042490114")}, {"bairro", Variant("PORTO")}, {"logradouro", Variant("AV MAR")},
-                {"numero", Variant("500")}, {"placaVeiculo", Variant("ABC1D23")}, {"ufVeiculo", Variant("SP")},
+    Pessoa(30, {{"razaoSocial", Variant("TRANSPORTES DELTA")},
+                {"tpCliente", Variant("N")},
+                {"tpTransportador", Variant("S")},
+                {"cpfCnpj", Variant("11444777000161")},
+                {"rgIe", Variant("110042490114")},
+                {"bairro", Variant("PORTO")},
+                {"logradouro", Variant("AV MAR")},
+                {"numero", Variant("500")},
+                {"placaVeiculo", Variant("ABC1D23")},
+                {"ufVeiculo", Variant("SP")},
                 {"rntc", Variant("12345678")}});
   }
   std::vector<std::string> Colunas(db::TQueryDataSet& ds) {
@@ -75,13 +89,20 @@ TEST_F(AssistenteNFeConsultasTest, TakingACustomerFillsTheRecipient) {
   const struct {
     const char* campo;
     const char* valor;
-  } esperados[] = {{"idPessoa", "20"},        {"nomePessoa", "BETA COMERCIO LTDA"},
-                   {"cpfCnpj", "11222333000181"}, {"codcidade", "9100001"},
-                   {"codPais", "1058"},        {"uf", "SP"},
-                   {"cidade", "CIDADE TESTE SP"}, {"bairro", "CENTRO"},
-                   {"logradouro", "RUA UM"},   {"numero", "10"},
-                   {"complemento", "SALA 2"},  {"cep", "01001000"},
-                   {"telefone", "1133334444"}, {"emial", "beta@exemplo.com.br"},
+  } esperados[] = {{"idPessoa", "20"},
+                   {"nomePessoa", "BETA COMERCIO LTDA"},
+                   {"cpfCnpj", "11222333000181"},
+                   {"codcidade", "9100001"},
+                   {"codPais", "1058"},
+                   {"uf", "SP"},
+                   {"cidade", "CIDADE TESTE SP"},
+                   {"bairro", "CENTRO"},
+                   {"logradouro", "RUA UM"},
+                   {"numero", "10"},
+                   {"complemento", "SALA 2"},
+                   {"cep", "01001000"},
+                   {"telefone", "1133334444"},
+                   {"emial", "beta@exemplo.com.br"},
                    {"rgIe", "110042490114"}};
   for (const auto& e : esperados) EXPECT_EQ(Mov(e.campo), e.valor) << e.campo;
 
@@ -145,9 +166,12 @@ TEST_F(AssistenteNFeConsultasTest, EnterOnTheRecipientsCnpj) {
   dialogos_.Clear();
   resposta.Clear();
   resposta.HasError = false;
-  resposta.Value = {"11555666000122", "EPSILON INDUSTRIA E COMERCIO DE PRODUTOS ALIMENTICIOS LTDA", "EPSILON",
-                    "(11) 3333-5555", "01.002-000", "1058", "9100002", "LAPA", "RUA DOIS", "200", "BLOCO B",
-                    "contato@epsilon.com.br"};
+  resposta.Value = {"11555666000122", "EPSILON INDUSTRIA E COMERCIO DE PRODUTOS ALIMENTICIOS LTDA",
+                    "EPSILON",        "(11) 3333-5555",
+                    "01.002-000",     "1058",
+                    "9100002",        "LAPA",
+                    "RUA DOIS",       "200",
+                    "BLOCO B",        "contato@epsilon.com.br"};
   EXPECT_EQ(blo.DestinatarioPorCnpj("11555666000122", consultar, 10), nfe::TResultadoCnpj::Cadastrado);
   EXPECT_EQ(consultas, 3);
   EXPECT_TRUE(Caixas().empty());
@@ -174,7 +198,8 @@ TEST_F(AssistenteNFeConsultasTest, ACompanyWhoseCityTheQueryCouldNotPlaceIsRegis
   resposta.Value.Cnpj = "11555666000122";
   resposta.Value.RazaoSocial = "ZETA LTDA";
   resposta.Value.CodPais = "1058";
-  EXPECT_EQ(Blo().DestinatarioPorCnpj("11555666000122", [&](const std::string&) { return resposta; }, 10),
+  EXPECT_EQ(Blo().DestinatarioPorCnpj(
+                "11555666000122", [&](const std::string&) { return resposta; }, 10),
             nfe::TResultadoCnpj::Cadastrado);
   EXPECT_TRUE(Caixas().empty());
   EXPECT_EQ(Mov("nomePessoa"), "ZETA LTDA");
@@ -187,8 +212,9 @@ TEST_F(AssistenteNFeConsultasTest, TheCarrierByListIdAndDocument) {
   const nfe::TListaAuxiliarNFe lista = TAssistenteNFeBlo::ListaTransportadores();
   EXPECT_EQ(lista.Titulo, "Lista auxiliar de Transportadores");
   auto linhas = Lista(lista, "DELTA");
-  EXPECT_EQ(Colunas(*linhas), (std::vector<std::string>{"ID", "Razão Social", "CPF / CNPJ", "RG / IE", "UF", "Cidade",
-                                                         "Bairro", "Logradouro", "Número", "Placa", "UF Veic.", "RNTC"}));
+  EXPECT_EQ(Colunas(*linhas),
+            (std::vector<std::string>{"ID", "Razão Social", "CPF / CNPJ", "RG / IE", "UF", "Cidade", "Bairro",
+                                      "Logradouro", "Número", "Placa", "UF Veic.", "RNTC"}));
   EXPECT_EQ(Coluna(*linhas, "ID"), "30");
   EXPECT_EQ(Coluna(*Lista(lista, "BETA"), "ID"), "");  // customers are no carriers
 
@@ -248,9 +274,14 @@ TEST_F(AssistenteNFeConsultasTest, CityListsSetTheRecipientOrTheCarrierCity) {
 }
 
 TEST_F(AssistenteNFeConsultasTest, TheAidfListTakesOnlyNfeKinds) {
-  Inserir("aidfs", {{"idAidf", Variant(int32_t{7})}, {"especie", Variant("NF1")}, {"serie", Variant("1")},
-                    {"aidf", Variant("NF1")}, {"numInicial", Variant(int32_t{1})}, {"numFinal", Variant(int32_t{9})},
-                    {"dtInicio", Variant("2000-01-01")}, {"dtFim", Variant("2099-12-31")}});
+  Inserir("aidfs", {{"idAidf", Variant(int32_t{7})},
+                    {"especie", Variant("NF1")},
+                    {"serie", Variant("1")},
+                    {"aidf", Variant("NF1")},
+                    {"numInicial", Variant(int32_t{1})},
+                    {"numFinal", Variant(int32_t{9})},
+                    {"dtInicio", Variant("2000-01-01")},
+                    {"dtFim", Variant("2099-12-31")}});
   const nfe::TListaAuxiliarNFe lista = TAssistenteNFeBlo::ListaAidfs();
   EXPECT_EQ(lista.Titulo, "Lista auxiliar de AIDFs");
   auto linhas = Lista(lista, "");

@@ -48,7 +48,8 @@ class TAssistenteTeste : public testsupport::SchemaDbTest {
         " cstCOFINS, pCOFINS, cstIPI, pIPI) VALUES"
         " ('5102', '00', 10, 18, 40, 0, 18, '01', 1.65, '01', 7.6, '50', 10),"
         " ('7102', '41', 0, 0, 0, 0, 0, '08', 0, '08', 0, '53', 0),"
-        " ('6102', '20', 0, 12, 0, 0, 0, '01', 1, '01', 2, '50', 0), ('6102', '20', 0, 7, 0, 0, 0, '01', 1, '01', 2, '50', 0);"
+        " ('6102', '20', 0, 12, 0, 0, 0, '01', 1, '01', 2, '50', 0), ('6102', '20', 0, 7, 0, 0, 0, '01', 1, '01', 2, "
+        "'50', 0);"
         "INSERT INTO produtos (idProduto, nome, un) VALUES (1, 'PRODUTO', 'UN');"
         "REPLACE INTO cidades (codCidade, uf, cidade) VALUES ('9100001', 'SP', 'CIDADE TESTE SP'),"
         " ('9100002', 'RJ', 'CIDADE TESTE RJ'), ('9999999', 'EX', 'EXTERIOR');"
@@ -94,20 +95,29 @@ class TAssistenteTeste : public testsupport::SchemaDbTest {
     dm_->zqMovimentacao.Close();
     dm_->FDConnection.Rollback();
     Conn().ExecScript("DELETE FROM movimentacao WHERE idMovimentacao = 9;");
-    std::map<std::string, Variant> c = {{"idMovimentacao", Variant(int64_t{9})}, {"tpNota", Variant("NFe")},
-                                        {"stMov", Variant("M")},                {"docProprio", Variant("S")},
-                                        {"modoMov", Variant("S")},              {"uf", Variant("SP")},
-                                        {"numNF", Variant(int32_t{0})},         {"modFrete", Variant(int32_t{9})},
-                                        {"dtEmissao", Variant("2026-12-14")},   {"dtMovimentacao", Variant("2026-12-14")}};
+    std::map<std::string, Variant> c = {{"idMovimentacao", Variant(int64_t{9})},
+                                        {"tpNota", Variant("NFe")},
+                                        {"stMov", Variant("M")},
+                                        {"docProprio", Variant("S")},
+                                        {"modoMov", Variant("S")},
+                                        {"uf", Variant("SP")},
+                                        {"numNF", Variant(int32_t{0})},
+                                        {"modFrete", Variant(int32_t{9})},
+                                        {"dtEmissao", Variant("2026-12-14")},
+                                        {"dtMovimentacao", Variant("2026-12-14")}};
     for (const auto& [k, v] : extra) c[k] = v;
     Inserir("movimentacao", c);
   }
   // Item `id` of movement 9 with the given columns over 2 x 50.00 under CFOP 5102.
   void Item(int id, const std::map<std::string, Variant>& extra = {}) {
-    std::map<std::string, Variant> c = {{"idMovimentacao", Variant(int64_t{9})}, {"idItem", Variant(int32_t{id})},
-                                        {"idProduto", Variant(int64_t{1})},      {"tipo", Variant("P")},
-                                        {"qtde", Variant("2")},                  {"valUn", Variant("50")},
-                                        {"subTotal", Variant("100")},            {"codCfop", Variant("5102")}};
+    std::map<std::string, Variant> c = {{"idMovimentacao", Variant(int64_t{9})},
+                                        {"idItem", Variant(int32_t{id})},
+                                        {"idProduto", Variant(int64_t{1})},
+                                        {"tipo", Variant("P")},
+                                        {"qtde", Variant("2")},
+                                        {"valUn", Variant("50")},
+                                        {"subTotal", Variant("100")},
+                                        {"codCfop", Variant("5102")}};
     for (const auto& [k, v] : extra) c[k] = v;
     Inserir("itens", c);
   }
@@ -149,8 +159,10 @@ class TAssistenteTeste : public testsupport::SchemaDbTest {
   std::vector<TDialogCall> Caixas() const { return dialogos_.CallsOf(TDialogCallKind::Mensagem); }
   // Person `id`: a company customer in CIDADE TESTE SP, with the given columns.
   void Pessoa(int id, const std::map<std::string, Variant>& extra) {
-    std::map<std::string, Variant> c = {{"idPessoa", Variant(int32_t{id})}, {"tipo", Variant("J")},
-                                        {"tpCliente", Variant("S")},        {"codCidade", Variant("9100001")},
+    std::map<std::string, Variant> c = {{"idPessoa", Variant(int32_t{id})},
+                                        {"tipo", Variant("J")},
+                                        {"tpCliente", Variant("S")},
+                                        {"codCidade", Variant("9100001")},
                                         {"codPais", Variant("1058")}};
     for (const auto& [k, v] : extra) c[k] = v;
     Inserir("pessoas", c);
