@@ -1,7 +1,6 @@
 #include "sale/delivery/delivery_web.h"
 
 #include <cctype>
-#include <exception>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -186,9 +185,7 @@ TRestResponse ADeliveryWeb::Execute() {
 }
 
 TReturnListEvents ADeliveryWeb::GetEvents() {
-  TReturnListEvents result;
-  result.Clear();
-  try {
+  return Responder<TReturnListEvents>([this](TReturnListEvents& result) {
     ClearRequest();
     fRestRequest.Resource = "events:polling";
     const TRestResponse response = Execute();
@@ -207,16 +204,11 @@ TReturnListEvents ADeliveryWeb::GetEvents() {
     } else {
       result.Mensage = response.Content;
     }
-  } catch (const std::exception& e) {
-    result.Mensage = e.what();
-  }
-  return result;
+  });
 }
 
 TReturnOrder ADeliveryWeb::GetOrder(const std::string& ID) {
-  TReturnOrder result;
-  result.Clear();
-  try {
+  return Responder<TReturnOrder>([this, &ID](TReturnOrder& result) {
     ClearRequest();
     fRestRequest.Resource = "orders/{reference}";
     fRestRequest.AddUrlSegment("reference", ID);
@@ -230,18 +222,13 @@ TReturnOrder ADeliveryWeb::GetOrder(const std::string& ID) {
       result.Value = order.release();
       result.HasError = false;
     } else {
-      result.Mensage = OcultarCVV(response.Content);
+      result.Mensage = response.Content;
     }
-  } catch (const std::exception& e) {
-    result.Mensage = OcultarCVV(e.what());
-  }
-  return result;
+  });
 }
 
 TReturnBoolean ADeliveryWeb::SetAcknowEvents(const std::string& Ids) {
-  TReturnBoolean result;
-  result.Clear();
-  try {
+  return Responder<TReturnBoolean>([this, &Ids](TReturnBoolean& result) {
     ClearRequest();
     fRestRequest.Method = "POST";
     fRestRequest.Resource = "events/acknowledgment";
@@ -255,10 +242,7 @@ TReturnBoolean ADeliveryWeb::SetAcknowEvents(const std::string& Ids) {
     } else {
       result.Mensage = response.Content;
     }
-  } catch (const std::exception& e) {
-    result.Mensage = e.what();
-  }
-  return result;
+  });
 }
 
 }  // namespace delivery

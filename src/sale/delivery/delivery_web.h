@@ -3,6 +3,7 @@
 // HTTPS with JSON. A subclass per marketplace sets the base address and the token, and implements the status
 // change and the token refresh. No operation raises: failures come back in the result record.
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,20 @@ class ADeliveryWeb {
   TRestResponse Execute();
   // Resource, segments and body emptied, method GET.
   void ClearRequest() { fRestRequest.ResetToDefaults(); }
+  // A result cleared, then filled by step(result); an exception of step becomes its Mensage. A card code in
+  // the Mensage (a raw answer) is hidden.
+  template <class R, class F>
+  static R Responder(F&& step) {
+    R result;
+    result.Clear();
+    try {
+      step(result);
+    } catch (const std::exception& e) {
+      result.Mensage = e.what();
+    }
+    result.Mensage = OcultarCVV(std::move(result.Mensage));
+    return result;
+  }
 
   TRestClient fRestClient;
   TRestRequest fRestRequest;

@@ -14,11 +14,12 @@ using delivery_teste::TMarketplaceTeste;
 using fakes::Reply;
 using fakes::THttpStub;
 
-fakes::TStubOptions WebTls() {
-  fakes::TStubOptions o;
-  o.tls = true;
-  return o;
-}
+// An answer that must come back as an error whose Mensage holds the text.
+struct TFalhaCaso {
+  const char* name;
+  fakes::TStubResponse answer;
+  std::string mensage;
+};
 
 const fakes::THeaderPairs kJsonAnswer = {{"Content-Type", "application/json; charset=utf-8"}};
 
@@ -30,7 +31,7 @@ class DeliveryWeb : public ::testing::Test {
     return std::make_unique<TMarketplaceTeste>(tipo, stub.BaseUrl() + "/v1/", stub.CaFile());
   }
 
-  THttpStub stub{WebTls()};
+  THttpStub stub{delivery_teste::MarketplaceTls()};
 };
 
 TEST_F(DeliveryWeb, EveryRequestCarriesTheNegotiationHeadersAndTheBearerToken) {
@@ -98,12 +99,7 @@ TEST_F(DeliveryWeb, PolledEventsAreReadInOrder) {
 }
 
 TEST_F(DeliveryWeb, PollingFailuresComeBackInTheRecord) {
-  struct Case {
-    const char* name;
-    fakes::TStubResponse answer;
-    std::string mensage;
-  };
-  const Case cases[] = {
+  const TFalhaCaso cases[] = {
       {"JSON object", Reply(200, "OK", R"({"id": "a1"})", kJsonAnswer),
        "A resposta JSON dos eventos não é uma lista."},
       {"element not an object", Reply(200, "OK", R"([{"id": "a1"}, "b2"])", kJsonAnswer),
@@ -203,12 +199,7 @@ TEST_F(DeliveryWeb, TheOrderReferenceTravelsAsOnePercentEncodedSegment) {
 }
 
 TEST_F(DeliveryWeb, OrderFailuresComeBackInTheRecordWithoutTheCardCode) {
-  struct Case {
-    const char* name;
-    fakes::TStubResponse answer;
-    std::string mensage;
-  };
-  const Case cases[] = {
+  const TFalhaCaso cases[] = {
       {"JSON array", Reply(200, "OK", "[]", kJsonAnswer), "A resposta JSON do pedido não é um objeto."},
       {"cut JSON", Reply(200, "OK", R"({"id": "ord-3", "payment": {"CVV": "987", "name": "CRED)"),
        R"({"id": "ord-3", "payment": {"CVV": "***", "name": "CRED)"},
@@ -258,7 +249,7 @@ TEST_F(DeliveryWeb, AcknowledgmentOfKindZeroNeedsAJsonAnswer) {
 }
 
 TEST_F(DeliveryWeb, RedirectsAreFollowedOnlyToTheSameHostOverHttps) {
-  THttpStub otherHost(WebTls());
+  THttpStub otherHost(delivery_teste::MarketplaceTls());
   otherHost.SetHandler([](const fakes::TStubRequest&) { return Reply(200, "OK", "[]", kJsonAnswer); });
   THttpStub plain;
   plain.SetHandler([](const fakes::TStubRequest&) { return Reply(200, "OK", "[]", kJsonAnswer); });
@@ -296,10 +287,10 @@ TEST_F(DeliveryWeb, RedirectsAreFollowedOnlyToTheSameHostOverHttps) {
 }
 
 TEST_F(DeliveryWeb, AnUnverifiedPeerOrPlainAddressIsAnErrorInTheRecord) {
-  fakes::TStubOptions foreign = WebTls();
+  fakes::TStubOptions foreign = delivery_teste::MarketplaceTls();
   foreign.foreignCa = true;
   THttpStub impostor(foreign);
-  fakes::TStubOptions misnamed = WebTls();
+  fakes::TStubOptions misnamed = delivery_teste::MarketplaceTls();
   misnamed.ipAddresses = {"127.0.0.2"};
   THttpStub wrongName(misnamed);
   THttpStub plain;

@@ -16,12 +16,6 @@ using delivery::TDespachanteDelivery;
 using delivery::TStatusOrder;
 using delivery_teste::TMarketplaceTeste;
 
-fakes::TStubOptions DespachoTls() {
-  fakes::TStubOptions o;
-  o.tls = true;
-  return o;
-}
-
 class DespacharStatus : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,7 +30,7 @@ class DespacharStatus : public ::testing::Test {
     return std::make_unique<TMarketplaceTeste>(tipo, stub.BaseUrl() + path, stub.CaFile());
   }
 
-  fakes::THttpStub stub{DespachoTls()};
+  fakes::THttpStub stub{delivery_teste::MarketplaceTls()};
 };
 
 TEST_F(DespacharStatus, TheProcessWideRegistryStartsEmpty) {

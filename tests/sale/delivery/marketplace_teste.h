@@ -5,9 +5,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fakes/http_stub.h"
 #include "sale/delivery/delivery_web.h"
 
 namespace delivery_teste {
+
+// The stub's options for a marketplace: HTTPS with the test CA.
+inline fakes::TStubOptions MarketplaceTls() {
+  fakes::TStubOptions o;
+  o.tls = true;
+  return o;
+}
 
 class TMarketplaceTeste : public delivery::ADeliveryWeb {
  public:
@@ -21,25 +29,17 @@ class TMarketplaceTeste : public delivery::ADeliveryWeb {
   }
 
   TReturnBoolean SetStatusOrder(const std::string& ID, delivery::TStatusOrder StatusOrder) override {
-    TReturnBoolean result;
-    result.Clear();
-    try {
+    return Responder<TReturnBoolean>([&](TReturnBoolean& result) {
       ClearRequest();
       fRestRequest.Method = "POST";
       fRestRequest.Resource = "orders/{reference}/statuses";
       fRestRequest.AddUrlSegment("reference", ID);
       fRestRequest.Body = nlohmann::json{{"status", static_cast<int>(StatusOrder)}}.dump();
       const delivery::TRestResponse response = Execute();
-      if (response.Success()) {
-        result.Value = true;
-        result.HasError = false;
-      } else {
-        result.Mensage = response.StatusText;
-      }
-    } catch (const std::exception& e) {
-      result.Mensage = e.what();
-    }
-    return result;
+      result.HasError = !response.Success();
+      result.Value = response.Success();
+      if (result.HasError) result.Mensage = response.StatusText;
+    });
   }
 
   TReturnBoolean RefreshAuthorization() override {
