@@ -24,13 +24,13 @@ struct TOAuth2Authenticator {
 // The client's fixed settings and its transport.
 struct TRestClient {
   std::string BaseURL;  // "https://host[:port][/path]"; only https is spoken
-  std::string Accept;
-  std::string AcceptCharset;
-  std::string ContentType;
-  bool HandleRedirects = true;     // same host over HTTPS only
+  std::string Accept;                // the Accept header of every request
+  std::string AcceptCharset;         // the Accept-Charset header of every request
+  std::string ContentType;           // the Content-Type of a request with a body
+  bool HandleRedirects = true;       // same host over HTTPS only
   bool RaiseExceptionOn500 = false;  // false: a 5xx answer is an ordinary response
   std::vector<std::string> Headers;  // "Name: value", sent with every request
-  const TOAuth2Authenticator* Authenticator = nullptr;
+  const TOAuth2Authenticator* Authenticator = nullptr;  // attached by the subclass; none: no Authorization
   net::THttpClient Http;
 };
 
@@ -41,12 +41,13 @@ struct TRestRequest {
   std::vector<std::pair<std::string, std::string>> Segments;
   std::string Body;
 
-  void ClearBody() { Body.clear(); }
+  // Method GET; resource, segments and body emptied.
   void ResetToDefaults();
   // The segment's value percent-encoded in place of "{name}".
   void AddUrlSegment(const std::string& name, const std::string& value) { Segments.emplace_back(name, value); }
 };
 
+// The answer of one request, after the redirects followed.
 struct TRestResponse {
   long StatusCode = 0;
   std::string StatusText;
@@ -86,7 +87,7 @@ class ADeliveryWeb {
   // Sends fRestRequest (cleared beforehand by the caller), following allowed redirects. An answer of any
   // status is returned; ENetError when none came or the address is not https.
   TRestResponse Execute();
-  // Resource, segments and body emptied, method GET.
+  // Done before every request.
   void ClearRequest() { fRestRequest.ResetToDefaults(); }
   // A result cleared, then filled by step(result); an exception of step becomes its Mensage. A card code in
   // the Mensage (a raw answer) is hidden.

@@ -284,6 +284,14 @@ TEST_F(DeliveryWeb, RedirectsAreFollowedOnlyToTheSameHostOverHttps) {
   }
   EXPECT_EQ(0u, otherHost.RequestCount());
   EXPECT_EQ(0u, plain.RequestCount());
+
+  // A redirect loop ends after ten follow-ups with the last answer.
+  const size_t before = stub.RequestCount();
+  for (int i = 0; i < 12; ++i) stub.Enqueue(Reply(302, "Found", "", {{"Location", "/v1/events:polling"}}));
+  auto loop = client->GetEvents();
+  EXPECT_TRUE(loop.HasError);
+  EXPECT_EQ("Found", loop.Mensage);
+  EXPECT_EQ(before + 11, stub.RequestCount());
 }
 
 TEST_F(DeliveryWeb, AnUnverifiedPeerOrPlainAddressIsAnErrorInTheRecord) {
