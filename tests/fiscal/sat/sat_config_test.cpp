@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +13,7 @@
 #include "database/sql_helpers.h"
 #include "fakes/sat/sat_device.h"
 #include "fiscal/sat/cfe_fixture.h"
+#include "fiscal/sat/integrador_programa.h"
 #include "fiscal/sat/sat_servico_fixture.h"
 #include "fiscal/sat/sat_config.h"
 #include "fiscal/sat/sat_dazo.h"
@@ -56,27 +53,13 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
   // The simulated integrator program on the settings' exchange folders, answering for the simulated device.
   void IniciarIntegrador() {
     const fs::path in = Pasta.Path() / "in", out = Pasta.Path() / "out";
-    fs::create_directories(in);
-    fs::create_directories(out);
     Sat().SetIntegradorInput(in.string());
     Sat().SetIntegradorOutput(out.string());
-    std::ofstream(Pasta.Path() / "modo.txt") << (ModoIntegrador.empty() ? "estado_sat=" + Estado : ModoIntegrador)
-                                             << "\n";
-    std::vector<std::string> args = {VELMORA_INTEGRADOR_SIMULADO, in.string(), out.string(),
-                                     (Pasta.Path() / "modo.txt").string(), (Pasta.Path() / "diario.txt").string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&fPid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    ASSERT_TRUE(Integrador.Iniciar(VELMORA_INTEGRADOR_SIMULADO, in, out, Pasta.Path() / "modo.txt",
+                                   ModoIntegrador.empty() ? "estado_sat=" + Estado : ModoIntegrador,
+                                   Pasta.Path() / "diario.txt"));
   }
-  void PararIntegrador() {
-    if (fPid > 0) {
-      kill(fPid, SIGTERM);
-      int status = 0;
-      waitpid(fPid, &status, 0);
-    }
-    fPid = 0;
-  }
+  void PararIntegrador() { Integrador.Parar(); }
   void TearDown() override {
     PararIntegrador();
     SetTickSource(nullptr);
@@ -118,7 +101,7 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
   std::string Estado;
   // The integrator's mode file in place of the simulated device's state.
   std::string ModoIntegrador;
-  pid_t fPid = 0;
+  integradorteste::TIntegradorPrograma Integrador;
 };
 
 TEST_F(SatConfigTeste, PadroesDeUmaEstacaoEDeUmBancoNovos) {
