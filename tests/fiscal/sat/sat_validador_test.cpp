@@ -12,6 +12,7 @@
 #include "base/config_ini.h"
 #include "base/file_routines.h"
 #include "fakes/integrator/integrator_simulator.h"
+#include "fiscal/sat/integrador.h"
 #include "fiscal/sat/integrador_programa.h"
 #include "fiscal/sat/sat_dazo.h"
 #include "fiscal/sat/sat_fixture.h"
@@ -230,6 +231,24 @@ TEST_F(SatValidadorTeste, StatusDoPosERespostaFiscal) {
   EXPECT_FALSE(s->RespostaFiscal("x", "", "", "", "", "", "", "", msg));
   EXPECT_EQ(msg.rfind("Erro resposta fiscal.\r", 0), 0u) << msg;
   EXPECT_EQ(Diario().size(), 2u);
+}
+
+TEST_F(SatValidadorTeste, ChavesECartaoNaoChegamAoLog) {
+  IniciarPrograma("");
+  std::shared_ptr<sat::TSat> s = Servico();
+  std::string texto;
+  s->Integrador().OnGravarLog = [&texto](const std::string& linha, bool& tratado) {
+    texto += linha + "\n";
+    tratado = true;
+  };
+  std::string msg;
+  ASSERT_TRUE(s->EnviarPagamento("REQ-SIGILOSA", "POS-1", "00001234", 10, 10, msg)) << msg;
+  ASSERT_TRUE(s->EnviarStatusValidador("1001", "AUT-5", "498765", "JOAQUIM", "07/31", "BANCO X", "1", "PG-1", 10,
+                                       "6", "9876", msg))
+      << msg;
+  ASSERT_NE(texto.find("EnviarPagamento"), std::string::npos) << texto;
+  for (const char* segredo : {kChaveDoValidador, "REQ-SIGILOSA", "498765", "JOAQUIM", "07/31", "9876"})
+    EXPECT_EQ(texto.find(segredo), std::string::npos) << segredo;
 }
 
 TEST_F(SatValidadorTeste, SemRespostaDoIntegradorCadaChamadaFalhaComSeuPrefixo) {
