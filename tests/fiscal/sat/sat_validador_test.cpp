@@ -38,12 +38,6 @@ TEST(CodigoBandeiraTeste, NumerosENomes) {
   for (const auto& [texto, codigo] : casos) EXPECT_EQ(sat::CodigoBandeira(texto), codigo) << texto;
 }
 
-// One command of the program's journal: its method and its constructor and parameters by name.
-struct TComandoDiario {
-  std::string metodo;
-  std::map<std::string, std::string> valores;
-};
-
 class SatValidadorTeste : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,26 +75,8 @@ class SatValidadorTeste : public ::testing::Test {
     return s;
   }
 
-  std::vector<TComandoDiario> Diario() const {
-    std::vector<TComandoDiario> comandos;
-    std::ifstream in(Pasta.Path() / "diario.txt");
-    for (std::string linha; std::getline(in, linha);) {
-      std::vector<std::string> campos;
-      for (size_t inicio = 0;;) {
-        const size_t barra = linha.find('|', inicio);
-        campos.push_back(linha.substr(inicio, barra - inicio));
-        if (barra == std::string::npos) break;
-        inicio = barra + 1;
-      }
-      TComandoDiario c;
-      c.metodo = campos.size() > 3 ? campos[3] : "";
-      for (size_t i = 4; i < campos.size(); ++i) {
-        const size_t igual = campos[i].find('=');
-        if (igual != std::string::npos) c.valores[campos[i].substr(0, igual)] = campos[i].substr(igual + 1);
-      }
-      comandos.push_back(c);
-    }
-    return comandos;
+  std::vector<integradorteste::TComandoDiario> Diario() const {
+    return integradorteste::LerDiarioPrograma(Pasta.Path() / "diario.txt");
   }
 
   testsupport::TempDir Pasta;
@@ -121,7 +97,7 @@ TEST_F(SatValidadorTeste, EnviarPagamentoGuardaOIdENomeiaOPedido) {
   ISat& servico = *s;
   EXPECT_EQ(&servico.GetRespVPFE(), &s->GetRespVPFE());
 
-  const std::vector<TComandoDiario> diario = Diario();
+  const std::vector<integradorteste::TComandoDiario> diario = Diario();
   ASSERT_EQ(diario.size(), 1u);
   EXPECT_EQ(diario[0].metodo, "EnviarPagamento");
   const std::map<std::string, std::string> esperado = {
@@ -172,7 +148,7 @@ TEST_F(SatValidadorTeste, VerificarStatusEsperaAFilaELeOCartao) {
   EXPECT_EQ(r.ValorPagamento, Currency::Parse("150.75"));
   EXPECT_EQ(r.TipoPagamento, "2");
   EXPECT_EQ(r.MensagemRetorno, msg);
-  const std::vector<TComandoDiario> diario = Diario();
+  const std::vector<integradorteste::TComandoDiario> diario = Diario();
   ASSERT_EQ(diario.size(), 2u);
   EXPECT_EQ(diario[1].metodo, "VerificarStatusValidador");
   EXPECT_EQ(diario[1].valores.at("idFila"), "1001");
@@ -201,7 +177,7 @@ TEST_F(SatValidadorTeste, StatusDoPosERespostaFiscal) {
   EXPECT_EQ(r.TipoPagamento, "6");
   EXPECT_EQ(r.UltimosQuatroDigitos, "0042");
   EXPECT_EQ(r.MensagemRetorno, msg);
-  std::vector<TComandoDiario> diario = Diario();
+  std::vector<integradorteste::TComandoDiario> diario = Diario();
   ASSERT_EQ(diario.size(), 1u);
   EXPECT_EQ(diario[0].metodo, "EnviarStatusPagamento");
   EXPECT_EQ(diario[0].valores.at("Parcelas"), "0");

@@ -109,18 +109,8 @@ class FrmEnviarPagamento : public PaymentFormsTest {
   // The EnviarPagamento commands the program took, by parameter name.
   std::vector<std::map<std::string, std::string>> Pedidos() const {
     std::vector<std::map<std::string, std::string>> pedidos;
-    std::ifstream in(Pasta.Path() / "diario.txt");
-    for (std::string linha; std::getline(in, linha);) {
-      if (linha.find("|EnviarPagamento|") == std::string::npos) continue;
-      std::map<std::string, std::string> p;
-      for (size_t inicio = 0, barra = 0; barra != std::string::npos; inicio = barra + 1) {
-        barra = linha.find('|', inicio);
-        const std::string campo = linha.substr(inicio, barra - inicio);
-        const size_t igual = campo.find('=');
-        if (igual != std::string::npos) p[campo.substr(0, igual)] = campo.substr(igual + 1);
-      }
-      pedidos.push_back(p);
-    }
+    for (const auto& c : integradorteste::LerDiarioPrograma(Pasta.Path() / "diario.txt"))
+      if (c.metodo == "EnviarPagamento") pedidos.push_back(c.valores);
     return pedidos;
   }
   std::vector<TDialogCall> Erros() const { return dialogs.CallsOf(TDialogCallKind::Mensagem); }
