@@ -150,6 +150,14 @@ TEST_F(FrmEnviarPagamento, BandeirasEAberturaPelaLinha) {
   f->TimerEnviaPagamento->stop();
 }
 
+TEST_F(FrmEnviarPagamento, SemServicoSatOErroChegaAQuemChamou) {
+  Tef(3, "REQ-TEF", "00001111");
+  auto f = Abrir(tePOSManual);
+  f->TimerEnviaPagamento->stop();
+  EXPECT_THROW(f->EnviarPagamento(), Exception);
+  EXPECT_FALSE(f->btnOk->isEnabled());
+}
+
 TEST_F(FrmEnviarPagamento, ComTefOPedidoLevaAsConfiguracoesDoTef) {
   Iniciar();
   Tef(3, "REQ-TEF", "00001111");
