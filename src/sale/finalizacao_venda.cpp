@@ -10,11 +10,14 @@
 #include "base/text_routines.h"
 #include "base/value_helpers.h"
 #include "database/program_state.h"
+#include "database/sat_service.h"
 #include "database/senha.h"
 #include "database/sql_helpers.h"
 #include "entities/calculo.h"
 #include "entities/pessoa_dto.h"
+#include "fiscal/sat/sat.h"
 #include "payments/estorno.h"
+#include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/message_box_codes.h"
 #include "platform/rtl/text.h"
@@ -238,6 +241,7 @@ TResultadoPagar TFinalizacaoVenda::Pagar(const TCamposFinalizacao& campos, IJane
   if (TEFAtivo() && fUsarTEF) ServicoTef->SetValor(cartoes);
   if (!PagarCartoes(janelas)) return TResultadoPagar::Parar;
   Entregar();
+  if (MFe) EnviarVFPe();
   return TResultadoPagar::Ok;
 }
 
@@ -419,5 +423,89 @@ void TFinalizacaoVenda::CancelaTef() {
     fTefAprovado = false;
   } catch (const std::exception& e) {
     throw Exception(std::string("TfrmFinalizaVendaBalcao.CancelaTef: ") + e.what());
+  }
+}
+
+namespace {
+
+constexpr const char* kStatusIntegrador = "Status do componente Integrador";
+
+std::string DoisDigitos(int n) { return n >= 0 && n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
+
+}  // namespace
+
+void TFinalizacaoVenda::EnviarVFPe() {
+  if (!fEntregue || !ServicoSat) return;
+  try {
+    if (GetConfig("SAT", "TransmitirVFPePosteriormente", Variant(true), fConector).AsBoolean()) return;
+    if (TEFAtivo() && fUsarTEF) {
+      sChaveRequisicao = Config("TEF", "ChaveRequisicao", "", fConector);
+      sCodigoLoja = Config("TEF", "CodigoLoja", "00000000", fConector);
+      sSerialPOS = "TEF";
+    }
+    bool fim = false;
+    for (TFormaPgtoDto* linha : *fEntregue) {
+      if (!linha->TEF || linha->Valor <= 0 || !linha->TrasacaoEfetuada()) continue;
+      if (!linha->PosIntegrado && linha->NumeroControle.empty()) continue;
+      EnviarLinhaVFPe(*ServicoSat, *linha, fim);
+      if (fim) break;
+    }
+  } catch (const std::exception& e) {
+    // The payments not sent stay for the separate sending form.
+    GravarErro(std::string("TfrmFinalizaVendaBalcao.EnviarVFPe: ") + e.what(), false);
+  }
+  FecharStatus();
+}
+
+void TFinalizacaoVenda::EnviarLinhaVFPe(ISat& sat, TFormaPgtoDto& linha, bool& fim) {
+  const char* falta = sChaveRequisicao.empty() ? "Informe a Chave Requisição nas Configurações."
+                      : sCodigoLoja.empty()    ? "Informe o Código do Estabelecimento nas Configurações."
+                      : sSerialPOS.empty()     ? "Informe o Serial do POS no cadastro da Maquineta POS."
+                                               : nullptr;
+  if (falta) {
+    FecharStatus();
+    Mensagem(falta, Titulo, MB_ICONERROR);
+    fim = true;
+    return;
+  }
+  MostrarStatus(kStatusIntegrador, "Transmitindo Pagamento VFP-e...");
+  std::string retorno;
+  const double valor = linha.Valor.ToDouble();
+  if (!sat.EnviarPagamento(Utf8ToWin1252(sChaveRequisicao, TUnmappable::Replace),
+                           Utf8ToWin1252(sSerialPOS, TUnmappable::Replace),
+                           Utf8ToWin1252(sCodigoLoja, TUnmappable::Replace), valor, valor, retorno))
+    return;
+  if (retorno.find("Pagamento enviado com sucesso") == std::string::npos) {
+    fim = true;
+    return;
+  }
+  linha.IdPagamento = sat.GetRespVPFE().IdPagamento;
+  if (linha.PosIntegrado) {
+    for (;;) {
+      MostrarStatus(kStatusIntegrador, "Consultando Pagamento VFP-e...");
+      if (sat.VerificarStatusValidador(linha.IdPagamento, retorno)) {
+        const TRespVPFE& r = sat.GetRespVPFE();
+        linha.NumeroAutorizacaoRede = r.CodigoAutorizacao;
+        linha.NumeroControle = r.CodigoPagamento;
+        linha.QtdeParcelas = r.NumParcelas;
+        linha.IdBandeira = THelperString::ToIntegerDef(r.TipoPagamento);
+        linha.InstituicaoFinanceira = r.InstituicaoFinanceira;
+        linha.BinCartao = r.BinCartao;
+        linha.DonoCartao = r.DonoCartao;
+        linha.DataExpiracao = r.DataExpiracao;
+        linha.UltimosQuatroDigitos = r.UltimosQuatroDigitos;
+        break;
+      }
+      FecharStatus();
+      // The question answers itself with yes when its time runs out.
+      if (MensagemTempo("Pagamento " + linha.IdPagamento + " não encontrado, deseja consultar novamente?", Titulo,
+                        10, false, TTipoMensagem::tmPerguntaAutomatico) == IDNO)
+        break;
+    }
+  } else if (TEFAtivo()) {
+    sat.EnviarStatusValidador(linha.IdPagamento, linha.NumeroAutorizacaoRede, linha.BinCartao, linha.DonoCartao,
+                              linha.DataExpiracao, linha.InstituicaoFinanceira, std::to_string(linha.QtdeParcelas),
+                              linha.NumeroControle, valor, DoisDigitos(linha.IdBandeira),
+                              linha.UltimosQuatroDigitos, retorno);
   }
 }

@@ -15,6 +15,7 @@
 #include "platform/rtl/currency.h"
 #include "platform/rtl/datetime.h"
 
+class ISat;
 class TVenda;
 
 // The texts of the dialog's fields as they stand; "*" marks a field not in use.
@@ -187,6 +188,9 @@ class TFinalizacaoVenda {
   void PagaComTEF(TFormaPgtoDto& linha, ResultadoPagamento& resposta, IJanelasFinalizacao& janelas);
   void PagaComPOS(TFormaPgtoDto& linha, ResultadoPagamento& resposta, IJanelasFinalizacao& janelas);
   void Entregar();
+  // The card lines handed over go to the payment validator of an MF-e sale; nothing here stops the sale.
+  void EnviarVFPe();
+  void EnviarLinhaVFPe(ISat& sat, TFormaPgtoDto& linha, bool& fim);
 
   db::TConnection& fConector;
   TVenda* fVenda = nullptr;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
+#include <map>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +13,8 @@
 #include "base/empresa.h"
 #include "base/file_routines.h"
 #include "base/scrambler.h"
+#include "fiscal/sat/integrador_programa.h"
+#include "fiscal/sat/sat_integrador.h"
 #include "database/sql_helpers.h"
 #include "entities/pessoa_dto.h"
 #include "sale/venda.h"
@@ -580,6 +584,191 @@ TEST_F(FinalizacaoVenda, CancelaTefUndoesTheSaleTransactions) {
     EXPECT_EQ(std::string(e.what()),
               "TfrmFinalizaVendaBalcao.CancelaTef: TTefFinalizacao.FinalizaTransacao\rsem gerenciador");
   }
+}
+
+// The card payments of an MF-e sale sent to the payment validator through the simulated integrator program.
+class FinalizacaoVFPe : public FinalizacaoVenda {
+ protected:
+  void SetUp() override {
+    FinalizacaoVenda::SetUp();
+    if (HasFatalFailure()) return;
+    sat::TSat::DeleteInstance();
+    fin->MFe = true;
+    SetConfig("SAT", "TransmitirVFPePosteriormente", Variant(false), Programa(), false);
+  }
+  void TearDown() override {
+    integrador.Parar();
+    ServicoSat.reset();
+    sat::TSat::DeleteInstance();
+    FinalizacaoVenda::TearDown();
+  }
+  void Integrador(const std::string& modo = "") {
+    const std::filesystem::path p = pasta.Path();
+    ASSERT_TRUE(integrador.Iniciar(VELMORA_INTEGRADOR_SIMULADO, p / "in", p / "out", p / "modo.txt", modo,
+                                   p / "integrador.txt"));
+    std::shared_ptr<sat::TSat> s = sat::TSatIntegrador::GetInstance();
+    sat::TConfigSat c;
+    c.Modelo = sat::mfe_Integrador_XML;
+    c.Emitente.CNPJ = "14200166000166";
+    c.versaoDadosEnt = "0.07";
+    c.DirInput = (p / "in").string();
+    c.DirOutput = (p / "out").string();
+    s->SetConfigSat(&c);
+    ServicoSat = s;
+  }
+  // The methods the integrator received, with their values by name.
+  std::vector<std::pair<std::string, std::map<std::string, std::string>>> Recebidos() const {
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> r;
+    std::ifstream in(pasta.Path() / "integrador.txt");
+    for (std::string linha; std::getline(in, linha);) {
+      std::vector<std::string> campos;
+      for (size_t inicio = 0;;) {
+        const size_t barra = linha.find('|', inicio);
+        campos.push_back(linha.substr(inicio, barra - inicio));
+        if (barra == std::string::npos) break;
+        inicio = barra + 1;
+      }
+      std::map<std::string, std::string> valores;
+      for (size_t i = 4; i < campos.size(); ++i) {
+        const size_t igual = campos[i].find('=');
+        if (igual != std::string::npos) valores[campos[i].substr(0, igual)] = campos[i].substr(igual + 1);
+      }
+      r.emplace_back(campos.size() > 3 ? campos[3] : "", valores);
+    }
+    return r;
+  }
+  std::vector<std::string> Metodos() const {
+    std::vector<std::string> r;
+    for (const auto& [m, v] : Recebidos()) r.push_back(m);
+    return r;
+  }
+  // A credit card of 100,00 charged through the TEF service.
+  TResultadoPagar PagarComTEF() {
+    AtivarTEF();
+    tef->dados = {"12345678000199", 6, "AUT77", "411111", "REDE", "FULANO", "12/30", "4321"};
+    tef->SetNumControle("000123");
+    janelas.respostasTef = {Currency()};
+    return Pagar(Campos({{kCredito, "100,00"}}));
+  }
+  TDadosPOS PosIntegrado() const {
+    TDadosPOS d;
+    d.IdMaquineta = 4;
+    d.Bandeira = 2;
+    d.NSU = "987654";
+    d.CodigoAutorizacao = "AB12";
+    d.PosIntegrado = true;
+    d.ChaveRequisicao = "CHAVE-POS";
+    d.CodigoEstabelecimento = "EST-9";
+    d.Serial = "SER-9";
+    return d;
+  }
+  const TFormaPgtoDto& Entregue() const { return *(*fin->ListaEntregue())[0]; }
+
+  integradorteste::TIntegradorPrograma integrador;
+};
+
+TEST_F(FinalizacaoVFPe, TefPaymentsGoWithTheSettingsKeyAndTheDefaultEstablishment) {
+  Integrador();
+  SetConfig("TEF", "ChaveRequisicao", Variant("REQ-1"), Programa(), false);
+  ASSERT_EQ(PagarComTEF(), TResultadoPagar::Ok);
+  const auto recebidos = Recebidos();
+  ASSERT_EQ(recebidos.size(), 2u);
+  EXPECT_EQ(recebidos[0].first, "EnviarPagamento");
+  EXPECT_EQ(recebidos[0].second.at("ChaveRequisicao"), "REQ-1");
+  EXPECT_EQ(recebidos[0].second.at("Estabelecimento"), "00000000");
+  EXPECT_EQ(recebidos[0].second.at("SerialPos"), "TEF");
+  EXPECT_EQ(recebidos[0].second.at("IcmsBase"), "100.00");
+  EXPECT_EQ(recebidos[0].second.at("ValorTotalVenda"), "100.00");
+  EXPECT_EQ(recebidos[1].first, "EnviarStatusPagamento");
+  EXPECT_EQ(recebidos[1].second.at("idFila"), "1001");
+  EXPECT_EQ(recebidos[1].second.at("Tipo"), "06");
+  EXPECT_EQ(recebidos[1].second.at("CodigoAutorizacao"), "AUT77");
+  EXPECT_EQ(recebidos[1].second.at("CodigoPagamento"), "000123");
+  EXPECT_EQ(Entregue().IdPagamento, "1001");
+  EXPECT_TRUE(venda->GetVFPe());
+  const auto status = dialogs.CallsOf(TDialogCallKind::MostrarStatus);
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status[0].Titulo, "Status do componente Integrador");
+  EXPECT_EQ(status[0].Texto, "Transmitindo Pagamento VFP-e...");
+  EXPECT_FALSE(dialogs.CallsOf(TDialogCallKind::FecharStatus).empty());
+}
+
+TEST_F(FinalizacaoVFPe, MissingValuesEndTheSendingWithoutStoppingTheSale) {
+  Integrador();
+  struct Caso {
+    const char* chave;
+    const char* loja;
+    const char* erro;
+  };
+  for (const Caso& c : {Caso{"", "00000001", "Informe a Chave Requisição nas Configurações."},
+                        Caso{"REQ-1", "", "Informe o Código do Estabelecimento nas Configurações."}}) {
+    SCOPED_TRACE(c.erro);
+    fin->SetVenda(*venda);
+    dialogs.Clear();
+    SetConfig("TEF", "ChaveRequisicao", Variant(c.chave), Programa(), false);
+    SetConfig("TEF", "CodigoLoja", Variant(c.loja), Programa(), false);
+    EXPECT_EQ(PagarComTEF(), TResultadoPagar::Ok);
+    EXPECT_EQ(Textos(), std::vector<std::string>{c.erro});
+  }
+  fin->SetVenda(*venda);
+  dialogs.Clear();
+  TDadosPOS semSerial = PosIntegrado();
+  semSerial.Serial.clear();
+  janelas.respostasPos = {semSerial};
+  ServicoTef.reset();
+  EXPECT_EQ(Pagar(Campos({{kCredito, "100,00"}})), TResultadoPagar::Ok);
+  EXPECT_EQ(Textos(), std::vector<std::string>{"Informe o Serial do POS no cadastro da Maquineta POS."});
+  EXPECT_TRUE(Recebidos().empty());
+}
+
+TEST_F(FinalizacaoVFPe, NothingIsSentWhileTheSettingAsksForLater) {
+  Integrador();
+  Exec("DELETE FROM configuracoes WHERE chave = 'TransmitirVFPePosteriormente'");
+  SetConfig("TEF", "ChaveRequisicao", Variant("REQ-1"), Programa(), false);
+  ASSERT_EQ(PagarComTEF(), TResultadoPagar::Ok);
+  EXPECT_TRUE(Recebidos().empty());
+  EXPECT_EQ(Entregue().IdPagamento, "");
+}
+
+TEST_F(FinalizacaoVFPe, IntegratedPosAsksAgainUntilTheCardDataArrive) {
+  Integrador("itens_fila=2");
+  janelas.respostasPos = {PosIntegrado()};
+  dialogs.QueueMensagemTempo(2);  // the question's time ran out
+  dialogs.QueueMensagemTempo(IDYES);
+  ASSERT_EQ(Pagar(Campos({{kCredito, "100,00"}})), TResultadoPagar::Ok);
+  EXPECT_EQ(Metodos(), (std::vector<std::string>{"EnviarPagamento", "VerificarStatusValidador",
+                                                 "VerificarStatusValidador", "VerificarStatusValidador"}));
+  EXPECT_EQ(Recebidos()[0].second.at("ChaveRequisicao"), "CHAVE-POS");
+  EXPECT_EQ(Recebidos()[0].second.at("SerialPos"), "SER-9");
+  EXPECT_EQ(Recebidos()[0].second.at("Estabelecimento"), "EST-9");
+  const auto perguntas = dialogs.CallsOf(TDialogCallKind::MensagemTempo);
+  ASSERT_EQ(perguntas.size(), 2u);
+  EXPECT_EQ(perguntas[0].Texto, "Pagamento 1001 não encontrado, deseja consultar novamente?");
+  EXPECT_EQ(perguntas[0].Segundos, 10u);
+  EXPECT_EQ(perguntas[0].Flags, static_cast<int>(TTipoMensagem::tmPerguntaAutomatico));
+  const TFormaPgtoDto& l = Entregue();
+  EXPECT_EQ(l.IdPagamento, "1001");
+  EXPECT_EQ(l.NumeroAutorizacaoRede, "A1B2C3");
+  EXPECT_EQ(l.NumeroControle, "PG-77");
+  EXPECT_EQ(l.QtdeParcelas, 3);
+  EXPECT_EQ(l.IdBandeira, 1);
+  EXPECT_EQ(l.InstituicaoFinanceira, "BANCO SIMULADO");
+  EXPECT_EQ(l.BinCartao, "412345");
+  EXPECT_EQ(l.DonoCartao, "MARIA DA SILVA");
+  EXPECT_EQ(l.DataExpiracao, "12/29");
+  EXPECT_EQ(l.UltimosQuatroDigitos, "4321");
+}
+
+TEST_F(FinalizacaoVFPe, NoToTheQuestionEndsTheQueries) {
+  Integrador("itens_fila=5");
+  janelas.respostasPos = {PosIntegrado()};
+  dialogs.QueueMensagemTempo(IDYES);
+  dialogs.QueueMensagemTempo(IDNO);
+  ASSERT_EQ(Pagar(Campos({{kCredito, "100,00"}})), TResultadoPagar::Ok);
+  EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::MensagemTempo).size(), 2u);
+  EXPECT_EQ(Metodos(), (std::vector<std::string>{"EnviarPagamento", "VerificarStatusValidador",
+                                                 "VerificarStatusValidador"}));
+  EXPECT_EQ(Entregue().NumeroAutorizacaoRede, "AB12") << "the card data stay the operator's";
 }
 
 }  // namespace
