@@ -19,6 +19,7 @@
 #include "base/config_ini.h"
 #include "base/forms/date_edit_ex.h"
 #include "database/sql_helpers.h"
+#include "payments/forms/frm_pg_pos.h"
 #include "payments/forms/frm_pg_tef.h"
 #include "payments/tef/dpos.h"
 #include "sale/venda.h"
@@ -125,6 +126,13 @@ class FrmFinalizaVenda : public saletest::VendaDbTest {
       if (auto* d = qobject_cast<TfrmPGTef*>(QApplication::activeModalWidget())) d->Confirmar();
     });
     timer->start(20);
+  }
+
+  void Maquina(int id, int tipo) {
+    Exec("INSERT INTO maquineta_pos (idMaquinetaPOS, descricao, adquirente, serial, codigoEstabelecimento, "
+         "ChaveRequisicao, tpMaquineta) VALUES (" + std::to_string(id) + ", 'POS " + std::to_string(id) +
+         "', 'ADQ" + std::to_string(id) + "', 'SER" + std::to_string(id) + "', 'EST" + std::to_string(id) +
+         "', 'CHAVE" + std::to_string(id) + "', " + std::to_string(tipo) + ")");
   }
 
   TRespostasPorTexto respostas;
@@ -371,6 +379,75 @@ TEST_F(FrmFinalizaVenda, CancelWithoutTransactionsClosesAtOnce) {
   EXPECT_EQ(f->result(), QDialog::Rejected);
   EXPECT_TRUE(Textos().empty());
   EXPECT_TRUE(Chamadas().empty());
+}
+
+TEST_F(FrmFinalizaVenda, TheCustomersPresetDiscountRefillsTheFirstField) {
+  TiposPadrao();
+  Abrir({"200"});
+  f->SetDescontoCliente(C("10.004"));
+  EXPECT_EQ(T(f->edtpDesconto), "10");
+  EXPECT_EQ(T(f->edtvDesconto), "20");
+  EXPECT_EQ(T(f->edtValRec[0]), "180,00");
+  EXPECT_EQ(f->Finalizacao().Total(), C("180"));
+}
+
+TEST_F(FrmFinalizaVenda, LeavingADeferredAmountOpensTheNextRow) {
+  TiposPadrao();
+  Abrir({"100"});
+  Digitar(f->edtValPrazo[0], "0");
+  EXPECT_FALSE(f->edtValPrazo[1]->isEnabled());
+  Digitar(f->edtValPrazo[0], "30");
+  EXPECT_EQ(T(f->edtValPrazo[0]), "30,00");
+  EXPECT_TRUE(f->edtValPrazo[1]->isEnabled());
+  EXPECT_TRUE(f->cbTipoPG[1]->isEnabled());
+  EXPECT_EQ(T(f->edtValPrazo[1]), "0,00");
+  EXPECT_EQ(f->cbTipoPG[1]->currentIndex(), 0);
+  EXPECT_FALSE(f->edtValPrazo[2]->isEnabled());
+  EXPECT_EQ(f->LabelAprazo->text().toStdString(), "R$ 30,00");
+  EXPECT_EQ(f->Finalizacao().Troco(), C("30"));
+}
+
+// With one integrated machine the POS dialog takes it at once.
+TEST_F(FrmFinalizaVenda, APosPaymentTakesTheMachineOfThePosDialog) {
+  TiposPadrao();
+  Maquina(4, 1);
+  Abrir({"100"});
+  Digitar(f->edtValRec[0], "0");
+  Digitar(f->edtValRec[1], "100");
+  f->BtnPagarClick();
+  ASSERT_EQ(f->result(), QDialog::Accepted) << ::testing::PrintToString(Textos());
+  auto lista = f->TakeListaFormaPgto();
+  ASSERT_EQ(lista->Count(), 1);
+  const TFormaPgtoDto& l = *(*lista)[0];
+  EXPECT_EQ(l.CodTipoPg, "03");
+  EXPECT_EQ(l.TipoIntegracao, 2);
+  EXPECT_EQ(l.IdMaquineta, 4);
+  EXPECT_EQ(l.InstituicaoFinanceira, "ADQ4");
+  EXPECT_TRUE(l.TrasacaoEfetuada());
+}
+
+TEST_F(FrmFinalizaVenda, TwoMachinesAndTefAskWhichToUse) {
+  TiposPadrao();
+  Maquina(1, 0);
+  Maquina(2, 0);
+  AtivarTEF();
+  Abrir({"100"});
+  auto* timer = new QTimer(f.get());
+  QObject::connect(timer, &QTimer::timeout, [] {
+    if (auto* d = qobject_cast<TfrmPGPos*>(QApplication::activeModalWidget())) d->btnCancelar->click();
+  });
+  timer->start(20);
+  Digitar(f->edtValRec[0], "0");
+  Digitar(f->edtValRec[1], "100");
+  respostas.porTexto["Deseja fazer a transação via TEF?"] = {IDNO};
+  respostas.porTexto["Deseja tentar Novamente?"] = {IDNO};
+  f->BtnPagarClick();
+  EXPECT_TRUE(f->isVisible());
+  const std::vector<std::string> textos = Textos();
+  ASSERT_GE(textos.size(), 3u);
+  EXPECT_EQ(textos[1], "Deseja fazer a transação via TEF?");
+  EXPECT_EQ(textos.back(), "Deseja tentar Novamente?");
+  EXPECT_TRUE(Chamadas().empty()) << "the card went to the POS machine";
 }
 
 }  // namespace
