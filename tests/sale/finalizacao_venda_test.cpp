@@ -19,6 +19,7 @@
 #include "entities/pessoa_dto.h"
 #include "sale/venda.h"
 #include "support/currency_text.h"
+#include "support/tef_nulo.h"
 #include "venda_db_test.h"
 
 namespace {
@@ -72,36 +73,19 @@ class TJanelasRoteirizadas : public IJanelasFinalizacao {
   int bloqueios = 0;
 };
 
-// A TEF service that only keeps the sale's transactions and records the cycle's end.
-class TTefFinalizacao : public ATEF {
+// A TEF service that keeps the sale's transactions and records the cycle's end.
+class TTefFinalizacao : public testsupport::TTefNulo {
  public:
-  bool InicializaDia() override { return true; }
-  bool FinalizaDia() override { return true; }
-  bool EfetuaTransacao(const TTransacao&) override { return true; }
-  bool Confirmacao(TTipoTransacao, const std::string&) override { return true; }
   bool FinalizaTransacao() override {
     ++finalizacoes;
     if (falhar) throw std::runtime_error("TTefFinalizacao.FinalizaTransacao\rsem gerenciador");
     return true;
   }
-  bool CancelarOperacao() override { return true; }
-  Currency GetDesconto() override { return {}; }
   TDadosNFCe GetDadosNFCe() override { return dados; }
-  bool CancelamentoPagamento(const std::string&) override { return true; }
-  bool TransacaoResumoVendas(const std::string&) override { return true; }
-  bool ConsultaParcelas(const std::string&) override { return true; }
-  bool ReimpressaoCupom() override { return true; }
-  bool IdentificacaoAutomacaoComercial(const std::string&, const std::string&) override { return true; }
-  bool TransacaoResgatePremio(int, const std::string&) override { return true; }
-  std::vector<std::string> GetImpressao(const std::string&) override { return {}; }
-  bool AguardandoPinpad() override { return false; }
 
   TDadosNFCe dados;
   int finalizacoes = 0;
   bool falhar = false;
-
- protected:
-  std::string LerComprovante() override { return {}; }
 };
 
 class FinalizacaoVenda : public saletest::VendaDbTest {

@@ -123,13 +123,18 @@ void TfrmFinalizaVendaBalcao::Montar() {
   gv->addWidget(btnVendedor, 4, 3);
   gv->addWidget(LabelValor, 0, 4, 5, 1);
 
-  PanelAVista = new QFrame(this);
-  nome(PanelAVista, "PanelAVista");
-  auto* ga = new QGridLayout(PanelAVista);
-  ga->addWidget(rotulo("A VISTA:", PanelAVista), 0, 0);
-  labelAVista = rotulo("0,00", PanelAVista);
-  nome(labelAVista, "labelAVista");
-  ga->addWidget(labelAVista, 0, 1);
+  // A payment panel: its caption and the label of its sum on the first row.
+  auto painel = [&](QFrame*& frame, const QString& n, const QString& titulo, QLabel*& soma, const QString& nomeSoma) {
+    frame = new QFrame(this);
+    nome(frame, n);
+    auto* grade = new QGridLayout(frame);
+    grade->addWidget(rotulo(titulo, frame), 0, 0);
+    soma = rotulo("0,00", frame);
+    nome(soma, nomeSoma);
+    grade->addWidget(soma, 0, 1);
+    return grade;
+  };
+  auto* ga = painel(PanelAVista, "PanelAVista", "A VISTA:", labelAVista, "labelAVista");
   for (int i = 0; i < TFinalizacaoVenda::kMaxAVista; ++i) {
     const QString n = QString::number(i + 1);
     lFormaPag[i] = rotulo("", PanelAVista);
@@ -144,13 +149,7 @@ void TfrmFinalizaVendaBalcao::Montar() {
   ga->addWidget(edtValCredito, 6, 1);
   ga->addWidget(lblMsgCredito, 6, 2, 1, 2);
 
-  PanelPrazo = new QFrame(this);
-  nome(PanelPrazo, "PanelPrazo");
-  auto* gp = new QGridLayout(PanelPrazo);
-  gp->addWidget(rotulo("A PRAZO:", PanelPrazo), 0, 0);
-  LabelAprazo = rotulo("0,00", PanelPrazo);
-  nome(LabelAprazo, "LabelAprazo");
-  gp->addWidget(LabelAprazo, 0, 1);
+  auto* gp = painel(PanelPrazo, "PanelPrazo", "A PRAZO:", LabelAprazo, "LabelAprazo");
   for (int k = 0; k < 3; ++k) {
     const QString n = QString::number(k + 1);
     lTipoPagamento[k] = rotulo("Tipo Pagamento", PanelPrazo);
