@@ -491,8 +491,10 @@ void TfrmFinalizaVendaBalcao::BtnCancelClick() {
     // Not cancelling keeps the finish open with what was charged.
     if (Mensagem("Deseja cancelar a finalização?\r\nSe sim, o sistema irá cancelar qualquer operação TEF já "
                  "realizada.",
-                 fFinalizacao.Titulo, MB_ICONQUESTION | MB_YESNO) != IDYES)
+                 fFinalizacao.Titulo, MB_ICONQUESTION | MB_YESNO) != IDYES) {
+      BloquearPagamentosEfetuados();
       return;
+    }
     fFinalizacao.CancelaTef();
     HabilitarPaineis(true);
   }
