@@ -601,29 +601,12 @@ class FinalizacaoVFPe : public FinalizacaoVenda {
     ServicoSat = s;
   }
   // The methods the integrator received, with their values by name.
-  std::vector<std::pair<std::string, std::map<std::string, std::string>>> Recebidos() const {
-    std::vector<std::pair<std::string, std::map<std::string, std::string>>> r;
-    std::ifstream in(pasta.Path() / "integrador.txt");
-    for (std::string linha; std::getline(in, linha);) {
-      std::vector<std::string> campos;
-      for (size_t inicio = 0;;) {
-        const size_t barra = linha.find('|', inicio);
-        campos.push_back(linha.substr(inicio, barra - inicio));
-        if (barra == std::string::npos) break;
-        inicio = barra + 1;
-      }
-      std::map<std::string, std::string> valores;
-      for (size_t i = 4; i < campos.size(); ++i) {
-        const size_t igual = campos[i].find('=');
-        if (igual != std::string::npos) valores[campos[i].substr(0, igual)] = campos[i].substr(igual + 1);
-      }
-      r.emplace_back(campos.size() > 3 ? campos[3] : "", valores);
-    }
-    return r;
+  std::vector<integradorteste::TComandoDiario> Recebidos() const {
+    return integradorteste::LerDiarioPrograma(pasta.Path() / "integrador.txt");
   }
   std::vector<std::string> Metodos() const {
     std::vector<std::string> r;
-    for (const auto& [m, v] : Recebidos()) r.push_back(m);
+    for (const auto& c : Recebidos()) r.push_back(c.metodo);
     return r;
   }
   // A credit card of 100,00 charged through the TEF service.
@@ -657,17 +640,17 @@ TEST_F(FinalizacaoVFPe, TefPaymentsGoWithTheSettingsKeyAndTheDefaultEstablishmen
   ASSERT_EQ(PagarComTEF(), TResultadoPagar::Ok);
   const auto recebidos = Recebidos();
   ASSERT_EQ(recebidos.size(), 2u);
-  EXPECT_EQ(recebidos[0].first, "EnviarPagamento");
-  EXPECT_EQ(recebidos[0].second.at("ChaveRequisicao"), "REQ-1");
-  EXPECT_EQ(recebidos[0].second.at("Estabelecimento"), "00000000");
-  EXPECT_EQ(recebidos[0].second.at("SerialPos"), "TEF");
-  EXPECT_EQ(recebidos[0].second.at("IcmsBase"), "100.00");
-  EXPECT_EQ(recebidos[0].second.at("ValorTotalVenda"), "100.00");
-  EXPECT_EQ(recebidos[1].first, "EnviarStatusPagamento");
-  EXPECT_EQ(recebidos[1].second.at("idFila"), "1001");
-  EXPECT_EQ(recebidos[1].second.at("Tipo"), "06");
-  EXPECT_EQ(recebidos[1].second.at("CodigoAutorizacao"), "AUT77");
-  EXPECT_EQ(recebidos[1].second.at("CodigoPagamento"), "000123");
+  EXPECT_EQ(recebidos[0].metodo, "EnviarPagamento");
+  EXPECT_EQ(recebidos[0].valores.at("ChaveRequisicao"), "REQ-1");
+  EXPECT_EQ(recebidos[0].valores.at("Estabelecimento"), "00000000");
+  EXPECT_EQ(recebidos[0].valores.at("SerialPos"), "TEF");
+  EXPECT_EQ(recebidos[0].valores.at("IcmsBase"), "100.00");
+  EXPECT_EQ(recebidos[0].valores.at("ValorTotalVenda"), "100.00");
+  EXPECT_EQ(recebidos[1].metodo, "EnviarStatusPagamento");
+  EXPECT_EQ(recebidos[1].valores.at("idFila"), "1001");
+  EXPECT_EQ(recebidos[1].valores.at("Tipo"), "06");
+  EXPECT_EQ(recebidos[1].valores.at("CodigoAutorizacao"), "AUT77");
+  EXPECT_EQ(recebidos[1].valores.at("CodigoPagamento"), "000123");
   EXPECT_EQ(Entregue().IdPagamento, "1001");
   EXPECT_TRUE(venda->GetVFPe());
   const auto status = dialogs.CallsOf(TDialogCallKind::MostrarStatus);
@@ -722,9 +705,9 @@ TEST_F(FinalizacaoVFPe, IntegratedPosAsksAgainUntilTheCardDataArrive) {
   ASSERT_EQ(Pagar(Campos({{kCredito, "100,00"}})), TResultadoPagar::Ok);
   EXPECT_EQ(Metodos(), (std::vector<std::string>{"EnviarPagamento", "VerificarStatusValidador",
                                                  "VerificarStatusValidador", "VerificarStatusValidador"}));
-  EXPECT_EQ(Recebidos()[0].second.at("ChaveRequisicao"), "CHAVE-POS");
-  EXPECT_EQ(Recebidos()[0].second.at("SerialPos"), "SER-9");
-  EXPECT_EQ(Recebidos()[0].second.at("Estabelecimento"), "EST-9");
+  EXPECT_EQ(Recebidos()[0].valores.at("ChaveRequisicao"), "CHAVE-POS");
+  EXPECT_EQ(Recebidos()[0].valores.at("SerialPos"), "SER-9");
+  EXPECT_EQ(Recebidos()[0].valores.at("Estabelecimento"), "EST-9");
   const auto perguntas = dialogs.CallsOf(TDialogCallKind::MensagemTempo);
   ASSERT_EQ(perguntas.size(), 2u);
   EXPECT_EQ(perguntas[0].Texto, "Pagamento 1001 não encontrado, deseja consultar novamente?");
