@@ -22,6 +22,7 @@
 #include "payments/forms/frm_pg_pos.h"
 #include "payments/forms/frm_pg_tef.h"
 #include "payments/tef/dpos.h"
+#include "platform/access/rights.h"
 #include "sale/venda.h"
 #include "support/currency_text.h"
 
@@ -448,6 +449,21 @@ TEST_F(FrmFinalizaVenda, TwoMachinesAndTefAskWhichToUse) {
   EXPECT_EQ(textos[1], "Deseja fazer a transação via TEF?");
   EXPECT_EQ(textos.back(), "Deseja tentar Novamente?");
   EXPECT_TRUE(Chamadas().empty()) << "the card went to the POS machine";
+}
+
+class TNegaDescontoFinalizacao : public access_control::IRightsProvider {
+ public:
+  bool ControleLiberado(const std::string& form, const std::string& controle) const override {
+    return !(form == "frmFinalizaVendaBalcao" && controle == "edtpDesconto");
+  }
+};
+
+TEST_F(FrmFinalizaVenda, ADeniedControlOfTheDialogIsDisabled) {
+  TiposPadrao();
+  access_control::TRightsProviderScope direitos(std::make_shared<TNegaDescontoFinalizacao>());
+  Abrir({"100"});
+  EXPECT_FALSE(f->edtpDesconto->isEnabled());
+  EXPECT_TRUE(f->edtvDesconto->isEnabled());
 }
 
 }  // namespace
