@@ -738,4 +738,17 @@ TEST_F(FinalizacaoVFPe, NoToTheQuestionEndsTheQueries) {
   EXPECT_EQ(Entregue().NumeroAutorizacaoRede, "AB12") << "the card data stay the operator's";
 }
 
+// A payment the validator refuses leaves its line unsent and the next line goes on.
+TEST_F(FinalizacaoVFPe, ARefusedPaymentPassesToTheNextLine) {
+  Integrador("chave_validador=outra-chave");
+  SetConfig("TEF", "ChaveRequisicao", Variant("REQ-1"), Programa(), false);
+  AtivarTEF();
+  tef->SetNumControle("000123");
+  janelas.respostasTef = {Currency(), Currency()};
+  ASSERT_EQ(Pagar(Campos({{kCredito, "60,00"}, {kDebito, "40,00"}})), TResultadoPagar::Ok);
+  EXPECT_EQ(Metodos(), (std::vector<std::string>{"EnviarPagamento", "EnviarPagamento"}));
+  EXPECT_EQ(Recebidos()[1].valores.at("IcmsBase"), "40.00");
+  EXPECT_TRUE(Textos().empty());
+}
+
 }  // namespace
