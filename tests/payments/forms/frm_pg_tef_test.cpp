@@ -15,11 +15,12 @@
 #include "base/scripted_dialogs.h"
 #include "database/program_state.h"
 #include "payment_forms_test.h"
+#include "support/tef_nulo.h"
 
 namespace {
 
 // A TEF service that records what the dialog asks of it.
-class TTefGravador : public ATEF {
+class TTefGravador : public testsupport::TTefNulo {
  public:
   std::vector<TTransacao> Transacoes;
   bool Aprovar = true;
@@ -28,32 +29,17 @@ class TTefGravador : public ATEF {
   int Cancelamentos = 0;
   Currency Desconto = Currency::Parse("1.5");
 
-  bool InicializaDia() override { return true; }
-  bool FinalizaDia() override { return true; }
   bool EfetuaTransacao(const TTransacao& t) override {
     Transacoes.push_back(t);
     if (Falhar) throw std::runtime_error("TTefGravador.EfetuaTransacao\rFalhou.");
     return Aprovar;
   }
-  bool Confirmacao(TTipoTransacao, const std::string&) override { return true; }
-  bool FinalizaTransacao() override { return true; }
   bool CancelarOperacao() override {
     ++Cancelamentos;
     return true;
   }
   Currency GetDesconto() override { return Desconto; }
-  TDadosNFCe GetDadosNFCe() override { return {}; }
-  bool CancelamentoPagamento(const std::string&) override { return true; }
-  bool TransacaoResumoVendas(const std::string&) override { return true; }
-  bool ConsultaParcelas(const std::string&) override { return true; }
-  bool ReimpressaoCupom() override { return true; }
-  bool IdentificacaoAutomacaoComercial(const std::string&, const std::string&) override { return true; }
-  bool TransacaoResgatePremio(int, const std::string&) override { return true; }
-  std::vector<std::string> GetImpressao(const std::string&) override { return {}; }
   bool AguardandoPinpad() override { return Pinpad; }
-
- protected:
-  std::string LerComprovante() override { return {}; }
 };
 
 std::vector<std::string> Itens(const TfrmPGTef& f) {

@@ -1,0 +1,613 @@
+#include "sale/forms/frm_finaliza_venda_balcao.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "base/dialogs.h"
+#include "base/forms/date_edit_ex.h"
+#include "base/value_helpers.h"
+#include "database/connection_factory.h"
+#include "database/forms/form_support.h"
+#include "database/sql_helpers.h"
+#include "entities/calculo.h"
+#include "entities/pessoa_dto.h"
+#include "payments/forms/frm_pg_pos.h"
+#include "payments/forms/frm_pg_tef.h"
+#include "payments/forms/frm_pix.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/message_box_codes.h"
+#include "platform/ui/qt_text.h"
+#include "sale/venda.h"
+
+using ui::Q;
+
+namespace {
+
+// The read-only look of a field paid by card.
+const QColor kCorPago(215, 227, 242);
+
+QString Fixo(Currency v) { return Q(THelperFloat::ToStringF(v, TFloatFormat::ffFixed, 2)); }
+QString Moeda(Currency v) { return Q("R$ " + THelperFloat::ToStringF(v, TFloatFormat::ffNumber, 2)); }
+Currency Valor(const QLineEdit* e) { return THelperString::ToCurrency(e->text().toStdString()); }
+
+}  // namespace
+
+// ---- TEditValor
+
+TEditValor::TEditValor(QWidget* parent) : TEditEx(parent) { setMaxLength(7); }
+
+bool TEditValor::AceitaCaractere(QChar c) const {
+  return (c.isDigit() || c == QLatin1Char(',')) && TEditEx::AceitaCaractere(c);
+}
+
+void TEditValor::focusOutEvent(QFocusEvent* e) {
+  TEditEx::focusOutEvent(e);
+  emit Saiu();
+}
+
+// ---- TfrmFinalizaVendaBalcao
+
+TfrmFinalizaVendaBalcao::TfrmFinalizaVendaBalcao(QWidget* owner, db::TConnection* conector)
+    : QDialog(owner),
+      fConector(conector ? *conector : TConnectionFactory::GetInstance()),
+      fFinalizacao(fConector) {
+  setObjectName("frmFinalizaVendaBalcao");
+  setWindowTitle(Q("Fechar Venda"));
+  fFinalizacao.Titulo = "Fechar Venda";
+  Montar();
+  LimparCampos();
+}
+
+TfrmFinalizaVendaBalcao::~TfrmFinalizaVendaBalcao() = default;
+
+void TfrmFinalizaVendaBalcao::Montar() {
+  auto nome = [](QWidget* w, const QString& n) {
+    w->setObjectName(n);
+    return w;
+  };
+  auto valor = [&](const QString& n, QWidget* pai) {
+    auto* e = new TEditValor(pai);
+    nome(e, n);
+    return e;
+  };
+  auto rotulo = [&](const QString& texto, QWidget* pai) { return new QLabel(texto, pai); };
+
+  PanelValor = new QFrame(this);
+  nome(PanelValor, "PanelValor");
+  auto* gv = new QGridLayout(PanelValor);
+  edtpDesconto = valor("edtpDesconto", PanelValor);
+  edtvDesconto = valor("edtvDesconto", PanelValor);
+  edtpAcrescimo = valor("edtpAcrescimo", PanelValor);
+  edtvAcrescimo = valor("edtvAcrescimo", PanelValor);
+  edtvAcrescimoItens = valor("edtvAcrescimoItens", PanelValor);
+  edtvDescontoItens = valor("edtvDescontoItens", PanelValor);
+  edtvTaxaServico = valor("edtvTaxaServico", PanelValor);
+  lTaxaServico = rotulo(Q("Taxa Serviço ($)"), PanelValor);
+  btnLimparTaxa = new QPushButton("X", PanelValor);
+  nome(btnLimparTaxa, "btnLimparTaxa");
+  lVendedor = rotulo("Vendedor:", PanelValor);
+  edtVendedor = new TEditEx(PanelValor);
+  nome(edtVendedor, "edtVendedor");
+  btnVendedor = new QPushButton("...", PanelValor);
+  nome(btnVendedor, "btnVendedor");
+  LabelValor = rotulo("R$ 0,00", PanelValor);
+  nome(LabelValor, "LabelValor");
+  gv->addWidget(rotulo("Percentual (%)", PanelValor), 0, 1);
+  gv->addWidget(rotulo("Valor($)", PanelValor), 0, 2);
+  gv->addWidget(rotulo("A.D Itens ($)", PanelValor), 0, 3);
+  gv->addWidget(rotulo("Desconto:", PanelValor), 1, 0);
+  gv->addWidget(edtpDesconto, 1, 1);
+  gv->addWidget(edtvDesconto, 1, 2);
+  gv->addWidget(edtvDescontoItens, 1, 3);
+  gv->addWidget(rotulo(Q("Acréscimo:"), PanelValor), 2, 0);
+  gv->addWidget(edtpAcrescimo, 2, 1);
+  gv->addWidget(edtvAcrescimo, 2, 2);
+  gv->addWidget(edtvAcrescimoItens, 2, 3);
+  gv->addWidget(lTaxaServico, 3, 0);
+  gv->addWidget(edtvTaxaServico, 3, 2);
+  gv->addWidget(btnLimparTaxa, 3, 3);
+  gv->addWidget(lVendedor, 4, 0);
+  gv->addWidget(edtVendedor, 4, 1, 1, 2);
+  gv->addWidget(btnVendedor, 4, 3);
+  gv->addWidget(LabelValor, 0, 4, 5, 1);
+
+  // A payment panel: its caption and the label of its sum on the first row.
+  auto painel = [&](QFrame*& frame, const QString& n, const QString& titulo, QLabel*& soma, const QString& nomeSoma) {
+    frame = new QFrame(this);
+    nome(frame, n);
+    auto* grade = new QGridLayout(frame);
+    grade->addWidget(rotulo(titulo, frame), 0, 0);
+    soma = rotulo("0,00", frame);
+    nome(soma, nomeSoma);
+    grade->addWidget(soma, 0, 1);
+    return grade;
+  };
+  auto* ga = painel(PanelAVista, "PanelAVista", "A VISTA:", labelAVista, "labelAVista");
+  for (int i = 0; i < TFinalizacaoVenda::kMaxAVista; ++i) {
+    const QString n = QString::number(i + 1);
+    lFormaPag[i] = rotulo("", PanelAVista);
+    nome(lFormaPag[i], "lFormaPag" + n);
+    edtValRec[i] = valor("edtValRec" + n, PanelAVista);
+    ga->addWidget(lFormaPag[i], 1 + i % 5, (i / 5) * 2);
+    ga->addWidget(edtValRec[i], 1 + i % 5, (i / 5) * 2 + 1);
+  }
+  edtValCredito = valor("edtValCredito", PanelAVista);
+  lblMsgCredito = rotulo(Q("Crédito disponível R$ 0,00"), PanelAVista);
+  nome(lblMsgCredito, "lblMsgCredito");
+  ga->addWidget(edtValCredito, 6, 1);
+  ga->addWidget(lblMsgCredito, 6, 2, 1, 2);
+
+  auto* gp = painel(PanelPrazo, "PanelPrazo", "A PRAZO:", LabelAprazo, "LabelAprazo");
+  for (int k = 0; k < 3; ++k) {
+    const QString n = QString::number(k + 1);
+    lTipoPagamento[k] = rotulo("Tipo Pagamento", PanelPrazo);
+    cbTipoPG[k] = new QComboBox(PanelPrazo);
+    nome(cbTipoPG[k], "cbTipoPG" + n);
+    lValor[k] = rotulo("Valor", PanelPrazo);
+    edtValPrazo[k] = valor("edtValPrazo" + n, PanelPrazo);
+    lData[k] = rotulo("Data Pagamento", PanelPrazo);
+    dtpVencimento[k] = new TDateEditEx(PanelPrazo);
+    nome(dtpVencimento[k], "dtpVencimento" + n);
+    lQtdeParc[k] = rotulo("Qtde. Parc.", PanelPrazo);
+    seQtde[k] = new QSpinBox(PanelPrazo);
+    nome(seQtde[k], "seQtde" + n);
+    seQtde[k]->setRange(1, 99);
+    seQtde[k]->setValue(1);
+    const int linha = 1 + k * 2;
+    gp->addWidget(lTipoPagamento[k], linha, 0);
+    gp->addWidget(lValor[k], linha, 1);
+    gp->addWidget(lData[k], linha, 2);
+    gp->addWidget(lQtdeParc[k], linha, 3);
+    gp->addWidget(cbTipoPG[k], linha + 1, 0);
+    gp->addWidget(edtValPrazo[k], linha + 1, 1);
+    gp->addWidget(dtpVencimento[k], linha + 1, 2);
+    gp->addWidget(seQtde[k], linha + 1, 3);
+  }
+  cbImprimirPromissoria = new QCheckBox(Q("Imprimir promissória"), PanelPrazo);
+  nome(cbImprimirPromissoria, "cbImprimirPromissoria");
+  gp->addWidget(cbImprimirPromissoria, 7, 0, 1, 2);
+
+  auto* barra = new QHBoxLayout();
+  edtTotal = new TEditEx(this);
+  nome(edtTotal, "edtTotal");
+  edtTroco = new TEditEx(this);
+  nome(edtTroco, "edtTroco");
+  for (TEditEx* e : {edtTotal, edtTroco}) e->SetReadOnlyEx(true);
+  BtnPagar = new QPushButton("F12 PAGAR", this);
+  nome(BtnPagar, "BtnPagar");
+  BtnPagar->setToolTip("Finaliza Cupom");
+  BtnCancel = new QPushButton("CANCELAR", this);
+  nome(BtnCancel, "BtnCancel");
+  BtnCancel->setToolTip("Cancela cupom");
+  for (QPushButton* b : {BtnPagar, BtnCancel, btnLimparTaxa, btnVendedor}) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  barra->addWidget(rotulo("TOTAL:", this));
+  barra->addWidget(edtTotal);
+  barra->addWidget(rotulo("TROCO:", this));
+  barra->addWidget(edtTroco);
+  barra->addStretch();
+  barra->addWidget(BtnPagar);
+  barra->addWidget(BtnCancel);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(PanelValor);
+  layout->addWidget(PanelAVista);
+  layout->addWidget(PanelPrazo);
+  layout->addLayout(barra);
+
+  for (TEditValor* e : {edtpDesconto, edtvDesconto, edtpAcrescimo, edtvAcrescimo, edtvAcrescimoItens,
+                        edtvDescontoItens, edtvTaxaServico}) {
+    e->SetReadOnlyEx(true);
+    connect(e, &TEditValor::Saiu, this, [this, e] { Proteger([this, e] { AcrescimoDesconto(e, false); }); });
+  }
+  for (int i = 0; i < TFinalizacaoVenda::kMaxAVista; ++i) {
+    TEditValor* e = edtValRec[i];
+    connect(e, &QLineEdit::textChanged, this, [this, i] { Proteger([this, i] { edtValRecChange(i); }); });
+    connect(e, &TEditValor::Saiu, this, [this, e] {
+      if (e->isEnabled() && e->text() != "*") e->setText(Fixo(Valor(e)));
+    });
+  }
+  connect(edtValCredito, &TEditValor::Saiu, this, [this] { edtValCredito->setText(Fixo(Valor(edtValCredito))); });
+  connect(edtValCredito, &QLineEdit::textChanged, this, [this] { Proteger([this] { CalcularTotais(edtValCredito); }); });
+  for (int k = 0; k < 3; ++k) {
+    TEditValor* e = edtValPrazo[k];
+    connect(e, &QLineEdit::textChanged, this, [this, e] { Proteger([this, e] { CalcularTotais(e); }); });
+    connect(e, &TEditValor::Saiu, this, [this, k] { Proteger([this, k] { SairPrazo(k); }); });
+  }
+  connect(btnLimparTaxa, &QPushButton::clicked, this, [this] { Proteger([this] { btnLimparTaxaClick(); }); });
+  connect(BtnPagar, &QPushButton::clicked, this, [this] { BtnPagarClick(); });
+  connect(BtnCancel, &QPushButton::clicked, this, [this] { Proteger([this] { BtnCancelClick(); }); });
+
+  // Key preview: every key reaches the dialog first.
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  ExibirCredito(false);
+}
+
+void TfrmFinalizaVendaBalcao::Proteger(const std::function<void()>& acao) {
+  try {
+    acao();
+  } catch (const std::exception& e) {
+    Mensagem(e.what(), "Erro", MB_ICONERROR);
+  }
+}
+
+void TfrmFinalizaVendaBalcao::LimparCampos() {
+  fPreparando = true;
+  for (int i = 0; i < TFinalizacaoVenda::kMaxAVista; ++i) {
+    lFormaPag[i]->setText("--------------------");
+    edtValRec[i]->setEnabled(false);
+    edtValRec[i]->setText("*");
+  }
+  for (int k = 0; k < 3; ++k) {
+    HabilitarParcela(k, false);
+    cbTipoPG[k]->clear();
+    cbTipoPG[k]->setCurrentIndex(-1);
+    seQtde[k]->setValue(0);  // the spin keeps its minimum
+    edtValPrazo[k]->setText("*");
+    dtpVencimento[k]->SetDate(Date());
+  }
+  for (TEditValor* e : {edtpDesconto, edtvDesconto, edtpAcrescimo, edtvAcrescimo, edtvAcrescimoItens,
+                        edtvDescontoItens})
+    e->setText("0");
+  edtVendedor->clear();
+  for (QLabel* l : {LabelValor, labelAVista}) l->setText("0,00");
+  edtTotal->setText("0,00");
+  edtTroco->setText("0,00");
+  edtValCredito->setText("0,00");
+  fPreparando = false;
+}
+
+void TfrmFinalizaVendaBalcao::HabilitarParcela(int k, bool habilitar) {
+  for (QWidget* w : std::initializer_list<QWidget*>{lTipoPagamento[k], cbTipoPG[k], lQtdeParc[k], seQtde[k],
+                                                    lValor[k], edtValPrazo[k], lData[k], dtpVencimento[k]})
+    w->setEnabled(habilitar);
+}
+
+void TfrmFinalizaVendaBalcao::ExibirCredito(bool exibir) {
+  PanelAVista->setFixedHeight(exibir ? 210 : 172);
+  edtValCredito->setVisible(exibir);
+  lblMsgCredito->setVisible(exibir);
+  resize(width(), exibir ? 617 : 579);
+}
+
+void TfrmFinalizaVendaBalcao::SetVenda(TVenda& value) {
+  LimparCampos();
+  lVendedor->hide();
+  edtVendedor->hide();
+  btnVendedor->hide();
+  const TVendaDto& dados = value.GetDados();
+  cbImprimirPromissoria->setEnabled(dados.Cliente && dados.Cliente->Idpessoa() > 0);
+  fFinalizacao.SetVenda(value);
+
+  fPreparando = true;
+  for (int i = 0; i < fFinalizacao.QtdeAVista(); ++i) {
+    lFormaPag[i]->setText(Q(fFinalizacao.RotuloAVista(i)));
+    edtValRec[i]->setEnabled(true);
+    edtValRec[i]->setText("0,00");
+  }
+  for (const auto& [texto, indice] : fFinalizacao.TiposPrazo())
+    for (QComboBox* cb : cbTipoPG) cb->addItem(Q(texto), indice);
+  for (QComboBox* cb : cbTipoPG) cb->setCurrentIndex(-1);
+  edtvAcrescimoItens->setText(Fixo(dados.GetVAcrescimoTotal()));
+  edtvDescontoItens->setText(Fixo(dados.GetVDescontoTotal()));
+  const Currency taxa = fFinalizacao.ValorTaxa;
+  for (QWidget* w : std::initializer_list<QWidget*>{lTaxaServico, edtvTaxaServico, btnLimparTaxa})
+    w->setVisible(taxa > 0);
+  lTaxaServico->setText(Q(fFinalizacao.Delivery ? "Taxa Entrega ($)" : "Taxa Serviço ($)"));
+  edtvTaxaServico->setText(Fixo(taxa));
+  edtvTaxaServico->SetReadOnlyEx(true);
+  ExibirCredito(false);
+  const Currency devido = fFinalizacao.TotalVenda() + taxa;
+  if (GetConfig("InfoGeral", "PriorizarCredito", Variant(false), fConector).AsBoolean()) {
+    const Currency credito = std::min(devido, fFinalizacao.CreditoDisponivel);
+    edtValCredito->setText(Fixo(credito));
+    edtValRec[0]->setText(Fixo(devido - credito));
+  } else {
+    edtValRec[0]->setText(Fixo(devido));
+  }
+  LabelValor->setText(Moeda(fFinalizacao.TotalVenda()));
+  labelAVista->setText(Moeda(fFinalizacao.TotalVenda()));
+  LabelAprazo->setText("0,00");
+  bValRec1Informado = true;
+  edtValPrazo[0]->setText("0,00");
+  HabilitarParcela(0);
+  if (cbTipoPG[0]->count() > 0) cbTipoPG[0]->setCurrentIndex(0);
+  for (TDateEditEx* d : dtpVencimento) d->SetDate(Date());
+  fPreparando = false;
+  CalcularTotais();
+}
+
+void TfrmFinalizaVendaBalcao::showEvent(QShowEvent* evento) {
+  QDialog::showEvent(evento);
+  if (evento->spontaneous()) return;
+  fFinalizacao.DeliveryVFPe = GetConfig("SAT", "DeliveryVFPe", Variant(false), fConector).AsBoolean();
+  cbImprimirPromissoria->setChecked(
+      GetConfig("vendas", "habilitarPromissoria", Variant(false), fConector).AsBoolean());
+  bool editavel = false;
+  if (fFinalizacao.TemVenda())
+    for (const TItemVendaDto* item : fFinalizacao.Venda().GetDados().Itens)
+      if (item->Promocional == "N") editavel = true;
+  for (TEditValor* e : {edtpDesconto, edtvDesconto, edtpAcrescimo, edtvAcrescimo}) e->SetReadOnlyEx(!editavel);
+  form_support::AplicarDireitos(*this);
+  edtValRec[0]->setFocus();
+  edtValRec[0]->selectAll();
+}
+
+TCamposFinalizacao TfrmFinalizaVendaBalcao::Campos() const {
+  TCamposFinalizacao c;
+  for (int i = 0; i < fFinalizacao.QtdeAVista(); ++i) c.AVista.push_back(edtValRec[i]->text().toStdString());
+  c.Credito = edtValCredito->text().toStdString();
+  for (int k = 0; k < 3; ++k) {
+    auto& p = c.Prazo[static_cast<size_t>(k)];
+    p.Valor = edtValPrazo[k]->text().toStdString();
+    p.Tipo = cbTipoPG[k]->currentIndex() < 0 ? -1 : cbTipoPG[k]->currentData().toInt();
+    p.Qtde = seQtde[k]->value();
+    p.Vencimento = dtpVencimento[k]->Date();
+  }
+  c.VAcrescimo = edtvAcrescimo->text().toStdString();
+  c.VDesconto = edtvDesconto->text().toStdString();
+  c.VTaxa = edtvTaxaServico->text().toStdString();
+  return c;
+}
+
+void TfrmFinalizaVendaBalcao::CalcularTotais(QWidget* origem) {
+  if (fPreparando || fCalculando) return;
+  fCalculando = true;
+  try {
+    fFinalizacao.CalcularTotais(Campos());
+    for (TEditValor* e : edtValPrazo)
+      if (e != origem && e->text() != "*") e->setText(Fixo(Valor(e)));
+    labelAVista->setText(Moeda(fFinalizacao.AVista() + fFinalizacao.Credito()));
+    LabelAprazo->setText(Moeda(fFinalizacao.APrazo()));
+    edtTotal->setText(Moeda(fFinalizacao.Total()));
+    LabelValor->setText(Moeda(fFinalizacao.Total()));
+    const Currency troco = fFinalizacao.Troco();
+    edtTroco->setText(Moeda(troco));
+    QPalette p = edtTroco->palette();
+    p.setColor(QPalette::Text, troco > 0 ? Qt::blue : troco < 0 ? Qt::red : Qt::black);
+    edtTroco->setPalette(p);
+  } catch (...) {
+    fCalculando = false;
+    throw;
+  }
+  fCalculando = false;
+}
+
+void TfrmFinalizaVendaBalcao::edtValRecChange(int i) {
+  if (fPreparando) return;
+  if (i != 0) PreencherPrimeiroValor();
+  CalcularTotais(edtValRec[i]);
+}
+
+void TfrmFinalizaVendaBalcao::PreencherPrimeiroValor() {
+  // A field paid by card keeps what was charged.
+  if (bValRec1Informado || edtValRec[0]->isReadOnly() || !edtValRec[0]->isEnabled()) return;
+  edtValRec[0]->setText(Fixo(fFinalizacao.PrimeiroValor(Campos())));
+}
+
+void TfrmFinalizaVendaBalcao::AcrescimoDesconto(TEditValor* campo, bool forcar) {
+  if (fPreparando || (campo->isReadOnly() && !forcar)) return;
+  if (!forcar && !campo->Alterado()) return;
+  const Currency digitado = Valor(campo);
+  TCampoAcrescimoDesconto tipo;
+  if (campo == edtpAcrescimo || campo == edtvAcrescimo) {
+    if (!(Valor(edtpDesconto) <= 0 || digitado != 0)) return;
+    tipo = campo == edtpAcrescimo ? TCampoAcrescimoDesconto::PAcrescimo : TCampoAcrescimoDesconto::VAcrescimo;
+  } else if (campo == edtpDesconto || campo == edtvDesconto) {
+    if (!(Valor(edtpAcrescimo) <= 0 || digitado != 0)) return;
+    tipo = campo == edtpDesconto ? TCampoAcrescimoDesconto::PDesconto : TCampoAcrescimoDesconto::VDesconto;
+  } else {
+    return;
+  }
+  const TAcrescimoDescontoVenda r = fFinalizacao.CalcularAcrescimoDesconto(tipo, digitado);
+  fPreparando = true;
+  edtpAcrescimo->setText(Q(THelperCurrency::ToString(r.PAcrescimo)));
+  edtvAcrescimo->setText(Q(THelperCurrency::ToString(r.VAcrescimo)));
+  edtpDesconto->setText(Q(THelperCurrency::ToString(r.PDesconto)));
+  edtvDesconto->setText(Q(THelperCurrency::ToString(r.VDesconto)));
+  fPreparando = false;
+  CalcularTotais();
+}
+
+void TfrmFinalizaVendaBalcao::SetDescontoCliente(Currency pDesconto) {
+  edtpDesconto->setText(Q(THelperCurrency::ToString(
+      Currency::FromDouble(TCalculo::Arredondamento(pDesconto.ToDouble(), -2)))));
+  AcrescimoDesconto(edtpDesconto, true);
+  const Currency total = fFinalizacao.Total();
+  if (!GetConfig("InfoGeral", "PriorizarCredito", Variant(false), fConector).AsBoolean()) {
+    edtValRec[0]->setText(Fixo(total));
+  } else {
+    const Currency credito = fFinalizacao.CreditoDisponivel > total ? total : fFinalizacao.CreditoDisponivel;
+    edtValCredito->setText(Fixo(credito));
+    edtValRec[0]->setText(Fixo(total - credito));
+  }
+}
+
+void TfrmFinalizaVendaBalcao::SairPrazo(int k) {
+  TEditValor* e = edtValPrazo[k];
+  if (k < 2 && Valor(e) > 0) {
+    HabilitarParcela(k + 1);
+    if (edtValPrazo[k + 1]->text() == "*") edtValPrazo[k + 1]->setText("0,00");
+    if (cbTipoPG[k + 1]->currentIndex() < 0 && cbTipoPG[k + 1]->count() > 0) cbTipoPG[k + 1]->setCurrentIndex(0);
+  }
+  if (e->text() != "*") e->setText(Fixo(Valor(e)));
+}
+
+void TfrmFinalizaVendaBalcao::btnLimparTaxaClick() {
+  const std::string tipo = fFinalizacao.Delivery ? "Entrega" : "Serviço";
+  if (Mensagem("Deseja remover a taxa de " + tipo + "?", fFinalizacao.Titulo, MB_ICONQUESTION | MB_YESNO) != IDYES)
+    return;
+  fFinalizacao.PercentTaxa = 0;
+  fFinalizacao.ValorTaxa = 0;
+  CalcularTotais();
+}
+
+bool TfrmFinalizaVendaBalcao::eventFilter(QObject* alvo, QEvent* evento) {
+  if (evento->type() == QEvent::KeyRelease && alvo == edtValRec[0]) bValRec1Informado = Valor(edtValRec[0]) > 0;
+  if (evento->type() != QEvent::KeyPress) return QDialog::eventFilter(alvo, evento);
+  auto* tecla = static_cast<QKeyEvent*>(evento);
+  const int k = tecla->key();
+  if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+    if (fFinalizacao.EnterPaga())
+      BtnPagarClick();
+    else
+      focusNextChild();
+    return true;
+  }
+  if (k == Qt::Key_Escape) {
+    BtnCancel->click();
+    return true;
+  }
+  if (k == Qt::Key_F12) {
+    BtnPagarClick();
+    return true;
+  }
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F10) {
+    TEditValor* e = edtValRec[k - Qt::Key_F1];
+    if (e->isEnabled()) e->setFocus();
+    return true;
+  }
+  return QDialog::eventFilter(alvo, evento);
+}
+
+void TfrmFinalizaVendaBalcao::reject() { Proteger([this] { BtnCancelClick(); }); }
+
+void TfrmFinalizaVendaBalcao::BtnCancelClick() {
+  if (TFinalizacaoVenda::TemTransacoesTEF()) {
+    // Not cancelling keeps the finish open with what was charged.
+    if (Mensagem("Deseja cancelar a finalização?\r\nSe sim, o sistema irá cancelar qualquer operação TEF já "
+                 "realizada.",
+                 fFinalizacao.Titulo, MB_ICONQUESTION | MB_YESNO) != IDYES) {
+      BloquearPagamentosEfetuados();
+      return;
+    }
+    fFinalizacao.CancelaTef();
+    HabilitarPaineis(true);
+  }
+  QDialog::done(QDialog::Rejected);
+}
+
+void TfrmFinalizaVendaBalcao::BtnPagarClick() {
+  try {
+    CalcularTotais();
+    if (Mensagem("Deseja pagar?", fFinalizacao.Titulo, MB_ICONQUESTION | MB_YESNO) != IDYES) return;
+    BtnPagar->setFocus();
+    const TResultadoPagar r = fFinalizacao.Pagar(Campos(), *this);
+    AtualizarPagos();
+    switch (r) {
+      case TResultadoPagar::PararSemResultado:
+        setResult(0);
+        [[fallthrough]];
+      case TResultadoPagar::PararPrimeiro:
+        edtValRec[0]->setFocus();
+        return;
+      case TResultadoPagar::Parar:
+        return;
+      case TResultadoPagar::Ok:
+        break;
+    }
+    SetConfig("vendas", "habilitarPromissoria", Variant(cbImprimirPromissoria->isChecked()), fConector, false);
+    QDialog::done(QDialog::Accepted);
+  } catch (const std::exception& e) {
+    fErro = std::string("frmPagamento.\r\n") + e.what();
+    // Approved TEF payments of this dialog are undone, so that the next attempt does not charge twice.
+    if (fFinalizacao.TefAprovado()) {
+      try {
+        fFinalizacao.CancelaTef();
+      } catch (const std::exception& c) {
+        fErro += std::string("\r\n") + c.what();
+      }
+    }
+    QDialog::done(QDialog::Rejected);
+  }
+}
+
+void TfrmFinalizaVendaBalcao::AtualizarPagos() {
+  // A TEF discount lowers what the line charged: its field shows the amount paid.
+  fPreparando = true;
+  for (int i = 0; i < fFinalizacao.QtdeAVista(); ++i) {
+    const TFormaPgtoDto* f = fFinalizacao.LinhaCatalogo(i);
+    if (f->TrasacaoEfetuada() && Valor(edtValRec[i]) != f->Valor) edtValRec[i]->setText(Fixo(f->Valor));
+  }
+  for (int k = 0; k < 3; ++k) {
+    const TFormaPgtoDto* f = fFinalizacao.LinhaPrazo(k);
+    if (f && f->TrasacaoEfetuada() && Valor(edtValPrazo[k]) != f->Valor) edtValPrazo[k]->setText(Fixo(f->Valor));
+  }
+  fPreparando = false;
+  CalcularTotais();
+}
+
+void TfrmFinalizaVendaBalcao::Bloquear(TEditValor* campo) {
+  campo->SetColorReadOnly(kCorPago);
+  campo->SetReadOnlyEx(true);
+}
+
+void TfrmFinalizaVendaBalcao::BloquearPagamentosEfetuados() {
+  for (int i = 0; i < fFinalizacao.QtdeAVista(); ++i) {
+    const TFormaPgtoDto* f = fFinalizacao.LinhaCatalogo(i);
+    if (f->TEF && f->Valor > 0 && f->TrasacaoEfetuada()) Bloquear(edtValRec[i]);
+  }
+  for (int k = 0; k < 3; ++k) {
+    const TFormaPgtoDto* f = fFinalizacao.LinhaPrazo(k);
+    if (!f || !f->TEF || f->Valor <= 0 || !f->TrasacaoEfetuada()) continue;
+    cbTipoPG[k]->setEnabled(false);
+    seQtde[k]->setEnabled(false);
+    dtpVencimento[k]->setEnabled(false);
+    Bloquear(edtValPrazo[k]);
+  }
+}
+
+void TfrmFinalizaVendaBalcao::HabilitarPaineis(bool habilitar) {
+  for (QFrame* p : {PanelValor, PanelAVista, PanelPrazo}) p->setEnabled(habilitar);
+}
+
+int TfrmFinalizaVendaBalcao::QtdeMaquinetas() { return static_cast<int>(LerMaquinetasPOS().size()); }
+
+bool TfrmFinalizaVendaBalcao::PagarPIX(const TFormaPgtoDto& linha) {
+  TfrmPix pix(this);
+  return pix.Execute(linha);
+}
+
+bool TfrmFinalizaVendaBalcao::PagarTEF(const TOperacaoCartao& operacao, Currency& desconto) {
+  TfrmPGTef tef(this);
+  tef.ValorOperacao = operacao.Valor;
+  tef.Data = operacao.Data;
+  tef.NomeFormaPG = operacao.NomeFormaPG;
+  tef.TipoCD = operacao.Tipo;
+  if (operacao.QtdeParcelas > 0) tef.QtdeParcelas = operacao.QtdeParcelas;
+  if (tef.exec() != QDialog::Accepted) return false;
+  desconto = tef.ValorDesconto;
+  return true;
+}
+
+bool TfrmFinalizaVendaBalcao::PagarPOS(const TOperacaoCartao& operacao, TDadosPOS& dados) {
+  TfrmPGPos pos(this);
+  pos.ValorOperacao = operacao.Valor;
+  pos.VFPe = operacao.VFPe;
+  pos.TipoCD = operacao.Tipo;
+  if (pos.Execute() != QDialog::Accepted) return false;
+  dados.IdMaquineta = pos.IdMaquineta;
+  dados.Bandeira = pos.Bandeira;
+  dados.NSU = pos.NSU;
+  dados.CodigoAutorizacao = pos.CodigoAutorizacao;
+  dados.Adquirente = pos.Adquirente;
+  dados.PosIntegrado = pos.PosIntegrado;
+  dados.ChaveRequisicao = pos.ChaveRequisicao;
+  dados.CodigoEstabelecimento = pos.CodigoEstabelecimento;
+  dados.Serial = pos.Serial;
+  return true;
+}
