@@ -23,6 +23,7 @@ std::string IdOperador;
 std::string NomeOperador;
 std::string TipoListaMovimentacao;
 int32_t SequenciaItem = 0;
+bool NaturezaTransferencia = false;
 std::shared_ptr<ISat> ServicoSat;
 std::shared_ptr<ATEF> ServicoTef;
 

@@ -18,5 +18,7 @@ extern std::string IdOperador;
 extern std::string NomeOperador;
 extern std::string TipoListaMovimentacao;
 extern int32_t SequenciaItem;
+// The nature of operation chosen in the movement being edited is a transfer (read by the item forms).
+extern bool NaturezaTransferencia;
 extern std::shared_ptr<ISat> ServicoSat;
 extern std::shared_ptr<ATEF> ServicoTef;
