@@ -1,5 +1,7 @@
 #include "program_wiring.h"
 
+#include "entrega_nfe.h"
+
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -12,8 +14,6 @@
 #include "devices/posprinter/dialects/usb_printer_hooks.h"
 #include "entities/ibptax_refresh.h"
 #include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
-#include "fiscal/nfe/emission/emissor_nfe.h"
-#include "fiscal/nfe/emission/emissor_nfe_factory.h"
 #include "fiscal/nfe/emission/forms/frm_emissao_nfe.h"
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/sat/sat_factory.h"
@@ -28,8 +28,6 @@
 #include "platform/access/forms/frm_acesso.h"
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/report/report.h"
-#include "platform/rtl/message_box_codes.h"
-#include "platform/rtl/text.h"
 #include "platform/ui/report_seams.h"
 #include "sale/forms/frm_reimprimir.h"
 #include "sale/forms/servicos_venda_balcao_qt.h"
@@ -117,32 +115,6 @@ class TControleAcessoPrograma : public IControleAcesso {
 
 std::unique_ptr<TControleAcessoPrograma> gAcesso;
 
-nfe::TEmissorNFe* EmissorDaNota(const std::string& tpNota) {
-  const nfe::TTipoVendaXML tipo = UpperCase(tpNota) == "NFCE" ? nfe::toNFCe : nfe::toNFe;
-  return nfe::TEmissorNFeFactory::GetEmissorNFe(tipo, TConnectionFactory::GetInstance(), nfe::toEmissao);
-}
-
-// After an authorisation the note still loaded in the emitter is mailed, then reloaded by its key and printed.
-// The mail's outcome is not shown; a failed sending is, and the print still follows.
-void InstalarEntregaNFe() {
-  nfe::TEntregaNFe entrega;
-  entrega.EnviarEmail = [](const std::string& tpNota, const std::string&, const std::string& email) {
-    nfe::TEmissorNFe* emissor = EmissorDaNota(tpNota);
-    if (!emissor) return;
-    try {
-      emissor->EnviarEmail("", email);
-    } catch (const std::exception& e) {
-      Mensagem(e.what(), "Emissão rápida de NF-e", MB_ICONERROR);
-    }
-  };
-  entrega.Imprimir = [](const std::string& tpNota, const std::string& chave) {
-    nfe::TEmissorNFe* emissor = EmissorDaNota(tpNota);
-    if (!emissor) return;
-    emissor->CarregarPelaChave(nfe::txNFe, chave, "");
-    emissor->Imprimir();
-  };
-  nfe::SetEntregaNFe(std::move(entrega));
-}
 // Keyboard and mouse stay out of the program while a card transaction runs.
 std::unique_ptr<TEntradaTEFDQt> gEntradaTEFD;
 // The menus, fields and waits of the SiTef dialogue.

@@ -29,6 +29,7 @@
 #include "database/sql_helpers.h"
 #include "entities/contas_origem.h"
 #include "fiscal/nfe/emission/assistente_nfe_blo.h"
+#include "fiscal/nfe/emission/builder/abertura_emissao_nfe.h"
 #include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
 #include "fiscal/nfe/emission/forms/servicos_emissao_nfe.h"
 #include "fiscal/toolkit/date_encoding.h"
@@ -38,7 +39,7 @@
 
 namespace {
 
-const char* const kCaption = "Emissão rápida de NF-e";
+const char* const kCaption = nfe::kTituloAssistenteNFe;
 const char* const kTitulo = "Emissão de NF-e";
 const char* const kCaptionEmissao = "Data de Emissão";
 
@@ -83,13 +84,6 @@ std::string Codigo(const TComboBoxEx2& c) { return c.currentIndex() < 0 ? std::s
 
 std::string Texto(db::TQueryDataSet& ds, const char* campo) { return ds.FieldByName(campo).AsString(); }
 
-// A whole number of at least 0, or -1.
-int64_t IdDigitado(const QString& texto) {
-  bool ok = false;
-  const qlonglong v = texto.trimmed().toLongLong(&ok);
-  return ok && v >= 0 ? v : -1;
-}
-
 bool Digito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // The symbols the volume, plate and RNTC fields refuse.
@@ -98,50 +92,21 @@ bool SimboloRecusado(QChar c) {
   return c.unicode() >= 32 && c.unicode() <= 127 && recusados.contains(c.toUpper());
 }
 
-// The person list's columns; the same names serve the take of a row.
-const char* const kSqlPessoas =
-    "SELECT p.idPessoa AS `ID`, p.tipo AS `Tipo`, p.razaoSocial AS `Razão Social`, p.nomeFantasia AS `Nome Fantasia`,\n"
-    "  p.cpfCnpj AS `CPF / CNPJ`, p.rgIe AS `RG / IE`, c.uf AS `UF`, c.cidade AS `Cidade`, p.codCidade AS `Cod. Cidade`,\n"
-    "  p.bairro AS `Bairro`, p.logradouro AS `Logradouro`, p.numero AS `Número`, p.complemento AS `Complemento`,\n"
-    "  p.cep AS `cep`, p.tel AS `Telefone`, p.email AS `e-mail`, p.codPais AS `codPais`\n"
-    "FROM pessoas p\n"
-    "LEFT JOIN cidades c ON c.codCidade = p.codCidade\n"
-    "WHERE p.tpCliente = 'S'\n"
-    "  AND (p.idPessoa LIKE \"%%\" OR p.tipo LIKE \"%%\" OR p.razaoSocial LIKE \"%%\" OR p.nomeFantasia LIKE \"%%\"\n"
-    "    OR p.cpfCnpj LIKE \"%%\" OR p.rgIe LIKE \"%%\" OR c.uf LIKE \"%%\" OR c.cidade LIKE \"%%\"\n"
-    "    OR p.codCidade LIKE \"%%\" OR p.bairro LIKE \"%%\" OR p.logradouro LIKE \"%%\" OR p.numero LIKE \"%%\"\n"
-    "    OR p.complemento LIKE \"%%\" OR p.cep LIKE \"%%\" OR p.tel LIKE \"%%\" OR p.email LIKE \"%%\")\n"
-    "ORDER BY p.razaoSocial";
+// The nature's code of the combo, when one is chosen.
+std::optional<int64_t> IdNatOp(const TComboBoxEx2& c) {
+  const Variant codigo = c.GetCode();
+  if (c.currentIndex() < 0 || codigo.Kind() != TVarKind::vkString) return std::nullopt;
+  bool ok = false;
+  const qlonglong id = QString::fromStdString(codigo.AsString()).toLongLong(&ok);
+  return ok ? std::optional<int64_t>(id) : std::nullopt;
+}
 
-const char* const kSqlTransportadores =
-    "SELECT p.idPessoa AS `ID`, p.razaoSocial AS `Razão Social`, p.cpfCnpj AS `CPF / CNPJ`, p.rgIe AS `RG / IE`,\n"
-    "  c.uf AS `UF`, c.cidade AS `Cidade`, p.bairro AS `Bairro`, p.logradouro AS `Logradouro`, p.numero AS `Número`,\n"
-    "  p.placaVeiculo AS `Placa`, p.ufVeiculo AS `UF Veic.`, p.rntc AS `RNTC`\n"
-    "FROM pessoas p\n"
-    "LEFT JOIN cidades c ON c.codCidade = p.codCidade\n"
-    "WHERE p.tpTransportador = 'S'\n"
-    "  AND (p.idPessoa LIKE \"%%\" OR p.razaoSocial LIKE \"%%\" OR p.cpfCnpj LIKE \"%%\" OR p.rgIe LIKE \"%%\"\n"
-    "    OR c.uf LIKE \"%%\" OR c.cidade LIKE \"%%\" OR p.bairro LIKE \"%%\" OR p.logradouro LIKE \"%%\"\n"
-    "    OR p.numero LIKE \"%%\" OR p.placaVeiculo LIKE \"%%\" OR p.ufVeiculo LIKE \"%%\" OR p.rntc LIKE \"%%\")\n"
-    "ORDER BY p.razaoSocial";
-
-const char* const kSqlCidades =
-    "SELECT uf AS `UF`, cidade AS `Cidade`, codCidade AS `Cod. Cidade`\n"
-    "FROM cidades\n"
-    "WHERE uf LIKE \"%%\" OR cidade LIKE \"%%\" OR codCidade LIKE \"%%\"\n"
-    "ORDER BY uf, cidade";
-
-const char* const kSqlAidfs =
-    "SELECT idAidf AS `Id. AIDF`, especie AS `Espécie`, serie AS `Série`, aidf AS `AIDF`\n"
-    "FROM aidfs\n"
-    "WHERE especie LIKE '%NFE%'\n"
-    "  AND (idAidf LIKE \"%%\" OR especie LIKE \"%%\" OR serie LIKE \"%%\" OR aidf LIKE \"%%\")\n"
-    "ORDER BY especie, serie, aidf";
-
-// The person whose "ID" was typed, from the list filtered by it; false when it is not among the rows.
-bool LocalizarId(TlstAuxiliar& lista, int64_t id) {
-  lista.SetFiltro(std::to_string(id), false);
-  return lista.zrqAuxiliar().Locate("ID", {Variant(id)});
+// A lookup list of the business object in the lookup-list dialog.
+void Preparar(TlstAuxiliar& lista, const nfe::TListaAuxiliarNFe& definicao) {
+  lista.setWindowTitle(QString::fromStdString(definicao.Titulo));
+  lista.zrqAuxiliar().SetSQLText(definicao.SQL);
+  for (const auto& [nome, valor] : definicao.Parametros) lista.SetParametro(nome, valor);
+  for (const std::string& campo : definicao.Ocultos) lista.SetOcultarCampo(campo);
 }
 
 }  // namespace
@@ -447,10 +412,10 @@ void TfrmEmissaoNFe::MontarItens() {
 void TfrmEmissaoNFe::FormCreate() {
   db::TQueryDataSet& mov = fDM.zqMovimentacao;
   // The natures of exit, and the one of the settings (or the first) written into the record.
-  for (const auto& [codigo, texto] : fAssistente->NaturezasDeSaida())
-    cbNatOp->addItem(QString::fromStdString("[" + codigo + "] " + texto));
+  for (const auto& [id, descricao] : nfe::NaturezasDeSaida(mov.Connection()))
+    cbNatOp->addItem(QString::fromStdString("[" + std::to_string(id) + "] " + descricao));
   cbNatOp->SetIndexByCode(GetConfig("InfoGeral", "NatOpSai", Variant("0"), mov.Connection()), 0);
-  fAssistente->CarregarNaturezaOperacao(Codigo(*cbNatOp));
+  fAssistente->CarregarNaturezaOperacao(IdNatOp(*cbNatOp));
 
   for (const char* i : {"[S] Sim", "[N] Não"}) cbDocProprio->addItem(Q(i));
   for (const char* i : {"[1] Normal", "[2] Complementar", "[3] Ajuste", "[4] Devolução"}) cbFinalidade->addItem(Q(i));
@@ -507,7 +472,7 @@ void TfrmEmissaoNFe::showEvent(QShowEvent* event) {
 }
 
 void TfrmEmissaoNFe::FormShow() {
-  if (fAssistente->CopiarPrimeiraAidfNFe()) return;
+  if (nfe::CopiarAidfNFe(fDM.zqMovimentacao)) return;
   Aviso("Foi detectado que não existe uma AIDF do tipo NFE.\rPor favor, cadastre a AIDF antes de prosseguir com a "
         "operação.");
   QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
@@ -795,117 +760,77 @@ bool TfrmEmissaoNFe::ValidarTransportador() {
 
 void TfrmEmissaoNFe::crdRemetenteEnter() { BloquearDestinatario(); }
 
+QList<TDBEditEx*> TfrmEmissaoNFe::CamposDestinatario() const {
+  return {dbeNome, dbeRgIe, DBEditEx14, dbeEmail, dbeCEP, dbeEndereco, dbeBairro, dbeNumero, DBEditEx10};
+}
+
 void TfrmEmissaoNFe::BloquearDestinatario() {
-  for (TDBEditEx* e : {dbeNome, dbeRgIe, DBEditEx14, dbeEmail, dbeCEP, dbeEndereco, dbeBairro, dbeNumero, DBEditEx10}) {
+  for (TDBEditEx* e : CamposDestinatario()) {
     e->SetColorReadOnly(kCorBloqueado);
     e->SetReadOnlyEx(true);
   }
 }
 
 void TfrmEmissaoNFe::LiberarDestinatario() {
-  for (TDBEditEx* e : {dbeNome, dbeRgIe, DBEditEx14, dbeEmail, dbeCEP, dbeEndereco, dbeBairro, dbeNumero, DBEditEx10}) {
+  for (TDBEditEx* e : CamposDestinatario()) {
     e->SetReadOnlyEx(false);
     e->SetColor(Qt::white);
   }
 }
 
-void TfrmEmissaoNFe::MostrarPais() {
-  const std::string cidade = UpperCase(Texto(fDM.zqMovimentacao, "cidade"));
-  DBEditEx6->setText(cidade == "EXTERIOR" ? QString() : QStringLiteral("BRASIL"));
-}
-
-void TfrmEmissaoNFe::TomarPessoa(db::TQueryDataSet& linha, const std::string& ufAnterior) {
-  nfe::TDestinatarioNFe d;
-  d.IdPessoa = linha.FieldByName("ID").AsLargeInt();
-  d.Nome = Texto(linha, "Razão Social");
-  d.CpfCnpj = Texto(linha, "CPF / CNPJ");
-  d.RgIe = Texto(linha, "RG / IE");
-  d.CodCidade = Texto(linha, "Cod. Cidade");
-  d.CodPais = Texto(linha, "codPais");
-  d.UF = Texto(linha, "UF");
-  d.Cidade = Texto(linha, "Cidade");
-  d.Bairro = Texto(linha, "Bairro");
-  d.Logradouro = Texto(linha, "Logradouro");
-  d.Numero = Texto(linha, "Número");
-  d.Complemento = Texto(linha, "Complemento");
-  d.Cep = Texto(linha, "cep");
-  d.Telefone = Texto(linha, "Telefone");
-  d.Email = Texto(linha, "e-mail");
-  fAssistente->TomarDestinatario(d, ufAnterior, Codigo(*cbNatOp));
-  MostrarPais();
+void TfrmEmissaoNFe::MostrarPais(const std::string& pais) {
+  // The business object leaves the display as it is for "EXTERIOR".
+  if (!pais.empty()) DBEditEx6->setText(QString::fromStdString(pais));
 }
 
 void TfrmEmissaoNFe::btnPessoasClick() {
-  db::TQueryDataSet& mov = fDM.zqMovimentacao;
-  const std::string ufAnterior = Texto(mov, "uf");
+  if (auto tomado = fAssistente->DestinatarioPorId(dbeNome->text().toStdString(), IdNatOp(*cbNatOp))) {
+    MostrarPais(tomado->Pais);
+    LiberarDestinatario();
+    return;
+  }
   TlstAuxiliar lista(this);
-  lista.setWindowTitle(Q(TipoListaMovimentacao == "S" ? "Lista auxiliar de Clientes" : "Lista auxiliar de Fornecedores"));
-  lista.zrqAuxiliar().SetSQLText(kSqlPessoas);
-  lista.SetOcultarCampo("codPais");
-  const int64_t id = IdDigitado(dbeNome->text());
-  if (!(id >= 0 && LocalizarId(lista, id)) && lista.exec() != QDialog::Accepted) return;
-  TomarPessoa(lista.zrqAuxiliar(), ufAnterior);
+  Preparar(lista, nfe::TAssistenteNFeBlo::ListaPessoas(TipoListaMovimentacao));
+  if (lista.exec() != QDialog::Accepted) return;
+  MostrarPais(fAssistente->TomarDestinatario(lista.zrqAuxiliar(), IdNatOp(*cbNatOp)).Pais);
   LiberarDestinatario();
 }
 
 void TfrmEmissaoNFe::dbEditEx20KeyDown(int key) {
   if (key == Qt::Key_F3) return btnPessoasClick();
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) LocalizarPeloCnpj();
-}
-
-void TfrmEmissaoNFe::LocalizarPeloCnpj() {
-  const std::string cnpj = dbEditEx20->text().trimmed().toStdString();
-  if (!ValidarCNPJ(cnpj)) {
-    Aviso("O valor informado não é um CNPJ válido.");
-    LiberarDestinatario();
-    return;
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+  db::TConnection& conexao = fDM.FDConnection;
+  const auto consultar = [&conexao](const std::string& cnpj) {
+    return nfe::ConsultarCNPJ(SomenteNumeros(cnpj), conexao);
+  };
+  switch (fAssistente->DestinatarioPorCnpj(dbEditEx20->text().toStdString(), consultar, IdNatOp(*cbNatOp))) {
+    case nfe::TResultadoCnpj::Localizado:
+      MostrarPais(nfe::TAssistenteNFeBlo::PaisDaCidade(Texto(fDM.zqMovimentacao, "cidade")));
+      BloquearDestinatario();
+      break;
+    case nfe::TResultadoCnpj::Cadastrado:
+      MostrarPais(nfe::TAssistenteNFeBlo::PaisDaCidade(Texto(fDM.zqMovimentacao, "cidade")));
+      LiberarDestinatario();
+      break;
+    case nfe::TResultadoCnpj::CnpjInvalido:
+      LiberarDestinatario();
+      break;
+    case nfe::TResultadoCnpj::ConsultaFalhou:
+      THelperControl::SetFocusSafe(dbeRgIe);
+      break;
+    case nfe::TResultadoCnpj::NaoLocalizado:
+      break;
   }
-  const std::string ufAnterior = Texto(fDM.zqMovimentacao, "uf");
-  if (fAssistente->LocalizarDestinatario(cnpj, ufAnterior, Codigo(*cbNatOp))) {
-    MostrarPais();
-    BloquearDestinatario();
-    return;
-  }
-  const nfe::TDadosConsultaCNPJ dados = nfe::ConsultarCNPJ(SomenteNumeros(cnpj), fDM.FDConnection);
-  if (dados.HasError) {
-    const bool tempo =
-        dados.Mensage == "REST request failed: Error receiving data: (12002) O tempo limite da operação foi atingido";
-    Aviso(tempo ? std::string("Não foi possível realizar a consulta do CNPJ") : dados.Mensage, MB_ICONERROR);
-    THelperControl::SetFocusSafe(dbeRgIe);
-    return;
-  }
-  fAssistente->CadastrarPessoaPeloCnpj(dados);
-  if (fAssistente->LocalizarDestinatario(cnpj, ufAnterior, Codigo(*cbNatOp))) {
-    MostrarPais();
-    LiberarDestinatario();
-  }
-}
-
-void TfrmEmissaoNFe::TomarTransportador(db::TQueryDataSet& linha) {
-  nfe::TTransportadorNFe t;
-  t.IdPessoa = linha.FieldByName("ID").AsLargeInt();
-  t.Nome = Texto(linha, "Razão Social");
-  t.CpfCnpj = Texto(linha, "CPF / CNPJ");
-  t.RgIe = Texto(linha, "RG / IE");
-  t.UF = Texto(linha, "UF");
-  t.Cidade = Texto(linha, "Cidade");
-  t.Bairro = Texto(linha, "Bairro");
-  t.Logradouro = Texto(linha, "Logradouro");
-  t.Numero = Texto(linha, "Número");
-  t.Placa = Texto(linha, "Placa");
-  t.UfVeiculo = Texto(linha, "UF Veic.");
-  t.Rntc = Texto(linha, "RNTC");
-  fAssistente->TomarTransportador(t);
-  THelperControl::SetFocusSafe(dbePlaca);
 }
 
 void TfrmEmissaoNFe::btnAddTranspClick() {
-  TlstAuxiliar lista(this);
-  lista.setWindowTitle(Q("Lista auxiliar de Transportadores"));
-  lista.zrqAuxiliar().SetSQLText(kSqlTransportadores);
-  const int64_t id = IdDigitado(dbeTransportador->text());
-  if (!(id >= 0 && LocalizarId(lista, id)) && lista.exec() != QDialog::Accepted) return;
-  TomarTransportador(lista.zrqAuxiliar());
+  if (!fAssistente->TransportadorPorId(dbeTransportador->text().toStdString())) {
+    TlstAuxiliar lista(this);
+    Preparar(lista, nfe::TAssistenteNFeBlo::ListaTransportadores());
+    if (lista.exec() != QDialog::Accepted) return;
+    fAssistente->TomarTransportador(lista.zrqAuxiliar());
+  }
+  THelperControl::SetFocusSafe(dbePlaca);
 }
 
 void TfrmEmissaoNFe::dbeCpfCnpjTranspKeyDown(int key) {
@@ -913,63 +838,37 @@ void TfrmEmissaoNFe::dbeCpfCnpjTranspKeyDown(int key) {
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
   // The city comes with the carrier from here on, found or not.
   btnCidadeTransp->setEnabled(false);
-  if (fAssistente->LocalizarTransportador(dbeCpfCnpjTransp->text().trimmed().toStdString())) {
+  if (fAssistente->TransportadorPorDocumento(dbeCpfCnpjTransp->text().trimmed().toStdString()))
     THelperControl::SetFocusSafe(dbePlaca);
-    return;
-  }
-  Aviso("Transportador não encontrado.", MB_ICONERROR);
 }
 
 void TfrmEmissaoNFe::btnCidadeRemeClick() {
   TlstAuxiliar lista(this);
-  lista.setWindowTitle(Q("Lista auxiliar de Cidades"));
-  lista.zrqAuxiliar().SetSQLText(kSqlCidades);
+  Preparar(lista, nfe::TAssistenteNFeBlo::ListaCidades());
   if (lista.exec() != QDialog::Accepted) return;
-  db::TQueryDataSet& mov = fDM.zqMovimentacao;
-  if (!mov.Editing()) mov.Edit();
-  mov.FieldByName("codcidade") = Variant(Texto(lista.zrqAuxiliar(), "Cod. Cidade"));
-  mov.FieldByName("uf") = Variant(Texto(lista.zrqAuxiliar(), "UF"));
-  mov.FieldByName("cidade") = Variant(Texto(lista.zrqAuxiliar(), "Cidade"));
-  MostrarPais();
+  MostrarPais(fAssistente->TomarCidadeDestinatario(lista.zrqAuxiliar()));
 }
 
 void TfrmEmissaoNFe::btnCidadeTranspClick() {
   TlstAuxiliar lista(this);
-  lista.setWindowTitle(Q("Lista auxiliar de Cidades"));
-  lista.zrqAuxiliar().SetSQLText(kSqlCidades);
+  Preparar(lista, nfe::TAssistenteNFeBlo::ListaCidades());
   if (lista.exec() != QDialog::Accepted) return;
-  db::TQueryDataSet& mov = fDM.zqMovimentacao;
-  if (!mov.Editing()) mov.Edit();
-  mov.FieldByName("UfTransp") = Variant(Texto(lista.zrqAuxiliar(), "UF"));
-  mov.FieldByName("cidadeTransp") = Variant(Texto(lista.zrqAuxiliar(), "Cidade"));
+  fAssistente->TomarCidadeTransportador(lista.zrqAuxiliar());
 }
 
-void TfrmEmissaoNFe::LiberarSituacao() {
-  if (TipoListaMovimentacao == "E") {
-    const std::string tpNota = Texto(fDM.zqMovimentacao, "tpNota");
-    const bool propria = tpNota == "NFe" || tpNota == "NFCe";
-    cbSituacao->setEnabled(!propria);
-    cbDocProprio->setEnabled(!propria);
+void TfrmEmissaoNFe::AplicarControlesAidf(const nfe::TControlesAidf& c) {
+  if (c.Habilitar) {
+    cbSituacao->setEnabled(*c.Habilitar);
+    cbDocProprio->setEnabled(*c.Habilitar);
   }
-  cbSituacao->SetItemIndex(0);
+  if (c.VoltarSituacao) cbSituacao->SetItemIndex(0);
 }
 
 void TfrmEmissaoNFe::btnAIDFClick() {
   TlstAuxiliar lista(this);
-  lista.setWindowTitle(Q("Lista auxiliar de AIDFs"));
-  lista.zrqAuxiliar().SetSQLText(kSqlAidfs);
-  if (lista.exec() == QDialog::Accepted) {
-    db::TQueryDataSet& escolhida = lista.zrqAuxiliar();
-    db::TQueryDataSet& mov = fDM.zqMovimentacao;
-    if (!mov.Editing()) mov.Edit();
-    mov.FieldByName("idAidf") = escolhida.FieldByName("Id. AIDF").Value();
-    mov.FieldByName("especie") = Variant(Texto(escolhida, "Espécie"));
-    if (Codigo(*cbDocProprio) == "S") {
-      mov.FieldByName("aidf") = Variant(Texto(escolhida, "AIDF"));
-      mov.FieldByName("serie") = Variant(Texto(escolhida, "Série"));
-    }
-    LiberarSituacao();
-  }
+  Preparar(lista, nfe::TAssistenteNFeBlo::ListaAidfs());
+  if (lista.exec() == QDialog::Accepted)
+    AplicarControlesAidf(fAssistente->TomarAidf(lista.zrqAuxiliar(), Codigo(*cbDocProprio) == "S"));
   lista.zrqAuxiliar().Close();
   lista.zrqAuxiliar().SetSQLText("");
 }
@@ -979,85 +878,63 @@ void TfrmEmissaoNFe::btnAIDFClick() {
 void TfrmEmissaoNFe::cbNatOpEnter() { fIndiceNatOpEntrada = cbNatOp->currentIndex(); }
 
 void TfrmEmissaoNFe::cbNatOpExit() {
-  if (cbNatOp->currentIndex() == fIndiceNatOpEntrada && fDM.zqMovimentacao.State() != db::TDataSetState::dsInsert)
-    return;
-  if (fAssistente->SairNatureza(Codigo(*cbNatOp))) LiberarSituacao();
+  AplicarControlesAidf(
+      fAssistente->SairNaturezaOperacao(IdNatOp(*cbNatOp), cbNatOp->currentIndex() != fIndiceNatOpEntrada));
 }
 
 void TfrmEmissaoNFe::cbNatOpPropertiesChange() {
   cbNatOp->setToolTip(cbNatOp->currentText());
-  fAssistente->TrocarNatureza(Codigo(*cbNatOp));
+  fAssistente->AlterarNaturezaOperacao(IdNatOp(*cbNatOp));
 }
 
-nfe::TCabecalhoNFe TfrmEmissaoNFe::Escolhas() const {
-  nfe::TCabecalhoNFe c;
-  c.IdNatOp = Codigo(*cbNatOp);
-  c.NatOp = Trim(cbNatOp->GetText());
-  c.DocProprio = Codigo(*cbDocProprio);
-  c.FinNFe = Codigo(*cbFinalidade);
-  c.StMov = Codigo(*cbSituacao);
-  c.ModFrete = Codigo(*cbFrete);
+nfe::TEscolhasCabecalho TfrmEmissaoNFe::Escolhas() const {
+  nfe::TEscolhasCabecalho c;
+  c.NaturezaOperacao = cbNatOp->currentText().toStdString();
+  c.DocProprio = cbDocProprio->currentText().toStdString();
+  c.Finalidade = cbFinalidade->currentText().toStdString();
+  c.Situacao = cbSituacao->currentText().toStdString();
+  c.ModFrete = cbFrete->currentText().toStdString();
   return c;
 }
 
 void TfrmEmissaoNFe::btnAddItemClick() {
-  fAssistente->GravarCabecalho(Escolhas());
-  db::TQueryDataSet& mov = fDM.zqMovimentacao;
-  if (mov.Editing()) mov.Post();
-  SequenciaItem = fAssistente->ProximoItem();
-  fDM.zqItens.Append();
+  fAssistente->AdicionarItem(Escolhas());
   nfe::AbrirFichaItemNFe();
   fAssistente->TotalizarMovimento();
 }
 
 void TfrmEmissaoNFe::btnEditarClick() {
-  db::TQueryDataSet& itens = fDM.zqItens;
-  if (!itens.Active() || !btnEditar->isEnabled() || !btnEditar->isVisible()) {
-    Mensagem("Não é possivel editar registros", "Erro", MB_ICONERROR);
-    return;
-  }
-  if (itens.IsEmpty()) {
-    Mensagem("Não existe registro para exibir.", "Erro", MB_ICONERROR);
-    return;
-  }
+  if (!fAssistente->EditarItem(btnEditar->isEnabled() && btnEditar->isVisible())) return;
   try {
-    itens.Edit();
     nfe::AbrirFichaItemNFe();
   } catch (const std::exception& e) {
     fAssistente->TotalizarMovimento();
-    throw Exception(std::string("Erro na abertura da ficha para edição.\r") + e.what());
+    throw Exception(nfe::TAssistenteNFeBlo::ErroEdicaoItem(e.what()));
   }
   fAssistente->TotalizarMovimento();
 }
 
-void TfrmEmissaoNFe::btnRemoverClick() {
-  db::TQueryDataSet& itens = fDM.zqItens;
-  if (itens.IsEmpty()) {
-    Mensagem("A tabela não possui registros.", "Aviso", MB_ICONERROR);
-    return;
-  }
-  if (Mensagem("Deseja apagar o registro atual?", "Apagar registro", MB_YESNO + MB_ICONQUESTION) != IDYES) return;
-  try {
-    fAssistente->RemoverItem();
-  } catch (const std::exception& e) {
-    throw Exception(std::string("Ocorreu um erro na deleção do produto.\r") + e.what());
-  }
-}
+void TfrmEmissaoNFe::btnRemoverClick() { fAssistente->RemoverItem(); }
 
 // ---- Emission
 
 void TfrmEmissaoNFe::btnEmitirClick() {
   db::TQueryDataSet& mov = fDM.zqMovimentacao;
-  db::TQueryDataSet& itens = fDM.zqItens;
   fAssistente->GravarCabecalho(Escolhas());
-  nfe::TEmissaoNFeBlo emissao(mov, itens);
-  const nfe::TFalhaItem falha = [&] {
-    const QSignalBlocker congelado(grdItens);
+  nfe::TEmissaoNFeBlo emissao(mov, fDM.zqItens);
+  nfe::TFalhaItem falha;
+  {
+    // The grid stays still while the checks walk the items.
     grdItens->setUpdatesEnabled(false);
-    nfe::TFalhaItem f = emissao.VerificarItens();
+    const QSignalBlocker congelado(grdItens);
+    try {
+      falha = emissao.VerificarItens();
+    } catch (...) {
+      grdItens->setUpdatesEnabled(true);
+      throw;
+    }
     grdItens->setUpdatesEnabled(true);
-    return f;
-  }();
+  }
   if (!falha.Mensagem.empty()) {
     Aviso(falha.Mensagem, falha.Flags);
     return;
@@ -1073,11 +950,10 @@ void TfrmEmissaoNFe::btnEmitirClick() {
   } catch (const std::exception& e) {
     throw Exception(std::string("TfmdMestreDetalhe.BtnOkClick\r") + e.what());
   }
-  try {
-    emissao.EmitirNFe();
-  } catch (...) {
-    accept();
-    throw;
-  }
-  accept();
+  // The wizard closes once the save went through, whatever the run did.
+  struct TFechar {
+    TfrmEmissaoNFe& janela;
+    ~TFechar() { janela.accept(); }
+  } fechar{*this};
+  emissao.EmitirNFe();
 }

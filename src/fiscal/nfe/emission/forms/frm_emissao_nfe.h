@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+#include <QList>
+
+#include "fiscal/nfe/emission/assistente_nfe_blo.h"
+
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -19,10 +23,6 @@ class TDBGridEx;
 class TDBMemoEx;
 class TEditEx;
 class TDM1;
-
-namespace nfe {
-class TAssistenteNFeBlo;
-}
 
 class TfrmEmissaoNFe : public QDialog {
   Q_OBJECT
@@ -187,11 +187,14 @@ class TfrmEmissaoNFe : public QDialog {
   int Vizinha(int passo) const;
   void IrPara(int indice);
 
-  void TomarPessoa(class TLinhaPessoa& linha);
-  void LocalizarPeloCnpj();
+  QList<TDBEditEx*> CamposDestinatario() const;
   void BloquearDestinatario();
   void LiberarDestinatario();
-  void MostrarPais();
+  // The "País" display; an empty text leaves it as it is.
+  void MostrarPais(const std::string& pais);
+  void AplicarControlesAidf(const nfe::TControlesAidf& controles);
+  // The header combos as they show.
+  nfe::TEscolhasCabecalho Escolhas() const;
   // Runs a handler from the event loop; what it raises reaches the operator in an error box.
   template <class F>
   void Protegido(F&& acao);

@@ -28,7 +28,7 @@ void AbrirFichaItemNFe() {
 
 void SetConsultaCNPJ(TConsultarCNPJ consultar) { Consulta() = std::move(consultar); }
 
-TDadosConsultaCNPJ ConsultarCNPJ(const std::string& cnpj, db::TConnection& conexao) {
+TReturnCustom<TDadosCnpj> ConsultarCNPJ(const std::string& cnpj, db::TConnection& conexao) {
   if (!Consulta()) throw std::logic_error("A consulta de CNPJ não foi instalada.");
   return Consulta()(cnpj, conexao);
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "fiscal/nfe/emission/assistente_nfe_blo.h"
+#include "persistence/result_records.h"
 #include "platform/db/connection.h"
 
 namespace nfe {
@@ -14,16 +16,10 @@ using TAbrirFichaItemNFe = std::function<void()>;
 void SetFichaItemNFe(TAbrirFichaItemNFe abrir);
 void AbrirFichaItemNFe();
 
-// The public query's answer for one CNPJ: the error flag and message, and the company's data.
-struct TDadosConsultaCNPJ {
-  bool HasError = true;
-  std::string Mensage;
-  std::string CNPJ, RazaoSocial, NomeFantasia, Telefone, CEP, CodPais, CodCidade, Bairro, Logradouro, Numero,
-      Complemento, Email;
-};
-// The CNPJ without blanks, ".", "/" and "-", on the given connection.
-using TConsultarCNPJ = std::function<TDadosConsultaCNPJ(const std::string& cnpj, db::TConnection& conexao)>;
+// The public query for one CNPJ (without blanks, ".", "/" and "-") on the given connection: the error flag and
+// message, and the company's data.
+using TConsultarCNPJ = std::function<TReturnCustom<TDadosCnpj>(const std::string& cnpj, db::TConnection& conexao)>;
 void SetConsultaCNPJ(TConsultarCNPJ consultar);
-TDadosConsultaCNPJ ConsultarCNPJ(const std::string& cnpj, db::TConnection& conexao);
+TReturnCustom<TDadosCnpj> ConsultarCNPJ(const std::string& cnpj, db::TConnection& conexao);
 
 }  // namespace nfe
