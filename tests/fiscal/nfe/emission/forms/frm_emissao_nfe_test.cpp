@@ -696,4 +696,31 @@ TEST_F(FrmEmissaoNFeTest, EmitirSavesCommitsRunsTheEmissionAndCloses) {
   EXPECT_EQ(Valor("SELECT CONCAT(docProprio, stMov, infAdFisco) FROM movimentacao"), "NCGRAVADO");
 }
 
+TEST_F(FrmEmissaoNFeTest, TheNatureReDerivesTheItemsAndLeavingItWritesTheComplementaryText) {
+  TfrmEmissaoNFe& j = Abrir();
+  ASSERT_EQ(j.cbNatOp->currentText().toStdString(), "[2] BONIFICACAO") << "the first by description";
+  DestinatarioValido();
+  j.cardPanel->setCurrentWidget(j.crdItens);
+  QTest::mouseClick(j.btnAddItem, Qt::LeftButton);
+  ASSERT_EQ(dm_->zqItens.FieldByName("codCfop").AsString(), "5102");
+  dm_->zqItens.Edit();
+  dm_->zqItens.FieldByName("codCfop") = Variant("6102");
+  dm_->zqItens.Post();
+  j.cbNatOp->setCurrentIndex(1);
+  EXPECT_EQ(dm_->zqItens.FieldByName("codCfop").AsString(), "5102") << "the nature's CFOP of the state";
+  EXPECT_EQ(j.cbNatOp->toolTip().toStdString(), "[1] VENDA");
+  j.cbNatOp->setCurrentIndex(0);
+  EXPECT_EQ(dm_->zqItens.FieldByName("codCfop").AsString(), "5910");
+
+  j.cbNatOpEnter();
+  j.cbNatOp->setCurrentIndex(1);
+  EXPECT_EQ(dm_->zqItens.FieldByName("codCfop").AsString(), "5102");
+  Definir({{"numNF", Variant(int32_t{0})}});
+  j.cbNatOpExit();
+  EXPECT_EQ(Mov().FieldByName("infCpl").AsString(),
+            "EMPRESA OPTANTE PELO SIMPLES NACIONAL.\r\nDOCUMENTO FISCAL NÃO GERA DIREITO A CRÉDITO FISCAL DE ICMS.\r"
+            "VENDA EM 14/12/2026");
+  EXPECT_EQ(Mov().FieldByName("idNatOp").AsString(), "1");
+}
+
 }  // namespace emissaojanelatest
