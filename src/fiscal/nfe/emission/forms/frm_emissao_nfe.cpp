@@ -31,6 +31,7 @@
 #include "fiscal/nfe/emission/assistente_nfe_blo.h"
 #include "fiscal/nfe/emission/builder/abertura_emissao_nfe.h"
 #include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
+#include "fiscal/nfe/emission/forms/forms_nfe_comum.h"
 #include "fiscal/nfe/emission/forms/servicos_emissao_nfe.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "platform/rtl/exception.h"
@@ -38,6 +39,9 @@
 #include "platform/rtl/text.h"
 
 namespace {
+
+using nfeforms::Botao;
+using nfeforms::DataModule;
 
 const char* const kCaption = nfe::kTituloAssistenteNFe;
 const char* const kTitulo = "Emissão de NF-e";
@@ -52,18 +56,7 @@ enum TPasso { pCabecalho, pRemetente, pTransportador, pInfoGeral, pItens };
 
 int Aviso(const std::string& texto, int flags = MB_ICONINFORMATION) { return Mensagem(texto, kCaption, flags); }
 
-TDM1& DataModule() {
-  if (!DM1) throw Exception("O módulo de dados não foi criado.");
-  return *DM1;
-}
-
 QString Q(const char* texto) { return QString::fromUtf8(texto); }
-
-QPushButton* Botao(const char* texto, QWidget* parent) {
-  auto* b = new QPushButton(Q(texto), parent);
-  b->setAutoDefault(false);
-  return b;
-}
 
 TDBEditEx* Campo(QWidget* parent, db::TDataSet* ds, const char* campo, bool somenteLeitura = false, int tamanho = 0) {
   auto* e = new TDBEditEx(parent);
@@ -146,6 +139,24 @@ TfrmEmissaoNFe::TfrmEmissaoNFe(QWidget* parent) : QDialog(parent), fDM(DataModul
 
 TfrmEmissaoNFe::~TfrmEmissaoNFe() = default;
 
+void TfrmEmissaoNFe::Ligar(QPushButton* botao, void (TfrmEmissaoNFe::*acao)()) {
+  connect(botao, &QPushButton::clicked, this, [this, acao] { Protegido([this, acao] { (this->*acao)(); }); });
+}
+
+void TfrmEmissaoNFe::AdicionarPagina(QWidget* card, QLayout* campos, std::initializer_list<QPushButton*> botoes) {
+  auto* rodape = new QHBoxLayout;
+  rodape->addStretch();
+  for (QPushButton* b : botoes) {
+    rodape->addWidget(b);
+    if (b->text() == QStringLiteral("VOLTAR")) Ligar(b, &TfrmEmissaoNFe::cxButton2Click);
+    if (b->text() == QStringLiteral("PROSSEGUIR")) Ligar(b, &TfrmEmissaoNFe::cxButton1Click);
+  }
+  auto* v = new QVBoxLayout(card);
+  v->addLayout(campos, 1);
+  v->addLayout(rodape);
+  cardPanel->addWidget(card);
+}
+
 void TfrmEmissaoNFe::MontarEtapas() {
   auto* linha = new QHBoxLayout;
   auto etapa = [this, linha](const char* texto, QLabel*& rotulo, QFrame*& barra) {
@@ -166,7 +177,7 @@ void TfrmEmissaoNFe::MontarEtapas() {
   etapa("Itens", lblItens, barItens);
   btnInfo = Botao("?", this);
   linha->addWidget(btnInfo);
-  connect(btnInfo, &QPushButton::clicked, this, [this] { Protegido([this] { btnInfoClick(); }); });
+  Ligar(btnInfo, &TfrmEmissaoNFe::btnInfoClick);
   static_cast<QVBoxLayout*>(layout())->addLayout(linha);
 }
 
@@ -213,19 +224,10 @@ void TfrmEmissaoNFe::MontarCabecalho() {
   grade->addRow(Q("Horário da Emissão"), DBEditEx5);
   grade->addRow(Q("IE Sub. Tributário"), DBEditEx4);
   grade->addRow(Q("Frete"), cbFrete);
-  auto* botoes = new QHBoxLayout;
-  botoes->addStretch();
-  botoes->addWidget(btnCancelar);
-  botoes->addWidget(btnProsseguirCabecalho);
-  auto* v = new QVBoxLayout(crdCabecalho);
-  v->addLayout(grade);
-  v->addStretch();
-  v->addLayout(botoes);
-  cardPanel->addWidget(crdCabecalho);
+  AdicionarPagina(crdCabecalho, grade, {btnCancelar, btnProsseguirCabecalho});
 
-  connect(btnProsseguirCabecalho, &QPushButton::clicked, this, [this] { Protegido([this] { cxButton1Click(); }); });
-  connect(btnCancelar, &QPushButton::clicked, this, [this] { Protegido([this] { cxButton12Click(); }); });
-  connect(btnAIDF, &QPushButton::clicked, this, [this] { Protegido([this] { btnAIDFClick(); }); });
+  Ligar(btnCancelar, &TfrmEmissaoNFe::cxButton12Click);
+  Ligar(btnAIDF, &TfrmEmissaoNFe::btnAIDFClick);
   cbNatOp->installEventFilter(this);
 }
 
@@ -273,20 +275,10 @@ void TfrmEmissaoNFe::MontarRemetente() {
   grade->addRow(Q("Cidade"), cidade);
   grade->addRow(Q("País"), DBEditEx6);
   grade->addRow(Q("Complemento"), DBEditEx10);
-  auto* botoes = new QHBoxLayout;
-  botoes->addStretch();
-  botoes->addWidget(btnVoltarRemetente);
-  botoes->addWidget(btnProsseguirRemetente);
-  auto* v = new QVBoxLayout(crdRemetente);
-  v->addLayout(grade);
-  v->addStretch();
-  v->addLayout(botoes);
-  cardPanel->addWidget(crdRemetente);
+  AdicionarPagina(crdRemetente, grade, {btnVoltarRemetente, btnProsseguirRemetente});
 
-  connect(btnVoltarRemetente, &QPushButton::clicked, this, [this] { Protegido([this] { cxButton2Click(); }); });
-  connect(btnProsseguirRemetente, &QPushButton::clicked, this, [this] { Protegido([this] { cxButton1Click(); }); });
-  connect(btnPessoas, &QPushButton::clicked, this, [this] { Protegido([this] { btnPessoasClick(); }); });
-  connect(btnCidadeReme, &QPushButton::clicked, this, [this] { Protegido([this] { btnCidadeRemeClick(); }); });
+  Ligar(btnPessoas, &TfrmEmissaoNFe::btnPessoasClick);
+  Ligar(btnCidadeReme, &TfrmEmissaoNFe::btnCidadeRemeClick);
 }
 
 void TfrmEmissaoNFe::MontarTransportador() {
@@ -337,20 +329,10 @@ void TfrmEmissaoNFe::MontarTransportador() {
   par("Placa", dbePlaca, 0);
   par("UF", dbeUfTransp, 1);
   par("RNTC", dbeRntc, 0);
-  auto* botoes = new QHBoxLayout;
-  botoes->addStretch();
-  botoes->addWidget(btnVoltarTransportador);
-  botoes->addWidget(btnProsseguirTransportador);
-  auto* v = new QVBoxLayout(p);
-  v->addLayout(grade);
-  v->addStretch();
-  v->addLayout(botoes);
-  cardPanel->addWidget(p);
+  AdicionarPagina(p, grade, {btnVoltarTransportador, btnProsseguirTransportador});
 
-  connect(btnVoltarTransportador, &QPushButton::clicked, this, [this] { Protegido([this] { cxButton2Click(); }); });
-  connect(btnProsseguirTransportador, &QPushButton::clicked, this, [this] { Protegido([this] { cxButton1Click(); }); });
-  connect(btnAddTransp, &QPushButton::clicked, this, [this] { Protegido([this] { btnAddTranspClick(); }); });
-  connect(btnCidadeTransp, &QPushButton::clicked, this, [this] { Protegido([this] { btnCidadeTranspClick(); }); });
+  Ligar(btnAddTransp, &TfrmEmissaoNFe::btnAddTranspClick);
+  Ligar(btnCidadeTransp, &TfrmEmissaoNFe::btnCidadeTranspClick);
 }
 
 void TfrmEmissaoNFe::MontarInfoGeral() {
@@ -363,19 +345,12 @@ void TfrmEmissaoNFe::MontarInfoGeral() {
   mmoInfCpl->SetDataBinding(mov, "infCpl");
   btnVoltarInfoGeral = Botao("VOLTAR", crdInfoGeral);
   btnProsseguirInfoGeral = Botao("PROSSEGUIR", crdInfoGeral);
-  auto* v = new QVBoxLayout(crdInfoGeral);
-  v->addWidget(new QLabel(Q("Para o Fisco"), crdInfoGeral));
-  v->addWidget(mmoInfAdFisco);
-  v->addWidget(new QLabel(Q("Para o Contribuinte"), crdInfoGeral));
-  v->addWidget(mmoInfCpl);
-  auto* botoes = new QHBoxLayout;
-  botoes->addStretch();
-  botoes->addWidget(btnVoltarInfoGeral);
-  botoes->addWidget(btnProsseguirInfoGeral);
-  v->addLayout(botoes);
-  cardPanel->addWidget(crdInfoGeral);
-  connect(btnVoltarInfoGeral, &QPushButton::clicked, this, [this] { Protegido([this] { cxButton2Click(); }); });
-  connect(btnProsseguirInfoGeral, &QPushButton::clicked, this, [this] { Protegido([this] { cxButton1Click(); }); });
+  auto* campos = new QVBoxLayout;
+  campos->addWidget(new QLabel(Q("Para o Fisco"), crdInfoGeral));
+  campos->addWidget(mmoInfAdFisco);
+  campos->addWidget(new QLabel(Q("Para o Contribuinte"), crdInfoGeral));
+  campos->addWidget(mmoInfCpl);
+  AdicionarPagina(crdInfoGeral, campos, {btnVoltarInfoGeral, btnProsseguirInfoGeral});
 }
 
 void TfrmEmissaoNFe::MontarItens() {
@@ -402,11 +377,11 @@ void TfrmEmissaoNFe::MontarItens() {
   for (QPushButton* b : {btnAddItem, btnEditar, btnRemover, btnEmitir}) botoes->addWidget(b);
   v->addLayout(botoes);
   cardPanel->addWidget(crdItens);
-  connect(btnVoltarItens, &QPushButton::clicked, this, [this] { Protegido([this] { cxButton2Click(); }); });
-  connect(btnAddItem, &QPushButton::clicked, this, [this] { Protegido([this] { btnAddItemClick(); }); });
-  connect(btnEditar, &QPushButton::clicked, this, [this] { Protegido([this] { btnEditarClick(); }); });
-  connect(btnRemover, &QPushButton::clicked, this, [this] { Protegido([this] { btnRemoverClick(); }); });
-  connect(btnEmitir, &QPushButton::clicked, this, [this] { Protegido([this] { btnEmitirClick(); }); });
+  Ligar(btnVoltarItens, &TfrmEmissaoNFe::cxButton2Click);
+  Ligar(btnAddItem, &TfrmEmissaoNFe::btnAddItemClick);
+  Ligar(btnEditar, &TfrmEmissaoNFe::btnEditarClick);
+  Ligar(btnRemover, &TfrmEmissaoNFe::btnRemoverClick);
+  Ligar(btnEmitir, &TfrmEmissaoNFe::btnEmitirClick);
 }
 
 void TfrmEmissaoNFe::FormCreate() {

@@ -14,6 +14,7 @@
 
 class QFrame;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QStackedWidget;
 class TComboBoxEx2;
@@ -179,6 +180,9 @@ class TfrmEmissaoNFe : public QDialog {
   void MontarInfoGeral();
   void MontarItens();
   void MontarEtapas();
+  // A card with its fields above and its buttons in one row below; "VOLTAR" and "PROSSEGUIR" wired.
+  void AdicionarPagina(QWidget* card, QLayout* campos, std::initializer_list<QPushButton*> botoes);
+  void Ligar(QPushButton* botao, void (TfrmEmissaoNFe::*acao)());
 
   bool ValidarCabecalho();
   bool ValidarRemetente();
