@@ -114,7 +114,7 @@ const char* const kColunasTransportador =
 
 // The search condition of a list: the operator's text as a substring of any of the columns.
 std::string Busca(const std::vector<std::string>& colunas) {
-  std::string s = "  AND (";
+  std::string s = "(";
   for (size_t i = 0; i < colunas.size(); ++i) s += (i ? "\n    OR " : "") + colunas[i] + " LIKE \"%%\"";
   return s + ")\n";
 }
@@ -137,11 +137,11 @@ void TAssistenteNFeBlo::Editar() {
   if (!EmEdicao(fMov)) fMov.Edit();
 }
 
-TControlesAidf TAssistenteNFeBlo::ControlesAidf() const {
+TControlesAidf TAssistenteNFeBlo::ControlesAidf() {
   TControlesAidf c;
   c.VoltarSituacao = true;
   if (TipoListaMovimentacao == "E") {
-    const std::string tpNota = const_cast<db::TQueryDataSet&>(fMov).FieldByName("tpNota").AsString();
+    const std::string tpNota = fMov.FieldByName("tpNota").AsString();
     c.Habilitar = tpNota != "NFe" && tpNota != "NFCe";
   }
   return c;
@@ -356,34 +356,35 @@ int32_t TAssistenteNFeBlo::ProximoItem() {
 }
 
 void TAssistenteNFeBlo::TotalizarMovimento() {
-  db::TQuery q(fMov.Connection(),
-               "SELECT\n"
-               "  COALESCE(SUM(bcICMS), 0) AS bcICMS,\n"
-               "  COALESCE(SUM(CASE WHEN COALESCE(cstICMS, '') <> :csosnSemICMS THEN vICMS ELSE 0 END), 0) AS valICMS,\n"
-               "  COALESCE(SUM(vICMSST), 0) AS valICMSST,\n"
-               "  COALESCE(SUM(subTotal), 0) AS totalBruto,\n"
-               "  COALESCE(SUM(valDesconto), 0) AS valDesconto,\n"
-               "  COALESCE(SUM(valOutrasDespesas), 0) AS valOutrasDespesas,\n"
-               "  COALESCE(SUM(valFrete), 0) AS valFrete,\n"
-               "  COALESCE(SUM(valSeguro), 0) AS valSeguro,\n"
-               "  COALESCE(SUM(bcICMSST), 0) AS bcICMSST,\n"
-               "  COALESCE(SUM(vPIS), 0) AS valPIS,\n"
-               "  COALESCE(SUM(vCOFINS), 0) AS valCOFINS,\n"
-               "  COALESCE(SUM(vIPI), 0) AS valIPI,\n"
-               "  COALESCE(SUM(vII), 0) AS valII,\n"
-               "  COALESCE(SUM(vFCP), 0) AS valFCP,\n"
-               "  COALESCE(SUM(vFCPST), 0) AS valFCPST,\n"
-               "  COALESCE(SUM(vFCPSTRet), 0) AS valFCPSTRet\n"
-               "FROM itens\n"
-               "WHERE idMovimentacao = :idMovimentacao");
+  db::TQuery q(
+      fMov.Connection(),
+      "SELECT\n"
+      "  COALESCE(SUM(bcICMS), 0) AS bcICMS,\n"
+      "  COALESCE(SUM(CASE WHEN COALESCE(cstICMS, '') <> :csosnSemICMS THEN vICMS ELSE 0 END), 0) AS valICMS,\n"
+      "  COALESCE(SUM(vICMSST), 0) AS valICMSST,\n"
+      "  COALESCE(SUM(subTotal), 0) AS totalBruto,\n"
+      "  COALESCE(SUM(valDesconto), 0) AS valDesconto,\n"
+      "  COALESCE(SUM(valOutrasDespesas), 0) AS valOutrasDespesas,\n"
+      "  COALESCE(SUM(valFrete), 0) AS valFrete,\n"
+      "  COALESCE(SUM(valSeguro), 0) AS valSeguro,\n"
+      "  COALESCE(SUM(bcICMSST), 0) AS bcICMSST,\n"
+      "  COALESCE(SUM(vPIS), 0) AS valPIS,\n"
+      "  COALESCE(SUM(vCOFINS), 0) AS valCOFINS,\n"
+      "  COALESCE(SUM(vIPI), 0) AS valIPI,\n"
+      "  COALESCE(SUM(vII), 0) AS valII,\n"
+      "  COALESCE(SUM(vFCP), 0) AS valFCP,\n"
+      "  COALESCE(SUM(vFCPST), 0) AS valFCPST,\n"
+      "  COALESCE(SUM(vFCPSTRet), 0) AS valFCPSTRet\n"
+      "FROM itens\n"
+      "WHERE idMovimentacao = :idMovimentacao");
   q.ParamByName("csosnSemICMS") = Variant("101");
   q.ParamByName("idMovimentacao") = fMov.FieldByName("idMovimentacao").Value();
   q.Open();
   auto soma = [&q](const char* campo) { return q.FieldByName(campo).AsCurrency(); };
   Editar();
-  for (const char* campo : {"bcICMS", "valICMS", "valICMSST", "totalBruto", "valDesconto", "valOutrasDespesas",
-                            "valFrete", "valSeguro", "bcICMSST", "valPIS", "valCOFINS", "valIPI", "valII", "valFCP",
-                            "valFCPST", "valFCPSTRet"})
+  for (const char* campo :
+       {"bcICMS", "valICMS", "valICMSST", "totalBruto", "valDesconto", "valOutrasDespesas", "valFrete", "valSeguro",
+        "bcICMSST", "valPIS", "valCOFINS", "valIPI", "valII", "valFCP", "valFCPST", "valFCPSTRet"})
     fMov.FieldByName(campo) = Variant(Arredondado(soma(campo)));
   Currency liquido = ParaCentavos(soma("totalBruto") - soma("valDesconto") + soma("valFrete") + soma("valSeguro") +
                                   soma("valOutrasDespesas") + soma("valII") + soma("valIPI"));
@@ -459,10 +460,9 @@ std::string TAssistenteNFeBlo::ErroEdicaoItem(const std::string& erro) {
 TListaAuxiliarNFe TAssistenteNFeBlo::ListaPessoas(const std::string& direcao) {
   TListaAuxiliarNFe l;
   l.Titulo = direcao == "S" ? "Lista auxiliar de Clientes" : "Lista auxiliar de Fornecedores";
-  l.SQL = std::string(kColunasPessoa) +
-          Busca({"p.idPessoa", "p.tipo", "p.razaoSocial", "p.nomeFantasia", "p.cpfCnpj", "p.rgIe", "c.uf",
-                 "c.cidade", "p.codCidade", "p.bairro", "p.logradouro", "p.numero", "p.complemento", "p.cep", "p.tel",
-                 "p.email"}) +
+  l.SQL = std::string(kColunasPessoa) + "  AND " +
+          Busca({"p.idPessoa", "p.tipo", "p.razaoSocial", "p.nomeFantasia", "p.cpfCnpj", "p.rgIe", "c.uf", "c.cidade",
+                 "p.codCidade", "p.bairro", "p.logradouro", "p.numero", "p.complemento", "p.cep", "p.tel", "p.email"}) +
           "ORDER BY p.razaoSocial";
   l.Parametros = {{"papel", Variant("S")}};
   l.Ocultos = {"codPais"};
@@ -472,7 +472,7 @@ TListaAuxiliarNFe TAssistenteNFeBlo::ListaPessoas(const std::string& direcao) {
 TListaAuxiliarNFe TAssistenteNFeBlo::ListaTransportadores() {
   TListaAuxiliarNFe l;
   l.Titulo = "Lista auxiliar de Transportadores";
-  l.SQL = std::string(kColunasTransportador) +
+  l.SQL = std::string(kColunasTransportador) + "  AND " +
           Busca({"p.idPessoa", "p.razaoSocial", "p.cpfCnpj", "p.rgIe", "c.uf", "c.cidade", "p.bairro", "p.logradouro",
                  "p.numero", "p.placaVeiculo", "p.ufVeiculo", "p.rntc"}) +
           "ORDER BY p.razaoSocial";
@@ -489,10 +489,8 @@ TListaAuxiliarNFe TAssistenteNFeBlo::ListaCidades() {
       "  cidade AS `Cidade`,\n"
       "  codCidade AS `Cod. Cidade`\n"
       "FROM cidades\n"
-      "WHERE (uf LIKE \"%%\"\n"
-      "    OR cidade LIKE \"%%\"\n"
-      "    OR codCidade LIKE \"%%\")\n"
-      "ORDER BY uf, cidade";
+      "WHERE " +
+      Busca({"uf", "cidade", "codCidade"}) + "ORDER BY uf, cidade";
   return l;
 }
 
@@ -506,7 +504,8 @@ TListaAuxiliarNFe TAssistenteNFeBlo::ListaAidfs() {
       "  serie AS `Série`,\n"
       "  aidf AS `AIDF`\n"
       "FROM aidfs\n"
-      "WHERE especie LIKE :especie\n" +
+      "WHERE especie LIKE :especie\n"
+      "  AND " +
       Busca({"idAidf", "especie", "serie", "aidf"}) + "ORDER BY especie, serie, aidf";
   l.Parametros = {{"especie", Variant("%NFE%")}};
   return l;
@@ -569,7 +568,7 @@ bool TAssistenteNFeBlo::LocalizarDestinatario(const std::string& cpfCnpj, std::o
 bool TAssistenteNFeBlo::CadastrarPessoaPeloCnpj(const TReturnCustom<TDadosCnpj>& consulta) {
   if (consulta.HasError) {
     Aviso(consulta.Mensage == kTempoEsgotadoConsultaCnpj ? "Não foi possível realizar a consulta do CNPJ"
-                                                          : consulta.Mensage,
+                                                         : consulta.Mensage,
           MB_ICONERROR);
     return false;
   }
@@ -583,7 +582,8 @@ bool TAssistenteNFeBlo::CadastrarPessoaPeloCnpj(const TReturnCustom<TDadosCnpj>&
   pessoa.Tel->SetValue(ApenasDigitos(d.Telefone));
   pessoa.Cep->SetValue(ApenasDigitos(d.Cep));
   pessoa.CodPais->SetValue(d.CodPais);
-  pessoa.CodCidade->SetValue(d.CodCidade);
+  // A municipality the look-up could not place stays empty rather than naming no city of the registry.
+  if (!d.CodCidade.empty()) pessoa.CodCidade->SetValue(d.CodCidade);
   pessoa.Bairro->SetValue(d.Bairro);
   pessoa.Logradouro->SetValue(d.Logradouro);
   pessoa.Numero->SetValue(d.Numero);
@@ -624,9 +624,9 @@ void TAssistenteNFeBlo::TomarTransportador(db::TQueryDataSet& linha) {
   DefinirSeExiste(fMov, "rgIeTransportador", coluna("RG / IE"));
   fMov.FieldByName("UfTransp") = coluna("UF");
   fMov.FieldByName("cidadeTransp") = coluna("Cidade");
-  fMov.FieldByName("enderecoTransp") = Variant(linha.FieldByName("Logradouro").AsString() + " " +
-                                               linha.FieldByName("Bairro").AsString() + " " +
-                                               linha.FieldByName("Número").AsString());
+  fMov.FieldByName("enderecoTransp") =
+      Variant(linha.FieldByName("Logradouro").AsString() + " " + linha.FieldByName("Bairro").AsString() + " " +
+              linha.FieldByName("Número").AsString());
   fMov.FieldByName("placaVeicTransp") = coluna("Placa");
   fMov.FieldByName("ufVeicTrans") = coluna("UF Veic.");
   fMov.FieldByName("RNTC") = coluna("RNTC");

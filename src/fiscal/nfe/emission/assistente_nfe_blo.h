@@ -79,8 +79,9 @@ class TAssistenteNFeBlo {
   // inserted; else infCpl from the settings' text and the nature's remark, and a free "NFe" AIDF while numNF is 0.
   TControlesAidf SairNaturezaOperacao(std::optional<int64_t> idNatOp, bool selecaoAlterada);
   // The nature (or the recipient's UF) changed: tipoNatOp, then every item gets the nature's first CFOP of the
-  // destination's group, the CFOP's tax row and recomputed bases and values; false when a message stopped it at
-  // an item (the items before it posted, that one left in edit state). The totals are not recomputed here.
+  // destination's group, the CFOP's tax row and recomputed bases and values, and the nature's flags are loaded;
+  // false when a message stopped it at an item (the items before it posted, that one back as it was). The totals
+  // are not recomputed here. Nothing without a nature.
   bool AlterarNaturezaOperacao(std::optional<int64_t> idNatOp);
   // The text with every "@dataAtual" (that letter case only) replaced by today as "dd/mm/yyyy".
   static std::string SubstituirVariaveis(const std::string& texto);
@@ -95,7 +96,8 @@ class TAssistenteNFeBlo {
   void CalcularVolumes();
 
   // "ADICIONAR ITEM" before the item form: the header written and posted, the next item number handed over
-  // (SequenciaItem, database/program_state.h, beside the transfer flag NaturezaTransferencia), an item appended. The window then shows the item form and calls TotalizarMovimento.
+  // (SequenciaItem, database/program_state.h, beside the transfer flag NaturezaTransferencia), an item appended.
+  // The window then shows the item form and calls TotalizarMovimento.
   void AdicionarItem(const TEscolhasCabecalho& escolhas);
   // "EDITAR" before the item form: false with the message shown when the button is not usable or there is no
   // item; else the current item is in edit state. The window then shows the item form and calls
@@ -152,7 +154,7 @@ class TAssistenteNFeBlo {
  private:
   // The movement in edit state unless it is being edited or inserted.
   void Editar();
-  TControlesAidf ControlesAidf() const;
+  TControlesAidf ControlesAidf();
   // The current item (in edit state) with the CFOP, its tax row and recomputed bases and values; false when a
   // message stopped it.
   bool RecalcularItem(const std::string& cfop);

@@ -8,6 +8,7 @@
 #include "base/empresa.h"
 #include "base/file_routines.h"
 #include "database/sql_helpers.h"
+#include "fiscal/nfe/emission/assistente_nfe_blo.h"
 #include "fiscal/nfe/emission/builder/raiz_xml.h"
 #include "fiscal/nfe/emission/emissor_nfe.h"
 #include "fiscal/nfe/emission/emissor_nfe_factory.h"
@@ -21,7 +22,7 @@ namespace nfe {
 
 namespace {
 
-const char* const kCaption = "Emissão rápida de NF-e";
+const char* const kCaption = kTituloAssistenteNFe;
 
 TEntregaNFe& Entrega() {
   static TEntregaNFe entrega;
