@@ -258,6 +258,12 @@ TEST_F(FrmEmissaoNFeTest, TheFreightShowsAndHidesTheCarrierStep) {
   j.cardPanel->setCurrentWidget(j.crdInfoGeral);
   Prosseguir();
   EXPECT_EQ(Pagina(), j.crdItens);
+  QTest::mouseClick(j.btnInfo, Qt::LeftButton);
+  EXPECT_EQ(Ultima().Texto,
+            "Esses são os dados referentes ao itens da NFe, onde irá conter, seus itens da NFeonde será colocado os "
+            "itens que foram vendidos. Nela você irá adicionar os produtos que irão conter na nota.");
+  EXPECT_EQ(Ultima().Titulo, "Emissão rápida de NF-e");
+  EXPECT_EQ(Ultima().Flags, MB_ICONINFORMATION);
   EXPECT_EQ(j.lblItens->palette().color(QPalette::WindowText), QColor(0x00, 0x00, 0xFF));
 }
 
@@ -438,7 +444,7 @@ TEST_F(FrmEmissaoNFeTest, ThePersonListIsCaptionedByTheDirectionAndTakesTheChose
     j.cardPanel->setCurrentWidget(j.crdRemetente);
     std::string titulo;
     Escolher("CARIOCA", &titulo);
-    QTest::mouseClick(j.btnPessoas, Qt::LeftButton);
+    QTest::keyClick(j.dbeBairro, Qt::Key_F3);
     EXPECT_EQ(titulo, std::string(direcao) == "S" ? "Lista auxiliar de Clientes" : "Lista auxiliar de Fornecedores");
     EXPECT_EQ(Mov().FieldByName("idPessoa").AsString(), "42");
     EXPECT_EQ(Mov().FieldByName("nomePessoa").AsString(), "CLIENTE CARIOCA");
