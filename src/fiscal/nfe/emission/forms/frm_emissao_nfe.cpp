@@ -1,5 +1,7 @@
 #include "fiscal/nfe/emission/forms/frm_emissao_nfe.h"
 
+#include <QAbstractItemModel>
+#include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
@@ -424,6 +426,23 @@ void TfrmEmissaoNFe::FormCreate() {
   mov.FieldByName("somaICMSST") = Variant("S");
   if (!fDM.zqItens.Active()) fDM.zqItens.Open();
   grdItens->SetDataSet(&fDM.zqItens);
+  OcultarColunas();
+  // A refreshed item list keeps the columns of the wizard.
+  connect(grdItens->model(), &QAbstractItemModel::modelReset, this, [this] { OcultarColunas(); });
+  connect(grdItens->model(), &QAbstractItemModel::layoutChanged, this, [this] { OcultarColunas(); });
+  cardPanel->setCurrentWidget(crdCabecalho);
+  DestacarEtapa(crdCabecalho);
+  // The form's key preview; a combo's own popup keeps its keys.
+  for (QWidget* w : findChildren<QWidget*>()) {
+    if (w == cbNatOp) continue;
+    bool dentroDeCombo = false;
+    for (QWidget* p = w->parentWidget(); p && p != this; p = p->parentWidget())
+      dentroDeCombo = dentroDeCombo || qobject_cast<QComboBox*>(p) != nullptr;
+    if (!dentroDeCombo) w->installEventFilter(this);
+  }
+}
+
+void TfrmEmissaoNFe::OcultarColunas() {
   static const std::vector<std::string> colunas = {
       "idItem", "codCfop", "idProduto", "nome",    "un",     "NCM",       "qtde",     "valUn",           "subTotal",
       "cstICMS", "pICMS",  "cstPIS",    "pPIS",    "cstCOFINS", "pCOFINS", "pesoLiquidoTotal", "pesoBrutoTotal"};
@@ -433,11 +452,6 @@ void TfrmEmissaoNFe::FormCreate() {
     bool visivel = false;
     for (const std::string& v : colunas) visivel = visivel || SameText(v, nome);
     grdItens->setColumnHidden(c, !visivel);
-  }
-  cardPanel->setCurrentWidget(crdCabecalho);
-  DestacarEtapa(crdCabecalho);
-  for (QWidget* w : findChildren<QWidget*>()) {
-    if (w != cbNatOp) w->installEventFilter(this);
   }
 }
 

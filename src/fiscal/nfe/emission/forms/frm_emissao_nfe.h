@@ -180,6 +180,8 @@ class TfrmEmissaoNFe : public QDialog {
   void MontarInfoGeral();
   void MontarItens();
   void MontarEtapas();
+  // Only the item columns of the wizard stay visible.
+  void OcultarColunas();
   // A card with its fields above and its buttons in one row below; "VOLTAR" and "PROSSEGUIR" wired.
   void AdicionarPagina(QWidget* card, QLayout* campos, std::initializer_list<QPushButton*> botoes);
   void Ligar(QPushButton* botao, void (TfrmEmissaoNFe::*acao)());

@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "../../../../base/forms/modal.h"
 #include "base/empresa.h"
@@ -26,6 +27,7 @@
 #include "fiscal/nfe/emission/forms/servicos_emissao_nfe.h"
 #include "platform/db/query.h"
 #include "platform/rtl/message_box_codes.h"
+#include "platform/rtl/text.h"
 #include "support/schema_db_test.h"
 
 namespace emissaojanelatest {
@@ -639,10 +641,24 @@ TEST_F(FrmEmissaoNFeTest, ItemButtonsOpenTheItemFormAndRefuseWithTheirTexts) {
   EXPECT_EQ(Ultima().Texto, "Deseja apagar o registro atual?");
   EXPECT_EQ(Ultima().Titulo, "Apagar registro");
   EXPECT_EQ(dm_->zqItens.RecordCount(), 2);
+  const std::vector<std::string> colunas = {"idItem", "codCfop", "idProduto", "nome", "un", "NCM", "qtde", "valUn",
+                                            "subTotal", "cstICMS", "pICMS", "cstPIS", "pPIS", "cstCOFINS", "pCOFINS",
+                                            "pesoLiquidoTotal", "pesoBrutoTotal"};
+  auto visiveis = [&j] {
+    std::vector<std::string> v;
+    for (const std::string& c : j.grdItens->VisibleColumns()) v.push_back(UpperCase(c));
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  std::vector<std::string> esperadas;
+  for (const std::string& c : colunas) esperadas.push_back(UpperCase(c));
+  std::sort(esperadas.begin(), esperadas.end());
+  EXPECT_EQ(visiveis(), esperadas);
   for (int i = 0; i < 2; ++i) {
     dialogos_.QueueMensagem(IDYES);
     QTest::mouseClick(j.btnRemover, Qt::LeftButton);
   }
+  EXPECT_EQ(visiveis(), esperadas) << "after the refresh";
   EXPECT_EQ(dm_->zqItens.RecordCount(), 0);
   EXPECT_EQ(Mov().FieldByName("totalLiquido").AsCurrency(), Currency(0));
 }
