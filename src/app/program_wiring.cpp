@@ -1,5 +1,7 @@
 #include "program_wiring.h"
 
+#include "entrega_nfe.h"
+
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -11,6 +13,8 @@
 #include "database/data_module.h"
 #include "devices/posprinter/dialects/usb_printer_hooks.h"
 #include "entities/ibptax_refresh.h"
+#include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
+#include "fiscal/nfe/emission/forms/frm_emissao_nfe.h"
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/sat/sat_factory.h"
 #include "fiscal/toolkit/mail.h"
@@ -110,6 +114,7 @@ class TControleAcessoPrograma : public IControleAcesso {
 };
 
 std::unique_ptr<TControleAcessoPrograma> gAcesso;
+
 // Keyboard and mouse stay out of the program while a card transaction runs.
 std::unique_ptr<TEntradaTEFDQt> gEntradaTEFD;
 // The menus, fields and waits of the SiTef dialogue.
@@ -142,6 +147,11 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
     TfrmBackup janela;
     janela.exec();
   };
+  JanelasShell().Modais["TfrmEmissaoNFe"] = [] {
+    TfrmEmissaoNFe janela;
+    janela.exec();
+  };
+  InstalarEntregaNFe();
   JanelasShell().Modais["TfrmSobre"] = [] {
     TfrmSobre janela;
     janela.exec();
@@ -165,6 +175,7 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
 void LiberarServicosDoPrograma() {
   SetFormulariosVenda(nullptr);
   SetCancelarContasOrigem(nullptr);
+  nfe::SetEntregaNFe({});
   SetEntradaTEFD(nullptr);
   gEntradaTEFD.reset();
   SetDialogosSiTef(nullptr);

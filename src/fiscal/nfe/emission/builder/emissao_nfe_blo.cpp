@@ -39,8 +39,6 @@ TDateTime MesesAntes(TDateTime data, int meses) {
   return EncodeDate(ano, mes, std::min(d.day, DaysInMonth(ano, mes)));
 }
 
-std::string DiasAtras(TDateTime data) { return std::to_string(static_cast<int64_t>(Now() - data)); }
-
 TTipoVendaXML TipoVenda(const std::string& tpNota) { return UpperCase(tpNota) == "NFCE" ? toNFCe : toNFe; }
 
 // Commits the movement's connection and restores the cursor on every way out of the run.
@@ -64,6 +62,16 @@ class TFimDaEmissao {
 }  // namespace
 
 void SetEntregaNFe(TEntregaNFe entrega) { Entrega() = std::move(entrega); }
+
+TLimitesData LimitesDeData() {
+  TLimitesData l;
+  l.Hoje = Date();
+  l.Limite = EncodeDate(DecodeDate(MesesAntes(l.Hoje, 12)).year, 1, 1);
+  l.DoisMeses = MesesAntes(l.Hoje, 2);
+  return l;
+}
+
+std::string DiasAtras(TDateTime data) { return std::to_string(static_cast<int64_t>(Now() - data)); }
 
 TFalhaItem TEmissaoNFeBlo::VerificarItens() {
   const bool nfe = UpperCase(fMov.FieldByName("tpNota").AsString()) == "NFE";
@@ -117,9 +125,8 @@ int64_t TEmissaoNFeBlo::ProximoNumeroNF(int64_t idAidf) {
 }
 
 bool TEmissaoNFeBlo::DatasValidas() {
-  const TDateTime hoje = Date();
-  const TDateTime limite = EncodeDate(DecodeDate(MesesAntes(hoje, 12)).year, 1, 1);
-  const TDateTime doisMeses = MesesAntes(hoje, 2);
+  const TLimitesData limites = LimitesDeData();
+  const TDateTime hoje = limites.Hoje, limite = limites.Limite, doisMeses = limites.DoisMeses;
   const std::string textoLimite = FormatarDataBR(limite);
   const TDateTime emissao = DateOf(fMov.FieldByName("dtEmissao").AsDateTime());
   const TDateTime movimento = DateOf(fMov.FieldByName("dtMovimentacao").AsDateTime());

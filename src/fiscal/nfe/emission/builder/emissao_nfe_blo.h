@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/db/query_dataset.h"
+#include "platform/rtl/datetime.h"
 
 namespace nfe {
 
@@ -23,6 +24,17 @@ struct TEntregaNFe {
 };
 // An empty record uninstalls them.
 void SetEntregaNFe(TEntregaNFe entrega);
+
+// The bounds of the emission and movement dates, from today (whole days): the earliest date, 1 January of the
+// year of the date twelve months back, and the date two months back, before which the operator is asked.
+struct TLimitesData {
+  TDateTime Hoje = 0;
+  TDateTime Limite = 0;
+  TDateTime DoisMeses = 0;
+};
+TLimitesData LimitesDeData();
+// The whole days between now and a date, as the date questions show them.
+std::string DiasAtras(TDateTime data);
 
 // The first failing item check: its text and box flags; an empty text when every item passes.
 struct TFalhaItem {

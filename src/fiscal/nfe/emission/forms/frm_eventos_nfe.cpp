@@ -14,20 +14,19 @@
 #include "base/forms/edit_ex.h"
 #include "database/data_module.h"
 #include "fiscal/nfe/emission/eventos_nfe_blo.h"
+#include "fiscal/nfe/emission/forms/forms_nfe_comum.h"
 #include "platform/rtl/busy_cursor.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/message_box_codes.h"
 
 namespace {
 
+using nfeforms::Botao;
+using nfeforms::DataModule;
+
 const char* const kCaptionCancela = "Cancelamento de NFe";
 const char* const kCaptionCarta = "Carta de Correção Eletrônica";
 const char* const kCaptionInutilizacao = "Inutilização de NFe";
-
-TDM1& DataModule() {
-  if (!DM1) throw Exception("O módulo de dados não foi criado.");
-  return *DM1;
-}
 
 std::string Texto(const QString& texto) { return texto.toStdString(); }
 
@@ -46,12 +45,6 @@ TEditEx* EditMaiusculas(QWidget* parent, bool somenteLeitura = false) {
   edit->SetCharCase(TEditCharCase::ecUpperCase);
   if (somenteLeitura) edit->SetReadOnlyEx(true);
   return edit;
-}
-
-QPushButton* Botao(const char* texto, QWidget* parent) {
-  auto* b = new QPushButton(QString::fromUtf8(texto), parent);
-  b->setAutoDefault(false);
-  return b;
 }
 
 // The fields above, the buttons in one row below.
