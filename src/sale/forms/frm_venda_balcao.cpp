@@ -30,6 +30,8 @@
 #include "fiscal/sat/sat_config.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
+#include "sale/forms/escolhedor_qt.h"
+#include "sale/forms/frm_entrada_manual.h"
 #include "sale/venda.h"
 
 namespace {
@@ -48,19 +50,6 @@ bool Inteiro(const std::string& texto, int& valor) {
   return true;
 }
 
-// Cancelled rows are drawn struck through.
-class TItemCanceladoDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
- protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    const QModelIndex cancelado = index.siblingAtColumn(TfrmVendaBalcao::ciCancelado);
-    if (cancelado.data(Qt::UserRole).toBool()) option->font.setStrikeOut(true);
-  }
-};
-
 QLabel* Rotulo(const QString& texto, QWidget* pai, Qt::Alignment alinhamento = Qt::AlignLeft | Qt::AlignVCenter) {
   auto* l = new QLabel(texto, pai);
   l->setAlignment(alinhamento);
@@ -69,10 +58,20 @@ QLabel* Rotulo(const QString& texto, QWidget* pai, Qt::Alignment alinhamento = Q
 
 }  // namespace
 
+void TItemCanceladoDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  const QModelIndex cancelado = index.siblingAtColumn(TfrmVendaBalcao::ciCancelado);
+  if (cancelado.data(Qt::UserRole).toBool()) option->font.setStrikeOut(true);
+}
+
 TfrmVendaBalcao::TfrmVendaBalcao(QWidget* parent) : QWidget(parent) {
   setObjectName("TfrmVendaBalcao");
   setWindowTitle("Venda Balcão");
   MontarTela();
+  fLancamento = std::make_unique<TLancamentoProduto>(*this, TConnectionFactory::GetInstance());
+  connect(edtQtde, &QLineEdit::textChanged, this, [this] {
+    if (!fMudandoQuantidade) Proteger([this] { fLancamento->QuantidadeAlterada(); });
+  });
   fTeclas = new form_support::TKeyPreview(*this, [this](QKeyEvent& key, QWidget* focado) {
     bool usada = false;
     Proteger([&] { usada = FormKeyDown(key, focado); });
@@ -86,6 +85,11 @@ TfrmVendaBalcao::~TfrmVendaBalcao() {
 }
 
 void TfrmVendaBalcao::SetVenda(std::unique_ptr<TVenda> venda) { fVenda = std::move(venda); }
+
+TVenda& TfrmVendaBalcao::Venda() {
+  if (!fVenda) throw EPropertyError("Selecione uma venda.");
+  return *fVenda;
+}
 
 std::string TfrmVendaBalcao::Caption() const { return windowTitle().toStdString(); }
 
@@ -408,16 +412,15 @@ bool TfrmVendaBalcao::eventFilter(QObject* watched, QEvent* e) {
     if (watched == dbcgItens->viewport() || watched == dbcgItens || watched->objectName() == "pnlCorpo") FocarEntrada();
   } else if (e->type() == QEvent::Resize && watched == dbcgItens) {
     // Whole rows of 35 pixels share the list's height.
-    const int altura = dbcgItens->height();
-    const int linhas = std::max(1, altura / kAlturaLinhaItens);
     dbcgItens->verticalHeader()->setMinimumSectionSize(1);
-    dbcgItens->verticalHeader()->setDefaultSectionSize(altura / linhas);
-    dbcgItens->setProperty("RowCount", linhas);
+    dbcgItens->verticalHeader()->setDefaultSectionSize(dbcgItens->height() / LinhasVisiveis());
   } else if (e->type() == QEvent::KeyPress && (watched == edtQtde || watched == edtLancamento)) {
     return false;
   }
   return QWidget::eventFilter(watched, e);
 }
+
+int TfrmVendaBalcao::LinhasVisiveis() const { return std::max(1, dbcgItens->height() / kAlturaLinhaItens); }
 
 void TfrmVendaBalcao::FocarEntrada() {
   QWidget* alvo = fEdtFocusControl ? fEdtFocusControl.data() : edtLancamento;
@@ -436,7 +439,7 @@ bool TfrmVendaBalcao::FormKeyDown(QKeyEvent& key, QWidget* focado) {
       if (focado == edtLancamento) {
         ExecutarLancamento();
       } else if (focado == edtQtde) {
-        QuantidadeEnter();
+        fLancamento->QuantidadeEnter();
       } else {
         edtLancamento->setFocus();
       }
@@ -459,7 +462,7 @@ bool TfrmVendaBalcao::FormKeyDown(QKeyEvent& key, QWidget* focado) {
   if (texto.size() != 1 || !texto[0].isPrint()) return false;
   const QChar c = texto[0].toUpper();
   if (focado == edtLancamento) return !(c.isDigit() || QString("*,/ACEFGIPV").contains(c));
-  if (focado == edtQtde) return c == ',' && UnidadeMostrada() == "UN";
+  if (focado == edtQtde) return c == ',' && fUnidade == "UN";
   if (focado == edtCpfCnpj) return !(c.isDigit() || c == ',');
   if (focado == edtNumero) return !(c.isDigit() || c == '-');
   return false;
@@ -543,7 +546,7 @@ void TfrmVendaBalcao::closeEvent(QCloseEvent* e) {
   form_support::Liberar(*this);
 }
 
-int TfrmVendaBalcao::TabelaPrecoPadrao(int padrao) const {
+int32_t TfrmVendaBalcao::TabelaPrecoPadrao(int32_t padrao) {
   for (QAction* a : pTabelaPreco->actions()) {
     if (!a->isChecked()) continue;
     const std::string codigo = ExtrairCodigo(a->text().toStdString());
@@ -581,7 +584,7 @@ void TfrmVendaBalcao::LimparTef(bool finalizar) {
   lista.Clear();
 }
 
-bool TfrmVendaBalcao::IniciarVenda() {
+void TfrmVendaBalcao::IniciarVenda() {
   if (!bVendaAberta) {
     LimparTef(false);
     if (!ClienteRegistrado()) BloquearCamposCliente(false, false);
@@ -589,37 +592,27 @@ bool TfrmVendaBalcao::IniciarVenda() {
     VendaEmAndamento = true;
     AtualizarAviso();
   }
-  return true;
 }
 
 void TfrmVendaBalcao::AdicionarItem(std::unique_ptr<TItemVendaDto> item) {
-  const std::string produto = std::to_string(item->IdProduto) + " - " + item->Nome;
-  if (item->ValUn <= Currency())
-    throw EParamError("O valor unitário do produto " + produto + " deve ser maior que zero.");
-  if (item->Qtde <= Currency())
-    throw EParamError("O quantidade do produto " + produto + " deve ser maior que zero.");
-  if (!fVenda) throw EPropertyError("Selecione uma venda.");
-  TItemVendaDto copia = *item;
-  const TReturnInteger r = fVenda->AddItem(std::move(item));
-  if (r.HasError) {
-    Mensagem(r.Mensage, Caption(), MB_ICONINFORMATION);
-    return;
-  }
-  const TItemVendaDto& adicionado = *fVenda->GetDados().Itens[r.Value];
-  std::string nome = produto;
+  fLancamento->AdicionarItem(std::move(item));
+}
+
+void TfrmVendaBalcao::AdicionarLinha(const TItemVendaDto& adicionado, int32_t indice) {
+  std::string nome = std::to_string(adicionado.IdProduto) + " - " + adicionado.Nome;
   if (adicionado.IdGrade > 0 || !adicionado.Grade.empty()) nome += " - " + adicionado.Grade;
   char numero[16];
   std::snprintf(numero, sizeof numero, "%03d", adicionado.IdItem);
   QList<QStandardItem*> linha;
   auto texto = [](const std::string& s) { return new QStandardItem(QString::fromStdString(s)); };
-  linha << texto(numero) << texto(nome.substr(0, std::min<size_t>(nome.size(), 50))) << texto(Numero(copia.Qtde, 3))
+  linha << texto(numero) << new QStandardItem(QString::fromStdString(nome).left(50)) << texto(Numero(adicionado.Qtde, 3))
         << texto(Numero(adicionado.ValUn, 2)) << texto(Numero(adicionado.VAcrescimo, 2))
         << texto(Numero(adicionado.VDesconto, 2)) << texto(Numero(adicionado.GetTotal(true), 2));
-  auto* indice = new QStandardItem(QString::number(r.Value));
-  indice->setData(r.Value, Qt::UserRole);
+  auto* posicao = new QStandardItem(QString::number(indice));
+  posicao->setData(indice, Qt::UserRole);
   auto* cancelado = new QStandardItem("N");
   cancelado->setData(false, Qt::UserRole);
-  linha << indice << cancelado;
+  linha << posicao << cancelado;
   for (int c = ciQtde; c <= ciTotal; ++c) linha[c]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   cdsItens->appendRow(linha);
   dbcgItens->scrollToBottom();
@@ -678,12 +671,43 @@ void TfrmVendaBalcao::LimparTela(bool limparVenda) {
   LimparProduto();
 }
 
-void TfrmVendaBalcao::LimparProduto() {
-  lbProduto->clear();
+void TfrmVendaBalcao::LimparProduto() { fLancamento->LimparProduto(); }
+
+void TfrmVendaBalcao::LancaProduto(const std::string& texto) { fLancamento->LancaProduto(texto); }
+
+bool TfrmVendaBalcao::LancaProdutoManual() { return fLancamento->LancaProdutoManual(); }
+
+void TfrmVendaBalcao::btnProdutosClick() { fLancamento->PesquisarProduto(); }
+
+TDonoJanela* TfrmVendaBalcao::Dono() { return DonoJanela(this); }
+std::string TfrmVendaBalcao::TextoCodigo() const { return edtLancamento->text().toStdString(); }
+void TfrmVendaBalcao::SetTextoCodigo(const std::string& texto) { edtLancamento->setText(QString::fromStdString(texto)); }
+std::string TfrmVendaBalcao::TextoQuantidade() const { return edtQtde->text().toStdString(); }
+
+void TfrmVendaBalcao::SetTextoQuantidade(const std::string& texto) {
+  fMudandoQuantidade = true;
+  edtQtde->setText(QString::fromStdString(texto));
+  fMudandoQuantidade = false;
 }
 
-void TfrmVendaBalcao::LancaProduto(const std::string&) {}
-bool TfrmVendaBalcao::LancaProdutoManual() { return false; }
-void TfrmVendaBalcao::btnProdutosClick() {}
-void TfrmVendaBalcao::QuantidadeEnter() {}
-std::string TfrmVendaBalcao::UnidadeMostrada() const { return {}; }
+void TfrmVendaBalcao::SetNomeProduto(const std::string& texto) { lbProduto->setText(QString::fromStdString(texto)); }
+void TfrmVendaBalcao::SetValorUn(const std::string& texto) { lbValorUn->setText(QString::fromStdString(texto)); }
+void TfrmVendaBalcao::SetTotalItem(const std::string& texto) { lbTotalItem->setText(QString::fromStdString(texto)); }
+void TfrmVendaBalcao::SetUnidade(const std::string& un) { fUnidade = un; }
+void TfrmVendaBalcao::FocarCodigo() { edtLancamento->setFocus(); }
+void TfrmVendaBalcao::FocarQuantidade() { edtQtde->setFocus(); }
+
+std::optional<TEntradaManual> TfrmVendaBalcao::EntradaManual(const TPedidoEntradaManual& pedido) {
+  TfrmEntradaManual dialogo(this);
+  if (pedido.Conector) dialogo.SetConector(*pedido.Conector);
+  dialogo.SetVenda(pedido.Venda);
+  dialogo.SetTabelaPreco(pedido.TabelaPreco);
+  dialogo.SetTipoEmissao(pedido.TipoEmissao);
+  dialogo.SetAlterarValor(pedido.AlterarValor);
+  if (dialogo.exec() != QDialog::Accepted || !dialogo.Produto()) return std::nullopt;
+  TEntradaManual r;
+  r.Produto = dialogo.Produto()->Clone();
+  r.ValorAcrescimo = dialogo.ValorAcrecimo();
+  r.ValorDesconto = dialogo.ValorDesconto();
+  return r;
+}

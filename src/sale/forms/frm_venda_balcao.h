@@ -3,6 +3,7 @@
 // from the keyboard through one code field (codes, labels and command letters), the quantity field, function
 // keys and a button grid, with the item list and its totals.
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "payments/forma_pgto.h"
 #include "platform/rtl/currency.h"
 #include "sale/forms/painel_venda.h"
+#include "sale/lancamento_produto.h"
 #include "sale/tipos_venda.h"
 
 class QAction;
@@ -29,7 +31,16 @@ namespace form_support {
 class TKeyPreview;
 }
 
-class TfrmVendaBalcao : public QWidget {
+// The item list's rows of cancelled items are drawn struck through.
+class TItemCanceladoDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+class TfrmVendaBalcao : public QWidget, public IJanelaLancamento {
   Q_OBJECT
   Q_PROPERTY(int TipoComissao READ TipoComissaoInt WRITE SetTipoComissaoInt)
   Q_PROPERTY(bool AutoFechar MEMBER AutoFechar)
@@ -45,9 +56,12 @@ class TfrmVendaBalcao : public QWidget {
   explicit TfrmVendaBalcao(QWidget* parent = nullptr);
   ~TfrmVendaBalcao() override;
 
-  // The sale; the window frees it when it closes.
-  TVenda* Venda() const { return fVenda.get(); }
+  // The sale; the window frees it when it closes. Venda raises EPropertyError "Selecione uma venda." without one.
+  TVenda* GetVenda() const { return fVenda.get(); }
+  TVenda& Venda() override;
   void SetVenda(std::unique_ptr<TVenda> venda);
+  // The item entry working on this window.
+  TLancamentoProduto& Lancamento() { return *fLancamento; }
 
   TTipoComissao TipoComissao = TTipoComissao::Normal;
   bool AutoFechar = false;
@@ -61,21 +75,25 @@ class TfrmVendaBalcao : public QWidget {
   QPointer<QAction> MenuProcesso, MenuContas;
   QPointer<QMenuBar> MainMenu;
 
-  TTipoEmissaoDocumento TipoEmissao() const { return fTipoEmissao; }
+  TTipoEmissaoDocumento TipoEmissao() const override { return fTipoEmissao; }
+  std::string Caption() const override;
   bool MFE() const { return bMFE; }
   bool VendaAberta() const { return bVendaAberta; }
 
   // Checks the item (unit value and quantity above 0, else EParamError) and adds it to the sale and the list;
   // the facade's refusal is shown and adds no row.
   void AdicionarItem(std::unique_ptr<TItemVendaDto> item);
-  void AtualizarTotais();
-  // Starts the sale at its first item; always true.
-  bool IniciarVenda();
+  void AtualizarTotais() override;
+  // Starts the sale at its first item.
+  void IniciarVenda() override;
   void LimparProduto();
   // Resets the window for a new sale; with the flag the facade's sale is cleared too.
   void LimparTela(bool limparVenda);
-  // The key of the price-table menu's entry marked as default; padrao when it is no number, 0 without one.
-  int TabelaPrecoPadrao(int padrao) const;
+  // The key of the price-table menu's entry (checked) marked as default; padrao when it is no number, 0 without
+  // one.
+  int32_t TabelaPrecoPadrao(int32_t padrao) override;
+  // The item list's rows that the grid shows at once: its height in whole rows of 35 pixels.
+  int LinhasVisiveis() const;
   void BloquearCamposCliente(bool cliente, bool veiculo);
   void AtualizarAviso();
 
@@ -136,10 +154,22 @@ class TfrmVendaBalcao : public QWidget {
   bool FormKeyDown(QKeyEvent& key, QWidget* focado);
   // Enter in the code field: the command letters, else the item entry.
   void ExecutarLancamento();
-  // Enter in the quantity field: the shown product is added.
-  void QuantidadeEnter();
-  // The unit of the shown product; empty without one.
-  std::string UnidadeMostrada() const;
+  // The entry's view of the window.
+  TDonoJanela* Dono() override;
+  std::string TextoCodigo() const override;
+  void SetTextoCodigo(const std::string& texto) override;
+  std::string TextoQuantidade() const override;
+  void SetTextoQuantidade(const std::string& texto) override;
+  void SetNomeProduto(const std::string& texto) override;
+  void SetValorUn(const std::string& texto) override;
+  void SetTotalItem(const std::string& texto) override;
+  void SetUnidade(const std::string& un) override;
+  void FocarCodigo() override;
+  void FocarQuantidade() override;
+  void AdicionarLinha(const TItemVendaDto& item, int32_t indice) override;
+  std::optional<TEntradaManual> EntradaManual(const TPedidoEntradaManual& pedido) override;
+  TBalancaDAZo* Balanca() override { return BalancaDAZo; }
+
   // The button is enabled (and, where asked, shown): then the command runs.
   bool Liberado(const QPushButton* botao, bool exigeVisivel = false) const;
   void AbrirMenu(QMenu* menu, QPushButton* botao);
@@ -149,9 +179,11 @@ class TfrmVendaBalcao : public QWidget {
   void FocarEntrada();
   // Handlers run from the event loop: what they raise is shown, never thrown through Qt.
   void Proteger(const std::function<void()>& acao);
-  std::string Caption() const;
 
   std::unique_ptr<TVenda> fVenda;
+  std::unique_ptr<TLancamentoProduto> fLancamento;
+  std::string fUnidade;
+  bool fMudandoQuantidade = false;
   TTipoEmissaoDocumento fTipoEmissao = dNaoFiscal;
   bool bMFE = false;
   bool bVendaAberta = false;
