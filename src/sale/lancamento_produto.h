@@ -68,7 +68,8 @@ class IJanelaLancamento {
   // The code field edtLancamento.
   virtual std::string TextoCodigo() const = 0;
   virtual void SetTextoCodigo(const std::string& texto) = 0;
-  // The quantity field edtQtde; setting it raises no change notice back into the entry.
+  // The quantity field edtQtde, with the decimal comma; a change notice its setter raises back into the entry
+  // is harmless.
   virtual std::string TextoQuantidade() const = 0;
   virtual void SetTextoQuantidade(const std::string& texto) = 0;
   // The product panel: lbProduto, lbValorUn, lbTotalItem.
@@ -139,8 +140,13 @@ class TLancamentoProduto {
   static TValoresExibidos ValoresExibidos(const TProdutoDto& produto);
 
  private:
-  struct TEntrada;
-  void Adicionar(TEntrada& entrada, bool campoQuantidade);
+  // The adding steps: stock blocks, kit expansion, the sale's start, the items with their grades and the
+  // totals. A total from the entry prices the items; the look-up in use expands a kit (none: a new one).
+  bool Adicionar(TProdutoDto& produto, TEstoque* estoque, const std::optional<Currency>& total, bool campoQuantidade);
+  // The components of a kit, else a copy of the product; empty when the kit was refused or cancelled.
+  std::unique_ptr<TListaProdutosDto> ListaDoProduto(const TProdutoDto& produto, TEstoque* estoque);
+  void IniciarSeVazia();
+  bool VerificarGrade(const TProdutoDto* mostrado, int64_t idGrade, Currency quantidade, Currency qtdeNaVenda);
   void MostrarProduto(const TProdutoDto& produto);
   bool BloquearEstoque() const;
 
