@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "../escolhedor_roteirizado.h"
 #include "../venda_db_test.h"
 #include "base/config_ini.h"
 #include "base/empresa.h"
@@ -45,6 +46,8 @@ class VendaBalcaoTela : public saletest::VendaDbTest {
         "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
         "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) VALUES"
         " (123, 1, 'CANETA AZUL', 'UN', 4, 'A', 'T'), (124, 1, 'CANETA PRETA', 'UN', 6, 'A', 'T');"
+        "INSERT INTO produtos_estoque (idProduto, estoque) VALUES (123, 100), (124, 100)"
+        " ON DUPLICATE KEY UPDATE estoque = VALUES(estoque);"
         "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, tpCliente, status) VALUES (15, 'F', 'MARIA', 'S', 'A');");
     Conn().Commit();
   }
@@ -112,6 +115,8 @@ class VendaBalcaoTela : public saletest::VendaDbTest {
     return delegado.Fonte(janela->cdsItens->index(linha, TfrmVendaBalcao::ciNome)).strikeOut();
   }
 
+  std::shared_ptr<TEscolhedorRoteirizado> escolhedor = std::make_shared<TEscolhedorRoteirizado>();
+  TEscolhedorScope escopoEscolhedor{escolhedor};
   std::unique_ptr<TfrmVendaBalcao> janela;
   std::vector<std::string> comandos;
 };
@@ -441,6 +446,83 @@ TEST_F(VendaBalcaoTela, ThePriceTableMenuGivesTheDefaultKey) {
   EXPECT_EQ(janela->TabelaPrecoPadrao(-2), 12);
   a->setText("[X] OUTRA");
   EXPECT_EQ(janela->TabelaPrecoPadrao(-2), -2);
+}
+
+TEST_F(VendaBalcaoTela, TypedEntriesGoThroughTheEntryIntoTheList) {
+  Abrir();
+  Digitar("3*123");
+  ASSERT_EQ(janela->cdsItens->rowCount(), 1) << (dialogs.Calls().empty() ? "" : dialogs.Last().Texto);
+  EXPECT_EQ(Celula(0, TfrmVendaBalcao::ciNome), "123 - CANETA AZUL");
+  EXPECT_EQ(Celula(0, TfrmVendaBalcao::ciQtde), "3,000");
+  EXPECT_EQ(Texto(janela->LabelTotal), "12,00");
+  EXPECT_EQ(Texto(janela->lblAviso), "VENDA");
+  EXPECT_TRUE(VendaEmAndamento);
+  EXPECT_TRUE(janela->edtLancamento->text().isEmpty());
+  // A key shows the product and waits in the quantity field, whose filter follows the unit "UN".
+  Digitar("124");
+  EXPECT_EQ(Texto(janela->lbProduto), "CANETA PRETA");
+  EXPECT_EQ(janela->edtLancamento->text().toStdString(), "124");
+  ASSERT_TRUE(janela->edtQtde->hasFocus());
+  janela->edtQtde->selectAll();
+  QTest::keyClicks(janela->edtQtde, "2,5");
+  EXPECT_EQ(janela->edtQtde->text().toStdString(), "25");
+  QTest::keyClick(janela->edtQtde, Qt::Key_Backspace);
+  EXPECT_EQ(Texto(janela->lbTotalItem), "12,00");
+  QTest::keyClick(janela->edtQtde, Qt::Key_Return);
+  ASSERT_EQ(janela->cdsItens->rowCount(), 2);
+  EXPECT_EQ(Celula(1, TfrmVendaBalcao::ciItem), "002");
+  EXPECT_EQ(Celula(1, TfrmVendaBalcao::ciQtde), "2,000");
+  EXPECT_EQ(Texto(janela->LabelTotal), "24,00");
+  EXPECT_TRUE(janela->edtLancamento->hasFocus());
+  EXPECT_TRUE(janela->edtQtde->text().isEmpty());
+  // A bad prefix leaves the window as it was.
+  Digitar("0*123");
+  EXPECT_EQ(janela->cdsItens->rowCount(), 2);
+  EXPECT_EQ(dialogs.Last().Texto, "Quantidade inválida.");
+}
+
+TEST_F(VendaBalcaoTela, TheProductSearchLeavesThePickedKeyAfterTheTypedPrefix) {
+  Abrir();
+  QTest::keyClicks(janela->edtLancamento, "3");
+  escolhedor->QueueChave(123);
+  Tecla(Qt::Key_F3);
+  EXPECT_EQ(janela->edtLancamento->text().toStdString(), "3*123");
+  EXPECT_TRUE(janela->edtLancamento->hasFocus());
+  // The letter starts from the cleared field; nothing picked leaves it as it is.
+  janela->edtLancamento->setText("P");
+  escolhedor->QueueChave(124);
+  QTest::keyClick(janela->edtLancamento, Qt::Key_Return);
+  EXPECT_EQ(janela->edtLancamento->text().toStdString(), "124");
+  escolhedor->QueueCancelar();
+  Tecla(Qt::Key_F3);
+  EXPECT_EQ(janela->edtLancamento->text().toStdString(), "124");
+  EXPECT_EQ(janela->cdsItens->rowCount(), 0);
+}
+
+TEST_F(VendaBalcaoTela, AddingAnItemRefusesAZeroPriceOrQuantity) {
+  Abrir();
+  const struct {
+    const char* valor;
+    const char* qtde;
+    const char* texto;
+  } casos[] = {{"0", "1", "O valor unitário do produto 123 - X deve ser maior que zero."},
+               {"4", "0", "O quantidade do produto 123 - X deve ser maior que zero."}};
+  for (const auto& c : casos) {
+    auto item = Item(c.valor, 123, c.qtde);
+    item->Nome = "X";
+    try {
+      janela->AdicionarItem(std::move(item));
+      ADD_FAILURE() << c.texto;
+    } catch (const EParamError& e) {
+      EXPECT_EQ(std::string(e.what()), c.texto);
+    }
+  }
+  EXPECT_EQ(janela->cdsItens->rowCount(), 0);
+  EXPECT_EQ(janela->GetVenda()->GetDados().Itens.Count(), 0);
+  auto item = Item("4", 123, "1");
+  item->Nome = "CANETA AZUL";
+  janela->AdicionarItem(std::move(item));
+  EXPECT_EQ(janela->cdsItens->rowCount(), 1);
 }
 
 TEST(PainelVenda, MakeRoundedCutsTheCornersAndFollowsTheSize) {
