@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -392,7 +394,16 @@ void TfrmVendaBalcao::showEvent(QShowEvent* e) {
     AtualizarAviso();
     lbProduto->clear();
     emit Comando("StatusSefaz", {});
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+      if (QMdiArea* area = frame->mdiArea())
+        connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* ativa) {
+          if (ativa == frame) Ativar();
+        });
   }
+  Ativar();
+}
+
+void TfrmVendaBalcao::Ativar() {
   form_support::Maximizar(*this);
   QWidget* foco = form_support::ControleFocado(*this);
   const bool entrada = foco && (qobject_cast<TEditEx*>(foco) || foco == btnCidade);
@@ -414,8 +425,6 @@ bool TfrmVendaBalcao::eventFilter(QObject* watched, QEvent* e) {
     // Whole rows of 35 pixels share the list's height.
     dbcgItens->verticalHeader()->setMinimumSectionSize(1);
     dbcgItens->verticalHeader()->setDefaultSectionSize(dbcgItens->height() / LinhasVisiveis());
-  } else if (e->type() == QEvent::KeyPress && (watched == edtQtde || watched == edtLancamento)) {
-    return false;
   }
   return QWidget::eventFilter(watched, e);
 }

@@ -151,6 +151,8 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento {
   void SetTipoComissaoInt(int v) { TipoComissao = static_cast<TTipoComissao>(v); }
   void MontarTela();
   void Criar();
+  // Activation: maximised, and the code field takes the focus unless an entry control has it.
+  void Ativar();
   bool FormKeyDown(QKeyEvent& key, QWidget* focado);
   // Enter in the code field: the command letters, else the item entry.
   void ExecutarLancamento();

@@ -1,0 +1,136 @@
+// One item added through the counter-sale window's entry path, offscreen, on the whole schema with 100,000
+// active products: a 13-digit GTIN typed with Enter (added at once), or a key typed with Enter and confirmed
+// with Enter in the quantity field. Each measured item runs the look-up, the price tier and tax columns, the
+// facade's AddItem, the totals and the new grid row. A fresh sale every 50 items is set up outside the timing.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/config_ini.h"
+#include "database/data_module.h"
+#include "database/sql_helpers.h"
+#include "fiscal/toolkit/validator.h"
+#include "platform/db/query.h"
+#include "platform/rtl/app_paths.h"
+#include "sale/escolhedor_roteirizado.h"
+#include "sale/estoque.h"
+#include "sale/forms/frm_venda_balcao.h"
+#include "sale/venda.h"
+#include "schema_database.h"
+
+namespace {
+
+constexpr int kItensPorVenda = 50;
+const char* const kDatabase = "velmora_bench_venda_balcao";
+
+// The 50 products sold, each with a valid GTIN.
+struct TProdutoVendido {
+  std::string chave, gtin;
+};
+
+std::vector<TProdutoVendido>& Produtos() {
+  static std::vector<TProdutoVendido> p;
+  return p;
+}
+
+TDM1& Programa() {
+  static std::unique_ptr<TDM1> dm = [] {
+    std::unique_ptr<db::TConnection> conn = benchsupport::BancoComEsquema(kDatabase);
+    conn->ExecScript(
+        "SET SESSION max_recursive_iterations = 1000000;"
+        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
+        "UPDATE estoque SET status = 'A' WHERE idEstoque = 1; UPDATE estoque SET status = 'I' WHERE idEstoque <> 1;"
+        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, codBarras, un, valVenda, status)"
+        " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
+        " SELECT i, 1, CONCAT('PRODUTO ', i), CONCAT('789', LPAD(i, 10, '0')), 'UN', 10, 'A' FROM n;"
+        "INSERT INTO produtos_estoque (idProduto, estoque) SELECT idProduto, 1000000 FROM produtos"
+        " ON DUPLICATE KEY UPDATE estoque = 1000000;");
+    for (int i = 0; i < kItensPorVenda; ++i) {
+      const int id = 1000 + i * 1777;
+      char base[16];
+      std::snprintf(base, sizeof base, "789%09d", id);
+      const std::string gtin = base + std::to_string(CalcularDigitoGTIN(base));
+      db::TQuery q(*conn, "UPDATE produtos SET codBarras = :b WHERE idProduto = :id");
+      q.ParamByName("b") = gtin;
+      q.ParamByName("id") = id;
+      q.ExecSQL();
+      Produtos().push_back({std::to_string(id), gtin});
+    }
+    conn->Commit();
+    SetConfig("InfoGeral", "idEstoquePadraoVenda", "", *conn, true);
+    auto programa = std::make_unique<TDM1>();
+    db::TConnectionParams p = testsupport::ServerParams();
+    p.database = kDatabase;
+    programa->FDConnection.SetParams(p);
+    programa->FDConnection.Open();
+    DM1 = programa.get();
+    IdOperador = "1";
+    return programa;
+  }();
+  return *dm;
+}
+
+void Lancar(benchmark::State& state, bool porGtin) {
+  Programa();
+  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_venda_balcao";
+  std::filesystem::create_directories(pasta);
+  SetApplicationFolder(pasta.string() + "/");
+  ArquivoConfig = (pasta / "VLMR.cfg").string();
+  TConfigIni::DeleteInstance();
+  auto escolhedor = std::make_shared<TEscolhedorRoteirizado>();
+  TEscolhedorScope escopo(escolhedor);
+  TfrmVendaBalcao janela;
+  janela.SetVenda(std::make_unique<TVenda>(TConnectionFactory::GetInstance(), TModoVenda::VendaBalcao));
+  janela.resize(1280, 800);
+  janela.show();
+  QApplication::setActiveWindow(&janela);
+  janela.edtLancamento->setFocus();
+  int n = 0;
+  for (auto _ : state) {
+    if (n == kItensPorVenda) {
+      state.PauseTiming();
+      janela.LimparTela(true);
+      TConnectionFactory::GetInstance().Rollback();
+      escolhedor->Pedidos.clear();
+      escolhedor->Aberturas.clear();
+      n = 0;
+      state.ResumeTiming();
+    }
+    const TProdutoVendido& p = Produtos()[static_cast<size_t>(n)];
+    QTest::keyClicks(janela.edtLancamento, QString::fromStdString(porGtin ? p.gtin : p.chave));
+    QTest::keyClick(janela.edtLancamento, Qt::Key_Return);
+    if (!porGtin) QTest::keyClick(janela.edtQtde, Qt::Key_Return);
+    ++n;
+    if (janela.cdsItens->rowCount() != n) {
+      state.SkipWithError("the item was not added");
+      break;
+    }
+  }
+  janela.LimparTela(true);
+  TConnectionFactory::GetInstance().Rollback();
+  TEstoque::DeleteInstance();
+  TConfigIni::DeleteInstance();
+}
+
+void BM_LancarPorGtin(benchmark::State& state) { Lancar(state, true); }
+void BM_LancarPorChave(benchmark::State& state) { Lancar(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_LancarPorGtin)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LancarPorChave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  DM1 = nullptr;
+  return 0;
+}
