@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QStandardItemModel>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -12,6 +14,9 @@
 #include <vector>
 
 #include "base/config_ini.h"
+#include "base/file_routines.h"
+#include "base/forms/edit_ex.h"
+#include "base/scripted_dialogs.h"
 #include "database/data_module.h"
 #include "database/sql_helpers.h"
 #include "fiscal/toolkit/validator.h"
@@ -28,7 +33,7 @@ namespace {
 constexpr int kItensPorVenda = 50;
 const char* const kDatabase = "velmora_bench_venda_balcao";
 
-// The 50 products sold, each with a valid GTIN.
+// The 50 products sold, by key and by their valid GTIN.
 struct TProdutoVendido {
   std::string chave, gtin;
 };
@@ -50,16 +55,16 @@ TDM1& Programa() {
         " SELECT i, 1, CONCAT('PRODUTO ', i), CONCAT('789', LPAD(i, 10, '0')), 'UN', 10, 'A' FROM n;"
         "INSERT INTO produtos_estoque (idProduto, estoque) SELECT idProduto, 1000000 FROM produtos"
         " ON DUPLICATE KEY UPDATE estoque = 1000000;");
+    // Every tenth product or so carries a valid GTIN already: the first one from each of 50 spread-out places.
     for (int i = 0; i < kItensPorVenda; ++i) {
-      const int id = 1000 + i * 1777;
-      char base[16];
-      std::snprintf(base, sizeof base, "789%09d", id);
-      const std::string gtin = base + std::to_string(CalcularDigitoGTIN(base));
-      db::TQuery q(*conn, "UPDATE produtos SET codBarras = :b WHERE idProduto = :id");
-      q.ParamByName("b") = gtin;
-      q.ParamByName("id") = id;
-      q.ExecSQL();
-      Produtos().push_back({std::to_string(id), gtin});
+      for (int id = 1000 + i * 1777;; ++id) {
+        char codigo[16];
+        std::snprintf(codigo, sizeof codigo, "789%010d", id);
+        const std::string gtin = codigo;
+        if (CalcularDigitoGTIN(gtin.substr(0, 12)) != gtin[12] - '0') continue;
+        Produtos().push_back({std::to_string(id), gtin});
+        break;
+      }
     }
     conn->Commit();
     SetConfig("InfoGeral", "idEstoquePadraoVenda", "", *conn, true);
@@ -75,6 +80,13 @@ TDM1& Programa() {
   return *dm;
 }
 
+// The statements the program's session has sent so far.
+int64_t Comandos() {
+  db::TQuery q(TConnectionFactory::GetInstance(), "SHOW SESSION STATUS LIKE 'Questions'");
+  q.Open();
+  return q.Field(1).AsInt64();
+}
+
 void Lancar(benchmark::State& state, bool porGtin) {
   Programa();
   const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_venda_balcao";
@@ -84,6 +96,9 @@ void Lancar(benchmark::State& state, bool porGtin) {
   TConfigIni::DeleteInstance();
   auto escolhedor = std::make_shared<TEscolhedorRoteirizado>();
   TEscolhedorScope escopo(escolhedor);
+  // Any message box fails the run.
+  TScriptedDialogs dialogos;
+  TDialogProviderScope escopoDialogos(dialogos);
   TfrmVendaBalcao janela;
   janela.SetVenda(std::make_unique<TVenda>(TConnectionFactory::GetInstance(), TModoVenda::VendaBalcao));
   janela.resize(1280, 800);
@@ -91,14 +106,18 @@ void Lancar(benchmark::State& state, bool porGtin) {
   QApplication::setActiveWindow(&janela);
   janela.edtLancamento->setFocus();
   int n = 0;
+  int64_t itens = 0, comandos = 0, antes = Comandos();
   for (auto _ : state) {
     if (n == kItensPorVenda) {
       state.PauseTiming();
+      comandos += Comandos() - antes - 1;
+      itens += n;
       janela.LimparTela(true);
       TConnectionFactory::GetInstance().Rollback();
       escolhedor->Pedidos.clear();
       escolhedor->Aberturas.clear();
       n = 0;
+      antes = Comandos();
       state.ResumeTiming();
     }
     const TProdutoVendido& p = Produtos()[static_cast<size_t>(n)];
@@ -106,11 +125,20 @@ void Lancar(benchmark::State& state, bool porGtin) {
     QTest::keyClick(janela.edtLancamento, Qt::Key_Return);
     if (!porGtin) QTest::keyClick(janela.edtQtde, Qt::Key_Return);
     ++n;
-    if (janela.cdsItens->rowCount() != n) {
-      state.SkipWithError("the item was not added");
+    if (janela.cdsItens->rowCount() != n || !dialogos.Calls().empty()) {
+      const std::string erro = "the item was not added: " + p.gtin + " shown " +
+                               janela.lbProduto->text().toStdString() + " code " +
+                               janela.edtLancamento->text().toStdString() + " lists " +
+                               std::to_string(escolhedor->Pedidos.size()) + " message " +
+                               (dialogos.Calls().empty() ? "" : dialogos.Last().Texto);
+      state.SkipWithError(erro.c_str());
       break;
     }
   }
+  comandos += Comandos() - antes - 1;
+  itens += n;
+  // Where the time goes: the statements each item sends to the server.
+  if (itens > 0) state.counters["statements_per_item"] = static_cast<double>(comandos) / static_cast<double>(itens);
   janela.LimparTela(true);
   TConnectionFactory::GetInstance().Rollback();
   TEstoque::DeleteInstance();
