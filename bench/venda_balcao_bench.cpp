@@ -46,15 +46,7 @@ std::vector<TProdutoVendido>& Produtos() {
 TDM1& Programa() {
   static std::unique_ptr<TDM1> dm = [] {
     std::unique_ptr<db::TConnection> conn = benchsupport::BancoComEsquema(kDatabase);
-    conn->ExecScript(
-        "SET SESSION max_recursive_iterations = 1000000;"
-        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
-        "UPDATE estoque SET status = 'A' WHERE idEstoque = 1; UPDATE estoque SET status = 'I' WHERE idEstoque <> 1;"
-        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, codBarras, un, valVenda, status)"
-        " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
-        " SELECT i, 1, CONCAT('PRODUTO ', i), CONCAT('789', LPAD(i, 10, '0')), 'UN', 10, 'A' FROM n;"
-        "INSERT INTO produtos_estoque (idProduto, estoque) SELECT idProduto, 1000000 FROM produtos"
-        " ON DUPLICATE KEY UPDATE estoque = 1000000;");
+    benchsupport::ProdutosDeVenda(*conn, 1000000);
     // Every tenth product or so carries a valid GTIN already: the first one from each of 50 spread-out places.
     for (int i = 0; i < kItensPorVenda; ++i) {
       for (int id = 1000 + i * 1777;; ++id) {
