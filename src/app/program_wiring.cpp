@@ -16,6 +16,7 @@
 #include "fiscal/toolkit/mail.h"
 #include "payments/estorno.h"
 #include "payments/forms/dialogos_sitef_qt.h"
+#include "payments/forms/lst_maquineta_pos.h"
 #include "payments/forms/lst_tipo_pg.h"
 #include "payments/forms/tefd_entrada_qt.h"
 #include "payments/tef/tef_factory.h"
@@ -138,6 +139,7 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
   JanelasShell().Acesso = gAcesso.get();
   RegistrarJanela<TfrmRestore>();
   RegistrarJanela<TlstTipoPg>();
+  RegistrarJanela<TlstMaquinetaPOS>();
   JanelasShell().Modais["TfrmBackup"] = [] {
     TfrmBackup janela;
     janela.exec();

@@ -7,7 +7,7 @@
 #include "database/data_module.h"
 #include "database/forms/lst_auxiliar.h"
 #include "payments/forms/fch_tipo_pg.h"
-#include "platform/rtl/utf8_text.h"
+#include "payments/forms/localizar_linha.h"
 #include "platform/ui/data_grid.h"
 
 namespace {
@@ -60,13 +60,6 @@ void TlstTipoPg::BtnLocalizarClick() {
       "   OR descricao LIKE \"%%\"\n"
       "ORDER BY codTipoPg");
   if (busca.exec() != QDialog::Accepted) return;
-  const std::string escolhido = UpperCaseUtf8(busca.zrqAuxiliar().Field(0).AsString());
-  db::TQueryDataSet& ds = *FDQMestre;
-  const int campo = ds.FieldIndex("codTipoPg");
-  for (int recNo = 1; campo >= 0 && recNo <= ds.RecordCount(); ++recNo) {
-    if (UpperCaseUtf8(ds.RowValue(recNo, campo).AsString()) != escolhido) continue;
-    ds.SetRecNo(recNo);
-    break;
-  }
+  LocalizarLinha(*FDQMestre, "codTipoPg", busca.zrqAuxiliar().Field(0).AsString());
   THelperControl::SetFocusSafe(cxGrid1DBTableView1);
 }
