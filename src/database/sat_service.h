@@ -7,6 +7,7 @@
 
 #include "persistence/result_records.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/encoding.h"
 
 enum TSatEstadoOperacao : int {
   sepDESBLOQUEADO,
@@ -69,8 +70,10 @@ class TSATDto;
 class TConfigSat;
 class TConfigRede;
 class TConfigImpressao;
+class TRespVPFE;
 }  // namespace sat
 using sat::TConfigImpressao;
+using sat::TRespVPFE;
 using sat::TConfigRede;
 using sat::TConfigSat;
 using sat::TSATDto;
@@ -106,6 +109,30 @@ class ISat {
   virtual bool Parar() = 0;
   // A copy of the last answer.
   virtual TResposta GetResposta() = 0;
+  // The payment validator through the fiscal integrator: true when the validator answers "AP"; AMsgRetorno
+  // gets its message, or the call's prefix and the error (these never raise). The keys and the serial are
+  // Windows-1252 texts. EnviarPagamento keeps the validator's payment id in GetRespVPFE.
+  virtual bool EnviarPagamento(const AnsiString& AChaveRequisicao, const AnsiString& ASerialPOS,
+                               const AnsiString& ACodigoEstabelecimento, double AIcmsBase, double AValorTotalVenda,
+                               std::string& AMsgRetorno) = 0;
+  // True when the card data of the payment have arrived (not while it waits in the validator's queue); they
+  // are then in GetRespVPFE.
+  virtual bool VerificarStatusValidador(const std::string& AIdPagamento, std::string& AMsgRetorno) = 0;
+  // Reports the card data of a payment taken on a stand-alone POS machine; GetRespVPFE takes the arguments.
+  virtual bool EnviarStatusValidador(const std::string& AIdPagamento, const std::string& ACodigoAutorizacao,
+                                     const std::string& ABin, const std::string& ADonoCartao,
+                                     const std::string& ADataExpiracao, const std::string& AInstituicaoFinanceira,
+                                     const std::string& AParcelas, const std::string& ACodigoPagamento,
+                                     double AValorPagamento, const std::string& ATipo,
+                                     const std::string& AUltimosQuatroDigitos, std::string& AMsgRetorno) = 0;
+  // Sends the fiscal document that belongs to a payment; GetRespVPFE stays as it was.
+  virtual bool RespostaFiscal(const std::string& AIdPagamento, const std::string& AChaveAcesso,
+                              const std::string& ANsu, const std::string& ANumerodeAprovacao,
+                              const std::string& ABandeira, const std::string& AAdquirente,
+                              const std::string& AImpressaoFiscal, const std::string& ANumeroDocumento,
+                              std::string& AMsgRetorno) = 0;
+  // The service's own record of the last validator call (the same object every time).
+  virtual TRespVPFE& GetRespVPFE() = 0;
   // The month folders of the archive (authorised, then cancelled) that exist in the period.
   virtual TReturn<std::vector<std::string>> GetXMLsPeriodo(TDateTime aInicio, TDateTime aFim) = 0;
   // The XML of the CF-e the service holds.

@@ -13,6 +13,7 @@
 #include "fiscal/toolkit/fsc_conversao_icms.h"
 #include "fiscal/toolkit/fsc_conversao_payments.h"
 #include "fiscal/toolkit/fsc_conversao_taxes.h"
+#include "platform/rtl/currency.h"
 
 class TDAZoSAT;
 class TDAZoIntegrador;
@@ -98,6 +99,26 @@ class TConfigImpressao {
   void Clear() { *this = TConfigImpressao(); }
 };
 
+// The card data of the last payment-validator call, as the payment windows read them.
+class TRespVPFE {
+ public:
+  std::string IdPagamento;
+  std::string BinCartao, DonoCartao, DataExpiracao, InstituicaoFinanceira;
+  int NumParcelas = 0;
+  std::string UltimosQuatroDigitos, CodigoPagamento;
+  Currency ValorPagamento;
+  // The card-brand code ("1" to "9", "99").
+  std::string TipoPagamento;
+  std::string CodigoAutorizacao, MensagemRetorno;
+  // Texts empty, instalments and amount 0.
+  void Clear() { *this = TRespVPFE(); }
+};
+
+// The card-brand code of a brand's number ("1" to "9"; other numbers "99") or of its name: the first of VISA,
+// MASTER, MAESTRO, AMERICAN, SOROCRED, DINERS, ELO, HIPERCARD, AURA, CABAL found in it, without regard to case;
+// "99" when none.
+std::string CodigoBandeira(const std::string& texto);
+
 // Installation values the service needs and the settings leave open (software house, test buyer).
 struct TSatInstalacao {
   std::string SoftwareHouseNome = "Velmora";
@@ -134,6 +155,23 @@ class TSat : public ISat {
   TReturn<std::vector<std::string>> GetXMLsPeriodo(TDateTime aInicio, TDateTime aFim) override;
   TReturnString GetXML() override;
   TReturnBoolean EnviarEmail(const std::string& xml, const std::string& email) override;
+  // The payment-validator calls, through the integrator whichever back-end is in use.
+  bool EnviarPagamento(const AnsiString& AChaveRequisicao, const AnsiString& ASerialPOS,
+                       const AnsiString& ACodigoEstabelecimento, double AIcmsBase, double AValorTotalVenda,
+                       std::string& AMsgRetorno) final;
+  bool VerificarStatusValidador(const std::string& AIdPagamento, std::string& AMsgRetorno) final;
+  // A non-numeric AParcelas counts as 0 instalments.
+  bool EnviarStatusValidador(const std::string& AIdPagamento, const std::string& ACodigoAutorizacao,
+                             const std::string& ABin, const std::string& ADonoCartao,
+                             const std::string& ADataExpiracao, const std::string& AInstituicaoFinanceira,
+                             const std::string& AParcelas, const std::string& ACodigoPagamento,
+                             double AValorPagamento, const std::string& ATipo,
+                             const std::string& AUltimosQuatroDigitos, std::string& AMsgRetorno) final;
+  bool RespostaFiscal(const std::string& AIdPagamento, const std::string& AChaveAcesso, const std::string& ANsu,
+                      const std::string& ANumerodeAprovacao, const std::string& ABandeira,
+                      const std::string& AAdquirente, const std::string& AImpressaoFiscal,
+                      const std::string& ANumeroDocumento, std::string& AMsgRetorno) final;
+  TRespVPFE& GetRespVPFE() final { return RespVPFE; }
   using ISat::EnviarVenda;
   // A missing record: ESat "Informe o número da venda." (the MF-e service keeps it in its answer instead).
   bool EnviarVenda(TSATDto* Venda) { return Venda ? EnviarVenda(*Venda) : VendaAusente(); }
@@ -198,6 +236,7 @@ class TSat : public ISat {
   std::unique_ptr<TDAZoSATExtratoESCPOS> DAZoSATExtratoESCPOS1;
   std::unique_ptr<TDAZoSATExtratoFortes> DAZoSATExtratoFortes1;
   std::unique_ptr<TDAZoSAT> DAZoSAT1;
+  TRespVPFE RespVPFE;
 
  private:
   void Imprimir(const std::string& NomeArquivo, bool cancelamento);

@@ -223,6 +223,7 @@ bool TSatDAZo::TrocarCodigoAtivacao(TSatTipoCodigo Tipo, const std::string& Codi
 }
 
 bool TSatDAZo::Parar() {
+  TBusyCursor cursor;
   DAZoSAT1->DesInicializar();
   bIntegradorAtivo = false;
   return !DAZoSAT1->Inicializado();

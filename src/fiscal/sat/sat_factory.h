@@ -8,7 +8,8 @@
 class TSatFactory {
  public:
   // EquipamentoSAT 0: nothing (and nothing created); 1 the SAT-device service, 2 the MF-e service, configured
-  // and started (a device that failed to start still gives the service). Errors: "TSatFactory.GetTSat: " + message.
+  // and started (a device that reports it did not start still gives the service). Errors, those raised while
+  // starting included (a device or integrator that does not answer): "TSatFactory.GetTSat: " + message.
   static std::shared_ptr<ISat> GetTSat();
 };
 

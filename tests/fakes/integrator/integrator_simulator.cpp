@@ -133,6 +133,8 @@ TModoIntegrador TModoIntegrador::Ler(const std::string& texto) {
     else if (chave == "itens_fila") m.itensFila = std::atoi(valor.c_str());
     else if (chave == "retorno") m.retorno = valor;
     else if (chave == "estado_sat") m.estadoSat = valor;
+    else if (chave == "tipo_cartao") m.tipoCartao = valor;
+    else if (chave == "ultimos_digitos") m.ultimosDigitos = std::atoi(valor.c_str());
   }
   return m;
 }
@@ -212,17 +214,23 @@ std::string TIntegradorSimulado::Responder(const TComandoRecebido& c) {
     }
     if (c.metodo == "VerificarStatusValidador") {
       const int fila = std::atoi(c.Parametro("idFila").c_str());
-      if (fConsultasFila[fila]++ < Modo.itensFila) return comRetorno(kMensagemFila);
+      // A payment still queued: the validator names the queue item where the authorisation code goes.
+      if (fConsultasFila[fila]++ < Modo.itensFila) {
+        fRetornos[c.sessao] = resultado(kMensagemFila);
+        return Documento(sessao, "AP", "Arquivo processado",
+                         Elemento("CodigoAutorizacao", "queue item " + std::to_string(fila)) +
+                             Elemento("retorno", resultado(kMensagemFila)));
+      }
       using K = TCartaoSimulado;
       return Documento(sessao, "AP", "Arquivo processado",
                        Elemento("CodigoAutorizacao", K::CodigoAutorizacao) + Elemento("Bin", K::Bin) +
                            Elemento("DonoCartao", K::DonoCartao) + Elemento("DataExpiracao", K::DataExpiracao) +
                            Elemento("InstituicaoFinanceira", K::InstituicaoFinanceira) +
                            Elemento("Parcelas", std::to_string(K::Parcelas)) +
-                           Elemento("UltimosQuatroDigitos", std::to_string(K::UltimosQuatroDigitos)) +
+                           Elemento("UltimosQuatroDigitos", std::to_string(Modo.ultimosDigitos)) +
                            Elemento("CodigoPagamento", K::CodigoPagamento) +
                            Elemento("ValorPagamento", K::ValorPagamento) +
-                           Elemento("idFila", std::to_string(fila)) + Elemento("Tipo", K::Tipo));
+                           Elemento("idFila", std::to_string(fila)) + Elemento("Tipo", Modo.tipoCartao));
     }
     if (c.metodo == "EnviarStatusPagamento") return comRetorno("Status do pagamento recebido");
     if (c.metodo == "RespostaFiscal") return comRetorno("RF-" + c.Parametro("idFila"));

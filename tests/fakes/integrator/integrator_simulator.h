@@ -25,16 +25,20 @@ struct TModoIntegrador {
   bool barrasDuplas = false;    // results carry an empty field between "||"
   // The validator key of the taxpayer; any other gets "EE". Empty accepts any key.
   std::string chaveValidador;
-  // VerificarStatusValidador answers this many "still queued" answers per queue id before the card data.
+  // VerificarStatusValidador answers this many "still queued" answers per queue id before the card data
+  // (authorisation code "queue item <id>").
   int itensFila = 0;
   // The result of components the simulator does not serve; empty: they get "EE".
   std::string retorno;
+  // The card's brand text and last digits in the validator's card data.
+  std::string tipoCartao = "1";
+  int ultimosDigitos = 4321;
   // The state file of the simulated SAT device (fakes/sat/sat_device.h) behind the "MF-e" component; empty:
   // "MF-e" is answered like any other component not served.
   std::string estadoSat;
 
   // "key=value" lines: nunca_tomar, atraso_ms, outra_sessao, nfce_habilitada, ilegivel_ms, ee, barra_aspas,
-  // barras_duplas, chave_validador, itens_fila, retorno, estado_sat.
+  // barras_duplas, chave_validador, itens_fila, retorno, estado_sat, tipo_cartao, ultimos_digitos.
   static TModoIntegrador Ler(const std::string& texto);
 };
 

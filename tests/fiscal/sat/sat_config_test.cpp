@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +13,7 @@
 #include "database/sql_helpers.h"
 #include "fakes/sat/sat_device.h"
 #include "fiscal/sat/cfe_fixture.h"
+#include "fiscal/sat/integrador_programa.h"
 #include "fiscal/sat/sat_servico_fixture.h"
 #include "fiscal/sat/sat_config.h"
 #include "fiscal/sat/sat_dazo.h"
@@ -25,6 +22,7 @@
 #include "platform/crypto/secret_protection.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
+#include "shell/forms/frm_principal.h"
 #include "shell/shell_services.h"
 #include "support/schema_db_test.h"
 #include "support/temp_dir.h"
@@ -55,27 +53,13 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
   // The simulated integrator program on the settings' exchange folders, answering for the simulated device.
   void IniciarIntegrador() {
     const fs::path in = Pasta.Path() / "in", out = Pasta.Path() / "out";
-    fs::create_directories(in);
-    fs::create_directories(out);
     Sat().SetIntegradorInput(in.string());
     Sat().SetIntegradorOutput(out.string());
-    std::ofstream(Pasta.Path() / "modo.txt") << (ModoIntegrador.empty() ? "estado_sat=" + Estado : ModoIntegrador)
-                                             << "\n";
-    std::vector<std::string> args = {VELMORA_INTEGRADOR_SIMULADO, in.string(), out.string(),
-                                     (Pasta.Path() / "modo.txt").string(), (Pasta.Path() / "diario.txt").string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&fPid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    ASSERT_TRUE(Integrador.Iniciar(VELMORA_INTEGRADOR_SIMULADO, in, out, Pasta.Path() / "modo.txt",
+                                   ModoIntegrador.empty() ? "estado_sat=" + Estado : ModoIntegrador,
+                                   Pasta.Path() / "diario.txt"));
   }
-  void PararIntegrador() {
-    if (fPid > 0) {
-      kill(fPid, SIGTERM);
-      int status = 0;
-      waitpid(fPid, &status, 0);
-    }
-    fPid = 0;
-  }
+  void PararIntegrador() { Integrador.Parar(); }
   void TearDown() override {
     PararIntegrador();
     SetTickSource(nullptr);
@@ -117,7 +101,7 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
   std::string Estado;
   // The integrator's mode file in place of the simulated device's state.
   std::string ModoIntegrador;
-  pid_t fPid = 0;
+  integradorteste::TIntegradorPrograma Integrador;
 };
 
 TEST_F(SatConfigTeste, PadroesDeUmaEstacaoEDeUmBancoNovos) {
@@ -267,6 +251,55 @@ TEST_F(SatConfigTeste, InstaladorDaAoShellOServicoMFe) {
   EXPECT_EQ(linha.rfind("08000 ", 0), 0u) << linha;
 }
 
+TEST_F(SatConfigTeste, JanelaPrincipalConsultaOMFeDoSimulador) {
+  Sat().SetEquipamentoSAT(2);
+  Sat().SetCodigoAtivacao(fakes::sat::kSatCodigoAtivacao);
+  IniciarIntegrador();
+  InstalarServicoSat();
+  ServicoSat = ServicosShell().CriarSat();
+  ASSERT_NE(ServicoSat, nullptr);
+  TScriptedDialogs dialogos;
+  TDialogProviderScope escopo{dialogos};
+  auto janela = std::make_unique<TfrmPrincipal>();
+  dialogos.Clear();
+  satteste::TAmpulhetaRegistrada ampulheta;
+  janela->ConsultarSATMFe1Click();
+  ASSERT_EQ(dialogos.CallsOf(TDialogCallKind::Mensagem).size(), 1u);
+  EXPECT_EQ(dialogos.Last().Texto, "08000 SAT em operação");
+  EXPECT_TRUE(ampulheta.MostradaERestaurada());
+  janela.reset();
+  ServicoSat.reset();
+}
+
+// A device that does not answer while the service starts is an error of the start: the factory raises and the
+// shell holds no service. A start that needs no answer gives the service, which then reports itself inactive.
+TEST_F(SatConfigTeste, IntegradorMudoNoInicio) {
+  Sat().SetEquipamentoSAT(2);
+  Sat().SetCodigoAtivacao(fakes::sat::kSatCodigoAtivacao);
+  Sat().SetIntegradorInput((Pasta.Path() / "in").string());
+  Sat().SetIntegradorOutput((Pasta.Path() / "out").string());
+  fs::create_directories(Pasta.Path() / "in");
+  fs::create_directories(Pasta.Path() / "out");
+  int64_t ms = 0;
+  SetTickSource([&ms] { return ms; });
+  SetSleepHandler([&ms](int pausa) { ms += pausa; });
+  InstalarServicoSat();
+  // A fresh database: the layout version must be asked of the device.
+  try {
+    ServicosShell().CriarSat();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "TSatFactory.GetTSat: Sem Resposta do Integrador");
+  }
+
+  sat::TSat::DeleteInstance();
+  Sat().SetversaoDadosEnt("0.07");
+  std::shared_ptr<ISat> servico = ServicosShell().CriarSat();
+  ASSERT_NE(servico, nullptr);
+  EXPECT_FALSE(servico->Ativo());
+  EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Sem Resposta do Integrador");
+}
+
 TEST_F(SatConfigTeste, ErrosDaFabricaLevamOPrefixo) {
   Sat().SetEquipamentoSAT(1);
   TBaseConfig().GravarValor("sat", "Sat_NumeroCaixa", "x");
@@ -370,7 +403,11 @@ TEST_F(SatConfigTeste, MFeSemRespostaOuRespostaCurtaDoIntegradorFicaNaResposta) 
   int64_t ms = 0;
   SetTickSource([&ms] { return ms; });
   SetSleepHandler([&ms](int pausa) { ms += pausa; });
-  EXPECT_NO_THROW(servico->ConsultarSat(linha));
+  {
+    satteste::TAmpulhetaRegistrada ampulheta;
+    EXPECT_NO_THROW(servico->ConsultarSat(linha));
+    EXPECT_TRUE(ampulheta.MostradaERestaurada());
+  }
   EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Sem Resposta do Integrador");
   EXPECT_FALSE(servico->Ativo());
   SetTickSource(nullptr);

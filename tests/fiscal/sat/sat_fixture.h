@@ -15,12 +15,32 @@
 #include "fiscal/sat/cfe_fixture.h"
 #include "fiscal/sat/dazo_sat.h"
 #include "platform/rtl/app_paths.h"
+#include "platform/rtl/busy_cursor.h"
 #include "platform/rtl/datetime.h"
 #include "support/temp_dir.h"
 
 namespace satteste {
 
 namespace fs = std::filesystem;
+
+// Records the hourglass while it lives: how often it was shown and whether it is still up.
+class TAmpulhetaRegistrada {
+ public:
+  TAmpulhetaRegistrada() {
+    SetBusyCursorHook([this](bool ocupado) {
+      Nivel += ocupado ? 1 : -1;
+      Mostrada += ocupado;
+    });
+  }
+  ~TAmpulhetaRegistrada() { SetBusyCursorHook(nullptr); }
+  TAmpulhetaRegistrada(const TAmpulhetaRegistrada&) = delete;
+  TAmpulhetaRegistrada& operator=(const TAmpulhetaRegistrada&) = delete;
+  // Shown at least once and restored since.
+  bool MostradaERestaurada() const { return Mostrada > 0 && Nivel == 0; }
+  void Zerar() { Nivel = Mostrada = 0; }
+
+  int Nivel = 0, Mostrada = 0;
+};
 
 inline std::string LerArquivoTeste(const fs::path& arquivo) {
   std::ifstream in(arquivo, std::ios::binary);

@@ -251,6 +251,33 @@ TEST_F(SatServicoTeste, CancelamentoTesteFimAFimEOperacoesDoDispositivo) {
   }
 }
 
+TEST_F(SatServicoTeste, AmpulhetaRestauradaAposSucessoEErro) {
+  std::shared_ptr<sat::TSat> s = Servico();
+  satteste::TAmpulhetaRegistrada ampulheta;
+  sat::TSATDto venda;
+  VendaReferencia(venda);
+  ASSERT_TRUE(s->EnviarVenda(venda));
+  EXPECT_TRUE(ampulheta.MostradaERestaurada());
+
+  // Rule violations and device errors leave through the raise.
+  ampulheta.Zerar();
+  EXPECT_THROW(s->Ativar("14200166000166", 34), ESat);
+  EXPECT_TRUE(ampulheta.MostradaERestaurada());
+  ampulheta.Zerar();
+  sat::TSATDto semItens;
+  EXPECT_THROW(s->EnviarVenda(semItens), ESat);
+  EXPECT_TRUE(ampulheta.MostradaERestaurada());
+  ampulheta.Zerar();
+  EXPECT_THROW(s->TrocarCodigoAtivacao(stcAtivacao, "", "x"), ESat);
+  EXPECT_TRUE(ampulheta.MostradaERestaurada());
+  ampulheta.Zerar();
+  std::string linha;
+  s->ConsultarSat(linha);
+  EXPECT_TRUE(s->Parar());
+  EXPECT_TRUE(ampulheta.MostradaERestaurada());
+  EXPECT_EQ(ampulheta.Mostrada, 2);
+}
+
 TEST_F(SatServicoTeste, PastasDoPeriodoXmlCarregadoEEmail) {
   std::shared_ptr<sat::TSat> s = Servico();
   EXPECT_EQ(s->GetXML().Mensage, "Xml não carregada.");

@@ -133,6 +133,23 @@ class TSatFalso : public ISat {
     r.MensagemRetorno = "SAT bloqueado";
     return r;
   }
+  // The main window never reaches the payment validator.
+  bool EnviarPagamento(const AnsiString&, const AnsiString&, const AnsiString&, double, double,
+                       std::string& msg) override {
+    return SemValidador(msg);
+  }
+  bool VerificarStatusValidador(const std::string&, std::string& msg) override { return SemValidador(msg); }
+  bool EnviarStatusValidador(const std::string&, const std::string&, const std::string&, const std::string&,
+                             const std::string&, const std::string&, const std::string&, const std::string&, double,
+                             const std::string&, const std::string&, std::string& msg) override {
+    return SemValidador(msg);
+  }
+  bool RespostaFiscal(const std::string&, const std::string&, const std::string&, const std::string&,
+                      const std::string&, const std::string&, const std::string&, const std::string&,
+                      std::string& msg) override {
+    return SemValidador(msg);
+  }
+  TRespVPFE& GetRespVPFE() override { throw std::logic_error("sem validador"); }
   TReturn<std::vector<std::string>> GetXMLsPeriodo(TDateTime, TDateTime) override { return {}; }
   TReturnString GetXML() override { return {}; }
   TReturnBoolean EnviarEmail(const std::string&, const std::string&) override { return {}; }
@@ -149,6 +166,11 @@ class TSatFalso : public ISat {
   void SetConfigImpressao(const TConfigImpressao*) override {}
   void SetConfigRede(const TConfigRede*) override {}
   void SetConfigSat(const TConfigSat*) override {}
+
+  static bool SemValidador(std::string& msg) {
+    msg = "sem validador";
+    return false;
+  }
 
   bool ativo = true, falhar = false;
   int consultas = 0, bloqueios = 0;
