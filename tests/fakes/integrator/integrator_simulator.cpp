@@ -134,6 +134,7 @@ TModoIntegrador TModoIntegrador::Ler(const std::string& texto) {
     else if (chave == "retorno") m.retorno = valor;
     else if (chave == "estado_sat") m.estadoSat = valor;
     else if (chave == "tipo_cartao") m.tipoCartao = valor;
+    else if (chave == "mensagem_pagamento") m.mensagemPagamento = valor;
     else if (chave == "ultimos_digitos") m.ultimosDigitos = std::atoi(valor.c_str());
   }
   return m;
@@ -209,7 +210,7 @@ std::string TIntegradorSimulado::Responder(const TComandoRecebido& c) {
       const int id = fProximoPagamento++;
       fRetornos[c.sessao] = std::to_string(id);
       return Documento(sessao, "AP", "Arquivo processado",
-                       Elemento("IDPagamento", std::to_string(id)) + Elemento("Mensagem", kMensagemPagamentoEnviado) +
+                       Elemento("IDPagamento", std::to_string(id)) + Elemento("Mensagem", Modo.mensagemPagamento) +
                            Elemento("StatusPagamento", "ENVIADO"));
     }
     if (c.metodo == "VerificarStatusValidador") {

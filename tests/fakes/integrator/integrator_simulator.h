@@ -30,6 +30,8 @@ struct TModoIntegrador {
   int itensFila = 0;
   // The result of components the simulator does not serve; empty: they get "EE".
   std::string retorno;
+  // The message of an accepted EnviarPagamento.
+  std::string mensagemPagamento = "Pagamento enviado com sucesso";
   // The card's brand text and last digits in the validator's card data.
   std::string tipoCartao = "1";
   int ultimosDigitos = 4321;
@@ -38,7 +40,8 @@ struct TModoIntegrador {
   std::string estadoSat;
 
   // "key=value" lines: nunca_tomar, atraso_ms, outra_sessao, nfce_habilitada, ilegivel_ms, ee, barra_aspas,
-  // barras_duplas, chave_validador, itens_fila, retorno, estado_sat, tipo_cartao, ultimos_digitos.
+  // barras_duplas, chave_validador, itens_fila, retorno, estado_sat, tipo_cartao, ultimos_digitos,
+  // mensagem_pagamento.
   static TModoIntegrador Ler(const std::string& texto);
 };
 
