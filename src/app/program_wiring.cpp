@@ -8,6 +8,7 @@
 #include "base/config_ini.h"
 #include "base/dialogs.h"
 #include "base/empresa.h"
+#include "database/connection_factory.h"
 #include "database/data_module.h"
 #include "devices/posprinter/dialects/usb_printer_hooks.h"
 #include "entities/ibptax_refresh.h"
@@ -16,6 +17,7 @@
 #include "fiscal/toolkit/mail.h"
 #include "payments/estorno.h"
 #include "payments/forms/dialogos_sitef_qt.h"
+#include "payments/forms/frm_envia_vfpe.h"
 #include "payments/forms/lst_maquineta_pos.h"
 #include "payments/forms/lst_tipo_pg.h"
 #include "payments/forms/tefd_entrada_qt.h"
@@ -142,6 +144,10 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
   RegistrarJanela<TlstMaquinetaPOS>();
   JanelasShell().Modais["TfrmBackup"] = [] {
     TfrmBackup janela;
+    janela.exec();
+  };
+  JanelasShell().Modais["TfrmEnviaVFPe"] = [] {
+    TfrmEnviaVFPe janela(TConnectionFactory::GetInstance());
     janela.exec();
   };
   JanelasShell().Modais["TfrmSobre"] = [] {
