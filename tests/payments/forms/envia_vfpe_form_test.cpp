@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTableWidget>
 #include <QTimer>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "fiscal/sat/sat_integrador.h"
 #include "payment_forms_test.h"
 #include "payments/forms/frm_enviar_pagamento.h"
+#include "payments/forms/frm_pg_pos.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
@@ -366,6 +368,91 @@ TEST_F(EnviaVFPeForm, TheBatchWithTefTakesTheSettingsAndAFailureStopsIt) {
   EXPECT_TRUE(Comandos("RespostaFiscal").empty());
   EXPECT_EQ(Progresso().back(), "fechar");
   EXPECT_EQ(Comitado("SELECT IFNULL(IdFila, '<null>') FROM contas WHERE idConta = " + std::to_string(a)), "<null>");
+}
+
+TEST_F(EnviaVFPeForm, WithSeveralMachinesTheChoiceAndTheQuestionComeFirst) {
+  Iniciar();
+  Maquina(1, "REQ-1", "SER-1");
+  Maquina(2, "REQ-2", "");
+  Documento(1, "2026-03-02", "10:00:00");
+  const int64_t a = Conta(1, "20.00", "111111");
+  auto f = Abrir();
+  auto escolher = [](int linha, bool confirmar) {
+    QuandoModal<TfrmSelecionaMaquinaPOS>([=](TfrmSelecionaMaquinaPOS* escolha) {
+      escolha->grdMaquinas->setCurrentCell(linha, 0);
+      if (confirmar) escolha->btnOk->click();
+      else escolha->reject();
+      return true;
+    });
+  };
+  escolher(0, false);
+  f->btnTransmitirTodos->click();
+  EXPECT_EQ(Mensagens(), std::vector<std::string>{"Não foi possível selecionar a Maquineta POS."});
+
+  dialogs.Clear();
+  escolher(0, true);
+  dialogs.QueueMensagem(IDNO);
+  f->btnTransmitirTodos->click();
+  EXPECT_EQ(Mensagens(), std::vector<std::string>{"Deseja transmitir todos os cupons para a mesma adquirente?"});
+  EXPECT_EQ(dialogs.Last().Flags, MB_ICONQUESTION + MB_YESNO);
+
+  dialogs.Clear();
+  escolher(1, true);
+  dialogs.QueueMensagem(IDYES);
+  f->btnTransmitirTodos->click();
+  EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Deseja transmitir todos os cupons para a mesma adquirente?",
+                                                   "Informe o Serial do POS no cadastro da Maquineta POS"}));
+  EXPECT_TRUE(Comandos("EnviarPagamento").empty());
+
+  dialogs.Clear();
+  escolher(0, true);
+  dialogs.QueueMensagem(IDYES);
+  f->btnTransmitirTodos->click();
+  ASSERT_EQ(Comandos("EnviarPagamento").size(), 1u);
+  EXPECT_EQ(Comandos("EnviarPagamento")[0].at("SerialPos"), "SER-1");
+  EXPECT_EQ(Comitado("SELECT CONCAT(IdFila, '/', idMaquineta) FROM contas WHERE idConta = " + std::to_string(a)),
+            "1001/1");
+}
+
+TEST_F(EnviaVFPeForm, ARefusedFiscalAnswerIsShownKeepsThePaymentIdAndEndsTheBatch) {
+  Iniciar("recusa_resposta_fiscal=Resposta fiscal \"recusada\"\nlinha 2");
+  Maquina(3);
+  Documento(1, "2026-03-02", "10:00:00");
+  const int64_t a = Conta(1, "20.00", "111111");
+  Documento(2, "2026-03-03", "10:00:00");
+  const int64_t b = Conta(2, "20.00", "222222");
+  auto f = Abrir();
+  f->btnTransmitirTodos->click();
+  ASSERT_EQ(Mensagens().size(), 1u);
+  EXPECT_NE(Mensagens()[0].find("Resposta fiscal"), std::string::npos) << Mensagens()[0];
+  EXPECT_EQ(dialogs.Last().Flags, MB_ICONERROR);
+  EXPECT_EQ(Comandos("EnviarPagamento").size(), 1u) << "the batch stops after that document";
+  EXPECT_EQ(Comandos("RespostaFiscal").size(), 1u);
+  EXPECT_EQ(Comitado("SELECT IFNULL(IdFila, '<null>') FROM contas WHERE idConta = " + std::to_string(a)), "1001")
+      << "the payment reached the validator: it is not sent again";
+  EXPECT_EQ(Comitado("SELECT IFNULL(IdFila, '<null>') FROM contas WHERE idConta = " + std::to_string(b)), "<null>");
+  EXPECT_EQ(Listados(*f), std::vector<std::string>{"2"});
+
+  // One payment by OK: the refusal is shown and the rows still get the id.
+  dialogs.Clear();
+  QuandoModal<TlstAuxiliar>([](TlstAuxiliar* busca) {
+    busca->BtnOk()->click();
+    return true;
+  });
+  QuandoModal<TfrmEnviarPagamento>([](TfrmEnviarPagamento* envio) {
+    if (!envio->btnOk->isEnabled()) return false;
+    envio->edtCodigoAutorizacao->setText("AUT1");
+    envio->edtCodigoPagamento->setText("222222");
+    envio->cbTipo->setCurrentIndex(0);
+    envio->edtInstituicaoFinanceira->setText("REDE");
+    envio->btnOk->click();
+    return true;
+  });
+  f->btnOk->click();
+  ASSERT_EQ(Mensagens().size(), 1u);
+  EXPECT_NE(Mensagens()[0].find("Resposta fiscal"), std::string::npos) << Mensagens()[0];
+  EXPECT_EQ(Comitado("SELECT IFNULL(IdFila, '<null>') FROM contas WHERE idConta = " + std::to_string(b)), "1002");
+  EXPECT_TRUE(Listados(*f).empty());
 }
 
 }  // namespace
