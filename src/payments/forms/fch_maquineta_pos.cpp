@@ -21,6 +21,7 @@
 #include "database/sql_helpers.h"
 #include "payments/bandeiras_taxas.h"
 #include "payments/forms/imagens_bandeiras.h"
+#include "payments/forms/campos_lista.h"
 #include "platform/rtl/text.h"
 
 namespace {
@@ -67,22 +68,13 @@ void MostrarComRotulo(QFormLayout& layout, QWidget* campo, bool visivel) {
 }  // namespace
 
 void RotularCamposMaquineta(db::TQueryDataSet& ds) {
-  const struct {
-    const char* campo;
-    const char* rotulo;
-  } rotulos[] = {{"idMaquinetaPOS", "ID"},
-                 {"descricao", "Descrição"},
-                 {"adquirente", "Adquirente"},
-                 {"serial", "Serial"},
-                 {"codigoEstabelecimento", "Cód. Estabelecimento"},
-                 {"ChaveRequisicao", "Chave Requisição"},
-                 {"financeira", "Financeira"}};
-  for (auto& f : ds.Fields()) f->Visible = false;
-  for (const auto& r : rotulos)
-    if (db::TDataField* f = ds.FindField(r.campo)) {
-      f->DisplayLabel = r.rotulo;
-      f->Visible = true;
-    }
+  RotularCampos(ds, {{"idMaquinetaPOS", "ID"},
+                     {"descricao", "Descrição"},
+                     {"adquirente", "Adquirente"},
+                     {"serial", "Serial"},
+                     {"codigoEstabelecimento", "Cód. Estabelecimento"},
+                     {"ChaveRequisicao", "Chave Requisição"},
+                     {"financeira", "Financeira"}});
 }
 
 TfchMaquinetaPOS::TfchMaquinetaPOS() : fdmTaxas("fdmTaxas") {

@@ -5,7 +5,7 @@
 #include "database/data_module.h"
 #include "database/forms/lst_auxiliar.h"
 #include "payments/forms/fch_maquineta_pos.h"
-#include "payments/forms/localizar_linha.h"
+#include "payments/forms/campos_lista.h"
 #include "platform/ui/data_grid.h"
 
 TlstMaquinetaPOS::TlstMaquinetaPOS() {

@@ -22,28 +22,14 @@
 
 namespace {
 
-// The lookup's search pause, fired when the test says so.
-class TTimerMaquineta : public ITimerConsulta {
- public:
-  void Start() override { fAtivo = true; }
-  void Stop() override { fAtivo = false; }
-  bool Active() const override { return fAtivo; }
-  void Disparar() {
-    if (fAtivo && OnTimer) OnTimer();
-  }
-
- private:
-  bool fAtivo = false;
-};
-
 // Answers the next modal lookup: types the filter, records the first column of every listed row, then OK or
 // Cancel.
 void ResponderBusca(const char* filtro, bool confirmar, std::vector<std::string>& listados, std::string& titulo) {
   QTimer::singleShot(0, [=, &listados, &titulo] {
     auto* busca = qobject_cast<TlstAuxiliar*>(QApplication::activeModalWidget());
     if (!busca) return;
-    auto timer = std::make_unique<TTimerMaquineta>();
-    TTimerMaquineta* t = timer.get();
+    auto timer = std::make_unique<TTimerConsultaManual>();
+    TTimerConsultaManual* t = timer.get();
     busca->SetTimer1(std::move(timer));
     titulo = busca->windowTitle().toStdString();
     QTest::keyClicks(busca->grdAuxiliar(), filtro);

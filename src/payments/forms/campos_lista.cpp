@@ -1,6 +1,15 @@
-#include "payments/forms/localizar_linha.h"
+#include "payments/forms/campos_lista.h"
 
 #include "platform/rtl/utf8_text.h"
+
+void RotularCampos(db::TQueryDataSet& ds, const std::vector<std::pair<const char*, const char*>>& rotulos) {
+  for (auto& f : ds.Fields()) f->Visible = false;
+  for (const auto& [campo, rotulo] : rotulos)
+    if (db::TDataField* f = ds.FindField(campo)) {
+      f->DisplayLabel = rotulo;
+      f->Visible = true;
+    }
+}
 
 bool LocalizarLinha(db::TQueryDataSet& ds, const std::string& campo, const std::string& texto) {
   const std::string procurado = UpperCaseUtf8(texto);
