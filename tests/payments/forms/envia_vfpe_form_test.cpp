@@ -33,6 +33,7 @@
 #include "platform/crypto/secret_protection.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
+#include "platform/ui/data_grid.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -222,6 +223,9 @@ TEST_F(EnviaVFPeForm, RefusalsBeforeAnySending) {
   EXPECT_EQ(dialogs.Last().Flags, MB_ICONINFORMATION);
   f->btnTransmitirTodos->click();
   EXPECT_EQ(Mensagens().size(), 1u) << "the batch does nothing";
+  // The window sees Enter (OK) before its controls.
+  QTest::keyClick(f->dpInicio, Qt::Key_Return);
+  EXPECT_EQ(Mensagens().size(), 2u);
 
   Documento(1, "2026-03-02", "10:00:00");
   Conta(1, "20.00", "111111");
@@ -238,6 +242,10 @@ TEST_F(EnviaVFPeForm, RefusalsBeforeAnySending) {
                                                    "Selecione o equipamento SAT em configurações",
                                                    "Informe a Chave de Acesso do Validador nas Configurações"}));
   EXPECT_EQ(dialogs.Last().Titulo, "Enviar Pagamento Fiscal");
+  // Esc is "Cancelar".
+  QTest::keyClick(f->grdDocumentos, Qt::Key_Escape);
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_EQ(f->result(), QDialog::Rejected);
 }
 
 TEST_F(EnviaVFPeForm, WithTefAndNoTefMachineOkSendsNothing) {
