@@ -16,9 +16,9 @@ struct TMarcas {
 constexpr std::array<TMarcas, 2> kMarcas{{{"<", ">"}, {"&lt;", "&gt;"}}};
 
 // Parameters whose Valor is secret; as elements (the validator's answers) their content is too.
-constexpr std::array<std::string_view, 8> kParametros{"codigoDeAtivacao", "novoCodigo", "confNovoCodigo",
-                                                      "chaveAcessoValidador", "Bin", "DonoCartao",
-                                                      "DataExpiracao", "UltimosQuatroDigitos"};
+constexpr std::array<std::string_view, 9> kParametros{"codigoDeAtivacao", "novoCodigo", "confNovoCodigo",
+                                                      "chaveAcessoValidador", "ChaveRequisicao", "Bin",
+                                                      "DonoCartao", "DataExpiracao", "UltimosQuatroDigitos"};
 // The network document's names are lower-case, and "Codigo" of the integrator's verdict is no secret.
 constexpr std::array<std::string_view, 3> kElementosRede{"codigo", "senha", "proxy_senha"};
 

@@ -6,8 +6,8 @@
 #include "platform/rtl/datetime.h"
 
 // The text with every value of those fields replaced by as many asterisks as it has characters: the Valor of
-// a command parameter named codigoDeAtivacao, novoCodigo, confNovoCodigo, chaveAcessoValidador, Bin,
-// DonoCartao, DataExpiracao or UltimosQuatroDigitos (any case); the elements codigo, senha and proxy_senha of
+// a command parameter named codigoDeAtivacao, novoCodigo, confNovoCodigo, chaveAcessoValidador,
+// ChaveRequisicao, Bin, DonoCartao, DataExpiracao or UltimosQuatroDigitos (any case); the elements codigo, senha and proxy_senha of
 // the network document; the elements of those parameter names, as the validator's answers carry them. Tags may stand raw or
 // entity-escaped.
 std::string MascararDadosSigilosos(const std::string& texto);

@@ -97,6 +97,8 @@ TEST(MascaraLog, SegredosECartaoViramAsteriscos) {
        "<Nome>novoCodigo</Nome><Valor>***</Valor><Nome>confNovoCodigo</Nome><Valor>***</Valor>"},
       {"<Nome>chaveAcessoValidador</Nome><Valor>chave-é</Valor>",
        "<Nome>chaveAcessoValidador</Nome><Valor>*******</Valor>"},
+      {"<Nome>ChaveRequisicao</Nome><Valor>REQ-1</Valor><Nome>Estabelecimento</Nome><Valor>E1</Valor>",
+       "<Nome>ChaveRequisicao</Nome><Valor>*****</Valor><Nome>Estabelecimento</Nome><Valor>E1</Valor>"},
       {"<Nome>Bin</Nome><Valor>412345</Valor><Nome>DonoCartao</Nome><Valor/><Nome>Tipo</Nome><Valor>1</Valor>",
        "<Nome>Bin</Nome><Valor>******</Valor><Nome>DonoCartao</Nome><Valor/><Nome>Tipo</Nome><Valor>1</Valor>"},
       // The network document inside a CDATA parameter, and entity-escaped.

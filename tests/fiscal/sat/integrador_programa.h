@@ -7,12 +7,42 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace integradorteste {
+
+// One command of the program's journal: its method and its constructor and parameters by name.
+struct TComandoDiario {
+  std::string metodo;
+  std::map<std::string, std::string> valores;
+};
+
+// The journal's lines "file|session|component|method|name=value|...", in order; none without a file.
+inline std::vector<TComandoDiario> LerDiarioPrograma(const std::filesystem::path& diario) {
+  std::vector<TComandoDiario> comandos;
+  std::ifstream in(diario);
+  for (std::string linha; std::getline(in, linha);) {
+    std::vector<std::string> campos;
+    for (size_t inicio = 0;;) {
+      const size_t barra = linha.find('|', inicio);
+      campos.push_back(linha.substr(inicio, barra - inicio));
+      if (barra == std::string::npos) break;
+      inicio = barra + 1;
+    }
+    TComandoDiario c;
+    c.metodo = campos.size() > 3 ? campos[3] : "";
+    for (size_t i = 4; i < campos.size(); ++i) {
+      const size_t igual = campos[i].find('=');
+      if (igual != std::string::npos) c.valores[campos[i].substr(0, igual)] = campos[i].substr(igual + 1);
+    }
+    comandos.push_back(c);
+  }
+  return comandos;
+}
 
 class TIntegradorPrograma {
  public:

@@ -12,6 +12,7 @@
 #include "base/config_ini.h"
 #include "base/file_routines.h"
 #include "fakes/integrator/integrator_simulator.h"
+#include "fiscal/sat/integrador.h"
 #include "fiscal/sat/integrador_programa.h"
 #include "fiscal/sat/sat_dazo.h"
 #include "fiscal/sat/sat_fixture.h"
@@ -36,12 +37,6 @@ TEST(CodigoBandeiraTeste, NumerosENomes) {
   };
   for (const auto& [texto, codigo] : casos) EXPECT_EQ(sat::CodigoBandeira(texto), codigo) << texto;
 }
-
-// One command of the program's journal: its method and its constructor and parameters by name.
-struct TComandoDiario {
-  std::string metodo;
-  std::map<std::string, std::string> valores;
-};
 
 class SatValidadorTeste : public ::testing::Test {
  protected:
@@ -80,26 +75,8 @@ class SatValidadorTeste : public ::testing::Test {
     return s;
   }
 
-  std::vector<TComandoDiario> Diario() const {
-    std::vector<TComandoDiario> comandos;
-    std::ifstream in(Pasta.Path() / "diario.txt");
-    for (std::string linha; std::getline(in, linha);) {
-      std::vector<std::string> campos;
-      for (size_t inicio = 0;;) {
-        const size_t barra = linha.find('|', inicio);
-        campos.push_back(linha.substr(inicio, barra - inicio));
-        if (barra == std::string::npos) break;
-        inicio = barra + 1;
-      }
-      TComandoDiario c;
-      c.metodo = campos.size() > 3 ? campos[3] : "";
-      for (size_t i = 4; i < campos.size(); ++i) {
-        const size_t igual = campos[i].find('=');
-        if (igual != std::string::npos) c.valores[campos[i].substr(0, igual)] = campos[i].substr(igual + 1);
-      }
-      comandos.push_back(c);
-    }
-    return comandos;
+  std::vector<integradorteste::TComandoDiario> Diario() const {
+    return integradorteste::LerDiarioPrograma(Pasta.Path() / "diario.txt");
   }
 
   testsupport::TempDir Pasta;
@@ -120,7 +97,7 @@ TEST_F(SatValidadorTeste, EnviarPagamentoGuardaOIdENomeiaOPedido) {
   ISat& servico = *s;
   EXPECT_EQ(&servico.GetRespVPFE(), &s->GetRespVPFE());
 
-  const std::vector<TComandoDiario> diario = Diario();
+  const std::vector<integradorteste::TComandoDiario> diario = Diario();
   ASSERT_EQ(diario.size(), 1u);
   EXPECT_EQ(diario[0].metodo, "EnviarPagamento");
   const std::map<std::string, std::string> esperado = {
@@ -171,7 +148,7 @@ TEST_F(SatValidadorTeste, VerificarStatusEsperaAFilaELeOCartao) {
   EXPECT_EQ(r.ValorPagamento, Currency::Parse("150.75"));
   EXPECT_EQ(r.TipoPagamento, "2");
   EXPECT_EQ(r.MensagemRetorno, msg);
-  const std::vector<TComandoDiario> diario = Diario();
+  const std::vector<integradorteste::TComandoDiario> diario = Diario();
   ASSERT_EQ(diario.size(), 2u);
   EXPECT_EQ(diario[1].metodo, "VerificarStatusValidador");
   EXPECT_EQ(diario[1].valores.at("idFila"), "1001");
@@ -200,7 +177,7 @@ TEST_F(SatValidadorTeste, StatusDoPosERespostaFiscal) {
   EXPECT_EQ(r.TipoPagamento, "6");
   EXPECT_EQ(r.UltimosQuatroDigitos, "0042");
   EXPECT_EQ(r.MensagemRetorno, msg);
-  std::vector<TComandoDiario> diario = Diario();
+  std::vector<integradorteste::TComandoDiario> diario = Diario();
   ASSERT_EQ(diario.size(), 1u);
   EXPECT_EQ(diario[0].metodo, "EnviarStatusPagamento");
   EXPECT_EQ(diario[0].valores.at("Parcelas"), "0");
@@ -230,6 +207,24 @@ TEST_F(SatValidadorTeste, StatusDoPosERespostaFiscal) {
   EXPECT_FALSE(s->RespostaFiscal("x", "", "", "", "", "", "", "", msg));
   EXPECT_EQ(msg.rfind("Erro resposta fiscal.\r", 0), 0u) << msg;
   EXPECT_EQ(Diario().size(), 2u);
+}
+
+TEST_F(SatValidadorTeste, ChavesECartaoNaoChegamAoLog) {
+  IniciarPrograma("");
+  std::shared_ptr<sat::TSat> s = Servico();
+  std::string texto;
+  s->Integrador().OnGravarLog = [&texto](const std::string& linha, bool& tratado) {
+    texto += linha + "\n";
+    tratado = true;
+  };
+  std::string msg;
+  ASSERT_TRUE(s->EnviarPagamento("REQ-SIGILOSA", "POS-1", "00001234", 10, 10, msg)) << msg;
+  ASSERT_TRUE(s->EnviarStatusValidador("1001", "AUT-5", "498765", "JOAQUIM", "07/31", "BANCO X", "1", "PG-1", 10,
+                                       "6", "9876", msg))
+      << msg;
+  ASSERT_NE(texto.find("EnviarPagamento"), std::string::npos) << texto;
+  for (const char* segredo : {kChaveDoValidador, "REQ-SIGILOSA", "498765", "JOAQUIM", "07/31", "9876"})
+    EXPECT_EQ(texto.find(segredo), std::string::npos) << segredo;
 }
 
 TEST_F(SatValidadorTeste, SemRespostaDoIntegradorCadaChamadaFalhaComSeuPrefixo) {

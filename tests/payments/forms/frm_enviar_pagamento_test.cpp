@@ -109,18 +109,8 @@ class FrmEnviarPagamento : public PaymentFormsTest {
   // The EnviarPagamento commands the program took, by parameter name.
   std::vector<std::map<std::string, std::string>> Pedidos() const {
     std::vector<std::map<std::string, std::string>> pedidos;
-    std::ifstream in(Pasta.Path() / "diario.txt");
-    for (std::string linha; std::getline(in, linha);) {
-      if (linha.find("|EnviarPagamento|") == std::string::npos) continue;
-      std::map<std::string, std::string> p;
-      for (size_t inicio = 0, barra = 0; barra != std::string::npos; inicio = barra + 1) {
-        barra = linha.find('|', inicio);
-        const std::string campo = linha.substr(inicio, barra - inicio);
-        const size_t igual = campo.find('=');
-        if (igual != std::string::npos) p[campo.substr(0, igual)] = campo.substr(igual + 1);
-      }
-      pedidos.push_back(p);
-    }
+    for (const auto& c : integradorteste::LerDiarioPrograma(Pasta.Path() / "diario.txt"))
+      if (c.metodo == "EnviarPagamento") pedidos.push_back(c.valores);
     return pedidos;
   }
   std::vector<TDialogCall> Erros() const { return dialogs.CallsOf(TDialogCallKind::Mensagem); }
@@ -158,6 +148,14 @@ TEST_F(FrmEnviarPagamento, BandeirasEAberturaPelaLinha) {
   f->show();
   EXPECT_EQ(f->cbTipo->currentIndex(), -1);
   f->TimerEnviaPagamento->stop();
+}
+
+TEST_F(FrmEnviarPagamento, SemServicoSatOErroChegaAQuemChamou) {
+  Tef(3, "REQ-TEF", "00001111");
+  auto f = Abrir(tePOSManual);
+  f->TimerEnviaPagamento->stop();
+  EXPECT_THROW(f->EnviarPagamento(), Exception);
+  EXPECT_FALSE(f->btnOk->isEnabled());
 }
 
 TEST_F(FrmEnviarPagamento, ComTefOPedidoLevaAsConfiguracoesDoTef) {
