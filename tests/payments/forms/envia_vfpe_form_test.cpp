@@ -12,7 +12,6 @@
 #include <QTest>
 #include <QTableWidget>
 #include <QTimer>
-#include <fstream>
 #include <functional>
 #include <algorithm>
 #include <map>
@@ -144,18 +143,8 @@ class EnviaVFPeForm : public PaymentFormsTest {
   // The journal's commands of that method, by parameter name.
   std::vector<std::map<std::string, std::string>> Comandos(const std::string& metodo) const {
     std::vector<std::map<std::string, std::string>> lista;
-    std::ifstream in(Pasta.Path() / "diario.txt");
-    for (std::string linha; std::getline(in, linha);) {
-      if (linha.find("|" + metodo + "|") == std::string::npos) continue;
-      std::map<std::string, std::string> p;
-      for (size_t inicio = 0, barra = 0; barra != std::string::npos; inicio = barra + 1) {
-        barra = linha.find('|', inicio);
-        const std::string campo = linha.substr(inicio, barra - inicio);
-        const size_t igual = campo.find('=');
-        if (igual != std::string::npos) p[campo.substr(0, igual)] = campo.substr(igual + 1);
-      }
-      lista.push_back(p);
-    }
+    for (const auto& c : integradorteste::LerDiarioPrograma(Pasta.Path() / "diario.txt"))
+      if (c.metodo == metodo) lista.push_back(c.valores);
     return lista;
   }
   std::vector<std::string> Progresso() const {
