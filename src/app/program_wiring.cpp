@@ -10,6 +10,7 @@
 #include "base/config_ini.h"
 #include "base/dialogs.h"
 #include "base/empresa.h"
+#include "database/connection_factory.h"
 #include "database/data_module.h"
 #include "devices/posprinter/dialects/usb_printer_hooks.h"
 #include "entities/ibptax_refresh.h"
@@ -20,6 +21,8 @@
 #include "fiscal/toolkit/mail.h"
 #include "payments/estorno.h"
 #include "payments/forms/dialogos_sitef_qt.h"
+#include "payments/forms/frm_envia_vfpe.h"
+#include "payments/forms/lst_maquineta_pos.h"
 #include "payments/forms/lst_tipo_pg.h"
 #include "payments/forms/tefd_entrada_qt.h"
 #include "payments/tef/tef_factory.h"
@@ -145,6 +148,7 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
   JanelasShell().Acesso = gAcesso.get();
   RegistrarJanela<TfrmRestore>();
   RegistrarJanela<TlstTipoPg>();
+  RegistrarJanela<TlstMaquinetaPOS>();
   JanelasShell().Modais["TfrmBackup"] = [] {
     TfrmBackup janela;
     janela.exec();
@@ -154,6 +158,10 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
     janela.exec();
   };
   InstalarEntregaNFe();
+  JanelasShell().Modais["TfrmEnviaVFPe"] = [] {
+    TfrmEnviaVFPe janela(TConnectionFactory::GetInstance());
+    janela.exec();
+  };
   JanelasShell().Modais["TfrmSobre"] = [] {
     TfrmSobre janela;
     janela.exec();

@@ -200,16 +200,18 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
       EXPECT_TRUE(w.Item(item)->EnabledEx()) << item;
 
     // Every window the shell has: the modal ones open and close, the MDI ones open as children.
-    for (const char* item : {"Backup1", "Sobre1", "TrocarSenha", "EmissodeNFe1"}) modais.push_back(Modal(w.Acao(item)));
+    for (const char* item : {"Backup1", "Sobre1", "TrocarSenha", "EmissodeNFe1", "ransmitirVFPe1"})
+      modais.push_back(Modal(w.Acao(item)));
     // The issue wizard left at once keeps no movement.
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.movimentacao"), 0);
     w.Acao("Restore1")->trigger();
     w.Acao("Acesso")->trigger();
+    w.Acao("Maquineta1")->trigger();
     TfrmAcesso* acesso = nullptr;
     for (QMdiSubWindow* sub : w.MdiArea()->subWindowList())
       if (auto* a = qobject_cast<TfrmAcesso*>(sub->widget())) acesso = a;
     ASSERT_NE(acesso, nullptr);
-    EXPECT_EQ(w.QuantidadeFilhos(), 2);
+    EXPECT_EQ(w.QuantidadeFilhos(), 3);
     // The rights tree lists the menu the program really has.
     for (const char* item : {"Backup1", "Restore1", "Pessoas1", "AtualizarSistema1"})
       EXPECT_NE(acesso->ItemMenu(item), nullptr) << item;
@@ -257,8 +259,8 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
   EXPECT_TRUE(principal);
   EXPECT_TRUE(ClassesHook().empty());
   EXPECT_THROW(CancelarContasOrigem(toMovimentacao, true, 987654321), std::logic_error);
-  EXPECT_EQ(modais,
-            (std::vector<std::string>{"frmBackup", "frmSobre", "frmTrocarSenha", "frmEmissaoNFe", "frmBackup"}));
+  EXPECT_EQ(modais, (std::vector<std::string>{"frmBackup", "frmSobre", "frmTrocarSenha", "frmEmissaoNFe",
+                                               "frmEnviaVFPe", "frmBackup"}));
   for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) {
     EXPECT_NE(c.Flags & 0x30, 0x10) << "error box: " << c.Titulo << ": " << c.Texto;
     EXPECT_NE(c.Flags & 0x30, 0x30) << "warning box: " << c.Titulo << ": " << c.Texto;

@@ -135,6 +135,7 @@ TModoIntegrador TModoIntegrador::Ler(const std::string& texto) {
     else if (chave == "estado_sat") m.estadoSat = valor;
     else if (chave == "tipo_cartao") m.tipoCartao = valor;
     else if (chave == "mensagem_pagamento") m.mensagemPagamento = valor;
+    else if (chave == "recusa_resposta_fiscal") m.recusaRespostaFiscal = valor;
     else if (chave == "ultimos_digitos") m.ultimosDigitos = std::atoi(valor.c_str());
   }
   return m;
@@ -234,6 +235,8 @@ std::string TIntegradorSimulado::Responder(const TComandoRecebido& c) {
                            Elemento("idFila", std::to_string(fila)) + Elemento("Tipo", Modo.tipoCartao));
     }
     if (c.metodo == "EnviarStatusPagamento") return comRetorno("Status do pagamento recebido");
+    if (c.metodo == "RespostaFiscal" && !Modo.recusaRespostaFiscal.empty())
+      return Documento(sessao, "EE", Modo.recusaRespostaFiscal, "");
     if (c.metodo == "RespostaFiscal") return comRetorno("RF-" + c.Parametro("idFila"));
     return Documento(sessao, "EE", "Método desconhecido: " + c.metodo, "");
   }

@@ -32,6 +32,8 @@ struct TModoIntegrador {
   std::string retorno;
   // The message of an accepted EnviarPagamento.
   std::string mensagemPagamento = "Pagamento enviado com sucesso";
+  // RespostaFiscal is refused ("EE") with this message; empty: it is accepted.
+  std::string recusaRespostaFiscal;
   // The card's brand text and last digits in the validator's card data.
   std::string tipoCartao = "1";
   int ultimosDigitos = 4321;
@@ -41,7 +43,7 @@ struct TModoIntegrador {
 
   // "key=value" lines: nunca_tomar, atraso_ms, outra_sessao, nfce_habilitada, ilegivel_ms, ee, barra_aspas,
   // barras_duplas, chave_validador, itens_fila, retorno, estado_sat, tipo_cartao, ultimos_digitos,
-  // mensagem_pagamento.
+  // mensagem_pagamento, recusa_resposta_fiscal.
   static TModoIntegrador Ler(const std::string& texto);
 };
 

@@ -2,6 +2,7 @@
 // The payment windows on the whole schema inside an MDI main window.
 #include <string>
 
+#include "database/forms/lst_auxiliar.h"
 #include "platform/db/query.h"
 #include "support/mdi_forms_test.h"
 
@@ -15,4 +16,18 @@ class PaymentFormsTest : public testsupport::MdiFormsTest {
     q.Open();
     return q.Eof() ? "<none>" : q.IsNull(0) ? "<null>" : q.Field(0).AsString();
   }
+};
+
+// The lookup's search pause, fired only when the test says so.
+class TTimerConsultaManual : public ITimerConsulta {
+ public:
+  void Start() override { fAtivo = true; }
+  void Stop() override { fAtivo = false; }
+  bool Active() const override { return fAtivo; }
+  void Disparar() {
+    if (fAtivo && OnTimer) OnTimer();
+  }
+
+ private:
+  bool fAtivo = false;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>

@@ -18,20 +18,6 @@
 
 namespace {
 
-// Fires only when the test says so.
-class TTimerManual : public ITimerConsulta {
- public:
-  void Start() override { fAtivo = true; }
-  void Stop() override { fAtivo = false; }
-  bool Active() const override { return fAtivo; }
-  void Disparar() {
-    if (fAtivo && OnTimer) OnTimer();
-  }
-
- private:
-  bool fAtivo = false;
-};
-
 class PaymentTypeForms : public PaymentFormsTest {
  protected:
   TlstTipoPg* AbrirLista() { return MDI->CriaForm<TlstTipoPg>(); }
@@ -232,8 +218,8 @@ TEST_F(PaymentTypeForms, FindListsMatchesLiterallyAndMovesTheListToTheChosenCode
     QTimer::singleShot(0, [&] {
       auto* busca = qobject_cast<TlstAuxiliar*>(QApplication::activeModalWidget());
       if (!busca) return;
-      auto timer = std::make_unique<TTimerManual>();
-      TTimerManual* t = timer.get();
+      auto timer = std::make_unique<TTimerConsultaManual>();
+      TTimerConsultaManual* t = timer.get();
       busca->SetTimer1(std::move(timer));
       EXPECT_EQ(busca->windowTitle().toStdString(), "Busca");
       QTest::keyClicks(busca->grdAuxiliar(), c.filtro);
