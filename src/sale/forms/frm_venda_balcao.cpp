@@ -36,6 +36,9 @@
 #include "sale/forms/frm_entrada_manual.h"
 #include "sale/venda.h"
 
+// The window lives in a static library: its picture is registered before first use.
+static void RegistrarFundo() { Q_INIT_RESOURCE(fundo); }
+
 namespace {
 
 constexpr int kCorAzul = 12279812, kCorAzulEscuro = 6562560, kCorVerde = 3330927, kCorVerdeEscuro = 96044;
@@ -327,6 +330,7 @@ void TfrmVendaBalcao::Criar() {
     p->SetGradiente(false);
     p->SetArrendondar(true);
   }
+  RegistrarFundo();
   QFile fundo(":/fundo");
   if (fundo.exists() && fundo.size() > 0) {
     QPixmap figura(":/fundo", "PNG");

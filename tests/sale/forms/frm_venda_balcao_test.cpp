@@ -412,6 +412,13 @@ TEST_F(VendaBalcaoTela, WithTefTheStartOfASaleErasesThePendingTransactions) {
   EXPECT_EQ(pendentes.Count(), 0);
 }
 
+TEST_F(VendaBalcaoTela, TheBackgroundPictureComesFromTheProgramsResource) {
+  Abrir();
+  const QPixmap figura = janela->imgFundo->pixmap();
+  ASSERT_FALSE(figura.isNull());
+  EXPECT_EQ(figura.size(), QPixmap(":/fundo", "PNG").size());
+}
+
 TEST_F(VendaBalcaoTela, TheItemListShowsWholeRowsOf35Pixels) {
   Abrir();
   for (const auto& [altura, linhas] : {std::pair{700, 20}, {720, 20}, {734, 20}, {735, 21}}) {
