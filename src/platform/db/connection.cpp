@@ -56,6 +56,9 @@ void TConnection::Open() {
   explicitTransaction_ = false;
   try {
     SetAutoCommit(false);
+    // A station's connection stays inside one transaction for long stretches; every statement must still see
+    // what the other stations committed meanwhile (a product registered elsewhere is sold at once).
+    ExecDirect("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
     TQuery mode(*this, "SET SESSION sql_mode = :mode");
     mode.ParamByName("mode") = params.sqlMode;
     mode.ExecSQL();

@@ -172,6 +172,25 @@ TEST_F(Database, CommitAndRollbackSeenFromAnotherConnection) {
   EXPECT_EQ(count(), 2);
 }
 
+TEST_F(Database, AnOpenTransactionSeesWhatOtherStationsCommit) {
+  TQuery ins(Conn(), "INSERT INTO valores (texto) VALUES ('meu')");
+  ins.ExecSQL();
+  auto count = [&]() {
+    TQuery q(Conn(), "SELECT COUNT(*) FROM valores");
+    q.Open();
+    return q.Field(0).AsInt64();
+  };
+  EXPECT_EQ(count(), 1);
+  auto other = Connect();
+  TQuery outro(*other, "INSERT INTO valores (texto) VALUES ('outra estação')");
+  outro.ExecSQL();
+  EXPECT_EQ(count(), 1);
+  other->Commit();
+  // Still inside its own transaction, which keeps its uncommitted row.
+  EXPECT_TRUE(Conn().InTransaction());
+  EXPECT_EQ(count(), 2);
+}
+
 TEST_F(Database, ErrorNumbers) {
   Conn().ExecDirect("CREATE TABLE chaves (id INT PRIMARY KEY)");
   TQuery ins(Conn(), "INSERT INTO chaves VALUES (:id)");
