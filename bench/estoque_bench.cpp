@@ -21,15 +21,8 @@ const char* const kDatabase = "velmora_bench_estoque";
 db::TConnection& Database() {
   static std::unique_ptr<db::TConnection> c = [] {
     auto conn = benchsupport::BancoComEsquema(kDatabase);
+    benchsupport::ProdutosDeVenda(*conn, 100);
     conn->ExecScript(
-        "SET SESSION max_recursive_iterations = 1000000;"
-        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
-        "UPDATE estoque SET status = 'A' WHERE idEstoque = 1; UPDATE estoque SET status = 'I' WHERE idEstoque <> 1;"
-        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, codBarras, un, valVenda, status)"
-        " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
-        " SELECT i, 1, CONCAT('PRODUTO ', i), CONCAT('789', LPAD(i, 10, '0')), 'UN', 10, 'A' FROM n;"
-        "INSERT INTO produtos_estoque (idProduto, estoque) SELECT idProduto, 100 FROM produtos"
-        " ON DUPLICATE KEY UPDATE estoque = 100;"
         "INSERT INTO produtos_barras (idProduto, codBarras)"
         " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
         " SELECT i * 5, CONCAT('200', LPAD(i, 10, '0')) FROM n;");

@@ -21,4 +21,19 @@ inline std::unique_ptr<db::TConnection> BancoComEsquema(const std::string& nome)
   return conn;
 }
 
+// 100,000 active products of group 1 (keys 1 to 100,000, price 10, unit "UN") whose main barcode is "789" and
+// the key in 10 digits, each with that stock, sold from the one active stock location 1.
+inline void ProdutosDeVenda(db::TConnection& conn, int estoque) {
+  const std::string e = std::to_string(estoque);
+  conn.ExecScript(
+      "SET SESSION max_recursive_iterations = 1000000;"
+      "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
+      "UPDATE estoque SET status = 'A' WHERE idEstoque = 1; UPDATE estoque SET status = 'I' WHERE idEstoque <> 1;"
+      "INSERT INTO produtos (idProduto, idgrupoProduto, nome, codBarras, un, valVenda, status)"
+      " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
+      " SELECT i, 1, CONCAT('PRODUTO ', i), CONCAT('789', LPAD(i, 10, '0')), 'UN', 10, 'A' FROM n;"
+      "INSERT INTO produtos_estoque (idProduto, estoque) SELECT idProduto, " + e + " FROM produtos"
+      " ON DUPLICATE KEY UPDATE estoque = " + e + ";");
+}
+
 }  // namespace benchsupport

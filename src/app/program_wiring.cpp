@@ -26,7 +26,9 @@
 #include "platform/report/report.h"
 #include "platform/ui/report_seams.h"
 #include "sale/forms/frm_reimprimir.h"
+#include "sale/forms/frm_venda_balcao.h"
 #include "sale/forms/servicos_venda_balcao_qt.h"
+#include "sale/venda.h"
 #include "shell/atualizador.h"
 #include "shell/forms/frm_aguarde_download.h"
 #include "shell/forms/frm_backup.h"
@@ -148,6 +150,11 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
   };
   SetFabricaJanelaAguarde(CriarJanelaAguardeDownload);
   RegistrarServicosVendaBalcao();
+  RegistrarJanela<TfrmVendaBalcao>();
+  JanelasShell().NovaVenda = [](QWidget* janela) {
+    if (auto* venda = qobject_cast<TfrmVendaBalcao*>(janela))
+      venda->SetVenda(std::make_unique<TVenda>(TConnectionFactory::GetInstance(), TModoVenda::VendaBalcao));
+  };
   SetFormulariosVenda(std::make_shared<TFormulariosVendaQt>());
   ServicosShell().Atualizar = [opcoes](db::TConnection& conexao, int32_t versaoBanco, TModoAtualizacao modo) {
     TAtualizador atualizador;

@@ -20,6 +20,7 @@ TDM1* DM1 = nullptr;
 bool BancoPronto = false;
 int32_t VersaoBDPrograma = 0;
 std::string IdOperador;
+bool VendaEmAndamento = false;
 std::string NomeOperador;
 std::string TipoListaMovimentacao;
 int32_t SequenciaItem = 0;

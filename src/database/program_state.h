@@ -15,6 +15,8 @@ extern TDM1* DM1;
 extern bool BancoPronto;
 extern int32_t VersaoBDPrograma;
 extern std::string IdOperador;
+// A counter sale is in progress: its window keeps it, the main window's SAT check skips its run meanwhile.
+extern bool VendaEmAndamento;
 extern std::string NomeOperador;
 extern std::string TipoListaMovimentacao;
 extern int32_t SequenciaItem;

@@ -37,6 +37,8 @@
 #include "platform/db/query.h"
 #include "platform/net/connectivity.h"
 #include "platform/rtl/app_paths.h"
+#include "sale/forms/frm_venda_balcao.h"
+#include "sale/venda.h"
 #include "shell/forms/frm_principal.h"
 #include "shell/forms/shell_windows.h"
 #include "support/db_test.h"
@@ -209,6 +211,19 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     // The rights tree lists the menu the program really has.
     for (const char* item : {"Backup1", "Restore1", "Pessoas1", "AtualizarSistema1"})
       EXPECT_NE(acesso->ItemMenu(item), nullptr) << item;
+    w.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+    // The counter sale opens from its menu item with its own sale facade and the settings' commission mode.
+    SetConfig("InfoGeral", "TipoComissao", 3, c, true);
+    w.Acao("VendaBalco1")->trigger();
+    TfrmVendaBalcao* balcao = nullptr;
+    for (QMdiSubWindow* sub : w.MdiArea()->subWindowList())
+      if (auto* v = qobject_cast<TfrmVendaBalcao*>(sub->widget())) balcao = v;
+    ASSERT_NE(balcao, nullptr);
+    ASSERT_NE(balcao->GetVenda(), nullptr);
+    EXPECT_EQ(balcao->GetVenda()->TipoVenda(), TModoVenda::VendaBalcao);
+    EXPECT_EQ(balcao->TipoComissao, TTipoComissao::Compartilhada);
+    EXPECT_EQ(balcao->lblAviso->text().toStdString(), "CAIXA ABERTO");
     w.MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
 

@@ -436,7 +436,8 @@ void TfrmPrincipal::TimerMFeTimer() {
       w->timerMFe_->start();
     }
   } saida{this};
-  if (verificandoSat_) return;
+  // Only reads the sale's flag: its own re-entry flag is verificandoSat_.
+  if (verificandoSat_ || VendaEmAndamento) return;
   try {
     if (GetConfig("NFCe", "ativado", false, Conexao()).AsBoolean()) return;
   } catch (const std::exception& e) {

@@ -496,6 +496,21 @@ TEST_F(Principal, TheSatCheckShowsTheDisconnectionAndNeverRunsWithNfce) {
   }
 }
 
+TEST_F(Principal, TheSatCheckSkipsWhileASaleIsInProgressAndLeavesItsFlag) {
+  sat->ativo = false;
+  ServicoSat = sat;
+  SetConfig("NFCe", "ativado", false, dm.FDConnection, true);
+  VendaEmAndamento = true;
+  w->TimerMFeTimer();
+  EXPECT_EQ(sat->consultas, 0);
+  EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::MensagemTempo).empty());
+  EXPECT_TRUE(VendaEmAndamento) << "the check never clears the sale's flag";
+  EXPECT_TRUE(w->TimerMFe()->isActive());
+  VendaEmAndamento = false;
+  w->TimerMFeTimer();
+  EXPECT_EQ(sat->consultas, 1);
+}
+
 TEST_F(Principal, TheStartUpTimerLogsInAndTheLoginWaitFinishesIt) {
   TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
   SetConfig("NFe", "EmissorNFe", 1, dm.FDConnection, true);

@@ -1,0 +1,156 @@
+// One item added through the counter-sale window's entry path, offscreen, on the whole schema with 100,000
+// active products: a 13-digit GTIN typed with Enter (added at once), or a key typed with Enter and confirmed
+// with Enter in the quantity field. Each measured item runs the look-up, the price tier and tax columns, the
+// facade's AddItem, the totals and the new grid row. A fresh sale every 50 items is set up outside the timing.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/config_ini.h"
+#include "base/file_routines.h"
+#include "base/forms/edit_ex.h"
+#include "base/scripted_dialogs.h"
+#include "database/data_module.h"
+#include "database/sql_helpers.h"
+#include "fiscal/toolkit/validator.h"
+#include "platform/db/query.h"
+#include "platform/rtl/app_paths.h"
+#include "sale/escolhedor_roteirizado.h"
+#include "sale/estoque.h"
+#include "sale/forms/frm_venda_balcao.h"
+#include "sale/venda.h"
+#include "schema_database.h"
+
+namespace {
+
+constexpr int kItensPorVenda = 50;
+const char* const kDatabase = "velmora_bench_venda_balcao";
+
+// The 50 products sold, by key and by their valid GTIN.
+struct TProdutoVendido {
+  std::string chave, gtin;
+};
+
+std::vector<TProdutoVendido>& Produtos() {
+  static std::vector<TProdutoVendido> p;
+  return p;
+}
+
+TDM1& Programa() {
+  static std::unique_ptr<TDM1> dm = [] {
+    std::unique_ptr<db::TConnection> conn = benchsupport::BancoComEsquema(kDatabase);
+    benchsupport::ProdutosDeVenda(*conn, 1000000);
+    // Every tenth product or so carries a valid GTIN already: the first one from each of 50 spread-out places.
+    for (int i = 0; i < kItensPorVenda; ++i) {
+      for (int id = 1000 + i * 1777;; ++id) {
+        char codigo[16];
+        std::snprintf(codigo, sizeof codigo, "789%010d", id);
+        const std::string gtin = codigo;
+        if (CalcularDigitoGTIN(gtin.substr(0, 12)) != gtin[12] - '0') continue;
+        Produtos().push_back({std::to_string(id), gtin});
+        break;
+      }
+    }
+    conn->Commit();
+    SetConfig("InfoGeral", "idEstoquePadraoVenda", "", *conn, true);
+    auto programa = std::make_unique<TDM1>();
+    db::TConnectionParams p = testsupport::ServerParams();
+    p.database = kDatabase;
+    programa->FDConnection.SetParams(p);
+    programa->FDConnection.Open();
+    DM1 = programa.get();
+    IdOperador = "1";
+    return programa;
+  }();
+  return *dm;
+}
+
+// The statements the program's session has sent so far.
+int64_t Comandos() {
+  db::TQuery q(TConnectionFactory::GetInstance(), "SHOW SESSION STATUS LIKE 'Questions'");
+  q.Open();
+  return q.Field(1).AsInt64();
+}
+
+void Lancar(benchmark::State& state, bool porGtin) {
+  Programa();
+  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_venda_balcao";
+  std::filesystem::create_directories(pasta);
+  SetApplicationFolder(pasta.string() + "/");
+  ArquivoConfig = (pasta / "VLMR.cfg").string();
+  TConfigIni::DeleteInstance();
+  auto escolhedor = std::make_shared<TEscolhedorRoteirizado>();
+  TEscolhedorScope escopo(escolhedor);
+  // Any message box fails the run.
+  TScriptedDialogs dialogos;
+  TDialogProviderScope escopoDialogos(dialogos);
+  TfrmVendaBalcao janela;
+  janela.SetVenda(std::make_unique<TVenda>(TConnectionFactory::GetInstance(), TModoVenda::VendaBalcao));
+  janela.resize(1280, 800);
+  janela.show();
+  QApplication::setActiveWindow(&janela);
+  janela.edtLancamento->setFocus();
+  int n = 0;
+  int64_t itens = 0, comandos = 0, antes = Comandos();
+  for (auto _ : state) {
+    if (n == kItensPorVenda) {
+      state.PauseTiming();
+      comandos += Comandos() - antes - 1;
+      itens += n;
+      janela.LimparTela(true);
+      TConnectionFactory::GetInstance().Rollback();
+      escolhedor->Pedidos.clear();
+      escolhedor->Aberturas.clear();
+      n = 0;
+      antes = Comandos();
+      state.ResumeTiming();
+    }
+    const TProdutoVendido& p = Produtos()[static_cast<size_t>(n)];
+    QTest::keyClicks(janela.edtLancamento, QString::fromStdString(porGtin ? p.gtin : p.chave));
+    QTest::keyClick(janela.edtLancamento, Qt::Key_Return);
+    if (!porGtin) QTest::keyClick(janela.edtQtde, Qt::Key_Return);
+    ++n;
+    if (janela.cdsItens->rowCount() != n || !dialogos.Calls().empty()) {
+      const std::string erro = "the item was not added: " + p.gtin + " shown " +
+                               janela.lbProduto->text().toStdString() + " code " +
+                               janela.edtLancamento->text().toStdString() + " lists " +
+                               std::to_string(escolhedor->Pedidos.size()) + " message " +
+                               (dialogos.Calls().empty() ? "" : dialogos.Last().Texto);
+      state.SkipWithError(erro.c_str());
+      break;
+    }
+  }
+  comandos += Comandos() - antes - 1;
+  itens += n;
+  // Where the time goes: the statements each item sends to the server.
+  if (itens > 0) state.counters["statements_per_item"] = static_cast<double>(comandos) / static_cast<double>(itens);
+  janela.LimparTela(true);
+  TConnectionFactory::GetInstance().Rollback();
+  TEstoque::DeleteInstance();
+  TConfigIni::DeleteInstance();
+}
+
+void BM_LancarPorGtin(benchmark::State& state) { Lancar(state, true); }
+void BM_LancarPorChave(benchmark::State& state) { Lancar(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_LancarPorGtin)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LancarPorChave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  DM1 = nullptr;
+  return 0;
+}

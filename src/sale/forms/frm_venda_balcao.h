@@ -1,0 +1,199 @@
+#pragma once
+// The counter-sale screen "Venda Balcão": one sale in a TVenda facade from its first item to its end, worked
+// from the keyboard through one code field (codes, labels and command letters), the quantity field, function
+// keys and a button grid, with the item list and its totals.
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "payments/forma_pgto.h"
+#include "platform/rtl/currency.h"
+#include "sale/forms/painel_venda.h"
+#include "sale/lancamento_produto.h"
+#include "sale/tipos_venda.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class TBalancaDAZo;
+class TConfigSATBlo;
+class TEditEx;
+class TItemVendaDto;
+class TVenda;
+
+namespace form_support {
+class TKeyPreview;
+}
+
+// The item list's rows of cancelled items are drawn struck through.
+class TItemCanceladoDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+class TfrmVendaBalcao : public QWidget, public IJanelaLancamento {
+  Q_OBJECT
+  Q_PROPERTY(int TipoComissao READ TipoComissaoInt WRITE SetTipoComissaoInt)
+  Q_PROPERTY(bool AutoFechar MEMBER AutoFechar)
+  Q_PROPERTY(int IdQmc MEMBER IdQmc)
+  Q_PROPERTY(bool Delivery MEMBER Delivery)
+  Q_PROPERTY(int IdEntregador MEMBER IdEntregador)
+  Q_PROPERTY(bool TaxaServico MEMBER TaxaServico)
+
+ public:
+  // The item list's columns.
+  enum TColunaItem { ciItem, ciNome, ciQtde, ciValorUn, ciVAcrescimo, ciVDesconto, ciTotal, ciIndex, ciCancelado };
+
+  explicit TfrmVendaBalcao(QWidget* parent = nullptr);
+  ~TfrmVendaBalcao() override;
+
+  // The sale; the window frees it when it closes. Venda raises EPropertyError "Selecione uma venda." without one.
+  TVenda* GetVenda() const { return fVenda.get(); }
+  TVenda& Venda() override;
+  void SetVenda(std::unique_ptr<TVenda> venda);
+  // The item entry working on this window.
+  TLancamentoProduto& Lancamento() { return *fLancamento; }
+
+  TTipoComissao TipoComissao = TTipoComissao::Normal;
+  bool AutoFechar = false;
+  int IdQmc = 0;
+  bool Delivery = false;
+  int IdEntregador = 0;
+  Currency ValorTaxa;
+  Currency PercentTaxa;
+  bool TaxaServico = false;
+  // When set, their shortcuts become F8 and F11 as the window closes.
+  QPointer<QAction> MenuProcesso, MenuContas;
+  QPointer<QMenuBar> MainMenu;
+
+  TTipoEmissaoDocumento TipoEmissao() const override { return fTipoEmissao; }
+  std::string Caption() const override;
+  bool MFE() const { return bMFE; }
+  bool VendaAberta() const { return bVendaAberta; }
+
+  // Checks the item (unit value and quantity above 0, else EParamError) and adds it to the sale and the list;
+  // the facade's refusal is shown and adds no row.
+  void AdicionarItem(std::unique_ptr<TItemVendaDto> item);
+  void AtualizarTotais() override;
+  // Starts the sale at its first item.
+  void IniciarVenda() override;
+  void LimparProduto();
+  // Resets the window for a new sale; with the flag the facade's sale is cleared too.
+  void LimparTela(bool limparVenda);
+  // The key of the price-table menu's entry (checked) marked as default; padrao when it is no number, 0 without
+  // one.
+  int32_t TabelaPrecoPadrao(int32_t padrao) override;
+  // The item list's rows that the grid shows at once: its height in whole rows of 35 pixels.
+  int LinhasVisiveis() const;
+  void BloquearCamposCliente(bool cliente, bool veiculo);
+  void AtualizarAviso();
+
+  // Item entry from the code field and through the manual entry.
+  void LancaProduto(const std::string& texto);
+  bool LancaProdutoManual();
+
+  // The commands, each acting only through its enabled button.
+  void btnFinalizarClick();
+  void btnCancItemClick();
+  void btnCancVendaClick();
+  void btnClientesClick();
+  void btnProdutosClick();
+  void btnVendasClick();
+  void btnTabPrecoClick();
+  void btnADMClick();
+  void btnTEFClick();
+  void btnGravarClick();
+  void btnSairClick();
+  void btnCidadeClick();
+  void Troca();
+
+  // Header.
+  QLabel* imgLogo;
+  TEditEx *edtNome, *edtCpfCnpj, *edtCidade, *edtUF, *EdtBairro, *edtLogradouro, *edtNumero, *edtVale,
+      *edtObservacao, *edtPlaca, *edtKm;
+  QPushButton* btnCidade;
+  // Layout.
+  QLabel* imgFundo;
+  TPanel *pnlCodigo, *pnlQtde, *pnlValorUn, *pnlTotalItem, *pnlProduto, *pnlAvisos, *pnlItens, *pnlSubtotal,
+      *pnlTaxas, *pnlPgtoAntecipado, *pnlTotal;
+  QLabel *lbTituloTaxas, *lbProduto, *lblAviso, *lbValorUn, *lbTotalItem, *lbSubtotal, *lbTaxas, *lbPgtoAntecipado,
+      *LabelTotal;
+  TEditEx *edtLancamento, *edtQtde;
+  QPushButton *btnFinalizar, *btnCancItem, *btnCancVenda, *btnClientes, *btnProdutos, *btnVendas, *btnTabPreco,
+      *btnADM, *btnTEF, *btnGravar, *btnMedicamentos, *btnSair;
+  QTableView* dbcgItens;
+  QStandardItemModel* cdsItens;
+  QMenu *pFuncoesADM, *pTef, *pTabelaPreco;
+  QAction *ReimprimirVenda1, *LeituraX1, *ReducaoZ1, *SeparadorADM, *ReimprimirSuprimentoSangria1;
+
+ signals:
+  // A command whose work lives elsewhere: "Finalizar", "CancelarVenda", "Vendas", "Clientes" (with the typed
+  // customer key), "Gravar", "Troca", "Cidade", or an entry of the administrative or TEF menu by its text.
+  void Comando(const QString& nome, const QString& argumento);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  int TipoComissaoInt() const { return static_cast<int>(TipoComissao); }
+  void SetTipoComissaoInt(int v) { TipoComissao = static_cast<TTipoComissao>(v); }
+  void MontarTela();
+  void Criar();
+  // Activation: maximised, and the code field takes the focus unless an entry control has it.
+  void Ativar();
+  bool FormKeyDown(QKeyEvent& key, QWidget* focado);
+  // Enter in the code field: the command letters, else the item entry.
+  void ExecutarLancamento();
+  // The entry's view of the window.
+  TDonoJanela* Dono() override;
+  std::string TextoCodigo() const override;
+  void SetTextoCodigo(const std::string& texto) override;
+  std::string TextoQuantidade() const override;
+  void SetTextoQuantidade(const std::string& texto) override;
+  void SetNomeProduto(const std::string& texto) override;
+  void SetValorUn(const std::string& texto) override;
+  void SetTotalItem(const std::string& texto) override;
+  void SetUnidade(const std::string& un) override;
+  void FocarCodigo() override;
+  void FocarQuantidade() override;
+  void AdicionarLinha(const TItemVendaDto& item, int32_t indice) override;
+  std::optional<TEntradaManual> EntradaManual(const TPedidoEntradaManual& pedido) override;
+  TBalancaDAZo* Balanca() override { return BalancaDAZo; }
+
+  // The button is enabled (and, where asked, shown): then the command runs.
+  bool Liberado(const QPushButton* botao, bool exigeVisivel = false) const;
+  void AbrirMenu(QMenu* menu, QPushButton* botao);
+  bool TefAtivo() const;
+  void LimparTef(bool finalizar);
+  bool ClienteRegistrado() const;
+  void FocarEntrada();
+  // Handlers run from the event loop: what they raise is shown, never thrown through Qt.
+  void Proteger(const std::function<void()>& acao);
+
+  std::unique_ptr<TVenda> fVenda;
+  std::unique_ptr<TLancamentoProduto> fLancamento;
+  std::string fUnidade;
+  bool fMudandoQuantidade = false;
+  TTipoEmissaoDocumento fTipoEmissao = dNaoFiscal;
+  bool bMFE = false;
+  bool bVendaAberta = false;
+  bool bTelaCheia = false;
+  bool fCriada = false;
+  Currency fPercentDesconto;
+  TConfigSATBlo* Configuracoes = nullptr;
+  TBalancaDAZo* BalancaDAZo = nullptr;
+  QPointer<QWidget> fEdtFocusControl;
+  form_support::TKeyPreview* fTeclas = nullptr;
+};

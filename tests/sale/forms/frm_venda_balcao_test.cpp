@@ -1,0 +1,565 @@
+// The counter-sale window offscreen on the whole schema: its document flags, keys, letters and filters, the
+// customer-field lock, the item list with its totals and cancellations, the start and reset of a sale, the TEF
+// pending file, closing, and its rounded and gradient panels.
+#include "sale/forms/frm_venda_balcao.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "../escolhedor_roteirizado.h"
+#include "../venda_db_test.h"
+#include "base/config_ini.h"
+#include "base/empresa.h"
+#include "base/forms/edit_ex.h"
+#include "database/sql_helpers.h"
+#include "devices/scales/scale_service.h"
+#include "fiscal/sat/sat_config.h"
+#include "payments/tef/dpos.h"
+#include "platform/access/rights.h"
+#include "platform/rtl/exception.h"
+#include "sale/estoque.h"
+#include "sale/venda.h"
+
+namespace {
+
+class VendaBalcaoTela : public saletest::VendaDbTest {
+ protected:
+  void SetUp() override {
+    VendaDbTest::SetUp();
+    if (HasFatalFailure()) return;
+    ArquivoConfig = (pasta.Path() / "VLMR.cfg").string();
+    TConfigIni::DeleteInstance();
+    TConfigSATBlo::DeleteInstance();
+    TBalancaDAZo::DeleteInstance();
+    DadosEmpresa.UF = "SP";
+    Conn().ExecScript(
+        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
+        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) VALUES"
+        " (123, 1, 'CANETA AZUL', 'UN', 4, 'A', 'T'), (124, 1, 'CANETA PRETA', 'UN', 6, 'A', 'T');"
+        "INSERT INTO produtos_estoque (idProduto, estoque) VALUES (123, 100), (124, 100)"
+        " ON DUPLICATE KEY UPDATE estoque = VALUES(estoque);"
+        "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, tpCliente, status) VALUES (15, 'F', 'MARIA', 'S', 'A');");
+    Conn().Commit();
+  }
+  void TearDown() override {
+    janela.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ServicoTef.reset();
+    VendaEmAndamento = false;
+    TEstoque::DeleteInstance();
+    TBalancaDAZo::DeleteInstance();
+    TConfigSATBlo::DeleteInstance();
+    TConfigIni::DeleteInstance();
+    ArquivoConfig.clear();
+    DadosEmpresa.UF.clear();
+    VendaDbTest::TearDown();
+  }
+  void Abrir() {
+    janela = std::make_unique<TfrmVendaBalcao>();
+    janela->SetVenda(std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao));
+    QObject::connect(janela.get(), &TfrmVendaBalcao::Comando, janela.get(),
+                     [this](const QString& nome, const QString& argumento) {
+                       if (nome == "StatusSefaz") return;
+                       comandos.push_back(nome.toStdString() +
+                                          (argumento.isEmpty() ? "" : ":" + argumento.toStdString()));
+                     });
+    janela->resize(1200, 800);
+    janela->show();
+    QApplication::setActiveWindow(janela.get());
+    janela->edtLancamento->setFocus();
+  }
+  IJanelaLancamento& Entrada() { return *janela; }
+  // An item as the entry hands it over: into the facade, then its row, the start of the sale and the totals.
+  void Item(int64_t produto, const char* nome, const char* qtde, const char* valor, const std::string& grade = "") {
+    auto item = Item(valor, produto, qtde);
+    item->Nome = nome;
+    item->Grade = grade;
+    item->IdGrade = grade.empty() ? 0 : 7;
+    TItemVendaDto copia = *item;
+    if (janela->GetVenda()->GetDados().Itens.Count() == 0) Entrada().IniciarVenda();
+    const TReturnInteger r = janela->GetVenda()->AddItem(std::move(item));
+    ASSERT_FALSE(r.HasError) << r.Mensage;
+    Entrada().AdicionarLinha(*janela->GetVenda()->GetDados().Itens[r.Value], r.Value);
+    Entrada().AtualizarTotais();
+  }
+  using VendaDbTest::Item;
+  // Types the text into the code field and confirms it with Enter.
+  void Digitar(const char* texto) {
+    janela->edtLancamento->setFocus();
+    QTest::keyClicks(janela->edtLancamento, texto);
+    QTest::keyClick(janela->edtLancamento, Qt::Key_Return);
+  }
+  void Tecla(Qt::Key tecla) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : janela.get(), tecla); }
+  std::string Celula(int linha, int coluna) const {
+    return janela->cdsItens->item(linha, coluna)->text().toStdString();
+  }
+  static std::string Texto(const QLabel* l) { return l->text().toStdString(); }
+  bool Riscada(int linha) const {
+    struct TDelegadoVisto : TItemCanceladoDelegate {
+      QFont Fonte(const QModelIndex& i) const {
+        QStyleOptionViewItem o;
+        initStyleOption(&o, i);
+        return o.font;
+      }
+    } delegado;
+    return delegado.Fonte(janela->cdsItens->index(linha, TfrmVendaBalcao::ciNome)).strikeOut();
+  }
+
+  std::shared_ptr<TEscolhedorRoteirizado> escolhedor = std::make_shared<TEscolhedorRoteirizado>();
+  TEscolhedorScope escopoEscolhedor{escolhedor};
+  std::unique_ptr<TfrmVendaBalcao> janela;
+  std::vector<std::string> comandos;
+};
+
+TEST_F(VendaBalcaoTela, TheDocumentFlagsAndTheButtonsFollowTheSettings) {
+  struct Caso {
+    int equipamento;
+    const char* uf;
+    bool nfce;
+    TTipoEmissaoDocumento tipo;
+    bool mfe;
+  };
+  const Caso casos[] = {{0, "SP", false, dNaoFiscal, false}, {1, "SP", false, CFe, false},
+                        {1, "ce", false, CFe, true},          {2, "SP", false, CFe, true},
+                        {1, "SP", true, NFCe, false},         {0, "SP", true, NFCe, false}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.equipamento) + c.uf + (c.nfce ? " NFC-e" : ""));
+    TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(c.equipamento);
+    DadosEmpresa.UF = c.uf;
+    SetConfig("NFCe", "ativado", c.nfce, Programa(), true);
+    Abrir();
+    EXPECT_EQ(janela->TipoEmissao(), c.tipo);
+    EXPECT_EQ(janela->MFE(), c.mfe);
+    const bool fiscal = c.tipo != dNaoFiscal;
+    EXPECT_EQ(janela->btnADM->isVisible(), fiscal);
+    EXPECT_EQ(janela->ReimprimirVenda1->isVisible(), fiscal);
+    for (QAction* a : {janela->LeituraX1, janela->ReducaoZ1, janela->SeparadorADM, janela->ReimprimirSuprimentoSangria1})
+      EXPECT_FALSE(a->isVisible());
+    janela.reset();
+  }
+  Abrir();
+  EXPECT_EQ(janela->windowTitle(), "Venda Balcão");
+  EXPECT_EQ(janela->GetVenda()->TipoVenda(), TModoVenda::VendaBalcao);
+  EXPECT_EQ(janela->TipoComissao, TTipoComissao::Normal);
+  janela->setProperty("TipoComissao", 3);
+  EXPECT_EQ(janela->TipoComissao, TTipoComissao::Compartilhada);
+  for (QWidget* w : std::initializer_list<QWidget*>{janela->btnMedicamentos, janela->btnGravar, janela->edtVale,
+                                                    janela->edtObservacao, janela->edtPlaca, janela->edtKm,
+                                                    janela->btnTEF})
+    EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+  for (QWidget* w : std::initializer_list<QWidget*>{janela->btnTabPreco, janela->btnVendas, janela->btnFinalizar})
+    EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+  EXPECT_EQ(Texto(janela->lblAviso), "CAIXA ABERTO");
+  EXPECT_EQ(Texto(janela->LabelTotal), "0,00");
+  EXPECT_TRUE(janela->edtLancamento->hasFocus());
+}
+
+TEST_F(VendaBalcaoTela, TheTefButtonNeedsTheSettingAndTheService) {
+  for (const auto& [ativo, servico] : {std::pair{true, true}, {true, false}, {false, true}}) {
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(ativo);
+    if (servico) ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
+    else ServicoTef.reset();
+    Abrir();
+    EXPECT_EQ(janela->btnTEF->isVisible(), ativo && servico);
+    janela.reset();
+  }
+}
+
+TEST_F(VendaBalcaoTela, BlockedFinishingIgnoresF6AndItsLetters) {
+  for (bool bloqueada : {false, true}) {
+    SCOPED_TRACE(bloqueada);
+    TConfigIni::GetInstance().SetBloquearFinalizacao(bloqueada);
+    Abrir();
+    comandos.clear();
+    Tecla(Qt::Key_F6);
+    Digitar("F");
+    Digitar("0");
+    const std::vector<std::string> esperados =
+        bloqueada ? std::vector<std::string>{} : std::vector<std::string>{"Finalizar", "Finalizar", "Finalizar"};
+    EXPECT_EQ(comandos, esperados);
+    EXPECT_EQ(janela->btnFinalizar->isEnabled(), !bloqueada);
+    janela.reset();
+  }
+}
+
+class TNegaCancelarItem : public access_control::IRightsProvider {
+ public:
+  bool ControleLiberado(const std::string& form, const std::string& controle) const override {
+    return !(form == "Venda Balcão" && controle == "btnCancItem");
+  }
+};
+
+TEST_F(VendaBalcaoTela, ADeniedButtonKeepsItsKeyAndLetterSilent) {
+  access_control::TRightsProviderScope direitos(std::make_shared<TNegaCancelarItem>());
+  Abrir();
+  Item(123, "CANETA AZUL", "1", "4");
+  EXPECT_FALSE(janela->btnCancItem->isEnabled());
+  Tecla(Qt::Key_F7);
+  Digitar("I");
+  EXPECT_TRUE(dialogs.Calls().empty());
+  EXPECT_EQ(janela->GetVenda()->GetDados().Itens[0]->Cancelado, "N");
+}
+
+TEST_F(VendaBalcaoTela, EnterOutsideTheEntryFieldsGoesBackToTheCodeField) {
+  Abrir();
+  janela->BloquearCamposCliente(false, false);
+  janela->edtNome->setFocus();
+  QTest::keyClick(janela->edtNome, Qt::Key_Return);
+  EXPECT_TRUE(janela->edtLancamento->hasFocus());
+  // A click on the list gives the focus back to the entry control that had it last.
+  janela->edtNome->setFocus();
+  QTest::mouseClick(janela->dbcgItens->viewport(), Qt::LeftButton);
+  EXPECT_TRUE(janela->edtNome->hasFocus());
+}
+
+TEST_F(VendaBalcaoTela, EachCommandLetterReachesItsCommand) {
+  TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(1);
+  Abrir();
+  struct Caso {
+    const char* texto;
+    std::vector<std::string> comandos;
+    const char* restante;
+  };
+  const Caso casos[] = {{"V", {"Vendas"}, ""},         {"c", {"CancelarVenda"}, ""}, {"F", {"Finalizar"}, ""},
+                        {"0", {"Finalizar"}, ""},      {"E15", {"Clientes:15"}, ""}, {"E", {"Clientes"}, ""},
+                        {"G", {}, ""},                 {"M", {}, ""},                {"T", {"Troca"}, ""}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    comandos.clear();
+    // "M" and "T" cannot be typed: the field holds them as set.
+    janela->edtLancamento->setText(c.texto);
+    janela->edtLancamento->setFocus();
+    QTest::keyClick(janela->edtLancamento, Qt::Key_Return);
+    EXPECT_EQ(comandos, c.comandos);
+    EXPECT_EQ(janela->edtLancamento->text().toStdString(), c.restante);
+  }
+  // The administrative menu opens under its button.
+  Digitar("A");
+  EXPECT_TRUE(janela->pFuncoesADM->isVisible());
+  janela->pFuncoesADM->hide();
+  // The hold button is hidden, so its key does nothing either.
+  comandos.clear();
+  Tecla(Qt::Key_F11);
+  EXPECT_TRUE(comandos.empty());
+}
+
+TEST_F(VendaBalcaoTela, AnEmptyCodeOpensTheManualEntry) {
+  Abrir();
+  std::string vista;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* m = QApplication::activeModalWidget()) {
+      vista = m->windowTitle().toStdString();
+      m->close();
+    }
+  });
+  QTest::keyClick(janela->edtLancamento, Qt::Key_Return);
+  EXPECT_EQ(vista, "Adição manual");
+  EXPECT_EQ(janela->cdsItens->rowCount(), 0);
+}
+
+TEST_F(VendaBalcaoTela, TypedKeysOutsideEachFieldsFilterAreDropped) {
+  Abrir();
+  QTest::keyClicks(janela->edtLancamento, "3*a,/mtbx9ecfgipv");
+  EXPECT_EQ(janela->edtLancamento->text().toStdString(), "3*A,/9ECFGIPV");
+  for (const auto& [un, esperado] : {std::pair{"UN", "15"}, {"KG", "1,5"}}) {
+    Entrada().SetUnidade(un);
+    Entrada().SetTextoQuantidade("");
+    janela->edtQtde->setFocus();
+    QTest::keyClicks(janela->edtQtde, "1,5");
+    EXPECT_EQ(janela->edtQtde->text().toStdString(), esperado) << un;
+  }
+  // Locked header fields take nothing.
+  janela->edtNome->setFocus();
+  QTest::keyClicks(janela->edtNome, "ANA");
+  EXPECT_EQ(janela->edtNome->text().toStdString(), "");
+  janela->BloquearCamposCliente(false, false);
+  janela->edtCpfCnpj->setFocus();
+  QTest::keyClicks(janela->edtCpfCnpj, "12a,3.-4");
+  EXPECT_EQ(janela->edtCpfCnpj->text().toStdString(), "12,34");
+  janela->edtNumero->setFocus();
+  QTest::keyClicks(janela->edtNumero, "12a-3,");
+  EXPECT_EQ(janela->edtNumero->text().toStdString(), "12-3");
+  janela->edtNome->setFocus();
+  QTest::keyClicks(janela->edtNome, "ana");
+  EXPECT_EQ(janela->edtNome->text().toStdString(), "ANA");
+}
+
+TEST_F(VendaBalcaoTela, TheCustomerFieldLockColoursThemAndDisablesTheCityButton) {
+  Abrir();
+  for (bool bloqueado : {true, false, true}) {
+    SCOPED_TRACE(bloqueado);
+    janela->BloquearCamposCliente(bloqueado, true);
+    for (TEditEx* e : {janela->edtNome, janela->edtCpfCnpj, janela->EdtBairro, janela->edtLogradouro, janela->edtNumero}) {
+      EXPECT_EQ(e->isReadOnly(), bloqueado);
+      EXPECT_EQ(e->focusPolicy() == Qt::NoFocus, bloqueado);
+      if (bloqueado) EXPECT_EQ(e->Color(), QColor(0xD7, 0xE4, 0xF2)) << "15918295";
+      else EXPECT_NE(e->Color(), QColor(0xD7, 0xE4, 0xF2));
+    }
+    EXPECT_EQ(janela->btnCidade->isEnabled(), !bloqueado);
+    EXPECT_FALSE(janela->edtPlaca->isVisible());
+  }
+}
+
+TEST_F(VendaBalcaoTela, TheFirstItemStartsTheSaleAndTheRowsShowIt) {
+  Abrir();
+  EXPECT_FALSE(VendaEmAndamento);
+  Item(123, "CANETA AZUL", "3", "4");
+  EXPECT_EQ(Texto(janela->lblAviso), "VENDA");
+  EXPECT_TRUE(VendaEmAndamento);
+  EXPECT_TRUE(janela->VendaAberta());
+  EXPECT_FALSE(janela->edtNome->isReadOnly());
+  EXPECT_TRUE(janela->btnCidade->isEnabled());
+  Item(124, "CANETA PRETA", "1", "6", "AZUL P");
+  ASSERT_EQ(janela->cdsItens->rowCount(), 2);
+  EXPECT_EQ(Celula(0, TfrmVendaBalcao::ciItem), "001");
+  EXPECT_EQ(Celula(0, TfrmVendaBalcao::ciNome), "123 - CANETA AZUL");
+  EXPECT_EQ(Celula(0, TfrmVendaBalcao::ciQtde), "3,000");
+  EXPECT_EQ(Celula(0, TfrmVendaBalcao::ciValorUn), "4,00");
+  EXPECT_EQ(Celula(0, TfrmVendaBalcao::ciTotal), "12,00");
+  EXPECT_EQ(Celula(1, TfrmVendaBalcao::ciItem), "002");
+  EXPECT_EQ(Celula(1, TfrmVendaBalcao::ciNome), "124 - CANETA PRETA - AZUL P");
+  EXPECT_EQ(Texto(janela->LabelTotal), "18,00");
+  EXPECT_EQ(Texto(janela->lbSubtotal), "18,00");
+}
+
+TEST_F(VendaBalcaoTela, ARegisteredCustomerKeepsTheFieldsLocked) {
+  Abrir();
+  janela->GetVenda()->SetCliente(15);
+  Item(123, "CANETA AZUL", "1", "4");
+  EXPECT_TRUE(janela->edtNome->isReadOnly());
+  EXPECT_FALSE(janela->btnCidade->isEnabled());
+  EXPECT_EQ(Texto(janela->lblAviso), "VENDA");
+}
+
+TEST_F(VendaBalcaoTela, CancellingAnItemStrikesItsRowThroughAndKeepsItsNumber) {
+  Abrir();
+  Item(123, "CANETA AZUL", "1", "4");
+  Item(124, "CANETA PRETA", "1", "6");
+  Item(123, "CANETA AZUL", "2", "4");
+  // Not a number and 0 ask again; 2 is the item.
+  dialogs.QueueNumero("abc");
+  dialogs.QueueNumero("0");
+  dialogs.QueueNumero(" 2 ");
+  Tecla(Qt::Key_F7);
+  EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::InputNumero).size(), 3u);
+  EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty());
+  EXPECT_EQ(dialogs.Last().Titulo, "Cancelar Item");
+  EXPECT_EQ(dialogs.Last().Texto, "Digite o numero do Item");
+  EXPECT_NE(dynamic_cast<TItemCanceladoDelegate*>(janela->dbcgItens->itemDelegate()), nullptr);
+  EXPECT_FALSE(Riscada(0));
+  EXPECT_TRUE(Riscada(1));
+  EXPECT_EQ(Celula(1, TfrmVendaBalcao::ciItem), "002");
+  EXPECT_EQ(janela->GetVenda()->GetDados().Itens[1]->Cancelado, "S");
+  EXPECT_EQ(Texto(janela->LabelTotal), "12,00");
+  // An unknown number is an error; an empty answer ends without a change.
+  dialogs.QueueNumero("9");
+  Digitar("I");
+  EXPECT_EQ(dialogs.Last().Texto, "O item 9 não foi encontrado");
+  EXPECT_EQ(dialogs.Last().Titulo, "Venda Balcão");
+  EXPECT_EQ(dialogs.Last().Flags, MB_ICONERROR);
+  dialogs.Clear();
+  dialogs.QueueNumero("");
+  Tecla(Qt::Key_F7);
+  EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty());
+  // The next item takes the next free number.
+  Item(124, "CANETA PRETA", "1", "6");
+  EXPECT_EQ(Celula(3, TfrmVendaBalcao::ciItem), "004");
+}
+
+TEST_F(VendaBalcaoTela, ClearingTheScreenEndsTheSaleAndClearsTheFacadeOnlyWhenAsked) {
+  Abrir();
+  for (bool limpar : {false, true}) {
+    SCOPED_TRACE(limpar);
+    Item(123, "CANETA AZUL", "1", "4");
+    janela->edtNome->setText("ANA");
+    janela->LimparTela(limpar);
+    EXPECT_EQ(janela->cdsItens->rowCount(), 0);
+    EXPECT_EQ(janela->GetVenda()->GetDados().Itens.Count() == 0, limpar);
+    EXPECT_FALSE(VendaEmAndamento);
+    EXPECT_FALSE(janela->VendaAberta());
+    EXPECT_EQ(Texto(janela->lblAviso), "CAIXA ABERTO");
+    EXPECT_TRUE(janela->edtNome->text().isEmpty());
+    EXPECT_TRUE(janela->edtNome->isReadOnly());
+    for (QLabel* l : {janela->lbValorUn, janela->lbTotalItem, janela->lbSubtotal, janela->LabelTotal})
+      EXPECT_EQ(Texto(l), "0,00");
+    EXPECT_TRUE(janela->edtLancamento->hasFocus());
+  }
+}
+
+TEST_F(VendaBalcaoTela, WithTefTheStartOfASaleErasesThePendingTransactions) {
+  TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
+  ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
+  TListaTransacoesEfetuadas& pendentes = ServicoTef->GetTransacoesEfetuadas();
+  auto t = std::make_unique<TTransacaoEfetuada>();
+  t->NumeroControle = "000123";
+  pendentes.Add(std::move(t));
+  pendentes.GravarArquivo();
+  const std::string arquivo = pendentes.ArquivoDeDados();
+  ASSERT_TRUE(std::filesystem::exists(arquivo));
+  Abrir();
+  Item(123, "CANETA AZUL", "1", "4");
+  EXPECT_FALSE(std::filesystem::exists(arquivo));
+  EXPECT_EQ(pendentes.Count(), 0);
+}
+
+TEST_F(VendaBalcaoTela, TheItemListShowsWholeRowsOf35Pixels) {
+  Abrir();
+  for (const auto& [altura, linhas] : {std::pair{700, 20}, {720, 20}, {734, 20}, {735, 21}}) {
+    janela->dbcgItens->resize(400, altura);
+    EXPECT_EQ(janela->LinhasVisiveis(), linhas) << altura;
+  }
+}
+
+TEST_F(VendaBalcaoTela, ASaleWithItemsRefusesToCloseEvenWithOnlyCancelledOnes) {
+  Abrir();
+  Item(123, "CANETA AZUL", "1", "4");
+  janela->GetVenda()->CancelItem(janela->GetVenda()->GetDados().Itens[0]);
+  Tecla(Qt::Key_Escape);
+  EXPECT_TRUE(janela->isVisible());
+  EXPECT_EQ(dialogs.Last().Texto, "Existe uma venda em aberto. Finalize a venda ou cancele antes de sair.");
+  EXPECT_EQ(dialogs.Last().Flags, MB_ICONINFORMATION);
+  // The desktop's close request (Alt+F4) meets the same rule.
+  EXPECT_FALSE(janela->close());
+  janela->LimparTela(true);
+  EXPECT_TRUE(janela->close());
+  EXPECT_EQ(janela->GetVenda(), nullptr);
+  EXPECT_FALSE(VendaEmAndamento);
+}
+
+TEST_F(VendaBalcaoTela, ThePriceTableMenuGivesTheDefaultKey) {
+  Abrir();
+  EXPECT_EQ(janela->TabelaPrecoPadrao(-2), 0);
+  QAction* a = janela->pTabelaPreco->addAction("[12] ATACADO");
+  a->setCheckable(true);
+  EXPECT_EQ(janela->TabelaPrecoPadrao(-2), 0);
+  a->setChecked(true);
+  EXPECT_EQ(janela->TabelaPrecoPadrao(-2), 12);
+  a->setText("[X] OUTRA");
+  EXPECT_EQ(janela->TabelaPrecoPadrao(-2), -2);
+}
+
+TEST_F(VendaBalcaoTela, TypedEntriesGoThroughTheEntryIntoTheList) {
+  Abrir();
+  Digitar("3*123");
+  ASSERT_EQ(janela->cdsItens->rowCount(), 1) << (dialogs.Calls().empty() ? "" : dialogs.Last().Texto);
+  EXPECT_EQ(Celula(0, TfrmVendaBalcao::ciNome), "123 - CANETA AZUL");
+  EXPECT_EQ(Celula(0, TfrmVendaBalcao::ciQtde), "3,000");
+  EXPECT_EQ(Texto(janela->LabelTotal), "12,00");
+  EXPECT_EQ(Texto(janela->lblAviso), "VENDA");
+  EXPECT_TRUE(VendaEmAndamento);
+  EXPECT_TRUE(janela->edtLancamento->text().isEmpty());
+  // A key shows the product and waits in the quantity field, whose filter follows the unit "UN".
+  Digitar("124");
+  EXPECT_EQ(Texto(janela->lbProduto), "CANETA PRETA");
+  EXPECT_EQ(janela->edtLancamento->text().toStdString(), "124");
+  ASSERT_TRUE(janela->edtQtde->hasFocus());
+  janela->edtQtde->selectAll();
+  QTest::keyClicks(janela->edtQtde, "2,5");
+  EXPECT_EQ(janela->edtQtde->text().toStdString(), "25");
+  QTest::keyClick(janela->edtQtde, Qt::Key_Backspace);
+  EXPECT_EQ(Texto(janela->lbTotalItem), "12,00");
+  QTest::keyClick(janela->edtQtde, Qt::Key_Return);
+  ASSERT_EQ(janela->cdsItens->rowCount(), 2);
+  EXPECT_EQ(Celula(1, TfrmVendaBalcao::ciItem), "002");
+  EXPECT_EQ(Celula(1, TfrmVendaBalcao::ciQtde), "2,000");
+  EXPECT_EQ(Texto(janela->LabelTotal), "24,00");
+  EXPECT_TRUE(janela->edtLancamento->hasFocus());
+  EXPECT_TRUE(janela->edtQtde->text().isEmpty());
+  // A bad prefix leaves the window as it was.
+  Digitar("0*123");
+  EXPECT_EQ(janela->cdsItens->rowCount(), 2);
+  EXPECT_EQ(dialogs.Last().Texto, "Quantidade inválida.");
+}
+
+TEST_F(VendaBalcaoTela, TheProductSearchLeavesThePickedKeyAfterTheTypedPrefix) {
+  Abrir();
+  QTest::keyClicks(janela->edtLancamento, "3");
+  escolhedor->QueueChave(123);
+  Tecla(Qt::Key_F3);
+  EXPECT_EQ(janela->edtLancamento->text().toStdString(), "3*123");
+  EXPECT_TRUE(janela->edtLancamento->hasFocus());
+  // The letter starts from the cleared field; nothing picked leaves it as it is.
+  janela->edtLancamento->setText("P");
+  escolhedor->QueueChave(124);
+  QTest::keyClick(janela->edtLancamento, Qt::Key_Return);
+  EXPECT_EQ(janela->edtLancamento->text().toStdString(), "124");
+  escolhedor->QueueCancelar();
+  Tecla(Qt::Key_F3);
+  EXPECT_EQ(janela->edtLancamento->text().toStdString(), "124");
+  EXPECT_EQ(janela->cdsItens->rowCount(), 0);
+}
+
+TEST_F(VendaBalcaoTela, AddingAnItemRefusesAZeroPriceOrQuantity) {
+  Abrir();
+  const struct {
+    const char* valor;
+    const char* qtde;
+    const char* texto;
+  } casos[] = {{"0", "1", "O valor unitário do produto 123 - X deve ser maior que zero."},
+               {"4", "0", "O quantidade do produto 123 - X deve ser maior que zero."}};
+  for (const auto& c : casos) {
+    auto item = Item(c.valor, 123, c.qtde);
+    item->Nome = "X";
+    try {
+      janela->AdicionarItem(std::move(item));
+      ADD_FAILURE() << c.texto;
+    } catch (const EParamError& e) {
+      EXPECT_EQ(std::string(e.what()), c.texto);
+    }
+  }
+  EXPECT_EQ(janela->cdsItens->rowCount(), 0);
+  EXPECT_EQ(janela->GetVenda()->GetDados().Itens.Count(), 0);
+  auto item = Item("4", 123, "1");
+  item->Nome = "CANETA AZUL";
+  janela->AdicionarItem(std::move(item));
+  EXPECT_EQ(janela->cdsItens->rowCount(), 1);
+}
+
+TEST(PainelVenda, MakeRoundedCutsTheCornersAndFollowsTheSize) {
+  TPanel painel;
+  painel.resize(200, 100);
+  painel.show();
+  EXPECT_TRUE(painel.mask().isEmpty());
+  painel.SetArrendondar(true);
+  EXPECT_FALSE(painel.mask().contains(QPoint(0, 0)));
+  EXPECT_FALSE(painel.mask().contains(QPoint(199, 99)));
+  EXPECT_TRUE(painel.mask().contains(QPoint(10, 0)));
+  EXPECT_TRUE(painel.mask().contains(QPoint(0, 10)));
+  EXPECT_TRUE(painel.mask().contains(QPoint(100, 50)));
+  painel.resize(300, 120);
+  EXPECT_EQ(painel.mask().boundingRect().size(), QSize(300, 120));
+  const QRegion forma = painel.mask();
+  painel.SetArrendondar(false);
+  painel.resize(400, 150);
+  EXPECT_EQ(painel.mask(), forma) << "a panel no longer rounded keeps its last shape";
+}
+
+TEST(PainelVenda, PaintDrawsTheGradientRowByRow) {
+  // Blue to dark blue over 10 rows: red 4 to 0, green 96 to 35, blue 187 to 100, each step rounded up.
+  const int cores[][3] = {{4, 96, 187}, {4, 90, 179}, {2, 66, 144}, {1, 42, 109}};
+  const int linhas[] = {0, 1, 5, 9};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(TPanel::CorDaLinha(12279812, 6562560, 10, linhas[i]), QColor(cores[i][0], cores[i][1], cores[i][2]))
+        << linhas[i];
+  TPanel painel;
+  painel.SetColor1(12279812);
+  painel.SetColor2(6562560);
+  painel.SetGradiente(true);
+  painel.resize(30, 10);
+  const QImage imagem = painel.grab().toImage();
+  for (int i = 0; i < 4; ++i)
+    for (int x : {0, 29})
+      EXPECT_EQ(imagem.pixelColor(x, linhas[i]), QColor(cores[i][0], cores[i][1], cores[i][2])) << linhas[i];
+}
+
+}  // namespace
