@@ -401,7 +401,7 @@ void TFinalizarVendaBalcao::Fechar(TTipoEmissaoDocumento tipo, nfe::TEmissorNFe*
   Restaurar();
   fJanela.LimparTela();
   Esquecer();
-  if (fJanela.AutoFechar()) fJanela.Sair();
+  if (fJanela.FecharAoFinalizar()) fJanela.Sair();
 }
 
 void TFinalizarVendaBalcao::RespostaFiscal(const std::string& chave, const std::string& numero) {

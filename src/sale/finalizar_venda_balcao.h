@@ -80,7 +80,7 @@ class IJanelaFinalizacao {
   // The window's LimparTela(true).
   virtual void LimparTela() = 0;
   // AutoFechar of the window, and its closing as "Sair" does.
-  virtual bool AutoFechar() const = 0;
+  virtual bool FecharAoFinalizar() const = 0;
   virtual void Sair() = 0;
 };
 

@@ -56,7 +56,7 @@ class TJanelaFinalizacaoRoteirizada : public IJanelaFinalizacao {
     ++limpezas;
     venda.NewVenda();
   }
-  bool AutoFechar() const override { return autoFechar; }
+  bool FecharAoFinalizar() const override { return autoFechar; }
   void Sair() override { ++saidas; }
 
   TVenda& venda;
