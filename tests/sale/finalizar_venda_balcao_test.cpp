@@ -351,4 +351,101 @@ TEST_F(FinalizarVendaBalcao, WithoutAnEmitterTheNFCeFinishStopsBeforeWriting) {
   EXPECT_EQ(janela->tipos.back(), NFCe);
 }
 
+
+// The card transactions of the finish over the D-TEF back-end's simulated library, whose journal shows each call.
+class FinalizarVendaTEF : public FinalizarVendaBalcao {
+ protected:
+  void SetUp() override {
+    FinalizarVendaBalcao::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::create_directories(cuponsTef);
+    TConfigIni::GetInstance().TEF().SetCaminhoCupom(cuponsTef.string());
+    TConfigIni::GetInstance().TEF().SetPDV(1);
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
+    std::ofstream(controleTef) << "diario=" << diarioTef.string() << "\npasta=" << cuponsTef.string()
+                               << "\npdv=1\ncontrole=000123\n";
+    setenv("DTEF_FAKE_CONTROLE", controleTef.c_str(), 1);
+    ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
+    formularios = std::make_shared<TRespostasReimpressao>();
+    SetFormulariosVenda(formularios);
+    SetSleepHandler([](int) {});
+    janela->pagamentos = {"10.00"};
+    Vender("10.00");
+  }
+  void TearDown() override {
+    SetSleepHandler(nullptr);
+    SetFormulariosVenda(nullptr);
+    ServicoTef.reset();
+    unsetenv("DTEF_FAKE_CONTROLE");
+    FinalizarVendaBalcao::TearDown();
+  }
+  // An approved card payment of the dialog, pending until the finish confirms it.
+  void Aprovar(const std::string& controle, TTipoTransacao tipo = ttCredito) {
+    auto t = std::make_unique<TTransacaoEfetuada>();
+    t->NumeroControle = controle;
+    t->Tipo = tipo;
+    t->Comprovante1Via = {"VIA CLIENTE " + controle};
+    ServicoTef->GetTransacoesEfetuadas().Add(std::move(t));
+    ServicoTef->GetTransacoesEfetuadas().GravarArquivo();
+    std::ofstream(cuponsTef / (controle + ".001")) << "VIA CLIENTE " << controle << "\n";
+  }
+  std::vector<std::string> Diario() const {
+    std::vector<std::string> r;
+    std::ifstream in(diarioTef);
+    for (std::string l; std::getline(in, l);)
+      if (l != "load" && l != "unload") r.push_back(l.substr(0, l.find('(')));
+    return r;
+  }
+
+  class TRespostasReimpressao : public IFormulariosVenda {
+   public:
+    bool PerguntarReimpressao(const std::string&) override {
+      if (respostas.empty()) return false;
+      const bool r = respostas.front();
+      respostas.erase(respostas.begin());
+      return r;
+    }
+    void ImprimirCupomTroca(const TDadosCupomTroca&) override {}
+    std::vector<bool> respostas;
+  };
+  std::filesystem::path cuponsTef = pasta.Path() / "cupons", diarioTef = pasta.Path() / "diario_tef.txt",
+                        controleTef = pasta.Path() / "controle_tef.txt";
+  std::shared_ptr<TRespostasReimpressao> formularios;
+};
+
+TEST_F(FinalizarVendaTEF, TheFinishConfirmsEachTransactionAfterItsReceiptThenEndsTheCycle) {
+  Aprovar("000123");
+  Aprovar("000124", ttDebito);
+  // Printing the sale declined: the TEF receipts print all the same.
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  dialogs.QueueMensagem(IDNO);
+  impressora.falhas = 1;
+  formularios->respostas = {true};
+  fin->FinalizarVenda();
+  EXPECT_EQ(impressora.impressoes, 2) << "one receipt per transaction";
+  EXPECT_EQ(Outra("SELECT stMov FROM movimentacao"), "E");
+  EXPECT_EQ(Diario(), (std::vector<std::string>{"ConfirmaCartaoCredito", "ConfirmaCartaoDebito", "FinalizaTransacao"}));
+  const TListaTransacoesEfetuadas& lista = ServicoTef->GetTransacoesEfetuadas();
+  ASSERT_EQ(lista.Count(), 2);
+  EXPECT_TRUE(lista[0].ImpressoCCD && lista[1].ImpressoCCD);
+  // The failed first print answered "Sim": the pass starts again from the first transaction.
+  size_t tef = 0;
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::MostrarStatus))
+    if (c.Texto == "Imprimindo TEF...") ++tef;
+  EXPECT_EQ(tef, 3u);
+  EXPECT_EQ(janela->limpezas, 1);
+}
+
+TEST_F(FinalizarVendaTEF, AFinishThatStopsBeforeTheDocumentUndoesTheAttemptsPayments) {
+  Aprovar("000123");
+  // A product without its IPI code makes PreFinalizar refuse.
+  Exec("UPDATE produtos SET cstIPI = NULL WHERE idProduto = 101");
+  fin->FinalizarVenda();
+  EXPECT_EQ(Textos(), std::vector<std::string>{"Informe o CST IPI do produto 101 - PRODUTO 101"});
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+  EXPECT_EQ(Diario(), std::vector<std::string>{"FinalizaTransacao"}) << "nothing confirmed";
+  EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 0);
+  EXPECT_EQ(janela->limpezas, 0) << "the sale stays on the screen";
+}
+
 }  // namespace
