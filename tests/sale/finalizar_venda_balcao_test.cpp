@@ -12,7 +12,9 @@
 #include "base/config_ini.h"
 #include "base/empresa.h"
 #include "database/sql_helpers.h"
+#include "fakes/sat/sat_device.h"
 #include "fiscal/sat/sat_config.h"
+#include "fiscal/sat/sat_dazo.h"
 #include "payments/tef/dpos.h"
 #include "sale/delivery/despachar_status.h"
 #include "sale/venda.h"
@@ -446,6 +448,82 @@ TEST_F(FinalizarVendaTEF, AFinishThatStopsBeforeTheDocumentUndoesTheAttemptsPaym
   EXPECT_EQ(Diario(), std::vector<std::string>{"FinalizaTransacao"}) << "nothing confirmed";
   EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 0);
   EXPECT_EQ(janela->limpezas, 0) << "the sale stays on the screen";
+}
+
+
+// The CF-e of the finish through the SAT service over the simulated SAT library, whose journal counts the sales.
+class FinalizarVendaCFe : public FinalizarVendaBalcao {
+ protected:
+  void SetUp() override {
+    FinalizarVendaBalcao::SetUp();
+    if (HasFatalFailure()) return;
+    estadoSat = (pasta.Path() / "sat_estado.txt").string();
+    diarioSat = (pasta.Path() / "sat_diario.txt").string();
+    setenv("VELMORA_SAT_ESTADO", estadoSat.c_str(), 1);
+    fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(estadoSat);
+    e.valores["diario"] = diarioSat;
+    e.valores["utf8"] = "1";
+    e.Gravar(estadoSat);
+    Exec("DELETE FROM aidfs");
+    Exec("INSERT INTO aidfs (especie, serie, aidf, numFinal, ultimoNumero) VALUES ('CFe', '1', 'CFE', 999, NULL)");
+    Programa().Commit();
+    sat::TSat::DeleteInstance();
+    std::shared_ptr<sat::TSat> s = sat::TSatDAZo::GetInstance();
+    sat::TConfigSat c;
+    c.Modelo = sat::smDinamico_cdecl;
+    c.NomeDLL = VELMORA_SAT_BIBLIOTECA;
+    c.ArqLog = (pasta.Path() / "Log/Sat.txt").string();
+    c.CodigoAtivacao = fakes::sat::kSatCodigoAtivacao;
+    c.NumeroCaixa = 1;
+    c.TpAmb = sat::taHomologacao;
+    c.CnpjSH = "16716114000172";
+    c.Emitente.CNPJ = "14200166000166";
+    c.Emitente.IE = "111111111111";
+    c.Emitente.RegTrib = sat::rtSimplesNacional;
+    c.Emitente.RegTribIssqn = sat::rtiNenhum;
+    c.EhUTF8 = true;
+    c.versaoDadosEnt = "0.07";
+    c.Assinatura = std::string(340, 'S') + "abc=";
+    c.DirArquivoEnvio = (pasta.Path() / "CF-e/Env/").string();
+    c.DirArquivoAut = (pasta.Path() / "CF-e/Aut/").string();
+    c.DirArquivoCanc = (pasta.Path() / "CF-e/Canc/").string();
+    s->SetConfigSat(&c);
+    s->Iniciar();
+    ServicoSat = s;
+    TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(1);
+    TConfigIni::GetInstance().MiniImpressora().SetFabricante(3);
+    SetFabricaMiniImpressora(nullptr);
+    janela->pagamentos = {"10.00"};
+    Vender("10.00");
+  }
+  void TearDown() override {
+    ServicoSat.reset();
+    sat::TSat::DeleteInstance();
+    unsetenv("VELMORA_SAT_ESTADO");
+    FinalizarVendaBalcao::TearDown();
+  }
+  int Vendas() const {
+    int n = 0;
+    for (const auto& c : fakes::sat::LerDiarioSAT(diarioSat)) n += c[0] == "EnviarDadosVenda";
+    return n;
+  }
+  std::string estadoSat, diarioSat;
+};
+
+TEST_F(FinalizarVendaCFe, TheIssuedCFeIsWrittenWithItsNumbersAndCommitted) {
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  dialogs.QueueMensagem(IDNO);
+  fin->FinalizarVenda();
+  EXPECT_EQ(Textos(), std::vector<std::string>{"Deseja Imprimir o comprovante?"});
+  EXPECT_EQ(Vendas(), 1);
+  EXPECT_EQ(Outra("SELECT CONCAT(tpNota, ':', stMov, ':', numNf > 0, ':', LENGTH(chaveNfe)) FROM movimentacao"),
+            "CFe:E:1:44");
+  const auto status = dialogs.CallsOf(TDialogCallKind::MostrarStatus);
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status[0].Titulo, "Status do componente SAT/MFe");
+  EXPECT_EQ(status[0].Texto, "Emitindo CF-e...");
+  EXPECT_EQ(janela->limpezas, 1);
+  EXPECT_FALSE(fin->CFeVinculado());
 }
 
 }  // namespace
