@@ -526,4 +526,44 @@ TEST_F(FinalizarVendaCFe, TheIssuedCFeIsWrittenWithItsNumbersAndCommitted) {
   EXPECT_FALSE(fin->CFeVinculado());
 }
 
+
+TEST_F(FinalizarVendaCFe, AFailedWritingBindsTheSaleToItsCFeAndTheNextFinishOnlyWritesIt) {
+  // The movement's insert refuses while the table holds a row.
+  Conn().ExecDirect("CREATE TABLE falha_mov (id INT)");
+  Conn().ExecDirect("INSERT INTO falha_mov VALUES (1)");
+  Conn().ExecDirect("CREATE TRIGGER falha_mov_ins BEFORE INSERT ON movimentacao FOR EACH ROW BEGIN "
+                    "IF (SELECT COUNT(*) FROM falha_mov) > 0 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                    "'movimento recusado'; END IF; END");
+  Conn().Commit();
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  dialogs.QueueMensagem(IDNO);
+  fin->FinalizarVenda();
+  ASSERT_TRUE(fin->CFeVinculado());
+  const TCFeVinculado cfe = *fin->CFeVinculado();
+  const auto textos = Textos();
+  ASSERT_EQ(textos.size(), 2u);
+  EXPECT_NE(textos[1].find("\rCF-e " + std::to_string(cfe.NumCFe) +
+                           " emitido. Finalize novamente para gravar a venda."),
+            std::string::npos)
+      << textos[1];
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+  EXPECT_EQ(janela->limpezas, 0);
+  EXPECT_EQ(janela->pedidos.size(), 1u);
+
+  Conn().ExecDirect("DELETE FROM falha_mov");
+  Conn().Commit();
+  dialogs.Clear();
+  fin->FinalizarVenda();
+  EXPECT_TRUE(Textos().empty()) << Textos()[0];
+  EXPECT_EQ(janela->pedidos.size(), 1u) << "no new finish dialog";
+  EXPECT_EQ(Vendas(), 1) << "no second CF-e";
+  EXPECT_EQ(Outra("SELECT CONCAT(numNf, ':', chaveNfe) FROM movimentacao"),
+            std::to_string(cfe.NumCFe) + ":" + cfe.Chave);
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas"), "1");
+  EXPECT_EQ(janela->limpezas, 1);
+  EXPECT_FALSE(fin->CFeVinculado());
+  Conn().ExecDirect("DROP TRIGGER falha_mov_ins");
+  Conn().ExecDirect("DROP TABLE falha_mov");
+}
+
 }  // namespace
