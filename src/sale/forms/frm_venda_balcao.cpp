@@ -717,7 +717,11 @@ void TfrmVendaBalcao::AtualizarTotais() {
 }
 
 void TfrmVendaBalcao::LimparTela(bool limparVenda) {
-  if (limparVenda && fVenda) fVenda->Clear();
+  if (limparVenda && fVenda) {
+    fVenda->Clear();
+    // A sale let go is bound to no CF-e any more, and its payment lines go with it.
+    if (fFinalizar) fFinalizar->Esquecer();
+  }
   cdsItens->removeRows(0, cdsItens->rowCount());
   bVendaAberta = false;
   VendaEmAndamento = false;
