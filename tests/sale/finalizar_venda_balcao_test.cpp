@@ -566,4 +566,17 @@ TEST_F(FinalizarVendaCFe, AFailedWritingBindsTheSaleToItsCFeAndTheNextFinishOnly
   Conn().ExecDirect("DROP TABLE falha_mov");
 }
 
+
+TEST_F(FinalizarVendaCFe, APartialPaymentFinishesWithoutTheSatService) {
+  venda->SetPagamentoParcial(true);
+  janela->pagamentos = {"4.00"};
+  fin->FinalizarVenda();
+  EXPECT_EQ(Vendas(), 0);
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas"), "1");
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0") << "only its accounts";
+  EXPECT_EQ(janela->limpezas, 1);
+  EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::MostrarStatus).empty() ||
+              dialogs.CallsOf(TDialogCallKind::MostrarStatus)[0].Texto != "Emitindo CF-e...");
+}
+
 }  // namespace
