@@ -33,7 +33,9 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 #include "sale/forms/escolhedor_qt.h"
+#include "sale/delivery/despachar_status.h"
 #include "sale/forms/frm_entrada_manual.h"
+#include "sale/forms/frm_finaliza_venda_balcao.h"
 #include "sale/venda.h"
 
 // The window lives in a static library: its picture is registered before first use.
@@ -74,6 +76,7 @@ TfrmVendaBalcao::TfrmVendaBalcao(QWidget* parent) : QWidget(parent) {
   setWindowTitle("Venda Balcão");
   MontarTela();
   fLancamento = std::make_unique<TLancamentoProduto>(*this, TConnectionFactory::GetInstance());
+  fFinalizar = std::make_unique<TFinalizarVendaBalcao>(*this, TConnectionFactory::GetInstance());
   connect(edtQtde, &QLineEdit::textChanged, this, [this] {
     if (!fMudandoQuantidade) Proteger([this] { fLancamento->QuantidadeAlterada(); });
   });
@@ -511,7 +514,58 @@ void TfrmVendaBalcao::ExecutarLancamento() {
   }
 }
 
-void TfrmVendaBalcao::btnFinalizarClick() { emit Comando("Finalizar", {}); }
+void TfrmVendaBalcao::btnFinalizarClick() {
+  emit Comando("Finalizar", {});
+  fFinalizar->btnFinalizarVendaClick();
+}
+
+TPedidoFechamento TfrmVendaBalcao::Fechamento() const {
+  TPedidoFechamento p;
+  p.IdEntregador = IdEntregador;
+  p.Delivery = Delivery;
+  p.PercentTaxa = PercentTaxa;
+  p.ValorTaxa = ValorTaxa;
+  p.TaxaServico = TaxaServico;
+  p.TipoComissao = TipoComissao;
+  p.MFe = bMFE;
+  return p;
+}
+
+TCamposConsumidor TfrmVendaBalcao::CamposConsumidor() const {
+  auto t = [](const TEditEx* e) { return e->text().toStdString(); };
+  return {t(edtNome), t(edtCpfCnpj), t(EdtBairro), t(edtLogradouro), t(edtNumero), t(edtObservacao), t(edtVale)};
+}
+
+void TfrmVendaBalcao::FocarCampo(TCampoConsumidor campo) {
+  switch (campo) {
+    case TCampoConsumidor::CpfCnpj: edtCpfCnpj->setFocus(); break;
+    case TCampoConsumidor::Bairro: EdtBairro->setFocus(); break;
+    case TCampoConsumidor::Logradouro: edtLogradouro->setFocus(); break;
+    case TCampoConsumidor::Numero: edtNumero->setFocus(); break;
+  }
+}
+
+std::unique_ptr<TListaFormaPgto> TfrmVendaBalcao::FecharVenda(const TPedidoFechamento& pedido) {
+  TfrmFinalizaVendaBalcao dialogo(this, &TConnectionFactory::GetInstance());
+  dialogo.SetIdEntregador(pedido.IdEntregador);
+  dialogo.SetDelivery(pedido.Delivery);
+  dialogo.SetPercentTaxa(pedido.PercentTaxa);
+  dialogo.SetValorTaxa(pedido.ValorTaxa);
+  dialogo.SetTaxaServico(pedido.TaxaServico);
+  dialogo.SetTipoComissao(pedido.TipoComissao);
+  dialogo.SetMFe(pedido.MFe);
+  dialogo.SetVenda(Venda());
+  if (pedido.DescontoCliente) dialogo.SetDescontoCliente(*pedido.DescontoCliente);
+  if (dialogo.exec() != QDialog::Accepted) {
+    if (!dialogo.Erro().empty()) Mensagem(dialogo.Erro(), Caption(), MB_ICONERROR);
+    return nullptr;
+  }
+  return dialogo.TakeListaFormaPgto();
+}
+
+void TfrmVendaBalcao::DespacharStatusDelivery(int tipoDelivery, const std::string& id, TReturnBoolean& result) {
+  delivery::DespacharStatusDelivery(tipoDelivery, id, result, delivery::TStatusOrder::soDelivered);
+}
 void TfrmVendaBalcao::btnCancVendaClick() { emit Comando("CancelarVenda", {}); }
 void TfrmVendaBalcao::btnVendasClick() { emit Comando("Vendas", {}); }
 void TfrmVendaBalcao::btnGravarClick() { emit Comando("Gravar", {}); }
@@ -667,7 +721,11 @@ void TfrmVendaBalcao::AtualizarTotais() {
 }
 
 void TfrmVendaBalcao::LimparTela(bool limparVenda) {
-  if (limparVenda && fVenda) fVenda->Clear();
+  if (limparVenda && fVenda) {
+    fVenda->Clear();
+    // A sale let go is bound to no CF-e any more, and its payment lines go with it.
+    if (fFinalizar) fFinalizar->Esquecer();
+  }
   cdsItens->removeRows(0, cdsItens->rowCount());
   bVendaAberta = false;
   VendaEmAndamento = false;

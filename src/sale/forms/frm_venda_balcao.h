@@ -11,6 +11,7 @@
 #include "payments/forma_pgto.h"
 #include "platform/rtl/currency.h"
 #include "sale/forms/painel_venda.h"
+#include "sale/finalizar_venda_balcao.h"
 #include "sale/lancamento_produto.h"
 #include "sale/tipos_venda.h"
 
@@ -40,7 +41,7 @@ class TItemCanceladoDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
-class TfrmVendaBalcao : public QWidget, public IJanelaLancamento {
+class TfrmVendaBalcao : public QWidget, public IJanelaLancamento, public IJanelaFinalizacao {
   Q_OBJECT
   Q_PROPERTY(int TipoComissao READ TipoComissaoInt WRITE SetTipoComissaoInt)
   Q_PROPERTY(bool AutoFechar MEMBER AutoFechar)
@@ -62,6 +63,8 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento {
   void SetVenda(std::unique_ptr<TVenda> venda);
   // The item entry working on this window.
   TLancamentoProduto& Lancamento() { return *fLancamento; }
+  // The finish working on this window.
+  TFinalizarVendaBalcao& Finalizacao() { return *fFinalizar; }
 
   TTipoComissao TipoComissao = TTipoComissao::Normal;
   bool AutoFechar = false;
@@ -136,7 +139,7 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento {
   QAction *ReimprimirVenda1, *LeituraX1, *ReducaoZ1, *SeparadorADM, *ReimprimirSuprimentoSangria1;
 
  signals:
-  // A command whose work lives elsewhere: "Finalizar", "CancelarVenda", "Vendas", "Clientes" (with the typed
+  // A command whose work lives elsewhere: "CancelarVenda", "Vendas", "Clientes" (with the typed
   // customer key), "Gravar", "Troca", "Cidade", or an entry of the administrative or TEF menu by its text.
   void Comando(const QString& nome, const QString& argumento);
 
@@ -171,6 +174,16 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento {
   void AdicionarLinha(const TItemVendaDto& item, int32_t indice) override;
   std::optional<TEntradaManual> EntradaManual(const TPedidoEntradaManual& pedido) override;
   TBalancaDAZo* Balanca() override { return BalancaDAZo; }
+  // The finish's view of the window.
+  void SetTipoEmissao(TTipoEmissaoDocumento tipo) override { fTipoEmissao = tipo; }
+  TPedidoFechamento Fechamento() const override;
+  TCamposConsumidor CamposConsumidor() const override;
+  void FocarCampo(TCampoConsumidor campo) override;
+  std::unique_ptr<TListaFormaPgto> FecharVenda(const TPedidoFechamento& pedido) override;
+  void DespacharStatusDelivery(int tipoDelivery, const std::string& id, TReturnBoolean& result) override;
+  void LimparTela() override { LimparTela(true); }
+  bool FecharAoFinalizar() const override { return AutoFechar; }
+  void Sair() override { btnSairClick(); }
 
   // The button is enabled (and, where asked, shown): then the command runs.
   bool Liberado(const QPushButton* botao, bool exigeVisivel = false) const;
@@ -184,6 +197,7 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento {
 
   std::unique_ptr<TVenda> fVenda;
   std::unique_ptr<TLancamentoProduto> fLancamento;
+  std::unique_ptr<TFinalizarVendaBalcao> fFinalizar;
   std::string fUnidade;
   bool fMudandoQuantidade = false;
   TTipoEmissaoDocumento fTipoEmissao = dNaoFiscal;

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "../escolhedor_roteirizado.h"
+#include "../impressora_diario.h"
 #include "../venda_db_test.h"
 #include "base/config_ini.h"
 #include "base/empresa.h"
@@ -28,7 +29,9 @@
 #include "platform/access/rights.h"
 #include "platform/rtl/exception.h"
 #include "sale/estoque.h"
+#include "sale/forms/frm_finaliza_venda_balcao.h"
 #include "sale/venda.h"
+#include "sale/venda_impressao.h"
 
 namespace {
 
@@ -567,6 +570,60 @@ TEST(PainelVenda, PaintDrawsTheGradientRowByRow) {
   for (int i = 0; i < 4; ++i)
     for (int x : {0, 29})
       EXPECT_EQ(imagem.pixelColor(x, linhas[i]), QColor(cores[i][0], cores[i][1], cores[i][2])) << linhas[i];
+}
+
+
+// The finish from the window: F6 opens the real finish dialog; its Pay hands the sale to the finish.
+TEST_F(VendaBalcaoTela, F6FinishesACashSaleThroughTheDialogAndResetsTheWindow) {
+  saletest::TDiarioImpressora impressora;
+  SetFabricaMiniImpressora([&] { return std::make_unique<saletest::TImpressoraDiario>(impressora); });
+  TConfigIni::GetInstance().MiniImpressora().SetFabricante(1);
+  Exec("UPDATE produtos SET cstICMS = '00', cstPIS = '01', cstCOFINS = '01', cstIPI = '99', origem = '0', "
+       "codCfop = '5102' WHERE idProduto = 123");
+  Programa().Commit();
+  Abrir();
+  Item(123, "CANETA AZUL", "2", "4.00");
+  std::string titulo;
+  QTimer::singleShot(0, [&] {
+    if (auto* d = qobject_cast<TfrmFinalizaVendaBalcao*>(QApplication::activeModalWidget())) {
+      titulo = d->windowTitle().toStdString();
+      d->BtnPagar->click();
+    }
+  });
+  QTest::keyClick(janela->edtLancamento, Qt::Key_F6);
+  SetFabricaMiniImpressora(nullptr);
+  EXPECT_EQ(titulo, "Fechar Venda");
+  EXPECT_EQ(Outra("SELECT CONCAT(tpNota, ':', stMov) FROM movimentacao"), "VB:E");
+  EXPECT_EQ(impressora.impressoes, 1);
+  EXPECT_EQ(janela->cdsItens->rowCount(), 0);
+  EXPECT_EQ(Texto(janela->LabelTotal), "0,00");
+  EXPECT_EQ(janela->TipoEmissao(), dNaoFiscal);
+  EXPECT_EQ(comandos, std::vector<std::string>{"Finalizar"});
+}
+
+TEST_F(VendaBalcaoTela, TheFinishChecksTheConsumerFieldsAndACancelledDialogLeavesTheSale) {
+  Abrir();
+  Item(123, "CANETA AZUL", "1", "4.00");
+  janela->edtNome->setText("JOSE");
+  janela->edtCpfCnpj->setText("123");
+  QTest::keyClick(janela->edtLancamento, Qt::Key_F6);
+  ASSERT_FALSE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty());
+  EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::Mensagem).back().Texto, "CPF/CNPJ Inválido.");
+  EXPECT_EQ(QApplication::focusWidget(), janela->edtCpfCnpj);
+
+  janela->edtCpfCnpj->clear();
+  bool aberto = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* d = qobject_cast<TfrmFinalizaVendaBalcao*>(QApplication::activeModalWidget())) {
+      aberto = true;
+      d->BtnCancel->click();
+    }
+  });
+  janela->edtLancamento->setFocus();
+  QTest::keyClick(janela->edtLancamento, Qt::Key_F6);
+  EXPECT_TRUE(aberto);
+  EXPECT_EQ(janela->cdsItens->rowCount(), 1);
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
 }
 
 }  // namespace

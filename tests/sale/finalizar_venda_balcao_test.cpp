@@ -1,0 +1,582 @@
+#include "sale/finalizar_venda_balcao.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/config_ini.h"
+#include "base/empresa.h"
+#include "database/sql_helpers.h"
+#include "fakes/sat/sat_device.h"
+#include "fiscal/sat/sat_config.h"
+#include "fiscal/sat/sat_dazo.h"
+#include "payments/tef/dpos.h"
+#include "sale/delivery/despachar_status.h"
+#include "sale/venda.h"
+#include "sale/venda_impressao.h"
+#include "impressora_diario.h"
+#include "venda_db_test.h"
+
+namespace {
+
+// The counter-sale window as the finish sees it: fields, the finish dialog (which hands the sale the lines the
+// test set, as the dialog does after Ok) and the reset.
+class TJanelaFinalizacaoRoteirizada : public IJanelaFinalizacao {
+ public:
+  explicit TJanelaFinalizacaoRoteirizada(TVenda& v) : venda(v) {}
+  TVenda& Venda() override { return venda; }
+  std::string Caption() const override { return "Venda Balcão"; }
+  void SetTipoEmissao(TTipoEmissaoDocumento tipo) override { tipos.push_back(tipo); }
+  TPedidoFechamento Fechamento() const override { return fechamento; }
+  TCamposConsumidor CamposConsumidor() const override { return campos; }
+  void FocarCampo(TCampoConsumidor campo) override { focos.push_back(campo); }
+  std::unique_ptr<TListaFormaPgto> FecharVenda(const TPedidoFechamento& pedido) override {
+    pedidos.push_back(pedido);
+    if (pagamentos.empty()) return nullptr;
+    auto lista = std::make_unique<TListaFormaPgto>(true);
+    for (const std::string& valor : pagamentos) {
+      auto l = std::make_unique<TFormaPgtoDto>();
+      l->Valor = Currency::Parse(valor);
+      l->fTipoNFCe = TTipoNFCe::Dinheiro;
+      l->CodTipoPg = l->CodTipoPgLanc = "01";
+      l->Descricao = "DINHEIRO";
+      l->Tipo = TTipoFormaPgto::Entrada;
+      lista->Add(l.release());
+    }
+    venda.SetPagamento(lista.get());
+    return lista;
+  }
+  void DespacharStatusDelivery(int tipo, const std::string& id, TReturnBoolean& result) override {
+    delivery::DespacharStatusDelivery(tipo, id, result, delivery::TStatusOrder::soDelivered);
+  }
+  void LimparTela() override {
+    ++limpezas;
+    venda.NewVenda();
+  }
+  bool FecharAoFinalizar() const override { return autoFechar; }
+  void Sair() override { ++saidas; }
+
+  TVenda& venda;
+  TPedidoFechamento fechamento;
+  TCamposConsumidor campos;
+  std::vector<std::string> pagamentos;
+  bool autoFechar = false;
+  std::vector<TTipoEmissaoDocumento> tipos;
+  std::vector<TCampoConsumidor> focos;
+  std::vector<TPedidoFechamento> pedidos;
+  int limpezas = 0;
+  int saidas = 0;
+};
+
+class FinalizarVendaBalcao : public saletest::VendaDbTest {
+ protected:
+  void SetUp() override {
+    VendaDbTest::SetUp();
+    if (HasFatalFailure()) return;
+    TConfigIni::DeleteInstance();
+    TConfigSATBlo::DeleteInstance();
+    DadosEmpresa = TEmpresa();
+    DadosEmpresa.CodCidade = "2304400";
+    DadosEmpresa.CRT = 3;
+    Exec("INSERT INTO pessoas (idPessoa, razaoSocial, cpfcnpj, diaVencimento, pDesconto) VALUES (20, 'CLIENTE', "
+         "'11144477735', 0, 0), (21, 'COM DESCONTO', '', 0, 5)");
+    Exec("INSERT INTO produtos (idProduto, nome, un, cstICMS, cstPIS, cstCOFINS, cstIPI, origem, codCfop, tpManufatura, "
+         "pICMS, pPIS, pCOFINS) VALUES (101, 'ARROZ', 'UN', '00', '01', '01', '99', '0', '5102', 'T', 18, 0.65, 3)");
+    Exec("UPDATE produtos_estoque SET estoque = 100 WHERE idProduto IN (101, 150)");
+    Exec("INSERT INTO produtos (idProduto, nome, un, codServico, idCnae, pSN, cstPIS, pPIS, cstCOFINS, pCOFINS) "
+         "VALUES (150, 'MONTAGEM', 'UN', '0107', 6201501, 2.00, '01', 1.65, '01', 7.60)");
+    Programa().Commit();
+    SetFabricaMiniImpressora([this] { return std::make_unique<saletest::TImpressoraDiario>(impressora); });
+    TConfigIni::GetInstance().MiniImpressora().SetFabricante(1);
+    venda = std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao);
+    venda->NewVenda();
+    janela = std::make_unique<TJanelaFinalizacaoRoteirizada>(*venda);
+    fin = std::make_unique<TFinalizarVendaBalcao>(*janela, Programa());
+  }
+  void TearDown() override {
+    fin.reset();
+    janela.reset();
+    venda.reset();
+    SetFabricaMiniImpressora(nullptr);
+    delivery::TDespachanteDelivery::GetInstance().Limpar();
+    TConfigSATBlo::DeleteInstance();
+    TConfigIni::DeleteInstance();
+    DadosEmpresa = TEmpresa();
+    VendaDbTest::TearDown();
+  }
+  void Config(const char* grupo, const char* chave, const char* valor) {
+    SetConfig(grupo, chave, Variant(std::string(valor)), Programa(), false);
+    Programa().Commit();
+  }
+  void Vender(const char* valUn, int64_t produto = 101) { venda->AddItem(Item(valUn, produto)); }
+  std::vector<std::string> Textos() const {
+    std::vector<std::string> r;
+    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
+    return r;
+  }
+
+  TDialogCall UltimaMensagem() const { return dialogs.CallsOf(TDialogCallKind::Mensagem).back(); }
+
+  saletest::TDiarioImpressora impressora;
+  std::unique_ptr<TVenda> venda;
+  std::unique_ptr<TJanelaFinalizacaoRoteirizada> janela;
+  std::unique_ptr<TFinalizarVendaBalcao> fin;
+};
+
+const char* const kTextoNT =
+    "Segundo a Nota Técnica  (NT 2013.005, pág 93)  disponibilizada\r"
+    "pela  Sefaz,  não é permitido que seja emitida uma NFC-e com o\r"
+    "valor superior a R$10.000,00 sem que seja informado o Endereço\r"
+    "do destinatário.";
+
+TEST_F(FinalizarVendaBalcao, AnEmptySaleIsNotFinishedAndAHeldOneBecomesNormal) {
+  fin->FinalizarVenda();
+  EXPECT_TRUE(dialogs.Calls().empty());
+  EXPECT_TRUE(janela->pedidos.empty());
+
+  Vender("10.00");
+  venda->GetDados().Tipo = "ESP";
+  Exec("DELETE FROM tipo_pg");
+  fin->FinalizarVenda();
+  EXPECT_EQ(venda->GetDados().Tipo, "NOR");
+  EXPECT_EQ(Textos(), std::vector<std::string>{"Cadastre os tipos de Pgto. antes de finalizar a venda."});
+  EXPECT_TRUE(janela->pedidos.empty());
+}
+
+TEST_F(FinalizarVendaBalcao, TheLimitsOfTheNFCeAndTheCFe) {
+  struct Caso {
+    const char* valor;
+    bool nfce;
+    int sat;
+    int32_t cliente;
+    const char* recusa;  // nullptr: the finish dialog opens
+  };
+  const char* const cfe =
+      "A Secretária  da Fazenda  definiu  que na  emissão de CFe, o\r"
+      "Valor Máximo  permitido  é de  R$ 10.000,00 (dez mil reais).\r"
+      "Nessa situação,  quando o  Valor da Venda for maior ou igual\r"
+      "a R$ 10.000,00, a emissão de CFe está vedada, porém, pode-se\r"
+      "substituir a  emissão de CFe  por  Nota Fiscal, 1 ou 1-A, ou\r"
+      "Nota Fiscal Eletrônica - NF-e, modelo 55.";
+  const Caso casos[] = {
+      {"10000.01", true, 0, 0, kTextoNT},
+      {"10000.01", true, 0, 20, nullptr},
+      {"10000.00", true, 0, 0, nullptr},
+      {"10000.00", false, 1, 0, cfe},
+      {"10000.00", true, 1, 20, cfe},
+      {"9999.99", false, 1, 0, nullptr},
+      {"999999.01", false, 0, 0, "O valor da venda não deve ultrapassar 999.999,00"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.valor) + (c.nfce ? " NFC-e" : "") + " SAT " + std::to_string(c.sat));
+    Config("NFCe", "ativado", c.nfce ? "True" : "False");
+    TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(c.sat);
+    venda->NewVenda();
+    Vender(c.valor);
+    venda->SetCliente(c.cliente);
+    dialogs.Clear();
+    janela->pedidos.clear();
+    fin->FinalizarVenda();
+    if (c.recusa) {
+      ASSERT_EQ(Textos(), std::vector<std::string>{c.recusa});
+      EXPECT_EQ(UltimaMensagem().Flags, MB_ICONINFORMATION);
+      EXPECT_TRUE(janela->pedidos.empty());
+    } else {
+      EXPECT_TRUE(Textos().empty());
+      EXPECT_EQ(janela->pedidos.size(), 1u);
+    }
+    EXPECT_EQ(janela->tipos.back(), c.nfce ? NFCe : c.sat ? CFe : dNaoFiscal) << "restored at the end";
+  }
+}
+
+TEST_F(FinalizarVendaBalcao, TheWalkInConsumersData) {
+  struct Caso {
+    TCamposConsumidor campos;
+    bool cidade;
+    const char* recusa;
+    TCampoConsumidor foco;
+  };
+  const Caso casos[] = {
+      {{"MARIA", "123", "", "", "", "", ""}, false, "CPF/CNPJ Inválido.", TCampoConsumidor::CpfCnpj},
+      {{"MARIA", "111.444.777-36", "", "", "", "", ""}, false, "CPF/CNPJ Inválido.", TCampoConsumidor::CpfCnpj},
+      {{"MARIA", "", "A", "RUA B", "1", "", ""}, true, "Informe o bairro.", TCampoConsumidor::Bairro},
+      {{"", "", "CENTRO", "R", "1", "", ""}, true, "Informe o logradouro.", TCampoConsumidor::Logradouro},
+      {{"", "", "CENTRO", "RUA B", " ", "", ""}, true, "Informe o número.", TCampoConsumidor::Numero},
+  };
+  Vender("10.00");
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.recusa);
+    venda->GetDados().Cliente->Codcidade = c.cidade ? "2304400" : "";
+    janela->campos = c.campos;
+    janela->focos.clear();
+    dialogs.Clear();
+    fin->FinalizarVenda();
+    ASSERT_EQ(Textos(), std::vector<std::string>{c.recusa});
+    EXPECT_EQ(UltimaMensagem().Flags, MB_ICONERROR);
+    EXPECT_EQ(janela->focos, std::vector<TCampoConsumidor>{c.foco});
+    EXPECT_TRUE(janela->pedidos.empty());
+  }
+  EXPECT_EQ(Valor(Conn(), "SELECT COUNT(*) FROM movimentacao"), "0") << "nothing written";
+
+  // An empty name leaves the CPF field alone; the fields go into the customer record.
+  dialogs.Clear();
+  janela->campos = {"", "123", "CENTRO", "RUA B", "12", "  ENTREGAR CEDO ", "7"};
+  fin->FinalizarVenda();
+  EXPECT_TRUE(Textos().empty());
+  ASSERT_EQ(janela->pedidos.size(), 1u);
+  const TPessoaDto& cli = *venda->GetDados().Cliente;
+  EXPECT_EQ(cli.Cpfcnpj, "");
+  EXPECT_EQ(cli.Bairro + "|" + cli.Logradouro + "|" + cli.Numero, "CENTRO|RUA B|12");
+  EXPECT_EQ(venda->GetDados().Obs, "ENTREGAR CEDO");
+  EXPECT_EQ(venda->GetDados().Vale, 7);
+
+  venda->GetDados().Cliente->Codcidade = "";
+  janela->campos = {" JOSE ", "111.444.777-35", "", "", "", "", ""};
+  fin->FinalizarVenda();
+  EXPECT_EQ(cli.Razaosocial, "JOSE");
+  EXPECT_EQ(cli.Cpfcnpj, "11144477735");
+}
+
+TEST_F(FinalizarVendaBalcao, ARegisteredCustomersDocumentIsCheckedAndItsDiscountOffered) {
+  Vender("10.00");
+  venda->SetCliente(20);
+  janela->campos = {"OUTRO", "123", "", "", "", "", ""};
+  fin->FinalizarVenda();
+  EXPECT_EQ(Textos(), std::vector<std::string>{"CPF/CNPJ Inválido."});
+
+  dialogs.Clear();
+  janela->campos = {"OUTRO", "191", "", "", "", "", ""};
+  janela->campos.CpfCnpj = "11.222.333/0001-81";
+  fin->FinalizarVenda();
+  EXPECT_TRUE(Textos().empty());
+  EXPECT_EQ(venda->GetDados().Cliente->Razaosocial, "CLIENTE") << "nothing is copied";
+  EXPECT_EQ(venda->GetDados().Cliente->Cpfcnpj, "11144477735");
+  ASSERT_EQ(janela->pedidos.size(), 1u);
+  EXPECT_FALSE(janela->pedidos[0].DescontoCliente) << "no discount, no question";
+
+  venda->SetCliente(21);
+  venda->GetDados().Cliente->pDesconto = Currency(5);
+  janela->campos = {};
+  for (int botao : {IDNO, IDYES}) {
+    dialogs.Clear();
+    dialogs.QueueMensagem(botao);
+    fin->FinalizarVenda();
+    ASSERT_EQ(Textos(), std::vector<std::string>{"Cliente tem um desconto pré-cadastrado, deseja aplicar na venda?"});
+    EXPECT_EQ(UltimaMensagem().Flags, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2);
+  }
+  ASSERT_EQ(janela->pedidos.size(), 3u);
+  EXPECT_FALSE(janela->pedidos[1].DescontoCliente);
+  ASSERT_TRUE(janela->pedidos[2].DescontoCliente);
+  EXPECT_EQ(*janela->pedidos[2].DescontoCliente, Currency(5));
+}
+
+TEST_F(FinalizarVendaBalcao, ANonFiscalFinishCommitsPrintsResetsAndCloses) {
+  Vender("10.00");
+  janela->pagamentos = {"10.00"};
+  janela->autoFechar = true;
+  venda->GetDados().TpDeliveryWeb = 1;
+  venda->GetDados().CorrelationId = "PED-1";
+  fin->FinalizarVenda();
+  EXPECT_EQ(Outra("SELECT CONCAT(tpNota, ':', stMov) FROM movimentacao"), "VB:E");
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas"), "1");
+  EXPECT_EQ(impressora.impressoes, 1) << "ImpComprovante is on by default";
+  EXPECT_EQ(janela->limpezas, 1);
+  EXPECT_EQ(janela->saidas, 1);
+  const auto msgs = dialogs.CallsOf(TDialogCallKind::Mensagem);
+  ASSERT_EQ(msgs.size(), 1u) << "the empty registry answers";
+  EXPECT_EQ(msgs[0].Texto, "Objeto não encontrado.");
+  EXPECT_EQ(msgs[0].Titulo, "Delivery Web");
+  EXPECT_EQ(msgs[0].Flags, MB_ICONERROR);
+}
+
+TEST_F(FinalizarVendaBalcao, WithoutTheReceiptSettingTheOperatorIsAskedAndExchangeCouponsFollowTheAnswer) {
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  Config("Troca", "Ativado", "True");
+  Vender("10.00");
+  janela->pagamentos = {"10.00"};
+  dialogs.QueueMensagem(IDYES);
+  dialogs.QueueNumero("0");
+  dialogs.QueueNumero("2");
+  fin->FinalizarVenda();
+  ASSERT_FALSE(Textos().empty());
+  EXPECT_EQ(Textos()[0], "Deseja Imprimir o comprovante?");
+  EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::InputNumero).size(), 2u) << "asked until at least 1";
+  EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::InputNumero)[0].Titulo, "Qtde vias de troca");
+  EXPECT_EQ(impressora.impressoes, 3) << "the receipt and two coupons";
+  EXPECT_EQ(janela->limpezas, 1);
+  EXPECT_EQ(janela->saidas, 0);
+
+  Vender("10.00");
+  dialogs.Clear();
+  dialogs.QueueMensagem(IDNO);
+  fin->FinalizarVenda();
+  EXPECT_EQ(impressora.impressoes, 3) << "declined: nothing printed";
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "2");
+}
+
+TEST_F(FinalizarVendaBalcao, ServicesOnlyAndTheDeclinedPrintFinishWithoutADocumentEvenWithNFCe) {
+  Config("NFCe", "ativado", "True");
+  Config("InfoGeral", "BloquearEstoqueNegativo", "False");
+  auto servico = Item("30.00", 150);
+  servico->Tipo = "S";
+  venda->AddItem(std::move(servico));
+  janela->pagamentos = {"30.00"};
+  fin->FinalizarVenda();
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM servicos"), "1");
+  EXPECT_EQ(janela->tipos.front(), dNaoFiscal);
+  EXPECT_EQ(janela->tipos.back(), NFCe);
+  EXPECT_EQ(janela->limpezas, 1);
+
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  Config("InfoGeral", "EmitirSomenteImprimirVenda", "True");
+  Vender("10.00");
+  dialogs.Clear();
+  dialogs.QueueMensagem(IDNO);
+  fin->FinalizarVenda();
+  EXPECT_EQ(Outra("SELECT CONCAT(tpNota, ':', stMov) FROM movimentacao"), "VB:E");
+  EXPECT_EQ(janela->limpezas, 2);
+}
+
+TEST_F(FinalizarVendaBalcao, WithoutAnEmitterTheNFCeFinishStopsBeforeWriting) {
+  Config("NFCe", "ativado", "True");
+  Config("NFe", "EmissorNFe", "9");
+  Vender("10.00");
+  janela->pagamentos = {"10.00"};
+  fin->FinalizarVenda();
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+  EXPECT_EQ(janela->limpezas, 0) << "the sale stays on the screen";
+  EXPECT_EQ(janela->tipos.back(), NFCe);
+}
+
+
+// The card transactions of the finish over the D-TEF back-end's simulated library, whose journal shows each call.
+class FinalizarVendaTEF : public FinalizarVendaBalcao {
+ protected:
+  void SetUp() override {
+    FinalizarVendaBalcao::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::create_directories(cuponsTef);
+    TConfigIni::GetInstance().TEF().SetCaminhoCupom(cuponsTef.string());
+    TConfigIni::GetInstance().TEF().SetPDV(1);
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
+    std::ofstream(controleTef) << "diario=" << diarioTef.string() << "\npasta=" << cuponsTef.string()
+                               << "\npdv=1\ncontrole=000123\n";
+    setenv("DTEF_FAKE_CONTROLE", controleTef.c_str(), 1);
+    ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
+    formularios = std::make_shared<TRespostasReimpressao>();
+    SetFormulariosVenda(formularios);
+    SetSleepHandler([](int) {});
+    janela->pagamentos = {"10.00"};
+    Vender("10.00");
+  }
+  void TearDown() override {
+    SetSleepHandler(nullptr);
+    SetFormulariosVenda(nullptr);
+    ServicoTef.reset();
+    unsetenv("DTEF_FAKE_CONTROLE");
+    FinalizarVendaBalcao::TearDown();
+  }
+  // An approved card payment of the dialog, pending until the finish confirms it.
+  void Aprovar(const std::string& controle, TTipoTransacao tipo = ttCredito) {
+    auto t = std::make_unique<TTransacaoEfetuada>();
+    t->NumeroControle = controle;
+    t->Tipo = tipo;
+    t->Comprovante1Via = {"VIA CLIENTE " + controle};
+    ServicoTef->GetTransacoesEfetuadas().Add(std::move(t));
+    ServicoTef->GetTransacoesEfetuadas().GravarArquivo();
+    std::ofstream(cuponsTef / (controle + ".001")) << "VIA CLIENTE " << controle << "\n";
+  }
+  std::vector<std::string> Diario() const {
+    std::vector<std::string> r;
+    std::ifstream in(diarioTef);
+    for (std::string l; std::getline(in, l);)
+      if (l != "load" && l != "unload") r.push_back(l.substr(0, l.find('(')));
+    return r;
+  }
+
+  class TRespostasReimpressao : public IFormulariosVenda {
+   public:
+    bool PerguntarReimpressao(const std::string&) override {
+      if (respostas.empty()) return false;
+      const bool r = respostas.front();
+      respostas.erase(respostas.begin());
+      return r;
+    }
+    void ImprimirCupomTroca(const TDadosCupomTroca&) override {}
+    std::vector<bool> respostas;
+  };
+  std::filesystem::path cuponsTef = pasta.Path() / "cupons", diarioTef = pasta.Path() / "diario_tef.txt",
+                        controleTef = pasta.Path() / "controle_tef.txt";
+  std::shared_ptr<TRespostasReimpressao> formularios;
+};
+
+TEST_F(FinalizarVendaTEF, TheFinishConfirmsEachTransactionAfterItsReceiptThenEndsTheCycle) {
+  Aprovar("000123");
+  Aprovar("000124", ttDebito);
+  // Printing the sale declined: the TEF receipts print all the same.
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  dialogs.QueueMensagem(IDNO);
+  impressora.falhas = 1;
+  formularios->respostas = {true};
+  fin->FinalizarVenda();
+  EXPECT_EQ(impressora.impressoes, 2) << "one receipt per transaction";
+  EXPECT_EQ(Outra("SELECT stMov FROM movimentacao"), "E");
+  EXPECT_EQ(Diario(), (std::vector<std::string>{"ConfirmaCartaoCredito", "ConfirmaCartaoDebito", "FinalizaTransacao"}));
+  const TListaTransacoesEfetuadas& lista = ServicoTef->GetTransacoesEfetuadas();
+  ASSERT_EQ(lista.Count(), 2);
+  EXPECT_TRUE(lista[0].ImpressoCCD && lista[1].ImpressoCCD);
+  // The failed first print answered "Sim": the pass starts again from the first transaction.
+  size_t tef = 0;
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::MostrarStatus))
+    if (c.Texto == "Imprimindo TEF...") ++tef;
+  EXPECT_EQ(tef, 3u);
+  EXPECT_EQ(janela->limpezas, 1);
+}
+
+TEST_F(FinalizarVendaTEF, AFinishThatStopsBeforeTheDocumentUndoesTheAttemptsPayments) {
+  Aprovar("000123");
+  // A product without its IPI code makes PreFinalizar refuse.
+  Exec("UPDATE produtos SET cstIPI = NULL WHERE idProduto = 101");
+  fin->FinalizarVenda();
+  EXPECT_EQ(Textos(), std::vector<std::string>{"Informe o CST IPI do produto 101 - PRODUTO 101"});
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+  EXPECT_EQ(Diario(), std::vector<std::string>{"FinalizaTransacao"}) << "nothing confirmed";
+  EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 0);
+  EXPECT_EQ(janela->limpezas, 0) << "the sale stays on the screen";
+}
+
+
+// The CF-e of the finish through the SAT service over the simulated SAT library, whose journal counts the sales.
+class FinalizarVendaCFe : public FinalizarVendaBalcao {
+ protected:
+  void SetUp() override {
+    FinalizarVendaBalcao::SetUp();
+    if (HasFatalFailure()) return;
+    estadoSat = (pasta.Path() / "sat_estado.txt").string();
+    diarioSat = (pasta.Path() / "sat_diario.txt").string();
+    setenv("VELMORA_SAT_ESTADO", estadoSat.c_str(), 1);
+    fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(estadoSat);
+    e.valores["diario"] = diarioSat;
+    e.valores["utf8"] = "1";
+    e.Gravar(estadoSat);
+    Exec("DELETE FROM aidfs");
+    Exec("INSERT INTO aidfs (especie, serie, aidf, numFinal, ultimoNumero) VALUES ('CFe', '1', 'CFE', 999, NULL)");
+    Programa().Commit();
+    sat::TSat::DeleteInstance();
+    std::shared_ptr<sat::TSat> s = sat::TSatDAZo::GetInstance();
+    sat::TConfigSat c;
+    c.Modelo = sat::smDinamico_cdecl;
+    c.NomeDLL = VELMORA_SAT_BIBLIOTECA;
+    c.ArqLog = (pasta.Path() / "Log/Sat.txt").string();
+    c.CodigoAtivacao = fakes::sat::kSatCodigoAtivacao;
+    c.NumeroCaixa = 1;
+    c.TpAmb = sat::taHomologacao;
+    c.CnpjSH = "16716114000172";
+    c.Emitente.CNPJ = "14200166000166";
+    c.Emitente.IE = "111111111111";
+    c.Emitente.RegTrib = sat::rtSimplesNacional;
+    c.Emitente.RegTribIssqn = sat::rtiNenhum;
+    c.EhUTF8 = true;
+    c.versaoDadosEnt = "0.07";
+    c.Assinatura = std::string(340, 'S') + "abc=";
+    c.DirArquivoEnvio = (pasta.Path() / "CF-e/Env/").string();
+    c.DirArquivoAut = (pasta.Path() / "CF-e/Aut/").string();
+    c.DirArquivoCanc = (pasta.Path() / "CF-e/Canc/").string();
+    s->SetConfigSat(&c);
+    s->Iniciar();
+    ServicoSat = s;
+    TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(1);
+    TConfigIni::GetInstance().MiniImpressora().SetFabricante(3);
+    SetFabricaMiniImpressora(nullptr);
+    janela->pagamentos = {"10.00"};
+    Vender("10.00");
+  }
+  void TearDown() override {
+    ServicoSat.reset();
+    sat::TSat::DeleteInstance();
+    unsetenv("VELMORA_SAT_ESTADO");
+    FinalizarVendaBalcao::TearDown();
+  }
+  int Vendas() const {
+    int n = 0;
+    for (const auto& c : fakes::sat::LerDiarioSAT(diarioSat)) n += c[0] == "EnviarDadosVenda";
+    return n;
+  }
+  std::string estadoSat, diarioSat;
+};
+
+TEST_F(FinalizarVendaCFe, TheIssuedCFeIsWrittenWithItsNumbersAndCommitted) {
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  dialogs.QueueMensagem(IDNO);
+  fin->FinalizarVenda();
+  EXPECT_EQ(Textos(), std::vector<std::string>{"Deseja Imprimir o comprovante?"});
+  EXPECT_EQ(Vendas(), 1);
+  EXPECT_EQ(Outra("SELECT CONCAT(tpNota, ':', stMov, ':', numNf > 0, ':', LENGTH(chaveNfe)) FROM movimentacao"),
+            "CFe:E:1:44");
+  const auto status = dialogs.CallsOf(TDialogCallKind::MostrarStatus);
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status[0].Titulo, "Status do componente SAT/MFe");
+  EXPECT_EQ(status[0].Texto, "Emitindo CF-e...");
+  EXPECT_EQ(janela->limpezas, 1);
+  EXPECT_FALSE(fin->CFeVinculado());
+}
+
+
+TEST_F(FinalizarVendaCFe, AFailedWritingBindsTheSaleToItsCFeAndTheNextFinishOnlyWritesIt) {
+  // The movement's insert refuses while the table holds a row.
+  Conn().ExecDirect("CREATE TABLE falha_mov (id INT)");
+  Conn().ExecDirect("INSERT INTO falha_mov VALUES (1)");
+  Conn().ExecDirect("CREATE TRIGGER falha_mov_ins BEFORE INSERT ON movimentacao FOR EACH ROW BEGIN "
+                    "IF (SELECT COUNT(*) FROM falha_mov) > 0 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                    "'movimento recusado'; END IF; END");
+  Conn().Commit();
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  dialogs.QueueMensagem(IDNO);
+  fin->FinalizarVenda();
+  ASSERT_TRUE(fin->CFeVinculado());
+  const TCFeVinculado cfe = *fin->CFeVinculado();
+  const auto textos = Textos();
+  ASSERT_EQ(textos.size(), 2u);
+  EXPECT_NE(textos[1].find("\rCF-e " + std::to_string(cfe.NumCFe) +
+                           " emitido. Finalize novamente para gravar a venda."),
+            std::string::npos)
+      << textos[1];
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+  EXPECT_EQ(janela->limpezas, 0);
+  EXPECT_EQ(janela->pedidos.size(), 1u);
+
+  Conn().ExecDirect("DELETE FROM falha_mov");
+  Conn().Commit();
+  dialogs.Clear();
+  fin->FinalizarVenda();
+  EXPECT_TRUE(Textos().empty()) << Textos()[0];
+  EXPECT_EQ(janela->pedidos.size(), 1u) << "no new finish dialog";
+  EXPECT_EQ(Vendas(), 1) << "no second CF-e";
+  EXPECT_EQ(Outra("SELECT CONCAT(numNf, ':', chaveNfe) FROM movimentacao"),
+            std::to_string(cfe.NumCFe) + ":" + cfe.Chave);
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas"), "1");
+  EXPECT_EQ(janela->limpezas, 1);
+  EXPECT_FALSE(fin->CFeVinculado());
+  Conn().ExecDirect("DROP TRIGGER falha_mov_ins");
+  Conn().ExecDirect("DROP TABLE falha_mov");
+}
+
+
+TEST_F(FinalizarVendaCFe, APartialPaymentFinishesWithoutTheSatService) {
+  venda->SetPagamentoParcial(true);
+  janela->pagamentos = {"4.00"};
+  fin->FinalizarVenda();
+  EXPECT_EQ(Vendas(), 0);
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas"), "1");
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0") << "only its accounts";
+  EXPECT_EQ(janela->limpezas, 1);
+  EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::MostrarStatus).empty() ||
+              dialogs.CallsOf(TDialogCallKind::MostrarStatus)[0].Texto != "Emitindo CF-e...");
+}
+
+}  // namespace
