@@ -83,6 +83,15 @@ class VendaBalcaoTela : public saletest::VendaDbTest {
     janela->edtLancamento->setFocus();
   }
   IJanelaLancamento& Entrada() { return *janela; }
+  // A finish that can be written and printed: product 123 with its taxes, the receipts into the journal
+  // (until the test resets the printer factory).
+  void PrepararFinalizacao(saletest::TDiarioImpressora& impressora) {
+    SetFabricaMiniImpressora([&impressora] { return std::make_unique<saletest::TImpressoraDiario>(impressora); });
+    TConfigIni::GetInstance().MiniImpressora().SetFabricante(1);
+    Exec("UPDATE produtos SET cstICMS = '00', cstPIS = '01', cstCOFINS = '01', cstIPI = '99', origem = '0', "
+         "codCfop = '5102' WHERE idProduto = 123");
+    Programa().Commit();
+  }
   // An item as the entry hands it over: into the facade, then its row, the start of the sale and the totals.
   void Item(int64_t produto, const char* nome, const char* qtde, const char* valor, const std::string& grade = "") {
     auto item = Item(valor, produto, qtde);
@@ -577,11 +586,7 @@ TEST(PainelVenda, PaintDrawsTheGradientRowByRow) {
 // The finish from the window: F6 opens the real finish dialog; its Pay hands the sale to the finish.
 TEST_F(VendaBalcaoTela, F6FinishesACashSaleThroughTheDialogAndResetsTheWindow) {
   saletest::TDiarioImpressora impressora;
-  SetFabricaMiniImpressora([&] { return std::make_unique<saletest::TImpressoraDiario>(impressora); });
-  TConfigIni::GetInstance().MiniImpressora().SetFabricante(1);
-  Exec("UPDATE produtos SET cstICMS = '00', cstPIS = '01', cstCOFINS = '01', cstIPI = '99', origem = '0', "
-       "codCfop = '5102' WHERE idProduto = 123");
-  Programa().Commit();
+  PrepararFinalizacao(impressora);
   Abrir();
   Item(123, "CANETA AZUL", "2", "4.00");
   std::string titulo;
@@ -654,11 +659,7 @@ class TMarketplaceAnotado : public delivery::ADeliveryWeb {
 
 TEST_F(VendaBalcaoTela, AFinishedMarketplaceOrderIsReportedDeliveredAndARefusalIsShownWithoutStoppingTheFinish) {
   saletest::TDiarioImpressora impressora;
-  SetFabricaMiniImpressora([&] { return std::make_unique<saletest::TImpressoraDiario>(impressora); });
-  TConfigIni::GetInstance().MiniImpressora().SetFabricante(1);
-  Exec("UPDATE produtos SET cstICMS = '00', cstPIS = '01', cstCOFINS = '01', cstIPI = '99', origem = '0', "
-       "codCfop = '5102' WHERE idProduto = 123");
-  Programa().Commit();
+  PrepararFinalizacao(impressora);
   std::vector<std::string> avisos;
   delivery::TDespachanteDelivery::GetInstance().Registrar(std::make_unique<TMarketplaceAnotado>(avisos));
   Abrir();
