@@ -157,6 +157,8 @@ void TfrmVendaBalcao::btnClientesClick() {
     edtLogradouro->setText(Q(linha->Valor("logradouro").AsString()));
     edtNumero->setText(Q(linha->Valor("Número").AsString()));
     fPercentDesconto = linha->Valor("pDesconto").AsCurrency();
+    // The finish offers the discount of the sale's customer record, which loads without it.
+    Venda().GetDados().Cliente->pDesconto = fPercentDesconto;
     BloquearCamposCliente(true, false);
   }
   edtLancamento->setFocus();

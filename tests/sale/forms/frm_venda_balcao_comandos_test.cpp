@@ -38,6 +38,7 @@
 #include "payments/tef/dpos.h"
 #include "sale/estoque.h"
 #include "sale/forms/escolhedor_qt.h"
+#include "sale/forms/frm_finaliza_venda_balcao.h"
 #include "sale/forms/frm_venda_balcao.h"
 #include "sale/venda.h"
 #include "shell/main_window_steps.h"
@@ -122,6 +123,16 @@ class ComandosVendaBalcao : public saletest::VendaDbTest {
     std::vector<std::string> textos;
     for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) textos.push_back(c.Texto);
     return textos;
+  }
+  // One column of every row the lookup dialog shows.
+  static std::vector<std::string> ColunaDaLista(TlstAuxiliar& lista, const std::string& coluna) {
+    std::vector<std::string> valores;
+    db::TQueryDataSet& q = lista.zrqAuxiliar();
+    for (int n = 1; n <= q.RecordCount(); ++n) {
+      q.SetRecNo(n);
+      valores.push_back(q.FieldByName(coluna).AsString());
+    }
+    return valores;
   }
   // A stored sale with a live, a cancelled and another live item.
   void VendaGuardada(int64_t id, const char* status, const char* tipo) {
@@ -209,6 +220,12 @@ TEST_F(ComandosVendaBalcao, AbrirVendaShowsTheAskedPanelsAndNamesItsErrors) {
   EXPECT_EQ(Texto(janela->lbTituloTaxas), "TAXA DE ENTREGA");
   EXPECT_TRUE(janela->GetVenda()->GetPagamentoParcial());
   EXPECT_EQ(Texto(janela->lbSubtotal), "14,00");
+  // The exchange shows the rows without surcharge and discount.
+  janela->MostrarVenda(false);
+  ASSERT_EQ(janela->cdsItens->rowCount(), 2);
+  EXPECT_EQ(Celula(0, TfrmVendaBalcao::ciVDesconto), "");
+  EXPECT_EQ(Celula(1, TfrmVendaBalcao::ciVAcrescimo), "");
+  EXPECT_EQ(Celula(1, TfrmVendaBalcao::ciTotal), "7,00");
 
   janela->SetVenda(nullptr);
   try {
@@ -272,15 +289,29 @@ TEST_F(ComandosVendaBalcao, ATypedCustomerKeyOpensThatActiveCustomerWithoutTheLi
   EXPECT_EQ(janela->GetVenda()->GetDados().Cliente->Idpessoa(), 15);
 }
 
+TEST_F(ComandosVendaBalcao, TheChosenCustomersDiscountIsOfferedAtTheFinish) {
+  Abrir();
+  Digitar("E15");
+  janela->LancaProduto("1*123");
+  ASSERT_EQ(janela->cdsItens->rowCount(), 1);
+  bool dialogo = false;
+  WhenModal<TfrmFinalizaVendaBalcao>([&](TfrmFinalizaVendaBalcao* d) {
+    dialogo = d != nullptr;
+    if (d) d->BtnCancel->click();
+  });
+  janela->edtLancamento->setFocus();
+  Tecla(Qt::Key_F6);
+  EXPECT_TRUE(dialogo);
+  EXPECT_EQ(Mensagens(),
+            std::vector<std::string>{"Cliente tem um desconto pré-cadastrado, deseja aplicar na venda?"});
+  EXPECT_EQ(janela->cdsItens->rowCount(), 1);
+}
+
 TEST_F(ComandosVendaBalcao, TheLetterEAloneListsEveryActiveCustomer) {
   Abrir();
   std::vector<std::string> nomes;
   WhenModal<TlstAuxiliar>([&](TlstAuxiliar* d) {
-    db::TQueryDataSet& q = d->zrqAuxiliar();
-    for (int n = 1; n <= q.RecordCount(); ++n) {
-      q.SetRecNo(n);
-      nomes.push_back(q.FieldByName("Razão Social").AsString());
-    }
+    nomes = ColunaDaLista(*d, "Razão Social");
     d->SetFiltro("ANA", false);
     d->BtnOk()->click();
   });
@@ -298,11 +329,7 @@ TEST_F(ComandosVendaBalcao, TheCityListKeepsToTheCompanysStateAndMovesToTheDistr
   std::vector<std::string> cidades;
   WhenModal<TlstAuxiliar>([&](TlstAuxiliar* d) {
     EXPECT_EQ(d->windowTitle(), "Lista auxiliar de Cidades");
-    db::TQueryDataSet& q = d->zrqAuxiliar();
-    for (int n = 1; n <= q.RecordCount(); ++n) {
-      q.SetRecNo(n);
-      cidades.push_back(q.FieldByName("Cidade").AsString());
-    }
+    cidades = ColunaDaLista(*d, "Cidade");
     d->SetFiltro("PAULO", false);
     d->BtnOk()->click();
   });
