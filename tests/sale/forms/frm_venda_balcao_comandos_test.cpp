@@ -36,6 +36,7 @@
 #include "fiscal/sat/sat_config.h"
 #include "fiscal/toolkit/time_zone.h"
 #include "payments/tef/dpos.h"
+#include "platform/rtl/exception.h"
 #include "sale/estoque.h"
 #include "sale/forms/escolhedor_qt.h"
 #include "sale/forms/frm_finaliza_venda_balcao.h"
@@ -261,6 +262,45 @@ TEST_F(ComandosVendaBalcao, HoldingAsksThenShowsTheFacadesRefusalAndKeepsTheSale
   EXPECT_EQ(janela->GetVenda()->GetDados().Itens.Count(), 1);
   EXPECT_TRUE(janela->VendaAberta());
   EXPECT_EQ(Outra("SELECT COUNT(*) FROM vendas"), "0");
+}
+
+// A facade that stores held sales through its sale store, or fails with an exception.
+class TVendaGravavel : public TVenda {
+ public:
+  TVendaGravavel(db::TConnection& conexao, bool falhar) : TVenda(conexao, TModoVenda::VendaBalcao), fFalhar(falhar) {}
+  TReturnBoolean Gravar() override {
+    if (fFalhar) throw Exception("sem espaço");
+    TReturnBoolean r;
+    GetVendaBlo().Gravar(r);
+    return r;
+  }
+
+ private:
+  bool fFalhar;
+};
+
+TEST_F(ComandosVendaBalcao, AHeldSaleIsCommittedAndTheWindowResetOrAFailureRollsBack) {
+  Abrir();
+  janela->SetVenda(std::make_unique<TVendaGravavel>(Programa(), false));
+  janela->btnGravar->show();
+  janela->LancaProduto("2*123");
+  janela->edtNome->setText("JOSE");
+  janela->edtCpfCnpj->setText("123,456");
+  janela->btnGravar->click();
+  EXPECT_EQ(Outra("SELECT CONCAT(tipo, ':', status, ':', razaoSocial, ':', cpfCnpj, ':', dtVenda) FROM vendas"),
+            "ESP:A:JOSE:123456:2024-03-03");
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM itens_vendas"), "1");
+  EXPECT_EQ(janela->cdsItens->rowCount(), 0);
+  EXPECT_FALSE(janela->VendaAberta());
+
+  janela->SetVenda(std::make_unique<TVendaGravavel>(Programa(), true));
+  janela->LancaProduto("1*124");
+  Exec("INSERT INTO cidades (codCidade, uf, cidade) VALUES ('9000002', 'SP', 'PENDENTE')");
+  dialogs.Clear();
+  janela->btnGravar->click();
+  EXPECT_EQ(Mensagens().back(), "TfrmVendaBalcao.btnGravarClick: sem espaço");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM cidades WHERE codCidade = '9000002'"), "0");
+  EXPECT_EQ(janela->cdsItens->rowCount(), 1);
 }
 
 TEST_F(ComandosVendaBalcao, ATypedCustomerKeyOpensThatActiveCustomerWithoutTheList) {
