@@ -145,6 +145,7 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento, public IJanela
   // The facade's sale on the screen: a row for each live item (surcharge and discount only with the flag), the
   // header, observation and voucher fields, the totals, the sale in progress with its fields unlocked.
   void MostrarVenda(bool valoresItem = true);
+  // Full screen for a caller that set MainMenu: the header 105 high, EntrarTelaCheia, the background again.
   void TelaCheia();
   // The main window without its menu and border, maximised at 0,0, and this window over the whole screen.
   void EntrarTelaCheia();
