@@ -282,7 +282,10 @@ void TfrmVendaBalcao::MontarTela() {
     pFuncoesADM->addAction(QString::fromUtf8(entrada));
   ReimprimirVenda1 = pFuncoesADM->addAction("Reimprimir Venda");
   ReimprimirVenda1->setObjectName("ReimprimirVenda1");
-  connect(ReimprimirVenda1, &QAction::triggered, this, [this] { emit Comando("Reimprimir Venda", {}); });
+  connect(ReimprimirVenda1, &QAction::triggered, this, [this] {
+    emit Comando("Reimprimir Venda", {});
+    Proteger([this] { ReimprimirVenda1Click(); });
+  });
   LeituraX1 = pFuncoesADM->addAction("Leitura &X");
   ReducaoZ1 = pFuncoesADM->addAction("Redução &Z");
   SeparadorADM = pFuncoesADM->addSeparator();
@@ -566,7 +569,6 @@ std::unique_ptr<TListaFormaPgto> TfrmVendaBalcao::FecharVenda(const TPedidoFecha
 void TfrmVendaBalcao::DespacharStatusDelivery(int tipoDelivery, const std::string& id, TReturnBoolean& result) {
   delivery::DespacharStatusDelivery(tipoDelivery, id, result, delivery::TStatusOrder::soDelivered);
 }
-void TfrmVendaBalcao::btnCancVendaClick() { emit Comando("CancelarVenda", {}); }
 void TfrmVendaBalcao::btnVendasClick() { emit Comando("Vendas", {}); }
 void TfrmVendaBalcao::btnGravarClick() { emit Comando("Gravar", {}); }
 void TfrmVendaBalcao::btnCidadeClick() { emit Comando("Cidade", {}); }
