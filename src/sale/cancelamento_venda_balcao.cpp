@@ -9,7 +9,6 @@
 #include "database/program_state.h"
 #include "database/sat_service.h"
 #include "database/sql_helpers.h"
-#include "database/tef_service.h"
 #include "entities/contas_origem.h"
 #include "entities/movimentacao_blo.h"
 #include "fiscal/nfe/emission/emissor_nfe.h"
@@ -20,7 +19,6 @@
 #include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
 #include "sale/cupons_recentes.h"
-#include "sale/finalizacao_venda.h"
 #include "sale/venda.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +40,12 @@ bool TCancelamentoVendaBalcao::Perguntar(const std::string& texto) {
 
 void TCancelamentoVendaBalcao::Erro(const std::string& texto) { Mensagem(texto, fJanela.Caption(), MB_ICONERROR); }
 
+bool TCancelamentoVendaBalcao::SatPronto() {
+  if (ServicoSat) return true;
+  Erro("Serviço SAT não configurado.");
+  return false;
+}
+
 std::string TCancelamentoVendaBalcao::RecusaSat() {
   const TResposta resposta = ServicoSat->GetResposta();
   return "Erro ao Cancelar CFe\r" + std::to_string(resposta.CodigoDeRetorno) + " - " + resposta.MensagemRetorno;
@@ -57,14 +61,6 @@ void TCancelamentoVendaBalcao::MarcarEnvioScanntech(int64_t idVenda) {
   q.ParamByName("idVenda") = Variant(idVenda);
   q.ExecSQL();
   fConector.Commit();
-}
-
-void TCancelamentoVendaBalcao::DesfazerTEF() {
-  if (!TFinalizacaoVenda::TEFAtivo()) return;
-  TListaTransacoesEfetuadas& lista = ServicoTef->GetTransacoesEfetuadas();
-  if (lista.Count() > 0) ServicoTef->FinalizaTransacao();
-  lista.ApagaArquivo();
-  lista.Clear();
 }
 
 void TCancelamentoVendaBalcao::ConfirmarECommitar() {
@@ -100,10 +96,7 @@ bool TCancelamentoVendaBalcao::CancelarVendaAtual(bool perguntar) {
   if (const std::optional<TCFeVinculado> cfe = fJanela.CFeVinculado()) {
     // The SAT service issued this sale's CF-e but the sale was never written: the CF-e goes first, or it would
     // stay valid for goods that were not sold.
-    if (!ServicoSat) {
-      Erro("Serviço SAT não configurado.");
-      return false;
-    }
+    if (!SatPronto()) return false;
     TCupomRecente emitido;
     emitido.DtEmissao = cfe->Data;
     const std::string arquivo = ArquivoCFe(emitido.Data(), cfe->Chave);
@@ -118,7 +111,7 @@ bool TCancelamentoVendaBalcao::CancelarVendaAtual(bool perguntar) {
   const int64_t idVenda = venda.GetDados().IdVenda;
   venda.CancelarVenda();
   if (ScanntechAtivo()) MarcarEnvioScanntech(idVenda);
-  DesfazerTEF();
+  TFinalizarVendaBalcao::DesfazerTEF();
   ConfirmarECommitar();
   return true;
 }
@@ -145,24 +138,30 @@ void TCancelamentoVendaBalcao::CancelarMovimentacao(const std::string& chave) {
   fConector.Commit();
 }
 
-bool TCancelamentoVendaBalcao::CancelarNFCeAnterior() {
-  const std::optional<TCupomEscolhido> cupom = fJanela.EscolherCupomCancelamento(NFCe);
-  if (!cupom) return true;
-  const std::optional<std::string> motivo = MotivoCancelamento();
-  if (!motivo) return false;
+nfe::TEmissorNFe* TCancelamentoVendaBalcao::EmissorComNota(const std::string& chave) {
   nfe::TEmissorNFe* emissor = nullptr;
   try {
     emissor = nfe::TEmissorNFeFactory::GetEmissorNFe(nfe::toNFCe, fConector, nfe::toEmissao);
   } catch (const std::exception& e) {
     Erro(e.what());
-    return false;
+    return nullptr;
   }
-  if (!emissor) return false;
-  const TReturnBoolean carregada = emissor->CarregarPelaChave(nfe::txNFe, cupom->Chave, "");
+  if (!emissor) return nullptr;
+  const TReturnBoolean carregada = emissor->CarregarPelaChave(nfe::txNFe, chave, "");
   if (carregada.HasError) {
     Erro(carregada.Mensage);
-    return false;
+    return nullptr;
   }
+  return emissor;
+}
+
+bool TCancelamentoVendaBalcao::CancelarNFCeAnterior() {
+  const std::optional<TCupomEscolhido> cupom = fJanela.EscolherCupomCancelamento(NFCe);
+  if (!cupom) return true;
+  const std::optional<std::string> motivo = MotivoCancelamento();
+  if (!motivo) return false;
+  nfe::TEmissorNFe* emissor = EmissorComNota(cupom->Chave);
+  if (!emissor) return false;
   const TReturnInteger cancelada = emissor->CancelarNFe(*motivo);
   if (cancelada.HasError) {
     Erro(std::to_string(cancelada.Value) + " - " + cancelada.Mensage);
@@ -181,11 +180,7 @@ bool TCancelamentoVendaBalcao::CancelarCFeAnterior(bool& recusado) {
   const std::optional<TCupomEscolhido> cupom = fJanela.EscolherCupomCancelamento(CFe);
   if (!cupom) return true;
   const std::string arquivo = ArquivoCFe(cupom->Data, cupom->Chave);
-  if (arquivo.empty()) return false;
-  if (!ServicoSat) {
-    Erro("Serviço SAT não configurado.");
-    return false;
-  }
+  if (arquivo.empty() || !SatPronto()) return false;
   if (!ServicoSat->Cancelar(arquivo)) {
     // The CF-e is still valid: the operator must know it.
     recusado = true;
@@ -227,27 +222,9 @@ void TCancelamentoVendaBalcao::ReimprimirVenda() {
   const std::optional<TCupomEscolhido> cupom = fJanela.EscolherCupomReimpressao(tipo);
   if (!cupom) return;
   if (tipo == NFCe) {
-    nfe::TEmissorNFe* emissor = nullptr;
-    try {
-      emissor = nfe::TEmissorNFeFactory::GetEmissorNFe(nfe::toNFCe, fConector, nfe::toEmissao);
-    } catch (const std::exception& e) {
-      Erro(e.what());
-      return;
-    }
-    if (!emissor) return;
-    const TReturnBoolean carregada = emissor->CarregarPelaChave(nfe::txNFe, cupom->Chave, "");
-    if (carregada.HasError) {
-      Erro(carregada.Mensage);
-      return;
-    }
-    emissor->Imprimir();
+    if (nfe::TEmissorNFe* emissor = EmissorComNota(cupom->Chave)) emissor->Imprimir();
   } else if (tipo == CFe) {
     const std::string arquivo = ArquivoCFe(cupom->Data, cupom->Chave);
-    if (arquivo.empty()) return;
-    if (!ServicoSat) {
-      Erro("Serviço SAT não configurado.");
-      return;
-    }
-    ServicoSat->ImprimirCFe(arquivo);
+    if (!arquivo.empty() && SatPronto()) ServicoSat->ImprimirCFe(arquivo);
   }
 }

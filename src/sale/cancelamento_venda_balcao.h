@@ -15,6 +15,9 @@ class TVenda;
 namespace db {
 class TConnection;
 }
+namespace nfe {
+class TEmissorNFe;
+}
 
 // The receipt chosen in a pick list: its access key and the year and month of its emission ("yyyymm").
 struct TCupomEscolhido {
@@ -66,16 +69,20 @@ class TCancelamentoVendaBalcao {
  private:
   // The cancellation reason, asked again while shorter than 15 characters; none when the box was cancelled.
   std::optional<std::string> MotivoCancelamento();
+  // The NFC-e emitter with the stored note of that key loaded; none after its message.
+  nfe::TEmissorNFe* EmissorComNota(const std::string& chave);
   bool CancelarNFCeAnterior();
   // True once the SAT service cancelled the CF-e; false when the CF-e was refused (shown) or the file missing.
   bool CancelarCFeAnterior(bool& recusado);
   // The cancelled receipt's movement, its accounts, the facade and the Scanntech mark.
   void CancelarMovimentacao(const std::string& chave);
   bool ScanntechAtivo();
-  void DesfazerTEF();
   void ConfirmarECommitar();
   bool Perguntar(const std::string& texto);
   void Erro(const std::string& texto);
+  // The SAT service exists; otherwise its absence is shown.
+  bool SatPronto();
+  // "Erro ao Cancelar CFe" + CR + the SAT's code + " - " + its message.
   std::string RecusaSat();
 
   IJanelaCancelamento& fJanela;
