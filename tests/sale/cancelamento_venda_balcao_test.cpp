@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,12 +14,12 @@
 #include "base/config_ini.h"
 #include "base/empresa.h"
 #include "database/sql_helpers.h"
-#include "fakes/sat/sat_device.h"
 #include "fiscal/sat/sat_config.h"
-#include "fiscal/sat/sat_dazo.h"
 #include "payments/estorno.h"
 #include "sale/cupons_recentes.h"
 #include "sale/venda.h"
+#include "cupom_gravado.h"
+#include "sat_simulado.h"
 #include "venda_db_test.h"
 
 namespace {
@@ -93,24 +92,10 @@ class CancelamentoVendaBalcao : public saletest::VendaDbTest {
     SetConfig(grupo, chave, Variant(std::string(valor)), Programa(), false);
     Programa().Commit();
   }
-  // An effective receipt emitted at that moment.
   void Cupom(int64_t id, const char* tpNota, const char* stMov, const char* emissao, const std::string& chave) {
-    db::TQuery q(Programa(),
-                 "INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, docProprio, modoMov, dtMovimentacao, "
-                 "dtEmissao, hrEmissao, numNF, totalLiquido, chaveNFe, idPessoa, nomePessoa) VALUES (:id, :tp, :st, "
-                 "'S', 'S', DATE(:em), DATE(:em), TIME(:em), :id, 12.5, :chave, 15, 'MARIA')");
-    q.ParamByName("id") = Variant(id);
-    q.ParamByName("tp") = Variant(std::string(tpNota));
-    q.ParamByName("st") = Variant(std::string(stMov));
-    q.ParamByName("em") = Variant(std::string(emissao));
-    q.ParamByName("chave") = Variant(chave);
-    q.ExecSQL();
-    Programa().Commit();
+    saletest::GravarCupom(Programa(), id, tpNota, stMov, emissao, chave);
   }
-  static std::string Chave(int n) {
-    std::string c = std::to_string(n);
-    return std::string(44 - c.size(), '3') + c;
-  }
+  static std::string Chave(int n) { return saletest::ChaveDeTeste(n); }
   static std::vector<std::string> Chaves(const std::vector<TCupomRecente>& cupons) {
     std::vector<std::string> r;
     for (const TCupomRecente& c : cupons) r.push_back(c.Chave);
@@ -256,47 +241,15 @@ class CancelamentoCFe : public CancelamentoVendaBalcao {
   void SetUp() override {
     CancelamentoVendaBalcao::SetUp();
     if (HasFatalFailure()) return;
-    estadoSat = (pasta.Path() / "sat_estado.txt").string();
-    diarioSat = (pasta.Path() / "sat_diario.txt").string();
-    setenv("VELMORA_SAT_ESTADO", estadoSat.c_str(), 1);
-    fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(estadoSat);
-    e.valores["diario"] = diarioSat;
-    e.valores["utf8"] = "1";
-    e.Gravar(estadoSat);
     Exec("DELETE FROM aidfs");
     Exec("INSERT INTO aidfs (especie, serie, aidf, numFinal, ultimoNumero) VALUES ('CFe', '1', 'CFE', 999, NULL)");
     Programa().Commit();
-    sat::TSat::DeleteInstance();
-    std::shared_ptr<sat::TSat> s = sat::TSatDAZo::GetInstance();
-    sat::TConfigSat c;
-    c.Modelo = sat::smDinamico_cdecl;
-    c.NomeDLL = VELMORA_SAT_BIBLIOTECA;
-    c.ArqLog = (pasta.Path() / "Log/Sat.txt").string();
-    c.CodigoAtivacao = fakes::sat::kSatCodigoAtivacao;
-    c.NumeroCaixa = 1;
-    c.TpAmb = sat::taHomologacao;
-    c.CnpjSH = "16716114000172";
-    c.Emitente.CNPJ = "14200166000166";
-    c.Emitente.IE = "111111111111";
-    c.Emitente.RegTrib = sat::rtSimplesNacional;
-    c.Emitente.RegTribIssqn = sat::rtiNenhum;
-    c.EhUTF8 = true;
-    c.versaoDadosEnt = "0.07";
-    c.Assinatura = std::string(340, 'S') + "abc=";
-    c.DirArquivoEnvio = (pasta.Path() / "CF-e/Env/").string();
-    c.DirArquivoAut = (pasta.Path() / "CF-e/Aut/").string();
-    c.DirArquivoCanc = (pasta.Path() / "CF-e/Canc/").string();
-    s->SetConfigSat(&c);
-    s->Iniciar();
-    ServicoSat = s;
-    TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(1);
+    sat.Iniciar(pasta.Path());
     TConfigIni::GetInstance().MiniImpressora().SetFabricante(3);
     janela->tipo = CFe;
   }
   void TearDown() override {
-    ServicoSat.reset();
-    sat::TSat::DeleteInstance();
-    unsetenv("VELMORA_SAT_ESTADO");
+    sat.Parar();
     CancelamentoVendaBalcao::TearDown();
   }
   // The sale's CF-e issued by the SAT service; with gravar, its movement and account written as the finish
@@ -323,19 +276,13 @@ class CancelamentoCFe : public CancelamentoVendaBalcao {
     }
     return cupom;
   }
-  int Chamadas(const char* funcao) const {
-    int n = 0;
-    for (const auto& c : fakes::sat::LerDiarioSAT(diarioSat)) n += c[0] == funcao;
-    return n;
-  }
+  int Chamadas(const char* funcao) const { return sat.Chamadas(funcao); }
   // The simulated device refuses to cancel anything but its last CF-e.
   void EsquecerUltimoCFe() {
-    fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(estadoSat);
-    e.valores.erase("ultima_chave");
-    e.Gravar(estadoSat);
+    sat.Alterar([](fakes::sat::TEstadoSAT& e) { e.valores.erase("ultima_chave"); });
   }
 
-  std::string estadoSat, diarioSat;
+  saletest::TSatSimulado sat;
   TListaFormaPgto linhas{true};
 };
 
@@ -405,9 +352,7 @@ TEST_F(CancelamentoCFe, ASaleBoundToItsIssuedCFeCancelsThatCFeFirst) {
   EXPECT_EQ(venda->GetDados().Itens.Count(), 1);
   EXPECT_EQ(janela->limpezas, 0);
 
-  fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(estadoSat);
-  e.valores["ultima_chave"] = "CFe" + cupom.Chave;
-  e.Gravar(estadoSat);
+  sat.Alterar([&](fakes::sat::TEstadoSAT& e) { e.valores["ultima_chave"] = "CFe" + cupom.Chave; });
   dialogs.Clear();
   EXPECT_TRUE(cancelamento->CancelarVendaTela());
   EXPECT_EQ(Textos(), std::vector<std::string>{"Deseja cancelar esta venda?"});

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "../../base/forms/modal.h"
+#include "../cupom_gravado.h"
 #include "../venda_db_test.h"
 
 namespace {
@@ -28,21 +29,9 @@ class CuponsRecentesTela : public saletest::VendaDbTest {
     Exec("SET timestamp = UNIX_TIMESTAMP('2024-03-20 10:15:00')");
   }
   void Cupom(int64_t id, const char* tpNota, const char* stMov, const char* emissao) {
-    db::TQuery q(Programa(),
-                 "INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, docProprio, modoMov, dtMovimentacao, "
-                 "dtEmissao, hrEmissao, numNF, totalLiquido, chaveNFe, idPessoa, nomePessoa) VALUES (:id, :tp, :st, "
-                 "'S', 'S', DATE(:em), DATE(:em), TIME(:em), :id, 1234.5, LPAD(:id, 44, '5'), 15, 'MARIA')");
-    q.ParamByName("id") = Variant(id);
-    q.ParamByName("tp") = Variant(std::string(tpNota));
-    q.ParamByName("st") = Variant(std::string(stMov));
-    q.ParamByName("em") = Variant(std::string(emissao));
-    q.ExecSQL();
-    Programa().Commit();
+    saletest::GravarCupom(Programa(), id, tpNota, stMov, emissao, ChaveDe(id));
   }
-  static std::string ChaveDe(int id) {
-    const std::string n = std::to_string(id);
-    return std::string(44 - n.size(), '5') + n;
-  }
+  static std::string ChaveDe(int id) { return saletest::ChaveDeTeste(id, '5'); }
   static std::string Celula(const TfrmCuponsRecentes* f, int linha, int coluna) {
     return f->zqCFe->item(linha, coluna)->text().toStdString();
   }
@@ -73,7 +62,7 @@ TEST_F(CuponsRecentesTela, TheNFCeListHoldsTheLast24HoursAndEnterTakesTheCurrent
     EXPECT_EQ(Celula(d, 0, TfrmCuponsRecentes::cDtEmissao), "19/03/2024");
     EXPECT_EQ(Celula(d, 0, TfrmCuponsRecentes::cHrEmissao), "11:15:00");
     EXPECT_EQ(Celula(d, 0, TfrmCuponsRecentes::cNumero), "1");
-    EXPECT_EQ(Celula(d, 0, TfrmCuponsRecentes::cValor), "1.234,50");
+    EXPECT_EQ(Celula(d, 0, TfrmCuponsRecentes::cValor), "12,50");
     EXPECT_EQ(Celula(d, 0, TfrmCuponsRecentes::cCliente), "15 - MARIA");
     QTest::keyClick(d->DBGridEx1, Qt::Key_Return);
   });

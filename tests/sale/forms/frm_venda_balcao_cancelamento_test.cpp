@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "../../base/forms/modal.h"
+#include "../cupom_gravado.h"
 #include "../escolhedor_roteirizado.h"
 #include "../venda_db_test.h"
 #include "base/config_ini.h"
@@ -71,15 +72,7 @@ class VendaBalcaoCancelamento : public saletest::VendaDbTest {
     entrada.AtualizarTotais();
   }
   void Cupom(int64_t id, const char* tpNota, const char* emissao) {
-    db::TQuery q(Programa(),
-                 "INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, docProprio, modoMov, dtMovimentacao, "
-                 "dtEmissao, hrEmissao, numNF, chaveNFe) VALUES (:id, :tp, 'E', 'S', 'S', DATE(:em), DATE(:em), "
-                 "TIME(:em), :id, LPAD(:id, 44, '7'))");
-    q.ParamByName("id") = Variant(id);
-    q.ParamByName("tp") = Variant(std::string(tpNota));
-    q.ParamByName("em") = Variant(std::string(emissao));
-    q.ExecSQL();
-    Programa().Commit();
+    saletest::GravarCupom(Programa(), id, tpNota, "E", emissao, saletest::ChaveDeTeste(id, '7'));
   }
   std::vector<std::string> Textos() const {
     std::vector<std::string> r;
