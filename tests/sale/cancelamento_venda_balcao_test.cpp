@@ -214,10 +214,8 @@ TEST_F(CancelamentoVendaBalcao, TheNFCeReasonIsAskedUntilItHasFifteenCharacters)
   Cupom(1, "NFCe", "E", "2024-03-03 09:00:00", Chave(1));
   dialogs.Clear();
   dialogs.QueueTexto(std::string("   Desistência  "));  // 11 characters once trimmed
-  dialogs.QueueTexto(std::string("Cliente desisti"));   // 15, but cancel the next one
-  dialogs.QueueTexto(std::string("Cliente desist"));    // 14
-  dialogs.QueueTexto(std::nullopt);
-  // The emitter is not configured: a 15-character reason goes on to the factory, which refuses.
+  dialogs.QueueTexto(std::string("Cliente desisti"));   // 15
+  // The emitter is not configured: the 15-character reason goes on to the factory, which gives none.
   EXPECT_FALSE(cancelamento->CancelarVendaAnterior());
   const auto pedidos = dialogs.CallsOf(TDialogCallKind::InputTexto);
   ASSERT_EQ(pedidos.size(), 2u);
@@ -227,7 +225,7 @@ TEST_F(CancelamentoVendaBalcao, TheNFCeReasonIsAskedUntilItHasFifteenCharacters)
   EXPECT_EQ(janela->limpezas, 1);
 
   dialogs.Clear();
-  dialogs.QueueTexto(std::string("Cliente desist"));
+  dialogs.QueueTexto(std::string("Cliente desist"));  // 14
   dialogs.QueueTexto(std::nullopt);
   EXPECT_FALSE(cancelamento->CancelarVendaAnterior());
   EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::InputTexto).size(), 2u);
@@ -341,9 +339,16 @@ TEST_F(CancelamentoCFe, WithTheReceiptSettingTheCancellationPrintsWithoutAQuesti
 
 TEST_F(CancelamentoCFe, ASaleBoundToItsIssuedCFeCancelsThatCFeFirst) {
   const TCupomEscolhido cupom = Emitir(false);
-  janela->cfe = TCFeVinculado{venda->GetSAT().NumCFe, cupom.Chave, agora};
+  // Its archive looked for in another month: not found, nothing sent, the sale stays.
+  janela->cfe = TCFeVinculado{venda->GetSAT().NumCFe, cupom.Chave, EncodeDate(2024, 2, 28)};
+  EXPECT_FALSE(cancelamento->CancelarVendaTela());
+  EXPECT_EQ(Textos(), (std::vector<std::string>{"Deseja cancelar esta venda?", "Arquivo XML não encontrado"}));
+  EXPECT_EQ(Chamadas("CancelarUltimaVenda"), 0);
+  EXPECT_EQ(venda->GetDados().Itens.Count(), 1);
 
+  janela->cfe = TCFeVinculado{venda->GetSAT().NumCFe, cupom.Chave, agora};
   // Refused: the SAT's answer is shown and the sale stays on the screen.
+  dialogs.Clear();
   EsquecerUltimoCFe();
   dialogs.QueueMensagem(IDYES);
   EXPECT_FALSE(cancelamento->CancelarVendaTela());
