@@ -117,6 +117,13 @@ bool InputQueryNumero(const std::string& titulo, const std::string& prompt, int&
   return true;
 }
 
+bool InputQuery(const std::string& titulo, const std::string& prompt, std::string& texto) {
+  std::string digitado = texto;
+  if (!DialogProvider().InputQuery(titulo, prompt, digitado)) return false;
+  texto = digitado;
+  return true;
+}
+
 int InputNumero(const std::string& titulo, const std::string& prompt, int padrao) {
   int valor = padrao;
   return InputQueryNumero(titulo, prompt, valor) ? valor : 0;

@@ -47,6 +47,10 @@ class IDialogProvider {
   // true and the typed text in valor when confirmed.
   virtual bool InputQuerySenha(const std::string& titulo, const std::string& prompt, std::string& valor) = 0;
   virtual bool InputQueryNumero(const std::string& titulo, const std::string& prompt, std::string& texto) = 0;
+  // A plain text prompt; texto comes in as the text offered. A provider without one cancels it.
+  virtual bool InputQuery(const std::string& /*titulo*/, const std::string& /*prompt*/, std::string& /*texto*/) {
+    return false;
+  }
   virtual void MostrarStatus(const std::string& titulo, const std::string& status) = 0;
   virtual void FecharStatus() = 0;
   virtual void MostrarProgresso(const std::string& titulo, const std::string& texto, const std::string& detalhe,
@@ -95,6 +99,8 @@ bool InputQuerySenha(const std::string& titulo, const std::string& prompt, std::
 std::string InputSenha(const std::string& titulo, const std::string& prompt, const std::string& padrao);
 // Cancelled: false and valor 0. A typed text that is not an integer raises EConvertError.
 bool InputQueryNumero(const std::string& titulo, const std::string& prompt, int& valor);
+// A plain text prompt: true with the typed text in texto when confirmed; cancelled, texto stays as it was.
+bool InputQuery(const std::string& titulo, const std::string& prompt, std::string& texto);
 // Cancelled: 0, whatever the default.
 int InputNumero(const std::string& titulo, const std::string& prompt, int padrao);
 void MostrarStatus(const std::string& titulo, const std::string& status);

@@ -33,6 +33,7 @@ void TScriptedDialogs::Clear() {
   tempos_.clear();
   senhas_.clear();
   numeros_.clear();
+  textos_.clear();
   arquivos_.clear();
   linhas_.clear();
   calls_.clear();
@@ -89,6 +90,14 @@ int TScriptedDialogs::EscolherLinha(const std::string& titulo, const std::string
 bool TScriptedDialogs::InputQueryNumero(const std::string& titulo, const std::string& prompt, std::string& texto) {
   Record(TDialogCallKind::InputNumero, prompt, titulo).Detalhe = texto;
   std::optional<std::string> digitado = Take(numeros_).value_or(std::nullopt);
+  if (!digitado) return false;
+  texto = *digitado;
+  return true;
+}
+
+bool TScriptedDialogs::InputQuery(const std::string& titulo, const std::string& prompt, std::string& texto) {
+  Record(TDialogCallKind::InputTexto, prompt, titulo).Detalhe = texto;
+  std::optional<std::string> digitado = Take(textos_).value_or(std::nullopt);
   if (!digitado) return false;
   texto = *digitado;
   return true;

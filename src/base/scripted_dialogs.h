@@ -22,6 +22,7 @@ enum class TDialogCallKind {
   JanelaRotulo,  // a text set in a label window
   EscolherArquivo,
   EscolherLinha,
+  InputTexto,
 };
 
 struct TDialogCall {
@@ -46,6 +47,7 @@ class TScriptedDialogs : public IDialogProvider {
   // nullopt answers Cancel.
   void QueueSenha(std::optional<std::string> digitado) { senhas_.push_back(std::move(digitado)); }
   void QueueNumero(std::optional<std::string> digitado) { numeros_.push_back(std::move(digitado)); }
+  void QueueTexto(std::optional<std::string> digitado) { textos_.push_back(std::move(digitado)); }
   // nullopt cancels the chooser.
   void QueueArquivo(std::optional<std::string> escolhido) { arquivos_.push_back(std::move(escolhido)); }
   // A row index, -1 to cancel or kEscolhaImportar.
@@ -62,6 +64,7 @@ class TScriptedDialogs : public IDialogProvider {
                     TTipoMensagem tipo, const TFonteMensagem* fonte) override;
   bool InputQuerySenha(const std::string& titulo, const std::string& prompt, std::string& valor) override;
   bool InputQueryNumero(const std::string& titulo, const std::string& prompt, std::string& texto) override;
+  bool InputQuery(const std::string& titulo, const std::string& prompt, std::string& texto) override;
   void MostrarStatus(const std::string& titulo, const std::string& status) override;
   void FecharStatus() override;
   void MostrarProgresso(const std::string& titulo, const std::string& texto, const std::string& detalhe,
@@ -83,6 +86,7 @@ class TScriptedDialogs : public IDialogProvider {
   std::deque<int> tempos_;
   std::deque<std::optional<std::string>> senhas_;
   std::deque<std::optional<std::string>> numeros_;
+  std::deque<std::optional<std::string>> textos_;
   std::deque<std::optional<std::string>> arquivos_;
   std::deque<int> linhas_;
   std::vector<TDialogCall> calls_;

@@ -108,6 +108,8 @@ class TFinalizarVendaBalcao {
   const std::optional<TCFeVinculado>& CFeVinculado() const { return fCFe; }
   // The window cancelled or reset the sale: the binding and the payment lines are let go.
   void Esquecer();
+  // The attempt's approved payments undone: FinalizaTransacao, pending file erased, list emptied.
+  static void DesfazerTEF();
 
  private:
   bool TemTiposPgto();
@@ -123,8 +125,6 @@ class TFinalizarVendaBalcao {
               const std::string& numero, bool tefEmUso, bool imprimir);
   void RespostaFiscal(const std::string& chave, const std::string& numero);
   void Imprimir(TTipoEmissaoDocumento tipo, nfe::TEmissorNFe* emissor);
-  // The attempt's approved payments undone: FinalizaTransacao, pending file erased, list emptied.
-  static void DesfazerTEF();
   // Runs a closing step; its exception is shown and the finish goes on.
   void Proteger(const std::function<void()>& passo);
   void Restaurar();

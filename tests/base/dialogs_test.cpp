@@ -56,6 +56,20 @@ TEST_F(Dialogs, NumberPrompt) {
   EXPECT_THROW(InputNumero("Caixa", "Número", 1), EConvertError);
 }
 
+TEST_F(Dialogs, TextPromptKeepsTheOfferedTextWhenCancelled) {
+  std::string motivo = "anterior";
+  EXPECT_FALSE(InputQuery("Venda Balcão", "Informe o motivo do cancelamento.", motivo));
+  EXPECT_EQ(motivo, "anterior");
+  const TDialogCall& pedido = dialogs_.Last();
+  EXPECT_EQ(pedido.Kind, TDialogCallKind::InputTexto);
+  EXPECT_EQ(pedido.Titulo, "Venda Balcão");
+  EXPECT_EQ(pedido.Texto, "Informe o motivo do cancelamento.");
+  EXPECT_EQ(pedido.Detalhe, "anterior");
+  dialogs_.QueueTexto(std::string("  Cliente desistiu da compra  "));
+  EXPECT_TRUE(InputQuery("Venda Balcão", "Informe o motivo do cancelamento.", motivo));
+  EXPECT_EQ(motivo, "  Cliente desistiu da compra  ") << "the caller trims";
+}
+
 TEST_F(Dialogs, PasswordPrompt) {
   EXPECT_EQ(InputSenha("Acesso", "Senha", "padrao"), "padrao");
   dialogs_.QueueSenha(std::string("segredo"));
@@ -95,6 +109,9 @@ TEST_F(Dialogs, LibraryCaptionsInPortuguese) {
 TEST(DialogProvider, WithoutAProviderBoxesTakeTheirDefault) {
   EXPECT_EQ(Mensagem("a", "b", 36, false), IDNO);
   EXPECT_EQ(InputNumero("a", "b", 3), 0);
+  std::string texto = "x";
+  EXPECT_FALSE(InputQuery("a", "b", texto));
+  EXPECT_EQ(texto, "x");
   EXPECT_NO_THROW(AvancarProgresso(0));
 }
 

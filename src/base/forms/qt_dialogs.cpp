@@ -221,6 +221,13 @@ bool TQtDialogs::InputQueryNumero(const std::string& titulo, const std::string& 
   return ExecutarPrompt(titulo, prompt, edit, texto);
 }
 
+bool TQtDialogs::InputQuery(const std::string& titulo, const std::string& prompt, std::string& texto) {
+  auto* edit = new TEditEx;
+  edit->SetCharCase(TEditCharCase::ecNormal);
+  edit->setText(Q(texto));
+  return ExecutarPrompt(titulo, prompt, edit, texto);
+}
+
 void TQtDialogs::MostrarStatus(const std::string& titulo, const std::string& status) {
   if (!fStatus) fStatus = new TfrmStatus;
   if (!titulo.empty()) fStatus->lbl1()->setText(Q(titulo));

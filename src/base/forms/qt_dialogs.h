@@ -27,6 +27,7 @@ class TQtDialogs : public IDialogProvider {
                     TTipoMensagem tipo, const TFonteMensagem* fonte) override;
   bool InputQuerySenha(const std::string& titulo, const std::string& prompt, std::string& valor) override;
   bool InputQueryNumero(const std::string& titulo, const std::string& prompt, std::string& texto) override;
+  bool InputQuery(const std::string& titulo, const std::string& prompt, std::string& texto) override;
   void MostrarStatus(const std::string& titulo, const std::string& status) override;
   void FecharStatus() override;
   void MostrarProgresso(const std::string& titulo, const std::string& texto, const std::string& detalhe,

@@ -283,7 +283,10 @@ void TfrmVendaBalcao::MontarTela() {
     pFuncoesADM->addAction(QString::fromUtf8(entrada));
   ReimprimirVenda1 = pFuncoesADM->addAction("Reimprimir Venda");
   ReimprimirVenda1->setObjectName("ReimprimirVenda1");
-  connect(ReimprimirVenda1, &QAction::triggered, this, [this] { emit Comando("Reimprimir Venda", {}); });
+  connect(ReimprimirVenda1, &QAction::triggered, this, [this] {
+    emit Comando("Reimprimir Venda", {});
+    Proteger([this] { ReimprimirVenda1Click(); });
+  });
   LeituraX1 = pFuncoesADM->addAction("Leitura &X");
   ReducaoZ1 = pFuncoesADM->addAction("Redução &Z");
   SeparadorADM = pFuncoesADM->addSeparator();
@@ -574,7 +577,6 @@ std::unique_ptr<TListaFormaPgto> TfrmVendaBalcao::FecharVenda(const TPedidoFecha
 void TfrmVendaBalcao::DespacharStatusDelivery(int tipoDelivery, const std::string& id, TReturnBoolean& result) {
   delivery::DespacharStatusDelivery(tipoDelivery, id, result, delivery::TStatusOrder::soDelivered);
 }
-void TfrmVendaBalcao::btnCancVendaClick() { emit Comando("CancelarVenda", {}); }
 void TfrmVendaBalcao::Troca() { emit Comando("Troca", {}); }
 
 void TfrmVendaBalcao::AbrirMenu(QMenu* menu, QPushButton* botao) {

@@ -10,6 +10,7 @@
 
 #include "payments/forma_pgto.h"
 #include "platform/rtl/currency.h"
+#include "sale/cancelamento_venda_balcao.h"
 #include "sale/forms/painel_venda.h"
 #include "sale/finalizar_venda_balcao.h"
 #include "sale/lancamento_produto.h"
@@ -232,4 +233,21 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento, public IJanela
   TBalancaDAZo* BalancaDAZo = nullptr;
   QPointer<QWidget> fEdtFocusControl;
   form_support::TKeyPreview* fTeclas = nullptr;
+
+  // Cancelling and reprinting.
+ public:
+  // "Can Venda": the sale in progress when it has a stored key or items, else a previous one. Each answers true
+  // when it ended with the commit.
+  bool CancelarVendaTela();
+  bool CancelarVendaAtual(bool perguntar);
+  bool CancelarVendaAnterior();
+  void MarcarEnvioScanntech(int64_t idVenda);
+  // "Reimprimir Venda" of the administrative menu.
+  void ReimprimirVenda1Click();
+
+ private:
+  TCancelamentoVendaBalcao& Cancelamento();
+  // The window as the cancellation sees it: the pick lists, the finish's CF-e binding and the reset.
+  std::unique_ptr<IJanelaCancelamento> fJanelaCancelamento;
+  std::unique_ptr<TCancelamentoVendaBalcao> fCancelamento;
 };

@@ -53,6 +53,32 @@ TEST_F(Prompts, NumberPromptCancelledGivesZeroAndTypedTextIsFiltered) {
   EXPECT_THROW(InputNumero("Caixa", "Número", 0), EConvertError);
 }
 
+TEST_F(Prompts, TextPromptTakesTheTypedTextInItsCaseAndCancelKeepsTheOffer) {
+  WhenModal<QDialog>([](QDialog* d) {
+    EXPECT_EQ(d->windowTitle(), "Venda Balcão");
+    auto* rotulo = d->findChild<QLabel*>();
+    ASSERT_NE(rotulo, nullptr);
+    EXPECT_EQ(rotulo->text(), "Informe o motivo do cancelamento.");
+    auto* edit = d->findChild<TEditEx*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(edit->text(), "oferta");
+    edit->clear();
+    QTest::keyClicks(edit, "Cliente desistiu, 2 itens");
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  std::string motivo = "oferta";
+  EXPECT_TRUE(InputQuery("Venda Balcão", "Informe o motivo do cancelamento.", motivo));
+  EXPECT_EQ(motivo, "Cliente desistiu, 2 itens");
+
+  WhenModal<QDialog>([](QDialog* d) {
+    QTest::keyClicks(d->findChild<TEditEx*>(), "outro");
+    Press(d, "Cancelar");
+  });
+  EXPECT_FALSE(InputQuery("Venda Balcão", "Informe o motivo do cancelamento.", motivo));
+  EXPECT_EQ(motivo, "Cliente desistiu, 2 itens");
+}
+
 TEST_F(Prompts, PasswordPromptEchoesStarsAndKeepsTheDefaultWhenCancelled) {
   WhenModal<QDialog>([](QDialog* d) {
     auto* edit = d->findChild<TEditEx*>();

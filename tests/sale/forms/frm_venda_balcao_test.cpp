@@ -250,6 +250,8 @@ TEST_F(VendaBalcaoTela, EachCommandLetterReachesItsCommand) {
     SCOPED_TRACE(c.texto);
     comandos.clear();
     // "M" and "T" cannot be typed: the field holds them as set.
+    // On the empty window "C" offers a previous sale's cancellation: declined here.
+    if (std::string(c.texto) == "c") dialogs.QueueMensagem(IDNO);
     janela->edtLancamento->setText(c.texto);
     janela->edtLancamento->setFocus();
     QTest::keyClick(janela->edtLancamento, Qt::Key_Return);

@@ -1,0 +1,128 @@
+// A previous NFC-e cancelled and reprinted at the counter through the NF-e emitter against the loopback SEFAZ
+// simulator: the stored event, the movement of that key with its accounts, the printed cancellation on a
+// receipt printer writing to a file, and SEFAZ's refusal as number and text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../fiscal/nfe/emission/eventos_nfe_test_env.h"
+#include "base/config_ini.h"
+#include "base/file_routines.h"
+#include "sale/cancelamento_venda_balcao.h"
+#include "sale/venda.h"
+#include "support/file_bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The window with the NFC-e as its document; the pick lists return the receipt the test set.
+class TJanelaNFCeRoteirizada : public IJanelaCancelamento {
+ public:
+  explicit TJanelaNFCeRoteirizada(TVenda& v) : venda(v) {}
+  TVenda& Venda() override { return venda; }
+  std::string Caption() const override { return "Venda Balcão"; }
+  TTipoEmissaoDocumento TipoEmissao() const override { return NFCe; }
+  std::optional<TCFeVinculado> CFeVinculado() const override { return std::nullopt; }
+  std::optional<TCupomEscolhido> EscolherCupomCancelamento(TTipoEmissaoDocumento) override { return escolhido; }
+  std::optional<TCupomEscolhido> EscolherCupomReimpressao(TTipoEmissaoDocumento) override { return escolhido; }
+  void LimparTela() override { ++limpezas; }
+
+  TVenda& venda;
+  std::optional<TCupomEscolhido> escolhido;
+  int limpezas = 0;
+};
+
+class CancelamentoNFCeBalcao : public eventostest::TEventosTeste {
+ protected:
+  void SetUp() override {
+    TEventosTeste::SetUp();
+    if (HasFatalFailure()) return;
+    ArquivoConfig.clear();
+    TConfigIni::DeleteInstance();
+    bobina = (pasta_ / "bobina.prn").string();
+    TConfigIni::GetInstance().MiniImpressora().SetFabricante(4);
+    TConfigIni::GetInstance().MiniImpressora().SetPorta(bobina);
+    TConfigIni::GetInstance().SetPreVisualizarCFeNFCe(false);
+    chave = NotaAutorizada(65);
+    MovimentoComChave(chave);
+    venda = std::make_unique<TVenda>(dm_->FDConnection, TModoVenda::VendaBalcao);
+    venda->NewVenda();
+    janela = std::make_unique<TJanelaNFCeRoteirizada>(*venda);
+    janela->escolhido = TCupomEscolhido{chave, "202603"};
+    cancelamento = std::make_unique<TCancelamentoVendaBalcao>(*janela, dm_->FDConnection);
+  }
+  void TearDown() override {
+    cancelamento.reset();
+    janela.reset();
+    venda.reset();
+    TConfigIni::DeleteInstance();
+    TEventosTeste::TearDown();
+  }
+
+  std::string chave, bobina;
+  std::unique_ptr<TVenda> venda;
+  std::unique_ptr<TJanelaNFCeRoteirizada> janela;
+  std::unique_ptr<TCancelamentoVendaBalcao> cancelamento;
+};
+
+TEST_F(CancelamentoNFCeBalcao, TheNFCeIsCancelledAtSefazWithItsMovementAccountsAndPrint) {
+  TConfigIni::GetInstance().SetImpComprovante(true);
+  dialogos_.QueueTexto(std::string("Cliente desistiu"));
+  EXPECT_TRUE(cancelamento->CancelarVendaAnterior());
+  EXPECT_EQ(Mensagens(), std::vector<std::string>{"Deseja cancelar venda anteriores?"});
+  EXPECT_EQ(sim_.Note(chave).cStat, 101);
+  const auto pedidos = PedidosDe("RecepcaoEvento");
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_NE(pedidos[0].dataMessage.find("Cliente desistiu"), std::string::npos);
+  EXPECT_NE(nfe::TEmissorNFe::ArquivoEventoAtual().find(chave + "-eve-canc.xml"), std::string::npos);
+  EXPECT_TRUE(fs::exists(nfe::TEmissorNFe::ArquivoEventoAtual()));
+  EXPECT_EQ(Coluna("stMov"), "C");
+  ASSERT_EQ(contas_.size(), 1u);
+  EXPECT_EQ(contas_[0], eventostest::TChamadaContas(toMovimentacao, false, 7));
+  EXPECT_EQ(janela->limpezas, 1);
+  EXPECT_FALSE(ReadFileBytes(bobina).empty()) << "the cancellation printed without a question";
+}
+
+TEST_F(CancelamentoNFCeBalcao, WithoutTheReceiptSettingTheCancellationPrintsOnlyAfterYes) {
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  dialogos_.QueueTexto(std::string("Cliente desistiu"));
+  dialogos_.QueueMensagem(IDYES);
+  dialogos_.QueueMensagem(IDNO);
+  EXPECT_TRUE(cancelamento->CancelarVendaAnterior());
+  EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Deseja cancelar venda anteriores?",
+                                                   "NFCe cancelada com sucesso, deseja imprimir o cancelamento?"}));
+  EXPECT_EQ(Coluna("stMov"), "C");
+  EXPECT_FALSE(fs::exists(bobina));
+}
+
+TEST_F(CancelamentoNFCeBalcao, ARefusalShowsSefazsNumberAndTextAndCommitsNothing) {
+  sim_.Script("RecepcaoEvento", Codigos({218}));
+  dialogos_.QueueTexto(std::string("Cliente desistiu"));
+  EXPECT_FALSE(cancelamento->CancelarVendaAnterior());
+  const auto textos = Mensagens();
+  ASSERT_EQ(textos.size(), 2u);
+  EXPECT_EQ(textos[1].rfind("218 - ", 0), 0u) << textos[1];
+  EXPECT_GT(textos[1].size(), 6u);
+  EXPECT_EQ(dialogos_.Last().Flags, MB_ICONERROR);
+  EXPECT_EQ(Coluna("stMov"), "E");
+  EXPECT_TRUE(contas_.empty());
+  EXPECT_EQ(janela->limpezas, 0);
+}
+
+TEST_F(CancelamentoNFCeBalcao, AReprintLoadsTheNoteByItsKeyAndPrintsIt) {
+  cancelamento->ReimprimirVenda();
+  EXPECT_TRUE(Mensagens().empty()) << Mensagens()[0];
+  EXPECT_FALSE(ReadFileBytes(bobina).empty());
+
+  janela->escolhido = TCupomEscolhido{std::string(44, '9'), "202603"};
+  cancelamento->ReimprimirVenda();
+  ASSERT_EQ(Mensagens().size(), 1u);
+  EXPECT_EQ(dialogos_.Last().Flags, MB_ICONERROR);
+}
+
+}  // namespace
