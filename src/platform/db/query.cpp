@@ -162,16 +162,30 @@ TQuery::TQuery(TConnection& connection, std::string sql) : connection_(connectio
   if (!sql.empty()) SetSQL(std::move(sql));
 }
 
-TQuery::~TQuery() {
-  if (stmt_) mysql_stmt_close(stmt_);
+TQuery::~TQuery() { ReleaseStatement(); }
+
+void TQuery::ReleaseStatement() {
+  if (!stmt_) return;
+  st_mysql_stmt* stmt = stmt_;
+  stmt_ = nullptr;
+  // A live cache means the connection and the statement's session still exist.
+  if (std::shared_ptr<TStatementCache> cache = cache_.lock()) {
+    if (active_) mysql_stmt_free_result(stmt);
+    active_ = false;
+    // The result binding points into this query's buffers: the next holder binds its own before fetching.
+    std::vector<MYSQL_BIND> sinBuffer(mysql_stmt_field_count(stmt), MYSQL_BIND{});
+    for (MYSQL_BIND& b : sinBuffer) b.buffer_type = MYSQL_TYPE_NULL;
+    if (mysql_stmt_errno(stmt) == 0 && (sinBuffer.empty() || mysql_stmt_bind_result(stmt, sinBuffer.data()) == 0)) {
+      cache->Keep(parsed_.text, stmt);
+      return;
+    }
+  }
+  mysql_stmt_close(stmt);
 }
 
 void TQuery::SetSQL(std::string sql) {
   Close();
-  if (stmt_) {
-    mysql_stmt_close(stmt_);
-    stmt_ = nullptr;
-  }
+  ReleaseStatement();
   sql_ = std::move(sql);
   parsed_ = ParseParameters(sql_);
   params_.clear();
@@ -213,6 +227,12 @@ void TQuery::Prepare() {
   }
   if (stmt_) return;
   MYSQL* h = connection_.Handle();
+  std::shared_ptr<TStatementCache> cache = connection_.Statements();
+  if ((stmt_ = cache->Take(parsed_.text)) != nullptr) {
+    cache_ = cache;
+    stmtSession_ = connection_.Session();
+    return;
+  }
   stmt_ = mysql_stmt_init(h);
   if (!stmt_) connection_.RaiseError("mysql_stmt_init");
   if (mysql_stmt_prepare(stmt_, parsed_.text.data(), parsed_.text.size()) != 0) {
@@ -225,6 +245,7 @@ void TQuery::Prepare() {
   }
   my_bool updateMax = 1;
   mysql_stmt_attr_set(stmt_, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMax);
+  cache_ = cache;
   stmtSession_ = connection_.Session();
 }
 

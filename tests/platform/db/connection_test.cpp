@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <limits>
+#include <memory>
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -392,6 +393,73 @@ TEST_F(Database, StatementsPreparedBeforeALossRunOnTheNewSession) {
   TQuery todos(Conn(), "SELECT GROUP_CONCAT(texto ORDER BY texto) FROM valores");
   todos.Open();
   EXPECT_EQ(todos.Field(0).AsString(), "novo,reaberto,velho");
+}
+
+// A query of a text prepared before takes that statement back once its holder is gone: one prepare for many
+// runs, each run with its own values and rows, and never a statement that another query still holds.
+TEST_F(Database, StatementsOfTheSameTextArePreparedOnce) {
+  auto conexao = Connect();
+  auto preparados = [&] {
+    TQuery q(*conexao, "SHOW SESSION STATUS LIKE 'Com_stmt_prepare'");
+    q.Open();
+    return q.Field(1).AsInt64();
+  };
+  const char* const inserir = "INSERT INTO valores (id, texto) VALUES (:id, :texto)";
+  const char* const ler = "SELECT texto, inteiro FROM valores WHERE id >= :id ORDER BY id";
+  const int64_t antes = preparados();
+  for (int i = 1; i <= 5; ++i) {
+    TQuery q(*conexao, inserir);
+    q.ParamByName("id") = i;
+    q.ParamByName("texto") = "linha " + std::to_string(i);
+    q.ExecSQL();
+  }
+  {
+    // A failed run gives its statement up; the next query of that text still works.
+    TQuery repetido(*conexao, inserir);
+    repetido.ParamByName("id") = 1;
+    repetido.ParamByName("texto") = "de novo";
+    EXPECT_THROW(repetido.ExecSQL(), EDatabaseError);
+  }
+  TQuery seis(*conexao, inserir);
+  seis.ParamByName("id") = 6;
+  seis.ParamByName("texto") = "linha 6";
+  seis.ExecSQL();
+  for (int i = 1; i <= 3; ++i) {
+    TQuery a(*conexao, ler);
+    a.ParamByName("id") = 4;
+    a.Open();
+    TQuery b(*conexao, ler);  // the same text while a holds its statement: a statement of its own
+    b.ParamByName("id") = 6;
+    b.Open();
+    EXPECT_EQ(a.RecordCount(), 3u);
+    EXPECT_EQ(a.Field(0).AsString(), "linha 4");
+    EXPECT_EQ(b.RecordCount(), 1u);
+    EXPECT_EQ(b.Field(0).AsString(), "linha 6");
+    a.Next();
+    EXPECT_EQ(a.Field(0).AsString(), "linha 5");
+    EXPECT_TRUE(a.IsNull(1));
+  }
+  // The insert twice (again after the failure) and the two reads; the status query takes its own back.
+  EXPECT_EQ(preparados() - antes, 4);
+
+  // Changed columns reach a statement of the same text; a query that outlives its connection just lets go.
+  TQuery todas(*conexao, "SELECT * FROM valores WHERE id = :id");
+  todas.ParamByName("id") = 6;
+  todas.Open();
+  const int colunas = todas.FieldCount();
+  todas.Close();
+  conexao->ExecDirect("ALTER TABLE valores ADD COLUMN extra INT NOT NULL DEFAULT 7");
+  TQuery depois(*conexao, "SELECT * FROM valores WHERE id = :id");
+  depois.ParamByName("id") = 6;
+  depois.Open();
+  EXPECT_EQ(depois.FieldCount(), colunas + 1);
+  EXPECT_EQ(depois.FieldByName("extra").AsInteger(), 7);
+  conexao->Rollback();
+  auto restante = std::make_unique<TQuery>(*conexao, ler);
+  restante->ParamByName("id") = 1;
+  restante->Open();
+  conexao.reset();
+  EXPECT_NO_THROW(restante.reset());
 }
 
 }  // namespace
