@@ -53,6 +53,13 @@ TFieldType MapType(const MYSQL_FIELD& f) {
   }
 }
 
+// Drops the rows read and the results a procedure sends after them: until the last one is read the session
+// refuses every other command, and a statement kept for reuse is never closed, which would read them.
+void FreeResults(MYSQL_STMT* stmt) {
+  mysql_stmt_free_result(stmt);
+  while (mysql_stmt_more_results(stmt) && mysql_stmt_next_result(stmt) == 0) mysql_stmt_free_result(stmt);
+}
+
 MYSQL_TIME ToMysqlTime(TDateTime value, enum_mysql_timestamp_type kind) {
   MYSQL_TIME t;
   std::memset(&t, 0, sizeof t);
@@ -170,7 +177,7 @@ void TQuery::ReleaseStatement() {
   stmt_ = nullptr;
   // A live cache means the connection and the statement's session still exist.
   if (std::shared_ptr<TStatementCache> cache = cache_.lock()) {
-    if (active_) mysql_stmt_free_result(stmt);
+    if (active_) FreeResults(stmt);
     active_ = false;
     // The result binding points into this query's buffers: the next holder binds its own before fetching.
     std::vector<MYSQL_BIND> sinBuffer(mysql_stmt_field_count(stmt), MYSQL_BIND{});
@@ -502,7 +509,7 @@ void TQuery::Next() {
 }
 
 void TQuery::Close() {
-  if (active_ && stmt_ && stmtSession_ == connection_.Session()) mysql_stmt_free_result(stmt_);
+  if (active_ && stmt_ && stmtSession_ == connection_.Session()) FreeResults(stmt_);
   active_ = false;
   eof_ = true;
   recordCount_ = 0;

@@ -462,4 +462,33 @@ TEST_F(Database, StatementsOfTheSameTextArePreparedOnce) {
   EXPECT_NO_THROW(restante.reset());
 }
 
+// A procedure sends a status after its rows; a query closed or gone reads what is left, or the session refuses
+// every further command (a statement kept for reuse is never closed, which used to read it).
+TEST_F(Database, AProcedureReadThroughAQueryLeavesTheSessionReady) {
+  Conn().ExecDirect(
+      "CREATE PROCEDURE duas_listas() BEGIN SELECT texto FROM valores ORDER BY id; SELECT COUNT(*) FROM valores; END");
+  TQuery inserir(Conn(), "INSERT INTO valores (texto) VALUES (:t)");
+  inserir.ParamByName("t") = "primeira";
+  inserir.ExecSQL();
+  for (const char* texto : {"segunda", "terceira"}) {
+    {
+      TQuery lista(Conn(), "CALL duas_listas()");
+      lista.Open();
+      EXPECT_EQ(lista.Field(0).AsString(), "primeira");
+    }
+    inserir.ParamByName("t") = texto;
+    EXPECT_NO_THROW(inserir.ExecSQL()) << texto;
+  }
+  TQuery lista(Conn(), "CALL duas_listas()");
+  lista.Open();
+  EXPECT_EQ(lista.RecordCount(), 3u);
+  lista.Close();
+  TQuery contar(Conn(), "SELECT COUNT(*) FROM valores");
+  ASSERT_NO_THROW(contar.Open());
+  EXPECT_EQ(contar.Field(0).AsInteger(), 3);
+  lista.Open();
+  lista.Next();
+  EXPECT_EQ(lista.Field(0).AsString(), "segunda");
+}
+
 }  // namespace
