@@ -60,6 +60,29 @@ void FreeResults(MYSQL_STMT* stmt) {
   while (mysql_stmt_more_results(stmt) && mysql_stmt_next_result(stmt) == 0) mysql_stmt_free_result(stmt);
 }
 
+// A statement that only reads: its first word, past blanks, brackets and comments, is SELECT, WITH or SHOW.
+bool SoLeitura(std::string_view sql) {
+  size_t i = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (std::isspace(static_cast<unsigned char>(c)) || c == '(') {
+      ++i;
+    } else if (c == '#' || (c == '-' && sql.substr(i, 2) == "--")) {
+      i = sql.find('\n', i);
+    } else if (c == '/' && sql.substr(i, 2) == "/*") {
+      i = sql.find("*/", i);
+      if (i != std::string_view::npos) i += 2;
+    } else {
+      break;
+    }
+    if (i == std::string_view::npos) return false;
+  }
+  size_t j = i;
+  while (j < sql.size() && IdentChar(sql[j])) ++j;
+  const std::string_view word = sql.substr(i, j - i);
+  return SameName(word, "SELECT") || SameName(word, "WITH") || SameName(word, "SHOW");
+}
+
 MYSQL_TIME ToMysqlTime(TDateTime value, enum_mysql_timestamp_type kind) {
   MYSQL_TIME t;
   std::memset(&t, 0, sizeof t);
@@ -326,10 +349,26 @@ void TQuery::BindParams() {
   if (count > 0 && mysql_stmt_bind_param(stmt_, b.params.data()) != 0) RaiseStmtError("bind");
 }
 
+void TQuery::Execute() {
+  BindParams();
+  for (size_t tentativa = 0; mysql_stmt_execute(stmt_) != 0; ++tentativa) {
+    if (mysql_stmt_errno(stmt_) != CR_NEW_STMT_METADATA) RaiseStmtError("");
+    // The result has other columns than when the statement was prepared (its table was altered since, here or
+    // at another station): the server ran it, but Connector/C refuses that result on this statement for good.
+    // Closing it reads what was sent; a read runs again on another statement, anything else may have changed
+    // data and reports the error.
+    const std::string state = mysql_stmt_sqlstate(stmt_), message = mysql_stmt_error(stmt_);
+    mysql_stmt_close(stmt_);
+    stmt_ = nullptr;
+    if (!SoLeitura(parsed_.text) || tentativa > TStatementCache::kLimite)
+      connection_.RaiseError(CR_NEW_STMT_METADATA, state.c_str(), message.c_str(), "");
+    BindParams();
+  }
+}
+
 uint64_t TQuery::ExecSQL() {
   Close();
-  BindParams();
-  if (mysql_stmt_execute(stmt_) != 0) RaiseStmtError("");
+  Execute();
   if (mysql_stmt_field_count(stmt_) > 0) {
     mysql_stmt_store_result(stmt_);
     mysql_stmt_free_result(stmt_);
@@ -343,8 +382,7 @@ uint64_t TQuery::ExecSQL() {
 
 void TQuery::Open() {
   Close();
-  BindParams();
-  if (mysql_stmt_execute(stmt_) != 0) RaiseStmtError("");
+  Execute();
   MYSQL_RES* meta = mysql_stmt_result_metadata(stmt_);
   if (!meta) throw EDatabaseError(0, "HY000", "A instrução não retorna registros: " + sql_);
   if (mysql_stmt_store_result(stmt_) != 0) {

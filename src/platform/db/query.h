@@ -120,6 +120,8 @@ class TQuery {
   // Hands the statement back to the connection's cache while that session lasts, else closes it.
   void ReleaseStatement();
   void BindParams();
+  // Binds the parameters and runs the statement; raises its error.
+  void Execute();
   void FetchRow();
   [[noreturn]] void RaiseStmtError(std::string_view doing);
 

@@ -462,6 +462,83 @@ TEST_F(Database, StatementsOfTheSameTextArePreparedOnce) {
   EXPECT_NO_THROW(restante.reset());
 }
 
+// A kept statement is run again by the server as the table now stands: changes made by another station or by a
+// prepared statement of this session (neither drops the kept ones) reach it, and each run has its own nulls.
+TEST_F(Database, AKeptStatementFollowsTheTableAndEachRunsValues) {
+  auto estacao = Connect();
+  const char* const gravar = "INSERT INTO valores (id, texto) VALUES (:id, :texto)";
+  const char* const ler = "SELECT * FROM valores WHERE id = :id";
+  auto lerTexto = [&](int id, std::string& texto, int& colunas) {
+    TQuery q(*estacao, ler);
+    q.ParamByName("id") = id;
+    q.Open();
+    colunas = q.FieldCount();
+    texto = q.Eof() ? "<nenhuma>" : q.FieldByName("texto").IsNull() ? "<null>" : q.FieldByName("texto").AsString();
+  };
+  struct Passo {
+    const char* ddlOutra;     // run and committed by another station first
+    const char* ddlPreparada; // run by this station as a prepared statement first
+    Variant texto;
+    const char* lido;
+    int colunasAMais;
+  } passos[] = {
+      {nullptr, nullptr, Variant("um"), "um", 0},
+      {nullptr, nullptr, Variant(), "<null>", 0},
+      {"ALTER TABLE valores ADD COLUMN antes INT DEFAULT 5 FIRST", nullptr, Variant("dois"), "dois", 1},
+      {nullptr, "ALTER TABLE valores MODIFY texto VARCHAR(300)", Variant(std::string(250, 'x')), nullptr, 1},
+      {nullptr, "TRUNCATE TABLE valores", Variant(), "<null>", 1},
+      {"ALTER TABLE valores DROP COLUMN antes, DROP COLUMN memo", nullptr, Variant("três"), "três", -1},
+  };
+  std::string texto;
+  int colunas = 0;
+  lerTexto(0, texto, colunas);
+  const int colunasDeInicio = colunas;
+  int id = 0;
+  for (const Passo& p : passos) {
+    ++id;
+    SCOPED_TRACE(id);
+    if (p.ddlOutra) {
+      estacao->Commit();
+      Conn().ExecDirect(p.ddlOutra);
+    }
+    if (p.ddlPreparada) {
+      TQuery ddl(*estacao, p.ddlPreparada);
+      ddl.ExecSQL();
+    }
+    TQuery g(*estacao, gravar);
+    g.ParamByName("id") = id;
+    g.ParamByName("texto") = p.texto;
+    g.ExecSQL();
+    lerTexto(id, texto, colunas);
+    EXPECT_EQ(texto, p.lido ? std::string(p.lido) : p.texto.AsString());
+    EXPECT_EQ(colunas, colunasDeInicio + p.colunasAMais);
+  }
+  lerTexto(1, texto, colunas);
+  EXPECT_EQ(texto, "<nenhuma>");  // emptied by the truncation
+
+  // Anything but a read may have changed data before its new columns came: it reports that, and the session and
+  // the next run of its text go on.
+  auto inserirDevolvendo = [&](const char* t) {
+    TQuery q(*estacao, "INSERT INTO valores (texto) VALUES (:t) RETURNING id, texto, valores.*");
+    q.ParamByName("t") = t;
+    q.ExecSQL();
+  };
+  inserirDevolvendo("antes");
+  estacao->Commit();
+  Conn().ExecDirect("ALTER TABLE valores ADD COLUMN depois INT");
+  try {
+    inserirDevolvendo("durante");
+    ADD_FAILURE() << "the changed columns went unnoticed";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.ErrorNumber(), 2057) << e.what();
+  }
+  inserirDevolvendo("depois");
+  TQuery todos(*estacao, "SELECT GROUP_CONCAT(texto ORDER BY id) FROM valores WHERE id > :id");
+  todos.ParamByName("id") = id;
+  todos.Open();
+  EXPECT_EQ(todos.Field(0).AsString(), "antes,durante,depois");
+}
+
 // A procedure sends a status after its rows; a query closed or gone reads what is left, or the session refuses
 // every further command (a statement kept for reuse is never closed, which used to read it).
 TEST_F(Database, AProcedureReadThroughAQueryLeavesTheSessionReady) {
