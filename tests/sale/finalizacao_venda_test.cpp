@@ -13,6 +13,7 @@
 #include "base/empresa.h"
 #include "base/file_routines.h"
 #include "base/scrambler.h"
+#include "base/text_routines.h"
 #include "fiscal/sat/integrador_programa.h"
 #include "fiscal/sat/sat_integrador.h"
 #include "database/sql_helpers.h"
@@ -113,6 +114,7 @@ class FinalizacaoVenda : public saletest::VendaDbTest {
     ServicoTef.reset();
     DadosEmpresa.UF = ufAnterior;
     TConfigIni::DeleteInstance();
+    SetRandomSource(nullptr);
     VendaDbTest::TearDown();
   }
   // Every at-sight field at 0 but those given (catalogue index, amount).
@@ -272,15 +274,20 @@ TEST_F(FinalizacaoVenda, CreditReleaseAsksForOverdueAndOverLimitCustomers) {
                              "para liberar a venda.");
   EXPECT_EQ(Textos(), std::vector<std::string>{"Senha errada."});
 
-  // A cancelled box never releases; a granted one replaces the stored password.
+  // A cancelled box never releases; a granted one replaces the stored password. The new one is drawn from a
+  // fixed source: four random digits are the old "4321" once in 10,000 runs.
   dialogs.Clear();
   dialogs.QueueSenha(std::nullopt);
   EXPECT_EQ(Pagar(c), TResultadoPagar::Parar);
-  const std::string antes = SenhaGuardada();
+  EXPECT_EQ(SenhaGuardada(), Codificar("4321", ChaveConfig, kAlfabetoGeral));
+  SetRandomSource([](unsigned char* bytes, size_t size) {
+    // Indexes into "1234567890": 7, 6, 5, 4 draw "8765".
+    for (size_t k = 0; k < size; ++k) bytes[k] = static_cast<unsigned char>(7 - k % 4);
+  });
   dialogs.QueueSenha(std::string("4321"));
   dialogs.QueueSenha(std::string("4321"));
   EXPECT_EQ(Pagar(c), TResultadoPagar::Ok);
-  EXPECT_NE(SenhaGuardada(), antes);
+  EXPECT_EQ(SenhaGuardada(), Codificar("8765", ChaveConfig, kAlfabetoGeral));
 }
 
 TEST_F(FinalizacaoVenda, CreditCheckSkippedWithTheDiscountPasswordSetting) {

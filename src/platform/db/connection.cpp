@@ -12,9 +12,38 @@ std::string TConnectionParams::Address() const {
   return host + ":" + std::to_string(port);
 }
 
+TStatementCache::~TStatementCache() {
+  for (auto& [sql, stmt] : kept_) mysql_stmt_close(stmt);
+}
+
+st_mysql_stmt* TStatementCache::Take(const std::string& sql) {
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->first != sql) continue;
+    st_mysql_stmt* stmt = it->second;
+    kept_.erase(it);
+    return stmt;
+  }
+  return nullptr;
+}
+
+void TStatementCache::Keep(const std::string& sql, st_mysql_stmt* stmt) {
+  kept_.emplace_front(sql, stmt);
+  if (kept_.size() <= kLimite) return;
+  mysql_stmt_close(kept_.back().second);
+  kept_.pop_back();
+}
+
 TConnection::TConnection(const TConnectionParams& params) : params_(params) { Open(); }
 
-TConnection::~TConnection() { Close(); }
+TConnection::~TConnection() {
+  Close();
+  statements_.reset();
+}
+
+std::shared_ptr<TStatementCache> TConnection::Statements() {
+  if (!statements_) statements_ = std::make_shared<TStatementCache>();
+  return statements_;
+}
 
 void TConnection::SetParams(const TConnectionParams& params) {
   Close();
@@ -79,6 +108,7 @@ void TConnection::Open() {
 }
 
 void TConnection::Close() {
+  statements_.reset();
   if (!handle_) return;
   if (!lost_) mysql_rollback(handle_);
   mysql_close(handle_);
@@ -179,6 +209,7 @@ bool TConnection::Ping() {
 }
 
 void TConnection::ExecDirect(std::string_view fixedSql) {
+  statements_.reset();
   st_mysql* h = Handle();
   if (mysql_real_query(h, fixedSql.data(), fixedSql.size()) != 0) RaiseError("");
   // A statement that returned rows: drop them.
@@ -188,6 +219,7 @@ void TConnection::ExecDirect(std::string_view fixedSql) {
 }
 
 void TConnection::ExecScript(std::string_view fixedScript) {
+  statements_.reset();
   st_mysql* h = Handle();
   if (mysql_set_server_option(h, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) RaiseError("multi-statements");
   int rc = mysql_real_query(h, fixedScript.data(), fixedScript.size());
@@ -219,6 +251,7 @@ void TConnection::ExecScript(std::string_view fixedScript) {
 }
 
 void TConnection::SelectDatabase(const std::string& name) {
+  statements_.reset();
   if (mysql_select_db(Handle(), name.c_str()) != 0) RaiseError("USE " + name);
   params_.database = name;
 }

@@ -3,12 +3,15 @@
 // errors as EDatabaseError with the server's or client's number.
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/rtl/exception.h"
 
 struct st_mysql;
+struct st_mysql_stmt;
 
 namespace db {
 
@@ -55,6 +58,25 @@ struct TConnectionParams {
 
   // "host:port" or "socket /path": for messages; never holds the password.
   std::string Address() const;
+};
+
+// Prepared statements of one session that no query holds, by their text: a query of the same text takes one
+// back instead of preparing it again (a round trip and a parse on the server). The oldest beyond kLimite close.
+class TStatementCache {
+ public:
+  static constexpr size_t kLimite = 32;
+  TStatementCache() = default;
+  // Closes the statements kept.
+  ~TStatementCache();
+  TStatementCache(const TStatementCache&) = delete;
+  TStatementCache& operator=(const TStatementCache&) = delete;
+  // A kept statement of that text, now the caller's; nullptr when none.
+  st_mysql_stmt* Take(const std::string& sql);
+  // Keeps a statement with no result pending, prepared from that text.
+  void Keep(const std::string& sql, st_mysql_stmt* stmt);
+
+ private:
+  std::list<std::pair<std::string, st_mysql_stmt*>> kept_;
 };
 
 class TConnection {
@@ -105,6 +127,9 @@ class TConnection {
 
   // For this layer's own statements.
   st_mysql* Handle();
+  // The statements kept for this session; the connection holds the only lasting reference and drops it when
+  // the session ends or the database or schema may change (ExecDirect, ExecScript, SelectDatabase).
+  std::shared_ptr<TStatementCache> Statements();
   // Raises the connection's current error, prefixed by what was being done.
   [[noreturn]] void RaiseError(std::string_view doing);
   [[noreturn]] void RaiseError(int number, const char* sqlState, const char* message, std::string_view doing);
@@ -119,6 +144,7 @@ class TConnection {
   bool reconnectPending_ = false;
   bool inLostHandler_ = false;
   uint64_t session_ = 0;
+  std::shared_ptr<TStatementCache> statements_;
 };
 
 }  // namespace db

@@ -53,6 +53,36 @@ TFieldType MapType(const MYSQL_FIELD& f) {
   }
 }
 
+// Drops the rows read and the results a procedure sends after them: until the last one is read the session
+// refuses every other command, and a statement kept for reuse is never closed, which would read them.
+void FreeResults(MYSQL_STMT* stmt) {
+  mysql_stmt_free_result(stmt);
+  while (mysql_stmt_more_results(stmt) && mysql_stmt_next_result(stmt) == 0) mysql_stmt_free_result(stmt);
+}
+
+// A statement that only reads: its first word, past blanks, brackets and comments, is SELECT, WITH or SHOW.
+bool SoLeitura(std::string_view sql) {
+  size_t i = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (std::isspace(static_cast<unsigned char>(c)) || c == '(') {
+      ++i;
+    } else if (c == '#' || (c == '-' && sql.substr(i, 2) == "--")) {
+      i = sql.find('\n', i);
+    } else if (c == '/' && sql.substr(i, 2) == "/*") {
+      i = sql.find("*/", i);
+      if (i != std::string_view::npos) i += 2;
+    } else {
+      break;
+    }
+    if (i == std::string_view::npos) return false;
+  }
+  size_t j = i;
+  while (j < sql.size() && IdentChar(sql[j])) ++j;
+  const std::string_view word = sql.substr(i, j - i);
+  return SameName(word, "SELECT") || SameName(word, "WITH") || SameName(word, "SHOW");
+}
+
 MYSQL_TIME ToMysqlTime(TDateTime value, enum_mysql_timestamp_type kind) {
   MYSQL_TIME t;
   std::memset(&t, 0, sizeof t);
@@ -162,16 +192,30 @@ TQuery::TQuery(TConnection& connection, std::string sql) : connection_(connectio
   if (!sql.empty()) SetSQL(std::move(sql));
 }
 
-TQuery::~TQuery() {
-  if (stmt_) mysql_stmt_close(stmt_);
+TQuery::~TQuery() { ReleaseStatement(); }
+
+void TQuery::ReleaseStatement() {
+  if (!stmt_) return;
+  st_mysql_stmt* stmt = stmt_;
+  stmt_ = nullptr;
+  // A live cache means the connection and the statement's session still exist.
+  if (std::shared_ptr<TStatementCache> cache = cache_.lock()) {
+    if (active_) FreeResults(stmt);
+    active_ = false;
+    // The result binding points into this query's buffers: the next holder binds its own before fetching.
+    std::vector<MYSQL_BIND> sinBuffer(mysql_stmt_field_count(stmt), MYSQL_BIND{});
+    for (MYSQL_BIND& b : sinBuffer) b.buffer_type = MYSQL_TYPE_NULL;
+    if (mysql_stmt_errno(stmt) == 0 && (sinBuffer.empty() || mysql_stmt_bind_result(stmt, sinBuffer.data()) == 0)) {
+      cache->Keep(parsed_.text, stmt);
+      return;
+    }
+  }
+  mysql_stmt_close(stmt);
 }
 
 void TQuery::SetSQL(std::string sql) {
   Close();
-  if (stmt_) {
-    mysql_stmt_close(stmt_);
-    stmt_ = nullptr;
-  }
+  ReleaseStatement();
   sql_ = std::move(sql);
   parsed_ = ParseParameters(sql_);
   params_.clear();
@@ -213,6 +257,12 @@ void TQuery::Prepare() {
   }
   if (stmt_) return;
   MYSQL* h = connection_.Handle();
+  std::shared_ptr<TStatementCache> cache = connection_.Statements();
+  if ((stmt_ = cache->Take(parsed_.text)) != nullptr) {
+    cache_ = cache;
+    stmtSession_ = connection_.Session();
+    return;
+  }
   stmt_ = mysql_stmt_init(h);
   if (!stmt_) connection_.RaiseError("mysql_stmt_init");
   if (mysql_stmt_prepare(stmt_, parsed_.text.data(), parsed_.text.size()) != 0) {
@@ -225,6 +275,7 @@ void TQuery::Prepare() {
   }
   my_bool updateMax = 1;
   mysql_stmt_attr_set(stmt_, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMax);
+  cache_ = cache;
   stmtSession_ = connection_.Session();
 }
 
@@ -298,10 +349,26 @@ void TQuery::BindParams() {
   if (count > 0 && mysql_stmt_bind_param(stmt_, b.params.data()) != 0) RaiseStmtError("bind");
 }
 
+void TQuery::Execute() {
+  BindParams();
+  for (size_t tentativa = 0; mysql_stmt_execute(stmt_) != 0; ++tentativa) {
+    if (mysql_stmt_errno(stmt_) != CR_NEW_STMT_METADATA) RaiseStmtError("");
+    // The result has other columns than when the statement was prepared (its table was altered since, here or
+    // at another station): the server ran it, but Connector/C refuses that result on this statement for good.
+    // Closing it reads what was sent; a read runs again on another statement, anything else may have changed
+    // data and reports the error.
+    const std::string state = mysql_stmt_sqlstate(stmt_), message = mysql_stmt_error(stmt_);
+    mysql_stmt_close(stmt_);
+    stmt_ = nullptr;
+    if (!SoLeitura(parsed_.text) || tentativa > TStatementCache::kLimite)
+      connection_.RaiseError(CR_NEW_STMT_METADATA, state.c_str(), message.c_str(), "");
+    BindParams();
+  }
+}
+
 uint64_t TQuery::ExecSQL() {
   Close();
-  BindParams();
-  if (mysql_stmt_execute(stmt_) != 0) RaiseStmtError("");
+  Execute();
   if (mysql_stmt_field_count(stmt_) > 0) {
     mysql_stmt_store_result(stmt_);
     mysql_stmt_free_result(stmt_);
@@ -315,8 +382,7 @@ uint64_t TQuery::ExecSQL() {
 
 void TQuery::Open() {
   Close();
-  BindParams();
-  if (mysql_stmt_execute(stmt_) != 0) RaiseStmtError("");
+  Execute();
   MYSQL_RES* meta = mysql_stmt_result_metadata(stmt_);
   if (!meta) throw EDatabaseError(0, "HY000", "A instrução não retorna registros: " + sql_);
   if (mysql_stmt_store_result(stmt_) != 0) {
@@ -481,7 +547,7 @@ void TQuery::Next() {
 }
 
 void TQuery::Close() {
-  if (active_ && stmt_ && stmtSession_ == connection_.Session()) mysql_stmt_free_result(stmt_);
+  if (active_ && stmt_ && stmtSession_ == connection_.Session()) FreeResults(stmt_);
   active_ = false;
   eof_ = true;
   recordCount_ = 0;

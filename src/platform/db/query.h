@@ -117,7 +117,11 @@ class TQuery {
  private:
   struct Buffers;
   void Prepare();
+  // Hands the statement back to the connection's cache while that session lasts, else closes it.
+  void ReleaseStatement();
   void BindParams();
+  // Binds the parameters and runs the statement; raises its error.
+  void Execute();
   void FetchRow();
   [[noreturn]] void RaiseStmtError(std::string_view doing);
 
@@ -127,6 +131,7 @@ class TQuery {
   std::vector<TParam> params_;
   st_mysql_stmt* stmt_ = nullptr;
   uint64_t stmtSession_ = 0;  // the connection's session the statement was prepared on
+  std::weak_ptr<TStatementCache> cache_;  // alive only while the connection and that session are
   std::unique_ptr<Buffers> buffers_;
   std::vector<TFieldInfo> fields_;
   std::vector<Variant> row_;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <limits>
+#include <memory>
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -392,6 +393,179 @@ TEST_F(Database, StatementsPreparedBeforeALossRunOnTheNewSession) {
   TQuery todos(Conn(), "SELECT GROUP_CONCAT(texto ORDER BY texto) FROM valores");
   todos.Open();
   EXPECT_EQ(todos.Field(0).AsString(), "novo,reaberto,velho");
+}
+
+// A query of a text prepared before takes that statement back once its holder is gone: one prepare for many
+// runs, each run with its own values and rows, and never a statement that another query still holds.
+TEST_F(Database, StatementsOfTheSameTextArePreparedOnce) {
+  auto conexao = Connect();
+  auto preparados = [&] {
+    TQuery q(*conexao, "SHOW SESSION STATUS LIKE 'Com_stmt_prepare'");
+    q.Open();
+    return q.Field(1).AsInt64();
+  };
+  const char* const inserir = "INSERT INTO valores (id, texto) VALUES (:id, :texto)";
+  const char* const ler = "SELECT texto, inteiro FROM valores WHERE id >= :id ORDER BY id";
+  const int64_t antes = preparados();
+  for (int i = 1; i <= 5; ++i) {
+    TQuery q(*conexao, inserir);
+    q.ParamByName("id") = i;
+    q.ParamByName("texto") = "linha " + std::to_string(i);
+    q.ExecSQL();
+  }
+  {
+    // A failed run gives its statement up; the next query of that text still works.
+    TQuery repetido(*conexao, inserir);
+    repetido.ParamByName("id") = 1;
+    repetido.ParamByName("texto") = "de novo";
+    EXPECT_THROW(repetido.ExecSQL(), EDatabaseError);
+  }
+  TQuery seis(*conexao, inserir);
+  seis.ParamByName("id") = 6;
+  seis.ParamByName("texto") = "linha 6";
+  seis.ExecSQL();
+  for (int i = 1; i <= 3; ++i) {
+    TQuery a(*conexao, ler);
+    a.ParamByName("id") = 4;
+    a.Open();
+    TQuery b(*conexao, ler);  // the same text while a holds its statement: a statement of its own
+    b.ParamByName("id") = 6;
+    b.Open();
+    EXPECT_EQ(a.RecordCount(), 3u);
+    EXPECT_EQ(a.Field(0).AsString(), "linha 4");
+    EXPECT_EQ(b.RecordCount(), 1u);
+    EXPECT_EQ(b.Field(0).AsString(), "linha 6");
+    a.Next();
+    EXPECT_EQ(a.Field(0).AsString(), "linha 5");
+    EXPECT_TRUE(a.IsNull(1));
+  }
+  // The insert twice (again after the failure) and the two reads; the status query takes its own back.
+  EXPECT_EQ(preparados() - antes, 4);
+
+  // Changed columns reach a statement of the same text; a query that outlives its connection just lets go.
+  TQuery todas(*conexao, "SELECT * FROM valores WHERE id = :id");
+  todas.ParamByName("id") = 6;
+  todas.Open();
+  const int colunas = todas.FieldCount();
+  todas.Close();
+  conexao->ExecDirect("ALTER TABLE valores ADD COLUMN extra INT NOT NULL DEFAULT 7");
+  TQuery depois(*conexao, "SELECT * FROM valores WHERE id = :id");
+  depois.ParamByName("id") = 6;
+  depois.Open();
+  EXPECT_EQ(depois.FieldCount(), colunas + 1);
+  EXPECT_EQ(depois.FieldByName("extra").AsInteger(), 7);
+  conexao->Rollback();
+  auto restante = std::make_unique<TQuery>(*conexao, ler);
+  restante->ParamByName("id") = 1;
+  restante->Open();
+  conexao.reset();
+  EXPECT_NO_THROW(restante.reset());
+}
+
+// A kept statement is run again by the server as the table now stands: changes made by another station or by a
+// prepared statement of this session (neither drops the kept ones) reach it, and each run has its own nulls.
+TEST_F(Database, AKeptStatementFollowsTheTableAndEachRunsValues) {
+  auto estacao = Connect();
+  const char* const gravar = "INSERT INTO valores (id, texto) VALUES (:id, :texto)";
+  const char* const ler = "SELECT * FROM valores WHERE id = :id";
+  auto lerTexto = [&](int id, std::string& texto, int& colunas) {
+    TQuery q(*estacao, ler);
+    q.ParamByName("id") = id;
+    q.Open();
+    colunas = q.FieldCount();
+    texto = q.Eof() ? "<nenhuma>" : q.FieldByName("texto").IsNull() ? "<null>" : q.FieldByName("texto").AsString();
+  };
+  struct Passo {
+    const char* ddlOutra;     // run and committed by another station first
+    const char* ddlPreparada; // run by this station as a prepared statement first
+    Variant texto;
+    const char* lido;
+    int colunasAMais;
+  } passos[] = {
+      {nullptr, nullptr, Variant("um"), "um", 0},
+      {nullptr, nullptr, Variant(), "<null>", 0},
+      {"ALTER TABLE valores ADD COLUMN antes INT DEFAULT 5 FIRST", nullptr, Variant("dois"), "dois", 1},
+      {nullptr, "ALTER TABLE valores MODIFY texto VARCHAR(300)", Variant(std::string(250, 'x')), nullptr, 1},
+      {nullptr, "TRUNCATE TABLE valores", Variant(), "<null>", 1},
+      {"ALTER TABLE valores DROP COLUMN antes, DROP COLUMN memo", nullptr, Variant("três"), "três", -1},
+  };
+  std::string texto;
+  int colunas = 0;
+  lerTexto(0, texto, colunas);
+  const int colunasDeInicio = colunas;
+  int id = 0;
+  for (const Passo& p : passos) {
+    ++id;
+    SCOPED_TRACE(id);
+    if (p.ddlOutra) {
+      estacao->Commit();
+      Conn().ExecDirect(p.ddlOutra);
+    }
+    if (p.ddlPreparada) {
+      TQuery ddl(*estacao, p.ddlPreparada);
+      ddl.ExecSQL();
+    }
+    TQuery g(*estacao, gravar);
+    g.ParamByName("id") = id;
+    g.ParamByName("texto") = p.texto;
+    g.ExecSQL();
+    lerTexto(id, texto, colunas);
+    EXPECT_EQ(texto, p.lido ? std::string(p.lido) : p.texto.AsString());
+    EXPECT_EQ(colunas, colunasDeInicio + p.colunasAMais);
+  }
+  lerTexto(1, texto, colunas);
+  EXPECT_EQ(texto, "<nenhuma>");  // emptied by the truncation
+
+  // Anything but a read may have changed data before its new columns came: it reports that, and the session and
+  // the next run of its text go on.
+  auto inserirDevolvendo = [&](const char* t) {
+    TQuery q(*estacao, "INSERT INTO valores (texto) VALUES (:t) RETURNING id, texto, valores.*");
+    q.ParamByName("t") = t;
+    q.ExecSQL();
+  };
+  inserirDevolvendo("antes");
+  estacao->Commit();
+  Conn().ExecDirect("ALTER TABLE valores ADD COLUMN depois INT");
+  try {
+    inserirDevolvendo("durante");
+    ADD_FAILURE() << "the changed columns went unnoticed";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.ErrorNumber(), 2057) << e.what();
+  }
+  inserirDevolvendo("depois");
+  TQuery todos(*estacao, "SELECT GROUP_CONCAT(texto ORDER BY id) FROM valores WHERE id > :id");
+  todos.ParamByName("id") = id;
+  todos.Open();
+  EXPECT_EQ(todos.Field(0).AsString(), "antes,durante,depois");
+}
+
+// A procedure sends a status after its rows; a query closed or gone reads what is left, or the session refuses
+// every further command (a statement kept for reuse is never closed, which used to read it).
+TEST_F(Database, AProcedureReadThroughAQueryLeavesTheSessionReady) {
+  Conn().ExecDirect(
+      "CREATE PROCEDURE duas_listas() BEGIN SELECT texto FROM valores ORDER BY id; SELECT COUNT(*) FROM valores; END");
+  TQuery inserir(Conn(), "INSERT INTO valores (texto) VALUES (:t)");
+  inserir.ParamByName("t") = "primeira";
+  inserir.ExecSQL();
+  for (const char* texto : {"segunda", "terceira"}) {
+    {
+      TQuery lista(Conn(), "CALL duas_listas()");
+      lista.Open();
+      EXPECT_EQ(lista.Field(0).AsString(), "primeira");
+    }
+    inserir.ParamByName("t") = texto;
+    EXPECT_NO_THROW(inserir.ExecSQL()) << texto;
+  }
+  TQuery lista(Conn(), "CALL duas_listas()");
+  lista.Open();
+  EXPECT_EQ(lista.RecordCount(), 3u);
+  lista.Close();
+  TQuery contar(Conn(), "SELECT COUNT(*) FROM valores");
+  ASSERT_NO_THROW(contar.Open());
+  EXPECT_EQ(contar.Field(0).AsInteger(), 3);
+  lista.Open();
+  lista.Next();
+  EXPECT_EQ(lista.Field(0).AsString(), "segunda");
 }
 
 }  // namespace
