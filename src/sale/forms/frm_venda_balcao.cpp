@@ -570,7 +570,6 @@ void TfrmVendaBalcao::btnCancVendaClick() { emit Comando("CancelarVenda", {}); }
 void TfrmVendaBalcao::btnVendasClick() { emit Comando("Vendas", {}); }
 void TfrmVendaBalcao::btnGravarClick() { emit Comando("Gravar", {}); }
 void TfrmVendaBalcao::btnCidadeClick() { emit Comando("Cidade", {}); }
-void TfrmVendaBalcao::Troca() { emit Comando("Troca", {}); }
 
 void TfrmVendaBalcao::btnClientesClick() {
   QString chave;

@@ -140,7 +140,7 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento, public IJanela
 
  signals:
   // A command whose work lives elsewhere: "CancelarVenda", "Vendas", "Clientes" (with the typed
-  // customer key), "Gravar", "Troca", "Cidade", or an entry of the administrative or TEF menu by its text.
+  // customer key), "Gravar", "Cidade", or an entry of the administrative or TEF menu by its text.
   void Comando(const QString& nome, const QString& argumento);
 
  protected:
@@ -194,6 +194,10 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento, public IJanela
   void FocarEntrada();
   // Handlers run from the event loop: what they raise is shown, never thrown through Qt.
   void Proteger(const std::function<void()>& acao);
+
+  // Exchange of goods.
+  // After the exchange form: the facade's items, customer and totals as the sale in progress.
+  void MostrarVendaTroca();
 
   std::unique_ptr<TVenda> fVenda;
   std::unique_ptr<TLancamentoProduto> fLancamento;
