@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "escolhedor_roteirizado.h"
 #include "support/currency_text.h"
 #include "venda_db_test.h"
@@ -356,6 +358,57 @@ TEST_F(TrocaMercadoria, TheCashRefundCommitsTheReturnedQuantitiesWithTheEntryAnd
   troca.reset();
   EXPECT_FALSE(Troca().CarregarVenda(100));
   EXPECT_TRUE(Mostrou("A venda não tem itens ou já foi realizada a troca."));
+}
+
+}  // namespace
+
+namespace {
+
+class TrocaMercadoriaEntradaRecusada : public TrocaMercadoria {
+ protected:
+  void SetUp() override {
+    TrocaMercadoria::SetUp();
+    if (HasFatalFailure()) return;
+    // Only the exchange writes entries of goods in these tests.
+    Conn().ExecDirect(
+        "CREATE TRIGGER recusa_entrada BEFORE INSERT ON movimentacao FOR EACH ROW"
+        " BEGIN IF NEW.modoMov = 'E' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Entrada recusada'; END IF; END");
+  }
+  static std::string Erro(const std::function<void()>& acao) {
+    try {
+      acao();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "<nenhum>";
+  }
+};
+
+TEST_F(TrocaMercadoriaEntradaRecusada, AFailedEntryAfterTheCreditKeepsTheCreditAndTheReturnedQuantities) {
+  PrepararCredito();
+  dialogs.QueueMensagem(IDYES);
+  const std::string erro = Erro([&] { Troca().GerarCredito(); });
+  EXPECT_EQ(erro.rfind("TfrmTrocaMercadoria:\r\nTfrmTrocaMercadoria.GeraEntrada:\r\n", 0), 0u) << erro;
+  EXPECT_NE(erro.find("Entrada recusada"), std::string::npos) << erro;
+  EXPECT_EQ(Outra("SELECT vValor FROM diferenca"), "100");
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM livro_caixa"), "1");
+  EXPECT_EQ(Outra("SELECT qtdeDevolvida FROM itens WHERE idMovimentacao = 100 AND idItem = 1"), "2");
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao WHERE idMovimentacao > 102"), "0");
+  EXPECT_FALSE(Mostrou("Crédito gerado com sucesso.\r\nFinalize a Venda Balcão"));
+  // The shared movement query is left as its other users expect it.
+  EXPECT_FALSE(dm->zqMovimentacao.Active());
+  EXPECT_TRUE(dm->zqMovimentacao.SQL()[5].empty());
+}
+
+TEST_F(TrocaMercadoriaEntradaRecusada, AFailedEntryOfTheCashRefundUndoesTheWholeRefund) {
+  PrepararCredito();
+  dialogs.QueueMensagem(IDYES);
+  const std::string erro = Erro([&] { Troca().DevolucaoDinheiro(); });
+  EXPECT_NE(erro.find("Entrada recusada"), std::string::npos) << erro;
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM livro_caixa"), "0");
+  EXPECT_EQ(Outra("SELECT qtdeDevolvida FROM itens WHERE idMovimentacao = 100 AND idItem = 1"), "0");
+  EXPECT_EQ(venda->GetDados().Itens.Count(), 0);
+  EXPECT_FALSE(Mostrou("Despesa conta caixa gerado com sucesso.\r\nFinalize a Venda Balcão"));
 }
 
 }  // namespace

@@ -89,6 +89,24 @@ class TrocaMercadoriaTela : public saletest::VendaDbTest {
     QTest::mouseClick(f.btnAdicionar, Qt::LeftButton);
   }
   static std::string TrocaTexto(const QLabel* l) { return l->text().toStdString(); }
+  // The letter "T" on the window; the exchange form takes the shirts back for a cap through a credit.
+  bool TrocaPelaJanela() {
+    bool aberta = false;
+    QTimer::singleShot(0, [&] {
+      auto* f = qobject_cast<TfrmTrocaMercadoria*>(QApplication::activeModalWidget());
+      if (!f) return;
+      aberta = true;
+      TrocaDigitarVenda(*f, "100");
+      TrocaMarcarEAdicionar(*f, "2");
+      dialogs.QueueMensagem(IDYES);
+      QTest::mouseClick(f->btnGerarCredito, Qt::LeftButton);
+      if (f->isVisible()) f->done(QDialog::Rejected);
+    });
+    janela->edtLancamento->setFocus();
+    janela->edtLancamento->setText("T");
+    QTest::keyClick(janela->edtLancamento, Qt::Key_Return);
+    return aberta;
+  }
   std::vector<std::string> TrocaMensagens() const {
     std::vector<std::string> t;
     for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) t.push_back(c.Texto);
@@ -208,21 +226,7 @@ TEST_F(TrocaMercadoriaTela, TheLetterTOpensTheExchangeAndTheNewGoodsBecomeTheSal
   QApplication::setActiveWindow(janela.get());
   EXPECT_FALSE(janela->btnGravar->isVisibleTo(janela.get()));
 
-  bool aberta = false;
-  QTimer::singleShot(0, [&] {
-    auto* f = qobject_cast<TfrmTrocaMercadoria*>(QApplication::activeModalWidget());
-    if (!f) return;
-    aberta = true;
-    TrocaDigitarVenda(*f, "100");
-    TrocaMarcarEAdicionar(*f, "2");
-    dialogs.QueueMensagem(IDYES);
-    QTest::mouseClick(f->btnGerarCredito, Qt::LeftButton);
-    if (f->isVisible()) f->done(QDialog::Rejected);
-  });
-  janela->edtLancamento->setFocus();
-  janela->edtLancamento->setText("T");
-  QTest::keyClick(janela->edtLancamento, Qt::Key_Return);
-  ASSERT_TRUE(aberta);
+  ASSERT_TRUE(TrocaPelaJanela());
 
   ASSERT_EQ(janela->cdsItens->rowCount(), 1);
   EXPECT_EQ(janela->cdsItens->item(0, TfrmVendaBalcao::ciNome)->text().toStdString(), "30 - BONE");
@@ -263,6 +267,38 @@ TEST_F(TrocaMercadoriaTela, AnExchangeLeftWithoutNewGoodsChangesNothingOnTheWind
   EXPECT_EQ(janela->cdsItens->rowCount(), 0);
   EXPECT_FALSE(janela->VendaAberta());
   EXPECT_FALSE(janela->btnGravar->isVisibleTo(janela.get()));
+}
+
+TEST_F(TrocaMercadoriaTela, WithAutoFecharTheHoldButtonStaysHiddenAfterTheExchange) {
+  janela = std::make_unique<TfrmVendaBalcao>();
+  janela->SetVenda(std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao));
+  janela->AutoFechar = true;
+  janela->show();
+  QApplication::setActiveWindow(janela.get());
+  ASSERT_TRUE(TrocaPelaJanela());
+  EXPECT_EQ(janela->cdsItens->rowCount(), 1);
+  EXPECT_FALSE(janela->btnGravar->isVisibleTo(janela.get()));
+}
+
+TEST_F(TrocaMercadoriaTela, ARefundAboveTheLimitPutsTheFocusOnTheValueAndARefusedCreditKeepsTheForm) {
+  SetConfig("Troca", "LimiteDespesa", "50", Programa(), true);
+  AbrirForm();
+  TrocaDigitarVenda(*form, "100");
+  form->cdsDevolvidos->item(0, TfrmTrocaMercadoria::cdTroca)->setCheckState(Qt::Checked);
+  dialogs.QueueMensagem(IDYES);
+  QTest::mouseClick(form->btnDevolucao, Qt::LeftButton);
+  EXPECT_EQ(dialogs.Last().Texto, "O valor da despesa não deve exceder o Limite de Despesa: R$50,00.");
+  EXPECT_TRUE(form->edtValor->hasFocus());
+  EXPECT_TRUE(form->isVisible());
+
+  Conn().ExecDirect(
+      "CREATE TRIGGER recusa_credito_tela BEFORE INSERT ON diferenca FOR EACH ROW"
+      " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Crédito recusado'");
+  dialogs.QueueMensagem(IDYES);
+  QTest::mouseClick(form->btnGerarCredito, Qt::LeftButton);
+  EXPECT_NE(dialogs.Last().Texto.find("Crédito recusado"), std::string::npos);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->cdsDevolvidos->rowCount(), 2);
 }
 
 }  // namespace
