@@ -17,6 +17,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 #include "sale/escolha.h"
+#include "sale/lancamento_produto.h"
 #include "sale/venda.h"
 
 namespace {
@@ -50,7 +51,8 @@ const char* const kMovimentoSql =
 
 const char* const kItensSql =
     "SELECT i.idMovimentacaoItem, i.idItem, i.idProduto, p.nome, p.un, p.tipoProd, i.qtde,\n"
-    "       COALESCE(i.qtdeDevolvida, 0) AS qtdeDevolvida, i.valUn, i.idEstoque, COALESCE(i.cancelado, 'N') AS cancelado,\n"
+    "       COALESCE(i.qtdeDevolvida, 0) AS qtdeDevolvida, i.valUn, i.idEstoque, COALESCE(i.cancelado, 'N') AS "
+    "cancelado,\n"
     "       g.tipo AS tipoGrupo, ig.idGrade, gr.nome AS grade\n"
     "  FROM itens i\n"
     "  LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
@@ -70,14 +72,6 @@ const char* const kProdutosSql =
     "   AND (p.idProduto LIKE \"%%\" OR p.nome LIKE \"%%\")\n"
     " ORDER BY p.idProduto";
 
-const char* const kGradesTrocaSql =
-    "SELECT g.idGrade AS ID, g.nome AS Nome, eg.estoque AS Estoque\n"
-    "  FROM grade g\n"
-    "  LEFT JOIN estoque_grade eg ON eg.idGrade = g.idGrade AND eg.idProduto = g.idProduto\n"
-    " WHERE g.idProduto = :idProduto\n"
-    "   AND (g.idGrade LIKE \"%%\" OR g.nome LIKE \"%%\")\n"
-    " ORDER BY g.nome";
-
 const char* const kClientesSql =
     "SELECT p.idPessoa AS ID, p.razaoSocial AS RazaoSocial, p.nomeFantasia AS NomeFantasia, p.cpfCnpj AS `CPF/CNPJ`,\n"
     "       c.cidade AS Cidade, c.uf AS UF, p.bairro AS Bairro, p.logradouro AS Logradouro, p.numero AS `Número`,\n"
@@ -85,7 +79,8 @@ const char* const kClientesSql =
     "  FROM pessoas p\n"
     "  LEFT JOIN cidades c ON c.codCidade = p.codCidade\n"
     " WHERE p.tpCliente = 'S'\n"
-    "   AND (p.idPessoa LIKE \"%%\" OR p.razaoSocial LIKE \"%%\" OR p.nomeFantasia LIKE \"%%\" OR p.cpfCnpj LIKE \"%%\"\n"
+    "   AND (p.idPessoa LIKE \"%%\" OR p.razaoSocial LIKE \"%%\" OR p.nomeFantasia LIKE \"%%\" OR p.cpfCnpj LIKE "
+    "\"%%\"\n"
     "        OR c.cidade LIKE \"%%\" OR c.uf LIKE \"%%\" OR p.bairro LIKE \"%%\" OR p.logradouro LIKE \"%%\"\n"
     "        OR p.numero LIKE \"%%\" OR p.complemento LIKE \"%%\" OR p.tel LIKE \"%%\" OR p.cel LIKE \"%%\")\n"
     " ORDER BY p.razaoSocial";
@@ -135,20 +130,28 @@ void TTrocaMercadoria::PreencherVenda(int64_t id, int32_t idPessoa, const std::s
   fVVenda = valor;
 }
 
-bool TTrocaMercadoria::PesquisarVenda() {
+std::optional<TLinhaEscolha> TTrocaMercadoria::Escolher(const std::string& titulo, const char* sql,
+                                                        std::vector<std::pair<std::string, Variant>> parametros,
+                                                        bool realcarEstoque) {
   TPedidoEscolha pedido;
   pedido.Dono = fDono;
   pedido.Conector = &fConector;
-  pedido.Titulo = "Lista auxiliar de Vendas";
-  pedido.SQL = kVendasSql;
-  pedido.Parametros = {{"inicio", Variant::Date(Hoje() - fQtdeDias)}, {"fim", Variant::Date(Hoje())}};
-  const std::optional<TLinhaEscolha> linha = Escolhedor().Criar(pedido)->Escolher();
+  pedido.Titulo = titulo;
+  pedido.SQL = sql;
+  pedido.Parametros = std::move(parametros);
+  pedido.RealcarEstoqueZero = realcarEstoque;
+  return Escolhedor().Criar(pedido)->Escolher();
+}
+
+bool TTrocaMercadoria::PesquisarVenda() {
+  const std::optional<TLinhaEscolha> linha =
+      Escolher("Lista auxiliar de Vendas", kVendasSql,
+               {{"inicio", Variant::Date(Hoje() - fQtdeDias)}, {"fim", Variant::Date(Hoje())}});
   if (!linha || linha->Vazia()) return false;
   LimparVenda();
   const Variant& data = linha->Valor("Dt. Venda");
   PreencherVenda(Inteiro64(linha->Valor("ID")), static_cast<int32_t>(Inteiro64(linha->Valor("ID Cliente"))),
-                 Texto(linha->Valor("Nome")), data.IsNull() ? Hoje() : data.AsDateTime(),
-                 Moeda(linha->Valor("Valor")));
+                 Texto(linha->Valor("Nome")), data.IsNull() ? Hoje() : data.AsDateTime(), Moeda(linha->Valor("Valor")));
   return CarregarItensVenda(fIdVenda);
 }
 
@@ -240,13 +243,8 @@ bool TTrocaMercadoria::SelecionarGrade(int64_t idProduto, int64_t& idGrade, std:
     Mensagem("Informe a ID do produto", kCaption, MB_ICONINFORMATION);
     return false;
   }
-  TPedidoEscolha pedido;
-  pedido.Dono = fDono;
-  pedido.Conector = &fConector;
-  pedido.Titulo = "Lista auxiliar Grades";
-  pedido.SQL = kGradesTrocaSql;
-  pedido.Parametros = {{"idProduto", Variant(idProduto)}};
-  const std::optional<TLinhaEscolha> linha = Escolhedor().Criar(pedido)->Escolher();
+  const std::optional<TLinhaEscolha> linha =
+      Escolher("Lista auxiliar Grades", kGradesSql, {{"idProduto", Variant(idProduto)}});
   if (!linha || linha->Vazia()) return false;
   idGrade = Inteiro64(linha->Valor("ID"));
   grade = Texto(linha->Valor("Nome"));
@@ -280,14 +278,8 @@ TAdicaoTroca TTrocaMercadoria::AdicionarItem() {
     Mensagem("Selecione um cliente", kCaption, MB_ICONINFORMATION);
     return TAdicaoTroca::SemCliente;
   }
-  TPedidoEscolha pedido;
-  pedido.Dono = fDono;
-  pedido.Conector = &fConector;
-  pedido.Titulo = "Lista Auxiliar de Produtos";
-  pedido.SQL = kProdutosSql;
-  pedido.Parametros = {{"bloquear", Variant(fBloquearEstoqueNegativo ? 1 : 0)}};
-  pedido.RealcarEstoqueZero = true;
-  const std::optional<TLinhaEscolha> linha = Escolhedor().Criar(pedido)->Escolher();
+  const std::optional<TLinhaEscolha> linha = Escolher("Lista Auxiliar de Produtos", kProdutosSql,
+                                                      {{"bloquear", Variant(fBloquearEstoqueNegativo ? 1 : 0)}}, true);
   if (!linha || linha->Vazia()) return TAdicaoTroca::NaoAdicionado;
   TItemNovoTroca item;
   item.ID = Inteiro64(linha->Valor("ID"));
@@ -329,12 +321,7 @@ bool TTrocaMercadoria::Confirmar() {
 }
 
 bool TTrocaMercadoria::SelecionarCliente() {
-  TPedidoEscolha pedido;
-  pedido.Dono = fDono;
-  pedido.Conector = &fConector;
-  pedido.Titulo = "Lista auxiliar de Clientes";
-  pedido.SQL = kClientesSql;
-  const std::optional<TLinhaEscolha> linha = Escolhedor().Criar(pedido)->Escolher();
+  const std::optional<TLinhaEscolha> linha = Escolher("Lista auxiliar de Clientes", kClientesSql, {});
   if (!linha || linha->Vazia()) return false;
   fIdCliente = static_cast<int32_t>(Inteiro64(linha->Valor("ID")));
   return fIdCliente != 0;
@@ -377,9 +364,7 @@ void TTrocaMercadoria::RetirarItensVenda(const std::vector<TItemVendaDto*>& adic
 
 int32_t TTrocaMercadoria::Operador() const { return THelperString::ToIntegerDef(IdOperador); }
 
-std::string TTrocaMercadoria::Historico() const {
-  return "Troca de Mercadoria da Venda " + std::to_string(fIdVenda);
-}
+std::string TTrocaMercadoria::Historico() const { return "Troca de Mercadoria da Venda " + std::to_string(fIdVenda); }
 
 void TTrocaMercadoria::BaixarItensDevolvidos() {
   db::TQuery q(fConector,
@@ -407,21 +392,7 @@ bool TTrocaMercadoria::GravarCredito(std::string& erro) {
   TDiferencaBlo diferencas(fConector);
   diferencas.SetDto(&credito);
   TReturnBoolean r = diferencas.Insert();
-  if (!r.HasError) {
-    TLivroCaixaDto caixa;
-    caixa.DtLancamento->SetValue(Now());
-    caixa.DtCadastro->SetValue(Now());
-    caixa.Tipo->SetValue("C");
-    caixa.Valor->SetValue(fVCredito);
-    caixa.Historico->SetValue("Crédito valor: R$" + Fixo(fVCredito));
-    caixa.CodContasCaixa->SetValue(fCodContasCaixaVenda);
-    caixa.Caixa->SetValue(Operador());
-    caixa.CodTipoPg->SetValue("1");
-    caixa.Leitura->SetValue(Currency());
-    TLivroCaixaBlo livro(fConector);
-    livro.SetDto(&caixa);
-    r = livro.Insert();
-  }
+  if (!r.HasError) r = LancarCaixa("C", fVCredito, "Crédito valor: R$" + Fixo(fVCredito));
   if (r.HasError) {
     fConector.Rollback();
     erro = r.Mensage;
@@ -431,20 +402,24 @@ bool TTrocaMercadoria::GravarCredito(std::string& erro) {
   return true;
 }
 
-void TTrocaMercadoria::GravarDespesa() {
+TReturnBoolean TTrocaMercadoria::LancarCaixa(const std::string& tipo, Currency valor, const std::string& historico) {
   TLivroCaixaDto caixa;
   caixa.DtLancamento->SetValue(Now());
   caixa.DtCadastro->SetValue(Now());
-  caixa.Tipo->SetValue("D");
-  caixa.Valor->SetValue(fVTotal);
-  caixa.Historico->SetValue(Historico());
+  caixa.Tipo->SetValue(tipo);
+  caixa.Valor->SetValue(valor);
+  caixa.Historico->SetValue(historico);
   caixa.CodContasCaixa->SetValue(fCodContasCaixaVenda);
   caixa.Caixa->SetValue(Operador());
   caixa.CodTipoPg->SetValue("1");
   caixa.Leitura->SetValue(Currency());
   TLivroCaixaBlo livro(fConector);
   livro.SetDto(&caixa);
-  const TReturnBoolean r = livro.Insert();
+  return livro.Insert();
+}
+
+void TTrocaMercadoria::GravarDespesa() {
+  const TReturnBoolean r = LancarCaixa("D", fVTotal, Historico());
   if (r.HasError) throw Exception(r.Mensage);
 }
 
@@ -461,8 +436,8 @@ void TTrocaMercadoria::GeraEntrada() {
   try {
     fItens.Close();
     fMovimentacao.Close();
-    fMovimentacao.SQL()[5] = (fMovimentacao.SQL()[4].empty() ? "WHERE " : "AND ") +
-                             std::string("m.idMovimentacao = :idMovimentacaoTroca");
+    fMovimentacao.SQL()[5] =
+        (fMovimentacao.SQL()[4].empty() ? "WHERE " : "AND ") + std::string("m.idMovimentacao = :idMovimentacaoTroca");
     fMovimentacao.ParamByName("idMovimentacaoTroca") = Variant(static_cast<int64_t>(0));
     fMovimentacao.Open();
     const TDateTime agora = Now();

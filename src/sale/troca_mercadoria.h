@@ -5,41 +5,26 @@
 // its cash-book entry (or refunds the difference in cash) and takes the goods back into stock through an entry
 // movement. Lists and messages go through the chooser and the dialog provider; the form only shows its state.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "persistence/result_records.h"
 #include "platform/db/connection.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/datetime.h"
+#include "sale/escolha.h"
 
 class TItemVendaDto;
 class TVenda;
-struct TDonoJanela;
 namespace db {
 class TQueryDataSet;
 }
 
-// One returnable line of the chosen sale (one per variant row of an item with variants).
-struct TItemTroca {
-  bool Checked = false;
-  int64_t ID = 0;  // the product
-  int64_t IdMovimentacaoItem = 0;
-  int32_t IdItem = 0;
-  std::string Descricao;
-  Currency Qtde;       // the quantity returned
-  Currency QtdeTotal;  // what can still be returned
-  std::string UN;
-  Currency ValUn;
-  Currency SubTotal;
-  int64_t IdGrade = 0;
-  std::string Grade;
-  int32_t TipoProd = 0;
-  int32_t IdEstoque = 0;
-};
-
 // One new item the customer takes instead.
 struct TItemNovoTroca {
-  int64_t ID = 0;
+  int64_t ID = 0;  // the product
   std::string Descricao;
   Currency Qtde;
   std::string UN;
@@ -48,6 +33,16 @@ struct TItemNovoTroca {
   int64_t IdGrade = 0;
   std::string Grade;
   int32_t TipoProd = 0;
+};
+
+// One returnable line of the chosen sale (one per variant row of an item with variants); Qtde is the quantity
+// returned.
+struct TItemTroca : TItemNovoTroca {
+  bool Checked = false;
+  int64_t IdMovimentacaoItem = 0;
+  int32_t IdItem = 0;
+  Currency QtdeTotal;  // what can still be returned
+  int32_t IdEstoque = 0;
 };
 
 // What adding a new item came to.
@@ -64,8 +59,8 @@ class TTrocaMercadoria {
 
   // Works on the connection (the program's, which the sale facade and the data module's movement queries share)
   // and puts the new goods into venda; both outlive the exchange. The settings are read here.
-  TTrocaMercadoria(db::TConnection& conector, TVenda& venda, db::TQueryDataSet& movimentacao,
-                   db::TQueryDataSet& itens, TDonoJanela* dono = nullptr);
+  TTrocaMercadoria(db::TConnection& conector, TVenda& venda, db::TQueryDataSet& movimentacao, db::TQueryDataSet& itens,
+                   TDonoJanela* dono = nullptr);
 
   static constexpr const char* kCaption = "Troca de Mercadoria";
 
@@ -124,6 +119,10 @@ class TTrocaMercadoria {
 
  private:
   void AtualizarTotais();
+  // One list of the installed chooser, parented to the form: the chosen row, nothing when cancelled.
+  std::optional<TLinhaEscolha> Escolher(const std::string& titulo, const char* sql,
+                                        std::vector<std::pair<std::string, Variant>> parametros,
+                                        bool realcarEstoque = false);
   bool CarregarItensVenda(int64_t idMovimentacao);
   void PreencherVenda(int64_t id, int32_t idPessoa, const std::string& nome, TDateTime data, Currency valor);
   // The two confirmation questions of both endings; false when the operator declined.
@@ -137,6 +136,8 @@ class TTrocaMercadoria {
   void BaixarItensDevolvidos();
   // Inserts the credit and its cash-book entry and commits; the failing insert's message, after a rollback.
   bool GravarCredito(std::string& erro);
+  // A cash-book row of the exchange: now, the sale's cash account, the operator, payment type "1".
+  TReturnBoolean LancarCaixa(const std::string& tipo, Currency valor, const std::string& historico);
   void GravarDespesa();
   void GeraEntrada();
   int32_t Operador() const;

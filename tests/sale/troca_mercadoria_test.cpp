@@ -7,13 +7,13 @@
 
 #include <functional>
 
-#include "escolhedor_roteirizado.h"
-#include "support/currency_text.h"
-#include "venda_db_test.h"
 #include "database/sql_helpers.h"
 #include "entities/venda_dto.h"
+#include "escolhedor_roteirizado.h"
 #include "platform/rtl/exception.h"
 #include "sale/venda.h"
+#include "support/currency_text.h"
+#include "venda_db_test.h"
 
 namespace {
 
@@ -23,15 +23,18 @@ class TrocaMercadoria : public saletest::VendaDbTest {
     VendaDbTest::SetUp();
     if (HasFatalFailure()) return;
     // Today is 2024-03-03.
-    Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'ROUPAS', 'P', '00'),"
-         " (2, 'POSTO', 'C', '09')");
-    Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, tipoProd) VALUES"
-         " (10, 1, 'CAMISA', 'UN', 50, 'A', 'T', 0), (11, 1, 'MEIA', 'UN', 25, 'A', 'T', 0),"
-         " (12, 2, 'GASOLINA', 'LT', 6, 'A', 'T', 0), (20, 1, 'TENIS', 'UN', 80, 'A', 'T', 7),"
-         " (30, 1, 'BONE', 'UN', 30, 'A', 'T', 0), (31, 1, 'CINTO', 'UN', 40, 'A', 'T', 0)");
+    Exec(
+        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'ROUPAS', 'P', '00'),"
+        " (2, 'POSTO', 'C', '09')");
+    Exec(
+        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, tipoProd) VALUES"
+        " (10, 1, 'CAMISA', 'UN', 50, 'A', 'T', 0), (11, 1, 'MEIA', 'UN', 25, 'A', 'T', 0),"
+        " (12, 2, 'GASOLINA', 'LT', 6, 'A', 'T', 0), (20, 1, 'TENIS', 'UN', 80, 'A', 'T', 7),"
+        " (30, 1, 'BONE', 'UN', 30, 'A', 'T', 0), (31, 1, 'CINTO', 'UN', 40, 'A', 'T', 0)");
     Exec("INSERT INTO grade (idGrade, idProduto, nome) VALUES (201, 20, '38'), (202, 20, '40')");
-    Exec("INSERT INTO pessoas (idPessoa, tipo, razaoSocial, tpCliente, status) VALUES (15, 'F', 'MARIA', 'S', 'A'),"
-         " (16, 'F', 'JOSE', 'S', 'A')");
+    Exec(
+        "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, tpCliente, status) VALUES (15, 'F', 'MARIA', 'S', 'A'),"
+        " (16, 'F', 'JOSE', 'S', 'A')");
     Movimento(100, "S", "2024-03-03", 15, "100");
     Item(100, 1, 10, "2", "50");
     Item(100, 2, 11, "1", "25", "S");  // cancelled
@@ -40,8 +43,9 @@ class TrocaMercadoria : public saletest::VendaDbTest {
     Item(101, 1, 10, "1", "50");
     Movimento(102, "E", "2024-03-03", 16, "25");
     Item(102, 1, 11, "1", "25");
-    Exec("INSERT INTO produtos_estoque (idProduto, estoque) VALUES (10, 0), (11, 0), (20, 0), (30, 5), (31, 0)"
-         " ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
+    Exec(
+        "INSERT INTO produtos_estoque (idProduto, estoque) VALUES (10, 0), (11, 0), (20, 0), (30, 5), (31, 0)"
+        " ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
     // The variants' stock rows come with the variants.
     Exec("UPDATE estoque_grade SET estoque = IF(idGrade = 202, 3, 0) WHERE idProduto = 20");
     Programa().Commit();
@@ -56,9 +60,11 @@ class TrocaMercadoria : public saletest::VendaDbTest {
     VendaDbTest::TearDown();
   }
   void Movimento(int id, const char* modo, const char* data, int pessoa, const char* total) {
-    Exec("INSERT INTO movimentacao (idMovimentacao, stMov, modoMov, tpNota, dtMovimentacao, dtEmissao, idPessoa,"
-         " totalLiquido) VALUES (" + std::to_string(id) + ", 'E', '" + modo + "', 'NFC', '" + data + "', '" + data +
-         "', " + std::to_string(pessoa) + ", " + total + ")");
+    Exec(
+        "INSERT INTO movimentacao (idMovimentacao, stMov, modoMov, tpNota, dtMovimentacao, dtEmissao, idPessoa,"
+        " totalLiquido) VALUES (" +
+        std::to_string(id) + ", 'E', '" + modo + "', 'NFC', '" + data + "', '" + data + "', " + std::to_string(pessoa) +
+        ", " + total + ")");
   }
   void Item(int mov, int numero, int produto, const char* qtde, const char* valUn, const char* cancelado = "N") {
     Exec("INSERT INTO itens (idMovimentacao, idItem, idEstoque, idProduto, qtde, valUn, subTotal, cancelado) VALUES (" +
@@ -258,8 +264,9 @@ TEST_F(TrocaMercadoria, ReturnedVariantItemsGetTheirVariantRowsInTheEntry) {
   Movimento(110, "S", "2024-03-03", 15, "160");
   Item(110, 1, 20, "1", "80");
   Item(110, 2, 20, "1", "80");
-  Exec("INSERT INTO itens_grade (idMovimentacaoItem, idGrade, qtde) SELECT idMovimentacaoItem,"
-       " IF(idItem = 1, 201, 202), 1 FROM itens WHERE idMovimentacao = 110");
+  Exec(
+      "INSERT INTO itens_grade (idMovimentacaoItem, idGrade, qtde) SELECT idMovimentacaoItem,"
+      " IF(idItem = 1, 201, 202), 1 FROM itens WHERE idMovimentacao = 110");
   Programa().Commit();
   const std::string antes = Valor("SELECT GROUP_CONCAT(estoque ORDER BY idGrade) FROM estoque_grade");
   ASSERT_TRUE(Troca().CarregarVenda(110));
@@ -313,8 +320,9 @@ TEST_F(TrocaMercadoria, TheCreditAsksBeforeAndForACustomer) {
   dialogs.QueueMensagem(IDYES);
   dialogs.QueueMensagem(IDNO);
   EXPECT_FALSE(Troca().GerarCredito());
-  EXPECT_TRUE(Mostrou("Não é possível gerar crédito, pois a venda não tem pessoa cadastrada.\r\n"
-                      "Deseja selecionar um cliente para gerar crédito?"));
+  EXPECT_TRUE(
+      Mostrou("Não é possível gerar crédito, pois a venda não tem pessoa cadastrada.\r\n"
+              "Deseja selecionar um cliente para gerar crédito?"));
   EXPECT_EQ(Outra("SELECT COUNT(*) FROM diferenca"), "0");
   dialogs.QueueMensagem(IDYES);
   dialogs.QueueMensagem(IDYES);

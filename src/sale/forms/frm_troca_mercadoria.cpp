@@ -28,9 +28,7 @@ QString Valor(Currency v, int decimais) {
   return QString::fromStdString(THelperFloat::ToStringF(v, TFloatFormat::ffNumber, decimais));
 }
 
-QString Dinheiro(Currency v) {
-  return QString::fromStdString(THelperFloat::ToStringF(v, TFloatFormat::ffCurrency, 2));
-}
+QString Dinheiro(Currency v) { return QString::fromStdString(THelperFloat::ToStringF(v, TFloatFormat::ffCurrency, 2)); }
 
 QStandardItem* Celula(const QString& texto, bool editavel = false) {
   auto* c = new QStandardItem(texto);
@@ -68,8 +66,8 @@ TfrmTrocaMercadoria::TfrmTrocaMercadoria(QWidget* parent, TVenda& venda) : QDial
   setObjectName("TfrmTrocaMercadoria");
   setWindowTitle(TTrocaMercadoria::kCaption);
   MontarTela();
-  fTroca = std::make_unique<TTrocaMercadoria>(TConnectionFactory::GetInstance(), venda, Consulta(true),
-                                              Consulta(false), DonoJanela(this));
+  fTroca = std::make_unique<TTrocaMercadoria>(TConnectionFactory::GetInstance(), venda, Consulta(true), Consulta(false),
+                                              DonoJanela(this));
   Mostrar();
 }
 
@@ -119,9 +117,8 @@ void TfrmTrocaMercadoria::MontarTela() {
     g->setItemDelegateForColumn(colunaQtde, new TDelegadoQtde(this, g));
     g->installEventFilter(this);
     principal->addWidget(g, 1);
-    connect(m, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
-      Proteger([&] { ItemAlterado(item); });
-    });
+    connect(m, &QStandardItemModel::itemChanged, this,
+            [this](QStandardItem* item) { Proteger([&] { ItemAlterado(item); }); });
   };
   grade(grdDevolvidos, cdsDevolvidos, "grdDevolvidos", "Produtos Selecionados para troca",
         {"Troca", QString::fromUtf8("Descrição"), "Qtde.", "UN", "Val. UN", "SubTotal", "Grade"}, cdQtde);
@@ -212,8 +209,8 @@ void TfrmTrocaMercadoria::MostrarTotais() {
   const Currency total = t.VTotal();
   lbAPagar->setText(Dinheiro(total < Currency() ? -total : total));
   QPalette p = lbAPagar->palette();
-  p.setColor(QPalette::WindowText, t.CorAPagar() == 0 ? palette().color(QPalette::WindowText)
-                                                       : TPanel::Cor(t.CorAPagar()));
+  p.setColor(QPalette::WindowText,
+             t.CorAPagar() == 0 ? palette().color(QPalette::WindowText) : TPanel::Cor(t.CorAPagar()));
   lbAPagar->setPalette(p);
   QPalette b = btnDevolucao->palette();
   b.setColor(QPalette::Button, TPanel::Cor(t.CorDevolucao()));

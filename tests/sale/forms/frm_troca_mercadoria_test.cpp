@@ -42,17 +42,22 @@ class TrocaMercadoriaTela : public saletest::VendaDbTest {
     TBalancaDAZo::DeleteInstance();
     DadosEmpresa.UF = "SP";
     Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'ROUPAS', 'P', '00')");
-    Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) VALUES"
-         " (10, 1, 'CAMISA', 'UN', 50, 'A', 'T'), (13, 1, 'TECIDO', 'MT', 10, 'A', 'T'),"
-         " (30, 1, 'BONE', 'UN', 30, 'A', 'T')");
-    Exec("INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, bairro, tpCliente, status) VALUES"
-         " (15, 'F', 'MARIA', '12345678909', 'CENTRO', 'S', 'A')");
-    Exec("INSERT INTO movimentacao (idMovimentacao, stMov, modoMov, tpNota, dtMovimentacao, dtEmissao, idPessoa,"
-         " totalLiquido) VALUES (100, 'E', 'S', 'NFC', '2024-03-03', '2024-03-03', 15, 120)");
-    Exec("INSERT INTO itens (idMovimentacao, idItem, idEstoque, idProduto, qtde, valUn, subTotal) VALUES"
-         " (100, 1, 1, 10, 2, 50, 100), (100, 2, 1, 13, 2, 10, 20)");
-    Exec("INSERT INTO produtos_estoque (idProduto, estoque) VALUES (10, 0), (13, 0), (30, 5)"
-         " ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
+    Exec(
+        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) VALUES"
+        " (10, 1, 'CAMISA', 'UN', 50, 'A', 'T'), (13, 1, 'TECIDO', 'MT', 10, 'A', 'T'),"
+        " (30, 1, 'BONE', 'UN', 30, 'A', 'T')");
+    Exec(
+        "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, bairro, tpCliente, status) VALUES"
+        " (15, 'F', 'MARIA', '12345678909', 'CENTRO', 'S', 'A')");
+    Exec(
+        "INSERT INTO movimentacao (idMovimentacao, stMov, modoMov, tpNota, dtMovimentacao, dtEmissao, idPessoa,"
+        " totalLiquido) VALUES (100, 'E', 'S', 'NFC', '2024-03-03', '2024-03-03', 15, 120)");
+    Exec(
+        "INSERT INTO itens (idMovimentacao, idItem, idEstoque, idProduto, qtde, valUn, subTotal) VALUES"
+        " (100, 1, 1, 10, 2, 50, 100), (100, 2, 1, 13, 2, 10, 20)");
+    Exec(
+        "INSERT INTO produtos_estoque (idProduto, estoque) VALUES (10, 0), (13, 0), (30, 5)"
+        " ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
     Programa().Commit();
     venda = std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao);
   }
@@ -167,8 +172,8 @@ TEST_F(TrocaMercadoriaTela, TheGridsIgnoreTheMinusKeyAndTheCommaOnUnitRows) {
     const char* digitado;
     const char* quantidade;
   };
-  const Caso casos[] = {{0, "-1", "1", "1,000"}, {0, "1,5", "15", "1,000"}, {1, "1,5", "1,5", "1,500"},
-                        {1, "-1,2", "1,2", "1,200"}};
+  const Caso casos[] = {
+      {0, "-1", "1", "1,000"}, {0, "1,5", "15", "1,000"}, {1, "1,5", "1,5", "1,500"}, {1, "-1,2", "1,2", "1,200"}};
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.teclas);
     const QModelIndex celula = form->cdsDevolvidos->index(c.linha, TfrmTrocaMercadoria::cdQtde);
