@@ -1,6 +1,7 @@
 #include "sale/troca_mercadoria.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -92,6 +93,14 @@ Currency Moeda(const Variant& v) { return v.IsNull() ? Currency() : v.AsCurrency
 std::string Texto(const Variant& v) { return v.IsNull() ? std::string() : v.AsString(); }
 
 int64_t Inteiro64(const Variant& v) { return v.IsNull() ? 0 : v.AsInt64(); }
+
+// Giving the shared queries back never undoes the entry's outcome.
+void Restaurar(const std::function<void()>& restaurar) {
+  try {
+    restaurar();
+  } catch (...) {
+  }
+}
 
 }  // namespace
 
@@ -424,14 +433,21 @@ void TTrocaMercadoria::GravarDespesa() {
 }
 
 void TTrocaMercadoria::GeraEntrada() {
-  // The shared queries keep their statements for their other users.
+  // The shared queries are given back to their other users as they were: statement and open state. A row
+  // being edited elsewhere is never dropped for the entry.
+  if (fMovimentacao.Editing() || fItens.Editing())
+    throw Exception(std::string("TfrmTrocaMercadoria.GeraEntrada:") + kQuebra +
+                    "Há um movimento em edição em outra janela; conclua-o antes da troca.");
   const std::vector<std::string> sqlMovimentacao = fMovimentacao.SQL();
+  const bool movimentacaoAberta = fMovimentacao.Active(), itensAbertos = fItens.Active();
   auto restaurar = [&] {
     if (fMovimentacao.Editing()) fMovimentacao.Cancel();
     if (fItens.Editing()) fItens.Cancel();
     fItens.Close();
     fMovimentacao.Close();
     fMovimentacao.SQL() = sqlMovimentacao;
+    if (movimentacaoAberta) fMovimentacao.Open();
+    if (itensAbertos) fItens.Open();
   };
   try {
     fItens.Close();
@@ -487,15 +503,12 @@ void TTrocaMercadoria::GeraEntrada() {
     fMovimentacao.FieldByName("totalLiquido") = Variant(total);
     fMovimentacao.Post();
     fConector.Commit();
-    restaurar();
   } catch (const std::exception& e) {
-    try {
-      restaurar();
-    } catch (...) {
-    }
     fConector.Rollback();
+    Restaurar(restaurar);
     throw Exception(std::string("TfrmTrocaMercadoria.GeraEntrada:") + kQuebra + e.what());
   }
+  Restaurar(restaurar);
 }
 
 bool TTrocaMercadoria::GerarCredito() {

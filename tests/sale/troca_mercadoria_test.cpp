@@ -420,3 +420,38 @@ TEST_F(TrocaMercadoriaEntradaRecusada, AFailedEntryOfTheCashRefundUndoesTheWhole
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrocaMercadoria, TheSharedMovementQueryIsGivenBackAsItWasAndAnEditElsewhereIsKept) {
+  dm->zqMovimentacao.Open();
+  const std::vector<std::string> sql = dm->zqMovimentacao.SQL();
+  PrepararCredito();
+  dialogs.QueueMensagem(IDYES);
+  ASSERT_TRUE(Troca().GerarCredito());
+  EXPECT_TRUE(dm->zqMovimentacao.Active());
+  EXPECT_EQ(dm->zqMovimentacao.SQL(), sql);
+  EXPECT_EQ(dm->zqMovimentacao.RecordCount(), 4);  // the three of the fixture and the entry
+
+  // Another window editing a movement: the refund refuses before it touches the query, and nothing stays.
+  troca.reset();
+  venda->Clear();
+  Exec("UPDATE itens SET qtdeDevolvida = 0");
+  Programa().Commit();
+  PrepararCredito();
+  dm->zqMovimentacao.First();
+  dm->zqMovimentacao.Edit();
+  dialogs.QueueMensagem(IDYES);
+  try {
+    Troca().DevolucaoDinheiro();
+    ADD_FAILURE() << "the refund went through";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("em edição em outra janela"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(dm->zqMovimentacao.Editing());
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM livro_caixa WHERE tipo = 'D'"), "0");
+  EXPECT_EQ(venda->GetDados().Itens.Count(), 0);
+  dm->zqMovimentacao.Cancel();
+}
+
+}  // namespace
