@@ -125,7 +125,7 @@ class TTrocaMercadoria {
                                         bool realcarEstoque = false);
   bool CarregarItensVenda(int64_t idMovimentacao);
   void PreencherVenda(int64_t id, int32_t idPessoa, const std::string& nome, TDateTime data, Currency valor);
-  // The two confirmation questions of both endings; false when the operator declined.
+  // The confirmation question of both endings (worded by whether new items were added); false on No.
   bool Confirmar();
   // Asks for a customer when the sale has none; false when there is still none.
   bool GarantirCliente();
@@ -138,7 +138,10 @@ class TTrocaMercadoria {
   bool GravarCredito(std::string& erro);
   // A cash-book row of the exchange: now, the sale's cash account, the operator, payment type "1".
   TReturnBoolean LancarCaixa(const std::string& tipo, Currency valor, const std::string& historico);
+  // The cash-book debit of the refund, in the open transaction; raises the insert's message.
   void GravarDespesa();
+  // The entry movement of the marked rows, with their variant rows, through the shared queries, committed. Any
+  // error rolls back and raises "TfrmTrocaMercadoria.GeraEntrada:" + line break + text.
   void GeraEntrada();
   int32_t Operador() const;
   std::string Historico() const;
