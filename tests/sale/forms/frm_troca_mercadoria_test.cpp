@@ -306,4 +306,23 @@ TEST_F(TrocaMercadoriaTela, ARefundAboveTheLimitPutsTheFocusOnTheValueAndARefuse
   EXPECT_EQ(form->cdsDevolvidos->rowCount(), 2);
 }
 
+TEST_F(TrocaMercadoriaTela, EnterOnAnEmptyIdSearchesTheSalesAndNewItemsNeedASale) {
+  AbrirForm();
+  QTest::mouseClick(form->btnAdicionar, Qt::LeftButton);
+  EXPECT_EQ(dialogs.Last().Texto, "Selecione um cliente");
+  EXPECT_TRUE(form->edtIdVenda->hasFocus());
+  escolhedor->QueueChave(100);
+  QTest::keyClick(form->edtIdVenda, Qt::Key_Return);
+  ASSERT_EQ(escolhedor->Exibicoes.size(), 1u);
+  EXPECT_EQ(escolhedor->Exibicoes[0].Pedido.Titulo, "Lista auxiliar de Vendas");
+  EXPECT_EQ(form->edtIdVenda->text().toStdString(), "100");
+  EXPECT_EQ(form->edtCliente->text().toStdString(), "[15] MARIA");
+  EXPECT_EQ(form->cdsDevolvidos->rowCount(), 2);
+  EXPECT_TRUE(form->btnAdicionar->hasFocus());
+  // An id outside the window empties the form again.
+  TrocaDigitarVenda(*form, "999");
+  EXPECT_TRUE(form->edtCliente->text().isEmpty());
+  EXPECT_EQ(form->cdsDevolvidos->rowCount(), 0);
+}
+
 }  // namespace
