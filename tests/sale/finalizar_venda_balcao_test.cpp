@@ -1,132 +1,20 @@
-#include "sale/finalizar_venda_balcao.h"
-
+// The finish of the counter sale: its limits, the consumer's data, the non-fiscal finish, the TEF closing and the
+// CF-e through the SAT service over its simulated library.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "base/config_ini.h"
-#include "base/empresa.h"
-#include "database/sql_helpers.h"
 #include "fakes/sat/sat_device.h"
-#include "fiscal/sat/sat_config.h"
+#include "fiscal/sat/integrador_programa.h"
 #include "fiscal/sat/sat_dazo.h"
-#include "payments/tef/dpos.h"
-#include "sale/delivery/despachar_status.h"
-#include "sale/venda.h"
-#include "sale/venda_impressao.h"
-#include "impressora_diario.h"
-#include "venda_db_test.h"
+#include "finalizar_venda_fixture.h"
 
 namespace {
 
-// The counter-sale window as the finish sees it: fields, the finish dialog (which hands the sale the lines the
-// test set, as the dialog does after Ok) and the reset.
-class TJanelaFinalizacaoRoteirizada : public IJanelaFinalizacao {
- public:
-  explicit TJanelaFinalizacaoRoteirizada(TVenda& v) : venda(v) {}
-  TVenda& Venda() override { return venda; }
-  std::string Caption() const override { return "Venda Balcão"; }
-  void SetTipoEmissao(TTipoEmissaoDocumento tipo) override { tipos.push_back(tipo); }
-  TPedidoFechamento Fechamento() const override { return fechamento; }
-  TCamposConsumidor CamposConsumidor() const override { return campos; }
-  void FocarCampo(TCampoConsumidor campo) override { focos.push_back(campo); }
-  std::unique_ptr<TListaFormaPgto> FecharVenda(const TPedidoFechamento& pedido) override {
-    pedidos.push_back(pedido);
-    if (pagamentos.empty()) return nullptr;
-    auto lista = std::make_unique<TListaFormaPgto>(true);
-    for (const std::string& valor : pagamentos) {
-      auto l = std::make_unique<TFormaPgtoDto>();
-      l->Valor = Currency::Parse(valor);
-      l->fTipoNFCe = TTipoNFCe::Dinheiro;
-      l->CodTipoPg = l->CodTipoPgLanc = "01";
-      l->Descricao = "DINHEIRO";
-      l->Tipo = TTipoFormaPgto::Entrada;
-      lista->Add(l.release());
-    }
-    venda.SetPagamento(lista.get());
-    return lista;
-  }
-  void DespacharStatusDelivery(int tipo, const std::string& id, TReturnBoolean& result) override {
-    delivery::DespacharStatusDelivery(tipo, id, result, delivery::TStatusOrder::soDelivered);
-  }
-  void LimparTela() override {
-    ++limpezas;
-    venda.NewVenda();
-  }
-  bool FecharAoFinalizar() const override { return autoFechar; }
-  void Sair() override { ++saidas; }
-
-  TVenda& venda;
-  TPedidoFechamento fechamento;
-  TCamposConsumidor campos;
-  std::vector<std::string> pagamentos;
-  bool autoFechar = false;
-  std::vector<TTipoEmissaoDocumento> tipos;
-  std::vector<TCampoConsumidor> focos;
-  std::vector<TPedidoFechamento> pedidos;
-  int limpezas = 0;
-  int saidas = 0;
-};
-
-class FinalizarVendaBalcao : public saletest::VendaDbTest {
- protected:
-  void SetUp() override {
-    VendaDbTest::SetUp();
-    if (HasFatalFailure()) return;
-    TConfigIni::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
-    DadosEmpresa = TEmpresa();
-    DadosEmpresa.CodCidade = "2304400";
-    DadosEmpresa.CRT = 3;
-    Exec("INSERT INTO pessoas (idPessoa, razaoSocial, cpfcnpj, diaVencimento, pDesconto) VALUES (20, 'CLIENTE', "
-         "'11144477735', 0, 0), (21, 'COM DESCONTO', '', 0, 5)");
-    Exec("INSERT INTO produtos (idProduto, nome, un, cstICMS, cstPIS, cstCOFINS, cstIPI, origem, codCfop, tpManufatura, "
-         "pICMS, pPIS, pCOFINS) VALUES (101, 'ARROZ', 'UN', '00', '01', '01', '99', '0', '5102', 'T', 18, 0.65, 3)");
-    Exec("UPDATE produtos_estoque SET estoque = 100 WHERE idProduto IN (101, 150)");
-    Exec("INSERT INTO produtos (idProduto, nome, un, codServico, idCnae, pSN, cstPIS, pPIS, cstCOFINS, pCOFINS) "
-         "VALUES (150, 'MONTAGEM', 'UN', '0107', 6201501, 2.00, '01', 1.65, '01', 7.60)");
-    Programa().Commit();
-    SetFabricaMiniImpressora([this] { return std::make_unique<saletest::TImpressoraDiario>(impressora); });
-    TConfigIni::GetInstance().MiniImpressora().SetFabricante(1);
-    venda = std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao);
-    venda->NewVenda();
-    janela = std::make_unique<TJanelaFinalizacaoRoteirizada>(*venda);
-    fin = std::make_unique<TFinalizarVendaBalcao>(*janela, Programa());
-  }
-  void TearDown() override {
-    fin.reset();
-    janela.reset();
-    venda.reset();
-    SetFabricaMiniImpressora(nullptr);
-    delivery::TDespachanteDelivery::GetInstance().Limpar();
-    TConfigSATBlo::DeleteInstance();
-    TConfigIni::DeleteInstance();
-    DadosEmpresa = TEmpresa();
-    VendaDbTest::TearDown();
-  }
-  void Config(const char* grupo, const char* chave, const char* valor) {
-    SetConfig(grupo, chave, Variant(std::string(valor)), Programa(), false);
-    Programa().Commit();
-  }
-  void Vender(const char* valUn, int64_t produto = 101) { venda->AddItem(Item(valUn, produto)); }
-  std::vector<std::string> Textos() const {
-    std::vector<std::string> r;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
-    return r;
-  }
-
-  TDialogCall UltimaMensagem() const { return dialogs.CallsOf(TDialogCallKind::Mensagem).back(); }
-
-  saletest::TDiarioImpressora impressora;
-  std::unique_ptr<TVenda> venda;
-  std::unique_ptr<TJanelaFinalizacaoRoteirizada> janela;
-  std::unique_ptr<TFinalizarVendaBalcao> fin;
-};
+using saletest::FinalizarVendaBalcao;
+using saletest::FinalizarVendaTEF;
 
 const char* const kTextoNT =
     "Segundo a Nota Técnica  (NT 2013.005, pág 93)  disponibilizada\r"
@@ -354,67 +242,6 @@ TEST_F(FinalizarVendaBalcao, WithoutAnEmitterTheNFCeFinishStopsBeforeWriting) {
 }
 
 
-// The card transactions of the finish over the D-TEF back-end's simulated library, whose journal shows each call.
-class FinalizarVendaTEF : public FinalizarVendaBalcao {
- protected:
-  void SetUp() override {
-    FinalizarVendaBalcao::SetUp();
-    if (HasFatalFailure()) return;
-    std::filesystem::create_directories(cuponsTef);
-    TConfigIni::GetInstance().TEF().SetCaminhoCupom(cuponsTef.string());
-    TConfigIni::GetInstance().TEF().SetPDV(1);
-    TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
-    std::ofstream(controleTef) << "diario=" << diarioTef.string() << "\npasta=" << cuponsTef.string()
-                               << "\npdv=1\ncontrole=000123\n";
-    setenv("DTEF_FAKE_CONTROLE", controleTef.c_str(), 1);
-    ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
-    formularios = std::make_shared<TRespostasReimpressao>();
-    SetFormulariosVenda(formularios);
-    SetSleepHandler([](int) {});
-    janela->pagamentos = {"10.00"};
-    Vender("10.00");
-  }
-  void TearDown() override {
-    SetSleepHandler(nullptr);
-    SetFormulariosVenda(nullptr);
-    ServicoTef.reset();
-    unsetenv("DTEF_FAKE_CONTROLE");
-    FinalizarVendaBalcao::TearDown();
-  }
-  // An approved card payment of the dialog, pending until the finish confirms it.
-  void Aprovar(const std::string& controle, TTipoTransacao tipo = ttCredito) {
-    auto t = std::make_unique<TTransacaoEfetuada>();
-    t->NumeroControle = controle;
-    t->Tipo = tipo;
-    t->Comprovante1Via = {"VIA CLIENTE " + controle};
-    ServicoTef->GetTransacoesEfetuadas().Add(std::move(t));
-    ServicoTef->GetTransacoesEfetuadas().GravarArquivo();
-    std::ofstream(cuponsTef / (controle + ".001")) << "VIA CLIENTE " << controle << "\n";
-  }
-  std::vector<std::string> Diario() const {
-    std::vector<std::string> r;
-    std::ifstream in(diarioTef);
-    for (std::string l; std::getline(in, l);)
-      if (l != "load" && l != "unload") r.push_back(l.substr(0, l.find('(')));
-    return r;
-  }
-
-  class TRespostasReimpressao : public IFormulariosVenda {
-   public:
-    bool PerguntarReimpressao(const std::string&) override {
-      if (respostas.empty()) return false;
-      const bool r = respostas.front();
-      respostas.erase(respostas.begin());
-      return r;
-    }
-    void ImprimirCupomTroca(const TDadosCupomTroca&) override {}
-    std::vector<bool> respostas;
-  };
-  std::filesystem::path cuponsTef = pasta.Path() / "cupons", diarioTef = pasta.Path() / "diario_tef.txt",
-                        controleTef = pasta.Path() / "controle_tef.txt";
-  std::shared_ptr<TRespostasReimpressao> formularios;
-};
-
 TEST_F(FinalizarVendaTEF, TheFinishConfirmsEachTransactionAfterItsReceiptThenEndsTheCycle) {
   Aprovar("000123");
   Aprovar("000124", ttDebito);
@@ -435,6 +262,23 @@ TEST_F(FinalizarVendaTEF, TheFinishConfirmsEachTransactionAfterItsReceiptThenEnd
   for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::MostrarStatus))
     if (c.Texto == "Imprimindo TEF...") ++tef;
   EXPECT_EQ(tef, 3u);
+  EXPECT_EQ(janela->limpezas, 1);
+}
+
+TEST_F(FinalizarVendaTEF, AFailedPrintAnsweredNoEndsThePassesAndTheTransactionsAreConfirmedAllTheSame) {
+  Aprovar("000123");
+  Aprovar("000124", ttDebito);
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  dialogs.QueueMensagem(IDNO);
+  impressora.falhas = 1;
+  formularios->respostas = {false};
+  fin->FinalizarVenda();
+  EXPECT_EQ(impressora.impressoes, 0) << "the second receipt is not tried either";
+  size_t tef = 0;
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::MostrarStatus))
+    if (c.Texto == "Imprimindo TEF...") ++tef;
+  EXPECT_EQ(tef, 1u);
+  EXPECT_EQ(Diario(), (std::vector<std::string>{"ConfirmaCartaoCredito", "ConfirmaCartaoDebito", "FinalizaTransacao"}));
   EXPECT_EQ(janela->limpezas, 1);
 }
 
@@ -487,6 +331,9 @@ class FinalizarVendaCFe : public FinalizarVendaBalcao {
     c.DirArquivoEnvio = (pasta.Path() / "CF-e/Env/").string();
     c.DirArquivoAut = (pasta.Path() / "CF-e/Aut/").string();
     c.DirArquivoCanc = (pasta.Path() / "CF-e/Canc/").string();
+    // The payment validator's answers go through the integrator's exchange folders.
+    c.DirInput = (pasta.Path() / "in").string();
+    c.DirOutput = (pasta.Path() / "out").string();
     s->SetConfigSat(&c);
     s->Iniciar();
     ServicoSat = s;
@@ -497,10 +344,17 @@ class FinalizarVendaCFe : public FinalizarVendaBalcao {
     Vender("10.00");
   }
   void TearDown() override {
+    tef.Desligar();
     ServicoSat.reset();
     sat::TSat::DeleteInstance();
     unsetenv("VELMORA_SAT_ESTADO");
     FinalizarVendaBalcao::TearDown();
+  }
+  // One value of the simulated device's state.
+  void EstadoSAT(const std::string& chave, const std::string& valor) const {
+    fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(estadoSat);
+    e.valores[chave] = valor;
+    e.Gravar(estadoSat);
   }
   int Vendas() const {
     int n = 0;
@@ -508,6 +362,7 @@ class FinalizarVendaCFe : public FinalizarVendaBalcao {
     return n;
   }
   std::string estadoSat, diarioSat;
+  saletest::TTefSimulado tef;
 };
 
 TEST_F(FinalizarVendaCFe, TheIssuedCFeIsWrittenWithItsNumbersAndCommitted) {
@@ -577,6 +432,68 @@ TEST_F(FinalizarVendaCFe, APartialPaymentFinishesWithoutTheSatService) {
   EXPECT_EQ(janela->limpezas, 1);
   EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::MostrarStatus).empty() ||
               dialogs.CallsOf(TDialogCallKind::MostrarStatus)[0].Texto != "Emitindo CF-e...");
+}
+
+
+TEST_F(FinalizarVendaCFe, ARefusalOfTheSatServiceShowsItsCodeAndMessageAndUndoesTheAttemptsPayments) {
+  tef.Ligar(pasta.Path());
+  tef.Aprovar("000123");
+  EstadoSAT("ativado", "0");
+  fin->FinalizarVenda();
+  EXPECT_EQ(Textos(), std::vector<std::string>{"Erro ao Emitir CFe\r6002 - SAT ainda não ativado"});
+  EXPECT_EQ(UltimaMensagem().Flags, MB_ICONERROR);
+  EXPECT_EQ(tef.Diario(), std::vector<std::string>{"FinalizaTransacao"}) << "nothing confirmed";
+  EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 0);
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+  EXPECT_FALSE(fin->CFeVinculado());
+  EXPECT_EQ(janela->limpezas, 0) << "the sale stays on the screen";
+}
+
+TEST_F(FinalizarVendaCFe, ACFeWithoutNumberIsInvalidAndTheIntegratorTitlesTheStatusWindow) {
+  // Equipment 2: the fiscal integrator.
+  TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(2);
+  tef.Ligar(pasta.Path());
+  tef.Aprovar("000123");
+  EstadoSAT("proximo_ncfe", "0");
+  fin->FinalizarVenda();
+  EXPECT_EQ(Vendas(), 1);
+  EXPECT_EQ(Textos(), std::vector<std::string>{"Erro ao Emitir CFe\rDados do CFe inválido."});
+  const auto status = dialogs.CallsOf(TDialogCallKind::MostrarStatus);
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status[0].Titulo, "Status do componente Integrador");
+  EXPECT_EQ(status[0].Texto, "Emitindo CF-e...");
+  EXPECT_EQ(tef.Diario(), std::vector<std::string>{"FinalizaTransacao"});
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+  EXPECT_FALSE(fin->CFeVinculado());
+  EXPECT_EQ(janela->limpezas, 0);
+}
+
+TEST_F(FinalizarVendaCFe, AnMFeSaleSendsTheFiscalAnswerOfEachValidatorPaymentAndAFalseAnswerIsShown) {
+  integradorteste::TIntegradorPrograma integrador;
+  ASSERT_TRUE(integrador.Iniciar(VELMORA_INTEGRADOR_SIMULADO, pasta.Path() / "in", pasta.Path() / "out",
+                                 pasta.Path() / "modo.txt", "", pasta.Path() / "integrador.txt"));
+  Config("SAT", "TransmitirVFPePosteriormente", "False");
+  janela->fechamento.MFe = true;
+  // The third identifier is no number: the service answers false without asking the validator.
+  janela->pagamentos = {"5.00", "3.00", "2.00"};
+  janela->idsPagamento = {"1001", "", "x"};
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  dialogs.QueueMensagem(IDNO);
+  fin->FinalizarVenda();
+  const std::string chave = Outra("SELECT chaveNfe FROM movimentacao");
+  ASSERT_EQ(chave.size(), 44u);
+  const auto recebidos = integradorteste::LerDiarioPrograma(pasta.Path() / "integrador.txt");
+  ASSERT_EQ(recebidos.size(), 1u);
+  EXPECT_EQ(recebidos[0].metodo, "RespostaFiscal");
+  EXPECT_EQ(recebidos[0].valores.at("ChaveAcesso"), chave);
+  EXPECT_EQ(recebidos[0].valores.at("NumeroDocumento"), Outra("SELECT numNf FROM movimentacao"));
+  const auto textos = Textos();
+  ASSERT_EQ(textos.size(), 2u);
+  EXPECT_EQ(textos[1].rfind("Erro resposta fiscal.\r", 0), 0u) << textos[1];
+  EXPECT_EQ(UltimaMensagem().Flags, MB_ICONINFORMATION);
+  EXPECT_EQ(Outra("SELECT stMov FROM movimentacao"), "E");
+  EXPECT_EQ(janela->limpezas, 1) << "the finish goes on";
+  integrador.Parar();
 }
 
 }  // namespace

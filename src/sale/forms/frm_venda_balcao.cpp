@@ -16,6 +16,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/config_ini.h"
@@ -289,12 +290,19 @@ void TfrmVendaBalcao::MontarTela() {
   ReimprimirSuprimentoSangria1 = pFuncoesADM->addAction("Reimprimir Suprimento/Sangria");
   pTef = new QMenu(this);
   pTef->setObjectName("pTef");
-  for (const char* entrada : {"Reimprimir Transação", "Resgate de Prêmio", "Cancelar Transação"}) {
-    const QString texto = QString::fromUtf8(entrada);
-    connect(pTef->addAction(texto), &QAction::triggered, this, [this, texto] { emit Comando(texto, {}); });
-  }
+  connect(pTef->addAction(QString::fromUtf8("Reimprimir Transação")), &QAction::triggered, this,
+          [this] { ReimprimirTransacao1Click(); });
+  connect(pTef->addAction(QString::fromUtf8("Resgate de Prêmio")), &QAction::triggered, this,
+          [this] { ResgatePremio1Click(); });
+  connect(pTef->addAction(QString::fromUtf8("Cancelar Transação")), &QAction::triggered, this,
+          [this] { CancelarTransacao1Click(); });
   pTabelaPreco = new QMenu(this);
   pTabelaPreco->setObjectName("pTabelaPreco");
+  TimerSefaz = new QTimer(this);
+  TimerSefaz->setObjectName("TimerSefaz");
+  TimerSefaz->setSingleShot(true);
+  TimerSefaz->setInterval(500);
+  connect(TimerSefaz, &QTimer::timeout, this, [this] { TimerSefazTimer(); });
 
   connect(btnFinalizar, &QPushButton::clicked, this, [this] { Proteger([this] { btnFinalizarClick(); }); });
   connect(btnCancItem, &QPushButton::clicked, this, [this] { Proteger([this] { btnCancItemClick(); }); });
@@ -400,7 +408,7 @@ void TfrmVendaBalcao::showEvent(QShowEvent* e) {
     if (TConfigIni::GetInstance().BloquearFinalizacao()) btnFinalizar->setEnabled(false);
     AtualizarAviso();
     lbProduto->clear();
-    emit Comando("StatusSefaz", {});
+    TimerSefaz->start();
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
       if (QMdiArea* area = frame->mdiArea())
         connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* ativa) {
@@ -567,19 +575,6 @@ void TfrmVendaBalcao::DespacharStatusDelivery(int tipoDelivery, const std::strin
   delivery::DespacharStatusDelivery(tipoDelivery, id, result, delivery::TStatusOrder::soDelivered);
 }
 void TfrmVendaBalcao::btnCancVendaClick() { emit Comando("CancelarVenda", {}); }
-void TfrmVendaBalcao::btnVendasClick() { emit Comando("Vendas", {}); }
-void TfrmVendaBalcao::btnGravarClick() { emit Comando("Gravar", {}); }
-void TfrmVendaBalcao::btnCidadeClick() { emit Comando("Cidade", {}); }
-
-void TfrmVendaBalcao::btnClientesClick() {
-  QString chave;
-  const QString texto = edtLancamento->text().trimmed().toUpper();
-  if (texto.startsWith('E')) {
-    chave = texto.mid(1);
-    edtLancamento->clear();
-  }
-  emit Comando("Clientes", chave);
-}
 
 void TfrmVendaBalcao::AbrirMenu(QMenu* menu, QPushButton* botao) {
   menu->popup(botao->mapToGlobal(QPoint(1, botao->height())));
@@ -609,7 +604,9 @@ void TfrmVendaBalcao::closeEvent(QCloseEvent* e) {
     bVendaAberta = false;
     VendaEmAndamento = false;
   }
+  TimerSefaz->stop();
   form_support::Liberar(*this);
+  if (bTelaCheia) Proteger([this] { SairTelaCheia(); });
 }
 
 int32_t TfrmVendaBalcao::TabelaPrecoPadrao(int32_t padrao) {

@@ -22,6 +22,7 @@ class QMenuBar;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
+class QTimer;
 class TBalancaDAZo;
 class TConfigSATBlo;
 class TEditEx;
@@ -138,6 +139,27 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento, public IJanela
   QMenu *pFuncoesADM, *pTef, *pTabelaPreco;
   QAction *ReimprimirVenda1, *LeituraX1, *ReducaoZ1, *SeparadorADM, *ReimprimirSuprimentoSangria1;
 
+  // Stored sales, holding, the look-ups, the TEF menu, the SEFAZ check and full screen.
+  // The stored sale of that key (above 0) on the screen; "AbrirVenda." + the text of any error.
+  void AbrirVenda(bool exibirTaxas, bool pagamentoParcial, int64_t idVenda);
+  // The facade's sale on the screen: a row for each live item (surcharge and discount only with the flag), the
+  // header, observation and voucher fields, the totals, the sale in progress with its fields unlocked.
+  void MostrarVenda(bool valoresItem = true);
+  // Full screen for a caller that set MainMenu: the header 105 high, EntrarTelaCheia, the background again.
+  void TelaCheia();
+  // The main window without its menu and border, maximised at 0,0, and this window over the whole screen.
+  void EntrarTelaCheia();
+  // The main window's menu back from MainMenu and its border; this window minimised.
+  void SairTelaCheia();
+  bool EmTelaCheia() const { return bTelaCheia; }
+  // The TEF menu's entries.
+  void ReimprimirTransacao1Click();
+  void ResgatePremio1Click();
+  void CancelarTransacao1Click();
+  // The one-shot SEFAZ status check, started 500 ms after the first show; its tick stops it.
+  QTimer* TimerSefaz;
+  void TimerSefazTimer();
+
  signals:
   // A command whose work lives elsewhere: "CancelarVenda", "Vendas", "Clientes" (with the typed
   // customer key), "Gravar", "Cidade", or an entry of the administrative or TEF menu by its text.
@@ -194,10 +216,6 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento, public IJanela
   void FocarEntrada();
   // Handlers run from the event loop: what they raise is shown, never thrown through Qt.
   void Proteger(const std::function<void()>& acao);
-
-  // Exchange of goods.
-  // After the exchange form: the facade's items, customer and totals as the sale in progress.
-  void MostrarVendaTroca();
 
   std::unique_ptr<TVenda> fVenda;
   std::unique_ptr<TLancamentoProduto> fLancamento;
