@@ -19,13 +19,6 @@
 #include "sale/estoque.h"
 #include "sale/venda.h"
 
-namespace {
-
-const char* const kSelecioneGrade = "Selecione uma grade válida para esse produto.";
-const char* const kLimiteItem = "O valor do item não deve ultrapassar 999.999,00";
-const char* const kLimiteItemManual = "O valor do item nao deve ultrapassar 999.999,00";
-const Currency kValorMaximoItem = Currency(999999);
-
 const char* const kGradesSql =
     "SELECT g.idGrade AS ID, g.nome AS Nome, eg.estoque AS Estoque\n"
     "  FROM grade g\n"
@@ -33,6 +26,13 @@ const char* const kGradesSql =
     " WHERE g.idProduto = :idProduto\n"
     "   AND (g.idGrade LIKE \"%%\" OR g.nome LIKE \"%%\")\n"
     " ORDER BY g.nome";
+
+namespace {
+
+const char* const kSelecioneGrade = "Selecione uma grade válida para esse produto.";
+const char* const kLimiteItem = "O valor do item não deve ultrapassar 999.999,00";
+const char* const kLimiteItemManual = "O valor do item nao deve ultrapassar 999.999,00";
+const Currency kValorMaximoItem = Currency(999999);
 
 // A number of the entry, written with the decimal comma and no grouping; EConvertError otherwise.
 Currency LerNumero(const std::string& texto) {

@@ -154,3 +154,6 @@ class TLancamentoProduto {
   db::TConnection& fConector;
   std::unique_ptr<TProdutoDto> fProduto;
 };
+
+// The grade picker's query "Lista auxiliar Grades": the product's grades (:idProduto) with their stock, by name.
+extern const char* const kGradesSql;

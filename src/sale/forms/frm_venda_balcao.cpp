@@ -577,7 +577,6 @@ std::unique_ptr<TListaFormaPgto> TfrmVendaBalcao::FecharVenda(const TPedidoFecha
 void TfrmVendaBalcao::DespacharStatusDelivery(int tipoDelivery, const std::string& id, TReturnBoolean& result) {
   delivery::DespacharStatusDelivery(tipoDelivery, id, result, delivery::TStatusOrder::soDelivered);
 }
-void TfrmVendaBalcao::Troca() { emit Comando("Troca", {}); }
 
 void TfrmVendaBalcao::AbrirMenu(QMenu* menu, QPushButton* botao) {
   menu->popup(botao->mapToGlobal(QPoint(1, botao->height())));

@@ -162,8 +162,8 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento, public IJanela
   void TimerSefazTimer();
 
  signals:
-  // A command whose work lives elsewhere: "CancelarVenda", "Vendas", "Clientes" (with the typed
-  // customer key), "Gravar", "Troca", "Cidade", or an entry of the administrative or TEF menu by its text.
+  // A command about to run, for observers: "Finalizar", "CancelarVenda", "Vendas", "Clientes" (with the typed
+  // customer key), "Gravar" or "Reimprimir Venda".
   void Comando(const QString& nome, const QString& argumento);
 
  protected:

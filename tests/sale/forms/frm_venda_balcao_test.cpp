@@ -245,11 +245,11 @@ TEST_F(VendaBalcaoTela, EachCommandLetterReachesItsCommand) {
   };
   const Caso casos[] = {{"V", {"Vendas"}, ""},         {"c", {"CancelarVenda"}, ""}, {"F", {"Finalizar"}, ""},
                         {"0", {"Finalizar"}, ""},      {"E15", {"Clientes:15"}, ""}, {"E", {"Clientes"}, ""},
-                        {"G", {}, ""},                 {"M", {}, ""},                {"T", {"Troca"}, ""}};
+                        {"G", {}, ""},                 {"M", {}, ""}};
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.texto);
     comandos.clear();
-    // "M" and "T" cannot be typed: the field holds them as set.
+    // "M" cannot be typed: the field holds it as set.
     // On the empty window "C" offers a previous sale's cancellation: declined here.
     if (std::string(c.texto) == "c") dialogs.QueueMensagem(IDNO);
     janela->edtLancamento->setText(c.texto);
