@@ -21,6 +21,7 @@
 #include "../venda_db_test.h"
 #include "base/config_ini.h"
 #include "base/empresa.h"
+#include "base/file_routines.h"
 #include "base/forms/edit_ex.h"
 #include "database/sql_helpers.h"
 #include "devices/scales/scale_service.h"
