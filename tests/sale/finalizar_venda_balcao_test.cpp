@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fakes/sat/sat_device.h"
-#include "fiscal/sat/sat_dazo.h"
+#include "finalizar_cfe_fixture.h"
 #include "finalizar_venda_fixture.h"
 
 namespace {
@@ -283,57 +282,18 @@ class FinalizarVendaCFe : public FinalizarVendaBalcao {
   void SetUp() override {
     FinalizarVendaBalcao::SetUp();
     if (HasFatalFailure()) return;
-    estadoSat = (pasta.Path() / "sat_estado.txt").string();
-    diarioSat = (pasta.Path() / "sat_diario.txt").string();
-    setenv("VELMORA_SAT_ESTADO", estadoSat.c_str(), 1);
-    fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(estadoSat);
-    e.valores["diario"] = diarioSat;
-    e.valores["utf8"] = "1";
-    e.Gravar(estadoSat);
-    Exec("DELETE FROM aidfs");
-    Exec("INSERT INTO aidfs (especie, serie, aidf, numFinal, ultimoNumero) VALUES ('CFe', '1', 'CFE', 999, NULL)");
-    Programa().Commit();
-    sat::TSat::DeleteInstance();
-    std::shared_ptr<sat::TSat> s = sat::TSatDAZo::GetInstance();
-    sat::TConfigSat c;
-    c.Modelo = sat::smDinamico_cdecl;
-    c.NomeDLL = VELMORA_SAT_BIBLIOTECA;
-    c.ArqLog = (pasta.Path() / "Log/Sat.txt").string();
-    c.CodigoAtivacao = fakes::sat::kSatCodigoAtivacao;
-    c.NumeroCaixa = 1;
-    c.TpAmb = sat::taHomologacao;
-    c.CnpjSH = "16716114000172";
-    c.Emitente.CNPJ = "14200166000166";
-    c.Emitente.IE = "111111111111";
-    c.Emitente.RegTrib = sat::rtSimplesNacional;
-    c.Emitente.RegTribIssqn = sat::rtiNenhum;
-    c.EhUTF8 = true;
-    c.versaoDadosEnt = "0.07";
-    c.Assinatura = std::string(340, 'S') + "abc=";
-    c.DirArquivoEnvio = (pasta.Path() / "CF-e/Env/").string();
-    c.DirArquivoAut = (pasta.Path() / "CF-e/Aut/").string();
-    c.DirArquivoCanc = (pasta.Path() / "CF-e/Canc/").string();
-    s->SetConfigSat(&c);
-    s->Iniciar();
-    ServicoSat = s;
-    TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(1);
+    sat.Ligar(pasta.Path(), Programa());
     TConfigIni::GetInstance().MiniImpressora().SetFabricante(3);
     SetFabricaMiniImpressora(nullptr);
     janela->pagamentos = {"10.00"};
     Vender("10.00");
   }
   void TearDown() override {
-    ServicoSat.reset();
-    sat::TSat::DeleteInstance();
-    unsetenv("VELMORA_SAT_ESTADO");
+    sat.Desligar();
     FinalizarVendaBalcao::TearDown();
   }
-  int Vendas() const {
-    int n = 0;
-    for (const auto& c : fakes::sat::LerDiarioSAT(diarioSat)) n += c[0] == "EnviarDadosVenda";
-    return n;
-  }
-  std::string estadoSat, diarioSat;
+  int Vendas() const { return sat.Vendas(); }
+  saletest::TSatSimulado sat;
 };
 
 TEST_F(FinalizarVendaCFe, TheIssuedCFeIsWrittenWithItsNumbersAndCommitted) {

@@ -1,0 +1,80 @@
+#pragma once
+// The program's SAT service over the simulated SAT library for the finish tests: the device's state and journal
+// in the test's folder, a CF-e number range, the service started and installed, and a SAT device in the settings.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/config_ini.h"
+#include "database/sat_service.h"
+#include "fakes/sat/sat_device.h"
+#include "fiscal/sat/sat_config.h"
+#include "fiscal/sat/sat_dazo.h"
+#include "platform/db/connection.h"
+
+namespace saletest {
+
+class TSatSimulado {
+ public:
+  // Starts the service with its files in the folder; the number range goes in on the program's connection.
+  void Ligar(const std::filesystem::path& pasta, db::TConnection& programa) {
+    estado = (pasta / "sat_estado.txt").string();
+    diario = (pasta / "sat_diario.txt").string();
+    setenv("VELMORA_SAT_ESTADO", estado.c_str(), 1);
+    fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(estado);
+    e.valores["diario"] = diario;
+    e.valores["utf8"] = "1";
+    e.Gravar(estado);
+    programa.ExecDirect("DELETE FROM aidfs");
+    programa.ExecDirect(
+        "INSERT INTO aidfs (especie, serie, aidf, numFinal, ultimoNumero) VALUES ('CFe', '1', 'CFE', 999, NULL)");
+    programa.Commit();
+    sat::TSat::DeleteInstance();
+    std::shared_ptr<sat::TSat> s = sat::TSatDAZo::GetInstance();
+    sat::TConfigSat c;
+    c.Modelo = sat::smDinamico_cdecl;
+    c.NomeDLL = VELMORA_SAT_BIBLIOTECA;
+    c.ArqLog = (pasta / "Log/Sat.txt").string();
+    c.CodigoAtivacao = fakes::sat::kSatCodigoAtivacao;
+    c.NumeroCaixa = 1;
+    c.TpAmb = sat::taHomologacao;
+    c.CnpjSH = "16716114000172";
+    c.Emitente.CNPJ = "14200166000166";
+    c.Emitente.IE = "111111111111";
+    c.Emitente.RegTrib = sat::rtSimplesNacional;
+    c.Emitente.RegTribIssqn = sat::rtiNenhum;
+    c.EhUTF8 = true;
+    c.versaoDadosEnt = "0.07";
+    c.Assinatura = std::string(340, 'S') + "abc=";
+    c.DirArquivoEnvio = (pasta / "CF-e/Env/").string();
+    c.DirArquivoAut = (pasta / "CF-e/Aut/").string();
+    c.DirArquivoCanc = (pasta / "CF-e/Canc/").string();
+    s->SetConfigSat(&c);
+    s->Iniciar();
+    ServicoSat = s;
+    TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(1);
+  }
+  void Desligar() {
+    ServicoSat.reset();
+    sat::TSat::DeleteInstance();
+    unsetenv("VELMORA_SAT_ESTADO");
+  }
+  // The device refuses the next sales with this fault (empty: it issues them again).
+  void Recusar(const std::string& falha) {
+    fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(estado);
+    e.valores["falha"] = falha;
+    e.valores["falha_funcao"] = falha.empty() ? "" : "EnviarDadosVenda";
+    e.Gravar(estado);
+  }
+  // The sales the device was sent.
+  int Vendas() const {
+    int n = 0;
+    for (const auto& c : fakes::sat::LerDiarioSAT(diario)) n += c[0] == "EnviarDadosVenda";
+    return n;
+  }
+
+  std::string estado, diario;
+};
+
+}  // namespace saletest
