@@ -11,6 +11,7 @@
 #include "fakes/sat/sat_device.h"
 #include "fiscal/sat/sat_config.h"
 #include "fiscal/sat/sat_dazo.h"
+#include "fiscal/sat/sat_simulado_config.h"
 #include "platform/db/connection.h"
 
 namespace saletest {
@@ -32,24 +33,7 @@ class TSatSimulado {
     programa.Commit();
     sat::TSat::DeleteInstance();
     std::shared_ptr<sat::TSat> s = sat::TSatDAZo::GetInstance();
-    sat::TConfigSat c;
-    c.Modelo = sat::smDinamico_cdecl;
-    c.NomeDLL = VELMORA_SAT_BIBLIOTECA;
-    c.ArqLog = (pasta / "Log/Sat.txt").string();
-    c.CodigoAtivacao = fakes::sat::kSatCodigoAtivacao;
-    c.NumeroCaixa = 1;
-    c.TpAmb = sat::taHomologacao;
-    c.CnpjSH = "16716114000172";
-    c.Emitente.CNPJ = "14200166000166";
-    c.Emitente.IE = "111111111111";
-    c.Emitente.RegTrib = sat::rtSimplesNacional;
-    c.Emitente.RegTribIssqn = sat::rtiNenhum;
-    c.EhUTF8 = true;
-    c.versaoDadosEnt = "0.07";
-    c.Assinatura = std::string(340, 'S') + "abc=";
-    c.DirArquivoEnvio = (pasta / "CF-e/Env/").string();
-    c.DirArquivoAut = (pasta / "CF-e/Aut/").string();
-    c.DirArquivoCanc = (pasta / "CF-e/Canc/").string();
+    sat::TConfigSat c = satteste::ConfigSatSimulado(pasta);
     s->SetConfigSat(&c);
     s->Iniciar();
     ServicoSat = s;
