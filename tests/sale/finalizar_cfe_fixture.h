@@ -34,6 +34,9 @@ class TSatSimulado {
     sat::TSat::DeleteInstance();
     std::shared_ptr<sat::TSat> s = sat::TSatDAZo::GetInstance();
     sat::TConfigSat c = satteste::ConfigSatSimulado(pasta);
+    // The payment validator's answers go through the integrator's exchange folders.
+    c.DirInput = (pasta / "in").string();
+    c.DirOutput = (pasta / "out").string();
     s->SetConfigSat(&c);
     s->Iniciar();
     ServicoSat = s;
@@ -44,12 +47,16 @@ class TSatSimulado {
     sat::TSat::DeleteInstance();
     unsetenv("VELMORA_SAT_ESTADO");
   }
-  // The device refuses the next sales with this fault (empty: it issues them again).
-  void Recusar(const std::string& falha) {
+  // One value of the device's state.
+  void Estado(const std::string& chave, const std::string& valor) const {
     fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(estado);
-    e.valores["falha"] = falha;
-    e.valores["falha_funcao"] = falha.empty() ? "" : "EnviarDadosVenda";
+    e.valores[chave] = valor;
     e.Gravar(estado);
+  }
+  // The device refuses the next sales with this fault (empty: it issues them again).
+  void Recusar(const std::string& falha) const {
+    Estado("falha", falha);
+    Estado("falha_funcao", falha.empty() ? "" : "EnviarDadosVenda");
   }
   // The sales the device was sent.
   int Vendas() const {

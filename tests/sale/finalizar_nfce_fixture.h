@@ -13,6 +13,8 @@
 #include "fiscal/nfe/emission/emissor_nfe.h"
 #include "fiscal/nfe/sefaz/ssl/dfe_win_crypt.h"
 #include "fiscal/toolkit/time_zone.h"
+#include "entities/contas_origem.h"
+#include "payments/estorno.h"
 #include "support/file_bytes.h"
 #include "support/schema_validation.h"
 #include "finalizar_venda_fixture.h"
@@ -29,6 +31,8 @@ class FinalizarVendaNFCe : public FinalizarVendaBalcao {
     ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
     DefinirFonteFusoHorario([] { return -3L * 3600; });
     SetSleepHandler([](int) {});
+    // Cancelling the sale undoes its accounts as the program does.
+    InstalarCancelarContasOrigem();
 
     const std::filesystem::path programa = pasta.Path();
     sefaz.WriteEndpointFile(programa / "DAZoNFeServicos.ini", true);
@@ -85,6 +89,7 @@ class FinalizarVendaNFCe : public FinalizarVendaBalcao {
   }
   void TearDown() override {
     tef.Desligar();
+    SetCancelarContasOrigem(nullptr);
     nfe::TEmissorNFe::DescartarTudo();
     SetSleepHandler(nullptr);
     DefinirFonteFusoHorario(nullptr);
@@ -95,6 +100,12 @@ class FinalizarVendaNFCe : public FinalizarVendaBalcao {
   void LigarTEF() { tef.Ligar(pasta.Path()); }
   // What the printer's port received.
   std::string Bobina() const { return std::filesystem::exists(bobina) ? ReadFileBytes(bobina) : std::string(); }
+  // A trigger created or dropped once both connections have ended their transactions, which would hold it back.
+  void Definir(const std::string& ddl) {
+    Programa().Commit();
+    Conn().Commit();
+    Exec(ddl);
+  }
   // The one movement as another station sees it.
   std::string Movimento(const std::string& colunas) { return Outra("SELECT " + colunas + " FROM movimentacao"); }
 

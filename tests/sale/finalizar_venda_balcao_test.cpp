@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fiscal/sat/integrador_programa.h"
 #include "finalizar_cfe_fixture.h"
 #include "finalizar_venda_fixture.h"
 
@@ -263,6 +264,23 @@ TEST_F(FinalizarVendaTEF, TheFinishConfirmsEachTransactionAfterItsReceiptThenEnd
   EXPECT_EQ(janela->limpezas, 1);
 }
 
+TEST_F(FinalizarVendaTEF, AFailedPrintAnsweredNoEndsThePassesAndTheTransactionsAreConfirmedAllTheSame) {
+  Aprovar("000123");
+  Aprovar("000124", ttDebito);
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  dialogs.QueueMensagem(IDNO);
+  impressora.falhas = 1;
+  formularios->respostas = {false};
+  fin->FinalizarVenda();
+  EXPECT_EQ(impressora.impressoes, 0) << "the second receipt is not tried either";
+  size_t tef = 0;
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::MostrarStatus))
+    if (c.Texto == "Imprimindo TEF...") ++tef;
+  EXPECT_EQ(tef, 1u);
+  EXPECT_EQ(Diario(), (std::vector<std::string>{"ConfirmaCartaoCredito", "ConfirmaCartaoDebito", "FinalizaTransacao"}));
+  EXPECT_EQ(janela->limpezas, 1);
+}
+
 TEST_F(FinalizarVendaTEF, AFinishThatStopsBeforeTheDocumentUndoesTheAttemptsPayments) {
   Aprovar("000123");
   // A product without its IPI code makes PreFinalizar refuse.
@@ -289,11 +307,14 @@ class FinalizarVendaCFe : public FinalizarVendaBalcao {
     Vender("10.00");
   }
   void TearDown() override {
+    tef.Desligar();
     sat.Desligar();
     FinalizarVendaBalcao::TearDown();
   }
+  void EstadoSAT(const std::string& chave, const std::string& valor) const { sat.Estado(chave, valor); }
   int Vendas() const { return sat.Vendas(); }
   saletest::TSatSimulado sat;
+  saletest::TTefSimulado tef;
 };
 
 TEST_F(FinalizarVendaCFe, TheIssuedCFeIsWrittenWithItsNumbersAndCommitted) {
@@ -363,6 +384,68 @@ TEST_F(FinalizarVendaCFe, APartialPaymentFinishesWithoutTheSatService) {
   EXPECT_EQ(janela->limpezas, 1);
   EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::MostrarStatus).empty() ||
               dialogs.CallsOf(TDialogCallKind::MostrarStatus)[0].Texto != "Emitindo CF-e...");
+}
+
+
+TEST_F(FinalizarVendaCFe, ARefusalOfTheSatServiceShowsItsCodeAndMessageAndUndoesTheAttemptsPayments) {
+  tef.Ligar(pasta.Path());
+  tef.Aprovar("000123");
+  EstadoSAT("ativado", "0");
+  fin->FinalizarVenda();
+  EXPECT_EQ(Textos(), std::vector<std::string>{"Erro ao Emitir CFe\r6002 - SAT ainda não ativado"});
+  EXPECT_EQ(UltimaMensagem().Flags, MB_ICONERROR);
+  EXPECT_EQ(tef.Diario(), std::vector<std::string>{"FinalizaTransacao"}) << "nothing confirmed";
+  EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 0);
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+  EXPECT_FALSE(fin->CFeVinculado());
+  EXPECT_EQ(janela->limpezas, 0) << "the sale stays on the screen";
+}
+
+TEST_F(FinalizarVendaCFe, ACFeWithoutNumberIsInvalidAndTheIntegratorTitlesTheStatusWindow) {
+  // Equipment 2: the fiscal integrator.
+  TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(2);
+  tef.Ligar(pasta.Path());
+  tef.Aprovar("000123");
+  EstadoSAT("proximo_ncfe", "0");
+  fin->FinalizarVenda();
+  EXPECT_EQ(Vendas(), 1);
+  EXPECT_EQ(Textos(), std::vector<std::string>{"Erro ao Emitir CFe\rDados do CFe inválido."});
+  const auto status = dialogs.CallsOf(TDialogCallKind::MostrarStatus);
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status[0].Titulo, "Status do componente Integrador");
+  EXPECT_EQ(status[0].Texto, "Emitindo CF-e...");
+  EXPECT_EQ(tef.Diario(), std::vector<std::string>{"FinalizaTransacao"});
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+  EXPECT_FALSE(fin->CFeVinculado());
+  EXPECT_EQ(janela->limpezas, 0);
+}
+
+TEST_F(FinalizarVendaCFe, AnMFeSaleSendsTheFiscalAnswerOfEachValidatorPaymentAndAFalseAnswerIsShown) {
+  integradorteste::TIntegradorPrograma integrador;
+  ASSERT_TRUE(integrador.Iniciar(VELMORA_INTEGRADOR_SIMULADO, pasta.Path() / "in", pasta.Path() / "out",
+                                 pasta.Path() / "modo.txt", "", pasta.Path() / "integrador.txt"));
+  Config("SAT", "TransmitirVFPePosteriormente", "False");
+  janela->fechamento.MFe = true;
+  // The third identifier is no number: the service answers false without asking the validator.
+  janela->pagamentos = {"5.00", "3.00", "2.00"};
+  janela->idsPagamento = {"1001", "", "x"};
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  dialogs.QueueMensagem(IDNO);
+  fin->FinalizarVenda();
+  const std::string chave = Outra("SELECT chaveNfe FROM movimentacao");
+  ASSERT_EQ(chave.size(), 44u);
+  const auto recebidos = integradorteste::LerDiarioPrograma(pasta.Path() / "integrador.txt");
+  ASSERT_EQ(recebidos.size(), 1u);
+  EXPECT_EQ(recebidos[0].metodo, "RespostaFiscal");
+  EXPECT_EQ(recebidos[0].valores.at("ChaveAcesso"), chave);
+  EXPECT_EQ(recebidos[0].valores.at("NumeroDocumento"), Outra("SELECT numNf FROM movimentacao"));
+  const auto textos = Textos();
+  ASSERT_EQ(textos.size(), 2u);
+  EXPECT_EQ(textos[1].rfind("Erro resposta fiscal.\r", 0), 0u) << textos[1];
+  EXPECT_EQ(UltimaMensagem().Flags, MB_ICONINFORMATION);
+  EXPECT_EQ(Outra("SELECT stMov FROM movimentacao"), "E");
+  EXPECT_EQ(janela->limpezas, 1) << "the finish goes on";
+  integrador.Parar();
 }
 
 }  // namespace

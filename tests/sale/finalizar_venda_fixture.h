@@ -41,9 +41,10 @@ class TJanelaFinalizacaoRoteirizada : public IJanelaFinalizacao {
     pedidos.push_back(pedido);
     if (pagamentos.empty()) return nullptr;
     auto lista = std::make_unique<TListaFormaPgto>(true);
-    for (const std::string& valor : pagamentos) {
+    for (size_t i = 0; i < pagamentos.size(); ++i) {
       auto l = std::make_unique<TFormaPgtoDto>();
-      l->Valor = Currency::Parse(valor);
+      l->Valor = Currency::Parse(pagamentos[i]);
+      if (i < idsPagamento.size()) l->IdPagamento = idsPagamento[i];
       l->fTipoNFCe = TTipoNFCe::Dinheiro;
       l->CodTipoPg = l->CodTipoPgLanc = "01";
       l->Descricao = "DINHEIRO";
@@ -67,6 +68,8 @@ class TJanelaFinalizacaoRoteirizada : public IJanelaFinalizacao {
   TPedidoFechamento fechamento;
   TCamposConsumidor campos;
   std::vector<std::string> pagamentos;
+  // The validator's payment identifier of each line, where it has one.
+  std::vector<std::string> idsPagamento;
   bool autoFechar = false;
   std::vector<TTipoEmissaoDocumento> tipos;
   std::vector<TCampoConsumidor> focos;

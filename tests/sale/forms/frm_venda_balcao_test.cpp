@@ -28,6 +28,7 @@
 #include "payments/tef/dpos.h"
 #include "platform/access/rights.h"
 #include "platform/rtl/exception.h"
+#include "sale/delivery/despachar_status.h"
 #include "sale/estoque.h"
 #include "sale/forms/frm_finaliza_venda_balcao.h"
 #include "sale/venda.h"
@@ -490,11 +491,7 @@ TEST(PainelVenda, PaintDrawsTheGradientRowByRow) {
 // The finish from the window: F6 opens the real finish dialog; its Pay hands the sale to the finish.
 TEST_F(VendaBalcaoTela, F6FinishesACashSaleThroughTheDialogAndResetsTheWindow) {
   saletest::TDiarioImpressora impressora;
-  SetFabricaMiniImpressora([&] { return std::make_unique<saletest::TImpressoraDiario>(impressora); });
-  TConfigIni::GetInstance().MiniImpressora().SetFabricante(1);
-  Exec("UPDATE produtos SET cstICMS = '00', cstPIS = '01', cstCOFINS = '01', cstIPI = '99', origem = '0', "
-       "codCfop = '5102' WHERE idProduto = 123");
-  Programa().Commit();
+  PrepararFinalizacao(impressora);
   Abrir();
   Item(123, "CANETA AZUL", "2", "4.00");
   std::string titulo;
@@ -538,6 +535,62 @@ TEST_F(VendaBalcaoTela, TheFinishChecksTheConsumerFieldsAndACancelledDialogLeave
   EXPECT_TRUE(aberto);
   EXPECT_EQ(janela->cdsItens->rowCount(), 1);
   EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+}
+
+
+// A marketplace client of kind 1 that keeps the status changes it is given.
+class TMarketplaceAnotado : public delivery::ADeliveryWeb {
+ public:
+  explicit TMarketplaceAnotado(std::vector<std::string>& avisos) : ADeliveryWeb(1), avisos_(avisos) {}
+  TReturnBoolean SetStatusOrder(const std::string& ID, delivery::TStatusOrder StatusOrder) override {
+    avisos_.push_back(ID + ":" + std::to_string(static_cast<int>(StatusOrder)));
+    TReturnBoolean r;
+    r.Clear();
+    r.HasError = ID == "PED-RECUSADO";
+    r.Value = !r.HasError;
+    if (r.HasError) r.Mensage = "Pedido não encontrado no marketplace";
+    return r;
+  }
+  TReturnBoolean RefreshAuthorization() override {
+    TReturnBoolean r;
+    r.Clear();
+    r.Value = true;
+    return r;
+  }
+
+ private:
+  std::vector<std::string>& avisos_;
+};
+
+TEST_F(VendaBalcaoTela, AFinishedMarketplaceOrderIsReportedDeliveredAndARefusalIsShownWithoutStoppingTheFinish) {
+  saletest::TDiarioImpressora impressora;
+  PrepararFinalizacao(impressora);
+  std::vector<std::string> avisos;
+  delivery::TDespachanteDelivery::GetInstance().Registrar(std::make_unique<TMarketplaceAnotado>(avisos));
+  Abrir();
+  for (const char* pedido : {"PED-7", "PED-RECUSADO"}) {
+    SCOPED_TRACE(pedido);
+    dialogs.Clear();
+    Item(123, "CANETA AZUL", "1", "4.00");
+    janela->GetVenda()->GetDados().TpDeliveryWeb = 1;
+    janela->GetVenda()->GetDados().CorrelationId = pedido;
+    QTimer::singleShot(0, [&] {
+      if (auto* d = qobject_cast<TfrmFinalizaVendaBalcao*>(QApplication::activeModalWidget())) d->BtnPagar->click();
+    });
+    janela->edtLancamento->setFocus();
+    QTest::keyClick(janela->edtLancamento, Qt::Key_F6);
+    EXPECT_EQ(avisos.back(), std::string(pedido) + ":3") << "delivered";
+    EXPECT_EQ(janela->cdsItens->rowCount(), 0) << "the finish went on";
+  }
+  // Only the refused order's report is shown, under the marketplace caption.
+  std::vector<std::string> delivery;
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem))
+    if (c.Titulo == "Delivery Web") delivery.push_back(c.Texto);
+  EXPECT_EQ(delivery, std::vector<std::string>{"Pedido não encontrado no marketplace"});
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao WHERE stMov = 'E'"), "2");
+  EXPECT_EQ(avisos.size(), 2u);
+  delivery::TDespachanteDelivery::GetInstance().Limpar();
+  SetFabricaMiniImpressora(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../escolhedor_roteirizado.h"
+#include "../impressora_diario.h"
 #include "../venda_db_test.h"
 #include "base/config_ini.h"
 #include "base/empresa.h"
@@ -23,6 +24,7 @@
 #include "sale/estoque.h"
 #include "sale/forms/frm_venda_balcao.h"
 #include "sale/venda.h"
+#include "sale/venda_impressao.h"
 
 namespace saleformstest {
 
@@ -73,6 +75,15 @@ class VendaBalcaoTela : public saletest::VendaDbTest {
     janela->edtLancamento->setFocus();
   }
   IJanelaLancamento& Entrada() { return *janela; }
+  // A finish that can be written and printed: product 123 with its taxes, the receipts into the journal
+  // (until the test resets the printer factory).
+  void PrepararFinalizacao(saletest::TDiarioImpressora& impressora) {
+    SetFabricaMiniImpressora([&impressora] { return std::make_unique<saletest::TImpressoraDiario>(impressora); });
+    TConfigIni::GetInstance().MiniImpressora().SetFabricante(1);
+    Exec("UPDATE produtos SET cstICMS = '00', cstPIS = '01', cstCOFINS = '01', cstIPI = '99', origem = '0', "
+         "codCfop = '5102' WHERE idProduto = 123");
+    Programa().Commit();
+  }
   // An item as the entry hands it over: into the facade, then its row, the start of the sale and the totals.
   void Item(int64_t produto, const char* nome, const char* qtde, const char* valor, const std::string& grade = "") {
     auto item = Item(valor, produto, qtde);

@@ -59,19 +59,18 @@ class VendaSiTef : public saleformstest::VendaBalcaoTela {
     Exec("DELETE FROM maquineta_pos");
     Exec("INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('01', 'DINHEIRO', 'N', 1), "
          "('03', 'CREDITO', 'N', 3), ('04', 'DEBITO', 'N', 4), ('06', 'CREDITO LOJA', 'N', 3)");
-    Exec("UPDATE produtos SET cstICMS = '00', cstPIS = '01', cstCOFINS = '01', cstIPI = '99', origem = '0', "
-         "codCfop = '5102', pICMS = 18, pPIS = 0.65, pCOFINS = 3 WHERE idProduto = 123");
+    PrepararFinalizacao(impressora);
+    Exec("UPDATE produtos SET pICMS = 18, pPIS = 0.65, pCOFINS = 3 WHERE idProduto = 123");
     Programa().Commit();
     DadosEmpresa.CNPJ = "11222333000181";
     DadosEmpresa.CodCidade = "3550308";
     DadosEmpresa.CRT = 3;
     sitef.Preparar(agora);
-    // Each receipt print notes how many finishing calls the library had by then.
+    // Each receipt print also notes how many finishing calls the library had by then.
     SetFabricaMiniImpressora([this] {
       livroNaImpressao.push_back(sitef.roteiro.Livro().size());
       return std::make_unique<saletest::TImpressoraDiario>(impressora);
     });
-    TConfigIni::GetInstance().MiniImpressora().SetFabricante(1);
     qApp->installEventFilter(&relogio);
   }
   void TearDown() override {
