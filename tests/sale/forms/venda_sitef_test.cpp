@@ -152,7 +152,8 @@ TEST_F(VendaSiTef, TwoCreditCardsAreConfirmedOnceEachAfterTheirReceiptsPrint) {
   sitef.Ligar();
   AbrirVenda();
   Finalizar([](TfrmFinalizaVendaBalcao& d) { Pagar(d, {{1, "12"}, {3, "8"}}); });
-  EXPECT_EQ(Outra("SELECT CONCAT(tpNota, ':', stMov) FROM movimentacao"), "VB:E") << ::testing::PrintToString(Mensagens());
+  EXPECT_EQ(Outra("SELECT CONCAT(tpNota, ':', stMov) FROM movimentacao"), "VB:E")
+      << ::testing::PrintToString(Mensagens());
   const std::vector<std::string> documentos = sitef.Documentos();
   ASSERT_EQ(documentos.size(), 2u);
   EXPECT_NE(documentos[0], documentos[1]);
