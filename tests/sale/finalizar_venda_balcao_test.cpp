@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fakes/sat/sat_device.h"
 #include "fiscal/sat/integrador_programa.h"
-#include "fiscal/sat/sat_dazo.h"
+#include "finalizar_cfe_fixture.h"
 #include "finalizar_venda_fixture.h"
 
 namespace {
@@ -301,43 +300,7 @@ class FinalizarVendaCFe : public FinalizarVendaBalcao {
   void SetUp() override {
     FinalizarVendaBalcao::SetUp();
     if (HasFatalFailure()) return;
-    estadoSat = (pasta.Path() / "sat_estado.txt").string();
-    diarioSat = (pasta.Path() / "sat_diario.txt").string();
-    setenv("VELMORA_SAT_ESTADO", estadoSat.c_str(), 1);
-    fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(estadoSat);
-    e.valores["diario"] = diarioSat;
-    e.valores["utf8"] = "1";
-    e.Gravar(estadoSat);
-    Exec("DELETE FROM aidfs");
-    Exec("INSERT INTO aidfs (especie, serie, aidf, numFinal, ultimoNumero) VALUES ('CFe', '1', 'CFE', 999, NULL)");
-    Programa().Commit();
-    sat::TSat::DeleteInstance();
-    std::shared_ptr<sat::TSat> s = sat::TSatDAZo::GetInstance();
-    sat::TConfigSat c;
-    c.Modelo = sat::smDinamico_cdecl;
-    c.NomeDLL = VELMORA_SAT_BIBLIOTECA;
-    c.ArqLog = (pasta.Path() / "Log/Sat.txt").string();
-    c.CodigoAtivacao = fakes::sat::kSatCodigoAtivacao;
-    c.NumeroCaixa = 1;
-    c.TpAmb = sat::taHomologacao;
-    c.CnpjSH = "16716114000172";
-    c.Emitente.CNPJ = "14200166000166";
-    c.Emitente.IE = "111111111111";
-    c.Emitente.RegTrib = sat::rtSimplesNacional;
-    c.Emitente.RegTribIssqn = sat::rtiNenhum;
-    c.EhUTF8 = true;
-    c.versaoDadosEnt = "0.07";
-    c.Assinatura = std::string(340, 'S') + "abc=";
-    c.DirArquivoEnvio = (pasta.Path() / "CF-e/Env/").string();
-    c.DirArquivoAut = (pasta.Path() / "CF-e/Aut/").string();
-    c.DirArquivoCanc = (pasta.Path() / "CF-e/Canc/").string();
-    // The payment validator's answers go through the integrator's exchange folders.
-    c.DirInput = (pasta.Path() / "in").string();
-    c.DirOutput = (pasta.Path() / "out").string();
-    s->SetConfigSat(&c);
-    s->Iniciar();
-    ServicoSat = s;
-    TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(1);
+    sat.Ligar(pasta.Path(), Programa());
     TConfigIni::GetInstance().MiniImpressora().SetFabricante(3);
     SetFabricaMiniImpressora(nullptr);
     janela->pagamentos = {"10.00"};
@@ -345,23 +308,12 @@ class FinalizarVendaCFe : public FinalizarVendaBalcao {
   }
   void TearDown() override {
     tef.Desligar();
-    ServicoSat.reset();
-    sat::TSat::DeleteInstance();
-    unsetenv("VELMORA_SAT_ESTADO");
+    sat.Desligar();
     FinalizarVendaBalcao::TearDown();
   }
-  // One value of the simulated device's state.
-  void EstadoSAT(const std::string& chave, const std::string& valor) const {
-    fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(estadoSat);
-    e.valores[chave] = valor;
-    e.Gravar(estadoSat);
-  }
-  int Vendas() const {
-    int n = 0;
-    for (const auto& c : fakes::sat::LerDiarioSAT(diarioSat)) n += c[0] == "EnviarDadosVenda";
-    return n;
-  }
-  std::string estadoSat, diarioSat;
+  void EstadoSAT(const std::string& chave, const std::string& valor) const { sat.Estado(chave, valor); }
+  int Vendas() const { return sat.Vendas(); }
+  saletest::TSatSimulado sat;
   saletest::TTefSimulado tef;
 };
 

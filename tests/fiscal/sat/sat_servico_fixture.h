@@ -16,6 +16,7 @@
 #include "fiscal/sat/cfe_fixture.h"
 #include "fiscal/sat/sat_dazo.h"
 #include "fiscal/sat/sat_fixture.h"
+#include "fiscal/sat/sat_simulado_config.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
 #include "support/temp_dir.h"
@@ -54,27 +55,7 @@ class SatServicoTeste : public ::testing::Test {
   }
 
   // The settings the factory would build, for the simulated device and the archive in the temporary folder.
-  sat::TConfigSat Config() const {
-    sat::TConfigSat c;
-    c.Modelo = sat::smDinamico_cdecl;
-    c.NomeDLL = VELMORA_SAT_BIBLIOTECA;
-    c.ArqLog = (Pasta / "Log/Sat.txt").string();
-    c.CodigoAtivacao = fakes::sat::kSatCodigoAtivacao;
-    c.NumeroCaixa = 1;
-    c.TpAmb = sat::taHomologacao;
-    c.CnpjSH = "16716114000172";
-    c.Emitente.CNPJ = "14200166000166";
-    c.Emitente.IE = "111111111111";
-    c.Emitente.RegTrib = sat::rtSimplesNacional;
-    c.Emitente.RegTribIssqn = sat::rtiNenhum;
-    c.EhUTF8 = true;
-    c.versaoDadosEnt = "0.07";
-    c.Assinatura = cfeteste::SignAC();
-    c.DirArquivoEnvio = (Pasta / "CF-e/Env/").string();
-    c.DirArquivoAut = (Pasta / "CF-e/Aut/").string();
-    c.DirArquivoCanc = (Pasta / "CF-e/Canc/").string();
-    return c;
-  }
+  sat::TConfigSat Config() const { return satteste::ConfigSatSimulado(Pasta.Path()); }
 
   // The SAT-device service configured and started.
   std::shared_ptr<sat::TSat> Servico(const std::string& versao = "0.07") {

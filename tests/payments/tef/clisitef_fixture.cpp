@@ -21,6 +21,22 @@ std::string PastaCliSiTef(const std::string& variante) {
   return std::string(VELMORA_FAKE_CLISITEF_DIR) + "/clisitef_" + variante;
 }
 
+void CopiarCliSiTef(const std::filesystem::path& pastaPrograma) {
+  std::filesystem::copy_file(PastaCliSiTef() + "/CliSiTef32I.dll", pastaPrograma / "CliSiTef32I.dll",
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> AprovacaoCliSiTef(const std::string& nsu, const std::vector<std::string>& valores) {
+  std::vector<std::string> r = {"passo=10000 0 134 0 0 " + nsu, "passo=10000 0 121 0 0 VIA CLIENTE\\x0A" + nsu,
+                                "passo=10000 0 122 0 0 VIA LOJA\\x0A" + nsu};
+  for (const std::string& v : valores) {
+    const size_t p = v.find('=');
+    r.push_back("passo=10000 0 " + v.substr(0, p) + " 0 0 " + v.substr(p + 1));
+  }
+  r.push_back("passo=0 0 0 0 0 ");
+  return r;
+}
+
 TRoteiroCliSiTef::TRoteiroCliSiTef(const std::filesystem::path& pasta)
     : roteiro_(pasta / "roteiro_clisitef.txt"), diario_(pasta / "diario_clisitef.txt"), livro_(pasta / "livro_clisitef.txt") {
   setenv("CLISITEF_FAKE_ROTEIRO", roteiro_.c_str(), 1);

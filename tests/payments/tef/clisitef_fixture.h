@@ -9,6 +9,10 @@ namespace clisitefteste {
 
 // The folder of a build of the simulated library ("completa" or "sem_digito").
 std::string PastaCliSiTef(const std::string& variante = "completa");
+// Puts the simulated library in the program folder under the name the binding looks for.
+void CopiarCliSiTef(const std::filesystem::path& pastaPrograma);
+// The steps of an approved dialogue: the NSU, the receipt copies and the extra values "type=value".
+std::vector<std::string> AprovacaoCliSiTef(const std::string& nsu, const std::vector<std::string>& valores = {});
 
 class TRoteiroCliSiTef {
  public:

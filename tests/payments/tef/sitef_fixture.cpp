@@ -86,10 +86,7 @@ void SiTefTest::TearDown() {
   SchemaDbTest::TearDown();
 }
 
-void SiTefTest::CopiarBiblioteca() {
-  fs::copy_file(clisitefteste::PastaCliSiTef() + "/CliSiTef32I.dll", dir / "CliSiTef32I.dll",
-                fs::copy_options::overwrite_existing);
-}
+void SiTefTest::CopiarBiblioteca() { clisitefteste::CopiarCliSiTef(dir.Path()); }
 
 std::unique_ptr<TSITEF> SiTefTest::Servico() {
   auto s = std::make_unique<TSITEF>();
@@ -110,14 +107,7 @@ TTransacao SiTefTest::Transacao(TTipoTransacao tipo, TTipoOperacao operacao, con
 }
 
 std::vector<std::string> SiTefTest::Aprovacao(const std::string& nsu, const std::vector<std::string>& valores) {
-  std::vector<std::string> r = {"passo=10000 0 134 0 0 " + nsu, "passo=10000 0 121 0 0 VIA CLIENTE\\x0A" + nsu,
-                                "passo=10000 0 122 0 0 VIA LOJA\\x0A" + nsu};
-  for (const std::string& v : valores) {
-    const size_t p = v.find('=');
-    r.push_back("passo=10000 0 " + v.substr(0, p) + " 0 0 " + v.substr(p + 1));
-  }
-  r.push_back("passo=0 0 0 0 0 ");
-  return r;
+  return clisitefteste::AprovacaoCliSiTef(nsu, valores);
 }
 
 std::vector<std::string> SiTefTest::Backups() const {

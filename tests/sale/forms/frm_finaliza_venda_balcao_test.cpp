@@ -24,23 +24,10 @@
 #include "payments/tef/dpos.h"
 #include "platform/access/rights.h"
 #include "sale/venda.h"
+#include "respostas_por_texto.h"
 #include "support/currency_text.h"
 
 namespace {
-
-// Scripted boxes that may also answer by the text asked; every box is recorded as usual.
-class TRespostasPorTexto : public TScriptedDialogs {
- public:
-  int Mensagem(const std::string& texto, const std::string& titulo, int flags) override {
-    const int padrao = TScriptedDialogs::Mensagem(texto, titulo, flags);
-    auto it = porTexto.find(texto);
-    if (it == porTexto.end() || it->second.empty()) return padrao;
-    const int r = it->second.front();
-    it->second.pop_front();
-    return r;
-  }
-  std::map<std::string, std::deque<int>> porTexto;
-};
 
 const char* const kPerguntaCancelar =
     "Deseja cancelar a finalização?\r\nSe sim, o sistema irá cancelar qualquer operação TEF já realizada.";

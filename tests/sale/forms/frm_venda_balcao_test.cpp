@@ -34,106 +34,11 @@
 #include "sale/forms/frm_finaliza_venda_balcao.h"
 #include "sale/venda.h"
 #include "sale/venda_impressao.h"
+#include "venda_balcao_tela.h"
 
 namespace {
 
-class VendaBalcaoTela : public saletest::VendaDbTest {
- protected:
-  void SetUp() override {
-    VendaDbTest::SetUp();
-    if (HasFatalFailure()) return;
-    ArquivoConfig = (pasta.Path() / "VLMR.cfg").string();
-    TConfigIni::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
-    TBalancaDAZo::DeleteInstance();
-    DadosEmpresa.UF = "SP";
-    Conn().ExecScript(
-        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
-        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) VALUES"
-        " (123, 1, 'CANETA AZUL', 'UN', 4, 'A', 'T'), (124, 1, 'CANETA PRETA', 'UN', 6, 'A', 'T');"
-        "INSERT INTO produtos_estoque (idProduto, estoque) VALUES (123, 100), (124, 100)"
-        " ON DUPLICATE KEY UPDATE estoque = VALUES(estoque);"
-        "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, tpCliente, status) VALUES (15, 'F', 'MARIA', 'S', 'A');");
-    Conn().Commit();
-  }
-  void TearDown() override {
-    janela.reset();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ServicoTef.reset();
-    VendaEmAndamento = false;
-    TEstoque::DeleteInstance();
-    TBalancaDAZo::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    DadosEmpresa.UF.clear();
-    VendaDbTest::TearDown();
-  }
-  void Abrir() {
-    janela = std::make_unique<TfrmVendaBalcao>();
-    janela->SetVenda(std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao));
-    QObject::connect(janela.get(), &TfrmVendaBalcao::Comando, janela.get(),
-                     [this](const QString& nome, const QString& argumento) {
-                       if (nome == "StatusSefaz") return;
-                       comandos.push_back(nome.toStdString() +
-                                          (argumento.isEmpty() ? "" : ":" + argumento.toStdString()));
-                     });
-    janela->resize(1200, 800);
-    janela->show();
-    QApplication::setActiveWindow(janela.get());
-    janela->edtLancamento->setFocus();
-  }
-  IJanelaLancamento& Entrada() { return *janela; }
-  // A finish that can be written and printed: product 123 with its taxes, the receipts into the journal
-  // (until the test resets the printer factory).
-  void PrepararFinalizacao(saletest::TDiarioImpressora& impressora) {
-    SetFabricaMiniImpressora([&impressora] { return std::make_unique<saletest::TImpressoraDiario>(impressora); });
-    TConfigIni::GetInstance().MiniImpressora().SetFabricante(1);
-    Exec("UPDATE produtos SET cstICMS = '00', cstPIS = '01', cstCOFINS = '01', cstIPI = '99', origem = '0', "
-         "codCfop = '5102' WHERE idProduto = 123");
-    Programa().Commit();
-  }
-  // An item as the entry hands it over: into the facade, then its row, the start of the sale and the totals.
-  void Item(int64_t produto, const char* nome, const char* qtde, const char* valor, const std::string& grade = "") {
-    auto item = Item(valor, produto, qtde);
-    item->Nome = nome;
-    item->Grade = grade;
-    item->IdGrade = grade.empty() ? 0 : 7;
-    TItemVendaDto copia = *item;
-    if (janela->GetVenda()->GetDados().Itens.Count() == 0) Entrada().IniciarVenda();
-    const TReturnInteger r = janela->GetVenda()->AddItem(std::move(item));
-    ASSERT_FALSE(r.HasError) << r.Mensage;
-    Entrada().AdicionarLinha(*janela->GetVenda()->GetDados().Itens[r.Value], r.Value);
-    Entrada().AtualizarTotais();
-  }
-  using VendaDbTest::Item;
-  // Types the text into the code field and confirms it with Enter.
-  void Digitar(const char* texto) {
-    janela->edtLancamento->setFocus();
-    QTest::keyClicks(janela->edtLancamento, texto);
-    QTest::keyClick(janela->edtLancamento, Qt::Key_Return);
-  }
-  void Tecla(Qt::Key tecla) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : janela.get(), tecla); }
-  std::string Celula(int linha, int coluna) const {
-    return janela->cdsItens->item(linha, coluna)->text().toStdString();
-  }
-  static std::string Texto(const QLabel* l) { return l->text().toStdString(); }
-  bool Riscada(int linha) const {
-    struct TDelegadoVisto : TItemCanceladoDelegate {
-      QFont Fonte(const QModelIndex& i) const {
-        QStyleOptionViewItem o;
-        initStyleOption(&o, i);
-        return o.font;
-      }
-    } delegado;
-    return delegado.Fonte(janela->cdsItens->index(linha, TfrmVendaBalcao::ciNome)).strikeOut();
-  }
-
-  std::shared_ptr<TEscolhedorRoteirizado> escolhedor = std::make_shared<TEscolhedorRoteirizado>();
-  TEscolhedorScope escopoEscolhedor{escolhedor};
-  std::unique_ptr<TfrmVendaBalcao> janela;
-  std::vector<std::string> comandos;
-};
+using saleformstest::VendaBalcaoTela;
 
 TEST_F(VendaBalcaoTela, TheDocumentFlagsAndTheButtonsFollowTheSettings) {
   struct Caso {
