@@ -19,7 +19,7 @@
 #include "sale/cupons_recentes.h"
 #include "sale/venda.h"
 #include "cupom_gravado.h"
-#include "sat_simulado.h"
+#include "finalizar_cfe_fixture.h"
 #include "venda_db_test.h"
 
 namespace {
@@ -247,7 +247,7 @@ class CancelamentoCFe : public CancelamentoVendaBalcao {
     janela->tipo = CFe;
   }
   void TearDown() override {
-    sat.Parar();
+    sat.Desligar();
     CancelamentoVendaBalcao::TearDown();
   }
   // The sale's CF-e issued by the SAT service; with gravar, its movement and account written as the finish

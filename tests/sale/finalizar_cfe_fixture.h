@@ -1,12 +1,13 @@
 #pragma once
 // The program's SAT service over the simulated SAT library for the finish tests: the device's state and journal
-// in the test's folder, a CF-e number range, the service started and installed, and a SAT device in the settings.
+// in the test's folder, a CF-e number range when asked, the service started and installed, and a SAT device in the settings.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "base/config_ini.h"
+#include "database/program_state.h"
 #include "database/sat_service.h"
 #include "fakes/sat/sat_device.h"
 #include "fiscal/sat/sat_config.h"
@@ -20,6 +21,14 @@ class TSatSimulado {
  public:
   // Starts the service with its files in the folder; the number range goes in on the program's connection.
   void Ligar(const std::filesystem::path& pasta, db::TConnection& programa) {
+    programa.ExecDirect("DELETE FROM aidfs");
+    programa.ExecDirect(
+        "INSERT INTO aidfs (especie, serie, aidf, numFinal, ultimoNumero) VALUES ('CFe', '1', 'CFE', 999, NULL)");
+    programa.Commit();
+    Iniciar(pasta);
+  }
+  // Starts the service with its files in the folder and installs it as the program's ServicoSat, SAT device 1.
+  void Iniciar(const std::filesystem::path& pasta) {
     estado = (pasta / "sat_estado.txt").string();
     diario = (pasta / "sat_diario.txt").string();
     setenv("VELMORA_SAT_ESTADO", estado.c_str(), 1);
@@ -27,10 +36,6 @@ class TSatSimulado {
     e.valores["diario"] = diario;
     e.valores["utf8"] = "1";
     e.Gravar(estado);
-    programa.ExecDirect("DELETE FROM aidfs");
-    programa.ExecDirect(
-        "INSERT INTO aidfs (especie, serie, aidf, numFinal, ultimoNumero) VALUES ('CFe', '1', 'CFE', 999, NULL)");
-    programa.Commit();
     sat::TSat::DeleteInstance();
     std::shared_ptr<sat::TSat> s = sat::TSatDAZo::GetInstance();
     sat::TConfigSat c = satteste::ConfigSatSimulado(pasta);
@@ -59,10 +64,20 @@ class TSatSimulado {
     Estado("falha_funcao", falha.empty() ? "" : "EnviarDadosVenda");
   }
   // The sales the device was sent.
-  int Vendas() const {
+  int Vendas() const { return Chamadas("EnviarDadosVenda"); }
+
+  // The library calls of that function in the device's journal.
+  int Chamadas(const char* funcao) const {
     int n = 0;
-    for (const auto& c : fakes::sat::LerDiarioSAT(diario)) n += c[0] == "EnviarDadosVenda";
+    for (const auto& c : fakes::sat::LerDiarioSAT(diario)) n += c[0] == funcao;
     return n;
+  }
+  // Changes the device's state file (the fake reads it at each call).
+  template <typename F>
+  void Alterar(F alteracao) const {
+    fakes::sat::TEstadoSAT e = fakes::sat::TEstadoSAT::Ler(estado);
+    alteracao(e);
+    e.Gravar(estado);
   }
 
   std::string estado, diario;
