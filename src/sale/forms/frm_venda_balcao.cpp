@@ -488,7 +488,8 @@ bool TfrmVendaBalcao::FormKeyDown(QKeyEvent& key, QWidget* focado) {
   const QString texto = key.text();
   if (texto.size() != 1 || !texto[0].isPrint()) return false;
   const QChar c = texto[0].toUpper();
-  if (focado == edtLancamento) return !(c.isDigit() || QString("*,/ACEFGIPV").contains(c));
+  // "T" is typed too: the exchange of goods has no other way in.
+  if (focado == edtLancamento) return !(c.isDigit() || QString("*,/ACEFGIPTV").contains(c));
   if (focado == edtQtde) return c == ',' && fUnidade == "UN";
   if (focado == edtCpfCnpj) return !(c.isDigit() || c == ',');
   if (focado == edtNumero) return !(c.isDigit() || c == '-');

@@ -168,6 +168,10 @@ TEST_F(VendaBalcaoTela, EachCommandLetterReachesItsCommand) {
   Digitar("A");
   EXPECT_TRUE(janela->pFuncoesADM->isVisible());
   janela->pFuncoesADM->hide();
+  // The exchange of goods is typed like the other letters; during a sale it asks to finish first.
+  Item(123, "CANETA AZUL", "1", "4");
+  Digitar("t");
+  EXPECT_EQ(dialogs.Last().Texto, "Finalize a venda atual antes de realizar uma Troca de Mercadoria");
   // The hold button is hidden, so its key does nothing either.
   comandos.clear();
   Tecla(Qt::Key_F11);
@@ -191,7 +195,7 @@ TEST_F(VendaBalcaoTela, AnEmptyCodeOpensTheManualEntry) {
 TEST_F(VendaBalcaoTela, TypedKeysOutsideEachFieldsFilterAreDropped) {
   Abrir();
   QTest::keyClicks(janela->edtLancamento, "3*a,/mtbx9ecfgipv");
-  EXPECT_EQ(janela->edtLancamento->text().toStdString(), "3*A,/9ECFGIPV");
+  EXPECT_EQ(janela->edtLancamento->text().toStdString(), "3*A,/T9ECFGIPV");
   for (const auto& [un, esperado] : {std::pair{"UN", "15"}, {"KG", "1,5"}}) {
     Entrada().SetUnidade(un);
     Entrada().SetTextoQuantidade("");
