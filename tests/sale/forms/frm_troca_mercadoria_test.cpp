@@ -28,19 +28,19 @@
 #include "sale/forms/painel_venda.h"
 #include "sale/venda.h"
 #include "support/currency_text.h"
+#include "venda_balcao_tela.h"
 
 namespace {
 
-class TrocaMercadoriaTela : public saletest::VendaDbTest {
+class TrocaMercadoriaTela : public saleformstest::VendaBalcaoTela {
  protected:
   void SetUp() override {
-    VendaDbTest::SetUp();
+    VendaBalcaoTela::SetUp();
     if (HasFatalFailure()) return;
-    ArquivoConfig = (pasta.Path() / "VLMR.cfg").string();
-    TConfigIni::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
-    TBalancaDAZo::DeleteInstance();
-    DadosEmpresa.UF = "SP";
+    venda = std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao);
+  }
+  // Clothes instead of the pens, and sale 100 of two shirts and two metres of cloth to customer 15.
+  void Cadastrar() override {
     Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'ROUPAS', 'P', '00')");
     Exec(
         "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) VALUES"
@@ -59,21 +59,13 @@ class TrocaMercadoriaTela : public saletest::VendaDbTest {
         "INSERT INTO produtos_estoque (idProduto, estoque) VALUES (10, 0), (13, 0), (30, 5)"
         " ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
     Programa().Commit();
-    venda = std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao);
   }
   void TearDown() override {
     form.reset();
     janela.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     venda.reset();
-    VendaEmAndamento = false;
-    TEstoque::DeleteInstance();
-    TBalancaDAZo::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    DadosEmpresa.UF.clear();
-    VendaDbTest::TearDown();
+    VendaBalcaoTela::TearDown();
   }
   void AbrirForm() {
     form = std::make_unique<TfrmTrocaMercadoria>(nullptr, *venda);
@@ -118,11 +110,8 @@ class TrocaMercadoriaTela : public saletest::VendaDbTest {
     return t;
   }
 
-  std::shared_ptr<TEscolhedorRoteirizado> escolhedor = std::make_shared<TEscolhedorRoteirizado>();
-  TEscolhedorScope escopoTroca{escolhedor};
   std::unique_ptr<TVenda> venda;
   std::unique_ptr<TfrmTrocaMercadoria> form;
-  std::unique_ptr<TfrmVendaBalcao> janela;
 };
 
 TEST_F(TrocaMercadoriaTela, ATypedSaleFillsTheBoxesAndTheGridsFollowTheOperator) {

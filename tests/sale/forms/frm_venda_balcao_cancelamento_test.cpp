@@ -25,42 +25,19 @@
 #include "sale/forms/frm_cupons_recentes.h"
 #include "sale/forms/frm_venda_balcao.h"
 #include "sale/venda.h"
+#include "venda_balcao_tela.h"
 
 namespace {
 
-class VendaBalcaoCancelamento : public saletest::VendaDbTest {
+class VendaBalcaoCancelamento : public saleformstest::VendaBalcaoTela {
  protected:
   void SetUp() override {
-    VendaDbTest::SetUp();
+    VendaBalcaoTela::SetUp();
     if (HasFatalFailure()) return;
-    ArquivoConfig = (pasta.Path() / "VLMR.cfg").string();
-    TConfigIni::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
-    TBalancaDAZo::DeleteInstance();
-    DadosEmpresa.UF = "SP";
     Exec("SET timestamp = UNIX_TIMESTAMP('2024-03-03 10:15:00')");
   }
-  void TearDown() override {
-    janela.reset();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ServicoTef.reset();
-    VendaEmAndamento = false;
-    TEstoque::DeleteInstance();
-    TBalancaDAZo::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    DadosEmpresa.UF.clear();
-    VendaDbTest::TearDown();
-  }
-  void Abrir() {
-    janela = std::make_unique<TfrmVendaBalcao>();
-    janela->SetVenda(std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao));
-    janela->resize(1200, 800);
-    janela->show();
-    QApplication::setActiveWindow(janela.get());
-    janela->edtLancamento->setFocus();
-  }
+  // Only the stored receipts that each test writes.
+  void Cadastrar() override {}
   // One item of 4.00 through the window's entry view.
   void UmItem() {
     IJanelaLancamento& entrada = *janela;
@@ -79,10 +56,6 @@ class VendaBalcaoCancelamento : public saletest::VendaDbTest {
     for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
     return r;
   }
-
-  std::shared_ptr<TEscolhedorRoteirizado> escolhedor = std::make_shared<TEscolhedorRoteirizado>();
-  TEscolhedorScope escopoEscolhedor{escolhedor};
-  std::unique_ptr<TfrmVendaBalcao> janela;
 };
 
 TEST_F(VendaBalcaoCancelamento, F8CancelsTheSaleInProgressAndUndoesItsPendingCardPayments) {

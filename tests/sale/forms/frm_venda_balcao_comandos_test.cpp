@@ -22,7 +22,6 @@
 #include <fstream>
 
 #include "../../base/forms/modal.h"
-#include "../venda_db_test.h"
 #include "base/config_ini.h"
 #include "base/empresa.h"
 #include "base/file_routines.h"
@@ -44,57 +43,34 @@
 #include "sale/venda.h"
 #include "shell/main_window_steps.h"
 #include "support/schema_validation.h"
+#include "venda_balcao_tela.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ComandosVendaBalcao : public saletest::VendaDbTest {
+class ComandosVendaBalcao : public saleformstest::VendaBalcaoTela {
  protected:
+  // Cities, and customer 15 with her document, address and discount beside an inactive and another customer.
   void SetUp() override {
-    VendaDbTest::SetUp();
+    VendaBalcaoTela::SetUp();
     if (HasFatalFailure()) return;
-    ArquivoConfig = (pasta.Path() / "VLMR.cfg").string();
-    TConfigIni::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
-    TBalancaDAZo::DeleteInstance();
-    DadosEmpresa.UF = "SP";
     Conn().ExecScript(
-        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
-        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) VALUES"
-        " (123, 1, 'CANETA AZUL', 'UN', 4, 'A', 'T'), (124, 1, 'CANETA PRETA', 'UN', 6, 'A', 'T');"
-        "INSERT INTO produtos_estoque (idProduto, estoque) VALUES (123, 100), (124, 100)"
-        " ON DUPLICATE KEY UPDATE estoque = VALUES(estoque);"
         "INSERT INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO'),"
         " ('3509502', 'SP', 'CAMPINAS'), ('3304557', 'RJ', 'RIO DE JANEIRO');"
+        "UPDATE pessoas SET cpfCnpj = '12345678909', codCidade = '3509502', bairro = 'CENTRO', logradouro = 'RUA A',"
+        " numero = '10', pDesconto = 5 WHERE idPessoa = 15;"
         "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, tpCliente, status, codCidade, bairro, logradouro,"
-        " numero, pDesconto) VALUES (15, 'F', 'MARIA', '12345678909', 'S', 'A', '3509502', 'CENTRO', 'RUA A', '10', 5),"
-        " (16, 'F', 'JOAO', '', 'S', 'I', NULL, '', '', '', 0), (18, 'F', 'ANA', '', 'S', 'A', NULL, '', '', '', 0);");
+        " numero, pDesconto) VALUES (16, 'F', 'JOAO', '', 'S', 'I', NULL, '', '', '', 0),"
+        " (18, 'F', 'ANA', '', 'S', 'A', NULL, '', '', '', 0);");
     Conn().Commit();
   }
   void TearDown() override {
     janela.reset();
     principal.reset();
     MDI.reset();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ServicoTef.reset();
     unsetenv("DTEF_FAKE_CONTROLE");
-    VendaEmAndamento = false;
-    TEstoque::DeleteInstance();
-    TBalancaDAZo::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    DadosEmpresa.UF.clear();
-    VendaDbTest::TearDown();
-  }
-  void Abrir() {
-    janela = std::make_unique<TfrmVendaBalcao>();
-    janela->SetVenda(std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao));
-    janela->resize(1200, 800);
-    janela->show();
-    QApplication::setActiveWindow(janela.get());
-    janela->edtLancamento->setFocus();
+    VendaBalcaoTela::TearDown();
   }
   // The main window with its menu and MDI area, the registry on it, and the sale window opened through it.
   TfrmVendaBalcao& AbrirNaPrincipal() {
@@ -109,17 +85,14 @@ class ComandosVendaBalcao : public saletest::VendaDbTest {
     venda->SetVenda(std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao));
     return *venda;
   }
+  // Puts the whole text into the code field at once and confirms it with Enter.
   void Digitar(const char* texto) {
     janela->edtLancamento->setText(texto);
     janela->edtLancamento->setFocus();
     QTest::keyClick(janela->edtLancamento, Qt::Key_Return);
   }
-  void Tecla(Qt::Key tecla) {
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : janela.get(), tecla);
-  }
-  std::string Celula(int linha, int coluna) const { return janela->cdsItens->item(linha, coluna)->text().toStdString(); }
+  using VendaBalcaoTela::Texto;
   static std::string Texto(const QLineEdit* e) { return e->text().toStdString(); }
-  static std::string Texto(const QLabel* l) { return l->text().toStdString(); }
   std::vector<std::string> Mensagens() const {
     std::vector<std::string> textos;
     for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) textos.push_back(c.Texto);
@@ -159,7 +132,6 @@ class ComandosVendaBalcao : public saletest::VendaDbTest {
 
   TEscolhedorScope escopoListas{std::make_shared<TEscolhedorQt>()};
   std::unique_ptr<QMainWindow> principal;
-  std::unique_ptr<TfrmVendaBalcao> janela;
 };
 
 TEST_F(ComandosVendaBalcao, F4ListsTheOpenStoredSalesAndOpensTheChosenOneWithItsLiveItems) {

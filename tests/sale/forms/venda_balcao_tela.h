@@ -38,6 +38,11 @@ class VendaBalcaoTela : public saletest::VendaDbTest {
     TConfigSATBlo::DeleteInstance();
     TBalancaDAZo::DeleteInstance();
     DadosEmpresa.UF = "SP";
+    Cadastrar();
+    Conn().Commit();
+  }
+  // The rows the window sells from; a fixture selling other goods puts its own in place of these.
+  virtual void Cadastrar() {
     Conn().ExecScript(
         "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
         "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) VALUES"
@@ -45,7 +50,6 @@ class VendaBalcaoTela : public saletest::VendaDbTest {
         "INSERT INTO produtos_estoque (idProduto, estoque) VALUES (123, 100), (124, 100)"
         " ON DUPLICATE KEY UPDATE estoque = VALUES(estoque);"
         "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, tpCliente, status) VALUES (15, 'F', 'MARIA', 'S', 'A');");
-    Conn().Commit();
   }
   void TearDown() override {
     janela.reset();
