@@ -441,6 +441,12 @@ std::string EscaparLike(const std::string& texto) {
   return out;
 }
 
+std::string CondicaoBusca(const std::vector<std::string>& colunas) {
+  std::string s = "(";
+  for (size_t i = 0; i < colunas.size(); ++i) s += (i ? "\n    OR " : "") + colunas[i] + " LIKE \"%%\"";
+  return s + ")\n";
+}
+
 std::string PadraoBuscaLike(const std::string& busca) {
   std::string out;
   for (char c : EscaparLike(busca)) out += c == ' ' ? '%' : c;

@@ -71,6 +71,8 @@ int VerificarVersaoBanco(const std::string& produto, db::TConnection& conn, int3
 // The query template with every quoted search marker "%%" replaced by :parametro; other literals, names and
 // comments are left as they are. trocados counts the markers.
 std::string TrocarMarcadoresBusca(const std::string& sql, const std::string& parametro, int& trocados);
+// A look-up list's search condition: "(" + each column LIKE "%%", joined by OR + ")" and a line break.
+std::string CondicaoBusca(const std::vector<std::string>& colunas);
 // A text as the body of a LIKE pattern that matches only itself: "\", "%" and "_" escaped.
 std::string EscaparLike(const std::string& texto);
 // An operator's search as a LIKE pattern body: escaped as EscaparLike, each blank then a "%".

@@ -13,17 +13,6 @@
 
 namespace {
 
-// Each column LIKE the operator's search.
-std::string Busca(std::initializer_list<const char*> colunas) {
-  std::string s = "(";
-  bool primeira = true;
-  for (const char* c : colunas) {
-    s += std::string(primeira ? "" : "\n    OR ") + c + " LIKE \"%%\"";
-    primeira = false;
-  }
-  return s + ")\n";
-}
-
 TPedidoEscolha Pedido(db::TConnection& conexao, const char* titulo) {
   TPedidoEscolha p;
   p.Conector = &conexao;
@@ -49,7 +38,8 @@ TPedidoEscolha ListaVendas(db::TConnection& conexao) {
               "LEFT JOIN pessoas p2 ON p2.idPessoa = v.idVendedor\n"
               "WHERE v.status IN ('A', 'V')\n"
               "  AND ") +
-          Busca({"v.idVenda", "p1.razaoSocial", "v.idVendedor", "p2.razaoSocial", "v.tipo", "v.dtVenda", "v.idCliente"});
+          CondicaoBusca(
+              {"v.idVenda", "p1.razaoSocial", "v.idVendedor", "p2.razaoSocial", "v.tipo", "v.dtVenda", "v.idCliente"});
   p.Ocultos = {"idVenda"};
   return p;
 }
@@ -80,7 +70,7 @@ TPedidoEscolha ListaClientes(db::TConnection& conexao, std::optional<int32_t> ch
     p.SQL += "c.idPessoa = :idPessoa\n";
     p.Parametros = {{"idPessoa", Variant(*chave)}};
   } else {
-    p.SQL += Busca({"c.idPessoa", "c.tipo", "c.razaoSocial", "c.nomeFantasia", "c.cpfCnpj", "c.rgIe", "i.uf",
+    p.SQL += CondicaoBusca({"c.idPessoa", "c.tipo", "c.razaoSocial", "c.nomeFantasia", "c.cpfCnpj", "c.rgIe", "i.uf",
                     "i.cidade", "c.bairro", "c.logradouro", "c.numero", "c.complemento"});
   }
   p.SQL += "ORDER BY c.idPessoa";
@@ -98,7 +88,7 @@ TPedidoEscolha ListaCidades(db::TConnection& conexao, const std::string& uf) {
               "FROM cidades\n"
               "WHERE uf = :uf\n"
               "  AND ") +
-          Busca({"cidade"}) + "ORDER BY cidade";
+          CondicaoBusca({"cidade"}) + "ORDER BY cidade";
   p.Parametros = {{"uf", Variant(uf)}};
   p.Ocultos = {"UF", "Cod. Cidade"};
   return p;

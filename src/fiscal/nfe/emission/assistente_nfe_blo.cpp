@@ -112,13 +112,6 @@ const char* const kColunasTransportador =
     "LEFT JOIN cidades c ON c.codCidade = p.codCidade\n"
     "WHERE p.tpTransportador = :papel\n";
 
-// The search condition of a list: the operator's text as a substring of any of the columns.
-std::string Busca(const std::vector<std::string>& colunas) {
-  std::string s = "(";
-  for (size_t i = 0; i < colunas.size(); ++i) s += (i ? "\n    OR " : "") + colunas[i] + " LIKE \"%%\"";
-  return s + ")\n";
-}
-
 // One row of a direct look-up, open on the connection; empty when none.
 std::unique_ptr<db::TQueryDataSet> Ler(db::TConnection& conexao, const std::string& sql,
                                        const std::vector<std::pair<std::string, Variant>>& parametros) {
@@ -461,7 +454,7 @@ TListaAuxiliarNFe TAssistenteNFeBlo::ListaPessoas(const std::string& direcao) {
   TListaAuxiliarNFe l;
   l.Titulo = direcao == "S" ? "Lista auxiliar de Clientes" : "Lista auxiliar de Fornecedores";
   l.SQL = std::string(kColunasPessoa) + "  AND " +
-          Busca({"p.idPessoa", "p.tipo", "p.razaoSocial", "p.nomeFantasia", "p.cpfCnpj", "p.rgIe", "c.uf", "c.cidade",
+          CondicaoBusca({"p.idPessoa", "p.tipo", "p.razaoSocial", "p.nomeFantasia", "p.cpfCnpj", "p.rgIe", "c.uf", "c.cidade",
                  "p.codCidade", "p.bairro", "p.logradouro", "p.numero", "p.complemento", "p.cep", "p.tel", "p.email"}) +
           "ORDER BY p.razaoSocial";
   l.Parametros = {{"papel", Variant("S")}};
@@ -473,7 +466,7 @@ TListaAuxiliarNFe TAssistenteNFeBlo::ListaTransportadores() {
   TListaAuxiliarNFe l;
   l.Titulo = "Lista auxiliar de Transportadores";
   l.SQL = std::string(kColunasTransportador) + "  AND " +
-          Busca({"p.idPessoa", "p.razaoSocial", "p.cpfCnpj", "p.rgIe", "c.uf", "c.cidade", "p.bairro", "p.logradouro",
+          CondicaoBusca({"p.idPessoa", "p.razaoSocial", "p.cpfCnpj", "p.rgIe", "c.uf", "c.cidade", "p.bairro", "p.logradouro",
                  "p.numero", "p.placaVeiculo", "p.ufVeiculo", "p.rntc"}) +
           "ORDER BY p.razaoSocial";
   l.Parametros = {{"papel", Variant("S")}};
@@ -490,7 +483,7 @@ TListaAuxiliarNFe TAssistenteNFeBlo::ListaCidades() {
       "  codCidade AS `Cod. Cidade`\n"
       "FROM cidades\n"
       "WHERE " +
-      Busca({"uf", "cidade", "codCidade"}) + "ORDER BY uf, cidade";
+      CondicaoBusca({"uf", "cidade", "codCidade"}) + "ORDER BY uf, cidade";
   return l;
 }
 
@@ -506,7 +499,7 @@ TListaAuxiliarNFe TAssistenteNFeBlo::ListaAidfs() {
       "FROM aidfs\n"
       "WHERE especie LIKE :especie\n"
       "  AND " +
-      Busca({"idAidf", "especie", "serie", "aidf"}) + "ORDER BY especie, serie, aidf";
+      CondicaoBusca({"idAidf", "especie", "serie", "aidf"}) + "ORDER BY especie, serie, aidf";
   l.Parametros = {{"especie", Variant("%NFE%")}};
   return l;
 }
