@@ -8,6 +8,8 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include <sys/prctl.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -45,6 +47,8 @@ void InstalarTraducoesQt() {
 }
 
 }  // namespace
+
+bool DesligarDespejosDeMemoria() { return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0; }
 
 std::string PastaDoPrograma(int argc, char** argv, const std::function<std::string(const char*)>& env) {
   for (int i = 1; i < argc; ++i) {

@@ -6,6 +6,7 @@
 #include "base/text_routines.h"
 #include "database/sql_helpers.h"
 #include "fiscal/toolkit/date_encoding.h"
+#include "platform/crypto/secret_protection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
@@ -102,6 +103,13 @@ void CarregarEmpresa(db::TQueryDataSet& zqEmpresa, TEmpresa& e) {
   c.Tel = Texto(q, "contadorTel");
   c.Fax = Texto(q, "contadorFax");
   c.EMail = Texto(q, "contadorEMail");
+}
+
+void GravarCSCEmpresa(db::TConnection& conexao, const std::string& csc) {
+  db::TQuery q(conexao, "UPDATE empresa SET csc = :csc");
+  q.ParamByName("csc") = Variant(crypto::ProtegerSegredo(csc));
+  q.ExecSQL();
+  conexao.Commit();
 }
 
 void ContingenciaAgendada(db::TConnection& conexao, const std::string& uf, TDateTime agora) {

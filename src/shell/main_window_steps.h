@@ -18,6 +18,9 @@
 // Fills the company record from the first row of the company query (ordered by razaoSocial), the CNPJ
 // without punctuation; the query is opened here and closed again on every way out. No row: an empty record.
 void CarregarEmpresa(db::TQueryDataSet& zqEmpresa, TEmpresa& empresa);
+// Stores the CSC of every company row protected (crypto::ProtegerSegredo); the record's CSC keeps the stored
+// text, opened where the QR code is signed, so older plain values still read as they are. Commits.
+void GravarCSCEmpresa(db::TConnection& conexao, const std::string& csc);
 
 // The contingency scheduled for the SEFAZ maintenance of 22/09/2020 in Ceará: entered on that day, left on
 // any later start. Other states change nothing.
