@@ -41,6 +41,7 @@
 #include "shell/forms/frm_backup.h"
 #include "shell/forms/frm_sobre.h"
 #include "shell/forms/shell_windows.h"
+#include "shell/main_window_steps.h"
 #include "shell/shell_services.h"
 
 namespace {
@@ -124,6 +125,8 @@ std::unique_ptr<TControleAcessoPrograma> gAcesso;
 std::unique_ptr<TEntradaTEFDQt> gEntradaTEFD;
 // The menus, fields and waits of the SiTef dialogue.
 std::unique_ptr<TDialogosSiTefQt> gDialogosSiTef;
+// The approximate-tax refresh started with the main window; it ends with the program at the latest.
+std::unique_ptr<TAtualizacaoIBPTaxEmSegundoPlano> gAtualizacaoIBPTax;
 
 }  // namespace
 
@@ -184,7 +187,16 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
     TRetornoAtualizacao retorno;
     atualizador.Execute(modo == TModoAtualizacao::Manual ? Manual : Automatica, retorno);
   };
-  ServicosShell().AtualizarIBPT = [] { AtualizarTabelaIBPTax(TConnectionFactory::GetInstance(), DadosEmpresa.UF); };
+  ServicosShell().AtualizarIBPT = [conectividade = opcoes.Conectividade] {
+    if (gAtualizacaoIBPTax && !gAtualizacaoIBPTax->Terminada()) return;
+    gAtualizacaoIBPTax.reset();
+    TAtualizacaoIBPTax ibpt;
+    ibpt.Conectividade = conectividade;
+    gAtualizacaoIBPTax = std::make_unique<TAtualizacaoIBPTaxEmSegundoPlano>(
+        TConnectionFactory::GetInstance().Params(), DadosEmpresa.UF, ibpt, [](const std::string& erro) {
+          if (!erro.empty()) AvisarFalhaIBPTax(TConnectionFactory::GetInstance(), erro, Date());
+        });
+  };
 }
 
 void LiberarServicosDoPrograma() {
@@ -195,6 +207,7 @@ void LiberarServicosDoPrograma() {
   gEntradaTEFD.reset();
   SetDialogosSiTef(nullptr);
   gDialogosSiTef.reset();
+  gAtualizacaoIBPTax.reset();
   report::SetPrinterSeam(nullptr);
   report::SetPreviewSeam(nullptr);
   SetFabricaJanelaAguarde(nullptr);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/dialogs.h"
+#include "base/file_routines.h"
 #include "base/text_routines.h"
 #include "database/sql_helpers.h"
 #include "fiscal/toolkit/date_encoding.h"
@@ -154,6 +156,16 @@ bool VerificacaoNotasDoDia(db::TConnection& conexao, const TEmpresa& empresa, TD
   verificar();
   SetConfig("INFOGERAL", "VERIFICACAONFE", dia, conexao, true);
   return true;
+}
+
+void AvisarFalhaIBPTax(db::TConnection& conexao, const std::string& erro, TDateTime hoje) {
+  GravarErro("Atualização da tabela IBPTax: " + erro);
+  const std::string dia = FormatarDataBR(hoje);
+  if (GetConfig("InfoGeral", "IBPTaxAviso", "", conexao).AsString() == dia) return;
+  SetConfig("InfoGeral", "IBPTaxAviso", dia, conexao, true);
+  MostrarAviso("Não foi possível atualizar a tabela IBPTax; os valores aproximados dos tributos continuam os da "
+               "última atualização.\r" + erro,
+               "IBPTax");
 }
 
 access_control::TMailSettings LerConfiguracaoEmail(db::TConnection& conexao) {

@@ -39,6 +39,10 @@ bool LembreteSPEDDevido(db::TConnection& conexao, TDateTime hoje);
 bool VerificacaoNotasDoDia(db::TConnection& conexao, const TEmpresa& empresa, TDateTime hoje,
                            const std::function<void()>& verificar);
 
+// A failed approximate-tax refresh: the error goes to the error log, and at most once a day (InfoGeral/
+// IBPTaxAviso holds the day of the last notice, committed) to a notice that does not hold the program.
+void AvisarFalhaIBPTax(db::TConnection& conexao, const std::string& erro, TDateTime hoje);
+
 // The sender address a missing row reads as (an installation default).
 inline constexpr const char* kEmailRemetentePadrao = "remetente@exemplo.com.br";
 // The "Email" settings of the access layer's notices; the password is never logged or shown. Raises "Email" +

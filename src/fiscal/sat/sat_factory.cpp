@@ -7,6 +7,7 @@
 #include "fiscal/sat/sat_config.h"
 #include "fiscal/sat/sat_dazo.h"
 #include "fiscal/sat/sat_integrador.h"
+#include "fiscal/sat/vfpe.h"
 #include "shell/shell_services.h"
 
 using namespace sat;
@@ -80,6 +81,7 @@ std::shared_ptr<ISat> TSatFactory::GetTSat() {
     c.DirInput = s.IntegradorInput();
     c.DirOutput = s.IntegradorOutput();
     c.ChaveAcessoValidador = s.ChaveAcessoValidador();
+    ::SetChaveAcessoValidadorTeste(s.ChaveAcessoValidadorTeste());
 
     TConfigRede r;
     satconfig::TRede& rede = s.Rede();
