@@ -75,7 +75,26 @@ TMovimentacaoBlo::~TMovimentacaoBlo() = default;
 
 void TMovimentacaoBlo::SetRegistro(std::unique_ptr<TMovimentacao> Value) { dtoMovi = std::move(Value); }
 
-void TMovimentacaoBlo::Gravar(TReturnBoolean& result) {
+void TMovimentacaoBlo::Gravar(TReturnBoolean& result) { Escrever(false, result); }
+
+void TMovimentacaoBlo::Substituir(TReturnBoolean& result) { Escrever(true, result); }
+
+void TMovimentacaoBlo::ApagarGravado(int64_t id) {
+  // Children first, while the movement still says whether its stock moved.
+  for (const char* sql :
+       {"DELETE ig FROM itens_grade ig JOIN itens i ON i.idMovimentacaoItem = ig.idMovimentacaoItem\n"
+        "WHERE i.idMovimentacao = :idMovimentacao",
+        "DELETE FROM itens_composicao WHERE idMovimentacao = :idMovimentacao",
+        "DELETE FROM itens WHERE idMovimentacao = :idMovimentacao",
+        "DELETE FROM notas_referenciadas WHERE idMovimentacao = :idMovimentacao",
+        "DELETE FROM movimentacao WHERE idMovimentacao = :idMovimentacao"}) {
+    db::TQuery q(*fConector, sql);
+    q.ParamByName("idMovimentacao") = Variant(id);
+    q.ExecSQL();
+  }
+}
+
+void TMovimentacaoBlo::Escrever(bool manterChave, TReturnBoolean& result) {
   result.Clear();
   TMovimentacao& r = *dtoMovi;
   db::TConnection& conector = *fConector;
@@ -84,6 +103,9 @@ void TMovimentacaoBlo::Gravar(TReturnBoolean& result) {
     if (tipo == tnSem) throw EPropertyError("Informe o tipo da nota");
     if (tipo == tnNFe || tipo == tnNFCe || tipo == tnCFe) NumerarDocumento();
 
+    manterChave = manterChave && r.IdMovimentacao > 0;
+    if (manterChave) ApagarGravado(r.IdMovimentacao);
+
     if (r.IdVenda > 0) {
       TReturnInt64 anterior;
       Cancelar(r.IdVenda, anterior);
@@ -91,7 +113,7 @@ void TMovimentacaoBlo::Gravar(TReturnBoolean& result) {
       if (!anterior.HasError && anterior.Value > 0) CancelarContasOrigem(toMovimentacao, false, anterior.Value);
     }
 
-    r.IdMovimentacao = blo_sql::ProximaChave(conector, "movimentacao");
+    if (!manterChave) r.IdMovimentacao = blo_sql::ProximaChave(conector, "movimentacao");
 
     if (r.DtMovimentacao == 0) {
       // Date and time from one instant, so that the hour ahead may cross midnight.

@@ -46,6 +46,10 @@ class TMovimentacaoBlo {
   // failure: the result carries "TMovimentacaoBlo: " + the message, or the grade business object's own result;
   // statements already run stay in the transaction.
   void Gravar(TReturnBoolean& result);
+  // Gravar for a record written before (a finish done again): the row its key names goes first with its
+  // items, variant rows and referenced documents, so the stock triggers take that outflow back, and the record
+  // is inserted again under the same key. A record without a key is written as by Gravar.
+  void Substituir(TReturnBoolean& result);
   // Value true when no movement carries the record's number in the record's AIDF.
   void CanInsertInvoice(TReturnBoolean& result);
   // Cancels the record's stored movement as a counter sale without document, and gives its number back to the
@@ -70,6 +74,8 @@ class TMovimentacaoBlo {
 
  private:
   void NumerarDocumento();
+  void Escrever(bool manterChave, TReturnBoolean& result);
+  void ApagarGravado(int64_t id);
 
   db::TConnection* fConector;
   std::unique_ptr<TMovimentacao> dtoMovi;

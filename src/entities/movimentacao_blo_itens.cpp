@@ -89,7 +89,8 @@ void TMovimentacaoBlo::AddItem(std::unique_ptr<TItemMovimentacaoDto>& item, TRet
     if (falta("cstPIS")) return recusar("Informe o CST PIS do produto ");
     if (falta("cstCOFINS")) return recusar("Informe o CST COFINS do produto ");
   }
-  if (falta("cstIPI") && ObrigadoSpedA(*fConector)) return recusar("Informe o CST IPI do produto ");
+  // Only a fiscal document carries the IPI code: a counter sale without one goes on.
+  if (tipo != tnVB && falta("cstIPI") && ObrigadoSpedA(*fConector)) return recusar("Informe o CST IPI do produto ");
   if (comCfop) {
     if (falta("Cod. CFOP")) return recusar("Informe o CFOP para NFC-e/CF-e do produto ");
     i.CodCfop = produto.FieldByName("Cod. CFOP").AsString();

@@ -107,9 +107,9 @@ void TVendaDto::Clear() {
                          &Obs, &PlacaVeiculo, &CorrelationId})
     t->clear();
   for (Currency* v : {&Comissao, &CustoVenda, &ComissaoGerente, &Frete, &PAcrescimo, &PDesconto, &PJuros, &PRT,
-                      &PesoBruto, &PesoLiquido, &VAcrescimo, &VDesconto, &VEntrada, &VParcela, &VJuros, &VRT, &VTroco})
+                      &PesoBruto, &PesoLiquido, &VAcrescimo, &VDesconto, &VEntrada, &VParcela, &VJuros, &VRT, &VTroco, &CreditoTroca})
     *v = Currency();
-  IdCaixa = IdPessoaRT = KM = Prazo = 0;
+  IdCaixa = IdPessoaRT = IdPessoaCreditoTroca = KM = Prazo = 0;
   IdOrdemServico = IdVenda = QtdeParcelas = 0;
   // A voucher belongs to one sale: a new sale starts without the last one's.
   Vale = 0;

@@ -233,6 +233,10 @@ class TVendaDto {
   int32_t Vale = 0;
   int32_t Prazo = 0;
   Currency VTroco;
+  // The value of goods returned in an exchange that pays for this sale, and the customer whose store credit
+  // (table diferenca) it is; 0 when a cash refund left it to the sale alone.
+  Currency CreditoTroca;
+  int32_t IdPessoaCreditoTroca = 0;
   std::string CorrelationId;
   int32_t TpDeliveryWeb = -1;
 

@@ -2,6 +2,7 @@
 
 #include "entities/single_row.h"
 #include "platform/db/query.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 
 TDiferencaDto::TDiferencaDto() {
@@ -24,6 +25,20 @@ Currency TDiferencaBlo::GetSaldo(int32_t idPessoa) {
   q.Open();
   const Variant& saldo = q.FieldByName("saldo");
   return saldo.IsNull() ? Currency(0) : saldo.AsCurrency();
+}
+
+TReturnBoolean TDiferencaBlo::Lancar(int32_t idPessoa, const std::string& tipo, Currency valor,
+                                     const std::string& historico) {
+  TDiferencaDto linha;
+  linha.IdPessoa->SetValue(idPessoa);
+  linha.DtBase->SetValue(DateOf(Date()));
+  linha.Tipo->SetValue(tipo);
+  linha.VValor->SetValue(valor);
+  linha.Historico->SetValue(historico);
+  SetDto(&linha);
+  const TReturnBoolean r = Insert();
+  SetDto(nullptr);
+  return r;
 }
 
 TReturnBoolean TDiferencaBlo::DeleteByHistorico(const std::string& aValue) {

@@ -7,6 +7,7 @@
 #include "persistence/blo.h"
 #include "persistence/custom_field.h"
 #include "persistence/dto.h"
+#include "platform/rtl/currency.h"
 
 class TDiferencaDto : public TDto {
  public:
@@ -29,6 +30,8 @@ class TDiferencaBlo : public TBLO<TDiferencaDto> {
 
   // Every row of the person, whatever its date; 0 without rows. A database error reaches the caller.
   Currency GetSaldo(int32_t idPessoa);
+  // Inserts one row of today for the person: "C" a credit, "D" a debit.
+  TReturnBoolean Lancar(int32_t idPessoa, const std::string& tipo, Currency valor, const std::string& historico);
   // Removes the rows of one event (historico equal to aValue); a database error comes back in Mensage.
   TReturnBoolean DeleteByHistorico(const std::string& aValue);
   // The row of that key, the caller's from then on; "A quantidade de registros de diferenca encontrada diverge

@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kSomenteFiscais = "Somente vendas com NFC-e ou CF-e podem ser canceladas aqui.";
+
 bool SoDigitos(const std::string& texto, size_t tamanho) {
   return texto.size() == tamanho && texto.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -210,8 +212,10 @@ bool TCancelamentoVendaBalcao::CancelarVendaAnterior() {
       break;
     }
     default:
-      fJanela.Venda().CancelarVenda();
-      break;
+      // A counter without a fiscal document has no list of previous sales to cancel from: say so instead of
+      // answering Yes with nothing.
+      Mensagem(kSomenteFiscais, fJanela.Caption(), MB_ICONINFORMATION);
+      return false;
   }
   ConfirmarECommitar();
   return true;

@@ -57,6 +57,7 @@ void TFinalizacaoVenda::SetVenda(TVenda& venda) {
     const std::string padrao = Config("vendas", "clienteVendaBalcaoPadrao", "", fConector);
     dados.Cliente->ForceId(THelperString::ToIntegerDef(ExtrairCodigo(padrao)));
   }
+  CreditoDisponivel = dados.CreditoTroca;
   fCatalogo = TFormaPgtoBlo(fConector).GetListaFormaPgto();
   for (auto& p : fPrazo) p.reset();
   fLinhaCredito.reset();
@@ -213,7 +214,17 @@ TResultadoPagar TFinalizacaoVenda::Pagar(const TCamposFinalizacao& campos, IJane
   }
   // Store credit: a later press updates the line, and drops it once the credit is gone.
   if (fCredito > 0 && fCatalogo->Count() > 0) {
-    if (!fLinhaCredito) fLinhaCredito = (*fCatalogo)[0]->Clone();
+    if (!fLinhaCredito) {
+      // Settled at once like cash, and never charged on a card or PIX.
+      TFormaPgtoDto* modelo = (*fCatalogo)[0];
+      for (TFormaPgtoDto* f : *fCatalogo)
+        if (f->fTipoNFCe == TTipoNFCe::Dinheiro) {
+          modelo = f;
+          break;
+        }
+      fLinhaCredito = modelo->Clone();
+      fLinhaCredito->TEF = fLinhaCredito->PIX = false;
+    }
     fLinhaCredito->Tipo = TTipoFormaPgto::Credito;
     fLinhaCredito->Valor = fCredito;
     fLinhaCredito->SetVencimento(0);

@@ -115,7 +115,7 @@ class TFinalizacaoVenda {
   TTipoComissao TipoComissao = TTipoComissao::Normal;
   bool MFe = false;
   bool DeliveryVFPe = false;  // SAT/DeliveryVFPe, read when the dialog shows
-  Currency CreditoDisponivel;  // nothing supplies it: store credit is always refused
+  Currency CreditoDisponivel;  // the sale's exchange credit (TVendaDto::CreditoTroca), taken by SetVenda
   std::string Titulo = "Fechar Venda";
 
   // Keeps the sale (not owned), sets the default customer when none was chosen, loads the catalogue and forgets

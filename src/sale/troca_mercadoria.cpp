@@ -54,7 +54,7 @@ const char* const kItensSql =
     "SELECT i.idMovimentacaoItem, i.idItem, i.idProduto, p.nome, p.un, p.tipoProd, i.qtde,\n"
     "       COALESCE(i.qtdeDevolvida, 0) AS qtdeDevolvida, i.valUn, i.idEstoque, COALESCE(i.cancelado, 'N') AS "
     "cancelado,\n"
-    "       g.tipo AS tipoGrupo, ig.idGrade, gr.nome AS grade\n"
+    "       g.tipo AS tipoGrupo, ig.idGrade, ig.qtde AS qtdeGrade, gr.nome AS grade\n"
     "  FROM itens i\n"
     "  LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
     "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
@@ -192,7 +192,9 @@ bool TTrocaMercadoria::CarregarItensVenda(int64_t idMovimentacao) {
     item.IdMovimentacaoItem = Inteiro64(q.FieldByName("idMovimentacaoItem"));
     item.IdItem = static_cast<int32_t>(Inteiro64(q.FieldByName("idItem")));
     item.Descricao = Texto(q.FieldByName("nome"));
-    item.Qtde = item.QtdeTotal = qtde - devolvida;
+    item.QtdeItem = qtde - devolvida;
+    const Variant& grade = q.FieldByName("qtdeGrade");
+    item.Qtde = item.QtdeTotal = grade.IsNull() ? item.QtdeItem : std::min(item.QtdeItem, Moeda(grade));
     item.UN = Texto(q.FieldByName("un"));
     item.ValUn = Moeda(q.FieldByName("valUn"));
     item.SubTotal = item.Qtde * item.ValUn;
@@ -220,16 +222,38 @@ void TTrocaMercadoria::AtualizarTotais() {
   fVTotal = fVCredito - fVNovos;
 }
 
+Currency TTrocaMercadoria::Disponivel(size_t linha) const {
+  const TItemTroca& item = fDevolvidos[linha];
+  Currency outros;
+  for (size_t i = 0; i < fDevolvidos.size(); ++i)
+    if (i != linha && fDevolvidos[i].Checked && fDevolvidos[i].IdMovimentacaoItem == item.IdMovimentacaoItem)
+      outros += fDevolvidos[i].Qtde;
+  return std::max(Currency(), std::min(item.QtdeTotal, item.QtdeItem - outros));
+}
+
 void TTrocaMercadoria::MarcarItem(size_t linha, bool marcado) {
   if (linha >= fDevolvidos.size()) return;
-  fDevolvidos[linha].Checked = marcado;
+  TItemTroca& item = fDevolvidos[linha];
+  if (marcado) {
+    const Currency livre = Disponivel(linha);
+    if (livre <= Currency()) {
+      Mensagem("Toda a quantidade vendida desse item já foi marcada para troca.", kCaption, MB_ICONINFORMATION);
+      return;
+    }
+    if (item.Qtde > livre) {
+      item.Qtde = livre;
+      item.SubTotal = livre * item.ValUn;
+    }
+  }
+  item.Checked = marcado;
   AtualizarTotais();
 }
 
 void TTrocaMercadoria::SetQtdeDevolvida(size_t linha, Currency qtde) {
   if (linha >= fDevolvidos.size()) return;
   TItemTroca& item = fDevolvidos[linha];
-  if (qtde > item.QtdeTotal) qtde = Currency(1);
+  const Currency limite = item.Checked ? Disponivel(linha) : item.QtdeTotal;
+  if (qtde > limite) qtde = std::min(Currency(1), limite);
   item.Qtde = qtde;
   item.SubTotal = qtde * item.ValUn;
   AtualizarTotais();
@@ -367,6 +391,13 @@ std::vector<TItemVendaDto*> TTrocaMercadoria::AdicionarItensVenda() {
   return adicionados;
 }
 
+void TTrocaMercadoria::EntregarCredito(Currency valor, int32_t idPessoa) {
+  if (fNovos.empty()) return;
+  TVendaDto& dados = fVenda.GetDados();
+  dados.CreditoTroca = valor;
+  dados.IdPessoaCreditoTroca = idPessoa;
+}
+
 void TTrocaMercadoria::RetirarItensVenda(const std::vector<TItemVendaDto*>& adicionados) {
   for (TItemVendaDto* item : adicionados) fVenda.DeletarItem(item);
 }
@@ -392,15 +423,7 @@ void TTrocaMercadoria::BaixarItensDevolvidos() {
 }
 
 bool TTrocaMercadoria::GravarCredito(std::string& erro) {
-  TDiferencaDto credito;
-  credito.IdPessoa->SetValue(fIdCliente);
-  credito.DtBase->SetValue(Hoje());
-  credito.Tipo->SetValue("C");
-  credito.VValor->SetValue(fVCredito);
-  credito.Historico->SetValue(Historico());
-  TDiferencaBlo diferencas(fConector);
-  diferencas.SetDto(&credito);
-  TReturnBoolean r = diferencas.Insert();
+  TReturnBoolean r = TDiferencaBlo(fConector).Lancar(fIdCliente, "C", fVCredito, Historico());
   if (!r.HasError) r = LancarCaixa("C", fVCredito, "Crédito valor: R$" + Fixo(fVCredito));
   if (r.HasError) {
     fConector.Rollback();
@@ -526,6 +549,8 @@ bool TTrocaMercadoria::GerarCredito() {
       Mensagem(erro, kCaption, MB_ICONERROR);
       return false;
     }
+    // The customer's credit pays for the new goods at the finish; what it does not cover stays in the ledger.
+    EntregarCredito(fVCredito, fIdCliente);
     GeraEntrada();
     Mensagem(std::string("Crédito gerado com sucesso.") + kQuebra + "Finalize a Venda Balcão", kCaption,
              MB_ICONINFORMATION);
@@ -550,6 +575,8 @@ TDevolucaoTroca TTrocaMercadoria::DevolucaoDinheiro() {
       BaixarItensDevolvidos();
       GravarDespesa();
       GeraEntrada();
+      // Only the difference went back in cash: the rest of the returned goods pays for the new ones.
+      EntregarCredito(fVNovos, 0);
     } catch (...) {
       fConector.Rollback();
       RetirarItensVenda(adicionados);

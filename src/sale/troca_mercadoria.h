@@ -41,7 +41,8 @@ struct TItemTroca : TItemNovoTroca {
   bool Checked = false;
   int64_t IdMovimentacaoItem = 0;
   int32_t IdItem = 0;
-  Currency QtdeTotal;  // what can still be returned
+  Currency QtdeTotal;  // what this row can still return: the item's rest, at most the variant row's quantity
+  Currency QtdeItem;   // what the sold item can still return across all its rows
   int32_t IdEstoque = 0;
 };
 
@@ -90,9 +91,11 @@ class TTrocaMercadoria {
   // The chosen sale, its items and the totals forgotten; the date back to today.
   void LimparVenda();
 
-  // Edits of the returned-items list (rows out of range are ignored).
+  // Edits of the returned-items list (rows out of range are ignored). The rows of one sold item share what it
+  // can still return: a marked row takes at most what the other marked rows left, and a row with nothing left
+  // stays unmarked with a message.
   void MarcarItem(size_t linha, bool marcado);
-  // A quantity above the returnable one becomes 1.
+  // A quantity above the returnable one becomes 1 (or what is left of the item, when less).
   void SetQtdeDevolvida(size_t linha, Currency qtde);
   // A quantity above 999999 is refused with a message and becomes 1.
   void SetQtdeNovo(size_t linha, Currency qtde);
@@ -102,12 +105,14 @@ class TTrocaMercadoria {
   // "Remover": asks, then deletes that new row; true when removed.
   bool RemoverItem(size_t linha);
 
-  // "Gerar Crédito": true when the exchange was written and the form is to close. A failed credit-ledger or
-  // cash-book insert rolls back, is shown, and takes the new goods back out of the sale. Other errors raise
-  // "TfrmTrocaMercadoria:" + line break + text.
+  // "Gerar Crédito": true when the exchange was written and the form is to close; the sale may then pay for
+  // the new goods with that credit (TVendaDto::CreditoTroca). A failed credit-ledger or cash-book insert rolls
+  // back, is shown, and takes the new goods back out of the sale. Other errors raise "TfrmTrocaMercadoria:" +
+  // line break + text.
   bool GerarCredito();
-  // "Devolução em Dinheiro": the returned quantities, the cash-book debit of the refund and the entry movement
-  // committed together. Errors raise as GerarCredito's.
+  // "Devolução em Dinheiro": the returned quantities, the cash-book debit of the refund (the difference) and
+  // the entry movement committed together; the rest of the returned goods' value pays for the new goods.
+  // Errors raise as GerarCredito's.
   TDevolucaoTroca DevolucaoDinheiro();
 
   // The variant picker of a product: true and the variant's id and name when one was chosen.
@@ -124,6 +129,8 @@ class TTrocaMercadoria {
                                         std::vector<std::pair<std::string, Variant>> parametros,
                                         bool realcarEstoque = false);
   bool CarregarItensVenda(int64_t idMovimentacao);
+  // What the row may return now: its own limit, less what the other marked rows of its item take.
+  Currency Disponivel(size_t linha) const;
   void PreencherVenda(int64_t id, int32_t idPessoa, const std::string& nome, TDateTime data, Currency valor);
   // The confirmation question of both endings (worded by whether new items were added); false on No.
   bool Confirmar();
@@ -133,6 +140,8 @@ class TTrocaMercadoria {
   // The new goods into the sale, as the sale holds them.
   std::vector<TItemVendaDto*> AdicionarItensVenda();
   void RetirarItensVenda(const std::vector<TItemVendaDto*>& adicionados);
+  // The value of the returned goods the sale may pay with; the ledger's customer when it is a store credit.
+  void EntregarCredito(Currency valor, int32_t idPessoa);
   void BaixarItensDevolvidos();
   // Inserts the credit and its cash-book entry and commits; the failing insert's message, after a rollback.
   bool GravarCredito(std::string& erro);

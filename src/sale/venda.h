@@ -221,6 +221,15 @@ class TVenda {
   // The movement or service step of Finalizar; false with the result set when it failed.
   bool GravarMovimentacao(TTipoEmissaoDocumento TipoEmissao, TReturnBoolean& result);
   bool GravarServico(TTipoEmissaoDocumento TipoEmissao, TReturnBoolean& result);
+  // What an earlier Finalizar of this sale wrote and the transaction still holds: its accounts (the advance
+  // payments excepted), commission rows and loyalty credit go, so that finishing again leaves one set.
+  void DesfazerTentativa();
+  void ApagarComissoesPontuacao();
+  // The store credit an exchange gave the customer pays this sale: the part the sale's credit lines used is
+  // debited from the ledger (one event per origin), and given back when the finish is undone.
+  TReturnBoolean DebitarCreditoTroca();
+  void ApagarDebitoTroca();
+  std::string HistoricoDebitoTroca() const;
   enum class TCampoRateio { Acrescimo, Desconto, Taxa, Juros };
   void Ratear(Currency valor, bool percentual, bool comPromocionais, TCampoRateio campo, int decimais, bool Zerar);
   // The qualifying items' rows of the item and shared modes; the pot of all their shares.

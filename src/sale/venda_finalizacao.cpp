@@ -9,6 +9,7 @@
 #include "base/value_helpers.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
+#include "payments/diferenca.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
 #include "sale/pontuacao.h"
@@ -140,10 +141,11 @@ bool TVenda::GravarMovimentacao(TTipoEmissaoDocumento TipoEmissao, TReturnBoolea
     m.ChaveNfe = fSatDto->Chave;
   }
   m.Troco = fVTroco;
-  // A movement finalised before keeps its key: what it posted then gives way to what is posted now. A CF-e's
-  // accounts were never posted before the SAT accepted it.
-  if (TipoEmissao != CFe && m.IdMovimentacao > 0) CancelarContasOrigem(toMovimentacao, false, m.IdMovimentacao);
-  blo.Gravar(result);
+  // A movement finalised before is rewritten under its key (its accounts went in DesfazerTentativa).
+  if (m.IdMovimentacao > 0)
+    blo.Substituir(result);
+  else
+    blo.Gravar(result);
   if (result.HasError) return false;
   fIdMov = m.IdMovimentacao;
   fOrigem = toMovimentacao;
@@ -177,6 +179,7 @@ TReturnBoolean TVenda::Finalizar(TTipoEmissaoDocumento TipoEmissao) {
     v.DtVenda = DateOf(agora);
     v.HrVenda = TimeOf(agora);
   }
+  if (fMovimentacaoBlo->Registro().IdMovimentacao > 0 || fIdServ > 0) DesfazerTentativa();
   const bool movimentacao = CriarMovimentacao();
   const bool servico = CriarServico();
   if (movimentacao && !GravarMovimentacao(TipoEmissao, result)) return result;
@@ -192,6 +195,8 @@ TReturnBoolean TVenda::Finalizar(TTipoEmissaoDocumento TipoEmissao) {
     Falha(result, contas.Mensage);
     return result;
   }
+  result = DebitarCreditoTroca();
+  if (result.HasError) return result;
   if (v.GetComissao3() > 0) {
     result = LancarComissaoTerceiros(fOrigem, fIdOrigem);
     if (result.HasError) return result;
@@ -248,18 +253,66 @@ void TVenda::CancelarVenda() {
   } else if (fIdMov > 0 || fIdServ > 0) {
     // The movement and service record stay as written; what keeps the sale's money and points in force goes.
     if (fIdOrigem > 0) CancelarContasOrigem(fOrigem, false, fIdOrigem);
-    for (const int64_t id : fIdsComissao) {
-      db::TQuery q(fConector, "DELETE FROM comissoes WHERE idComissao = :idComissao");
-      q.ParamByName("idComissao") = Variant(id);
-      q.ExecSQL();
-    }
-    if (fIdPontuacao > 0) {
-      db::TQuery q(fConector, "DELETE FROM pontuacao_fidelidade WHERE idPontuacao = :idPontuacao");
-      q.ParamByName("idPontuacao") = Variant(fIdPontuacao);
-      q.ExecSQL();
-    }
+    ApagarComissoesPontuacao();
+    ApagarDebitoTroca();
   }
   Clear();
+}
+
+std::string TVenda::HistoricoDebitoTroca() const {
+  return "Crédito de troca usado: " + CodigoTipoOrigem(fOrigem) + " " + std::to_string(fIdOrigem);
+}
+
+TReturnBoolean TVenda::DebitarCreditoTroca() {
+  TReturnBoolean result;
+  Sucesso(result);
+  const TVendaDto& v = GetDados();
+  Currency usado;
+  if (fLstFormaPgto)
+    for (const TFormaPgtoDto* f : *fLstFormaPgto)
+      if (f->Tipo == TTipoFormaPgto::Credito) usado += f->Valor;
+  if (v.IdPessoaCreditoTroca <= 0 || usado <= 0) return result;
+  return TDiferencaBlo(fConector).Lancar(v.IdPessoaCreditoTroca, "D", usado, HistoricoDebitoTroca());
+}
+
+void TVenda::ApagarDebitoTroca() {
+  if (GetDados().IdPessoaCreditoTroca <= 0 || fIdOrigem <= 0) return;
+  const TReturnBoolean r = TDiferencaBlo(fConector).DeleteByHistorico(HistoricoDebitoTroca());
+  if (r.HasError) throw Exception(r.Mensage);
+}
+
+void TVenda::ApagarComissoesPontuacao() {
+  for (const int64_t id : fIdsComissao) {
+    db::TQuery q(fConector, "DELETE FROM comissoes WHERE idComissao = :idComissao");
+    q.ParamByName("idComissao") = Variant(id);
+    q.ExecSQL();
+  }
+  fIdsComissao.clear();
+  if (fIdPontuacao > 0) {
+    db::TQuery q(fConector, "DELETE FROM pontuacao_fidelidade WHERE idPontuacao = :idPontuacao");
+    q.ParamByName("idPontuacao") = Variant(fIdPontuacao);
+    q.ExecSQL();
+  }
+  fIdPontuacao = 0;
+}
+
+void TVenda::DesfazerTentativa() {
+  const TVendaDto& v = VendaPronta();
+  auto apagarContas = [&](TTipoOrigem origem, int64_t id) {
+    if (id <= 0) return;
+    std::string sql = "DELETE FROM contas WHERE tpOrigem = :tpOrigem AND idOrigem = :idOrigem";
+    for (int i = 0; i < v.LstPgtoParcial.Count(); ++i) sql += " AND idConta <> :antecipado" + std::to_string(i);
+    db::TQuery q(fConector, sql);
+    q.ParamByName("tpOrigem") = Variant(CodigoTipoOrigem(origem));
+    q.ParamByName("idOrigem") = Variant(id);
+    for (int i = 0; i < v.LstPgtoParcial.Count(); ++i)
+      q.ParamByName("antecipado" + std::to_string(i)) = Variant(v.LstPgtoParcial[i]->IdConta);
+    q.ExecSQL();
+  };
+  apagarContas(toMovimentacao, fMovimentacaoBlo->Registro().IdMovimentacao);
+  apagarContas(toServico, fIdServ);
+  ApagarComissoesPontuacao();
+  ApagarDebitoTroca();
 }
 
 void TVenda::EsquecerFinalizacao() {

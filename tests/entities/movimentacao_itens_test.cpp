@@ -59,7 +59,7 @@ TEST_F(TMovimentacaoItensTest, MissingSituationCodesRefuseTheItem) {
       {tnNFe, 10, "Sal", "Informe o CST IPI do produto 10 - Sal"},
       {tnVB, 7, "Arroz", ""},
       {tnVB, 9, "Milho", ""},
-      {tnVB, 10, "Sal", "Informe o CST IPI do produto 10 - Sal"},
+      {tnVB, 10, "Sal", ""},  // the IPI code belongs to fiscal documents only
   };
   for (const Case& c : cases) {
     blo->Clear();
@@ -78,6 +78,7 @@ TEST_F(TMovimentacaoItensTest, MissingSituationCodesRefuseTheItem) {
 
   SetConfig("InfoGeral", "ObrigadoSPEDA", Variant(false), Conn(), false);
   blo->Clear();
+  blo->SetTipo(tnNFe);
   auto semIpi = Item(10, "Sal");
   EXPECT_FALSE(Add(semIpi).HasError);
 }

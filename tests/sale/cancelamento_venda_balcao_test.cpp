@@ -193,13 +193,16 @@ TEST_F(CancelamentoVendaBalcao, TheSaleInProgressIsCancelledAfterItsQuestionAndM
   EXPECT_EQ(Outra("SELECT envioScanntech FROM vendas WHERE idVenda = 40"), "<null>");
 }
 
-TEST_F(CancelamentoVendaBalcao, AnEmptyScreenCancelsAPreviousNonFiscalSaleOnlyAfterYes) {
+TEST_F(CancelamentoVendaBalcao, AnEmptyNonFiscalScreenSaysOnlyFiscalSalesAreCancelledHere) {
   dialogs.QueueMensagem(IDNO);
   EXPECT_FALSE(cancelamento->CancelarVendaTela());
   EXPECT_EQ(Textos(), std::vector<std::string>{"Deseja cancelar venda anteriores?"});
   EXPECT_EQ(janela->limpezas, 0);
-  EXPECT_TRUE(cancelamento->CancelarVendaTela());
-  EXPECT_EQ(janela->limpezas, 1);
+  dialogs.Clear();
+  EXPECT_FALSE(cancelamento->CancelarVendaTela());
+  EXPECT_EQ(Textos(), (std::vector<std::string>{"Deseja cancelar venda anteriores?",
+                                                "Somente vendas com NFC-e ou CF-e podem ser canceladas aqui."}));
+  EXPECT_EQ(janela->limpezas, 0);
   EXPECT_TRUE(janela->listas.empty()) << "no pick list for a non-fiscal sale";
 }
 

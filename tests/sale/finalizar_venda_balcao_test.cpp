@@ -283,10 +283,13 @@ TEST_F(FinalizarVendaTEF, AFailedPrintAnsweredNoEndsThePassesAndTheTransactionsA
 
 TEST_F(FinalizarVendaTEF, AFinishThatStopsBeforeTheDocumentUndoesTheAttemptsPayments) {
   Aprovar("000123");
-  // A product without its IPI code makes PreFinalizar refuse.
-  Exec("UPDATE produtos SET cstIPI = NULL WHERE idProduto = 101");
+  // A refused item row makes PreFinalizar refuse.
+  Conn().ExecDirect(
+      "CREATE TRIGGER recusa_item_tef BEFORE INSERT ON itens FOR EACH ROW"
+      " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Item recusado'");
   fin->FinalizarVenda();
-  EXPECT_EQ(Textos(), std::vector<std::string>{"Informe o CST IPI do produto 101 - PRODUTO 101"});
+  ASSERT_EQ(Textos().size(), 1u);
+  EXPECT_NE(Textos()[0].find("Item recusado"), std::string::npos) << Textos()[0];
   EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
   EXPECT_EQ(Diario(), std::vector<std::string>{"FinalizaTransacao"}) << "nothing confirmed";
   EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 0);

@@ -286,6 +286,41 @@ TEST_F(TrocaMercadoria, ReturnedVariantItemsGetTheirVariantRowsInTheEntry) {
   EXPECT_EQ(Outra("SELECT GROUP_CONCAT(estoque ORDER BY idGrade) FROM estoque_grade"), "0.000,3.000");
 }
 
+// Three pairs of shoes sold as one item over two variant rows (2 of size 38, 1 of 40), one pair already back:
+// the rows together return at most the two pairs left.
+TEST_F(TrocaMercadoria, TheRowsOfOneSoldItemShareWhatItCanStillReturn) {
+  Movimento(111, "S", "2024-03-03", 15, "240");
+  Item(111, 1, 20, "3", "80");
+  Exec(
+      "INSERT INTO itens_grade (idMovimentacaoItem, idGrade, qtde) SELECT idMovimentacaoItem, g.idGrade,"
+      " IF(g.idGrade = 201, 2, 1) FROM itens, grade g WHERE idMovimentacao = 111");
+  Exec("UPDATE itens SET qtdeDevolvida = 1 WHERE idMovimentacao = 111");
+  Programa().Commit();
+  ASSERT_TRUE(Troca().CarregarVenda(111));
+  const auto& linhas = Troca().ItensDevolvidos();
+  ASSERT_EQ(linhas.size(), 2u);
+  EXPECT_EQ(linhas[0].QtdeTotal, C("2"));
+  EXPECT_EQ(linhas[1].QtdeTotal, C("1"));
+
+  Troca().MarcarItem(0, true);  // both pairs left, as size 38
+  Troca().MarcarItem(1, true);
+  EXPECT_FALSE(linhas[1].Checked);
+  EXPECT_EQ(Textos().back(), "Toda a quantidade vendida desse item já foi marcada para troca.");
+  EXPECT_EQ(Troca().VCredito(), C("160"));
+
+  Troca().SetQtdeDevolvida(0, C("1"));
+  Troca().MarcarItem(1, true);
+  EXPECT_TRUE(linhas[1].Checked);
+  EXPECT_EQ(linhas[1].Qtde, C("1"));
+  Troca().SetQtdeDevolvida(0, C("2"));  // only one left for size 38 now
+  EXPECT_EQ(linhas[0].Qtde, C("1"));
+  EXPECT_EQ(Troca().VCredito(), C("160"));
+
+  dialogs.QueueMensagem(IDYES);
+  ASSERT_TRUE(Troca().GerarCredito());
+  EXPECT_EQ(Outra("SELECT qtdeDevolvida FROM itens WHERE idMovimentacao = 111"), "3");
+}
+
 TEST_F(TrocaMercadoria, ARefusedCreditWritesNothingAndTakesTheNewItemsBackOut) {
   Conn().ExecDirect(
       "CREATE TRIGGER recusa_credito BEFORE INSERT ON diferenca FOR EACH ROW"

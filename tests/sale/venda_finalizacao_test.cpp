@@ -161,18 +161,48 @@ TEST_F(Finalizacao, ServicesOnlyCancelledItemsAndPartialPayments) {
   }
 }
 
-TEST_F(Finalizacao, ASecondFinishCancelsTheAccountsOfTheFirst) {
-  TVenda v(Programa(), TModoVenda::VendaBalcao);
-  v.NewVenda();
-  v.AddItem(Item("10.00", 101));
-  Linha(linhas, "10.00", TTipoNFCe::Cheque);
-  v.SetPagamento(&linhas);
-  ASSERT_FALSE(v.Finalizar(dNaoFiscal).HasError);
-  const std::string primeiro = std::to_string(v.GetIdMovimentacao());
-  ASSERT_FALSE(v.Finalizar(dNaoFiscal).HasError);
-  const std::string segundo = std::to_string(v.GetIdMovimentacao());
-  EXPECT_EQ(Contas(), (std::vector<std::string>{"MOV:" + primeiro + ":C:10.00:2024-03-03",
-                                                "MOV:" + segundo + ":A:10.00:2024-03-03"}));
+// A finish written again, at once or after an attempt that stopped at its accounts: one movement under the
+// first key, the stock moved once, one set of accounts and one loyalty credit.
+TEST_F(Finalizacao, AFinishWrittenAgainLeavesOneMovementAndOneSetOfAccounts) {
+  Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('CARTAOFIDELIDADE', 'ATIVADO', 'True')");
+  Programa().Commit();
+  for (const bool falhou : {false, true}) {
+    SCOPED_TRACE(falhou ? "after a failed posting" : "twice in a row");
+    Exec("DELETE FROM contas");
+    Exec("DELETE FROM pontuacao_fidelidade");
+    Exec("DELETE FROM itens");
+    Exec("DELETE FROM movimentacao");
+    Exec("UPDATE produtos_estoque SET estoque = 100 WHERE idProduto = 101");
+    Programa().Commit();
+    TListaFormaPgto pagamento{true};
+    TVenda v(Programa(), TModoVenda::VendaBalcao);
+    v.NewVenda();
+    v.AddItem(Item("10.00", 101, "2"));
+    v.SetCliente(20);
+    Linha(pagamento, "20.00", TTipoNFCe::Cheque);
+    v.SetPagamento(&pagamento);
+    if (falhou) {
+      Conn().ExecDirect(
+          "CREATE TRIGGER recusa_conta BEFORE INSERT ON contas FOR EACH ROW"
+          " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Conta recusada'");
+      EXPECT_TRUE(v.Finalizar(dNaoFiscal).HasError);
+      Programa().Commit();  // what the attempt wrote is kept
+      Conn().ExecDirect("DROP TRIGGER recusa_conta");
+    } else {
+      ASSERT_FALSE(v.Finalizar(dNaoFiscal).HasError);
+    }
+    const int64_t primeiro = v.GetIdMovimentacao();
+    ASSERT_GT(primeiro, 0);
+    ASSERT_FALSE(v.Finalizar(dNaoFiscal).HasError);
+    EXPECT_EQ(v.GetIdMovimentacao(), primeiro);
+    const std::string mov = std::to_string(primeiro);
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(idMovimentacao) FROM movimentacao"), mov);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM itens"), "1");
+    EXPECT_EQ(Valor("SELECT CAST(estoque AS SIGNED) FROM produtos_estoque WHERE idProduto = 101"), "98");
+    EXPECT_EQ(Contas(), std::vector<std::string>{"MOV:" + mov + ":A:20.00:2024-03-03"});
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM pontuacao_fidelidade"), "1");
+    Programa().Commit();
+  }
 }
 
 TEST_F(Finalizacao, PostingsByCodeRoleAndSetting) {

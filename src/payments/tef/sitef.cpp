@@ -327,7 +327,10 @@ bool TSITEF::EfetuaTransacao(const TTransacao& Transacao) {
 
   TDAZoTEFDRespostasPendentes& pendentes = fDAZoTEFD->RespostasPendentes();
   const int antes = pendentes.Count();
-  if (!fDAZoTEFD->CRT(Transacao.Valor.ToDouble(), indice, "", 0)) return false;
+  // Each payment of the sale gets its own document: the library settles one document once, so two payments
+  // made in the same second must not share the bare time.
+  const std::string documento = g.DocumentoFiscal() + DoisDigitos(antes + 1);
+  if (!fDAZoTEFD->CRT(Transacao.Valor.ToDouble(), indice, documento, 0)) return false;
   // The response this payment appended: after a start-up reload or an exchange the sale's list and the
   // component's pending responses need not have the same length.
   if (pendentes.Count() <= antes) throw EDAZoTEFDErro("Resposta do pagamento aprovado não encontrada");

@@ -26,6 +26,9 @@ constexpr TDAZoTEFDTipo kOrdemGerenciadores[] = {
     gpBanese,   gpGoodCard, gpFoxWin,  gpCliDTEF,   gpPetrocard,  gpCrediShop, gpTicketCar, gpConvCard, gpCappta};
 
 constexpr double kValorInvalido = -98787158;
+// Stages a receipt may take to close: three rounds of sale, payment and closing. A printer that never reaches
+// "free" (an owner answering "N" with no subtotal) ends as a printing failure instead of looping.
+constexpr int kMaxEtapasCupom = 9;
 
 std::string Formatar2(double valor) { return FloatParaTexto(valor, '.', "0.00"); }
 
@@ -588,8 +591,10 @@ void TDAZoTEFD::FinalizarCupom(bool DesbloquearMouseTecladoNoTermino) {
         char simulado = 'N';
         char estado = EstadoECF();
         const bool naoFiscal = estado == 'N';
+        int etapas = 0;
         while (estado != 'L') {
           if (estado == 'O') throw EDAZoTEFDECF("Erro ao obter Estado do ECF");
+          if (++etapas > kMaxEtapasCupom) throw EDAZoTEFDECF("ECF não finalizou o cupom");
           if (naoFiscal) {
             simulado = simulado == 'N' ? 'V' : simulado == 'V' ? 'P' : 'N';
             estado = simulado;

@@ -277,6 +277,11 @@ void TfrmFinalizaVendaBalcao::HabilitarParcela(int k, bool habilitar) {
     w->setEnabled(habilitar);
 }
 
+bool TfrmFinalizaVendaBalcao::PriorizarCredito() const {
+  return fFinalizacao.CreditoDisponivel > 0 ||
+         GetConfig("InfoGeral", "PriorizarCredito", Variant(false), fConector).AsBoolean();
+}
+
 void TfrmFinalizaVendaBalcao::ExibirCredito(bool exibir) {
   PanelAVista->setFixedHeight(exibir ? 210 : 172);
   edtValCredito->setVisible(exibir);
@@ -310,9 +315,12 @@ void TfrmFinalizaVendaBalcao::SetVenda(TVenda& value) {
   lTaxaServico->setText(Q(fFinalizacao.Delivery ? "Taxa Entrega ($)" : "Taxa Serviço ($)"));
   edtvTaxaServico->setText(Fixo(taxa));
   edtvTaxaServico->SetReadOnlyEx(true);
-  ExibirCredito(false);
+  // An exchange's credit is shown and offered first.
+  const Currency disponivel = fFinalizacao.CreditoDisponivel;
+  ExibirCredito(disponivel > 0);
+  lblMsgCredito->setText(Q("Crédito disponível R$ ") + Fixo(disponivel));
   const Currency devido = fFinalizacao.TotalVenda() + taxa;
-  if (GetConfig("InfoGeral", "PriorizarCredito", Variant(false), fConector).AsBoolean()) {
+  if (PriorizarCredito()) {
     const Currency credito = std::min(devido, fFinalizacao.CreditoDisponivel);
     edtValCredito->setText(Fixo(credito));
     edtValRec[0]->setText(Fixo(devido - credito));
@@ -428,7 +436,7 @@ void TfrmFinalizaVendaBalcao::SetDescontoCliente(Currency pDesconto) {
       Currency::FromDouble(TCalculo::Arredondamento(pDesconto.ToDouble(), -2)))));
   AcrescimoDesconto(edtpDesconto, true);
   const Currency total = fFinalizacao.Total();
-  if (!GetConfig("InfoGeral", "PriorizarCredito", Variant(false), fConector).AsBoolean()) {
+  if (!PriorizarCredito()) {
     edtValRec[0]->setText(Fixo(total));
   } else {
     const Currency credito = fFinalizacao.CreditoDisponivel > total ? total : fFinalizacao.CreditoDisponivel;

@@ -114,6 +114,8 @@ class TfrmFinalizaVendaBalcao : public QDialog, private IJanelasFinalizacao {
   void LimparCampos();
   void HabilitarParcela(int k, bool habilitar = true);
   void ExibirCredito(bool exibir);
+  // The credit field is filled first: an exchange's credit, or InfoGeral/PriorizarCredito.
+  bool PriorizarCredito() const;
   TCamposFinalizacao Campos() const;
   void edtValRecChange(int i);
   void PreencherPrimeiroValor();

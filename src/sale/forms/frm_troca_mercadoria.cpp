@@ -224,6 +224,11 @@ void TfrmTrocaMercadoria::ItemAlterado(QStandardItem* item) {
   if (item->model() == cdsDevolvidos) {
     if (item->column() == cdTroca) {
       fTroca->MarcarItem(linha, item->checkState() == Qt::Checked);
+      // The mark may be refused or the quantity cut to what the item has left.
+      const TItemTroca& i = fTroca->ItensDevolvidos()[linha];
+      item->setCheckState(i.Checked ? Qt::Checked : Qt::Unchecked);
+      cdsDevolvidos->item(item->row(), cdQtde)->setText(Valor(i.Qtde, 3));
+      cdsDevolvidos->item(item->row(), cdSubTotal)->setText(Valor(i.SubTotal, 2));
     } else if (item->column() == cdQtde) {
       fTroca->SetQtdeDevolvida(linha, THelperString::ToCurrency(item->text().toStdString()));
       const TItemTroca& i = fTroca->ItensDevolvidos()[linha];

@@ -80,7 +80,7 @@ TEST_F(SiTefTest, APaymentLeftByTheLastRunIsUndoneWhenTheDayOpens) {
   EXPECT_TRUE(roteiro.Livro().empty());
   auto s = Servico();
   ASSERT_EQ(roteiro.Livro().size(), 1u);
-  EXPECT_EQ(roteiro.Livro()[0].rfind("confirma=0 documento=100000 ", 0), 0u) << roteiro.Livro()[0];
+  EXPECT_EQ(roteiro.Livro()[0].rfind("confirma=0 documento=10000001 ", 0), 0u) << roteiro.Livro()[0];
   EXPECT_TRUE(Backups().empty());
   EXPECT_EQ(caixa.Last().Texto, "Transação não efetuada.\r\nFavor reter o Cupom");
 }
@@ -125,7 +125,7 @@ TEST_F(SiTefTest, EachCardKindStartsItsFunctionWithItsRestrictionsAndAnswersItsF
     t.Data = EncodeDate(2026, 4, 15);
     ASSERT_TRUE(s->EfetuaTransacao(t));
     EXPECT_EQ(roteiro.Chamadas("IniciaFuncaoSiTefInterativo"),
-              std::vector<std::string>{std::string(c.funcao) + "|10,00|100000|20260310|100000||" + c.restricoes +
+              std::vector<std::string>{std::string(c.funcao) + "|10,00|10000001|20260310|100000||" + c.restricoes +
                                        "{TipoTratamento=4}"});
     ASSERT_EQ(s->Componente().RespostasPendentes().Count(), 1);
     EXPECT_EQ(s->Componente().RespostasPendentes().Item(0).IndiceFPG_ECF(), c.indice);
@@ -255,6 +255,7 @@ TEST_F(SiTefTest, TheCardDataFallBackToTheDefaultsOnUnexpectedValues) {
 
 // ---- Confirmation and undo ----
 
+// Two payments made within the same second: each has its own document, so each is confirmed, once.
 TEST_F(SiTefTest, ConfirmingSettlesEveryPendingPaymentOncePerDocument) {
   std::vector<std::string> linhas = Aprovacao("111");
   linhas.push_back("dialogo=");
@@ -263,15 +264,18 @@ TEST_F(SiTefTest, ConfirmingSettlesEveryPendingPaymentOncePerDocument) {
   auto s = Servico();
   s->SetValor(Currency::Parse("20"));
   ASSERT_TRUE(s->EfetuaTransacao(Transacao(ttCredito, toAV)));
-  agora += 5.0 / 86400;
   ASSERT_TRUE(s->EfetuaTransacao(Transacao(ttDebito, toAV)));
   EXPECT_EQ(Backups().size(), 2u);
+  const std::vector<std::string> inicios = roteiro.Chamadas("IniciaFuncaoSiTefInterativo");
+  ASSERT_EQ(inicios.size(), 2u);
+  EXPECT_EQ(inicios[0].rfind("3|10,00|10000001|20260310|100000|", 0), 0u) << inicios[0];
+  EXPECT_EQ(inicios[1].rfind("2|10,00|10000002|20260310|100000|", 0), 0u) << inicios[1];
 
   EXPECT_TRUE(s->Confirmacao(ttVoucher, "nada"));
   const std::vector<std::string> livro = roteiro.Livro();
   ASSERT_EQ(livro.size(), 2u);
-  EXPECT_EQ(livro[0].rfind("confirma=1 documento=100000 ", 0), 0u) << livro[0];
-  EXPECT_EQ(livro[1].rfind("confirma=1 documento=100005 ", 0), 0u) << livro[1];
+  EXPECT_EQ(livro[0].rfind("confirma=1 documento=10000001 ", 0), 0u) << livro[0];
+  EXPECT_EQ(livro[1].rfind("confirma=1 documento=10000002 ", 0), 0u) << livro[1];
   EXPECT_TRUE(Backups().empty());
   EXPECT_EQ(s->Componente().RespostasPendentes().Count(), 0);
   // The second transaction's confirmation finds nothing left; neither does the end of the sale.
@@ -289,7 +293,7 @@ TEST_F(SiTefTest, EndingTheSaleUndoesWhatIsStillUnconfirmed) {
   ASSERT_TRUE(s->EfetuaTransacao(Transacao(ttCredito, toAV)));
   EXPECT_TRUE(s->FinalizaTransacao());
   ASSERT_EQ(roteiro.Livro().size(), 1u);
-  EXPECT_EQ(roteiro.Livro()[0].rfind("confirma=0 documento=100000 ", 0), 0u) << roteiro.Livro()[0];
+  EXPECT_EQ(roteiro.Livro()[0].rfind("confirma=0 documento=10000001 ", 0), 0u) << roteiro.Livro()[0];
   EXPECT_TRUE(Backups().empty());
 }
 

@@ -76,6 +76,22 @@ TEST_F(TImpressaoTest, FinalizarCupomStateErrors) {
   EXPECT_FALSE(tefd->TecladoBloqueado());
 }
 
+// A non-fiscal receipt whose subtotal never rises above zero cannot close: after its bounded stages it is a
+// printing failure, retried on Yes and given up (receipt cancelled, payments undone) on No.
+TEST_F(TImpressaoTest, AReceiptThatNeverClosesEndsAsAPrintingFailure) {
+  Pendente("1", "01", 0, 10);
+  ecf.Estado = "N";
+  ecf.EstadoFixo = true;
+  ecf.SubTotal = "0";
+  respostasSimNao = {IDYES, IDNO};
+  tefd->FinalizarCupom();
+  EXPECT_EQ(Mensagens(opmYesNo), (std::vector<std::string>(2, "Erro na impressão.\r\nDeseja tentar novamente ?")));
+  EXPECT_EQ(ecf.Comandos.back(), "opeCancelaCupom");
+  EXPECT_EQ(teste().Chamadas.back(), "NCN 1 D1");
+  EXPECT_EQ(tefd->RespostasPendentes().Count(), 0);
+  EXPECT_FALSE(tefd->TecladoBloqueado());
+}
+
 TEST_F(TImpressaoTest, LinkedPassOpensOneLinkedReceiptPerGroup) {
   Pendente("1", "01", 1, 10);
   Pendente("2", "02", 2, 20);

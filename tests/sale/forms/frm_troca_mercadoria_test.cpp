@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "../escolhedor_roteirizado.h"
+#include "../impressora_diario.h"
 #include "../venda_db_test.h"
 #include "base/config_ini.h"
 #include "base/empresa.h"
@@ -24,6 +25,7 @@
 #include "devices/scales/scale_service.h"
 #include "fiscal/sat/sat_config.h"
 #include "sale/estoque.h"
+#include "sale/forms/frm_finaliza_venda_balcao.h"
 #include "sale/forms/frm_venda_balcao.h"
 #include "sale/forms/painel_venda.h"
 #include "sale/venda.h"
@@ -86,8 +88,9 @@ class TrocaMercadoriaTela : public saleformstest::VendaBalcaoTela {
     QTest::mouseClick(f.btnAdicionar, Qt::LeftButton);
   }
   static std::string TrocaTexto(const QLabel* l) { return l->text().toStdString(); }
-  // The letter "T" on the window; the exchange form takes the shirts back for a cap through a credit.
-  bool TrocaPelaJanela() {
+  // The letter "T" on the window; the exchange form takes the shirts back for a cap through a credit (or the
+  // button given).
+  bool TrocaPelaJanela(QPushButton* TfrmTrocaMercadoria::*botao = &TfrmTrocaMercadoria::btnGerarCredito) {
     bool aberta = false;
     QTimer::singleShot(0, [&] {
       auto* f = qobject_cast<TfrmTrocaMercadoria*>(QApplication::activeModalWidget());
@@ -96,7 +99,7 @@ class TrocaMercadoriaTela : public saleformstest::VendaBalcaoTela {
       TrocaDigitarVenda(*f, "100");
       TrocaMarcarEAdicionar(*f, "2");
       dialogs.QueueMensagem(IDYES);
-      QTest::mouseClick(f->btnGerarCredito, Qt::LeftButton);
+      QTest::mouseClick(f->*botao, Qt::LeftButton);
       if (f->isVisible()) f->done(QDialog::Rejected);
     });
     janela->edtLancamento->setFocus();
@@ -241,6 +244,80 @@ TEST_F(TrocaMercadoriaTela, TheLetterTOpensTheExchangeAndTheNewGoodsBecomeTheSal
   QTest::keyClick(janela->edtLancamento, Qt::Key_Return);
   EXPECT_EQ(dialogs.Last().Texto, "Finalize a venda atual antes de realizar uma Troca de Mercadoria");
   EXPECT_EQ(janela->cdsItens->rowCount(), 1);
+}
+
+// The shirts (100,00) come back for one cap; F6 then finishes the sale. The customer pays only what the returned
+// goods do not cover, once: the credit pays first, the cash refund gave back only the difference.
+TEST_F(TrocaMercadoriaTela, TheReturnedGoodsPayForTheNewOnesOnceAtTheFinish) {
+  struct Caso {
+    const char* nome;
+    const char* preco;  // of the cap
+    QPushButton* TfrmTrocaMercadoria::*botao;
+    const char* credito;   // in the finish dialog
+    const char* dinheiro;  // asked in the first field
+    const char* contas;    // "status:valor:history" of the receivables
+    const char* caixa;     // "tipo:valor" of the cash book
+    const char* ledger;    // "tipo:valor" of the credit ledger
+  };
+  const Caso casos[] = {
+      {"less, cash refund", "30", &TfrmTrocaMercadoria::btnDevolucao, "30,00", "0,00", "P:30.00:[PgC", "D:70.00",
+       "<null>"},
+      {"less, credit", "30", &TfrmTrocaMercadoria::btnGerarCredito, "30,00", "0,00", "P:30.00:[PgC", "C:100.00",
+       "C:100.00,D:30.00"},
+      {"equal", "100", &TfrmTrocaMercadoria::btnGerarCredito, "100,00", "0,00", "P:100.00:[PgC", "C:100.00",
+       "C:100.00,D:100.00"},
+      {"more", "120", &TfrmTrocaMercadoria::btnGerarCredito, "100,00", "20,00", "P:20.00:Mov:,P:100.00:[PgC",
+       "C:100.00", "C:100.00,D:100.00"},
+  };
+  saletest::TDiarioImpressora impressora;
+  PrepararFinalizacao(impressora);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("DELETE FROM contas");
+    Exec("DELETE FROM livro_caixa");
+    Exec("DELETE FROM diferenca");
+    Exec("DELETE FROM itens WHERE idMovimentacao <> 100");
+    Exec("DELETE FROM movimentacao WHERE idMovimentacao <> 100");
+    Exec("UPDATE itens SET qtdeDevolvida = 0");
+    Exec("UPDATE produtos_estoque SET estoque = IF(idProduto = 30, 5, 0)");
+    Exec(std::string("UPDATE produtos SET valVenda = ") + c.preco + " WHERE idProduto = 30");
+    Programa().Commit();
+    dialogs.Clear();
+    janela = std::make_unique<TfrmVendaBalcao>();
+    janela->SetVenda(std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao));
+    janela->resize(1200, 800);
+    janela->show();
+    QApplication::setActiveWindow(janela.get());
+    ASSERT_TRUE(TrocaPelaJanela(c.botao));
+    ASSERT_EQ(janela->cdsItens->rowCount(), 1);
+
+    std::string credito = "<oculto>", dinheiro;
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<TfrmFinalizaVendaBalcao*>(QApplication::activeModalWidget());
+      if (!d) return;
+      if (d->edtValCredito->isVisible()) credito = d->edtValCredito->text().toStdString();
+      dinheiro = d->edtValRec[0]->text().toStdString();
+      d->BtnPagar->click();
+    });
+    janela->edtLancamento->setFocus();
+    QTest::keyClick(janela->edtLancamento, Qt::Key_F6);
+    EXPECT_EQ(credito, c.credito);
+    EXPECT_EQ(dinheiro, c.dinheiro);
+    EXPECT_EQ(janela->cdsItens->rowCount(), 0) << "finished";
+    EXPECT_EQ(Outra("SELECT GROUP_CONCAT(CONCAT(status, ':', valor, ':', LEFT(historico, 4)) ORDER BY idConta)"
+                    " FROM contas WHERE tipo = 'C'"),
+              c.contas);
+    EXPECT_EQ(Outra("SELECT GROUP_CONCAT(CONCAT(tipo, ':', valor) ORDER BY idLivroCaixa) FROM livro_caixa"), c.caixa);
+    EXPECT_EQ(Outra("SELECT GROUP_CONCAT(CONCAT(tipo, ':', CAST(vValor AS DECIMAL(10, 2))) ORDER BY idDiferenca)"
+                    " FROM diferenca"),
+              c.ledger);
+    EXPECT_EQ(Outra("SELECT GROUP_CONCAT(CAST(estoque AS SIGNED) ORDER BY idProduto) FROM produtos_estoque"
+                    " WHERE idProduto IN (10, 30)"),
+              "2,4")
+        << "the shirts back, one cap out";
+    janela.reset();
+  }
+  SetFabricaMiniImpressora(nullptr);
 }
 
 TEST_F(TrocaMercadoriaTela, AnExchangeLeftWithoutNewGoodsChangesNothingOnTheWindow) {

@@ -105,6 +105,17 @@ TEST_F(VendaBalcaoCancelamento, F8OnAnEmptyWindowWithNFCeOffersTheNFCeCancelList
   EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::InputTexto).empty()) << "no reason without a receipt";
 }
 
+TEST_F(VendaBalcaoCancelamento, F8OnAnEmptyNonFiscalWindowSaysWhatCanBeCancelledHere) {
+  Cupom(1, "VB", "2024-03-03 09:15:00");
+  Abrir();
+  dialogs.QueueMensagem(IDYES);
+  QTest::keyClick(janela->edtLancamento, Qt::Key_F8);
+  EXPECT_EQ(Textos(), (std::vector<std::string>{"Deseja cancelar venda anteriores?",
+                                                "Somente vendas com NFC-e ou CF-e podem ser canceladas aqui."}));
+  EXPECT_EQ(Outra("SELECT stMov FROM movimentacao WHERE idMovimentacao = 1"), "E") << "nothing cancelled";
+  EXPECT_EQ(janela->lblAviso->text().toStdString(), "CAIXA ABERTO");
+}
+
 TEST_F(VendaBalcaoCancelamento, APreviousCFeWithoutItsArchiveIsRefusedBeforeTheSatService) {
   TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(1);
   Cupom(4, "CFe", "2024-03-03 10:00:00");

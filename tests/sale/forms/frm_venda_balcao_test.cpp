@@ -519,6 +519,25 @@ TEST_F(VendaBalcaoTela, F6FinishesACashSaleThroughTheDialogAndResetsTheWindow) {
   EXPECT_EQ(comandos, std::vector<std::string>{"Finalizar"});
 }
 
+// A shop that does not deal with IPI: a product without any tax code is sold without a fiscal document.
+TEST_F(VendaBalcaoTela, ANonFiscalFinishSellsAProductWithoutTaxCodes) {
+  saletest::TDiarioImpressora impressora;
+  PrepararFinalizacao(impressora);
+  Abrir();
+  Item(124, "CANETA PRETA", "1", "6.00");
+  QTimer::singleShot(0, [&] {
+    if (auto* d = qobject_cast<TfrmFinalizaVendaBalcao*>(QApplication::activeModalWidget())) d->BtnPagar->click();
+  });
+  QTest::keyClick(janela->edtLancamento, Qt::Key_F6);
+  SetFabricaMiniImpressora(nullptr);
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem))
+    EXPECT_EQ(c.Texto.find("Informe"), std::string::npos) << c.Texto;
+  EXPECT_EQ(Outra("SELECT CONCAT(tpNota, ':', stMov) FROM movimentacao"), "VB:E");
+  EXPECT_EQ(Outra("SELECT COALESCE(NULLIF(cstIPI, ''), '-') FROM itens"), "-");
+  EXPECT_EQ(Outra("SELECT CAST(estoque AS SIGNED) FROM produtos_estoque WHERE idProduto = 124"), "99");
+  EXPECT_EQ(janela->cdsItens->rowCount(), 0);
+}
+
 TEST_F(VendaBalcaoTela, TheFinishChecksTheConsumerFieldsAndACancelledDialogLeavesTheSale) {
   Abrir();
   Item(123, "CANETA AZUL", "1", "4.00");
