@@ -1,6 +1,6 @@
 // Eight stations inserting rows into one table at once, each on its own connection and committing every N rows:
 // with keys drawn through the program's key routine (blo_sql::ProximaChave, as every business object draws
-// them), and with the table's own AUTO_INCREMENT. The two are alike but for the key; compare their rows per
+// them), with every key drawn alone by getId, and with the table's own AUTO_INCREMENT. The two are alike but for the key; compare their rows per
 // second at the same N. A key handed out twice fails the run on the primary key.
 #include <benchmark/benchmark.h>
 
@@ -30,7 +30,10 @@ db::TConnectionParams Parametros() {
   return p;
 }
 
-void Inserir(benchmark::State& state, bool getId) {
+enum class TChave { Programa, GetIdAvulso, AutoIncremento };
+
+void Inserir(benchmark::State& state, TChave chave) {
+  const bool getId = chave != TChave::AutoIncremento;
   const int porTransacao = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<db::TConnection>> estacoes;
   for (int e = 0; e < kEstacoes; ++e) estacoes.push_back(std::make_unique<db::TConnection>(Parametros()));
@@ -47,8 +50,14 @@ void Inserir(benchmark::State& state, bool getId) {
         try {
           db::TQuery inserir(c, getId ? "INSERT INTO marcas (idMarca, descricao) VALUES (:id, :d)"
                                       : "INSERT INTO marcas (descricao) VALUES (:d)");
+          db::TQuery avulsa(c, "SELECT getId(\"marcas\") AS id");
           for (int i = 1; i <= kLinhasPorEstacao; ++i) {
-            if (getId) inserir.ParamByName("id") = blo_sql::ProximaChave(c, "marcas");
+            if (chave == TChave::Programa) inserir.ParamByName("id") = blo_sql::ProximaChave(c, "marcas");
+            if (chave == TChave::GetIdAvulso) {
+              avulsa.Open();
+              inserir.ParamByName("id") = avulsa.FieldByName("id").AsInt64();
+              avulsa.Close();
+            }
             inserir.ParamByName("d") = "E" + std::to_string(e);
             inserir.ExecSQL();
             if (i % porTransacao == 0) c.Commit();
@@ -71,12 +80,16 @@ void Inserir(benchmark::State& state, bool getId) {
   state.SetItemsProcessed(state.iterations() * kEstacoes * kLinhasPorEstacao);
 }
 
-void BM_ChavesGetId(benchmark::State& state) { Inserir(state, true); }
-void BM_ChavesAutoIncremento(benchmark::State& state) { Inserir(state, false); }
+// The program's key path: blocks within a transaction.
+void BM_ChavesPrograma(benchmark::State& state) { Inserir(state, TChave::Programa); }
+// Every key drawn alone by getId in a one-row SELECT, as the key path did before blocks.
+void BM_ChavesGetIdAvulso(benchmark::State& state) { Inserir(state, TChave::GetIdAvulso); }
+void BM_ChavesAutoIncremento(benchmark::State& state) { Inserir(state, TChave::AutoIncremento); }
 
 }  // namespace
 
-BENCHMARK(BM_ChavesGetId)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ChavesPrograma)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ChavesGetIdAvulso)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ChavesAutoIncremento)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -146,7 +146,7 @@ void BM_UmSelectIndexado(benchmark::State& state) {
   db::TQuery q(TConnectionFactory::GetInstance(), "SELECT nome FROM produtos WHERE idProduto = :id");
   int n = 0;
   for (auto _ : state) {
-    q.ParamByName("id") = std::stoll(Produtos()[static_cast<size_t>(n++ % kItensPorVenda)].chave);
+    q.ParamByName("id") = static_cast<int64_t>(std::stoll(Produtos()[static_cast<size_t>(n++ % kItensPorVenda)].chave));
     q.Open();
     benchmark::DoNotOptimize(q.Field(0).AsString());
     q.Close();
