@@ -140,10 +140,25 @@ void Lancar(benchmark::State& state, bool porGtin) {
 void BM_LancarPorGtin(benchmark::State& state) { Lancar(state, true); }
 void BM_LancarPorChave(benchmark::State& state) { Lancar(state, false); }
 
+// The floor of an item: one indexed SELECT round trip on the program's connection to the same server.
+void BM_UmSelectIndexado(benchmark::State& state) {
+  Programa();
+  db::TQuery q(TConnectionFactory::GetInstance(), "SELECT nome FROM produtos WHERE idProduto = :id");
+  int n = 0;
+  for (auto _ : state) {
+    q.ParamByName("id") = static_cast<int64_t>(std::stoll(Produtos()[static_cast<size_t>(n++ % kItensPorVenda)].chave));
+    q.Open();
+    benchmark::DoNotOptimize(q.Field(0).AsString());
+    q.Close();
+  }
+  TConnectionFactory::GetInstance().Rollback();
+}
+
 }  // namespace
 
 BENCHMARK(BM_LancarPorGtin)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LancarPorChave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UmSelectIndexado)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -3,6 +3,7 @@
 #include <errmsg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -47,8 +48,43 @@ Variant GetConfig(const std::string& grupo, const std::string& chave, const Vari
   }
 }
 
+std::vector<Variant> GetConfigs(const std::string& grupo, const std::vector<TChaveConfig>& chaves,
+                                db::TConnection& conn) {
+  std::vector<Variant> valores;
+  for (const TChaveConfig& c : chaves) valores.push_back(c.padrao);
+  if (chaves.empty()) return valores;
+  try {
+    std::string lista;
+    for (size_t i = 0; i < chaves.size(); ++i) lista += (i ? ", :c" : ":c") + std::to_string(i);
+    db::TQuery q(conn, "SELECT chave, valor FROM configuracoes WHERE grupo = :grupo AND chave IN (" + lista + ")");
+    q.ParamByName("grupo") = UpperCaseUtf8(grupo);
+    std::vector<std::string> nomes;
+    for (size_t i = 0; i < chaves.size(); ++i) {
+      nomes.push_back(ChaveDaConfiguracao(chaves[i].chave));
+      q.ParamByName("c" + std::to_string(i)) = nomes.back();
+    }
+    for (q.Open(); !q.Eof(); q.Next()) {
+      if (q.Field(1).IsNull()) continue;
+      const std::string chave = UpperCaseUtf8(q.Field(0).AsString());
+      for (size_t i = 0; i < nomes.size(); ++i)
+        if (nomes[i] == chave) valores[i] = Variant(q.Field(1).AsString());
+    }
+    return valores;
+  } catch (...) {
+    ReraiseWithPrefix("Erro GetConfig.\r");
+  }
+}
+
+namespace {
+std::atomic<uint64_t> gGeracaoConfig{0};
+}  // namespace
+
+uint64_t GeracaoConfig() { return gGeracaoConfig.load(); }
+
 void SetConfig(const std::string& grupo, const std::string& chave, const Variant& valor, db::TConnection& conn,
                bool commit) {
+  // Counted before the write: a reader that took its copy meanwhile reads again.
+  ++gGeracaoConfig;
   try {
     const std::string g = UpperCaseUtf8(grupo), c = ChaveDaConfiguracao(chave);
     db::TQuery sel(conn, "SELECT COUNT(*) FROM configuracoes WHERE grupo = :grupo AND chave = :chave");

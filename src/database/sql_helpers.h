@@ -1,6 +1,7 @@
 #pragma once
 // The program's routines around the database outside the business objects: the settings table, one-off
 // statements, keys, SQL date literals and the line slots of the shared queries.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,15 @@
 // The stored value of `configuracoes` (group and key upper-cased, the key cut to 50 characters), or the default
 // as given when there is no row or the value is null. Raises "Erro GetConfig.\r…".
 Variant GetConfig(const std::string& grupo, const std::string& chave, const Variant& padrao, db::TConnection& conn);
+// Several keys of one group in one round trip: each value as GetConfig gives it, in the order asked.
+struct TChaveConfig {
+  std::string chave;
+  Variant padrao;
+};
+std::vector<Variant> GetConfigs(const std::string& grupo, const std::vector<TChaveConfig>& chaves,
+                                db::TConnection& conn);
+// Grows with every SetConfig of this process: settings read earlier are stale when it has moved since.
+uint64_t GeracaoConfig();
 // Inserts or updates the row; a Boolean is stored as "True"/"False". Commits only when asked.
 // A station on a secondary server: MYSQL/QTDESERV above 1 and MYSQL/IDSERV not 1.
 bool ServidorSecundario(db::TConnection& conn);

@@ -1,6 +1,9 @@
 #include "persistence/blo.h"
 
+#include <algorithm>
 #include <cctype>
+#include <map>
+#include <mutex>
 #include <string_view>
 
 #include "base/text_routines.h"
@@ -135,7 +138,73 @@ int64_t TKeyDrawer::Next() {
   return id;
 }
 
-int64_t ProximaChave(db::TConnection& conector, const std::string& tabela) { return TKeyDrawer(conector, tabela).Next(); }
+namespace {
+
+// The keys a connection holds drawn and unused, per table, for the transaction that drew them. The first key a
+// transaction asks of a table is drawn alone; each further draw takes twice as many, up to kMaiorReserva, so a
+// writer of one row leaves no gap and a writer of many rows makes a round trip per block instead of per row.
+// A new transaction starts afresh: reserved keys never outlive the transaction that drew them.
+constexpr int kMaiorReserva = 16;
+
+struct TReserva {
+  int64_t proxima = 0;
+  int64_t passo = 1;
+  int restantes = 0;
+  int proximoBloco = 1;
+};
+
+struct TReservasConexao {
+  uint64_t transacao = 0;
+  std::map<std::string, TReserva> tabelas;
+};
+
+std::mutex gMutexReservas;
+std::map<const db::TConnection*, TReservasConexao> gReservas;
+
+// A block through the schema's reservation procedure (getIdBloco's keys, without holding the counters' table
+// while the settings and the table's counter are read). Raises as TKeyDrawer does when the table has no counter.
+void ReservarBloco(db::TConnection& conector, const std::string& tabela, int bloco, int64_t& primeira,
+                   int64_t& passo) {
+  KeyQuery(tabela, bloco);  // the same checks of the name and the size
+  db::TQuery reservar(conector, "CALL getIdReservar(\"" + tabela + "\", :qtde, @velmora_chave, @velmora_passo)");
+  reservar.ParamByName("qtde") = Variant(static_cast<int32_t>(bloco));
+  reservar.ExecSQL();
+  db::TQuery ler(conector, "SELECT @velmora_chave AS id, @velmora_passo AS passo");
+  ler.Open();
+  if (ler.Eof() || ler.FieldByName("id").IsNull()) throw Exception("Não foi possível obter a chave do novo registro.");
+  primeira = ler.FieldByName("id").AsInt64();
+  passo = ler.FieldByName("passo").AsInt64();
+}
+
+}  // namespace
+
+int64_t ProximaChave(db::TConnection& conector, const std::string& tabela) {
+  TReserva reserva;
+  {
+    std::lock_guard<std::mutex> trava(gMutexReservas);
+    TReservasConexao& r = gReservas[&conector];
+    if (r.transacao != conector.Transaction()) r = TReservasConexao{conector.Transaction(), {}};
+    reserva = r.tabelas[tabela];
+  }
+  if (reserva.restantes == 0) {
+    if (reserva.proximoBloco == 1) {
+      reserva.proxima = TKeyDrawer(conector, tabela).Next();
+      reserva.passo = 1;
+    } else {
+      ReservarBloco(conector, tabela, reserva.proximoBloco, reserva.proxima, reserva.passo);
+    }
+    reserva.restantes = reserva.proximoBloco;
+    reserva.proximoBloco = std::min(reserva.proximoBloco * 2, kMaiorReserva);
+  }
+  const int64_t id = reserva.proxima;
+  reserva.proxima += reserva.passo;
+  --reserva.restantes;
+  std::lock_guard<std::mutex> trava(gMutexReservas);
+  TReservasConexao& r = gReservas[&conector];
+  // A session reopened during the draw (a lost connection) began another transaction: the block is not kept.
+  if (r.transacao == conector.Transaction()) r.tabelas[tabela] = reserva;
+  return id;
+}
 
 std::vector<std::string> DefaultSelect(const TDto& prototype) {
   const std::string table = prototype.GetTableName();

@@ -40,7 +40,9 @@ namespace blo_sql {
 std::vector<std::string> DefaultSelect(const TDto& prototype);
 // The next key of a table from the database function getId. A null answer (a table without a counter) raises
 // "Não foi possível obter a chave do novo registro." rather than giving key 0, which the server would replace by
-// its own counter behind the caller's back.
+// its own counter behind the caller's back. Within one transaction of the connection, further keys of the same
+// table come from blocks reserved through getIdBloco (growing to 16 keys), so many stations writing many rows
+// do not queue on the key counter; the unused rest of a block is skipped when the transaction ends.
 int64_t ProximaChave(db::TConnection& conector, const std::string& tabela);
 // Keys of one table drawn as ProximaChave does, through one statement prepared once (writers of many rows).
 // With a block above 1 the keys come from getIdBloco, that many per round trip; keys of a block left unused
@@ -50,6 +52,8 @@ class TKeyDrawer {
   // EParamError when the table name is no plain identifier or the block is below 1.
   TKeyDrawer(db::TConnection& conector, const std::string& tabela, int bloco = 1);
   int64_t Next();
+  // The distance between two keys of one block (getIdPasso); 1 for single draws.
+  int64_t Passo() const { return passo_; }
 
  private:
   db::TQuery query_;

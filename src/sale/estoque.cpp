@@ -102,24 +102,65 @@ TEstoque::TEstoque(TPrivado) {
 
 TEstoque::~TEstoque() = default;
 
+void TEstoque::Ler(db::TConnection& Conector) {
+  const uint64_t geracao = GeracaoConfig();
+  const std::vector<Variant> v = GetConfigs("InfoGeral",
+                                            {{"ModoVenda", Variant(0)},
+                                             {"idEstoquePadraoVenda", Variant("")},
+                                             {"OtimizarListaProdutos", Variant(false)},
+                                             {"BloquearEstoqueNegativo", Variant(true)}},
+                                            Conector);
+  fConfig.ModoVenda = static_cast<TModoPreco>(THelperString::ToIntegerDef(v[0].AsString()));
+  fConfig.IdEstoquePadraoVenda = THelperString::ToIntegerDef(v[1].AsString());
+  fConfig.OtimizarListaProdutos = v[2].AsBoolean();
+  fConfig.BloquearEstoqueNegativo = v[3].AsBoolean();
+  ModoVenda = fConfig.ModoVenda;
+  fPromocao->GetPromocao(Conector);
+  fLocalUnico.reset();
+  fLidaEm = &Conector;
+  fGeracaoLida = geracao;
+}
+
+bool TEstoque::Desatualizada(const db::TConnection& Conector) const {
+  return fLidaEm != &Conector || fGeracaoLida != GeracaoConfig();
+}
+
+void TEstoque::Reiniciar(TDonoJanela* AOwner, db::TConnection& Conector) {
+  fConector = &Conector;
+  this->AOwner = AOwner;
+  ModoVenda = fConfig.ModoVenda;
+  IdTabelaEstoque = -1;
+  IdTabelaPreco = -1;
+  IdOperacao = -1;
+  Manufatura = tmTodos;
+  ExibirFracionados = true;
+  ExibirRestaurante = true;
+  MensagemProduto = true;
+  Arredondar = false;
+}
+
 TEstoque& TEstoque::GetInstance(TDonoJanela* AOwner, db::TConnection& Conector) {
+  return GetInstanceDaVenda(AOwner, Conector, true);
+}
+
+TEstoque& TEstoque::GetInstanceDaVenda(TDonoJanela* AOwner, db::TConnection& Conector, bool novaVenda) {
   try {
     if (!Instancia()) Instancia().reset(new TEstoque(TPrivado{}));
     TEstoque& e = *Instancia();
-    e.fConector = &Conector;
-    e.AOwner = AOwner;
-    e.ModoVenda = static_cast<TModoPreco>(
-        THelperString::ToIntegerDef(GetConfig("InfoGeral", "ModoVenda", 0, Conector).AsString()));
-    e.IdTabelaEstoque = -1;
-    e.IdTabelaPreco = -1;
-    e.IdOperacao = -1;
-    e.Manufatura = tmTodos;
-    e.ExibirFracionados = true;
-    e.ExibirRestaurante = true;
-    e.MensagemProduto = true;
-    e.Arredondar = false;
-    e.fPromocao->GetPromocao(Conector);
+    if (novaVenda || e.Desatualizada(Conector)) e.Ler(Conector);
+    e.Reiniciar(AOwner, Conector);
     return e;
+  } catch (...) {
+    ReraiseWithPrefix("TEstoque.GetInstance: ");
+  }
+}
+
+const TConfigEstoque& TEstoque::ConfigDaVenda(db::TConnection& Conector, bool novaVenda) {
+  try {
+    if (!Instancia()) Instancia().reset(new TEstoque(TPrivado{}));
+    TEstoque& e = *Instancia();
+    if (novaVenda || e.Desatualizada(Conector)) e.Ler(Conector);
+    return e.fConfig;
   } catch (...) {
     ReraiseWithPrefix("TEstoque.GetInstance: ");
   }
@@ -143,9 +184,8 @@ db::TConnection& TEstoque::Conector() const {
 
 std::optional<int32_t> TEstoque::EscolherEstoque() {
   if (IdTabelaEstoque != -1) return IdTabelaEstoque;
-  const int32_t padrao =
-      THelperString::ToIntegerDef(GetConfig("InfoGeral", "idEstoquePadraoVenda", "", Conector()).AsString());
-  if (padrao > 0) return padrao;
+  if (fConfig.IdEstoquePadraoVenda > 0) return fConfig.IdEstoquePadraoVenda;
+  if (fLocalUnico) return *fLocalUnico;
 
   TPedidoEscolha pedido;
   pedido.Tipo = TTipoEscolha::teTabelaEstoque;
@@ -155,7 +195,10 @@ std::optional<int32_t> TEstoque::EscolherEstoque() {
   pedido.SQL = kStockLocationSql;
   std::unique_ptr<IEscolha> picker = Escolhedor().Criar(pedido);
   const std::vector<TLinhaEscolha> linhas = picker->Abrir();
-  if (linhas.size() == 1) return linhas.front().Valor("ID").AsInteger();
+  if (linhas.size() == 1) {
+    fLocalUnico = linhas.front().Valor("ID").AsInteger();
+    return *fLocalUnico;
+  }
   const std::optional<TLinhaEscolha> escolhida = picker->Escolher();
   if (!escolhida) return std::nullopt;
   IdTabelaEstoque = escolhida->Valor("ID").AsInteger();
@@ -269,7 +312,7 @@ std::unique_ptr<TProdutoDto> TEstoque::ListaProdutos(const std::string& sql, con
   pedido.Titulo = "Lista auxiliar de produtos";
   pedido.SQL = sql + " ORDER BY p.idProduto";
   pedido.Parametros = Parametros(texto, estoque);
-  pedido.EmBranco = GetConfig("InfoGeral", "OtimizarListaProdutos", false, Conector()).AsBoolean();
+  pedido.EmBranco = fConfig.OtimizarListaProdutos;
   pedido.RealcarEstoqueZero = true;
   pedido.Ocultos = {"valAquisicao", "valCompra", "custo", "tpFracionado", "idEstoque", "cargaBalanca"};
   std::unique_ptr<IEscolha> lista = Escolhedor().Criar(pedido);
@@ -347,7 +390,7 @@ std::unique_ptr<TListaProdutosDto> TEstoque::GetKit(const TProdutoDto& Produto, 
     kits = THelperString::ToCurrency(resposta);
   }
 
-  const bool bloquear = GetConfig("InfoGeral", "BloquearEstoqueNegativo", true, Conector()).AsBoolean();
+  const bool bloquear = ConfigDaVenda(Conector(), false).BloquearEstoqueNegativo;
   for (const TComponente& c : composicao) {
     std::unique_ptr<TProdutoDto> componente = GetSaida(std::to_string(c.id));
     // A component that is no longer found cannot be launched: the kit is refused as a whole.

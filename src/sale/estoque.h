@@ -18,6 +18,16 @@ namespace db {
 class TConnection;
 }
 
+// The settings the look-up and the counter's item entry read, taken together in one round trip.
+struct TConfigEstoque {
+  // InfoGeral/ModoVenda, read as an integer (text that is no number gives 0).
+  TModoPreco ModoVenda = mvVarejo;
+  // InfoGeral/idEstoquePadraoVenda; 0 or less: none.
+  int32_t IdEstoquePadraoVenda = 0;
+  bool OtimizarListaProdutos = false;
+  bool BloquearEstoqueNegativo = true;
+};
+
 class TEstoque {
  public:
   // Refuses: "Para obter uma Venda invoque o método GetIntance".
@@ -26,11 +36,19 @@ class TEstoque {
   TEstoque(const TEstoque&) = delete;
   TEstoque& operator=(const TEstoque&) = delete;
 
-  // Creates the look-up on first use; every call takes the connection and owner, reads ModoVenda, resets the
-  // properties below and reloads the promotions. Errors carry "TEstoque.GetInstance: ".
+  // Creates the look-up on first use; every call takes the connection and owner, reads the settings (ModoVenda
+  // and the others of TConfigEstoque, in one round trip), resets the properties below and reloads the
+  // promotions. Errors carry "TEstoque.GetInstance: ".
   static TEstoque& GetInstance(TDonoJanela* AOwner, db::TConnection& Conector);
   // On the program's one connection.
   static TEstoque& GetInstance(TDonoJanela* AOwner);
+  // The counter's look-up for one more item of a sale: novaVenda does all GetInstance does; otherwise the
+  // properties are reset as GetInstance resets them, and the settings, promotions and only active location of
+  // the sale's start are kept, read again only when a SetConfig of this process ran or the connection changed.
+  static TEstoque& GetInstanceDaVenda(TDonoJanela* AOwner, db::TConnection& Conector, bool novaVenda);
+  // The settings as the look-up holds them, leaving its properties alone; read first for a new sale, when
+  // there is no look-up yet or they are stale as above.
+  static const TConfigEstoque& ConfigDaVenda(db::TConnection& Conector, bool novaVenda);
   // Frees the look-up; errors while freeing are swallowed.
   static void DeleteInstance();
 
@@ -60,6 +78,7 @@ class TEstoque {
   std::unique_ptr<TListaProdutosDto> GetKit(const TProdutoDto& Produto, TModoMov ModoNFe);
   void SetManufatura(TTIpoManufatura tipo) { Manufatura = tipo; }
   TPromocao& Promocao() { return *fPromocao; }
+  const TConfigEstoque& Config() const { return fConfig; }
 
  private:
   struct TPrivado {};
@@ -73,9 +92,19 @@ class TEstoque {
   std::vector<std::pair<std::string, Variant>> Parametros(const std::string& texto, int32_t estoque) const;
   std::unique_ptr<TProdutoDto> ListaProdutos(const std::string& sql, const std::string& texto, int32_t estoque);
   db::TConnection& Conector() const;
+  // Settings and promotions from the database now; the only location is looked for again.
+  void Ler(db::TConnection& Conector);
+  bool Desatualizada(const db::TConnection& Conector) const;
+  void Reiniciar(TDonoJanela* AOwner, db::TConnection& Conector);
 
   db::TConnection* fConector = nullptr;
   std::unique_ptr<TPromocao> fPromocao;
+  TConfigEstoque fConfig;
+  // What the reading above belongs to: nothing read yet while fLidaEm is null.
+  const db::TConnection* fLidaEm = nullptr;
+  uint64_t fGeracaoLida = 0;
+  // The one active stock location, once the picker's list found only it.
+  std::optional<int32_t> fLocalUnico;
 };
 
 // True when launching the quantity of the composed product leaves no component of a stock-keeping group below

@@ -197,11 +197,13 @@ void TLancamentoProduto::LimparProduto() {
 }
 
 bool TLancamentoProduto::BloquearEstoque() const {
-  return GetConfig("InfoGeral", "BloquearEstoqueNegativo", Variant(true), fConector).AsBoolean();
+  return TEstoque::ConfigDaVenda(fConector, fJanela.Venda().GetDados().Itens.IsEmpty()).BloquearEstoqueNegativo;
 }
 
 TEstoque& TLancamentoProduto::ConfigurarEstoque() {
-  TEstoque& estoque = TEstoque::GetInstance(fJanela.Dono(), fConector);
+  // Settings and promotions are read with the sale's first item; the further items reuse them.
+  TEstoque& estoque =
+      TEstoque::GetInstanceDaVenda(fJanela.Dono(), fConector, fJanela.Venda().GetDados().Itens.IsEmpty());
   const TVendaDto& venda = fJanela.Venda().GetDados();
   if (venda.IdVenda > 0) estoque.IdOperacao = venda.IdVenda;
   estoque.IdTabelaPreco = venda.Cliente && venda.Cliente->Idpessoa() > 0 && venda.Cliente->IdTabelaPreco > 0
@@ -294,7 +296,8 @@ bool TLancamentoProduto::Adicionar(TProdutoDto& produto, TEstoque* estoque, cons
                                    bool campoQuantidade) {
   const std::string caption = fJanela.Caption();
   std::optional<TReturnInt64> grade;
-  if (produto.Manufatura != "K" && BloquearEstoque()) {
+  const bool bloquear = estoque ? estoque->Config().BloquearEstoqueNegativo : BloquearEstoque();
+  if (produto.Manufatura != "K" && bloquear) {
     if (produto.Manufatura == "P") {
       if (!VerificarEstoqueComposicao(fConector, std::to_string(produto.ID), produto.Quantidade)) {
         Mensagem("A quantidade de composto excede o estoque de materia prima.", caption, MB_ICONERROR);

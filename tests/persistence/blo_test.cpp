@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/schema/table_definitions.h"
@@ -178,6 +179,84 @@ TEST_F(BloTest, ABlockDrawerHandsOutItsBlockAndThenDrawsTheNext) {
   EXPECT_THROW(blo_sql::TKeyDrawer(Conn(), "pessoas", 0), EParamError);
   blo_sql::TKeyDrawer semContador(Conn(), "configuracoes", 5);
   EXPECT_THROW(semContador.Next(), Exception);
+}
+
+// Within a transaction a connection draws a table's first key alone and the further ones in blocks of 2, 4, 8
+// and then 16; other connections draw past the blocks, and what a block still holds when its transaction ends
+// is skipped, never handed out.
+TEST_F(BloTest, KeysOfOneTransactionComeInGrowingBlocksThatEndWithIt) {
+  auto outra = Connect();
+  auto nossa = [this] { return blo_sql::ProximaChave(Conn(), "pessoas"); };
+  auto dela = [&outra] { return blo_sql::ProximaChave(*outra, "pessoas"); };
+  const int64_t k = nossa();
+  std::vector<int64_t> chaves;
+  chaves.push_back(nossa());  // a block of 2: k + 1, k + 2
+  chaves.push_back(dela());   // its first key of the transaction, past the block
+  chaves.push_back(nossa());
+  chaves.push_back(nossa());  // a block of 4: k + 4 ... k + 7
+  Conn().Commit();
+  chaves.push_back(nossa());  // alone again, past the rest of the block
+  chaves.push_back(nossa());  // a block of 2: k + 9, k + 10
+  Conn().Rollback();
+  chaves.push_back(nossa());
+  for (int64_t& c : chaves) c -= k;
+  EXPECT_EQ(chaves, (std::vector<int64_t>{1, 3, 2, 4, 8, 9, 11}));
+  // Other tables keep blocks of their own.
+  const int64_t marca = blo_sql::ProximaChave(Conn(), "marcas");
+  EXPECT_EQ(blo_sql::ProximaChave(Conn(), "marcas"), marca + 1);
+
+  // Blocks stop growing at 16: keys 1 + 2 + 4 + 8 + 16 drawn, the next block ends 16 keys further.
+  outra->Commit();
+  Conn().Commit();
+  const int64_t inicio = nossa();
+  for (int i = 1; i < 32; ++i) ASSERT_EQ(nossa(), inicio + i);
+  EXPECT_EQ(dela(), inicio + 47);
+  // A key drawn through the business object comes from the same blocks.
+  TPessoasDto dto;
+  dto.RazaoSocial->SetValue("Bloco");
+  TPessoasBlo blo(Conn());
+  blo.SetDto(&dto);
+  ASSERT_FALSE(blo.Insert().HasError);
+  EXPECT_EQ(dto.IdPessoa->Value(), inicio + 32);
+}
+
+// Eight stations insert through the business-object key path at once, committing at different paces, with
+// server classes: every row is written, no key repeats and all stay in this server's class.
+TEST_F(BloTest, EightStationsDrawingThroughTheKeyPathNeverShareAKey) {
+  Conn().ExecDirect("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '3')");
+  Conn().Commit();
+  constexpr int kEstacoes = 8, kRegistros = 300;
+  std::vector<std::unique_ptr<db::TConnection>> conexoes;
+  for (int e = 0; e < kEstacoes; ++e) {
+    conexoes.push_back(Connect());
+    conexoes.back()->ExecDirect("SET SESSION innodb_lock_wait_timeout = 10");
+  }
+  std::vector<std::string> falhas(kEstacoes);
+  std::vector<std::thread> estacoes;
+  for (int e = 0; e < kEstacoes; ++e) {
+    estacoes.emplace_back([&, e] {
+      db::TConnection& c = *conexoes[static_cast<size_t>(e)];
+      const int porTransacao = std::vector<int>{1, 3, 7, 50}[static_cast<size_t>(e % 4)];
+      try {
+        db::TQuery inserir(c, "INSERT INTO marcas (idMarca, descricao) VALUES (:id, :d)");
+        for (int i = 1; i <= kRegistros; ++i) {
+          inserir.ParamByName("id") = blo_sql::ProximaChave(c, "marcas");
+          inserir.ParamByName("d") = "E" + std::to_string(e);
+          inserir.ExecSQL();
+          if (i % porTransacao == 0) c.Commit();
+          if (e == 3 && i % 40 == 0) c.Rollback();  // rolled back rows leave their keys unused
+        }
+        c.Commit();
+      } catch (const std::exception& erro) {
+        falhas[static_cast<size_t>(e)] = erro.what();
+      }
+    });
+  }
+  for (std::thread& t : estacoes) t.join();
+  for (int e = 0; e < kEstacoes; ++e) EXPECT_EQ(falhas[static_cast<size_t>(e)], "") << "station " << e;
+  EXPECT_EQ(Valor("SELECT CONCAT_WS('|', SUM(descricao <> 'E3'), SUM(descricao = 'E3') > 0, "
+                  "SUM((idMarca - 2) % 3 <> 0)) FROM marcas"),
+            std::to_string((kEstacoes - 1) * kRegistros) + "|1|0");
 }
 
 TEST_F(BloTest, AFailedInsertReportsTheServerAndKeepsTheDrawnKey) {

@@ -430,6 +430,10 @@ TEST_F(LancamentoProdutoTest, TheProductSearchKeepsTheTypedPrefix) {
 TEST_F(LancamentoProdutoTest, TheItemCarriesTheProductAndTheFacadeRefusesNothingUnpriced) {
   TJanelaLancamentoTeste janela(Programa());
   TLancamentoProduto lancamento(janela, Programa());
+  // Sunday 3 March 2024 on the server too: product 124 is on promotion from the sale's start.
+  Exec("SET timestamp = UNIX_TIMESTAMP('2024-03-03 10:15:00')");
+  Exec("INSERT INTO promocao (idPromocao, dtInicio, dtFim, domingo) VALUES (1, '2024-03-03', '2024-03-03', 'S')");
+  Exec("INSERT INTO promocao_itens (idPromocao, idProduto, valVenda) VALUES (1, 124, 6.5)");
   lancamento.LancaProduto("2*123");
   const TItemVendaDto& item = *janela.venda.GetDados().Itens.Items(0);
   EXPECT_EQ(item.Nome, "ARROZ");
@@ -441,10 +445,6 @@ TEST_F(LancamentoProdutoTest, TheItemCarriesTheProductAndTheFacadeRefusesNothing
   EXPECT_EQ(item.Promocional, "N");
   EXPECT_EQ(item.DtInclusao, Date());
 
-  // Sunday 3 March 2024 on the server too: product 124 is on promotion.
-  Exec("SET timestamp = UNIX_TIMESTAMP('2024-03-03 10:15:00')");
-  Exec("INSERT INTO promocao (idPromocao, dtInicio, dtFim, domingo) VALUES (1, '2024-03-03', '2024-03-03', 'S')");
-  Exec("INSERT INTO promocao_itens (idPromocao, idProduto, valVenda) VALUES (1, 124, 6.5)");
   lancamento.LancaProduto("2*124");
   const TItemVendaDto& promocional = *janela.venda.GetDados().Itens.Items(1);
   EXPECT_EQ(promocional.ValUn, Currency::Parse("6.5"));
@@ -491,6 +491,64 @@ TEST_F(LancamentoProdutoTest, TheLookUpIsPreparedForTheSale) {
   EXPECT_TRUE(comCliente.Arredondar);
   EXPECT_TRUE(comCliente.ExibirFracionados);
   EXPECT_TRUE(comCliente.ExibirRestaurante);
+}
+
+// A sale reads its settings and promotions with its first item: what another station changes meanwhile applies
+// from the next sale on, while a setting changed on this station applies at once.
+TEST_F(LancamentoProdutoTest, SettingsAndPromotionsAreReadOncePerSale) {
+  Bloquear(true);
+  Programa().Commit();
+  TJanelaLancamentoTeste janela(Programa());
+  TLancamentoProduto lancamento(janela, Programa());
+  lancamento.LancaProduto("1*123");
+  // Another station: a promotion of product 124 running every day, the stock block off, the wholesale mode.
+  // (Plain SQL: a SetConfig in this process would tell the program's copy at once.)
+  auto OutraEstacao = [this](const std::string& sql) {
+    Conn().ExecDirect(sql);
+    Conn().Commit();
+  };
+  OutraEstacao("INSERT INTO promocao (idPromocao, dtInicio, dtFim, domingo, segunda, terca, quarta, quinta, sexta, "
+               "sabado) VALUES (1, '2000-01-01', '2100-12-31', 'S', 'S', 'S', 'S', 'S', 'S', 'S')");
+  OutraEstacao("INSERT INTO promocao_itens (idPromocao, idProduto, valVenda) VALUES (1, 124, 2)");
+  OutraEstacao("REPLACE INTO configuracoes VALUES ('INFOGERAL', 'BLOQUEARESTOQUENEGATIVO', 'False'), "
+               "('INFOGERAL', 'MODOVENDA', '5')");
+  const struct {
+    const char* quando;
+    bool novaVenda;
+    const char* texto;
+    std::vector<TItemLancado> itens;
+    const char* mensagem;
+  } casos[] = {
+      {"same sale: the block and the price of its start", false, "3*124", {{123, "1", "4"}},
+       "Só existem 2,000 unidades disponíveis."},
+      {"same sale", false, "1*124", {{123, "1", "4"}, {124, "1", "7"}}, ""},
+      // A mode outside the three refuses every look-up: seen only by the next sale.
+      {"next sale: the other station's mode", true, "1*124", {},
+       "Defina um modo de operação em Manutenção >> Configurações livres >> Venda >> Modo de venda."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.quando);
+    dialogs.Clear();
+    if (c.novaVenda) janela.venda.NewVenda();
+    try {
+      lancamento.LancaProduto(c.texto);
+      EXPECT_EQ(Mensagens().empty() ? "" : Mensagens().back().Texto, c.mensagem);
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.mensagem);
+    }
+    EXPECT_EQ(DescreverItens(Itens(janela.venda)), DescreverItens(c.itens));
+  }
+  // The next sale with the mode mended: the promotion's price and no block.
+  OutraEstacao("UPDATE configuracoes SET valor = '0' WHERE grupo = 'INFOGERAL' AND chave = 'MODOVENDA'");
+  janela.venda.NewVenda();
+  lancamento.LancaProduto("3*124");
+  EXPECT_EQ(DescreverItens(Itens(janela.venda)), DescreverItens({{124, "3", "2"}}));
+  // This station's own change is seen by the same sale's next item.
+  SetConfig("InfoGeral", "BloquearEstoqueNegativo", true, Programa(), false);
+  dialogs.Clear();
+  lancamento.LancaProduto("3*124");
+  ASSERT_FALSE(Mensagens().empty());
+  EXPECT_EQ(Mensagens().back().Texto, "Só existem 2,000 unidades disponíveis.");
 }
 
 // A Filizola scale on a pseudo-terminal: each pause of the reading lets it answer with the frame of the case.

@@ -52,6 +52,28 @@ bool TCustomEditEx::AceitaCaractere(QChar c) const {
   return true;
 }
 
+namespace {
+
+// A character typed alone (Shift or the keypad at most) into an editable plain edit, which Qt would only insert.
+bool SoCaractere(const QLineEdit& edit, const QKeyEvent& e) {
+  const QString t = e.text();
+  return t.size() == 1 && t[0].isPrint() && e.key() < Qt::Key_Escape &&
+         (e.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier && !edit.isReadOnly() &&
+         edit.echoMode() == QLineEdit::Normal && edit.inputMask().isEmpty() && !edit.validator() && !edit.completer();
+}
+
+}  // namespace
+
+bool TCustomEditEx::event(QEvent* e) {
+  // Qt answers the shortcut check of a plain character by accepting it, after matching the key against every
+  // standard key binding; the answer is given at once, so typing builds no key sequences.
+  if (e->type() == QEvent::ShortcutOverride && SoCaractere(*this, *static_cast<QKeyEvent*>(e))) {
+    e->accept();
+    return true;
+  }
+  return QLineEdit::event(e);
+}
+
 void TCustomEditEx::keyPressEvent(QKeyEvent* e) {
   const QString t = e->text();
   // Only typed characters are filtered; Backspace, arrows and shortcuts carry control characters or none.
@@ -63,6 +85,13 @@ void TCustomEditEx::keyPressEvent(QKeyEvent* e) {
     QString cased = fCharCase == TEditCharCase::ecUpperCase   ? t.toUpper()
                     : fCharCase == TEditCharCase::ecLowerCase ? t.toLower()
                                                               : t;
+    // Inserted as Qt's editor would, over the selection, without first matching the key against every
+    // standard key binding.
+    if (SoCaractere(*this, *e)) {
+      insert(cased);
+      e->accept();
+      return;
+    }
     if (cased != t) {
       QKeyEvent changed(e->type(), e->key(), e->modifiers(), cased, e->isAutoRepeat(), static_cast<ushort>(e->count()));
       QLineEdit::keyPressEvent(&changed);

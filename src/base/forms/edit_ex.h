@@ -39,6 +39,7 @@ class TCustomEditEx : public QLineEdit {
  protected:
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   // A typed character the filters refuse never reaches the editor.
   virtual bool AceitaCaractere(QChar c) const;

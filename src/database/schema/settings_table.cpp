@@ -8,7 +8,11 @@
 namespace {
 
 // Bumping the body of getId means raising this marker.
-const char* const kVersaoGetId = "5";
+const char* const kVersaoGetId = "6";
+// The block reservation of the program's key path, as a procedure: a procedure's statements lock their tables
+// one by one, so the counters' table is held only while its row moves, not while the settings and the table's
+// counter are read, and stations drawing at once do not queue behind each other's reads.
+const char* const kProcedimentoReserva = "getIdReservar";
 
 std::string DobrarBarras(const std::string& valor) {
   std::string out;
@@ -87,10 +91,12 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
   const std::string base = "greatest(proximo, _id)";
   TLinhasSQL& getId = e->AddSQLExecucao() = InicioFuncaoChave("getId", contador);
   // The first key of the class at or above the base goes to last_insert_id; the counter moves past the keys taken.
-  auto sacar = [&base](TLinhasSQL& corpo, const std::string& condicao, const std::string& alemDaPrimeira) {
+  auto sacar = [&base](TLinhasSQL& corpo, const std::string& condicao, const std::string& alemDaPrimeira,
+                       const std::string& semChave = "    return null;",
+                       const std::string& resultado = "  RETURN last_insert_id();") {
     corpo.insert(corpo.end(), {
         "  if " + condicao + " then",
-        "    return null;",
+        semChave,
         "  end if;",
         "  insert ignore into " + std::string(kTabelaContadoresGetId) + " (tabela, proximo) values (_tabela, 0);",
         "  update " + std::string(kTabelaContadoresGetId),
@@ -98,7 +104,7 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
         "                   mod(mod(_idServ - " + base + ", _qtdeServ) + abs(_qtdeServ), abs(_qtdeServ))))" +
             alemDaPrimeira + " + 1",
         "   where tabela = _tabela;",
-        "  RETURN last_insert_id();",
+        resultado,
         "END",
     });
   };
@@ -113,6 +119,15 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
   TLinhasSQL& bloco = e->AddSQLExecucao() = InicioFuncaoChave(kFuncaoChaveBloco, contador, ", _qtde int");
   sacar(bloco, "_id is null or _qtde is null or _qtde < 1",
         " + (_qtde - 1) * " + std::string(kFuncaoPassoChave) + "()");
+  // getIdBloco as a procedure: the first key and the step in its OUT parameters (null first key as above).
+  TLinhasSQL& reserva = e->AddSQLExecucao() = InicioFuncaoChave(kProcedimentoReserva, contador, ", _qtde int");
+  reserva.front() = "CREATE PROCEDURE `:schema`.`" + std::string(kProcedimentoReserva) +
+                    "`(_tabela varchar(100), _qtde int, OUT _primeira bigint, OUT _passo bigint)";
+  reserva.insert(reserva.begin() + 5, "  set _primeira = null;");
+  sacar(reserva, "_id is null or _qtde is null or _qtde < 1",
+        " + (_qtde - 1) * " + passo, "    leave sacar;",
+        "  set _primeira = last_insert_id();\n  set _passo = " + passo + ";");
+  reserva[1] = "sacar: BEGIN";
   // The keys of the rows the stock triggers write: the table's counter stepped into the class, reserving
   // nothing. A trigger that named getId would lock the counters' table for the whole statement that fires it,
   // and two stations would deadlock between that lock and the stock rows' locks.
@@ -158,6 +173,7 @@ std::unique_ptr<TTabela> DefinirTabelaConfiguracoes(const db::TConnection* conex
   apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoChaveGatilho) + "`");
   apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoChaveBloco) + "`");
   apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoPassoChave) + "`");
+  apagar->AddSQLExecucao("DROP PROCEDURE IF EXISTS `:schema`.`" + std::string(kProcedimentoReserva) + "`");
   t->AddExtras(std::move(apagar));
 
   if (conexao) t->AddExtras(CriarExtrasGetId(*conexao));

@@ -3,6 +3,8 @@
 #include <mysql.h>
 #include <errmsg.h>
 
+#include <atomic>
+
 #include "platform/db/query.h"
 
 namespace db {
@@ -33,6 +35,12 @@ void TStatementCache::Keep(const std::string& sql, st_mysql_stmt* stmt) {
   kept_.pop_back();
 }
 
+namespace {
+std::atomic<uint64_t> gTransactionSerial{0};
+}  // namespace
+
+void TConnection::NextTransaction() { transaction_ = ++gTransactionSerial; }
+
 TConnection::TConnection(const TConnectionParams& params) : params_(params) { Open(); }
 
 TConnection::~TConnection() {
@@ -53,6 +61,7 @@ void TConnection::SetParams(const TConnectionParams& params) {
 void TConnection::Open() {
   if (handle_ && !lost_) return;
   Close();
+  NextTransaction();
   const TConnectionParams& params = params_;
   handle_ = mysql_init(nullptr);
   if (!handle_) throw EDatabaseError(CR_OUT_OF_MEMORY, "HY000", "Sem memória para a conexão com o banco de dados");
@@ -114,6 +123,7 @@ void TConnection::Close() {
   mysql_close(handle_);
   handle_ = nullptr;
   ++session_;
+  NextTransaction();
   lost_ = false;
   explicitTransaction_ = false;
 }
@@ -175,12 +185,14 @@ void TConnection::StartTransaction() {
 }
 
 void TConnection::Commit() {
+  NextTransaction();
   if (mysql_commit(Handle()) != 0) RaiseError("Commit");
   explicitTransaction_ = false;
 }
 
 void TConnection::Rollback() {
   // The lost session's work is gone already; undoing it must not ask for a reconnect.
+  NextTransaction();
   if ((!handle_ || lost_) && reconnectPending_) {
     explicitTransaction_ = false;
     return;
@@ -210,6 +222,7 @@ bool TConnection::Ping() {
 
 void TConnection::ExecDirect(std::string_view fixedSql) {
   statements_.reset();
+  NextTransaction();
   st_mysql* h = Handle();
   if (mysql_real_query(h, fixedSql.data(), fixedSql.size()) != 0) RaiseError("");
   // A statement that returned rows: drop them.
@@ -220,6 +233,7 @@ void TConnection::ExecDirect(std::string_view fixedSql) {
 
 void TConnection::ExecScript(std::string_view fixedScript) {
   statements_.reset();
+  NextTransaction();
   st_mysql* h = Handle();
   if (mysql_set_server_option(h, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) RaiseError("multi-statements");
   int rc = mysql_real_query(h, fixedScript.data(), fixedScript.size());
@@ -252,6 +266,7 @@ void TConnection::ExecScript(std::string_view fixedScript) {
 
 void TConnection::SelectDatabase(const std::string& name) {
   statements_.reset();
+  NextTransaction();
   if (mysql_select_db(Handle(), name.c_str()) != 0) RaiseError("USE " + name);
   params_.database = name;
 }

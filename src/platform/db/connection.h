@@ -108,6 +108,10 @@ class TConnection {
   void Commit();
   void Rollback();
   bool InTransaction() const;
+  // Names the current transaction, unique in the process: it changes at every StartTransaction, Commit,
+  // Rollback, session start or end, ExecDirect, ExecScript and SelectDatabase (any of which may end it), so what
+  // is kept for one transaction is known stale afterwards.
+  uint64_t Transaction() const { return transaction_; }
 
   std::string ServerVersion() const;           // "10.11.19-MariaDB-..."
   unsigned long ServerVersionNumber() const;   // 101119
@@ -137,6 +141,7 @@ class TConnection {
  private:
   void SetAutoCommit(bool on);
   void CallLostHandler();
+  void NextTransaction();
   TConnectionParams params_;
   st_mysql* handle_ = nullptr;
   bool explicitTransaction_ = false;
@@ -144,6 +149,7 @@ class TConnection {
   bool reconnectPending_ = false;
   bool inLostHandler_ = false;
   uint64_t session_ = 0;
+  uint64_t transaction_ = 0;
   std::shared_ptr<TStatementCache> statements_;
 };
 

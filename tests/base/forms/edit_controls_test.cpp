@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -49,6 +51,55 @@ TEST(EditEx, NoEspecialCharRefusesItsCharactersOnly) {
     QApplication::sendEvent(&edit, &press);
   }
   EXPECT_EQ(edit.text(), QString::fromUtf8("AB 9ÇÃ"));  // upper case by default
+}
+
+// Typed characters go in as Qt's editor puts them: over the selection, up to the length limit, through a
+// validator or mask when there is one, as an edit the operator can undo; and a one-letter shortcut of the window
+// never fires while a letter is typed.
+TEST(EditEx, TypedCharactersGoInAsTheEditorPutsThem) {
+  struct {
+    const char* nome;
+    const char* antes;
+    int selecaoInicio, selecaoTamanho, maximo;
+    const char* validador;
+    const char* mascara;
+    const char* digitado;
+    const char* depois;
+  } casos[] = {
+      {"appended, upper case", "AB", 2, 0, 32767, "", "", "cd", "ABCD"},
+      {"over the selection", "ABCDE", 1, 3, 32767, "", "", "x", "AXE"},
+      {"up to the limit", "AB", 2, 0, 3, "", "", "cde", "ABC"},
+      {"through a validator", "", 0, 0, 32767, "[0-9]*", "", "1a2", "12"},
+      {"through a mask", "", 0, 0, 32767, "", "99/99", "1234", "12/34"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    QWidget janela;
+    auto* edit = new TEditEx(&janela);
+    int atalhos = 0;
+    auto* atalho = new QShortcut(QKeySequence(Qt::Key_C), &janela);
+    QObject::connect(atalho, &QShortcut::activated, [&atalhos] { ++atalhos; });
+    edit->setMaxLength(c.maximo);
+    if (*c.validador)
+      edit->setValidator(new QRegularExpressionValidator(QRegularExpression(c.validador), edit));
+    if (*c.mascara) edit->setInputMask(c.mascara);
+    edit->setText(c.antes);
+    janela.show();
+    QApplication::setActiveWindow(&janela);
+    edit->setFocus();
+    edit->setSelection(c.selecaoInicio, c.selecaoTamanho);
+    QSignalSpy editado(edit, &QLineEdit::textEdited);
+    QTest::keyClicks(edit, c.digitado);
+    EXPECT_EQ(edit->text().toStdString(), c.depois);
+    EXPECT_EQ(atalhos, 0);
+    if (!*c.mascara) {
+      EXPECT_GT(editado.count(), 0);
+    }
+    edit->undo();
+    if (!*c.mascara && !*c.validador) {
+      EXPECT_EQ(edit->text().toStdString(), c.antes);
+    }
+  }
 }
 
 TEST(EditEx, TypingTheSameTextBackIsNoChange) {

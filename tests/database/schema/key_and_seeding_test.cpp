@@ -72,7 +72,7 @@ TEST_F(Chaves, EveryExplodedComponentRowGetsItsOwnKey) {
 }
 
 TEST_F(Chaves, MarkerOtherThanTheCurrentRecreatesGetId) {
-  for (const char* anterior : {"2", "3", "4"}) {
+  for (const char* anterior : {"2", "3", "4", "5"}) {
     SCOPED_TRACE(anterior);
     Rodar(false);
     // A database of an earlier body: no counter table nor block draws yet.
@@ -83,11 +83,13 @@ TEST_F(Chaves, MarkerOtherThanTheCurrentRecreatesGetId) {
     Exec("CREATE FUNCTION getId(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC RETURN 42");
     Exec(std::string("UPDATE configuracoes SET valor = '") + anterior + "' WHERE chave = 'VERSAO_GETID'");
     Rodar(false);
-    EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "5");
+    EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "6");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM marcas"), "0");
     EXPECT_EQ(Valor("SELECT getId('marcas')"), "1");
     EXPECT_EQ(Valor("SELECT getId('marcas')"), "2");
     EXPECT_EQ(Valor("SELECT getIdBloco('marcas', 2)"), "3");
+    Exec("CALL getIdReservar('marcas', 3, @primeira, @passo)");
+    EXPECT_EQ(Valor("SELECT CONCAT_WS(',', @primeira, @passo, getId('marcas'))"), "5,1,8");
   }
 }
 
@@ -183,6 +185,13 @@ TEST_F(Chaves, BlockDrawsNeverOverlapConcurrentDraws) {
   EXPECT_EQ(Valor("SELECT CONCAT_WS(',', IFNULL(getIdBloco('marcas', 0), 'null'), "
                   "IFNULL(getIdBloco('configuracoes', 5), 'null'), getId('marcas'))"),
             "null,null,17");
+  // The procedure reserves as getIdBloco does; no counter or no size leaves the first key null.
+  Exec("CALL getIdReservar('marcas', 2, @primeira, @passo)");
+  EXPECT_EQ(Valor("SELECT CONCAT_WS(',', @primeira, @passo, getId('marcas'))"), "20,3,26");
+  Exec("CALL getIdReservar('configuracoes', 5, @primeira, @passo)");
+  Exec("CALL getIdReservar('marcas', 0, @segunda, @passo)");
+  EXPECT_EQ(Valor("SELECT CONCAT_WS(',', IFNULL(@primeira, 'null'), IFNULL(@segunda, 'null'), getId('marcas'))"),
+            "null,null,29");
   Exec("DELETE FROM getid_contadores");
   Conn().Commit();
   constexpr int kEstacoes = 6, kRodadas = 40, kBloco = 25;

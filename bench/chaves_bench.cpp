@@ -1,0 +1,95 @@
+// Eight stations inserting rows into one table at once, each on its own connection and committing every N rows:
+// with keys drawn through the program's key routine (blo_sql::ProximaChave, as every business object draws
+// them), with every key drawn alone by getId, and with the table's own AUTO_INCREMENT. The two are alike but for the key; compare their rows per
+// second at the same N. A key handed out twice fails the run on the primary key.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "persistence/blo.h"
+#include "platform/db/query.h"
+#include "schema_database.h"
+
+namespace {
+
+constexpr int kEstacoes = 8;
+constexpr int kLinhasPorEstacao = 400;
+const char* const kDatabase = "velmora_bench_chaves";
+
+db::TConnectionParams Parametros() {
+  static const bool criado = [] {
+    benchsupport::BancoComEsquema(kDatabase)->Commit();
+    return true;
+  }();
+  (void)criado;
+  db::TConnectionParams p = testsupport::ServerParams();
+  p.database = kDatabase;
+  return p;
+}
+
+enum class TChave { Programa, GetIdAvulso, AutoIncremento };
+
+void Inserir(benchmark::State& state, TChave chave) {
+  const bool getId = chave != TChave::AutoIncremento;
+  const int porTransacao = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<db::TConnection>> estacoes;
+  for (int e = 0; e < kEstacoes; ++e) estacoes.push_back(std::make_unique<db::TConnection>(Parametros()));
+  for (auto _ : state) {
+    state.PauseTiming();
+    estacoes[0]->ExecDirect("DELETE FROM marcas");  // products name it: no TRUNCATE
+    estacoes[0]->Commit();
+    std::vector<std::string> falhas(kEstacoes);
+    state.ResumeTiming();
+    std::vector<std::thread> threads;
+    for (int e = 0; e < kEstacoes; ++e) {
+      threads.emplace_back([&, e] {
+        db::TConnection& c = *estacoes[static_cast<size_t>(e)];
+        try {
+          db::TQuery inserir(c, getId ? "INSERT INTO marcas (idMarca, descricao) VALUES (:id, :d)"
+                                      : "INSERT INTO marcas (descricao) VALUES (:d)");
+          db::TQuery avulsa(c, "SELECT getId(\"marcas\") AS id");
+          for (int i = 1; i <= kLinhasPorEstacao; ++i) {
+            if (chave == TChave::Programa) inserir.ParamByName("id") = blo_sql::ProximaChave(c, "marcas");
+            if (chave == TChave::GetIdAvulso) {
+              avulsa.Open();
+              inserir.ParamByName("id") = avulsa.FieldByName("id").AsInt64();
+              avulsa.Close();
+            }
+            inserir.ParamByName("d") = "E" + std::to_string(e);
+            inserir.ExecSQL();
+            if (i % porTransacao == 0) c.Commit();
+          }
+          c.Commit();
+        } catch (const std::exception& erro) {
+          falhas[static_cast<size_t>(e)] = erro.what();
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    state.PauseTiming();
+    for (const std::string& f : falhas)
+      if (!f.empty()) state.SkipWithError(f.c_str());
+    db::TQuery conta(*estacoes[0], "SELECT COUNT(*) FROM marcas");
+    conta.Open();
+    if (conta.Field(0).AsInt64() != kEstacoes * kLinhasPorEstacao) state.SkipWithError("rows are missing");
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kEstacoes * kLinhasPorEstacao);
+}
+
+// The program's key path: blocks within a transaction.
+void BM_ChavesPrograma(benchmark::State& state) { Inserir(state, TChave::Programa); }
+// Every key drawn alone by getId in a one-row SELECT, as the key path did before blocks.
+void BM_ChavesGetIdAvulso(benchmark::State& state) { Inserir(state, TChave::GetIdAvulso); }
+void BM_ChavesAutoIncremento(benchmark::State& state) { Inserir(state, TChave::AutoIncremento); }
+
+}  // namespace
+
+BENCHMARK(BM_ChavesPrograma)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ChavesGetIdAvulso)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ChavesAutoIncremento)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BENCHMARK_MAIN();
