@@ -6,7 +6,7 @@
 #include <string>
 
 #include "database/sql_helpers.h"
-#include "entities/valida_chave_nfe.h"
+#include "fiscal/toolkit/dfe_util.h"
 #include "movements/validar_movimentacao.h"
 #include "movimentacao_db_test.h"
 
@@ -16,19 +16,7 @@ using namespace movimentacao_nfe;
 
 constexpr const char* kCnpj = "11222333000181";
 
-std::string ChaveDe(int numero, int serie = 1) {
-  TGeraChaveNFe g(55, 1);
-  g.cUF = 23;
-  g.dhEmi = EncodeDate(2026, 12, 10);
-  g.CnpjCpf = kCnpj;
-  g.modelo = "55";
-  g.serie = serie;
-  g.nNF = numero;
-  g.tpEmis = 1;
-  g.cNF = "12345678";
-  EXPECT_TRUE(g.GeraID());
-  return g.ID.substr(3);
-}
+std::string ChaveDe(int numero) { return MontarChaveAcesso(23, EncodeDate(2026, 12, 10), kCnpj, 1, numero, 1, 12345678, 55); }
 
 class ValidarMovimentacaoTest : public testsupport::MovimentacaoDbTest {
  protected:

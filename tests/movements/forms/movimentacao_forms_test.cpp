@@ -18,7 +18,7 @@
 #include "base/text_routines.h"
 #include "database/forms/fch_base.h"
 #include "database/sql_helpers.h"
-#include "entities/valida_chave_nfe.h"
+#include "fiscal/toolkit/dfe_util.h"
 #include "movements/forms/fch_nf_referenciada.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
@@ -108,17 +108,7 @@ class MovimentacaoForms : public testsupport::MdiFormsTest {
     return Aberto<TfmdMovimentacaoNFe>();
   }
   static std::string Chave(int numero) {
-    TGeraChaveNFe g(55, 1);
-    g.cUF = 23;
-    g.dhEmi = EncodeDate(2026, 12, 10);
-    g.CnpjCpf = "11222333000181";
-    g.modelo = "55";
-    g.serie = 1;
-    g.nNF = numero;
-    g.tpEmis = 1;
-    g.cNF = "12345678";
-    EXPECT_TRUE(g.GeraID());
-    return g.ID.substr(3);
+    return MontarChaveAcesso(23, EncodeDate(2026, 12, 10), "11222333000181", 1, numero, 1, 12345678, 55);
   }
   static std::string Campo(const char* nome) { return DM1->zqMovimentacao.FieldByName(nome).AsString(); }
 
