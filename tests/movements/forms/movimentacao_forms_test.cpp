@@ -17,6 +17,7 @@
 #include "base/forms/db_edit_ex.h"
 #include "base/text_routines.h"
 #include "database/forms/fch_base.h"
+#include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
 #include "fiscal/toolkit/dfe_util.h"
 #include "movements/forms/fch_nf_referenciada.h"
@@ -185,6 +186,46 @@ TEST_F(MovimentacaoForms, DeletingSparesFiscalDocumentsAndReleasesTheReferencedK
   lista->BtnDelete->click();
   EXPECT_EQ(Comitado("SELECT COUNT(*) FROM movimentacao WHERE idMovimentacao = 3"), "0");
   EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(englobamento) FROM movimentacao WHERE idMovimentacao IN (7, 8)"), "N,N");
+}
+
+TEST_F(MovimentacaoForms, TheSearchKeepsTheListsConditionsAndMatchesTheTextAsTyped) {
+  const struct {
+    int64_t id;
+    const char* nome;
+    const char* data;
+  } linhas[] = {{11, "A'B", "2026-12-10"}, {12, "C\\D", "2026-12-10"}, {13, "50%", "2026-12-10"},
+                {14, "500", "2026-12-10"},  {15, "50%", "2026-10-01"}, {16, "CD", "2026-12-10"}};
+  for (const auto& l : linhas) {
+    Movimento(l.id, "E", "NFe", "M", l.data);
+    db::TQuery q(dm->FDConnection, "UPDATE movimentacao SET nomePessoa = :nome WHERE idMovimentacao = :id");
+    q.ParamByName("nome") = Variant(std::string(l.nome));
+    q.ParamByName("id") = Variant(l.id);
+    q.ExecSQL();
+  }
+  dm->FDConnection.Commit();
+  TlstMovimentacaoNFe* lista = AbrirLista("E");
+  ASSERT_TRUE(lista);
+  std::vector<std::pair<std::string, std::vector<int64_t>>> achados;
+  QTimer::singleShot(0, [&] {
+    auto* busca = qobject_cast<TlstAuxiliar*>(QApplication::activeModalWidget());
+    if (!busca) return;
+    for (const char* texto : {"A'B", "C\\D", "50%"}) {
+      busca->SetFiltro(texto, false);
+      std::vector<int64_t> ids;
+      db::TQueryDataSet& r = busca->zrqAuxiliar();
+      for (int n = 1; n <= r.RecordCount(); ++n) ids.push_back(r.RowValue(n, 0).AsInt64());
+      achados.emplace_back(texto, ids);
+    }
+    busca->SetFiltro("50%", false);
+    busca->accept();
+  });
+  lista->BtnLocalizar->click();
+  ASSERT_EQ(achados.size(), 3u);
+  EXPECT_EQ(achados[0].second, (std::vector<int64_t>{11})) << achados[0].first;
+  EXPECT_EQ(achados[1].second, (std::vector<int64_t>{12})) << achados[1].first;
+  // Movement 15 has the text too, but lies outside the list's period.
+  EXPECT_EQ(achados[2].second, (std::vector<int64_t>{13})) << achados[2].first;
+  EXPECT_EQ(DM1->zqMovimentacao.FieldByName("idMovimentacao").AsLargeInt(), 13);
 }
 
 TEST_F(MovimentacaoForms, ANewEntryOpensWithItsDefaults) {
