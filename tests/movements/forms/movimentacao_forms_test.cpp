@@ -155,6 +155,30 @@ TEST_F(MovimentacaoForms, TheListShowsTheDirectionsMovementsOfTheLastMonthBeingA
   EXPECT_EQ(Linhas(), (std::vector<int64_t>{3}));
 }
 
+TEST_F(MovimentacaoForms, RowsAreColouredByStatusAndTheListIsReadAgainWhenActivated) {
+  const struct {
+    int64_t id;
+    const char* situacao;
+    QColor cor;
+  } casos[] = {{1, "E", QColor(Qt::darkGreen)}, {2, "C", QColor(Qt::red)}, {3, "R", QColor(Qt::red)},
+               {4, "D", QColor(Qt::blue)},      {5, "M", QColor()}};
+  for (const auto& c : casos) Movimento(c.id, "E", "NFe", c.situacao, "2026-12-10");
+  TlstMovimentacaoNFe* lista = AbrirLista("E");
+  ASSERT_TRUE(lista);
+  lista->cbSituacao->setCurrentIndex(0);
+  ui::TDataGrid* grid = lista->cxGrid1DBTableView1;
+  for (const auto& c : casos) {
+    const QVariant cor = grid->model()->data(grid->model()->index(grid->ViewRowOf(static_cast<int>(c.id)), 0),
+                                             Qt::ForegroundRole);
+    EXPECT_EQ(cor.value<QColor>(), c.cor) << c.situacao;
+  }
+  // A movement written by another window shows when the list comes back to the front.
+  Movimento(6, "E", "NFe", "M", "2026-12-11");
+  EXPECT_EQ(Linhas().size(), 5u);
+  lista->FormActivate();
+  EXPECT_EQ(Linhas().size(), 6u);
+}
+
 TEST_F(MovimentacaoForms, DeletingSparesFiscalDocumentsAndReleasesTheReferencedKeys) {
   const std::string k1(44, '1'), k2(44, '2');
   Movimento(1, "E", "CF", "M", "2026-12-10");
