@@ -19,6 +19,7 @@
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/sat/sat_factory.h"
 #include "fiscal/toolkit/mail.h"
+#include "movements/forms/lst_movimentacao_nfe.h"
 #include "payments/estorno.h"
 #include "payments/forms/dialogos_sitef_qt.h"
 #include "payments/forms/frm_envia_vfpe.h"
@@ -152,6 +153,7 @@ void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
   RegistrarJanela<TfrmRestore>();
   RegistrarJanela<TlstTipoPg>();
   RegistrarJanela<TlstMaquinetaPOS>();
+  RegistrarJanela<TlstMovimentacaoNFe>();
   JanelasShell().Modais["TfrmBackup"] = [] {
     TfrmBackup janela;
     janela.exec();

@@ -256,6 +256,12 @@ bool sttSalvar(db::TQueryDataSet& ds) {
 }
 
 bool sttApagar(db::TQueryDataSet& ds) {
+  bool apagado = false;
+  return sttApagar(ds, apagado);
+}
+
+bool sttApagar(db::TQueryDataSet& ds, bool& apagado) {
+  apagado = false;
   try {
     if (ds.IsEmpty()) {
       Mensagem("A tabela não possui registros.", "Aviso", MB_ICONERROR);
@@ -263,6 +269,7 @@ bool sttApagar(db::TQueryDataSet& ds) {
     }
     if (Mensagem("Deseja apagar o registro atual?", "Apagar registro", MB_YESNO + MB_ICONQUESTION) == IDYES) {
       ds.Delete();
+      apagado = true;
       ds.Refresh();
     }
     return true;

@@ -59,6 +59,8 @@ bool sttSalvar(db::TQueryDataSet& ds);
 void TratarErroSalvar(const std::exception& erro);
 // Asks before deleting the current row; false when the dataset is empty or the delete failed.
 bool sttApagar(db::TQueryDataSet& ds);
+// The same; apagado tells whether the row was really deleted (false also when the operator said No).
+bool sttApagar(db::TQueryDataSet& ds, bool& apagado);
 // Before a post: a new row whose auto-increment key is empty or negative gets the next key from getId.
 void AtribuirId(db::TQueryDataSet& ds);
 

@@ -9,6 +9,7 @@
 #include "database/data_module.h"
 #include "entities/contas_origem.h"
 #include "entities/grade_blo.h"
+#include "entities/instante_saida.h"
 #include "entities/movimentacao_colunas.h"
 #include "entities/registro_colunas.h"
 #include "fiscal/toolkit/dfe_util.h"
@@ -116,12 +117,11 @@ void TMovimentacaoBlo::Escrever(bool manterChave, TReturnBoolean& result) {
     if (!manterChave) r.IdMovimentacao = blo_sql::ProximaChave(conector, "movimentacao");
 
     if (r.DtMovimentacao == 0) {
-      // Date and time from one instant, so that the hour ahead may cross midnight.
       TDateTime instante = Now();
       if (tipo == tnCF) {
         instante = CombineDateTime(r.DtEmissao, r.HrEmissao);
       } else if (tipo == tnNFe || tipo == tnNFCe) {
-        instante += 1.0 / 24.0;
+        instante = InstanteSaidaEstoque();
       }
       r.DtMovimentacao = DateOf(instante);
       r.HrMovimentacao = TimeOf(instante);

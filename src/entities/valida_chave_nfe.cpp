@@ -2,6 +2,7 @@
 
 #include "base/text_routines.h"
 #include "base/validation.h"
+#include "fiscal/toolkit/dfe_util.h"
 #include "platform/rtl/datetime.h"
 
 namespace {
@@ -17,12 +18,54 @@ int ParteNumerica(const std::string& parte) {
   return valor;
 }
 
-bool CodigoUFValido(int codigo) {
+bool CodigoUFDaChave(int codigo) {
   return (codigo >= 11 && codigo <= 17) || (codigo >= 21 && codigo <= 29) || (codigo >= 31 && codigo <= 33) ||
          codigo == 35 || (codigo >= 41 && codigo <= 43) || (codigo >= 50 && codigo <= 53);
 }
 
+bool SoDigitos(const std::string& texto) {
+  for (char c : texto)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The part padded with zeros to its width; false when it is longer or holds anything but digits.
+bool Campo(const std::string& parte, int largura, std::string& chave) {
+  if (!SoDigitos(parte) || parte.size() > static_cast<size_t>(largura)) return false;
+  chave += CompletarEsquerda(parte, "0", largura);
+  return true;
+}
+
 }  // namespace
+
+int TStringListNFe::Add(const std::string& texto) {
+  if (texto.empty()) return -1;
+  fItens.push_back(texto);
+  return Count() - 1;
+}
+
+TGeraChaveNFe::TGeraChaveNFe(uint8_t modelo, uint8_t ambiente) : fModelo(modelo), fAmbiente(ambiente), versao("3.10") {}
+
+bool TGeraChaveNFe::GeraID() {
+  ID.clear();
+  cDV = 0;
+  if (cUF < 10 || cUF > 99 || tpEmis < 0 || tpEmis > 9) return false;
+  const TDateParts data = DecodeDate(dhEmi);
+  std::string chave = std::to_string(cUF) + CompletarEsquerda(std::to_string(data.year % 100), "0", 2) +
+                      CompletarEsquerda(std::to_string(data.month), "0", 2);
+  // A negative series or number has a sign and so is refused as not made of digits.
+  if (!Campo(RemoverCaracteresEspeciais(CnpjCpf), 14, chave) || !Campo(modelo, 2, chave) ||
+      !Campo(std::to_string(serie), 3, chave) || !Campo(std::to_string(nNF), 9, chave))
+    return false;
+  chave += std::to_string(tpEmis);
+  if (!Campo(cNF, 8, chave)) return false;
+  int digito = 0;
+  if (!DigitoChaveAcesso(digito, chave)) return false;
+  chave += std::to_string(digito);
+  ID = "NFe" + chave;
+  cDV = digito;
+  return true;
+}
 
 TValidaChaveNFe::TValidaChaveNFe(const std::string& chave) { SetChaveNFe(chave); }
 
@@ -60,7 +103,7 @@ void TValidaChaveNFe::Validar() {
   fCodAcesso = fChave.substr(35, 8);
   fDV = fChave.substr(43, 1);
 
-  if (!CodigoUFValido(ParteNumerica(fUF))) return falhar("Código da UF inválido.");
+  if (!CodigoUFDaChave(ParteNumerica(fUF))) return falhar("Código da UF inválido.");
 
   const int anoAtual = DecodeDate(Now()).year - 2000;
   const int ano = ParteNumerica(fAno);

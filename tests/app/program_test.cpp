@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -24,12 +25,16 @@
 
 #include "base/config_ini.h"
 #include "base/file_routines.h"
+#include "base/forms/db_edit_ex.h"
 #include "base/forms/main_menu_ex.h"
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
 #include "database/sql_helpers.h"
 #include "devices/posprinter/dialects/pos_printer_hook.h"
 #include "entities/contas_origem.h"
+#include "fiscal/toolkit/dfe_util.h"
+#include "movements/forms/fmd_movimentacao_nfe.h"
+#include "movements/forms/lst_movimentacao_nfe.h"
 #include "payments/tef/sitef.h"
 #include "payments/tef/tefd.h"
 #include "fakes/http_stub.h"
@@ -150,6 +155,12 @@ class Programa : public testsupport::DbTest, public ::testing::WithParamInterfac
     Esperar([&] { return !vista.empty(); });
     return vista;
   }
+  template <class T>
+  static T* Filho(TfrmPrincipal& w) {
+    for (QMdiSubWindow* sub : w.MdiArea()->subWindowList())
+      if (auto* f = qobject_cast<T*>(sub->widget())) return f;
+    return nullptr;
+  }
   int64_t Valor(const std::string& sql) {
     db::TQuery q(Conn(), sql);
     q.Open();
@@ -230,6 +241,45 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     EXPECT_EQ(balcao->GetVenda()->TipoVenda(), TModoVenda::VendaBalcao);
     EXPECT_EQ(balcao->TipoComissao, TTipoComissao::Compartilhada);
     EXPECT_EQ(balcao->lblAviso->text().toStdString(), "CAIXA ABERTO");
+    w.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+
+    // The stock windows: one list at a time; a supplier's note entered by its key, saved and listed.
+    w.Acao("EntradanoEstoque1")->trigger();
+    auto* estoque = Filho<TlstMovimentacaoNFe>(w);
+    ASSERT_NE(estoque, nullptr);
+    EXPECT_EQ(estoque->windowTitle().toStdString(), "Lista de ENTRADA no estoque");
+    dialogs.Clear();
+    w.Acao("SadanoEstoqu1")->trigger();
+    ASSERT_EQ(dialogs.CallsOf(TDialogCallKind::Mensagem).size(), 1u);
+    EXPECT_EQ(dialogs.Last().Texto, "Uma janela do estoque já está aberta.");
+    estoque->BtnAdd->click();
+    auto* nota = Filho<TfmdMovimentacaoNFe>(w);
+    ASSERT_NE(nota, nullptr);
+    const std::string chave = MontarChaveAcesso(23, Now(), "11222333000181", 1, 321, 1, 1234567, 55);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    nota->dbeChaveNFe->setFocus();
+    ASSERT_TRUE(nota->dbeChaveNFe->hasFocus());
+    dialogs.Clear();
+    QTest::keyClicks(nota->dbeChaveNFe, QString::fromStdString(chave));
+    {
+      // Leaving the key fills the header and opens the supplier look-up, which is left without a choice.
+      QTimer fechador;
+      QObject::connect(&fechador, &QTimer::timeout, [] {
+        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+      });
+      fechador.start(20);
+      nota->BtnOk->setFocus();
+      EXPECT_TRUE(Esperar([&] { return DM1->zqMovimentacao.FieldByName("numNF").AsString() == "321"; }))
+          << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+    }
+    nota->BtnOk->click();
+    ASSERT_TRUE(Esperar([&] { return Filho<TfmdMovimentacaoNFe>(w) == nullptr; }));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.movimentacao WHERE chaveNFe = '" + chave + "'"), 1)
+        << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+    Esperar([&] { return DM1->zqMovimentacao.Locate("chaveNFe", {Variant(chave)}); });
+    EXPECT_TRUE(DM1->zqMovimentacao.Locate("chaveNFe", {Variant(chave)}));
     w.MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
 

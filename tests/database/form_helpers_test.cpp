@@ -124,6 +124,23 @@ TEST_F(FormHelpers, SaveAndDeleteWithMessages) {
   EXPECT_EQ(dialogs.Last().Titulo, "Aviso");
 }
 
+TEST_F(FormHelpers, DeleteTellsWhetherTheRowWentAway) {
+  db::TQueryDataSet ds(Conn(), "zqPessoas");
+  ds.SQL() = {"SELECT *", "", "FROM pessoas"};
+  ds.Open();
+  const int linhas = ds.RecordCount();
+  ASSERT_GT(linhas, 0);
+  bool apagado = true;
+  dialogs.QueueMensagem(7);  // No: answered, but nothing deleted
+  EXPECT_TRUE(sttApagar(ds, apagado));
+  EXPECT_FALSE(apagado);
+  EXPECT_EQ(ds.RecordCount(), linhas);
+  dialogs.QueueMensagem(6);
+  EXPECT_TRUE(sttApagar(ds, apagado));
+  EXPECT_TRUE(apagado);
+  EXPECT_EQ(ds.RecordCount(), linhas - 1);
+}
+
 TEST_F(FormHelpers, AtribuirIdFailureShowsAndThePostGoesOn) {
   Conn().ExecScript("CREATE TABLE outra (id INT AUTO_INCREMENT PRIMARY KEY, nome VARCHAR(10));");
   db::TQueryDataSet ds(Conn(), "zqOutra");

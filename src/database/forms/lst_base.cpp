@@ -95,12 +95,16 @@ void TlstBase::BtnEditClick() {
   }
 }
 
-void TlstBase::BtnDeleteClick() {
+void TlstBase::BtnDeleteClick() { ApagarRegistro(); }
+
+bool TlstBase::ApagarRegistro() {
   try {
-    if (!Liberado(BtnDelete, "Não é possivel Apagar registros")) return;
+    if (!Liberado(BtnDelete, "Não é possivel Apagar registros")) return false;
     if (!FDQMestre) throw Exception("A lista não tem uma consulta");
-    sttApagar(*FDQMestre);
+    bool apagado = false;
+    sttApagar(*FDQMestre, apagado);
     TConnectionFactory::GetInstance().Commit();
+    return apagado;
   } catch (...) {
     ReraiseWithPrefix("TlstBase.BtnDeleteClick\r");
   }

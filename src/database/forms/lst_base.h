@@ -55,6 +55,8 @@ class TlstBase : public form_support::TFormBase {
   virtual void BtnPrintClick();
   virtual void cxGrid1DBTableView1CellDblClick();
   virtual void ChamaFicha();
+  // The delete behind "Apagar": asks, deletes and commits; true only when the row was deleted.
+  bool ApagarRegistro();
 
  protected:
   // The layout is restored once: the window paints on every hover of its buttons, and each restore would

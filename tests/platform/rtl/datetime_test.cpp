@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/rtl/calendar_month.h"
 #include "platform/rtl/exception.h"
 
 TEST(DateTime, EncodeAndDecodeAroundTheEpoch) {
@@ -85,4 +86,22 @@ TEST(DateTime, PausesAndTicksCanBeReplaced) {
   SetSleepHandler(nullptr);
   SetTickSource(nullptr);
   EXPECT_GT(TickCount(), 550);
+}
+
+TEST(DateTime, IncMonthKeepsTheTimeAndCutsTheDayToTheMonth) {
+  const struct {
+    TDateTime de;
+    int meses;
+    TDateTime para;
+  } casos[] = {
+      {EncodeDate(2026, 12, 14), -1, EncodeDate(2026, 11, 14)},
+      {EncodeDate(2026, 12, 14), -2, EncodeDate(2026, 10, 14)},
+      {EncodeDate(2026, 1, 31), -1, EncodeDate(2025, 12, 31)},
+      {EncodeDate(2026, 3, 31), -1, EncodeDate(2026, 2, 28)},
+      {EncodeDate(2024, 3, 31), -1, EncodeDate(2024, 2, 29)},
+      {EncodeDate(2026, 11, 30), 3, EncodeDate(2027, 2, 28)},
+      {EncodeDateTime(2026, 5, 10, 13, 45, 0), 0, EncodeDateTime(2026, 5, 10, 13, 45, 0)},
+      {EncodeDateTime(2026, 5, 10, 13, 45, 0), 12, EncodeDateTime(2027, 5, 10, 13, 45, 0)},
+  };
+  for (const auto& c : casos) EXPECT_EQ(DateTimeToISO(IncMonth(c.de, c.meses)), DateTimeToISO(c.para)) << DateToISO(c.de);
 }

@@ -30,6 +30,7 @@
 #include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
 #include "entities/contas_origem.h"
+#include "entities/instante_saida.h"
 #include "fiscal/nfe/emission/assistente_nfe_blo.h"
 #include "fiscal/nfe/emission/builder/abertura_emissao_nfe.h"
 #include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
@@ -418,8 +419,7 @@ void TfrmEmissaoNFe::FormCreate() {
   if (!mov.Editing()) mov.Edit();
   mov.FieldByName("modoMov") = Variant("S");
   mov.FieldByName("tpNota") = Variant("NFe");
-  // Date and time from one instant: an exit an hour ahead after 23:00 falls on the next day.
-  const TDateTime saida = Now() + 1.0 / 24;
+  const TDateTime saida = InstanteSaidaEstoque();
   mov.FieldByName("dtEmissao") = Variant::Date(Date());
   mov.FieldByName("dtMovimentacao") = Variant::Date(DateOf(saida));
   mov.FieldByName("hrMovimentacao") = Variant::Time(TimeOf(saida));

@@ -1,0 +1,803 @@
+#include "movements/forms/fmd_movimentacao_nfe.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/dialogs.h"
+#include "base/forms/combo_box_ex2.h"
+#include "base/forms/control_helpers.h"
+#include "base/forms/db_controls_ex.h"
+#include "base/forms/db_edit_ex.h"
+#include "base/text_routines.h"
+#include "base/validation.h"
+#include "database/data_module.h"
+#include "database/forms/fch_base.h"
+#include "database/forms/lst_auxiliar.h"
+#include "database/program_state.h"
+#include "database/sql_helpers.h"
+#include "entities/instante_saida.h"
+#include "entities/valida_chave_nfe.h"
+#include "movements/forms/fch_nf_referenciada.h"
+#include "movements/movimentacao_nfe.h"
+#include "platform/db/query.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
+#include "platform/ui/data_grid.h"
+
+using namespace form_support;
+
+TFormClass TfmdMovimentacaoNFe::FichaItem;
+
+namespace {
+
+std::vector<std::string> Itens(const QComboBox& cb) {
+  std::vector<std::string> itens;
+  for (int i = 0; i < cb.count(); ++i) itens.push_back(cb.itemText(i).toStdString());
+  return itens;
+}
+
+void Preencher(TComboBoxEx2& cb, const std::vector<std::string>& itens) {
+  cb.Clear();
+  for (const std::string& item : itens) cb.addItem(QString::fromStdString(item));
+}
+
+// Selects the item of the code (no change handler runs), else the fallback.
+void Selecionar(TComboBoxEx2& cb, const std::string& codigo, int padrao) {
+  cb.setCurrentIndex(IndiceDoCodigo(Itens(cb), codigo, padrao));
+}
+
+std::string Codigo(const QComboBox& cb) {
+  return cb.currentIndex() < 0 ? std::string() : ExtrairCodigo(cb.currentText().toStdString());
+}
+
+TComboBoxEx2* NovoCombo(QWidget* pai, const char* nome) {
+  auto* cb = new TComboBoxEx2(pai);
+  cb->setObjectName(nome);
+  return cb;
+}
+
+// Whole numbers 0 and up, as typed into a name field for a direct pick.
+bool NumeroInteiro(const std::string& texto) {
+  const std::string t = Trim(texto);
+  if (t.empty() || t.size() > 9) return false;
+  for (char c : t)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The AIDF species as the movement's document kind; empty leaves the kind as it is.
+std::string TipoDaEspecie(const std::string& especie) {
+  const std::string e = UpperCase(especie);
+  if (e == "NFE") return "NFe";
+  if (e == "NFCE") return "NFCe";
+  if (e == "NFVC") return "NVC";
+  if (e == "NF1") return "NF1";
+  if (e == "CFE") return "CFe";
+  return "";
+}
+
+void Mostrar(QFormLayout* lay, QWidget* campo, bool visivel) {
+  campo->setVisible(visivel);
+  if (QWidget* rotulo = lay->labelForField(campo)) rotulo->setVisible(visivel);
+}
+
+// Draws the items whose `cancelado` begins with "S" struck out.
+class TDelegateLinhaCancelada : public QStyledItemDelegate {
+ public:
+  TDelegateLinhaCancelada(db::TQueryDataSet* itens, ui::TDataGrid* grid)
+      : QStyledItemDelegate(grid), fItens(itens), fGrid(grid) {}
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!fItens->Active()) return;
+    const int campo = fItens->FieldIndex("cancelado");
+    const int recNo = fGrid->RecNoAt(index.row());
+    if (campo < 0 || recNo < 1 || recNo > fItens->RecordCount()) return;
+    if (UpperCase(fItens->RowValue(recNo, campo).AsString()).starts_with("S")) option->font.setStrikeOut(true);
+  }
+
+ private:
+  db::TQueryDataSet* fItens;
+  ui::TDataGrid* fGrid;
+};
+
+// Runs a handler once the edit has handled its own leaving (which writes the typed text into the field).
+class TSaidaCampo : public QObject {
+ public:
+  TSaidaCampo(QWidget* campo, std::function<void()> acao) : QObject(campo), fAcao(std::move(acao)) {
+    campo->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::FocusOut)
+      QTimer::singleShot(0, this, [this] { Protegido(fAcao); });
+    return false;
+  }
+
+ private:
+  std::function<void()> fAcao;
+};
+
+}  // namespace
+
+TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
+  TDM1& dm = *DM1;
+  DBENumReg->SetDataBinding(&dm.zqMovimentacao, "idMovimentacao");
+  DBGridEx->SetDataSet(&dm.zqItens);
+  Ficha = FichaItem;
+  // Cancelled items are drawn struck out, over the base's alternating rows.
+  DBGridEx->SetRowStyle([](int recNo, QColor&, QColor& fundo) {
+    if (recNo % 2 == 1) fundo = QColor(255, 255, 225);
+  });
+  DBGridEx->setItemDelegate(new TDelegateLinhaCancelada(&dm.zqItens, DBGridEx));
+
+  // General.
+  auto* geral = new QGridLayout();
+  auto* colA = new QFormLayout();
+  auto* colB = new QFormLayout();
+  auto* colC = new QFormLayout();
+  geral->addLayout(colA, 0, 0);
+  geral->addLayout(colB, 0, 1);
+  geral->addLayout(colC, 0, 2);
+  layCampos->addRow(geral);
+  dbeChaveNFe = Campo(pnlCampos, colA, "Chave da NFe", "dbeChaveNFe", "chaveNFe");
+  dbeChaveNFe->setMaxLength(44);
+  cbNatOp = NovoCombo(pnlCampos, "cbNatOp");
+  colA->addRow("Natureza da Operação", cbNatOp);
+  cbDocProprio = NovoCombo(pnlCampos, "cbDocProprio");
+  colA->addRow("Dóc. Próprio", cbDocProprio);
+  cbSituacao = NovoCombo(pnlCampos, "cbSituacao");
+  colA->addRow("Situação", cbSituacao);
+  cbFinalidade = NovoCombo(pnlCampos, "cbFinalidade");
+  colA->addRow("Finalidade", cbFinalidade);
+  btnAIDF = NovoBotao("btnAIDF", ". . .", "Escolher a AIDF");
+  colB->addRow("AIDF", btnAIDF);
+  dbeEspecie = Campo(pnlCampos, colB, "Espécie", "dbeEspecie", "especie", true);
+  dbeSerie = Campo(pnlCampos, colB, "Série", "dbeSerie", "serie", true);
+  dbeAidf = Campo(pnlCampos, colB, "AIDF", "dbeAidf", "aidf", true);
+  dbeNumNF = Campo(pnlCampos, colB, "Número NF", "dbeNumNF", "numNF");
+  dbeDtEmissao = new TDBDateEditEx(pnlCampos);
+  dbeDtEmissao->setObjectName("dbeDtEmissao");
+  dbeDtEmissao->SetDataBinding(&dm.zqMovimentacao, "dtEmissao");
+  colC->addRow("Dt. Emissão", dbeDtEmissao);
+  dbeDtMovimentacao = new TDBDateEditEx(pnlCampos);
+  dbeDtMovimentacao->setObjectName("dbeDtMovimentacao");
+  dbeDtMovimentacao->SetDataBinding(&dm.zqMovimentacao, "dtMovimentacao");
+  colC->addRow("Dt. Movimen.", dbeDtMovimentacao);
+  dbeHrMovimentacao = Campo(pnlCampos, colC, "Hr. Movimen.", "dbeHrMovimentacao", "hrMovimentacao");
+  dbeMotivoCancelamento = Campo(pnlCampos, colC, "Motiv. Cancelamento", "dbeMotivoCancelamento", "motivoCancelamento");
+  dbeIest = Campo(pnlCampos, colC, "IE Sub. Tributário", "dbeIest", "iest");
+  cbFrete = NovoCombo(pnlCampos, "cbFrete");
+  colC->addRow("Frete", cbFrete);
+
+  // Party, with its header button that collapses the address.
+  grpPessoa = new QGroupBox(pnlCampos);
+  grpPessoa->setObjectName("grpPessoa");
+  auto* pessoa = new QFormLayout(grpPessoa);
+  btnRecolherPessoa = new QToolButton(grpPessoa);
+  btnRecolherPessoa->setObjectName("btnRecolherPessoa");
+  btnRecolherPessoa->setCheckable(true);
+  btnRecolherPessoa->setArrowType(Qt::DownArrow);
+  pessoa->addRow(btnRecolherPessoa);
+  dbeNome = new TDBButtonEditEx(grpPessoa);
+  dbeNome->setObjectName("dbeNome");
+  dbeNome->SetDataBinding(&dm.zqMovimentacao, "nomePessoa");
+  pessoa->addRow("Nome", dbeNome);
+  dbeCpfCnpj = Campo(grpPessoa, pessoa, "CNPJ / CPF", "dbeCpfCnpj", "cpfCnpj");
+  dbeRgIe = Campo(grpPessoa, pessoa, "RG / IE", "dbeRgIe", "rgIe");
+  dbeTelefone = Campo(grpPessoa, pessoa, "Telefone", "dbeTelefone", "telefone");
+  dbeEmail = Campo(grpPessoa, pessoa, "E-mail", "dbeEmail", "emial");
+  dbeEmail->SetCharCase(TEditCharCase::ecNormal);
+  dbeCEP = Campo(grpPessoa, pessoa, "CEP", "dbeCEP", "cep");
+  dbeCEP->setMaxLength(8);
+  dbeLogradouro = Campo(grpPessoa, pessoa, "Endereço", "dbeLogradouro", "logradouro");
+  dbeNumero = Campo(grpPessoa, pessoa, "Número", "dbeNumero", "numero");
+  dbeComplemento = Campo(grpPessoa, pessoa, "Complemento", "dbeComplemento", "complemento");
+  dbeBairro = Campo(grpPessoa, pessoa, "Bairro", "dbeBairro", "bairro");
+  dbeCidade = Campo(grpPessoa, pessoa, "Cidade", "dbeCidade", "cidade", true);
+  dbeUF = new TDBButtonEditEx(grpPessoa);
+  dbeUF->setObjectName("dbeUF");
+  dbeUF->SetDataBinding(&dm.zqMovimentacao, "uf");
+  dbeUF->SetReadOnlyEx(true);
+  pessoa->addRow("UF", dbeUF);
+  dbePais = Campo(grpPessoa, pessoa, "País", "dbePais", "pais", true);
+  dbeSuframa = Campo(grpPessoa, pessoa, "Suframa", "dbeSuframa", "suframa");
+  layCampos->addRow(grpPessoa);
+
+  grpTransportador = new QGroupBox("Transportador", pnlCampos);
+  grpTransportador->setObjectName("grpTransportador");
+  auto* transp = new QFormLayout(grpTransportador);
+  btnRecolherTransp = new QToolButton(grpTransportador);
+  btnRecolherTransp->setObjectName("btnRecolherTransp");
+  btnRecolherTransp->setCheckable(true);
+  btnRecolherTransp->setArrowType(Qt::DownArrow);
+  transp->addRow(btnRecolherTransp);
+  dbeTransportador = new TDBButtonEditEx(grpTransportador);
+  dbeTransportador->setObjectName("dbeTransportador");
+  dbeTransportador->SetDataBinding(&dm.zqMovimentacao, "nomeTransportador");
+  transp->addRow("Transportador", dbeTransportador);
+  dbeCpfCnpjTransp = Campo(grpTransportador, transp, "CNPJ / CPF", "dbeCpfCnpjTransp", "cpfCnpjTransportador");
+  dbeRgIeTransp = Campo(grpTransportador, transp, "RG / IE", "dbeRgIeTransp", "rgIeTransportador");
+  dbeEnderecoTransp = Campo(grpTransportador, transp, "Endereço", "dbeEnderecoTransp", "enderecoTransp");
+  dbeCidadeTransp = Campo(grpTransportador, transp, "Cidade", "dbeCidadeTransp", "cidadeTransp");
+  dbeUfTransp = Campo(grpTransportador, transp, "UF", "dbeUfTransp", "UfTransp");
+  dbePlaca = Campo(grpTransportador, transp, "Placa", "dbePlaca", "placaVeicTransp");
+  dbeUfVeiculo = Campo(grpTransportador, transp, "UF", "dbeUfVeiculo", "ufVeicTrans");
+  dbeRNTC = Campo(grpTransportador, transp, "RNTC", "dbeRNTC", "RNTC");
+  dbeQtdeVolumes = Campo(grpTransportador, transp, "Quantidade", "dbeQtdeVolumes", "qtdeVolumes");
+  dbeEspecieVolumes = Campo(grpTransportador, transp, "Especie", "dbeEspecieVolumes", "especieVolumes");
+  dbeMarcaVolumes = Campo(grpTransportador, transp, "Marca", "dbeMarcaVolumes", "marcaVolumes");
+  dbeNumeracaoVolumes = Campo(grpTransportador, transp, "Numeração", "dbeNumeracaoVolumes", "numeracaoVolumes");
+  dbePesoB = Campo(grpTransportador, transp, "Peso Bruto", "dbePesoB", "pesoB");
+  dbePesoL = Campo(grpTransportador, transp, "Peso Líquido", "dbePesoL", "pesoL");
+  layCampos->addRow(grpTransportador);
+
+  // The tabs under the items.
+  pgcAbas = new QTabWidget(this);
+  pgcAbas->setObjectName("pgcAbas");
+  static_cast<QVBoxLayout*>(layout())->insertWidget(2, pgcAbas);
+  auto novaAba = [this](const char* nome, const char* titulo) {
+    auto* aba = new QWidget(pgcAbas);
+    aba->setObjectName(nome);
+    pgcAbas->addTab(aba, titulo);
+    return aba;
+  };
+  tabValores = novaAba("tabValores", "Valores");
+  auto* valores = new QFormLayout(tabValores);
+  const std::pair<const char*, const char*> kValores[] = {
+      {"Base ICMS", "bcICMS"},        {"Valor ICMS", "valICMS"},          {"Base ICMS ST", "bcICMSST"},
+      {"Valor ICMS ST", "valICMSST"}, {"Valor PIS", "valPIS"},            {"Valor Cofins", "valCOFINS"},
+      {"Valor Produtos", "totalBruto"}, {"Outr. Desp.", "valOutrasDespesas"}, {"Desconto", "valDesconto"},
+      {"Valor Frete", "valFrete"},    {"Valor Seguro", "valSeguro"},      {"Total da Nota", "totalLiquido"},
+      {"Valor II", "valII"},          {"Valor IPI", "valIPI"},            {"Valor FCP", "valFCP"},
+      {"Valor FCP ST", "valFCPST"},   {"V. FCP Ret ST", "valFCPSTRet"}};
+  for (const auto& [rotulo, campo] : kValores)
+    Campo(tabValores, valores, rotulo, (std::string("dbe") + campo).c_str(), campo, true);
+  auto* soma = new QHBoxLayout();
+  rbSomaICMSSTSim = new QRadioButton("SIM", tabValores);
+  rbSomaICMSSTSim->setObjectName("rbSomaICMSSTSim");
+  rbSomaICMSSTNao = new QRadioButton("NÃO", tabValores);
+  rbSomaICMSSTNao->setObjectName("rbSomaICMSSTNao");
+  soma->addWidget(rbSomaICMSSTSim);
+  soma->addWidget(rbSomaICMSSTNao);
+  valores->addRow("Somar ICMS ST ao Total", soma);
+
+  tabInfAdicionais = novaAba("tabInfAdicionais", "Informações Adicionais");
+  auto* inf = new QFormLayout(tabInfAdicionais);
+  for (const auto& [rotulo, campo] : {std::pair{"p/ o Fisco", "infAdFisco"}, std::pair{"p/ o Contribuinte", "infCpl"}}) {
+    auto* memo = new TDBMemoEx(tabInfAdicionais);
+    memo->setObjectName(QString("dbm") + campo);
+    memo->SetDataBinding(&dm.zqMovimentacao, campo);
+    inf->addRow(rotulo, memo);
+  }
+  tabParcelamento = novaAba("tabParcelamento", "Parcelamento");
+  tabCartaCorrecao = novaAba("tabCartaCorrecao", "Carta Correção");
+  auto* cce = new QFormLayout(tabCartaCorrecao);
+  Campo(tabCartaCorrecao, cce, "Sequencial", "dbeNumCCe", "numCCe", true);
+  Campo(tabCartaCorrecao, cce, "Texto", "dbeTextoCCe", "textoCCe", true);
+
+  tabNotasReferenciadas = novaAba("tabNotasReferenciadas", "Notas Fiscais e Cupons Referenciados");
+  auto* refs = new QVBoxLayout(tabNotasReferenciadas);
+  auto* botoesRef = new QHBoxLayout();
+  btnNFRefAdd = NovoBotao("btnNFRefAdd", "+", "Adicionar Referência");
+  btnNFRefEdit = NovoBotao("btnNFRefEdit", "...", "Editar Referência");
+  btnNFRefDelete = NovoBotao("btnNFRefDelete", "-", "Apagar Referência");
+  for (QPushButton* b : {btnNFRefAdd, btnNFRefEdit, btnNFRefDelete}) botoesRef->addWidget(b);
+  botoesRef->addStretch(1);
+  refs->addLayout(botoesRef);
+  grdNotasReferenciadas = new ui::TDataGrid(tabNotasReferenciadas);
+  grdNotasReferenciadas->setObjectName("grdNotasReferenciadas");
+  refs->addWidget(grdNotasReferenciadas);
+
+  tabImportacao = novaAba("tabImportacao", "Declaração de Importação");
+  auto* di = new QFormLayout(tabImportacao);
+  dbeNDI = Campo(tabImportacao, di, "Número", "dbeNDI", "nDI");
+  auto* dDI = new TDBDateEditEx(tabImportacao);
+  dDI->setObjectName("dbeDDI");
+  dDI->SetDataBinding(&dm.zqMovimentacao, "dDI");
+  di->addRow("Data", dDI);
+  Campo(tabImportacao, di, "Local de Desembarque", "dbeXLocDesemb", "xLocDesemb");
+  cbUFDesemb = NovoCombo(tabImportacao, "cbUFDesemb");
+  di->addRow("UF Desembarque", cbUFDesemb);
+  auto* dDesemb = new TDBDateEditEx(tabImportacao);
+  dDesemb->setObjectName("dbeDDesemb");
+  dDesemb->SetDataBinding(&dm.zqMovimentacao, "dDesemb");
+  di->addRow("Dt. Desembarque", dDesemb);
+  cbViaTransp = NovoCombo(tabImportacao, "cbViaTransp");
+  di->addRow("Via de Transporte", cbViaTransp);
+  Campo(tabImportacao, di, "Valor AFRMM", "dbeVAFRMM", "vAFRMM");
+  cbIntermedio = NovoCombo(tabImportacao, "cbIntermedio");
+  di->addRow("Forma Importação", cbIntermedio);
+
+  tabExportacao = novaAba("tabExportacao", "Exportação");
+  auto* exp = new QFormLayout(tabExportacao);
+  cbUFSaidaPais = NovoCombo(tabExportacao, "cbUFSaidaPais");
+  exp->addRow("Saída", cbUFSaidaPais);
+  Campo(tabExportacao, exp, "Local de Exportação", "dbeXLocExporta", "xLocExporta");
+  Campo(tabExportacao, exp, "Local de Despacho", "dbeXLocDespacho", "xLocDespacho");
+
+  btnCalcPreco = NovoBotao("btnCalcPreco", "Calc. Prec. Venda");
+  btnEtiquetas = NovoBotao("btnEtiquetas", "Etiquetas");
+  for (QPushButton* b : {btnCalcPreco, btnEtiquetas}) b->setVisible(false);
+
+  // Field keys the documents refuse.
+  dbeTelefone->SetNumbersOnly(true);
+  auto* documento = new QRegularExpressionValidator(QRegularExpression("[0-9./-]*"), this);
+  for (TDBEditEx* e : {dbeCpfCnpj, dbeRgIe, dbeCEP, dbeCpfCnpjTransp, dbeRgIeTransp}) e->setValidator(documento);
+  dbeSerie->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QString::fromUtf8("[^\\t!#$%()*+,\\-./:=?\\[\\\\\\]_{}~@´º]*")), this));
+
+  Ligar(btnAIDF, [this] { btnAIDFClick(); });
+  Ligar(btnNFRefAdd, [this] { btnNFRefAddClick(); });
+  Ligar(btnNFRefEdit, [this] { btnNFRefEditClick(); });
+  Ligar(btnNFRefDelete, [this] { btnNFRefDeleteClick(); });
+  connect(btnRecolherPessoa, &QToolButton::toggled, this, [this](bool r) { RecolherPessoa(r); });
+  connect(btnRecolherTransp, &QToolButton::toggled, this, [this](bool r) { RecolherTransportador(r); });
+  connect(dbeChaveNFe, &TDBEditEx::Exit, this, [this] { Protegido([this] { dbeChaveNFeExit(); }); });
+  connect(dbeNome, &TDBButtonEditEx::ButtonClick, this, [this] { Protegido([this] { PesquisarPessoa(true); }); });
+  connect(dbeTransportador, &TDBButtonEditEx::ButtonClick, this,
+          [this] { Protegido([this] { PesquisarTransportador(true); }); });
+  connect(dbeUF, &TDBButtonEditEx::ButtonClick, this, [this] { Protegido([this] { PesquisarCidade(); }); });
+  connect(grdNotasReferenciadas, &QAbstractItemView::doubleClicked, this,
+          [this] { Protegido([this] { btnNFRefEditClick(); }); });
+}
+
+TDBEditEx* TfmdMovimentacaoNFe::Campo(QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome,
+                                      const char* campo, bool somenteLeitura) {
+  auto* e = new TDBEditEx(pai);
+  e->setObjectName(nome);
+  e->SetDataBinding(&DM1->zqMovimentacao, campo);
+  if (somenteLeitura) e->SetReadOnlyEx(true);
+  lay->addRow(rotulo, e);
+  return e;
+}
+
+std::string TfmdMovimentacaoNFe::Modo() const { return TipoListaMovimentacao; }
+
+db::TQueryDataSet& TfmdMovimentacaoNFe::Mov() { return DM1->zqMovimentacao; }
+
+void TfmdMovimentacaoNFe::FormCreate() {
+  TfmdMestreDetalhe::FormCreate();
+  Ficha = FichaItem;
+  db::TQueryDataSet& m = Mov();
+  db::TConnection& conn = m.Connection();
+  const std::string modo = Modo();
+  auto texto = [&m](const char* campo) { return m.FieldByName(campo).AsString(); };
+
+  Preencher(*cbNatOp, ListaCodigoDescricao(conn, "SELECT idNatOp, descricao FROM nat_op WHERE tipo = :tipo ORDER BY descricao",
+                                           "idNatOp", "descricao", "", false, {{"tipo", Variant(modo)}}));
+  Preencher(*cbDocProprio, {"[S] Sim", "[N] Não"});
+  Preencher(*cbFinalidade, {"[1] Normal", "[2] Complementar", "[3] Ajuste", "[4] Devolução"});
+  Preencher(*cbSituacao, {"[M] Montando", "[E] Normal", "[C] Cancelado"});
+  Preencher(*cbFrete, {"[0] Contratação por conta do Emitente (CIF)", "[1] Contratação por conta do Destinatário (FOB)",
+                       "[2] Contratação por conta de Terceiros", "[3] Transporte Próprio por conta do Emitente",
+                       "[4] Transporte Próprio por conta do Destinatário", "[9] Sem frete"});
+
+  Selecionar(*cbNatOp, texto("idNatOp"), 0);
+  Selecionar(*cbFinalidade, texto("finNFe"), 0);
+  Selecionar(*cbFrete, texto("modFrete"), 5);
+  Selecionar(*cbSituacao, texto("stMov"), 0);
+  cbSituacaoChange();
+  cbNatOp->setToolTip(cbNatOp->currentText());
+
+  const bool entrada = modo == "E";
+  for (QFormLayout* lay : pnlCampos->findChildren<QFormLayout*>())
+    if (auto* rotulo = qobject_cast<QLabel*>(lay->labelForField(dbeDtMovimentacao)))
+      rotulo->setText(QString::fromStdString(movimentacao_nfe::LegendaDataMovimentacao(modo)));
+  setWindowTitle(entrada ? "Nota fiscal de ENTRADA" : "Nota fiscal de SAIDA");
+  grpPessoa->setTitle(QString::fromStdString(movimentacao_nfe::LegendaPessoa(modo)));
+  if (entrada) {
+    cbSituacao->setEnabled(true);
+    cbDocProprio->setEnabled(true);
+    Selecionar(*cbDocProprio, texto("docProprio"), 1);
+  } else {
+    dbeChaveNFe->SetReadOnlyEx(true);
+    dbeChaveNFe->setFocusPolicy(Qt::ClickFocus);
+    Selecionar(*cbDocProprio, texto("docProprio"), 0);
+    const bool naoNFe = UpperCase(texto("especie")) != "NFE";
+    cbSituacao->setEnabled(naoNFe);
+    cbDocProprio->setEnabled(naoNFe);
+  }
+  cbDocProprioChange();
+  if (entrada && (texto("tpNota") == "NFe" || texto("tpNota") == "NFCe")) {
+    cbSituacao->setEnabled(false);
+    cbDocProprio->setEnabled(false);
+  }
+
+  const bool inserindo = m.Active() && m.State() == db::TDataSetState::dsInsert;
+  if (inserindo) {
+    const std::string natureza =
+        GetConfig("InfoGeral", entrada ? "NatOpEnt" : "NatOpSai", Variant("0"), conn).AsString();
+    cbNatOp->SetIndexByCode(Variant(natureza), 0);
+    m.FieldByName("modoMov") = Variant(modo);
+    m.FieldByName("tpNota") = Variant("NFe");
+    m.FieldByName("dtEmissao") = Variant::Date(Date());
+    // An exit leaves an hour ahead, its date and time from one instant; an entry may not be dated ahead.
+    const TDateTime saida = InstanteSaidaEstoque();
+    m.FieldByName("dtMovimentacao") = Variant::Date(entrada ? Date() : DateOf(saida));
+    m.FieldByName("hrMovimentacao") = Variant::Time(TimeOf(saida));
+    m.FieldByName("somaICMSST") = Variant("S");
+  }
+  (m.FieldByName("somaICMSST").AsString() == "N" ? rbSomaICMSSTNao : rbSomaICMSSTSim)->setChecked(true);
+
+  const std::string especie = UpperCase(texto("especie"));
+  if (texto("modoMov") == "S" && texto("stMov") != "M" &&
+      (especie == "NFE" || especie == "NFCE" || especie == "CFE" || especie == "CF")) {
+    for (QWidget* w : {static_cast<QWidget*>(BtnPrint), static_cast<QWidget*>(BtnAdd), static_cast<QWidget*>(BtnDelete),
+                       static_cast<QWidget*>(BtnEdit), static_cast<QWidget*>(BtnOk), static_cast<QWidget*>(DBGridEx)})
+      w->setEnabled(false);
+    for (QWidget* aba : {tabValores, tabInfAdicionais, tabParcelamento}) pgcAbas->setTabVisible(pgcAbas->indexOf(aba), false);
+    grpTransportador->setVisible(false);
+    grpTransportador->setProperty("oculto", true);
+  }
+
+  const std::vector<std::string> ufs = ListaChaveValor(conn, "SELECT DISTINCT uf FROM cidades ORDER BY uf", "uf", "uf", "");
+  std::vector<std::string> itensUF;
+  for (const std::string& uf : ufs) itensUF.push_back("[" + ExtrairCodigo(uf) + "] ");
+  Preencher(*cbUFDesemb, itensUF);
+  Preencher(*cbUFSaidaPais, itensUF);
+  Selecionar(*cbUFDesemb, texto("UFDesemb"), -1);
+  Selecionar(*cbUFSaidaPais, texto("UFSaidaPais"), -1);
+  Preencher(*cbViaTransp, {"[1] Marítima", "[2] Fluvial", "[3] Lacustre", "[4] Aérea", "[5] Postal", "[6] Ferroviária",
+                           "[7] Rodoviária", "[8] Conduto / Rede Transmissão", "[9] Meios Próprios",
+                           "[10] Entrada / Saída ficta", "[11] Courier", "[12] Handcarry"});
+  Preencher(*cbIntermedio, {"[1] Importação por conta própria", "[2] Importação por conta e ordem",
+                            "[3] Importação por encomenda"});
+  Selecionar(*cbViaTransp, texto("tpViaTransp"), -1);
+  Selecionar(*cbIntermedio, texto("tpIntermedio"), -1);
+
+  for (TComboBoxEx2* cb : {cbNatOp, cbDocProprio, cbSituacao, cbFrete}) cb->SetActiveChangeIndex(true);
+  // The nature's change re-derives the items; until its window comes, only the hint follows.
+  connect(cbNatOp, &QComboBox::currentIndexChanged, this, [this] { cbNatOp->setToolTip(cbNatOp->currentText()); });
+  connect(cbDocProprio, &QComboBox::currentIndexChanged, this, [this] { Protegido([this] { cbDocProprioChange(); }); });
+  connect(cbSituacao, &QComboBox::currentIndexChanged, this, [this] { Protegido([this] { cbSituacaoChange(); }); });
+  connect(cbFrete, &QComboBox::currentIndexChanged, this, [this] { Protegido([this] { cbFretePropertiesChange(); }); });
+  connect(rbSomaICMSSTSim, &QRadioButton::toggled, this, [this](bool sim) {
+    Protegido([this, sim] {
+      if (!Mov().Editing()) Mov().Edit();
+      Mov().FieldByName("somaICMSST") = Variant(sim ? "S" : "N");
+      RecalcularTotais();
+    });
+  });
+  // After the field took the typed text, a whole number picks that row.
+  new TSaidaCampo(dbeNome, [this] {
+    if (NumeroInteiro(dbeNome->text().toStdString())) PesquisarPessoa(false);
+  });
+  new TSaidaCampo(dbeTransportador, [this] {
+    if (NumeroInteiro(dbeTransportador->text().toStdString())) PesquisarTransportador(false);
+  });
+
+  AplicarAbasExterior();
+  db::TQueryDataSet& refs = DM1->zqNotasReferenciadas;
+  if (!refs.Active()) refs.Open();
+  cbFretePropertiesChange();
+  if (inserindo) SelecionarAIDFPadrao();
+}
+
+void TfmdMovimentacaoNFe::FormShow() {
+  TfmdMestreDetalhe::FormShow();
+  grdNotasReferenciadas->SetDataSet(&DM1->zqNotasReferenciadas);
+  THelperControl::SetFocusSafe(DBENumReg);
+}
+
+void TfmdMovimentacaoNFe::FormActivate() {
+  TfmdMestreDetalhe::FormActivate();
+  if (BtnOk->isEnabled()) RecalcularTotais();
+}
+
+void TfmdMovimentacaoNFe::FormClose() {
+  DM1->zqNotasReferenciadas.Close();
+  TfmdMestreDetalhe::FormClose();
+}
+
+void TfmdMovimentacaoNFe::RecalcularTotais() {
+  if (!Mov().Active() || Mov().IsEmpty()) return;
+  movimentacao_nfe::RecalcularTotais(Mov(), DM1->zqItens, Modo());
+}
+
+bool TfmdMovimentacaoNFe::ValidarMovimentacao() {
+  movimentacao_nfe::TEscolhasCabecalho e;
+  e.Titulo = windowTitle().toStdString();
+  e.Natureza = cbNatOp->currentText().toStdString();
+  e.DocProprio = Codigo(*cbDocProprio);
+  e.Finalidade = Codigo(*cbFinalidade);
+  e.Situacao = Codigo(*cbSituacao);
+  e.Frete = Codigo(*cbFrete);
+  e.AbaImportacao = pgcAbas->isTabVisible(pgcAbas->indexOf(tabImportacao));
+  e.AbaExportacao = pgcAbas->isTabVisible(pgcAbas->indexOf(tabExportacao));
+  e.UFDesemb = Codigo(*cbUFDesemb);
+  e.ViaTransp = Codigo(*cbViaTransp);
+  e.Intermedio = Codigo(*cbIntermedio);
+  e.UFSaidaPais = Codigo(*cbUFSaidaPais);
+  db::TQueryDataSet& refs = DM1->zqNotasReferenciadas;
+  e.NotasReferenciadas = refs.Active() ? refs.RecordCount() : 0;
+  movimentacao_nfe::TFalhaValidacao falha;
+  if (movimentacao_nfe::ValidarMovimentacao(Mov(), e, falha)) return true;
+  if (!falha.Aba.empty())
+    if (auto* aba = findChild<QWidget*>(QString::fromStdString(falha.Aba))) pgcAbas->setCurrentWidget(aba);
+  if (!falha.Controle.empty())
+    THelperControl::SetFocusSafe(findChild<QWidget*>(QString::fromStdString(falha.Controle)));
+  return false;
+}
+
+void TfmdMovimentacaoNFe::cbDocProprioChange() {
+  const bool proprio = Codigo(*cbDocProprio) == "S";
+  for (TDBEditEx* e : {dbeSerie, dbeAidf, dbeNumNF}) e->SetReadOnlyEx(proprio);
+}
+
+void TfmdMovimentacaoNFe::cbSituacaoChange() {
+  const bool cancelado = Codigo(*cbSituacao) == "C";
+  dbeMotivoCancelamento->SetReadOnlyEx(!cancelado);
+  if (!cancelado && Mov().Active() && !Mov().IsEmpty() && !Mov().FieldByName("motivoCancelamento").IsNull()) {
+    if (!Mov().Editing()) Mov().Edit();
+    Mov().FieldByName("motivoCancelamento").Clear();
+  }
+}
+
+void TfmdMovimentacaoNFe::cbFretePropertiesChange() {
+  if (grpTransportador->property("oculto").toBool()) return;
+  grpTransportador->setVisible(Codigo(*cbFrete) != "9");
+}
+
+void TfmdMovimentacaoNFe::AplicarAbasExterior() {
+  const bool exterior = Mov().Active() && !Mov().IsEmpty() && Mov().FieldByName("uf").AsString() == "EX";
+  const std::string tipo = Mov().Active() && !Mov().IsEmpty() ? Mov().FieldByName("tipoNatOp").AsString() : "";
+  pgcAbas->setTabVisible(pgcAbas->indexOf(tabImportacao), exterior && tipo == "E");
+  pgcAbas->setTabVisible(pgcAbas->indexOf(tabExportacao), exterior && tipo == "S");
+}
+
+void TfmdMovimentacaoNFe::HabilitarSituacaoDocProprio() {
+  if (Modo() != "E") return;
+  const std::string tipo = Mov().FieldByName("tpNota").AsString();
+  const bool livre = tipo != "NFe" && tipo != "NFCe";
+  cbSituacao->setEnabled(livre);
+  cbDocProprio->setEnabled(livre);
+}
+
+void TfmdMovimentacaoNFe::AplicarAidf(const std::string& especie, const std::string& id, const std::string& aidf,
+                                      const std::string& serie) {
+  db::TQueryDataSet& m = Mov();
+  if (!m.Editing()) m.Edit();
+  if (const std::string tipo = TipoDaEspecie(especie); !tipo.empty()) m.FieldByName("tpNota") = Variant(tipo);
+  m.FieldByName("idAidf") = Variant(id);
+  m.FieldByName("especie") = Variant(especie);
+  HabilitarSituacaoDocProprio();
+  if (Codigo(*cbDocProprio) == "S") {
+    m.FieldByName("aidf") = Variant(aidf);
+    m.FieldByName("serie") = Variant(serie);
+  }
+}
+
+void TfmdMovimentacaoNFe::SelecionarAIDFPadrao() {
+  db::TQuery q(Mov().Connection(), "SELECT idAidf, especie, serie, aidf FROM aidfs WHERE especie = 'NFe' ORDER BY idAidf LIMIT 1");
+  q.Open();
+  if (q.Eof()) return;
+  AplicarAidf(q.Field(1).AsString(), q.Field(0).AsString(), q.Field(3).AsString(), q.Field(2).AsString());
+}
+
+void TfmdMovimentacaoNFe::btnAIDFClick() {
+  TlstAuxiliar dialogo(this);
+  dialogo.setWindowTitle("Lista auxiliar de AIDFs");
+  dialogo.zrqAuxiliar().SetSQLText(
+      "SELECT idAidf AS `Id. AIDF`, especie AS `Espécie`, serie AS `Série`, aidf AS `AIDF`\n"
+      "FROM aidfs\n"
+      "WHERE " + CondicaoBusca({"idAidf", "especie", "serie"}) + "ORDER BY especie, serie, aidf");
+  if (dialogo.exec() != QDialog::Accepted) return;
+  db::TQueryDataSet& r = dialogo.zrqAuxiliar();
+  AplicarAidf(r.Field(1).AsString(), r.Field(0).AsString(), r.Field(3).AsString(), r.Field(2).AsString());
+  if (!Mov().FieldByName("numNF").IsNull()) Mov().FieldByName("numNF").Clear();
+  cbSituacao->setCurrentIndex(0);
+}
+
+void TfmdMovimentacaoNFe::dbeChaveNFeExit() {
+  db::TQueryDataSet& m = Mov();
+  const std::string tipo = m.FieldByName("tpNota").AsString();
+  if ((tipo != "NFe" && tipo != "NFCe") || m.FieldByName("modoMov").AsString() == "S" || Codigo(*cbDocProprio) == "S")
+    return;
+  const std::string chave = dbeChaveNFe->text().toStdString();
+  TValidaChaveNFe valida(chave);
+  if (const TReturnBoolean r = valida.GetResultado(); !r.Value) {
+    Mensagem(r.Mensage, windowTitle().toStdString(), MB_ICONINFORMATION);
+    return;
+  }
+  const std::string especie = valida.Modelo() == "55" ? "NFe" : valida.Modelo() == "65" ? "NFCe" : "";
+  db::TQuery q(m.Connection(), "SELECT idAidf, especie, aidf FROM aidfs WHERE especie = :especie ORDER BY idAidf LIMIT 1");
+  q.ParamByName("especie") = Variant(especie);
+  q.Open();
+  if (q.Eof()) {
+    Mensagem("AIDF " + especie + " não cadastrada.", windowTitle().toStdString(), MB_ICONERROR);
+    return;
+  }
+  if (!m.Editing()) m.Edit();
+  m.FieldByName("chaveNFe") = Variant(valida.Chave());
+  m.FieldByName("cpfCnpj") = Variant(valida.Cnpj());
+  m.FieldByName("especie") = Variant(UpperCase(q.Field(1).AsString()));
+  m.FieldByName("idAidf") = q.Field(0);
+  m.FieldByName("aidf") = Variant(UpperCase(q.Field(2).AsString()));
+  m.FieldByName("serie") = Variant(valida.Serie());
+  m.FieldByName("numNF") = Variant(static_cast<int32_t>(valida.Numero()));
+  if (m.FieldByName("nomePessoa").AsString().empty() && !valida.Cnpj().empty()) PesquisarPessoa(false);
+}
+
+void TfmdMovimentacaoNFe::PesquisarPessoa(bool peloBotao) {
+  const bool entrada = Modo() == "E";
+  TlstAuxiliar dialogo(this);
+  dialogo.setWindowTitle(entrada ? "Lista auxiliar de Fornecedores" : "Lista auxiliar de Clientes");
+  dialogo.zrqAuxiliar().SetSQLText(
+      "SELECT p.idPessoa AS `ID`, p.tipo AS `Tipo`, p.razaoSocial AS `Razão Social`, p.nomeFantasia AS `Nome Fantasia`,\n"
+      "  p.cpfCnpj AS `CPF / CNPJ`, p.rgIe AS `RG / IE`, p.suframa AS `Suframa`, c.uf AS `UF`, c.cidade AS `Cidade`,\n"
+      "  p.codCidade AS `Cod. Cidade`, p.bairro AS `Bairro`, p.logradouro AS `Logradouro`, p.numero AS `Número`,\n"
+      "  p.complemento AS `Complemento`, p.cep AS `cep`, p.tel AS `Telefone`, p.email AS `e-mail`, p.codPais\n"
+      "FROM pessoas p\n"
+      "LEFT JOIN cidades c ON c.codCidade = p.codCidade\n"
+      "WHERE p." + std::string(entrada ? "tpFornecedor" : "tpCliente") + " = 'S'\n  AND " +
+      CondicaoBusca({"p.idPessoa", "p.tipo", "p.razaoSocial", "p.nomeFantasia", "p.cpfCnpj", "p.rgIe", "c.uf",
+                     "c.cidade", "p.codCidade", "p.bairro", "p.logradouro", "p.numero", "p.complemento", "p.cep",
+                     "p.tel", "p.email"}) +
+      "ORDER BY p.razaoSocial");
+  dialogo.SetOcultarCampo("codPais");
+  db::TQueryDataSet& r = dialogo.zrqAuxiliar();
+  const std::string nome = Trim(dbeNome->text().toStdString());
+  bool escolhido = false;
+  if (!peloBotao && NumeroInteiro(nome)) {
+    dialogo.SetFiltro(nome, true);
+    escolhido = r.Active() && r.Locate("ID", {Variant(nome)});
+  }
+  if (!escolhido && dialogo.exec() != QDialog::Accepted) return;
+  db::TQueryDataSet& m = Mov();
+  if (!m.Editing()) m.Edit();
+  const std::string ufAntes = m.FieldByName("uf").AsString();
+  const std::pair<const char*, const char*> kCampos[] = {
+      {"idPessoa", "ID"},          {"nomePessoa", "Razão Social"}, {"cpfCnpj", "CPF / CNPJ"},  {"suframa", "Suframa"},
+      {"codcidade", "Cod. Cidade"}, {"codPais", "codPais"},        {"uf", "UF"},               {"cidade", "Cidade"},
+      {"bairro", "Bairro"},        {"logradouro", "Logradouro"},  {"numero", "Número"},       {"complemento", "Complemento"},
+      {"cep", "cep"},              {"telefone", "Telefone"},      {"emial", "e-mail"}};
+  for (const auto& [campo, coluna] : kCampos) m.FieldByName(campo) = r.FieldByName(coluna).Value();
+  const std::string ie = r.FieldByName("RG / IE").AsString();
+  if (ValidarIE(ie, m.FieldByName("uf").AsString())) m.FieldByName("rgIe") = Variant(ie);
+  else m.FieldByName("rgIe").Clear();
+  // A new state re-derives the items' CFOPs once the nature's change exists; the tabs follow the party now.
+  (void)ufAntes;
+  AplicarAbasExterior();
+  THelperControl::SetFocusSafe(BtnAdd);
+}
+
+void TfmdMovimentacaoNFe::PesquisarTransportador(bool peloBotao) {
+  TlstAuxiliar dialogo(this);
+  dialogo.setWindowTitle("Lista auxiliar de Transportadores");
+  dialogo.zrqAuxiliar().SetSQLText(
+      "SELECT p.idPessoa AS `ID`, p.razaoSocial AS `Razão Social`, p.cpfCnpj AS `CPF / CNPJ`, p.rgIe AS `RG / IE`,\n"
+      "  c.uf AS `UF`, c.cidade AS `Cidade`, p.bairro AS `Bairro`, p.logradouro AS `Logradouro`, p.numero AS `Número`,\n"
+      "  p.placaVeiculo AS `Placa`, p.ufVeiculo AS `UF Veic.`, p.rntc AS `RNTC`\n"
+      "FROM pessoas p\n"
+      "LEFT JOIN cidades c ON c.codCidade = p.codCidade\n"
+      "WHERE p.tpTransportador = 'S'\n  AND " +
+      CondicaoBusca({"p.idPessoa", "p.razaoSocial", "p.cpfCnpj", "p.rgIe", "c.uf", "c.cidade", "p.bairro",
+                     "p.logradouro", "p.numero", "p.placaVeiculo", "p.ufVeiculo", "p.rntc"}) +
+      "ORDER BY p.razaoSocial");
+  db::TQueryDataSet& r = dialogo.zrqAuxiliar();
+  const std::string nome = Trim(dbeTransportador->text().toStdString());
+  bool escolhido = false;
+  if (!peloBotao && NumeroInteiro(nome)) {
+    dialogo.SetFiltro(nome, true);
+    escolhido = r.Active() && r.Locate("ID", {Variant(nome)});
+  }
+  if (!escolhido && dialogo.exec() != QDialog::Accepted) return;
+  db::TQueryDataSet& m = Mov();
+  if (!m.Editing()) m.Edit();
+  const std::pair<const char*, const char*> kCampos[] = {
+      {"IdTransportador", "ID"}, {"nomeTransportador", "Razão Social"}, {"cpfCnpjTransportador", "CPF / CNPJ"},
+      {"rgIeTransportador", "RG / IE"}, {"UfTransp", "UF"}, {"cidadeTransp", "Cidade"},
+      {"placaVeicTransp", "Placa"}, {"ufVeicTrans", "UF Veic."}, {"RNTC", "RNTC"}};
+  for (const auto& [campo, coluna] : kCampos) m.FieldByName(campo) = r.FieldByName(coluna).Value();
+  m.FieldByName("enderecoTransp") = Variant(r.FieldByName("Logradouro").AsString() + " " +
+                                            r.FieldByName("Bairro").AsString() + " " + r.FieldByName("Número").AsString());
+  THelperControl::SetFocusSafe(dbePlaca);
+}
+
+void TfmdMovimentacaoNFe::PesquisarCidade() {
+  TlstAuxiliar dialogo(this);
+  dialogo.setWindowTitle("Lista auxiliar de Cidades");
+  dialogo.zrqAuxiliar().SetSQLText("SELECT uf AS `UF`, cidade AS `Cidade`, codCidade AS `Cod. Cidade`\nFROM cidades\nWHERE " +
+                                   CondicaoBusca({"uf", "cidade", "codCidade"}) + "ORDER BY uf, cidade");
+  if (dialogo.exec() != QDialog::Accepted) return;
+  db::TQueryDataSet& r = dialogo.zrqAuxiliar();
+  db::TQueryDataSet& m = Mov();
+  if (!m.Editing()) m.Edit();
+  m.FieldByName("codcidade") = r.FieldByName("Cod. Cidade").Value();
+  m.FieldByName("uf") = r.FieldByName("UF").Value();
+  m.FieldByName("cidade") = r.FieldByName("Cidade").Value();
+  AplicarAbasExterior();
+}
+
+void TfmdMovimentacaoNFe::BtnAddClick() {
+  try {
+    if (!Liberado(BtnAdd, "Não é possivel inserir registros")) return;
+    if (!ValidarMovimentacao()) return;
+    db::TQueryDataSet& m = Mov();
+    if (m.Editing() && !sttSalvar(m)) return;
+    db::TQueryDataSet& itens = DM1->zqItens;
+    if (!itens.Active()) itens.Open();
+    int32_t ultimo = -1;
+    const int campo = itens.FieldIndex("idItem");
+    for (int r = 1; r <= itens.RecordCount(); ++r) ultimo = std::max(ultimo, itens.RowValue(r, campo).AsInteger());
+    SequenciaItem = ultimo + 1;
+    itens.Append();
+    if (!MDI) throw Exception("O registro de janelas não foi criado");
+    MDI->CriaForm(Ficha);
+  } catch (...) {
+    ReraiseWithPrefix("TfmdMestreDetalhe.BtnAddClick\r");
+  }
+}
+
+void TfmdMovimentacaoNFe::BtnDeleteClick() {
+  db::TQueryDataSet& itens = DM1->zqItens;
+  if (!Liberado(BtnDelete, "Não é possivel Apagar registros")) return;
+  sttApagar(itens);
+  RecalcularTotais();
+}
+
+void TfmdMovimentacaoNFe::DBGridExDblClick() {
+  if (Mov().FieldByName("tpNota").AsString() == "CF") return;
+  TfmdMestreDetalhe::DBGridExDblClick();
+}
+
+void TfmdMovimentacaoNFe::btnNFRefAddClick() {
+  cbFinalidade->setCurrentIndex(0);
+  if (!ValidarMovimentacao()) return;
+  cbFinalidade->setCurrentIndex(3);
+  db::TQueryDataSet& m = Mov();
+  m.FieldByName("finNFe") = Variant("4");
+  if (m.Editing() && !sttSalvar(m)) return;
+  db::TQueryDataSet& refs = DM1->zqNotasReferenciadas;
+  if (!refs.Active()) refs.Open();
+  refs.Append();
+  if (!MDI) throw Exception("O registro de janelas não foi criado");
+  MDI->CriaForm(FormClass<TfchNFReferenciada>());
+}
+
+void TfmdMovimentacaoNFe::btnNFRefEditClick() {
+  db::TQueryDataSet& refs = DM1->zqNotasReferenciadas;
+  if (!refs.Active() || refs.IsEmpty()) {
+    Mensagem("Não existe registro para editar", windowTitle().toStdString(), MB_ICONERROR);
+    return;
+  }
+  refs.Edit();
+  if (!MDI) throw Exception("O registro de janelas não foi criado");
+  MDI->CriaForm(FormClass<TfchNFReferenciada>());
+}
+
+void TfmdMovimentacaoNFe::btnNFRefDeleteClick() {
+  db::TQueryDataSet& refs = DM1->zqNotasReferenciadas;
+  if (!refs.Active()) return;
+  sttApagar(refs);
+}
+
+void TfmdMovimentacaoNFe::RecolherPessoa(bool recolher) {
+  auto* lay = static_cast<QFormLayout*>(grpPessoa->layout());
+  for (QWidget* w : {static_cast<QWidget*>(dbePais), static_cast<QWidget*>(dbeBairro), static_cast<QWidget*>(dbeLogradouro),
+                     static_cast<QWidget*>(dbeNumero), static_cast<QWidget*>(dbeCEP),
+                     static_cast<QWidget*>(dbeComplemento), static_cast<QWidget*>(dbeEmail)})
+    Mostrar(lay, w, !recolher);
+  btnRecolherPessoa->setArrowType(recolher ? Qt::RightArrow : Qt::DownArrow);
+}
+
+void TfmdMovimentacaoNFe::RecolherTransportador(bool recolher) {
+  auto* lay = static_cast<QFormLayout*>(grpTransportador->layout());
+  for (QWidget* w : {static_cast<QWidget*>(dbeRgIeTransp), static_cast<QWidget*>(dbeEnderecoTransp),
+                     static_cast<QWidget*>(dbeQtdeVolumes), static_cast<QWidget*>(dbeEspecieVolumes),
+                     static_cast<QWidget*>(dbeMarcaVolumes), static_cast<QWidget*>(dbeNumeracaoVolumes),
+                     static_cast<QWidget*>(dbePesoL), static_cast<QWidget*>(dbePesoB)})
+    Mostrar(lay, w, !recolher);
+  btnRecolherTransp->setArrowType(recolher ? Qt::RightArrow : Qt::DownArrow);
+}

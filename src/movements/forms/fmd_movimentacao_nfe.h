@@ -1,0 +1,142 @@
+#pragma once
+// TfmdMovimentacaoNFe: the document window of one movement over the current row of zqMovimentacao (appended or
+// put into edit by the list), its items in zqItens and its referenced documents in zqNotasReferenciadas. The
+// header fills from its combos and look-ups and from a supplier's access key; every write runs the whole-document
+// check first; the totals follow the items. The item form is the class set in FichaItem.
+#include <QTabWidget>
+
+#include "base/forms/mdi.h"
+#include "database/forms/fmd_mestre_detalhe.h"
+#include "movements/validar_movimentacao.h"
+
+class QGroupBox;
+class QToolButton;
+class TComboBoxEx2;
+class TDBButtonEditEx;
+class TDBDateEditEx;
+class TDBEditEx;
+class TDBMemoEx;
+class QRadioButton;
+
+class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
+  Q_OBJECT
+
+ public:
+  TfmdMovimentacaoNFe();
+
+  // The item form every new window opens on an appended or edited item (the item form's unit sets it).
+  static TFormClass FichaItem;
+
+  TDBEditEx* dbeChaveNFe;
+  TComboBoxEx2* cbNatOp;
+  TComboBoxEx2* cbDocProprio;
+  TComboBoxEx2* cbSituacao;
+  TComboBoxEx2* cbFinalidade;
+  QPushButton* btnAIDF;
+  TDBEditEx* dbeEspecie;
+  TDBEditEx* dbeSerie;
+  TDBEditEx* dbeAidf;
+  TDBEditEx* dbeNumNF;
+  TDBDateEditEx* dbeDtEmissao;
+  TDBDateEditEx* dbeDtMovimentacao;
+  TDBEditEx* dbeHrMovimentacao;
+  TDBEditEx* dbeMotivoCancelamento;
+  TDBEditEx* dbeIest;
+  TComboBoxEx2* cbFrete;
+
+  QGroupBox* grpPessoa;
+  QToolButton* btnRecolherPessoa;
+  TDBButtonEditEx* dbeNome;
+  TDBEditEx* dbeCpfCnpj;
+  TDBEditEx* dbeRgIe;
+  TDBEditEx* dbeTelefone;
+  TDBEditEx* dbeEmail;
+  TDBEditEx* dbeCEP;
+  TDBEditEx* dbeLogradouro;
+  TDBEditEx* dbeNumero;
+  TDBEditEx* dbeComplemento;
+  TDBEditEx* dbeBairro;
+  TDBEditEx* dbeCidade;
+  TDBButtonEditEx* dbeUF;
+  TDBEditEx* dbePais;
+  TDBEditEx* dbeSuframa;
+
+  QGroupBox* grpTransportador;
+  QToolButton* btnRecolherTransp;
+  TDBButtonEditEx* dbeTransportador;
+  TDBEditEx* dbeCpfCnpjTransp;
+  TDBEditEx* dbeRgIeTransp;
+  TDBEditEx* dbeEnderecoTransp;
+  TDBEditEx* dbeCidadeTransp;
+  TDBEditEx* dbeUfTransp;
+  TDBEditEx* dbePlaca;
+  TDBEditEx* dbeUfVeiculo;
+  TDBEditEx* dbeRNTC;
+  TDBEditEx* dbeQtdeVolumes;
+  TDBEditEx* dbeEspecieVolumes;
+  TDBEditEx* dbeMarcaVolumes;
+  TDBEditEx* dbeNumeracaoVolumes;
+  TDBEditEx* dbePesoB;
+  TDBEditEx* dbePesoL;
+
+  QTabWidget* pgcAbas;
+  QWidget* tabValores;
+  QRadioButton* rbSomaICMSSTSim;
+  QRadioButton* rbSomaICMSSTNao;
+  QWidget* tabInfAdicionais;
+  QWidget* tabParcelamento;
+  QWidget* tabCartaCorrecao;
+  QWidget* tabNotasReferenciadas;
+  QPushButton* btnNFRefAdd;
+  QPushButton* btnNFRefEdit;
+  QPushButton* btnNFRefDelete;
+  ui::TDataGrid* grdNotasReferenciadas;
+  QWidget* tabImportacao;
+  TDBEditEx* dbeNDI;
+  TComboBoxEx2* cbUFDesemb;
+  TComboBoxEx2* cbViaTransp;
+  TComboBoxEx2* cbIntermedio;
+  QWidget* tabExportacao;
+  TComboBoxEx2* cbUFSaidaPais;
+  // Hidden until their windows exist.
+  QPushButton* btnCalcPreco;
+  QPushButton* btnEtiquetas;
+
+  void FormCreate() override;
+  void FormShow() override;
+  void FormActivate() override;
+  void FormClose() override;
+  void BtnAddClick() override;
+  void BtnDeleteClick() override;
+  void DBGridExDblClick() override;
+
+  // The whole-document check on the combos' current choices; on failure the named control gets the focus.
+  bool ValidarMovimentacao();
+  void RecalcularTotais();
+  void dbeChaveNFeExit();
+  void btnAIDFClick();
+  // The party look-up; with a whole number in the name field the row of that id is taken without the dialog.
+  void PesquisarPessoa(bool peloBotao);
+  void PesquisarTransportador(bool peloBotao);
+  void PesquisarCidade();
+  void btnNFRefAddClick();
+  void btnNFRefEditClick();
+  void btnNFRefDeleteClick();
+  void cbDocProprioChange();
+  void cbSituacaoChange();
+  void cbFretePropertiesChange();
+  // The import tab for a foreign party on an entry nature, the export tab on an exit one.
+  void AplicarAbasExterior();
+
+ private:
+  TDBEditEx* Campo(QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome, const char* campo,
+                   bool somenteLeitura = false);
+  void SelecionarAIDFPadrao();
+  void AplicarAidf(const std::string& especie, const std::string& id, const std::string& aidf,
+                   const std::string& serie);
+  void HabilitarSituacaoDocProprio();
+  void RecolherPessoa(bool recolher);
+  void RecolherTransportador(bool recolher);
+  std::string Modo() const;
+  db::TQueryDataSet& Mov();
+};

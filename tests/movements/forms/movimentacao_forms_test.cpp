@@ -1,0 +1,427 @@
+// The stock list and the movement's document window in an MDI main window over the whole schema, the clock fixed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include "base/empresa.h"
+#include "base/forms/combo_box_ex2.h"
+#include "base/forms/db_edit_ex.h"
+#include "base/text_routines.h"
+#include "database/forms/fch_base.h"
+#include "database/forms/lst_auxiliar.h"
+#include "database/sql_helpers.h"
+#include "fiscal/toolkit/dfe_util.h"
+#include "movements/forms/fch_nf_referenciada.h"
+#include "movements/forms/fmd_movimentacao_nfe.h"
+#include "movements/forms/lst_movimentacao_nfe.h"
+#include "platform/db/query.h"
+#include "platform/ui/data_grid.h"
+#include "support/mdi_forms_test.h"
+
+namespace {
+
+// A stand-in item form: it posts the appended item row of product 1 and closes.
+class TfchItemTeste : public TfchBase {
+  Q_OBJECT
+
+ public:
+  TfchItemTeste() { DBENumReg->SetDataBinding(&DM1->zqItens, "idMovimentacaoItem"); }
+  void FormShow() override {
+    db::TQueryDataSet& itens = DM1->zqItens;
+    itens.FieldByName("idItem") = Variant(SequenciaItem);
+    itens.FieldByName("idProduto") = Variant(int64_t{1});
+    itens.FieldByName("qtde") = Variant(Currency(2));
+    itens.FieldByName("subTotal") = Variant(Currency(10));
+    itens.Post();
+    form_support::Fechar(*this);
+  }
+};
+
+class MovimentacaoForms : public testsupport::MdiFormsTest {
+ protected:
+  void SetUp() override {
+    MdiFormsTest::SetUp();
+    if (HasFatalFailure()) return;
+    Relogio(EncodeDateTime(2026, 12, 14, 10, 0, 0));
+    empresaAntes = DadosEmpresa;
+    DadosEmpresa.UF = "CE";
+    DadosEmpresa.IE = "";
+    DadosEmpresa.CEP = "60000000";
+    // The schema brings the natures: COMPRA is the first entry one by description.
+    Exec("DELETE FROM aidfs");
+    Exec("INSERT INTO aidfs (idAidf, especie, serie, aidf) VALUES (4, 'NFCe', '2', 'NFCE'), (5, 'NFe', '1', 'NFe')");
+    Exec("INSERT INTO cidades (codCidade, uf, cidade) VALUES ('2304400', 'CE', 'FORTALEZA')");
+    Exec("INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, rgIe, codCidade, bairro, logradouro, numero, cep, "
+         "tpFornecedor, tpCliente) VALUES (5, 'ATACADO BOM PRECO', '11222333000181', '', '2304400', 'CENTRO', "
+         "'RUA A', '10', '60000000', 'S', 'S')");
+    Exec("INSERT INTO produtos (idProduto, nome) VALUES (1, 'ARROZ')");
+  }
+  void TearDown() override {
+    TfmdMovimentacaoNFe::FichaItem = {};
+    DadosEmpresa = empresaAntes;
+    TipoListaMovimentacao.clear();
+    MdiFormsTest::TearDown();
+    SetNowSource(nullptr);
+  }
+  static void Relogio(TDateTime instante) {
+    SetNowSource([instante] { return instante; });
+  }
+  void Exec(const std::string& sql) {
+    db::TQuery q(dm->FDConnection, sql);
+    q.ExecSQL();
+    dm->FDConnection.Commit();
+  }
+  std::string Comitado(const std::string& sql) {
+    auto outra = Connect();
+    db::TQuery q(*outra, sql);
+    q.Open();
+    return q.Eof() ? "<none>" : q.Field(0).AsString();
+  }
+  void Movimento(int64_t id, const std::string& modo, const std::string& tipo, const std::string& situacao,
+                 const std::string& data, const std::string& chave = "") {
+    Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, chaveNFe) "
+         "VALUES (" + std::to_string(id) + ", '" + modo + "', '" + tipo + "', '" + situacao + "', '" + data + "', '" +
+         data + "', " + (chave.empty() ? "NULL" : "'" + chave + "'") + ")");
+  }
+  TlstMovimentacaoNFe* AbrirLista(const std::string& modo) {
+    TipoListaMovimentacao = modo;
+    return MDI->CriaForm<TlstMovimentacaoNFe>();
+  }
+  std::vector<int64_t> Linhas() {
+    std::vector<int64_t> ids;
+    db::TQueryDataSet& m = DM1->zqMovimentacao;
+    for (int r = 1; r <= m.RecordCount(); ++r) ids.push_back(m.RowValue(r, m.FieldIndex("idMovimentacao")).AsInt64());
+    return ids;
+  }
+  TfmdMovimentacaoNFe* NovoDocumento(const std::string& modo) {
+    TlstMovimentacaoNFe* lista = AbrirLista(modo);
+    if (!lista) return nullptr;
+    lista->BtnAdd->click();
+    return Aberto<TfmdMovimentacaoNFe>();
+  }
+  static std::string Chave(int numero) {
+    return MontarChaveAcesso(23, EncodeDate(2026, 12, 10), "11222333000181", 1, numero, 1, 12345678, 55);
+  }
+  static std::string Campo(const char* nome) { return DM1->zqMovimentacao.FieldByName(nome).AsString(); }
+
+  TEmpresa empresaAntes;
+};
+
+TEST_F(MovimentacaoForms, TheListShowsTheDirectionsMovementsOfTheLastMonthBeingAssembled) {
+  Movimento(1, "E", "NFe", "M", "2026-12-10");
+  Movimento(2, "E", "NFe", "E", "2026-12-10");
+  Movimento(3, "S", "NFe", "M", "2026-12-10");
+  Movimento(4, "E", "NFe", "M", "2026-11-13");
+  Movimento(5, "E", "AJU", "M", "2026-11-14");
+  Movimento(6, "E", "CMP", "M", "2026-12-01");
+  TlstMovimentacaoNFe* lista = AbrirLista("E");
+  ASSERT_TRUE(lista);
+  EXPECT_EQ(lista->windowTitle(), "Lista de ENTRADA no estoque");
+  EXPECT_EQ(Linhas(), (std::vector<int64_t>{1, 5}));
+  EXPECT_EQ(lista->cbTipo->findText("Produção"), -1);
+  EXPECT_EQ(lista->cbSituacao->currentText(), "[M] Montando");
+
+  // Every filter control runs the filter.
+  lista->cbSituacao->setCurrentIndex(0);
+  EXPECT_EQ(Linhas(), (std::vector<int64_t>{1, 2, 5}));
+  lista->cbTipo->setCurrentIndex(4);
+  EXPECT_EQ(Linhas(), (std::vector<int64_t>{1, 2}));
+
+  // Rows by status: "E" green; "M" keeps the default.
+  ui::TDataGrid* grid = lista->cxGrid1DBTableView1;
+  const QVariant emitida = grid->model()->data(grid->model()->index(grid->ViewRowOf(2), 0), Qt::ForegroundRole);
+  const QVariant montando = grid->model()->data(grid->model()->index(grid->ViewRowOf(1), 0), Qt::ForegroundRole);
+  EXPECT_EQ(emitida.value<QColor>(), QColor(Qt::darkGreen));
+  EXPECT_NE(montando.value<QColor>(), QColor(Qt::darkGreen));
+
+  lista->BtnOk->click();
+  Liberar();
+  EXPECT_EQ(Comitado("SELECT valor FROM configuracoes WHERE grupo = 'LSTMOVIMENTACAO' AND chave = 'CBNATOP_INDEX'"),
+            "4");
+  TlstMovimentacaoNFe* saida = AbrirLista("S");
+  ASSERT_TRUE(saida);
+  EXPECT_EQ(saida->windowTitle(), "Lista de SAIDA do estoque");
+  EXPECT_EQ(saida->cbTipo->currentIndex(), 4);
+  EXPECT_EQ(saida->cbTipo->itemText(13), "Produção");
+  EXPECT_EQ(Linhas(), (std::vector<int64_t>{3}));
+}
+
+TEST_F(MovimentacaoForms, RowsAreColouredByStatusAndTheListIsReadAgainWhenActivated) {
+  const struct {
+    int64_t id;
+    const char* situacao;
+    QColor cor;
+  } casos[] = {{1, "E", QColor(Qt::darkGreen)}, {2, "C", QColor(Qt::red)}, {3, "R", QColor(Qt::red)},
+               {4, "D", QColor(Qt::blue)},      {5, "M", QColor()}};
+  for (const auto& c : casos) Movimento(c.id, "E", "NFe", c.situacao, "2026-12-10");
+  TlstMovimentacaoNFe* lista = AbrirLista("E");
+  ASSERT_TRUE(lista);
+  lista->cbSituacao->setCurrentIndex(0);
+  ui::TDataGrid* grid = lista->cxGrid1DBTableView1;
+  for (const auto& c : casos) {
+    const QVariant cor = grid->model()->data(grid->model()->index(grid->ViewRowOf(static_cast<int>(c.id)), 0),
+                                             Qt::ForegroundRole);
+    EXPECT_EQ(cor.value<QColor>(), c.cor) << c.situacao;
+  }
+  // A movement written by another window shows when the list comes back to the front.
+  Movimento(6, "E", "NFe", "M", "2026-12-11");
+  EXPECT_EQ(Linhas().size(), 5u);
+  lista->FormActivate();
+  EXPECT_EQ(Linhas().size(), 6u);
+}
+
+TEST_F(MovimentacaoForms, DeletingSparesFiscalDocumentsAndReleasesTheReferencedKeys) {
+  const std::string k1(44, '1'), k2(44, '2');
+  Movimento(1, "E", "CF", "M", "2026-12-10");
+  Movimento(2, "E", "NFe", "E", "2026-12-10", Chave(9));
+  Movimento(3, "E", "NFe", "M", "2026-12-10");
+  Movimento(7, "S", "NFe", "E", "2026-12-01", k1);
+  Movimento(8, "S", "NFe", "E", "2026-12-01", k2);
+  Exec("UPDATE movimentacao SET englobamento = 'S' WHERE idMovimentacao IN (7, 8)");
+  Exec("INSERT INTO notas_referenciadas (idMovimentacao, tipo, refNFe) VALUES (3, 1, '" + k1 + "'), (3, 1, '" + k2 + "')");
+  TlstMovimentacaoNFe* lista = AbrirLista("E");
+  ASSERT_TRUE(lista);
+  lista->cbSituacao->setCurrentIndex(0);
+  db::TQueryDataSet& m = DM1->zqMovimentacao;
+  for (int64_t id : {1, 2}) {
+    ASSERT_TRUE(m.Locate("idMovimentacao", {Variant(id)}));
+    lista->BtnDelete->click();
+  }
+  EXPECT_TRUE(dialogs.Calls().empty());
+  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM movimentacao"), "5");
+
+  ASSERT_TRUE(m.Locate("idMovimentacao", {Variant(int64_t{3})}));
+  dialogs.QueueMensagem(IDNO);
+  lista->BtnDelete->click();
+  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM movimentacao"), "5");
+  EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(englobamento) FROM movimentacao WHERE idMovimentacao IN (7, 8)"), "S,S");
+
+  ASSERT_TRUE(m.Locate("idMovimentacao", {Variant(int64_t{3})}));
+  dialogs.QueueMensagem(IDYES);
+  lista->BtnDelete->click();
+  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM movimentacao WHERE idMovimentacao = 3"), "0");
+  EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(englobamento) FROM movimentacao WHERE idMovimentacao IN (7, 8)"), "N,N");
+}
+
+TEST_F(MovimentacaoForms, TheSearchKeepsTheListsConditionsAndMatchesTheTextAsTyped) {
+  const struct {
+    int64_t id;
+    const char* nome;
+    const char* data;
+  } linhas[] = {{11, "A'B", "2026-12-10"}, {12, "C\\D", "2026-12-10"}, {13, "50%", "2026-12-10"},
+                {14, "500", "2026-12-10"},  {15, "50%", "2026-10-01"}, {16, "CD", "2026-12-10"}};
+  for (const auto& l : linhas) {
+    Movimento(l.id, "E", "NFe", "M", l.data);
+    db::TQuery q(dm->FDConnection, "UPDATE movimentacao SET nomePessoa = :nome WHERE idMovimentacao = :id");
+    q.ParamByName("nome") = Variant(std::string(l.nome));
+    q.ParamByName("id") = Variant(l.id);
+    q.ExecSQL();
+  }
+  dm->FDConnection.Commit();
+  TlstMovimentacaoNFe* lista = AbrirLista("E");
+  ASSERT_TRUE(lista);
+  std::vector<std::pair<std::string, std::vector<int64_t>>> achados;
+  QTimer::singleShot(0, [&] {
+    auto* busca = qobject_cast<TlstAuxiliar*>(QApplication::activeModalWidget());
+    if (!busca) return;
+    for (const char* texto : {"A'B", "C\\D", "50%"}) {
+      busca->SetFiltro(texto, false);
+      std::vector<int64_t> ids;
+      db::TQueryDataSet& r = busca->zrqAuxiliar();
+      for (int n = 1; n <= r.RecordCount(); ++n) ids.push_back(r.RowValue(n, 0).AsInt64());
+      achados.emplace_back(texto, ids);
+    }
+    busca->SetFiltro("50%", false);
+    busca->accept();
+  });
+  lista->BtnLocalizar->click();
+  ASSERT_EQ(achados.size(), 3u);
+  EXPECT_EQ(achados[0].second, (std::vector<int64_t>{11})) << achados[0].first;
+  EXPECT_EQ(achados[1].second, (std::vector<int64_t>{12})) << achados[1].first;
+  // Movement 15 has the text too, but lies outside the list's period.
+  EXPECT_EQ(achados[2].second, (std::vector<int64_t>{13})) << achados[2].first;
+  EXPECT_EQ(DM1->zqMovimentacao.FieldByName("idMovimentacao").AsLargeInt(), 13);
+}
+
+TEST_F(MovimentacaoForms, ANewEntryOpensWithItsDefaults) {
+  TfmdMovimentacaoNFe* f = NovoDocumento("E");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->windowTitle(), "Nota fiscal de ENTRADA");
+  EXPECT_EQ(f->grpPessoa->title(), "Remetente");
+  EXPECT_EQ(f->cbDocProprio->currentText(), "[N] Não");
+  EXPECT_FALSE(f->dbeSerie->ReadOnlyEx());
+  EXPECT_FALSE(f->dbeNumNF->ReadOnlyEx());
+  EXPECT_EQ(Campo("tpNota"), "NFe");
+  EXPECT_EQ(Campo("dtEmissao"), Campo("dtMovimentacao"));
+  EXPECT_EQ(DateToISO(DM1->zqMovimentacao.FieldByName("dtMovimentacao").AsDateTime()), "2026-12-14");
+  EXPECT_EQ(TimeToISO(DM1->zqMovimentacao.FieldByName("hrMovimentacao").AsDateTime()), "11:00:00");
+  EXPECT_TRUE(f->rbSomaICMSSTSim->isChecked());
+  // No nature with the default code: the first one by description, and no change handler ran.
+  EXPECT_EQ(ExtrairCodigo(f->cbNatOp->currentText().toStdString()), "1");
+  EXPECT_EQ(Campo("idAidf"), "5");
+  EXPECT_EQ(Campo("especie"), "NFe");
+  // An outside note: series and number are typed, not taken from the AIDF.
+  EXPECT_EQ(Campo("serie"), "");
+  EXPECT_FALSE(f->cbSituacao->isEnabled());
+}
+
+TEST_F(MovimentacaoForms, ANewExitOpenedLateLeavesStockTheNextDay) {
+  Relogio(EncodeDateTime(2026, 12, 14, 23, 30, 0));
+  TfmdMovimentacaoNFe* f = NovoDocumento("S");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->windowTitle(), "Nota fiscal de SAIDA");
+  EXPECT_EQ(f->cbDocProprio->currentText(), "[S] Sim");
+  EXPECT_TRUE(f->dbeSerie->ReadOnlyEx());
+  EXPECT_TRUE(f->dbeAidf->ReadOnlyEx());
+  EXPECT_TRUE(f->dbeNumNF->ReadOnlyEx());
+  EXPECT_TRUE(f->dbeChaveNFe->ReadOnlyEx());
+  EXPECT_EQ(DateToISO(DM1->zqMovimentacao.FieldByName("dtEmissao").AsDateTime()), "2026-12-14");
+  EXPECT_EQ(DateToISO(DM1->zqMovimentacao.FieldByName("dtMovimentacao").AsDateTime()), "2026-12-15");
+  EXPECT_EQ(TimeToISO(DM1->zqMovimentacao.FieldByName("hrMovimentacao").AsDateTime()), "00:30:00");
+  EXPECT_EQ(Campo("serie"), "1");
+  EXPECT_EQ(Campo("aidf"), "NFe");
+}
+
+TEST_F(MovimentacaoForms, FreightStatusAndAnIssuedExitShapeTheWindow) {
+  Movimento(9, "S", "NFe", "E", "2026-12-10");
+  Exec("UPDATE movimentacao SET especie = 'NFe', modFrete = 9, motivoCancelamento = 'X' WHERE idMovimentacao = 9");
+  TlstMovimentacaoNFe* lista = AbrirLista("S");
+  ASSERT_TRUE(lista);
+  lista->cbSituacao->setCurrentIndex(0);
+  ASSERT_TRUE(DM1->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{9})}));
+  lista->BtnEdit->click();
+  auto* f = Aberto<TfmdMovimentacaoNFe>();
+  ASSERT_TRUE(f);
+  for (QWidget* w : {static_cast<QWidget*>(f->BtnAdd), static_cast<QWidget*>(f->BtnDelete),
+                     static_cast<QWidget*>(f->BtnEdit), static_cast<QWidget*>(f->BtnOk),
+                     static_cast<QWidget*>(f->DBGridEx)})
+    EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  for (QWidget* aba : {f->tabValores, f->tabInfAdicionais, f->tabParcelamento})
+    EXPECT_FALSE(f->pgcAbas->isTabVisible(f->pgcAbas->indexOf(aba))) << aba->objectName().toStdString();
+  EXPECT_FALSE(f->grpTransportador->isVisible());
+  // Not cancelled: the reason is emptied and read-only.
+  EXPECT_TRUE(f->dbeMotivoCancelamento->ReadOnlyEx());
+  EXPECT_EQ(Campo("motivoCancelamento"), "");
+  EXPECT_FALSE(f->pgcAbas->isTabVisible(f->pgcAbas->indexOf(f->tabImportacao)));
+}
+
+TEST_F(MovimentacaoForms, AnOutsideNotesKeyFillsTheHeaderAndThePartyComesFromItsId) {
+  TfmdMovimentacaoNFe* f = NovoDocumento("E");
+  ASSERT_TRUE(f);
+  // An invalid key: the checker's message and nothing changes.
+  f->dbeChaveNFe->setFocus();
+  QTest::keyClicks(f->dbeChaveNFe, QString::fromStdString(Chave(1234).substr(1)));
+  f->BtnLocalizar->setFocus();
+  ASSERT_FALSE(Mensagens().empty());
+  EXPECT_EQ(Mensagens().back(), "A chave de acesso deve conter 44 caracteres.");
+  EXPECT_EQ(Campo("numNF"), "");
+
+  dialogs.Clear();
+  f->dbeChaveNFe->setFocus();
+  f->dbeChaveNFe->selectAll();
+  QTest::keyClicks(f->dbeChaveNFe, QString::fromStdString(Chave(1234)));
+  // With no name yet the party look-up opens; it is left without a choice.
+  QString consulta;
+  QTimer::singleShot(0, [&consulta] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      consulta = d->windowTitle();
+      d->reject();
+    }
+  });
+  f->BtnLocalizar->setFocus();
+  EXPECT_EQ(consulta, "Lista auxiliar de Fornecedores");
+  EXPECT_TRUE(Mensagens().empty()) << Mensagens().front();
+  EXPECT_EQ(Campo("cpfCnpj"), "11222333000181");
+  EXPECT_EQ(Campo("especie"), "NFE");
+  EXPECT_EQ(Campo("idAidf"), "5");
+  EXPECT_EQ(Campo("aidf"), "NFE");
+  EXPECT_EQ(Campo("serie"), "001");
+  EXPECT_EQ(Campo("numNF"), "1234");
+
+  // A supplier's id typed into the name is taken without a dialog.
+  principal->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+  f->dbeNome->setFocus();
+  ASSERT_TRUE(f->dbeNome->hasFocus());
+  QTest::keyClicks(f->dbeNome, "5");
+  f->BtnLocalizar->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Campo("idPessoa"), "5");
+  EXPECT_EQ(Campo("nomePessoa"), "ATACADO BOM PRECO");
+  EXPECT_EQ(Campo("cidade"), "FORTALEZA");
+}
+
+TEST_F(MovimentacaoForms, AddingAnItemChecksPostsTheHeaderAndNumbersTheItem) {
+  TfmdMovimentacaoNFe::FichaItem = FormClass<TfchItemTeste>();
+  TfmdMovimentacaoNFe* f = NovoDocumento("S");
+  ASSERT_TRUE(f);
+  Exec("INSERT INTO pessoas (idPessoa, razaoSocial) VALUES (6, 'X')");
+  db::TQueryDataSet& m = DM1->zqMovimentacao;
+  m.FieldByName("especie") = Variant("ECF");  // no party checks for this species
+  f->BtnAdd->click();
+  ASSERT_FALSE(m.FieldByName("idMovimentacao").IsNull()) << (Mensagens().empty() ? "" : Mensagens().back());
+  EXPECT_EQ(SequenciaItem, 0);
+  EXPECT_EQ(DM1->zqItens.RecordCount(), 1);
+  f->BtnAdd->click();
+  EXPECT_EQ(SequenciaItem, 1);
+  EXPECT_EQ(DM1->zqItens.RecordCount(), 2);
+  // Deleting recomputes the totals.
+  f->RecalcularTotais();
+  EXPECT_EQ(m.FieldByName("totalBruto").AsCurrency(), Currency(20));
+  dialogs.QueueMensagem(IDYES);
+  f->BtnDelete->click();
+  EXPECT_EQ(m.FieldByName("totalBruto").AsCurrency(), Currency(10));
+}
+
+TEST_F(MovimentacaoForms, AReferencedDocumentKeepsOnlyItsTypesFields) {
+  Movimento(3, "E", "NFe", "M", "2026-12-10");
+  Exec("INSERT INTO notas_referenciadas (idNotasReferenciadas, idMovimentacao, tipo, refNFe, cUF, CNPJ, modelo, serie, "
+       "nNF) VALUES (31, 3, 2, '" + Chave(1) + "', 23, '11222333000181', 1, 2, 3)");
+  TlstMovimentacaoNFe* lista = AbrirLista("E");
+  ASSERT_TRUE(lista);
+  ASSERT_TRUE(DM1->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{3})}));
+  lista->BtnEdit->click();
+  auto* f = Aberto<TfmdMovimentacaoNFe>();
+  ASSERT_TRUE(f);
+  f->btnNFRefEditClick();
+  auto* ref = Aberto<TfchNFReferenciada>();
+  ASSERT_TRUE(ref);
+  EXPECT_TRUE(ref->grpNF->isVisible());
+  ref->cbTipo->setCurrentIndex(3);  // [4] NFC-e
+  EXPECT_EQ(ref->grpChave->title(), "NFC-e");
+  ref->cbUF->setCurrentIndex(-1);
+  ref->BtnOk->click();
+  EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', tipo, refNFe, IFNULL(cUF, 'null'), IFNULL(CNPJ, 'null'), IFNULL(modelo, "
+                     "'null'), IFNULL(serie, 'null')) FROM notas_referenciadas WHERE idNotasReferenciadas = 31"),
+            "4|" + Chave(1) + "|null|null|null|null");
+  Liberar();
+
+  // A new one with no type chosen is an NF-e; the save asks for another.
+  f->pgcAbas->setCurrentWidget(f->tabNotasReferenciadas);
+  DM1->zqNotasReferenciadas.Append();
+  MDI->CriaForm(FormClass<TfchNFReferenciada>());
+  ref = Aberto<TfchNFReferenciada>();
+  ASSERT_TRUE(ref);
+  dialogs.QueueMensagem(IDNO);
+  ref->dbeRefNFe->setFocus();
+  QTest::keyClicks(ref->dbeRefNFe, QString::fromStdString(Chave(2)));
+  ref->BtnOk->setFocus();
+  ref->BtnOk->click();
+  EXPECT_EQ(Mensagens().back(), "Deseja inserir outro registro?");
+  EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', tipo, idMovimentacao) FROM notas_referenciadas WHERE refNFe = '" + Chave(2) +
+                     "'"),
+            "1|3");
+}
+
+}  // namespace
+
+#include "movimentacao_forms_test.moc"
