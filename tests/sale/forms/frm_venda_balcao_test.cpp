@@ -9,6 +9,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -150,12 +152,22 @@ TEST_F(VendaBalcaoTela, EnterOutsideTheEntryFieldsGoesBackToTheCodeField) {
 TEST_F(VendaBalcaoTela, TheFocusStartsAndStaysInTheCodeField) {
   saletest::TDiarioImpressora impressora;
   PrepararFinalizacao(impressora);
+  // A child of the main window's MDI area, whose frame hands the focus to a child when it is activated.
+  auto area = std::make_unique<QMdiArea>();
+  struct TAntesDaArea {
+    std::unique_ptr<TfrmVendaBalcao>& janela;
+    ~TAntesDaArea() { janela.reset(); }
+  } antesDaArea{janela};
+  area->resize(1200, 800);
+  area->show();
   janela = std::make_unique<TfrmVendaBalcao>();
   janela->SetVenda(std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao));
-  janela->resize(1200, 800);
-  janela->show();
-  QApplication::setActiveWindow(janela.get());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+  QMdiSubWindow* moldura = area->addSubWindow(janela.get());
+  moldura->show();
+  QApplication::setActiveWindow(area.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(area.get()));
+  area->setActiveSubWindow(moldura);
+  QApplication::processEvents();
   ASSERT_EQ(QApplication::focusWidget(), janela->edtLancamento)
       << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
   // The read-only city and state fields are filled from the city list only: no tab stop.
