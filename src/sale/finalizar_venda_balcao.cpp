@@ -13,6 +13,7 @@
 #include "database/tef_service.h"
 #include "entities/pessoa_dto.h"
 #include "fiscal/nfe/emission/builder/raiz_xml.h"
+#include "fiscal/nfe/emission/builder/requisitos_nfce.h"
 #include "fiscal/nfe/emission/emissor_nfe.h"
 #include "fiscal/nfe/emission/emissor_nfe_factory.h"
 #include "fiscal/sat/sat_config.h"
@@ -225,6 +226,12 @@ void TFinalizarVendaBalcao::FinalizarVenda() {
         return;
       }
       if (!emissor) {
+        DesfazerTEF();
+        return;
+      }
+      // Named here rather than by the schema's text on an empty tag once the note is built.
+      if (const std::optional<std::string> falta = nfe::ConfiguracaoNFCePendente(fConector)) {
+        Erro(*falta);
         DesfazerTEF();
         return;
       }

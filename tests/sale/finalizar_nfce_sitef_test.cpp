@@ -75,4 +75,28 @@ TEST_F(FinalizarNFCeSiTef, ARejectedNoteStillPrintsAndConfirmsTheCardPayments) {
   EXPECT_EQ(janela->limpezas, 1);
 }
 
+TEST_F(FinalizarNFCeSiTef, TheCardReceiptsReachTheSalesReceiptPrinter) {
+  // The receipt printer of the settings itself (maker 1, whose port is a file), not the journal. Each print
+  // opens the port anew, and opening a file port starts the file again: what it holds at the end is the last
+  // print of the finish, the card receipts.
+  SetFabricaMiniImpressora(nullptr);
+  sitef.roteiro.Escrever(siteftest::DialogosCliSiTef({"000111222"}));
+  sitef.Ligar();
+  ServicoTef->SetValor(Currency::Parse("10"));
+  PagarCartao("10");
+  const std::vector<std::string> documentos = sitef.Documentos();
+  ASSERT_EQ(documentos.size(), 1u);
+
+  fin->FinalizarVenda();
+  EXPECT_TRUE(Textos().empty()) << Textos().front();
+  ASSERT_EQ(Movimento("chaveNfe").size(), 44u);
+  const std::string bobina = Bobina();
+  size_t copias = 0;
+  for (size_t p = bobina.find("000111222"); p != std::string::npos; p = bobina.find("000111222", p + 1)) ++copias;
+  EXPECT_EQ(copias, 2u) << bobina;
+  EXPECT_NE(bobina.find("VIA LOJA"), std::string::npos) << bobina;
+  EXPECT_EQ(sitef.Livro(), std::vector<std::string>{siteftest::TSiTefSimulado::Confirmado(documentos[0])});
+  EXPECT_EQ(janela->limpezas, 1);
+}
+
 }  // namespace

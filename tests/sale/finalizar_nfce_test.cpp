@@ -161,6 +161,37 @@ TEST_F(FinalizarVendaNFCe, ANoteThatCannotBeBuiltIsAnNFCeFailureWithTheBuildersT
   Definir("DROP TRIGGER itens_sem_cfop");
 }
 
+TEST_F(FinalizarVendaNFCe, AMissingNatureOfOperationIsNamedBeforeAnythingIsWritten) {
+  // Without it the note would fail the schema on an empty natOp, which tells the operator nothing.
+  LigarTEF();
+  const struct {
+    const char* natOp;  // nullptr: the setting removed
+    const char* texto;
+  } casos[] = {{nullptr, "Natureza de operação da NFC-e não configurada (NFCE/NATOP)."},
+               {"0", "Natureza de operação da NFC-e não configurada (NFCE/NATOP)."},
+               {"77", "Natureza de operação 77 da NFC-e não cadastrada (NFCE/NATOP)."}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.natOp ? c.natOp : "none");
+    if (c.natOp)
+      Config("NFCe", "natOp", c.natOp);
+    else
+      Exec("DELETE FROM configuracoes WHERE grupo = 'NFCe' AND chave = 'natOp'");
+    Programa().Commit();
+    dialogs.Clear();
+    tef.Aprovar("000123");
+    fin->FinalizarVenda();
+    EXPECT_EQ(Textos(), std::vector<std::string>{c.texto});
+    EXPECT_EQ(UltimaMensagem().Flags, MB_ICONERROR);
+    EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+    EXPECT_EQ(tef.Diario().back(), "FinalizaTransacao") << "the attempt's payment undone";
+    EXPECT_EQ(janela->limpezas, 0) << "the sale stays on the screen";
+  }
+  EXPECT_TRUE(sefaz.RequestsOf("NfeAutorizacao").empty());
+  Config("NFCe", "natOp", "902");
+  fin->FinalizarVenda();
+  EXPECT_EQ(Movimento("CONCAT(tpNota, ':', stMov)"), "NFCe:E");
+}
+
 TEST_F(FinalizarVendaNFCe, AFailingEmitterFactoryShowsItsTextOnceAndStops) {
   LigarTEF();
   tef.Aprovar("000123");

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -138,9 +139,11 @@ void TfrmVendaBalcao::MontarTela() {
   campo(edtObservacao, "edtObservacao", "Observação", 30, 1, 6);
   campo(edtPlaca, "edtPlaca", "Placa", 0, 1, 7);
   campo(edtKm, "edtKm", "KM", 0, 1, 8);
-  // City and state come only from the city list.
-  edtCidade->SetReadOnlyEx(true);
-  edtUF->SetReadOnlyEx(true);
+  // City and state come only from the city list: no tab stop, so that the focus never lands there.
+  for (TEditEx* e : {edtCidade, edtUF}) {
+    e->SetReadOnlyEx(true);
+    e->setFocusPolicy(Qt::NoFocus);
+  }
   btnCidade = new QPushButton("...", cabecalho);
   btnCidade->setObjectName("btnCidade");
   grade->addWidget(btnCidade, 1, 6);
@@ -256,6 +259,7 @@ void TfrmVendaBalcao::MontarTela() {
   dbcgItens->verticalHeader()->hide();
   dbcgItens->setColumnHidden(ciIndex, true);
   dbcgItens->setColumnHidden(ciCancelado, true);
+  // The product's name takes the width the figures leave (each row widens them to fit, AdicionarLinha).
   dbcgItens->horizontalHeader()->setSectionResizeMode(ciNome, QHeaderView::Stretch);
   dbcgItens->installEventFilter(this);
   dbcgItens->viewport()->installEventFilter(this);
@@ -335,6 +339,10 @@ void TfrmVendaBalcao::Criar() {
     p->SetColor2(kCorAzulEscuro);
     p->SetGradiente(true);
     p->SetArrendondar(true);
+    // Black text on the blue gradient cannot be read: its titles and values are white.
+    QPalette paleta = p->palette();
+    paleta.setColor(QPalette::WindowText, Qt::white);
+    p->setPalette(paleta);
   }
   pnlTotal->SetColor1(kCorVerde);
   pnlTotal->SetColor2(kCorVerdeEscuro);
@@ -424,7 +432,9 @@ void TfrmVendaBalcao::showEvent(QShowEvent* e) {
 void TfrmVendaBalcao::Ativar() {
   form_support::Maximizar(*this);
   QWidget* foco = form_support::ControleFocado(*this);
-  const bool entrada = foco && (qobject_cast<TEditEx*>(foco) || foco == btnCidade);
+  // A read-only field is no entry control: typing there would lose the keys.
+  const auto* campo = qobject_cast<TEditEx*>(foco);
+  const bool entrada = foco && ((campo && !campo->isReadOnly()) || foco == btnCidade);
   if (!entrada) edtLancamento->setFocus();
 }
 
@@ -681,6 +691,7 @@ void TfrmVendaBalcao::AdicionarLinha(const TItemVendaDto& adicionado, int32_t in
   linha << posicao << cancelado;
   for (int c = ciQtde; c <= ciTotal; ++c) linha[c]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   cdsItens->appendRow(linha);
+  for (int c : {ciItem, ciQtde, ciValorUn, ciVAcrescimo, ciVDesconto, ciTotal}) dbcgItens->resizeColumnToContents(c);
   dbcgItens->scrollToBottom();
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QScreen>
 #include <memory>
 
 #include "base/dialogs.h"
@@ -42,6 +43,8 @@ int ExecutarEntrada(const TEntrada& entrada) {
     if (BancoPronto && !terminar) {
       dm.CriaUpdateSQL();
       principal = std::make_unique<TfrmPrincipal>();
+      // Where no window manager honours the request to maximise, the window takes the screen's free area itself.
+      if (const QScreen* tela = principal->screen()) principal->setGeometry(tela->availableGeometry());
       principal->showMaximized();
     }
     splash->hide();

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -14,6 +18,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "../escolhedor_roteirizado.h"
@@ -139,6 +145,58 @@ TEST_F(VendaBalcaoTela, EnterOutsideTheEntryFieldsGoesBackToTheCodeField) {
   janela->edtNome->setFocus();
   QTest::mouseClick(janela->dbcgItens->viewport(), Qt::LeftButton);
   EXPECT_TRUE(janela->edtNome->hasFocus());
+}
+
+// The window opened as the menu opens it: what the operator types first is a code, and the focus comes back to
+// the code field after an item, a finish and a cancellation.
+TEST_F(VendaBalcaoTela, TheFocusStartsAndStaysInTheCodeField) {
+  saletest::TDiarioImpressora impressora;
+  PrepararFinalizacao(impressora);
+  // A child of the main window's MDI area, whose frame hands the focus to a child when it is activated.
+  auto area = std::make_unique<QMdiArea>();
+  struct TAntesDaArea {
+    std::unique_ptr<TfrmVendaBalcao>& janela;
+    ~TAntesDaArea() { janela.reset(); }
+  } antesDaArea{janela};
+  area->resize(1200, 800);
+  area->show();
+  janela = std::make_unique<TfrmVendaBalcao>();
+  janela->SetVenda(std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao));
+  QMdiSubWindow* moldura = area->addSubWindow(janela.get());
+  moldura->show();
+  QApplication::setActiveWindow(area.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(area.get()));
+  area->setActiveSubWindow(moldura);
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), janela->edtLancamento)
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+  // The read-only city and state fields are filled from the city list only: no tab stop.
+  for (TEditEx* e : {janela->edtCidade, janela->edtUF}) EXPECT_EQ(e->focusPolicy(), Qt::NoFocus);
+
+  auto teclar = [](const char* texto) {
+    QTest::keyClicks(QApplication::focusWidget(), texto);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  };
+  teclar("2*123");
+  ASSERT_EQ(janela->cdsItens->rowCount(), 1) << (dialogs.Calls().empty() ? "" : dialogs.Last().Texto);
+  EXPECT_EQ(QApplication::focusWidget(), janela->edtLancamento) << "after an item";
+
+  // The sale cancelled with F8 and Yes.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+  EXPECT_EQ(janela->cdsItens->rowCount(), 0);
+  EXPECT_EQ(QApplication::focusWidget(), janela->edtLancamento) << "after a cancellation";
+
+  teclar("1*123");
+  ASSERT_EQ(janela->cdsItens->rowCount(), 1) << (dialogs.Calls().empty() ? "" : dialogs.Last().Texto);
+  QTimer::singleShot(0, [] {
+    if (auto* d = qobject_cast<TfrmFinalizaVendaBalcao*>(QApplication::activeModalWidget())) d->BtnPagar->click();
+  });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+  SetFabricaMiniImpressora(nullptr);
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "1");
+  EXPECT_EQ(janela->cdsItens->rowCount(), 0);
+  // The finish dialog gone, the window's own focus is where the next key goes.
+  EXPECT_EQ(janela->focusWidget(), janela->edtLancamento) << "after a finish";
 }
 
 TEST_F(VendaBalcaoTela, EachCommandLetterReachesItsCommand) {
@@ -350,6 +408,62 @@ TEST_F(VendaBalcaoTela, TheItemListShowsWholeRowsOf35Pixels) {
     janela->dbcgItens->resize(400, altura);
     EXPECT_EQ(janela->LinhasVisiveis(), linhas) << altura;
   }
+}
+
+// Relative luminance and contrast ratio as the accessibility guidelines define them.
+double Luminancia(const QColor& c) {
+  auto canal = [](int v) {
+    const double x = v / 255.0;
+    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * canal(c.red()) + 0.7152 * canal(c.green()) + 0.0722 * canal(c.blue());
+}
+double Contraste(const QColor& a, const QColor& b) {
+  const double la = Luminancia(a), lb = Luminancia(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(VendaBalcaoTela, TheTextOnTheGradientPanelsCanBeRead) {
+  Abrir();
+  QApplication::processEvents();
+  int vistos = 0;
+  for (TPanel* painel : janela->findChildren<TPanel*>()) {
+    if (!painel->Gradiente() || !painel->isVisible()) continue;
+    for (QLabel* rotulo : painel->findChildren<QLabel*>()) {
+      if (!rotulo->isVisible()) continue;
+      ++vistos;
+      const QColor texto = rotulo->palette().color(QPalette::WindowText);
+      const QRect area(rotulo->mapTo(painel, QPoint(0, 0)), rotulo->size());
+      double pior = 99;
+      for (int linha = std::max(0, area.top()); linha <= std::min(painel->height() - 1, area.bottom()); ++linha)
+        pior = std::min(pior, Contraste(texto, TPanel::CorDaLinha(painel->Color1(), painel->Color2(),
+                                                                   painel->height(), linha)));
+      EXPECT_GE(pior, 4.5) << rotulo->objectName().toStdString() << " on " << painel->objectName().toStdString();
+    }
+  }
+  EXPECT_GE(vistos, 4) << "the product, notice and total panels' titles and values";
+}
+
+// At the smallest size of the main window the list shows every column, the product's name taking what is left.
+TEST_F(VendaBalcaoTela, TheItemListsColumnsFitTheWindow) {
+  Abrir();
+  janela->resize(1011, 560);
+  Item(123, "CANETA AZUL ESFEROGRAFICA PONTA MEDIA CORPO TRANSP", "1234.5", "1234.56");
+  QTest::qWait(50);
+  QTableView& grade = *janela->dbcgItens;
+  const QHeaderView& cabecalho = *grade.horizontalHeader();
+  int largura = 0;
+  for (int c = 0; c < cabecalho.count(); ++c)
+    if (!grade.isColumnHidden(c)) largura += grade.columnWidth(c);
+  EXPECT_LE(largura, grade.viewport()->width()) << "no column off the right edge";
+  const QFontMetrics medida(grade.font());
+  for (int c : {TfrmVendaBalcao::ciItem, TfrmVendaBalcao::ciQtde, TfrmVendaBalcao::ciValorUn,
+                TfrmVendaBalcao::ciTotal}) {
+    const QString texto = janela->cdsItens->item(0, c)->text();
+    EXPECT_GE(grade.columnWidth(c), medida.horizontalAdvance(texto)) << texto.toStdString();
+  }
+  EXPECT_GE(grade.columnWidth(TfrmVendaBalcao::ciNome), medida.horizontalAdvance(QString(30, 'M')) / 2)
+      << "about 30 characters of the name";
 }
 
 TEST_F(VendaBalcaoTela, ASaleWithItemsRefusesToCloseEvenWithOnlyCancelledOnes) {

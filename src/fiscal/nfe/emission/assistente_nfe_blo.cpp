@@ -598,6 +598,14 @@ bool TAssistenteNFeBlo::CadastrarPessoaPeloCnpj(const TReturnCustom<TDadosCnpj>&
 TResultadoCnpj TAssistenteNFeBlo::DestinatarioPorCnpj(
     const std::string& texto, const std::function<TReturnCustom<TDadosCnpj>(const std::string& cnpj)>& consultar,
     std::optional<int64_t> idNatOp) {
+  // A person's CPF: there is no public look-up of CPFs, so only the registry is searched.
+  if (ApenasDigitos(texto).size() == 11) {
+    if (!ValidarCPF(texto)) {
+      Aviso("O valor informado não é um CPF válido.", MB_ICONINFORMATION);
+      return TResultadoCnpj::CnpjInvalido;
+    }
+    return LocalizarDestinatario(texto, idNatOp) ? TResultadoCnpj::Localizado : TResultadoCnpj::CpfNaoCadastrado;
+  }
   if (!ValidarCNPJ(texto)) {
     Aviso("O valor informado não é um CNPJ válido.", MB_ICONINFORMATION);
     return TResultadoCnpj::CnpjInvalido;

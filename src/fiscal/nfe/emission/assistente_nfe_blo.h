@@ -59,7 +59,8 @@ struct TDadosCnpj {
 // How an Enter on the recipient's CPF/CNPJ ended: the window keeps the fields locked for Localizado, unlocks
 // them for Cadastrado and CnpjInvalido, and puts the focus on "RG/IE" for ConsultaFalhou (message already
 // shown). NaoLocalizado: registered, but no customer of that text to take; nothing filled.
-enum class TResultadoCnpj { Localizado, Cadastrado, CnpjInvalido, ConsultaFalhou, NaoLocalizado };
+// CpfNaoCadastrado: a valid CPF no customer has; the recipient is typed by hand.
+enum class TResultadoCnpj { Localizado, Cadastrado, CnpjInvalido, ConsultaFalhou, NaoLocalizado, CpfNaoCadastrado };
 
 // A recipient taken from the registry: the "País" display and whether the items were re-derived for a new UF.
 struct TDestinatarioTomado {
@@ -127,8 +128,9 @@ class TAssistenteNFeBlo {
   // A successful CNPJ query as a new company customer through the persons business object, committed; a
   // failed one shows its message (the plainer one for a time-out), registers nothing and gives false.
   bool CadastrarPessoaPeloCnpj(const TReturnCustom<TDadosCnpj>& consulta);
-  // Enter on the recipient's CPF/CNPJ: a registered CNPJ is taken; an unregistered one is asked of `consultar`
-  // (called only then), registered and taken; anything else is refused with a message.
+  // Enter on the recipient's CPF/CNPJ: a registered CNPJ or CPF is taken; an unregistered CNPJ is asked of
+  // `consultar` (called only then), registered and taken; an unregistered CPF is left to be typed; an invalid
+  // document is refused with a message naming its kind (11 digits: CPF).
   TResultadoCnpj DestinatarioPorCnpj(const std::string& texto,
                                      const std::function<TReturnCustom<TDadosCnpj>(const std::string& cnpj)>& consultar,
                                      std::optional<int64_t> idNatOp);

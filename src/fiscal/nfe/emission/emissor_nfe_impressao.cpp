@@ -52,6 +52,14 @@ void TEmissorNFe::ImprimirDocumento(TImpressao tipo) {
   // The receipt printer of this print goes at the end in every case; the DANFC-e's link to its component
   // clears itself then.
   std::unique_ptr<AMiniImpressora> miniImpressora;
+  // Where no receipt printer takes the DANFC-e, this print goes to the preview whatever the setting says.
+  struct TPreviewDestaImpressao {
+    bool anterior = false;
+    bool ativo = false;
+    ~TPreviewDestaImpressao() {
+      if (ativo && DANFCeFortes()) DANFCeFortes()->MostraPreview = anterior;
+    }
+  } preview;
   try {
     TConfigIni& ini = TConfigIni::GetInstance();
     if (ini.NFE().UsarUniDANFE()) {
@@ -67,7 +75,15 @@ void TEmissorNFe::ImprimirDocumento(TImpressao tipo) {
       switch (mini.Fabricante()) {
         case 0:
         case 3:
-          return;
+          // Neither the vendor library's printer nor "Nenhuma" prints a DANFC-e: the customer still gets it,
+          // from the banded receipt's preview, printed on a page printer or saved as PDF.
+          preview.anterior = DANFCeFortes()->MostraPreview;
+          preview.ativo = true;
+          DANFCeFortes()->MostraPreview = true;
+          DANFCeFortes()->Impressora.clear();
+          DefinirLogo(*DANFCeFortes(), bCarregarLogo, kLogoBobina);
+          nfe.SetDANFE(DANFCeFortes());
+          break;
         case 2:
         case 6:
           DANFCeFortes()->Impressora = mini.Impressora();

@@ -137,11 +137,18 @@ TEST_F(AssistenteNFeConsultasTest, EnterOnTheRecipientsCnpj) {
   Movimento();
   TAssistenteNFeBlo& blo = Blo();
 
-  EXPECT_EQ(blo.DestinatarioPorCnpj("52998224725", consultar, 10), nfe::TResultadoCnpj::CnpjInvalido);
-  ASSERT_EQ(Caixas().size(), 1u);
-  EXPECT_EQ(Caixas()[0].Texto, "O valor informado não é um CNPJ válido.");
-  EXPECT_EQ(Caixas()[0].Titulo, nfe::kTituloAssistenteNFe);
-  EXPECT_EQ(Caixas()[0].Flags, MB_ICONINFORMATION);
+  // Eleven digits are a CPF: a registered one is taken, an unregistered valid one is no error, and neither is
+  // asked of the CNPJ look-up.
+  EXPECT_EQ(blo.DestinatarioPorCnpj("52998224725", consultar, 10), nfe::TResultadoCnpj::Localizado);
+  EXPECT_EQ(blo.DestinatarioPorCnpj("12345678909", consultar, 10), nfe::TResultadoCnpj::CpfNaoCadastrado);
+  EXPECT_TRUE(Caixas().empty());
+  EXPECT_EQ(blo.DestinatarioPorCnpj("52998224720", consultar, 10), nfe::TResultadoCnpj::CnpjInvalido);
+  EXPECT_EQ(blo.DestinatarioPorCnpj("5299822472", consultar, 10), nfe::TResultadoCnpj::CnpjInvalido);
+  ASSERT_EQ(Caixas().size(), 2u);
+  EXPECT_EQ(Caixas()[0].Texto, "O valor informado não é um CPF válido.");
+  EXPECT_EQ(Caixas()[1].Texto, "O valor informado não é um CNPJ válido.");
+  EXPECT_EQ(Caixas()[1].Titulo, nfe::kTituloAssistenteNFe);
+  EXPECT_EQ(Caixas()[1].Flags, MB_ICONINFORMATION);
 
   EXPECT_EQ(blo.DestinatarioPorCnpj("11222333000181", consultar, 10), nfe::TResultadoCnpj::Localizado);
   EXPECT_EQ(consultas, 0);

@@ -71,6 +71,11 @@ class ImpressaoEmissor : public TEmissorTeste {
     GravarArquivoTexto(arquivo, printingtest::XMLEvento(printingtest::ChaveNota(nNF)));
     return arquivo.string();
   }
+  std::string ArquivoEventoDe(const std::string& chave) const {
+    const fs::path arquivo = pasta_ / "notas" / (chave + "-eve-canc.xml");
+    GravarArquivoTexto(arquivo, printingtest::XMLEvento(chave));
+    return arquivo.string();
+  }
   std::string ArquivoNFCe(const nfcexml::TNFCeXML& nota = {}) const {
     const fs::path arquivo = pasta_ / "notas" / (nota.Chave() + "-nfe.xml");
     GravarArquivoTexto(arquivo, nota.XML());
@@ -115,10 +120,17 @@ TEST_F(ImpressaoEmissor, AnNFCeFollowsTheReceiptPrinterModel) {
   Ini().MiniImpressora().SetPorta(captura);
   Ini().MiniImpressora().SetImpressora("Caixa Frente");
   TEmissorNFe& emissor = Carregado(nfe::toNFCe, ArquivoNFCe());
+  // No receipt printer for the DANFC-e: the banded receipt in the preview, whatever its setting says, with no
+  // printer named; the setting is back afterwards.
   for (int fabricante : {0, 3}) {
+    SCOPED_TRACE(fabricante);
     Ini().MiniImpressora().SetFabricante(fabricante);
+    const size_t antes = seams_.Previews.size();
     emissor.Imprimir();
-    EXPECT_EQ(Componente().DANFE(), nullptr) << fabricante;
+    ASSERT_EQ(seams_.Previews.size(), antes + 1);
+    EXPECT_EQ(seams_.Previews.back().Request.Job.PrinterName, "");
+    EXPECT_EQ(Componente().DANFE(), TEmissorNFe::DANFCeFortes());
+    EXPECT_FALSE(TEmissorNFe::DANFCeFortes()->MostraPreview);
   }
   EXPECT_TRUE(seams_.Prints.empty());
   EXPECT_FALSE(fs::exists(captura));
@@ -157,6 +169,30 @@ TEST_F(ImpressaoEmissor, AnNFCeFollowsTheReceiptPrinterModel) {
   emissor.Imprimir();
   EXPECT_EQ(seams_.Prints.size(), 4u);
   EXPECT_EQ(Componente().DANFE(), TEmissorNFe::DANFCeFortes());
+}
+
+TEST_F(ImpressaoEmissor, WithoutAReceiptPrinterTheDANFCeAndItsCancellationCanBeSavedFromThePreview) {
+  Ini().MiniImpressora().SetFabricante(3);
+  const nfcexml::TNFCeXML nota;
+  TEmissorNFe& emissor = Carregado(nfe::toNFCe, ArquivoNFCe(nota));
+  const std::string pdf = (pasta_ / "danfce.pdf").string();
+  seams_.WhilePreviewing = [&pdf](const report::TPreparedReport&, const report::TPreviewRequest& pedido) {
+    ASSERT_TRUE(pedido.SavePdf);
+    pedido.SavePdf(pdf);
+  };
+  emissor.Imprimir();
+  ASSERT_EQ(seams_.Previews.size(), 1u);
+  std::string texto = testsupport::PdfText(pdf);
+  EXPECT_NE(texto.find("DOCUMENTO AUXILIAR DA NOTA FISCAL DE CONSUMIDOR"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("CAFE TORRADO 500G"), std::string::npos) << texto;
+
+  fs::remove(pdf);
+  ASSERT_FALSE(emissor.LerArquivoEvento(ArquivoEventoDe(nota.Chave())).HasError);
+  emissor.ImprimirCancelado();
+  ASSERT_EQ(seams_.Previews.size(), 2u);
+  texto = testsupport::PdfText(pdf);
+  EXPECT_NE(texto.find("CANCELAD"), std::string::npos) << texto;
+  EXPECT_TRUE(Caixas().empty());
 }
 
 TEST_F(ImpressaoEmissor, TheDANFCeComponentsTakeTheMachinesReceiptSettings) {

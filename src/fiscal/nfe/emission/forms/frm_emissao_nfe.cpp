@@ -802,6 +802,7 @@ void TfrmEmissaoNFe::dbEditEx20KeyDown(int key) {
       LiberarDestinatario();
       break;
     case nfe::TResultadoCnpj::CnpjInvalido:
+    case nfe::TResultadoCnpj::CpfNaoCadastrado:
       LiberarDestinatario();
       break;
     case nfe::TResultadoCnpj::ConsultaFalhou:

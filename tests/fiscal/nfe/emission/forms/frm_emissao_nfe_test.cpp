@@ -494,12 +494,35 @@ TEST_F(FrmEmissaoNFeTest, EnterOnTheCnpjFindsRegistersOrRefuses) {
   EXPECT_TRUE(consultas_.empty());
   EXPECT_TRUE(j.dbeNome->isReadOnly());
 
-  // A CPF: the message, and the fields open for typing.
-  j.dbEditEx20->setText(kCpf);
-  QTest::keyClick(j.dbEditEx20, Qt::Key_Return);
-  EXPECT_EQ(Ultima().Texto, "O valor informado não é um CNPJ válido.");
-  EXPECT_EQ(Ultima().Flags, MB_ICONINFORMATION);
-  EXPECT_FALSE(j.dbeNome->isReadOnly());
+  // A CPF is checked as a CPF: a registered one is taken, an unregistered one opens the fields without a
+  // message, an invalid one or any other length is refused with the message of its kind.
+  const struct {
+    const char* documento;
+    const char* mensagem;  // nullptr: none
+    const char* idPessoa;
+    bool travado;
+  } casos[] = {{kCpf, nullptr, "42", true},
+               {"12345678909", nullptr, "42", false},
+               {"12345678900", "O valor informado não é um CPF válido.", "42", false},
+               {"1234567", "O valor informado não é um CNPJ válido.", "42", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.documento);
+    // The registered CPF first, which locks the recipient again.
+    j.dbEditEx20->setText(kCpf);
+    QTest::keyClick(j.dbEditEx20, Qt::Key_Return);
+    ASSERT_TRUE(j.dbeNome->isReadOnly());
+    const size_t antes = Caixas();
+    j.dbEditEx20->setText(c.documento);
+    QTest::keyClick(j.dbEditEx20, Qt::Key_Return);
+    ASSERT_EQ(Caixas(), antes + (c.mensagem ? 1 : 0));
+    if (c.mensagem) {
+      EXPECT_EQ(Ultima().Texto, c.mensagem);
+      EXPECT_EQ(Ultima().Flags, MB_ICONINFORMATION);
+    }
+    EXPECT_EQ(Mov().FieldByName("idPessoa").AsString(), c.idPessoa);
+    EXPECT_EQ(j.dbeNome->isReadOnly(), c.travado);
+  }
+  EXPECT_EQ(Mov().FieldByName("nomePessoa").AsString(), "CLIENTE CARIOCA");
   EXPECT_TRUE(consultas_.empty());
 
   // An unregistered one: a time-out and another failure register nothing.
