@@ -292,9 +292,14 @@ void TFinalizarVendaBalcao::EmitirNFCe(nfe::TEmissorNFe& emissor, bool tefEmUso,
   if (!emissor.ValidarRegrasdeNegocios(erros)) return FalhaNFCe(erros, tefEmUso);
   TReturnBoolean envio = emissor.Enviar(1, false, true);
   if (envio.HasError) {
-    if (!emissor.DuplicidadeNFe()) return FalhaNFCe(envio.Mensage, tefEmUso);
+    // Only a status SEFAZ sent settles a failure; after a lost answer the key is consulted.
+    if (!emissor.DuplicidadeNFe() && !emissor.PodeEstarAutorizada()) return FalhaNFCe(envio.Mensage, tefEmUso);
     envio = emissor.VerificarNFe();
-    if (envio.HasError) return FalhaNFCe(envio.Mensage, tefEmUso);
+    if (envio.HasError) {
+      // SEFAZ may hold it authorised: the sale is never cancelled here, it stays to be issued.
+      if (emissor.PodeEstarAutorizada()) return NFCePendente(envio.Mensage, tefEmUso);
+      return FalhaNFCe(envio.Mensage, tefEmUso);
+    }
   }
   std::string chave, numero;
   Proteger([&] {
@@ -367,7 +372,6 @@ bool TFinalizarVendaBalcao::GravarCFe() {
 
 void TFinalizarVendaBalcao::FalhaNFCe(const std::string& motivo, bool tefEmUso) {
   const std::string m1 = "Ocorreu um erro ao emitir NFCe";
-  const std::string m3 = "Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente.";
   FecharStatus();
   if (kIdQmc == 0 && !tefEmUso) {
     if (Mensagem(m1 + "\r" + motivo + "\rDeseja cancelar a operação?", fJanela.Caption(),
@@ -380,7 +384,13 @@ void TFinalizarVendaBalcao::FalhaNFCe(const std::string& motivo, bool tefEmUso) 
       return;
     }
   }
-  Info(kIdQmc > 0 || tefEmUso ? m1 + "\r" + motivo + "\r" + m3 : m3);
+  NFCePendente(kIdQmc > 0 || tefEmUso ? m1 + "\r" + motivo : "", tefEmUso);
+}
+
+void TFinalizarVendaBalcao::NFCePendente(const std::string& aviso, bool tefEmUso) {
+  const std::string m3 = "Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente.";
+  FecharStatus();
+  Info(aviso.empty() ? m3 : aviso + "\r" + m3);
   Proteger([&] { ImprimirConfirmarTEF(tefEmUso); });
   fConector.Commit();
   Restaurar();

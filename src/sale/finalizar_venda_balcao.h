@@ -120,7 +120,11 @@ class TFinalizarVendaBalcao {
   void EmitirCFe(bool tefEmUso, bool imprimir);
   // Finalizar of the bound CF-e's sale; false when it failed (shown, rolled back).
   bool GravarCFe();
+  // A rejected NFC-e: without TEF the operator may cancel the sale, else it stays pending.
   void FalhaNFCe(const std::string& motivo, bool tefEmUso);
+  // The sale stays with its NFC-e to be issued from the stock exits, the TEF payments confirmed; the text
+  // (when not empty) goes before the pointer to that window.
+  void NFCePendente(const std::string& aviso, bool tefEmUso);
   void Fechar(TTipoEmissaoDocumento tipo, nfe::TEmissorNFe* emissor, const std::string& chave,
               const std::string& numero, bool tefEmUso, bool imprimir);
   void RespostaFiscal(const std::string& chave, const std::string& numero);

@@ -10,6 +10,8 @@
 #include "fiscal/nfe/sefaz/nfe_eventos.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
+#include "fiscal/toolkit/xml_routines.h"
+#include "platform/crypto/openssl_util.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 
@@ -38,6 +40,56 @@ void LerPrimeiroRetornoEvento(TDAZoNFe& nfe, TReturnInteger& r) {
   const TRetInfEvento& item = retorno.Items(0)->RetInfEvento;
   r.Value = item.cStat;
   r.Mensage = item.xMotivo;
+}
+
+// The signed texts of sendings whose answer was lost, by key and digest, until SEFAZ's verdict is known: only
+// the exact text SEFAZ authorised may be joined to its protocol, and the movement may be rebuilt in between.
+std::string ArquivoTentativa(const std::string& chave, const std::string& digest) {
+  if (Trim(DadosEmpresa.Retorno).empty() || ApenasDigitos(chave).size() != 44 || chave.size() != 44) return "";
+  const std::string marca = crypto::HexUpper(crypto::DigestBytes(crypto::DigestByName("sha1"), digest));
+  return ComBarraFinal(DadosEmpresa.Retorno) + "Tentativas/" + chave + "-" + marca.substr(0, 16) + "-nfe.xml";
+}
+
+void GuardarTentativa(NotaFiscal& nota) {
+  const std::string arquivo = ArquivoTentativa(nota.NumID(), nota.NFe().signature.DigestValue);
+  const std::string& assinado = nota.XMLAssinado();
+  if (arquivo.empty() || nota.NFe().signature.DigestValue.empty() || assinado.empty()) return;
+  try {
+    ::GravarArquivo(arquivo, assinado, true);
+  } catch (const std::exception&) {
+    // Without the copy the verdict is still asked of SEFAZ; a rebuilt note of the same content still matches.
+  }
+}
+
+// The kept text of that key and digest in place of the note's own signed text.
+void UsarTentativaGuardada(NotaFiscal& nota) {
+  const std::string& digest = nota.NFe().signature.DigestValue;
+  const std::string arquivo = ArquivoTentativa(nota.NumID(), digest);
+  std::error_code ec;
+  if (digest.empty() || arquivo.empty() || !std::filesystem::is_regular_file(arquivo, ec)) return;
+  const std::string guardado = ::LerArquivo(arquivo);
+  if (ConteudoTagXML(guardado, "DigestValue") == digest) nota.SetXMLAssinado(guardado);
+}
+
+void EsquecerTentativas(const std::string& chave) {
+  const std::string exemplo = ArquivoTentativa(chave, "");
+  if (exemplo.empty()) return;
+  std::error_code ec;
+  const std::filesystem::path pasta = std::filesystem::path(exemplo).parent_path();
+  for (const auto& item : std::filesystem::directory_iterator(pasta, ec)) {
+    const std::string nome = item.path().filename().string();
+    if (nome.rfind(chave + "-", 0) == 0) std::filesystem::remove(item.path(), ec);
+  }
+}
+
+// The request went and no status of the note came back: SEFAZ may have authorised it. 103 (received) and 105
+// (in processing) leave the note's status unread, 0 is no readable answer; any other batch status is a refusal.
+bool VeredictoDesconhecido(TDAZoNFe& nfe) {
+  TNotasFiscais& notas = nfe.NotasFiscais();
+  if (notas.Count() == 0 || notas[0].cStat() != 0) return false;
+  const TNFeRecepcao& envio = nfe.WebServices().Enviar();
+  if (!envio.Enviado()) return false;
+  return envio.cStat() == 0 || envio.cStat() == 103 || envio.cStat() == 105;
 }
 
 }  // namespace
@@ -71,6 +123,7 @@ TReturnBoolean TEmissorDAZoNFe::Enviar(int ALote, bool Imprimir, bool Sincrono) 
     r.Mensage = "Informe o número do lote.";
     return r;
   }
+  fPodeEstarAutorizada = false;
   TDAZoNFe& nfe = GetDAZoNFe();
   TNotasFiscais& notas = nfe.NotasFiscais();
   if (notas.Count() == 0) {
@@ -101,6 +154,12 @@ TReturnBoolean TEmissorDAZoNFe::Enviar(int ALote, bool Imprimir, bool Sincrono) 
     r.HasError = true;
     r.Mensage = "Nota DENEGADA pela SEFAZ";
   }
+  if (r.HasError && VeredictoDesconhecido(nfe)) {
+    fPodeEstarAutorizada = true;
+    GuardarTentativa(notas[0]);
+  } else if (r.Value) {
+    EsquecerTentativas(notas[0].NumID());
+  }
   return r;
 }
 
@@ -125,20 +184,40 @@ TReturnBoolean TEmissorDAZoNFe::VerificarNFe() {
     ~TReligarDigest() { geral.ValidarDigest = true; }
   } religar{geral};
   geral.ValidarDigest = false;
+  fPodeEstarAutorizada = false;
+  TNotasFiscais& notas = nfe.NotasFiscais();
+  TNFeConsulta& consulta = nfe.WebServices().Consulta();
+  consulta.Clear();
   ExecutarServico(r, [&] {
+    if (notas.Count() > 0) UsarTentativaGuardada(notas[0]);
     nfe.Consultar("", false);
-    TNotasFiscais& notas = nfe.NotasFiscais();
-    r.Mensage = nfe.WebServices().Consulta().Msg();
+    r.Mensage = consulta.Msg();
     // A note unknown to SEFAZ or rejected must not pass as authorised.
     bool autorizada = false;
     if (notas.Count() > 0) {
       const NotaFiscal& nota = notas[0];
       const TProcNFe& prot = nota.NFe().procNFe;
-      autorizada = CStatAutorizado(nota.cStat()) && !Trim(prot.nProt).empty() && prot.chNFe == nota.NumID();
+      const TProcNFe& sefaz = consulta.protNFe();
+      const std::string& digest = nota.NFe().signature.DigestValue;
+      if (CStatAutorizado(consulta.cStat()) && !sefaz.digVal.empty() && !digest.empty() && sefaz.digVal != digest) {
+        fPodeEstarAutorizada = true;
+        r.Mensage = "A NF-e nº " + std::to_string(nota.NFe().Ide.nNF) +
+                    " foi autorizada pela SEFAZ com outro conteúdo (protocolo " + sefaz.nProt +
+                    "). Cancele-a e emita novamente.";
+      } else {
+        autorizada = CStatAutorizado(nota.cStat()) && !Trim(prot.nProt).empty() && prot.chNFe == nota.NumID();
+      }
     }
     r.Value = autorizada;
     r.HasError = !autorizada;
   });
+  if (r.HasError && consulta.cStat() == 0) {
+    // No status came back: nothing is decided on a guess.
+    fPodeEstarAutorizada = true;
+    const bool nfce = notas.Count() > 0 && notas[0].NFe().Ide.modelo == 65;
+    r.Mensage = std::string("Não foi possível confirmar a ") + (nfce ? "NFC-e" : "NF-e") + " com a SEFAZ.";
+  }
+  if (r.Value) EsquecerTentativas(notas[0].NumID());
   return r;
 }
 

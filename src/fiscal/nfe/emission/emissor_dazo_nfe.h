@@ -1,6 +1,7 @@
 #pragma once
 // TEmissorDAZoNFe: the back-end that signs, validates and sends through the NF-e component to the SEFAZ web
-// services from inside the program, and reads the answers from the component. It holds no data of its own.
+// services from inside the program, and reads the answers from the component. Of its own it holds only what the
+// last sending or consultation left unknown, and the signed texts of sendings whose answer was lost.
 #include <memory>
 #include <string>
 
@@ -22,8 +23,15 @@ class TEmissorDAZoNFe : public TEmissorNFe {
   // The first note's use was denied.
   bool NFeDenegada() override;
   // Consults the loaded note; success only when it is then authorised (100, 150) with a protocol for its own
-  // key. The digest check is off during the consult and on again afterwards.
+  // key and its own DigestValue. A kept signed text of a lost sending with that digest takes the place of the
+  // loaded one, so the protocol joins the very text SEFAZ authorised. Authorised with another digest: "A NF-e
+  // nº <n> foi autorizada pela SEFAZ com outro conteúdo (protocolo <nProt>). Cancele-a e emita novamente.";
+  // no answer: "Não foi possível confirmar a NF-e com a SEFAZ." ("NFC-e" for model 65). The digest check is off
+  // during the consult and on again afterwards.
   TReturnBoolean VerificarNFe() override;
+  // After a sending that left SEFAZ's verdict unknown (the request went and no status for the note came back)
+  // or a verification that got no answer or found the note authorised with another content.
+  bool PodeEstarAutorizada() override { return fPodeEstarAutorizada; }
   // The cancellation event of the one loaded note; Value is the event's status. The component's failures
   // raise.
   TReturnInteger CancelarNFe(const std::string& motivo) override;
@@ -39,6 +47,8 @@ class TEmissorDAZoNFe : public TEmissorNFe {
  private:
   explicit TEmissorDAZoNFe(TConstrucao c) : TEmissorNFe(c) {}
   static std::unique_ptr<TEmissorNFe> Construir();
+
+  bool fPodeEstarAutorizada = false;
 };
 
 }  // namespace nfe

@@ -106,6 +106,10 @@ class TEmissorNFe {
   virtual TReturnBoolean InutilizarSequencia(const std::string& ACNPJ, const std::string& AJustificativa, int AModelo,
                                              int ASerie, int ANumeroInicial, int ANumeroFinal) = 0;
   virtual TReturnBoolean VerificarNFe() = 0;
+  // True when SEFAZ may hold the note authorised although the last Enviar or VerificarNFe did not confirm it:
+  // the answer was lost, or SEFAZ holds it with another content. Cancelling the sale locally is then never safe.
+  // False for the back-ends that hand the note to an external program, which keeps its own pending state.
+  virtual bool PodeEstarAutorizada() { return false; }
   virtual bool DuplicidadeNFe() = 0;
   virtual bool NFeDenegada() = 0;
   virtual TReturnBoolean ConsultaServico() = 0;

@@ -79,11 +79,16 @@ std::string Aspas(const std::string& texto) { return "\"" + texto + "\""; }
 std::string TDAZoDFe::GetNomeSchema(const std::string& /*NomeServico*/) const { return ""; }
 
 void TDAZoDFe::LerParamsIni(bool ApenasSeNaoCarregado) {
-  if (ApenasSeNaoCarregado && FPIniParamsCarregado) return;
   TWebServicesConf& webServices = FPConfiguracoes->WebServices();
-  if (webServices.Params().empty()) webServices.LerParams();
+  const std::string arquivo = FPConfiguracoes->Arquivos().IniServicos();
+  const bool outraTabela =
+      FPIniParamsCarregado && (arquivo != FPIniParamsArquivo || webServices.Ambiente != FPIniParamsAmbiente);
+  if (ApenasSeNaoCarregado && FPIniParamsCarregado && !outraTabela) return;
+  if (webServices.Params().empty() || outraTabela) webServices.LerParams();
   FPIniParams.SetStrings(webServices.Params());
   FPIniParamsCarregado = true;
+  FPIniParamsArquivo = arquivo;
+  FPIniParamsAmbiente = webServices.Ambiente;
 }
 
 std::string TDAZoDFe::ExtrairVersaoSchema(const std::string& NomeArquivo) const {

@@ -70,7 +70,8 @@ class TDAZoDFe : public TDAZoComponent {
   virtual std::string GetNomeSchema(const std::string& NomeServico) const;
 
   // The endpoint table into the in-memory INI: WebServices.Params, filled by WebServices.LerParams when
-  // empty. With ApenasSeNaoCarregado a loaded table stays as it is.
+  // empty. With ApenasSeNaoCarregado a loaded table stays as it is, unless Arquivos.IniServicos or the
+  // environment changed since it was loaded: then the table is read again.
   virtual void LerParamsIni(bool ApenasSeNaoCarregado = false);
   // The table as loaded.
   const TMemIniFile& IniParams() const { return FPIniParams; }
@@ -142,5 +143,8 @@ class TDAZoDFe : public TDAZoComponent {
   std::string FPathSchemas;
   TMemIniFile FPIniParams;
   bool FPIniParamsCarregado = false;
+  // What the loaded table was read for.
+  std::string FPIniParamsArquivo;
+  TfscTipoAmbiente FPIniParamsAmbiente = taHomologacao;
   std::string FPSeparadorVersaoSchema = "_v";
 };

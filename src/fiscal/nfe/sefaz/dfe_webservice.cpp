@@ -51,6 +51,7 @@ void TDFeWebService::Clear() {
   FPRetornoWS.clear();
   FPRetWS.clear();
   FPMsg.clear();
+  FPEnviado = false;
   if (IDAZoIntegrador* integrador = FPDFeOwner.Integrador()) integrador->Clear();
 }
 
@@ -265,6 +266,7 @@ bool TDFeWebService::Executar() {
 
   bool resultado = false;
   try {
+    FPEnviado = true;
     EnviarDados();
     resultado = TratarResposta();
     FazerLog(GerarMsgLog(), true);

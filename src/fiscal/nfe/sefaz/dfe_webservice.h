@@ -38,6 +38,9 @@ class TDFeWebService {
   // The answer's result element as the service took it out.
   const std::string& RetWS() const { return FPRetWS; }
   const std::string& Msg() const { return FPMsg; }
+  // True once the last Executar's request left for the server: an answer missing after that may have been lost,
+  // and the server may have acted on the request.
+  bool Enviado() const { return FPEnviado; }
   const std::string& URL() const { return FPURL; }
   const std::string& VersaoServico() const { return FPVersaoServico; }
   // Name parts of the saved request and answer files; empty: not saved.
@@ -101,6 +104,7 @@ class TDFeWebService {
   std::string FPRetornoWS;
   std::string FPRetWS;
   std::string FPMsg;
+  bool FPEnviado = false;
   std::string FPURL;
   std::string FPVersaoServico;
   TConfiguracoes& FPConfiguracoes;

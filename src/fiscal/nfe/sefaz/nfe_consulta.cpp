@@ -144,7 +144,10 @@ bool TNFeConsulta::TratarResposta() {
     if (!atualizar && TDAZoNFe::CstatProcessado(r.protNFe.cStat)) atualizar = true;
 
     // Base64 is case-sensitive: the digests are compared exactly.
-    if (!nota->NFe().signature.DigestValue.empty()) ConferirDigestValue(conf, *nota, r.protNFe.digVal);
+    const std::string& digest = nota->NFe().signature.DigestValue;
+    if (!digest.empty()) ConferirDigestValue(conf, *nota, r.protNFe.digVal);
+    // SEFAZ's protocol belongs to the content it authorised: a note of other content is left as it is.
+    if (!digest.empty() && !r.protNFe.digVal.empty() && r.protNFe.digVal != digest) return true;
     TProcNFe& prot = nota->NFe().procNFe;
     prot.cStat = FcStat;
 

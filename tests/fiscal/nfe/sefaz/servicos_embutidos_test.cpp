@@ -236,6 +236,85 @@ TEST_F(TabelaEmbutida, NfcePagesOfTheTable) {
             dfe_.LerURLDeParams("NFCe", "BA", taHomologacao, "URL-ConsultaNFCe", 2));
 }
 
+// The QR-code address of layout 2 (what comes before "?p=") and the consultation address of every state's
+// NFC-e in both environments, as the component gives them to the note and the DANFC-e.
+TEST_F(TabelaEmbutida, NfceAddressesOfEveryState) {
+  dfe_.Configuracoes().Geral().SetCSC("CSC-DE-TESTE");
+  dfe_.Configuracoes().Geral().SetIdCSC("1");
+  dfe_.Configuracoes().Geral().VersaoQRCode = veqr200;
+  const std::string chave = "35261211444777000161650010000000011000000010";
+  const int cufs[] = {12, 27, 13, 16, 29, 23, 53, 32, 52, 21, 31, 50, 51, 15,
+                      25, 26, 22, 41, 33, 24, 11, 14, 43, 42, 28, 35, 17};
+  std::string tabela;
+  for (const int cuf : cufs)
+    for (const TfscTipoAmbiente ambiente : {taProducao, taHomologacao}) {
+      const std::string qr = dfe_.GetURLQRCode(cuf, ambiente, chave, "", EncodeDateTime(2026, 12, 1, 10, 0, 0),
+                                               Currency(10), Currency(1), "ZGlnZXN0", 4.00);
+      tabela += std::to_string(cuf) + (ambiente == taProducao ? " P " : " H ") + qr.substr(0, qr.find("?p=")) + " " +
+                dfe_.GetURLConsultaNFCe(cuf, ambiente, 4.00) + "\n";
+    }
+  EXPECT_EQ(
+      tabela,
+      "12 P http://www.sefaznet.ac.gov.br/nfce/qrcode www.sefaznet.ac.gov.br/nfce/consulta\n"
+      "12 H http://www.hml.sefaznet.ac.gov.br/nfce/qrcode www.sefaznet.ac.gov.br/nfce/consulta\n"
+      "27 P http://nfce.sefaz.al.gov.br/QRCode/consultarNFCe.jsp www.sefaz.al.gov.br/nfce/consulta\n"
+      "27 H http://nfce.sefaz.al.gov.br/QRCode/consultarNFCe.jsp www.sefaz.al.gov.br/nfce/consulta\n"
+      "13 P https://sistemas.sefaz.am.gov.br/nfceweb/consultarNFCe.jsp www.sefaz.am.gov.br/nfce/consulta\n"
+      "13 H https://sistemas.sefaz.am.gov.br/nfceweb-hom/consultarNFCe.jsp www.sefaz.am.gov.br/nfce/consulta\n"
+      "16 P https://www.sefaz.ap.gov.br/nfce/nfcep.php www.sefaz.ap.gov.br/nfce/consulta\n"
+      "16 H https://www.sefaz.ap.gov.br/nfcehml/nfce.php www.sefaz.ap.gov.br/nfce/consulta\n"
+      "29 P http://nfe.sefaz.ba.gov.br/servicos/nfce/qrcode.aspx www.sefaz.ba.gov.br/nfce/consulta\n"
+      "29 H http://hnfe.sefaz.ba.gov.br/servicos/nfce/qrcode.aspx http://hinternet.sefaz.ba.gov.br/nfce/consulta\n"
+      "23 P http://nfce.sefaz.ce.gov.br/pages/ShowNFCe.html www.sefaz.ce.gov.br/nfce/consulta\n"
+      "23 H http://nfceh.sefaz.ce.gov.br/pages/ShowNFCe.html www.sefaz.ce.gov.br/nfce/consulta\n"
+      "53 P http://www.fazenda.df.gov.br/nfce/qrcode www.fazenda.df.gov.br/nfce/consulta\n"
+      "53 H http://dec.fazenda.df.gov.br/ConsultarNFCe.aspx www.fazenda.df.gov.br/nfce/consulta\n"
+      "32 P http://app.sefaz.es.gov.br/ConsultaNFCe/qrcode.aspx www.sefaz.es.gov.br/nfce/consulta\n"
+      "32 H http://homologacao.sefaz.es.gov.br/ConsultaNFCe/qrcode.aspx www.sefaz.es.gov.br/nfce/consulta\n"
+      "52 P https://nfeweb.sefaz.go.gov.br/nfeweb/sites/nfce/danfeNFCe www.sefaz.go.gov.br/nfce/consulta\n"
+      "52 H https://nfewebhomolog.sefaz.go.gov.br/nfeweb/sites/nfce/danfeNFCe www.sefaz.go.gov.br/nfce/consulta\n"
+      "21 P http://www.nfce.sefaz.ma.gov.br/portal/consultarNFCe.jsp www.sefaz.ma.gov.br/nfce/consulta\n"
+      "21 H http://www.hom.nfce.sefaz.ma.gov.br/portal/consultarNFCe.jsp www.sefaz.ma.gov.br/nfce/consulta\n"
+      "31 P https://portalsped.fazenda.mg.gov.br/portalnfce/sistema/qrcode.xhtml "
+      "https://portalsped.fazenda.mg.gov.br/portalnfce\n"
+      "31 H https://portalsped.fazenda.mg.gov.br/portalnfce/sistema/qrcode.xhtml "
+      "https://hportalsped.fazenda.mg.gov.br/portalnfce\n"
+      "50 P http://www.dfe.ms.gov.br/nfce/qrcode www.dfe.ms.gov.br/nfce/consulta\n"
+      "50 H http://www.dfe.ms.gov.br/nfce/qrcode www.dfe.ms.gov.br/nfce/consulta\n"
+      "51 P http://www.sefaz.mt.gov.br/nfce/consultanfce http://www.sefaz.mt.gov.br/nfce/consultanfce\n"
+      "51 H http://homologacao.sefaz.mt.gov.br/nfce/consultanfce http://homologacao.sefaz.mt.gov.br/nfce/consultanfce\n"
+      "15 P https://appnfc.sefa.pa.gov.br/portal/view/consultas/nfce/nfceForm.seam www.sefa.pa.gov.br/nfce/consulta\n"
+      "15 H https://appnfc.sefa.pa.gov.br/portal-homologacao/view/consultas/nfce/nfceForm.seam "
+      "www.sefa.pa.gov.br/nfce/consulta\n"
+      "25 P http://www.sefaz.pb.gov.br/nfce www.sefaz.pb.gov.br/nfce/consulta\n"
+      "25 H http://www.sefaz.pb.gov.br/nfcehom www.sefaz.pb.gov.br/nfce/consulta\n"
+      "26 P http://nfce.sefaz.pe.gov.br/nfce/consulta nfce.sefaz.pe.gov.br/nfce/consulta\n"
+      "26 H http://nfcehomolog.sefaz.pe.gov.br/nfce/consulta nfce.sefaz.pe.gov.br/nfce/consulta\n"
+      "22 P http://www.sefaz.pi.gov.br/nfce/qrcode www.sefaz.pi.gov.br/nfce/consulta\n"
+      "22 H http://www.sefaz.pi.gov.br/nfce/qrcode www.sefaz.pi.gov.br/nfce/consulta\n"
+      "41 P http://www.fazenda.pr.gov.br/nfce/qrcode www.fazenda.pr.gov.br/nfce/consulta\n"
+      "41 H http://www.fazenda.pr.gov.br/nfce/qrcode www.fazenda.pr.gov.br/nfce/consulta\n"
+      "33 P https://consultadfe.fazenda.rj.gov.br/consultaNFCe/QRCode www.fazenda.rj.gov.br/nfce/consulta\n"
+      "33 H https://consultadfe.fazenda.rj.gov.br/consultaNFCe/QRCode www.fazenda.rj.gov.br/nfce/consulta\n"
+      "24 P http://nfce.set.rn.gov.br/consultarNFCe.aspx www.set.rn.gov.br/nfce/consulta\n"
+      "24 H http://hom.nfce.set.rn.gov.br/consultarNFCe.aspx www.set.rn.gov.br/nfce/consulta\n"
+      "11 P http://www.nfce.sefin.ro.gov.br/consultanfce/consulta.jsp www.sefin.ro.gov.br/nfce/consulta\n"
+      "11 H http://www.nfce.sefin.ro.gov.br/consultanfce/consulta.jsp www.sefin.ro.gov.br/nfce/consulta\n"
+      "14 P https://www.sefaz.rr.gov.br/servlet/qrcode www.sefaz.rr.gov.br/nfce/consulta\n"
+      "14 H http://200.174.88.103:8080/nfce/servlet/qrcode www.sefaz.rr.gov.br/nfce/consulta\n"
+      "43 P https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx www.sefaz.rs.gov.br/nfce/consulta\n"
+      "43 H https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx www.sefaz.rs.gov.br/nfce/consulta\n"
+      "42 P https://sat.sef.sc.gov.br/nfce/consulta https://sat.sef.sc.gov.br/nfce/consulta\n"
+      "42 H https://hom.sat.sef.sc.gov.br/nfce/consulta https://hom.sat.sef.sc.gov.br/nfce/consulta\n"
+      "28 P http://www.nfce.se.gov.br/nfce/qrcode www.nfce.se.gov.br/nfce/consulta\n"
+      "28 H http://www.hom.nfe.se.gov.br/nfce/qrcode http://www.hom.nfe.se.gov.br/nfce/consulta\n"
+      "35 P https://www.nfce.fazenda.sp.gov.br/qrcode https://www.nfce.fazenda.sp.gov.br/consulta\n"
+      "35 H https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode "
+      "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta\n"
+      "17 P http://www.sefaz.to.gov.br/nfce/qrcode www.sefaz.to.gov.br/nfce/consulta\n"
+      "17 H http://homologacao.sefaz.to.gov.br/nfce/qrcode.jsf www.sefaz.to.gov.br/nfce/consulta\n");
+}
+
 // An external file in place of the program's table; an empty one leaves the embedded table in use.
 TEST(TabelaExterna, ReplacesTheEmbeddedTable) {
   testsupport::TempDir pasta;
@@ -254,6 +333,35 @@ TEST(TabelaExterna, ReplacesTheEmbeddedTable) {
   EXPECT_EQ(vazia.LerURLDeParams("NFe", "SP", taProducao, "NfeStatusServico", 4.00),
             "https://nfe.fazenda.sp.gov.br/ws/nfestatusservico4.asmx");
   EXPECT_EQ(vazia.IniParams().ReadSections().size(), 127u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TabelaExterna, IsReadAgainWhenTheFileOrTheEnvironmentChanges) {
+  testsupport::TempDir pasta;
+  const std::string a = (pasta.Path() / "a.ini").string(), b = (pasta.Path() / "b.ini").string();
+  const auto escrever = [](const std::string& arquivo, const std::string& url) {
+    std::ofstream(arquivo, std::ios::binary | std::ios::trunc)
+        << "[NFe_SP_P]\r\nNfeStatusServico_4.00=" << url << "\r\n";
+  };
+  escrever(a, "https://127.0.0.1/a");
+  escrever(b, "https://127.0.0.1/b");
+  TDFeNFe componente;
+  componente.Configuracoes().Arquivos().SetPathSchemas(testsupport::PastaSchemasNFe());
+  const auto status = [&] { return componente.LerURLDeParams("NFe", "SP", taProducao, "NfeStatusServico", 4.00); };
+  componente.Configuracoes().Arquivos().SetIniServicos(a);
+  EXPECT_EQ(status(), "https://127.0.0.1/a");
+  componente.Configuracoes().Arquivos().SetIniServicos(b);
+  EXPECT_EQ(status(), "https://127.0.0.1/b");
+  // The same file, changed, is read again when the environment changes.
+  escrever(b, "https://127.0.0.1/b2");
+  EXPECT_EQ(status(), "https://127.0.0.1/b");
+  componente.Configuracoes().WebServices().Ambiente = taProducao;
+  EXPECT_EQ(status(), "https://127.0.0.1/b2");
+  componente.Configuracoes().Arquivos().SetIniServicos((pasta.Path() / "nao-existe.ini").string());
+  EXPECT_EQ(status(), "https://nfe.fazenda.sp.gov.br/ws/nfestatusservico4.asmx");
 }
 
 }  // namespace

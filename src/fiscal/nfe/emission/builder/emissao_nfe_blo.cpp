@@ -198,10 +198,13 @@ void TEmissaoNFeBlo::EmitirNFe() {
 
   const TReturnBoolean envio = emissor->Enviar(1, false, true);
   if (!envio.HasError) return Sucesso(*emissor);
-  if (emissor->DuplicidadeNFe()) {
+  // After a duplicate or a lost answer SEFAZ is asked before anything is recorded.
+  const bool duplicidade = emissor->DuplicidadeNFe();
+  if (duplicidade || emissor->PodeEstarAutorizada()) {
     const TReturnBoolean verificada = emissor->VerificarNFe();
     if (!verificada.HasError) return Sucesso(*emissor);
-    return Aviso(verificada.Mensage, MB_ICONERROR);
+    // Not at SEFAZ after a lost answer: the sending's own failure tells what to mend before sending again.
+    return Aviso((duplicidade || emissor->PodeEstarAutorizada()) ? verificada.Mensage : envio.Mensage, MB_ICONERROR);
   }
   if (emissor->NFeDenegada()) {
     emissor->GravarXML("");

@@ -56,9 +56,12 @@ void TRaizXML::PreencherTotais(TConstrucao& b) {
     t.vIPI += d.Imposto.IPI.vIPI;
     t.vPIS += d.Imposto.PIS.vPIS;
     t.vCOFINS += d.Imposto.COFINS.vCOFINS;
-    t.vNF += p.vProd + icms.vICMSST - p.vDesc + p.vFrete + p.vSeg + p.vOutro + d.Imposto.IPI.vIPI + d.Imposto.II.vII;
+    t.vIPIDevol += d.vIPIDevol;
     t.vTotTrib += d.Imposto.vTotTrib;
   }
+  // The manual's total, the same sum SEFAZ checks (610): FCP-ST and returned IPI are part of what is paid.
+  t.vNF = t.vProd - t.vDesc - t.vICMSDeson + t.vST + t.vFCPST + t.vFrete + t.vSeg + t.vOutro + t.vII + t.vIPI +
+          t.vIPIDevol + b.NFe.Total.ISSQNtot.vServ;
 }
 
 void TRaizXML::PreencherTransporte(TConstrucao& b) {

@@ -16,6 +16,7 @@
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/message_box_codes.h"
 #include "raiz_fixture.h"
+#include "support/file_bytes.h"
 #include "support/schema_validation.h"
 
 namespace {
@@ -168,6 +169,121 @@ TEST_F(EmissaoNFeExecucaoTest, ANumberedMovementKeepsItsNumberAndAnUnnumberedOne
   EXPECT_EQ(q.FieldByName("numNF").AsString(), "41");
   EXPECT_EQ(q.FieldByName("ultimoNumero").AsString(), "41");
   EXPECT_EQ(q.FieldByName("stMov").AsString(), "E");
+}
+
+}  // namespace
+
+namespace {
+
+using fakes::TSefazFault;
+
+// Answers lost after the note went out: the run asks SEFAZ before it records anything, and the movement is
+// authorised exactly when SEFAZ holds it authorised with the content the movement still has.
+class EmissaoNFeRespostaPerdida : public EmissaoNFeExecucaoTest {
+ protected:
+  void SetUp() override {
+    EmissaoNFeExecucaoTest::SetUp();
+    if (HasFatalFailure()) return;
+    // A held answer is given up soon.
+    SetConfig("NFe", "TimeOut", "1500", Conn(), true);
+    Conn().Commit();
+  }
+  // A new movement in assembly with one item, under its own number.
+  void Novo(int64_t id) {
+    Movimento(id, {{"stMov", "M"}, {"docProprio", "S"}, {"numNF", static_cast<int32_t>(id)}});
+    Item(id, 1);
+    Conn().Commit();
+  }
+  // The emission run on that movement, as the operator starts it again from the movement window.
+  void Emitir(int64_t id) {
+    Conn().Commit();
+    dm_->zqMovimentacao.Close();
+    dm_->FDConnection.Rollback();
+    dm_->zqMovimentacao.Open();
+    ASSERT_TRUE(dm_->zqMovimentacao.Locate("idMovimentacao", {Variant(id)}));
+    dm_->zqItens.Open();
+    nfe::TEmissaoNFeBlo(dm_->zqMovimentacao, dm_->zqItens).EmitirNFe();
+  }
+  // A new movement whose sending and consultation both lose their answers; its key.
+  std::string SemConfirmacao(int64_t id) {
+    Novo(id);
+    sim_.Fault(TSefazFault::Cut);
+    sim_.Fault(TSefazFault::Cut);
+    Emitir(id);
+    return De(id, "chaveNFe");
+  }
+  std::string De(int64_t id, const std::string& coluna) {
+    Conn().Rollback();
+    db::TQuery q(Conn(), "SELECT " + coluna + " FROM movimentacao WHERE idMovimentacao = :id");
+    q.ParamByName("id") = Variant(id);
+    q.Open();
+    return q.Field(0).AsString();
+  }
+};
+
+TEST_F(EmissaoNFeRespostaPerdida, EveryFaultAfterTheSendEndsAuthorisedWithoutASecondSending) {
+  const TSefazFault falhas[] = {TSefazFault::EscapedResult, TSefazFault::SoapFault500, TSefazFault::EmptyBody,
+                                TSefazFault::MalformedXml,  TSefazFault::Hold,         TSefazFault::Cut,
+                                TSefazFault::Redirect};
+  int64_t id = 10;
+  // SP answers asynchronously: the fault hits the sending's answer, then the receipt's.
+  for (const char* etapa : {"NfeAutorizacao", "NfeRetAutorizacao"})
+    for (const TSefazFault falha : falhas) {
+      SCOPED_TRACE(std::string(etapa) + " " + std::to_string(static_cast<int>(falha)));
+      Novo(++id);
+      if (std::string(etapa) == "NfeRetAutorizacao") sim_.Fault(TSefazFault::None);
+      sim_.Fault(falha);
+      const size_t envios = sim_.RequestsOf("NfeAutorizacao").size(), caixas = Caixas().size();
+      Emitir(id);
+      const std::string chave = De(id, "chaveNFe");
+      ASSERT_EQ(chave.size(), 44u);
+      EXPECT_EQ(sim_.Note(chave).cStat, 100);
+      EXPECT_EQ(De(id, "stMov"), "E");
+      EXPECT_EQ(Caixas().size(), caixas) << Caixas().back();
+      EXPECT_EQ(sim_.RequestsOf("NfeAutorizacao").size(), envios + 1);
+      EXPECT_NE(ReadFileBytes(nfe::TEmissorNFe::ArquivoXMLAtual()).find("<nProt>" + sim_.Note(chave).nProt),
+                std::string::npos);
+    }
+}
+
+TEST_F(EmissaoNFeRespostaPerdida, WhenTheConsultationFailsTooTheRetryCompletesTheSameContent) {
+  const std::string chave = SemConfirmacao(20);
+  EXPECT_EQ(sim_.Note(chave).cStat, 100) << "SEFAZ holds it";
+  EXPECT_EQ(De(20, "stMov"), "M") << "nothing decided on a guess";
+  EXPECT_EQ(Caixas(), std::vector<std::string>{"Não foi possível confirmar a NF-e com a SEFAZ."});
+  ASSERT_EQ(sim_.RequestsOf("NfeAutorizacao").size(), 1u);
+  const auto digest = [](const std::string& xml) {
+    const size_t inicio = xml.find("<DigestValue>") + 13;
+    return xml.substr(inicio, xml.find("</DigestValue>", inicio) - inicio);
+  };
+  const std::string primeiro = digest(sim_.RequestsOf("NfeAutorizacao")[0].dataMessage);
+
+  entregas_.clear();
+  Emitir(20);
+  EXPECT_EQ(Caixas().size(), 1u) << Caixas().back();
+  EXPECT_EQ(De(20, "stMov"), "E");
+  EXPECT_EQ(entregas_, std::vector<std::string>{"print NFe " + chave});
+  // The stored note is the content SEFAZ authorised, joined to its protocol.
+  const std::string guardado = ReadFileBytes(nfe::TEmissorNFe::ArquivoXMLAtual());
+  EXPECT_EQ(digest(guardado), primeiro);
+  EXPECT_NE(guardado.find("<digVal>" + primeiro + "</digVal>"), std::string::npos);
+  EXPECT_NE(guardado.find("<nProt>" + sim_.Note(chave).nProt), std::string::npos);
+}
+
+TEST_F(EmissaoNFeRespostaPerdida, AMovementChangedBeforeTheRetryIsNotAuthorisedWithTheNewContent) {
+  const std::string chave = SemConfirmacao(30);
+  ASSERT_EQ(sim_.Note(chave).cStat, 100);
+  Conn().ExecDirect("UPDATE produtos SET nome = 'OUTRO NOME DO PRODUTO' WHERE idProduto = 1");
+  Conn().Commit();
+  entregas_.clear();
+  Emitir(30);
+  ASSERT_EQ(Caixas().size(), 2u);
+  EXPECT_EQ(Caixas()[1], "A NF-e nº 30 foi autorizada pela SEFAZ com outro conteúdo (protocolo " +
+                             sim_.Note(chave).nProt + "). Cancele-a e emita novamente.");
+  EXPECT_EQ(De(30, "stMov"), "M");
+  EXPECT_TRUE(entregas_.empty());
+  EXPECT_EQ(nfe::TEmissorNFe::GetDAZoNFe().NotasFiscais()[0].NFe().procNFe.nProt, "")
+      << "no protocol joined to the new content";
 }
 
 }  // namespace

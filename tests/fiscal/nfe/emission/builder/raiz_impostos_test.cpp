@@ -115,6 +115,47 @@ TEST_F(RaizImpostos, IPIImportTaxAndTheNoteTotal) {
   EXPECT_EQ(ErrosSchema(), "");
 }
 
+TEST_F(RaizImpostos, TheNoteTotalIsTheSumSefazChecks) {
+  // vProd - vDesc - vICMSDeson + vST + vFCPST + vFrete + vSeg + vOutro + vII + vIPI + vIPIDevol.
+  const Colunas st = {{"cstICMS", "010"},
+                      {"pAgrICMSST", Currency(20)},
+                      {"bcICMSST", Currency(120)},
+                      {"pICMSST", Currency(18)},
+                      {"vICMSST", Currency(3)}};
+  Colunas fcpst = st;
+  fcpst.insert({{"bcFCPST", Currency(120)}, {"pFCPST", Currency(2)}, {"vFCPST", Currency::Parse("2.40")}});
+  const struct {
+    const char* nome;
+    Colunas item;
+    Currency vNF;
+  } casos[] = {
+      {"plain", {}, Currency(100)},
+      {"ST", st, Currency(103)},
+      {"ST and FCP-ST", fcpst, Currency::Parse("105.40")},
+      {"IPI",
+       {{"cstIPI", "50"}, {"bcIPI", Currency(100)}, {"pIPI", Currency(4)}, {"vIPI", Currency(4)}},
+       Currency(104)},
+      {"discount and freight", {{"valDesconto", Currency(10)}, {"valFrete", Currency(3)}}, Currency(93)},
+  };
+  int64_t id = 45;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    Movimento(++id);
+    Item(id, 1, caso.item);
+    ASSERT_TRUE(Construir(id));
+    const TICMSTot& t = Nota().Total.ICMSTot;
+    EXPECT_EQ(t.vNF, caso.vNF);
+    EXPECT_EQ(t.vNF, t.vProd - t.vDesc - t.vICMSDeson + t.vST + t.vFCPST + t.vFrete + t.vSeg + t.vOutro + t.vII +
+                         t.vIPI + t.vIPIDevol);
+    ASSERT_EQ(Nota().pag.Count(), 1);
+    EXPECT_EQ(Nota().pag.Items(0)->vPag, caso.vNF);
+    const TReturnString regras = raiz->Validar();
+    EXPECT_FALSE(regras.HasError) << regras.Value;
+    EXPECT_EQ(ErrosSchema(), "");
+  }
+  EXPECT_EQ(Lida().Total.ICMSTot.vNF, Currency(93));
+}
+
 TEST_F(RaizImpostos, InstalmentsAreApportionedToTheNoteTotal) {
   Movimento(50);
   Item(50, 1);
