@@ -128,7 +128,7 @@ TEST_F(PixCode, AmountNameAndCityMakeAPayloadAReaderAcceptsOrAClearRefusal) {
       {"-5", "Fulano de Tal", "BRASILIA", nullptr, "Valor do PIX não pode ser negativo."},
       {"-0.01", "Fulano de Tal", "BRASILIA", nullptr, "Valor do PIX não pode ser negativo."},
       {"10", "", "BRASILIA", nullptr, "razão social"},
-      {"10", "ºª", "BRASILIA", nullptr, "razão social"},  // nothing left after the ASCII cleaning
+      {"10", "º º", "BRASILIA", nullptr, "razão social"},  // only blanks left after the ASCII cleaning
       {"10", "Fulano de Tal", "", nullptr, "cidade"},
       {"10", "Fulano de Tal", "   ", nullptr, "cidade"},
   };
