@@ -128,7 +128,7 @@ TEST_F(PixCode, AmountNameAndCityMakeAPayloadAReaderAcceptsOrAClearRefusal) {
       {"-5", "Fulano de Tal", "BRASILIA", nullptr, "Valor do PIX não pode ser negativo."},
       {"-0.01", "Fulano de Tal", "BRASILIA", nullptr, "Valor do PIX não pode ser negativo."},
       {"10", "", "BRASILIA", nullptr, "razão social"},
-      {"10", "ºª", "BRASILIA", nullptr, "razão social"},  // nothing left after the ASCII cleaning
+      {"10", "º º", "BRASILIA", nullptr, "razão social"},  // only blanks left after the ASCII cleaning
       {"10", "Fulano de Tal", "", nullptr, "cidade"},
       {"10", "Fulano de Tal", "   ", nullptr, "cidade"},
   };
@@ -151,7 +151,9 @@ TEST_F(PixCode, AmountNameAndCityMakeAPayloadAReaderAcceptsOrAClearRefusal) {
     for (const auto& [id, valor] : campos) {
       ids.push_back(id);
       EXPECT_FALSE(valor.empty()) << "field " << id;
-      if (id == "54") EXPECT_EQ(valor, c.campo54 ? c.campo54 : "(none)");
+      if (id == "54") {
+        EXPECT_EQ(valor, c.campo54 ? c.campo54 : "(none)");
+      }
     }
     std::vector<std::string> esperados{"00", "26", "52", "53", "54", "58", "59", "60", "62", "63"};
     if (!c.campo54) esperados.erase(esperados.begin() + 4);
