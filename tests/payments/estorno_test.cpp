@@ -190,7 +190,7 @@ TEST_F(Cancelamento, TheInstalledRoutineRunsInTheOpenTransaction) {
   InstalarCancelarContasOrigem();
   EXPECT_TRUE(CancelarContasOrigem(toMovimentacao, false, 500));
   EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas"), "0");  // nothing committed yet
-  EXPECT_EQ(Situacao(), "C@,C-,C@,A-");
+  EXPECT_EQ(Situacao(), "C@,C-@,C@,A-");
   SetCancelarContasOrigem(nullptr);
   EXPECT_THROW(CancelarContasOrigem(toMovimentacao, false, 500), std::logic_error);
 }

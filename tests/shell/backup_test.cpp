@@ -224,7 +224,8 @@ TEST_F(Backup, AskedForAFileItProposesTheNameOfTheSecondAndACancelWritesNothing)
   EXPECT_EQ(c.TipoArquivo, TTipoDialogoArquivo::Salvar);
   std::string maiusculo;
   for (char ch : DatabaseName()) maiusculo += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  EXPECT_EQ(c.Detalhe.rfind(maiusculo + " ", 0), 0u) << c.Detalhe;
+  // In the program folder's Backup/, whatever the working folder.
+  EXPECT_EQ(c.Detalhe.rfind((folder / "Backup" / (maiusculo + " ")).string(), 0), 0u) << c.Detalhe;
 }
 
 TEST_F(Backup, ApagarAntigosDeletesOnlySqlFilesOlderThanAMonth) {

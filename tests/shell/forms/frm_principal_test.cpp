@@ -350,7 +350,7 @@ TEST_F(Principal, RightsDecideItemsAndButtonsWithoutGaps) {
   EXPECT_EQ(Botoes(1), (std::vector<std::string>{"Pessoas", "Grupo de Produtos", "Produtos"}));
   EXPECT_EQ(Botoes(2), (std::vector<std::string>{"Entrada no Estoque", "Saída no Estoque", "EFD/SINTEGRA"}));
   EXPECT_EQ(Botoes(3), std::vector<std::string>{"Suporte"});
-  EXPECT_TRUE(Ligado("Bloquear1"));
+  EXPECT_FALSE(Ligado("Bloquear1"));  // no SAT service
   EXPECT_FALSE(Ligado("Restore1"));  // not registered
 }
 
