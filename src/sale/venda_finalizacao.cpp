@@ -292,7 +292,7 @@ void TVenda::GerarLstFormaPgto() {
     f->Tipo = TTipoFormaPgto::Entrada;
     f->Valor = v.VEntrada + v.Frete;
     f->RatearComissao = v.VEntrada > 0;
-    lista->Add(f.release());
+    lista->Add(std::move(f));
   }
   if (v.VParcela > 0) {
     std::unique_ptr<TFormaPgtoDto> f = copia(plano.CodTipoPgPar);
@@ -300,7 +300,7 @@ void TVenda::GerarLstFormaPgto() {
     f->Valor = v.VParcela;
     f->QtdeParcelas = static_cast<int32_t>(v.QtdeParcelas);
     f->SetVencimento(Date());
-    lista->Add(f.release());
+    lista->Add(std::move(f));
   }
   fLstPropria = std::move(lista);
   fLstFormaPgto = fLstPropria.get();

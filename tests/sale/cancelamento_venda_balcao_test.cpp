@@ -260,7 +260,7 @@ class CancelamentoCFe : public CancelamentoVendaBalcao {
     l->CodTipoPg = l->CodTipoPgLanc = "01";
     l->Descricao = "DINHEIRO";
     l->Tipo = TTipoFormaPgto::Entrada;
-    linhas.Add(l.release());
+    linhas.Add(std::move(l));
     venda->SetPagamento(&linhas);
     EXPECT_FALSE(venda->PreFinalizar(CFe).HasError);
     Programa().Commit();
