@@ -46,7 +46,7 @@ TDM1& Programa() {
     m->FDConnection.SetParams(p);
     m->FDConnection.Open();
     DM1 = m.get();
-    InstalarCancelarContasOrigem();
+    SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
     DadosEmpresa.CRT = 3;
     IdOperador = "1";
     NomeOperador = "CAIXA";

@@ -6,7 +6,6 @@
 #include "base/dialogs.h"
 #include "database/connection_factory.h"
 #include "fiscal/nfe/emission/assistente_nfe_blo.h"
-#include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
 #include "fiscal/nfe/emission/emissor_nfe.h"
 #include "fiscal/nfe/emission/emissor_nfe_factory.h"
 #include "platform/rtl/message_box_codes.h"
@@ -22,7 +21,7 @@ nfe::TEmissorNFe* EmissorDaNota(const std::string& tpNota) {
 
 }  // namespace
 
-void InstalarEntregaNFe() {
+nfe::TEntregaNFe EntregaNFeDoPrograma() {
   nfe::TEntregaNFe entrega;
   // The note just authorised is still loaded in the emitter. The mail's result is not shown; a sending that
   // fails is, and the print still follows.
@@ -42,5 +41,5 @@ void InstalarEntregaNFe() {
     emissor->CarregarPelaChave(nfe::txNFe, chave, "");
     emissor->Imprimir();
   };
-  nfe::SetEntregaNFe(std::move(entrega));
+  return entrega;
 }

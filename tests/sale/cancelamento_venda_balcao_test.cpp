@@ -62,7 +62,7 @@ class CancelamentoVendaBalcao : public saletest::VendaDbTest {
     if (HasFatalFailure()) return;
     TConfigIni::DeleteInstance();
     TConfigSATBlo::DeleteInstance();
-    InstalarCancelarContasOrigem();
+    SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
     DadosEmpresa = TEmpresa();
     DadosEmpresa.CodCidade = "2304400";
     DadosEmpresa.CRT = 3;

@@ -21,7 +21,7 @@ class Finalizacao : public saletest::VendaDbTest {
     VendaDbTest::SetUp();
     if (HasFatalFailure()) return;
     TConfigIni::DeleteInstance();
-    InstalarCancelarContasOrigem();
+    SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
     DadosEmpresa = TEmpresa();
     DadosEmpresa.CodCidade = "2304400";
     DadosEmpresa.CRT = 3;

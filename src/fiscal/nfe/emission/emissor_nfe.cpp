@@ -65,6 +65,7 @@ std::string ComBarra(const std::string& pasta) {
 }  // namespace
 
 void SetProvedorSATEmissor(IProvedorSATEmissor* provedor) { Estado().provedorSAT = provedor; }
+IProvedorSATEmissor* ProvedorSATEmissor() { return Estado().provedorSAT; }
 
 void TEmissorNFe::Create() {
   throw Exception("Para obter uma instancia de TEmissorNFe invoque o método GetIntance");
