@@ -148,22 +148,6 @@ bool VerificacaoNotasDoDia(db::TConnection& conexao, const TEmpresa& empresa, TD
   return true;
 }
 
-access_control::TMailSettings LerConfiguracaoEmail(db::TConnection& conexao) {
-  try {
-    access_control::TMailSettings c;
-    c.NomeRemetente = GetConfig("Email", "NomeRemetente", "Digite o Remetente", conexao).AsString();
-    c.EmailRemetente = GetConfig("Email", "EmailRemetente", kEmailRemetentePadrao, conexao).AsString();
-    c.UsuarioEmail = GetConfig("Email", "UsuarioEmail", "", conexao).AsString();
-    c.SenhaEmail = GetConfig("Email", "SenhaEmail", "", conexao).AsString();
-    c.ServidorSMTP = GetConfig("Email", "ServidorSMTP", "", conexao).AsString();
-    // A text that is not a whole number reads as 587 (TMailSettings::Porta).
-    c.PortaEmail = GetConfig("Email", "PortaEmail", "587", conexao).AsString();
-    return c;
-  } catch (...) {
-    ReraiseWithPrefix("Email");
-  }
-}
-
 std::string CodificarParaUrl(const std::string& texto) {
   static const char* hex = "0123456789ABCDEF";
   std::string r;

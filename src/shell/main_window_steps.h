@@ -1,6 +1,6 @@
 #pragma once
 // The main window's work that needs no window: the company record, the settings steps of the start-up timer,
-// the daily inbound-notes check, the mail-notice settings, the support-chat address, the SAT texts and the
+// the daily inbound-notes check, the support-chat address, the SAT texts and the
 // name of the dump on exit. The window calls these; tests call them on a real database.
 #include <cstdint>
 #include <functional>
@@ -9,6 +9,7 @@
 
 #include "base/empresa.h"
 #include "database/data_module.h"
+#include "database/email_settings.h"
 #include "database/sql_helpers.h"
 #include "platform/access/notices.h"
 #include "platform/db/connection.h"
@@ -35,12 +36,6 @@ bool LembreteSPEDDevido(db::TConnection& conexao, TDateTime hoje);
 // and commits. True when verificar ran and succeeded; its errors reach the caller with the date unchanged.
 bool VerificacaoNotasDoDia(db::TConnection& conexao, const TEmpresa& empresa, TDateTime hoje,
                            const std::function<void()>& verificar);
-
-// The sender address a missing row reads as (an installation default).
-inline constexpr const char* kEmailRemetentePadrao = "remetente@exemplo.com.br";
-// The "Email" settings of the access layer's notices; the password is never logged or shown. Raises "Email" +
-// the message.
-access_control::TMailSettings LerConfiguracaoEmail(db::TConnection& conexao);
 
 // Percent-encodes every byte outside the unreserved characters of a URL.
 std::string CodificarParaUrl(const std::string& texto);

@@ -10,6 +10,7 @@
 #include "base/dialogs.h"
 #include "base/empresa.h"
 #include "base/text_routines.h"
+#include "database/email_settings.h"
 #include "database/sql_helpers.h"
 #include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_eventos.h"
@@ -22,7 +23,6 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/file_error.h"
 #include "platform/rtl/text.h"
-#include "shell/main_window_steps.h"
 
 namespace nfe {
 
