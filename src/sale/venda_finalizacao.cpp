@@ -1,3 +1,4 @@
+// Sale finish 4 of 4, the records: what TVenda (sale/venda.h) writes for a finished or undone sale.
 // The finalisation of the sale facade: the movement and service record of a sale, its receivables, commission
 // rows and loyalty credit, the SAT record of a CF-e, and the undoing of a sale. Nothing here commits.
 #include <algorithm>
