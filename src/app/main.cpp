@@ -10,6 +10,7 @@
 #include "velmora_version.h"
 
 int main(int argc, char** argv) {
+  DesligarDespejosDeMemoria();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::cout << "Velmora " << VELMORA_VERSION << "\n";

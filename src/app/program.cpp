@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <sys/prctl.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -35,6 +37,8 @@ void InstalarTraducoesQt() {
 }
 
 }  // namespace
+
+bool DesligarDespejosDeMemoria() { return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0; }
 
 std::string PastaDoPrograma(int argc, char** argv, const std::function<std::string(const char*)>& env) {
   for (int i = 1; i < argc; ++i) {

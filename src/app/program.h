@@ -25,5 +25,9 @@ struct TPrograma {
 // (the executable's folder then). `env` reads one variable; by default the process's.
 std::string PastaDoPrograma(int argc, char** argv, const std::function<std::string(const char*)>& env = {});
 
+// Core dumps off for the process: a core would hold the opened certificate's password and other secrets in
+// clear. False when the system refused.
+bool DesligarDespejosDeMemoria();
+
 // Runs the whole program on the running QApplication; the message loop's exit code.
 int ExecutarPrograma(const TPrograma& programa = {});

@@ -55,6 +55,7 @@
 #include "shell/forms/frm_backup.h"
 #include "shell/forms/frm_sobre.h"
 #include "shell/forms/shell_windows.h"
+#include "shell/main_window_steps.h"
 #include "shell/shell_services.h"
 
 namespace {
@@ -184,6 +185,8 @@ struct TServicosDoPrograma::TPartes {
   TProvedorSATEmissor provedorSat;
   TControleAcessoPrograma acesso;
   report::TPdfDocumentInfo pdfAnterior;
+  // The approximate-tax refresh started with the main window; it ends with the program at the latest.
+  std::unique_ptr<TAtualizacaoIBPTaxEmSegundoPlano> atualizacaoIBPTax;
 };
 
 namespace {
@@ -276,12 +279,22 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
          };
        },
        [] { ServicosShell().Atualizar = nullptr; }},
-      {[] {
-         ServicosShell().AtualizarIBPT = [] {
-           AtualizarTabelaIBPTax(TConnectionFactory::GetInstance(), DadosEmpresa.UF);
+      {[&p] {
+         ServicosShell().AtualizarIBPT = [&p] {
+           if (p.atualizacaoIBPTax && !p.atualizacaoIBPTax->Terminada()) return;
+           p.atualizacaoIBPTax.reset();
+           TAtualizacaoIBPTax ibpt;
+           ibpt.Conectividade = p.opcoes.Conectividade;
+           p.atualizacaoIBPTax = std::make_unique<TAtualizacaoIBPTaxEmSegundoPlano>(
+               TConnectionFactory::GetInstance().Params(), DadosEmpresa.UF, ibpt, [](const std::string& erro) {
+                 if (!erro.empty()) AvisarFalhaIBPTax(TConnectionFactory::GetInstance(), erro, Date());
+               });
          };
        },
-       [] { ServicosShell().AtualizarIBPT = nullptr; }},
+       [&p] {
+         ServicosShell().AtualizarIBPT = nullptr;
+         p.atualizacaoIBPTax.reset();
+       }},
   };
 }
 

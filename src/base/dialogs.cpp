@@ -1,5 +1,6 @@
 #include "base/dialogs.h"
 
+#include <cctype>
 #include <map>
 
 #include "platform/rtl/variant.h"
@@ -68,7 +69,80 @@ std::map<std::string, std::string>& Resources() {
   return map;
 }
 
+bool Letra(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Length of a routine name at pos: "T" + identifier, optionally ".Identifier"; a class name needs both an upper
+// and a lower case letter after the "T" ("TfrmPrincipal", "TDAZoHTTP"), so "Total" and "TEF" are words.
+size_t NomeDeRotina(const std::string& t, size_t pos, bool& pontuado) {
+  pontuado = false;
+  if (pos >= t.size() || t[pos] != 'T') return 0;
+  size_t fim = pos + 1;
+  bool maiuscula = false, minuscula = false;
+  while (fim < t.size() && Letra(t[fim])) {
+    maiuscula = maiuscula || std::isupper(static_cast<unsigned char>(t[fim]));
+    minuscula = minuscula || std::islower(static_cast<unsigned char>(t[fim]));
+    ++fim;
+  }
+  if (fim == pos + 1) return 0;
+  if (fim + 1 < t.size() && t[fim] == '.' && std::isalpha(static_cast<unsigned char>(t[fim + 1]))) {
+    pontuado = true;
+    ++fim;
+    while (fim < t.size() && Letra(t[fim])) ++fim;
+  }
+  if (!pontuado && !(maiuscula && minuscula)) return 0;
+  return fim - pos;
+}
+
+// The line without its leading routine names; removido tells whether any went.
+std::string LinhaSemRotinas(const std::string& linha, bool& removido) {
+  removido = false;
+  size_t pos = 0;
+  for (;;) {
+    size_t inicio = pos;
+    while (inicio < linha.size() && linha[inicio] == ' ') ++inicio;
+    bool pontuado = false;
+    const size_t n = NomeDeRotina(linha, inicio, pontuado);
+    if (n == 0) break;
+    const size_t depois = inicio + n;
+    if (depois < linha.size() && linha[depois] == ':' && (depois + 1 == linha.size() || linha[depois + 1] == ' ')) {
+      pos = depois + 1;
+    } else if (pontuado && depois == linha.size()) {
+      pos = depois;
+    } else {
+      break;
+    }
+    removido = true;
+  }
+  if (!removido) return linha;
+  while (pos < linha.size() && linha[pos] == ' ') ++pos;
+  return linha.substr(pos);
+}
+
 }  // namespace
+
+std::string TextoParaOperador(const std::string& texto) {
+  std::string resultado;
+  std::string antes;  // the break in front of the current line
+  bool algum = false;
+  size_t inicio = 0;
+  for (;;) {
+    size_t fim = texto.find_first_of("\r\n", inicio);
+    if (fim == std::string::npos) fim = texto.size();
+    bool removido = false;
+    const std::string linha = LinhaSemRotinas(texto.substr(inicio, fim - inicio), removido);
+    if (!(removido && linha.empty())) {
+      if (algum) resultado += antes;
+      resultado += linha;
+      algum = true;
+    }
+    if (fim == texto.size()) break;
+    // A CR LF pair is one break.
+    const size_t proximo = texto.compare(fim, 2, "\r\n") == 0 ? fim + 2 : fim + 1;
+    antes = texto.substr(fim, proximo - fim);
+    inicio = proximo;
+  }
+  return resultado;
+}
 
 IDialogProvider& DialogProvider() { return *Current(); }
 
@@ -137,6 +211,13 @@ void MostrarProgresso(const std::string& titulo, const std::string& texto, const
 void AvancarProgresso(int pausaMs) { DialogProvider().AvancarProgresso(pausaMs); }
 void FecharProgresso() { DialogProvider().FecharProgresso(); }
 void ProcessarMensagens() { DialogProvider().ProcessarMensagens(); }
+void MostrarAviso(const std::string& texto, const std::string& titulo) {
+  try {
+    DialogProvider().Aviso(texto, titulo);
+  } catch (...) {
+    // Shown from a background job's end: it must never break its caller.
+  }
+}
 
 void AlterarResourceString(const std::string& recurso, const std::string& texto) { Resources()[recurso] = texto; }
 

@@ -62,6 +62,9 @@ class IDialogProvider {
   virtual std::unique_ptr<IJanelaRotulo> CriarJanelaRotulo() = 0;
   // Lets the window system handle what is pending.
   virtual void ProcessarMensagens() = 0;
+  // A notice that does not hold its caller: it stays up until the operator closes it. A provider without one
+  // leaves it out.
+  virtual void Aviso(const std::string& /*texto*/, const std::string& /*titulo*/) {}
   // A file chooser: filtro is "caption|pattern"; arquivo comes in as the proposed name and leaves as the chosen
   // one; false when cancelled (arquivo unchanged).
   virtual bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
@@ -109,12 +112,19 @@ void MostrarProgresso(const std::string& titulo, const std::string& texto, const
 void AvancarProgresso(int pausaMs);
 void FecharProgresso();
 void ProcessarMensagens();
+// The non-blocking notice; never raises.
+void MostrarAviso(const std::string& texto, const std::string& titulo);
 // Opens the provider's file chooser; see IDialogProvider::EscolherArquivo.
 bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
                      const std::string& extensaoPadrao, std::string& arquivo);
 // Opens the provider's row list; see IDialogProvider::EscolherLinha.
 int EscolherLinha(const std::string& titulo, const std::string& texto, const std::vector<std::string>& colunas,
                   const std::vector<std::vector<std::string>>& linhas, const std::string& textoImportar = "");
+
+// The text as an operator reads it: the routine names in front of a line ("TfrmPrincipal.ConsultarSATMFe: ",
+// "TSatFactory.GetTSat: ", "TMovimentacaoBlo: ", a line holding only "TContas.Estornar") are left out, and a
+// line left empty by that goes too. The log keeps the whole text.
+std::string TextoParaOperador(const std::string& texto);
 
 // Texts of the form library's own message dialogs ("Information", "Error", "Warning", "Confirm").
 void AlterarResourceString(const std::string& recurso, const std::string& texto);

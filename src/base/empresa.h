@@ -18,7 +18,7 @@ struct TEmpresa {
   std::string CNPJ;
   std::string CPF;
   int CRT = 0;
-  std::string CSC;
+  std::string CSC;  // as stored: protected, or plain from older versions
   std::string Cidade;
   std::string CnaeSecundarios;
   std::string CodCidade;

@@ -23,6 +23,7 @@ enum class TDialogCallKind {
   EscolherArquivo,
   EscolherLinha,
   InputTexto,
+  Aviso,
 };
 
 struct TDialogCall {
@@ -74,6 +75,7 @@ class TScriptedDialogs : public IDialogProvider {
   void MensagemSimples(const std::string& texto) override;
   std::unique_ptr<IJanelaRotulo> CriarJanelaRotulo() override;
   void ProcessarMensagens() override { ++processed_; }
+  void Aviso(const std::string& texto, const std::string& titulo) override { Record(TDialogCallKind::Aviso, texto, titulo); }
   bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
                        const std::string& extensaoPadrao, std::string& arquivo) override;
   int EscolherLinha(const std::string& titulo, const std::string& texto, const std::vector<std::string>& colunas,

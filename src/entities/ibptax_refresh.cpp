@@ -10,6 +10,7 @@
 #include "platform/db/query_dataset.h"
 #include "platform/net/connectivity.h"
 #include "platform/rtl/currency.h"
+#include "platform/rtl/main_thread.h"
 #include "platform/rtl/text.h"
 
 namespace {
@@ -39,9 +40,10 @@ void CopiarParaNcm(const TDAZoIBPTax& tabela, db::TQueryDataSet& ncm) {
 int PeriodoIBPTax(TDateTime data) { return DecodeDate(data).month / 6; }
 
 std::string URLTabelaIBPTax(db::TConnection& conn, const std::string& uf) {
-  const std::string servidor = GetConfig(kGrupo, "ServidorDownload", Variant(""), conn).AsString();
-  const std::string padrao = servidor + "/index.php?sdmon=files/TabelaIBPTax" + uf + ".csv";
-  return GetConfig(kGrupo, "IBPTaxURL", Variant(padrao), conn).AsString();
+  const std::string servidor = Trim(GetConfig(kGrupo, "ServidorDownload", Variant(""), conn).AsString());
+  // Without the vendor's server there is no default: a bare path is no address.
+  const std::string padrao = servidor.empty() ? "" : servidor + "/index.php?sdmon=files/TabelaIBPTax" + uf + ".csv";
+  return Trim(GetConfig(kGrupo, "IBPTaxURL", Variant(padrao), conn).AsString());
 }
 
 std::string URLAPIIBPTax(db::TConnection& conn) {
@@ -50,6 +52,8 @@ std::string URLAPIIBPTax(db::TConnection& conn) {
 
 bool AtualizarTabelaIBPTax(db::TConnection& conn, const std::string& uf, const TAtualizacaoIBPTax& opcoes) {
   if (Trim(uf).empty() || uf == "EX") return false;
+  const std::string url = URLTabelaIBPTax(conn, uf);
+  if (url.empty()) return false;
   const net::IConnectivity& conectividade = opcoes.Conectividade ? *opcoes.Conectividade : net::DefaultConnectivity();
   if (!conectividade.Connected()) return false;
   const int periodo = PeriodoIBPTax(opcoes.Relogio ? opcoes.Relogio() : Now());
@@ -75,7 +79,7 @@ bool AtualizarTabelaIBPTax(db::TConnection& conn, const std::string& uf, const T
   bool atualizada = false;
   try {
     status("Baixando tabela IBPTax");
-    tabela->URLDownload = URLTabelaIBPTax(conn, uf);
+    tabela->URLDownload = url;
     tabela->AbrirTabela("");
     if (tabela->Itens().Count() > 0) {
       ncm.Open();
@@ -92,4 +96,36 @@ bool AtualizarTabelaIBPTax(db::TConnection& conn, const std::string& uf, const T
   conn.Commit();
   ncm.Close();
   return atualizada;
+}
+
+TAtualizacaoIBPTaxEmSegundoPlano::TAtualizacaoIBPTaxEmSegundoPlano(const db::TConnectionParams& params, std::string uf,
+                                                                   TAtualizacaoIBPTax opcoes,
+                                                                   std::function<void(const std::string&)> fim) {
+  if (!opcoes.Status) opcoes.Status = [](const std::string&) {};
+  fThread = std::thread([this, params, uf = std::move(uf), opcoes = std::move(opcoes), fim = std::move(fim)] {
+    std::string erro;
+    try {
+      db::TConnection conn(params);
+      conn.Open();
+      AtualizarTabelaIBPTax(conn, uf, opcoes);
+    } catch (const std::exception& e) {
+      erro = e.what();
+      if (erro.empty()) erro = "Erro desconhecido";
+    } catch (...) {
+      erro = "Erro desconhecido";
+    }
+    try {
+      if (fim) Synchronize([&fim, &erro] { fim(erro); });
+    } catch (...) {
+      // The report of a background job must not end the program.
+    }
+    fTerminada = true;
+    NotifyMainThread();
+  });
+}
+
+TAtualizacaoIBPTaxEmSegundoPlano::~TAtualizacaoIBPTaxEmSegundoPlano() {
+  if (!fThread.joinable()) return;
+  ServeMainThreadUntil([this] { return fTerminada.load(); });
+  fThread.join();
 }

@@ -82,6 +82,8 @@ bool TEstorno::Estornar(bool Cancelar) {
         ds.FieldByName("motivoExtorno") = Variant(Motivo);
         ds.FieldByName("dtExtorno") = Variant::DateTime(DtEstorno);
         ds.FieldByName("status") = Variant(CodigoStatusConta(Cancelar ? scCancelado : scAberto));
+        // A cancelled account carries its date, as CancelarConta writes it.
+        if (Cancelar) ds.FieldByName("dtCancelamento") = Variant::DateTime(DtEstorno);
         ds.FieldByName("valMulta") = Variant(Currency(0));
         ds.FieldByName("valJuros") = Variant(Currency(0));
         ds.FieldByName("dtBaixa").Clear();

@@ -46,11 +46,12 @@ std::string Campo(const char* id, const std::string& valor) {
   return id + std::string(tamanho) + valor;
 }
 
-// "#####0.00;00.00": two decimals, no separators, a negative amount without its sign and with two integer digits.
+// Two decimals, no separators, at least one integer digit. A negative amount is refused: readers would charge
+// its absolute value.
 std::string TextoValor(Currency valor) {
+  if (valor < Currency()) throw EParamError("Valor do PIX não pode ser negativo.");
   std::string digitos = ValorSemPontuacao(valor, 2);
-  const size_t minimo = valor < Currency() ? 4 : 3;
-  if (digitos.size() < minimo) digitos.insert(0, minimo - digitos.size(), '0');
+  if (digitos.size() < 3) digitos.insert(0, 3 - digitos.size(), '0');
   return digitos.substr(0, digitos.size() - 2) + "." + digitos.substr(digitos.size() - 2);
 }
 
@@ -107,8 +108,16 @@ std::string TPix::PayLoadEstatico(const std::string& CodTransferencia) const {
   if (Chave.size() > kMaiorChave)
     throw EParamError("A chave PIX tem " + std::to_string(Chave.size()) + " caracteres; o QR Code aceita no máximo " +
                       std::to_string(kMaiorChave) + ".");
+  // Readers refuse empty name or city fields.
+  const std::string valor = TextoValor(Valor);
+  if (Trim(fNome).empty())
+    throw EParamError("A razão social da empresa não está preenchida: o PIX precisa do nome do beneficiário.");
+  if (Trim(fCidade).empty())
+    throw EParamError("A cidade da empresa não está preenchida: o PIX precisa da cidade do beneficiário.");
+  // An amount of zero is forbidden in field 54: without it the payer types the amount.
+  const std::string campoValor = valor == "0.00" ? "" : Campo("54", valor);
   std::string payload = "000201" + Campo("26", "0014BR.GOV.BCB.PIX" + Campo("01", Chave)) + "52040000" + "5303986" +
-                        Campo("54", TextoValor(Valor)) + "5802BR" + Campo("59", fNome) + Campo("60", fCidade) +
+                        campoValor + "5802BR" + Campo("59", fNome) + Campo("60", fCidade) +
                         Campo("62", Campo("05", CodTransferencia)) + "6304";
   char crc[8];
   std::snprintf(crc, sizeof crc, "%04X", CRC16CCITT(payload));

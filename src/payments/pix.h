@@ -42,15 +42,17 @@ class TPix {
   // Then Tipo, Chave and Valor from the line: static when its TipoPix is "E".
   TPix(const TFormaPgtoDto& formaPgto, db::TConnection& conector);
 
-  // The static payload with reference label CodTransferencia. Raises when the key is longer than the 77
-  // characters the merchant account field can carry.
+  // The static payload with reference label CodTransferencia; an amount that rounds to 0,00 leaves field 54
+  // out. EParamError when the key is longer than the 77 characters the merchant account field can carry, the
+  // amount is negative, or the company's name or city is empty.
   std::string PayLoadEstatico(const std::string& CodTransferencia = "***") const;
 
   // The QR code: rows of modules (true dark) with a quiet zone of 2 on every side, level L. The static payload
   // in byte mode without ECI; the dynamic code's text (GerarDinamico) in the mode the encoder chooses.
   std::vector<std::vector<bool>> ModulosQrCode() const;
 
-  // The dynamic request's body: "valor" (two decimals), "minutos" and "mensagem", all strings.
+  // The dynamic request's body: "valor" (two decimals), "minutos" and "mensagem", all strings. EParamError for
+  // a negative amount.
   std::string JsonQrCodeBody() const;
   // "Json-Hash: " and the HMAC-SHA-256 of the body under SecretKey, in lower-case hexadecimal.
   std::string HeaderTransactionHash(const std::string& corpo) const;

@@ -239,6 +239,13 @@ std::string TBackup::NomeProposto(const std::string& database, TDateTime agora) 
   return nome + " " + FormatarDataHoraBR(agora, "YYYYMMDD hhnnss") + ".sql";
 }
 
+std::string TBackup::LocalProposto(const std::string& database, TDateTime agora) {
+  const fs::path pasta = fs::path(ApplicationFolder()) / "Backup";
+  std::error_code ec;
+  fs::create_directories(pasta, ec);
+  return (pasta / NomeProposto(database, agora)).string();
+}
+
 std::string TBackup::NomeBackupAutomatico(const std::string& database, TDateTime dia) {
   return (fs::path(ApplicationFolder()) / "Backup" / (database + "_autoBkp_ " + FormatarDataBR(dia, "YYYYMMDD") + ".sql"))
       .string();
@@ -267,7 +274,7 @@ bool TBackup::Execute(bool aMsg) {
   }
   Completar();
   if (Local.empty()) {
-    std::string arquivo = NomeProposto(DataBase, Now());
+    std::string arquivo = LocalProposto(DataBase, Now());
     if (!EscolherArquivo(TTipoDialogoArquivo::Salvar, "Backup do Banco de dados", "Backup|*.sql", "sql", arquivo))
       return false;
     Local = arquivo;

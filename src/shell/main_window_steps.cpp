@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/dialogs.h"
+#include "base/file_routines.h"
 #include "base/text_routines.h"
 #include "database/sql_helpers.h"
 #include "fiscal/toolkit/date_encoding.h"
+#include "platform/crypto/secret_protection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
@@ -104,6 +107,13 @@ void CarregarEmpresa(db::TQueryDataSet& zqEmpresa, TEmpresa& e) {
   c.EMail = Texto(q, "contadorEMail");
 }
 
+void GravarCSCEmpresa(db::TConnection& conexao, const std::string& csc) {
+  db::TQuery q(conexao, "UPDATE empresa SET csc = :csc");
+  q.ParamByName("csc") = Variant(crypto::ProtegerSegredo(csc));
+  q.ExecSQL();
+  conexao.Commit();
+}
+
 void ContingenciaAgendada(db::TConnection& conexao, const std::string& uf, TDateTime agora) {
   if (UpperCaseUtf8(uf) != "CE") return;
   const TDateTime dia = EncodeDate(2020, 9, 22);
@@ -146,6 +156,16 @@ bool VerificacaoNotasDoDia(db::TConnection& conexao, const TEmpresa& empresa, TD
   verificar();
   SetConfig("INFOGERAL", "VERIFICACAONFE", dia, conexao, true);
   return true;
+}
+
+void AvisarFalhaIBPTax(db::TConnection& conexao, const std::string& erro, TDateTime hoje) {
+  GravarErro("Atualização da tabela IBPTax: " + erro);
+  const std::string dia = FormatarDataBR(hoje);
+  if (GetConfig("InfoGeral", "IBPTaxAviso", "", conexao).AsString() == dia) return;
+  SetConfig("InfoGeral", "IBPTaxAviso", dia, conexao, true);
+  MostrarAviso("Não foi possível atualizar a tabela IBPTax; os valores aproximados dos tributos continuam os da "
+               "última atualização.\r" + erro,
+               "IBPTax");
 }
 
 std::string CodificarParaUrl(const std::string& texto) {

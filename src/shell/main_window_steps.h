@@ -19,6 +19,9 @@
 // Fills the company record from the first row of the company query (ordered by razaoSocial), the CNPJ
 // without punctuation; the query is opened here and closed again on every way out. No row: an empty record.
 void CarregarEmpresa(db::TQueryDataSet& zqEmpresa, TEmpresa& empresa);
+// Stores the CSC of every company row protected (crypto::ProtegerSegredo); the record's CSC keeps the stored
+// text, opened where the QR code is signed, so older plain values still read as they are. Commits.
+void GravarCSCEmpresa(db::TConnection& conexao, const std::string& csc);
 
 // The contingency scheduled for the SEFAZ maintenance of 22/09/2020 in Ceará: entered on that day, left on
 // any later start. Other states change nothing.
@@ -36,6 +39,10 @@ bool LembreteSPEDDevido(db::TConnection& conexao, TDateTime hoje);
 // and commits. True when verificar ran and succeeded; its errors reach the caller with the date unchanged.
 bool VerificacaoNotasDoDia(db::TConnection& conexao, const TEmpresa& empresa, TDateTime hoje,
                            const std::function<void()>& verificar);
+
+// A failed approximate-tax refresh: the error goes to the error log, and at most once a day (InfoGeral/
+// IBPTaxAviso holds the day of the last notice, committed) to a notice that does not hold the program.
+void AvisarFalhaIBPTax(db::TConnection& conexao, const std::string& erro, TDateTime hoje);
 
 // Percent-encodes every byte outside the unreserved characters of a URL.
 std::string CodificarParaUrl(const std::string& texto);

@@ -17,7 +17,7 @@ struct TServicosShell {
   std::function<std::shared_ptr<ATEF>()> CriarTef;
   // The daily inbound-notes check without its window (TfrmRadarXML.VerificarNotas); errors reach the caller.
   std::function<void()> VerificarNotas;
-  // The approximate-tax refresh of the main window's creation.
+  // Starts the approximate-tax refresh of the main window's creation; it reports its own failure.
   std::function<void()> AtualizarIBPT;
   // TAtualizador.Execute on the program's connection and schema version.
   std::function<void(db::TConnection& conexao, int32_t versaoBanco, TModoAtualizacao modo)> Atualizar;

@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/prctl.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -301,6 +303,13 @@ TEST_F(Programa, WithTefActivatedTheProgramHoldsTheSiTefServiceAndEndsItsDayOnCl
       << primeira;
   // The day was ended: the manager is no longer initialised.
   EXPECT_FALSE(sitef->Componente().TEFCliSiTef().Inicializado());
+}
+
+TEST(ProgramaProcesso, CoreDumpsAreOffAfterTheStartCall) {
+  ASSERT_EQ(prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);
+  EXPECT_TRUE(DesligarDespejosDeMemoria());
+  EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+  prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);  // the rest of this process as it was
 }
 
 INSTANTIATE_TEST_SUITE_P(EnderecoDeAtualizacao, Programa,

@@ -116,3 +116,33 @@ TEST(DialogProvider, WithoutAProviderBoxesTakeTheirDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextoParaOperador, LeavesOutTheRoutineNamesInFrontOfALine) {
+  const struct {
+    const char* texto;
+    const char* mostrado;
+  } casos[] = {
+      {"TfrmPrincipal.ConsultarSATMFe: \rSAT/MFe não inicializado\rNenhum serviço SAT/MFe configurado",
+       "SAT/MFe não inicializado\rNenhum serviço SAT/MFe configurado"},
+      {"TSatFactory.GetTSat: Sem Resposta do Integrador", "Sem Resposta do Integrador"},
+      {"TMovimentacaoBlo: Erro ao gravar", "Erro ao gravar"},
+      // Nested prefixes, on one line and on a line of their own without a colon.
+      {"TfrmPrincipal.Bloquear: TSatFactory.GetTSat: falhou", "falhou"},
+      {"TContas.Estornar\rConta travada", "Conta travada"},
+      {"TDAZoHTTP: \r\nErro HTTP: 0", "Erro HTTP: 0"},
+      {"Linha 1\rTfrmVendaBalcao.Finalizar: Caixa fechado", "Linha 1\rCaixa fechado"},
+      // Words that only look like names stay, and so do the empty lines the text itself has.
+      {"Total: 10,00", "Total: 10,00"},
+      {"TEF: operação cancelada", "TEF: operação cancelada"},
+      {"Tipo de PG: Dinheiro", "Tipo de PG: Dinheiro"},
+      {"\rRETORNO DO STATUS OPERACIONAL\r\rNSERIE.........: 1", "\rRETORNO DO STATUS OPERACIONAL\r\rNSERIE.........: 1"},
+      {"Erro em TfrmX.Y: z", "Erro em TfrmX.Y: z"},
+      {"TfrmPrincipal.ConsultarSATMFe:", ""},
+      {"", ""},
+  };
+  for (const auto& c : casos) EXPECT_EQ(TextoParaOperador(c.texto), c.mostrado) << c.texto;
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/net/connectivity.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/encoding.h"
+#include "platform/rtl/main_thread.h"
 #include "support/schema_db_test.h"
 
 namespace {
@@ -232,20 +234,78 @@ TEST_F(IbptaxRefresh, AFailureCommitsThePostedRowsAndKeepsTheOldPeriod) {
   EXPECT_EQ("2", StoredPeriod());
 }
 
-TEST_F(IbptaxRefresh, DownloadErrorsGoToTheCaller) {
-  SetConfig("infoGeral", "IBPTaxURL", Variant(""), Conn(), true);
-  try {
-    Refresh(2);
-    ADD_FAILURE() << "no error";
-  } catch (const EDAZoIBPTax& e) {
-    EXPECT_EQ("URL para download da tabela IBPT não foi informada!", e.Message());
+TEST_F(IbptaxRefresh, WithoutAnAddressNothingHappensAndNothingIsSaid) {
+  const struct {
+    const char* caso;
+    const char* servidor;
+    const char* url;  // nullptr: no row
+  } casos[] = {
+      {"no server, no address", "", nullptr},
+      {"empty address", nullptr, ""},
+      {"blank address", nullptr, "  "},
+  };
+  for (const auto& c : casos) {
+    Exec("DELETE FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave IN ('IBPTAXURL', 'IBPTAXSEMESTRE')");
+    if (c.servidor) SetConfig("infoGeral", "ServidorDownload", Variant(c.servidor), Conn(), true);
+    if (c.url) SetConfig("infoGeral", "IBPTaxURL", Variant(c.url), Conn(), true);
+    status_.clear();
+    EXPECT_FALSE(Refresh(2)) << c.caso;
+    EXPECT_TRUE(status_.empty()) << c.caso;
+    EXPECT_EQ("", URLTabelaIBPTax(Conn(), "SP")) << c.caso;
+    EXPECT_EQ("(none)", StoredPeriod()) << c.caso;
   }
-  EXPECT_EQ("(none)", StoredPeriod());
+  EXPECT_EQ(0u, stub_.RequestCount());
+}
 
+TEST_F(IbptaxRefresh, DownloadErrorsGoToTheCaller) {
   SetConfig("infoGeral", "IBPTaxURL", Variant(stub_.BaseUrl() + "/x.csv"), Conn(), true);
   stub_.Enqueue(fakes::Reply(500, "Internal Server Error"));
   EXPECT_THROW(Refresh(2), EDAZoHTTPError);
   EXPECT_EQ("(none)", StoredPeriod());
+
+  // Nobody answers at that address.
+  SetConfig("infoGeral", "IBPTaxURL", Variant(std::string("https://127.0.0.1:1/TabelaIBPTaxSP.csv")), Conn(), true);
+  EXPECT_THROW(Refresh(2), std::exception);
+  EXPECT_EQ("(none)", StoredPeriod());
+}
+
+TEST_F(IbptaxRefresh, InTheBackgroundTheTableArrivesAndAFailureComesBackAsText) {
+  const struct {
+    const char* caso;
+    std::string url;
+    bool falha;
+  } casos[] = {
+      {"the table", stub_.BaseUrl() + "/tabelas/SP.csv", false},
+      {"unreachable", "https://127.0.0.1:1/TabelaIBPTaxSP.csv", true},
+      {"no address", "", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    Exec("DELETE FROM ncm");
+    Exec("DELETE FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'IBPTAXSEMESTRE'");
+    SetConfig("infoGeral", "IBPTaxURL", Variant(c.url), Conn(), true);
+    const size_t antes = stub_.RequestCount();
+    TFixedConnectivity probe(true);
+    TAtualizacaoIBPTax opcoes;
+    opcoes.Relogio = [] { return EncodeDate(2026, 7, 10); };
+    opcoes.Conectividade = &probe;
+    std::vector<std::string> fins;
+    bool noPrincipal = false;
+    {
+      TAtualizacaoIBPTaxEmSegundoPlano job(Params(), "SP", opcoes, [&](const std::string& erro) {
+        fins.push_back(erro);
+        noPrincipal = IsMainThread();
+      });
+      ASSERT_TRUE(ServeMainThreadUntil([&] { return job.Terminada(); }, std::chrono::seconds(60)));
+    }
+    ASSERT_EQ(1u, fins.size());
+    EXPECT_TRUE(noPrincipal);
+    EXPECT_EQ(c.falha, !fins[0].empty()) << fins[0];
+    const bool baixou = !c.falha && !c.url.empty();
+    EXPECT_EQ(baixou ? antes + 1 : antes, stub_.RequestCount());
+    EXPECT_EQ(baixou ? "1" : "(none)", StoredPeriod());
+    EXPECT_EQ(baixou ? 4u : 0u, Codes().size());
+  }
 }
 
 TEST_F(IbptaxRefresh, TheApiAddressIsASetting) {

@@ -35,8 +35,9 @@ TEST_F(Estorno, AReversalReopensOrCancelsAndClearsTheSettlement) {
     TEstorno e = Preparado(id);
     EXPECT_TRUE(e.Estornar(cancelar));
     EXPECT_EQ(Linha(id, "status, caixaExtorno, motivoExtorno, dtExtorno, valMulta, valJuros, valBaixa, "
-                        "COALESCE(dtBaixa, '-'), valDesconto, caixaBaixa, codTipoPg"),
-              std::string(cancelar ? "C" : "A") + "|4|Cliente devolveu|2026-03-10 11:00:00|0.00|0.00|0.00|-|1.00|9|01");
+                        "COALESCE(dtBaixa, '-'), valDesconto, caixaBaixa, codTipoPg, COALESCE(dtCancelamento, '-')"),
+              std::string(cancelar ? "C" : "A") + "|4|Cliente devolveu|2026-03-10 11:00:00|0.00|0.00|0.00|-|1.00|9|01|" +
+                  (cancelar ? "2026-03-10 11:00:00" : "-"));
     EXPECT_FALSE(dm->zqContas.Active());
     EXPECT_EQ(dm->zqContas.SQL()[5], "");
   }
@@ -150,7 +151,8 @@ TEST_F(Cancelamento, OnlyWarningCancelsTheOpenAccountsAndListsTheSettledOnes) {
 TEST_F(Cancelamento, OtherwiseTheSettledAccountIsReversedAndCancelled) {
   SetConfig("InfoGeral", "codContaCaixaEstorno", Variant("3.01"), dm->FDConnection, false);
   EXPECT_TRUE(financeiro::CancelarContasOrigem(toMovimentacao, false, 500));
-  EXPECT_EQ(Situacao(), "C@,C-,C@,A-");
+  // The settled one too: every cancelled account carries its date.
+  EXPECT_EQ(Situacao(), "C@,C-@,C@,A-");
   EXPECT_EQ(Linha(pago, "motivoExtorno, caixaExtorno, dtExtorno, valBaixa"),
             "Estorno da Conta.|3|2026-03-10 09:30:00|0.00");
   EXPECT_TRUE(dialogs.Calls().empty());

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "payments_db_test.h"
 #include "platform/rtl/exception.h"
@@ -67,10 +69,8 @@ TEST_F(PixCode, FieldsTakeTheirLengthsAndLimits) {
       {"123456789", "10", "26310014BR.GOV.BCB.PIX0109123456789"},
       {"", "10", "26220014BR.GOV.BCB.PIX0100"},
       {std::string(77, 'k'), "10", "26990014BR.GOV.BCB.PIX0177" + std::string(77, 'k')},
-      {"k", "0", "54040.00"},
       {"k", "1234.5", "54071234.50"},
       {"k", "0.005", "54040.01"},
-      {"k", "-5", "540505.00"},
       {"k", "1", "5925EMPRESA COM UM NOME DE QU6015CIDADE DE VINTE"},
   };
   for (const auto& c : casos) {
@@ -90,9 +90,76 @@ TEST_F(PixCode, BeneficiaryIsPlainAsciiOrEmpty) {
   EsperarCrcValido(payload);
 
   Exec("DELETE FROM empresa");
-  const std::string semEmpresa = TPix(Linha("k", "1"), Conn()).PayLoadEstatico();
-  EXPECT_NE(semEmpresa.find("5802BR5900600062070503***6304"), std::string::npos) << semEmpresa;
-  EsperarCrcValido(semEmpresa);
+  EXPECT_EQ(TPix(Linha("k", "1"), Conn()).NomeBeneficiario(), "");
+}
+
+// The data objects of a payload as a reader takes them: two-digit ID, two-digit length, value, up to the CRC.
+// Empty when a length does not fit or the CRC does not match.
+std::vector<std::pair<std::string, std::string>> CamposEmv(const std::string& payload) {
+  std::vector<std::pair<std::string, std::string>> campos;
+  size_t i = 0;
+  while (i + 4 <= payload.size()) {
+    const std::string id = payload.substr(i, 2), tamanho = payload.substr(i + 2, 2);
+    if (tamanho.find_first_not_of("0123456789") != std::string::npos) return {};
+    const size_t n = std::stoul(tamanho);
+    if (i + 4 + n > payload.size()) return {};
+    campos.emplace_back(id, payload.substr(i + 4, n));
+    i += 4 + n;
+  }
+  if (i != payload.size() || campos.empty() || campos.back().first != "63") return {};
+  char crc[8];
+  std::snprintf(crc, sizeof crc, "%04X", CRC16CCITT(payload.substr(0, payload.size() - 4)));
+  if (campos.back().second != crc) return {};
+  return campos;
+}
+
+TEST_F(PixCode, AmountNameAndCityMakeAPayloadAReaderAcceptsOrAClearRefusal) {
+  const struct {
+    const char* valor;
+    const char* nome;
+    const char* cidade;
+    const char* campo54;  // null: no field 54
+    const char* recusa;   // part of the message, or null
+  } casos[] = {
+      {"10", "Fulano de Tal", "BRASILIA", "10.00", nullptr},
+      {"0.01", "Fulano de Tal", "BRASILIA", "0.01", nullptr},
+      {"0", "Fulano de Tal", "BRASILIA", nullptr, nullptr},
+      {"0.004", "Fulano de Tal", "BRASILIA", nullptr, nullptr},
+      {"-5", "Fulano de Tal", "BRASILIA", nullptr, "Valor do PIX não pode ser negativo."},
+      {"-0.01", "Fulano de Tal", "BRASILIA", nullptr, "Valor do PIX não pode ser negativo."},
+      {"10", "", "BRASILIA", nullptr, "razão social"},
+      {"10", "ºª", "BRASILIA", nullptr, "razão social"},  // nothing left after the ASCII cleaning
+      {"10", "Fulano de Tal", "", nullptr, "cidade"},
+      {"10", "Fulano de Tal", "   ", nullptr, "cidade"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.valor) + "|" + c.nome + "|" + c.cidade);
+    Empresa(c.nome, c.cidade);
+    TPix pix(Linha(kChaveExemplo, c.valor), Conn());
+    if (c.recusa) {
+      try {
+        const std::string payload = pix.PayLoadEstatico();
+        ADD_FAILURE() << "written: " << payload;
+      } catch (const EParamError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.recusa), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    const auto campos = CamposEmv(pix.PayLoadEstatico());
+    ASSERT_FALSE(campos.empty()) << pix.PayLoadEstatico();
+    std::vector<std::string> ids;
+    for (const auto& [id, valor] : campos) {
+      ids.push_back(id);
+      EXPECT_FALSE(valor.empty()) << "field " << id;
+      if (id == "54") EXPECT_EQ(valor, c.campo54 ? c.campo54 : "(none)");
+    }
+    std::vector<std::string> esperados{"00", "26", "52", "53", "54", "58", "59", "60", "62", "63"};
+    if (!c.campo54) esperados.erase(esperados.begin() + 4);
+    EXPECT_EQ(ids, esperados);
+  }
+  Empresa("Fulano de Tal", "BRASILIA");
+  TPix dinamico(Linha(kChaveExemplo, "-5", "D"), Conn());
+  EXPECT_THROW(dinamico.JsonQrCodeBody(), EParamError);
 }
 
 TEST_F(PixCode, AKeyLongerThanTheFieldAllowsMakesNoPayload) {

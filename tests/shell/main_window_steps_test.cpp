@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "base/empresa.h"
+#include "base/scripted_dialogs.h"
 #include "database/data_module.h"
 #include "database/sql_helpers.h"
 #include "platform/db/query.h"
@@ -164,6 +167,40 @@ class InboundNotes : public MainWindowSteps {
   int chamadas = 0;
   bool falhar = false;
 };
+
+TEST_F(MainWindowSteps, AFailedTaxTableRefreshIsLoggedAndNoticedOnceADayWithoutABox) {
+  testsupport::TempDir pasta;
+  SetApplicationFolder(pasta.Path().string() + "/");
+  TScriptedDialogs dialogs;
+  TDialogProviderScope escopo(dialogs);
+  const TDateTime hoje = EncodeDate(2026, 7, 10);
+  const std::string erro = "Erro HTTP: 0 Socket Error: 7 Falha ao conectar URL: https://127.0.0.1:1/x.csv";
+  const struct {
+    TDateTime dia;
+    size_t avisos;  // notices so far
+  } vezes[] = {{hoje, 1}, {hoje + 0.5, 1}, {hoje + 1, 2}};
+  for (const auto& v : vezes) {
+    AvisarFalhaIBPTax(Conn(), erro, v.dia);
+    EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::Aviso).size(), v.avisos);
+  }
+  EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty()) << "no box that holds the program";
+  const TDialogCall aviso = dialogs.CallsOf(TDialogCallKind::Aviso).front();
+  EXPECT_EQ(aviso.Titulo, "IBPTax");
+  EXPECT_NE(aviso.Texto.find(erro), std::string::npos) << aviso.Texto;
+  // Committed: the next start of any station knows the day.
+  auto outra = Connect();
+  EXPECT_EQ(GetConfig("InfoGeral", "IBPTaxAviso", "", *outra).AsString(), "11/07/2026");
+  // Every failure is in the log.
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(pasta.Path() / "Log")) {
+    std::ifstream in(e.path(), std::ios::binary);
+    log += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  size_t vistas = 0;
+  for (size_t p = log.find(erro); p != std::string::npos; p = log.find(erro, p + 1)) ++vistas;
+  EXPECT_EQ(vistas, 3u);
+  SetApplicationFolder("");
+}
 
 TEST_F(InboundNotes, RunsOncePerDayAndAFailureLeavesTheDayOpen) {
   const TDateTime hoje = EncodeDate(2024, 3, 5);

@@ -5,7 +5,9 @@
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QPointer>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -72,6 +74,24 @@ void ProcessarSemEntrada() {
 }
 
 using ui::Q;
+
+// What the box shows; the whole text, routine names included, goes to the error log when they were left out.
+QString ParaOperador(const std::string& texto) {
+  const std::string limpo = TextoParaOperador(texto);
+  if (limpo != texto) {
+    try {
+      GravarErro(texto);
+    } catch (const std::exception&) {
+      // A log that cannot be written must not keep the operator from reading the message.
+    }
+  }
+  return Q(limpo);
+}
+
+int& Retencoes() {
+  static int quantas = 0;
+  return quantas;
+}
 
 struct TBotaoInfo {
   const char* texto;
@@ -143,9 +163,21 @@ class TJanelaRotuloQt : public IJanelaRotulo {
  private:
   QDialog dialog_;
   QLabel* label_;
+  TRetencaoDeEntrada retencao_;
 };
 
 }  // namespace
+
+TRetencaoDeEntrada::TRetencaoDeEntrada() { ++Retencoes(); }
+TRetencaoDeEntrada::~TRetencaoDeEntrada() { --Retencoes(); }
+bool TRetencaoDeEntrada::Ativa() { return Retencoes() > 0; }
+
+void ProcessarPendentes() {
+  if (TRetencaoDeEntrada::Ativa())
+    ProcessarSemEntrada();
+  else
+    QCoreApplication::processEvents();
+}
 
 TQtDialogs::TQtDialogs() : fTicks(CriarTickPorSegundo) {}
 
@@ -169,7 +201,7 @@ int TQtDialogs::Mensagem(const std::string& texto, const std::string& titulo, in
     default: break;
   }
   box.setWindowTitle(Q(legenda));
-  box.setText(Q(texto));
+  box.setText(ParaOperador(texto));
   TBotoesMensagem botoes = BotoesDaMensagem(flags);
   std::map<QAbstractButton*, int> ids;
   QPushButton* escape = nullptr;
@@ -190,7 +222,7 @@ int TQtDialogs::MensagemTempo(const std::string& texto, const std::string& titul
                               bool bloquearTudo, TTipoMensagem tipo, const TFonteMensagem* fonte) {
   if (TfrmMensagemTime::Aberto()) return 0;
   TfrmMensagemTime form(fTicks());
-  form.SetMensagem(Q(texto));
+  form.SetMensagem(ParaOperador(texto));
   form.setWindowTitle(Q(titulo));
   form.SetIntervalo(segundos);
   form.SetBloquearTudo(bloquearTudo);
@@ -229,25 +261,30 @@ bool TQtDialogs::InputQuery(const std::string& titulo, const std::string& prompt
 }
 
 void TQtDialogs::MostrarStatus(const std::string& titulo, const std::string& status) {
-  if (!fStatus) fStatus = new TfrmStatus;
+  if (!fStatus) {
+    fStatus = new TfrmStatus;
+    fRetencaoStatus = std::make_unique<TRetencaoDeEntrada>();
+  }
   if (!titulo.empty()) fStatus->lbl1()->setText(Q(titulo));
   if (!status.empty()) fStatus->lblStatus()->setText(Q(status));
   fStatus->show();
   fStatus->raise();
   // Repaints only: a click meant for another window waits until the blocking work is over, so no second
   // operation starts in the middle of this one.
-  ProcessarSemEntrada();
+  ProcessarPendentes();
 }
 
 void TQtDialogs::FecharStatus() {
   delete fStatus;
   fStatus = nullptr;
+  fRetencaoStatus.reset();
 }
 
 void TQtDialogs::MostrarProgresso(const std::string& titulo, const std::string& texto, const std::string& detalhe,
                                   int maximo) {
   if (!fProgresso) {
     fProgresso = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    fRetencaoProgresso = std::make_unique<TRetencaoDeEntrada>();
     fProgresso->setWindowTitle(Q(titulo));
     fProgresso->setFixedSize(350, 100);
     QFont f = fProgresso->font();
@@ -279,33 +316,44 @@ void TQtDialogs::MostrarProgresso(const std::string& titulo, const std::string& 
   if (!detalhe.empty()) fProgresso->findChild<QLabel*>("lblDetalhe")->setText(Q(detalhe));
   fProgresso->show();
   fProgresso->raise();
-  QCoreApplication::processEvents();
+  ProcessarPendentes();
 }
 
 void TQtDialogs::AvancarProgresso(int pausaMs) {
   if (!fProgresso) return;
   QProgressBar* gauge = fProgresso->findChild<QProgressBar*>();
   gauge->setValue(gauge->value() + 1);
-  QCoreApplication::processEvents();
+  ProcessarPendentes();
   if (pausaMs > 0) QThread::msleep(static_cast<unsigned long>(pausaMs));
 }
 
 void TQtDialogs::FecharProgresso() {
   delete fProgresso;
   fProgresso = nullptr;
+  fRetencaoProgresso.reset();
 }
 
 void TQtDialogs::MensagemSimples(const std::string& texto) {
   QMessageBox box;
   box.setWindowTitle(Q(ApplicationTitle()));
-  box.setText(Q(texto));
+  box.setText(ParaOperador(texto));
   box.addButton("OK", QMessageBox::AcceptRole);
   box.exec();
 }
 
 std::unique_ptr<IJanelaRotulo> TQtDialogs::CriarJanelaRotulo() { return std::make_unique<TJanelaRotuloQt>(); }
 
-void TQtDialogs::ProcessarMensagens() { QCoreApplication::processEvents(); }
+void TQtDialogs::ProcessarMensagens() { ProcessarPendentes(); }
+
+void TQtDialogs::Aviso(const std::string& texto, const std::string& titulo) {
+  auto* box = new QMessageBox(QMessageBox::Information, Q(titulo.empty() ? ApplicationTitle() : titulo),
+                              ParaOperador(texto), QMessageBox::NoButton, QApplication::activeWindow());
+  box->addButton("OK", QMessageBox::AcceptRole);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->setObjectName("Aviso");
+  box->show();
+}
 
 bool TQtDialogs::EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
                                  const std::string& extensaoPadrao, std::string& arquivo) {
@@ -318,7 +366,16 @@ bool TQtDialogs::EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& ti
   QString suffix = Q(extensaoPadrao);
   suffix.remove(QStringLiteral("*")).remove(QLatin1Char('.'));
   dialog.setDefaultSuffix(suffix);
-  if (!arquivo.empty()) dialog.selectFile(Q(arquivo));
+  if (!arquivo.empty()) {
+    // A proposed name with its folder opens the dialog in that folder; a bare name in the working one.
+    const QFileInfo proposto(Q(arquivo));
+    if (proposto.isAbsolute() && proposto.dir().exists()) {
+      dialog.setDirectory(proposto.dir());
+      dialog.selectFile(proposto.fileName());
+    } else {
+      dialog.selectFile(Q(arquivo));
+    }
+  }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   arquivo = dialog.selectedFiles().first().toStdString();
   return true;

@@ -10,6 +10,20 @@
 class QDialog;
 class TfrmStatus;
 
+// While one lives (a status or progress window is up), processing pending events holds input to the program's
+// windows back and posts it again afterwards, so a second click cannot start an operation inside the first.
+class TRetencaoDeEntrada {
+ public:
+  TRetencaoDeEntrada();
+  ~TRetencaoDeEntrada();
+  TRetencaoDeEntrada(const TRetencaoDeEntrada&) = delete;
+  TRetencaoDeEntrada& operator=(const TRetencaoDeEntrada&) = delete;
+  static bool Ativa();
+};
+
+// Lets pending events run: everything, or all but input while a TRetencaoDeEntrada lives.
+void ProcessarPendentes();
+
 class TQtDialogs : public IDialogProvider {
  public:
   TQtDialogs();
@@ -37,6 +51,8 @@ class TQtDialogs : public IDialogProvider {
   void MensagemSimples(const std::string& texto) override;
   std::unique_ptr<IJanelaRotulo> CriarJanelaRotulo() override;
   void ProcessarMensagens() override;
+  // A box without its own event loop, freed when closed.
+  void Aviso(const std::string& texto, const std::string& titulo) override;
   bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
                        const std::string& extensaoPadrao, std::string& arquivo) override;
   int EscolherLinha(const std::string& titulo, const std::string& texto, const std::vector<std::string>& colunas,
@@ -46,4 +62,6 @@ class TQtDialogs : public IDialogProvider {
   std::function<std::unique_ptr<ITickSource>()> fTicks;
   TfrmStatus* fStatus = nullptr;
   QDialog* fProgresso = nullptr;
+  std::unique_ptr<TRetencaoDeEntrada> fRetencaoStatus;
+  std::unique_ptr<TRetencaoDeEntrada> fRetencaoProgresso;
 };

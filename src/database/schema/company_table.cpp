@@ -2,7 +2,7 @@
 #include "database/schema/table_definitions.h"
 
 std::unique_ptr<TTabela> DefinirTabelaEmpresa() {
-  auto t = NovaTabela("empresa", 2);
+  auto t = NovaTabela("empresa", 3);
   auto texto = [&](const char* nome, int tamanho, const std::string& padrao = {}, const std::string& comentario = {}) {
     t->AddCampo(nome, tpString, tamanho, 0, padrao, false, Nulo, false, comentario);
   };
@@ -58,6 +58,6 @@ std::unique_ptr<TTabela> DefinirTabelaEmpresa() {
   texto("cnaeSecundarios", 150);
   texto("pNfse", 30);
   texto("idToken", 6);
-  texto("csc", 36);
+  texto("csc", 128);  // protected: marker and Base64 of nonce, tag and up to 36 characters
   return t;
 }

@@ -34,7 +34,7 @@ std::unique_ptr<TExtras> ExtraUltimaAlteracao() {
 }  // namespace
 
 std::unique_ptr<TTabela> DefinirTabelaContas() {
-  auto t = NovaTabela("contas", 16);
+  auto t = NovaTabela("contas", 17);
   t->AddCampo("idConta", tpBigInt, 0, 0, "", true, AutoInc, true);
   t->AddCampo("tpOrigem", tpString, 10, 0, "-", false, NaoNulo, false,
               "DNF: Doc Nao Fiscal; MOV: movimentacao; -: não informado");
@@ -66,7 +66,7 @@ std::unique_ptr<TTabela> DefinirTabelaContas() {
   t->AddCampo("caixaExtorno", tpInteger, 0, 0, "", true, Nulo, false, "Id do operador responsavel pelo extorno");
   t->AddCampo("dtExtorno", tpDateTime, 0, 0, "", false, Nulo, false, "Data em que a conta foi paga");
   t->AddCampo("recusado", tpString, 1, 0, "", false, Nulo, false, "Quenpay");
-  t->AddCampo("motivoCancelamento", tpString, 50, 0, "", false, Nulo, false, "Motivo pelo qual a conta foi cancelada");
+  t->AddCampo("motivoCancelamento", tpString, 255, 0, "", false, Nulo, false, "Motivo pelo qual a conta foi cancelada");
   t->AddCampo("dtCancelamento", tpDateTime, 0, 0, "", false, Nulo, false, "Data em que a conta foi cancelada");
   t->AddCampo("idBancoBoleto", tpInteger, 0, 0, "", true, Nulo, false, "Banco do boleto");
   t->AddCampo("envioEMail", tpString, 1, 0, "N", false, Nulo, false, "Registro se o boleto foi enviado por e-mail");

@@ -2,7 +2,7 @@
 #include "database/schema/table_definitions.h"
 
 std::unique_ptr<TTabela> DefinirTabelaMovimentacao(bool sincronizar) {
-  auto t = NovaTabela("movimentacao", 20);
+  auto t = NovaTabela("movimentacao", 21);
   t->AddCampo("idMovimentacao", tpBigInt, 0, 0, "", true, AutoInc, true);
   t->AddCampo("idVenda", tpBigInt, 0, 0, "", false, Nulo, false);
   t->AddCampo("idCompra", tpBigInt, 0, 0, "", false, Nulo, false);
@@ -56,7 +56,7 @@ std::unique_ptr<TTabela> DefinirTabelaMovimentacao(bool sincronizar) {
   t->AddCampo("aidf", tpString, 25, 0, "", false, Nulo, false);
   t->AddCampo("docProprio", tpString, 1, 0, "S", false, Nulo, false, "Documento proprio: S-Sim / N-Nao");
   t->AddCampo("chaveNFe", tpString, 44, 0, "", false, Nulo, false);
-  t->AddCampo("motivoCancelamento", tpString, 50, 0, "", false, Nulo, false);
+  t->AddCampo("motivoCancelamento", tpString, 255, 0, "", false, Nulo, false);
   t->AddCampo("IdTransportador", tpInteger, 0, 0, "", false, Nulo, false);
   t->AddCampo("modFrete", tpSmallInt, 0, 0, "0", false, Nulo, false, "Por conta do: 0-emitente; 1-destinatario");
   t->AddCampo("qtdeVolumes", tpInteger, 0, 0, "", false, Nulo, false);

@@ -26,7 +26,7 @@ std::unique_ptr<TTabela> DefinirTabelaPromocaoItens() {
 }
 
 std::unique_ptr<TTabela> DefinirTabelaServicos() {
-  auto t = NovaTabela("servicos", 1);
+  auto t = NovaTabela("servicos", 2);
   t->AddCampo("idServico", tpInteger, 0, 0, "", true, AutoInc, true);
   t->AddCampo("idVenda", tpBigInt, 0, 0, "", false, Nulo, false);
   t->AddCampo("idPessoa", tpInteger, 0, 0, "", false, Nulo, false);
@@ -43,7 +43,7 @@ std::unique_ptr<TTabela> DefinirTabelaServicos() {
   t->AddCampo("fContinuo", tpString, 1, 0, "N", false, Nulo, false);
   t->AddCampo("statusRps", tpString, 1, 0, "A", false, Nulo, false, "A: Aguardando; E: Enviado; R: Recebido");
   t->AddCampo("cancelado", tpString, 1, 0, "N", false, Nulo, false);
-  t->AddCampo("motivoCancelamento", tpString, 50, 0, "", false, Nulo, false);
+  t->AddCampo("motivoCancelamento", tpString, 255, 0, "", false, Nulo, false);
   t->AddCampo("vTotal", tpDecimal, 10, 2, "0", true, Nulo, false);
   t->AddCampo("codServio", tpString, 2, 0, "", false, Nulo, false,
               "Utilizado para estabelecimentos do município de Maceió estado de Alagoas");
@@ -58,7 +58,7 @@ std::unique_ptr<TTabela> DefinirTabelaServicos() {
 }
 
 std::unique_ptr<TTabela> DefinirTabelaServicosItens() {
-  auto t = NovaTabela("servicos_itens", 3);
+  auto t = NovaTabela("servicos_itens", 4);
   auto valor = [&](const char* nome, int tamanho, const std::string& comentario = {}) {
     t->AddCampo(nome, tpDecimal, tamanho, 2, "0", true, Nulo, false, comentario);
   };
@@ -66,7 +66,7 @@ std::unique_ptr<TTabela> DefinirTabelaServicosItens() {
   t->AddCampo("idServico", tpInteger, 0, 0, "", true, NaoNulo, false);
   t->AddCampo("idItem", tpInteger, 0, 0, "", true, NaoNulo, false);
   t->AddCampo("cancelado", tpString, 1, 0, "N", false, Nulo, false);
-  t->AddCampo("motivoCancelamento", tpString, 50, 0, "", false, Nulo, false);
+  t->AddCampo("motivoCancelamento", tpString, 255, 0, "", false, Nulo, false);
   t->AddCampo("idProduto", tpBigInt, 0, 0, "", true, NaoNulo, false);
   t->AddCampo("valUn", tpDecimal, 9, 3, "0", true, Nulo, false);
   t->AddCampo("qtde", tpDecimal, 10, 3, "0", true, Nulo, false);

@@ -190,10 +190,12 @@ std::unique_ptr<TTabela> DefinirTabelaConfiguracoes(const db::TConnection* conex
       {"VENDAS", "BloquearFinalizacao", "FALSE"},
       {"SAT", "Sat_EquipamentoSAT", "1"},
       {"SAT", "Sat_DiretorioXML", pastaExecutavel},
-      {"SAT", "Sat_IntegradorInput", "C:\\INTEGRADOR\\INPUT\\"},
-      {"SAT", "Sat_IntegradorOutput", "C:\\INTEGRADOR\\OUTPUT\\"},
+      // The Linux forms of the Windows values: the integrator's folders beside the program, the MF-e library
+      // by the name the program loads it with from its folder.
+      {"SAT", "Sat_IntegradorInput", pastaExecutavel + "Integrador/Input/"},
+      {"SAT", "Sat_IntegradorOutput", pastaExecutavel + "Integrador/Output/"},
       {"SAT", "Sat_ArqLog", pastaExecutavel + "Log/"},
-      {"SAT", "Sat_NomeDll", "C:\\Program Files (x86)\\SEFAZ-CE\\Driver MFE\\Biblioteca de funções\\mfe.dll"},
+      {"SAT", "Sat_NomeDll", "mfe.so"},
       {"SAT", "TransmitirVFPePosteriormente", "FALSE"},
       {"NFe", "EmissorNFe", "0"},
   };

@@ -5,6 +5,11 @@
 #include "devices/transports/device.h"
 #include "platform/rtl/datetime.h"
 
+namespace {
+// Milliseconds between two reads that brought nothing.
+constexpr int64_t kPausaSemDados = 5;
+}  // namespace
+
 void TDAZoDeviceHook::Conectar(const std::string& APorta, int ATimeOutMilissegundos) {
   TDAZoDeviceClass::Conectar(APorta, ATimeOutMilissegundos);
   if (HookAtivar) HookAtivar(APorta, fpOwner->DeviceToString(false));
@@ -25,16 +30,23 @@ AnsiString TDAZoDeviceHook::LeString(int ATimeOutMilissegundos, int NumBytes, co
   AnsiString resultado;
   if (!HookLeString) return resultado;
   size_t desejados = static_cast<size_t>(std::max(NumBytes, 1));
-  int64_t deadline = TickCount() + ATimeOutMilissegundos;
-  do {
+  const int64_t deadline = TickCount() + ATimeOutMilissegundos;
+  for (;;) {
+    // The routine gets the time left; a vendor library that answers at once with nothing is asked again only
+    // after a pause, so the wait does not keep a core busy.
+    const int64_t restante = std::max<int64_t>(deadline - TickCount(), 0);
     AnsiString pedaco;
-    HookLeString(static_cast<int>(desejados), ATimeOutMilissegundos, pedaco);
+    HookLeString(static_cast<int>(desejados), static_cast<int>(restante), pedaco);
     if (!Terminador.empty() && pedaco.size() >= Terminador.size() &&
         pedaco.compare(pedaco.size() - Terminador.size(), Terminador.size(), Terminador) == 0) {
       pedaco.erase(pedaco.size() - Terminador.size());
       desejados = 0;
     }
     resultado += pedaco;
-  } while (resultado.size() < desejados && TickCount() <= deadline);
+    if (resultado.size() >= desejados) break;
+    const int64_t agora = TickCount();
+    if (agora > deadline) break;
+    if (pedaco.empty()) Sleep(static_cast<int>(std::min<int64_t>(kPausaSemDados, deadline - agora + 1)));
+  }
   return resultado;
 }

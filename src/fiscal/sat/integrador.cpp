@@ -120,7 +120,7 @@ std::string TComandoIntegrador::EnviaComando(int numeroSessao, const std::string
 std::string TComandoIntegrador::LerArquivoResposta(const std::string& Arquivo) {
   for (int tentativa = 0;; ++tentativa) {
     try {
-      return TextoDoArquivo(LerArquivo(Arquivo));
+      return TextoDoArquivo(LerArquivoRecebido(Arquivo));
     } catch (const EFileError&) {
       if (tentativa == kTentativasLeitura) return {};
     }
@@ -134,7 +134,13 @@ std::string TComandoIntegrador::AguardaArqResposta(int numeroSessao) {
   ListarArquivosMascara(FPastaOutput + "*.xml", arquivos, true, 0);
   Sleep(50);
   for (const std::string& arquivo : arquivos) {
-    const std::string texto = LerArquivoResposta(arquivo);
+    std::string texto;
+    try {
+      texto = LerArquivoResposta(arquivo);
+    } catch (const EArquivoRecusado& e) {
+      if (FRecusados.insert(arquivo).second) FOwner.DoLog(e.what());
+      continue;
+    }
     FLeitor.Arquivo = texto;
     bool nossa = !FLeitor.rExtrai(1, "Identificador").empty() &&
                  FLeitor.rCampo(tcInt, "Valor").AsInteger() == numeroSessao;

@@ -5,6 +5,7 @@
 // tests drive in simulated time) and re-submits a command the integrator has not taken every 5 seconds.
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,8 @@ class TComandoIntegrador {
   // Erro, Resposta and the verdict emptied, ErroTimeout false.
   void Clear();
   // One scan of the output folder: the trimmed answer of that session (or an NFC-e switch broadcast), whose
-  // file is then deleted; "" when none. Other sessions' files stay.
+  // file is then deleted; "" when none. Other sessions' files stay. A name that is not a regular file of at
+  // most 1 MB (a FIFO, a link, a device) is skipped and logged once.
   std::string AguardaArqResposta(int numeroSessao);
   // Writes "<base>.tmp" in Windows-1252 and renames it to "<base>.xml", never over an existing file; returns
   // the final name.
@@ -75,7 +77,8 @@ class TComandoIntegrador {
 
  private:
   [[noreturn]] void GerarErroComando(const std::string& Mensagem);
-  // The file's text; an unreadable file is retried five times 500 ms apart, then read as "".
+  // The file's text; an unreadable file is retried five times 500 ms apart, then read as "". EArquivoRecusado
+  // at once for a file that is not to be read.
   std::string LerArquivoResposta(const std::string& Arquivo);
 
   TDAZoIntegrador& FOwner;
@@ -85,6 +88,7 @@ class TComandoIntegrador {
   bool FErroTimeout = false;
   std::string FResposta;
   TIntegradorResposta FIntegradorResposta;
+  std::set<std::string> FRecusados;  // already logged
 };
 
 // The integrator component: builds a command from a component name, a method name and name=value parameters,

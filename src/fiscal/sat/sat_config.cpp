@@ -77,6 +77,12 @@ std::string TSatConfig::ChaveAcessoValidador() {
 void TSatConfig::SetChaveAcessoValidador(const std::string& v) {
   GravarBanco("Sat_ChaveAcessoValidador", crypto::ProtegerSegredo(v));
 }
+std::string TSatConfig::ChaveAcessoValidadorTeste() {
+  return Revelar("Sat_ChaveAcessoValidadorTeste", LerBanco("Sat_ChaveAcessoValidadorTeste", ""));
+}
+void TSatConfig::SetChaveAcessoValidadorTeste(const std::string& v) {
+  GravarBanco("Sat_ChaveAcessoValidadorTeste", crypto::ProtegerSegredo(v));
+}
 
 namespace {
 std::unique_ptr<TConfigSATBlo>& SlotConfig() {

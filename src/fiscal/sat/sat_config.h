@@ -133,6 +133,10 @@ class TSatConfig : public satconfig::TSecaoSat {
   void SetIntegradorOutput(const std::string& v) { GravarArquivo("Sat_IntegradorOutput", v); }
   std::string ChaveAcessoValidador();
   void SetChaveAcessoValidador(const std::string& v);
+  // The access key of the validator's test environment (database "Sat_ChaveAcessoValidadorTeste", stored
+  // protected, empty by default); the factory hands it to the validator's requests.
+  std::string ChaveAcessoValidadorTeste();
+  void SetChaveAcessoValidadorTeste(const std::string& v);
 
  private:
   satconfig::TImpressao fImpressao;

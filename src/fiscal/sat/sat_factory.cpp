@@ -5,6 +5,7 @@
 #include "fiscal/sat/sat_config.h"
 #include "fiscal/sat/sat_dazo.h"
 #include "fiscal/sat/sat_integrador.h"
+#include "fiscal/sat/vfpe.h"
 
 using namespace sat;
 
@@ -64,6 +65,7 @@ std::shared_ptr<ISat> TSatFactory::GetTSat() {
     c.DirInput = s.IntegradorInput();
     c.DirOutput = s.IntegradorOutput();
     c.ChaveAcessoValidador = s.ChaveAcessoValidador();
+    ::SetChaveAcessoValidadorTeste(s.ChaveAcessoValidadorTeste());
 
     TConfigRede r;
     satconfig::TRede& rede = s.Rede();

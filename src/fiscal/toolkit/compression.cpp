@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "fiscal/toolkit/xml_routines.h"
+
 namespace {
 
 constexpr size_t kBlock = 64 * 1024;
@@ -42,6 +44,27 @@ void Write(std::ostream& target, const void* data, size_t size) {
   if (!target) throw Exception("Erro de escrita do stream");
 }
 
+// The target of an unpacking, which refuses to grow past the limit: a small packed input can unpack to
+// gigabytes.
+class TSaida {
+ public:
+  TSaida(std::ostream& target, uint64_t limite) : target_(target), limite_(limite) {}
+  void Escrever(const void* data, size_t size) {
+    if (size > limite_ - escrito_) {
+      throw EReadError("Erro de leitura do stream: os dados descompactados passam do limite de " +
+                       TextoTamanho(limite_));
+    }
+    escrito_ += size;
+    Write(target_, data, size);
+  }
+  std::ostream& Target() { return target_; }
+
+ private:
+  std::ostream& target_;
+  uint64_t limite_;
+  uint64_t escrito_ = 0;
+};
+
 [[noreturn]] void ZLibFailure(const z_stream& z, int code) {
   std::string reason = z.msg ? z.msg : zError(code);
   throw EZLibError("Erro de compactação (zlib): " + reason);
@@ -57,7 +80,7 @@ struct TInflated {
 };
 
 // Inflates from data[offset] until the end of the deflate data; raw when windowBits is negative.
-TInflated Inflate(const std::string& data, size_t offset, int windowBits, std::ostream& target) {
+TInflated Inflate(const std::string& data, size_t offset, int windowBits, TSaida& target) {
   z_stream z{};
   int code = inflateInit2(&z, windowBits);
   if (code != Z_OK) ZLibFailure(z, code);
@@ -77,7 +100,7 @@ TInflated Inflate(const std::string& data, size_t offset, int windowBits, std::o
     result.crc = crc32(result.crc, out, static_cast<uInt>(produced));
     result.adler = adler32(result.adler, out, static_cast<uInt>(produced));
     result.length += produced;
-    Write(target, out, produced);
+    target.Escrever(out, produced);
   } while (code != Z_STREAM_END);
   result.consumed = data.size() - offset - z.avail_in;
   return result;
@@ -119,7 +142,7 @@ size_t GZipDataOffset(const std::string& data, size_t at) {
 
 // Every member in turn, as the system's gzip reads concatenated files; bytes after a member that do not begin
 // another one are refused rather than silently dropped.
-TCheck UnpackGZip(const std::string& data, std::ostream& target) {
+TCheck UnpackGZip(const std::string& data, TSaida& target) {
   bool matched = true;
   size_t member = 0;
   for (;;) {
@@ -140,7 +163,7 @@ TCheck UnpackGZip(const std::string& data, std::ostream& target) {
   return matched ? TCheck::Matched : TCheck::Mismatched;
 }
 
-TCheck UnpackZLib(const std::string& data, std::ostream& target) {
+TCheck UnpackZLib(const std::string& data, TSaida& target) {
   TInflated inflated = Inflate(data, 2, -MAX_WBITS, target);
   size_t trailer = 2 + inflated.consumed;
   if (data.size() < trailer + 4) return TCheck::Mismatched;
@@ -154,7 +177,7 @@ TCheck UnpackZLib(const std::string& data, std::ostream& target) {
   throw EZipError("Erro ao ler o arquivo ZIP: " + reason);
 }
 
-void UnpackFirstZipEntry(const std::string& data, std::ostream& target) {
+void UnpackFirstZipEntry(const std::string& data, TSaida& target) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(data.data(), data.size(), 0, &error);
@@ -180,7 +203,7 @@ void UnpackFirstZipEntry(const std::string& data, std::ostream& target) {
       ZipFailure(&error);
     }
     if (got == 0) break;
-    Write(target, buffer.get(), static_cast<size_t>(got));
+    target.Escrever(buffer.get(), static_cast<size_t>(got));
   }
   zip_error_fini(&error);
 }
@@ -194,8 +217,9 @@ int KindOf(const std::string& data) {
   return kCompactacaoNenhuma;
 }
 
-TCheck Unpack(const std::string& data, std::ostream& target) {
-  RewindTarget(target);
+TCheck Unpack(const std::string& data, std::ostream& stream, uint64_t limite) {
+  RewindTarget(stream);
+  TSaida target(stream, limite);
   switch (KindOf(data)) {
     case kCompactacaoZip:
       UnpackFirstZipEntry(data, target);
@@ -211,9 +235,9 @@ TCheck Unpack(const std::string& data, std::ostream& target) {
 }
 
 // Unpacked bytes handed on only when their check value matched.
-AnsiString UnpackChecked(const std::string& data) {
+AnsiString UnpackChecked(const std::string& data, uint64_t limite) {
   std::ostringstream target;
-  if (Unpack(data, target) == TCheck::Mismatched)
+  if (Unpack(data, target, limite) == TCheck::Mismatched)
     throw EZLibError("Os dados descompactados não conferem com o valor de verificação");
   return std::move(target).str();
 }
@@ -232,18 +256,21 @@ int TipoCompactacao(std::istream& stream) {
   return KindOf(std::string(head, static_cast<size_t>(got)));
 }
 
-bool DescompactarParaStream(std::istream& source, std::ostream& target) {
-  return Unpack(ReadAll(source), target) == TCheck::Matched;
+bool DescompactarParaStream(std::istream& source, std::ostream& target, uint64_t limite) {
+  return Unpack(ReadAll(source), target, limite) == TCheck::Matched;
 }
 
-AnsiString DescompactarStream(std::istream& stream) { return UnpackChecked(ReadAll(stream)); }
+AnsiString DescompactarStream(std::istream& stream, uint64_t limite) {
+  return UnpackChecked(ReadAll(stream), limite);
+}
 
-AnsiString DescompactarTexto(const AnsiString& bytes) { return UnpackChecked(bytes); }
+AnsiString DescompactarTexto(const AnsiString& bytes, uint64_t limite) { return UnpackChecked(bytes, limite); }
 
-bool DescompactarZip(std::istream& source, std::ostream& target) {
+bool DescompactarZip(std::istream& source, std::ostream& target, uint64_t limite) {
   std::string data = ReadAll(source);
   RewindTarget(target);
-  UnpackFirstZipEntry(data, target);
+  TSaida saida(target, limite);
+  UnpackFirstZipEntry(data, saida);
   return true;
 }
 

@@ -255,18 +255,55 @@ void GravarArquivo(const std::string& arquivo, const AnsiString& dados, bool cri
   GravarTextoArquivo(arquivo, dados, false, false, criarPasta);
 }
 
+std::string TextoTamanho(uint64_t bytes) {
+  constexpr uint64_t kMega = 1024 * 1024;
+  return bytes != 0 && bytes % kMega == 0 ? std::to_string(bytes / kMega) + " MB" : std::to_string(bytes) + " bytes";
+}
+
+AnsiString LerArquivoRecebido(const std::string& arquivo, size_t limite) {
+  // Without O_NONBLOCK opening a FIFO waits for a writer; without O_NOFOLLOW a link reaches any file.
+  const int fd = ::open(arquivo.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int erro = errno;
+    if (erro == ELOOP) throw EArquivoRecusado("Arquivo " + arquivo + " desprezado: é um link simbólico.");
+    throw EFileError(arquivo, erro);
+  }
+  struct Fechar {
+    int fd;
+    ~Fechar() { ::close(fd); }
+  } fechar{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw EFileError(arquivo, errno);
+  if (!S_ISREG(st.st_mode)) throw EArquivoRecusado("Arquivo " + arquivo + " desprezado: não é um arquivo comum.");
+  const std::string grande = "Arquivo " + arquivo + " desprezado: tem mais de " + TextoTamanho(limite) + ".";
+  if (static_cast<uint64_t>(st.st_size) > limite) throw EArquivoRecusado(grande);
+  // One byte past the cap tells a file that grew after fstat.
+  std::string dados(limite + 1, '\0');
+  size_t lido = 0;
+  while (lido < dados.size()) {
+    const ssize_t n = ::read(fd, dados.data() + lido, dados.size() - lido);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EFileError(arquivo, errno);
+    if (n == 0) break;
+    lido += static_cast<size_t>(n);
+  }
+  if (lido > limite) throw EArquivoRecusado(grande);
+  dados.resize(lido);
+  return dados;
+}
+
 void GravarTextoArquivo(const std::string& arquivo, const AnsiString& dados, bool adicionar, bool quebraLinha,
                         bool criarPasta) {
   if (arquivo.empty()) return;
   std::error_code ec;
   bool existe = std::filesystem::exists(arquivo, ec);
-  if (existe && dados.empty()) return;
+  if (existe && adicionar && dados.empty()) return;
   if (!existe && criarPasta) {
     std::filesystem::path pasta = std::filesystem::path(arquivo).parent_path();
     if (!pasta.empty()) std::filesystem::create_directories(pasta, ec);
   }
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (adicionar && existe ? O_APPEND : O_TRUNC);
-  int fd = ::open(arquivo.c_str(), flags, 0666);
+  int fd = ::open(arquivo.c_str(), flags, 0600);
   if (fd < 0) throw EFileError(arquivo, errno);
   std::string bytes = quebraLinha ? dados + "\r\n" : dados;
   size_t feito = 0;

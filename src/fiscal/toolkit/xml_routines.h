@@ -2,10 +2,13 @@
 // Routines around the documents the fiscal code exchanges: tags taken out of XML text without a parser,
 // XML declarations, INI content given as text or file name, data and log files, file lists, programs,
 // library functions and version numbers.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/encoding.h"
+#include "platform/rtl/exception.h"
 #include "platform/rtl/mem_ini.h"
 
 // XML text.
@@ -37,10 +40,27 @@ void ListarArquivosMascara(const std::string& mascara, std::vector<std::string>&
 bool ExistemArquivos(const std::string& mascara);
 // The file's bytes as they stand; EFileError with the name when it cannot be read.
 AnsiString LerArquivo(const std::string& arquivo);
-// Both raise EFileError with the name when the file cannot be written.
+// Both raise EFileError with the name when the file cannot be written. A new file is readable by its owner
+// only (notes hold customers' data); empty data over an existing file leaves it empty, unless appending.
 void GravarArquivo(const std::string& arquivo, const AnsiString& dados, bool criarPasta = true);
 void GravarTextoArquivo(const std::string& arquivo, const AnsiString& dados, bool adicionar, bool quebraLinha,
                         bool criarPasta);
+
+// "16 MB" for whole megabytes, "1000 bytes" otherwise.
+std::string TextoTamanho(uint64_t bytes);
+
+// The cap on an answer file a peer program (the integrator, a TEF client) leaves in a shared folder.
+constexpr size_t kMaiorArquivoRecebido = 1024 * 1024;
+// A file a peer left that is not read: a symbolic link, a FIFO, a device, a folder, or larger than the cap.
+// The text names the file and the reason.
+class EArquivoRecusado : public Exception {
+ public:
+  using Exception::Exception;
+};
+// The bytes of a file a peer program left: opened without following a symbolic link and without waiting on a
+// FIFO, read only when it is a regular file of at most `limite` bytes, else EArquivoRecusado; EFileError
+// when it cannot be opened or read.
+AnsiString LerArquivoRecebido(const std::string& arquivo, size_t limite = kMaiorArquivoRecebido);
 // Never raises.
 void GravarLog(const std::string& arquivo, const AnsiString& dados, bool traduzirControles = false) noexcept;
 

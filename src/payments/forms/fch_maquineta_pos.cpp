@@ -50,6 +50,13 @@ class TDelegateImagemBandeira : public QStyledItemDelegate {
   }
 };
 
+// The brand's name; a code without one shows as its number.
+std::string NomeBandeira(int codigo) {
+  if (codigo >= 0 && codigo < static_cast<int>(BandeirasCartao.size()) && !BandeirasCartao[codigo].empty())
+    return std::string(BandeirasCartao[codigo]);
+  return "Bandeira " + std::to_string(codigo);
+}
+
 void AdicionarTaxa(db::TMemTable& t, const char* nome, const std::string& rotulo) {
   db::TMemField& f = t.AddField({nome, db::TFieldType::ftBCD, 0, db::TFieldKind::fkData});
   f.SetDisplayLabel(rotulo);
@@ -127,6 +134,11 @@ TfchMaquinetaPOS::TfchMaquinetaPOS() : fdmTaxas("fdmTaxas") {
   db::TMemField& img = fdmTaxas.AddField({"Img", db::TFieldType::ftInteger, 0, db::TFieldKind::fkInternalCalc});
   img.SetDisplayLabel("");
   img.SetDisplayWidth(5);
+  // The badge alone does not tell the brands apart: its name stands beside it.
+  db::TMemField& bandeira =
+      fdmTaxas.AddField({"Bandeira", db::TFieldType::ftString, 30, db::TFieldKind::fkInternalCalc});
+  bandeira.SetDisplayLabel("Bandeira");
+  bandeira.SetDisplayWidth(16);
   AdicionarTaxa(fdmTaxas, "Debito", "Débito");
   AdicionarTaxa(fdmTaxas, "Vales", "Vales");
   for (int n = 1; n <= 12; ++n) AdicionarTaxa(fdmTaxas, NomeCred(n).c_str(), (n < 10 ? "0" : "") + std::to_string(n) + " Par");
@@ -200,6 +212,7 @@ void TfchMaquinetaPOS::CarregarTaxas() {
     fdmTaxas.Append();
     fdmTaxas.FieldByName("index").SetValue(Variant(int32_t{i}));
     fdmTaxas.FieldByName("Img").SetValue(Variant(int32_t{NumeroImagemBandeira(taxa.IdBandeira->Value())}));
+    fdmTaxas.FieldByName("Bandeira").SetValue(Variant(NomeBandeira(taxa.IdBandeira->Value())));
     fdmTaxas.FieldByName("Debito").SetValue(Variant(taxa.Debito->Value()));
     fdmTaxas.FieldByName("Vales").SetValue(Variant(taxa.Vale->Value()));
     for (int n = 1; n <= 13; ++n) fdmTaxas.FieldByName(NomeCred(n)).SetValue(Variant(taxa.Cred[n - 1]->Value()));

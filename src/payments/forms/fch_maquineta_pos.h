@@ -37,7 +37,8 @@ class TfchMaquinetaPOS : public TfchBase {
   TEditEx* edtFinanceira;
   QPushButton* btnFinanceira;
   ui::TDataGrid* grdTaxas;
-  // One row per fee object: index (its position in the loaded list), Img (picture number), the fees.
+  // One row per fee object: index (its position in the loaded list), Img (picture number), Bandeira (the brand's
+  // name), the fees.
   db::TMemTable fdmTaxas;
 
   void FormCreate() override;

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "fiscal/toolkit/xml_routines.h"
+#include "platform/rtl/file_error.h"
 #include "platform/rtl/text.h"
 
 namespace {
@@ -136,19 +136,26 @@ void TDAZoTEFArquivo::GravarArquivo(const std::string& NomeArquivo, bool DoFlush
 
 void TDAZoTEFArquivo::LeArquivo(const std::string& NomeArquivo) {
   Clear();
-  std::ifstream in(NomeArquivo, std::ios::binary);
-  if (!in) throw EDAZoTEFArquivo("Arquivo: " + NomeArquivo + " não encontrado");
   // A store read only in part would settle a transaction on half its data.
   const std::string ilegivel = "Arquivo: " + NomeArquivo + " não pôde ser lido";
-  std::error_code ec;
-  if (std::filesystem::is_directory(NomeArquivo, ec)) throw EDAZoTEFArquivo(ilegivel);
+  std::string texto;
+  try {
+    // The client program's folder is shared: a FIFO there would hang the sale, a link could reach any file.
+    texto = LerArquivoRecebido(NomeArquivo);
+  } catch (const EArquivoRecusado& e) {
+    throw EDAZoTEFArquivo(ilegivel + " (" + e.what() + ")");
+  } catch (const EFileError& e) {
+    if (e.SystemError() == ENOENT) throw EDAZoTEFArquivo("Arquivo: " + NomeArquivo + " não encontrado");
+    throw EDAZoTEFArquivo(ilegivel);
+  }
+  // Lines end at LF; a CR before it is dropped, one inside a value stays.
   std::vector<std::string> linhas;
+  std::istringstream in(texto);
   std::string linha;
   while (std::getline(in, linha)) {
     if (!linha.empty() && linha.back() == '\r') linha.pop_back();
     if (!linha.empty()) linhas.push_back(std::move(linha));
   }
-  if (in.bad()) throw EDAZoTEFArquivo(ilegivel);
   SetConteudo(std::move(linhas));
 }
 

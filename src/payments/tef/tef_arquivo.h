@@ -70,7 +70,7 @@ class TDAZoTEFArquivo {
   // is. Failures raise EDAZoTEFArquivo.
   void GravarArquivo(const std::string& NomeArquivo, bool DoFlushToDisk = false);
   // Clears, then loads the file's lines; "Arquivo: <name> não encontrado" when it is missing, "... não pôde ser
-  // lido" when it cannot be read whole.
+  // lido" when it cannot be read whole or is not a regular file of at most 1 MB (a FIFO, a link).
   void LeArquivo(const std::string& NomeArquivo);
 
  private:

@@ -1,9 +1,10 @@
 #pragma once
 // The update's download wait window: a borderless panel "Download em andamento" with a progress bar at its
-// bottom, shown without being modal and closed when the object goes.
+// bottom, shown without being modal and closed when the object goes; input waits while it is up.
 #include <QWidget>
 #include <memory>
 
+#include "base/forms/qt_dialogs.h"
 #include "shell/atualizador.h"
 #include "shell/forms/qt_progress_bar.h"
 
@@ -23,6 +24,7 @@ class TfrmAguardeDownload : public QWidget, public IJanelaAguarde {
 
  private:
   TQtProgressBar fAdaptador;
+  TRetencaoDeEntrada fRetencao;
 };
 
 // The window maker the program gives the updater.

@@ -106,7 +106,7 @@ void TfrmBackup::Status(const QString& texto) {
 void TfrmBackup::btnBackupClick() {
   Status("Localizando mysqldump.exe");
   Status("Selecionando local do arquivo.");
-  std::string arquivo = TBackup::NomeProposto(BancoDa(*FConect), Now());
+  std::string arquivo = TBackup::LocalProposto(BancoDa(*FConect), Now());
   if (!EscolherArquivo(TTipoDialogoArquivo::Salvar, "Backup do Banco de dados", "Backup|*.sql", "sql", arquivo)) {
     Status("Aguardando.");
     return;

@@ -2,6 +2,7 @@
 
 #include "shell/backup.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QCoreApplication>
 #include <QCloseEvent>
@@ -243,6 +244,14 @@ void TfrmPrincipal::CriarMenu() {
                  {"Sobre1", "Sobre", -1, modal("TfrmSobre"), "TfrmSobre"}});
 }
 
+bool TfrmPrincipal::ItemSat(const std::string& item) const {
+  auto menu = itens_.find("SATMFe1");
+  auto it = itens_.find(item);
+  if (menu == itens_.end() || it == itens_.end()) return false;
+  const std::vector<TMenuItemEx*>& filhos = menu->second->Items();
+  return std::find(filhos.begin(), filhos.end(), it->second) != filhos.end();
+}
+
 QAction* TfrmPrincipal::Acao(const std::string& item) const {
   auto it = acoes_.find(item);
   return it == acoes_.end() ? nullptr : it->second;
@@ -267,6 +276,8 @@ void TfrmPrincipal::AplicarDireitos() {
   for (auto& [nome, item] : itens_) {
     if (item->Count() > 0 || item->Action() == nullptr) continue;
     bool ok = nome == "Acesso" || nome == "TrocarSenha" ? acesso != nullptr : ItemDisponivel(nome);
+    // The SAT/MFe commands act on the SAT service: without one there is nothing to reach.
+    if (ItemSat(nome)) ok = ok && ServicoSat != nullptr;
     // Whatever its rights, an operator may change its own password and log out; anyone may log in or quit.
     if (nome == "LoginLogout1" || nome == "Sair") item->SetEnabledEx(nome == "Sair" || acesso != nullptr);
     else if (nome == "TrocarSenha") item->SetEnabledEx(logado && ok);
@@ -396,6 +407,7 @@ void TfrmPrincipal::TimerInicioTimer() {
     ContingenciaAgendada(c, DadosEmpresa.UF, Now());
     if (ServicosShell().CriarSat) ServicoSat = ServicosShell().CriarSat();
     if (ServicoSat) timerMFe_->start();
+    ControleMenu();
     if (TConfigIni::GetInstance().TEF().AtivarTEF() && ServicosShell().CriarTef) ServicoTef = ServicosShell().CriarTef();
     AjustarEmissorNFe(c);
     if (LembreteSPEDDevido(c, Date())) {

@@ -116,6 +116,8 @@ class TfrmPrincipal : public QMainWindow {
   void LerOperador();
   void AplicarDireitos();
   bool ItemDisponivel(const std::string& item) const;
+  // True for the entries of the SAT/MFe menu.
+  bool ItemSat(const std::string& item) const;
   void StatusTexto(const std::string& texto);
   // Runs a command; whatever it raises is reported as the window framework does.
   void Executar(const std::function<void()>& comando);

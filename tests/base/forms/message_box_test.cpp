@@ -3,9 +3,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "base/dialogs.h"
 #include "base/forms/qt_dialogs.h"
 #include "modal.h"
+#include "platform/rtl/app_paths.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -63,6 +69,65 @@ TEST(MessageBox, FlagsGiveTheirButtonsAndAnswers) {
     EXPECT_EQ(shown.def, c.def);
     EXPECT_EQ(shown.caption, "Título");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageBox, ShowsTheTextWithoutRoutineNamesAndLogsTheWholeOne) {
+  testsupport::TempDir pasta;
+  SetApplicationFolder(pasta.Path().string() + "/");
+  const std::string texto = "TfrmPrincipal.ConsultarSATMFe: \rSAT/MFe não inicializado\rNenhum serviço SAT/MFe configurado";
+  TQtDialogs qt;
+  TDialogProviderScope scope(qt);
+  QString mostrado;
+  WhenModal<QMessageBox>([&mostrado](QMessageBox* box) {
+    mostrado = box->text();
+    box->buttons().front()->click();
+  });
+  Mensagem(texto, "Velmora", MB_ICONERROR);
+  EXPECT_EQ(mostrado.toStdString(), "SAT/MFe não inicializado\rNenhum serviço SAT/MFe configurado");
+
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(pasta.Path() / "Log")) {
+    std::ifstream in(e.path(), std::ios::binary);
+    log += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(log.find(texto), std::string::npos) << log;
+
+  // A text without names is shown as it is and not logged again.
+  WhenModal<QMessageBox>([&mostrado](QMessageBox* box) {
+    mostrado = box->text();
+    box->buttons().front()->click();
+  });
+  Mensagem("Log extraido.", "Velmora", MB_ICONINFORMATION);
+  EXPECT_EQ(mostrado, "Log extraido.");
+  SetApplicationFolder("");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageBox, ANoticeReturnsAtOnceAndStaysUpUntilClosed) {
+  testsupport::TempDir pasta;
+  SetApplicationFolder(pasta.Path().string() + "/");
+  TQtDialogs qt;
+  TDialogProviderScope scope(qt);
+  MostrarAviso("TDAZoHTTP: Não foi possível atualizar a tabela IBPTax", "IBPTax");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  QMessageBox* aviso = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "Aviso" && w->isVisible()) aviso = qobject_cast<QMessageBox*>(w);
+  ASSERT_NE(aviso, nullptr);
+  EXPECT_EQ(aviso->windowTitle(), "IBPTax");
+  EXPECT_EQ(aviso->text(), "Não foi possível atualizar a tabela IBPTax");
+  EXPECT_EQ(aviso->windowModality(), Qt::NonModal);
+  aviso->buttons().front()->click();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "Aviso");
+  SetApplicationFolder("");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -8,6 +9,8 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
+#include <memory>
 
 #include "base/dialogs.h"
 #include "base/forms/edit_ex.h"
@@ -15,6 +18,7 @@
 #include "base/forms/qt_dialogs.h"
 #include "modal.h"
 #include "platform/rtl/exception.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -26,6 +30,7 @@ class Prompts : public ::testing::Test {
   }
   TQtDialogs qt_;
   TDialogProviderScope scope_{qt_};
+  std::unique_ptr<IJanelaRotulo> fJanela;
 };
 
 TEST_F(Prompts, NumberPromptCancelledGivesZeroAndTypedTextIsFiltered) {
@@ -134,24 +139,62 @@ TEST_F(Prompts, StatusWindowKeepsItsLastNonEmptyTexts) {
   EXPECT_EQ(qt_.JanelaStatus(), nullptr);
 }
 
-TEST_F(Prompts, TheStatusWindowRepaintsWithoutDeliveringAClickMeantForAnotherWindow) {
-  QPushButton botao("Emitir");
-  int cliques = 0;
-  QObject::connect(&botao, &QPushButton::clicked, [&] { ++cliques; });
-  botao.show();
-  QCoreApplication::processEvents();
+// A click the operator makes while the work runs, as the window system queues it.
+void PostarClique(QPushButton& botao) {
   const QPointF centro(botao.width() / 2.0, botao.height() / 2.0);
   const QPointF global = botao.mapToGlobal(centro);
   QCoreApplication::postEvent(&botao, new QMouseEvent(QEvent::MouseButtonPress, centro, global, Qt::LeftButton,
                                                       Qt::LeftButton, Qt::NoModifier));
   QCoreApplication::postEvent(&botao, new QMouseEvent(QEvent::MouseButtonRelease, centro, global, Qt::LeftButton,
                                                       Qt::NoButton, Qt::NoModifier));
-  MostrarStatus("", "Enviando dados da NFe...");
-  MostrarStatus("", "Recebendo dados da NFe...");
-  EXPECT_EQ(cliques, 0);
-  FecharStatus();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(cliques, 1);
+}
+
+TEST_F(Prompts, StatusAndProgressWindowsHoldBackAClickMeantForAnotherWindowUntilTheyClose) {
+  const struct {
+    const char* caso;
+    std::function<void()> trabalho;  // the long operation, with its window up
+    std::function<void()> fim;
+    int durante;  // clicks delivered while it runs
+  } casos[] = {
+      {"status",
+       [] {
+         MostrarStatus("", "Enviando dados da NFe...");
+         MostrarStatus("", "Recebendo dados da NFe...");
+         ProcessarMensagens();
+       },
+       [] { FecharStatus(); }, 0},
+      {"progress",
+       [] {
+         MostrarProgresso("Importando", "Notas", "nota 1", 3);
+         AvancarProgresso(0);
+         MostrarProgresso("", "", "nota 2", 3);
+         ProcessarMensagens();
+       },
+       [] { FecharProgresso(); }, 0},
+      {"label window",
+       [this] {
+         fJanela = DialogProvider().CriarJanelaRotulo();
+         fJanela->SetTexto("Baixando atualização");
+         ProcessarMensagens();
+       },
+       [this] { fJanela.reset(); }, 0},
+      // Without such a window the program's own waits let input through.
+      {"no window", [] { ProcessarMensagens(); }, [] {}, 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    QPushButton botao("Emitir");
+    int cliques = 0;
+    QObject::connect(&botao, &QPushButton::clicked, [&] { ++cliques; });
+    botao.show();
+    QCoreApplication::processEvents();
+    PostarClique(botao);
+    c.trabalho();
+    EXPECT_EQ(cliques, c.durante);
+    c.fim();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cliques, 1) << "delivered once, when the work is over";
+  }
 }
 
 }  // namespace
@@ -185,6 +228,27 @@ TEST_F(Prompts, RowListChoosesCancelsAndImports) {
     Press(d, "Cancelar");
   });
   EXPECT_EQ(EscolherLinha("Lista", "Escolha:", colunas, linhas), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Prompts, AProposedFileWithItsFolderOpensTheChooserThere) {
+  testsupport::TempDir pasta;
+  const QString backup = QString::fromStdString((pasta.Path() / "Backup").string());
+  QDir().mkpath(backup);
+  QString aberta, nome;
+  WhenModal<QFileDialog>([&](QFileDialog* d) {
+    ASSERT_NE(d, nullptr);
+    aberta = d->directory().absolutePath();
+    nome = d->selectedFiles().value(0);
+    d->reject();
+  });
+  std::string arquivo = (pasta.Path() / "Backup" / "LOJA 20210118 153012.sql").string();
+  EXPECT_FALSE(EscolherArquivo(TTipoDialogoArquivo::Salvar, "Backup do Banco de dados", "Backup|*.sql", "sql", arquivo));
+  EXPECT_EQ(aberta, QDir(backup).absolutePath());
+  EXPECT_EQ(nome, QDir(backup).absoluteFilePath("LOJA 20210118 153012.sql"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "database/maintainer.h"
 #include "database/schema/table_definitions.h"
 #include "platform/db/query.h"
+#include "platform/rtl/utf8_text.h"
 #include "schema_test_support.h"
 
 namespace {
@@ -201,6 +202,45 @@ TEST_F(Migracao, OldPostingsPaymentTypesAndServiceItemsReachTheCurrentLayout) {
   EXPECT_EQ(Valor("SELECT GROUP_CONCAT(idServico, '/', idItem, '=', qtde ORDER BY idServicoItem) FROM servicos_itens"),
             "1/1=2.000,1/2=3.000,2/1=4.000");
   EXPECT_TRUE(TemChave("FK_servicosItens_servicos") && TemChave("FK_servicosItens_produtos"));
+}
+
+TEST_F(Migracao, ADatabaseOfTheLastVersionGetsTheWiderReasonAndSecretColumns) {
+  Rodar(false);
+  const struct {
+    const char* tabela;
+    const char* coluna;
+    const char* antiga;    // the width the last version made
+    const char* versao;    // the table's version before the widening
+    const char* largura;
+  } casos[] = {
+      {"movimentacao", "motivoCancelamento", "VARCHAR(50)", "20", "255"},
+      {"contas", "motivoCancelamento", "VARCHAR(50)", "16", "255"},
+      {"servicos", "motivoCancelamento", "VARCHAR(50)", "1", "255"},
+      {"servicos_itens", "motivoCancelamento", "VARCHAR(50)", "3", "255"},
+      {"empresa", "csc", "VARCHAR(36)", "2", "128"},
+  };
+  const std::string versaoAtual = Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'");
+  int64_t somaAntiga = std::stoll(versaoAtual);
+  for (const auto& c : casos) {
+    const std::string chave = std::string("VERSAO_BD_") + UpperCaseUtf8(c.tabela);
+    somaAntiga -= std::stoll(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = '" + chave + "'")) -
+                  std::stoll(c.versao);
+    Exec(std::string("ALTER TABLE ") + c.tabela + " MODIFY " + c.coluna + " " + c.antiga);
+    Exec("UPDATE configuracoes SET valor = '" + std::string(c.versao) + "' WHERE grupo = 'MYSQL' AND chave = '" +
+         chave + "'");
+  }
+  Exec("UPDATE configuracoes SET valor = '" + std::to_string(somaAntiga) + "' WHERE grupo = 'MYSQL' AND chave = "
+       "'VERSAO_BD'");
+  ASSERT_NE(std::to_string(somaAntiga), versaoAtual) << "the program would not see an older database";
+  Rodar(false);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tabela);
+    EXPECT_EQ(Coluna(c.tabela, c.coluna, "CHARACTER_MAXIMUM_LENGTH"), c.largura);
+    EXPECT_NE(Valor(std::string("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD_") +
+                    UpperCaseUtf8(c.tabela) + "'"),
+              c.versao);
+  }
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), versaoAtual);
 }
 
 TEST_F(Migracao, PricesThatDoNotFitKeepTheirPrecision) {

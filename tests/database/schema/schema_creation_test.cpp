@@ -144,9 +144,24 @@ TEST_F(Criacao, SeedRows) {
                    "UPPER(chave)"), 0);
   EXPECT_EQ(Valor("SELECT CONCAT(grupo, '/', chave, '=', valor) FROM configuracoes WHERE chave = 'TELAINICIAL'"),
             "INFOGERAL/TELAINICIAL=0");
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'SAT' AND chave = 'SAT_NOMEDLL'"),
-            "C:\\Program Files (x86)\\SEFAZ-CE\\Driver MFE\\Biblioteca de funções\\mfe.dll");
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'SAT_INTEGRADORINPUT'"), "C:\\INTEGRADOR\\INPUT\\");
+  // Linux forms: no drive letter, no backslash path anywhere.
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'SAT' AND chave = 'SAT_NOMEDLL'"), "mfe.so");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'SAT_INTEGRADORINPUT'"),
+            ApplicationFolder() + "Integrador/Input/");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'SAT_INTEGRADOROUTPUT'"),
+            ApplicationFolder() + "Integrador/Output/");
+  EXPECT_EQ(Coluna("SELECT CONCAT(chave, '=', valor) FROM configuracoes WHERE INSTR(valor, CHAR(92)) > 0 OR valor "
+                   "REGEXP '^[A-Za-z]:'"),
+            std::vector<std::string>{});
+  // A database that holds the Windows forms keeps them; a missing row comes back in its Linux form.
+  const std::string windows = "C:\\Program Files (x86)\\SEFAZ-CE\\Driver MFE\\Biblioteca de funções\\mfe.dll";
+  Exec("UPDATE configuracoes SET valor = 'C:\\\\Program Files (x86)\\\\SEFAZ-CE\\\\Driver MFE\\\\Biblioteca de "
+       "funções\\\\mfe.dll' WHERE chave = 'SAT_NOMEDLL'");
+  Exec("DELETE FROM configuracoes WHERE chave = 'SAT_INTEGRADOROUTPUT'");
+  Rodar(false);
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'SAT_NOMEDLL'"), windows);
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'SAT_INTEGRADOROUTPUT'"),
+            ApplicationFolder() + "Integrador/Output/");
   EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'SAT_DIRETORIOXML'"), ApplicationFolder());
   EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'SAT_ARQLOG'"), ApplicationFolder() + "Log/");
   EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'CLIENTEVENDABALCAOPADRAO'"),

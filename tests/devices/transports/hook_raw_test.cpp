@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "device_test_env.h"
 #include "devices/transports/device.h"
 #include "devices/transports/device_raw.h"
 #include "devices/transports/spooler.h"
+#include "fakes/pty_peer.h"
 
 using devtest::TFakeSpooler;
 
@@ -63,6 +71,45 @@ TEST(HookTest, ReadsFollowWhatTheRoutineReturns) {
   // Nothing comes: the loop ends at the deadline with nothing.
   pieces.clear();
   EXPECT_EQ(device.LeString(20, 3), "");
+}
+
+// A vendor library's read as the USB printer libraries do it: whatever the port holds now, at once.
+TEST(HookTest, WaitingForAnAnswerPausesBetweenEmptyReads) {
+  fakes::TPtyPeer impressora;
+  const int porta = ::open(impressora.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(porta, 0);
+  termios modo{};
+  ASSERT_EQ(tcgetattr(porta, &modo), 0);
+  cfmakeraw(&modo);
+  ASSERT_EQ(tcsetattr(porta, TCSANOW, &modo), 0);
+
+  TDAZoDevice device;
+  int leituras = 0;
+  device.SetHookLeString([&](int numBytes, int, AnsiString& retorno) {
+    ++leituras;
+    char buffer[64];
+    const ssize_t n = ::read(porta, buffer, std::min<size_t>(sizeof buffer, static_cast<size_t>(numBytes)));
+    if (n > 0) retorno.assign(buffer, static_cast<size_t>(n));
+  });
+  device.SetPorta("DLL");
+  device.Ativar();
+
+  // The answer comes after a while; the reads in between find nothing.
+  std::thread resposta([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    impressora.Write("_EPSON");
+  });
+  EXPECT_EQ(device.LeString(2000, 6), "_EPSON");
+  resposta.join();
+  // Asking again at once would be many thousands of calls in 150 ms.
+  EXPECT_LT(leituras, 150);
+
+  // Nothing at all: the wait ends at its deadline, a few dozen reads later.
+  leituras = 0;
+  EXPECT_EQ(device.LeString(200, 6), "");
+  EXPECT_LT(leituras, 150);
+  EXPECT_GT(leituras, 1);
+  ::close(porta);
 }
 
 TEST(HookTest, UnassignedRoutinesDoNothingAndErrorsPropagate) {

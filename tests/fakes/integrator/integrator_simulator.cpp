@@ -326,13 +326,13 @@ void TIntegradorSimulado::GravarResposta(const std::string& nome, const std::str
   const fs::path final = fs::path(fSaida) / (nome + ".xml");
   const std::string bytes = Utf8ToWin1252(texto, TUnmappable::Replace);
   if (Modo.ilegivelMs > 0 && !fIlegivelUsado) {
-    // Unreadable until the target appears: the program sees the name and fails to open it.
+    // Unreadable until the answer replaces it: the program sees the name, a link to a missing file.
     fIlegivelUsado = true;
     const fs::path alvo = fs::path(fSaida) / "pendentes" / (nome + ".xml");
     fs::create_directories(alvo.parent_path());
     fs::create_symlink(alvo, temporario);
     fs::rename(temporario, final);
-    fPendentes.push_back({alvo.string(), bytes, agoraMs + Modo.ilegivelMs});
+    fPendentes.push_back({final.string(), bytes, agoraMs + Modo.ilegivelMs});
     return;
   }
   std::ofstream(temporario, std::ios::binary) << bytes;
@@ -345,7 +345,9 @@ void TIntegradorSimulado::Liberar(int64_t agoraMs) {
       ++it;
       continue;
     }
-    std::ofstream(it->alvo, std::ios::binary) << it->texto;
+    const std::string temporario = it->alvo + ".tmp";
+    std::ofstream(temporario, std::ios::binary) << it->texto;
+    fs::rename(temporario, it->alvo);
     it = fPendentes.erase(it);
   }
 }

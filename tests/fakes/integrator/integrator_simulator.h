@@ -19,7 +19,7 @@ struct TModoIntegrador {
   int64_t atrasoMs = 0;         // a command is taken only this long after it was first seen
   bool outraSessao = false;     // the answer carries the session number + 1
   bool nfceHabilitada = false;  // the answer is the "NFCE HABILITADA" broadcast of session 0
-  int64_t ilegivelMs = 0;       // the first answer is unreadable (a link to a missing file) this long
+  int64_t ilegivelMs = 0;       // the first answer is a link to a missing file this long, then the file
   bool ee = false;              // every answer is the integrator's own error "EE"
   bool barraAspas = false;      // results begin with a backslash and a double quote
   bool barrasDuplas = false;    // results carry an empty field between "||"

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
 #include <regex>
 
 #include "integrador_fixture.h"
@@ -237,13 +241,14 @@ TEST_F(Troca, PastasNormalizadas) {
   EXPECT_EQ(c.PastaOutput(), "");
 }
 
-TEST_F(Troca, RespostaIlegivelReLidaCincoVezes) {
+TEST_F(Troca, RespostaQueAindaNaoEArquivoComumEDesprezadaAteChegar) {
   Simulador->Modo.ilegivelMs = 1200;
   PrepararConsulta();
   EXPECT_EQ(Integrador->Enviar(true), "42|08000|Resposta com Sucesso");
-  const auto leituras = std::count(Pausas.begin(), Pausas.end(), 500);
-  EXPECT_GE(leituras, 2);
-  EXPECT_LE(leituras, 5);
+  // A link is never opened, so never retried: skipped and logged once, read once the real file replaced it.
+  EXPECT_EQ(std::count(Pausas.begin(), Pausas.end(), 500), 0);
+  EXPECT_EQ(Contar("Arquivo " + (fSaida / "").string()), 1);
+  EXPECT_GE(fMs, 1200);
 }
 
 TEST_F(Troca, RespostaSempreIlegivelNaoEncurtaAEspera) {
@@ -251,11 +256,30 @@ TEST_F(Troca, RespostaSempreIlegivelNaoEncurtaAEspera) {
   PrepararConsulta();
   EXPECT_THROW(Integrador->Enviar(true), EComandoIntegradorException);
   EXPECT_GE(fMs, 25000);
-  const auto leituras = std::count(Pausas.begin(), Pausas.end(), 500);
-  EXPECT_GT(leituras, 0);
-  EXPECT_EQ(leituras % 5, 0);
+  EXPECT_EQ(Contar("Arquivo " + (fSaida / "").string()), 1);
   // Another session's file is never deleted, readable or not.
   EXPECT_EQ(Arquivos(fSaida).size(), 1u);
+}
+
+TEST_F(Troca, FifoLinkEArquivoGrandeNaSaidaSaoDesprezadosSemTravar) {
+  // Each would hang the sale or fill the memory if opened as an answer.
+  ASSERT_EQ(mkfifo((fSaida / "fifo.xml").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", fSaida / "zero.xml");
+  fs::create_symlink(fSaida / "outra.txt", fSaida / "link.xml");
+  std::ofstream(fSaida / "outra.txt") << Resposta(42, "AP", "<Resposta><retorno>pelo link</retorno></Resposta>");
+  std::ofstream(fSaida / "grande.xml") << Resposta(42, "AP", "<Resposta><retorno>" + std::string(1 << 20, 'g') +
+                                                                 "</retorno></Resposta>");
+  PrepararConsulta();
+  EXPECT_EQ(Integrador->Enviar(true), "42|08000|Resposta com Sucesso");
+  for (const char* nome : {"fifo.xml", "zero.xml", "link.xml", "grande.xml"}) {
+    SCOPED_TRACE(nome);
+    EXPECT_EQ(Contar("Arquivo " + (fSaida / nome).string() + " desprezado: "), 1);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(fSaida / nome)));
+  }
+  // Skipped once per name across scans, and again in the next exchange's scans only when new.
+  PrepararConsulta();
+  EXPECT_EQ(Integrador->Enviar(true), "42|08000|Resposta com Sucesso");
+  EXPECT_EQ(Contar("Arquivo " + (fSaida / "fifo.xml").string() + " desprezado: "), 1);
 }
 
 TEST_F(Troca, AvisoNFCeHabilitadaTomadoDeQualquerSessao) {

@@ -19,6 +19,7 @@
 #include "fiscal/sat/sat_dazo.h"
 #include "fiscal/sat/sat_factory.h"
 #include "fiscal/sat/sat_integrador.h"
+#include "fiscal/sat/vfpe.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
@@ -70,6 +71,7 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
     dm_.reset();
     DadosEmpresa = TEmpresa{};
     sat::InstalacaoSat() = sat::TSatInstalacao{};
+    SetChaveAcessoValidadorTeste("");
     crypto::SetArquivoChaveSegredos("");
     TConfigIni::DeleteInstance();
     ArquivoConfig.clear();
@@ -172,6 +174,36 @@ TEST_F(SatConfigTeste, SegredosNuncaEmClaroEValoresAntigosAindaLidos) {
   } catch (const crypto::ESegredoError& e) {
     EXPECT_NE(std::string(e.what()).find("Sat_CodAtiv"), std::string::npos);
   }
+}
+
+TEST_F(SatConfigTeste, AChaveDeTesteDoValidadorVemDaConfiguracaoProtegidaEChegaAosPedidos) {
+  const std::string chave = "9D7A4B8E-1C2F-4E6A-8B3D-5F0C1A2B3C4D";
+  EXPECT_EQ(Sat().ChaveAcessoValidadorTeste(), "");
+  Sat().SetEquipamentoSAT(2);
+  Sat().SetCodigoAtivacao(fakes::sat::kSatCodigoAtivacao);
+  Sat().SetChaveAcessoValidador(chave);
+  Sat().SetChaveAcessoValidadorTeste(chave);
+  EXPECT_TRUE(crypto::EhSegredoProtegido(Linha("Sat_ChaveAcessoValidadorTeste")));
+  EXPECT_EQ(Sat().ChaveAcessoValidadorTeste(), chave);
+  ModoIntegrador = "estado_sat=" + Estado + "\nchave_validador=" + chave;
+  IniciarIntegrador();
+  DadosEmpresa.CNPJ = "14200166000166";
+  auto totalEnviado = [this]() -> std::string {
+    std::shared_ptr<ISat> servico = TSatFactory::GetTSat();
+    if (!servico) return "(sem serviço)";
+    std::string msg;
+    servico->EnviarPagamento("REQ-1", "POS-1", "0001", 10, 12.5, msg);
+    sat::TSat::DeleteInstance();
+    std::string total = "(nenhum pedido)";
+    for (const auto& c : integradorteste::LerDiarioPrograma(Pasta.Path() / "diario.txt"))
+      if (c.metodo == "EnviarPagamento") total = c.valores.at("ValorTotalVenda");
+    return total;
+  };
+  // The test environment's key: the total as its text form.
+  EXPECT_EQ(totalEnviado(), "12,5");
+  // Without the setting the same key is an ordinary one.
+  Sat().SetChaveAcessoValidadorTeste("");
+  EXPECT_EQ(totalEnviado(), "12.50");
 }
 
 TEST_F(SatConfigTeste, FabricaNenhumDispositivoOuServicoConfigurado) {

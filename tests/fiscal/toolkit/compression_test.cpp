@@ -261,6 +261,50 @@ TEST(DescompactarZip, FirstEntryOnly) {
   EXPECT_EQ(target.str(), std::string(200000, 'p') + "fim");
 }
 
+TEST(Descompactar, OutputPastTheLimitIsAReadErrorNamingItInEveryContainer) {
+  TempDir dir;
+  const std::string texto = "<resNFe>" + std::string(70000, 'r') + "</resNFe>";
+  const struct {
+    const char* nome;
+    std::string compactado;
+  } casos[] = {
+      {"gzip", CompactarGZip(texto)},
+      {"two gzip members", CompactarGZip(texto.substr(0, 40000)) + CompactarGZip(texto.substr(40000))},
+      {"zlib", ZLib(texto, Z_DEFAULT_COMPRESSION)},
+      {"zlib level 9", ZLib(texto, 9)},
+      {"zip", ZipArchive(dir, {{"nota.xml", texto}})},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(DescompactarTexto(c.compactado, texto.size()), texto);
+    try {
+      DescompactarTexto(c.compactado, texto.size() - 1);
+      ADD_FAILURE() << "unpacked past the limit";
+    } catch (const EReadError& e) {
+      EXPECT_NE(std::string(e.what()).find("limite de " + std::to_string(texto.size() - 1) + " bytes"),
+                std::string::npos)
+          << e.what();
+    }
+    std::istringstream source(c.compactado);
+    std::ostringstream target;
+    EXPECT_THROW(DescompactarParaStream(source, target, 1000), EReadError);
+    EXPECT_LE(target.str().size(), 1000u);
+  }
+  // The default: a few kilobytes that would unpack to a gigabyte stop at 16 MB.
+  std::string bomba = CompactarGZip(std::string(32 << 20, '\0'));
+  for (int i = 0; i < 5; ++i) bomba += bomba;
+  ASSERT_LT(bomba.size(), 2u << 20);
+  try {
+    DescompactarTexto(bomba);
+    ADD_FAILURE() << "a gigabyte was unpacked";
+  } catch (const EReadError& e) {
+    EXPECT_NE(std::string(e.what()).find("limite de 16 MB"), std::string::npos) << e.what();
+  }
+  std::istringstream zip(ZipArchive(dir, {{"bomba.xml", std::string(17 << 20, 'b')}}));
+  std::ostringstream destino;
+  EXPECT_THROW(DescompactarZip(zip, destino), EReadError);
+}
+
 TEST(TipoCompactacao, ComparesTheMagicBytesExactly) {
   struct Case {
     std::string bytes;

@@ -153,10 +153,18 @@ TEST(CarregarIni, TextFileAndRefusals) {
 TEST(GravarTextoArquivo, EmptyBytesAppendLineBreakAndFolders) {
   TempDir dir;
   fs::path existing = dir / "a.txt";
+  // Empty data replaces what was there: the old content must not pass for the new one.
+  WriteFileBytes(existing, "antigo");
+  GravarArquivo(existing.string(), "");
+  EXPECT_EQ("", ReadFileBytes(existing));
+  WriteFileBytes(existing, "antigo");
+  GravarTextoArquivo(existing.string(), "", false, true, false);
+  EXPECT_EQ("\r\n", ReadFileBytes(existing));
+  // Appending nothing leaves the file as it was.
   WriteFileBytes(existing, "antes");
   auto old = fs::last_write_time(existing) - std::chrono::hours(5);
   fs::last_write_time(existing, old);
-  GravarTextoArquivo(existing.string(), "", false, true, false);
+  GravarTextoArquivo(existing.string(), "", true, true, false);
   EXPECT_EQ("antes", ReadFileBytes(existing));
   EXPECT_EQ(old, fs::last_write_time(existing));
 
@@ -175,6 +183,68 @@ TEST(GravarTextoArquivo, EmptyBytesAppendLineBreakAndFolders) {
   GravarArquivo(deep.string(), "fundo", true);
   EXPECT_EQ("fundo", ReadFileBytes(deep));
   GravarArquivo("", "nada");  // an empty name does nothing
+}
+
+TEST(GravarTextoArquivo, NewFilesAreTheOwnersOnlyWhateverTheUmask) {
+  TempDir dir;
+  const mode_t antes = umask(0);
+  struct Restaurar {
+    mode_t m;
+    ~Restaurar() { umask(m); }
+  } restaurar{antes};
+  for (const bool adicionar : {false, true}) {
+    const fs::path nome = dir / (adicionar ? "log.txt" : "nota.xml");
+    GravarTextoArquivo(nome.string(), "<CPF>12345678909</CPF>", adicionar, false, false);
+    struct stat st {};
+    ASSERT_EQ(stat(nome.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << nome;
+  }
+  GravarArquivo((dir / "pasta" / "copia.xml").string(), "x", true);
+  EXPECT_EQ(fs::status(dir / "pasta" / "copia.xml").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(LerArquivoRecebido, OnlyRegularFilesUpToTheCapAreRead) {
+  TempDir dir;
+  WriteFileBytes(dir / "resposta.xml", "<Integrador/>");
+  WriteFileBytes(dir / "limite.xml", std::string(1000, 'a'));
+  WriteFileBytes(dir / "grande.xml", std::string(1001, 'a'));
+  WriteFileBytes(dir / "mega.xml", std::string(kMaiorArquivoRecebido + 1, 'm'));
+  ASSERT_EQ(mkfifo((dir / "fifo.xml").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.xml");
+  fs::create_symlink(dir / "resposta.xml", dir / "link.xml");
+  fs::create_symlink(dir / "falta.xml", dir / "quebrado.xml");
+  fs::create_directory(dir / "pasta.xml");
+  EXPECT_EQ(LerArquivoRecebido((dir / "resposta.xml").string()), "<Integrador/>");
+  EXPECT_EQ(LerArquivoRecebido((dir / "limite.xml").string(), 1000), std::string(1000, 'a'));
+  const struct {
+    std::string nome;
+    size_t limite;
+    const char* motivo;
+  } recusados[] = {
+      {"grande.xml", 1000, "tem mais de 1000 bytes."},
+      {"mega.xml", kMaiorArquivoRecebido, "tem mais de 1 MB."},
+      {"fifo.xml", kMaiorArquivoRecebido, "não é um arquivo comum."},
+      {"pasta.xml", kMaiorArquivoRecebido, "não é um arquivo comum."},
+      {"zero.xml", kMaiorArquivoRecebido, "é um link simbólico."},
+      {"link.xml", kMaiorArquivoRecebido, "é um link simbólico."},
+      {"quebrado.xml", kMaiorArquivoRecebido, "é um link simbólico."},
+  };
+  for (const auto& c : recusados) {
+    const std::string nome = (dir / c.nome).string();
+    try {
+      LerArquivoRecebido(nome, c.limite);
+      ADD_FAILURE() << nome << " was read";
+    } catch (const EArquivoRecusado& e) {
+      EXPECT_EQ(std::string(e.what()), "Arquivo " + nome + " desprezado: " + c.motivo);
+    }
+  }
+  try {
+    LerArquivoRecebido("/dev/zero");
+    ADD_FAILURE() << "a device was read";
+  } catch (const EArquivoRecusado& e) {
+    EXPECT_NE(std::string(e.what()).find("não é um arquivo comum"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(LerArquivoRecebido((dir / "falta.xml").string()), EFileError);
 }
 
 TEST(GravarTextoArquivo, SystemErrorCarriesTheFileName) {

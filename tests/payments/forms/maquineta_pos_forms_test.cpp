@@ -257,9 +257,16 @@ TEST_F(PosMachineForms, TheFeeGridShowsPicturesAndFormatsAndTakesOnlyFeeEdits) {
   EXPECT_EQ(g->Model().ColumnOfField("index"), -1) << "hidden";
   std::vector<std::string> titulos;
   for (int c = 0; c < m->columnCount(); ++c) titulos.push_back(m->headerData(c, Qt::Horizontal).toString().toStdString());
-  EXPECT_EQ(titulos, (std::vector<std::string>{"", "Débito", "Vales", "01 Par", "02 Par", "03 Par", "04 Par", "05 Par",
+  EXPECT_EQ(titulos, (std::vector<std::string>{"", "Bandeira", "Débito", "Vales", "01 Par", "02 Par", "03 Par", "04 Par", "05 Par",
                                                "06 Par", "07 Par", "08 Par", "09 Par", "10 Par", "11 Par", "12 Par",
                                                "+ de 12 Par"}));
+  // Each badge has its brand's name beside it.
+  std::vector<std::string> nomes;
+  for (int linha = 0; linha < m->rowCount(); ++linha) nomes.push_back(texto(linha, "Bandeira"));
+  EXPECT_EQ(nomes, (std::vector<std::string>{"Elo", "Outros", "Visa", "Mastercard", "American Express", "Sorocred",
+                                             "Diners Club", "Hipercard", "Aura", "Cabal"}));
+  EXPECT_EQ(g->Model().ColumnOfField("Bandeira"), g->Model().ColumnOfField("Img") + 1);
+  EXPECT_FALSE(m->flags(m->index(0, g->Model().ColumnOfField("Bandeira"))) & Qt::ItemIsEditable);
   EXPECT_FALSE(m->flags(m->index(0, g->Model().ColumnOfField("Img"))) & Qt::ItemIsEditable);
   EXPECT_TRUE(m->flags(m->index(0, g->Model().ColumnOfField("Cred05"))) & Qt::ItemIsEditable);
   EXPECT_FALSE(g->isSortingEnabled());

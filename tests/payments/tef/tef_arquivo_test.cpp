@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,6 +87,33 @@ TEST(TDAZoTEFArquivoTest, ArquivoEmCrLfEmUmByteEStoreVazioNaoMexe) {
   TDAZoTEFArquivo lido;
   lido.LeArquivo(p.string());
   EXPECT_EQ(lido.Conteudo(), a.Conteudo());
+}
+
+TEST(TDAZoTEFArquivoTest, SoArquivoComumDeAteUmMegaELido) {
+  // The manager's folder is shared: none of these may hang the sale or fill the memory.
+  testsupport::TempDir dir;
+  std::ofstream(dir / "bom.txt", std::ios::binary) << "000-000 = CRT\r\n009-000 = 0\r\n";
+  std::ofstream(dir / "grande.txt", std::ios::binary) << "000-000 = CRT\r\n" << std::string(1 << 20, 'x');
+  ASSERT_EQ(mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.txt");
+  std::filesystem::create_symlink(dir / "bom.txt", dir / "link.txt");
+  std::filesystem::create_directory(dir / "pasta.txt");
+  for (const char* nome : {"grande.txt", "fifo.txt", "zero.txt", "link.txt", "pasta.txt", "/dev/zero"}) {
+    const std::string caminho = nome[0] == '/' ? nome : (dir / nome).string();
+    SCOPED_TRACE(caminho);
+    TDAZoTEFArquivo a;
+    a.GravaInformacao(1, 0, "1");
+    try {
+      a.LeArquivo(caminho);
+      ADD_FAILURE() << "read " << a.Count() << " lines";
+    } catch (const EDAZoTEFArquivo& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Arquivo: " + caminho + " não pôde ser lido (", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(a.Count(), 0);
+  }
+  TDAZoTEFArquivo bom;
+  bom.LeArquivo((dir / "bom.txt").string());
+  EXPECT_EQ(bom.Count(), 2);
 }
 
 TEST(TDAZoTEFArquivoTest, ArquivoAusenteLevantaEDeixaVazio) {

@@ -203,6 +203,23 @@ TEST_F(AccessControlTest, LoggedInRowAndLogLiveUntilLogoff) {
   EXPECT_TRUE(log.Eof());
 }
 
+// One row per login, not per operator and machine: a second program on the same station logs the same
+// operator in beside the first, and each logoff removes only its own row.
+TEST_F(AccessControlTest, TheSameOperatorOnOneMachineHoldsOneRowPerLogin) {
+  Novo("ana", "1234");
+  auto outra = Connect();
+  TAccessControl segunda(*outra);
+  segunda.SetHostNameSource([this] { return fHost; });
+  ASSERT_EQ(fAcesso->Login("ana", "1234").Resultado, TResultadoLogin::rlOk);
+  ASSERT_EQ(segunda.Login("ana", "1234").Resultado, TResultadoLogin::rlOk);
+  EXPECT_NE(fAcesso->IdLogin(), segunda.IdLogin());
+  Conn().Commit();
+  EXPECT_EQ(Valor("SELECT COUNT(DISTINCT idLogin) AS n FROM acesso_logados WHERE maquina = 'caixa01'", "n"), "2");
+  segunda.Logoff();
+  Conn().Commit();
+  EXPECT_EQ(Valor("SELECT idLogin FROM acesso_logados", "idLogin"), fAcesso->IdLogin());
+}
+
 TEST_F(AccessControlTest, EndingTheProgramRemovesTheLoggedInRow) {
   Novo("ana", "1234");
   ASSERT_EQ(fAcesso->Login("ana", "1234").Resultado, TResultadoLogin::rlOk);

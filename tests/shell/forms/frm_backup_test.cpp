@@ -1,4 +1,5 @@
 #include "shell/forms/frm_backup.h"
+#include "shell/backup.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,31 @@ TEST_F(JanelasBackup, BackupWindowShowsTheDatabaseAndRecordsASuccessfulBackup) {
   // Committed: another station sees it.
   auto outra = Connect();
   EXPECT_EQ(GetConfig("Backup", "data", std::string(), *outra).AsString(), FormatarDataBR(Date()));
+}
+
+TEST_F(JanelasBackup, TheSaveDialogProposesTheNameInTheProgramFoldersBackup) {
+  const fs::path backup = folder.Path() / "Backup";
+  ASSERT_FALSE(fs::exists(backup));
+  auto proposto = [this] { return dialogs.CallsOf(TDialogCallKind::EscolherArquivo).back().Detalhe; };
+  auto esperado = [&] {
+    return (backup / TBackup::NomeProposto(DatabaseName(), Now())).string().substr(0, backup.string().size() + 1 +
+                                                                                    DatabaseName().size() + 10);
+  };
+  TfrmBackup janela(Conn());
+  janela.show();
+  dialogs.QueueArquivo(std::nullopt);
+  QTest::mouseClick(janela.btnBackup, Qt::LeftButton);
+  // Name and date as before, the time may have moved on.
+  EXPECT_EQ(proposto().rfind(esperado(), 0), 0u) << proposto();
+  EXPECT_EQ(fs::path(proposto()).extension(), ".sql");
+  EXPECT_TRUE(fs::is_directory(backup)) << "made, so the dialog can open there";
+
+  // The backup without a chosen file proposes the same place.
+  TBackup semLocal;
+  semLocal.Conector = &Conn();
+  dialogs.QueueArquivo(std::nullopt);
+  EXPECT_FALSE(semLocal.Execute(false));
+  EXPECT_EQ(proposto().rfind(esperado(), 0), 0u) << proposto();
 }
 
 TEST_F(JanelasBackup, AFailedBackupRecordsNoDate) {

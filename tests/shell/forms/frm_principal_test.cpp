@@ -155,7 +155,10 @@ class TSatFalso : public ISat {
   TReturnBoolean EnviarEmail(const std::string&, const std::string&) override { return {}; }
   void AssociarAssinatura(const std::string&, const std::string&, const std::string&) override {}
   void Ativar(const std::string&, int) override {}
-  void BloquearSat() override { ++bloqueios; }
+  void BloquearSat() override {
+    if (!falha.empty()) throw Exception(falha);
+    ++bloqueios;
+  }
   void DesbloquearSat() override {}
   void ComunicarSertificado(const std::string&) override {}
   void ExtrairLogs(const std::string& a) override { logs = a; }
@@ -166,6 +169,8 @@ class TSatFalso : public ISat {
   void SetConfigImpressao(const TConfigImpressao*) override {}
   void SetConfigRede(const TConfigRede*) override {}
   void SetConfigSat(const TConfigSat*) override {}
+
+  std::string falha;  // BloquearSat raises it when set
 
   static bool SemValidador(std::string& msg) {
     msg = "sem validador";
@@ -456,10 +461,35 @@ TEST_F(Principal, SatCommandsAnswerAndReportTheirFailures) {
     EXPECT_EQ(m.find("SAT/MFe não inicializado"), std::string::npos);
   }
   // From the menu the failure is shown, not thrown.
+  ServicoSat = sat;
+  sat->falha = "Porta USB fechada";
   Logar(true, {});
   dialogs.QueueMensagem(IDYES);
   w->Acao("Bloquear1")->trigger();
   EXPECT_EQ(dialogs.Last().Flags, MB_ICONERROR);
+  EXPECT_EQ(dialogs.Last().Texto, "TfrmPrincipal.Bloquear: \rSAT/MFe não inicializado\rPorta USB fechada");
+}
+
+TEST_F(Principal, TheSatItemsAreOnlyOfferedWithASatService) {
+  const char* const itens[] = {"AtualizarSATMFe1", "ExtrairLogs1", "ComunicarCertificado1", "Bloquear1",
+                               "Desbloquear1", "ConsultarStatusOperacional1", "ConsultarSATMFe1", "esteFimaFim1"};
+  Logar(true, {});
+  for (const char* item : itens) EXPECT_FALSE(Ligado(item)) << item;
+  EXPECT_FALSE(Ligado("SATMFe1"));
+  EXPECT_TRUE(Ligado("Pessoas1")) << "other items keep their rights";
+
+  // The start-up timer creates the service and offers them.
+  TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+  w->TimerInicioTimer();
+  ASSERT_EQ(ServicoSat, sat);
+  Logar(true, {});
+  for (const char* item : itens) EXPECT_TRUE(Ligado(item)) << item;
+  EXPECT_TRUE(Ligado("SATMFe1"));
+
+  // Rights still decide when there is one.
+  Logar(false, {"Bloquear1", "SATMFe1"});
+  EXPECT_TRUE(Ligado("Bloquear1"));
+  EXPECT_FALSE(Ligado("Desbloquear1"));
 }
 
 TEST_F(Principal, TheSatCheckShowsTheDisconnectionAndNeverRunsWithNfce) {

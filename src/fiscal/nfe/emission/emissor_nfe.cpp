@@ -20,6 +20,7 @@
 #include "fiscal/printing/danfe/danfe_rl.h"
 #include "fiscal/printing/dfe_report.h"
 #include "fiscal/toolkit/validator.h"
+#include "platform/crypto/secret_protection.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/file_error.h"
 #include "platform/rtl/text.h"
@@ -256,7 +257,11 @@ void TEmissorNFe::GetInstance(TTipoVendaXML TipoVenda, db::TConnection& Conector
     }
   }
   geral.SetIdCSC(empresa.IdToken);
-  geral.SetCSC(empresa.CSC);
+  try {
+    geral.SetCSC(crypto::RevelarSegredo(empresa.CSC));
+  } catch (const crypto::ESegredoError& e) {
+    throw Exception(std::string("O CSC da empresa não pôde ser aberto: ") + e.what());
+  }
   geral.Salvar = TipoOperacao == toEmissao;
 
   const int sslType = config("NFe", "SSLType", 5).AsInteger();

@@ -57,6 +57,8 @@ TEmissorNFe* PrepararEvento(const std::string& chave, db::TConnection& conexao, 
 
 std::string TCancelamentoNFeBlo::ValidarMotivo(const std::string& motivo) {
   if (Utf8Length(Trim(motivo)) < 15) return "O motivo deve ter no mínimo 15 caracteres";
+  // The column holds 255, the longest justification SEFAZ takes: longer would fail after SEFAZ cancelled.
+  if (Utf8Length(motivo) > 255) return "O motivo deve ter no máximo 255 caracteres";
   return "";
 }
 

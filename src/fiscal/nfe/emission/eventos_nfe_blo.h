@@ -22,7 +22,8 @@ struct TResultadoEventoNFe {
 class TCancelamentoNFeBlo {
  public:
   explicit TCancelamentoNFeBlo(db::TQueryDataSet& movimentacao) : fMov(movimentacao) {}
-  // The refusal text of a reason (blanks around it not counted), or "".
+  // The refusal text of a reason: fewer than 15 characters (blanks around it not counted) or more than the 255
+  // the column holds; "" when it may be sent.
   static std::string ValidarMotivo(const std::string& motivo);
   // Loads the stored note of `chave`, sends the cancellation with `motivo` as typed, stores the event, marks the
   // movement "C" with the reason and commits; then cancels its open accounts (settled ones are only listed) and

@@ -8,6 +8,9 @@
 #include "emissor_test_env.h"
 #include "fiscal/printing/danfe/danfe_rl.h"
 #include "fiscal/printing/dfe_report.h"
+#include "platform/crypto/secret_protection.h"
+#include "platform/db/query.h"
+#include "shell/main_window_steps.h"
 
 namespace {
 
@@ -132,6 +135,31 @@ TEST_F(EmissorNFeTest, TheSingletonRefusesCreateAndDestroyAndKeepsTheSharedCompo
   EXPECT_EQ(&Componente(), componente);
   EXPECT_EQ(TEmissorNFe::DANFE(), danfe);
   EXPECT_EQ(TEmissorNFe::Mail(), mail);
+}
+
+TEST_F(EmissorNFeTest, TheCscIsStoredProtectedAndOpenedOnlyForTheEmitter) {
+  crypto::SetArquivoChaveSegredos((pasta_ / "chave" / "segredos.chave").string());
+  struct Restaurar {
+    ~Restaurar() { crypto::SetArquivoChaveSegredos(""); }
+  } restaurar;
+  const std::string csc = "0123456789ABCDEF0123456789ABCDEF0123";  // the longest SEFAZ issues
+  GravarCSCEmpresa(Conn(), csc);
+  db::TQuery q(Conn(), "SELECT csc FROM empresa");
+  q.Open();
+  const std::string guardado = q.FieldByName("csc").AsString();
+  EXPECT_TRUE(crypto::EhSegredoProtegido(guardado)) << guardado;
+  EXPECT_EQ(guardado.find(csc), std::string::npos);
+  CarregarEmpresaDoBanco();
+  EXPECT_EQ(DadosEmpresa.CSC, guardado);
+  ASSERT_NE(Emissor(), nullptr) << (Mensagens().empty() ? "" : Mensagens()[0]);
+  EXPECT_EQ(Componente().Configuracoes().Geral().CSC(), csc);
+
+  // A value this installation cannot open stops the emitter with a message naming the CSC.
+  TEmissorNFe::DeleteInstance();
+  crypto::SetArquivoChaveSegredos((pasta_ / "outra" / "segredos.chave").string());
+  EXPECT_EQ(Emissor(), nullptr);
+  ASSERT_EQ(Mensagens().size(), 1u);
+  EXPECT_EQ(Mensagens()[0].rfind("O CSC da empresa não pôde ser aberto", 0), 0u) << Mensagens()[0];
 }
 
 TEST_F(EmissorNFeTest, ABadCompanyRecordRaisesItsMessageInTheFactoryBox) {

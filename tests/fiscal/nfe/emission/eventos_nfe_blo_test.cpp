@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "eventos_nfe_test_env.h"
+#include "platform/rtl/text.h"
+#include "platform/rtl/utf8_text.h"
 
 namespace {
 
@@ -23,7 +25,16 @@ TEST_F(EventosNFeBloTest, TextLimitsOfTheThreeEventsCountCharacters) {
       {"ÇÃO ÇÃO ÇÃO ÇÃO", true, true, true},  // 15 characters, more bytes
       {"ÇÃO ÇÃO ÇÃO ÇÃ", false, false, false},
       {std::string(1000, 'b'), true, true, true},
-      {std::string(1001, 'b'), true, false, true},
+      {std::string(1001, 'b'), false, false, true},
+      {std::string(255, 'c'), true, true, true},
+      {std::string(256, 'c'), false, true, true},
+      {" " + std::string(255, 'c'), false, true, true},  // stored as typed, blanks included
+      {[] {
+         std::string s;
+         for (int i = 0; i < 255; ++i) s += "ç";
+         return s;
+       }(),
+       true, true, true},  // 255 characters in 510 bytes
   };
   for (const auto& c : casos) {
     EXPECT_EQ(nfe::TCancelamentoNFeBlo::ValidarMotivo(c.texto).empty(), c.motivo) << c.texto;
@@ -31,6 +42,8 @@ TEST_F(EventosNFeBloTest, TextLimitsOfTheThreeEventsCountCharacters) {
     EXPECT_EQ(nfe::TInutilizacaoNFeBlo::ValidarJustificativa(c.texto).empty(), c.justificativa) << c.texto;
   }
   EXPECT_EQ(nfe::TCancelamentoNFeBlo::ValidarMotivo("curto"), "O motivo deve ter no mínimo 15 caracteres");
+  EXPECT_EQ(nfe::TCancelamentoNFeBlo::ValidarMotivo(std::string(256, 'c')),
+            "O motivo deve ter no máximo 255 caracteres");
   EXPECT_EQ(nfe::TCartaCorrecaoBlo::ValidarTexto("curto"),
             "O texto deve conter no mínimo 15 e no máximo 1000 caracteres.");
   EXPECT_EQ(nfe::TInutilizacaoNFeBlo::ValidarJustificativa("curto"),
@@ -54,6 +67,22 @@ TEST_F(EventosNFeBloTest, CancellationMarksTheMovementCommitsAndCancelsItsAccoun
   EXPECT_EQ(contas_[0], TChamadaContas(toMovimentacao, true, 7));
   EXPECT_TRUE(fs::exists(nfe::TEmissorNFe::ArquivoEventoAtual()));
   EXPECT_NE(nfe::TEmissorNFe::ArquivoEventoAtual().find(chave + "-eve-canc.xml"), std::string::npos);
+}
+
+TEST_F(EventosNFeBloTest, ALongReasonCancelsTheNoteAndIsStoredWhole) {
+  const std::string chave = NotaAutorizada();
+  nfe::TCancelamentoNFeBlo blo(MovimentoComChave(chave));
+  std::string motivo = "Cancelamento pedido pelo cliente: ";
+  while (motivo.size() < 200) motivo += "ação ";
+  motivo = Utf8Left(motivo, 200);
+  ASSERT_EQ(Utf8Length(motivo), 200u);
+  ASSERT_EQ(nfe::TCancelamentoNFeBlo::ValidarMotivo(motivo), "");
+  const nfe::TResultadoEventoNFe r = blo.Cancelar(chave, motivo);
+  EXPECT_TRUE(r.Concluido) << r.Erro;
+  EXPECT_EQ(r.Erro, "");
+  EXPECT_EQ(sim_.Note(chave).cStat, 101);
+  EXPECT_EQ(Coluna("stMov"), "C");
+  EXPECT_EQ(Coluna("motivoCancelamento"), motivo);
 }
 
 TEST_F(EventosNFeBloTest, AnAccountFailureAfterSefazCancelledLeavesTheMovementCancelledAndCommitted) {

@@ -285,6 +285,10 @@ TEST(RetornoDistribuicaoDFe, BrokenDocumentKeepsTheEarlierOnes) {
       {docZip("000000000000003", "resNFe_v1.01.xsd", "%%%"), "Base64"},
       {docZip("000000000000003", "resNFe_v1.01.xsd", crypto::Base64Encode("nada compactado aqui")), ""},
       {docZip("000000000000003", "resXYZ_v1.01.xsd", bom), "\"schresXYZ\" não é um valor TSchemaDFe válido."},
+      // 17 MB of blanks after a valid summary pack into a few kilobytes.
+      {docZip("000000000000003", "resNFe_v1.01.xsd",
+              crypto::Base64Encode(CompactarGZip(ResumoNotaDist(kChave, "2") + std::string(17 << 20, ' ')))),
+       "limite de 16 MB"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.ruim);

@@ -48,6 +48,13 @@ TEST_F(FrmEventosNFeTest, CancelFormRefusesAShortReasonAsksAndCancelsTheMovement
   EXPECT_EQ(UltimaCaixa().Texto, "O motivo deve ter no mínimo 15 caracteres");
   EXPECT_EQ(UltimaCaixa().Titulo, "Cancelamento de NFe");
   EXPECT_EQ(UltimaCaixa().Flags, MB_ICONINFORMATION);
+  // Longer than the column: refused before SEFAZ is asked, not after it cancelled.
+  form.edtMotivo->setText(QString(256, 'B'));
+  QTest::mouseClick(form.btnGerar, Qt::LeftButton);
+  EXPECT_EQ(UltimaCaixa().Texto, "O motivo deve ter no máximo 255 caracteres");
+  EXPECT_EQ(UltimaCaixa().Flags, MB_ICONINFORMATION);
+  EXPECT_TRUE(PedidosDe("RecepcaoEvento").empty());
+  EXPECT_TRUE(form.isVisible());
 
   form.edtMotivo->setText("PEDIDO DESISTIDO PELO CLIENTE");
   dialogos_.QueueMensagem(IDNO);
