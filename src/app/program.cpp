@@ -52,11 +52,7 @@ std::string PastaDoPrograma(int argc, char** argv, const std::function<std::stri
 
 int ExecutarPrograma(const TPrograma& programa) {
   InstalarTraducoesQt();
-  TOpcoesServicos opcoes;
-  opcoes.Dialogos = programa.Dialogos;
-  opcoes.Conectividade = programa.Conectividade;
-  opcoes.CaAtualizacao = programa.CaAtualizacao;
-  const TServicosDoPrograma servicos(opcoes);
+  const TServicosDoPrograma servicos(programa.Servicos);
 
   TAtualizador atualizador;
 
