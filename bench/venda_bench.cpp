@@ -46,7 +46,7 @@ TDM1& Programa() {
     m->FDConnection.SetParams(p);
     m->FDConnection.Open();
     DM1 = m.get();
-    InstalarCancelarContasOrigem();
+    SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
     DadosEmpresa.CRT = 3;
     IdOperador = "1";
     NomeOperador = "CAIXA";
@@ -86,8 +86,8 @@ void BM_FecharVendaBalcao(benchmark::State& state) {
     venda.SetVendedor(30);
     venda.GetDados().Vendedor->Comissaovenda = Currency(2);
     TListaFormaPgto linhas(true);
-    linhas.Add(Linha("200.00", TTipoNFCe::Dinheiro, TTipoFormaPgto::Entrada, 0).release());
-    linhas.Add(Linha("300.00", TTipoNFCe::CartaoCredito, TTipoFormaPgto::Parcela, 3).release());
+    linhas.Add(Linha("200.00", TTipoNFCe::Dinheiro, TTipoFormaPgto::Entrada, 0));
+    linhas.Add(Linha("300.00", TTipoNFCe::CartaoCredito, TTipoFormaPgto::Parcela, 3));
     venda.SetPagamento(&linhas);
     state.ResumeTiming();
     const TReturnBoolean r = venda.PreFinalizar(dNaoFiscal);

@@ -1,16 +1,15 @@
 #include "entrega_nfe.h"
 
-#include <exception>
 #include <string>
 
-#include "base/dialogs.h"
 #include "database/connection_factory.h"
 #include "fiscal/nfe/emission/assistente_nfe_blo.h"
-#include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
 #include "fiscal/nfe/emission/emissor_nfe.h"
 #include "fiscal/nfe/emission/emissor_nfe_factory.h"
-#include "platform/rtl/message_box_codes.h"
 #include "platform/rtl/text.h"
+
+// After the NF-e headers: it brings Qt's.
+#include "database/forms/form_support.h"
 
 namespace {
 
@@ -22,18 +21,14 @@ nfe::TEmissorNFe* EmissorDaNota(const std::string& tpNota) {
 
 }  // namespace
 
-void InstalarEntregaNFe() {
+nfe::TEntregaNFe EntregaNFeDoPrograma() {
   nfe::TEntregaNFe entrega;
   // The note just authorised is still loaded in the emitter. The mail's result is not shown; a sending that
   // fails is, and the print still follows.
   entrega.EnviarEmail = [](const std::string& tpNota, const std::string&, const std::string& email) {
     nfe::TEmissorNFe* emissor = EmissorDaNota(tpNota);
     if (!emissor) return;
-    try {
-      emissor->EnviarEmail("", email);
-    } catch (const std::exception& e) {
-      Mensagem(e.what(), nfe::kTituloAssistenteNFe, MB_ICONERROR);
-    }
+    form_support::Protegido([&] { emissor->EnviarEmail("", email); }, nfe::kTituloAssistenteNFe);
   };
   // Printing reloads the note by its key; what goes wrong there the emitter shows itself.
   entrega.Imprimir = [](const std::string& tpNota, const std::string& chave) {
@@ -42,5 +37,5 @@ void InstalarEntregaNFe() {
     emissor->CarregarPelaChave(nfe::txNFe, chave, "");
     emissor->Imprimir();
   };
-  nfe::SetEntregaNFe(std::move(entrega));
+  return entrega;
 }

@@ -1,12 +1,10 @@
 #include "program.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <QUrl>
 
 #include <sys/prctl.h>
 
@@ -14,24 +12,16 @@
 #include <cstring>
 #include <memory>
 
-#include "base/dialogs.h"
-#include "base/file_routines.h"
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/mdi.h"
-#include "base/forms/qt_dialogs.h"
-#include "base/forms/qt_main_thread_waker.h"
 #include "database/data_module.h"
 #include "database/forms/frm_selecao_empresa.h"
 #include "database/schema/def_vlmr.h"
 #include "database/schema_environment.h"
-#include "fiscal/toolkit/mail.h"
 #include "platform/rtl/app_paths.h"
 #include "program_wiring.h"
 #include "shell/atualizador.h"
-#include "shell/backup.h"
 #include "shell/forms/program_entry.h"
-#include "shell/forms/shell_windows.h"
-#include "shell/shell_services.h"
 
 namespace {
 
@@ -62,25 +52,9 @@ std::string PastaDoPrograma(int argc, char** argv, const std::function<std::stri
 
 int ExecutarPrograma(const TPrograma& programa) {
   InstalarTraducoesQt();
-  TQtDialogs qtDialogs;
-  IDialogProvider* anterior = SetDialogProvider(programa.Dialogos ? programa.Dialogos : &qtDialogs);
-  // Mail threads and the toolkit's thread timer hand their events to the GUI thread.
-  TQtMainThreadWaker waker;
-  SetMainThreadWaker(&waker);
-  // A mail sent in its own thread without an error handler reports its failure in the error log.
-  SetMailErrorLog([](const std::string& mensagem) { GravarErro(mensagem); });
+  const TServicosDoPrograma servicos(programa.Servicos);
 
-  TBackup backup;
-  SetBackupRunner(&backup);
   TAtualizador atualizador;
-  // The windows and services of the layers above the shell register here as they are built.
-  ServicosShell().AbrirUrl = [](const std::string& endereco) {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(endereco)));
-  };
-  TOpcoesServicos opcoes;
-  opcoes.Conectividade = programa.Conectividade;
-  opcoes.CaAtualizacao = programa.CaAtualizacao;
-  RegistrarServicosDoPrograma(opcoes);
 
   TEntrada entrada;
   entrada.Animacao = ApplicationFolder() + "Imagens/Abertura.gif";
@@ -97,13 +71,5 @@ int ExecutarPrograma(const TPrograma& programa) {
     dm.Startup.CriarMDI = [] { MDI = std::make_unique<TMDI>(); };
     dm.Startup.Atualizador = &atualizador;
   };
-  int rc = ExecutarEntrada(entrada);
-  LiberarServicosDoPrograma();
-  LimparJanelasShell();
-  LimparServicosShell();
-  SetBackupRunner(nullptr);
-  SetMailErrorLog(nullptr);
-  SetMainThreadWaker(nullptr);
-  SetDialogProvider(anterior);
-  return rc;
+  return ExecutarEntrada(entrada);
 }

@@ -4,19 +4,13 @@
 #include <functional>
 #include <string>
 
-class IDialogProvider;
+#include "program_wiring.h"
+
 class TfrmPrincipal;
-namespace net {
-class IConnectivity;
-}
 
 struct TPrograma {
-  // The message boxes and other dialogs; null: the Qt ones.
-  IDialogProvider* Dialogos = nullptr;
-  // Whether the machine is online for the update check; null: the system's routing tables.
-  const net::IConnectivity* Conectividade = nullptr;
-  // Trusted roots of the update exchange; empty: the system store.
-  std::string CaAtualizacao;
+  // The dialogs, the network view and the trusted roots of the update the program's services use.
+  TOpcoesServicos Servicos;
   // Called once the main window is shown, before the message loop.
   std::function<void(TfrmPrincipal& principal)> AoCriarPrincipal;
 };

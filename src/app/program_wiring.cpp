@@ -1,15 +1,24 @@
 #include "program_wiring.h"
 
+// Before any Qt header: the NF-e headers have a member named like Qt's emit.
+#include "fiscal/nfe/emission/emissor_nfe.h"
+
 #include "entrega_nfe.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QUrl>
+
 #include <memory>
 
 #include "base/config_ini.h"
 #include "base/dialogs.h"
 #include "base/empresa.h"
+#include "base/file_routines.h"
+#include "base/forms/qt_dialogs.h"
+#include "base/forms/qt_main_thread_waker.h"
 #include "database/connection_factory.h"
 #include "database/data_module.h"
 #include "devices/posprinter/dialects/usb_printer_hooks.h"
@@ -17,6 +26,8 @@
 #include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
 #include "fiscal/nfe/emission/forms/frm_emissao_nfe.h"
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
+#include "fiscal/sat/integrador.h"
+#include "fiscal/sat/sat_config.h"
 #include "fiscal/sat/sat_factory.h"
 #include "fiscal/toolkit/mail.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
@@ -33,11 +44,14 @@
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/report/report.h"
 #include "platform/ui/report_seams.h"
+#include "sale/estoque.h"
 #include "sale/forms/frm_reimprimir.h"
+#include "sale/forms/escolhedor_qt.h"
 #include "sale/forms/frm_venda_balcao.h"
 #include "sale/forms/servicos_venda_balcao_qt.h"
 #include "sale/venda.h"
 #include "shell/atualizador.h"
+#include "shell/backup.h"
 #include "shell/forms/frm_aguarde_download.h"
 #include "shell/forms/frm_backup.h"
 #include "shell/forms/frm_sobre.h"
@@ -120,101 +134,191 @@ class TControleAcessoPrograma : public IControleAcesso {
   std::unique_ptr<TAccessControlUi> fUi;
 };
 
-std::unique_ptr<TControleAcessoPrograma> gAcesso;
+// The NF-e emitter's SAT link: the SAT settings' equipment and integrator folders, and the program's integrator.
+class TProvedorSATEmissor : public nfe::IProvedorSATEmissor {
+ public:
+  std::unique_ptr<IDAZoIntegrador> CriarIntegrador() override { return std::make_unique<TDAZoIntegrador>(); }
+  int EquipamentoSAT() override { return TConfigSATBlo::GetInstance().Sat().EquipamentoSAT(); }
+  void ConfigurarPastasIntegrador(IDAZoIntegrador& integrador) override {
+    auto* proprio = dynamic_cast<TDAZoIntegrador*>(&integrador);
+    if (!proprio) return;
+    TSatConfig& c = TConfigSATBlo::GetInstance().Sat();
+    proprio->ComandoIntegrador().SetPastaInput(c.IntegradorInput());
+    proprio->ComandoIntegrador().SetPastaOutput(c.IntegradorOutput());
+  }
+};
 
-// Keyboard and mouse stay out of the program while a card transaction runs.
-std::unique_ptr<TEntradaTEFDQt> gEntradaTEFD;
-// The menus, fields and waits of the SiTef dialogue.
-std::unique_ptr<TDialogosSiTefQt> gDialogosSiTef;
-// The approximate-tax refresh started with the main window; it ends with the program at the latest.
-std::unique_ptr<TAtualizacaoIBPTaxEmSegundoPlano> gAtualizacaoIBPTax;
+// One row of the table: how it is filled and how it is emptied again.
+struct TEncaixe {
+  std::function<void()> Preencher;
+  std::function<void()> Esvaziar;
+};
+
+template <class... Janelas>
+TEncaixe JanelasMdi() {
+  return {[] { (RegistrarJanela<Janelas>(), ...); },
+          [] { (JanelasShell().Classes.erase(FormClass<Janelas>().ClassName), ...); }};
+}
+
+template <class Janela>
+std::pair<const char*, std::function<void()>> Modal(const char* nome) {
+  return {nome, [] {
+            Janela janela;
+            janela.exec();
+          }};
+}
 
 }  // namespace
 
-void RegistrarServicosDoPrograma(const TOpcoesServicos& opcoes) {
-  nfe::RegistrarStrParaTpEventoNFe();
-  // Receipt printers on a maker's library, in the order a port without brand tries them.
-  RegistrarClasseHook<TElginUSBPrinter>();
-  RegistrarClasseHook<TEpsonUSBPrinter>();
-  InstalarCancelarContasOrigem();
-  gEntradaTEFD = std::make_unique<TEntradaTEFDQt>();
-  SetEntradaTEFD(gEntradaTEFD.get());
-  gDialogosSiTef = std::make_unique<TDialogosSiTefQt>();
-  SetDialogosSiTef(gDialogosSiTef.get());
-  ServicosShell().CriarTef = [] { return std::shared_ptr<ATEF>(TTEFFactory::GetTTEF()); };
-  // The SAT service from the SAT settings, and the NF-e emitter's SAT provider with the shared integrator.
-  InstalarServicoSat();
-  ui::InstallReportSeams();
-  // The PDFs' author and creator texts name no product.
-  report::DefaultPdfDocumentInfo().Author = "Gerador de relatórios";
-  report::DefaultPdfDocumentInfo().Creator = "Sistema de gestão";
-  gAcesso = std::make_unique<TControleAcessoPrograma>();
-  JanelasShell().Acesso = gAcesso.get();
-  RegistrarJanela<TfrmRestore>();
-  RegistrarJanela<TlstTipoPg>();
-  RegistrarJanela<TlstMaquinetaPOS>();
-  RegistrarJanela<TlstMovimentacaoNFe>();
-  JanelasShell().Modais["TfrmBackup"] = [] {
-    TfrmBackup janela;
-    janela.exec();
-  };
-  JanelasShell().Modais["TfrmEmissaoNFe"] = [] {
-    TfrmEmissaoNFe janela;
-    janela.exec();
-  };
-  InstalarEntregaNFe();
-  JanelasShell().Modais["TfrmEnviaVFPe"] = [] {
-    TfrmEnviaVFPe janela(TConnectionFactory::GetInstance());
-    janela.exec();
-  };
-  JanelasShell().Modais["TfrmSobre"] = [] {
-    TfrmSobre janela;
-    janela.exec();
-  };
-  SetFabricaJanelaAguarde(CriarJanelaAguardeDownload);
-  RegistrarServicosVendaBalcao();
-  RegistrarJanela<TfrmVendaBalcao>();
-  JanelasShell().NovaVenda = [](QWidget* janela) {
-    if (auto* venda = qobject_cast<TfrmVendaBalcao*>(janela))
-      venda->SetVenda(std::make_unique<TVenda>(TConnectionFactory::GetInstance(), TModoVenda::VendaBalcao));
-  };
-  SetFormulariosVenda(std::make_shared<TFormulariosVendaQt>());
-  ServicosShell().Atualizar = [opcoes](db::TConnection& conexao, int32_t versaoBanco, TModoAtualizacao modo) {
-    TAtualizador atualizador;
-    if (opcoes.Conectividade) atualizador.Conectividade = opcoes.Conectividade;
-    if (!opcoes.CaAtualizacao.empty()) atualizador.Http.caFile = opcoes.CaAtualizacao;
-    atualizador.Conector = &conexao;
-    atualizador.VersaoBD = versaoBanco;
-    atualizador.Terminar = [] { QCoreApplication::quit(); };
-    TRetornoAtualizacao retorno;
-    atualizador.Execute(modo == TModoAtualizacao::Manual ? Manual : Automatica, retorno);
-  };
-  ServicosShell().AtualizarIBPT = [conectividade = opcoes.Conectividade] {
-    if (gAtualizacaoIBPTax && !gAtualizacaoIBPTax->Terminada()) return;
-    gAtualizacaoIBPTax.reset();
-    TAtualizacaoIBPTax ibpt;
-    ibpt.Conectividade = conectividade;
-    gAtualizacaoIBPTax = std::make_unique<TAtualizacaoIBPTaxEmSegundoPlano>(
-        TConnectionFactory::GetInstance().Params(), DadosEmpresa.UF, ibpt, [](const std::string& erro) {
-          if (!erro.empty()) AvisarFalhaIBPTax(TConnectionFactory::GetInstance(), erro, Date());
-        });
+struct TServicosDoPrograma::TPartes {
+  explicit TPartes(const TOpcoesServicos& o) : opcoes(o) {
+    if (!opcoes.Dialogos) dialogosQt = std::make_unique<TQtDialogs>();
+  }
+  TOpcoesServicos opcoes;
+  std::unique_ptr<TQtDialogs> dialogosQt;
+  IDialogProvider* dialogosAnteriores = nullptr;
+  TQtMainThreadWaker waker;
+  TBackup backup;
+  // Keyboard and mouse stay out of the program while a card transaction runs.
+  TEntradaTEFDQt entradaTEFD;
+  // The menus, fields and waits of the SiTef dialogue.
+  TDialogosSiTefQt dialogosSiTef;
+  TProvedorSATEmissor provedorSat;
+  TControleAcessoPrograma acesso;
+  report::TPdfDocumentInfo pdfAnterior;
+  // The approximate-tax refresh started with the main window; it ends with the program at the latest.
+  std::unique_ptr<TAtualizacaoIBPTaxEmSegundoPlano> atualizacaoIBPTax;
+};
+
+namespace {
+
+// The table of program_wiring.h, in its order.
+std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
+  const std::vector<std::pair<const char*, std::function<void()>>> modais = {
+      Modal<TfrmBackup>("TfrmBackup"), Modal<TfrmEmissaoNFe>("TfrmEmissaoNFe"), Modal<TfrmSobre>("TfrmSobre"),
+      {"TfrmEnviaVFPe", [] {
+         TfrmEnviaVFPe janela(TConnectionFactory::GetInstance());
+         janela.exec();
+       }}};
+  return {
+      {[&p] { p.dialogosAnteriores = SetDialogProvider(p.opcoes.Dialogos ? p.opcoes.Dialogos : p.dialogosQt.get()); },
+       [&p] { SetDialogProvider(p.dialogosAnteriores); }},
+      // Mail threads and the toolkit's thread timer hand their events to the GUI thread.
+      {[&p] { SetMainThreadWaker(&p.waker); }, [] { SetMainThreadWaker(nullptr); }},
+      // A mail sent in its own thread without an error handler reports its failure in the error log.
+      {[] { SetMailErrorLog([](const std::string& mensagem) { GravarErro(mensagem); }); },
+       [] { SetMailErrorLog(nullptr); }},
+      {[&p] { SetBackupRunner(&p.backup); }, [] { SetBackupRunner(nullptr); }},
+      {[] {
+         ServicosShell().AbrirUrl = [](const std::string& endereco) {
+           QDesktopServices::openUrl(QUrl(QString::fromStdString(endereco)));
+         };
+       },
+       [] { ServicosShell().AbrirUrl = nullptr; }},
+      // Not a seam: the conversion table of the NF-e event names.
+      {[] { nfe::RegistrarStrParaTpEventoNFe(); }, [] {}},
+      // Receipt printers on a maker's library, in the order a port without brand tries them.
+      {[] {
+         RegistrarClasseHook<TElginUSBPrinter>();
+         RegistrarClasseHook<TEpsonUSBPrinter>();
+       },
+       [] { LiberarClassesHook(); }},
+      {[] { SetCancelarContasOrigem(&financeiro::CancelarContasOrigem); }, [] { SetCancelarContasOrigem(nullptr); }},
+      {[&p] { SetEntradaTEFD(&p.entradaTEFD); }, [] { SetEntradaTEFD(nullptr); }},
+      {[&p] { SetDialogosSiTef(&p.dialogosSiTef); }, [] { SetDialogosSiTef(nullptr); }},
+      {[] { ServicosShell().CriarTef = [] { return std::shared_ptr<ATEF>(TTEFFactory::GetTTEF()); }; },
+       [] { ServicosShell().CriarTef = nullptr; }},
+      {[] { ServicosShell().CriarSat = &TSatFactory::CriarServico; }, [] { ServicosShell().CriarSat = nullptr; }},
+      {[&p] { nfe::SetProvedorSATEmissor(&p.provedorSat); }, [] { nfe::SetProvedorSATEmissor(nullptr); }},
+      {[] { ui::InstallReportSeams(); },
+       [] {
+         report::SetPrinterSeam(nullptr);
+         report::SetPreviewSeam(nullptr);
+       }},
+      // Not a seam: the PDFs' author and creator texts name no product.
+      {[&p] {
+         p.pdfAnterior = report::DefaultPdfDocumentInfo();
+         report::DefaultPdfDocumentInfo().Author = "Gerador de relatórios";
+         report::DefaultPdfDocumentInfo().Creator = "Sistema de gestão";
+       },
+       [&p] { report::DefaultPdfDocumentInfo() = p.pdfAnterior; }},
+      {[&p] { JanelasShell().Acesso = &p.acesso; }, [] { JanelasShell().Acesso = nullptr; }},
+      JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao>(),
+      {[modais] {
+         for (const auto& [nome, abrir] : modais) JanelasShell().Modais[nome] = abrir;
+       },
+       [modais] {
+         for (const auto& [nome, abrir] : modais) JanelasShell().Modais.erase(nome);
+       }},
+      {[] { nfe::SetEntregaNFe(EntregaNFeDoPrograma()); }, [] { nfe::SetEntregaNFe({}); }},
+      {[] { SetFabricaJanelaAguarde(CriarJanelaAguardeDownload); }, [] { SetFabricaJanelaAguarde(nullptr); }},
+      {[] { SetServicosVendaBalcao(std::make_shared<TServicosVendaBalcao>()); },
+       [] {
+         SetServicosVendaBalcao(nullptr);
+         TEstoque::DeleteInstance();
+       }},
+      {[] { SetEscolhedor(std::make_shared<TEscolhedorQt>()); }, [] { SetEscolhedor(nullptr); }},
+      {[] {
+         JanelasShell().NovaVenda = [](QWidget* janela) {
+           if (auto* venda = qobject_cast<TfrmVendaBalcao*>(janela))
+             venda->SetVenda(std::make_unique<TVenda>(TConnectionFactory::GetInstance(), TModoVenda::VendaBalcao));
+         };
+       },
+       [] { JanelasShell().NovaVenda = nullptr; }},
+      {[] { SetFormulariosVenda(std::make_shared<TFormulariosVendaQt>()); }, [] { SetFormulariosVenda(nullptr); }},
+      {[&p] {
+         ServicosShell().Atualizar = [opcoes = p.opcoes](db::TConnection& conexao, int32_t versaoBanco,
+                                                         TModoAtualizacao modo) {
+           TAtualizador atualizador;
+           if (opcoes.Conectividade) atualizador.Conectividade = opcoes.Conectividade;
+           if (!opcoes.CaAtualizacao.empty()) atualizador.Http.caFile = opcoes.CaAtualizacao;
+           atualizador.Conector = &conexao;
+           atualizador.VersaoBD = versaoBanco;
+           atualizador.Terminar = [] { QCoreApplication::quit(); };
+           TRetornoAtualizacao retorno;
+           atualizador.Execute(modo == TModoAtualizacao::Manual ? Manual : Automatica, retorno);
+         };
+       },
+       [] { ServicosShell().Atualizar = nullptr; }},
+      {[&p] {
+         ServicosShell().AtualizarIBPT = [&p] {
+           if (p.atualizacaoIBPTax && !p.atualizacaoIBPTax->Terminada()) return;
+           p.atualizacaoIBPTax.reset();
+           TAtualizacaoIBPTax ibpt;
+           ibpt.Conectividade = p.opcoes.Conectividade;
+           p.atualizacaoIBPTax = std::make_unique<TAtualizacaoIBPTaxEmSegundoPlano>(
+               TConnectionFactory::GetInstance().Params(), DadosEmpresa.UF, ibpt, [](const std::string& erro) {
+                 if (!erro.empty()) AvisarFalhaIBPTax(TConnectionFactory::GetInstance(), erro, Date());
+               });
+         };
+       },
+       [&p] {
+         ServicosShell().AtualizarIBPT = nullptr;
+         p.atualizacaoIBPTax.reset();
+       }},
   };
 }
 
-void LiberarServicosDoPrograma() {
-  SetFormulariosVenda(nullptr);
-  SetCancelarContasOrigem(nullptr);
-  nfe::SetEntregaNFe({});
-  SetEntradaTEFD(nullptr);
-  gEntradaTEFD.reset();
-  SetDialogosSiTef(nullptr);
-  gDialogosSiTef.reset();
-  gAtualizacaoIBPTax.reset();
-  report::SetPrinterSeam(nullptr);
-  report::SetPreviewSeam(nullptr);
-  SetFabricaJanelaAguarde(nullptr);
-  LiberarServicosVendaBalcao();
-  JanelasShell().Acesso = nullptr;
-  gAcesso.reset();
-  LiberarClassesHook();
+}  // namespace
+
+TServicosDoPrograma::TServicosDoPrograma(const TOpcoesServicos& opcoes)
+    : fPartes(std::make_unique<TPartes>(opcoes)) {
+  try {
+    for (TEncaixe& encaixe : Encaixes(*fPartes)) {
+      encaixe.Preencher();
+      fEsvaziar.push_back(std::move(encaixe.Esvaziar));
+    }
+  } catch (...) {
+    Esvaziar();
+    throw;
+  }
+}
+
+TServicosDoPrograma::~TServicosDoPrograma() { Esvaziar(); }
+
+void TServicosDoPrograma::Esvaziar() {
+  while (!fEsvaziar.empty()) {
+    fEsvaziar.back()();
+    fEsvaziar.pop_back();
+  }
 }

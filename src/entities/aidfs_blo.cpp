@@ -50,7 +50,7 @@ std::unique_ptr<TListaAidfs> TAidfsBlo::GetAidfsNfvc() {
                               "  AND dtFim >= CURDATE()\n"
                               "ORDER BY aidf");
   q.Open();
-  for (; !q.Eof(); q.Next()) lista->Add(LerAidf(q).release());
+  for (; !q.Eof(); q.Next()) lista->Add(LerAidf(q));
   return lista;
 }
 

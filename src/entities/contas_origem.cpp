@@ -11,6 +11,7 @@ TCancelarContasOrigem& Rotina() {
 }  // namespace
 
 void SetCancelarContasOrigem(TCancelarContasOrigem rotina) { Rotina() = std::move(rotina); }
+bool TemCancelarContasOrigem() { return static_cast<bool>(Rotina()); }
 
 bool CancelarContasOrigem(TTipoOrigem origem, bool somenteAvisar, int64_t idOrigem) {
   if (!Rotina()) throw std::logic_error("CancelarContasOrigem: nenhuma rotina de contas foi instalada");

@@ -12,6 +12,7 @@ using TCancelarContasOrigem = std::function<bool(TTipoOrigem origem, bool soment
 
 // An empty function uninstalls it.
 void SetCancelarContasOrigem(TCancelarContasOrigem rotina);
+bool TemCancelarContasOrigem();
 // Runs the installed routine; without one it raises std::logic_error: the program was put together wrongly, and
 // skipping would leave a cancelled sale's accounts open.
 bool CancelarContasOrigem(TTipoOrigem origem, bool somenteAvisar, int64_t idOrigem);

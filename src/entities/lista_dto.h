@@ -12,6 +12,6 @@ template <class L>
 std::unique_ptr<L> ClonarLista(const L* lista) {
   auto copia = std::make_unique<L>();
   if (lista)
-    for (const auto* item : *lista) copia->Add(item->Clone().release());
+    for (const auto* item : *lista) copia->Add(item->Clone());
   return copia;
 }

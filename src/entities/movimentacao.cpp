@@ -14,7 +14,7 @@ void TMovimentacao::Clear() {
 std::unique_ptr<TMovimentacao> TMovimentacao::Clone() const {
   auto copia = std::make_unique<TMovimentacao>();
   static_cast<TMovimentacaoValores&>(*copia) = *this;
-  for (const TItemMovimentacaoDto* item : *fItens) copia->fItens->Add(item->Clone().release());
-  for (const TNotasReferenciadas* nota : *fLstNFRef) copia->fLstNFRef->Add(nota->Clone().release());
+  for (const TItemMovimentacaoDto* item : *fItens) copia->fItens->Add(item->Clone());
+  for (const TNotasReferenciadas* nota : *fLstNFRef) copia->fLstNFRef->Add(nota->Clone());
   return copia;
 }

@@ -143,7 +143,7 @@ void TMovimentacaoBlo::AddItem(std::unique_ptr<TItemMovimentacaoDto>& item, TRet
 
   result.HasError = false;
   result.Mensage.clear();
-  result.Value = dtoMovi->Itens()->Add(item.release());
+  result.Value = dtoMovi->Itens()->Add(std::move(item));
   CalcularTotais();
 }
 
@@ -246,7 +246,7 @@ void TMovimentacaoBlo::SetVenda(const TVendaDto* dtoVenda, TTipoNota tipo, TRetu
       grade->Grade->SetValue(v.Grade);
       // Grade quantities are whole units.
       grade->Qtde->SetValue(static_cast<int32_t>(v.Qtde.Raw() / Currency::kScale));
-      i.ItensGrade()->Add(grade.release());
+      i.ItensGrade()->Add(std::move(grade));
     }
     AddItem(item, adicionado);
     if (adicionado.HasError) break;  // the refused item is freed with its owner here
@@ -298,10 +298,10 @@ TMovimentacao& TMovimentacaoBlo::Select(int64_t id) {
     std::unique_ptr<TObjLstDto<TItensGradeDto>> lista = lidas.Take();
     while (lista && !lista->IsEmpty()) {
       std::unique_ptr<TItensGradeDto> grade(lista->Extract(lista->First()));
-      if (!lidas.HasError) i.ItensGrade()->Add(grade.release());
+      if (!lidas.HasError) i.ItensGrade()->Add(std::move(grade));
     }
     if (lidas.HasError) throw Exception(lidas.Mensage);
-    r.Itens()->Add(novo.release());
+    r.Itens()->Add(std::move(novo));
   }
   return r;
 }

@@ -53,7 +53,7 @@ void TProdutoDto::Clear() {
 std::unique_ptr<TProdutoDto> TProdutoDto::Clone() const {
   auto copia = conector_ ? std::make_unique<TProdutoDto>(*conector_) : std::make_unique<TProdutoDto>();
   static_cast<TProdutoDados&>(*copia) = *this;
-  for (const TPrecoDto* preco : ListaPrecos) copia->ListaPrecos.Add(preco->Clone().release());
+  for (const TPrecoDto* preco : ListaPrecos) copia->ListaPrecos.Add(preco->Clone());
   return copia;
 }
 
@@ -97,7 +97,7 @@ std::unique_ptr<TListaOpcionaisDto> TProdutoDto::GetOpcionais(const TTamanhoDto*
     opcional->Nome = query.FieldByName("nome").AsString();
     opcional->Valor = query.FieldByName("valor").AsCurrency();
     opcional->Checked = true;
-    lista->Add(opcional.release());
+    lista->Add(std::move(opcional));
   }
   return lista;
 }

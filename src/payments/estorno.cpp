@@ -173,8 +173,6 @@ bool CancelarContasOrigem(TTipoOrigem Origem, bool SomenteAvisar, int64_t IdOrig
 
 }  // namespace financeiro
 
-void InstalarCancelarContasOrigem() { SetCancelarContasOrigem(&financeiro::CancelarContasOrigem); }
-
 bool TotalVencido(int32_t IdPessoa) {
   db::TQuery q(TConnectionFactory::GetInstance(),
                "SELECT COALESCE(SUM(valor), 0) AS total FROM contas "

@@ -32,12 +32,9 @@ void CancelarConta(const std::string& Motivo, int64_t IdConta);
 namespace financeiro {
 // Cancels every account of one origin: open ones directly, settled ones listed (SomenteAvisar) or reversed and
 // cancelled. False when settled accounts were only listed or a reversal was refused. Errors raise
-// "Erro ao Cancelar Conta\r" + text. Programs reach it through ::CancelarContasOrigem.
+// "Erro ao Cancelar Conta\r" + text. The program installs it as ::CancelarContasOrigem (src/app).
 bool CancelarContasOrigem(TTipoOrigem Origem, bool SomenteAvisar, int64_t IdOrigem);
 }  // namespace financeiro
-
-// Installs financeiro::CancelarContasOrigem as the program's routine for the layers below.
-void InstalarCancelarContasOrigem();
 
 // Whether the person owes receivables that fell due before today.
 bool TotalVencido(int32_t IdPessoa);

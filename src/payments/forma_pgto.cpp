@@ -77,7 +77,7 @@ std::unique_ptr<TListaFormaPgto> TFormaPgtoBlo::GetListaFormaPgto() {
     linha->PIX = tPag == 17;
     linha->TipoPix = q.FieldByName("tpPix").AsString();
     linha->ChavePix = q.FieldByName("chavePix").AsString();
-    lista->Add(linha.release());
+    lista->Add(std::move(linha));
   }
   return lista;
 }

@@ -2,7 +2,10 @@
 // TObjLst<T>: an ordered list of objects that frees them when it owns them (each exactly once).
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "platform/rtl/exception.h"
 #include "platform/rtl/object_slots.h"
@@ -36,6 +39,14 @@ class TObjLst {
   int Add(T* value) {
     items_.Append(value, ownsObjects_);
     return Count() - 1;
+  }
+  // The owning list takes the object; one that does not own its objects raises std::logic_error (and the object
+  // is freed), since nothing would free it.
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  int Add(std::unique_ptr<U> value) {
+    if (!ownsObjects_) throw std::logic_error("TObjLst: uma lista que não possui seus objetos não pode tomar um");
+    return Add(static_cast<T*>(value.release()));
   }
   void Insert(int index, T* value) {
     if (index < 0 || index > Count()) CheckIndex(index);

@@ -91,22 +91,24 @@ class TObjLstDto : public TObjLst<T> {
   // Appends the DTO and its row. When the row cannot be made, the DTO leaves the list again (not freed).
   int Add(T* Value) {
     const int position = Base::Add(Value);
-    if (!fFDM) return position;
-    dto_mirror::TOrigemScope lista(fOrigemOperacao);
     try {
-      fFDM->Append();
-      const int64_t index = GetNextIndex();
-      fFDM->FieldByName(fIndexFieldName).SetValue(Variant(index));
-      for (const auto& p : Value->PublishedFields()) {
-        p.Field->SetRegId(index);
-        if (!p.Field->FieldName().empty()) p.Field->SetOnUpdateDataSetField(ChangeHandler());
-      }
-      dto_mirror::WriteRow(*fFDM, *Value);
-      fFDM->Post();
+      IncluirLinha(*Value);
     } catch (...) {
-      fFDM->Cancel();
-      Detach(*Value);
       Base::Extract(position);
+      throw;
+    }
+    return position;
+  }
+  // The same for a DTO the list takes (TObjLst::Add); when its row cannot be made it is freed.
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  int Add(std::unique_ptr<U> Value) {
+    T* dto = Value.get();
+    const int position = Base::Add(std::move(Value));
+    try {
+      IncluirLinha(*dto);
+    } catch (...) {
+      Base::Delete(position);
       throw;
     }
     return position;
@@ -117,6 +119,30 @@ class TObjLstDto : public TObjLst<T> {
   void AddRange(std::initializer_list<T*> Values) {
     for (T* value : Values) Add(value);
   }
+
+ private:
+  // The DTO's row; when it cannot be made the row is cancelled and the DTO detached, and the error goes on.
+  void IncluirLinha(T& Value) {
+    if (!fFDM) return;
+    dto_mirror::TOrigemScope lista(fOrigemOperacao);
+    try {
+      fFDM->Append();
+      const int64_t index = GetNextIndex();
+      fFDM->FieldByName(fIndexFieldName).SetValue(Variant(index));
+      for (const auto& p : Value.PublishedFields()) {
+        p.Field->SetRegId(index);
+        if (!p.Field->FieldName().empty()) p.Field->SetOnUpdateDataSetField(ChangeHandler());
+      }
+      dto_mirror::WriteRow(*fFDM, Value);
+      fFDM->Post();
+    } catch (...) {
+      fFDM->Cancel();
+      Detach(Value);
+      throw;
+    }
+  }
+
+ public:
   [[noreturn]] void AddRange(const TObjLst<T>& Collection) {
     (void)Collection;
     throw Exception("Função inacessível");

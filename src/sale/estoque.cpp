@@ -333,7 +333,7 @@ std::unique_ptr<TProdutoDto> TEstoque::ListaProdutos(const std::string& sql, con
   }
   if (!linha || linha->Vazia()) return produto;
   Copiar(*linha, *produto);
-  produto->ListaPrecos.Add(Faixa(linha->Valor("Preço").AsCurrency()).release());
+  produto->ListaPrecos.Add(Faixa(linha->Valor("Preço").AsCurrency()));
   return produto;
 }
 
@@ -348,7 +348,7 @@ std::unique_ptr<TProdutoDto> TEstoque::GetSaida(const std::string& IdProduto) {
   produto->IdEstoque = *estoque;
   if (ModoVenda != mvAtacarejo && fPromocao->VerificarPromocao(produto->ID)) {
     produto->ListaPrecos.Clear();
-    produto->ListaPrecos.Add(Faixa(fPromocao->ValorVenda).release());
+    produto->ListaPrecos.Add(Faixa(fPromocao->ValorVenda));
     produto->promocional = "S";
   }
   return produto;
@@ -378,7 +378,7 @@ std::unique_ptr<TListaProdutosDto> TEstoque::GetKit(const TProdutoDto& Produto, 
     for (; !q.Eof(); q.Next()) composicao.push_back({q.Field(0).AsInt64(), q.Field(1).AsCurrency()});
   }
   if (ModoNFe == mmEntrada || Produto.Manufatura != "K" || composicao.empty()) {
-    lista->Add(Produto.Clone().release());
+    lista->Add(Produto.Clone());
     return lista;
   }
 
@@ -414,7 +414,7 @@ std::unique_ptr<TListaProdutosDto> TEstoque::GetKit(const TProdutoDto& Produto, 
         return lista;
       }
     }
-    lista->Add(componente.release());
+    lista->Add(std::move(componente));
   }
   return lista;
 }

@@ -413,7 +413,7 @@ void TFinalizacaoVenda::Entregar() {
   // Lines left at zero stay behind; the sale refers to clones the caller takes over.
   auto entregue = std::make_unique<TListaFormaPgto>(true);
   for (const TFormaPgtoDto* f : fLstFormaPgto)
-    if (f->Valor != 0) entregue->Add(f->Clone().release());
+    if (f->Valor != 0) entregue->Add(f->Clone());
   venda.SetValAcrescimo(fAcrecimo, false);
   venda.SetValDesconto(fDesconto, false);
   venda.SetTaxaServico(TaxaServico);

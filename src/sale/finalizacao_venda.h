@@ -1,4 +1,5 @@
 #pragma once
+// Sale finish 2 of 4, the payment dialog's engine: the amount due, the change, the Pay step's checks and payments.
 // TFinalizacaoVenda: the engine of the finish-sale dialog. It keeps the payment-type catalogue and the lines the
 // dialog adds for deferred rows and store credit, computes the amount due and the change from what the fields
 // hold, runs the Pay step's checks, the customer-credit release and the card, POS and PIX payments (through the

@@ -1,4 +1,5 @@
 #pragma once
+// Sale finish 1 of 4, the run: from the finish key to the fiscal document, the print and the TEF confirmation.
 // Finishing the counter sale: the limits and the consumer's data, the stock check, the finish dialog, the
 // written sale, the fiscal document (NFC-e through the NF-e emitter, CF-e through the SAT service, or none), the
 // validator's fiscal answer, printing, the TEF confirmation and the window's reset. Plain C++: the window

@@ -283,7 +283,7 @@ bool TLancamentoProduto::AdicionarItem(std::unique_ptr<TItemVendaDto> item) {
 std::unique_ptr<TListaProdutosDto> TLancamentoProduto::ListaDoProduto(const TProdutoDto& produto, TEstoque* estoque) {
   if (produto.Manufatura == "K") return (estoque ? *estoque : ConfigurarEstoque()).GetKit(produto, mmSaida);
   auto lista = std::make_unique<TListaProdutosDto>();
-  lista->Add(produto.Clone().release());
+  lista->Add(produto.Clone());
   return lista;
 }
 

@@ -183,7 +183,7 @@ std::unique_ptr<TServico> TServico::Clone() const {
   c->Obs = Obs;
   c->VSus = VSus;
   c->IssRetido = IssRetido;
-  for (const TServicoItemDto* item : Itens) c->Itens.Add(item->Clone().release());
+  for (const TServicoItemDto* item : Itens) c->Itens.Add(item->Clone());
   return c;
 }
 
@@ -288,7 +288,7 @@ void TServicoBlo::AddItem(std::unique_ptr<TServicoItemDto> item, TReturnInteger&
   item->AliquotaISS = campo("pSN").AsCurrency();
   item->VISS = item->VSubTotal * item->AliquotaISS / Currency(100);
 
-  result.Value = fRegistro->Itens.Add(item.release());
+  result.Value = fRegistro->Itens.Add(std::move(item));
   CalcularTotais();
 }
 
@@ -424,7 +424,7 @@ TServico* TServicoBlo::Select(int32_t id) {
     item->RetencoesFederais = c("retencoesFederais").AsCurrency();
     item->OutrasRetencoes = c("outrasRetencoes").AsCurrency();
     item->VTotal = c("vTotal").AsCurrency();
-    s.Itens.Add(item.release());
+    s.Itens.Add(std::move(item));
   }
   return fRegistro.get();
 }

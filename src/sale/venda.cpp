@@ -139,7 +139,7 @@ TReturnInteger TVenda::AddItem(std::unique_ptr<TItemVendaDto> item) {
   for (const TItemVendaDto* i : v.Itens) maior = std::max(maior, i->IdItem);
   item->IdItem = maior + 1;
   item->DtInclusao = Date();
-  result.Value = v.Itens.Add(item.release());
+  result.Value = v.Itens.Add(std::move(item));
   result.HasError = false;
   RecalcularPlano();
   return result;

@@ -337,7 +337,7 @@ TVendaDto* TVendaBlo::SelectVenda(int64_t id) {
     const Currency valUn = ic("valUn").AsCurrency();
     // Fuel keeps its unit price as stored; every other item reads it to the cent.
     item->ValUn = item->Tipo == "C" ? valUn : Currency::FromDouble(TCalculo::Arredondamento(valUn.ToDouble(), -2));
-    v.Itens.Add(item.release());
+    v.Itens.Add(std::move(item));
   }
   NewVenda = false;
   return fRegistro.get();

@@ -129,7 +129,7 @@ TReturnBoolean TVenda::GravarComissaoMesa(int64_t idConta, std::vector<int64_t>&
         if (ItemComissionado(*i, false))
           c->Valor += Arredondar(Percentual(i->GetSubTotal(true), v.Vendedor->Comissaovenda), 2);
     }
-    lista.Add(c.release());
+    lista.Add(std::move(c));
   }
   return GravarLinhas(lista, idsGravados);
 }

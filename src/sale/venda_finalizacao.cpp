@@ -1,3 +1,4 @@
+// Sale finish 4 of 4, the records: what TVenda (sale/venda.h) writes for a finished or undone sale.
 // The finalisation of the sale facade: the movement and service record of a sale, its receivables, commission
 // rows and loyalty credit, the SAT record of a CF-e, and the undoing of a sale. Nothing here commits.
 #include <algorithm>
@@ -345,7 +346,7 @@ void TVenda::GerarLstFormaPgto() {
     f->Tipo = TTipoFormaPgto::Entrada;
     f->Valor = v.VEntrada + v.Frete;
     f->RatearComissao = v.VEntrada > 0;
-    lista->Add(f.release());
+    lista->Add(std::move(f));
   }
   if (v.VParcela > 0) {
     std::unique_ptr<TFormaPgtoDto> f = copia(plano.CodTipoPgPar);
@@ -353,7 +354,7 @@ void TVenda::GerarLstFormaPgto() {
     f->Valor = v.VParcela;
     f->QtdeParcelas = static_cast<int32_t>(v.QtdeParcelas);
     f->SetVencimento(Date());
-    lista->Add(f.release());
+    lista->Add(std::move(f));
   }
   fLstPropria = std::move(lista);
   fLstFormaPgto = fLstPropria.get();

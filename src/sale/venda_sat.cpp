@@ -184,7 +184,7 @@ TReturnInteger TVendaSAT::AddItem(sat::TSATDto& dtoSAT, const TItemVendaDto* ite
   imp.Lei12741.MunicipalPer = Valor(q, "pMunicipal");
   novo->GetValorLei12741();
 
-  result.Value = dtoSAT.Itens.Add(novo.release());
+  result.Value = dtoSAT.Itens.Add(std::move(novo));
   return result;
 }
 

@@ -64,6 +64,8 @@ void SetFabricaJanelaAguarde(std::function<std::unique_ptr<IJanelaAguarde>()> fa
   gFabricaAguarde = std::move(fabrica);
 }
 
+bool TemFabricaJanelaAguarde() { return static_cast<bool>(gFabricaAguarde); }
+
 TAtualizador::TAtualizador() { Http.connectTimeoutMs = 30000; }
 
 TAtualizador::~TAtualizador() {

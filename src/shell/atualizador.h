@@ -29,6 +29,7 @@ class IJanelaAguarde {
 };
 // The forms install the window maker at start; without one the download runs without a window.
 void SetFabricaJanelaAguarde(std::function<std::unique_ptr<IJanelaAguarde>()> fabrica);
+bool TemFabricaJanelaAguarde();
 
 class TAtualizador : public IAtualizador {
  public:

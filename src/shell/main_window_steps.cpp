@@ -168,22 +168,6 @@ void AvisarFalhaIBPTax(db::TConnection& conexao, const std::string& erro, TDateT
                "IBPTax");
 }
 
-access_control::TMailSettings LerConfiguracaoEmail(db::TConnection& conexao) {
-  try {
-    access_control::TMailSettings c;
-    c.NomeRemetente = GetConfig("Email", "NomeRemetente", "Digite o Remetente", conexao).AsString();
-    c.EmailRemetente = GetConfig("Email", "EmailRemetente", kEmailRemetentePadrao, conexao).AsString();
-    c.UsuarioEmail = GetConfig("Email", "UsuarioEmail", "", conexao).AsString();
-    c.SenhaEmail = GetConfig("Email", "SenhaEmail", "", conexao).AsString();
-    c.ServidorSMTP = GetConfig("Email", "ServidorSMTP", "", conexao).AsString();
-    // A text that is not a whole number reads as 587 (TMailSettings::Porta).
-    c.PortaEmail = GetConfig("Email", "PortaEmail", "587", conexao).AsString();
-    return c;
-  } catch (...) {
-    ReraiseWithPrefix("Email");
-  }
-}
-
 std::string CodificarParaUrl(const std::string& texto) {
   static const char* hex = "0123456789ABCDEF";
   std::string r;

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's work that needs no window: the company record, the settings steps of the start-up timer,
-// the daily inbound-notes check, the mail-notice settings, the support-chat address, the SAT texts and the
+// the daily inbound-notes check, the support-chat address, the SAT texts and the
 // name of the dump on exit. The window calls these; tests call them on a real database.
 #include <cstdint>
 #include <functional>
@@ -9,6 +9,7 @@
 
 #include "base/empresa.h"
 #include "database/data_module.h"
+#include "database/email_settings.h"
 #include "database/sql_helpers.h"
 #include "platform/access/notices.h"
 #include "platform/db/connection.h"
@@ -42,12 +43,6 @@ bool VerificacaoNotasDoDia(db::TConnection& conexao, const TEmpresa& empresa, TD
 // A failed approximate-tax refresh: the error goes to the error log, and at most once a day (InfoGeral/
 // IBPTaxAviso holds the day of the last notice, committed) to a notice that does not hold the program.
 void AvisarFalhaIBPTax(db::TConnection& conexao, const std::string& erro, TDateTime hoje);
-
-// The sender address a missing row reads as (an installation default).
-inline constexpr const char* kEmailRemetentePadrao = "remetente@exemplo.com.br";
-// The "Email" settings of the access layer's notices; the password is never logged or shown. Raises "Email" +
-// the message.
-access_control::TMailSettings LerConfiguracaoEmail(db::TConnection& conexao);
 
 // Percent-encodes every byte outside the unreserved characters of a URL.
 std::string CodificarParaUrl(const std::string& texto);

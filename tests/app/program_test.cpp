@@ -94,9 +94,9 @@ class Programa : public testsupport::DbTest, public ::testing::WithParamInterfac
       r.reason = "Service Unavailable";
       return r;
     });
-    programa.Dialogos = &dialogs;
-    programa.Conectividade = &online;
-    programa.CaAtualizacao = stub.CaFile();
+    programa.Servicos.Dialogos = &dialogs;
+    programa.Servicos.Conectividade = &online;
+    programa.Servicos.CaAtualizacao = stub.CaFile();
   }
   void TearDown() override {
     for (const char* n : {"VELMORA_DB_SOCKET", "VELMORA_DB_HOST", "VELMORA_DB_PORT", "VELMORA_DB_USER",

@@ -77,6 +77,16 @@ std::vector<TBreach> FindBreaches(const fs::path& srcRoot, const std::vector<std
     if (entry.is_regular_file() && IsSource(entry.path())) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
 
+  // What a folder may include: itself and the folders before it, forms/ folders only from forms and the program.
+  auto allowed = [&](const std::string& from) {
+    std::string list;
+    for (const std::string& folder : folders) {
+      if (folder != from && EndsWithForms(folder) && !EndsWithForms(from) && from != "app") continue;
+      list += (list.empty() ? "" : " ") + folder;
+      if (folder == from) break;
+    }
+    return "; " + from + " may include: " + list;
+  };
   std::vector<TBreach> breaches;
   for (const fs::path& file : files) {
     const std::string relative = fs::relative(file, srcRoot).generic_string();
@@ -103,9 +113,9 @@ std::vector<TBreach> FindBreaches(const fs::path& srcRoot, const std::vector<std
       } else if (to.empty()) {
         breach("the included file's folder is not in VELMORA_SOURCE_FOLDERS");
       } else if (rank(to) > rank(from)) {
-        breach(from + " comes before " + to + " in VELMORA_SOURCE_FOLDERS");
+        breach(from + " comes before " + to + " in VELMORA_SOURCE_FOLDERS" + allowed(from));
       } else if (to != from && EndsWithForms(to) && !EndsWithForms(from) && from != "app") {
-        breach("forms are included only by forms, the program and tests");
+        breach("forms are included only by forms, the program and tests" + allowed(from));
       }
     }
   }

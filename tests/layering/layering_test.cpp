@@ -100,4 +100,26 @@ TEST(Layering, EachKindOfBreachIsNamedWithTheFileTheLineAndTheInclude) {
   }
 }
 
+TEST(Layering, ABreachNamesTheFoldersItsFolderMayInclude) {
+  const struct {
+    const char* file;
+    const char* include;
+    const char* allowed;
+  } cases[] = {
+      {"base/a.cpp", "entities/e.h", "; base may include: platform/rtl platform/db base\n"},
+      {"entities/e.cpp", "base/forms/f.h", "; entities may include: platform/rtl platform/db base entities\n"},
+      {"entities/forms/g.cpp", "app/p.h",
+       "; entities/forms may include: platform/rtl platform/db base base/forms entities entities/forms\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    testsupport::TempDir dir;
+    const fs::path src = dir / "src";
+    for (const char* header : {"base/forms/f.h", "entities/e.h", "app/p.h"}) Write(src / header, "#pragma once\n");
+    Write(src / c.file, std::string("#include \"") + c.include + "\"\n");
+    const std::string texto = layering::Describe(layering::FindBreaches(src, kFolders));
+    EXPECT_NE(texto.find(c.allowed), std::string::npos) << texto;
+  }
+}
+
 }  // namespace

@@ -187,7 +187,7 @@ TEST_F(Cancelamento, CancelarContaCutsTheReasonTo50Characters) {
 }
 
 TEST_F(Cancelamento, TheInstalledRoutineRunsInTheOpenTransaction) {
-  InstalarCancelarContasOrigem();
+  SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
   EXPECT_TRUE(CancelarContasOrigem(toMovimentacao, false, 500));
   EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas"), "0");  // nothing committed yet
   EXPECT_EQ(Situacao(), "C@,C-@,C@,A-");
@@ -246,7 +246,7 @@ TEST_F(GravarVendaDeNovo, CancelsTheAccountsOfTheMovementInForce) {
   const int64_t a2 = Conta("A", "C", 7, "50.00", "", "MOV", 300);
   dm->FDConnection.Commit();
 
-  InstalarCancelarContasOrigem();
+  SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
   TMovimentacaoBlo blo(&dm->FDConnection);
   blo.Clear();
   blo.SetTipo(tnVB);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,24 @@ TEST(ObjLstDto, RemovalsOutsideTheListChangeNothing) {
   EXPECT_THROW(list.Remove(&stranger), EOutOfRange);
   EXPECT_EQ(list.Count(), 1);
   EXPECT_EQ(list.FDMenTable()->RecordCount(), 1);
+}
+
+// Ownership in the types: the owning list takes what it is given, and one that owns nothing refuses it (freed).
+TEST(ObjLstDto, AnOwningListTakesAUniquePtrAndANonOwningOneRefusesIt) {
+  {
+    TPessoas list(true, true);
+    EXPECT_EQ(list.Add(std::unique_ptr<TPessoaTesteDto>(Pessoa(1, "Ana"))), 0);
+    EXPECT_EQ(list.FDMenTable()->RecordCount(), 1);
+    EXPECT_EQ(TPessoaTesteDto::alive, 1);
+  }
+  EXPECT_EQ(TPessoaTesteDto::alive, 0);
+  TPessoas alheia(true, false);
+  EXPECT_THROW(alheia.Add(std::unique_ptr<TPessoaTesteDto>(Pessoa(2, "Bia"))), std::logic_error);
+  EXPECT_EQ(alheia.Count(), 0);
+  EXPECT_EQ(alheia.FDMenTable()->RecordCount(), 0);
+  TObjLst<TPessoaTesteDto> simples(false);
+  EXPECT_THROW(simples.Add(std::unique_ptr<TPessoaTesteDto>(Pessoa(3, "Cid"))), std::logic_error);
+  EXPECT_EQ(TPessoaTesteDto::alive, 0);
 }
 
 TEST(ObjLstDto, ANonOwningListLeavesItsDtosAliveAndDetached) {

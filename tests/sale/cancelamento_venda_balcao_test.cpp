@@ -62,7 +62,7 @@ class CancelamentoVendaBalcao : public saletest::VendaDbTest {
     if (HasFatalFailure()) return;
     TConfigIni::DeleteInstance();
     TConfigSATBlo::DeleteInstance();
-    InstalarCancelarContasOrigem();
+    SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
     DadosEmpresa = TEmpresa();
     DadosEmpresa.CodCidade = "2304400";
     DadosEmpresa.CRT = 3;
@@ -263,7 +263,7 @@ class CancelamentoCFe : public CancelamentoVendaBalcao {
     l->CodTipoPg = l->CodTipoPgLanc = "01";
     l->Descricao = "DINHEIRO";
     l->Tipo = TTipoFormaPgto::Entrada;
-    linhas.Add(l.release());
+    linhas.Add(std::move(l));
     venda->SetPagamento(&linhas);
     EXPECT_FALSE(venda->PreFinalizar(CFe).HasError);
     Programa().Commit();

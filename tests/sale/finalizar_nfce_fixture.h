@@ -32,7 +32,7 @@ class FinalizarVendaNFCe : public FinalizarVendaBalcao {
     DefinirFonteFusoHorario([] { return -3L * 3600; });
     SetSleepHandler([](int) {});
     // Cancelling the sale undoes its accounts as the program does.
-    InstalarCancelarContasOrigem();
+    SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
 
     const std::filesystem::path programa = pasta.Path();
     sefaz.WriteEndpointFile(programa / "DAZoNFeServicos.ini", true);

@@ -49,7 +49,7 @@ class TJanelaFinalizacaoRoteirizada : public IJanelaFinalizacao {
       l->CodTipoPg = l->CodTipoPgLanc = "01";
       l->Descricao = "DINHEIRO";
       l->Tipo = TTipoFormaPgto::Entrada;
-      lista->Add(l.release());
+      lista->Add(std::move(l));
     }
     venda.SetPagamento(lista.get());
     return lista;

@@ -325,7 +325,7 @@ TEST_F(SaleServices, GravarReportsFailuresUnderItsPrefix) {
   TServicoBlo blo(&Conn());
   blo.Registro()->IdVenda = 77;
   auto item = ItemServico(999, "1", "1");  // no such product: the item's foreign key refuses it
-  blo.Registro()->Itens.Add(item.release());
+  blo.Registro()->Itens.Add(std::move(item));
   TReturnBoolean r;
   blo.Gravar(r);
   EXPECT_TRUE(r.HasError);
@@ -343,7 +343,7 @@ TEST_F(SaleServices, DocumentsCloneDeeplyAndListsOwnTheirItems) {
   auto item = ItemServico(10, "3", "2.5");
   item->IdItem = 4;
   EXPECT_EQ(item->GetTotal(), Currency::Parse("7.5"));
-  s.Itens.Add(item.release());
+  s.Itens.Add(std::move(item));
   std::unique_ptr<TServico> c = s.Clone();
   ASSERT_EQ(c->Itens.Count(), 1);
   EXPECT_NE(c->Itens[0], s.Itens[0]);

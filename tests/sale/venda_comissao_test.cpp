@@ -30,7 +30,7 @@ class Comissao : public saletest::VendaDbTest {
     l->RatearComissao = ratear;
     l->CodTipoPg = "01";
     TFormaPgtoDto* p = l.get();
-    v.GetListaFormaPgto()->Add(l.release());
+    v.GetListaFormaPgto()->Add(std::move(l));
     return p;
   }
   // "vendedor:valor" per stored row, in key order.

@@ -21,7 +21,7 @@ class Finalizacao : public saletest::VendaDbTest {
     VendaDbTest::SetUp();
     if (HasFatalFailure()) return;
     TConfigIni::DeleteInstance();
-    InstalarCancelarContasOrigem();
+    SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
     DadosEmpresa = TEmpresa();
     DadosEmpresa.CodCidade = "2304400";
     DadosEmpresa.CRT = 3;
@@ -59,7 +59,7 @@ class Finalizacao : public saletest::VendaDbTest {
     l->QtdeParcelas = parcelas;
     if (tipo == TTipoFormaPgto::Parcela) l->SetVencimento(EncodeDate(2024, 3, 20));
     TFormaPgtoDto* p = l.get();
-    lst.Add(l.release());
+    lst.Add(std::move(l));
     return p;
   }
   // "tpOrigem:idOrigem:status:valor:dtVencimento" per receivable, in key order.
@@ -324,7 +324,7 @@ TEST_F(Finalizacao, AdvancePaymentsAreRelinkedByBoundValues) {
   for (int64_t id : {901, 902}) {
     auto p = std::make_unique<TPgtoAntecipado>();
     p->IdConta = id;
-    v.GetDados().LstPgtoParcial.Add(p.release());
+    v.GetDados().LstPgtoParcial.Add(std::move(p));
   }
   ASSERT_FALSE(v.VincularPgtoAntecipado(toMovimentacao, 44).HasError);
   EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(idConta, tpOrigem, idOrigem, '/', idPessoa) ORDER BY idConta) "

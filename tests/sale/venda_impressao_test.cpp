@@ -79,7 +79,7 @@ class Impressao : public saletest::VendaDbTest {
     l->fTipoNFCe = codigo;
     l->Tipo = tipo;
     TFormaPgtoDto* p = l.get();
-    linhas.Add(l.release());
+    linhas.Add(std::move(l));
     return p;
   }
   // The lines from the first one that starts with `de` up to, not including, the first one after it that starts
@@ -157,7 +157,7 @@ TEST_F(Impressao, APartialPaymentShowsWhatIsLeftAndNoAdvancePayments) {
   auto antecipado = std::make_unique<TPgtoAntecipado>();
   antecipado->Forma = "[01] DINHEIRO";
   antecipado->Valor = Mi("2.00");
-  venda->GetDados().LstPgtoParcial.Add(antecipado.release());
+  venda->GetDados().LstPgtoParcial.Add(std::move(antecipado));
   venda->SetPagamentoParcial(true);
   Pagar("10.00", "DINHEIRO");
   venda->SetPagamento(&linhas);

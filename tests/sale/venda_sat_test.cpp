@@ -55,7 +55,7 @@ class VendaSAT : public saletest::VendaDbTest {
     l->fTipoNFCe = tipo;
     l->Valor = C(valor);
     TFormaPgtoDto* p = l.get();
-    venda->GetListaFormaPgto()->Add(l.release());
+    venda->GetListaFormaPgto()->Add(std::move(l));
     return p;
   }
   void Montar(sat::TSATDto& sat, const char* troco = "0") {
@@ -142,7 +142,7 @@ TEST_F(VendaSAT, PaymentsAreGroupedByCodeAndTheChangeGoesToTheFirstLargerOne) {
   Pagar(TTipoNFCe::CartaoDebito, "0.00");
   auto antecipado = std::make_unique<TPgtoAntecipado>();
   antecipado->TipoNFCe = TTipoNFCe::CreditoLoja;
-  venda->GetDados().LstPgtoParcial.Add(antecipado.release());
+  venda->GetDados().LstPgtoParcial.Add(std::move(antecipado));
   {
     sat::TSATDto sat;
     Montar(sat);

@@ -30,7 +30,7 @@ class Venda : public saletest::VendaDbTest {
     i->IdItem = idItem;
     i->Promocional = promocional;
     TItemVendaDto* p = i.get();
-    v.GetDados().Itens.Add(i.release());
+    v.GetDados().Itens.Add(std::move(i));
     return p;
   }
   static std::vector<std::string> Rateio(TVenda& v, Currency TItemVendaDto::*campo) {
@@ -417,7 +417,7 @@ TEST_F(Venda, ModesAndAccessorsFollowTheSetters) {
   auto linha = std::make_unique<TFormaPgtoDto>();
   linha->Valor = C("5");
   linha->IdPagamento = "123";
-  v.GetListaFormaPgto()->Add(linha.release());
+  v.GetListaFormaPgto()->Add(std::move(linha));
   EXPECT_TRUE(v.GetVFPe());
   EXPECT_FALSE(v.SelectVenda(77)) << "no such stored sale";
 }

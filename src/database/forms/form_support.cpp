@@ -110,16 +110,12 @@ bool ClicarPelaTecla(const QKeyEvent& key, const QWidget* focado, const TTeclasB
   return true;
 }
 
-void MostrarExcecao(const std::exception& erro) {
-  if (dynamic_cast<const EAbort*>(&erro)) return;
-  Mensagem(erro.what(), ApplicationTitle(), MB_ICONERROR);
-}
-
-void Protegido(const std::function<void()>& handler) {
+void Protegido(const std::function<void()>& acao, const std::string& titulo) {
   try {
-    handler();
+    acao();
+  } catch (const EAbort&) {
   } catch (const std::exception& e) {
-    MostrarExcecao(e);
+    Mensagem(e.what(), titulo, MB_ICONERROR);
   }
 }
 
@@ -163,12 +159,14 @@ void TFormBase::closeEvent(QCloseEvent* event) {
   event->accept();
   if (fFechado) return;
   fFechado = true;
-  try {
-    FormClose();
-  } catch (const std::exception& e) {
-    // A dataset that refuses to close while the window goes is no news.
-    if (UpperCase(e.what()).find("CLOSE") == std::string::npos) MostrarExcecao(e);
-  }
+  Protegido([this] {
+    try {
+      FormClose();
+    } catch (const std::exception& e) {
+      // A dataset that refuses to close while the window goes is no news.
+      if (UpperCase(e.what()).find("CLOSE") == std::string::npos) throw;
+    }
+  });
   Liberar(*this);
 }
 

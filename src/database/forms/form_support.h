@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "base/file_routines.h"
+
 class QFormLayout;
 class QKeyEvent;
 class QLabel;
@@ -60,10 +62,9 @@ struct TTeclasBotoes {
 bool ClicarPelaTecla(const QKeyEvent& key, const QWidget* focado, const TTeclasBotoes& teclas);
 
 // The form library's showing of an error that a handler let through: the message box with the error text.
-// EAbort is silent.
-void MostrarExcecao(const std::exception& erro);
-// Runs a handler and shows what it raises.
-void Protegido(const std::function<void()>& handler);
+// The one guard of a window's handlers: runs the action and shows what it raises in an error box under the
+// caption; EAbort is silent.
+void Protegido(const std::function<void()>& acao, const std::string& titulo = ApplicationTitle());
 
 // The common frame of the base forms: an MDI child, maximised on every show and activation, whose creation
 // handler runs once at the first show (after the descendant's constructor has bound its datasets), whose

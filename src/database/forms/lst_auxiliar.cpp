@@ -17,6 +17,7 @@
 #include "base/text_routines.h"
 #include "base/value_helpers.h"
 #include "database/connection_factory.h"
+#include "database/forms/form_support.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
 #include "platform/rtl/busy_cursor.h"
@@ -376,11 +377,7 @@ void TlstAuxiliar::done(int r) {
 }
 
 void TlstAuxiliar::Proteger(const std::function<void()>& acao) {
-  try {
-    acao();
-  } catch (const std::exception& e) {
-    Mensagem(e.what(), windowTitle().toStdString(), MB_ICONERROR);
-  }
+  form_support::Protegido(acao, windowTitle().toStdString());
 }
 
 void TlstAuxiliar::ListaEstoqueZero(int recNo, QColor& texto, QColor& /*fundo*/) {

@@ -2,13 +2,10 @@
 
 #include "base/config_ini.h"
 #include "base/empresa.h"
-#include "fiscal/nfe/emission/emissor_nfe.h"
-#include "fiscal/sat/integrador.h"
 #include "fiscal/sat/sat_config.h"
 #include "fiscal/sat/sat_dazo.h"
 #include "fiscal/sat/sat_integrador.h"
 #include "fiscal/sat/vfpe.h"
-#include "shell/shell_services.h"
 
 using namespace sat;
 
@@ -32,19 +29,6 @@ void AplicarSoftwareHouseDasConfiguracoes() {
   if (!tef.NomeSoftwareHouse().empty()) InstalacaoSat().SoftwareHouseNome = tef.NomeSoftwareHouse();
   if (!tef.CNPJSoftwareHouse().empty()) InstalacaoSat().CnpjSoftwareHousePadrao = tef.CNPJSoftwareHouse();
 }
-
-class TProvedorSATEmissor : public nfe::IProvedorSATEmissor {
- public:
-  std::unique_ptr<IDAZoIntegrador> CriarIntegrador() override { return std::make_unique<TDAZoIntegrador>(); }
-  int EquipamentoSAT() override { return TConfigSATBlo::GetInstance().Sat().EquipamentoSAT(); }
-  void ConfigurarPastasIntegrador(IDAZoIntegrador& integrador) override {
-    auto* proprio = dynamic_cast<TDAZoIntegrador*>(&integrador);
-    if (!proprio) return;
-    TSatConfig& c = TConfigSATBlo::GetInstance().Sat();
-    proprio->ComandoIntegrador().SetPastaInput(c.IntegradorInput());
-    proprio->ComandoIntegrador().SetPastaOutput(c.IntegradorOutput());
-  }
-};
 
 }  // namespace
 
@@ -117,11 +101,7 @@ std::shared_ptr<ISat> TSatFactory::GetTSat() {
   }
 }
 
-void InstalarServicoSat() {
-  static TProvedorSATEmissor provedor;
-  ServicosShell().CriarSat = [] {
-    AplicarSoftwareHouseDasConfiguracoes();
-    return TSatFactory::GetTSat();
-  };
-  nfe::SetProvedorSATEmissor(&provedor);
+std::shared_ptr<ISat> TSatFactory::CriarServico() {
+  AplicarSoftwareHouseDasConfiguracoes();
+  return GetTSat();
 }

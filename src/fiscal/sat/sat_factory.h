@@ -1,6 +1,6 @@
 #pragma once
 // The one place that decides whether the program works with a SAT device, an MF-e through the integrator or
-// neither, and the installer that hands it to the shell and the NF-e emitter.
+// neither.
 #include <memory>
 
 #include "database/sat_service.h"
@@ -11,9 +11,7 @@ class TSatFactory {
   // and started (a device that reports it did not start still gives the service). Errors, those raised while
   // starting included (a device or integrator that does not answer): "TSatFactory.GetTSat: " + message.
   static std::shared_ptr<ISat> GetTSat();
+  // GetTSat after taking the software house's name and CNPJ of the machine settings' [TEF] section into
+  // InstalacaoSat() where they are set: read here, since at start the settings file has not been chosen yet.
+  static std::shared_ptr<ISat> CriarServico();
 };
-
-// ServicosShell().CriarSat becomes the factory (after taking the software house's name and CNPJ of the machine
-// settings' [TEF] section into InstalacaoSat() where they are set), and the NF-e emitter's SAT provider reads the SAT settings and
-// creates the shared integrator.
-void InstalarServicoSat();

@@ -262,7 +262,7 @@ void TDAZoIBGECidades::AddFromJSonStr(const std::string& AJSonStr) {
       city->CodUF = static_cast<int>(JsonInteger(uf.at("id")));
       city->UF = uf.at("sigla").get<std::string>();
       city->MunicipioIdx = IBGE->ChaveBusca(city->Municipio);
-      Add(city.release());
+      Add(std::move(city));
     }
   });
 }
@@ -535,12 +535,12 @@ void TDAZoIBGE::CarregarCache() {
         auto uf = std::make_unique<TDAZoIBGEUF>();
         uf->SetAsString(linha);
         uf->CidadesCarregadas = true;
-        fListaUFs.Add(uf.release());
+        fListaUFs.Add(std::move(uf));
       } else {
         auto city = std::make_unique<TDAZoIBGECidade>();
         city->SetAsString(linha);
         city->MunicipioIdx = ChaveBusca(city->Municipio);
-        fListaCidades.Add(city.release());
+        fListaCidades.Add(std::move(city));
       }
     } catch (const std::exception&) {
       // A broken line is skipped; the rest of the cache is still good.

@@ -83,6 +83,11 @@ void SetMailErrorLog(std::function<void(const std::string& message)> log) {
   gErrorLog = std::move(log);
 }
 
+bool HasMailErrorLog() {
+  std::lock_guard lock(gLogMutex);
+  return static_cast<bool>(gErrorLog);
+}
+
 // ---- Attachments ----
 
 void TMailAttachment::Clear() {

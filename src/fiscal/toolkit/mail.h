@@ -161,6 +161,7 @@ class TDAZoMail : public TDAZoComponent {
 // Where a thread send without an OnMailException handler writes its error: the program points it at its
 // error log. Called from the sending thread, one send at a time. Empty: standard error.
 void SetMailErrorLog(std::function<void(const std::string& message)> log);
+bool HasMailErrorLog();
 
 // A fiscal document's mail on a cleared mailer: the one addressee, the subject, the message as body and
 // without tags as the plain alternative, the stream attached as NomeArq, the files of Anexos, the copy and

@@ -2,6 +2,9 @@
 // The owning object list of the fiscal toolkit: the base of every repeated group of the fiscal documents.
 // It can be sorted with a comparer and then searched by binary search.
 #include <functional>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
 
 #include "fiscal/toolkit/list_index.h"
 #include "platform/rtl/exception.h"
@@ -38,6 +41,14 @@ class ROVUrAvorizAvod {
     fItems.Append(AObject, fOwnsObjects);
     fIsSorted = false;
     return Count() - 1;
+  }
+  // The owning list takes the object; one that does not own its objects raises std::logic_error (and the object
+  // is freed), since nothing would free it.
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  int Add(std::unique_ptr<U> AObject) {
+    if (!fOwnsObjects) throw std::logic_error("TObjectList: uma lista que não possui seus objetos não pode tomar um");
+    return Add(static_cast<T*>(AObject.release()));
   }
   void Insert(int Index, T* AObject) {
     CheckedListIndex(Index, fItems.size() + 1);

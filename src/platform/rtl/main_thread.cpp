@@ -70,6 +70,11 @@ void SetMainThreadWaker(IMainThreadWaker* waker) {
   Queue().waker = waker;
 }
 
+IMainThreadWaker* MainThreadWaker() {
+  std::lock_guard lock(Queue().mutex);
+  return Queue().waker;
+}
+
 bool IsMainThread() { return std::this_thread::get_id() == kMainThreadId; }
 
 void Synchronize(const std::function<void()>& call) {

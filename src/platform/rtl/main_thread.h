@@ -16,6 +16,7 @@ class IMainThreadWaker {
 
 // nullptr: nobody is told (the main thread serves from its own loop).
 void SetMainThreadWaker(IMainThreadWaker* waker);
+IMainThreadWaker* MainThreadWaker();
 
 // The thread that ran the program's static initialisation.
 bool IsMainThread();

@@ -164,13 +164,7 @@ db::TConnection& TfrmEntradaManual::Conector() const {
   return fConector ? *fConector : TConnectionFactory::GetInstance();
 }
 
-void TfrmEntradaManual::Proteger(const std::function<void()>& acao) {
-  try {
-    acao();
-  } catch (const std::exception& e) {
-    Mensagem(e.what(), "Erro", MB_ICONERROR);
-  }
-}
+void TfrmEntradaManual::Proteger(const std::function<void()>& acao) { form_support::Protegido(acao, "Erro"); }
 
 void TfrmEntradaManual::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);

@@ -237,13 +237,7 @@ void TfrmFinalizaVendaBalcao::Montar() {
   ExibirCredito(false);
 }
 
-void TfrmFinalizaVendaBalcao::Proteger(const std::function<void()>& acao) {
-  try {
-    acao();
-  } catch (const std::exception& e) {
-    Mensagem(e.what(), "Erro", MB_ICONERROR);
-  }
-}
+void TfrmFinalizaVendaBalcao::Proteger(const std::function<void()>& acao) { form_support::Protegido(acao, "Erro"); }
 
 void TfrmFinalizaVendaBalcao::LimparCampos() {
   fPreparando = true;

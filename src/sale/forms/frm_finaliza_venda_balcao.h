@@ -1,4 +1,5 @@
 #pragma once
+// Sale finish 3 of 4, the payment dialog's window over the engine of sale/finalizacao_venda.h.
 // TfrmFinalizaVendaBalcao: the modal payment dialog of the counter sale ("Fechar Venda"): discount, surcharge
 // and fee of the whole sale, up to ten at-sight payment types and three deferred rows, the change as the
 // operator types, and the Pay step that charges cards, POS and PIX and hands everything to the sale. The

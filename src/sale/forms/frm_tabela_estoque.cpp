@@ -13,6 +13,7 @@
 
 #include "base/dialogs.h"
 #include "base/forms/edit_ex.h"
+#include "database/forms/form_support.h"
 #include "database/sql_helpers.h"
 #include "platform/db/query.h"
 #include "platform/rtl/message_box_codes.h"
@@ -70,13 +71,7 @@ TfrmTabelaEstoque::TfrmTabelaEstoque(QWidget* owner, db::TConnection& conector, 
 
   connect(fBtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(fBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(fEdtConsulta, &QLineEdit::textEdited, this, [this] {
-    try {
-      Atualizar();
-    } catch (const std::exception& e) {
-      Mensagem(e.what(), "Erro", MB_ICONERROR);
-    }
-  });
+  connect(fEdtConsulta, &QLineEdit::textEdited, this, [this] { form_support::Protegido([this] { Atualizar(); }, "Erro"); });
   connect(fGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { MostrarMemo(); });
   // The dialog previews the keys of all its controls.
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);

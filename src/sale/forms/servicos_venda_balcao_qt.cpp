@@ -36,14 +36,3 @@ std::unique_ptr<IEntradaManual> TServicosVendaBalcao::CriarEntradaManual() {
 bool TServicosVendaBalcao::VerificarEstoqueComposicao(const std::string& idProduto, Currency quantidade) {
   return ::VerificarEstoqueComposicao(idProduto, quantidade);
 }
-
-void RegistrarServicosVendaBalcao() {
-  SetServicosVendaBalcao(std::make_shared<TServicosVendaBalcao>());
-  SetEscolhedor(std::make_shared<TEscolhedorQt>());
-}
-
-void LiberarServicosVendaBalcao() {
-  SetServicosVendaBalcao(nullptr);
-  SetEscolhedor(nullptr);
-  TEstoque::DeleteInstance();
-}

@@ -15,7 +15,3 @@ class TServicosVendaBalcao : public IServicosVendaBalcao {
   // On the program's one connection.
   bool VerificarEstoqueComposicao(const std::string& idProduto, Currency quantidade) override;
 };
-
-// Installs the services and the Qt chooser; the second removes both.
-void RegistrarServicosVendaBalcao();
-void LiberarServicosVendaBalcao();

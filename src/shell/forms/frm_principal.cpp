@@ -28,6 +28,7 @@
 #include "base/forms/mdi.h"
 #include "base/scrambler.h"
 #include "database/data_module.h"
+#include "database/forms/form_support.h"
 #include "database/schema/def_vlmr.h"
 #include "database/schema_environment.h"
 #include "database/sql_helpers.h"
@@ -120,27 +121,21 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent)
 
   CriarMenu();
   ControleMenu();
-  try {
-    MontaBotao();
-  } catch (const std::exception& e) {
-    Mensagem(e.what(), ApplicationTitle(), MB_ICONERROR);
-  }
+  form_support::Protegido([this] { MontaBotao(); });
   CarregarDados();
 }
 
 TfrmPrincipal::~TfrmPrincipal() = default;
 
 void TfrmPrincipal::CarregarDados() {
-  try {
+  form_support::Protegido([this] {
     if (!DM1) return;
     CarregarEmpresa(DM1->zqEmpresa, DadosEmpresa);
     TDefVLMR::ConfigInicial(Conexao());
     AtualizarStatus("Criando: " + windowTitle().toStdString());
     servidorSecundario_ = ::ServidorSecundario(Conexao());
     if (ServicosShell().AtualizarIBPT) ServicosShell().AtualizarIBPT();
-  } catch (const std::exception& e) {
-    Mensagem(e.what(), ApplicationTitle(), MB_ICONERROR);
-  }
+  });
 }
 
 // ---- Menu
@@ -450,12 +445,10 @@ void TfrmPrincipal::TimerMFeTimer() {
   } saida{this};
   // Only reads the sale's flag: its own re-entry flag is verificandoSat_.
   if (verificandoSat_ || VendaEmAndamento) return;
-  try {
-    if (GetConfig("NFCe", "ativado", false, Conexao()).AsBoolean()) return;
-  } catch (const std::exception& e) {
-    Mensagem(e.what(), ApplicationTitle(), MB_ICONERROR);
-    return;
-  }
+  // A setting that cannot be read stops here too.
+  bool nfce = true;
+  form_support::Protegido([&] { nfce = GetConfig("NFCe", "ativado", false, Conexao()).AsBoolean(); });
+  if (nfce) return;
   verificandoSat_ = true;
   bool ativo = false;
   if (ServicoSat) {
@@ -527,12 +520,10 @@ void TfrmPrincipal::FormClose() {
 
 void TfrmPrincipal::closeEvent(QCloseEvent* event) {
   bool fechar = false;
-  try {
+  form_support::Protegido([&] {
     fechar = FormCloseQuery();
     if (fechar) FormClose();
-  } catch (const std::exception& e) {
-    Mensagem(e.what(), ApplicationTitle(), MB_ICONERROR);
-  }
+  });
   if (!fechar) {
     event->ignore();
     return;
@@ -545,13 +536,7 @@ void TfrmPrincipal::closeEvent(QCloseEvent* event) {
 
 // ---- Commands
 
-void TfrmPrincipal::Executar(const std::function<void()>& comando) {
-  try {
-    comando();
-  } catch (const std::exception& e) {
-    Mensagem(e.what(), ApplicationTitle(), MB_ICONERROR);
-  }
-}
+void TfrmPrincipal::Executar(const std::function<void()>& comando) { form_support::Protegido(comando); }
 
 std::pair<QWidget*, bool> TfrmPrincipal::AbrirJanela(const std::string& classe) {
   auto it = JanelasShell().Classes.find(classe);

@@ -8,11 +8,17 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
+#include "base/file_routines.h"
 #include "base/forms/db_controls_ex.h"
 #include "base/forms/db_edit_ex.h"
+#include "base/scripted_dialogs.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/message_box_codes.h"
 #include "platform/ui/data_grid.h"
 #include "test_forms.h"
 
@@ -48,6 +54,43 @@ TEST(ClicarPelaTecla, EachKeyClicksItsButtonOutsideMemosAndDeleteOnlyInTheOwnGri
   }
   QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
   EXPECT_FALSE(ClicarPelaTecla(f3, &edit, TTeclasBotoes{})) << "no find handler";
+}
+
+// The one guard of the windows' handlers: an abort is silent, any other error shows its text under the caption
+// given, the application's title by default.
+TEST(Protegido, AnAbortShowsNothingAndAnyOtherErrorItsTextUnderTheCaption) {
+  SetApplicationTitle("Velmora Teste");
+  const struct {
+    const char* caso;
+    std::function<void()> acao;
+    const char* titulo;  // nullptr: the default
+    const char* texto;   // nullptr: no box
+    const char* tituloMostrado;
+  } casos[] = {
+      {"abort", [] { throw EAbort(); }, nullptr, nullptr, nullptr},
+      {"abort with a text", [] { throw EAbort("cancelado"); }, "Erro", nullptr, nullptr},
+      {"no error", [] {}, "Erro", nullptr, nullptr},
+      {"program error", [] { throw Exception("Falhou a gravação"); }, "Erro", "Falhou a gravação", "Erro"},
+      {"library error", [] { throw std::runtime_error("disco cheio"); }, "Cadastro", "disco cheio", "Cadastro"},
+      {"default caption", [] { throw EConvertError("valor inválido"); }, nullptr, "valor inválido", "Velmora Teste"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    TScriptedDialogs dialogos;
+    TDialogProviderScope escopo{dialogos};
+    if (c.titulo) form_support::Protegido(c.acao, c.titulo);
+    else form_support::Protegido(c.acao);
+    const auto caixas = dialogos.CallsOf(TDialogCallKind::Mensagem);
+    if (!c.texto) {
+      EXPECT_TRUE(caixas.empty());
+      continue;
+    }
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_EQ(caixas[0].Texto, c.texto);
+    EXPECT_EQ(caixas[0].Titulo, c.tituloMostrado);
+    EXPECT_EQ(caixas[0].Flags, MB_ICONERROR);
+  }
+  SetApplicationTitle("");
 }
 
 class HotKeys : public BaseFormsTest {};

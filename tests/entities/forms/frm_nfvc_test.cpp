@@ -48,7 +48,7 @@ std::unique_ptr<TProdutoDto> Montar(db::TConnection& conn, const TProdutoFalso& 
     auto preco = std::make_unique<TPrecoDto>();
     preco->QtdeMinima = f.minimo;
     preco->SetValor(f.valor);
-    produto->ListaPrecos.Add(preco.release());
+    produto->ListaPrecos.Add(std::move(preco));
   }
   return produto;
 }

@@ -62,11 +62,17 @@ void EscreverCupom(const std::string& nome) {
   std::ofstream(pasta + "/" + nome, std::ios::binary) << Cupom();
 }
 
+// The terminal as the receipt's file extension, three digits. Built by concatenation: GCC 12 at -O3 reports a
+// false overlap (-Wrestrict) inside a loop of std::string::insert.
+std::string Pdv() {
+  const std::string pdv = Valor("pdv");
+  return pdv.size() >= 3 ? pdv : std::string(3 - pdv.size(), '0') + pdv;
+}
+
 void Transacao(char* controle) {
   std::string n = Valor("controle");
   std::strncpy(controle, n.c_str(), 99);
-  std::string pdv = Valor("pdv");
-  while (pdv.size() < 3) pdv.insert(0, "0");
+  const std::string pdv = Pdv();
   if (!n.empty()) EscreverCupom(n + "." + pdv);
 }
 
@@ -116,8 +122,7 @@ EXPORTA int TransacaoCancelamentoPagamento(char* controle) {
 EXPORTA int ConfirmaCartao(char* controle) {
   Chamada("ConfirmaCartao", {controle});
   std::strncpy(controle, Valor("cancelamento").c_str(), 99);
-  std::string pdv = Valor("pdv");
-  while (pdv.size() < 3) pdv.insert(0, "0");
+  const std::string pdv = Pdv();
   if (!Valor("cancelamento").empty()) EscreverCupom(Valor("cancelamento") + "." + pdv);
   return Codigo("ConfirmaCartao");
 }

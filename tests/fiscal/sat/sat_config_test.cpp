@@ -24,7 +24,6 @@
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
 #include "shell/forms/frm_principal.h"
-#include "shell/shell_services.h"
 #include "support/schema_db_test.h"
 #include "support/temp_dir.h"
 
@@ -73,7 +72,6 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
     DadosEmpresa = TEmpresa{};
     sat::InstalacaoSat() = sat::TSatInstalacao{};
     SetChaveAcessoValidadorTeste("");
-    ServicosShell().CriarSat = nullptr;
     crypto::SetArquivoChaveSegredos("");
     TConfigIni::DeleteInstance();
     ArquivoConfig.clear();
@@ -239,15 +237,14 @@ TEST_F(SatConfigTeste, FabricaNenhumDispositivoOuServicoConfigurado) {
   EXPECT_EQ(c.CnpjSH, "16716114000172");
 }
 
-TEST_F(SatConfigTeste, InstaladorTomaASoftwareHouseDasConfiguracoesDaMaquina) {
+TEST_F(SatConfigTeste, CriarServicoTomaASoftwareHouseDasConfiguracoesDaMaquina) {
   DadosEmpresa.CNPJ = "14200166000166";
   sat::InstalacaoSat().CnpjSoftwareHousePadrao = "16716114000172";
   Sat().SetEquipamentoSAT(1);
   Sat().SetNomeDLL(VELMORA_SAT_BIBLIOTECA);
   Sat().SetCodigoAtivacao(fakes::sat::kSatCodigoAtivacao);
-  InstalarServicoSat();
   // Unset keys keep the installation's values.
-  std::shared_ptr<ISat> servico = ServicosShell().CriarSat();
+  std::shared_ptr<ISat> servico = TSatFactory::CriarServico();
   ASSERT_NE(servico, nullptr);
   TConfigSat c;
   servico->GetConfigSat(c);
@@ -257,22 +254,20 @@ TEST_F(SatConfigTeste, InstaladorTomaASoftwareHouseDasConfiguracoesDaMaquina) {
   TConfigIni::GetInstance().TEF().SetNomeSoftwareHouse("Sistemas Aurora");
   TConfigIni::GetInstance().TEF().SetCNPJSoftwareHouse("22222222000191");
   sat::TSat::DeleteInstance();
-  servico = ServicosShell().CriarSat();
+  servico = TSatFactory::CriarServico();
   ASSERT_NE(servico, nullptr);
   servico->GetConfigSat(c);
   EXPECT_EQ(c.CnpjSH, "22222222000191");
   EXPECT_EQ(sat::InstalacaoSat().SoftwareHouseNome, "Sistemas Aurora");
 }
 
-TEST_F(SatConfigTeste, InstaladorDaAoShellOServicoMFe) {
-  InstalarServicoSat();
-  ASSERT_TRUE(ServicosShell().CriarSat);
-  EXPECT_EQ(ServicosShell().CriarSat(), nullptr);
+TEST_F(SatConfigTeste, CriarServicoDaOServicoMFe) {
+  EXPECT_EQ(TSatFactory::CriarServico(), nullptr);
   Sat().SetEquipamentoSAT(2);
   Sat().SetModelo(sat::smDinamico_cdecl);
   Sat().SetCodigoAtivacao(fakes::sat::kSatCodigoAtivacao);
   IniciarIntegrador();
-  std::shared_ptr<ISat> servico = ServicosShell().CriarSat();
+  std::shared_ptr<ISat> servico = TSatFactory::CriarServico();
   ASSERT_NE(servico, nullptr);
   auto* mfe = dynamic_cast<sat::TSatIntegrador*>(servico.get());
   ASSERT_NE(mfe, nullptr);
@@ -287,8 +282,7 @@ TEST_F(SatConfigTeste, JanelaPrincipalConsultaOMFeDoSimulador) {
   Sat().SetEquipamentoSAT(2);
   Sat().SetCodigoAtivacao(fakes::sat::kSatCodigoAtivacao);
   IniciarIntegrador();
-  InstalarServicoSat();
-  ServicoSat = ServicosShell().CriarSat();
+  ServicoSat = TSatFactory::CriarServico();
   ASSERT_NE(ServicoSat, nullptr);
   TScriptedDialogs dialogos;
   TDialogProviderScope escopo{dialogos};
@@ -315,10 +309,9 @@ TEST_F(SatConfigTeste, IntegradorMudoNoInicio) {
   int64_t ms = 0;
   SetTickSource([&ms] { return ms; });
   SetSleepHandler([&ms](int pausa) { ms += pausa; });
-  InstalarServicoSat();
   // A fresh database: the layout version must be asked of the device.
   try {
-    ServicosShell().CriarSat();
+    TSatFactory::CriarServico();
     FAIL();
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "TSatFactory.GetTSat: Sem Resposta do Integrador");
@@ -326,7 +319,7 @@ TEST_F(SatConfigTeste, IntegradorMudoNoInicio) {
 
   sat::TSat::DeleteInstance();
   Sat().SetversaoDadosEnt("0.07");
-  std::shared_ptr<ISat> servico = ServicosShell().CriarSat();
+  std::shared_ptr<ISat> servico = TSatFactory::CriarServico();
   ASSERT_NE(servico, nullptr);
   EXPECT_FALSE(servico->Ativo());
   EXPECT_EQ(servico->GetResposta().MensagemRetorno, "Sem Resposta do Integrador");

@@ -10,6 +10,7 @@
 #include "base/dialogs.h"
 #include "base/empresa.h"
 #include "base/text_routines.h"
+#include "database/email_settings.h"
 #include "database/sql_helpers.h"
 #include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_eventos.h"
@@ -23,7 +24,6 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/file_error.h"
 #include "platform/rtl/text.h"
-#include "shell/main_window_steps.h"
 
 namespace nfe {
 
@@ -66,6 +66,7 @@ std::string ComBarra(const std::string& pasta) {
 }  // namespace
 
 void SetProvedorSATEmissor(IProvedorSATEmissor* provedor) { Estado().provedorSAT = provedor; }
+IProvedorSATEmissor* ProvedorSATEmissor() { return Estado().provedorSAT; }
 
 void TEmissorNFe::Create() {
   throw Exception("Para obter uma instancia de TEmissorNFe invoque o método GetIntance");

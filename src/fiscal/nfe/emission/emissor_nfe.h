@@ -45,6 +45,7 @@ class IProvedorSATEmissor {
 };
 // Not owned; nullptr removes it. Without one the integrator link is left as it is.
 void SetProvedorSATEmissor(IProvedorSATEmissor* provedor);
+IProvedorSATEmissor* ProvedorSATEmissor();
 
 class TEmissorNFe {
  public:

@@ -299,7 +299,7 @@ TNotasFiscais::TNotasFiscais(TDAZoComponent* AOwner) : FDAZoNFe(dynamic_cast<TDA
 NotaFiscal& TNotasFiscais::Add() {
   auto nota = std::make_unique<NotaFiscal>(*this);
   NotaFiscal& ref = *nota;
-  FItems.Add(nota.release());
+  FItems.Add(std::move(nota));
   return ref;
 }
 

@@ -63,6 +63,8 @@ class TFimDaEmissao {
 
 void SetEntregaNFe(TEntregaNFe entrega) { Entrega() = std::move(entrega); }
 
+const TEntregaNFe& EntregaNFe() { return Entrega(); }
+
 TLimitesData LimitesDeData() {
   TLimitesData l;
   l.Hoje = Date();

@@ -24,6 +24,7 @@ struct TEntregaNFe {
 };
 // An empty record uninstalls them.
 void SetEntregaNFe(TEntregaNFe entrega);
+const TEntregaNFe& EntregaNFe();
 
 // The bounds of the emission and movement dates, from today (whole days): the earliest date, 1 January of the
 // year of the date twelve months back, and the date two months back, before which the operator is asked.

@@ -27,6 +27,7 @@
 #include "base/text_routines.h"
 #include "base/validation.h"
 #include "database/data_module.h"
+#include "database/forms/form_support.h"
 #include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
 #include "entities/contas_origem.h"
@@ -109,12 +110,7 @@ void Preparar(TlstAuxiliar& lista, const nfe::TListaAuxiliarNFe& definicao) {
 
 template <class F>
 void TfrmEmissaoNFe::Protegido(F&& acao) {
-  try {
-    acao();
-  } catch (const EAbort&) {
-  } catch (const std::exception& e) {
-    Aviso(e.what(), MB_ICONERROR);
-  }
+  form_support::Protegido(std::forward<F>(acao), kCaption);
 }
 
 TfrmEmissaoNFe::TfrmEmissaoNFe(QWidget* parent) : QDialog(parent), fDM(DataModule()) {

@@ -13,6 +13,7 @@
 #include "base/forms/db_edit_ex.h"
 #include "base/forms/edit_ex.h"
 #include "database/data_module.h"
+#include "database/forms/form_support.h"
 #include "fiscal/nfe/emission/eventos_nfe_blo.h"
 #include "fiscal/nfe/emission/forms/forms_nfe_comum.h"
 #include "platform/rtl/busy_cursor.h"
@@ -29,16 +30,6 @@ const char* const kCaptionCarta = "Carta de Correção Eletrônica";
 const char* const kCaptionInutilizacao = "Inutilização de NFe";
 
 std::string Texto(const QString& texto) { return texto.toStdString(); }
-
-// Runs a click; what it raises reaches the operator as an error box with the form's caption.
-template <class F>
-void Protegido(const char* caption, F&& acao) {
-  try {
-    acao();
-  } catch (const std::exception& e) {
-    Mensagem(e.what(), caption, MB_ICONERROR);
-  }
-}
 
 TEditEx* EditMaiusculas(QWidget* parent, bool somenteLeitura = false) {
   auto* edit = new TEditEx(parent);
@@ -82,7 +73,7 @@ TfrmCancelaNFe::TfrmCancelaNFe(QWidget* parent) : QDialog(parent) {
   campos->addRow(QStringLiteral("Motivo"), edtMotivo);
   Montar(*this, campos, {btnGerar, btnSair});
   resize(520, minimumSizeHint().height());
-  connect(btnGerar, &QPushButton::clicked, this, [this] { Protegido(kCaptionCancela, [this] { btnGerarClick(); }); });
+  connect(btnGerar, &QPushButton::clicked, this, [this] { form_support::Protegido([this] { btnGerarClick(); }, kCaptionCancela); });
   connect(btnSair, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -126,7 +117,7 @@ TfrmCartaCorrecao::TfrmCartaCorrecao(QWidget* parent) : QDialog(parent) {
   campos->addRow(QStringLiteral("Status"), LabelStatus);
   Montar(*this, campos, {btnGerar, BitBtn1});
   resize(560, 320);
-  connect(btnGerar, &QPushButton::clicked, this, [this] { Protegido(kCaptionCarta, [this] { btnGerarClick(); }); });
+  connect(btnGerar, &QPushButton::clicked, this, [this] { form_support::Protegido([this] { btnGerarClick(); }, kCaptionCarta); });
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -188,7 +179,7 @@ TfrmInutilizacaoNFe::TfrmInutilizacaoNFe(QWidget* parent) : QDialog(parent) {
   Montar(*this, campos, {btnInutilizar, BitBtn1});
   resize(480, minimumSizeHint().height());
   connect(btnInutilizar, &QPushButton::clicked, this,
-          [this] { Protegido(kCaptionInutilizacao, [this] { btnInutilizarClick(); }); });
+          [this] { form_support::Protegido([this] { btnInutilizarClick(); }, kCaptionInutilizacao); });
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -6,20 +6,6 @@
 #include "platform/crypto/openssl_util.h"
 #include "platform/rtl/text.h"
 
-std::string NomeDigestOpenSSL(TSSLDgst Digest) {
-  switch (Digest) {
-    case dgstMD2: return "md2";
-    case dgstMD4: return "md4";
-    case dgstMD5: return "md5";
-    case dgstRMD160: return "rmd160";
-    case dgstSHA: return "sha";
-    case dgstSHA1: return "sha1";
-    case dgstSHA256: return "sha256";
-    case dgstSHA512: return "sha512";
-  }
-  return "";
-}
-
 void PreencherDadosCertificado(TDadosCertificado& Dados, X509* Certificado, TSSLTipoCertificado Tipo) {
   crypto::TCertificateFields campos = crypto::ReadCertificateFields(Certificado);
   Dados.Clear();

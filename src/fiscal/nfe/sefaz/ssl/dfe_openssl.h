@@ -8,8 +8,6 @@
 #include "platform/crypto/certificate.h"
 #include "platform/net/http_client.h"
 
-// The name OpenSSL knows the digest by ("sha1", "rmd160").
-std::string NomeDigestOpenSSL(TSSLDgst Digest);
 // The record filled from a certificate: names, serial, thumbprint, ICP-Brasil CNPJ or CPF when the subject
 // gives none, end of validity in local time, DER in Base64; Tipo as given.
 void PreencherDadosCertificado(TDadosCertificado& Dados, X509* Certificado, TSSLTipoCertificado Tipo);

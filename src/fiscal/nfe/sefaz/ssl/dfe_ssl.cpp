@@ -15,9 +15,7 @@
 #include <iterator>
 #include <thread>
 
-#include "fiscal/nfe/sefaz/ssl/dfe_openssl.h"
-#include "fiscal/nfe/sefaz/ssl/dfe_win_crypt.h"
-#include "fiscal/nfe/sefaz/ssl/dfe_xml_sign_libxml2.h"
+#include "fiscal/nfe/sefaz/ssl/dfe_ssl_backends.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/validator.h"
@@ -467,29 +465,14 @@ void TDFeSSL::Clear() {
 
 void TDFeSSL::SetSSLCryptLib(TSSLCryptLib value) {
   if (value == fSSLCryptLib) return;
-  std::unique_ptr<TDFeSSLCryptClass> novo;
-  switch (value) {
-    case cryOpenSSL: novo = std::make_unique<TDFeOpenSSL>(*this); break;
-    case cryWinCrypt: novo = std::make_unique<TDFeWinCrypt>(*this); break;
-    case cryCapicom:
-      throw EDAZoDFeException("Suporte a libCapicom foi desativado por compilação {$DEFINE DFE_SEM_CAPICOM}");
-    case cryNone: novo = std::make_unique<TDFeSSLCryptClass>(*this); break;
-    default: throw EDAZoDFeException("SSLCryptLib inválido: " + std::to_string(static_cast<int>(value)));
-  }
+  std::unique_ptr<TDFeSSLCryptClass> novo = CriarSSLCrypt(value, *this);
   fSSLCryptClass->DescarregarCertificado();
   fSSLCryptClass = std::move(novo);
   fSSLCryptLib = value;
 }
 
 std::unique_ptr<TDFeSSLHttpClass> TDFeSSL::CriarSSLHttpClass() {
-  switch (fSSLHttpLib) {
-    // The Windows transports' roles are played by the one libcurl transport.
-    case httpWinINet:
-    case httpWinHttp:
-    case httpOpenSSL:
-    case httpIndy: return std::make_unique<TDFeHttpOpenSSL>(*this);
-    default: return std::make_unique<TDFeSSLHttpClass>(*this);
-  }
+  return CriarSSLHttp(fSSLHttpLib, *this);
 }
 
 void TDFeSSL::SetSSLHttpLib(TSSLHttpLib value) {
@@ -508,20 +491,7 @@ void TDFeSSL::SetSSLHttpLib(TSSLHttpLib value) {
 
 void TDFeSSL::SetSSLXmlSignLib(TSSLXmlSignLib value) {
   if (value == fSSLXmlSignLib) return;
-  switch (value) {
-    case xsMsXml: throw EDAZoDFeException("Suporte a \"xsMsXml\" disponível apenas em MSWINDOWS");
-    case xsXmlSec:
-      throw EDAZoDFeException(
-          "Suporte a \"xsXmlSec\" foi desativado por compilação {$DEFINE DFE_SEM_OPENSSL} ou "
-          "{$DEFINE DFE_SEM_XMLSEC}");
-    case xsMsXmlCapicom:
-      throw EDAZoDFeException(
-          "Suporte a \"xsMsXmlCapicom\" disponível apenas em MSWINDOWS, e sem a diretiva de compilação "
-          "{$DEFINE DFE_SEM_CAPICOM}");
-    case xsNone: fSSLXmlSignClass = std::make_unique<TDFeSSLXmlSignClass>(*this); break;
-    case xsLibXml2: fSSLXmlSignClass = std::make_unique<TDFeSSLXmlSignLibXml2>(*this); break;
-    default: throw EDAZoDFeException("SSLXmlSignLib inválido: " + std::to_string(static_cast<int>(value)));
-  }
+  fSSLXmlSignClass = CriarSSLXmlSign(value, *this);
   fSSLXmlSignLib = value;
 }
 
@@ -692,6 +662,20 @@ bool TDFeSSL::ValidarHash(const AnsiString& AStream, TSSLDgst Digest, const Ansi
   if (AStream.empty()) throw EDAZoDFeException("Stream vazio");
   if (Hash.empty()) throw EDAZoDFeException("Hash vazio");
   return fSSLCryptClass->ValidarHash(AStream, Digest, Hash, Assinado);
+}
+
+std::string NomeDigestOpenSSL(TSSLDgst Digest) {
+  switch (Digest) {
+    case dgstMD2: return "md2";
+    case dgstMD4: return "md4";
+    case dgstMD5: return "md5";
+    case dgstRMD160: return "rmd160";
+    case dgstSHA: return "sha";
+    case dgstSHA1: return "sha1";
+    case dgstSHA256: return "sha256";
+    case dgstSHA512: return "sha512";
+  }
+  return "";
 }
 
 AnsiString TDFeSSL::CalcHMAC(const AnsiString& BinaryString, const AnsiString& AKey, TSSLDgst Digest) {

@@ -28,6 +28,8 @@ enum TSSLTipoCertificado : int { tpcDesconhecido, tpcA1, tpcA3 };
 // The enumeration value's own name ("LT_TLSv1_1", "dgstRMD160").
 std::string NomeSSLType(TSSLType value);
 std::string NomeSSLDgst(TSSLDgst value);
+// The name OpenSSL knows the digest by ("sha1", "rmd160").
+std::string NomeDigestOpenSSL(TSSLDgst Digest);
 
 // "Erro Interno: %d\r\nErro HTTP: %d\r\nURL: %s", the start of every transport failure's text.
 std::string TextoErroHttp(int InternalErrorCode, int HTTPResultCode, const std::string& URL);
