@@ -59,5 +59,6 @@ std::unique_ptr<TTabela> DefinirTabelaEmpresa() {
   texto("pNfse", 30);
   texto("idToken", 6);
   texto("csc", 128);  // protected: marker and Base64 of nonce, tag and up to 36 characters
+  t->AddExtras(ExtraAlargarTexto("empresa", "csc", 36, 128));
   return t;
 }

@@ -67,6 +67,7 @@ std::unique_ptr<TTabela> DefinirTabelaContas() {
   t->AddCampo("dtExtorno", tpDateTime, 0, 0, "", false, Nulo, false, "Data em que a conta foi paga");
   t->AddCampo("recusado", tpString, 1, 0, "", false, Nulo, false, "Quenpay");
   t->AddCampo("motivoCancelamento", tpString, 255, 0, "", false, Nulo, false, "Motivo pelo qual a conta foi cancelada");
+  t->AddExtras(ExtraAlargarTexto("contas", "motivoCancelamento", 50, 255));
   t->AddCampo("dtCancelamento", tpDateTime, 0, 0, "", false, Nulo, false, "Data em que a conta foi cancelada");
   t->AddCampo("idBancoBoleto", tpInteger, 0, 0, "", true, Nulo, false, "Banco do boleto");
   t->AddCampo("envioEMail", tpString, 1, 0, "N", false, Nulo, false, "Registro se o boleto foi enviado por e-mail");

@@ -57,6 +57,7 @@ std::unique_ptr<TTabela> DefinirTabelaMovimentacao(bool sincronizar) {
   t->AddCampo("docProprio", tpString, 1, 0, "S", false, Nulo, false, "Documento proprio: S-Sim / N-Nao");
   t->AddCampo("chaveNFe", tpString, 44, 0, "", false, Nulo, false);
   t->AddCampo("motivoCancelamento", tpString, 255, 0, "", false, Nulo, false);
+  t->AddExtras(ExtraAlargarTexto("movimentacao", "motivoCancelamento", 50, 255));
   t->AddCampo("IdTransportador", tpInteger, 0, 0, "", false, Nulo, false);
   t->AddCampo("modFrete", tpSmallInt, 0, 0, "0", false, Nulo, false, "Por conta do: 0-emitente; 1-destinatario");
   t->AddCampo("qtdeVolumes", tpInteger, 0, 0, "", false, Nulo, false);

@@ -44,6 +44,7 @@ std::unique_ptr<TTabela> DefinirTabelaServicos() {
   t->AddCampo("statusRps", tpString, 1, 0, "A", false, Nulo, false, "A: Aguardando; E: Enviado; R: Recebido");
   t->AddCampo("cancelado", tpString, 1, 0, "N", false, Nulo, false);
   t->AddCampo("motivoCancelamento", tpString, 255, 0, "", false, Nulo, false);
+  t->AddExtras(ExtraAlargarTexto("servicos", "motivoCancelamento", 50, 255));
   t->AddCampo("vTotal", tpDecimal, 10, 2, "0", true, Nulo, false);
   t->AddCampo("codServio", tpString, 2, 0, "", false, Nulo, false,
               "Utilizado para estabelecimentos do município de Maceió estado de Alagoas");
@@ -67,6 +68,7 @@ std::unique_ptr<TTabela> DefinirTabelaServicosItens() {
   t->AddCampo("idItem", tpInteger, 0, 0, "", true, NaoNulo, false);
   t->AddCampo("cancelado", tpString, 1, 0, "N", false, Nulo, false);
   t->AddCampo("motivoCancelamento", tpString, 255, 0, "", false, Nulo, false);
+  t->AddExtras(ExtraAlargarTexto("servicos_itens", "motivoCancelamento", 50, 255));
   t->AddCampo("idProduto", tpBigInt, 0, 0, "", true, NaoNulo, false);
   t->AddCampo("valUn", tpDecimal, 9, 3, "0", true, Nulo, false);
   t->AddCampo("qtde", tpDecimal, 10, 3, "0", true, Nulo, false);

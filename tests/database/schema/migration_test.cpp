@@ -231,6 +231,7 @@ TEST_F(Migracao, ADatabaseOfTheLastVersionGetsTheWiderReasonAndSecretColumns) {
   }
   Exec("UPDATE configuracoes SET valor = '" + std::to_string(somaAntiga) + "' WHERE grupo = 'MYSQL' AND chave = "
        "'VERSAO_BD'");
+  Conn().Commit();
   ASSERT_NE(std::to_string(somaAntiga), versaoAtual) << "the program would not see an older database";
   Rodar(false);
   for (const auto& c : casos) {

@@ -24,7 +24,7 @@ TEST_F(EventosNFeBloTest, TextLimitsOfTheThreeEventsCountCharacters) {
       {std::string(15, 'a'), true, true, true},
       {"ÇÃO ÇÃO ÇÃO ÇÃO", true, true, true},  // 15 characters, more bytes
       {"ÇÃO ÇÃO ÇÃO ÇÃ", false, false, false},
-      {std::string(1000, 'b'), true, true, true},
+      {std::string(1000, 'b'), false, true, true},
       {std::string(1001, 'b'), false, false, true},
       {std::string(255, 'c'), true, true, true},
       {std::string(256, 'c'), false, true, true},
@@ -73,7 +73,7 @@ TEST_F(EventosNFeBloTest, ALongReasonCancelsTheNoteAndIsStoredWhole) {
   const std::string chave = NotaAutorizada();
   nfe::TCancelamentoNFeBlo blo(MovimentoComChave(chave));
   std::string motivo = "Cancelamento pedido pelo cliente: ";
-  while (motivo.size() < 200) motivo += "ação ";
+  while (Utf8Length(motivo) < 200) motivo += "ação ";
   motivo = Utf8Left(motivo, 200);
   ASSERT_EQ(Utf8Length(motivo), 200u);
   ASSERT_EQ(nfe::TCancelamentoNFeBlo::ValidarMotivo(motivo), "");
