@@ -12,6 +12,7 @@
 #include "platform/rtl/app_paths.h"
 #include "base/file_routines.h"
 #include "database/sql_helpers.h"
+#include "persistence/blo.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
@@ -260,6 +261,7 @@ void TDM1::PessoasPostError(db::TQueryDataSet& ds, const std::exception& erro, d
       // A fresh key: the one that collided is given up first.
       std::string campo = NomeCampoAutoInc(ds);
       if (!campo.empty()) ds.FieldByName(campo).Clear();
+      blo_sql::DescartarReservaChaves(ds.Connection(), NomeTabela(ds));
       AtribuirId(ds);
       action = db::TDataAction::daRetry;
       return;

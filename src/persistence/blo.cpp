@@ -206,6 +206,12 @@ int64_t ProximaChave(db::TConnection& conector, const std::string& tabela) {
   return id;
 }
 
+void DescartarReservaChaves(db::TConnection& conector, const std::string& tabela) {
+  std::lock_guard<std::mutex> trava(gMutexReservas);
+  auto r = gReservas.find(&conector);
+  if (r != gReservas.end()) r->second.tabelas.erase(tabela);
+}
+
 std::vector<std::string> DefaultSelect(const TDto& prototype) {
   const std::string table = prototype.GetTableName();
   std::vector<std::string> lines{"SELECT"};

@@ -44,6 +44,9 @@ std::vector<std::string> DefaultSelect(const TDto& prototype);
 // table come from blocks reserved through getIdBloco (growing to 16 keys), so many stations writing many rows
 // do not queue on the key counter; the unused rest of a block is skipped when the transaction ends.
 int64_t ProximaChave(db::TConnection& conector, const std::string& tabela);
+// Gives up the keys the connection holds reserved for the table, so that the next ProximaChave asks getId afresh
+// (after a key collided: the reserve would continue from the stale counter).
+void DescartarReservaChaves(db::TConnection& conector, const std::string& tabela);
 // Keys of one table drawn as ProximaChave does, through one statement prepared once (writers of many rows).
 // With a block above 1 the keys come from getIdBloco, that many per round trip; keys of a block left unused
 // are skipped, as any drawn key.
