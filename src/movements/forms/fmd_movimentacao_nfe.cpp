@@ -128,6 +128,28 @@ class TSaidaCampo : public QObject {
   std::function<void()> fAcao;
 };
 
+// One data-aware editor of the movement row, labelled in its form layout.
+template <class Editor>
+Editor* NovoCampo(QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome, const char* campo,
+                  bool somenteLeitura = false) {
+  auto* e = new Editor(pai);
+  e->setObjectName(nome);
+  e->SetDataBinding(&DM1->zqMovimentacao, campo);
+  if (somenteLeitura) e->SetReadOnlyEx(true);
+  lay->addRow(rotulo, e);
+  return e;
+}
+
+// The header button that collapses a group's items.
+QToolButton* BotaoRecolher(QGroupBox* grupo, QFormLayout* lay, const char* nome) {
+  auto* b = new QToolButton(grupo);
+  b->setObjectName(nome);
+  b->setCheckable(true);
+  b->setArrowType(Qt::DownArrow);
+  lay->addRow(b);
+  return b;
+}
+
 }  // namespace
 
 TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
@@ -184,15 +206,8 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   grpPessoa = new QGroupBox(pnlCampos);
   grpPessoa->setObjectName("grpPessoa");
   auto* pessoa = new QFormLayout(grpPessoa);
-  btnRecolherPessoa = new QToolButton(grpPessoa);
-  btnRecolherPessoa->setObjectName("btnRecolherPessoa");
-  btnRecolherPessoa->setCheckable(true);
-  btnRecolherPessoa->setArrowType(Qt::DownArrow);
-  pessoa->addRow(btnRecolherPessoa);
-  dbeNome = new TDBButtonEditEx(grpPessoa);
-  dbeNome->setObjectName("dbeNome");
-  dbeNome->SetDataBinding(&dm.zqMovimentacao, "nomePessoa");
-  pessoa->addRow("Nome", dbeNome);
+  btnRecolherPessoa = BotaoRecolher(grpPessoa, pessoa, "btnRecolherPessoa");
+  dbeNome = NovoCampo<TDBButtonEditEx>(grpPessoa, pessoa, "Nome", "dbeNome", "nomePessoa");
   dbeCpfCnpj = Campo(grpPessoa, pessoa, "CNPJ / CPF", "dbeCpfCnpj", "cpfCnpj");
   dbeRgIe = Campo(grpPessoa, pessoa, "RG / IE", "dbeRgIe", "rgIe");
   dbeTelefone = Campo(grpPessoa, pessoa, "Telefone", "dbeTelefone", "telefone");
@@ -205,11 +220,7 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   dbeComplemento = Campo(grpPessoa, pessoa, "Complemento", "dbeComplemento", "complemento");
   dbeBairro = Campo(grpPessoa, pessoa, "Bairro", "dbeBairro", "bairro");
   dbeCidade = Campo(grpPessoa, pessoa, "Cidade", "dbeCidade", "cidade", true);
-  dbeUF = new TDBButtonEditEx(grpPessoa);
-  dbeUF->setObjectName("dbeUF");
-  dbeUF->SetDataBinding(&dm.zqMovimentacao, "uf");
-  dbeUF->SetReadOnlyEx(true);
-  pessoa->addRow("UF", dbeUF);
+  dbeUF = NovoCampo<TDBButtonEditEx>(grpPessoa, pessoa, "UF", "dbeUF", "uf", true);
   dbePais = Campo(grpPessoa, pessoa, "País", "dbePais", "pais", true);
   dbeSuframa = Campo(grpPessoa, pessoa, "Suframa", "dbeSuframa", "suframa");
   layCampos->addRow(grpPessoa);
@@ -217,15 +228,9 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   grpTransportador = new QGroupBox("Transportador", pnlCampos);
   grpTransportador->setObjectName("grpTransportador");
   auto* transp = new QFormLayout(grpTransportador);
-  btnRecolherTransp = new QToolButton(grpTransportador);
-  btnRecolherTransp->setObjectName("btnRecolherTransp");
-  btnRecolherTransp->setCheckable(true);
-  btnRecolherTransp->setArrowType(Qt::DownArrow);
-  transp->addRow(btnRecolherTransp);
-  dbeTransportador = new TDBButtonEditEx(grpTransportador);
-  dbeTransportador->setObjectName("dbeTransportador");
-  dbeTransportador->SetDataBinding(&dm.zqMovimentacao, "nomeTransportador");
-  transp->addRow("Transportador", dbeTransportador);
+  btnRecolherTransp = BotaoRecolher(grpTransportador, transp, "btnRecolherTransp");
+  dbeTransportador =
+      NovoCampo<TDBButtonEditEx>(grpTransportador, transp, "Transportador", "dbeTransportador", "nomeTransportador");
   dbeCpfCnpjTransp = Campo(grpTransportador, transp, "CNPJ / CPF", "dbeCpfCnpjTransp", "cpfCnpjTransportador");
   dbeRgIeTransp = Campo(grpTransportador, transp, "RG / IE", "dbeRgIeTransp", "rgIeTransportador");
   dbeEnderecoTransp = Campo(grpTransportador, transp, "Endereço", "dbeEnderecoTransp", "enderecoTransp");
@@ -354,12 +359,7 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
 
 TDBEditEx* TfmdMovimentacaoNFe::Campo(QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome,
                                       const char* campo, bool somenteLeitura) {
-  auto* e = new TDBEditEx(pai);
-  e->setObjectName(nome);
-  e->SetDataBinding(&DM1->zqMovimentacao, campo);
-  if (somenteLeitura) e->SetReadOnlyEx(true);
-  lay->addRow(rotulo, e);
-  return e;
+  return NovoCampo<TDBEditEx>(pai, lay, rotulo, nome, campo, somenteLeitura);
 }
 
 std::string TfmdMovimentacaoNFe::Modo() const { return TipoListaMovimentacao; }
