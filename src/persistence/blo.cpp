@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
@@ -140,10 +141,12 @@ int64_t TKeyDrawer::Next() {
 
 namespace {
 
-// The keys a connection holds drawn and unused, per table, for the transaction that drew them. The first key a
-// transaction asks of a table is drawn alone; each further draw takes twice as many, up to kMaiorReserva, so a
-// writer of one row leaves no gap and a writer of many rows makes a round trip per block instead of per row.
-// A new transaction starts afresh: reserved keys never outlive the transaction that drew them.
+// The keys a connection holds drawn and unused, per table, for the session that drew them. The first key a
+// session asks of a table is drawn alone; each further draw takes twice as many, up to kMaiorReserva, so a
+// station writing one row per transaction makes a round trip per block instead of per row. Drawn keys stay taken
+// on the server whatever becomes of the transaction, so a block serves the session's later transactions too.
+// The session is told by its statement cache, which the connection drops when the session ends (a reconnect)
+// or the database or schema may change: a block then starts afresh, and the keys it still held are skipped.
 constexpr int kMaiorReserva = 16;
 
 struct TReserva {
@@ -154,12 +157,14 @@ struct TReserva {
 };
 
 struct TReservasConexao {
-  uint64_t transacao = 0;
+  std::weak_ptr<db::TStatementCache> sessao;
   std::map<std::string, TReserva> tabelas;
 };
 
 std::mutex gMutexReservas;
 std::map<const db::TConnection*, TReservasConexao> gReservas;
+
+bool Vale(const TReservasConexao& r, db::TConnection& conector) { return r.sessao.lock() == conector.Statements(); }
 
 // A block through the schema's reservation procedure (getIdBloco's keys, without holding the counters' table
 // while the settings and the table's counter are read). Raises as TKeyDrawer does when the table has no counter.
@@ -183,7 +188,7 @@ int64_t ProximaChave(db::TConnection& conector, const std::string& tabela) {
   {
     std::lock_guard<std::mutex> trava(gMutexReservas);
     TReservasConexao& r = gReservas[&conector];
-    if (r.transacao != conector.Transaction()) r = TReservasConexao{conector.Transaction(), {}};
+    if (!Vale(r, conector)) r = TReservasConexao{conector.Statements(), {}};
     reserva = r.tabelas[tabela];
   }
   if (reserva.restantes == 0) {
@@ -201,8 +206,8 @@ int64_t ProximaChave(db::TConnection& conector, const std::string& tabela) {
   --reserva.restantes;
   std::lock_guard<std::mutex> trava(gMutexReservas);
   TReservasConexao& r = gReservas[&conector];
-  // A session reopened during the draw (a lost connection) began another transaction: the block is not kept.
-  if (r.transacao == conector.Transaction()) r.tabelas[tabela] = reserva;
+  // A session reopened during the draw (a lost connection) starts afresh: the block is not kept.
+  if (Vale(r, conector)) r.tabelas[tabela] = reserva;
   return id;
 }
 
@@ -210,6 +215,11 @@ void DescartarReservaChaves(db::TConnection& conector, const std::string& tabela
   std::lock_guard<std::mutex> trava(gMutexReservas);
   auto r = gReservas.find(&conector);
   if (r != gReservas.end()) r->second.tabelas.erase(tabela);
+}
+
+void DescartarReservasChaves(db::TConnection& conector) {
+  std::lock_guard<std::mutex> trava(gMutexReservas);
+  gReservas.erase(&conector);
 }
 
 std::vector<std::string> DefaultSelect(const TDto& prototype) {

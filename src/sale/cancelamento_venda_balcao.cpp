@@ -6,6 +6,7 @@
 
 #include "base/config_ini.h"
 #include "base/dialogs.h"
+#include "base/value_helpers.h"
 #include "database/program_state.h"
 #include "database/sat_service.h"
 #include "database/sql_helpers.h"
@@ -19,6 +20,7 @@
 #include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
 #include "sale/cupons_recentes.h"
+#include "sale/troca_mercadoria.h"
 #include "sale/venda.h"
 
 namespace fs = std::filesystem;
@@ -111,10 +113,19 @@ bool TCancelamentoVendaBalcao::CancelarVendaAtual(bool perguntar) {
   TVenda& venda = fJanela.Venda();
   // Read before the facade clears the sale.
   const int64_t idVenda = venda.GetDados().IdVenda;
+  // What a cash-refund exchange kept for this sale's new goods goes back to the customer in cash.
+  const Currency devolver = venda.GetDados().IdPessoaCreditoTroca > 0 ? Currency() : venda.GetDados().CreditoTroca;
+  const TReturnBoolean devolucao = TTrocaMercadoria::DevolverCreditoDinheiro(fConector, venda.GetDados());
   venda.CancelarVenda();
   if (ScanntechAtivo()) MarcarEnvioScanntech(idVenda);
   TFinalizarVendaBalcao::DesfazerTEF();
   ConfirmarECommitar();
+  if (devolucao.HasError)
+    Erro(devolucao.Mensage);
+  else if (devolver > Currency())
+    Mensagem("Devolva ao cliente R$" + THelperFloat::ToStringF(devolver, TFloatFormat::ffFixed, 2) +
+                 " do crédito da troca.",
+             fJanela.Caption(), MB_ICONINFORMATION);
   return true;
 }
 

@@ -302,16 +302,29 @@ void TServicoBlo::CalcularTotais() {
     if (item->Cancelado != "S") s.VTotal += item->GetTotal();
 }
 
-void TServicoBlo::Gravar(TReturnBoolean& result) {
+void TServicoBlo::Gravar(TReturnBoolean& result) { Escrever(false, result); }
+
+void TServicoBlo::Substituir(TReturnBoolean& result) { Escrever(true, result); }
+
+void TServicoBlo::Escrever(bool manterChave, TReturnBoolean& result) {
   result.Clear();
   TServico& s = *fRegistro;
   try {
+    manterChave = manterChave && s.IdServico > 0;
+    if (manterChave) {
+      for (const char* sql : {"DELETE FROM servicos_itens WHERE idServico = :idServico",
+                              "DELETE FROM servicos WHERE idServico = :idServico"}) {
+        db::TQuery q(fConector, sql);
+        q.ParamByName("idServico") = Variant(s.IdServico);
+        q.ExecSQL();
+      }
+    }
     if (s.IdVenda > 0) {
       db::TQuery q(fConector, "UPDATE servicos SET statusRps = 'C' WHERE idVenda = :idVenda");
       q.ParamByName("idVenda") = Variant(s.IdVenda);
       q.ExecSQL();
     }
-    s.IdServico = static_cast<int32_t>(blo_sql::ProximaChave(fConector, "servicos"));
+    if (!manterChave) s.IdServico = static_cast<int32_t>(blo_sql::ProximaChave(fConector, "servicos"));
     if (s.DtEmissao == 0) s.DtEmissao = Date();
     if (s.DtPrestacao == 0) s.DtPrestacao = Date();
     Inserir(fConector, "servicos", ColunasServico(s));

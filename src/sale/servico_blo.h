@@ -150,6 +150,9 @@ class TServicoBlo {
   // to "C". Failures come back as "TMovimentacaoBlo: " + the text; statements already run stay for the caller to
   // roll back.
   void Gravar(TReturnBoolean& result);
+  // Gravar for a document written before (a retried finish): its stored rows are replaced under the same key;
+  // as Gravar when it has no key.
+  void Substituir(TReturnBoolean& result);
   // StatusRps "C" for the stored held document (nothing when it has no key).
   void Cancelar();
   // Reads service id into the held document (cleared when there is none) and returns it. EParamError for a
@@ -159,6 +162,7 @@ class TServicoBlo {
   void SetRegistro(std::unique_ptr<TServico> documento);
 
  private:
+  void Escrever(bool manterChave, TReturnBoolean& result);
   db::TConnection& fConector;
   std::unique_ptr<TServico> fRegistro;
 };

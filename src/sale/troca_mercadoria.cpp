@@ -434,20 +434,40 @@ bool TTrocaMercadoria::GravarCredito(std::string& erro) {
   return true;
 }
 
-TReturnBoolean TTrocaMercadoria::LancarCaixa(const std::string& tipo, Currency valor, const std::string& historico) {
+namespace {
+
+// A cash-book row of an exchange: now, the sale's cash account, the operator, payment type "1".
+TReturnBoolean LancarCaixaTroca(db::TConnection& conector, const std::string& codContas, const std::string& tipo,
+                                Currency valor, const std::string& historico) {
   TLivroCaixaDto caixa;
   caixa.DtLancamento->SetValue(Now());
   caixa.DtCadastro->SetValue(Now());
   caixa.Tipo->SetValue(tipo);
   caixa.Valor->SetValue(valor);
   caixa.Historico->SetValue(historico);
-  caixa.CodContasCaixa->SetValue(fCodContasCaixaVenda);
-  caixa.Caixa->SetValue(Operador());
+  caixa.CodContasCaixa->SetValue(codContas);
+  caixa.Caixa->SetValue(THelperString::ToIntegerDef(IdOperador));
   caixa.CodTipoPg->SetValue("1");
   caixa.Leitura->SetValue(Currency());
-  TLivroCaixaBlo livro(fConector);
+  TLivroCaixaBlo livro(conector);
   livro.SetDto(&caixa);
   return livro.Insert();
+}
+
+}  // namespace
+
+TReturnBoolean TTrocaMercadoria::LancarCaixa(const std::string& tipo, Currency valor, const std::string& historico) {
+  return LancarCaixaTroca(fConector, fCodContasCaixaVenda, tipo, valor, historico);
+}
+
+TReturnBoolean TTrocaMercadoria::DevolverCreditoDinheiro(db::TConnection& conector, const TVendaDto& venda) {
+  TReturnBoolean r;
+  r.Clear();
+  r.HasError = false;
+  r.Value = true;
+  if (venda.CreditoTroca <= Currency() || venda.IdPessoaCreditoTroca > 0) return r;
+  return LancarCaixaTroca(conector, Texto(GetConfig("InfoGeral", "codContasCaixaVenda", "", conector)), "D",
+                          venda.CreditoTroca, kHistoricoDevolucaoCredito);
 }
 
 void TTrocaMercadoria::GravarDespesa() {

@@ -17,6 +17,7 @@
 #include "sale/escolha.h"
 
 class TItemVendaDto;
+class TVendaDto;
 class TVenda;
 namespace db {
 class TQueryDataSet;
@@ -114,6 +115,12 @@ class TTrocaMercadoria {
   // the entry movement committed together; the rest of the returned goods' value pays for the new goods.
   // Errors raise as GerarCredito's.
   TDevolucaoTroca DevolucaoDinheiro();
+
+  // The part of a cash refund's value kept for the new goods, given back in cash when the sale that was to use
+  // it is cancelled: a cash-book debit of venda's CreditoTroca in the connection's transaction. Nothing when the
+  // sale holds no such part (a store credit stays in the customer's ledger).
+  static TReturnBoolean DevolverCreditoDinheiro(db::TConnection& conector, const TVendaDto& venda);
+  static constexpr const char* kHistoricoDevolucaoCredito = "Devolução do crédito de troca da venda cancelada";
 
   // The variant picker of a product: true and the variant's id and name when one was chosen.
   bool SelecionarGrade(int64_t idProduto, int64_t& idGrade, std::string& grade);

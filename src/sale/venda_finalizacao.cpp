@@ -159,7 +159,11 @@ bool TVenda::GravarServico(TTipoEmissaoDocumento TipoEmissao, TReturnBoolean& re
   if (!TomarVenda([&] { blo.SetVenda(&GetDados(), result); }, result)) return false;
   const int32_t anterior = blo.Registro()->IdServico;
   if (TipoEmissao != CFe && anterior > 0) CancelarContasOrigem(toServico, false, anterior);
-  blo.Gravar(result);
+  // A service record finalised before is rewritten under its key, as the movement is.
+  if (anterior > 0)
+    blo.Substituir(result);
+  else
+    blo.Gravar(result);
   if (result.HasError) return false;
   fIdServ = blo.Registro()->IdServico;
   if (fIdMov == 0) {

@@ -16,6 +16,7 @@
 #include "base/config_ini.h"
 #include "base/dialogs.h"
 #include "fiscal/toolkit/date_encoding.h"
+#include "persistence/blo.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
@@ -370,6 +371,8 @@ bool TRestore::Execute() {
   bool ok = Rodar(TMySQL::Ferramenta(ferramentas.Value, true), {"--defaults-extra-file=" + opcoes.Path(), banco},
                   entrada, -1, erros);
   ::close(entrada);
+  // The restored key counters are older than the keys this connection holds reserved.
+  blo_sql::DescartarReservasChaves(*Conector);
   if (!ok) {
     std::string motivo = erros.Texto();
     Mensagem("O restore do backup " + Arquivo + " falhou" + (motivo.empty() ? "." : ":\r" + motivo) + kIncompleto,

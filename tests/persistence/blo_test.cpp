@@ -181,33 +181,39 @@ TEST_F(BloTest, ABlockDrawerHandsOutItsBlockAndThenDrawsTheNext) {
   EXPECT_THROW(semContador.Next(), Exception);
 }
 
-// Within a transaction a connection draws a table's first key alone and the further ones in blocks of 2, 4, 8
-// and then 16; other connections draw past the blocks, and what a block still holds when its transaction ends
-// is skipped, never handed out.
-TEST_F(BloTest, KeysOfOneTransactionComeInGrowingBlocksThatEndWithIt) {
+// Within a session a connection draws a table's first key alone and the further ones in blocks of 2, 4, 8 and
+// then 16, across its commits and rollbacks; other connections draw past the blocks, and what a block still holds
+// when the session ends (or a statement may have changed the database) is skipped, never handed out.
+TEST_F(BloTest, KeysOfOneSessionComeInGrowingBlocksThatEndWithIt) {
   auto outra = Connect();
   auto nossa = [this] { return blo_sql::ProximaChave(Conn(), "pessoas"); };
   auto dela = [&outra] { return blo_sql::ProximaChave(*outra, "pessoas"); };
   const int64_t k = nossa();
   std::vector<int64_t> chaves;
   chaves.push_back(nossa());  // a block of 2: k + 1, k + 2
-  chaves.push_back(dela());   // its first key of the transaction, past the block
+  chaves.push_back(dela());   // its first key, past the block
   chaves.push_back(nossa());
   chaves.push_back(nossa());  // a block of 4: k + 4 ... k + 7
   Conn().Commit();
-  chaves.push_back(nossa());  // alone again, past the rest of the block
-  chaves.push_back(nossa());  // a block of 2: k + 9, k + 10
-  Conn().Rollback();
+  chaves.push_back(nossa());  // the block goes on after a commit
   chaves.push_back(nossa());
+  Conn().Rollback();
+  chaves.push_back(nossa());  // and after a rollback
+  Conn().Close();
+  Conn().Open();
+  chaves.push_back(nossa());  // a new session: alone again
+  chaves.push_back(nossa());  // a block of 2: k + 9, k + 10
+  Conn().ExecDirect("SET @velmora_teste = 1");
+  chaves.push_back(nossa());  // alone again, past the rest of the block
   for (int64_t& c : chaves) c -= k;
-  EXPECT_EQ(chaves, (std::vector<int64_t>{1, 3, 2, 4, 8, 9, 11}));
+  EXPECT_EQ(chaves, (std::vector<int64_t>{1, 3, 2, 4, 5, 6, 7, 8, 9, 11}));
   // Other tables keep blocks of their own.
   const int64_t marca = blo_sql::ProximaChave(Conn(), "marcas");
   EXPECT_EQ(blo_sql::ProximaChave(Conn(), "marcas"), marca + 1);
 
   // Blocks stop growing at 16: keys 1 + 2 + 4 + 8 + 16 drawn, the next block ends 16 keys further.
   outra->Commit();
-  Conn().Commit();
+  Conn().ExecDirect("SET @velmora_teste = 2");
   const int64_t inicio = nossa();
   for (int i = 1; i < 32; ++i) ASSERT_EQ(nossa(), inicio + i);
   EXPECT_EQ(dela(), inicio + 47);

@@ -205,6 +205,43 @@ TEST_F(Finalizacao, AFinishWrittenAgainLeavesOneMovementAndOneSetOfAccounts) {
   }
 }
 
+// The same for a sale of services alone: one service record under the first key, with its items once.
+TEST_F(Finalizacao, AServicesFinishWrittenAgainLeavesOneServiceRecord) {
+  for (const bool falhou : {false, true}) {
+    SCOPED_TRACE(falhou ? "after a failed posting" : "twice in a row");
+    Exec("DELETE FROM contas");
+    Exec("DELETE FROM servicos_itens");
+    Exec("DELETE FROM servicos");
+    Programa().Commit();
+    TListaFormaPgto pagamento{true};
+    TVenda v(Programa(), TModoVenda::VendaBalcao);
+    v.NewVenda();
+    v.AddItem(Servico("30.00"));
+    Linha(pagamento, "30.00", TTipoNFCe::Cheque);
+    v.SetPagamento(&pagamento);
+    if (falhou) {
+      Conn().ExecDirect(
+          "CREATE TRIGGER recusa_conta BEFORE INSERT ON contas FOR EACH ROW"
+          " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Conta recusada'");
+      EXPECT_TRUE(v.Finalizar(dNaoFiscal).HasError);
+      Programa().Commit();  // what the attempt wrote is kept
+      Conn().ExecDirect("DROP TRIGGER recusa_conta");
+    } else {
+      ASSERT_FALSE(v.Finalizar(dNaoFiscal).HasError);
+    }
+    const int64_t primeiro = v.GetIdServico();
+    ASSERT_GT(primeiro, 0);
+    const TReturnBoolean r = v.Finalizar(dNaoFiscal);
+    ASSERT_FALSE(r.HasError) << r.Mensage;
+    EXPECT_EQ(v.GetIdServico(), primeiro);
+    const std::string ser = std::to_string(primeiro);
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(CONCAT(idServico, ':', statusRps)) FROM servicos"), ser + ":A");
+    EXPECT_EQ(Valor("SELECT GROUP_CONCAT(idServico) FROM servicos_itens"), ser);
+    EXPECT_EQ(Contas(), std::vector<std::string>{"SER:" + ser + ":A:30.00:2024-03-03"});
+    Programa().Commit();
+  }
+}
+
 TEST_F(Finalizacao, PostingsByCodeRoleAndSetting) {
   // "status:history prefix" per account posted.
   const struct {

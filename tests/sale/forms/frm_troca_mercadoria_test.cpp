@@ -391,4 +391,54 @@ TEST_F(TrocaMercadoriaTela, EnterOnAnEmptyIdSearchesTheSalesAndNewItemsNeedASale
   EXPECT_EQ(form->cdsDevolvidos->rowCount(), 0);
 }
 
+// The shirts (100,00) come back for a cap of 30,00 and the sale is then cancelled with F8: after a cash refund the
+// 30,00 kept for the cap goes back in cash too; a store credit stays whole in the customer's ledger.
+TEST_F(TrocaMercadoriaTela, ACancelledSaleGivesBackWhatTheExchangeKeptForIt) {
+  struct Caso {
+    const char* nome;
+    QPushButton* TfrmTrocaMercadoria::*botao;
+    const char* caixa;   // "tipo:valor" of the cash book
+    const char* ledger;  // "tipo:valor" of the credit ledger
+    const char* aviso;   // the last message
+  };
+  const Caso casos[] = {
+      {"cash refund", &TfrmTrocaMercadoria::btnDevolucao, "D:70.00,D:30.00", "<null>",
+       "Devolva ao cliente R$30,00 do crédito da troca."},
+      {"credit", &TfrmTrocaMercadoria::btnGerarCredito, "C:100.00", "C:100.00", "Deseja cancelar esta venda?"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("DELETE FROM livro_caixa");
+    Exec("DELETE FROM diferenca");
+    Exec("DELETE FROM itens WHERE idMovimentacao <> 100");
+    Exec("DELETE FROM movimentacao WHERE idMovimentacao <> 100");
+    Exec("UPDATE itens SET qtdeDevolvida = 0");
+    Exec("UPDATE produtos_estoque SET estoque = IF(idProduto = 30, 5, 0)");
+    Programa().Commit();
+    dialogs.Clear();
+    janela = std::make_unique<TfrmVendaBalcao>();
+    janela->SetVenda(std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao));
+    janela->resize(1200, 800);
+    janela->show();
+    QApplication::setActiveWindow(janela.get());
+    ASSERT_TRUE(TrocaPelaJanela(c.botao));
+    ASSERT_EQ(janela->cdsItens->rowCount(), 1);
+
+    dialogs.QueueMensagem(IDYES);
+    janela->edtLancamento->setFocus();
+    QTest::keyClick(janela->edtLancamento, Qt::Key_F8);
+    EXPECT_EQ(janela->cdsItens->rowCount(), 0) << "cancelled";
+    EXPECT_EQ(TrocaMensagens().back(), c.aviso);
+    EXPECT_EQ(Outra("SELECT GROUP_CONCAT(CONCAT(tipo, ':', valor) ORDER BY idLivroCaixa) FROM livro_caixa"), c.caixa);
+    EXPECT_EQ(Outra("SELECT GROUP_CONCAT(CONCAT(tipo, ':', CAST(vValor AS DECIMAL(10, 2))) ORDER BY idDiferenca)"
+                    " FROM diferenca"),
+              c.ledger);
+    EXPECT_EQ(Outra("SELECT GROUP_CONCAT(CAST(estoque AS SIGNED) ORDER BY idProduto) FROM produtos_estoque"
+                    " WHERE idProduto IN (10, 30)"),
+              "2,5")
+        << "the shirts back, the cap not sold";
+    janela.reset();
+  }
+}
+
 }  // namespace
