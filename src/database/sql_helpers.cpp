@@ -468,6 +468,9 @@ std::string TrocarMarcadoresBusca(const std::string& sql, const std::string& par
     } else if (c == '/' && sql.compare(i, 2, "/*") == 0) {
       const size_t fecha = sql.find("*/", i + 2);
       fim = fecha == std::string::npos ? sql.size() : fecha + 2;
+    } else {
+      // Plain text up to the next character that may open a literal or a comment, in one piece.
+      fim = std::min(sql.find_first_of("'\"`-#/", i + 1), sql.size());
     }
     out.append(sql, i, fim - i);
     i = fim;

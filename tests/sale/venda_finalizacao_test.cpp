@@ -42,6 +42,19 @@ class Finalizacao : public saletest::VendaDbTest {
     VendaDbTest::TearDown();
   }
 
+  // The first finish of a sale finished again: whole, or stopped at its accounts with what it wrote kept.
+  void PrimeiraFinalizacao(TVenda& v, bool falhou) {
+    if (!falhou) {
+      EXPECT_FALSE(v.Finalizar(dNaoFiscal).HasError);
+      return;
+    }
+    Conn().ExecDirect(
+        "CREATE TRIGGER recusa_conta BEFORE INSERT ON contas FOR EACH ROW"
+        " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Conta recusada'");
+    EXPECT_TRUE(v.Finalizar(dNaoFiscal).HasError);
+    Programa().Commit();
+    Conn().ExecDirect("DROP TRIGGER recusa_conta");
+  }
   static std::unique_ptr<TItemVendaDto> Servico(const char* valUn) {
     auto i = Item(valUn, 150);
     i->Tipo = "S";
@@ -181,16 +194,7 @@ TEST_F(Finalizacao, AFinishWrittenAgainLeavesOneMovementAndOneSetOfAccounts) {
     v.SetCliente(20);
     Linha(pagamento, "20.00", TTipoNFCe::Cheque);
     v.SetPagamento(&pagamento);
-    if (falhou) {
-      Conn().ExecDirect(
-          "CREATE TRIGGER recusa_conta BEFORE INSERT ON contas FOR EACH ROW"
-          " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Conta recusada'");
-      EXPECT_TRUE(v.Finalizar(dNaoFiscal).HasError);
-      Programa().Commit();  // what the attempt wrote is kept
-      Conn().ExecDirect("DROP TRIGGER recusa_conta");
-    } else {
-      ASSERT_FALSE(v.Finalizar(dNaoFiscal).HasError);
-    }
+    PrimeiraFinalizacao(v, falhou);
     const int64_t primeiro = v.GetIdMovimentacao();
     ASSERT_GT(primeiro, 0);
     ASSERT_FALSE(v.Finalizar(dNaoFiscal).HasError);
@@ -219,16 +223,7 @@ TEST_F(Finalizacao, AServicesFinishWrittenAgainLeavesOneServiceRecord) {
     v.AddItem(Servico("30.00"));
     Linha(pagamento, "30.00", TTipoNFCe::Cheque);
     v.SetPagamento(&pagamento);
-    if (falhou) {
-      Conn().ExecDirect(
-          "CREATE TRIGGER recusa_conta BEFORE INSERT ON contas FOR EACH ROW"
-          " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Conta recusada'");
-      EXPECT_TRUE(v.Finalizar(dNaoFiscal).HasError);
-      Programa().Commit();  // what the attempt wrote is kept
-      Conn().ExecDirect("DROP TRIGGER recusa_conta");
-    } else {
-      ASSERT_FALSE(v.Finalizar(dNaoFiscal).HasError);
-    }
+    PrimeiraFinalizacao(v, falhou);
     const int64_t primeiro = v.GetIdServico();
     ASSERT_GT(primeiro, 0);
     const TReturnBoolean r = v.Finalizar(dNaoFiscal);

@@ -160,8 +160,8 @@ TParsedSql ParseParameters(std::string_view sql) {
       out.text += '?';
       i = j;
     } else {
-      out.text += c;
-      ++i;
+      // Plain text up to the next character that may open a literal, a comment or a marker, in one piece.
+      copyUntil(std::min(n, sql.find_first_of("'\"`#-/:", i + 1)));
     }
   }
   return out;

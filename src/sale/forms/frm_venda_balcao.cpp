@@ -691,7 +691,15 @@ void TfrmVendaBalcao::AdicionarLinha(const TItemVendaDto& adicionado, int32_t in
   linha << posicao << cancelado;
   for (int c = ciQtde; c <= ciTotal; ++c) linha[c]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   cdsItens->appendRow(linha);
-  for (int c : {ciItem, ciQtde, ciValorUn, ciVAcrescimo, ciVDesconto, ciTotal}) dbcgItens->resizeColumnToContents(c);
+  // Only the new row can widen a figure column: measuring every row again would cost each item the whole grid.
+  // The first row of a sale fits the columns to itself and the titles, as the old rows are gone.
+  const int nova = cdsItens->rowCount() - 1;
+  QHeaderView* cabecalho = dbcgItens->horizontalHeader();
+  for (int c : {ciItem, ciQtde, ciValorUn, ciVAcrescimo, ciVDesconto, ciTotal}) {
+    int largura = dbcgItens->sizeHintForIndex(cdsItens->index(nova, c)).width() + (dbcgItens->showGrid() ? 1 : 0);
+    largura = std::max(largura, nova == 0 ? cabecalho->sectionSizeHint(c) : cabecalho->sectionSize(c));
+    if (largura != cabecalho->sectionSize(c)) cabecalho->resizeSection(c, largura);
+  }
   dbcgItens->scrollToBottom();
 }
 

@@ -107,6 +107,20 @@ class TrocaMercadoriaTela : public saleformstest::VendaBalcaoTela {
     QTest::keyClick(janela->edtLancamento, Qt::Key_Return);
     return aberta;
   }
+  // Sale 100 as it was before any exchange, and a fresh counter window, for the next case of a table.
+  void TrocaOutraVez() {
+    Exec("DELETE FROM itens WHERE idMovimentacao <> 100");
+    Exec("DELETE FROM movimentacao WHERE idMovimentacao <> 100");
+    Exec("UPDATE itens SET qtdeDevolvida = 0");
+    Exec("UPDATE produtos_estoque SET estoque = IF(idProduto = 30, 5, 0)");
+    Programa().Commit();
+    dialogs.Clear();
+    janela = std::make_unique<TfrmVendaBalcao>();
+    janela->SetVenda(std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao));
+    janela->resize(1200, 800);
+    janela->show();
+    QApplication::setActiveWindow(janela.get());
+  }
   std::vector<std::string> TrocaMensagens() const {
     std::vector<std::string> t;
     for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) t.push_back(c.Texto);
@@ -276,18 +290,8 @@ TEST_F(TrocaMercadoriaTela, TheReturnedGoodsPayForTheNewOnesOnceAtTheFinish) {
     Exec("DELETE FROM contas");
     Exec("DELETE FROM livro_caixa");
     Exec("DELETE FROM diferenca");
-    Exec("DELETE FROM itens WHERE idMovimentacao <> 100");
-    Exec("DELETE FROM movimentacao WHERE idMovimentacao <> 100");
-    Exec("UPDATE itens SET qtdeDevolvida = 0");
-    Exec("UPDATE produtos_estoque SET estoque = IF(idProduto = 30, 5, 0)");
     Exec(std::string("UPDATE produtos SET valVenda = ") + c.preco + " WHERE idProduto = 30");
-    Programa().Commit();
-    dialogs.Clear();
-    janela = std::make_unique<TfrmVendaBalcao>();
-    janela->SetVenda(std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao));
-    janela->resize(1200, 800);
-    janela->show();
-    QApplication::setActiveWindow(janela.get());
+    TrocaOutraVez();
     ASSERT_TRUE(TrocaPelaJanela(c.botao));
     ASSERT_EQ(janela->cdsItens->rowCount(), 1);
 
@@ -410,17 +414,7 @@ TEST_F(TrocaMercadoriaTela, ACancelledSaleGivesBackWhatTheExchangeKeptForIt) {
     SCOPED_TRACE(c.nome);
     Exec("DELETE FROM livro_caixa");
     Exec("DELETE FROM diferenca");
-    Exec("DELETE FROM itens WHERE idMovimentacao <> 100");
-    Exec("DELETE FROM movimentacao WHERE idMovimentacao <> 100");
-    Exec("UPDATE itens SET qtdeDevolvida = 0");
-    Exec("UPDATE produtos_estoque SET estoque = IF(idProduto = 30, 5, 0)");
-    Programa().Commit();
-    dialogs.Clear();
-    janela = std::make_unique<TfrmVendaBalcao>();
-    janela->SetVenda(std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao));
-    janela->resize(1200, 800);
-    janela->show();
-    QApplication::setActiveWindow(janela.get());
+    TrocaOutraVez();
     ASSERT_TRUE(TrocaPelaJanela(c.botao));
     ASSERT_EQ(janela->cdsItens->rowCount(), 1);
 
