@@ -13,6 +13,7 @@
 #include "fiscal/toolkit/text_number.h"
 #include "base/text_routines.h"
 #include "database/sql_helpers.h"
+#include "entities/calculo.h"
 #include "entities/cfop_blo.h"
 #include "entities/registro_colunas.h"
 #include "entities/ublo_nat_op.h"
@@ -131,7 +132,7 @@ TDetalheNota TImportacaoXML::Detalhe(int index) const {
 
 namespace {
 
-using registro_antigo::TAtribuicao;
+
 
 Variant Data(TDateTime d) { return d > 0 ? Variant::Date(DateOf(d)) : Variant(); }
 Variant Hora(TDateTime d) { return Variant::Time(TimeOf(d)); }

@@ -276,11 +276,12 @@ void TVinculosFornecedor::GravarVinculo(int32_t idPessoa, int64_t idProduto, Cur
   fConector.Commit();
 }
 
+// The code compares exactly, as the collection does: "a1" is not "A1".
 void TVinculosFornecedor::ApagarVinculo(int32_t idPessoa, int64_t idProduto, const std::string& codigo) {
   TBusyCursor ampulheta;
   db::TQuery q(fConector,
                "DELETE FROM fornecedor_produtos WHERE idPessoa = :idPessoa AND idProduto = :idProduto AND "
-               "codFornecedor = :codigo");
+               "BINARY codFornecedor = :codigo");
   q.ParamByName("idPessoa") = Variant(idPessoa);
   q.ParamByName("idProduto") = Variant(idProduto);
   q.ParamByName("codigo") = Variant(codigo);

@@ -21,14 +21,17 @@ using inbound::TFornecedorProduto;
 using inbound::TImportacaoXML;
 using inbound::TOpcoesImportacao;
 using inbound::TResultadoImportacao;
+namespace fs = std::filesystem;
 
 class GravacaoDeNotas : public testsupport::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
     if (HasFatalFailure()) return;
+    Exec("DELETE FROM aidfs");
     Exec("INSERT INTO aidfs (idAidf, aidf, especie, serie, numInicial, numFinal, ultimoNumero) "
          "VALUES (1, 'NFE', 'NFE', '1', 1, 999999, 0)");
+    Exec("REPLACE INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO')");
     Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
     Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, origemEnt, "
          "cstICMSEnt, cstPISEnt, cstCOFINSEnt, cstIPIEnt) VALUES (500, 1, 'CAMISETA', 'UN', 4, 'A', 'T', '0', '090', "
@@ -74,8 +77,6 @@ class GravacaoDeNotas : public testsupport::SchemaDbTest {
   TOpcoesImportacao opcoes_;
 };
 
-namespace fs = std::filesystem;
-
 TEST_F(GravacaoDeNotas, ASuppliersSaleNoteBecomesAnEntryWithItsSupplierAndItemsInOwnUnits) {
   const TNotaAssinada nota = Assinar(
       [](nfe::TNFe& n) {
@@ -113,10 +114,10 @@ TEST_F(GravacaoDeNotas, ASuppliersSaleNoteBecomesAnEntryWithItsSupplierAndItemsI
                  "m.cpfCnpj, m.nomePessoa, m.totalBruto, m.totalLiquido, m.infCpl, m.dtEmissao, m.hrEmissao, "
                  "p.cpfCnpj FROM movimentacao AS m JOIN pessoas AS p ON (p.idPessoa = m.idPessoa)"),
             "M|E|NFe|201|N|NFE|1|NFE|7|1|1|1|1|9|" + kFornecedor +
-                "|DISTRIBUIDORA NORTE LTDA|120.00|120.00|PEDIDO 77|2024-04-05|10:20:30|" + kFornecedor);
+                "|DISTRIBUIDORA NORTE LTDA|120|120|PEDIDO 77|2024-04-05|10:20:30|" + kFornecedor);
   EXPECT_EQ(Lido("SELECT idItem, idProduto, idEstoque, tipo, qtde, valUn, codCfop, subTotal, orig, cstICMS, cstPIS, "
                  "cstCOFINS, cstIPI, bcICMS, pICMS, vICMS FROM itens"),
-            "1|500|3|P|60.000|2.000|1102|120.00|0|090|50|50|49|50.00|18.00|9.00");
+            "1|500|3|P|60|2|1102|120|0|090|50|50|49|50|18|9");
   // The tax-source choice became durable with the note.
   EXPECT_EQ(Lido("SELECT valor FROM configuracoes WHERE grupo = 'IMPORTACAONFE' AND chave = 'IMPOSTOSDOCADASTRO'"),
             "S");
@@ -254,7 +255,7 @@ TEST_F(GravacaoDeNotas, TaxCodesFromTheXmlAndTheRetainedFcpRateComputedFromItsVa
   const TResultadoImportacao r = importacao.Importar({0}, opcoes_, Vincular(Currency(1)));
   ASSERT_EQ(r.Mensagem, "1 NFe(s) importada(s) com sucesso.");
   EXPECT_EQ(Lido("SELECT idItem, orig, cstICMS, cstPIS, bcFCPSTRet, vFCPSTRet, pFCPSTRet FROM itens ORDER BY idItem"),
-            "1|0|102|01|0.00|0.00|;2|0|060|01|200.00|4.00|2.00");
+            "1|0|102|01|0|0|;2|0|060|01|200|4|2");
 }
 
 TEST_F(GravacaoDeNotas, AnOwnNoteTakesItsCfopsItsNatureAndItsRecipientAsTheParty) {
@@ -302,7 +303,7 @@ TEST_F(GravacaoDeNotas, AnOwnNoteTakesItsCfopsItsNatureAndItsRecipientAsTheParty
   EXPECT_EQ(Lido("SELECT idItem, codCfop, idEstoque FROM itens ORDER BY idItem"), "1|5915|4;2|5102|4");
   EXPECT_EQ(Lido("SELECT tipo, refNFe, cUF, dtEmissao, CNPJ, modelo, serie, nNF, nECF, nCOO FROM notas_referenciadas "
                  "ORDER BY tipo"),
-            "1|35240311222333000181550010000000991000000990|||||||||;"
+            "1|35240311222333000181550010000000991000000990||||||||;"
             "2||35|2024-03-01|12345678909|1|2|55||;"
             "3|||||59|||3|1234");
 }

@@ -66,8 +66,9 @@ TEST_F(PastaDeNotas, OnlyAuthorisedNotesOfTheCompanyAreListedAndTheForgedOnesAre
   std::string comEntidade = Autorizada(j);
   comEntidade.insert(comEntidade.find("?>") + 2, "<!DOCTYPE nfeProc [<!ENTITY xxe SYSTEM \"file://" +
                                                      (pasta_ / "marcador.txt").string() + "\">]>");
-  const std::string infCpl = "<xNome>DESTINATARIO";
-  comEntidade.replace(comEntidade.find(infCpl), infCpl.size(), "<xNome>&xxe;DESTINATARIO");
+  const std::string natOp = "<natOp>VENDA";
+  ASSERT_NE(comEntidade.find(natOp), std::string::npos);
+  comEntidade.replace(comEntidade.find(natOp), natOp.size(), "<natOp>&xxe;VENDA");
   Gravar(pasta_ / Nome(j.chave), comEntidade);
   Gravar(pasta_ / Nome(k.chave), Autorizada(k));
   Gravar(pasta_ / Nome(l.chave), Autorizada(l, Protocolo(l.chave, l.digest, 110)));

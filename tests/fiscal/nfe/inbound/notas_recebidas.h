@@ -57,6 +57,8 @@ inline void NotaSimples(nfe::TNFe& n, const std::string& emitente, const std::st
   n.Ide.nNF = nNF;
   n.Ide.cNF = 10000000 + nNF;
   n.Ide.natOp = "VENDA DE MERCADORIA";
+  // In production the writer keeps the recipient's name as given.
+  n.Ide.tpAmb = taProducao;
   n.Ide.indFinal = cfNao;
   n.Ide.indPres = pcNao;
   n.Emit.CNPJCPF = emitente;

@@ -105,10 +105,10 @@ TEST_F(Vinculos, TheCollectionTakesOnlyItemsWithoutAUsableLinkAndEachOnce) {
   // A1 now has two links of the supplier; writing again rewrites instead of doubling.
   EXPECT_EQ(Lido("SELECT idPessoa, idProduto, codFornecedor, fatorConversao FROM fornecedor_produtos "
                  "ORDER BY idPessoa, codFornecedor, idProduto"),
-            "900|600|A1|1.000;900|601|A1|1.000;900|601|B2|1.000;900|601|a1|1.000;901|601|B2|1.000");
+            "900|600|A1|1;900|601|A1|1;900|601|a1|1;900|601|B2|1;901|601|B2|1");
   linhas[1].fatorConversao = Currency::Parse("2.5");
   EXPECT_EQ(vinculos.Gravar(linhas, itens), "");
-  EXPECT_EQ(Lido("SELECT COUNT(*), MAX(fatorConversao) FROM fornecedor_produtos"), "5|2.500");
+  EXPECT_EQ(Lido("SELECT COUNT(*), MAX(fatorConversao) FROM fornecedor_produtos"), "5|2.5");
 
   // Repeats are taken only when supplier, code and bar code all equal the entry just before.
   std::vector<TFornecedorProduto> repetidos{itens[1], itens[1], itens[3], itens[1]};
@@ -122,8 +122,8 @@ TEST_F(Vinculos, PricesWorkOnThePricePerOwnUnitAndNothingWithoutAPurchasePrice) 
     const char* margem;
     std::optional<std::string> venda;
   } casos[] = {
-      {"8", "1", "25", "10.0000"},
-      {"120", "12", "25", "12.5000"},
+      {"8", "1", "25", "10"},
+      {"120", "12", "25", "12.5"},
       {"0", "1", "25", std::nullopt},
   };
   for (const Caso& c : casos) {
@@ -133,7 +133,9 @@ TEST_F(Vinculos, PricesWorkOnThePricePerOwnUnitAndNothingWithoutAPurchasePrice) 
     l.fatorConversao = Currency::Parse(c.fator);
     const std::optional<Currency> venda = inbound::VendaPelaMargem(l, Currency::Parse(c.margem));
     ASSERT_EQ(venda.has_value(), c.venda.has_value());
-    if (venda) EXPECT_EQ(venda->ToString(), *c.venda);
+    if (venda) {
+      EXPECT_EQ(venda->ToString(), *c.venda);
+    }
   }
   TLinhaVinculo l;
   l.valCompra = Currency(8);
@@ -197,6 +199,7 @@ TEST_F(Vinculos, AMarkedRowFindsItsProductByBarCodeOrNameElseCreatesOneFromTheGr
     return i;
   };
   TLinhaVinculo linha;
+  linha.Codigo = "F-77";
   linha.Descricao = "Refrigerante cola 2l";
   linha.Cadastrar = true;
   linha.idGrupo = 2;
@@ -219,8 +222,7 @@ TEST_F(Vinculos, AMarkedRowFindsItsProductByBarCodeOrNameElseCreatesOneFromTheGr
   EXPECT_EQ(Lido("SELECT nome, referencia, valCompra, valAquisicao, valVenda, pLucro, un, codBarras, ncm, cest, "
                  "idgrupoProduto, origemEnt, cstICMSEnt, pICMSEnt, origem, cstICMS, cstPIS, codCfop FROM produtos "
                  "WHERE idProduto = " + std::to_string(r.Value)),
-            "REFRIGERANTE COLA 2L|F-77|10.0000|10.0000|12.5000|25.0000|CX|7890000000048|22021000|0300700|2|0|000|"
-            "18.0000|1|060|01|5405");
+            "REFRIGERANTE COLA 2L|F-77|10|10|12.5|25|CX|7890000000048|22021000|0300700|2|0|000|18|1|060|01|5405");
 
   // One entry rule alone fills only the entry columns; an NCM with two CEST rows gives none.
   TLinhaVinculo soEntrada = linha;
@@ -248,7 +250,7 @@ TEST_F(Vinculos, AMarkedRowFindsItsProductByBarCodeOrNameElseCreatesOneFromTheGr
   EXPECT_EQ(vinculos.Gravar(linhas, itens), "A quantidade de registros de impostos encontrada diverge de dois.");
   EXPECT_EQ(Lido("SELECT idProduto, codFornecedor, fatorConversao FROM fornecedor_produtos WHERE codFornecedor = "
                  "'F-77'"),
-            "600|F-77|12.000");
+            "600|F-77|12");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "platform/rtl/message_box_codes.h"
 #include "platform/ui/qt_text.h"
 
+using ui::Q;
+
 namespace {
 
 // The unit-of-measure codes, in the program's order.
@@ -292,7 +294,8 @@ void TfrmFornecedorProduto::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TfrmFornecedorProduto::eventFilter(QObject* objeto, QEvent* event) {
-  if (objeto == grid && event->type() == QEvent::KeyPress && grid->state() != QAbstractItemView::EditingState) {
+  // Keys reach the grid itself only while no cell is being edited (the editor takes them then).
+  if (objeto == grid && event->type() == QEvent::KeyPress) {
     auto* tecla = static_cast<QKeyEvent*>(event);
     if (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) {
       BtnOk->setFocus();

@@ -28,6 +28,8 @@
 #include "platform/rtl/message_box_codes.h"
 #include "platform/ui/qt_text.h"
 
+using ui::Q;
+
 namespace fs = std::filesystem;
 
 namespace {
