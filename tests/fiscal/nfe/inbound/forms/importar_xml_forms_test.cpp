@@ -35,6 +35,7 @@ class JanelaImportarXML : public testsupport::MdiFormsTest {
     if (HasFatalFailure()) return;
     empresaAntes_ = DadosEmpresa;
     DadosEmpresa.CNPJ = kEmpresa;
+    Exec("DELETE FROM aidfs");
     Exec("INSERT INTO aidfs (idAidf, aidf, especie, serie, numInicial, numFinal, ultimoNumero) "
          "VALUES (1, 'NFE', 'NFE', '1', 1, 999999, 0)");
     Exec("REPLACE INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO')");
