@@ -12,6 +12,7 @@
 #include "fiscal/toolkit/dfe_util.h"
 #include "fiscal/toolkit/text_number.h"
 #include "base/text_routines.h"
+#include "base/value_helpers.h"
 #include "database/sql_helpers.h"
 #include "entities/calculo.h"
 #include "entities/cfop_blo.h"
@@ -137,25 +138,11 @@ namespace {
 Variant Data(TDateTime d) { return d > 0 ? Variant::Date(DateOf(d)) : Variant(); }
 Variant Hora(TDateTime d) { return Variant::Time(TimeOf(d)); }
 
-int32_t Estoque(db::TConnection& conector, const char* chave) {
-  const std::string texto = Trim(GetConfig("InfoGeral", chave, Variant("0"), conector).AsString());
-  try {
-    size_t usado = 0;
-    const int valor = std::stoi(texto, &usado);
-    return usado == texto.size() ? valor : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
+// A setting or a note's field read as a whole number, 0 when it is none.
+int32_t NumeroOuZero(const std::string& texto) { return THelperString::ToIntegerDef(Trim(texto)); }
 
-int32_t NumeroOuZero(const std::string& texto) {
-  try {
-    size_t usado = 0;
-    const int valor = std::stoi(Trim(texto), &usado);
-    return usado == Trim(texto).size() ? valor : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
+int32_t Estoque(db::TConnection& conector, const char* chave) {
+  return NumeroOuZero(GetConfig("InfoGeral", chave, Variant("0"), conector).AsString());
 }
 
 // A supplier's link with what the items take of its product.

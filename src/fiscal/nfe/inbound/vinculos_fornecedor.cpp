@@ -262,31 +262,35 @@ TReturnInt64 TVinculosFornecedor::CadastrarProduto(const TFornecedorProduto& ite
   return r;
 }
 
-void TVinculosFornecedor::GravarVinculo(int32_t idPessoa, int64_t idProduto, Currency fator,
-                                        const std::string& codigo) {
+namespace {
+
+// A statement on the links of one supplier, product and code, with those three values bound.
+void ExecutarVinculo(db::TQuery& q, int32_t idPessoa, int64_t idProduto, const std::string& codigo) {
   TBusyCursor ampulheta;
-  db::TQuery q(fConector,
-               "INSERT INTO fornecedor_produtos (idFornecedorProduto, idPessoa, idProduto, codFornecedor, "
-               "fatorConversao) VALUES (getId('fornecedor_produtos'), :idPessoa, :idProduto, :codigo, :fator)");
   q.ParamByName("idPessoa") = Variant(idPessoa);
   q.ParamByName("idProduto") = Variant(idProduto);
   q.ParamByName("codigo") = Variant(codigo);
-  q.ParamByName("fator") = Variant(fator);
   q.ExecSQL();
-  fConector.Commit();
+  q.Connection().Commit();
+}
+
+}  // namespace
+
+void TVinculosFornecedor::GravarVinculo(int32_t idPessoa, int64_t idProduto, Currency fator,
+                                        const std::string& codigo) {
+  db::TQuery q(fConector,
+               "INSERT INTO fornecedor_produtos (idFornecedorProduto, idPessoa, idProduto, codFornecedor, "
+               "fatorConversao) VALUES (getId('fornecedor_produtos'), :idPessoa, :idProduto, :codigo, :fator)");
+  q.ParamByName("fator") = Variant(fator);
+  ExecutarVinculo(q, idPessoa, idProduto, codigo);
 }
 
 // The code compares exactly, as the collection does: "a1" is not "A1".
 void TVinculosFornecedor::ApagarVinculo(int32_t idPessoa, int64_t idProduto, const std::string& codigo) {
-  TBusyCursor ampulheta;
   db::TQuery q(fConector,
                "DELETE FROM fornecedor_produtos WHERE idPessoa = :idPessoa AND idProduto = :idProduto AND "
                "BINARY codFornecedor = :codigo");
-  q.ParamByName("idPessoa") = Variant(idPessoa);
-  q.ParamByName("idProduto") = Variant(idProduto);
-  q.ParamByName("codigo") = Variant(codigo);
-  q.ExecSQL();
-  fConector.Commit();
+  ExecutarVinculo(q, idPessoa, idProduto, codigo);
 }
 
 std::string TVinculosFornecedor::Gravar(std::vector<TLinhaVinculo>& linhas,

@@ -6,6 +6,7 @@
 
 #include "fiscal/nfe/inbound/importacao_xml.h"
 #include "fiscal/nfe/inbound/verificacao_nfe_recebida.h"
+#include "fiscal/nfe/sefaz/ssl/ssl_test_env.h"
 #include "notas_recebidas.h"
 #include "platform/db/query.h"
 #include "support/schema_db_test.h"
@@ -29,6 +30,14 @@ class PastaDeNotas : public testsupport::SchemaDbTest {
     q.ExecSQL();
   }
   std::string Nome(const std::string& chave, const std::string& resto = "-procNFe.xml") { return chave + resto; }
+  // xmlsec1's verdict on a file of the folder, against the fixtures' authority: true when it verifies.
+  bool Xmlsec(const std::string& nome) {
+    Gravar(pasta_ / "ca.pem", Certificados().ca.CertPem());
+    const std::string saida = ssltest::Shell("xmlsec1 --verify --trusted-pem " + (pasta_ / "ca.pem").string() +
+                                             " --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe '" +
+                                             (pasta_ / nome).string() + "' 2>&1; echo \"rc=$?\"");
+    return saida.find("rc=0") != std::string::npos;
+  }
 
   testsupport::TempDir pasta_;
 };
@@ -75,6 +84,12 @@ TEST_F(PastaDeNotas, OnlyAuthorisedNotesOfTheCompanyAreListedAndTheForgedOnesAre
   // A truncated file under a valid key reads as no note at all.
   const std::string inteira = Autorizada(e);
   Gravar(pasta_ / Nome(e.chave, "-truncada.xml"), inteira.substr(0, inteira.size() / 2));
+
+  // An outside verifier agrees on the good note and on the altered one.
+  EXPECT_TRUE(Xmlsec(Nome(a.chave)));
+  EXPECT_TRUE(Xmlsec(Nome(b.chave, "-nfe.xml")));
+  EXPECT_FALSE(Xmlsec(Nome(a.chave, "-alterada.xml")));
+  fs::remove(pasta_ / "ca.pem");
 
   TImportacaoXML importacao(Conn(), kEmpresa);
   std::vector<TRecusa> recusas;

@@ -19,6 +19,7 @@
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/mdi.h"
 #include "base/text_routines.h"
+#include "base/value_helpers.h"
 #include "database/connection_factory.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
@@ -34,13 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int32_t IdOperadorAtual() {
-  try {
-    return std::stoi(IdOperador);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
+int32_t IdOperadorAtual() { return THelperString::ToIntegerDef(IdOperador); }
 
 void Preencher(QComboBox& cb, const std::vector<std::string>& itens) {
   cb.clear();
