@@ -47,14 +47,7 @@ class GravacaoDeNotas : public testsupport::SchemaDbTest {
   // A value seen from another station: only what was committed.
   std::string Lido(const std::string& sql) {
     auto outra = Connect();
-    db::TQuery q(*outra, sql);
-    q.Open();
-    std::string texto;
-    for (; !q.Eof(); q.Next()) {
-      if (!texto.empty()) texto += ";";
-      for (int i = 0; i < q.FieldCount(); ++i) texto += (i ? "|" : "") + q.Field(i).AsString();
-    }
-    return texto;
+    return Linhas(*outra, sql);
   }
   // The note written as a file and listed.
   void Listar(TImportacaoXML& importacao, const TNotaAssinada& nota) {

@@ -13,6 +13,7 @@
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/toolkit/time_zone.h"
+#include "platform/db/query.h"
 
 namespace inboundtest {
 
@@ -130,6 +131,18 @@ inline std::string Autorizada(const TNotaAssinada& nota, const std::string& prot
   return proc.Gerador.ArquivoFormatoXML;
 }
 inline std::string Autorizada(const TNotaAssinada& nota) { return Autorizada(nota, Protocolo(nota.chave, nota.digest)); }
+
+// The rows of a query as text: columns joined by "|", rows by ";".
+inline std::string Linhas(db::TConnection& conexao, const std::string& sql) {
+  db::TQuery q(conexao, sql);
+  q.Open();
+  std::string texto;
+  for (; !q.Eof(); q.Next()) {
+    if (!texto.empty()) texto += ";";
+    for (int i = 0; i < q.FieldCount(); ++i) texto += (i ? "|" : "") + q.Field(i).AsString();
+  }
+  return texto;
+}
 
 inline void Gravar(const std::filesystem::path& arquivo, const std::string& texto) {
   std::ofstream(arquivo, std::ios::binary) << texto;

@@ -35,16 +35,7 @@ class Vinculos : public testsupport::SchemaDbTest {
     Conn().Commit();
   }
   void Exec(const std::string& sql) { db::TQuery(Conn(), sql).ExecSQL(); }
-  std::string Lido(const std::string& sql) {
-    db::TQuery q(Conn(), sql);
-    q.Open();
-    std::string texto;
-    for (; !q.Eof(); q.Next()) {
-      if (!texto.empty()) texto += ";";
-      for (int i = 0; i < q.FieldCount(); ++i) texto += (i ? "|" : "") + q.Field(i).AsString();
-    }
-    return texto;
-  }
+  std::string Lido(const std::string& sql) { return Linhas(Conn(), sql); }
   // A note of the supplier whose items carry these codes and bar codes.
   static std::unique_ptr<nfe::TNFe> Nota(const std::string& emitente, int nNF,
                                          const std::vector<std::pair<std::string, std::string>>& itens) {
