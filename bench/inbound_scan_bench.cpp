@@ -41,9 +41,9 @@ void BM_VarrerPasta(benchmark::State& state) {
     importacao.CarregarPasta(p.pasta.Path().string() + "/", recusas);
     if (importacao.Count() != kNotas || !recusas.empty()) state.SkipWithError("not every note was listed");
   }
-  state.counters["por_nota_ms"] = benchmark::Counter(static_cast<double>(kNotas) * 1000.0,
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  // Seconds per note.
+  state.counters["por_nota"] = benchmark::Counter(
+      kNotas, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_VarrerPasta)->Unit(benchmark::kMillisecond)->Iterations(3);
 
