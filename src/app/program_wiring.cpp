@@ -30,6 +30,7 @@
 #include "fiscal/sat/sat_config.h"
 #include "fiscal/sat/sat_factory.h"
 #include "fiscal/toolkit/mail.h"
+#include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
 #include "payments/estorno.h"
 #include "payments/forms/dialogos_sitef_qt.h"
@@ -243,7 +244,7 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
        },
        [&p] { report::DefaultPdfDocumentInfo() = p.pdfAnterior; }},
       {[&p] { JanelasShell().Acesso = &p.acesso; }, [] { JanelasShell().Acesso = nullptr; }},
-      JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao>(),
+      JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfrmImportarXML>(),
       {[modais] {
          for (const auto& [nome, abrir] : modais) JanelasShell().Modais[nome] = abrir;
        },

@@ -242,6 +242,13 @@ bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const 
   return true;
 }
 
+bool EscolherPasta(const std::string& titulo, std::string& pasta) {
+  std::string escolhida = pasta;
+  if (!DialogProvider().EscolherPasta(titulo, escolhida)) return false;
+  pasta = escolhida;
+  return true;
+}
+
 int EscolherLinha(const std::string& titulo, const std::string& texto, const std::vector<std::string>& colunas,
                   const std::vector<std::vector<std::string>>& linhas, const std::string& textoImportar) {
   int escolha = DialogProvider().EscolherLinha(titulo, texto, colunas, linhas, textoImportar);

@@ -69,6 +69,9 @@ class IDialogProvider {
   // one; false when cancelled (arquivo unchanged).
   virtual bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
                                const std::string& extensaoPadrao, std::string& arquivo) = 0;
+  // A folder chooser: pasta comes in as the folder to start from and leaves as the chosen one; false when
+  // cancelled (pasta unchanged). A provider without one cancels it.
+  virtual bool EscolherPasta(const std::string& /*titulo*/, std::string& /*pasta*/) { return false; }
   // A list to pick one row from, with its column captions; an import button shows when textoImportar is
   // not empty. The chosen row's index, -1 when cancelled, kEscolhaImportar for the import.
   virtual int EscolherLinha(const std::string& titulo, const std::string& texto,
@@ -117,6 +120,8 @@ void MostrarAviso(const std::string& texto, const std::string& titulo);
 // Opens the provider's file chooser; see IDialogProvider::EscolherArquivo.
 bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
                      const std::string& extensaoPadrao, std::string& arquivo);
+// Opens the provider's folder chooser; see IDialogProvider::EscolherPasta.
+bool EscolherPasta(const std::string& titulo, std::string& pasta);
 // Opens the provider's row list; see IDialogProvider::EscolherLinha.
 int EscolherLinha(const std::string& titulo, const std::string& texto, const std::vector<std::string>& colunas,
                   const std::vector<std::vector<std::string>>& linhas, const std::string& textoImportar = "");

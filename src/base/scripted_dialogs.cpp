@@ -35,6 +35,7 @@ void TScriptedDialogs::Clear() {
   numeros_.clear();
   textos_.clear();
   arquivos_.clear();
+  pastas_.clear();
   linhas_.clear();
   calls_.clear();
   processed_ = 0;
@@ -73,6 +74,14 @@ bool TScriptedDialogs::EscolherArquivo(TTipoDialogoArquivo tipo, const std::stri
   std::optional<std::string> escolhido = Take(arquivos_).value_or(std::nullopt);
   if (!escolhido) return false;
   arquivo = *escolhido;
+  return true;
+}
+
+bool TScriptedDialogs::EscolherPasta(const std::string& titulo, std::string& pasta) {
+  Record(TDialogCallKind::EscolherPasta, "", titulo).Detalhe = pasta;
+  std::optional<std::string> escolhida = Take(pastas_).value_or(std::nullopt);
+  if (!escolhida) return false;
+  pasta = *escolhida;
   return true;
 }
 

@@ -22,6 +22,7 @@ enum class TDialogCallKind {
   JanelaRotulo,  // a text set in a label window
   EscolherArquivo,
   EscolherLinha,
+  EscolherPasta,
   InputTexto,
   Aviso,
 };
@@ -51,6 +52,8 @@ class TScriptedDialogs : public IDialogProvider {
   void QueueTexto(std::optional<std::string> digitado) { textos_.push_back(std::move(digitado)); }
   // nullopt cancels the chooser.
   void QueueArquivo(std::optional<std::string> escolhido) { arquivos_.push_back(std::move(escolhido)); }
+  // nullopt cancels the folder chooser.
+  void QueuePasta(std::optional<std::string> escolhida) { pastas_.push_back(std::move(escolhida)); }
   // A row index, -1 to cancel or kEscolhaImportar.
   void QueueLinha(int escolha) { linhas_.push_back(escolha); }
 
@@ -80,6 +83,8 @@ class TScriptedDialogs : public IDialogProvider {
                        const std::string& extensaoPadrao, std::string& arquivo) override;
   int EscolherLinha(const std::string& titulo, const std::string& texto, const std::vector<std::string>& colunas,
                     const std::vector<std::vector<std::string>>& linhas, const std::string& textoImportar) override;
+  // Detalhe records the folder offered.
+  bool EscolherPasta(const std::string& titulo, std::string& pasta) override;
 
  private:
   TDialogCall& Record(TDialogCallKind kind, const std::string& texto, const std::string& titulo = {});
@@ -90,6 +95,7 @@ class TScriptedDialogs : public IDialogProvider {
   std::deque<std::optional<std::string>> numeros_;
   std::deque<std::optional<std::string>> textos_;
   std::deque<std::optional<std::string>> arquivos_;
+  std::deque<std::optional<std::string>> pastas_;
   std::deque<int> linhas_;
   std::vector<TDialogCall> calls_;
   int processed_ = 0;

@@ -74,8 +74,9 @@ class SeamTable : public testsupport::DbTest {
         {"JanelasShell().Acesso", [] { return JanelasShell().Acesso != nullptr; }},
         {"JanelasShell().Classes",
          [] {
-           return JanelasShell().Classes.size() == 5 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
-                  JanelasShell().Classes.count("TlstMovimentacaoNFe") == 1;
+           return JanelasShell().Classes.size() == 6 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
+                  JanelasShell().Classes.count("TlstMovimentacaoNFe") == 1 &&
+                  JanelasShell().Classes.count("TfrmImportarXML") == 1;
          }},
         {"JanelasShell().Modais",
          [] { return JanelasShell().Modais.size() == 4 && JanelasShell().Modais.count("TfrmEmissaoNFe") == 1; }},

@@ -381,6 +381,15 @@ bool TQtDialogs::EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& ti
   return true;
 }
 
+bool TQtDialogs::EscolherPasta(const std::string& titulo, std::string& pasta) {
+  QFileDialog dialog(QApplication::activeWindow(), Q(titulo), Q(pasta));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  pasta = dialog.selectedFiles().first().toStdString();
+  return true;
+}
+
 int TQtDialogs::EscolherLinha(const std::string& titulo, const std::string& texto,
                               const std::vector<std::string>& colunas,
                               const std::vector<std::vector<std::string>>& linhas, const std::string& textoImportar) {

@@ -55,6 +55,8 @@ class TQtDialogs : public IDialogProvider {
   void Aviso(const std::string& texto, const std::string& titulo) override;
   bool EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
                        const std::string& extensaoPadrao, std::string& arquivo) override;
+  // QFileDialog in directory mode.
+  bool EscolherPasta(const std::string& titulo, std::string& pasta) override;
   int EscolherLinha(const std::string& titulo, const std::string& texto, const std::vector<std::string>& colunas,
                     const std::vector<std::vector<std::string>>& linhas, const std::string& textoImportar) override;
 

@@ -19,7 +19,7 @@
 #include "base/text_routines.h"
 #include "base/value_helpers.h"
 #include "database/sql_helpers.h"
-#include "entities/cfops_blo.h"
+#include "entities/cfop_blo.h"
 #include "entities/servicos_venda_balcao.h"
 #include "entities/ublo_nat_op.h"
 #include "platform/rtl/exception.h"
@@ -216,7 +216,7 @@ void TfrmNfvc::cbNatOpChange() {
   PreencherCombo(*cbCfop, {});
   // Without a nature of operation there is no CFOP to ask for.
   if (cbNatOp->currentIndex() < 0) return;
-  PreencherCombo(*cbCfop, TCfopsBlo(*fConector).ListaDaNatOp(static_cast<int32_t>(CodigoInteiro(*cbNatOp)), "5"));
+  PreencherCombo(*cbCfop, TCfopBlo(*fConector).ListaDaNatOp(static_cast<int32_t>(CodigoInteiro(*cbNatOp)), "5"));
   cbCfop->SetIndexByCode(GetConfig(kGrupoConfig, "codCfop", std::string(), *fConector), 0);
 }
 

@@ -201,6 +201,42 @@ void TConnection::Rollback() {
   explicitTransaction_ = false;
 }
 
+namespace {
+
+// Only names drawn by Savepoint reach the statement text.
+bool NomeSavepointValido(const std::string& nome) {
+  if (nome.size() < 4 || nome.compare(0, 3, "sp_") != 0) return false;
+  for (size_t i = 3; i < nome.size(); ++i)
+    if (nome[i] < '0' || nome[i] > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string TConnection::Savepoint() {
+  const std::string nome = "sp_" + std::to_string(++savepoints_);
+  const std::string sql = "SAVEPOINT " + nome;
+  st_mysql* h = Handle();
+  if (mysql_real_query(h, sql.data(), sql.size()) != 0) RaiseError("Savepoint");
+  return nome;
+}
+
+void TConnection::RollbackToSavepoint(const std::string& nome) {
+  if (!NomeSavepointValido(nome)) throw EDatabaseError(0, "HY000", "Savepoint inválido: " + nome);
+  // Keys reserved after the savepoint are given back with the rows that used them.
+  NextTransaction();
+  const std::string sql = "ROLLBACK TO SAVEPOINT " + nome;
+  st_mysql* h = Handle();
+  if (mysql_real_query(h, sql.data(), sql.size()) != 0) RaiseError("RollbackToSavepoint");
+}
+
+void TConnection::ReleaseSavepoint(const std::string& nome) {
+  if (!NomeSavepointValido(nome)) throw EDatabaseError(0, "HY000", "Savepoint inválido: " + nome);
+  const std::string sql = "RELEASE SAVEPOINT " + nome;
+  st_mysql* h = Handle();
+  if (mysql_real_query(h, sql.data(), sql.size()) != 0) RaiseError("ReleaseSavepoint");
+}
+
 bool TConnection::InTransaction() const {
   if (!handle_ || lost_) return false;
   if (explicitTransaction_) return true;

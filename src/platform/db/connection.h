@@ -108,6 +108,12 @@ class TConnection {
   void Commit();
   void Rollback();
   bool InTransaction() const;
+  // A savepoint in the open transaction under a name this connection draws ("sp_1", "sp_2", …), returned for
+  // the two calls below. Rolling back to it undoes what came after it and keeps it; releasing it keeps the work.
+  // Both raise EDatabaseError for a name the server does not hold (the transaction ended meanwhile).
+  std::string Savepoint();
+  void RollbackToSavepoint(const std::string& nome);
+  void ReleaseSavepoint(const std::string& nome);
   // Names the current transaction, unique in the process: it changes at every StartTransaction, Commit,
   // Rollback, session start or end, ExecDirect, ExecScript and SelectDatabase (any of which may end it), so what
   // is kept for one transaction is known stale afterwards.
@@ -150,6 +156,7 @@ class TConnection {
   bool inLostHandler_ = false;
   uint64_t session_ = 0;
   uint64_t transaction_ = 0;
+  uint64_t savepoints_ = 0;
   std::shared_ptr<TStatementCache> statements_;
 };
 

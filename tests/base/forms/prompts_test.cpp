@@ -252,3 +252,33 @@ TEST_F(Prompts, AProposedFileWithItsFolderOpensTheChooserThere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Prompts, TheFolderChooserOpensInTheGivenFolderAndGivesTheChosenOne) {
+  testsupport::TempDir pasta;
+  const QString xmls = QString::fromStdString((pasta.Path() / "xmls").string());
+  QDir().mkpath(xmls);
+  QString aberta;
+  bool soPastas = false;
+  WhenModal<QFileDialog>([&](QFileDialog* d) {
+    ASSERT_NE(d, nullptr);
+    aberta = d->directory().absolutePath();
+    soPastas = d->fileMode() == QFileDialog::Directory;
+    d->selectFile(xmls);
+    static_cast<QDialog*>(d)->accept();
+  });
+  std::string escolhida = pasta.Path().string();
+  ASSERT_TRUE(EscolherPasta("Selecione a pasta de XMLs para importar.", escolhida));
+  EXPECT_EQ(aberta, QDir(QString::fromStdString(pasta.Path().string())).absolutePath());
+  EXPECT_TRUE(soPastas);
+  EXPECT_EQ(QDir(QString::fromStdString(escolhida)).absolutePath(), QDir(xmls).absolutePath());
+
+  // Cancelled: the folder stays as it came.
+  WhenModal<QFileDialog>([&](QFileDialog* d) { d->reject(); });
+  std::string mantida = "/tmp/origem";
+  EXPECT_FALSE(EscolherPasta("Selecione a pasta de XMLs para importar.", mantida));
+  EXPECT_EQ(mantida, "/tmp/origem");
+}
+
+}  // namespace

@@ -173,6 +173,51 @@ TEST_F(Database, CommitAndRollbackSeenFromAnotherConnection) {
   EXPECT_EQ(count(), 2);
 }
 
+TEST_F(Database, ASavepointUndoesOnlyWhatCameAfterItAndTheCommitKeepsTheRest) {
+  auto other = Connect();
+  auto textos = [&]() {
+    TQuery q(*other, "SELECT texto FROM valores ORDER BY id");
+    q.Open();
+    std::string lidos;
+    for (; !q.Eof(); q.Next()) lidos += q.Field(0).AsString() + ";";
+    other->Commit();
+    return lidos;
+  };
+  TQuery ins(Conn(), "INSERT INTO valores (texto) VALUES (:t)");
+  auto inserir = [&](const char* texto) {
+    ins.ParamByName("t") = texto;
+    ins.ExecSQL();
+  };
+  inserir("antes");
+  const std::string primeiro = Conn().Savepoint();
+  inserir("desfeito");
+  Conn().RollbackToSavepoint(primeiro);
+  // The savepoint stays after a rollback to it, and each draw has a name of its own.
+  inserir("de novo");
+  Conn().RollbackToSavepoint(primeiro);
+  const std::string segundo = Conn().Savepoint();
+  EXPECT_NE(primeiro, segundo);
+  inserir("mantido");
+  Conn().ReleaseSavepoint(segundo);
+  EXPECT_TRUE(Conn().InTransaction());
+  EXPECT_EQ(textos(), "");
+  Conn().Commit();
+  EXPECT_EQ(textos(), "antes;mantido;");
+
+  // After the commit the savepoints are gone; a name not drawn here never reaches the server.
+  try {
+    Conn().RollbackToSavepoint(primeiro);
+    ADD_FAILURE() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.ErrorNumber(), 1305);
+  }
+  for (const char* nome : {"x; DROP TABLE valores", "sp_", "sp_1a", ""}) {
+    EXPECT_THROW(Conn().RollbackToSavepoint(nome), EDatabaseError) << nome;
+    EXPECT_THROW(Conn().ReleaseSavepoint(nome), EDatabaseError) << nome;
+  }
+  EXPECT_EQ(textos(), "antes;mantido;");
+}
+
 TEST_F(Database, AnOpenTransactionSeesWhatOtherStationsCommit) {
   TQuery ins(Conn(), "INSERT INTO valores (texto) VALUES ('meu')");
   ins.ExecSQL();

@@ -1,0 +1,275 @@
+#include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "base/dialogs.h"
+#include "base/empresa.h"
+#include "base/forms/combo_box_ex2.h"
+#include "base/forms/mdi.h"
+#include "base/text_routines.h"
+#include "base/value_helpers.h"
+#include "database/connection_factory.h"
+#include "database/program_state.h"
+#include "database/sql_helpers.h"
+#include "entities/cfop_blo.h"
+#include "fiscal/nfe/inbound/forms/frm_fornecedor_produto.h"
+#include "fiscal/toolkit/text_number.h"
+#include "platform/rtl/message_box_codes.h"
+#include "platform/ui/qt_text.h"
+
+using ui::Q;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int32_t IdOperadorAtual() { return THelperString::ToIntegerDef(IdOperador); }
+
+void Preencher(QComboBox& cb, const std::vector<std::string>& itens) {
+  cb.clear();
+  for (const std::string& item : itens) cb.addItem(Q(item));
+  cb.setCurrentIndex(-1);
+}
+
+}  // namespace
+
+TfrmImportarXML::TfrmImportarXML(QWidget* parent)
+    : TfrmImportarXML(TConnectionFactory::GetInstance(), DadosEmpresa.CNPJ, IdOperadorAtual(), parent) {}
+
+TfrmImportarXML::TfrmImportarXML(db::TConnection& conector, const std::string& cnpjEmpresa, int32_t idOperador,
+                                 QWidget* parent)
+    : QWidget(parent),
+      fConector(conector),
+      fIdOperador(idOperador),
+      fImportacao(std::make_unique<inbound::TImportacaoXML>(conector, cnpjEmpresa)) {
+  Montar();
+}
+
+TfrmImportarXML::~TfrmImportarXML() = default;
+
+void TfrmImportarXML::Montar() {
+  setWindowTitle("Importar XML");
+  edtPasta = new QLineEdit;
+  edtPasta->setObjectName("edtPasta");
+  edtPasta->setReadOnly(true);
+  btnPasta = new QPushButton("...");
+  btnPasta->setObjectName("btnPasta");
+  clbNotas = new QListWidget;
+  clbNotas->setObjectName("clbNotas");
+  BitBtn1 = new QPushButton("Incluir Todos");
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn5 = new QPushButton("Remover Todos");
+  BitBtn5->setObjectName("BitBtn5");
+  labelMsg = new QLabel(Q("Os dados a baixo serão usados apenas para NF-e de terceiros, ou seja, que o CNPJ do "
+                          "emitente difere do CNPJ " + fImportacao->CNPJEmpresa()));
+  labelMsg->setObjectName("labelMsg");
+  labelMsg->setWordWrap(true);
+  cbNatop = new TComboBoxEx2;
+  cbNatop->setObjectName("cbNatop");
+  cbCFOP = new TComboBoxEx2;
+  cbCFOP->setObjectName("cbCFOP");
+  cbImpCadastro = new TComboBoxEx2;
+  cbImpCadastro->setObjectName("cbImpCadastro");
+  for (QLabel** l : {&lNatureza, &lSerie, &lNumero, &lEmitDest, &lMovimentacao}) *l = new QLabel;
+  lNatureza->setObjectName("lNatureza");
+  lSerie->setObjectName("lSerie");
+  lNumero->setObjectName("lNumero");
+  lEmitDest->setObjectName("lEmitDest");
+  lMovimentacao->setObjectName("lMovimentacao");
+  MemoProdutos = new QPlainTextEdit;
+  MemoProdutos->setObjectName("MemoProdutos");
+  MemoProdutos->setReadOnly(true);
+  BtnOk = new QPushButton("Importar");
+  BtnOk->setObjectName("BtnOk");
+  BtnCancel = new QPushButton("Sair");
+  BtnCancel->setObjectName("BtnCancel");
+
+  auto* pasta = new QHBoxLayout;
+  pasta->addWidget(new QLabel("Pasta:"));
+  pasta->addWidget(edtPasta, 1);
+  pasta->addWidget(btnPasta);
+  auto* marcar = new QHBoxLayout;
+  marcar->addWidget(BitBtn1);
+  marcar->addWidget(BitBtn5);
+  auto* escolhas = new QFormLayout;
+  escolhas->addRow(labelMsg);
+  escolhas->addRow("Natureza de Operação:", cbNatop);
+  escolhas->addRow("CFOP:", cbCFOP);
+  escolhas->addRow("Imp. do cadastro:", cbImpCadastro);
+  auto* detalhe = new QFormLayout;
+  detalhe->addRow("Natureza:", lNatureza);
+  detalhe->addRow("Série:", lSerie);
+  detalhe->addRow("Número:", lNumero);
+  detalhe->addRow("Emitente:", lEmitDest);
+  detalhe->addRow("Movimentação:", lMovimentacao);
+  detalhe->addRow("Produtos:", MemoProdutos);
+  auto* botoes = new QHBoxLayout;
+  botoes->addStretch();
+  botoes->addWidget(BtnOk);
+  botoes->addWidget(BtnCancel);
+  auto* esquerda = new QVBoxLayout;
+  esquerda->addLayout(pasta);
+  esquerda->addWidget(clbNotas, 1);
+  esquerda->addLayout(marcar);
+  auto* direita = new QVBoxLayout;
+  direita->addLayout(escolhas);
+  direita->addLayout(detalhe, 1);
+  auto* colunas = new QHBoxLayout;
+  colunas->addLayout(esquerda, 1);
+  colunas->addLayout(direita, 1);
+  auto* raiz = new QVBoxLayout(this);
+  raiz->addLayout(colunas, 1);
+  raiz->addLayout(botoes);
+
+  cbImpCadastro->addItem("[S] Sim");
+  cbImpCadastro->addItem(Q("[N] Não"));
+  cbImpCadastro->SetIndexByCode(GetConfig("importacaoNFe", "ImpostosDoCadastro", Variant("S"), fConector), 0);
+  Preencher(*cbNatop, ListaCodigoDescricao(fConector,
+                                           "SELECT idNatOp, descricao FROM nat_op WHERE tipo = :tipo ORDER BY idNatOp",
+                                           "idNatOp", "descricao", {}, false, {{"tipo", Variant("E")}}));
+
+  connect(btnPasta, &QPushButton::clicked, this, &TfrmImportarXML::btnPastaClick);
+  connect(BitBtn1, &QPushButton::clicked, this, [this] {
+    for (int i = 0; i < clbNotas->count(); ++i) clbNotas->item(i)->setCheckState(Qt::Checked);
+  });
+  connect(BitBtn5, &QPushButton::clicked, this, [this] {
+    for (int i = 0; i < clbNotas->count(); ++i) clbNotas->item(i)->setCheckState(Qt::Unchecked);
+  });
+  connect(clbNotas, &QListWidget::currentRowChanged, this, [this](int linha) {
+    if (linha >= 0 && linha < clbNotas->count()) MostrarNota(linha);
+  });
+  connect(cbNatop, &QComboBox::currentIndexChanged, this, [this](int) { cbNatopChange(); });
+  connect(cbImpCadastro, &QComboBox::currentIndexChanged, this, [this](int) { cbNatopChange(); });
+  connect(BtnOk, &QPushButton::clicked, this, &TfrmImportarXML::BtnOkClick);
+  connect(BtnCancel, &QPushButton::clicked, this, &QWidget::close);
+  cbNatopChange();
+  LimparTela(true);
+}
+
+void TfrmImportarXML::cbNatopChange() {
+  const int natureza = std::atoi(ExtrairCodigo(cbNatop->currentText().toStdString()).c_str());
+  Preencher(*cbCFOP, TCfopBlo(fConector).ListaDaNatOp(natureza, ""));
+}
+
+void TfrmImportarXML::LimparTela(bool limparPasta) {
+  if (limparPasta) edtPasta->clear();
+  clbNotas->clear();
+  fImportacao->Limpar();
+  cbNatop->setCurrentIndex(-1);
+  cbCFOP->setCurrentIndex(-1);
+  for (QLabel* l : {lNatureza, lSerie, lNumero, lEmitDest, lMovimentacao}) l->clear();
+  MemoProdutos->clear();
+}
+
+void TfrmImportarXML::PreencherLista() {
+  clbNotas->clear();
+  for (int i = 0; i < fImportacao->Count(); ++i) {
+    auto* item = new QListWidgetItem(Q(fImportacao->Chave(i)), clbNotas);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  }
+}
+
+void TfrmImportarXML::MostrarRecusas(const std::vector<inbound::TRecusa>& recusas) {
+  const std::string texto = inbound::TImportacaoXML::TextoRecusas(recusas);
+  if (!texto.empty()) Mensagem(texto, windowTitle().toStdString(), MB_ICONINFORMATION);
+}
+
+void TfrmImportarXML::CarregarPasta(const std::string& pasta) {
+  LimparTela(false);
+  std::vector<inbound::TRecusa> recusas;
+  fImportacao->CarregarPasta(pasta, recusas);
+  PreencherLista();
+  MostrarRecusas(recusas);
+}
+
+void TfrmImportarXML::btnPastaClick() {
+  std::string pasta = edtPasta->text().toStdString();
+  // Cancelled: the folder stays and nothing is scanned.
+  if (!EscolherPasta("Selecione a pasta de XMLs para importar.", pasta)) return;
+  if (pasta.empty() || pasta.back() != '/') pasta += '/';
+  edtPasta->setText(Q(pasta));
+  std::error_code erro;
+  if (fs::is_directory(pasta, erro))
+    CarregarPasta(pasta);
+  else
+    Mensagem("A pasta informada não foi encontrada.", windowTitle().toStdString(), MB_ICONINFORMATION);
+}
+
+void TfrmImportarXML::SetXML(const std::string& arquivo) {
+  std::error_code erro;
+  if (!fs::is_regular_file(arquivo, erro)) return;
+  LimparTela(true);
+  std::string pasta = fs::path(arquivo).parent_path().string();
+  if (pasta.empty() || pasta.back() != '/') pasta += '/';
+  edtPasta->setText(Q(pasta));
+  std::vector<inbound::TRecusa> recusas;
+  fImportacao->CarregarXML(arquivo, recusas);
+  PreencherLista();
+  if (clbNotas->count() > 0) clbNotas->item(0)->setCheckState(Qt::Checked);
+  btnPasta->setEnabled(false);
+  MostrarRecusas(recusas);
+}
+
+void TfrmImportarXML::MostrarNota(int index) {
+  const inbound::TDetalheNota d = fImportacao->Detalhe(index);
+  lNatureza->setText(Q(d.Natureza));
+  lSerie->setText(Q(d.Serie));
+  lNumero->setText(Q(d.Numero));
+  lEmitDest->setText(Q(d.EmitDest));
+  lMovimentacao->setText(Q(d.Movimentacao));
+  QStringList linhas;
+  for (const std::string& p : d.Produtos) linhas << Q(p);
+  MemoProdutos->setPlainText(linhas.join('\n'));
+}
+
+void TfrmImportarXML::BtnOkClick() {
+  std::vector<int> marcadas;
+  for (int i = 0; i < clbNotas->count(); ++i)
+    if (clbNotas->item(i)->checkState() == Qt::Checked) marcadas.push_back(i);
+  inbound::TOpcoesImportacao opcoes;
+  opcoes.idNatOp = std::atoi(ExtrairCodigo(cbNatop->currentText().toStdString()).c_str());
+  opcoes.codCfop = cbCFOP->currentIndex() >= 0 ? ExtrairCodigo(cbCFOP->currentText().toStdString()) : "";
+  opcoes.ImpostosCadastro = ExtrairCodigo(cbImpCadastro->currentText().toStdString());
+  opcoes.idOperador = fIdOperador;
+  const inbound::TResultadoImportacao r =
+      fImportacao->Importar(marcadas, opcoes, [this](const std::vector<inbound::TFornecedorProduto>& itens) {
+        TfrmFornecedorProduto vinculos(fConector, this);
+        vinculos.Execute(itens);
+        return vinculos.exec() == QDialog::Accepted;
+      });
+  if (!r.Mensagem.empty()) Mensagem(r.Mensagem, windowTitle().toStdString(), MB_ICONINFORMATION);
+  if (r.Foco == inbound::TResultadoImportacao::fcNatureza) cbNatop->setFocus();
+  if (r.Foco == inbound::TResultadoImportacao::fcCfop) cbCFOP->setFocus();
+  if (r.Concluida) btnPasta->setEnabled(true);
+}
+
+void TfrmImportarXML::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (QWidget* janela = parentWidget()) janela->setWindowState(janela->windowState() | Qt::WindowMaximized);
+}
+
+void TfrmImportarXML::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TfrmImportarXML::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (MDI) MDI->ApagaForm(this);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The persons the note imports need: a note's supplier registered from its emitter, and a note's recipient found
+// by its CPF/CNPJ or registered (a customer of an exit note, a supplier of an entry note). Rows are posted on the
+// connection and never committed here.
+#include <cstdint>
+#include <string>
+
+#include "platform/db/connection.h"
+
+namespace nfe {
+class TNFe;
+}
+
+namespace inbound {
+
+// The CEP of a note as the eight digits the registry stores, zero-filled ("01310100"); "" for none.
+std::string CepOitoDigitos(int cep);
+
+// The person with the emitter's CNPJ/CPF; when there is none, a supplier ("J") is inserted from the emitter's
+// names, documents and address. The person's key.
+int32_t CadastrarFornecedor(db::TConnection& conector, const nfe::TNFe& nota);
+
+// The person with the recipient's CNPJ/CPF, used as found; when there is none, the recipient is inserted: a
+// customer for an exit note, a supplier for an entry note. The person's key. EParamError "Informe o CPF/CNPJ da
+// pessoa" for a note without recipient document.
+int32_t ObterPessoa(db::TConnection& conector, const nfe::TNFe& nota);
+
+}  // namespace inbound

@@ -1,0 +1,98 @@
+#pragma once
+// The supplier-product links of table fornecedor_produtos: which items of the notes to import have no usable link,
+// the rows of the links form with their checks and prices, and the writing of products and links.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "persistence/result_records.h"
+#include "platform/db/connection.h"
+#include "platform/rtl/currency.h"
+
+namespace nfe {
+class TNFe;
+}
+
+namespace inbound {
+
+// One supplier item waiting for a link.
+class TFornecedorProduto {
+ public:
+  // Every field empty.
+  void Clear() { *this = TFornecedorProduto(); }
+
+  int32_t NumNF = 0;
+  int32_t idFornecedor = 0;
+  std::string NomeFornecedor;
+  int64_t idProduto = 0;
+  std::string Codigo;
+  std::string Descricao;
+  std::string CodBarras;  // empty for "SEM GTIN"
+  std::string Ncm;
+  std::string Un;
+  Currency ValCompra;  // vProd ÷ qCom, in the supplier's unit
+  // The same field as NomeFornecedor.
+  const std::string& NomeProduto() const { return NomeFornecedor; }
+  void SetNomeProduto(const std::string& valor) { NomeFornecedor = valor; }
+};
+
+// The items of the notes, in note and item order, that lack a usable link: none of the supplier's links carries
+// the item's code (exact), or the item has a bar code that none of the supplier's linked products carries
+// (letter case aside). An item already collected for the same supplier, code and bar code is not added again.
+std::vector<TFornecedorProduto> ColetarItensSemVinculo(db::TConnection& conector,
+                                                       const std::vector<const nfe::TNFe*>& notas);
+
+// One row of the links form.
+struct TLinhaVinculo {
+  int32_t NumNF = 0;
+  int32_t idPessoa = 0;
+  std::string razaoSocial;
+  std::string Codigo;
+  std::string Descricao;
+  Currency fatorConversao = Currency(1);
+  int64_t idProduto = 0;  // 0: none
+  std::string nome;
+  std::optional<int32_t> idGrupo;  // none chosen; the blank entry of the list is 0
+  std::string un;
+  Currency valCompra;
+  Currency pLucro;
+  Currency valVenda;
+  bool Cadastrar = false;
+  int Index = 0;  // position in the handed list
+};
+
+// The form's rows: one per entry, except an entry whose supplier, code and bar code all equal the entry shown just
+// before it.
+std::vector<TLinhaVinculo> LinhasDosItens(const std::vector<TFornecedorProduto>& itens);
+
+// The prices of a row work on the price per own unit: "Val. Compra" ÷ factor. Nothing is computed (nullopt) while
+// that price is 0.
+std::optional<Currency> VendaPelaMargem(const TLinhaVinculo& linha, Currency margem);
+std::optional<Currency> MargemPelaVenda(const TLinhaVinculo& linha, Currency venda);
+
+// The first failing check of the rows, as shown; "" when every row may be saved.
+std::string ConferirLinhas(const std::vector<TLinhaVinculo>& linhas);
+
+// Creates products and writes links on the connection; each link is committed at once.
+class TVinculosFornecedor {
+ public:
+  explicit TVinculosFornecedor(db::TConnection& conector) : fConector(conector) {}
+
+  // The product of a marked row: the first product with the entry's bar code, else the first named as the row's
+  // upper-cased description, else a new one posted (not committed). The key, or the failure's message.
+  TReturnInt64 CadastrarProduto(const TFornecedorProduto& item, const TLinhaVinculo& linha);
+  // The one CEST of the NCM in table cest; none or several: failed.
+  TReturnString BuscarCest(const std::string& ncm);
+  void GravarVinculo(int32_t idPessoa, int64_t idProduto, Currency fator, const std::string& codigo);
+  void ApagarVinculo(int32_t idPessoa, int64_t idProduto, const std::string& codigo);
+  // The save of the form, after ConferirLinhas passed: products of the marked rows, then each row's link rewritten.
+  // A failed creation stops with its message (the rows before stay written); "" when all were written. The rows
+  // get their product keys.
+  std::string Gravar(std::vector<TLinhaVinculo>& linhas, const std::vector<TFornecedorProduto>& itens);
+
+ private:
+  db::TConnection& fConector;
+};
+
+}  // namespace inbound

@@ -1,0 +1,172 @@
+// Before Qt, whose emit macro would rewrite the fixture's names.
+#include "fiscal/nfe/inbound/notas_recebidas.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/empresa.h"
+#include "base/forms/combo_box_ex2.h"
+#include "base/forms/modal.h"
+#include "fiscal/nfe/inbound/forms/frm_fornecedor_produto.h"
+#include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
+#include "platform/db/query.h"
+#include "support/mdi_forms_test.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace inboundtest;
+
+class JanelaImportarXML : public testsupport::MdiFormsTest {
+ protected:
+  void SetUp() override {
+    MdiFormsTest::SetUp();
+    if (HasFatalFailure()) return;
+    empresaAntes_ = DadosEmpresa;
+    DadosEmpresa.CNPJ = kEmpresa;
+    Exec("DELETE FROM aidfs");
+    Exec("INSERT INTO aidfs (idAidf, aidf, especie, serie, numInicial, numFinal, ultimoNumero) "
+         "VALUES (1, 'NFE', 'NFE', '1', 1, 999999, 0)");
+    Exec("REPLACE INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO')");
+    Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
+    Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) "
+         "VALUES (500, 1, 'CAMISETA', 'UN', 4, 'A', 'T')");
+    dm->FDConnection.Commit();
+  }
+  void TearDown() override {
+    DadosEmpresa = empresaAntes_;
+    MdiFormsTest::TearDown();
+  }
+  void Exec(const std::string& sql) { db::TQuery(dm->FDConnection, sql).ExecSQL(); }
+  std::string Lido(const std::string& sql) {
+    auto outra = Connect();
+    db::TQuery q(*outra, sql);
+    q.Open();
+    return q.Eof() ? "" : q.Field(0).AsString();
+  }
+  TfrmImportarXML* Abrir() {
+    auto* janela = MDI->CriaForm<TfrmImportarXML>();
+    EXPECT_NE(janela, nullptr);
+    return janela;
+  }
+
+  TEmpresa empresaAntes_;
+  testsupport::TempDir pasta_;
+};
+
+TEST_F(JanelaImportarXML, AFolderOfNotesIsListedTheForgedOneRefusedAndTheCheckedNoteImportedThroughTheLinksForm) {
+  const TNotaAssinada boa = NotaDe(kFornecedor, kEmpresa, 301);
+  const TNotaAssinada sem = NotaDe(kFornecedor, kEmpresa, 302);
+  Gravar(pasta_ / (boa.chave + "-procNFe.xml"), Autorizada(boa));
+  Gravar(pasta_ / (sem.chave + "-nfe.xml"), sem.xml);
+
+  TfrmImportarXML* janela = Abrir();
+  ASSERT_NE(janela, nullptr);
+  EXPECT_EQ(janela->windowTitle(), "Importar XML");
+  EXPECT_EQ(janela->labelMsg->text().toStdString(),
+            "Os dados a baixo serão usados apenas para NF-e de terceiros, ou seja, que o CNPJ do emitente difere do "
+            "CNPJ " + kEmpresa);
+  EXPECT_EQ(janela->cbImpCadastro->currentText(), "[S] Sim");
+
+  dialogs.QueuePasta(pasta_.Path().string());
+  janela->btnPasta->click();
+  EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::EscolherPasta).at(0).Titulo, "Selecione a pasta de XMLs para importar.");
+  EXPECT_EQ(janela->edtPasta->text().toStdString(), pasta_.Path().string() + "/");
+  ASSERT_EQ(janela->clbNotas->count(), 1);
+  EXPECT_EQ(janela->clbNotas->item(0)->text().toStdString(), boa.chave);
+  EXPECT_EQ(janela->clbNotas->item(0)->checkState(), Qt::Unchecked);
+  ASSERT_EQ(Mensagens().size(), 1u);
+  EXPECT_EQ(Mensagens()[0], "As NF-e abaixo foram recusadas:\n" + sem.chave + "-nfe.xml: sem protocolo de autorização.");
+
+  janela->clbNotas->setCurrentRow(0);
+  EXPECT_EQ(janela->lNumero->text(), "301");
+  EXPECT_EQ(janela->lEmitDest->text().toStdString(), kFornecedor + " - DISTRIBUIDORA NORTE LTDA");
+  EXPECT_EQ(janela->MemoProdutos->toPlainText(), "CAMISETA ALGODAO 1");
+
+  janela->BitBtn1->click();
+  EXPECT_EQ(janela->clbNotas->item(0)->checkState(), Qt::Checked);
+  janela->BtnOk->click();
+  EXPECT_EQ(Mensagens().back(), "Selecione a natureza de operação.");
+  janela->cbNatop->setCurrentIndex(janela->cbNatop->findText("[1]", Qt::MatchStartsWith));
+  ASSERT_GT(janela->cbCFOP->count(), 0);
+  janela->cbCFOP->setCurrentIndex(0);
+
+  // The links form: the item gets product 500 from the look-up list, then "Gravar".
+  dialogs.QueueLinha(0);
+  bool viuFormulario = false;
+  WhenModal<TfrmFornecedorProduto>([&](TfrmFornecedorProduto* f) {
+    ASSERT_NE(f, nullptr);
+    viuFormulario = true;
+    EXPECT_EQ(f->windowTitle(), "Fornecedor por Produto");
+    EXPECT_EQ(f->grid->rowCount(), 1);
+    f->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
+    f->btnAtribuir->click();
+    EXPECT_EQ(f->grid->item(0, TfrmFornecedorProduto::colIdProduto)->text(), "500");
+    f->BtnOk->click();
+  });
+  janela->BtnOk->click();
+  EXPECT_TRUE(viuFormulario);
+  EXPECT_EQ(Mensagens().back(), "1 NFe(s) importada(s) com sucesso.");
+  EXPECT_EQ(Lido("SELECT COUNT(*) FROM movimentacao WHERE chaveNFe = '" + boa.chave + "'"), "1");
+  EXPECT_EQ(Lido("SELECT idProduto FROM itens"), "500");
+}
+
+TEST_F(JanelaImportarXML, AMissingFolderIsNamedAndACancelledChooserKeepsTheFolder) {
+  TfrmImportarXML* janela = Abrir();
+  ASSERT_NE(janela, nullptr);
+  dialogs.QueuePasta((pasta_.Path() / "nao-existe").string());
+  janela->btnPasta->click();
+  EXPECT_EQ(Mensagens().back(), "A pasta informada não foi encontrada.");
+  const QString pasta = janela->edtPasta->text();
+  dialogs.QueuePasta(std::nullopt);
+  janela->btnPasta->click();
+  EXPECT_EQ(janela->edtPasta->text(), pasta);
+  EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::EscolherPasta).back().Detalhe, pasta.toStdString());
+  EXPECT_EQ(Mensagens().size(), 1u);
+}
+
+TEST_F(JanelaImportarXML, TheLinksFormRefusesAFactorOfZeroPricesPerOwnUnitAndLeavesWithSair) {
+  inbound::TFornecedorProduto item;
+  item.NumNF = 9;
+  item.idFornecedor = 0;
+  item.Codigo = "CX-12";
+  item.Descricao = "AGUA MINERAL";
+  item.ValCompra = Currency(120);
+  TfrmFornecedorProduto form(dm->FDConnection);
+  form.Execute({item});
+  form.show();
+  QTableWidget& g = *form.grid;
+  // A row without product or mark takes neither a factor nor a price.
+  EXPECT_FALSE(g.item(0, TfrmFornecedorProduto::colFator)->flags() & Qt::ItemIsEditable);
+  g.item(0, TfrmFornecedorProduto::colCadastrar)->setCheckState(Qt::Checked);
+  EXPECT_TRUE(g.item(0, TfrmFornecedorProduto::colFator)->flags() & Qt::ItemIsEditable);
+  EXPECT_TRUE(g.item(0, TfrmFornecedorProduto::colValVenda)->flags() & Qt::ItemIsEditable);
+  g.item(0, TfrmFornecedorProduto::colFator)->setText("0");
+  EXPECT_EQ(Mensagens().back(), "Fator de conversão não pode ser inferior a zero.");
+  EXPECT_EQ(g.item(0, TfrmFornecedorProduto::colFator)->text(), "1,000");
+  g.item(0, TfrmFornecedorProduto::colFator)->setText("12");
+  g.item(0, TfrmFornecedorProduto::colMargem)->setText("25");
+  EXPECT_EQ(g.item(0, TfrmFornecedorProduto::colValVenda)->text(), "12,50");
+  // Saving without group: the check's message, nothing written, the form stays.
+  form.BtnOk->click();
+  EXPECT_EQ(Mensagens().back(), "O produto AGUA MINERAL está marcado para cadastrar mas não tem um grupo selecionado.");
+  EXPECT_EQ(Lido("SELECT COUNT(*) FROM produtos"), "1");
+  EXPECT_TRUE(form.isVisible());
+  const size_t antes = Mensagens().size();
+  form.BtnCancel->click();
+  EXPECT_EQ(form.result(), QDialog::Rejected);
+  EXPECT_EQ(Mensagens().size(), antes);
+}
+
+}  // namespace
