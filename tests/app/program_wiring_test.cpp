@@ -74,11 +74,13 @@ class SeamTable : public testsupport::DbTest {
         {"JanelasShell().Acesso", [] { return JanelasShell().Acesso != nullptr; }},
         {"JanelasShell().Classes",
          [] {
-           return JanelasShell().Classes.size() == 5 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
-                  JanelasShell().Classes.count("TlstMovimentacaoNFe") == 1;
+           return JanelasShell().Classes.size() == 11 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
+                  JanelasShell().Classes.count("TlstMovimentacaoNFe") == 1 &&
+                  JanelasShell().Classes.count("TlstProtudos") == 1;
          }},
         {"JanelasShell().Modais",
-         [] { return JanelasShell().Modais.size() == 4 && JanelasShell().Modais.count("TfrmEmissaoNFe") == 1; }},
+         [] { return JanelasShell().Modais.size() == 5 && JanelasShell().Modais.count("TfrmEmissaoNFe") == 1 &&
+                JanelasShell().Modais.count("TfrmInutilizacaoNFe") == 1; }},
         {"nfe::EntregaNFe", [] { return nfe::EntregaNFe().EnviarEmail && nfe::EntregaNFe().Imprimir; }},
         {"FabricaJanelaAguarde", [] { return TemFabricaJanelaAguarde(); }},
         {"ServicosVendaBalcao",
