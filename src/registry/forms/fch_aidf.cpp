@@ -122,3 +122,8 @@ void TfchAIDF::BtnOkClick() {
   RotularCamposAIDF(ds);
   TfchBase::BtnOkClick();
 }
+
+void TfchAIDF::FormShow() {
+  TfchBase::FormShow();
+  THelperControl::SetFocusSafe(PrimeiroControle());
+}

@@ -30,5 +30,7 @@ class TfchAIDF : public TfchBase {
 
   void FormCreate() override;
   void cbEspecieChange();
+  // The keyboard starts in the first field.
+  void FormShow() override;
   void BtnOkClick() override;
 };

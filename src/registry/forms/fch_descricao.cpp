@@ -31,3 +31,8 @@ void TfchDescricao::BtnOkClick() {
   }
   TfchBase::BtnOkClick();
 }
+
+void TfchDescricao::FormShow() {
+  TfchBase::FormShow();
+  THelperControl::SetFocusSafe(PrimeiroControle());
+}

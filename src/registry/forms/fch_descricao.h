@@ -13,6 +13,8 @@ class TfchDescricao : public TfchBase {
 
   TDBEditEx* edtDescricao;
 
+  // The keyboard starts in the first field.
+  void FormShow() override;
   void BtnOkClick() override;
 
  private:

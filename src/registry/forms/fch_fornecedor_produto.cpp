@@ -97,6 +97,15 @@ void TfchFornecedorProduto::ConfigFicha() {
   }
 }
 
+void TfchFornecedorProduto::Escolher(TlstAuxiliar& dialogo,
+                                     const std::vector<std::pair<const char*, const char*>>& campos) {
+  if (dialogo.exec() != QDialog::Accepted) return;
+  db::TQueryDataSet& link = Link();
+  if (!link.Editing()) link.Edit();
+  for (const auto& [campo, coluna] : campos) link.FieldByName(campo) = dialogo.zrqAuxiliar().FieldByName(coluna).Value();
+  THelperControl::SetFocusSafe(edtCodFornecedor);
+}
+
 void TfchFornecedorProduto::btnFornecedorClick() {
   static const std::vector<std::pair<const char*, const char*>> kColunas = {
       {"c.idPessoa", "Id. Fornecedor"}, {"c.tipo", "Tipo"},          {"c.razaoSocial", "Razão Social"},
@@ -111,12 +120,7 @@ void TfchFornecedorProduto::btnFornecedorClick() {
                                    "\nFROM pessoas AS c\nLEFT JOIN cidades AS i ON i.codCidade = c.codCidade\n"
                                    "WHERE c.tpFornecedor = 'S'\n  AND " +
                                    CondicaoBusca(kColunas) + "ORDER BY c.razaoSocial");
-  if (dialogo.exec() != QDialog::Accepted) return;
-  db::TQueryDataSet& link = Link();
-  if (!link.Editing()) link.Edit();
-  link.FieldByName("idPessoa") = dialogo.zrqAuxiliar().FieldByName("Id. Fornecedor").Value();
-  link.FieldByName("fornecedor") = dialogo.zrqAuxiliar().FieldByName("Razão Social").Value();
-  THelperControl::SetFocusSafe(edtCodFornecedor);
+  Escolher(dialogo, {{"idPessoa", "Id. Fornecedor"}, {"fornecedor", "Razão Social"}});
 }
 
 void TfchFornecedorProduto::btnProdutoClick() {
@@ -131,12 +135,7 @@ void TfchFornecedorProduto::btnProdutoClick() {
                                    "\nFROM produtos AS p\nLEFT JOIN grupo_produtos AS g ON g.idgrupoProduto = "
                                    "p.idgrupoProduto\nWHERE p.status = 'A'\n  AND " +
                                    CondicaoBusca(kColunas) + "ORDER BY p.idProduto");
-  if (dialogo.exec() != QDialog::Accepted) return;
-  db::TQueryDataSet& link = Link();
-  if (!link.Editing()) link.Edit();
-  link.FieldByName("idProduto") = dialogo.zrqAuxiliar().FieldByName("Id. Produto").Value();
-  link.FieldByName("produto") = dialogo.zrqAuxiliar().FieldByName("Nome").Value();
-  THelperControl::SetFocusSafe(edtCodFornecedor);
+  Escolher(dialogo, {{"idProduto", "Id. Produto"}, {"produto", "Nome"}});
 }
 
 void TfchFornecedorProduto::BtnOkClick() {

@@ -2,9 +2,13 @@
 // TfchFornecedorProduto: the record form of one link between a supplier, a product and the supplier's code for
 // it, on the data module's zqFornecedorProdutos. Opened for a product (from the product list) it takes that
 // product and asks for the supplier at once; opened for a supplier, the other way round.
+#include <utility>
+#include <vector>
+
 #include "database/forms/fch_base.h"
 
 class QPushButton;
+class TlstAuxiliar;
 
 // Whose links a supplier-code list shows.
 enum class TTipoFiltro { tfProduto, tfFornecedor };
@@ -33,6 +37,8 @@ class TfchFornecedorProduto : public TfchBase {
 
  private:
   db::TQueryDataSet& Link();
+  // After OK each link field takes its column of the chosen row, and the code is next.
+  void Escolher(TlstAuxiliar& dialogo, const std::vector<std::pair<const char*, const char*>>& campos);
   void TomarProduto();
   void TomarFornecedor();
 };

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 
 #include "base/forms/choice_controls_ex.h"
+#include "base/forms/control_helpers.h"
 #include "base/forms/db_controls_ex.h"
 #include "base/forms/db_edit_ex.h"
 #include "database/data_module.h"
@@ -101,4 +102,9 @@ void TfchNaturezaOperacao::lbCamposDblClick() {
   const QString texto = InserirTag(dbmTexto->toPlainText(), Linha, Coluna, tag->text());
   if (FDQMestre && FDQMestre->Editing()) FDQMestre->FieldByName("obs") = Variant(texto.toStdString());
   else dbmTexto->setPlainText(texto);
+}
+
+void TfchNaturezaOperacao::FormShow() {
+  TfchBase::FormShow();
+  THelperControl::SetFocusSafe(PrimeiroControle());
 }

@@ -32,6 +32,8 @@ class TfchNaturezaOperacao : public TfchBase {
   static QString InserirTag(const QString& texto, int linha, int coluna, const QString& tag);
 
   void FormCreate() override;
+  // The keyboard starts in the first field.
+  void FormShow() override;
   void dbmTextoExit();
   void lbCamposDblClick();
 
