@@ -23,6 +23,12 @@ class ListFilters : public testsupport::SchemaDbTest {
     dm.FDConnection.SetParams(Params());
     dm.FDConnection.Open();
   }
+  void TearDown() override {
+    // The open transaction would hold the database the base drops.
+    dm.FDConnection.Rollback();
+    dm.FDConnection.Close();
+    SchemaDbTest::TearDown();
+  }
   static std::string Ids(db::TQueryDataSet& ds, const char* campo) {
     std::string s;
     for (int r = 1; r <= ds.RecordCount(); ++r) s += (s.empty() ? "" : ",") + ds.RowValue(r, ds.FieldIndex(campo)).AsString();
@@ -34,7 +40,7 @@ class ListFilters : public testsupport::SchemaDbTest {
 TEST_F(ListFilters, ProductsOfTheOperatorByGroupAndStatus) {
   const struct {
     const char *grupo, *status, *ids;
-  } casos[] = {{"", "", "1,2,3"}, {"2", "", "2,3"}, {"2", "I", "3"}, {"", "A", "1,2"}, {"2' OR '1'='1", "", ""}};
+  } casos[] = {{"", "", "1,2,3"}, {"2", "", "2,3"}, {"2", "I", "3"}, {"", "A", "1,2"}, {"", "A' OR 'x'='x", ""}};
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.grupo) + "/" + c.status);
     TFiltroProtudos f;

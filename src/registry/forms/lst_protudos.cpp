@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -112,6 +114,11 @@ void TlstProtudos::FormShow() {
   Filtrar();
   RotularColunas();
   TlstBase::FormShow();
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    if (QMdiArea* area = frame->mdiArea())
+      connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* ativa) {
+        if (ativa != frame) fDeixada = true;
+      });
 }
 
 void TlstProtudos::RotularColunas() {
@@ -126,7 +133,9 @@ void TlstProtudos::RotularColunas() {
 
 void TlstProtudos::FormActivate() {
   TlstBase::FormActivate();
-  // What the record form changed shows when the list comes back.
+  // What the record form changed shows when the list comes back; opening has just read the rows.
+  if (!fDeixada) return;
+  fDeixada = false;
   if (FDQMestre && FDQMestre->Active() && !FDQMestre->Editing()) FDQMestre->Refresh();
 }
 

@@ -39,4 +39,6 @@ class TlstProtudos : public TlstBase {
   void RotularColunas();
   bool fOtimizar = false;
   bool fFiltroAtivo = false;
+  // Another window was active since the list last read its rows.
+  bool fDeixada = false;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 #include "base/forms/combo_box_ex2.h"
@@ -97,8 +99,16 @@ TEST_F(ProductList, TheFiltersAreBoundValuesAndTheListRefreshesWhenItComesBack) 
   EXPECT_EQ(Ids(), (std::vector<std::string>{"3", "5"}));
 
   // What the record form wrote shows when the list is active again.
+  RegistrarJanela<TfchProdutosFalso>();
+  JanelasShell().Classes["TfchProdutos"] = JanelasShell().Classes["TfchProdutosFalso"];
+  lista->BtnEdit->click();
+  ASSERT_TRUE(Aberto<TfchProdutosFalso>());
+  DM1->zqProdutos.Cancel();
   DM1->FDConnection.ExecDirect("UPDATE produtos SET nome = 'AGUA DA FONTE' WHERE idProduto = 5");
-  lista->FormActivate();
+  Aberto<TfchProdutosFalso>()->close();
+  Liberar();
+  auto* area = principal->findChild<QMdiArea*>();
+  area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(lista->parentWidget()));
   ASSERT_TRUE(DM1->zqProdutos.Locate("idProduto", {Variant(int64_t{5})}));
   EXPECT_EQ(DM1->zqProdutos.FieldByName("nome").AsString(), "AGUA DA FONTE");
 }
