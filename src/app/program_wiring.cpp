@@ -25,6 +25,7 @@
 #include "entities/ibptax_refresh.h"
 #include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
 #include "fiscal/nfe/emission/forms/frm_emissao_nfe.h"
+#include "fiscal/nfe/emission/forms/frm_eventos_nfe.h"
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/sat/integrador.h"
 #include "fiscal/sat/sat_config.h"
@@ -45,6 +46,12 @@
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/report/report.h"
 #include "platform/ui/report_seams.h"
+#include "registry/forms/lst_aidf.h"
+#include "registry/forms/lst_categorias.h"
+#include "registry/forms/lst_marcas.h"
+#include "registry/forms/lst_natureza_operacao.h"
+#include "registry/forms/lst_pessoas.h"
+#include "registry/forms/lst_protudos.h"
 #include "sale/estoque.h"
 #include "sale/forms/frm_reimprimir.h"
 #include "sale/forms/escolhedor_qt.h"
@@ -197,6 +204,7 @@ namespace {
 std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
   const std::vector<std::pair<const char*, std::function<void()>>> modais = {
       Modal<TfrmBackup>("TfrmBackup"), Modal<TfrmEmissaoNFe>("TfrmEmissaoNFe"), Modal<TfrmSobre>("TfrmSobre"),
+      Modal<TfrmInutilizacaoNFe>("TfrmInutilizacaoNFe"),
       {"TfrmEnviaVFPe", [] {
          TfrmEnviaVFPe janela(TConnectionFactory::GetInstance());
          janela.exec();
@@ -244,7 +252,8 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
        },
        [&p] { report::DefaultPdfDocumentInfo() = p.pdfAnterior; }},
       {[&p] { JanelasShell().Acesso = &p.acesso; }, [] { JanelasShell().Acesso = nullptr; }},
-      JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfrmImportarXML>(),
+      JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfrmImportarXML,
+                 TlstProtudos, TlstPessoas, TlstMarcas, TlstCategorias, TlstNaturezaOperacao, TlstAIDF>(),
       {[modais] {
          for (const auto& [nome, abrir] : modais) JanelasShell().Modais[nome] = abrir;
        },

@@ -493,6 +493,19 @@ std::string CondicaoBusca(const std::vector<std::string>& colunas) {
   return s + ")\n";
 }
 
+std::string CondicaoBusca(const std::vector<std::pair<const char*, const char*>>& colunas) {
+  std::vector<std::string> nomes;
+  for (const auto& [coluna, titulo] : colunas) nomes.emplace_back(coluna);
+  return CondicaoBusca(nomes);
+}
+
+std::string ColunasBusca(const std::vector<std::pair<const char*, const char*>>& colunas) {
+  std::string s;
+  for (const auto& [coluna, titulo] : colunas)
+    s += std::string(s.empty() ? "  " : ",\n  ") + coluna + " AS `" + titulo + "`";
+  return s;
+}
+
 std::string PadraoBuscaLike(const std::string& busca) {
   std::string out;
   for (char c : EscaparLike(busca)) out += c == ' ' ? '%' : c;

@@ -3,6 +3,7 @@
 // statements, keys, SQL date literals and the line slots of the shared queries.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/connection.h"
@@ -85,6 +86,10 @@ int VerificarVersaoBanco(const std::string& produto, db::TConnection& conn, int3
 std::string TrocarMarcadoresBusca(const std::string& sql, const std::string& parametro, int& trocados);
 // A look-up list's search condition: "(" + each column LIKE "%%", joined by OR + ")" and a line break.
 std::string CondicaoBusca(const std::vector<std::string>& colunas);
+// The same over the columns of a look-up list's column list (the first of each pair).
+std::string CondicaoBusca(const std::vector<std::pair<const char*, const char*>>& colunas);
+// A look-up list's columns: "  " + each column + " AS `" + its header + "`", joined by ",\n".
+std::string ColunasBusca(const std::vector<std::pair<const char*, const char*>>& colunas);
 // A text as the body of a LIKE pattern that matches only itself: "\", "%" and "_" escaped.
 std::string EscaparLike(const std::string& texto);
 // An operator's search as a LIKE pattern body: escaped as EscaparLike, each blank then a "%".

@@ -44,6 +44,13 @@
 #include "platform/db/query.h"
 #include "platform/net/connectivity.h"
 #include "platform/rtl/app_paths.h"
+#include "registry/forms/fch_marcas.h"
+#include "registry/forms/lst_aidf.h"
+#include "registry/forms/lst_categorias.h"
+#include "registry/forms/lst_marcas.h"
+#include "registry/forms/lst_natureza_operacao.h"
+#include "registry/forms/lst_pessoas.h"
+#include "registry/forms/lst_protudos.h"
 #include "sale/forms/frm_venda_balcao.h"
 #include "sale/venda.h"
 #include "shell/forms/frm_principal.h"
@@ -280,6 +287,39 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
         << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
     Esperar([&] { return DM1->zqMovimentacao.Locate("chaveNFe", {Variant(chave)}); });
     EXPECT_TRUE(DM1->zqMovimentacao.Locate("chaveNFe", {Variant(chave)}));
+    w.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+
+    // The registry lists: a brand added through its record form, a seeded product listed, the others open.
+    w.Acao("Marcas1")->trigger();
+    auto* marcas = Filho<TlstMarcas>(w);
+    ASSERT_NE(marcas, nullptr);
+    marcas->BtnAdd->click();
+    auto* marca = Filho<TfchMarcas>(w);
+    ASSERT_NE(marca, nullptr);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    marca->edtDescricao->setFocus();
+    QTest::keyClicks(marca->edtDescricao, "MARCA TESTE");
+    dialogs.QueueMensagem(7);
+    marca->BtnOk->click();
+    ASSERT_TRUE(Esperar([&] { return Filho<TfchMarcas>(w) == nullptr; }));
+    EXPECT_TRUE(DM1->zqMarcas.Locate("descricao", {Variant(std::string("MARCA TESTE"))}));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.marcas WHERE descricao = 'MARCA TESTE'"), 1);
+    ExecSQL(c, "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status) VALUES "
+               "(123, 1, 'CANETA AZUL', 'UN', 4, 'A')", true);
+    w.Acao("Produtos1")->trigger();
+    ASSERT_NE(Filho<TlstProtudos>(w), nullptr);
+    EXPECT_TRUE(DM1->zqProdutos.Locate("idProduto", {Variant(int64_t{123})}));
+    w.Acao("Categorias1")->trigger();
+    w.Acao("Pessoas1")->trigger();
+    w.Acao("NaturezadeOperao1")->trigger();
+    w.Acao("AIDFs1")->trigger();
+    EXPECT_NE(Filho<TlstCategorias>(w), nullptr);
+    EXPECT_NE(Filho<TlstPessoas>(w), nullptr);
+    EXPECT_NE(Filho<TlstNaturezaOperacao>(w), nullptr);
+    EXPECT_NE(Filho<TlstAIDF>(w), nullptr);
+    EXPECT_EQ(w.QuantidadeFilhos(), 6);
     w.MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
 

@@ -74,12 +74,14 @@ class SeamTable : public testsupport::DbTest {
         {"JanelasShell().Acesso", [] { return JanelasShell().Acesso != nullptr; }},
         {"JanelasShell().Classes",
          [] {
-           return JanelasShell().Classes.size() == 6 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
+           return JanelasShell().Classes.size() == 12 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
                   JanelasShell().Classes.count("TlstMovimentacaoNFe") == 1 &&
-                  JanelasShell().Classes.count("TfrmImportarXML") == 1;
+                  JanelasShell().Classes.count("TfrmImportarXML") == 1 &&
+                  JanelasShell().Classes.count("TlstProtudos") == 1;
          }},
         {"JanelasShell().Modais",
-         [] { return JanelasShell().Modais.size() == 4 && JanelasShell().Modais.count("TfrmEmissaoNFe") == 1; }},
+         [] { return JanelasShell().Modais.size() == 5 && JanelasShell().Modais.count("TfrmEmissaoNFe") == 1 &&
+                JanelasShell().Modais.count("TfrmInutilizacaoNFe") == 1; }},
         {"nfe::EntregaNFe", [] { return nfe::EntregaNFe().EnviarEmail && nfe::EntregaNFe().Imprimir; }},
         {"FabricaJanelaAguarde", [] { return TemFabricaJanelaAguarde(); }},
         {"ServicosVendaBalcao",

@@ -1,6 +1,7 @@
 #include "database/forms/lst_base.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -60,6 +61,22 @@ void TlstBase::FormCreate() {
   } catch (const std::exception& e) {
     DialogProvider().MensagemSimples(std::string("Falta o dataSource no DBGrid") + "\r" + e.what());
   }
+}
+
+void TlstBase::InserirBotaoAEsquerda(QPushButton* botao) {
+  for (int i = 0; i < layout()->count(); ++i)
+    if (auto* barra = qobject_cast<QHBoxLayout*>(layout()->itemAt(i)->layout()); barra && barra->indexOf(BtnPrint) >= 0) {
+      barra->insertWidget(0, botao);
+      return;
+    }
+}
+
+void TlstBase::OrdenarColunas(const std::vector<std::pair<const char*, const char*>>& campos) {
+  QHeaderView* cabecalho = cxGrid1DBTableView1->horizontalHeader();
+  int posicao = 0;
+  for (const auto& [campo, rotulo] : campos)
+    if (const int coluna = cxGrid1DBTableView1->Model().ColumnOfField(campo); coluna >= 0)
+      cabecalho->moveSection(cabecalho->visualIndex(coluna), posicao++);
 }
 
 void TlstBase::FormPaint() {

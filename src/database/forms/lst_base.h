@@ -4,6 +4,9 @@
 // operator (restored when the window first shows, stored when it closes).
 #include <QString>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/forms/mdi.h"
 #include "database/forms/form_support.h"
@@ -59,6 +62,11 @@ class TlstBase : public form_support::TFormBase {
   bool ApagarRegistro();
 
  protected:
+  // Puts a descendant's button at the left end of the button bar.
+  void InserirBotaoAEsquerda(QPushButton* botao);
+  // Shows the grid's columns of those fields (the first of each pair) first, in that order: the default before
+  // a stored layout.
+  void OrdenarColunas(const std::vector<std::pair<const char*, const char*>>& campos);
   // The layout is restored once: the window paints on every hover of its buttons, and each restore would
   // undo the operator's column moves of this session.
   void PrimeiraExibicao() override { FormPaint(); }

@@ -174,12 +174,9 @@ void TlstMovimentacaoNFe::BtnLocalizarClick() {
       {"valAcrecimo", "Acréscimo"},      {"totalLiquido", "Total Líquido"}, {"cidade", "Cidade"},
       {"uf", "UF"},                      {"bairro", "Bairro"},            {"logradouro", "Logradouro"},
       {"numero", "Num. End."},           {"complemento", "Cmpl."},        {"numFabricacao", "ECF"}};
-  std::string colunas;
+  const std::string colunas = ColunasBusca(kColunas);
   std::vector<std::string> busca;
-  for (const auto& [campo, titulo] : kColunas) {
-    colunas += std::string(colunas.empty() ? "  " : ",\n  ") + campo + " AS `" + titulo + "`";
-    busca.push_back(campo);
-  }
+  for (const auto& [campo, titulo] : kColunas) busca.push_back(campo);
   const TCondicao c = CondicaoLista(Filtro(), "");
   TlstAuxiliar dialogo(this);
   dialogo.setWindowTitle("Busca");

@@ -182,6 +182,7 @@ void TfrmPrincipal::CriarMenu() {
                     {{"Pessoas1", "Pessoas", 8, abrir("TlstPessoas"), "TlstPessoas"},
                      {"GrupodeProdutos1", "Grupo de Produtos", 4, abrir("TlstGrupoProdutos"), "TlstGrupoProdutos"},
                      {"Marcas1", "Marcas", -1, abrir("TlstMarcas"), "TlstMarcas"},
+                     {"Categorias1", "Categorias", -1, abrir("TlstCategorias"), "TlstCategorias"},
                      {"Produtos1", "Produtos", 9, abrir("TlstProtudos"), "TlstProtudos"},
                      {"iposdePG1", "Tipos de PG", -1, abrir("TlstTipoPg"), "TlstTipoPg"}});
   AdicionarMenu("Relatorios1", "Relatórios",

@@ -53,3 +53,9 @@ void RegistrarJanela() {
   TFormClass c = FormClass<T>();
   JanelasShell().Classes[c.ClassName] = c;
 }
+
+// The class registered under that name; one without Create when none is.
+inline TFormClass ClasseRegistrada(const std::string& nome) {
+  auto it = JanelasShell().Classes.find(nome);
+  return it == JanelasShell().Classes.end() ? TFormClass{nome, {}} : it->second;
+}
