@@ -11,7 +11,7 @@ const char* const kTabelas[] = {"ecf",     "reducoes",       "totalizadores",   
                                 "bombas",  "bombas_lacres",  "bicos",              "abastecimentos",
                                 "encerrantes", "entrada_operadores", "descontinuidade_encerrante"};
 
-class StationTables : public Esquema {
+class PrinterAndStationTables : public Esquema {
  protected:
   std::string Colunas(const std::string& tabela) {
     return Valor("SELECT GROUP_CONCAT(CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE) ORDER BY ORDINAL_POSITION SEPARATOR ', ') "
@@ -28,7 +28,7 @@ class StationTables : public Esquema {
   }
 };
 
-TEST_F(StationTables, AFreshDatabaseHoldsThePrinterAndStationTables) {
+TEST_F(PrinterAndStationTables, AFreshDatabaseHoldsThePrinterAndStationTables) {
   Rodar(false);
   const struct {
     const char* tabela;
@@ -76,7 +76,7 @@ TEST_F(StationTables, AFreshDatabaseHoldsThePrinterAndStationTables) {
             "01234567000189|01234567890");
 }
 
-TEST_F(StationTables, AnUpgradeKeepsThemAndTheirRows) {
+TEST_F(PrinterAndStationTables, AnUpgradeKeepsThemAndTheirRows) {
   Rodar(false);
   Preencher();
   Conn().Commit();
@@ -89,7 +89,7 @@ TEST_F(StationTables, AnUpgradeKeepsThemAndTheirRows) {
   EXPECT_EQ(Valor("SELECT dtHrEntrada FROM entrada_operadores"), "2024-01-05 06:30:00");
 }
 
-TEST_F(StationTables, ADatabaseMadeBeforeThemGainsThemAndTheRateCodeAtTheNextCheck) {
+TEST_F(PrinterAndStationTables, ADatabaseMadeBeforeThemGainsThemAndTheRateCodeAtTheNextCheck) {
   Rodar(false);
   // As the definition left a database before it declared them.
   for (const char* t : kTabelas) Exec(std::string("DROP TABLE ") + t);
