@@ -1,11 +1,9 @@
 #pragma once
-// The block writers after block 0. B, D and G carry no data in this system and write only their frame; C, E, H,
-// K and 1 hold their settings and, for now, write their frame too.
+// The frame of the blocks after block 0, and the blocks that write only their frame: B, D and G carry no data in
+// this system; H, K and 1 hold their settings and, for now, write their frame too.
 #include <string>
 
 #include "fiscal/files/base_efd.h"
-#include "fiscal/files/c190.h"
-#include "fiscal/files/origem_csts.h"
 
 namespace efd {
 
@@ -26,11 +24,12 @@ class TBlocoMoldura : public TBlocoEFD {
   // The indicator the opening line starts with.
   virtual std::string IndicadorInicial() const { return "1"; }
 
- private:
+  // The step's progress detail, for the blocks that show them.
   void Passo(const std::string& registro) const {
     if (fDetalhes) Detalhe(registro);
   }
 
+ private:
   std::string fBloco;
   bool fDetalhes;
 };
@@ -48,28 +47,6 @@ class TBlocoD : public TBlocoMoldura {
 class TBlocoG : public TBlocoMoldura {
  public:
   explicit TBlocoG(db::TConnection* conector) : TBlocoMoldura(conector, "G", false) {}
-};
-
-class TBlocoC : public TBlocoMoldura {
- public:
-  explicit TBlocoC(db::TConnection* conector) : TBlocoMoldura(conector, "C") {}
-  std::string Perffil;
-  TDateTime DataInicio = 0, DataFim = 0;
-  bool GravarDadosECF = true;
-  bool GravarDadosLMC = true;
-  TOrigemCSTs OrigemCSTs = cstProdutos;
-  const TListaC190& LstC190() const { return fLstC190; }
-
- protected:
-  TListaC190 fLstC190;
-};
-
-class TBlocoE : public TBlocoMoldura {
- public:
-  explicit TBlocoE(db::TConnection* conector) : TBlocoMoldura(conector, "E") {}
-  TDateTime DataInicio = 0, DataFim = 0;
-  // Block C's list, not owned.
-  const TListaC190* LstC190 = nullptr;
 };
 
 class TBlocoH : public TBlocoMoldura {

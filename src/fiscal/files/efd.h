@@ -7,6 +7,8 @@
 #include "fiscal/files/base_efd.h"
 #include "fiscal/files/bloco0.h"
 #include "fiscal/files/bloco9.h"
+#include "fiscal/files/bloco_c.h"
+#include "fiscal/files/bloco_e.h"
 #include "fiscal/files/blocos.h"
 #include "fiscal/files/origem_csts.h"
 

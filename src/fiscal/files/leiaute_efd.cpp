@@ -35,3 +35,9 @@ bool LeiauteComK010(TDateTime inicio) { return Numero(inicio) >= 17; }
 bool LeiauteComCapacidadeTanque(TDateTime inicio) { return Numero(inicio) >= 20; }
 
 }  // namespace efd
+
+namespace efd {
+
+std::string CodigoObrigacaoST(bool ufDaEmpresa) { return ufDaEmpresa ? "002" : "999"; }
+
+}  // namespace efd

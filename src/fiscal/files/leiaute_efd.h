@@ -15,3 +15,11 @@ bool LeiauteComK010(TDateTime inicio);
 bool LeiauteComCapacidadeTanque(TDateTime inicio);
 
 }  // namespace efd
+
+namespace efd {
+
+// E250's obligation code of ICMS-ST to pay (the guide's table 5.4): "002" for ST on exits within the company's
+// state, "999" for ST owed to another state.
+std::string CodigoObrigacaoST(bool ufDaEmpresa);
+
+}  // namespace efd

@@ -13,7 +13,8 @@ namespace {
 using efdtest::EfdTest;
 using efdtest::LinhasCRLF;
 
-// The file of a period without any movement: every block framed, block 9 counting 21 codes in 21 lines.
+// The file of a period without any movement: every block framed, block E with its balances of nothing, block 9
+// counting 25 codes in 25 lines.
 const std::vector<std::string> kPeriodoVazio = {
     "|0000|018|0|01012024|31012024|Açougue São João Ltda|12345678000190||CE|061234567|2304400|||A|1|",
     "|0001|0|",
@@ -21,16 +22,18 @@ const std::vector<std::string> kPeriodoVazio = {
     "|0100|Maria Contadora|12345678909|CE012345O||60000000|Rua B|200|Sala 3|Centro|032251234||contador@x.com.br|"
     "2304400|",
     "|0990|5|",
-    "|B001|1|", "|B990|2|", "|C001|1|", "|C990|2|", "|D001|1|", "|D990|2|", "|E001|1|", "|E990|2|",
+    "|B001|1|", "|B990|2|", "|C001|1|", "|C990|2|", "|D001|1|", "|D990|2|", "|E001|0|",
+    "|E100|01012024|31012024|", "|E110|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|", "|E200|CE|01012024|31012024|",
+    "|E210|0|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|", "|E990|6|",
     "|G001|1|", "|G990|2|", "|H001|1|", "|H990|2|", "|K001|1|", "|K990|2|", "|1001|1|", "|1990|2|",
     "|9001|0|",
     "|9900|0000|1|", "|9900|0001|1|", "|9900|0005|1|", "|9900|0100|1|", "|9900|0990|1|",
     "|9900|B001|1|", "|9900|B990|1|", "|9900|C001|1|", "|9900|C990|1|", "|9900|D001|1|", "|9900|D990|1|",
-    "|9900|E001|1|", "|9900|E990|1|", "|9900|G001|1|", "|9900|G990|1|", "|9900|H001|1|", "|9900|H990|1|",
+    "|9900|E001|1|", "|9900|E100|1|", "|9900|E110|1|", "|9900|E200|1|", "|9900|E210|1|", "|9900|E990|1|", "|9900|G001|1|", "|9900|G990|1|", "|9900|H001|1|", "|9900|H990|1|",
     "|9900|K001|1|", "|9900|K990|1|", "|9900|1001|1|", "|9900|1990|1|",
-    "|9900|9001|1|", "|9900|9900|25|", "|9900|9990|1|", "|9900|9999|1|",
-    "|9990|28|",
-    "|9999|49|",
+    "|9900|9001|1|", "|9900|9900|29|", "|9900|9990|1|", "|9900|9999|1|",
+    "|9990|32|",
+    "|9999|57|",
 };
 
 // One month of a small shop: person 7 with two sales from different addresses, person 8 (a CPF stored without its
@@ -59,15 +62,18 @@ class EfdPeriodo : public EfdTest {
          "(8, 'JOSÉ FORNECEDOR', '1234567890', '123', '1058', '2304400', '', 'Sítio', 'SN', 'Zona Rural', 'N'), "
          "(9, 'REDE CARTÕES SA', '60.701.190/0001-04', '', '1058', '3550308', '123456789', 'Av. Paulista', "
          "'1000', 'Bela Vista', 'S')");
+    Exec("INSERT IGNORE INTO cfops (codCfop, descricao, estoque) VALUES ('1102', 'COMPRA PARA COMERCIALIZAÇÃO', 0), "
+         "('5102', 'VENDA DE MERCADORIA', 0)");
     Exec("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (95, 'COMPRA PARA REVENDA', 'E'), (96, 'VENDA', 'S')");
     auto movimento = [&](int id, const char* modo, const char* proprio, const char* st, const char* data,
                          const char* pessoa, const char* cpfCnpj, const char* logradouro, int natOp) {
       Exec(std::string("INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, "
                        "dtMovimentacao, dtEmissao, idPessoa, nomePessoa, cpfCnpj, rgIe, codPais, codCidade, "
-                       "logradouro, numero, bairro, idNatOp) VALUES (") +
+                       "logradouro, numero, bairro, idNatOp, serie, numNF, chaveNFe, uf) VALUES (") +
            std::to_string(id) + ", '" + modo + "', '" + proprio + "', 'NFe', '" + st + "', '" + data + "', '" + data +
            "', " + pessoa + ", 'NOME DO DOCUMENTO " + std::to_string(id) + "', '" + cpfCnpj +
-           "', '06.999.888-7', '1058', '2304400', '" + logradouro + "', '10', 'Centro', " + std::to_string(natOp) + ")");
+           "', '06.999.888-7', '1058', '2304400', '" + logradouro + "', '10', 'Centro', " + std::to_string(natOp) +
+           ", '1', " + std::to_string(id) + ", '" + efdtest::Chave(id) + "', 'CE')");
     };
     movimento(101, "S", "S", "E", "2024-01-05", "7", "11.222.333/0001-81", "Rua Velha", 96);
     movimento(102, "S", "S", "E", "2024-01-20", "7", "11.222.333/0001-81", "Rua Nova", 96);
@@ -189,7 +195,7 @@ TEST_F(EfdPeriodo, ParticipantsProductsAndNaturesOfTheMonth) {
 
 TEST_F(EfdPeriodo, AProductWithoutGroupOrALossEqualToItsQuantityWritesOnlyTheErrorFile) {
   Exec("INSERT INTO produtos (idProduto, nome, un) VALUES (50, 'SEM GRUPO', 'UN')");
-  Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, cancelado) VALUES (103, 5, 50, 1, 'N')");
+  Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, codCfop, cancelado) VALUES (103, 5, 50, 1, '1102', 'N')");
   Exec("INSERT INTO composicao (idComposto, idComponente, qtde, perda) VALUES (15, 12, 0.5, 0.5)");
   WriteFileBytes(pasta / "EFD_20240101_20240131.txt", "old");
   auto e = NovoEFD();
@@ -227,7 +233,8 @@ TEST_F(EfdTest, ProgressShowsEveryBlockAndClosesAtTheEnd) {
                                                "Gerando Bloco 1", "Gerando Bloco 9",
                                                "Exportação concluída com Sucesso!"}));
   EXPECT_EQ(detalhes, (std::vector<std::string>{"0000", "0001", "0005", "0100", "0150", "0190", "0200", "0400",
-                                                "0990", "C001", "C990", "E001", "E990", "H001", "H990", "1001",
+                                                "0990", "C001", "C100", "C350", "C400", "C800", "C850", "C990",
+                                                "E001", "E100", "E110", "E200", "E990", "H001", "H990", "1001",
                                                 "1990"}));
   const std::vector<TDialogCall> avancos = dialogos.CallsOf(TDialogCallKind::AvancarProgresso);
   ASSERT_EQ(avancos.size(), 10u);

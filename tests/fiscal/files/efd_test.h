@@ -77,6 +77,17 @@ inline const std::map<std::string, std::string>& TabelaCampos() {
       {"0210", "T T N4 N4"},
       {"0400", "T T T"},
       {"0990", "T I"},
+      {"C100", "T T T T T T T T T D D N2 I N2 N2 N2 T N2 N2 N2 N2 N2 N2 N2 N2 N2 N2 N2 N2"},
+      {"C170", "T I T T N2 T N2 N2 I T T I N2 N2 N2 N2 N2 N2 I T T N2 N2 N2 T N2 N2 T T N2 T N2 N2 T T N2 I I"},
+      {"C171", "T I N3"},
+      {"C190", "T T T N2 N2 N2 N2 N2 N2 N2 N2 T"},
+      {"C191", "T N2 N2 N2"},
+      {"E100", "T D D"},
+      {"E110", "T N2 N2 N2 N2 N2 N2 N2 N2 N2 N2 N2 N2 N2 N2"},
+      {"E116", "T T N2 D T T T T T I"},
+      {"E200", "T T D D"},
+      {"E210", "T T N2 N2 N2 N2 N2 N2 N2 N2 N2 N2 N2 N2 N2"},
+      {"E250", "T T N2 D T T T T T I"},
       {"9001", "T I"},
       {"9900", "T T I"},
       {"9990", "T I"},
@@ -128,6 +139,21 @@ inline void ConferirCampos(const std::vector<std::string>& linhas) {
   }
 }
 
+// An access key of state 23 (CE) with a correct check digit: issuer 11.222.333/0001-81, series 1, the given
+// number, model and year-month "yymm".
+inline std::string Chave(int numero, const std::string& modelo = "55", const std::string& anoMes = "2401") {
+  std::string numeroTexto = std::to_string(numero);
+  numeroTexto.insert(0, 9 - numeroTexto.size(), '0');
+  const std::string base = "23" + anoMes + "11222333000181" + modelo + "001" + numeroTexto + "1" + "12345678";
+  int soma = 0, peso = 2;
+  for (size_t i = base.size(); i-- > 0;) {
+    soma += (base[i] - '0') * peso;
+    peso = peso == 9 ? 2 : peso + 1;
+  }
+  const int resto = 11 - soma % 11;
+  return base + std::to_string(resto > 9 ? 0 : resto);
+}
+
 class EfdTest : public testsupport::SchemaDbTest {
  protected:
   void SetUp() override {
@@ -165,10 +191,13 @@ class EfdTest : public testsupport::SchemaDbTest {
     e.Contador.EMail = "contador@x.com.br";
     e.Contador.CodCidade = "2304400";
     SetDialogProvider(&dialogos);
+    // The key checker's year rule reads the clock.
+    SetNowSource([] { return EncodeDateTime(2024, 2, 10, 9, 0, 0); });
     SetSleepHandler([this](int ms) { pausas.push_back(ms); });
   }
   void TearDown() override {
     SetSleepHandler(nullptr);
+    SetNowSource(nullptr);
     SetDialogProvider(nullptr);
     DadosEmpresa = empresaAntes;
     SchemaDbTest::TearDown();
