@@ -1,6 +1,8 @@
 #include "fiscal/files/bloco_c.h"
 
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 #include "base/empresa.h"
 #include "entities/valida_chave_nfe.h"
@@ -22,8 +24,23 @@ void Periodo(db::TQuery& q, TDateTime inicio, TDateTime fim) {
   q.ParamByName("fim") = Variant::Date(fim);
 }
 
-Currency Valor(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsCurrency(); }
-std::string Texto(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
+// The columns of an open query by name, each name looked up once: a month reads a hundred thousand rows.
+class TCampos {
+ public:
+  explicit TCampos(const db::TQuery& q) : q_(q) {}
+  const Variant& operator[](const char* nome) {
+    auto [it, novo] = posicoes_.try_emplace(nome, -1);
+    if (novo) it->second = q_.FieldIndex(nome);
+    return it->second < 0 ? q_.FieldByName(nome) : q_.Field(it->second);
+  }
+
+ private:
+  const db::TQuery& q_;
+  std::unordered_map<std::string_view, int> posicoes_;
+};
+
+Currency Valor(TCampos& c, const char* campo) { return c[campo].AsCurrency(); }
+std::string Texto(TCampos& c, const char* campo) { return c[campo].AsString(); }
 
 const Currency kZero;
 const Currency kCem = Currency(100);
@@ -70,28 +87,29 @@ void TBlocoC::LerGrupos() {
                    "WHERE " + kNotasDoPeriodo + "\n  AND m.stMov = 'E'\n"
                    "ORDER BY i.idMovimentacao, i.idMovimentacaoItem");
   Periodo(q, DataInicio, DataFim);
+  TCampos c(q);
   // Per note, the groups by code, CFOP and rate in ascending order; the FCP rate of a group is its first row's.
   std::map<int64_t, std::map<std::tuple<std::string, std::string, Currency>, TGrupo>> grupos;
   std::map<std::pair<int64_t, std::tuple<std::string, std::string, Currency>>, Currency> taxaFcp;
   for (q.Open(); !q.Eof(); q.Next()) {
-    const int64_t id = q.FieldByName("idMovimentacao").AsInt64();
-    auto chave = std::make_tuple(Texto(q, "cst"), Texto(q, "codCfop"), Valor(q, "pICMS"));
+    const int64_t id = c["idMovimentacao"].AsInt64();
+    auto chave = std::make_tuple(Texto(c, "cst"), Texto(c, "codCfop"), Valor(c, "pICMS"));
     auto [posicao, novo] = grupos[id].try_emplace(chave);
     TGrupo& g = posicao->second;
     if (novo) {
       g.cst = std::get<0>(chave);
       g.cfop = std::get<1>(chave);
       g.pICMS = std::get<2>(chave);
-      taxaFcp.try_emplace({id, chave}, Valor(q, "pFCPUFDest"));
+      taxaFcp.try_emplace({id, chave}, Valor(c, "pFCPUFDest"));
     }
-    g.valOperacao += Valor(q, "subTotal") - Valor(q, "valDesconto") + Valor(q, "valAcrecimo") + Valor(q, "valFrete") +
-                     Valor(q, "valSeguro") + Valor(q, "valOutrasDespesas") + Valor(q, "vIPI") + Valor(q, "vICMSST");
-    g.valBcIcms += Valor(q, "bcICMS");
-    g.valIcms += Valor(q, "vICMS");
-    g.valBcIcmsSt += Valor(q, "bcICMSST");
-    if (Valor(q, "bcICMSST") > kZero) g.valIcmsSt += Valor(q, "vICMSST");
-    g.valRedBcIcms += Valor(q, "bcICMS") * Valor(q, "pRedICMS") / kCem;
-    g.valIpi += Valor(q, "vIPI");
+    g.valOperacao += Valor(c, "subTotal") - Valor(c, "valDesconto") + Valor(c, "valAcrecimo") + Valor(c, "valFrete") +
+                     Valor(c, "valSeguro") + Valor(c, "valOutrasDespesas") + Valor(c, "vIPI") + Valor(c, "vICMSST");
+    g.valBcIcms += Valor(c, "bcICMS");
+    g.valIcms += Valor(c, "vICMS");
+    g.valBcIcmsSt += Valor(c, "bcICMSST");
+    if (Valor(c, "bcICMSST") > kZero) g.valIcmsSt += Valor(c, "vICMSST");
+    g.valRedBcIcms += Valor(c, "bcICMS") * Valor(c, "pRedICMS") / kCem;
+    g.valIpi += Valor(c, "vIPI");
   }
   for (auto& [id, mapa] : grupos) {
     std::vector<TGrupo>& lista = fGrupos[id];
@@ -125,30 +143,31 @@ void TBlocoC::LerItens() {
                    "  AND SUBSTRING(m.chaveNFe, 21, 2) = '55'\n"
                    "ORDER BY i.idMovimentacao, i.idItem, i.idMovimentacaoItem");
   Periodo(q, DataInicio, DataFim);
+  TCampos c(q);
   for (q.Open(); !q.Eof(); q.Next()) {
     TItem t;
-    t.idItem = q.FieldByName("idItem").AsInt64();
-    t.idProduto = q.FieldByName("idProduto").AsInt64();
-    t.semCadastro = q.FieldByName("produto").IsNull();
-    t.semCfop = q.FieldByName("cfop").IsNull();
-    t.cstICMS = Texto(q, "cstICMS");
-    t.codCfop = Texto(q, "codCfop");
-    t.cstPIS = Texto(q, "cstPIS");
-    t.cstCOFINS = Texto(q, "cstCOFINS");
-    t.cstIPI = Texto(q, "cstIPI");
-    t.nome = Texto(q, "nome");
-    t.un = Texto(q, "un");
-    t.estoque = Texto(q, "estoque");
-    t.idNatOp = Texto(q, "idNatOp");
+    t.idItem = c["idItem"].AsInt64();
+    t.idProduto = c["idProduto"].AsInt64();
+    t.semCadastro = c["produto"].IsNull();
+    t.semCfop = c["cfop"].IsNull();
+    t.cstICMS = Texto(c, "cstICMS");
+    t.codCfop = Texto(c, "codCfop");
+    t.cstPIS = Texto(c, "cstPIS");
+    t.cstCOFINS = Texto(c, "cstCOFINS");
+    t.cstIPI = Texto(c, "cstIPI");
+    t.nome = Texto(c, "nome");
+    t.un = Texto(c, "un");
+    t.estoque = Texto(c, "estoque");
+    t.idNatOp = Texto(c, "idNatOp");
     for (auto [campo, valor] :
          {std::pair{"qtde", &t.qtde}, {"subTotal", &t.subTotal}, {"valDesconto", &t.valDesconto},
           {"bcICMS", &t.bcICMS}, {"pICMS", &t.pICMS}, {"vICMS", &t.vICMS}, {"bcICMSST", &t.bcICMSST},
           {"pICMSST", &t.pICMSST}, {"vICMSST", &t.vICMSST}, {"bcPIS", &t.bcPIS}, {"pPIS", &t.pPIS},
           {"vPIS", &t.vPIS}, {"bcCOFINS", &t.bcCOFINS}, {"pCOFINS", &t.pCOFINS}, {"vCOFINS", &t.vCOFINS},
           {"bcIPI", &t.bcIPI}, {"pIPI", &t.pIPI}, {"vIPI", &t.vIPI}})
-      *valor = Valor(q, campo);
-    t.idTanque = q.FieldByName("idTanque");
-    fItens[q.FieldByName("idMovimentacao").AsInt64()].push_back(std::move(t));
+      *valor = Valor(c, campo);
+    t.idTanque = c["idTanque"];
+    fItens[c["idMovimentacao"].AsInt64()].push_back(std::move(t));
   }
 }
 
@@ -172,50 +191,51 @@ void TBlocoC::GerarC100() {
                    "\nGROUP BY m.idMovimentacao\n"
                    "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao");
   Periodo(q, DataInicio, DataFim);
+  TCampos c(q);
   q.Open();
   if (q.Eof()) return;
   LerGrupos();
   LerItens();
   const Currency zero;
   for (; !q.Eof(); q.Next()) {
-    const int64_t id = q.FieldByName("idMovimentacao").AsInt64();
+    const int64_t id = c["idMovimentacao"].AsInt64();
     const std::string ids = std::to_string(id);
-    const bool efetivo = Texto(q, "stMov") == "E";
-    const std::string modelo = Texto(q, "modelo");
+    const bool efetivo = Texto(c, "stMov") == "E";
+    const std::string modelo = Texto(c, "modelo");
     const bool m55 = modelo == "55";
-    const std::string chave = Texto(q, "chaveNFe");
-    if (Texto(q, "serie").empty()) AddErro("C100", ids, "Campo serie em branco");
-    if (Texto(q, "numNF").empty()) AddErro("C100", ids, "Campo número em branco");
+    const std::string chave = Texto(c, "chaveNFe");
+    if (Texto(c, "serie").empty()) AddErro("C100", ids, "Campo serie em branco");
+    if (Texto(c, "numNF").empty()) AddErro("C100", ids, "Campo número em branco");
     if (chave.empty()) AddErro("C100", ids, "Falta a Chave da NFe");
-    if (m55 && Texto(q, "idPessoa").empty()) AddErro("C100", ids, "Sem Emitente\\Destinatario");
+    if (m55 && Texto(c, "idPessoa").empty()) AddErro("C100", ids, "Sem Emitente\\Destinatario");
     const TReturnBoolean chaveValida = TValidaChaveNFe(chave).GetResultado();
     if (chaveValida.HasError || !chaveValida.Value) AddErro("C100", ids, chaveValida.Mensage);
 
-    const bool entrada = q.FieldByName("indOper").AsInteger() == 0;
+    const bool entrada = c["indOper"].AsInteger() == 0;
     bool icms = efetivo, st = efetivo;
     if (!entrada) {
-      icms = efetivo && Valor(q, "bcICMS") > zero && Valor(q, "vICMS") > zero;
-      st = icms && Valor(q, "bcICMSST") > zero && Valor(q, "vICMSST") > zero;
+      icms = efetivo && Valor(c, "bcICMS") > zero && Valor(c, "vICMS") > zero;
+      st = icms && Valor(c, "bcICMSST") > zero && Valor(c, "vICMSST") > zero;
     }
-    const std::string uf = Texto(q, "uf");
+    const std::string uf = Texto(c, "uf");
     const TC190 totais = efetivo ? GerarC190(id, uf, false) : TC190{};
     const bool partes = efetivo && m55;
-    Add("|C100|" + GetStrEFD(Texto(q, "indOper")) + GetStrEFD(Texto(q, "indEmit")) +
-        GetStrEFD(Texto(q, "idPessoa"), partes) + GetStrEFD(modelo) + GetStrEFD(Texto(q, "codSit")) +
-        GetStrEFD(Texto(q, "serie")) + GetStrEFD(Texto(q, "numNF")) + GetStrEFD(chave) +
-        GetStrEFD(q.FieldByName("dtEmissao").AsDateTime(), "ddmmyyyy", efetivo) +
-        GetStrEFD(q.FieldByName("dtMovimentacao").AsDateTime(), "ddmmyyyy", efetivo) +
-        GetStrEFD(Valor(q, "totalLiquido"), 2, efetivo) +
-        GetStrEFD(static_cast<int64_t>(q.FieldByName("aPrazo").AsInteger() ? 1 : 0), efetivo) +
-        GetStrEFD(Valor(q, "valDesconto"), 2, efetivo) + GetStrEFD(zero, 2, efetivo) +
-        GetStrEFD(Valor(q, "totalBruto"), 2, efetivo) + GetStrEFD(Texto(q, "indFrete"), efetivo) +
-        GetStrEFD(Valor(q, "valFrete"), 2, efetivo) + GetStrEFD(Valor(q, "valSeguro"), 2, efetivo) +
-        GetStrEFD(Valor(q, "valOutrasDespesas"), 2, efetivo) + GetStrEFD(totais.BcIcms, 2, icms) +
+    Add("|C100|" + GetStrEFD(Texto(c, "indOper")) + GetStrEFD(Texto(c, "indEmit")) +
+        GetStrEFD(Texto(c, "idPessoa"), partes) + GetStrEFD(modelo) + GetStrEFD(Texto(c, "codSit")) +
+        GetStrEFD(Texto(c, "serie")) + GetStrEFD(Texto(c, "numNF")) + GetStrEFD(chave) +
+        GetStrEFD(c["dtEmissao"].AsDateTime(), "ddmmyyyy", efetivo) +
+        GetStrEFD(c["dtMovimentacao"].AsDateTime(), "ddmmyyyy", efetivo) +
+        GetStrEFD(Valor(c, "totalLiquido"), 2, efetivo) +
+        GetStrEFD(static_cast<int64_t>(c["aPrazo"].AsInteger() ? 1 : 0), efetivo) +
+        GetStrEFD(Valor(c, "valDesconto"), 2, efetivo) + GetStrEFD(zero, 2, efetivo) +
+        GetStrEFD(Valor(c, "totalBruto"), 2, efetivo) + GetStrEFD(Texto(c, "indFrete"), efetivo) +
+        GetStrEFD(Valor(c, "valFrete"), 2, efetivo) + GetStrEFD(Valor(c, "valSeguro"), 2, efetivo) +
+        GetStrEFD(Valor(c, "valOutrasDespesas"), 2, efetivo) + GetStrEFD(totais.BcIcms, 2, icms) +
         GetStrEFD(totais.ValIcms, 2, icms) + GetStrEFD(totais.BcIcmsSt, 2, st && m55) +
-        GetStrEFD(totais.ValIcmsSt, 2, st && m55) + GetStrEFD(Valor(q, "valIPI"), 2, partes) +
-        GetStrEFD(Valor(q, "valPIS"), 2, partes) + GetStrEFD(Valor(q, "valCOFINS"), 2, partes) +
+        GetStrEFD(totais.ValIcmsSt, 2, st && m55) + GetStrEFD(Valor(c, "valIPI"), 2, partes) +
+        GetStrEFD(Valor(c, "valPIS"), 2, partes) + GetStrEFD(Valor(c, "valCOFINS"), 2, partes) +
         GetStrEFD(zero, 2, partes) + GetStrEFD(zero, 2, partes));
-    if (Texto(q, "docProprio") == "N" && m55) GerarC170(id);
+    if (Texto(c, "docProprio") == "N" && m55) GerarC170(id);
     if (efetivo) GerarC190(id, uf, true);
   }
 }

@@ -37,14 +37,13 @@ void TBlocoE::GerarRegistros() {
   GerarE200();
 }
 
-Currency TBlocoE::Soma(const std::string& condicao, const std::string& uf) {
-  db::TQuery q(Conector(), std::string("SELECT IFNULL(SUM(i.vICMS), 0) AS icms, IFNULL(SUM(i.vICMSST), 0) AS st\n") +
-                               kItensDoPeriodo + "  AND " + condicao.substr(condicao.find(':') + 1));
+Currency TBlocoE::Soma(const std::string& coluna, const std::string& condicao, const std::string& uf) {
+  db::TQuery q(Conector(), "SELECT IFNULL(SUM(i." + coluna + "), 0)\n" + kItensDoPeriodo + "  AND " + condicao);
   q.ParamByName("inicio") = Variant::Date(DataInicio);
   q.ParamByName("fim") = Variant::Date(DataFim);
   if (q.FindParam("uf")) q.ParamByName("uf") = Variant(uf);
   q.Open();
-  return q.FieldByName(condicao.substr(0, condicao.find(':')).c_str()).AsCurrency();
+  return q.Field(0).AsCurrency();
 }
 
 TDateTime TBlocoE::PrimeiraData(const std::string& condicao, const std::string& uf) {
@@ -79,10 +78,10 @@ void TBlocoE::GerarE100() {
 void TBlocoE::GerarE110() {
   // A CFOP 1605 counts only as a debit, a 5605 only as a credit.
   const Currency debitos =
-      Soma("icms:i.cancelado = 'N' AND m.modoMov = 'S' AND m.stMov = 'E'\n"
+      Soma("vICMS", "i.cancelado = 'N' AND m.modoMov = 'S' AND m.stMov = 'E'\n"
            "  AND ((LEFT(i.codCfop, 1) IN ('5', '6', '7') AND i.codCfop <> '5605') OR i.codCfop = '1605')");
   const Currency creditos =
-      Soma("icms:i.cancelado = 'N' AND m.modoMov = 'E' AND m.stMov = 'E'\n"
+      Soma("vICMS", "i.cancelado = 'N' AND m.modoMov = 'E' AND m.stMov = 'E'\n"
            "  AND ((LEFT(i.codCfop, 1) IN ('1', '2', '3') AND i.codCfop <> '1605') OR i.codCfop = '5605')");
   const Currency saldo = debitos - creditos;
   const Currency apurado = saldo > kZero ? saldo : kZero;
@@ -121,13 +120,13 @@ void TBlocoE::GerarE200() {
 
 void TBlocoE::GerarE210(const std::string& uf) {
   Currency creditos = Soma(
-      "st:m.tpNota = 'NFe' AND m.stMov = 'E' AND m.uf = :uf AND i.bcICMSST > 0 AND i.vICMSST > 0\n"
+      "vICMSST", "m.tpNota = 'NFe' AND m.stMov = 'E' AND m.uf = :uf AND i.bcICMSST > 0 AND i.vICMSST > 0\n"
       "  AND i.codCfop IN ('1603', '2603')",
       uf);
   if (LstC190)
     for (const auto& c : *LstC190)
       if (c->Uf == uf) creditos += c->ValIcmsSt;
-  const Currency retido = Soma(std::string("st:") + kSaidasComSt, uf);
+  const Currency retido = Soma("vICMSST", kSaidasComSt, uf);
   const Currency saldo = retido - creditos;
   const Currency transportar = saldo < kZero ? -saldo : kZero;
   // The ST owed: the balance and the amount to pay carry it, and its obligation follows.

@@ -30,7 +30,8 @@ class TBlocoE : public TBlocoMoldura {
   void GerarRegistros() override;
 
  private:
-  Currency Soma(const std::string& condicao, const std::string& uf = {});
+  // The sum of an item column over the period's items that match.
+  Currency Soma(const std::string& coluna, const std::string& condicao, const std::string& uf = {});
   // The earliest day of the items that match, 0 when none does.
   TDateTime PrimeiraData(const std::string& condicao, const std::string& uf = {});
   std::string CodigoReceita() const;

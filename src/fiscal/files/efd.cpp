@@ -28,8 +28,12 @@ std::string Pasta(const std::string& arquivo) {
 // Written under a temporary name in the same folder and renamed over the old file, so that a failure never
 // leaves a half-written file behind.
 void SalvarLinhas(const TLinhas& linhas, const std::string& arquivo) {
-  std::string bytes;
-  for (const std::string& l : linhas) bytes += Utf8ToWin1252(l, TUnmappable::Replace) + "\r\n";
+  size_t tamanho = 0;
+  for (const std::string& l : linhas) tamanho += l.size() + 2;
+  std::string texto;
+  texto.reserve(tamanho);
+  for (const std::string& l : linhas) texto.append(l).append("\r\n");
+  const AnsiString bytes = Utf8ToWin1252(texto, TUnmappable::Replace);
   std::string modelo = (fs::path(Pasta(arquivo)) / ("." + fs::path(arquivo).filename().string() + ".XXXXXX")).string();
   const int fd = mkstemp(modelo.data());
   if (fd < 0) throw Exception("Não foi possível gravar o arquivo " + arquivo + ": " + std::strerror(errno));
