@@ -253,7 +253,7 @@ const TColunaEsperada kColunasItens[] = {
     {"cFabricante", "FAB"}, {"pFCPUFDest", "2.125"}, {"pICMSUFDest", "17.500"}, {"bcII", "1.25"},
     {"vDespAdu", "1.26"}, {"vII", "1.27"}, {"vIOF", "1.28"}, {"comb_cProdANP", "ANP"}, {"comb_CODIF", "CODIF"},
     // Not written.
-    {"situacaoLote", "A"}, {"idTanque", nullptr}, {"vFCP", "0.00"},
+    {"situacaoLote", "A"}, {"idTanque", nullptr}, {"vFCP", "0.00"}, {"codAliquota", nullptr},
 };
 
 TEST_F(TMovimentacaoColunasTest, GravarWritesEveryColumnFromItsProperty) {

@@ -123,6 +123,17 @@ void TDefVLMR::DefinirTabelas(const TAjusteTabela& ajuste) {
   add(DefinirTabelaItensVendas(), 4);
   add(DefinirTabelaComissoes(), 3);
   add(DefinirTabelaPontuacaoFidelidade(), 3);
+  add(DefinirTabelaEcf(), 1);
+  add(DefinirTabelaReducoes(), 2);
+  add(DefinirTabelaTotalizadores(), 3);
+  add(DefinirTabelaBombas(), 1);
+  add(DefinirTabelaBombasLacres(), 2);
+  add(DefinirTabelaBicos(), 2);
+  add(DefinirTabelaTanqueLeitura(), 2);
+  add(DefinirTabelaAbastecimentos(), 3);
+  add(DefinirTabelaEntradaOperadores(), 1);
+  add(DefinirTabelaEncerrantes(), 3);
+  add(DefinirTabelaDescontinuidadeEncerrante(), 3);
   // Declared so that the clean-up keeps them.
   add(DefinirTabelaSqlSync(), 0);
   add(DefinirTabelaSetoresPorOperador(), 0);

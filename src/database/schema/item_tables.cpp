@@ -18,7 +18,7 @@ void AddTaxa(TTabela& t, const char* nome, int32_t tamanho, const char* comentar
 }  // namespace
 
 std::unique_ptr<TTabela> DefinirTabelaItens(bool sincronizar) {
-  auto t = NovaTabela("itens", 23);
+  auto t = NovaTabela("itens", 24);
   t->AddCampo("idMovimentacaoItem", tpBigInt, 0, 0, "", true, AutoInc, true);
   t->AddCampo("idMovimentacao", tpBigInt, 0, 0, "", true, NaoNulo, false);
   t->AddCampo("idItem", tpSmallInt, 0, 0, "", true, NaoNulo, false);
@@ -121,6 +121,7 @@ std::unique_ptr<TTabela> DefinirTabelaItens(bool sincronizar) {
               "Indica a qtde do item devolvida impedindo que devoluções distintas ultrapassem a qtde vendida");
   t->AddCampo("dataTroca", tpDate, 0, 0, "", false, Nulo, false, "Indica a data que foi realizada a devolução");
   t->AddCampo("idUsuarioTroca", tpInteger, 0, 0, "", true, Nulo, false);
+  t->AddCampo("codAliquota", tpString, 7, 0, "", false, Nulo, false, "Código da alíquota do item vendido no ECF");
 
   AddIndice(*t, "IDX_Itens1", {"cancelado", "idMovimentacao"});
   AddIndice(*t, "IDX_Itens2", {"cancelado"});

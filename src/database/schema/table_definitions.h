@@ -124,3 +124,16 @@ std::unique_ptr<TTabela> DefinirTabelaConfigForm();
 std::unique_ptr<TTabela> DefinirTabelaSqlSync();
 // The operators' release rights of the supervisor-password check.
 std::unique_ptr<TTabela> DefinirTabelaSetoresPorOperador();
+
+// Fiscal printers and their reductions, and the fuel station's pumps, nozzles, seals, readings and fills.
+std::unique_ptr<TTabela> DefinirTabelaEcf();
+std::unique_ptr<TTabela> DefinirTabelaReducoes();
+std::unique_ptr<TTabela> DefinirTabelaTotalizadores();
+std::unique_ptr<TTabela> DefinirTabelaTanqueLeitura();
+std::unique_ptr<TTabela> DefinirTabelaBombas();
+std::unique_ptr<TTabela> DefinirTabelaBombasLacres();
+std::unique_ptr<TTabela> DefinirTabelaBicos();
+std::unique_ptr<TTabela> DefinirTabelaAbastecimentos();
+std::unique_ptr<TTabela> DefinirTabelaEntradaOperadores();
+std::unique_ptr<TTabela> DefinirTabelaEncerrantes();
+std::unique_ptr<TTabela> DefinirTabelaDescontinuidadeEncerrante();

@@ -48,7 +48,7 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
   // Every declared column, in order, with its type, default, nullability, auto-increment and comment.
   std::vector<std::string> esperado, real;
   TDefVLMR modelo(Conn(), false);
-  ASSERT_EQ(modelo.DadosTabela()->CountTabela(), 61);
+  ASSERT_EQ(modelo.DadosTabela()->CountTabela(), 72);
   for (const auto& t : modelo.DadosTabela()->Tabelas()) {
     for (const auto& c : t->Campos) {
       // Key members are not null whatever their declaration says.
@@ -86,14 +86,14 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
   std::sort(esperado.begin(), esperado.end());
   EXPECT_EQ(real, esperado);
   // Besides the declared tables only getId's counters, kept outside transactions.
-  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 62);
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 73);
   EXPECT_EQ(Valor("SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
                   "TABLE_NAME = 'getid_contadores'"),
             "MyISAM");
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
                    "TABLE_NAME = 'movimentacao'"), 93);
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
-                   "TABLE_NAME = 'itens'"), 98);
+                   "TABLE_NAME = 'itens'"), 99);
   // Declared order of the columns.
   EXPECT_EQ(Valor("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
                   "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'itens_composicao'"),
@@ -101,7 +101,7 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = "
                    "DATABASE()"), 37);
   EXPECT_EQ(Contar("SELECT COUNT(DISTINCT TABLE_NAME, INDEX_NAME) FROM information_schema.STATISTICS WHERE "
-                   "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%'"), 15);
+                   "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%'"), 30);
   EXPECT_EQ(Coluna("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() "
                    "ORDER BY 1"),
             (std::vector<std::string>{
@@ -117,8 +117,8 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
                    "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%' AND NON_UNIQUE = 0"),
             std::vector<std::string>{"tipo_pg.IDX_CodTipoPg"});
   // The schema version and one version row per table.
-  EXPECT_EQ(VersaoBDPrograma, 197);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "197");
+  EXPECT_EQ(VersaoBDPrograma, 209);
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "209");
   std::vector<std::string> versoes;
   for (const auto& t : modelo.DadosTabela()->Tabelas())
     versoes.push_back("VERSAO_BD_" + UpperCaseUtf8(t->Nome) + "=" + std::to_string(t->Versao));

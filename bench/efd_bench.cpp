@@ -1,0 +1,104 @@
+// The EFD ICMS/IPI file of one month with 20,000 goods notes (18,000 NFC-e and 2,000 NF-e, half of these
+// received), five items each in two CFOP/rate groups, written into a temporary folder.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/empresa.h"
+#include "entities/valida_chave_nfe.h"
+#include "fiscal/files/efd.h"
+#include "platform/rtl/datetime.h"
+#include "schema_database.h"
+
+namespace {
+
+const char* const kDatabase = "velmora_bench_efd";
+constexpr int kNotas = 20000;
+constexpr int kNFe = 2000;
+
+std::string Chave(int numero, const std::string& modelo) {
+  TGeraChaveNFe g(static_cast<uint8_t>(std::stoi(modelo)), 1);
+  g.cUF = 23;
+  g.dhEmi = EncodeDate(2024, 1, 1);
+  g.CnpjCpf = "11222333000181";
+  g.modelo = modelo;
+  g.serie = 1;
+  g.nNF = numero;
+  g.tpEmis = 1;
+  g.cNF = "12345678";
+  g.GeraID();
+  return g.getID().substr(3);
+}
+
+db::TConnection& Banco() {
+  static std::unique_ptr<db::TConnection> conn = [] {
+    auto c = benchsupport::BancoComEsquema(kDatabase);
+    std::string notas;
+    for (int i = 1; i <= kNotas; ++i) {
+      const bool nfe = i <= kNFe;
+      const bool recebida = nfe && i % 2 == 0;
+      notas += std::string(notas.empty() ? "" : ",") + "(" + std::to_string(i) + ", '" + (recebida ? "E" : "S") +
+               "', '" + (recebida ? "N" : "S") + "', '" + (nfe ? "NFe" : "NFCe") + "', 'E', '2024-01-" +
+               std::to_string(1 + i % 31) + "', '2024-01-" + std::to_string(1 + i % 31) + "', " +
+               (nfe ? "7" : "NULL") + ", '1', " + std::to_string(i) + ", '" + Chave(i, nfe ? "55" : "65") +
+               "', 'CE', 50, 50, 1)";
+    }
+    c->ExecScript(
+        "SET SESSION max_recursive_iterations = 1000000; SET @exec_trigger = 0;"
+        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
+        "INSERT INTO cidades (codCidade, uf, cidade) VALUES ('2304400', 'CE', 'FORTALEZA');"
+        "INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, codCidade) VALUES (7, 'CLIENTE', '11222333000181',"
+        " '2304400');"
+        "INSERT IGNORE INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA', 0), ('5405', 'VENDA ST', 0);"
+        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, cstICMS)"
+        " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
+        " SELECT i, 1, CONCAT('PRODUTO ', i), 'UN', '02013000', IF(i % 2 = 0, '000', '060') FROM n;"
+        "INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, dtMovimentacao, dtEmissao,"
+        " idPessoa, serie, numNF, chaveNFe, uf, totalBruto, totalLiquido, valPIS) VALUES " + notas + ";"
+        "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, valUn, subTotal, bcICMS,"
+        " pICMS, vICMS, bcICMSST, vICMSST, cancelado)"
+        " WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 5)"
+        " SELECT m.idMovimentacao, k.j, 1 + (m.idMovimentacao + k.j) % 100, IF(k.j <= 3, '5102', '5405'),"
+        " IF(k.j <= 3, '000', '060'), 1, 10, 10, IF(k.j <= 3, 10, 0), IF(k.j <= 3, 18, 0), IF(k.j <= 3, 1.8, 0),"
+        " IF(k.j <= 3, 0, 10), IF(k.j <= 3, 0, 1.7), 'N'"
+        " FROM movimentacao m CROSS JOIN k;"
+        "SET @exec_trigger = NULL;");
+    c->Commit();
+    return c;
+  }();
+  return *conn;
+}
+
+void BM_SalvarMes(benchmark::State& state) {
+  db::TConnection& conn = Banco();
+  DadosEmpresa.RazaoSocial = "EMPRESA";
+  DadosEmpresa.CNPJ = "11222333000181";
+  DadosEmpresa.UF = "CE";
+  DadosEmpresa.Perfil = "A";
+  DadosEmpresa.DiaPagamentoICMS = 10;
+  SetNowSource([] { return EncodeDateTime(2024, 2, 10, 9, 0, 0); });
+  // The progress window's pauses are the operator's, not the writer's.
+  SetSleepHandler([](int) {});
+  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_efd";
+  std::filesystem::create_directories(pasta);
+  const std::string arquivo = (pasta / "EFD_20240101_20240131.txt").string();
+  size_t linhas = 0;
+  for (auto _ : state) {
+    efd::TEFD e(&conn);
+    e.DataInicio = EncodeDate(2024, 1, 1);
+    e.DataFim = EncodeDate(2024, 1, 31);
+    if (e.Salvar(arquivo) != arquivo) state.SkipWithError("the month gave its error file");
+    linhas = e.Linhas().size();
+  }
+  state.counters["linhas"] = static_cast<double>(linhas);
+  std::filesystem::remove_all(pasta);
+  SetSleepHandler(nullptr);
+  SetNowSource(nullptr);
+}
+BENCHMARK(BM_SalvarMes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,308 @@
+#include "fiscal/files/bloco_c.h"
+
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
+#include "base/empresa.h"
+#include "entities/valida_chave_nfe.h"
+#include "platform/db/query.h"
+
+namespace efd {
+
+namespace {
+
+// The goods notes of the period: NF-e and NFC-e issued, cancelled or defaced, entries and exits.
+const char* const kNotasDoPeriodo =
+    "m.tpNota IN ('NFe', 'NFCe')\n"
+    "  AND m.stMov IN ('E', 'C', 'R')\n"
+    "  AND m.modoMov IN ('S', 'E')\n"
+    "  AND m.dtMovimentacao BETWEEN :inicio AND :fim";
+
+void Periodo(db::TQuery& q, TDateTime inicio, TDateTime fim) {
+  q.ParamByName("inicio") = Variant::Date(inicio);
+  q.ParamByName("fim") = Variant::Date(fim);
+}
+
+// The columns of an open query by name, each name looked up once: a month reads a hundred thousand rows.
+class TCampos {
+ public:
+  explicit TCampos(const db::TQuery& q) : q_(q) {}
+  const Variant& operator[](const char* nome) {
+    auto [it, novo] = posicoes_.try_emplace(nome, -1);
+    if (novo) it->second = q_.FieldIndex(nome);
+    return it->second < 0 ? q_.FieldByName(nome) : q_.Field(it->second);
+  }
+
+ private:
+  const db::TQuery& q_;
+  std::unordered_map<std::string_view, int> posicoes_;
+};
+
+Currency Valor(TCampos& c, const char* campo) { return c[campo].AsCurrency(); }
+std::string Texto(TCampos& c, const char* campo) { return c[campo].AsString(); }
+
+const Currency kZero;
+const Currency kCem = Currency(100);
+
+}  // namespace
+
+void TBlocoC::GerarRegistros() {
+  fLstC190.clear();
+  Passo("C100");
+  GerarC100();
+  // The profile letter is compared exactly: another letter writes only the goods notes and the printers.
+  if (Perffil == "B") {
+    for (const char* r : {"C300", "C310", "C320", "C321"}) Passo(r);
+    GerarC300();
+  }
+  if (Perffil == "A") {
+    Passo("C350");
+    GerarC350();
+  }
+  Passo("C400");
+  GerarC400();
+  if (Perffil == "A") {
+    Passo("C800");
+    Passo("C850");
+    GerarC800();
+  }
+  if (Perffil == "B") {
+    Passo("C860");
+    Passo("C890");
+    GerarC860();
+  }
+}
+
+void TBlocoC::LerGrupos() {
+  fGrupos.clear();
+  const std::string cst = OrigemCSTs == cstProdutos ? "p.cstICMS" : "i.cstICMS";
+  db::TQuery q(Conector(),
+               "SELECT i.idMovimentacao, " + cst +
+                   " AS cst, i.codCfop, i.pICMS, i.subTotal, i.valDesconto, i.valAcrecimo, i.valFrete, i.valSeguro,\n"
+                   "  i.valOutrasDespesas, i.vIPI, i.bcICMS, i.vICMS, i.bcICMSST, i.vICMSST, i.pRedICMS, i.pFCPUFDest\n"
+                   "FROM itens i\n"
+                   "JOIN produtos p ON p.idProduto = i.idProduto\n"
+                   "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+                   "WHERE " + kNotasDoPeriodo + "\n  AND m.stMov = 'E'\n"
+                   "ORDER BY i.idMovimentacao, i.idMovimentacaoItem");
+  Periodo(q, DataInicio, DataFim);
+  TCampos c(q);
+  // Per note, the groups by code, CFOP and rate in ascending order; the FCP rate of a group is its first row's.
+  std::map<int64_t, std::map<std::tuple<std::string, std::string, Currency>, TGrupo>> grupos;
+  std::map<std::pair<int64_t, std::tuple<std::string, std::string, Currency>>, Currency> taxaFcp;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const int64_t id = c["idMovimentacao"].AsInt64();
+    auto chave = std::make_tuple(Texto(c, "cst"), Texto(c, "codCfop"), Valor(c, "pICMS"));
+    auto [posicao, novo] = grupos[id].try_emplace(chave);
+    TGrupo& g = posicao->second;
+    if (novo) {
+      g.cst = std::get<0>(chave);
+      g.cfop = std::get<1>(chave);
+      g.pICMS = std::get<2>(chave);
+      taxaFcp.try_emplace({id, chave}, Valor(c, "pFCPUFDest"));
+    }
+    g.valOperacao += Valor(c, "subTotal") - Valor(c, "valDesconto") + Valor(c, "valAcrecimo") + Valor(c, "valFrete") +
+                     Valor(c, "valSeguro") + Valor(c, "valOutrasDespesas") + Valor(c, "vIPI") + Valor(c, "vICMSST");
+    g.valBcIcms += Valor(c, "bcICMS");
+    g.valIcms += Valor(c, "vICMS");
+    g.valBcIcmsSt += Valor(c, "bcICMSST");
+    if (Valor(c, "bcICMSST") > kZero) g.valIcmsSt += Valor(c, "vICMSST");
+    g.valRedBcIcms += Valor(c, "bcICMS") * Valor(c, "pRedICMS") / kCem;
+    g.valIpi += Valor(c, "vIPI");
+  }
+  for (auto& [id, mapa] : grupos) {
+    std::vector<TGrupo>& lista = fGrupos[id];
+    for (auto& [chave, g] : mapa) {
+      g.fcp = g.valBcIcms * taxaFcp[{id, chave}] / kCem;
+      g.valOperacao += g.fcp;
+      g.valIcms += g.fcp;
+      lista.push_back(g);
+    }
+  }
+}
+
+void TBlocoC::LerItens() {
+  fItens.clear();
+  const bool produto = OrigemCSTs == cstProdutos;
+  const std::string origem = produto ? "p." : "i.";
+  db::TQuery q(Conector(),
+               "SELECT i.idMovimentacao, i.idItem, i.idProduto, i.qtde, i.subTotal, i.valDesconto, " + origem +
+                   "cstICMS AS cstICMS, i.codCfop,\n"
+                   "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.pICMSST, i.vICMSST, " + origem +
+                   "cstPIS AS cstPIS, i.bcPIS, i.pPIS, i.vPIS,\n"
+                   "  " + origem + "cstCOFINS AS cstCOFINS, i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, "
+                   "i.pIPI, i.vIPI, p.nome, p.un,\n"
+                   "  m.idNatOp, c.estoque, i.idTanque, p.idProduto AS produto, c.codCfop AS cfop\n"
+                   "FROM itens i\n"
+                   "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+                   "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
+                   "LEFT JOIN cfops c ON c.codCfop = i.codCfop\n"
+                   "WHERE " + kNotasDoPeriodo + "\n"
+                   "  AND m.docProprio = 'N'\n"
+                   "  AND SUBSTRING(m.chaveNFe, 21, 2) = '55'\n"
+                   "ORDER BY i.idMovimentacao, i.idItem, i.idMovimentacaoItem");
+  Periodo(q, DataInicio, DataFim);
+  TCampos c(q);
+  for (q.Open(); !q.Eof(); q.Next()) {
+    TItem t;
+    t.idItem = c["idItem"].AsInt64();
+    t.idProduto = c["idProduto"].AsInt64();
+    t.semCadastro = c["produto"].IsNull();
+    t.semCfop = c["cfop"].IsNull();
+    t.cstICMS = Texto(c, "cstICMS");
+    t.codCfop = Texto(c, "codCfop");
+    t.cstPIS = Texto(c, "cstPIS");
+    t.cstCOFINS = Texto(c, "cstCOFINS");
+    t.cstIPI = Texto(c, "cstIPI");
+    t.nome = Texto(c, "nome");
+    t.un = Texto(c, "un");
+    t.estoque = Texto(c, "estoque");
+    t.idNatOp = Texto(c, "idNatOp");
+    for (auto [campo, valor] :
+         {std::pair{"qtde", &t.qtde}, {"subTotal", &t.subTotal}, {"valDesconto", &t.valDesconto},
+          {"bcICMS", &t.bcICMS}, {"pICMS", &t.pICMS}, {"vICMS", &t.vICMS}, {"bcICMSST", &t.bcICMSST},
+          {"pICMSST", &t.pICMSST}, {"vICMSST", &t.vICMSST}, {"bcPIS", &t.bcPIS}, {"pPIS", &t.pPIS},
+          {"vPIS", &t.vPIS}, {"bcCOFINS", &t.bcCOFINS}, {"pCOFINS", &t.pCOFINS}, {"vCOFINS", &t.vCOFINS},
+          {"bcIPI", &t.bcIPI}, {"pIPI", &t.pIPI}, {"vIPI", &t.vIPI}})
+      *valor = Valor(c, campo);
+    t.idTanque = c["idTanque"];
+    fItens[c["idMovimentacao"].AsInt64()].push_back(std::move(t));
+  }
+}
+
+void TBlocoC::GerarC100() {
+  db::TQuery q(Conector(),
+               std::string("SELECT m.idMovimentacao, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
+                           "  IF(m.docProprio = 'S', 0, 1) AS indEmit, m.docProprio, m.stMov,\n"
+                           "  IF(m.stMov = 'E', '00', '02') AS codSit, m.idPessoa, m.serie, m.numNF, m.chaveNFe,\n"
+                           "  m.dtEmissao, m.dtMovimentacao, m.totalLiquido, m.valDesconto, m.totalBruto, m.valFrete,\n"
+                           "  IF(IFNULL(m.valFrete, 0) = 0, '9', m.modFrete) AS indFrete, m.valSeguro,"
+                           " m.valOutrasDespesas,\n"
+                           "  SUM(i.bcICMS) AS bcICMS, SUM(i.vICMS) AS vICMS, SUM(i.bcICMSST) AS bcICMSST,"
+                           " SUM(i.vICMSST) AS vICMSST,\n"
+                           "  m.valPIS, m.valCOFINS, m.valIPI, SUBSTRING(m.chaveNFe, 21, 2) AS modelo, m.uf,\n"
+                           "  EXISTS (SELECT 1 FROM contas c WHERE c.tpOrigem = 'MOV'"
+                           " AND c.idOrigem = m.idMovimentacao) AS aPrazo\n"
+                           "FROM movimentacao m\n"
+                           "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
+                           "WHERE ") +
+                   kNotasDoPeriodo +
+                   "\nGROUP BY m.idMovimentacao\n"
+                   "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao");
+  Periodo(q, DataInicio, DataFim);
+  TCampos c(q);
+  q.Open();
+  if (q.Eof()) return;
+  LerGrupos();
+  LerItens();
+  const Currency zero;
+  for (; !q.Eof(); q.Next()) {
+    const int64_t id = c["idMovimentacao"].AsInt64();
+    const std::string ids = std::to_string(id);
+    const bool efetivo = Texto(c, "stMov") == "E";
+    const std::string modelo = Texto(c, "modelo");
+    const bool m55 = modelo == "55";
+    const std::string chave = Texto(c, "chaveNFe");
+    if (Texto(c, "serie").empty()) AddErro("C100", ids, "Campo serie em branco");
+    if (Texto(c, "numNF").empty()) AddErro("C100", ids, "Campo número em branco");
+    if (chave.empty()) AddErro("C100", ids, "Falta a Chave da NFe");
+    if (m55 && Texto(c, "idPessoa").empty()) AddErro("C100", ids, "Sem Emitente\\Destinatario");
+    const TReturnBoolean chaveValida = TValidaChaveNFe(chave).GetResultado();
+    if (chaveValida.HasError || !chaveValida.Value) AddErro("C100", ids, chaveValida.Mensage);
+
+    const bool entrada = c["indOper"].AsInteger() == 0;
+    bool icms = efetivo, st = efetivo;
+    if (!entrada) {
+      icms = efetivo && Valor(c, "bcICMS") > zero && Valor(c, "vICMS") > zero;
+      st = icms && Valor(c, "bcICMSST") > zero && Valor(c, "vICMSST") > zero;
+    }
+    const std::string uf = Texto(c, "uf");
+    const TC190 totais = efetivo ? GerarC190(id, uf, false) : TC190{};
+    const bool partes = efetivo && m55;
+    Add("|C100|" + GetStrEFD(Texto(c, "indOper")) + GetStrEFD(Texto(c, "indEmit")) +
+        GetStrEFD(Texto(c, "idPessoa"), partes) + GetStrEFD(modelo) + GetStrEFD(Texto(c, "codSit")) +
+        GetStrEFD(Texto(c, "serie")) + GetStrEFD(Texto(c, "numNF")) + GetStrEFD(chave) +
+        GetStrEFD(c["dtEmissao"].AsDateTime(), "ddmmyyyy", efetivo) +
+        GetStrEFD(c["dtMovimentacao"].AsDateTime(), "ddmmyyyy", efetivo) +
+        GetStrEFD(Valor(c, "totalLiquido"), 2, efetivo) +
+        GetStrEFD(static_cast<int64_t>(c["aPrazo"].AsInteger() ? 1 : 0), efetivo) +
+        GetStrEFD(Valor(c, "valDesconto"), 2, efetivo) + GetStrEFD(zero, 2, efetivo) +
+        GetStrEFD(Valor(c, "totalBruto"), 2, efetivo) + GetStrEFD(Texto(c, "indFrete"), efetivo) +
+        GetStrEFD(Valor(c, "valFrete"), 2, efetivo) + GetStrEFD(Valor(c, "valSeguro"), 2, efetivo) +
+        GetStrEFD(Valor(c, "valOutrasDespesas"), 2, efetivo) + GetStrEFD(totais.BcIcms, 2, icms) +
+        GetStrEFD(totais.ValIcms, 2, icms) + GetStrEFD(totais.BcIcmsSt, 2, st && m55) +
+        GetStrEFD(totais.ValIcmsSt, 2, st && m55) + GetStrEFD(Valor(c, "valIPI"), 2, partes) +
+        GetStrEFD(Valor(c, "valPIS"), 2, partes) + GetStrEFD(Valor(c, "valCOFINS"), 2, partes) +
+        GetStrEFD(zero, 2, partes) + GetStrEFD(zero, 2, partes));
+    if (Texto(c, "docProprio") == "N" && m55) GerarC170(id);
+    if (efetivo) GerarC190(id, uf, true);
+  }
+}
+
+void TBlocoC::GerarC170(int64_t idMovimentacao) {
+  auto it = fItens.find(idMovimentacao);
+  if (it == fItens.end() || it->second.empty()) {
+    AddErro("C170", std::to_string(idMovimentacao), "O registro não possui itens atrelados.");
+    return;
+  }
+  int64_t numero = 0;
+  for (const TItem& t : it->second) {
+    // The item is written all the same: dropping it would leave the note short of an item.
+    if (t.semCadastro || t.semCfop)
+      AddErro("C170", std::to_string(idMovimentacao),
+              "Item " + std::to_string(t.idItem) + " sem produto ou CFOP cadastrado.");
+    const bool icms = t.bcICMS > kZero && t.vICMS > kZero;
+    const bool st = t.bcICMSST > kZero && t.vICMSST > kZero;
+    auto ou0 = [](bool informado, Currency v) { return GetStrEFD(informado ? v : kZero, 2); };
+    Add("|C170|" + GetStrEFD(++numero) + GetStrEFD(Variant(t.idProduto)) + GetStrEFD(t.nome) + GetStrEFD(t.qtde, 2) +
+        GetStrEFD(t.un) + GetStrEFD(t.subTotal, 2) + GetStrEFD(t.valDesconto, 2) +
+        (t.semCfop ? std::string("|") : GetStrEFD(Variant(t.estoque))) + GetStrEFD(t.cstICMS) +
+        GetStrEFD(t.codCfop) + GetStrEFD(Variant(t.idNatOp)) + ou0(icms, t.bcICMS) + ou0(icms, t.pICMS) +
+        ou0(icms, t.vICMS) + ou0(st, t.bcICMSST) + ou0(st, t.pICMSST) + ou0(st, t.vICMSST) + GetStrEFD(int64_t{0}) +
+        GetStrEFD(t.cstIPI) + "|" + GetStrEFD(t.bcIPI, 2) + GetStrEFD(t.pIPI, 2) + GetStrEFD(t.vIPI, 2) +
+        GetStrEFD(t.cstPIS) + GetStrEFD(t.bcPIS, 2) + GetStrEFD(t.pPIS, 2) + "||" + GetStrEFD(t.vPIS, 2) +
+        GetStrEFD(t.cstCOFINS) + GetStrEFD(t.bcCOFINS, 2) + GetStrEFD(t.pCOFINS, 2) + "||" +
+        GetStrEFD(t.vCOFINS, 2) + GetStrEFD(int64_t{0}) + GetStrEFD(int64_t{0}));
+    GerarC171(t);
+  }
+}
+
+void TBlocoC::GerarC171(const TItem& item) {
+  if (!GravarDadosLMC) return;
+  // The tank the item itself was unloaded into, not those of the note's other items of the product.
+  Add("|C171|" + GetStrEFD(item.idTanque.IsNull() ? int64_t{0} : item.idTanque.AsInt64()) +
+      GetStrEFD(item.qtde, 3));
+}
+
+TC190 TBlocoC::GerarC190(int64_t idMovimentacao, const std::string& uf, bool gravar) {
+  TC190 nota;
+  auto it = fGrupos.find(idMovimentacao);
+  if (it == fGrupos.end()) return nota;
+  const bool c191 = DadosEmpresa.UF != "PI" && DadosEmpresa.UF != "RN";
+  for (const TGrupo& g : it->second) {
+    const bool icms = g.valBcIcms > kZero && g.valIcms > kZero;
+    const bool st = g.valBcIcmsSt > kZero && g.valIcmsSt > kZero;
+    const Currency bc = icms ? g.valBcIcms : kZero, valor = icms ? g.valIcms : kZero;
+    const Currency bcSt = st ? g.valBcIcmsSt : kZero, valorSt = st ? g.valIcmsSt : kZero;
+    nota.Uf = uf;
+    nota.BcIcms += bc;
+    nota.ValIcms += valor;
+    nota.BcIcmsSt += bcSt;
+    nota.ValIcmsSt += valorSt;
+    nota.ValIpi += g.valIpi;
+    if (!gravar) continue;
+    Add("|C190|" + GetStrEFD(g.cst) + GetStrEFD(g.cfop) + GetStrEFD(g.pICMS, 2) + GetStrEFD(g.valOperacao, 2) +
+        GetStrEFD(bc, 2) + GetStrEFD(valor, 2) + GetStrEFD(bcSt, 2) + GetStrEFD(valorSt, 2) +
+        GetStrEFD(g.valRedBcIcms, 2) + GetStrEFD(g.valIpi, 2) + "|");
+    if (c191) GerarC191(g.fcp, kZero, kZero);
+  }
+  if (gravar && !it->second.empty()) fLstC190.push_back(std::make_unique<TC190>(nota));
+  return nota;
+}
+
+void TBlocoC::GerarC191(Currency fcp, Currency fcpSt, Currency fcpRet) {
+  Add("|C191|" + GetStrEFD(fcp, 2) + GetStrEFD(fcpSt, 2) + GetStrEFD(fcpRet, 2));
+}
+
+}  // namespace efd

@@ -1,0 +1,21 @@
+#pragma once
+// The totals of one goods note's analytic records, as block C hands them to block E.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/currency.h"
+
+namespace efd {
+
+class TC190 {
+ public:
+  std::string Uf;
+  std::string CodCfop;  // not filled by block C
+  Currency BcIcms, ValIcms, BcIcmsSt, ValIcmsSt, ValIpi;
+};
+
+// Owned by block C; block E reads it for one generation.
+using TListaC190 = std::vector<std::unique_ptr<TC190>>;
+
+}  // namespace efd

@@ -1,0 +1,174 @@
+#include "fiscal/files/efd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "base/dialogs.h"
+#include "base/empresa.h"
+#include "fiscal/files/leiaute_efd.h"
+#include "platform/rtl/encoding.h"
+#include "platform/rtl/exception.h"
+
+namespace efd {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Pasta(const std::string& arquivo) {
+  const fs::path pasta = fs::path(arquivo).parent_path();
+  return pasta.empty() ? std::string(".") : pasta.string();
+}
+
+// Written under a temporary name in the same folder and renamed over the old file, so that a failure never
+// leaves a half-written file behind.
+void SalvarLinhas(const TLinhas& linhas, const std::string& arquivo) {
+  size_t tamanho = 0;
+  for (const std::string& l : linhas) tamanho += l.size() + 2;
+  std::string texto;
+  texto.reserve(tamanho);
+  for (const std::string& l : linhas) texto.append(l).append("\r\n");
+  const AnsiString bytes = Utf8ToWin1252(texto, TUnmappable::Replace);
+  std::string modelo = (fs::path(Pasta(arquivo)) / ("." + fs::path(arquivo).filename().string() + ".XXXXXX")).string();
+  const int fd = mkstemp(modelo.data());
+  if (fd < 0) throw Exception("Não foi possível gravar o arquivo " + arquivo + ": " + std::strerror(errno));
+  size_t escritos = 0;
+  while (escritos < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + escritos, bytes.size() - escritos);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    escritos += static_cast<size_t>(n);
+  }
+  const int erro = escritos == bytes.size() ? 0 : errno;
+  fchmod(fd, 0644);
+  if (::close(fd) != 0 || erro != 0 || std::rename(modelo.c_str(), arquivo.c_str()) != 0) {
+    const std::string causa = std::strerror(erro ? erro : errno);
+    ::unlink(modelo.c_str());
+    throw Exception("Não foi possível gravar o arquivo " + arquivo + ": " + causa);
+  }
+}
+
+// Closes the progress window however the generation ends.
+struct TProgressoAberto {
+  ~TProgressoAberto() { FecharProgresso(); }
+};
+
+}  // namespace
+
+TEFD::TEFD(db::TConnection* conector) {
+  if (!conector) throw Exception("Informe um conector.");
+  FBloco0 = std::make_unique<TBloco0>(conector);
+  FBlocoB = std::make_unique<TBlocoB>(conector);
+  FBlocoC = std::make_unique<TBlocoC>(conector);
+  FBlocoD = std::make_unique<TBlocoD>(conector);
+  FBlocoE = std::make_unique<TBlocoE>(conector);
+  FBlocoG = std::make_unique<TBlocoG>(conector);
+  FBlocoH = std::make_unique<TBlocoH>(conector);
+  FBlocoK = std::make_unique<TBlocoK>(conector);
+  FBloco1 = std::make_unique<TBloco1>(conector);
+  FBloco9 = std::make_unique<TBloco9>(conector);
+}
+
+TEFD::~TEFD() = default;
+
+std::string TEFD::NomeArquivoErros(const std::string& arquivo) {
+  const fs::path p(arquivo);
+  return (p.parent_path() / (p.stem().string() + "_Erros" + p.extension().string())).string();
+}
+
+void TEFD::Verificar(const std::string& arquivo) const {
+  CodigoLeiaute(DataInicio);
+  // Block E forms the ICMS due date from this day in the period's first month.
+  const TDateParts inicio = DecodeDate(DataInicio);
+  const int dia = DadosEmpresa.DiaPagamentoICMS;
+  if (dia < 1 || dia > DaysInMonth(inicio.year, inicio.month))
+    throw Exception("O dia de pagamento do ICMS da empresa (DiaPagamentoICMS) é inválido: " + std::to_string(dia) +
+                    ".");
+  const std::string pasta = Pasta(arquivo);
+  std::error_code erro;
+  if (!fs::is_directory(pasta, erro) || ::access(pasta.c_str(), W_OK) != 0)
+    throw Exception("A pasta " + pasta + " não existe ou não permite gravar.");
+}
+
+std::string TEFD::Salvar(const std::string& arquivo) {
+  fSemErros = true;
+  fArqErros.clear();
+  Limpar();
+  std::string resultado;
+  try {
+    Verificar(arquivo);
+    Gerar(arquivo);
+    if (fSemErros) resultado = arquivo;
+  } catch (const std::exception& e) {
+    Limpar();
+    throw Exception("TEFD.Salvar\r" + std::string(e.what()));
+  }
+  return resultado;
+}
+
+void TEFD::Gerar(const std::string& arquivo) {
+  FBloco0->DataInicio = DataInicio;
+  FBloco0->DataFim = DataFim;
+  FBloco0->GravarDadosLMC = GravarDadosLMC;
+  if (GerarInventario) FBloco0->DataInventario = DataInventario;
+  FBlocoC->Perffil = DadosEmpresa.Perfil;
+  FBlocoC->GravarDadosECF = GravarDadosECF;
+  FBlocoC->GravarDadosLMC = GravarDadosLMC;
+  FBlocoC->DataInicio = DataInicio;
+  FBlocoC->DataFim = DataFim;
+  FBlocoC->OrigemCSTs = OrigemCSTs;
+  FBlocoE->DataInicio = DataInicio;
+  FBlocoE->DataFim = DataFim;
+  if (GerarInventario) FBlocoH->DataFim = DataInventario;
+  FBlocoK->DataInicio = DataInicio;
+  FBlocoK->DataFim = DataFim;
+  FBloco1->GravarDadosLMC = GravarDadosLMC;
+  FBloco1->DataInicio = DataInicio;
+  FBloco1->DataFim = DataFim;
+
+  TProgressoAberto progresso;
+  MostrarProgresso("EFD - SPED", "Iniciando Exportação", "...", 9);
+  Sleep(1000);
+  const struct {
+    const char* nome;
+    TBlocoEFD* bloco;
+  } blocos[] = {{"0", FBloco0.get()}, {"B", FBlocoB.get()}, {"C", FBlocoC.get()}, {"D", FBlocoD.get()},
+                {"E", FBlocoE.get()}, {"G", FBlocoG.get()}, {"H", FBlocoH.get()}, {"K", FBlocoK.get()},
+                {"1", FBloco1.get()}, {"9", FBloco9.get()}};
+  for (const auto& b : blocos) {
+    MostrarProgresso("", std::string("Gerando Bloco ") + b.nome, "...", 0);
+    if (b.bloco == FBlocoE.get()) FBlocoE->LstC190 = &FBlocoC->LstC190();
+    if (b.bloco == FBlocoK.get()) FBlocoK->IDs = FBloco0->IDs();
+    if (b.bloco == FBloco9.get()) FBloco9->SetBlocos(fLinhas);
+    const TLinhas& linhas = b.bloco->GetStrings().Linhas();
+    fLinhas.insert(fLinhas.end(), linhas.begin(), linhas.end());
+    AvancarProgresso(600);
+  }
+
+  // Block B records nothing.
+  TLinhas erros;
+  for (const TBaseEFD* b : {static_cast<const TBaseEFD*>(FBloco0.get()), static_cast<const TBaseEFD*>(FBlocoC.get()),
+                            static_cast<const TBaseEFD*>(FBlocoD.get()), static_cast<const TBaseEFD*>(FBlocoE.get()),
+                            static_cast<const TBaseEFD*>(FBlocoG.get()), static_cast<const TBaseEFD*>(FBlocoH.get()),
+                            static_cast<const TBaseEFD*>(FBlocoK.get()), static_cast<const TBaseEFD*>(FBloco1.get()),
+                            static_cast<const TBaseEFD*>(FBloco9.get())})
+    erros.insert(erros.end(), b->GetErros().begin(), b->GetErros().end());
+
+  if (erros.empty()) {
+    SalvarLinhas(fLinhas, arquivo);
+    MostrarProgresso("", "Exportação concluída com Sucesso!", " ", 0);
+  } else {
+    const std::string nome = NomeArquivoErros(arquivo);
+    SalvarLinhas(erros, nome);
+    MostrarProgresso("", "Erro ao Exportar Aquivo SPED!", " ", 0);
+    fSemErros = false;
+    fArqErros = nome;
+  }
+}
+
+}  // namespace efd

@@ -1,0 +1,63 @@
+#pragma once
+// The SPED EFD ICMS/IPI file of one period: blocks 0, B, C, D, E, G, H, K, 1 and 9 built in that order on the one
+// connection, then either the file or, when any writer recorded a problem in the data, only the error file.
+#include <memory>
+#include <string>
+
+#include "fiscal/files/base_efd.h"
+#include "fiscal/files/bloco0.h"
+#include "fiscal/files/bloco9.h"
+#include "fiscal/files/bloco_c.h"
+#include "fiscal/files/bloco_e.h"
+#include "fiscal/files/blocos.h"
+#include "fiscal/files/origem_csts.h"
+
+namespace efd {
+
+class TEFD : public TBaseEFD {
+ public:
+  // Raises "Informe um conector." without a connection.
+  explicit TEFD(db::TConnection* conector);
+  ~TEFD() override;
+
+  TDateTime DataInicio = 0, DataFim = 0;
+  bool GravarDadosECF = true;
+  bool GravarDadosLMC = true;
+  TOrigemCSTs OrigemCSTs = cstProdutos;
+  bool GerarInventario = false;
+  TDateTime DataInventario = 0;
+
+  // Builds and saves: arquivo when the EFD file was written, "" when only the error file was. Any failure
+  // raises "TEFD.Salvar" + CR + its cause, with nothing saved.
+  std::string Salvar(const std::string& arquivo);
+  bool GeradoSemErros() const { return fSemErros; }
+  const std::string& ArquivoErros() const { return fArqErros; }
+
+  // The name of the error file of an EFD file: "_Erros" before the extension.
+  static std::string NomeArquivoErros(const std::string& arquivo);
+
+  // The writers, for the tests of each block.
+  TBloco0& Bloco0() { return *FBloco0; }
+  TBlocoC& BlocoC() { return *FBlocoC; }
+  TBloco9& Bloco9() { return *FBloco9; }
+
+ private:
+  void Gerar(const std::string& arquivo);
+  // Refuses a period and company the file cannot be made of, before anything is written.
+  void Verificar(const std::string& arquivo) const;
+
+  std::unique_ptr<TBloco0> FBloco0;
+  std::unique_ptr<TBlocoB> FBlocoB;
+  std::unique_ptr<TBlocoC> FBlocoC;
+  std::unique_ptr<TBlocoD> FBlocoD;
+  std::unique_ptr<TBlocoE> FBlocoE;
+  std::unique_ptr<TBlocoG> FBlocoG;
+  std::unique_ptr<TBlocoH> FBlocoH;
+  std::unique_ptr<TBlocoK> FBlocoK;
+  std::unique_ptr<TBloco1> FBloco1;
+  std::unique_ptr<TBloco9> FBloco9;
+  bool fSemErros = true;
+  std::string fArqErros;
+};
+
+}  // namespace efd
