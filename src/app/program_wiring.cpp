@@ -25,6 +25,7 @@
 #include "entities/ibptax_refresh.h"
 #include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
 #include "fiscal/nfe/emission/forms/frm_emissao_nfe.h"
+#include "fiscal/nfe/emission/forms/servicos_emissao_nfe.h"
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/sat/integrador.h"
 #include "fiscal/sat/sat_config.h"
@@ -44,6 +45,7 @@
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/report/report.h"
 #include "platform/ui/report_seams.h"
+#include "registry/forms/frm_consulta_cnpj.h"
 #include "sale/estoque.h"
 #include "sale/forms/frm_reimprimir.h"
 #include "sale/forms/escolhedor_qt.h"
@@ -296,6 +298,18 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
          ServicosShell().AtualizarIBPT = nullptr;
          p.atualizacaoIBPTax.reset();
        }},
+      {[&p] {
+         nfe::SetConsultaCNPJ([conectividade = p.opcoes.Conectividade](const std::string& cnpj,
+                                                                         db::TConnection& conexao) {
+           const TResultadoConsultaCnpj consulta = ConsultarCNPJ(cnpj, conexao, conectividade);
+           TReturnCustom<TDadosCnpj> resultado;
+           resultado.HasError = consulta.HasError;
+           resultado.Value = consulta.Value;
+           resultado.Mensage = consulta.Mensage;
+           return resultado;
+         });
+       },
+       [] { nfe::SetConsultaCNPJ(nullptr); }},
   };
 }
 

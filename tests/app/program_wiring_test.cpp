@@ -121,9 +121,9 @@ TEST_F(SeamTable, TheTableAndTheChecksNameTheSameSeams) {
   for (const auto& [nome, preenchido] : tabela) naTabela.insert(nome);
   for (const auto& [nome, verificacao] : Preenchido()) verificados.insert(nome);
   EXPECT_EQ(naTabela, verificados);
-  // The two seams whose windows are not built yet.
+  // The seam whose window is not built yet.
   EXPECT_FALSE(tabela.at("nfe::FichaItemNFe"));
-  EXPECT_FALSE(tabela.at("nfe::ConsultaCNPJ"));
+  EXPECT_TRUE(tabela.at("nfe::ConsultaCNPJ"));
 }
 
 TEST_F(SeamTable, EverySeamIsFilledWhileTheProgramsServicesLiveAndEmptyAfter) {
