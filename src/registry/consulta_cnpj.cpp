@@ -4,7 +4,6 @@
 
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/http_client.h"
-#include "fiscal/toolkit/text_number.h"
 #include "platform/db/query.h"
 #include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
@@ -31,15 +30,10 @@ std::string Maiusculo(const nlohmann::json& objeto, const char* chave) { return 
 
 // The service writes the capital with "." as its decimal separator, whatever the machine's settings.
 Currency Capital(const std::string& texto) {
-  const std::string t = Trim(texto);
-  if (t.empty()) return Currency();
-  const size_t ponto = t.find('.');
-  const std::string inteiro = t.substr(0, ponto);
-  std::string fracao = ponto == std::string::npos ? "" : t.substr(ponto + 1);
-  if (!TextoNumerico(inteiro) || (!fracao.empty() && !TextoNumerico(fracao))) return Currency();
-  fracao = (fracao + "0000").substr(0, 4);
+  std::string t = Trim(texto);
+  if (const size_t ponto = t.find('.'); ponto != std::string::npos && t.size() > ponto + 5) t.resize(ponto + 5);
   Currency valor;
-  return Currency::TryParse(inteiro + "," + fracao, valor) ? valor : Currency();
+  return Currency::TryParse(t, valor) ? valor : Currency();
 }
 
 }  // namespace

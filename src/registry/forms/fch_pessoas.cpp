@@ -435,6 +435,7 @@ void TfchPessoas::timeConsultaCnpjTimer() {
   TConsultaCNPJ consulta(Pessoas().Connection());
   consulta.DialogoCaptcha = DialogoCaptchaCnpj(this);
   consulta.Conectividade = Conectividade;
+  consulta.TimeOut = TimeOutConsultaCnpj;
   consulta.SetCNPJ(Campo("cpfCnpj"));
   consulta.GetDados(resultado);
   if (resultado.HasError) {
@@ -536,8 +537,8 @@ void TfchPessoas::dbeCidadePropertiesButtonClick() {
   TlstAuxiliar lista(this);
   lista.setWindowTitle(QString::fromUtf8("Lista auxiliar de Cidades"));
   lista.zrqAuxiliar().SetSQLText(
-      "SELECT uf AS UF, cidade AS Cidade, codCidade AS `Cod. Cidade`\nFROM cidades\n"
-      "WHERE (uf LIKE '%%' OR cidade LIKE '%%')\nORDER BY uf, cidade");
+      "SELECT uf AS UF, cidade AS Cidade, codCidade AS `Cod. Cidade`\nFROM cidades\nWHERE " +
+      CondicaoBusca({"uf", "cidade"}) + "ORDER BY uf, cidade");
   if (lista.exec() != QDialog::Accepted) return;
   Editar();
   db::TQueryDataSet& q = lista.zrqAuxiliar();
@@ -550,8 +551,8 @@ void TfchPessoas::dbePaisPropertiesButtonClick() {
   TlstAuxiliar lista(this);
   lista.setWindowTitle(QString::fromUtf8("Lista auxiliar de Paises"));
   lista.zrqAuxiliar().SetSQLText(
-      "SELECT pais AS `País`, codPais AS `Cod. País`\nFROM paises\n"
-      "WHERE (pais LIKE '%%' OR codPais LIKE '%%')\nORDER BY pais");
+      "SELECT pais AS `País`, codPais AS `Cod. País`\nFROM paises\nWHERE " + CondicaoBusca({"pais", "codPais"}) +
+      "ORDER BY pais");
   if (lista.exec() != QDialog::Accepted) return;
   Editar();
   db::TQueryDataSet& q = lista.zrqAuxiliar();

@@ -51,6 +51,8 @@ class TfchPessoas : public TfchBase {
   bool CadastroVenda = false;
   // The network probe of the CNPJ look-up; the system's when none is set.
   const net::IConnectivity* Conectividade = nullptr;
+  // Milliseconds the CNPJ service may stay silent.
+  int TimeOutConsultaCnpj = 30000;
 
   QGroupBox* lgGrupo;
   TDBCheckBoxEx *dbcbCliente, *dbcbFornecedor, *dbcbTransportador, *dbcbFinanceira, *dbcbFuncionario,

@@ -41,3 +41,8 @@ class TfrmConsultaCnpj : public QDialog {
 
 // The dialog as TConsultaCNPJ's captcha step, shown over the parent.
 TDialogoCaptchaCnpj DialogoCaptchaCnpj(QWidget* parent = nullptr);
+
+// The whole look-up of one CNPJ on the connection, with this dialog for the captcha step; the network probe is
+// the system's when none is given.
+TResultadoConsultaCnpj ConsultarCNPJ(const std::string& cnpj, db::TConnection& conexao,
+                                     const net::IConnectivity* conectividade = nullptr, QWidget* parent = nullptr);
