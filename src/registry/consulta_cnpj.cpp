@@ -4,6 +4,7 @@
 
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/http_client.h"
+#include "fiscal/toolkit/xml_routines.h"
 #include "platform/db/query.h"
 #include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
@@ -13,11 +14,6 @@ namespace {
 
 // libcurl's code of a transfer that ran out of time.
 constexpr int kCurlTempoEsgotado = 28;
-
-std::string SemBarraFinal(std::string url) {
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  return url;
-}
 
 // A key's text; a missing key or one that is no text raises (json's own message).
 std::string Texto(const nlohmann::json& objeto, const char* chave) {

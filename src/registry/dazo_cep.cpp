@@ -8,16 +8,11 @@
 #include "fiscal/toolkit/xml_routines.h"
 #include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
+#include "registry/dazo_consulta_cnpj.h"
 
 namespace {
 
 const char* const kRespostaInvalida = "Resposta inválida do WebService.";
-
-std::string Resposta(const TDAZoHTTP& http) {
-  std::string texto;
-  for (const std::string& linha : http.RespHTTP()) texto += linha + "\n";
-  return texto;
-}
 
 std::string SemQuebras(std::string texto) {
   std::erase(texto, '\r');
@@ -127,7 +122,7 @@ class TDAZoWSBuscarCEP : public TDAZoCEPWSClass {
 
  private:
   void Ler() {
-    const std::string texto = SubstituirTexto(SemQuebras(Resposta(fOwner)), "&cep=", "\n&cep=");
+    const std::string texto = SubstituirTexto(SemQuebras(TextoDaResposta(fOwner)), "&cep=", "\n&cep=");
     for (const std::string& registro : SplitLines(texto)) {
       std::vector<std::pair<std::string, std::string>> pares;
       auto valor = [&pares](const char* nome) {
@@ -175,7 +170,7 @@ class TDAZoWSCEPLivre : public TDAZoCEPWSClass {
 
  private:
   void Ler() {
-    const std::string texto = SubstituirTexto(SemQuebras(Resposta(fOwner)), "\"\"", "\"\n\"");
+    const std::string texto = SubstituirTexto(SemQuebras(TextoDaResposta(fOwner)), "\"\"", "\"\n\"");
     for (std::string registro : SplitLines(texto)) {
       registro = Trim(registro);
       if (!registro.empty() && registro.front() == '"') registro.erase(0, 1);
@@ -217,7 +212,7 @@ class TDAZoWSRepublicaVirtual : public TDAZoCEPWSClass {
 
  protected:
   void Ler() {
-    const std::string xml = Resposta(fOwner);
+    const std::string xml = TextoDaResposta(fOwner);
     int resultado = 0;
     try {
       resultado = std::stoi(Tag(xml, "resultado"));
@@ -301,7 +296,7 @@ class TDAZoWSRNSolucoes : public TDAZoCEPWSClass {
       throw EDAZoCEPException(std::string("Ocorreu o seguinte erro ao consumir o webService RNSolucoes:\r\n  - ") +
                               e.what());
     }
-    std::string xml = SemQuebras(Resposta(fOwner));
+    std::string xml = SemQuebras(TextoDaResposta(fOwner));
     xml = SubstituirTexto(SubstituirTexto(xml, "<dados>", ""), "</dados>", "");
     for (const std::string& dado : Elementos(xml, "dado")) {
       if (dado.find("<cep>") == std::string::npos) continue;
@@ -351,7 +346,7 @@ class TDAZoWSByJG : public TDAZoCEPWSClass {
   }
 
   void Ler() {
-    const std::vector<std::string> itens = ItensByJG(Resposta(fOwner));
+    const std::vector<std::string> itens = ItensByJG(TextoDaResposta(fOwner));
     auto item = [&itens](size_t i) -> const std::string& {
       if (i >= itens.size()) throw EDAZoCEPException(kRespostaInvalida);
       return itens[i];
@@ -429,7 +424,7 @@ class TDAZoWSCorreiosSIGEP : public TDAZoCEPWSClass {
       if (mensagem.find("CEP NAO ENCONTRADO") != std::string::npos) throw EDAZoCEPException("CEP NAO ENCONTRADO");
       throw EDAZoCEPException("Ocorreu o seguinte erro ao consumir o WebService dos correios:\r\n  - " + mensagem);
     }
-    const std::string xml = SemQuebras(Resposta(fOwner));
+    const std::string xml = SemQuebras(TextoDaResposta(fOwner));
     for (const std::string& retorno : Elementos(xml, "return")) {
       if (retorno.find("<cep>") == std::string::npos) continue;
       TDAZoCEPEndereco& e = fOwner.Enderecos().New();
@@ -470,7 +465,7 @@ class TDAZoWSDevMedia : public TDAZoCEPWSClass {
     ExigirChave();
     FCepBusca = ACEP;
     fOwner.HTTPGet(URL() + "?cep=" + ACEP + "&chave=" + Trim(fOwner.ChaveAcesso) + "&formato=xml");
-    const std::string xml = Resposta(fOwner);
+    const std::string xml = TextoDaResposta(fOwner);
     const std::string resultado = Tag(xml, "resultado_txt");
     if (resultado != "sucesso") throw EDAZoCEPException(resultado);
     TDAZoCEPEndereco& e = fOwner.Enderecos().New();
@@ -510,7 +505,7 @@ class TDAZoWSViaCEP : public TDAZoCEPWSClass {
 
  private:
   void Ler() {
-    std::string xml = SemQuebras(Resposta(fOwner));
+    std::string xml = SemQuebras(TextoDaResposta(fOwner));
     xml = SubstituirTexto(SubstituirTexto(xml, "<enderecos>", ""), "</enderecos>", "");
     std::vector<std::string> enderecos = Elementos(xml, "endereco");
     // A search by CEP answers one address under the document's root.
@@ -562,7 +557,7 @@ class TDAZoWSCEPAberto : public TDAZoCEPWSClass {
     fOwner.HTTPSend().Clear();
     fOwner.HTTPSend().Headers.push_back("Authorization: Token token=\"" + fOwner.ChaveAcesso + "\"");
     fOwner.HTTPMethod("GET", url);
-    const nlohmann::json json = nlohmann::json::parse(Resposta(fOwner), nullptr, false);
+    const nlohmann::json json = nlohmann::json::parse(TextoDaResposta(fOwner), nullptr, false);
     if (json.is_discarded() || !json.is_object()) throw EDAZoCEPException(kRespostaInvalida);
     TDAZoCEPEndereco& e = fOwner.Enderecos().New();
     e.CEP = JsonTexto(json, "cep");
@@ -589,7 +584,7 @@ class TDAZoWSWSCEP : public TDAZoCEPWSClass {
       throw EDAZoCEPException("O WebService WSCEP necessita de uma Chave de Acesso.");
     if (ACEP.empty()) throw EDAZoCEPException("CEP deve ser informado");
     fOwner.HTTPGet(URL() + "/cep?key=" + TDAZoHTTP::AjustaParam(fOwner.ChaveAcesso) + "&val=" + ACEP);
-    std::string xml = SemQuebras(Resposta(fOwner));
+    std::string xml = SemQuebras(TextoDaResposta(fOwner));
     // The root shares its name with the address element.
     if (const size_t raiz = xml.find("<cep>"); raiz != std::string::npos) {
       xml.replace(raiz, 5, "<resposta>");

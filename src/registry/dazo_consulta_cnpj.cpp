@@ -7,6 +7,7 @@
 #include "fiscal/toolkit/ibge.h"
 #include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/validator.h"
+#include "fiscal/toolkit/xml_routines.h"
 #include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
 
@@ -15,11 +16,6 @@ namespace {
 const char* const kCaptcha = "/Servicos/cnpjreva/captcha/gerarCaptcha.asp";
 const char* const kValida = "/Servicos/cnpjreva/valida.asp";
 const char* const kSolicitacao = "/Servicos/cnpjreva/Cnpjreva_Solicitacao_CS.asp";
-
-std::string SemBarraFinal(std::string url) {
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  return url;
-}
 
 // "host[:port]" of an address.
 std::string Autoridade(const std::string& url) {
@@ -58,6 +54,12 @@ std::string SemAsteriscos(const std::string& texto) {
 std::string Compactar(const std::string& texto) { return Trim(RemoverEspacosRepetidos(texto)); }
 
 }  // namespace
+
+std::string TextoDaResposta(const TDAZoHTTP& http) {
+  std::string texto;
+  for (const std::string& linha : http.RespHTTP()) texto += linha + "\n";
+  return texto;
+}
 
 std::vector<std::string> LinhasDaPagina(const std::string& html) {
   std::vector<std::string> linhas = SplitLines(RemoverTags(html));
@@ -138,8 +140,7 @@ bool TDAZoConsultaCNPJ::Consulta(const std::string& ACNPJ, const std::string& AC
     HTTPSend().Cookies["flag"] = "1";
     HTTPSend().Headers.push_back("Referer: http://" + Autoridade(site) + kSolicitacao);
     HTTPPost(site + kValida);
-    resposta.clear();
-    for (const std::string& linha : RespHTTP()) resposta += linha + "\n";
+    resposta = TextoDaResposta(*this);
     const bool paginaDePedido =
         Contem(resposta, "Captcha Sonoro") && Contem(resposta, "Digite o número de CNPJ da empresa e clique em");
     if (!paginaDePedido || tentativa == 3) break;

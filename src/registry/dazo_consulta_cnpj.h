@@ -41,6 +41,8 @@ class TDAZoConsultaCNPJ : public TDAZoHTTP {
   std::string IBGE_UF() const { return IBGE_Municipio.substr(0, 2); }
 };
 
+// The component's last answer as one text, its lines joined by line feeds.
+std::string TextoDaResposta(const TDAZoHTTP& http);
 // The lines of an HTML answer: tags removed, empty lines dropped.
 std::vector<std::string> LinhasDaPagina(const std::string& html);
 // "dd/mm/yyyy" at the start of the trimmed text; 0 when it is none.

@@ -5,6 +5,7 @@
 #include "base/file_routines.h"
 #include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/validator.h"
+#include "fiscal/toolkit/xml_routines.h"
 #include "platform/rtl/text.h"
 #include "registry/dazo_consulta_cnpj.h"
 
@@ -13,11 +14,6 @@ namespace {
 const char* const kPaginaCaptcha = "/Servicos/CPF/ConsultaSituacao/ConsultaPublicaSonoro.asp";
 const char* const kExibir = "/Servicos/CPF/ConsultaSituacao/ConsultaPublicaExibir.asp";
 
-std::string SemBarraFinal(std::string url) {
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  return url;
-}
-
 bool Contem(const std::string& texto, const std::string& trecho) { return texto.find(trecho) != std::string::npos; }
 
 // The same-line label rule: the first line holding the label, the label blanked out, trimmed.
@@ -25,12 +21,6 @@ std::string LerRotulo(const std::vector<std::string>& linhas, const std::string&
   for (const std::string& linha : linhas)
     if (Contem(linha, rotulo)) return Trim(SubstituirTexto(linha, rotulo, " "));
   return "";
-}
-
-std::string Resposta(const std::vector<std::string>& linhas) {
-  std::string texto;
-  for (const std::string& linha : linhas) texto += linha + "\n";
-  return texto;
 }
 
 }  // namespace
@@ -44,7 +34,7 @@ std::string TDAZoConsultaCPF::Captcha() {
     } catch (const std::exception& e) {
       throw EDAZoConsultaCPFException(std::string("Erro na hora de obter a URL do captcha.\r\n") + e.what());
     }
-    const std::string pagina = Resposta(RespHTTP());
+    const std::string pagina = TextoDaResposta(*this);
     static const std::string kMarca = "data:image/png;base64,";
     const size_t inicio = pagina.find(kMarca);
     if (inicio == std::string::npos) throw EDAZoConsultaCPFException("A página não trouxe a imagem do captcha.");
@@ -70,7 +60,7 @@ bool TDAZoConsultaCPF::Consulta(const std::string& ACPF, const std::string& ADat
   HTTPSend().Document = corpo;
   HTTPSend().Headers.push_back("Content-Type: application/x-www-form-urlencoded");
   HTTPPost(SemBarraFinal(Site) + kExibir);
-  const std::string resposta = Resposta(RespHTTP());
+  const std::string resposta = TextoDaResposta(*this);
 
   static const char* const kErros[][2] = {
       {"Os caracteres da imagem não foram preenchidos corretamente",

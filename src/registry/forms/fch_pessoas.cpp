@@ -82,12 +82,17 @@ int32_t InteiroOuZero(const std::string& texto) {
   }
 }
 
-// A caption over its editor in the grid.
+// A caption over its editor in one cell of the grid.
 void Linha(QGridLayout& grade, int linha, int coluna, const char* rotulo, QWidget* editor, int largura = 1) {
-  auto* l = new QLabel(QString::fromUtf8(rotulo));
+  auto* celula = new QWidget();
+  auto* pilha = new QVBoxLayout(celula);
+  pilha->setContentsMargins(0, 0, 0, 0);
+  pilha->setSpacing(1);
+  auto* l = new QLabel(QString::fromUtf8(rotulo), celula);
   l->setBuddy(editor);
-  grade.addWidget(l, linha * 2, coluna, 1, largura);
-  grade.addWidget(editor, linha * 2 + 1, coluna, 1, largura);
+  pilha->addWidget(l);
+  pilha->addWidget(editor);
+  grade.addWidget(celula, linha, coluna, 1, largura, Qt::AlignTop);
 }
 
 }  // namespace
@@ -153,6 +158,7 @@ TfchPessoas::TfchPessoas() {
     connect(c, &QCheckBox::clicked, this, [this] { form_support::Protegido([this] { dbcbClienteClick(); }, kCaption); });
   }
   grupo->addStretch(1);
+  grupo->setContentsMargins(6, 2, 6, 2);
 
   cbStatus = combo("cbStatus");
   dbrgTipo = new TDBRadioGroupEx(pnlCampos);
@@ -198,13 +204,14 @@ TfchPessoas::TfchPessoas() {
   dbmObservacoes = new TDBMemoEx(pnlCampos);
   dbmObservacoes->setObjectName("dbmObservacoes");
   dbmObservacoes->SetDataBinding(ds, "obs");
-  dbmObservacoes->setMaximumHeight(70);
+  dbmObservacoes->setMaximumHeight(52);
   for (QWidget* w : {static_cast<QWidget*>(dbeCPFCNPJ), static_cast<QWidget*>(dbeCEP),
                      static_cast<QWidget*>(dbeFone), static_cast<QWidget*>(dbeCelular),
                      static_cast<QWidget*>(dbeNumero)})
     SoDigitos(w);
 
   auto* dados = new QGridLayout();
+  dados->setVerticalSpacing(4);
   auto* topo = new QHBoxLayout();
   topo->addWidget(lgGrupo, 1);
   auto* status = new QVBoxLayout();
@@ -215,13 +222,13 @@ TfchPessoas::TfchPessoas() {
   layCampos->addRow(topo);
   Linha(*dados, 0, 0, "CPF / CNPJ", dbeCPFCNPJ);
   Linha(*dados, 0, 1, "RG / IE", dbeRGIE);
-  dados->addWidget(btnAtualizarDados, 1, 2);
+  dados->addWidget(btnAtualizarDados, 0, 2, Qt::AlignBottom);
   Linha(*dados, 1, 0, "Razão Social", dbeRazaoSocial, 2);
   Linha(*dados, 1, 2, "Nome Fantasia", dbeNomeFantasia, 2);
   Linha(*dados, 2, 0, "Fone", dbeFone);
   Linha(*dados, 2, 1, "Celular", dbeCelular);
   Linha(*dados, 2, 2, "CEP", dbeCEP);
-  dados->addWidget(Button1, 5, 3);
+  dados->addWidget(Button1, 2, 3, Qt::AlignBottom);
   Linha(*dados, 3, 0, "País", dbePais);
   Linha(*dados, 3, 1, "UF", dbeUf);
   Linha(*dados, 3, 2, "Cidade", dbeCidade, 2);
@@ -286,8 +293,8 @@ TfchPessoas::TfchPessoas() {
   Linha(*contrato, 0, 3, "Faixa de Preço", cbFaixaPreco);
   contrato->addWidget(dbrgPlanoMensalidade, 0, 4, 2, 1);
   contrato->addWidget(dbrgAdicional, 0, 5, 2, 1);
-  cliente->addWidget(lgContrato, 4, 0, 1, 3);
-  cliente->setRowStretch(5, 1);
+  cliente->addWidget(lgContrato, 2, 0, 1, 3);
+  cliente->setRowStretch(3, 1);
   lgAbas->addTab(tabCliente, QString::fromUtf8("Cliente"));
 
   tabTransportador = new QWidget();
@@ -303,6 +310,8 @@ TfchPessoas::TfchPessoas() {
   lgCreditos = new QGroupBox(tabContador);
   lgCreditos->setObjectName("tsCreditos");
   lgAbas->addTab(tabContador, QString::fromUtf8("Contador"));
+  // The buttons of the base form stay on a 768-pixel screen.
+  lgAbas->setMaximumHeight(170);
   layCampos->addRow(lgAbas);
 
   // Hidden combos whose values are written on save.
