@@ -4,6 +4,7 @@
 
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/http_client.h"
+#include "fiscal/toolkit/validator.h"
 #include "fiscal/toolkit/xml_routines.h"
 #include "platform/db/query.h"
 #include "platform/rtl/text.h"
@@ -43,6 +44,11 @@ void TConsultaCNPJ::SetCNPJ(const std::string& value) {
 }
 
 void TConsultaCNPJ::GetDados(TResultadoConsultaCnpj& resultado) {
+  if (const std::string erro = ValidaCNPJ(fCNPJ); !erro.empty()) {
+    resultado.Clear();
+    resultado.Mensage = erro;
+    return;
+  }
   TConsultaWebConfig config;
   try {
     config = LerConsultaWebConfig(fConexao);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fiscal/toolkit/validator.h"
 #include "registry_fixture.h"
 #include "support/format_settings_scope.h"
 
@@ -202,7 +203,7 @@ TEST_F(ConsultaCNPJ, TlsBelowTheFloorOrAStrangeCertificateFails) {
   }
 }
 
-TEST_F(ConsultaCNPJ, WithoutAnAddressNothingIsAsked) {
+TEST_F(ConsultaCNPJ, AnInvalidCnpjOrNoAddressAsksNothing) {
   TConsultaCNPJ consulta(Conn());
   consulta.Conectividade = &rede;
   consulta.SetCNPJ("11222333000181");
@@ -210,6 +211,12 @@ TEST_F(ConsultaCNPJ, WithoutAnAddressNothingIsAsked) {
   consulta.GetDados(r);
   EXPECT_TRUE(r.HasError);
   EXPECT_NE(r.Mensage.find("CONSULTAWEB/URLCNPJ"), std::string::npos);
+
+  const TResultadoConsultaCnpj invalido = Consultar("11.222.333/0001-82");
+  EXPECT_TRUE(invalido.HasError);
+  EXPECT_EQ(invalido.Mensage, ValidaCNPJ("11222333000182"));
+  EXPECT_FALSE(invalido.Mensage.empty());
+  EXPECT_EQ(stub.RequestCount(), 0u);
 }
 
 }  // namespace
