@@ -26,6 +26,7 @@
 #include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
 #include "fiscal/nfe/emission/forms/frm_emissao_nfe.h"
 #include "fiscal/nfe/emission/forms/frm_eventos_nfe.h"
+#include "fiscal/nfe/emission/forms/servicos_emissao_nfe.h"
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/sat/integrador.h"
 #include "fiscal/sat/sat_config.h"
@@ -46,6 +47,8 @@
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/report/report.h"
 #include "platform/ui/report_seams.h"
+#include "registry/forms/fch_pessoas.h"
+#include "registry/forms/frm_consulta_cnpj.h"
 #include "registry/forms/lst_aidf.h"
 #include "registry/forms/lst_categorias.h"
 #include "registry/forms/lst_marcas.h"
@@ -253,7 +256,7 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
        [&p] { report::DefaultPdfDocumentInfo() = p.pdfAnterior; }},
       {[&p] { JanelasShell().Acesso = &p.acesso; }, [] { JanelasShell().Acesso = nullptr; }},
       JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfrmImportarXML,
-                 TlstProtudos, TlstPessoas, TlstMarcas, TlstCategorias, TlstNaturezaOperacao, TlstAIDF>(),
+                 TlstProtudos, TlstPessoas, TfchPessoas, TlstMarcas, TlstCategorias, TlstNaturezaOperacao, TlstAIDF>(),
       {[modais] {
          for (const auto& [nome, abrir] : modais) JanelasShell().Modais[nome] = abrir;
        },
@@ -306,6 +309,18 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
          ServicosShell().AtualizarIBPT = nullptr;
          p.atualizacaoIBPTax.reset();
        }},
+      {[&p] {
+         nfe::SetConsultaCNPJ([conectividade = p.opcoes.Conectividade](const std::string& cnpj,
+                                                                         db::TConnection& conexao) {
+           const TResultadoConsultaCnpj consulta = ConsultarCNPJ(cnpj, conexao, conectividade);
+           TReturnCustom<TDadosCnpj> resultado;
+           resultado.HasError = consulta.HasError;
+           resultado.Value = consulta.Value;
+           resultado.Mensage = consulta.Mensage;
+           return resultado;
+         });
+       },
+       [] { nfe::SetConsultaCNPJ(nullptr); }},
   };
 }
 

@@ -74,7 +74,7 @@ class SeamTable : public testsupport::DbTest {
         {"JanelasShell().Acesso", [] { return JanelasShell().Acesso != nullptr; }},
         {"JanelasShell().Classes",
          [] {
-           return JanelasShell().Classes.size() == 12 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
+           return JanelasShell().Classes.size() == 13 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
                   JanelasShell().Classes.count("TlstMovimentacaoNFe") == 1 &&
                   JanelasShell().Classes.count("TfrmImportarXML") == 1 &&
                   JanelasShell().Classes.count("TlstProtudos") == 1;
@@ -124,9 +124,9 @@ TEST_F(SeamTable, TheTableAndTheChecksNameTheSameSeams) {
   for (const auto& [nome, preenchido] : tabela) naTabela.insert(nome);
   for (const auto& [nome, verificacao] : Preenchido()) verificados.insert(nome);
   EXPECT_EQ(naTabela, verificados);
-  // The two seams whose windows are not built yet.
+  // The seam whose window is not built yet.
   EXPECT_FALSE(tabela.at("nfe::FichaItemNFe"));
-  EXPECT_FALSE(tabela.at("nfe::ConsultaCNPJ"));
+  EXPECT_TRUE(tabela.at("nfe::ConsultaCNPJ"));
 }
 
 TEST_F(SeamTable, EverySeamIsFilledWhileTheProgramsServicesLiveAndEmptyAfter) {

@@ -59,6 +59,13 @@ std::string PercentDecode(const std::string& text) {
   return out;
 }
 
+// "Cookie: a=1; b=2", or "" without cookies.
+std::string LinhaCookies(const std::map<std::string, std::string>& cookies) {
+  std::string linha;
+  for (const auto& [nome, valor] : cookies) linha += (linha.empty() ? "Cookie: " : "; ") + nome + "=" + valor;
+  return linha;
+}
+
 }  // namespace
 
 void TDAZoHTTPSend::Clear() {
@@ -74,6 +81,14 @@ bool TDAZoHTTPSend::HTTPMethod(const std::string& method, const std::string& url
   LastErrorDesc = response.errorText;
   Headers = std::move(response.headers);
   Document = std::move(response.body);
+  for (const std::string& line : Headers) {
+    if (!StartsWithNoCase(line, "Set-Cookie:")) continue;
+    std::string cookie = Trim(line.substr(11));
+    cookie = cookie.substr(0, cookie.find(';'));
+    const size_t eq = cookie.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    Cookies[Trim(cookie.substr(0, eq))] = Trim(cookie.substr(eq + 1));
+  }
   return response.Completed();
 }
 
@@ -106,6 +121,9 @@ void TDAZoHTTP::HTTPMethod(const std::string& Method, const std::string& AURL) {
   fRespHTTP.clear();
   fURL = AURL;
   fHTTPSend.Headers.push_back(kAcceptCharset);
+  // Set here rather than per exchange, so that a redirect to another host drops them with the credentials.
+  if (const std::string cookies = LinhaCookies(fHTTPSend.Cookies); !cookies.empty())
+    fHTTPSend.Headers.push_back(cookies);
   if (OnAntesAbrirHTTP) OnAntesAbrirHTTP(fURL);
 
   if (TimeOut > 0) {

@@ -3,6 +3,7 @@
 // the component itself, the answer's character set detected, and one readable error for any final
 // status other than 200.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ class TDAZoHTTPSend {
 
   std::vector<std::string> Headers;
   AnsiString Document;
+  // Cookies by name: those the servers set ("Set-Cookie:") are kept and go with every later request.
+  std::map<std::string, std::string> Cookies;
   int ResultCode = 0;
   std::string ResultString;
   // The transfer's error (libcurl's code and text); 0 and empty when the exchange completed.

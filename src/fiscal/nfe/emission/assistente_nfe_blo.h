@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "entities/dados_cnpj.h"
 #include "persistence/result_records.h"
 #include "platform/db/query_dataset.h"
 #include "platform/rtl/variant.h"
@@ -51,10 +52,7 @@ struct TListaAuxiliarNFe {
 };
 
 // The company data of a CNPJ query, as the registry forms' look-up answers it.
-struct TDadosCnpj {
-  std::string Cnpj, RazaoSocial, NomeFantasia, Telefone, Cep, CodPais, CodCidade, Bairro, Logradouro, Numero,
-      Complemento, Email;
-};
+using ::TDadosCnpj;
 
 // How an Enter on the recipient's CPF/CNPJ ended: the window keeps the fields locked for Localizado, unlocks
 // them for Cadastrado and CnpjInvalido, and puts the focus on "RG/IE" for ConsultaFalhou (message already

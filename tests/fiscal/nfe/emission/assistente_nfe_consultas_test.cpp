@@ -173,12 +173,19 @@ TEST_F(AssistenteNFeConsultasTest, EnterOnTheRecipientsCnpj) {
   dialogos_.Clear();
   resposta.Clear();
   resposta.HasError = false;
-  resposta.Value = {"11555666000122", "EPSILON INDUSTRIA E COMERCIO DE PRODUTOS ALIMENTICIOS LTDA",
-                    "EPSILON",        "(11) 3333-5555",
-                    "01.002-000",     "1058",
-                    "9100002",        "LAPA",
-                    "RUA DOIS",       "200",
-                    "BLOCO B",        "contato@epsilon.com.br"};
+  nfe::TDadosCnpj& d = resposta.Value;
+  d.Cnpj = "11555666000122";
+  d.RazaoSocial = "EPSILON INDUSTRIA E COMERCIO DE PRODUTOS ALIMENTICIOS LTDA";
+  d.NomeFantasia = "EPSILON";
+  d.Telefone = "(11) 3333-5555";
+  d.Cep = "01.002-000";
+  d.CodPais = "1058";
+  d.CodCidade = "9100002";
+  d.Bairro = "LAPA";
+  d.Logradouro = "RUA DOIS";
+  d.Numero = "200";
+  d.Complemento = "BLOCO B";
+  d.Email = "contato@epsilon.com.br";
   EXPECT_EQ(blo.DestinatarioPorCnpj("11555666000122", consultar, 10), nfe::TResultadoCnpj::Cadastrado);
   EXPECT_EQ(consultas, 3);
   EXPECT_TRUE(Caixas().empty());
