@@ -123,6 +123,10 @@ void TDefVLMR::DefinirTabelas(const TAjusteTabela& ajuste) {
   add(DefinirTabelaItensVendas(), 4);
   add(DefinirTabelaComissoes(), 3);
   add(DefinirTabelaPontuacaoFidelidade(), 3);
+  add(DefinirTabelaCnaes(), 1);
+  add(DefinirTabelaCps(), 1);
+  add(DefinirTabelaProdutosOpcionais(), 4);
+  add(DefinirTabelaProdutosTamanho(), 4);
   // Declared so that the clean-up keeps them.
   add(DefinirTabelaSqlSync(), 0);
   add(DefinirTabelaSetoresPorOperador(), 0);
