@@ -44,6 +44,8 @@
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/report/report.h"
 #include "platform/ui/report_seams.h"
+#include "registry/forms/fch_codigo_barras.h"
+#include "registry/forms/fch_produtos.h"
 #include "sale/estoque.h"
 #include "sale/forms/frm_reimprimir.h"
 #include "sale/forms/escolhedor_qt.h"
@@ -243,7 +245,9 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
        },
        [&p] { report::DefaultPdfDocumentInfo() = p.pdfAnterior; }},
       {[&p] { JanelasShell().Acesso = &p.acesso; }, [] { JanelasShell().Acesso = nullptr; }},
-      JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao>(),
+      // The product record forms too: the product list and the correction links open them by class name.
+      JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfchProdutos,
+                 TfchCodigoBarras>(),
       {[modais] {
          for (const auto& [nome, abrir] : modais) JanelasShell().Modais[nome] = abrir;
        },

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -50,9 +51,14 @@ std::vector<std::string> Itens(const QComboBox& cb) {
   return itens;
 }
 
+// Nothing selected afterwards, and no change handler runs.
 void Preencher(TComboBoxEx2& cb, const std::vector<std::string>& itens) {
   cb.Clear();
-  for (const std::string& item : itens) cb.addItem(QString::fromStdString(item));
+  {
+    const QSignalBlocker quieto(cb);
+    for (const std::string& item : itens) cb.addItem(QString::fromStdString(item));
+  }
+  cb.SetItemIndex(-1);
 }
 
 std::string Codigo(const QComboBox& cb) {
@@ -61,7 +67,7 @@ std::string Codigo(const QComboBox& cb) {
 
 // Selects the item of the code, or none; no change handler runs.
 void Selecionar(TComboBoxEx2& cb, const std::string& codigo) {
-  cb.setCurrentIndex(Trim(codigo).empty() ? -1 : IndiceDoCodigo(Itens(cb), Trim(codigo), -1));
+  cb.SetItemIndex(Trim(codigo).empty() ? -1 : IndiceDoCodigo(Itens(cb), Trim(codigo), -1));
 }
 
 // Runs a handler once the edit has written what was typed into its field.
@@ -547,7 +553,7 @@ void TfchProdutos::FormCreate() {
   TfchBase::FormCreate();
   fCRT = DadosEmpresa.CRT;
   Preencher(*cbUnidade, ItensUnidadesMedida());
-  cbUnidade->setCurrentIndex(kIndiceUnidadePadrao);
+  cbUnidade->SetItemIndex(kIndiceUnidadePadrao);
   Preencher(*cbProducao, {"[T] Terceiros"});
   liSN->setEnabled(fCRT != 3);
   DBEditExSN->setEnabled(fCRT != 3);
@@ -590,7 +596,7 @@ void TfchProdutos::FormClose() {
 
 void TfchProdutos::CarregarCampos() {
   db::TQueryDataSet& p = Prod();
-  cbUnidade->setCurrentIndex(IndiceUnidadeMedida(p.FieldByName("un").AsString()));
+  cbUnidade->SetItemIndex(IndiceUnidadeMedida(p.FieldByName("un").AsString()));
   cbUnidadePropertiesChange();
   Selecionar(*cbProducao, p.FieldByName("tpManufatura").AsString());
   CarregarCombosImpostos();
@@ -608,7 +614,7 @@ void TfchProdutos::CarregarCampos() {
   liDecreto29560->setVisible(decreto);
   cbDecreto29560->setVisible(decreto);
   const int indice = p.FieldByName("decreto29560").IsNull() ? 0 : p.FieldByName("decreto29560").AsInteger();
-  cbDecreto29560->setCurrentIndex(decreto && indice >= 0 && indice <= 4 ? indice : 0);
+  cbDecreto29560->SetItemIndex(decreto && indice >= 0 && indice <= 4 ? indice : 0);
   if (!DM1->zqProdutosBarras.Active()) DM1->zqProdutosBarras.Open();
 }
 
@@ -926,10 +932,13 @@ void TfchProdutos::AplicarImpostosGrupo(int32_t idGrupo) {
     Mensagem(lidas.Mensage, Caption(), MB_ICONERROR);
     return;
   }
-  for (TImpostosDto* regra : *regras) {
-    std::unique_ptr<TImpostosDto>& alvo = regra->Operacao->Value() == "E" ? dtoEntrada : dtoSaida;
-    if (regra->Operacao->Value() != "E" && regra->Operacao->Value() != "S") continue;
-    alvo.reset(regras->Extract(regra));
+  std::vector<TImpostosDto*> lidasEmOrdem;
+  for (TImpostosDto* regra : *regras) lidasEmOrdem.push_back(regra);
+  // A later rule of the same side replaces an earlier one; a side without a rule keeps the earlier group's.
+  for (TImpostosDto* regra : lidasEmOrdem) {
+    const std::string operacao = regra->Operacao->Value();
+    if (operacao == "E") dtoEntrada.reset(regras->Extract(regra));
+    else if (operacao == "S") dtoSaida.reset(regras->Extract(regra));
   }
   AplicarRegra(*dtoEntrada, 'E');
   AplicarRegra(*dtoSaida, 'S');
