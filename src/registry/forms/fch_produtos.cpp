@@ -457,7 +457,7 @@ void TfchProdutos::CriarPainelPreco(QGridLayout* corpo) {
   corpo->addWidget(rolagem, 0, 1);
   corpo->setColumnStretch(1, 1);
   auto* g = new QGridLayout(pnlPreco);
-  g->setVerticalSpacing(2);
+  g->setVerticalSpacing(0);
   g->addWidget(new QLabel("Percent. %", pnlPreco), 0, 1);
   g->addWidget(new QLabel("Valor $", pnlPreco), 0, 2);
   int linha = 1;
@@ -513,36 +513,45 @@ void TfchProdutos::CriarPainelPreco(QGridLayout* corpo) {
   new TSaidaCampo(DBEditEx16, [this] { DBEditEx16Exit(); });
   row("= Valor de Venda", DBEditEx16, nullptr);
   row("Lucro Real**", nullptr, edtLucroReal = valor("edtLucroReal"));
+  // The button and its note beside the main picture, so that the panel fits a 768-line screen.
+  auto* rodape = new QHBoxLayout();
+  auto* calculo = new QVBoxLayout();
   btnCalcular = NovoBotao("btnCalcular", "Calcular");
-  g->addWidget(btnCalcular, linha++, 0, 1, 3);
+  calculo->addWidget(btnCalcular);
   auto* nota = new QLabel(QString::fromUtf8(
                               "* O imposto de venda é calculado sobre o valor de venda \nde forma inversa\n"
                               "** O lucro real é igual ao valor de venda menos os \nimpostos \nde venda"),
                           pnlPreco);
   QFont pequena = nota->font();
-  pequena.setPointSizeF(pequena.pointSizeF() * 0.85);
+  pequena.setPointSizeF(pequena.pointSizeF() * 0.8);
   nota->setFont(pequena);
-  g->addWidget(nota, linha++, 0, 1, 3);
+  nota->setWordWrap(true);
+  calculo->addWidget(nota);
+  calculo->addStretch(1);
+  rodape->addLayout(calculo, 1);
   Ligar(btnCalcular, [this] { Calcular(false); });
   connect(cbObterImpCompra, &QCheckBox::clicked, this, [this] { AtualizarObterImpostos(); });
   connect(cbObterImpVenda, &QCheckBox::clicked, this, [this] { AtualizarObterImpostos(); });
 
   auto* foto = new QGroupBox("Imagem", pnlPreco);
-  auto* fl = new QHBoxLayout(foto);
+  auto* fl = new QVBoxLayout(foto);
+  fl->setContentsMargins(4, 4, 4, 4);
   Image = new QLabel(foto);
   Image->setObjectName("Image");
-  Image->setFixedSize(120, 160);
+  Image->setFixedSize(96, 128);
   Image->setAlignment(Qt::AlignCenter);
   Image->setFrameShape(QFrame::Box);
   fl->addWidget(Image);
-  auto* fb = new QVBoxLayout();
+  auto* fb = new QHBoxLayout();
   BitBtn4 = NovoBotao("BitBtn4", "+", "Adicionar Foto 3 x 4");
   BitBtn5 = NovoBotao("BitBtn5", "-", "Remover Foto 3 x 4");
-  fb->addWidget(BitBtn4);
-  fb->addWidget(BitBtn5);
-  fb->addStretch(1);
+  for (QPushButton* b : {BitBtn4, BitBtn5}) {
+    b->setFixedWidth(44);
+    fb->addWidget(b);
+  }
   fl->addLayout(fb);
-  g->addWidget(foto, linha++, 0, 1, 3);
+  rodape->addWidget(foto);
+  g->addLayout(rodape, linha++, 0, 1, 3);
   Ligar(BitBtn4, [this] { BitBtn4Click(); });
   Ligar(BitBtn5, [this] { BitBtn5Click(); });
 }
@@ -584,7 +593,6 @@ void TfchProdutos::FormCreate() {
 
 void TfchProdutos::FormShow() {
   TfchBase::FormShow();
-  dbgCodigoBarras->SetDataSet(&DM1->zqProdutosBarras);
   dbgCodigoBarras->setEditTriggers(QAbstractItemView::NoEditTriggers);
   CarregarCampos();
 }
@@ -615,7 +623,12 @@ void TfchProdutos::CarregarCampos() {
   cbDecreto29560->setVisible(decreto);
   const int indice = p.FieldByName("decreto29560").IsNull() ? 0 : p.FieldByName("decreto29560").AsInteger();
   cbDecreto29560->SetItemIndex(decreto && indice >= 0 && indice <= 4 ? indice : 0);
-  if (!DM1->zqProdutosBarras.Active()) DM1->zqProdutosBarras.Open();
+  db::TQueryDataSet& barras = DM1->zqProdutosBarras;
+  if (!barras.Active()) barras.Open();
+  barras.FieldByName("idProdutoBarra").Visible = false;
+  barras.FieldByName("idProduto").Visible = false;
+  barras.FieldByName("codBarras").DisplayLabel = "Cód. Barras";
+  dbgCodigoBarras->SetDataSet(&barras);
 }
 
 void TfchProdutos::CarregarCombosImpostos() {
