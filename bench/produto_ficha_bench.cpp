@@ -32,13 +32,7 @@ TDM1& Modulo() {
         " SELECT LEFT(LPAD(i * 7919, 8, '0'), 2 + i % 7), LPAD(i, 7, '0'), CONCAT('CEST ', i) FROM n;"
         "INSERT INTO cest (codNcm, codCest, descricao) VALUES ('2202', '0300700', 'REFRIGERANTES');");
     conn->Commit();
-    auto modulo = std::make_unique<TDM1>();
-    DM1 = modulo.get();
-    db::TConnectionParams p = testsupport::ServerParams();
-    p.database = kDatabase;
-    modulo->FDConnection.SetParams(p);
-    modulo->FDConnection.Open();
-    return modulo;
+    return benchsupport::ModuloNoBanco(kDatabase);
   }();
   return *dm;
 }
