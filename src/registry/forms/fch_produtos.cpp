@@ -45,11 +45,8 @@ using produtos_regras::TFoco;
 
 namespace {
 
-std::vector<std::string> Itens(const QComboBox& cb) {
-  std::vector<std::string> itens;
-  for (int i = 0; i < cb.count(); ++i) itens.push_back(cb.itemText(i).toStdString());
-  return itens;
-}
+using combo_ex2::Codigo;
+using combo_ex2::Itens;
 
 // Nothing selected afterwards, and no change handler runs.
 void Preencher(TComboBoxEx2& cb, const std::vector<std::string>& itens) {
@@ -59,10 +56,6 @@ void Preencher(TComboBoxEx2& cb, const std::vector<std::string>& itens) {
     for (const std::string& item : itens) cb.addItem(QString::fromStdString(item));
   }
   cb.SetItemIndex(-1);
-}
-
-std::string Codigo(const QComboBox& cb) {
-  return cb.currentIndex() < 0 ? std::string() : ExtrairCodigo(cb.currentText().toStdString());
 }
 
 // Selects the item of the code, or none; no change handler runs.
