@@ -39,13 +39,7 @@ TDM1& Modulo() {
         " FROM n;"
         "SET @exec_trigger = NULL;");
     conn->Commit();
-    auto modulo = std::make_unique<TDM1>();
-    DM1 = modulo.get();
-    db::TConnectionParams p = testsupport::ServerParams();
-    p.database = kDatabase;
-    modulo->FDConnection.SetParams(p);
-    modulo->FDConnection.Open();
-    return modulo;
+    return benchsupport::ModuloNoBanco(kDatabase);
   }();
   return *dm;
 }

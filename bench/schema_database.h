@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "database/data_module.h"
 #include "database/schema/def_vlmr.h"
 #include "platform/db/connection.h"
 #include "support/db_test.h"
@@ -19,6 +20,17 @@ inline std::unique_ptr<db::TConnection> BancoComEsquema(const std::string& nome)
   auto conn = std::make_unique<db::TConnection>(p);
   TDefVLMR(*conn, false).CriarBD();
   return conn;
+}
+
+// The data module on that database, installed as DM1.
+inline std::unique_ptr<TDM1> ModuloNoBanco(const std::string& nome) {
+  auto modulo = std::make_unique<TDM1>();
+  DM1 = modulo.get();
+  db::TConnectionParams p = testsupport::ServerParams();
+  p.database = nome;
+  modulo->FDConnection.SetParams(p);
+  modulo->FDConnection.Open();
+  return modulo;
 }
 
 // 100,000 active products of group 1 (keys 1 to 100,000, price 10, unit "UN") whose main barcode is "789" and

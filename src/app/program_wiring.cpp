@@ -47,7 +47,9 @@
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/report/report.h"
 #include "platform/ui/report_seams.h"
+#include "registry/forms/fch_codigo_barras.h"
 #include "registry/forms/fch_pessoas.h"
+#include "registry/forms/fch_produtos.h"
 #include "registry/forms/frm_consulta_cnpj.h"
 #include "registry/forms/lst_aidf.h"
 #include "registry/forms/lst_categorias.h"
@@ -255,8 +257,10 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
        },
        [&p] { report::DefaultPdfDocumentInfo() = p.pdfAnterior; }},
       {[&p] { JanelasShell().Acesso = &p.acesso; }, [] { JanelasShell().Acesso = nullptr; }},
+      // The record forms too: the lists and the correction links open them by class name.
       JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfrmImportarXML,
-                 TlstProtudos, TlstPessoas, TfchPessoas, TlstMarcas, TlstCategorias, TlstNaturezaOperacao, TlstAIDF>(),
+                 TlstProtudos, TfchProdutos, TfchCodigoBarras, TlstPessoas, TfchPessoas, TlstMarcas, TlstCategorias,
+                 TlstNaturezaOperacao, TlstAIDF>(),
       {[modais] {
          for (const auto& [nome, abrir] : modais) JanelasShell().Modais[nome] = abrir;
        },

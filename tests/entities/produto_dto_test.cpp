@@ -171,13 +171,6 @@ class ProdutoDtoDbTest : public testsupport::SchemaDbTest {
   void SetUp() override {
     SchemaDbTest::SetUp();
     if (HasFatalFailure()) return;
-    // The extras' tables belong to the counter sale's schema; the definition here has them when it has not.
-    registry_rows::Exec(Conn(),
-                        "CREATE TABLE IF NOT EXISTS produtos_opcionais (idProduto BIGINT NOT NULL, idOpcional BIGINT "
-                        "NOT NULL, PRIMARY KEY (idProduto, idOpcional))");
-    registry_rows::Exec(Conn(),
-                        "CREATE TABLE IF NOT EXISTS produtos_tamanho (idProduto BIGINT NOT NULL, idTamanho INT NOT "
-                        "NULL, valor DECIMAL(9,3), PRIMARY KEY (idProduto, idTamanho))");
     registry_rows::Grupo(Conn(), 901, "Pizzas");
     for (auto [id, nome] : std::vector<std::pair<int64_t, const char*>>{
              {5001, "Pizza"}, {5002, "Bacon"}, {5003, "Catupiry"}, {5004, "Inativo"}, {5005, "Sem extras"}})

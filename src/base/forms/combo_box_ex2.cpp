@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 
+#include "base/text_routines.h"
 #include "base/value_helpers.h"
 #include "platform/rtl/exception.h"
 
@@ -93,3 +94,17 @@ void TComboBoxEx2::leaveEvent(QEvent* e) {
   fAutoDrop = fAutoDropMouse;
   QComboBox::leaveEvent(e);
 }
+
+namespace combo_ex2 {
+
+std::vector<std::string> Itens(const QComboBox& cb) {
+  std::vector<std::string> itens;
+  for (int i = 0; i < cb.count(); ++i) itens.push_back(cb.itemText(i).toStdString());
+  return itens;
+}
+
+std::string Codigo(const QComboBox& cb) {
+  return cb.currentIndex() < 0 ? std::string() : ExtrairCodigo(cb.currentText().toStdString());
+}
+
+}  // namespace combo_ex2

@@ -2,6 +2,8 @@
 // A fixed-list combo box whose items carry a code in brackets ("[12]  Dinheiro"); it drops down on focus and
 // raises its change event for code selections only on request.
 #include <QComboBox>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/variant.h"
 
@@ -51,3 +53,11 @@ class TComboBoxEx2 : public QComboBox {
   bool fActiveIndexOld = false;
   bool fPopupOpen = false;
 };
+
+// What the forms read of any combo whose items carry bracketed codes.
+namespace combo_ex2 {
+// The items' texts, in order.
+std::vector<std::string> Itens(const QComboBox& cb);
+// The bracketed code of the selected item; empty with none selected.
+std::string Codigo(const QComboBox& cb);
+}  // namespace combo_ex2

@@ -134,6 +134,10 @@ void TDefVLMR::DefinirTabelas(const TAjusteTabela& ajuste) {
   add(DefinirTabelaEntradaOperadores(), 1);
   add(DefinirTabelaEncerrantes(), 3);
   add(DefinirTabelaDescontinuidadeEncerrante(), 3);
+  add(DefinirTabelaCnaes(), 1);
+  add(DefinirTabelaCps(), 1);
+  add(DefinirTabelaProdutosOpcionais(), 4);
+  add(DefinirTabelaProdutosTamanho(), 4);
   // Declared so that the clean-up keeps them.
   add(DefinirTabelaSqlSync(), 0);
   add(DefinirTabelaSetoresPorOperador(), 0);

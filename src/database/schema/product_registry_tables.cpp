@@ -91,3 +91,17 @@ std::unique_ptr<TTabela> DefinirTabelaSIMP() {
   t->AddCampo("produto", tpString, 95, 0, "", false, Nulo, false);
   return t;
 }
+
+std::unique_ptr<TTabela> DefinirTabelaCnaes() {
+  auto t = NovaTabela("cnaes", 1);
+  t->AddCampo("idCnae", tpInteger, 0, 0, "", true, NaoNulo, true);
+  t->AddCampo("descricao", tpString, 300, 0, "", false, Nulo, false);
+  return t;
+}
+
+std::unique_ptr<TTabela> DefinirTabelaCps() {
+  auto t = NovaTabela("cps", 1);
+  t->AddCampo("codServico", tpString, 4, 0, "", false, NaoNulo, true, "Item da lista de serviços");
+  t->AddCampo("descricao", tpString, 600, 0, "", false, Nulo, false);
+  return t;
+}

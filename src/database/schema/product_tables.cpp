@@ -104,6 +104,25 @@ std::unique_ptr<TTabela> DefinirTabelaProdutosImagem() {
   return t;
 }
 
+// The extras of a product at the counter sale, and a product's price per size.
+std::unique_ptr<TTabela> DefinirTabelaProdutosOpcionais() {
+  auto t = NovaTabela("produtos_opcionais", 1);
+  t->AddCampo("idProduto", tpBigInt, 0, 0, "", true, NaoNulo, true);
+  t->AddCampo("idOpcional", tpBigInt, 0, 0, "", true, NaoNulo, true);
+  AddChaveEstrangeira(*t, "FK_opcionais_produtos_1", "idProduto", "produtos", "idProduto", Cascade, Cascade);
+  AddChaveEstrangeira(*t, "FK_opcionais_produtos_2", "idOpcional", "produtos", "idProduto", Cascade, Cascade);
+  return t;
+}
+
+std::unique_ptr<TTabela> DefinirTabelaProdutosTamanho() {
+  auto t = NovaTabela("produtos_tamanho", 1);
+  t->AddCampo("idProduto", tpBigInt, 0, 0, "", true, NaoNulo, true);
+  t->AddCampo("idTamanho", tpInteger, 0, 0, "", true, NaoNulo, true);
+  t->AddCampo("valor", tpDecimal, 15, 4, "0", true, Nulo, false);
+  AddChaveEstrangeira(*t, "FK_tamanho_produtos", "idProduto", "produtos", "idProduto", Cascade, Cascade);
+  return t;
+}
+
 std::unique_ptr<TTabela> DefinirTabelaComposicao() {
   auto t = NovaTabela("composicao", 7);
   t->AddCampo("idComposicao", tpBigInt, 0, 0, "", true, AutoInc, true);

@@ -43,12 +43,17 @@ std::unique_ptr<TTabela> DefinirTabelaMarcas();
 std::unique_ptr<TTabela> DefinirTabelaNcm();
 std::unique_ptr<TTabela> DefinirTabelaCest();
 std::unique_ptr<TTabela> DefinirTabelaSIMP();
+// The CNAE and service codes that a service product takes.
+std::unique_ptr<TTabela> DefinirTabelaCnaes();
+std::unique_ptr<TTabela> DefinirTabelaCps();
 
 // Products.
 std::unique_ptr<TTabela> DefinirTabelaProdutos(bool sincronizar);
 std::unique_ptr<TTabela> DefinirTabelaProdutosBarras();
 std::unique_ptr<TTabela> DefinirTabelaProdutosImagem();
 std::unique_ptr<TTabela> DefinirTabelaComposicao();
+std::unique_ptr<TTabela> DefinirTabelaProdutosOpcionais();
+std::unique_ptr<TTabela> DefinirTabelaProdutosTamanho();
 std::unique_ptr<TTabela> DefinirTabelaFornecedorProdutos();
 
 // Stock.

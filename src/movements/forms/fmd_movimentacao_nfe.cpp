@@ -40,11 +40,8 @@ TFormClass TfmdMovimentacaoNFe::FichaItem;
 
 namespace {
 
-std::vector<std::string> Itens(const QComboBox& cb) {
-  std::vector<std::string> itens;
-  for (int i = 0; i < cb.count(); ++i) itens.push_back(cb.itemText(i).toStdString());
-  return itens;
-}
+using combo_ex2::Codigo;
+using combo_ex2::Itens;
 
 void Preencher(TComboBoxEx2& cb, const std::vector<std::string>& itens) {
   cb.Clear();
@@ -54,10 +51,6 @@ void Preencher(TComboBoxEx2& cb, const std::vector<std::string>& itens) {
 // Selects the item of the code (no change handler runs), else the fallback.
 void Selecionar(TComboBoxEx2& cb, const std::string& codigo, int padrao) {
   cb.setCurrentIndex(IndiceDoCodigo(Itens(cb), codigo, padrao));
-}
-
-std::string Codigo(const QComboBox& cb) {
-  return cb.currentIndex() < 0 ? std::string() : ExtrairCodigo(cb.currentText().toStdString());
 }
 
 TComboBoxEx2* NovoCombo(QWidget* pai, const char* nome) {
