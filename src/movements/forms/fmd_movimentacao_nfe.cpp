@@ -30,6 +30,7 @@
 #include "database/sql_helpers.h"
 #include "entities/instante_saida.h"
 #include "entities/valida_chave_nfe.h"
+#include "movements/forms/fch_movimentacao_nfe.h"
 #include "movements/forms/fch_nf_referenciada.h"
 #include "movements/movimentacao_nfe.h"
 #include "payments/forms/campos_lista.h"
@@ -187,7 +188,7 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   TDM1& dm = *DM1;
   DBENumReg->SetDataBinding(&dm.zqMovimentacao, "idMovimentacao");
   DBGridEx->SetDataSet(&dm.zqItens);
-  Ficha = FichaItem;
+  Ficha = FichaItem.Create ? FichaItem : FormClass<TfchMovimentacaoNFe>();
   OnLocalizarClick = [this] { BtnLocalizarClick(); };
   // Cancelled items are drawn struck out, over the base's alternating rows.
   DBGridEx->SetRowStyle([](int recNo, QColor&, QColor& fundo) {
@@ -446,7 +447,7 @@ db::TQueryDataSet& TfmdMovimentacaoNFe::Mov() { return DM1->zqMovimentacao; }
 
 void TfmdMovimentacaoNFe::FormCreate() {
   TfmdMestreDetalhe::FormCreate();
-  Ficha = FichaItem;
+  Ficha = FichaItem.Create ? FichaItem : FormClass<TfchMovimentacaoNFe>();
   db::TQueryDataSet& m = Mov();
   db::TConnection& conn = m.Connection();
   const std::string modo = Modo();

@@ -2,7 +2,7 @@
 // TfmdMovimentacaoNFe: the document window of one movement over the current row of zqMovimentacao (appended or
 // put into edit by the list), its items in zqItens and its referenced documents in zqNotasReferenciadas. The
 // header fills from its combos and look-ups and from a supplier's access key; every write runs the whole-document
-// check first; the totals follow the items. The item form is the class set in FichaItem.
+// check first; the totals follow the items. The item form is TfchMovimentacaoNFe, or the class set in FichaItem.
 #include <QTabWidget>
 
 #include "base/forms/mdi.h"
@@ -26,7 +26,7 @@ class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
  public:
   TfmdMovimentacaoNFe();
 
-  // The item form every new window opens on an appended or edited item (the item form's unit sets it).
+  // The item form every new window opens on an appended or edited item; TfchMovimentacaoNFe when not set.
   static TFormClass FichaItem;
 
   TDBEditEx* dbeChaveNFe;

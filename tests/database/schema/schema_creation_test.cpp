@@ -99,7 +99,7 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
                   "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'itens_composicao'"),
             "idItemComposicao,idMovimentacao,idMovimentacaoItem,idEstoque,idProduto,qtde");
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = "
-                   "DATABASE()"), 37);
+                   "DATABASE()"), 38);
   EXPECT_EQ(Contar("SELECT COUNT(DISTINCT TABLE_NAME, INDEX_NAME) FROM information_schema.STATISTICS WHERE "
                    "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%'"), 15);
   EXPECT_EQ(Coluna("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() "

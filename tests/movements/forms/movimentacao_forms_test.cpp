@@ -26,11 +26,13 @@
 #include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
 #include "fiscal/toolkit/dfe_util.h"
+#include "movements/forms/fch_movimentacao_nfe.h"
 #include "movements/forms/fch_nf_referenciada.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_grid.h"
+#include "sale/escolhedor_roteirizado.h"
 #include "support/mdi_forms_test.h"
 
 namespace {
@@ -599,6 +601,49 @@ TEST_F(MovimentacaoForms, AnAddTheOperatorMayNotDoIsRefusedAndTheNfvcKindOpensIt
     EXPECT_EQ(c.Flags & 0x30, 0x10);
   }
   EXPECT_EQ(DM1->zqItens.RecordCount(), 0);
+}
+
+TEST_F(MovimentacaoForms, AddingOpensTheItemFormWhichSavesTheChosenProductAndTheTotalsFollow) {
+  auto escolhedor = std::make_shared<TEscolhedorRoteirizado>();
+  TEscolhedorScope escopo{escolhedor};
+  DadosEmpresa.CRT = 1;
+  Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
+  Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, cstICMS, "
+       "cstPIS, cstCOFINS, cstIPI) VALUES (7, 1, 'FEIJAO', 'KG', 8.5, 'A', 'T', '102', '99', '99', '99')");
+  Exec("INSERT INTO produtos_estoque (idProduto, estoque) VALUES (7, 100) ON DUPLICATE KEY UPDATE estoque = 100");
+  TfmdMovimentacaoNFe* f = NovoDocumento("S");
+  ASSERT_TRUE(f);
+  DM1->zqMovimentacao.FieldByName("especie") = Variant("ECF");  // no party checks for this species
+  escolhedor->QueueChave(7);
+  f->BtnAdd->click();
+  auto* item = Aberto<TfchMovimentacaoNFe>();
+  ASSERT_TRUE(item) << (Mensagens().empty() ? "" : Mensagens().back());
+  EXPECT_EQ(item->windowTitle(), "Ficha do item");
+  db::TQueryDataSet& itens = DM1->zqItens;
+  EXPECT_EQ(itens.FieldByName("idProduto").AsLargeInt(), 7);
+  EXPECT_EQ(itens.FieldByName("valUn").AsCurrency(), Currency::Parse("8.5"));
+  EXPECT_EQ(item->cbCST_ICMS->currentText().left(5), "[102]");
+
+  principal->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+  item->dbEdtQtde->setFocus();
+  item->dbEdtQtde->selectAll();
+  QTest::keyClicks(item->dbEdtQtde, "3");
+  item->DBEdit5->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(itens.FieldByName("subTotal").AsCurrency(), Currency::Parse("25.5"));
+  dialogs.Clear();
+  dialogs.QueueMensagem(IDNO);  // no other item
+  item->BtnOk->click();
+  Liberar();
+  EXPECT_EQ(Aberto<TfchMovimentacaoNFe>(), nullptr) << (Mensagens().empty() ? "" : Mensagens().back());
+  ASSERT_FALSE(Mensagens().empty());
+  EXPECT_EQ(Mensagens().back(), "Deseja inserir outro registro?");
+  EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', idItem, idProduto, CONCAT(qtde), CONCAT(subTotal), cancelado, codCfop, "
+                     "cstICMS) FROM itens WHERE idMovimentacao = " + Campo("idMovimentacao")),
+            "1|7|3.000|25.50|N|5202|102");  // the first CFOP of the nature
+  f->FormActivate();
+  EXPECT_EQ(DM1->zqMovimentacao.FieldByName("totalBruto").AsCurrency(), Currency::Parse("25.5"));
 }
 
 TEST_F(MovimentacaoForms, TheListAndTheItemGridShowCaptionsAndTheWholeWindowFitsAWideScreen) {
