@@ -1,5 +1,7 @@
 #include "movements/forms/fch_movimentacao_nfe.h"
 
+#include "movements/forms/combos_movimentacao.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,34 +30,10 @@
 #include "sale/forms/escolhedor_qt.h"
 
 using namespace form_support;
+using namespace movimentacao_forms;
 using namespace movimentacao_nfe;
 
 namespace {
-
-TComboBoxEx2* NovoCombo(QWidget* pai, const char* nome) {
-  auto* cb = new TComboBoxEx2(pai);
-  cb->setObjectName(nome);
-  return cb;
-}
-
-void Preencher(TComboBoxEx2& cb, const std::vector<std::string>& itens) {
-  cb.Clear();
-  for (const std::string& item : itens) cb.addItem(QString::fromStdString(item));
-}
-
-std::vector<std::string> Itens(const QComboBox& cb) {
-  std::vector<std::string> itens;
-  for (int i = 0; i < cb.count(); ++i) itens.push_back(cb.itemText(i).toStdString());
-  return itens;
-}
-
-void Selecionar(TComboBoxEx2& cb, const std::string& codigo, int padrao) {
-  cb.setCurrentIndex(IndiceDoCodigo(Itens(cb), codigo, padrao));
-}
-
-std::string Codigo(const QComboBox& cb) {
-  return cb.currentIndex() < 0 ? std::string() : ExtrairCodigo(cb.currentText().toStdString());
-}
 
 TDBEditEx* NovoCampo(QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome, const char* campo,
                      int decimais = -1, bool somenteLeitura = false) {

@@ -31,6 +31,7 @@
 #include "entities/instante_saida.h"
 #include "entities/valida_chave_nfe.h"
 #include "movements/forms/fch_movimentacao_nfe.h"
+#include "movements/forms/combos_movimentacao.h"
 #include "movements/forms/fch_nf_referenciada.h"
 #include "movements/movimentacao_nfe.h"
 #include "payments/forms/campos_lista.h"
@@ -40,36 +41,11 @@
 #include "platform/ui/data_grid.h"
 
 using namespace form_support;
+using namespace movimentacao_forms;
 
 TFormClass TfmdMovimentacaoNFe::FichaItem;
 
 namespace {
-
-std::vector<std::string> Itens(const QComboBox& cb) {
-  std::vector<std::string> itens;
-  for (int i = 0; i < cb.count(); ++i) itens.push_back(cb.itemText(i).toStdString());
-  return itens;
-}
-
-void Preencher(TComboBoxEx2& cb, const std::vector<std::string>& itens) {
-  cb.Clear();
-  for (const std::string& item : itens) cb.addItem(QString::fromStdString(item));
-}
-
-// Selects the item of the code (no change handler runs), else the fallback.
-void Selecionar(TComboBoxEx2& cb, const std::string& codigo, int padrao) {
-  cb.setCurrentIndex(IndiceDoCodigo(Itens(cb), codigo, padrao));
-}
-
-std::string Codigo(const QComboBox& cb) {
-  return cb.currentIndex() < 0 ? std::string() : ExtrairCodigo(cb.currentText().toStdString());
-}
-
-TComboBoxEx2* NovoCombo(QWidget* pai, const char* nome) {
-  auto* cb = new TComboBoxEx2(pai);
-  cb->setObjectName(nome);
-  return cb;
-}
 
 // Whole numbers 0 and up, as typed into a name field for a direct pick.
 bool NumeroInteiro(const std::string& texto) {

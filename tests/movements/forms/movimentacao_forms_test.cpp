@@ -646,6 +646,31 @@ TEST_F(MovimentacaoForms, AddingOpensTheItemFormWhichSavesTheChosenProductAndThe
   EXPECT_EQ(DM1->zqMovimentacao.FieldByName("totalBruto").AsCurrency(), Currency::Parse("25.5"));
 }
 
+TEST_F(MovimentacaoForms, AKitOnAnExitBecomesOneNumberedRowPerComponentAndTheItemFormCloses) {
+  auto escolhedor = std::make_shared<TEscolhedorRoteirizado>();
+  TEscolhedorScope escopo{escolhedor};
+  DadosEmpresa.CRT = 1;
+  Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
+  Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, cstICMS, "
+       "cstPIS, cstCOFINS, cstIPI, pPIS) VALUES (20, 1, 'CESTA', 'UN', 30, 'A', 'K', '102', '99', '99', '99', 0), "
+       "(21, 1, 'ACUCAR', 'KG', 4, 'A', 'T', '102', '01', '01', '99', 1), "
+       "(22, 1, 'OLEO', 'UN', 9, 'A', 'T', '102', '01', '01', '99', 1)");
+  Exec("INSERT INTO produtos_estoque (idProduto, estoque) VALUES (20, 0), (21, 50), (22, 50) "
+       "ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
+  Exec("INSERT INTO composicao (idComposto, idComponente, qtde) VALUES (20, 21, 2), (20, 22, 1)");
+  TfmdMovimentacaoNFe* f = NovoDocumento("S");
+  ASSERT_TRUE(f);
+  DM1->zqMovimentacao.FieldByName("especie") = Variant("ECF");
+  escolhedor->QueueChave(20);
+  f->BtnAdd->click();
+  Liberar();
+  EXPECT_EQ(Aberto<TfchMovimentacaoNFe>(), nullptr) << (Mensagens().empty() ? "" : Mensagens().back());
+  EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(CONCAT_WS('|', idItem, idProduto, CONCAT(qtde), CONCAT(valUn), cancelado, "
+                     "CONCAT(bcPIS)) ORDER BY idItem SEPARATOR ',') FROM itens WHERE idMovimentacao = " +
+                     Campo("idMovimentacao")),
+            "1|21|2.000|4.000|N|8.00,2|22|1.000|9.000|N|9.00");
+}
+
 TEST_F(MovimentacaoForms, TheListAndTheItemGridShowCaptionsAndTheWholeWindowFitsAWideScreen) {
   Movimento(1, "E", "NFe", "M", "2026-12-10");
   TlstMovimentacaoNFe* lista = AbrirLista("E");
