@@ -113,3 +113,24 @@ void TcalcularImpostos::Limpar() {
   fFCPST = impostos::TFCP();
   fFCPSTRet = impostos::TFCP();
 }
+
+void CarregarItem(TcalcularImpostos& calculo, db::TQueryDataSet& itens, int32_t modFrete) {
+  auto valor = [&itens](const char* campo) { return itens.FieldByName(campo).AsCurrency(); };
+  calculo.SetQtde(valor("qtde"));
+  calculo.SetValorUnit(valor("valUn"));
+  calculo.SetValorDesconto(valor("valDesconto"));
+  calculo.SetValorSeguro(valor("valSeguro"));
+  calculo.SetValorOutrasDespesas(valor("valOutrasDespesas"));
+  calculo.SetFrete(modFrete, valor("valFrete"));
+  calculo.ICMS().PercentRed = valor("pRedICMS");
+  calculo.ICMS().Aliquota = valor("pICMS");
+  calculo.ICMSST().PercentAgr = valor("pAgrICMSST");
+  calculo.ICMSST().PercentRed = valor("pRedICMSST");
+  calculo.ICMSST().Aliquota = valor("pICMSST");
+  calculo.PIS().Aliquota = valor("pPIS");
+  calculo.COMFINS().Aliquota = valor("pCOFINS");
+  calculo.IPI().Aliquota = valor("pIPI");
+  calculo.FCP().Aliquota = valor("pFCP");
+  calculo.FCPST().Aliquota = valor("pFCPST");
+  calculo.FCPSTRet().Aliquota = valor("pFCPSTRet");
+}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/empresa.h"
+#include "platform/db/query_dataset.h"
 #include "platform/rtl/currency.h"
 
 enum TRegraCalculo { rcArredondamento = 0, rcTruncamento = 1 };
@@ -73,3 +74,7 @@ class TcalcularImpostos {
   impostos::TFCP fFCPSTRet;
   TRegraCalculo fRegraCalculo = rcArredondamento;
 };
+
+// The inputs of a document item row: quantity, unit value, discount, insurance, other expenses, the freight with
+// the movement's freight mode, the ICMS and ICMS ST percentages and the rates.
+void CarregarItem(TcalcularImpostos& calculo, db::TQueryDataSet& itens, int32_t modFrete);

@@ -338,6 +338,7 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
         EXPECT_EQ(w.Item("Backup1")->EnabledEx(), concedido);
         EXPECT_FALSE(w.Item("Restore1")->EnabledEx());
         EXPECT_FALSE(w.Item("Acesso")->EnabledEx());
+        EXPECT_FALSE(w.Item("EntradanoEstoque1")->EnabledEx());
         for (const char* item : {"TrocarSenha", "LoginLogout1", "Sair", "Sobre1"})
           EXPECT_TRUE(w.Item(item)->EnabledEx()) << item;
       }

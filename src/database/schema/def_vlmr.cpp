@@ -112,6 +112,7 @@ void TDefVLMR::DefinirTabelas(const TAjusteTabela& ajuste) {
   add(DefinirTabelaCentroCusto(), 1);
   add(DefinirTabelaCaixas(), 1);
   add(DefinirTabelaEstoqueMultiploGrade(), 4);
+  add(DefinirTabelaTanques(), 4);
   add(DefinirTabelaServicos(), 3);
   add(DefinirTabelaServicosItens(), 4);
   add(DefinirTabelaGrupoProdutosImagem(), 0);

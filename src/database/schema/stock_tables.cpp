@@ -153,3 +153,11 @@ std::unique_ptr<TSQL> GatilhosProdutos() {
       "  SELECT NEW.`idProduto`, e.`idEstoque` FROM `estoque` e;",
   });
 }
+
+std::unique_ptr<TTabela> DefinirTabelaTanques() {
+  auto t = NovaTabela("tanques", 1);
+  t->AddCampo("idTanque", tpInteger, 0, 0, "", true, AutoInc, true);
+  t->AddCampo("idProduto", tpBigInt, 0, 0, "", true, NaoNulo, false, "Combustivel guardado no tanque");
+  AddChaveEstrangeira(*t, "FK_tanques_produtos", "idProduto", "produtos", "idProduto", NoAction, Cascade);
+  return t;
+}

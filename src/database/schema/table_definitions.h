@@ -63,6 +63,8 @@ std::unique_ptr<TTabela> DefinirTabelaProdutosEstoque();
 std::unique_ptr<TTabela> DefinirTabelaEstoqueMultiplo();
 std::unique_ptr<TTabela> DefinirTabelaEstoqueGrade();
 std::unique_ptr<TTabela> DefinirTabelaEstoqueMultiploGrade();
+// Fuel tanks, each holding one fuel product.
+std::unique_ptr<TTabela> DefinirTabelaTanques();
 // Seeding bodies of the after-insert triggers of locations, grades and products.
 std::unique_ptr<TSQL> GatilhosEstoque();
 std::unique_ptr<TSQL> GatilhosGrade();

@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -27,37 +30,22 @@
 #include "database/sql_helpers.h"
 #include "entities/instante_saida.h"
 #include "entities/valida_chave_nfe.h"
+#include "movements/forms/fch_movimentacao_nfe.h"
+#include "movements/forms/combos_movimentacao.h"
 #include "movements/forms/fch_nf_referenciada.h"
 #include "movements/movimentacao_nfe.h"
+#include "payments/forms/campos_lista.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 #include "platform/ui/data_grid.h"
 
 using namespace form_support;
+using namespace movimentacao_forms;
 
 TFormClass TfmdMovimentacaoNFe::FichaItem;
 
 namespace {
-
-using combo_ex2::Codigo;
-using combo_ex2::Itens;
-
-void Preencher(TComboBoxEx2& cb, const std::vector<std::string>& itens) {
-  cb.Clear();
-  for (const std::string& item : itens) cb.addItem(QString::fromStdString(item));
-}
-
-// Selects the item of the code (no change handler runs), else the fallback.
-void Selecionar(TComboBoxEx2& cb, const std::string& codigo, int padrao) {
-  cb.setCurrentIndex(IndiceDoCodigo(Itens(cb), codigo, padrao));
-}
-
-TComboBoxEx2* NovoCombo(QWidget* pai, const char* nome) {
-  auto* cb = new TComboBoxEx2(pai);
-  cb->setObjectName(nome);
-  return cb;
-}
 
 // Whole numbers 0 and up, as typed into a name field for a direct pick.
 bool NumeroInteiro(const std::string& texto) {
@@ -79,9 +67,11 @@ std::string TipoDaEspecie(const std::string& especie) {
   return "";
 }
 
-void Mostrar(QFormLayout* lay, QWidget* campo, bool visivel) {
+// Shows or hides a field of a group with its label, in whichever column it sits.
+void Mostrar(QWidget* grupo, QWidget* campo, bool visivel) {
   campo->setVisible(visivel);
-  if (QWidget* rotulo = lay->labelForField(campo)) rotulo->setVisible(visivel);
+  for (QFormLayout* lay : grupo->findChildren<QFormLayout*>())
+    if (QWidget* rotulo = lay->labelForField(campo)) rotulo->setVisible(visivel);
 }
 
 // Draws the items whose `cancelado` begins with "S" struck out.
@@ -121,27 +111,52 @@ class TSaidaCampo : public QObject {
   std::function<void()> fAcao;
 };
 
-// One data-aware editor of the movement row, labelled in its form layout.
+// One data-aware editor of the movement row.
 template <class Editor>
-Editor* NovoCampo(QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome, const char* campo,
-                  bool somenteLeitura = false) {
+Editor* NovoEditor(QWidget* pai, const char* nome, const char* campo, bool somenteLeitura = false) {
   auto* e = new Editor(pai);
   e->setObjectName(nome);
   e->SetDataBinding(&DM1->zqMovimentacao, campo);
-  if (somenteLeitura) e->SetReadOnlyEx(true);
+  if constexpr (requires { e->SetReadOnlyEx(true); })
+    if (somenteLeitura) e->SetReadOnlyEx(true);
+  return e;
+}
+
+// The same, labelled in its form layout.
+template <class Editor>
+Editor* NovoCampo(QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome, const char* campo,
+                  bool somenteLeitura = false) {
+  Editor* e = NovoEditor<Editor>(pai, nome, campo, somenteLeitura);
   lay->addRow(rotulo, e);
   return e;
 }
 
-// The header button that collapses a group's items.
-QToolButton* BotaoRecolher(QGroupBox* grupo, QFormLayout* lay, const char* nome) {
-  auto* b = new QToolButton(grupo);
-  b->setObjectName(nome);
-  b->setCheckable(true);
-  b->setArrowType(Qt::DownArrow);
-  lay->addRow(b);
-  return b;
+// A group's header button that collapses its items, over the group's two columns of fields.
+std::pair<QFormLayout*, QFormLayout*> Colunas(QGroupBox* grupo, QToolButton*& botao, const char* nome) {
+  auto* vertical = new QVBoxLayout(grupo);
+  botao = new QToolButton(grupo);
+  botao->setObjectName(nome);
+  botao->setCheckable(true);
+  botao->setArrowType(Qt::DownArrow);
+  auto* colunas = new QHBoxLayout();
+  colunas->addWidget(botao, 0, Qt::AlignTop);
+  auto* a = new QFormLayout();
+  auto* b = new QFormLayout();
+  colunas->addLayout(a, 1);
+  colunas->addLayout(b, 1);
+  vertical->addLayout(colunas);
+  vertical->addStretch(1);
+  return {a, b};
 }
+
+// The item columns of the grid and of its search, with their captions.
+const std::vector<std::pair<const char*, const char*>> kColunasItens = {
+    {"idItem", "Item"},         {"idProduto", "ID Produto"},   {"nome", "Nome"},
+    {"ncm", "NCM"},             {"codCfop", "CFOP"},           {"qtde", "Qtde."},
+    {"valUn", "Val. Un"},       {"valDesconto", "V. Desconto"}, {"subTotal", "SubTotal"},
+    {"valFrete", "V. Frete"},   {"valSeguro", "V. Seguro"},    {"valOutrasDespesas", "V. Outros"},
+    {"cstICMS", "CST ICMS"},    {"cstPIS", "CST PIS"},         {"cstCOFINS", "CST COFINS"},
+    {"pIPI", "P. IPI"},         {"cancelado", "Cancelado"}};
 
 }  // namespace
 
@@ -149,109 +164,156 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   TDM1& dm = *DM1;
   DBENumReg->SetDataBinding(&dm.zqMovimentacao, "idMovimentacao");
   DBGridEx->SetDataSet(&dm.zqItens);
-  Ficha = FichaItem;
+  Ficha = FichaItem.Create ? FichaItem : FormClass<TfchMovimentacaoNFe>();
+  OnLocalizarClick = [this] { BtnLocalizarClick(); };
   // Cancelled items are drawn struck out, over the base's alternating rows.
   DBGridEx->SetRowStyle([](int recNo, QColor&, QColor& fundo) {
     if (recNo % 2 == 1) fundo = QColor(255, 255, 225);
   });
   DBGridEx->setItemDelegate(new TDelegateLinhaCancelada(&dm.zqItens, DBGridEx));
 
-  // General.
-  auto* geral = new QGridLayout();
+  // General, in three columns; the record number heads the first.
+  auto* principal = static_cast<QVBoxLayout*>(layout());
+  for (QWidget* w : {static_cast<QWidget*>(lblNumReg), static_cast<QWidget*>(DBENumReg), pnlCampos,
+                     static_cast<QWidget*>(DBGridEx)})
+    principal->removeWidget(w);
+  auto* geral = new QHBoxLayout();
   auto* colA = new QFormLayout();
   auto* colB = new QFormLayout();
   auto* colC = new QFormLayout();
-  geral->addLayout(colA, 0, 0);
-  geral->addLayout(colB, 0, 1);
-  geral->addLayout(colC, 0, 2);
+  for (QFormLayout* c : {colA, colB, colC}) geral->addLayout(c, 1);
   layCampos->addRow(geral);
+  lblNumReg->setParent(pnlCampos);
+  DBENumReg->setParent(pnlCampos);
+  colA->addRow(lblNumReg, DBENumReg);
   dbeChaveNFe = Campo(pnlCampos, colA, "Chave da NFe", "dbeChaveNFe", "chaveNFe");
   dbeChaveNFe->setMaxLength(44);
   cbNatOp = NovoCombo(pnlCampos, "cbNatOp");
   colA->addRow("Natureza da Operação", cbNatOp);
-  cbDocProprio = NovoCombo(pnlCampos, "cbDocProprio");
-  colA->addRow("Dóc. Próprio", cbDocProprio);
-  cbSituacao = NovoCombo(pnlCampos, "cbSituacao");
-  colA->addRow("Situação", cbSituacao);
   cbFinalidade = NovoCombo(pnlCampos, "cbFinalidade");
   colA->addRow("Finalidade", cbFinalidade);
+  cbDocProprio = NovoCombo(pnlCampos, "cbDocProprio");
+  colB->addRow("Dóc. Próprio", cbDocProprio);
+  cbSituacao = NovoCombo(pnlCampos, "cbSituacao");
+  colB->addRow("Situação", cbSituacao);
   btnAIDF = NovoBotao("btnAIDF", ". . .", "Escolher a AIDF");
-  colB->addRow("AIDF", btnAIDF);
+  btnAIDF->setParent(pnlCampos);
+  auto* aidf = new QHBoxLayout();
+  aidf->addWidget(btnAIDF);
+  colB->addRow("AIDF", aidf);
   dbeEspecie = Campo(pnlCampos, colB, "Espécie", "dbeEspecie", "especie", true);
-  dbeSerie = Campo(pnlCampos, colB, "Série", "dbeSerie", "serie", true);
-  dbeAidf = Campo(pnlCampos, colB, "AIDF", "dbeAidf", "aidf", true);
+  auto* serieAidf = new QHBoxLayout();
+  dbeSerie = NovoEditor<TDBEditEx>(pnlCampos, "dbeSerie", "serie", true);
+  dbeAidf = NovoEditor<TDBEditEx>(pnlCampos, "dbeAidf", "aidf", true);
+  serieAidf->addWidget(dbeSerie);
+  serieAidf->addWidget(new QLabel("AIDF", pnlCampos));
+  serieAidf->addWidget(dbeAidf);
+  aidf->addWidget(new QLabel("Série", pnlCampos));
+  aidf->addLayout(serieAidf, 1);
   dbeNumNF = Campo(pnlCampos, colB, "Número NF", "dbeNumNF", "numNF");
-  dbeDtEmissao = new TDBDateEditEx(pnlCampos);
-  dbeDtEmissao->setObjectName("dbeDtEmissao");
-  dbeDtEmissao->SetDataBinding(&dm.zqMovimentacao, "dtEmissao");
-  colC->addRow("Dt. Emissão", dbeDtEmissao);
-  dbeDtMovimentacao = new TDBDateEditEx(pnlCampos);
-  dbeDtMovimentacao->setObjectName("dbeDtMovimentacao");
-  dbeDtMovimentacao->SetDataBinding(&dm.zqMovimentacao, "dtMovimentacao");
-  colC->addRow("Dt. Movimen.", dbeDtMovimentacao);
-  dbeHrMovimentacao = Campo(pnlCampos, colC, "Hr. Movimen.", "dbeHrMovimentacao", "hrMovimentacao");
+  dbeDtEmissao = NovoCampo<TDBDateEditEx>(pnlCampos, colC, "Dt. Emissão", "dbeDtEmissao", "dtEmissao");
+  auto* dataHora = new QHBoxLayout();
+  dbeDtMovimentacao = NovoEditor<TDBDateEditEx>(pnlCampos, "dbeDtMovimentacao", "dtMovimentacao");
+  dbeHrMovimentacao = NovoEditor<TDBEditEx>(pnlCampos, "dbeHrMovimentacao", "hrMovimentacao");
+  dataHora->addWidget(dbeDtMovimentacao, 1);
+  dataHora->addWidget(new QLabel("Hr. Movimen.", pnlCampos));
+  dataHora->addWidget(dbeHrMovimentacao, 1);
+  colC->addRow("Dt. Movimen.", dataHora);
+  lblDtMovimentacao = qobject_cast<QLabel*>(colC->itemAt(colC->rowCount() - 1, QFormLayout::LabelRole)->widget());
   dbeMotivoCancelamento = Campo(pnlCampos, colC, "Motiv. Cancelamento", "dbeMotivoCancelamento", "motivoCancelamento");
   dbeIest = Campo(pnlCampos, colC, "IE Sub. Tributário", "dbeIest", "iest");
   cbFrete = NovoCombo(pnlCampos, "cbFrete");
   colC->addRow("Frete", cbFrete);
 
-  // Party, with its header button that collapses the address.
+  // Party and carrier side by side, each in two columns under its header button that collapses items.
+  auto* partes = new QHBoxLayout();
+  layCampos->addRow(partes);
   grpPessoa = new QGroupBox(pnlCampos);
   grpPessoa->setObjectName("grpPessoa");
-  auto* pessoa = new QFormLayout(grpPessoa);
-  btnRecolherPessoa = BotaoRecolher(grpPessoa, pessoa, "btnRecolherPessoa");
-  dbeNome = NovoCampo<TDBButtonEditEx>(grpPessoa, pessoa, "Nome", "dbeNome", "nomePessoa");
-  dbeCpfCnpj = Campo(grpPessoa, pessoa, "CNPJ / CPF", "dbeCpfCnpj", "cpfCnpj");
-  dbeRgIe = Campo(grpPessoa, pessoa, "RG / IE", "dbeRgIe", "rgIe");
-  dbeTelefone = Campo(grpPessoa, pessoa, "Telefone", "dbeTelefone", "telefone");
-  dbeEmail = Campo(grpPessoa, pessoa, "E-mail", "dbeEmail", "emial");
+  auto [pessoaA, pessoaB] = Colunas(grpPessoa, btnRecolherPessoa, "btnRecolherPessoa");
+  dbeNome = NovoCampo<TDBButtonEditEx>(grpPessoa, pessoaA, "Nome", "dbeNome", "nomePessoa");
+  dbeCpfCnpj = Campo(grpPessoa, pessoaA, "CNPJ / CPF", "dbeCpfCnpj", "cpfCnpj");
+  dbeRgIe = Campo(grpPessoa, pessoaA, "RG / IE", "dbeRgIe", "rgIe");
+  dbeTelefone = Campo(grpPessoa, pessoaA, "Telefone", "dbeTelefone", "telefone");
+  dbeEmail = Campo(grpPessoa, pessoaA, "E-mail", "dbeEmail", "emial");
   dbeEmail->SetCharCase(TEditCharCase::ecNormal);
-  dbeCEP = Campo(grpPessoa, pessoa, "CEP", "dbeCEP", "cep");
+  dbeSuframa = Campo(grpPessoa, pessoaA, "Suframa", "dbeSuframa", "suframa");
+  dbePais = Campo(grpPessoa, pessoaA, "País", "dbePais", "pais", true);
+  dbeCEP = Campo(grpPessoa, pessoaB, "CEP", "dbeCEP", "cep");
   dbeCEP->setMaxLength(8);
-  dbeLogradouro = Campo(grpPessoa, pessoa, "Endereço", "dbeLogradouro", "logradouro");
-  dbeNumero = Campo(grpPessoa, pessoa, "Número", "dbeNumero", "numero");
-  dbeComplemento = Campo(grpPessoa, pessoa, "Complemento", "dbeComplemento", "complemento");
-  dbeBairro = Campo(grpPessoa, pessoa, "Bairro", "dbeBairro", "bairro");
-  dbeCidade = Campo(grpPessoa, pessoa, "Cidade", "dbeCidade", "cidade", true);
-  dbeUF = NovoCampo<TDBButtonEditEx>(grpPessoa, pessoa, "UF", "dbeUF", "uf", true);
-  dbePais = Campo(grpPessoa, pessoa, "País", "dbePais", "pais", true);
-  dbeSuframa = Campo(grpPessoa, pessoa, "Suframa", "dbeSuframa", "suframa");
-  layCampos->addRow(grpPessoa);
+  dbeLogradouro = Campo(grpPessoa, pessoaB, "Endereço", "dbeLogradouro", "logradouro");
+  dbeNumero = Campo(grpPessoa, pessoaB, "Número", "dbeNumero", "numero");
+  dbeComplemento = Campo(grpPessoa, pessoaB, "Complemento", "dbeComplemento", "complemento");
+  dbeBairro = Campo(grpPessoa, pessoaB, "Bairro", "dbeBairro", "bairro");
+  dbeCidade = Campo(grpPessoa, pessoaB, "Cidade", "dbeCidade", "cidade", true);
+  dbeUF = NovoCampo<TDBButtonEditEx>(grpPessoa, pessoaB, "UF", "dbeUF", "uf", true);
+  partes->addWidget(grpPessoa, 1);
 
   grpTransportador = new QGroupBox("Transportador", pnlCampos);
   grpTransportador->setObjectName("grpTransportador");
-  auto* transp = new QFormLayout(grpTransportador);
-  btnRecolherTransp = BotaoRecolher(grpTransportador, transp, "btnRecolherTransp");
+  auto [transpA, transpB] = Colunas(grpTransportador, btnRecolherTransp, "btnRecolherTransp");
   dbeTransportador =
-      NovoCampo<TDBButtonEditEx>(grpTransportador, transp, "Transportador", "dbeTransportador", "nomeTransportador");
-  dbeCpfCnpjTransp = Campo(grpTransportador, transp, "CNPJ / CPF", "dbeCpfCnpjTransp", "cpfCnpjTransportador");
-  dbeRgIeTransp = Campo(grpTransportador, transp, "RG / IE", "dbeRgIeTransp", "rgIeTransportador");
-  dbeEnderecoTransp = Campo(grpTransportador, transp, "Endereço", "dbeEnderecoTransp", "enderecoTransp");
-  dbeCidadeTransp = Campo(grpTransportador, transp, "Cidade", "dbeCidadeTransp", "cidadeTransp");
-  dbeUfTransp = Campo(grpTransportador, transp, "UF", "dbeUfTransp", "UfTransp");
-  dbePlaca = Campo(grpTransportador, transp, "Placa", "dbePlaca", "placaVeicTransp");
-  dbeUfVeiculo = Campo(grpTransportador, transp, "UF", "dbeUfVeiculo", "ufVeicTrans");
-  dbeRNTC = Campo(grpTransportador, transp, "RNTC", "dbeRNTC", "RNTC");
-  dbeQtdeVolumes = Campo(grpTransportador, transp, "Quantidade", "dbeQtdeVolumes", "qtdeVolumes");
-  dbeEspecieVolumes = Campo(grpTransportador, transp, "Especie", "dbeEspecieVolumes", "especieVolumes");
-  dbeMarcaVolumes = Campo(grpTransportador, transp, "Marca", "dbeMarcaVolumes", "marcaVolumes");
-  dbeNumeracaoVolumes = Campo(grpTransportador, transp, "Numeração", "dbeNumeracaoVolumes", "numeracaoVolumes");
-  dbePesoB = Campo(grpTransportador, transp, "Peso Bruto", "dbePesoB", "pesoB");
-  dbePesoL = Campo(grpTransportador, transp, "Peso Líquido", "dbePesoL", "pesoL");
-  layCampos->addRow(grpTransportador);
+      NovoCampo<TDBButtonEditEx>(grpTransportador, transpA, "Transportador", "dbeTransportador", "nomeTransportador");
+  dbeCpfCnpjTransp = Campo(grpTransportador, transpA, "CNPJ / CPF", "dbeCpfCnpjTransp", "cpfCnpjTransportador");
+  dbeRgIeTransp = Campo(grpTransportador, transpA, "RG / IE", "dbeRgIeTransp", "rgIeTransportador");
+  dbeEnderecoTransp = Campo(grpTransportador, transpA, "Endereço", "dbeEnderecoTransp", "enderecoTransp");
+  dbeCidadeTransp = Campo(grpTransportador, transpA, "Cidade", "dbeCidadeTransp", "cidadeTransp");
+  dbeUfTransp = Campo(grpTransportador, transpA, "UF", "dbeUfTransp", "UfTransp");
+  dbePlaca = Campo(grpTransportador, transpA, "Placa", "dbePlaca", "placaVeicTransp");
+  dbeUfVeiculo = Campo(grpTransportador, transpA, "UF", "dbeUfVeiculo", "ufVeicTrans");
+  dbeRNTC = Campo(grpTransportador, transpB, "RNTC", "dbeRNTC", "RNTC");
+  dbeQtdeVolumes = Campo(grpTransportador, transpB, "Quantidade", "dbeQtdeVolumes", "qtdeVolumes");
+  dbeEspecieVolumes = Campo(grpTransportador, transpB, "Especie", "dbeEspecieVolumes", "especieVolumes");
+  dbeMarcaVolumes = Campo(grpTransportador, transpB, "Marca", "dbeMarcaVolumes", "marcaVolumes");
+  dbeNumeracaoVolumes = Campo(grpTransportador, transpB, "Numeração", "dbeNumeracaoVolumes", "numeracaoVolumes");
+  dbePesoB = Campo(grpTransportador, transpB, "Peso Bruto", "dbePesoB", "pesoB");
+  dbePesoL = Campo(grpTransportador, transpB, "Peso Líquido", "dbePesoL", "pesoL");
+  partes->addWidget(grpTransportador, 1);
 
   // The tabs under the items.
   pgcAbas = new QTabWidget(this);
   pgcAbas->setObjectName("pgcAbas");
-  static_cast<QVBoxLayout*>(layout())->insertWidget(2, pgcAbas);
-  auto novaAba = [this](const char* nome, const char* titulo) {
+  // The header scrolls when the window is short; the items and the tabs share what is left, side by side.
+  auto* rolagem = new QScrollArea(this);
+  rolagem->setObjectName("sbxCabecalho");
+  rolagem->setFrameShape(QFrame::NoFrame);
+  rolagem->setWidgetResizable(true);
+  rolagem->setWidget(pnlCampos);
+  auto* inferior = new QSplitter(Qt::Horizontal, this);
+  inferior->addWidget(DBGridEx);
+  inferior->addWidget(pgcAbas);
+  inferior->setStretchFactor(0, 1);
+  inferior->setStretchFactor(1, 1);
+  divisor = new QSplitter(Qt::Vertical, this);
+  divisor->setObjectName("splDivisor");
+  divisor->setChildrenCollapsible(false);
+  divisor->addWidget(rolagem);
+  divisor->addWidget(inferior);
+  divisor->setStretchFactor(1, 1);
+  principal->insertWidget(0, divisor, 1);
+  connect(divisor, &QSplitter::splitterMoved, this, [this] { fDivisorMovido = true; });
+  // Each tab's fields scroll rather than take height from the items.
+  auto novaAba = [this](const char* nome, const char* titulo, bool rolar = true) {
     auto* aba = new QWidget(pgcAbas);
     aba->setObjectName(nome);
     pgcAbas->addTab(aba, titulo);
+    if (!rolar) return aba;
+    auto* rolagem = new QScrollArea(aba);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    rolagem->setWidget(new QWidget(rolagem));
+    auto* pagina = new QVBoxLayout(aba);
+    pagina->setContentsMargins(0, 0, 0, 0);
+    pagina->addWidget(rolagem);
     return aba;
   };
+  auto conteudo = [](QWidget* aba) { return aba->findChild<QScrollArea*>()->widget(); };
   tabValores = novaAba("tabValores", "Valores");
-  auto* valores = new QFormLayout(tabValores);
+  QWidget* somas = conteudo(tabValores);
+  auto* colunasValores = new QHBoxLayout(somas);
+  QFormLayout* valores[3];
+  for (QFormLayout*& c : valores) colunasValores->addLayout(c = new QFormLayout(), 1);
+  int n = 0;
   const std::pair<const char*, const char*> kValores[] = {
       {"Base ICMS", "bcICMS"},        {"Valor ICMS", "valICMS"},          {"Base ICMS ST", "bcICMSST"},
       {"Valor ICMS ST", "valICMSST"}, {"Valor PIS", "valPIS"},            {"Valor Cofins", "valCOFINS"},
@@ -260,32 +322,32 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
       {"Valor II", "valII"},          {"Valor IPI", "valIPI"},            {"Valor FCP", "valFCP"},
       {"Valor FCP ST", "valFCPST"},   {"V. FCP Ret ST", "valFCPSTRet"}};
   for (const auto& [rotulo, campo] : kValores)
-    Campo(tabValores, valores, rotulo, (std::string("dbe") + campo).c_str(), campo, true);
+    Campo(somas, valores[n++ / 6], rotulo, (std::string("dbe") + campo).c_str(), campo, true);
   auto* soma = new QHBoxLayout();
-  rbSomaICMSSTSim = new QRadioButton("SIM", tabValores);
+  rbSomaICMSSTSim = new QRadioButton("SIM", somas);
   rbSomaICMSSTSim->setObjectName("rbSomaICMSSTSim");
-  rbSomaICMSSTNao = new QRadioButton("NÃO", tabValores);
+  rbSomaICMSSTNao = new QRadioButton("NÃO", somas);
   rbSomaICMSSTNao->setObjectName("rbSomaICMSSTNao");
   soma->addWidget(rbSomaICMSSTSim);
   soma->addWidget(rbSomaICMSSTNao);
-  valores->addRow("Somar ICMS ST ao Total", soma);
+  valores[2]->addRow("Somar ICMS ST ao Total", soma);
 
   tabInfAdicionais = novaAba("tabInfAdicionais", "Informações Adicionais");
-  auto* inf = new QFormLayout(tabInfAdicionais);
+  auto* inf = new QFormLayout(conteudo(tabInfAdicionais));
   for (const auto& [rotulo, campo] : {std::pair{"p/ o Fisco", "infAdFisco"}, std::pair{"p/ o Contribuinte", "infCpl"}}) {
     auto* memo = new TDBMemoEx(tabInfAdicionais);
     memo->setObjectName(QString("dbm") + campo);
     memo->SetDataBinding(&dm.zqMovimentacao, campo);
     inf->addRow(rotulo, memo);
   }
-  tabParcelamento = novaAba("tabParcelamento", "Parcelamento");
+  tabParcelamento = novaAba("tabParcelamento", "Parcelamento", false);
   tabCartaCorrecao = novaAba("tabCartaCorrecao", "Carta Correção");
-  auto* cce = new QFormLayout(tabCartaCorrecao);
+  auto* cce = new QFormLayout(conteudo(tabCartaCorrecao));
   Campo(tabCartaCorrecao, cce, "Sequencial", "dbeNumCCe", "numCCe", true);
   Campo(tabCartaCorrecao, cce, "Texto", "dbeTextoCCe", "textoCCe", true);
 
   tabNotasReferenciadas = novaAba("tabNotasReferenciadas", "Notas Fiscais e Cupons Referenciados");
-  auto* refs = new QVBoxLayout(tabNotasReferenciadas);
+  auto* refs = new QVBoxLayout(conteudo(tabNotasReferenciadas));
   auto* botoesRef = new QHBoxLayout();
   btnNFRefAdd = NovoBotao("btnNFRefAdd", "+", "Adicionar Referência");
   btnNFRefEdit = NovoBotao("btnNFRefEdit", "...", "Editar Referência");
@@ -298,7 +360,7 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   refs->addWidget(grdNotasReferenciadas);
 
   tabImportacao = novaAba("tabImportacao", "Declaração de Importação");
-  auto* di = new QFormLayout(tabImportacao);
+  auto* di = new QFormLayout(conteudo(tabImportacao));
   dbeNDI = Campo(tabImportacao, di, "Número", "dbeNDI", "nDI");
   auto* dDI = new TDBDateEditEx(tabImportacao);
   dDI->setObjectName("dbeDDI");
@@ -318,7 +380,7 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   di->addRow("Forma Importação", cbIntermedio);
 
   tabExportacao = novaAba("tabExportacao", "Exportação");
-  auto* exp = new QFormLayout(tabExportacao);
+  auto* exp = new QFormLayout(conteudo(tabExportacao));
   cbUFSaidaPais = NovoCombo(tabExportacao, "cbUFSaidaPais");
   exp->addRow("Saída", cbUFSaidaPais);
   Campo(tabExportacao, exp, "Local de Exportação", "dbeXLocExporta", "xLocExporta");
@@ -361,7 +423,7 @@ db::TQueryDataSet& TfmdMovimentacaoNFe::Mov() { return DM1->zqMovimentacao; }
 
 void TfmdMovimentacaoNFe::FormCreate() {
   TfmdMestreDetalhe::FormCreate();
-  Ficha = FichaItem;
+  Ficha = FichaItem.Create ? FichaItem : FormClass<TfchMovimentacaoNFe>();
   db::TQueryDataSet& m = Mov();
   db::TConnection& conn = m.Connection();
   const std::string modo = Modo();
@@ -384,9 +446,7 @@ void TfmdMovimentacaoNFe::FormCreate() {
   cbNatOp->setToolTip(cbNatOp->currentText());
 
   const bool entrada = modo == "E";
-  for (QFormLayout* lay : pnlCampos->findChildren<QFormLayout*>())
-    if (auto* rotulo = qobject_cast<QLabel*>(lay->labelForField(dbeDtMovimentacao)))
-      rotulo->setText(QString::fromStdString(movimentacao_nfe::LegendaDataMovimentacao(modo)));
+  lblDtMovimentacao->setText(QString::fromStdString(movimentacao_nfe::LegendaDataMovimentacao(modo)));
   setWindowTitle(entrada ? "Nota fiscal de ENTRADA" : "Nota fiscal de SAIDA");
   grpPessoa->setTitle(QString::fromStdString(movimentacao_nfe::LegendaPessoa(modo)));
   if (entrada) {
@@ -479,8 +539,24 @@ void TfmdMovimentacaoNFe::FormCreate() {
 
 void TfmdMovimentacaoNFe::FormShow() {
   TfmdMestreDetalhe::FormShow();
+  if (db::TQueryDataSet& itens = DM1->zqItens; itens.Active()) {
+    RotularCampos(itens, kColunasItens);
+    DBGridEx->SetDataSet(&itens);  // the columns as labelled
+  }
   grdNotasReferenciadas->SetDataSet(&DM1->zqNotasReferenciadas);
   THelperControl::SetFocusSafe(DBENumReg);
+}
+
+void TfmdMovimentacaoNFe::resizeEvent(QResizeEvent* e) {
+  TfmdMestreDetalhe::resizeEvent(e);
+  if (fDivisorMovido) return;
+  // Once the layout placed the divider: the header whole when the window allows it, the rest to the items.
+  QTimer::singleShot(0, this, [this] {
+    if (fDivisorMovido) return;
+    const int total = divisor->height();
+    const int cabecalho = std::min(pnlCampos->sizeHint().height(), std::max(total - 150, total / 2));
+    divisor->setSizes({cabecalho, std::max(total - cabecalho, 1)});
+  });
 }
 
 void TfmdMovimentacaoNFe::FormActivate() {
@@ -740,6 +816,26 @@ void TfmdMovimentacaoNFe::BtnDeleteClick() {
   RecalcularTotais();
 }
 
+void TfmdMovimentacaoNFe::BtnLocalizarClick() {
+  std::string colunas;
+  std::vector<std::string> busca;
+  for (const auto& [campo, titulo] : kColunasItens) {
+    const std::string coluna = std::string(campo == std::string("nome") || campo == std::string("ncm") ? "p." : "i.") + campo;
+    colunas += std::string(colunas.empty() ? "  " : ",\n  ") + coluna + " AS `" + titulo + "`";
+    busca.push_back(coluna);
+  }
+  TlstAuxiliar dialogo(this);
+  dialogo.setWindowTitle("Busca");
+  dialogo.zrqAuxiliar().SetSQLText("SELECT\n" + colunas +
+                                   "\nFROM itens i\nLEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
+                                   "WHERE i.idMovimentacao = :idMovimentacao\n  AND " +
+                                   CondicaoBusca(busca) + "ORDER BY i.idItem");
+  dialogo.SetParametro("idMovimentacao", Mov().FieldByName("idMovimentacao").Value());
+  if (dialogo.exec() != QDialog::Accepted) return;
+  DM1->zqItens.Locate("idItem", {dialogo.zrqAuxiliar().Field(0).Value()});
+  THelperControl::SetFocusSafe(DBGridEx);
+}
+
 void TfmdMovimentacaoNFe::DBGridExDblClick() {
   if (Mov().FieldByName("tpNota").AsString() == "CF") return;
   TfmdMestreDetalhe::DBGridExDblClick();
@@ -777,20 +873,18 @@ void TfmdMovimentacaoNFe::btnNFRefDeleteClick() {
 }
 
 void TfmdMovimentacaoNFe::RecolherPessoa(bool recolher) {
-  auto* lay = static_cast<QFormLayout*>(grpPessoa->layout());
   for (QWidget* w : {static_cast<QWidget*>(dbePais), static_cast<QWidget*>(dbeBairro), static_cast<QWidget*>(dbeLogradouro),
                      static_cast<QWidget*>(dbeNumero), static_cast<QWidget*>(dbeCEP),
                      static_cast<QWidget*>(dbeComplemento), static_cast<QWidget*>(dbeEmail)})
-    Mostrar(lay, w, !recolher);
+    Mostrar(grpPessoa, w, !recolher);
   btnRecolherPessoa->setArrowType(recolher ? Qt::RightArrow : Qt::DownArrow);
 }
 
 void TfmdMovimentacaoNFe::RecolherTransportador(bool recolher) {
-  auto* lay = static_cast<QFormLayout*>(grpTransportador->layout());
   for (QWidget* w : {static_cast<QWidget*>(dbeRgIeTransp), static_cast<QWidget*>(dbeEnderecoTransp),
                      static_cast<QWidget*>(dbeQtdeVolumes), static_cast<QWidget*>(dbeEspecieVolumes),
                      static_cast<QWidget*>(dbeMarcaVolumes), static_cast<QWidget*>(dbeNumeracaoVolumes),
                      static_cast<QWidget*>(dbePesoL), static_cast<QWidget*>(dbePesoB)})
-    Mostrar(lay, w, !recolher);
+    Mostrar(grpTransportador, w, !recolher);
   btnRecolherTransp->setArrowType(recolher ? Qt::RightArrow : Qt::DownArrow);
 }

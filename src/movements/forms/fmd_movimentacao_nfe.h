@@ -2,7 +2,7 @@
 // TfmdMovimentacaoNFe: the document window of one movement over the current row of zqMovimentacao (appended or
 // put into edit by the list), its items in zqItens and its referenced documents in zqNotasReferenciadas. The
 // header fills from its combos and look-ups and from a supplier's access key; every write runs the whole-document
-// check first; the totals follow the items. The item form is the class set in FichaItem.
+// check first; the totals follow the items. The item form is TfchMovimentacaoNFe, or the class set in FichaItem.
 #include <QTabWidget>
 
 #include "base/forms/mdi.h"
@@ -10,6 +10,8 @@
 #include "movements/validar_movimentacao.h"
 
 class QGroupBox;
+class QLabel;
+class QSplitter;
 class QToolButton;
 class TComboBoxEx2;
 class TDBButtonEditEx;
@@ -24,7 +26,7 @@ class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
  public:
   TfmdMovimentacaoNFe();
 
-  // The item form every new window opens on an appended or edited item (the item form's unit sets it).
+  // The item form every new window opens on an appended or edited item; TfchMovimentacaoNFe when not set.
   static TFormClass FichaItem;
 
   TDBEditEx* dbeChaveNFe;
@@ -39,6 +41,7 @@ class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
   TDBEditEx* dbeNumNF;
   TDBDateEditEx* dbeDtEmissao;
   TDBDateEditEx* dbeDtMovimentacao;
+  QLabel* lblDtMovimentacao;
   TDBEditEx* dbeHrMovimentacao;
   TDBEditEx* dbeMotivoCancelamento;
   TDBEditEx* dbeIest;
@@ -79,6 +82,8 @@ class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
   TDBEditEx* dbePesoB;
   TDBEditEx* dbePesoL;
 
+  // The header above, the items and the tabs below.
+  QSplitter* divisor;
   QTabWidget* pgcAbas;
   QWidget* tabValores;
   QRadioButton* rbSomaICMSSTSim;
@@ -109,6 +114,8 @@ class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
   void BtnAddClick() override;
   void BtnDeleteClick() override;
   void DBGridExDblClick() override;
+  // "Busca" over the movement's items; the chosen one becomes current.
+  void BtnLocalizarClick();
 
   // The whole-document check on the combos' current choices; on failure the named control gets the focus.
   bool ValidarMovimentacao();
@@ -128,6 +135,9 @@ class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
   // The import tab for a foreign party on an entry nature, the export tab on an exit one.
   void AplicarAbasExterior();
 
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
  private:
   TDBEditEx* Campo(QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome, const char* campo,
                    bool somenteLeitura = false);
@@ -139,4 +149,6 @@ class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
   void RecolherTransportador(bool recolher);
   std::string Modo() const;
   db::TQueryDataSet& Mov();
+  // The operator placed the divider; resizing keeps it there.
+  bool fDivisorMovido = false;
 };

@@ -16,6 +16,7 @@
 #include "database/sql_helpers.h"
 #include "entities/forms/frm_nfvc.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
+#include "payments/forms/campos_lista.h"
 #include "platform/rtl/calendar_month.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/data_grid.h"
@@ -25,6 +26,16 @@ using namespace movimentacao_nfe;
 namespace {
 
 constexpr int kIndiceNFVC = 8;
+
+// The columns of the list and of its search, with their captions.
+const std::vector<std::pair<const char*, const char*>> kColunas = {
+    {"idMovimentacao", "ID"},          {"chaveNFe", "Chave NF-e"},      {"tpNota", "Tipo"},
+    {"modoMov", "Modo"},               {"stMov", "Situação"},           {"dtMovimentacao", "Movimentação"},
+    {"dtEmissao", "Emissão"},          {"numNF", "Num. NF\\COO"},       {"nomePessoa", "Nome"},
+    {"cpfCnpj", "CPF\\CNPJ"},          {"totalBruto", "Total Bruto"},   {"valDesconto", "Descontos"},
+    {"valAcrecimo", "Acréscimo"},      {"totalLiquido", "Total Líquido"}, {"cidade", "Cidade"},
+    {"uf", "UF"},                      {"bairro", "Bairro"},            {"logradouro", "Logradouro"},
+    {"numero", "Num. End."},           {"complemento", "Cmpl."},        {"numFabricacao", "ECF"}};
 
 QComboBox* NovoCombo(QWidget* pai, const char* nome) {
   auto* cb = new QComboBox(pai);
@@ -98,6 +109,10 @@ void TlstMovimentacaoNFe::FormCreate() {
 
 void TlstMovimentacaoNFe::FormShow() {
   cbTipoChange();
+  if (FDQMestre && FDQMestre->Active()) {
+    RotularCampos(*FDQMestre, kColunas);
+    cxGrid1DBTableView1->SetDataSet(FDQMestre);  // the columns as labelled
+  }
   TlstBase::FormShow();
 }
 
@@ -166,14 +181,6 @@ void TlstMovimentacaoNFe::BtnDeleteClick() {
 }
 
 void TlstMovimentacaoNFe::BtnLocalizarClick() {
-  static const std::vector<std::pair<const char*, const char*>> kColunas = {
-      {"idMovimentacao", "ID"},          {"chaveNFe", "Chave NF-e"},      {"tpNota", "Tipo"},
-      {"modoMov", "Modo"},               {"stMov", "Situação"},           {"dtMovimentacao", "Movimentação"},
-      {"dtEmissao", "Emissão"},          {"numNF", "Num. NF\\COO"},       {"nomePessoa", "Nome"},
-      {"cpfCnpj", "CPF\\CNPJ"},          {"totalBruto", "Total Bruto"},   {"valDesconto", "Descontos"},
-      {"valAcrecimo", "Acréscimo"},      {"totalLiquido", "Total Líquido"}, {"cidade", "Cidade"},
-      {"uf", "UF"},                      {"bairro", "Bairro"},            {"logradouro", "Logradouro"},
-      {"numero", "Num. End."},           {"complemento", "Cmpl."},        {"numFabricacao", "ECF"}};
   const std::string colunas = ColunasBusca(kColunas);
   std::vector<std::string> busca;
   for (const auto& [campo, titulo] : kColunas) busca.push_back(campo);

@@ -9,22 +9,30 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "base/empresa.h"
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/db_edit_ex.h"
+#include "base/scripted_dialogs.h"
 #include "base/text_routines.h"
 #include "database/forms/fch_base.h"
 #include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
 #include "fiscal/toolkit/dfe_util.h"
+#include "movements/forms/fch_movimentacao_nfe.h"
 #include "movements/forms/fch_nf_referenciada.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_grid.h"
+#include "sale/escolhedor_roteirizado.h"
 #include "support/mdi_forms_test.h"
 
 namespace {
@@ -106,6 +114,15 @@ class MovimentacaoForms : public testsupport::MdiFormsTest {
     TlstMovimentacaoNFe* lista = AbrirLista(modo);
     if (!lista) return nullptr;
     lista->BtnAdd->click();
+    return Aberto<TfmdMovimentacaoNFe>();
+  }
+  // The document window on a seeded movement, opened from the list of its direction with every status shown.
+  TfmdMovimentacaoNFe* Documento(const std::string& modo, int64_t id) {
+    TlstMovimentacaoNFe* lista = AbrirLista(modo);
+    if (!lista) return nullptr;
+    lista->cbSituacao->setCurrentIndex(0);
+    if (!DM1->zqMovimentacao.Locate("idMovimentacao", {Variant(id)})) return nullptr;
+    lista->BtnEdit->click();
     return Aberto<TfmdMovimentacaoNFe>();
   }
   static std::string Chave(int numero) {
@@ -386,11 +403,7 @@ TEST_F(MovimentacaoForms, AReferencedDocumentKeepsOnlyItsTypesFields) {
   Movimento(3, "E", "NFe", "M", "2026-12-10");
   Exec("INSERT INTO notas_referenciadas (idNotasReferenciadas, idMovimentacao, tipo, refNFe, cUF, CNPJ, modelo, serie, "
        "nNF) VALUES (31, 3, 2, '" + Chave(1) + "', 23, '11222333000181', 1, 2, 3)");
-  TlstMovimentacaoNFe* lista = AbrirLista("E");
-  ASSERT_TRUE(lista);
-  ASSERT_TRUE(DM1->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{3})}));
-  lista->BtnEdit->click();
-  auto* f = Aberto<TfmdMovimentacaoNFe>();
+  TfmdMovimentacaoNFe* f = Documento("E", 3);
   ASSERT_TRUE(f);
   f->btnNFRefEditClick();
   auto* ref = Aberto<TfchNFReferenciada>();
@@ -420,6 +433,289 @@ TEST_F(MovimentacaoForms, AReferencedDocumentKeepsOnlyItsTypesFields) {
   EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', tipo, idMovimentacao) FROM notas_referenciadas WHERE refNFe = '" + Chave(2) +
                      "'"),
             "1|3");
+}
+
+TEST_F(MovimentacaoForms, AnEditableMovementFollowsItsFreightStatusAndForeignParty) {
+  const struct {
+    const char* modo;
+    int natOp;
+    const char* uf;
+    bool importacao, exportacao;
+  } casos[] = {{"E", 1, "EX", true, false}, {"S", 2, "EX", false, true}, {"E", 1, "CE", false, false}};
+  int64_t id = 20;
+  for (const auto& c : casos) {
+    ++id;
+    Movimento(id, c.modo, "NF1", "M", "2026-12-10");
+    Exec("UPDATE movimentacao SET especie = 'NF1', modFrete = 9, motivoCancelamento = 'X', uf = '" +
+         std::string(c.uf) + "', idNatOp = " + std::to_string(c.natOp) + " WHERE idMovimentacao = " +
+         std::to_string(id));
+    TfmdMovimentacaoNFe* f = Documento(c.modo, id);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->pgcAbas->isTabVisible(f->pgcAbas->indexOf(f->tabImportacao)), c.importacao) << c.modo << c.uf;
+    EXPECT_EQ(f->pgcAbas->isTabVisible(f->pgcAbas->indexOf(f->tabExportacao)), c.exportacao) << c.modo << c.uf;
+    // Freight 9 hides the carrier; any other freight shows it again, editable.
+    EXPECT_FALSE(f->grpTransportador->isVisible());
+    f->cbFrete->setCurrentIndex(0);
+    EXPECT_TRUE(f->grpTransportador->isVisible());
+    EXPECT_TRUE(f->BtnAdd->isEnabled());
+    // Not cancelled, the stored reason went at opening; "C" opens it, another status empties and closes it.
+    EXPECT_EQ(Campo("motivoCancelamento"), "");
+    ASSERT_TRUE(f->cbSituacao->isEnabled());
+    f->cbSituacao->setCurrentIndex(2);
+    EXPECT_FALSE(f->dbeMotivoCancelamento->ReadOnlyEx());
+    DM1->zqMovimentacao.FieldByName("motivoCancelamento") = Variant("DESISTENCIA");
+    f->cbSituacao->setCurrentIndex(0);
+    EXPECT_TRUE(f->dbeMotivoCancelamento->ReadOnlyEx());
+    EXPECT_EQ(Campo("motivoCancelamento"), "");
+    qobject_cast<QMdiArea*>(principal->centralWidget())->closeAllSubWindows();
+    Liberar();
+  }
+}
+
+TEST_F(MovimentacaoForms, ThePickersFillTheHeaderAndAKeyWithoutItsAidfChangesNothing) {
+  Exec("INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, rgIe, codCidade, logradouro, bairro, numero, "
+       "placaVeiculo, ufVeiculo, rntc, tpTransportador, tpFornecedor) VALUES "
+       "(8, 'TRANSPORTES RAPIDO', '33444555000172', '', '2304400', 'RUA B', 'CENTRO', '20', 'ABC1D23', 'CE', "
+       "'RNTC9', 'S', 'N'), "
+       "(9, 'FORNECEDOR IE ERRADA', '11444777000161', '123', '2304400', 'RUA C', 'CENTRO', '1', NULL, NULL, NULL, "
+       "'N', 'S'), "
+       "(10, 'FORNECEDOR IE CERTA', '11444777000161', '060000015', '2304400', 'RUA C', 'CENTRO', '1', NULL, NULL, "
+       "NULL, 'N', 'S')");
+  TfmdMovimentacaoNFe* f = NovoDocumento("E");
+  ASSERT_TRUE(f);
+  db::TQueryDataSet& m = DM1->zqMovimentacao;
+  // Picks the first row a dialog lists for the text.
+  auto escolher = [](const char* texto, QString* titulo) {
+    QTimer::singleShot(0, [texto, titulo] {
+      auto* d = qobject_cast<TlstAuxiliar*>(QApplication::activeModalWidget());
+      if (!d) return;
+      *titulo = d->windowTitle();
+      d->SetFiltro(texto, false);
+      d->accept();
+    });
+  };
+
+  // The AIDF picker: the kind follows the species and the number is emptied.
+  m.FieldByName("numNF") = Variant(int32_t{77});
+  QString titulo;
+  escolher("NFCe", &titulo);
+  f->btnAIDFClick();
+  EXPECT_EQ(titulo, "Lista auxiliar de AIDFs");
+  EXPECT_EQ(Campo("tpNota"), "NFCe");
+  EXPECT_EQ(Campo("idAidf"), "4");
+  EXPECT_EQ(Campo("especie"), "NFCe");
+  EXPECT_TRUE(m.FieldByName("numNF").IsNull());
+  EXPECT_EQ(f->cbSituacao->currentIndex(), 0);
+
+  escolher("TRANSPORTES", &titulo);
+  f->PesquisarTransportador(true);
+  EXPECT_EQ(titulo, "Lista auxiliar de Transportadores");
+  EXPECT_EQ(Campo("IdTransportador"), "8");
+  EXPECT_EQ(Campo("nomeTransportador"), "TRANSPORTES RAPIDO");
+  EXPECT_EQ(Campo("cpfCnpjTransportador"), "33444555000172");
+  EXPECT_EQ(Campo("placaVeicTransp"), "ABC1D23");
+  EXPECT_EQ(Campo("ufVeicTrans"), "CE");
+  EXPECT_EQ(Campo("RNTC"), "RNTC9");
+  EXPECT_EQ(Campo("cidadeTransp"), "FORTALEZA");
+  EXPECT_EQ(Campo("enderecoTransp"), "RUA B CENTRO 20");
+
+  escolher("FORTALEZA", &titulo);
+  f->PesquisarCidade();
+  EXPECT_EQ(titulo, "Lista auxiliar de Cidades");
+  EXPECT_EQ(Campo("codcidade"), "2304400");
+  EXPECT_EQ(Campo("uf"), "CE");
+  EXPECT_EQ(Campo("cidade"), "FORTALEZA");
+
+  // A registration that is not valid in the party's state is left out.
+  for (const auto& [id, ie] : {std::pair{"9", ""}, std::pair{"10", "060000015"}}) {
+    f->dbeNome->setText(id);
+    f->PesquisarPessoa(false);
+    EXPECT_EQ(Campo("idPessoa"), id);
+    EXPECT_EQ(Campo("rgIe"), ie) << id;
+  }
+
+  // No NF-e AIDF: the key's fill stops with its message.
+  Exec("DELETE FROM aidfs WHERE especie = 'NFe'");
+  dialogs.Clear();
+  m.FieldByName("tpNota") = Variant("NFe");
+  m.FieldByName("numNF").Clear();
+  f->dbeChaveNFe->setText(QString::fromStdString(Chave(55)));
+  m.FieldByName("chaveNFe") = Variant(Chave(55));
+  f->dbeChaveNFeExit();
+  ASSERT_EQ(dialogs.CallsOf(TDialogCallKind::Mensagem).size(), 1u);
+  EXPECT_EQ(dialogs.Last().Texto, "AIDF NFe não cadastrada.");
+  EXPECT_EQ(dialogs.Last().Flags, 16);
+  EXPECT_TRUE(m.FieldByName("numNF").IsNull());
+  EXPECT_EQ(Campo("cpfCnpj"), "11444777000161");
+}
+
+TEST_F(MovimentacaoForms, AReceiptReferenceKeepsItsModelAndAnEmptyStateIsStoredNull) {
+  Movimento(3, "E", "NFe", "M", "2026-12-10");
+  Exec("INSERT INTO notas_referenciadas (idNotasReferenciadas, idMovimentacao, tipo, refNFe, cUF, CNPJ, modelo, "
+       "serie, nNF, nECF, nCOO) VALUES (32, 3, 3, '" + Chave(1) + "', 23, '11222333000181', 2, 5, 6, 1, 99)");
+  TfmdMovimentacaoNFe* f = Documento("E", 3);
+  ASSERT_TRUE(f);
+  f->btnNFRefEditClick();
+  auto* ref = Aberto<TfchNFReferenciada>();
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(ref->cbTipo->currentText(), "[3] CF");
+  EXPECT_EQ(ref->cbUF->currentText(), "[23] CE");
+  ref->cbUF->setCurrentIndex(-1);
+  ref->BtnOk->click();
+  EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', tipo, IFNULL(refNFe, 'null'), IFNULL(cUF, 'null'), IFNULL(CNPJ, 'null'), "
+                     "IFNULL(modelo, 'null'), IFNULL(serie, 'null'), IFNULL(nNF, 'null'), nECF, nCOO) "
+                     "FROM notas_referenciadas WHERE idNotasReferenciadas = 32"),
+            "3|null|null|null|2|null|null|1|99");
+}
+
+TEST_F(MovimentacaoForms, AnAddTheOperatorMayNotDoIsRefusedAndTheNfvcKindOpensItsOwnForm) {
+  TlstMovimentacaoNFe* lista = AbrirLista("E");
+  ASSERT_TRUE(lista);
+  // The NFVC kind enters its notes in their own window.
+  lista->cbTipo->setCurrentIndex(8);
+  QString aberta;
+  QTimer::singleShot(0, [&aberta] {
+    if (QWidget* m = QApplication::activeModalWidget()) {
+      aberta = m->metaObject()->className();
+      m->close();
+    }
+  });
+  lista->BtnAdd->click();
+  EXPECT_EQ(aberta, "TfrmNfvc");
+  EXPECT_EQ(Aberto<TfmdMovimentacaoNFe>(), nullptr);
+
+  lista->cbTipo->setCurrentIndex(0);
+  lista->BtnAdd->click();
+  auto* f = Aberto<TfmdMovimentacaoNFe>();
+  ASSERT_TRUE(f);
+  dialogs.Clear();
+  f->BtnAdd->setEnabled(false);
+  f->BtnAddClick();
+  lista->BtnAdd->setEnabled(false);
+  lista->BtnAddClick();
+  const std::vector<TDialogCall> recusas = dialogs.CallsOf(TDialogCallKind::Mensagem);
+  ASSERT_EQ(recusas.size(), 2u);
+  for (const TDialogCall& c : recusas) {
+    EXPECT_EQ(c.Texto, "Não é possivel inserir registros");
+    EXPECT_EQ(c.Titulo, "Erro");
+    EXPECT_EQ(c.Flags & 0x30, 0x10);
+  }
+  EXPECT_EQ(DM1->zqItens.RecordCount(), 0);
+}
+
+TEST_F(MovimentacaoForms, AddingOpensTheItemFormWhichSavesTheChosenProductAndTheTotalsFollow) {
+  auto escolhedor = std::make_shared<TEscolhedorRoteirizado>();
+  TEscolhedorScope escopo{escolhedor};
+  DadosEmpresa.CRT = 1;
+  Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
+  Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, cstICMS, "
+       "cstPIS, cstCOFINS, cstIPI) VALUES (7, 1, 'FEIJAO', 'KG', 8.5, 'A', 'T', '102', '99', '99', '99')");
+  Exec("INSERT INTO produtos_estoque (idProduto, estoque) VALUES (7, 100) ON DUPLICATE KEY UPDATE estoque = 100");
+  TfmdMovimentacaoNFe* f = NovoDocumento("S");
+  ASSERT_TRUE(f);
+  DM1->zqMovimentacao.FieldByName("especie") = Variant("ECF");  // no party checks for this species
+  escolhedor->QueueChave(7);
+  f->BtnAdd->click();
+  auto* item = Aberto<TfchMovimentacaoNFe>();
+  ASSERT_TRUE(item) << (Mensagens().empty() ? "" : Mensagens().back());
+  EXPECT_EQ(item->windowTitle(), "Ficha do item");
+  db::TQueryDataSet& itens = DM1->zqItens;
+  EXPECT_EQ(itens.FieldByName("idProduto").AsLargeInt(), 7);
+  EXPECT_EQ(itens.FieldByName("valUn").AsCurrency(), Currency::Parse("8.5"));
+  EXPECT_EQ(item->cbCST_ICMS->currentText().left(5), "[102]");
+
+  principal->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+  item->dbEdtQtde->setFocus();
+  item->dbEdtQtde->selectAll();
+  QTest::keyClicks(item->dbEdtQtde, "3");
+  item->DBEdit5->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(itens.FieldByName("subTotal").AsCurrency(), Currency::Parse("25.5"));
+  dialogs.Clear();
+  dialogs.QueueMensagem(IDNO);  // no other item
+  item->BtnOk->click();
+  Liberar();
+  EXPECT_EQ(Aberto<TfchMovimentacaoNFe>(), nullptr) << (Mensagens().empty() ? "" : Mensagens().back());
+  ASSERT_FALSE(Mensagens().empty());
+  EXPECT_EQ(Mensagens().back(), "Deseja inserir outro registro?");
+  EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', idItem, idProduto, CONCAT(qtde), CONCAT(subTotal), cancelado, codCfop, "
+                     "cstICMS) FROM itens WHERE idMovimentacao = " + Campo("idMovimentacao")),
+            "1|7|3.000|25.50|N|5202|102");  // the first CFOP of the nature
+  f->FormActivate();
+  EXPECT_EQ(DM1->zqMovimentacao.FieldByName("totalBruto").AsCurrency(), Currency::Parse("25.5"));
+}
+
+TEST_F(MovimentacaoForms, AKitOnAnExitBecomesOneNumberedRowPerComponentAndTheItemFormCloses) {
+  auto escolhedor = std::make_shared<TEscolhedorRoteirizado>();
+  TEscolhedorScope escopo{escolhedor};
+  DadosEmpresa.CRT = 1;
+  Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
+  Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, cstICMS, "
+       "cstPIS, cstCOFINS, cstIPI, pPIS) VALUES (20, 1, 'CESTA', 'UN', 30, 'A', 'K', '102', '99', '99', '99', 0), "
+       "(21, 1, 'ACUCAR', 'KG', 4, 'A', 'T', '102', '01', '01', '99', 1), "
+       "(22, 1, 'OLEO', 'UN', 9, 'A', 'T', '102', '01', '01', '99', 1)");
+  Exec("INSERT INTO produtos_estoque (idProduto, estoque) VALUES (20, 0), (21, 50), (22, 50) "
+       "ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
+  Exec("INSERT INTO composicao (idComposto, idComponente, qtde) VALUES (20, 21, 2), (20, 22, 1)");
+  TfmdMovimentacaoNFe* f = NovoDocumento("S");
+  ASSERT_TRUE(f);
+  DM1->zqMovimentacao.FieldByName("especie") = Variant("ECF");
+  escolhedor->QueueChave(20);
+  f->BtnAdd->click();
+  Liberar();
+  EXPECT_EQ(Aberto<TfchMovimentacaoNFe>(), nullptr) << (Mensagens().empty() ? "" : Mensagens().back());
+  EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(CONCAT_WS('|', idItem, idProduto, CONCAT(qtde), CONCAT(valUn), cancelado, "
+                     "CONCAT(bcPIS)) ORDER BY idItem SEPARATOR ',') FROM itens WHERE idMovimentacao = " +
+                     Campo("idMovimentacao")),
+            "1|21|2.000|4.000|N|8.00,2|22|1.000|9.000|N|9.00");
+}
+
+TEST_F(MovimentacaoForms, TheListAndTheItemGridShowCaptionsAndTheWholeWindowFitsAWideScreen) {
+  Movimento(1, "E", "NFe", "M", "2026-12-10");
+  TlstMovimentacaoNFe* lista = AbrirLista("E");
+  ASSERT_TRUE(lista);
+  auto titulos = [](ui::TDataGrid* g) {
+    std::vector<std::string> t;
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+      if (!g->isColumnHidden(c)) t.push_back(g->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+    return t;
+  };
+  const std::vector<std::string> lista_ = titulos(lista->cxGrid1DBTableView1);
+  ASSERT_EQ(lista_.size(), 21u);
+  EXPECT_EQ(lista_.front(), "ID");
+  EXPECT_NE(std::find(lista_.begin(), lista_.end(), "Total Líquido"), lista_.end());
+  EXPECT_EQ(std::find(lista_.begin(), lista_.end(), "idMovimentacao"), lista_.end());
+
+  TfmdMovimentacaoNFe::FichaItem = FormClass<TfchItemTeste>();
+  lista->BtnAdd->click();
+  auto* f = Aberto<TfmdMovimentacaoNFe>();
+  ASSERT_TRUE(f);
+  const std::vector<std::string> itens = titulos(f->DBGridEx);
+  EXPECT_NE(std::find(itens.begin(), itens.end(), "ID Produto"), itens.end());
+  EXPECT_EQ(std::find(itens.begin(), itens.end(), "idProduto"), itens.end());
+
+  // On a 1366 x 768 screen, less the menu and the window frame, every part of the document is on view.
+  auto* janela = qobject_cast<QMdiSubWindow*>(f->parentWidget());
+  ASSERT_TRUE(janela);
+  janela->showNormal();
+  janela->resize(1366, 660);
+  f->cbFrete->setCurrentIndex(0);  // the carrier shows too
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  for (QWidget* w : std::initializer_list<QWidget*>{f->dbeChaveNFe, f->cbFrete, f->dbeNome, f->dbeUF, f->dbePesoL,
+                                                    f->DBGridEx, f->pgcAbas, f->BtnOk}) {
+    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    const QRect r(w->mapTo(f, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(f->rect().contains(r)) << w->objectName().toStdString() << " at " << r.y() << "+" << r.height()
+                                       << " of " << f->height();
+  }
+  // Nothing of the header hides behind its scroll bar.
+  auto* cabecalho = f->findChild<QScrollArea*>("sbxCabecalho");
+  ASSERT_TRUE(cabecalho);
+  EXPECT_EQ(cabecalho->verticalScrollBar()->maximum(), 0) << "header " << f->divisor->sizes()[0] << " of "
+                                                          << f->pnlCampos->sizeHint().height();
+  EXPECT_GE(f->DBGridEx->height(), 120);
 }
 
 }  // namespace

@@ -261,25 +261,8 @@ bool TAssistenteNFeBlo::RecalcularItem(const std::string& cfop) {
   copiar("cstIPI", Variant(regra->CstIPI->Value()));
   copiar("pIPI", Variant(regra->PIPI->Value()));
 
-  auto valor = [this](const char* campo) { return fItens.FieldByName(campo).AsCurrency(); };
   TcalcularImpostos calculo;
-  calculo.SetQtde(valor("qtde"));
-  calculo.SetValorUnit(valor("valUn"));
-  calculo.SetValorDesconto(valor("valDesconto"));
-  calculo.SetValorSeguro(valor("valSeguro"));
-  calculo.SetValorOutrasDespesas(valor("valOutrasDespesas"));
-  calculo.SetFrete(fMov.FieldByName("modFrete").AsInteger(), valor("valFrete"));
-  calculo.ICMS().PercentRed = valor("pRedICMS");
-  calculo.ICMS().Aliquota = valor("pICMS");
-  calculo.ICMSST().PercentAgr = valor("pAgrICMSST");
-  calculo.ICMSST().PercentRed = valor("pRedICMSST");
-  calculo.ICMSST().Aliquota = valor("pICMSST");
-  calculo.PIS().Aliquota = valor("pPIS");
-  calculo.COMFINS().Aliquota = valor("pCOFINS");
-  calculo.IPI().Aliquota = valor("pIPI");
-  calculo.FCP().Aliquota = valor("pFCP");
-  calculo.FCPST().Aliquota = valor("pFCPST");
-  calculo.FCPSTRet().Aliquota = valor("pFCPSTRet");
+  CarregarItem(calculo, fItens, fMov.FieldByName("modFrete").AsInteger());
   calculo.Calcular();
 
   struct TBase {
