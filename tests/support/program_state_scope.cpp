@@ -17,6 +17,8 @@ std::vector<std::pair<int, void (*)()>>& Resets() {
 
 TStateReset::TStateReset(int level, void (*reset)()) {
   auto& resets = Resets();
+  // A folder reached by two paths of the link is linked twice; its reset runs once.
+  if (std::any_of(resets.begin(), resets.end(), [level](const auto& r) { return r.first == level; })) return;
   resets.emplace_back(level, reset);
   std::stable_sort(resets.begin(), resets.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 }

@@ -19,7 +19,7 @@ void ResetProgramState();
 
 // The reset of one source folder's state. tests/support/program_state/<folder>.cpp defines one, and every test
 // program that links the folder's library links that file too (tests/support/CMakeLists.txt), so a program
-// resets exactly the folders it has. The level is the folder's place in VELMORA_SOURCE_FOLDERS.
+// resets exactly the folders it has. The level is the folder's place in VELMORA_SOURCE_FOLDERS, one a folder.
 class TStateReset {
  public:
   TStateReset(int level, void (*reset)());
