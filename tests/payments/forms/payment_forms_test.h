@@ -1,17 +1,10 @@
 #pragma once
 // The payment windows on the whole schema inside an MDI main window.
-#include <map>
 #include <string>
-#include <vector>
 
 #include "database/forms/lst_auxiliar.h"
-#include "fiscal/sat/sat_config.h"
-#include "fiscal/sat/sat_fixture.h"
-#include "platform/crypto/secret_protection.h"
 #include "platform/db/query.h"
-#include "platform/rtl/app_paths.h"
 #include "support/mdi_forms_test.h"
-#include "support/temp_dir.h"
 
 class PaymentFormsTest : public testsupport::MdiFormsTest {
  protected:
@@ -23,42 +16,6 @@ class PaymentFormsTest : public testsupport::MdiFormsTest {
     q.Open();
     return q.Eof() ? "<none>" : q.IsNull(0) ? "<null>" : q.Field(0).AsString();
   }
-};
-
-// A payment window that talks to the simulated fiscal integrator program: the program folder and the settings'
-// key file in a temporary folder and the validator's key in the SAT settings; Iniciar starts the program with
-// the MF-e service on it, Comandos reads back what it took.
-class IntegradorFormsTest : public PaymentFormsTest {
- protected:
-  explicit IntegradorFormsTest(std::string chaveValidador) : chave_(std::move(chaveValidador)) {}
-  void SetUp() override {
-    PaymentFormsTest::SetUp();
-    if (HasFatalFailure()) return;
-    SetApplicationFolder(Pasta.Path().string() + "/");
-    crypto::SetArquivoChaveSegredos((Pasta.Path() / "chave/segredos.chave").string());
-    TConfigSATBlo::GetInstance().Sat().SetChaveAcessoValidador(chave_);
-  }
-  void TearDown() override {
-    Programa.Parar();
-    PaymentFormsTest::TearDown();
-  }
-  // The program answering with those modes, and the MF-e service on its folders in ServicoSat.
-  void Iniciar(const std::string& modo = "") {
-    ASSERT_TRUE(integradorteste::IniciarServicoIntegrador(Programa, Pasta.Path(), chave_, modo));
-  }
-  // The journal's commands of that method, by parameter name.
-  std::vector<std::map<std::string, std::string>> Comandos(const std::string& metodo) const {
-    std::vector<std::map<std::string, std::string>> lista;
-    for (const auto& c : integradorteste::LerDiarioPrograma(Pasta.Path() / "diario.txt"))
-      if (c.metodo == metodo) lista.push_back(c.valores);
-    return lista;
-  }
-
-  testsupport::TempDir Pasta;
-  integradorteste::TIntegradorPrograma Programa;
-
- private:
-  std::string chave_;
 };
 
 // The lookup's search pause, fired only when the test says so.
