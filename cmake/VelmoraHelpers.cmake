@@ -31,6 +31,8 @@ endfunction()
 function(velmora_test name)
   cmake_parse_arguments(ARG "QT;DB" "RESOURCE_LOCK" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # The folders' state resets come with their libraries (tests/support/program_state_scope.h).
+  set_target_properties(${name} PROPERTIES VELMORA_TEST_PROGRAM ON)
   if(VELMORA_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
     # Included into a batch file, a test file's own anonymous-namespace fixtures look like a header's to GCC.
@@ -93,12 +95,16 @@ function(velmora_folder_library name)
   velmora_library(${name} ${qt} SOURCES ${sources} LINKS ${ARG_LINKS})
 endfunction()
 
-# velmora_folder_tests(<name> [LINKS ...] [QT] [DB])
+# velmora_folder_tests(<name> [LINKS ...] [QT] [DB] [EXCLUDE ...])
 # One test program of every *_test.cpp in the current test folder.
 # RESOURCE_LOCK <name>: the program's cases never run at the same time as others holding that lock.
+# EXCLUDE: the folder's files that its fixture library builds (velmora_fixture_library), linked instead.
 function(velmora_folder_tests name)
-  cmake_parse_arguments(ARG "QT;DB" "RESOURCE_LOCK" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;DB" "RESOURCE_LOCK" "LINKS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(NOT sources)
     return()
   endif()
@@ -133,4 +139,14 @@ function(velmora_embed_text target name file)
     COMMENT "Embedding ${name}"
     VERBATIM)
   target_sources(${target} PRIVATE ${output})
+endfunction()
+
+# velmora_fixture_library(<name> SOURCES ... [LINKS ...])
+# The fixtures a test folder gives other test folders, as a small static library: <folder>_fixture.h is its
+# header, consumers link it, and no test folder compiles a sibling's sources.
+function(velmora_fixture_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  velmora_existing_links(links ${ARG_LINKS})
+  target_link_libraries(${name} PUBLIC ${links} velmora_test_support GTest::gtest)
 endfunction()

@@ -37,6 +37,7 @@
 #include "shell/forms/shell_windows.h"
 #include "shell/shell_services.h"
 #include "support/db_test.h"
+#include "support/program_state_scope.h"
 
 namespace {
 
@@ -141,6 +142,17 @@ TEST_F(SeamTable, EverySeamIsFilledWhileTheProgramsServicesLiveAndEmptyAfter) {
     for (const auto& [nome, filled] : tabela) EXPECT_EQ(verificacoes.at(nome)(), filled) << "while: " << nome;
   }
   for (const auto& [nome, filled] : tabela) EXPECT_FALSE(verificacoes.at(nome)()) << "after: " << nome;
+}
+
+// A test's clean state empties every seam of the table too, whatever a fixture left filled.
+TEST_F(SeamTable, TheTestStateResetEmptiesEverySeam) {
+  const std::map<std::string, bool> tabela = Tabela();
+  auto verificacoes = Preenchido();
+  TOpcoesServicos opcoes;
+  opcoes.Dialogos = &dialogos;
+  const TServicosDoPrograma servicos(opcoes);
+  testsupport::ResetProgramState();
+  for (const auto& [nome, filled] : tabela) EXPECT_FALSE(verificacoes.at(nome)()) << nome;
 }
 
 TEST(SaleServicesRegistration, StartInstallsTheServicesAndTheChooserAndReleaseRemovesBoth) {

@@ -11,6 +11,7 @@
 #include "base/scripted_dialogs.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 class TBaseEnvTest : public ::testing::Test {
@@ -18,16 +19,6 @@ class TBaseEnvTest : public ::testing::Test {
   void SetUp() override {
     SetApplicationFolder(dir_.Path().string());
     SetNowSource([this] { return now_; });
-    ArquivoConfig.clear();
-    ChaveConfig = 0;
-    TConfigIni::DeleteInstance();
-  }
-  void TearDown() override {
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    ChaveConfig = 0;
-    SetNowSource(nullptr);
-    SetApplicationFolder("");
   }
 
   std::string Folder() const { return dir_.Path().string() + "/"; }
@@ -43,6 +34,8 @@ class TBaseEnvTest : public ::testing::Test {
     out << bytes;
   }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   testsupport::TempDir dir_;
   TDateTime now_ = EncodeDateTime(2021, 3, 15, 14, 30, 5);
   TScriptedDialogs dialogs_;

@@ -14,7 +14,7 @@
 #include "base/file_routines.h"
 #include "base/scrambler.h"
 #include "base/text_routines.h"
-#include "fiscal/sat/integrador_programa.h"
+#include "fiscal/sat/sat_fixture.h"
 #include "fiscal/sat/sat_integrador.h"
 #include "database/sql_helpers.h"
 #include "entities/pessoa_dto.h"

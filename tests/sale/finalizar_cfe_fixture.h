@@ -12,7 +12,7 @@
 #include "fakes/sat/sat_device.h"
 #include "fiscal/sat/sat_config.h"
 #include "fiscal/sat/sat_dazo.h"
-#include "fiscal/sat/sat_simulado_config.h"
+#include "fiscal/sat/sat_fixture.h"
 #include "platform/db/connection.h"
 
 namespace saletest {

@@ -17,6 +17,7 @@
 #include "payments/estorno.h"
 #include "support/file_bytes.h"
 #include "support/schema_validation.h"
+#include "support/sp_company.h"
 #include "finalizar_venda_fixture.h"
 
 namespace saletest {
@@ -41,21 +42,8 @@ class FinalizarVendaNFCe : public FinalizarVendaBalcao {
     certificado = sefaz.IssueTaxpayer("11444777000161");
     std::ofstream(programa / "certificado.pfx", std::ios::binary) << certificado.pkcs12;
 
-    TEmpresa e;
-    e.CNPJ = "11.444.777/0001-61";
-    e.RazaoSocial = "EMPRESA TESTE LTDA";
+    TEmpresa e = testsupport::EmpresaSP();
     e.NomeFantasia = "EMPRESA TESTE";
-    e.IE = "110.042.490.114";
-    e.CRT = 3;
-    e.UF = "SP";
-    e.CodCidade = "3550308";
-    e.Cidade = "SAO PAULO";
-    e.Logradouro = "RUA DAS FLORES";
-    e.Numero = "100";
-    e.Bairro = "CENTRO";
-    e.CEP = "01001-000";
-    e.Tel = "(11) 3333-4444";
-    e.Ambiente = 2;
     e.IdToken = "1";
     e.CSC = "CSC-DE-TESTE";
     e.Enviadas = (programa / "enviadas").string() + "/";

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../payments/tef/sitef_simulado.h"
+#include "payments/tef/tef_fixture.h"
 #include "finalizar_nfce_fixture.h"
 #include "impressora_diario.h"
 #include "sale/venda_impressao.h"

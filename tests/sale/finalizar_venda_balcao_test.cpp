@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/sat/integrador_programa.h"
+#include "fiscal/sat/sat_fixture.h"
 #include "finalizar_cfe_fixture.h"
 #include "finalizar_venda_fixture.h"
 

@@ -83,9 +83,6 @@ class FinalizarVendaBalcao : public saletest::VendaDbTest {
   void SetUp() override {
     VendaDbTest::SetUp();
     if (HasFatalFailure()) return;
-    TConfigIni::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
-    DadosEmpresa = TEmpresa();
     DadosEmpresa.CodCidade = "2304400";
     DadosEmpresa.CRT = 3;
     Exec("INSERT INTO pessoas (idPessoa, razaoSocial, cpfcnpj, diaVencimento, pDesconto) VALUES (20, 'CLIENTE', "
@@ -107,11 +104,6 @@ class FinalizarVendaBalcao : public saletest::VendaDbTest {
     fin.reset();
     janela.reset();
     venda.reset();
-    SetFabricaMiniImpressora(nullptr);
-    delivery::TDespachanteDelivery::GetInstance().Limpar();
-    TConfigSATBlo::DeleteInstance();
-    TConfigIni::DeleteInstance();
-    DadosEmpresa = TEmpresa();
     VendaDbTest::TearDown();
   }
   void Config(const char* grupo, const char* chave, const char* valor) {

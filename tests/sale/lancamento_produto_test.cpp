@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../devices/scales/scale_test_timer.h"
-#include "../devices/transports/device_test_env.h"
+#include "devices/transports/transports_fixture.h"
 #include "base/config_ini.h"
 #include "base/file_routines.h"
 #include "database/sql_helpers.h"

@@ -110,13 +110,10 @@ class Atualizacao : public testsupport::SchemaDbTest {
     if (HasFatalFailure()) return;
     SetApplicationFolder(pasta.Path().string() + "/Meu Programa/");
     fs::create_directories(pasta / "Meu Programa");
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
     SetExecutableVersionInfo([](const std::string& chave) {
       return chave == "FileVersion" ? std::string("3.10.4.70") : chave == "COD" ? std::string("VLMR") : std::string();
     });
     SetMachineIdSource([] { return std::string("ESTACAO1"); });
-    ClearMachineIdCache();
     DadosEmpresa.CNPJ = "12.345.678/0001-95";
     SetConfig("InfoGeral", "url", stub.BaseUrl() + "/services.php", Conn(), true);
     atualizador.Conector = &Conn();
@@ -126,16 +123,6 @@ class Atualizacao : public testsupport::SchemaDbTest {
     atualizador.Conectividade = &online;
     atualizador.Terminar = [this] { ++terminados; };
     stub.SetHandler([this](const fakes::TStubRequest& r) { return Responder(r); });
-  }
-  void TearDown() override {
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    SetExecutableVersionInfo(nullptr);
-    SetMachineIdSource(nullptr);
-    ClearMachineIdCache();
-    SetApplicationFolder("");
-    DadosEmpresa = {};
-    SchemaDbTest::TearDown();
   }
 
   // The service: "serv" gives the address proper, "line" the answer, the package and its signature by path.

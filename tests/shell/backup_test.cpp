@@ -76,17 +76,9 @@ class Backup : public testsupport::DbTest {
     DbTest::SetUp();
     if (HasFatalFailure()) return;
     SetApplicationFolder(folder.Path().string() + "/");
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
     Conn().ExecScript("CREATE TABLE tabela_do_backup (id INT PRIMARY KEY, nome VARCHAR(20)); "
                       "INSERT INTO tabela_do_backup VALUES (1, 'um'), (2, 'dois');");
     Conn().Commit();
-  }
-  void TearDown() override {
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    SetApplicationFolder("");
-    DbTest::TearDown();
   }
   std::string Nome(int id) {
     db::TQuery q(Conn(), "SELECT nome FROM tabela_do_backup WHERE id = :id");

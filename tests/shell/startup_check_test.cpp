@@ -13,6 +13,7 @@
 #include "shell/atualizador.h"
 #include "support/db_test.h"
 #include "support/private_server.h"
+#include "support/program_state_scope.h"
 #include "support/schema_db_test.h"
 #include "support/temp_dir.h"
 
@@ -47,11 +48,6 @@ class ChkBanco : public testsupport::DbTest {
   void TearDown() override {
     dm.FDConnection.Close();
     Conn().ExecDirect("DROP DATABASE IF EXISTS `" + banco + "`");
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    SetMachineIdSource(nullptr);
-    SetExecutableVersionInfo(nullptr);
-    SetApplicationFolder("");
     DbTest::TearDown();
   }
 
@@ -180,6 +176,7 @@ namespace {
 // A new settings file names no port: the program reaches the server the environment names (scripts/run's
 // local one), not whatever listens on 3306.
 TEST(ChkBancoAmbiente, ANewSettingsFileReachesTheServerTheEnvironmentNames) {
+  testsupport::TProgramStateScope estado;
   testsupport::TempDir pasta;
   testsupport::TPrivateServer servidor(pasta / "db");
   servidor.Start();
@@ -225,10 +222,6 @@ TEST(ChkBancoAmbiente, ANewSettingsFileReachesTheServerTheEnvironmentNames) {
   EXPECT_FALSE(TConfigIni::GetInstance().ConectorServidor().PortGravado());
   dm.FDConnection.Close();
   DM1 = nullptr;
-  TConfigIni::DeleteInstance();
-  ArquivoConfig.clear();
-  SetExecutableVersionInfo(nullptr);
-  SetApplicationFolder("");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/db/connection.h"
+#include "support/program_state_scope.h"
 
 namespace testsupport {
 
@@ -14,7 +15,8 @@ namespace testsupport {
 db::TConnectionParams ServerParams(bool withSocket = true);
 bool ServerConfigured();
 
-// Each test gets a database of its own, created before and dropped after.
+// Each test gets a database of its own, created before and dropped after, and a clean program state: the
+// scope opens before the fixture's own members and closes after them.
 class DbTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -28,6 +30,7 @@ class DbTest : public ::testing::Test {
   const std::string& DatabaseName() const { return database_; }
 
  private:
+  TProgramStateScope state_;
   std::string database_;
   std::unique_ptr<db::TConnection> admin_;
   std::unique_ptr<db::TConnection> conn_;

@@ -33,7 +33,6 @@ void MdiFormsTest::TearDown() {
   Liberar();
   dm.reset();
   DM1 = nullptr;
-  IdOperador.clear();
   SchemaDbTest::TearDown();
 }
 

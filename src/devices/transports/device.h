@@ -35,7 +35,7 @@ struct TDAZoECFConfigBarras {
   int Margem = 0;
 };
 
-class TDAZoDevice : public TDAZoComponent {
+class TDAZoDevice : public TDAZoComponent, public IDonoTransporte {
  public:
   TDAZoDevice();
   // Frees the transports without closing first; each releases what it holds.
@@ -55,8 +55,8 @@ class TDAZoDevice : public TDAZoComponent {
 
   const std::string& Porta() const noexcept { return fsPorta; }
   // Trimmed; COM and LPT ports upper-cased. Raises while open.
-  void SetPorta(const std::string& valor);
-  TDAZoDeviceType DeviceType() const noexcept { return fsDeviceType; }
+  void SetPorta(const std::string& valor) override;
+  TDAZoDeviceType DeviceType() const noexcept override { return fsDeviceType; }
   // Raises "Tipo de dispositivo informado não condiz com o valor da Porta" when the kind does not fit.
   void SetDeviceType(TDAZoDeviceType valor);
   TDAZoDeviceType DeduzirTipoPorta(const std::string& APorta);
@@ -90,7 +90,7 @@ class TDAZoDevice : public TDAZoComponent {
   void DetectarTipoEProtocoloDispositivoUSB(TDAZoUSBHardwareType& TipoHardware, int& ProtocoloDAZo);
 
   // The serial parameter string; with OnlyException only what differs from the defaults.
-  std::string DeviceToString(bool OnlyException);
+  std::string DeviceToString(bool OnlyException) override;
   std::string ParamsString() { return DeviceToString(true); }
   // Defaults first; unknown keys and non-numbers keep the current values.
   void SetParamsString(const std::string& valor);
@@ -114,14 +114,14 @@ class TDAZoDevice : public TDAZoComponent {
 
   int MaxBandwidth() const;
   void SetMaxBandwidth(int valor);
-  int SendBytesCount() const noexcept { return fsSendBytesCount; }
+  int SendBytesCount() const noexcept override { return fsSendBytesCount; }
   void SetSendBytesCount(int valor) { fsSendBytesCount = valor; }
-  int SendBytesInterval() const noexcept { return fsSendBytesInterval; }
+  int SendBytesInterval() const noexcept override { return fsSendBytesInterval; }
   void SetSendBytesInterval(int valor) { fsSendBytesInterval = valor; }
   // Empty becomes the class name.
-  std::string NomeDocumento();
+  std::string NomeDocumento() override;
   void SetNomeDocumento(const std::string& valor);
-  bool ProcessMessages() const noexcept { return fProcessMessages; }
+  bool ProcessMessages() const noexcept override { return fProcessMessages; }
   void SetProcessMessages(bool valor) { fProcessMessages = valor; }
   // Seconds: at least 1.
   int TimeOut() const;
@@ -147,7 +147,7 @@ class TDAZoDevice : public TDAZoComponent {
   void Assign(const TDAZoDevice& Source);
 
   // "-- dd/mm hh:nn:ss:zzz " + text appended to ArqLOG; write errors are swallowed.
-  void GravaLog(const std::string& AString, bool Traduz = false) const;
+  void GravaLog(const std::string& AString, bool Traduz = false) const override;
   // Logs class name + ": " + message, then raises E.
   template <class E>
   [[noreturn]] void DoException(const E& e) const {

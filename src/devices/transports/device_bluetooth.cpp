@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "devices/transports/device.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/text.h"
 

@@ -1,9 +1,8 @@
 #include "devices/transports/device_class.h"
 
-#include "devices/transports/device.h"
 #include "platform/rtl/datetime.h"
 
-TDAZoDeviceClass::TDAZoDeviceClass(TDAZoComponent* AOwner) : fpOwner(dynamic_cast<TDAZoDevice*>(AOwner)) {
+TDAZoDeviceClass::TDAZoDeviceClass(TDAZoComponent* AOwner) : fpOwner(dynamic_cast<IDonoTransporte*>(AOwner)) {
   if (fpOwner == nullptr) throw EDAZoDeviceException("Dono de TDAZoDeviceClass deve ser TDAZoDevice");
 }
 

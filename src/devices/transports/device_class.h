@@ -1,13 +1,28 @@
 #pragma once
 // The base transport of the device component: the null transport's behaviour, the owner's log and the
-// common read forms. Every transport is owned by one TDAZoDevice.
+// common read forms. Every transport is owned by one TDAZoDevice, which it sees through IDonoTransporte, so no
+// transport needs the device's header (the device builds them all).
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "devices/transports/device_types.h"
 
-class TDAZoDevice;
+// What a transport asks of the device that owns it (TDAZoDevice).
+class IDonoTransporte {
+ public:
+  virtual ~IDonoTransporte() = default;
+  virtual TDAZoDeviceType DeviceType() const noexcept = 0;
+  virtual void SetPorta(const std::string& valor) = 0;
+  // The serial parameter string; with OnlyException only what differs from the defaults.
+  virtual std::string DeviceToString(bool OnlyException) = 0;
+  // Bytes per piece of a send (0: all at once) and the pause after each piece, in ms.
+  virtual int SendBytesCount() const noexcept = 0;
+  virtual int SendBytesInterval() const noexcept = 0;
+  virtual std::string NomeDocumento() = 0;
+  virtual bool ProcessMessages() const noexcept = 0;
+  virtual void GravaLog(const std::string& AString, bool Traduz = false) const = 0;
+};
 
 class TDAZoDeviceClass {
  public:
@@ -50,12 +65,12 @@ class TDAZoDeviceClass {
     GravaLog(ClassName() + ": " + e.what());
     throw;
   }
-  TDAZoDevice* Owner() const noexcept { return fpOwner; }
+  IDonoTransporte* Owner() const noexcept { return fpOwner; }
   const std::string& Porta() const noexcept { return fpPorta; }
 
  protected:
   // Cuts the string into the device's pieces, logging each and pausing after it.
   void EnviarEmPedacos(const AnsiString& AString, const std::function<void(const AnsiString& pedaco)>& enviar);
-  TDAZoDevice* fpOwner;
+  IDonoTransporte* fpOwner;
   std::string fpPorta;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "devices/transports/device.h"
 #include "platform/rtl/datetime.h"
 
 namespace {

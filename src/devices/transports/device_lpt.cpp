@@ -10,7 +10,6 @@
 #include <filesystem>
 
 #include "base/dialogs.h"
-#include "devices/transports/device.h"
 #include "devices/transports/serial_port.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/file_error.h"

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "devices/transports/device.h"
 #include "devices/transports/spooler.h"
 #include "platform/rtl/text.h"
 

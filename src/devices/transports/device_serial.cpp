@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "devices/transports/device.h"
 #include "platform/rtl/datetime.h"
 
 TDAZoDeviceSerial::TDAZoDeviceSerial(TDAZoComponent* AOwner) : TDAZoDeviceClass(AOwner), fsSerial(true) {}

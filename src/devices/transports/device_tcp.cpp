@@ -1,6 +1,5 @@
 #include "devices/transports/device_tcp.h"
 
-#include "devices/transports/device.h"
 
 void TDAZoDeviceTCP::DividirPorta(const std::string& APorta, std::string& AIP, std::string& APortaIP) {
   std::string resto = APorta.size() > 4 ? APorta.substr(4, 255) : std::string();

@@ -1,6 +1,5 @@
 #include "devices/transports/device_usb.h"
 
-#include "devices/transports/device.h"
 #include "platform/rtl/text.h"
 
 void TDAZoDeviceWinUSB::Conectar(const std::string& APorta, int ATimeOutMilissegundos) {

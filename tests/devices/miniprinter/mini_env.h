@@ -12,26 +12,19 @@
 #include "base/config_ini.h"
 #include "base/file_routines.h"
 #include "base/scripted_dialogs.h"
-#include "device_test_env.h"
+#include "devices/transports/transports_fixture.h"
 #include "devices/transports/spooler.h"
 #include "platform/rtl/app_paths.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 class TMiniEnvTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetApplicationFolder(dir_.Path().string());
-    ArquivoConfig.clear();
-    TConfigIni::DeleteInstance();
     spooler_ = std::make_shared<devtest::TFakeSpooler>();
     spooler_->printers = {"Caixa", "Balcão"};
     SetSpooler(spooler_);
-  }
-  void TearDown() override {
-    SetSpooler(nullptr);
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    SetApplicationFolder("");
   }
 
   TMiniImpressora& Config() { return TConfigIni::GetInstance().MiniImpressora(); }
@@ -47,6 +40,8 @@ class TMiniEnvTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   testsupport::TempDir dir_;
   TScriptedDialogs dialogs_;
   TDialogProviderScope scope_{dialogs_};

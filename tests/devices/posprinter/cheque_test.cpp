@@ -4,7 +4,7 @@
 #include <fstream>
 #include <thread>
 
-#include "../transports/device_test_env.h"
+#include "devices/transports/transports_fixture.h"
 #include "devices/cheque/cmc7.h"
 #include "devices/posprinter/escpos_bytes.h"
 #include "devices/posprinter/pos_printer.h"

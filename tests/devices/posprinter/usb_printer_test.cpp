@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
-#include "device_test_env.h"
+#include "devices/transports/transports_fixture.h"
 #include "devices/posprinter/escpos_bytes.h"
 #include "devices/posprinter/pos_printer.h"
 #include "fakes/escpos_printer.h"

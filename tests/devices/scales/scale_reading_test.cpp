@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../transports/device_test_env.h"
+#include "devices/transports/transports_fixture.h"
 #include "devices/scales/scale.h"
 #include "devices/transports/serial_port.h"
 #include "fakes/pty_peer.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "../transports/device_test_env.h"
+#include "devices/transports/transports_fixture.h"
 #include "base/config_ini.h"
 #include "base/file_routines.h"
 #include "devices/transports/serial_port.h"

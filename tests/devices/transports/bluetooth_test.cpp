@@ -3,7 +3,7 @@
 #include <bluetooth/rfcomm.h>
 #include <sys/socket.h>
 
-#include "device_test_env.h"
+#include "devices/transports/transports_fixture.h"
 #include "devices/transports/device.h"
 #include "devices/transports/device_bluetooth.h"
 

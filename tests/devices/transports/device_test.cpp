@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "device_test_env.h"
+#include "devices/transports/transports_fixture.h"
 #include "devices/transports/device_lpt.h"
 #include "devices/transports/device_serial.h"
 #include "support/temp_dir.h"

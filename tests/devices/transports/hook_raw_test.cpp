@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "device_test_env.h"
+#include "devices/transports/transports_fixture.h"
 #include "devices/transports/device.h"
 #include "devices/transports/device_raw.h"
 #include "devices/transports/spooler.h"

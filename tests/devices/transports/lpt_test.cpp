@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "base/scripted_dialogs.h"
-#include "device_test_env.h"
+#include "devices/transports/transports_fixture.h"
 #include "devices/transports/device.h"
 #include "devices/transports/device_lpt.h"
 #include "platform/rtl/file_error.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "device_test_env.h"
+#include "devices/transports/transports_fixture.h"
 #include "devices/transports/device.h"
 #include "devices/transports/device_serial.h"
 #include "fakes/pty_peer.h"

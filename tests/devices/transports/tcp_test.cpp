@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "device_test_env.h"
+#include "devices/transports/transports_fixture.h"
 #include "devices/transports/device.h"
 #include "devices/transports/device_tcp.h"
 #include "fakes/loopback_server.h"

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "fiscal/sat/sat_fixture.h"
+#include "fiscal/sat/dazo_sat_fixture.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
 

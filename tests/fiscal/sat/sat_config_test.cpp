@@ -37,15 +37,11 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
     // The schema seeds the XML folder from the program folder.
     SetApplicationFolder(Pasta.Path().string() + "/");
     SchemaDbTest::SetUp();
-    ArquivoConfig.clear();
-    TConfigIni::DeleteInstance();
     crypto::SetArquivoChaveSegredos((Pasta.Path() / "chave/segredos.chave").string());
     dm_ = std::make_unique<TDM1>();
     dm_->FDConnection.SetParams(Params());
     dm_->FDConnection.Open();
     DM1 = dm_.get();
-    TConfigSATBlo::DeleteInstance();
-    sat::TSat::DeleteInstance();
     Estado = (Pasta.Path() / "sat_estado.txt").string();
     setenv("VELMORA_SAT_ESTADO", Estado.c_str(), 1);
     satteste::AlterarEstadoSAT(Estado, {{"utf8", "1"}, {"diario", (Pasta.Path() / "sat_diario.txt").string()}});
@@ -62,20 +58,12 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
   void PararIntegrador() { Integrador.Parar(); }
   void TearDown() override {
     PararIntegrador();
-    SetTickSource(nullptr);
-    SetSleepHandler(nullptr);
     unsetenv("VELMORA_SAT_ESTADO");
+    // The SAT service goes before the data module it may read.
     sat::TSat::DeleteInstance();
     TConfigSATBlo::DeleteInstance();
     DM1 = nullptr;
     dm_.reset();
-    DadosEmpresa = TEmpresa{};
-    sat::InstalacaoSat() = sat::TSatInstalacao{};
-    SetChaveAcessoValidadorTeste("");
-    crypto::SetArquivoChaveSegredos("");
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    SetApplicationFolder("");
     SchemaDbTest::TearDown();
   }
   std::string Arquivo() const {

@@ -15,10 +15,11 @@
 #include "fakes/sat/sat_device.h"
 #include "fiscal/sat/cfe_fixture.h"
 #include "fiscal/sat/sat_dazo.h"
+#include "fiscal/sat/dazo_sat_fixture.h"
 #include "fiscal/sat/sat_fixture.h"
-#include "fiscal/sat/sat_simulado_config.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 namespace satservicoteste {
@@ -29,26 +30,15 @@ class SatServicoTeste : public ::testing::Test {
  protected:
   void SetUp() override {
     SetApplicationFolder(Pasta.Path().string() + "/");
-    ArquivoConfig.clear();
-    TConfigIni::DeleteInstance();
     SetNowSource([this] { return Agora; });
     SetSleepHandler([this](int ms) { Pausas.push_back(ms); });
     EstadoArquivo = (Pasta / "sat_estado.txt").string();
     Diario = (Pasta / "sat_diario.txt").string();
     setenv("VELMORA_SAT_ESTADO", EstadoArquivo.c_str(), 1);
     AlterarEstado({{"diario", Diario}, {"utf8", "1"}});
-    sat::TSat::DeleteInstance();
   }
 
-  void TearDown() override {
-    sat::TSat::DeleteInstance();
-    unsetenv("VELMORA_SAT_ESTADO");
-    SetSleepHandler(nullptr);
-    SetNowSource(nullptr);
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    SetApplicationFolder("");
-  }
+  void TearDown() override { unsetenv("VELMORA_SAT_ESTADO"); }
 
   void AlterarEstado(const std::vector<std::pair<std::string, std::string>>& valores) {
     satteste::AlterarEstadoSAT(EstadoArquivo, valores);
@@ -94,6 +84,8 @@ class SatServicoTeste : public ::testing::Test {
   void GravarSessao(int numero) { TConfigIni::GetInstance().SAT().SetNumeroSessao(numero); }
   int SessaoGravada() { return TConfigIni::GetInstance().SAT().GetNumeroSessao(); }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope EstadoPrograma;
   testsupport::TempDir Pasta;
   std::string EstadoArquivo, Diario;
   TDateTime Agora = EncodeDateTime(2022, 3, 5, 14, 7, 9);

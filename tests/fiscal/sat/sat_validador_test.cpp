@@ -15,7 +15,7 @@
 #include "fiscal/sat/integrador.h"
 #include "fiscal/sat/integrador_programa.h"
 #include "fiscal/sat/sat_dazo.h"
-#include "fiscal/sat/sat_fixture.h"
+#include "fiscal/sat/dazo_sat_fixture.h"
 #include "fiscal/sat/sat_integrador.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"

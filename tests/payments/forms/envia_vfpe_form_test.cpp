@@ -23,9 +23,8 @@
 #include "database/forms/lst_auxiliar.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
-#include "fiscal/sat/integrador_programa.h"
+#include "fiscal/sat/sat_fixture.h"
 #include "fiscal/sat/sat_config.h"
-#include "fiscal/sat/sat_integrador.h"
 #include "payment_forms_test.h"
 #include "payments/forms/frm_enviar_pagamento.h"
 #include "payments/forms/frm_pg_pos.h"
@@ -36,8 +35,6 @@
 #include "support/temp_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kChaveValidadorVFPe = "chave-validador-vfpe";
 
@@ -61,11 +58,7 @@ class EnviaVFPeForm : public PaymentFormsTest {
     PaymentFormsTest::SetUp();
     if (HasFatalFailure()) return;
     SetApplicationFolder(Pasta.Path().string() + "/");
-    ArquivoConfig.clear();
-    TConfigIni::DeleteInstance();
     crypto::SetArquivoChaveSegredos((Pasta.Path() / "chave/segredos.chave").string());
-    TConfigSATBlo::DeleteInstance();
-    sat::TSat::DeleteInstance();
     SetNowSource([] { return EncodeDateTime(2026, 3, 10, 9, 30, 0); });
     SetSleepHandler([this](int ms) { pausas.push_back(ms); });
     TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(2);
@@ -76,32 +69,11 @@ class EnviaVFPeForm : public PaymentFormsTest {
   }
   void TearDown() override {
     Programa.Parar();
-    ServicoSat.reset();
-    sat::TSat::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
-    crypto::SetArquivoChaveSegredos("");
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    SetApplicationFolder("");
-    SetSleepHandler(nullptr);
-    SetNowSource(nullptr);
     PaymentFormsTest::TearDown();
   }
 
   void Iniciar(const std::string& modo = "") {
-    const fs::path in = Pasta.Path() / "in", out = Pasta.Path() / "out";
-    ASSERT_TRUE(Programa.Iniciar(VELMORA_INTEGRADOR_SIMULADO, in, out, Pasta.Path() / "modo.txt",
-                                 std::string("chave_validador=") + kChaveValidadorVFPe + "\n" + modo,
-                                 Pasta.Path() / "diario.txt"));
-    std::shared_ptr<sat::TSat> s = sat::TSatIntegrador::GetInstance();
-    sat::TConfigSat c;
-    c.Emitente.CNPJ = "14200166000166";
-    c.versaoDadosEnt = "0.07";
-    c.DirInput = in.string();
-    c.DirOutput = out.string();
-    c.ChaveAcessoValidador = kChaveValidadorVFPe;
-    s->SetConfigSat(&c);
-    ServicoSat = s;
+    ASSERT_TRUE(integradorteste::IniciarServicoIntegrador(Programa, Pasta.Path(), kChaveValidadorVFPe, modo));
   }
   void Maquina(int id, const std::string& chave = "REQ", const std::string& serial = "SER") {
     Exec("INSERT INTO maquineta_pos (idMaquinetaPOS, descricao, adquirente, serial, codigoEstabelecimento, "

@@ -22,9 +22,8 @@
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
 #include "fakes/integrator/integrator_simulator.h"
-#include "fiscal/sat/integrador_programa.h"
+#include "fiscal/sat/sat_fixture.h"
 #include "fiscal/sat/sat_config.h"
-#include "fiscal/sat/sat_integrador.h"
 #include "payment_forms_test.h"
 #include "payments/forma_pgto.h"
 #include "platform/crypto/secret_protection.h"
@@ -32,8 +31,6 @@
 #include "support/temp_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kChaveValidadorPagamento = "chave-validador-loja";
 
@@ -43,11 +40,7 @@ class FrmEnviarPagamento : public PaymentFormsTest {
     PaymentFormsTest::SetUp();
     if (HasFatalFailure()) return;
     SetApplicationFolder(Pasta.Path().string() + "/");
-    ArquivoConfig.clear();
-    TConfigIni::DeleteInstance();
     crypto::SetArquivoChaveSegredos((Pasta.Path() / "chave/segredos.chave").string());
-    TConfigSATBlo::DeleteInstance();
-    sat::TSat::DeleteInstance();
     Exec("DELETE FROM maquineta_pos");
     Conn().Commit();
     TConfigSATBlo::GetInstance().Sat().SetChaveAcessoValidador(kChaveValidadorPagamento);
@@ -55,31 +48,12 @@ class FrmEnviarPagamento : public PaymentFormsTest {
   }
   void TearDown() override {
     Programa.Parar();
-    ServicoSat.reset();
-    sat::TSat::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
-    crypto::SetArquivoChaveSegredos("");
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    SetApplicationFolder("");
     PaymentFormsTest::TearDown();
   }
 
   // The program answering, and the MF-e service on its folders in ServicoSat.
   void Iniciar(const std::string& modo = "") {
-    const fs::path in = Pasta.Path() / "in", out = Pasta.Path() / "out";
-    ASSERT_TRUE(Programa.Iniciar(VELMORA_INTEGRADOR_SIMULADO, in, out, Pasta.Path() / "modo.txt",
-                                 std::string("chave_validador=") + kChaveValidadorPagamento + "\n" + modo,
-                                 Pasta.Path() / "diario.txt"));
-    std::shared_ptr<sat::TSat> s = sat::TSatIntegrador::GetInstance();
-    sat::TConfigSat c;
-    c.Emitente.CNPJ = "14200166000166";
-    c.versaoDadosEnt = "0.07";
-    c.DirInput = in.string();
-    c.DirOutput = out.string();
-    c.ChaveAcessoValidador = kChaveValidadorPagamento;
-    s->SetConfigSat(&c);
-    ServicoSat = s;
+    ASSERT_TRUE(integradorteste::IniciarServicoIntegrador(Programa, Pasta.Path(), kChaveValidadorPagamento, modo));
   }
   void Maquina(int id, const std::string& chave, const std::string& estabelecimento, const std::string& serial) {
     Exec("INSERT INTO maquineta_pos (idMaquinetaPOS, descricao, adquirente, serial, codigoEstabelecimento, "

@@ -54,7 +54,6 @@ void SiTefTest::SetUp() {
   if (HasFatalFailure()) return;
   SetApplicationFolder(dir.Path().string() + "/");
   ArquivoConfig = (dir / "VLMR.cfg").string();
-  TConfigIni::DeleteInstance();
   TConfigIni::GetInstance().TEF().SetCNPJSoftwareHouse("44555666000199");
   agora = EncodeDateTime(2026, 3, 10, 10, 0, 0);
   SetNowSource([this] { return agora; });
@@ -76,13 +75,6 @@ void SiTefTest::TearDown() {
   SetDialogProvider(caixaAnterior);
   DM1 = nullptr;
   dm.reset();
-  DadosEmpresa = TEmpresa();
-  SetApplicationTitle("");
-  SetSleepHandler(nullptr);
-  SetNowSource(nullptr);
-  TConfigIni::DeleteInstance();
-  ArquivoConfig.clear();
-  SetApplicationFolder("");
   SchemaDbTest::TearDown();
 }
 

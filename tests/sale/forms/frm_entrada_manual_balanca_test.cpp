@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "../../devices/scales/scale_test_timer.h"
-#include "../../devices/transports/device_test_env.h"
+#include "devices/transports/transports_fixture.h"
 #include "../escolhedor_roteirizado.h"
 #include "base/config_ini.h"
 #include "base/file_routines.h"

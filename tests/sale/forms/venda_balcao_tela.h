@@ -34,9 +34,6 @@ class VendaBalcaoTela : public saletest::VendaDbTest {
     VendaDbTest::SetUp();
     if (HasFatalFailure()) return;
     ArquivoConfig = (pasta.Path() / "VLMR.cfg").string();
-    TConfigIni::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
-    TBalancaDAZo::DeleteInstance();
     DadosEmpresa.UF = "SP";
     Cadastrar();
     Conn().Commit();
@@ -54,14 +51,9 @@ class VendaBalcaoTela : public saletest::VendaDbTest {
   void TearDown() override {
     janela.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The services on the program's connection go before it.
     ServicoTef.reset();
-    VendaEmAndamento = false;
     TEstoque::DeleteInstance();
-    TBalancaDAZo::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    DadosEmpresa.UF.clear();
     VendaDbTest::TearDown();
   }
   void Abrir() {

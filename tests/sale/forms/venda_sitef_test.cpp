@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../payments/tef/sitef_simulado.h"
+#include "payments/tef/tef_fixture.h"
 #include "../finalizar_cfe_fixture.h"
 #include "../impressora_diario.h"
 #include "base/config_ini.h"

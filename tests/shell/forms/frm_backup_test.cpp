@@ -29,16 +29,8 @@ class JanelasBackup : public testsupport::SchemaDbTest {
     SchemaDbTest::SetUp();
     if (HasFatalFailure()) return;
     SetApplicationFolder(folder.Path().string() + "/");
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
     Conn().ExecScript("CREATE TABLE t1 (id INT PRIMARY KEY); INSERT INTO t1 VALUES (1), (2), (3);");
     Conn().Commit();
-  }
-  void TearDown() override {
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    SetApplicationFolder("");
-    DbTest::TearDown();
   }
   std::string DataBackup() { return GetConfig("Backup", "data", std::string("<nada>"), Conn()).AsString(); }
 

@@ -269,15 +269,9 @@ class Principal : public testsupport::SchemaDbTest {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     MDI.reset();
     DM1 = nullptr;
+    // The services the window started go before the data module's connection.
     ServicoSat.reset();
     ServicoTef.reset();
-    SetBackupRunner(nullptr);
-    LimparJanelasShell();
-    LimparServicosShell();
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    SetExecutableVersionInfo(nullptr);
-    SetApplicationFolder("");
     dm.FDConnection.Close();
     SchemaDbTest::TearDown();
   }

@@ -51,11 +51,6 @@ class Entrada : public testsupport::DbTest {
   }
   void TearDown() override {
     Conn().ExecDirect("DROP DATABASE IF EXISTS `" + banco + "`");
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    SetExecutableVersionInfo(nullptr);
-    SetApplicationFolder("");
-    SetApplicationTitle("");
     DbTest::TearDown();
   }
   void EscreverConfiguracao(bool alcancavel) { testsupport::EscreverConfiguracaoEmpresa(arquivo, banco, alcancavel); }

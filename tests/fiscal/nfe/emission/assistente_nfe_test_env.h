@@ -33,8 +33,6 @@ class TAssistenteTeste : public testsupport::SchemaDbTest {
     DadosEmpresa.CRT = 3;
     TipoListaMovimentacao = "S";
     IdOperador = "4";
-    NaturezaTransferencia = false;
-    SequenciaItem = 0;
     Conn().ExecScript(
         "DELETE FROM impostos; DELETE FROM cfops; DELETE FROM aidfs;"
         "INSERT INTO nat_op (idNatOp, descricao, tipo, obs, alteraProduto, transferencia) VALUES"
@@ -67,12 +65,6 @@ class TAssistenteTeste : public testsupport::SchemaDbTest {
     blo_.reset();
     dm_.reset();
     escopo_.reset();
-    DadosEmpresa = TEmpresa{};
-    TipoListaMovimentacao.clear();
-    IdOperador.clear();
-    NaturezaTransferencia = false;
-    SequenciaItem = 0;
-    SetNowSource(nullptr);
     SchemaDbTest::TearDown();
   }
 

@@ -52,7 +52,6 @@ class TEmissorTeste : public testsupport::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
-    nfe::TEmissorNFe::DescartarTudo();
     TDFeWinCrypt::EsquecerPINs();
     ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
     DefinirFonteFusoHorario([] { return -3L * 3600; });
@@ -86,13 +85,9 @@ class TEmissorTeste : public testsupport::SchemaDbTest {
     Set("NFe", "SenhaCertificado", cert_.password);
   }
   void TearDown() override {
+    // The emitters go before the dialogs they may show.
     nfe::TEmissorNFe::DescartarTudo();
-    nfe::SetProvedorSATEmissor(nullptr);
-    DadosEmpresa = TEmpresa{};
     escopo_.reset();
-    SetApplicationFolder("");
-    SetSleepHandler({});
-    SetNowSource(nullptr);
     DefinirFonteFusoHorario(nullptr);
     SchemaDbTest::TearDown();
   }

@@ -8,6 +8,7 @@
 #include "platform/rtl/datetime.h"
 #include "support/file_bytes.h"
 #include "support/schema_validation.h"
+#include "support/sp_company.h"
 
 namespace raiztest {
 
@@ -41,23 +42,9 @@ void RaizXMLBase::SetUp() {
   DefinirFonteFusoHorario([] { return -3L * 3600; });
   SetPrivateTempFolder(pastaTemp.Path().string());
 
-  TEmpresa e;
-  e.CNPJ = "11.444.777/0001-61";
-  e.RazaoSocial = "EMPRESA TESTE LTDA";
-  e.IE = "110.042.490.114";
-  e.IM = "12345";
-  e.CNAE = "4711-3/02";
-  e.CRT = 3;
-  e.UF = "SP";
-  e.CodCidade = "3550308";
-  e.Cidade = "SAO PAULO";
-  e.Logradouro = "RUA DAS FLORES";
-  e.Numero = "100";
-  e.Bairro = "CENTRO";
-  e.CEP = "01001-000";
-  e.Tel = "(11) 3333-4444";
-  e.Ambiente = 2;
-  DadosEmpresa = e;
+  DadosEmpresa = testsupport::EmpresaSP();
+  DadosEmpresa.IM = "12345";
+  DadosEmpresa.CNAE = "4711-3/02";
 
   db::TConnection& c = Conn();
   Inserir(c, "aidfs", {{"idAidf", int32_t{901}}, {"especie", "NFE"}, {"serie", "1"}, {"aidf", "1"}});

@@ -1,7 +1,8 @@
 #pragma once
-// The program's SiTef service over the simulated card-client library, for tests that drive the sale: the
-// library in the program folder, the TEF settings of a SiTef station, the application title, a clock moved by
-// the sleeps, and the service built as the program's start builds it. What the library did is read back from
+// What this folder gives other test folders (velmora_test_tef_fixtures): the program's SiTef service over the
+// simulated card-client library, for tests that drive the sale: the library in the program folder, the TEF
+// settings of a SiTef station, the application title, a clock moved by the sleeps, and the service built as the
+// program's start builds it. What the library did is read back from
 // its journal (the dialogues started, with their documents) and its ledger of confirmations and undos.
 #include <filesystem>
 #include <string>

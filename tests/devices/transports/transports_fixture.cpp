@@ -1,4 +1,4 @@
-#include "device_test_env.h"
+#include "devices/transports/transports_fixture.h"
 
 #include <poll.h>
 

@@ -1,0 +1,18 @@
+// The runtime's seams: the clock, sleeping, the tick count, the program's folders, the main-thread waker.
+#include "platform/rtl/app_paths.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/main_thread.h"
+#include "support/program_state_scope.h"
+
+namespace {
+
+const testsupport::TStateReset kReset{VELMORA_STATE_LEVEL, [] {
+                                        SetNowSource(nullptr);
+                                        SetSleepHandler(nullptr);
+                                        SetTickSource(nullptr);
+                                        SetApplicationFolder("");
+                                        SetPrivateTempFolder("");
+                                        SetMainThreadWaker(nullptr);
+                                      }};
+
+}  // namespace
