@@ -16,7 +16,7 @@ class IDonoTransporte {
   virtual void SetPorta(const std::string& valor) = 0;
   // The serial parameter string; with OnlyException only what differs from the defaults.
   virtual std::string DeviceToString(bool OnlyException) = 0;
-  // Bytes per piece of a send (0: all at once) and the pause after each piece, in ms.
+  // Bytes per chunk of a send (0: all at once) and the pause after each chunk, in ms.
   virtual int SendBytesCount() const noexcept = 0;
   virtual int SendBytesInterval() const noexcept = 0;
   virtual std::string NomeDocumento() = 0;
