@@ -493,7 +493,7 @@ std::string CondicaoBusca(const std::vector<std::string>& colunas) {
   return s + ")\n";
 }
 
-std::string CondicaoBusca(const std::vector<std::pair<const char*, const char*>>& colunas) {
+std::string CondicaoBuscaColunas(const std::vector<std::pair<const char*, const char*>>& colunas) {
   std::vector<std::string> nomes;
   for (const auto& [coluna, titulo] : colunas) nomes.emplace_back(coluna);
   return CondicaoBusca(nomes);

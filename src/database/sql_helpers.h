@@ -87,7 +87,7 @@ std::string TrocarMarcadoresBusca(const std::string& sql, const std::string& par
 // A look-up list's search condition: "(" + each column LIKE "%%", joined by OR + ")" and a line break.
 std::string CondicaoBusca(const std::vector<std::string>& colunas);
 // The same over the columns of a look-up list's column list (the first of each pair).
-std::string CondicaoBusca(const std::vector<std::pair<const char*, const char*>>& colunas);
+std::string CondicaoBuscaColunas(const std::vector<std::pair<const char*, const char*>>& colunas);
 // A look-up list's columns: "  " + each column + " AS `" + its header + "`", joined by ",\n".
 std::string ColunasBusca(const std::vector<std::pair<const char*, const char*>>& colunas);
 // A text as the body of a LIKE pattern that matches only itself: "\", "%" and "_" escaped.

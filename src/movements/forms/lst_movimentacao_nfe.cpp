@@ -182,13 +182,11 @@ void TlstMovimentacaoNFe::BtnDeleteClick() {
 
 void TlstMovimentacaoNFe::BtnLocalizarClick() {
   const std::string colunas = ColunasBusca(kColunas);
-  std::vector<std::string> busca;
-  for (const auto& [campo, titulo] : kColunas) busca.push_back(campo);
   const TCondicao c = CondicaoLista(Filtro(), "");
   TlstAuxiliar dialogo(this);
   dialogo.setWindowTitle("Busca");
   dialogo.zrqAuxiliar().SetSQLText("SELECT\n" + colunas + "\nFROM movimentacao\nWHERE " + c.Texto + "\n  AND " +
-                                   CondicaoBusca(busca) + "ORDER BY idMovimentacao");
+                                   CondicaoBuscaColunas(kColunas) + "ORDER BY idMovimentacao");
   for (const auto& [nome, valor] : c.Parametros) dialogo.SetParametro(nome, valor);
   if (dialogo.exec() != QDialog::Accepted) return;
   FDQMestre->Locate("idMovimentacao", {dialogo.zrqAuxiliar().Field(0).Value()});

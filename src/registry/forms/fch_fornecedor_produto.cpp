@@ -119,7 +119,7 @@ void TfchFornecedorProduto::btnFornecedorClick() {
   dialogo.zrqAuxiliar().SetSQLText("SELECT\n" + ColunasBusca(kColunas) +
                                    "\nFROM pessoas AS c\nLEFT JOIN cidades AS i ON i.codCidade = c.codCidade\n"
                                    "WHERE c.tpFornecedor = 'S'\n  AND " +
-                                   CondicaoBusca(kColunas) + "ORDER BY c.razaoSocial");
+                                   CondicaoBuscaColunas(kColunas) + "ORDER BY c.razaoSocial");
   Escolher(dialogo, {{"idPessoa", "Id. Fornecedor"}, {"fornecedor", "Razão Social"}});
 }
 
@@ -134,7 +134,7 @@ void TfchFornecedorProduto::btnProdutoClick() {
   dialogo.zrqAuxiliar().SetSQLText("SELECT\n" + ColunasBusca(kColunas) +
                                    "\nFROM produtos AS p\nLEFT JOIN grupo_produtos AS g ON g.idgrupoProduto = "
                                    "p.idgrupoProduto\nWHERE p.status = 'A'\n  AND " +
-                                   CondicaoBusca(kColunas) + "ORDER BY p.idProduto");
+                                   CondicaoBuscaColunas(kColunas) + "ORDER BY p.idProduto");
   Escolher(dialogo, {{"idProduto", "Id. Produto"}, {"produto", "Nome"}});
 }
 

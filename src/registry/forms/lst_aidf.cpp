@@ -47,7 +47,7 @@ void TlstAIDF::BtnLocalizarClick() {
   TlstAuxiliar dialogo(this, true);
   dialogo.setWindowTitle("Busca");
   dialogo.zrqAuxiliar().SetSQLText("SELECT\n" + ColunasBusca(kColunas) + "\nFROM aidfs\nWHERE " +
-                                   CondicaoBusca(kColunas) + "ORDER BY idAidf");
+                                   CondicaoBuscaColunas(kColunas) + "ORDER BY idAidf");
   if (dialogo.exec() != QDialog::Accepted) return;
   LocalizarLinha(*FDQMestre, "idAidf", dialogo.zrqAuxiliar().Field(0).AsString());
   THelperControl::SetFocusSafe(cxGrid1DBTableView1);

@@ -33,7 +33,7 @@ void TlstDescricao::BtnLocalizarClick() {
   dialogo.setWindowTitle("Busca");
   const std::string chave = fColunas.front().first;
   dialogo.zrqAuxiliar().SetSQLText("SELECT\n" + ColunasBusca(fColunas) + "\nFROM " + fTabela + "\nWHERE " +
-                                   CondicaoBusca(fColunas) + "ORDER BY " + chave);
+                                   CondicaoBuscaColunas(fColunas) + "ORDER BY " + chave);
   if (dialogo.exec() != QDialog::Accepted || !FDQMestre) return;
   LocalizarLinha(*FDQMestre, chave, dialogo.zrqAuxiliar().Field(0).AsString());
   THelperControl::SetFocusSafe(cxGrid1DBTableView1);

@@ -154,7 +154,7 @@ void TlstPessoas::BtnLocalizarClick() {
   dialogo.zrqAuxiliar().SetSQLText("SELECT\n" + ColunasBusca(kBusca) +
                                    "\nFROM pessoas AS p\nLEFT JOIN cidades AS cid ON cid.codCidade = p.codCidade\n"
                                    "WHERE " +
-                                   filtro.Condicao() + "\n  AND " + CondicaoBusca(kBusca) + "ORDER BY p.idPessoa");
+                                   filtro.Condicao() + "\n  AND " + CondicaoBuscaColunas(kBusca) + "ORDER BY p.idPessoa");
   for (const auto& [nome, valor] : filtro.Parametros()) dialogo.SetParametro(nome, valor);
   if (dialogo.exec() != QDialog::Accepted) return;
   LocalizarLinha(*FDQMestre, "idPessoa", dialogo.zrqAuxiliar().Field(0).AsString());

@@ -243,7 +243,7 @@ void TlstProtudos::BtnLocalizarClick() {
       "LEFT JOIN grupo_produtos AS gp ON gp.idgrupoProduto = p.idgrupoProduto\n"
       "LEFT JOIN marcas AS m ON m.idMarca = p.idMarca\n"
       "LEFT JOIN produtos_estoque AS pe ON pe.idProduto = p.idProduto\n"
-      "WHERE " + filtro.Condicao(false) + "\n  AND " + CondicaoBusca(kBusca) + "ORDER BY p.idProduto");
+      "WHERE " + filtro.Condicao(false) + "\n  AND " + CondicaoBuscaColunas(kBusca) + "ORDER BY p.idProduto");
   for (const auto& [nome, valor] : filtro.Parametros()) dialogo.SetParametro(nome, valor);
   if (dialogo.exec() != QDialog::Accepted) return;
   LocalizarLinha(*FDQMestre, "idProduto", dialogo.zrqAuxiliar().Field(0).AsString());
