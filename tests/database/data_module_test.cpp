@@ -8,6 +8,7 @@
 
 #include "base/file_routines.h"
 #include "base/scripted_dialogs.h"
+#include "persistence/blo.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
@@ -56,6 +57,9 @@ class DataModule : public testsupport::DbTest {
     }
     Conn().Commit();
     dm->FDConnection.Commit();  // a fresh snapshot sees them
+    // A connection keeps a block of keys across its transactions; the queued keys come from getId only once it
+    // holds none.
+    blo_sql::DescartarReservasChaves(dm->FDConnection);
   }
 
   std::vector<std::string> PostErrorLines() {

@@ -31,7 +31,7 @@ TEST_F(TankTable, AFreshDatabaseHasItAndAnOlderOneGetsItOnce) {
   Exec("DELETE FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD_TANQUES'");
   Exec("UPDATE configuracoes SET valor = '197' WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'");
   Conn().Commit();
-  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 198), 1);
+  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 214), 1);
   Conn().Open();
   Rodar(false);
   EXPECT_EQ(Colunas(), "idTanque|int(10) unsigned|NO|auto_increment,idProduto|bigint(20) unsigned|NO|");
@@ -40,7 +40,7 @@ TEST_F(TankTable, AFreshDatabaseHasItAndAnOlderOneGetsItOnce) {
   Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome) VALUES (9, 9, 'DIESEL')");
   Exec("INSERT INTO tanques (idTanque, idProduto) VALUES (3, 9)");
   Conn().Commit();
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "198");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "214");
   // A second run keeps the table and its rows.
   Rodar(false);
   EXPECT_EQ(Valor("SELECT CONCAT_WS('|', idTanque, idProduto) FROM tanques"), "3|9");
