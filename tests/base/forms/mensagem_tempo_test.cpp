@@ -8,7 +8,7 @@
 #include "base/dialogs.h"
 #include "base/forms/frm_mensagem_time.h"
 #include "base/forms/qt_dialogs.h"
-#include "modal.h"
+#include "support/modal.h"
 
 namespace {
 

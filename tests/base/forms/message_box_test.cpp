@@ -9,7 +9,7 @@
 
 #include "base/dialogs.h"
 #include "base/forms/qt_dialogs.h"
-#include "modal.h"
+#include "support/modal.h"
 #include "platform/rtl/app_paths.h"
 #include "support/temp_dir.h"
 

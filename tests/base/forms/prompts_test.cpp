@@ -16,7 +16,7 @@
 #include "base/forms/edit_ex.h"
 #include "base/forms/frm_status.h"
 #include "base/forms/qt_dialogs.h"
-#include "modal.h"
+#include "support/modal.h"
 #include "platform/rtl/exception.h"
 #include "support/temp_dir.h"
 

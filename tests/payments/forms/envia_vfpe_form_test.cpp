@@ -32,25 +32,12 @@
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
 #include "platform/ui/data_grid.h"
+#include "support/modal.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 constexpr const char* kChaveValidadorVFPe = "chave-validador-vfpe";
-
-// Runs acao on the modal window of class T once it is up and acao says it is done; polls the event loop.
-template <class T>
-void QuandoModal(std::function<bool(T*)> acao) {
-  auto* relogio = new QTimer();
-  relogio->setInterval(20);
-  QObject::connect(relogio, &QTimer::timeout, relogio, [relogio, acao] {
-    if (auto* janela = qobject_cast<T*>(QApplication::activeModalWidget()); janela && acao(janela)) {
-      relogio->stop();
-      relogio->deleteLater();
-    }
-  });
-  relogio->start();
-}
 
 class EnviaVFPeForm : public PaymentFormsTest {
  protected:
@@ -216,11 +203,11 @@ TEST_F(EnviaVFPeForm, WithTefAndNoTefMachineOkSendsNothing) {
   TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
   auto f = Abrir();
   bool dialogoEnvio = false;
-  QuandoModal<TlstAuxiliar>([](TlstAuxiliar* busca) {
+  WhenModalUntil<TlstAuxiliar>([](TlstAuxiliar* busca) {
     busca->BtnOk()->click();
     return true;
   });
-  QuandoModal<TfrmEnviarPagamento>([&](TfrmEnviarPagamento* envio) {
+  WhenModalUntil<TfrmEnviarPagamento>([&](TfrmEnviarPagamento* envio) {
     dialogoEnvio = true;
     envio->reject();
     return true;
@@ -242,14 +229,14 @@ TEST_F(EnviaVFPeForm, OkSendsTheChosenGroupAnswersFiscallyAndWritesTheRowsBack) 
   const int64_t b = Conta(1, "5.00", "111111");
   auto f = Abrir();
   std::vector<std::string> grupos;
-  QuandoModal<TlstAuxiliar>([&](TlstAuxiliar* busca) {
+  WhenModalUntil<TlstAuxiliar>([&](TlstAuxiliar* busca) {
     EXPECT_EQ(busca->windowTitle().toStdString(), "Lista auxiliar de Contas");
     db::TQueryDataSet& q = busca->zrqAuxiliar();
     for (int r = 1; q.Active() && r <= q.RecordCount(); ++r) grupos.push_back(q.RowValue(r, 4).AsString());
     busca->BtnOk()->click();
     return true;
   });
-  QuandoModal<TfrmEnviarPagamento>([](TfrmEnviarPagamento* envio) {
+  WhenModalUntil<TfrmEnviarPagamento>([](TfrmEnviarPagamento* envio) {
     if (!envio->btnOk->isEnabled()) return false;  // still sending
     envio->edtCodigoAutorizacao->setText("AUT'9");
     envio->edtCodigoPagamento->setText("123456");
@@ -347,7 +334,7 @@ TEST_F(EnviaVFPeForm, WithSeveralMachinesTheChoiceAndTheQuestionComeFirst) {
   const int64_t a = Conta(1, "20.00", "111111");
   auto f = Abrir();
   auto escolher = [](int linha, bool confirmar) {
-    QuandoModal<TfrmSelecionaMaquinaPOS>([=](TfrmSelecionaMaquinaPOS* escolha) {
+    WhenModalUntil<TfrmSelecionaMaquinaPOS>([=](TfrmSelecionaMaquinaPOS* escolha) {
       escolha->grdMaquinas->setCurrentCell(linha, 0);
       if (confirmar) escolha->btnOk->click();
       else escolha->reject();
@@ -404,11 +391,11 @@ TEST_F(EnviaVFPeForm, ARefusedFiscalAnswerIsShownKeepsThePaymentIdAndEndsTheBatc
 
   // One payment by OK: the refusal is shown and the rows still get the id.
   dialogs.Clear();
-  QuandoModal<TlstAuxiliar>([](TlstAuxiliar* busca) {
+  WhenModalUntil<TlstAuxiliar>([](TlstAuxiliar* busca) {
     busca->BtnOk()->click();
     return true;
   });
-  QuandoModal<TfrmEnviarPagamento>([](TfrmEnviarPagamento* envio) {
+  WhenModalUntil<TfrmEnviarPagamento>([](TfrmEnviarPagamento* envio) {
     if (!envio->btnOk->isEnabled()) return false;
     envio->edtCodigoAutorizacao->setText("AUT1");
     envio->edtCodigoPagamento->setText("222222");

@@ -14,7 +14,7 @@
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/db_controls_ex.h"
 #include "base/forms/db_edit_ex.h"
-#include "base/forms/modal.h"
+#include "support/modal.h"
 #include "database/forms/lst_auxiliar.h"
 #include "base/dialogs.h"
 #include "database/sql_helpers.h"

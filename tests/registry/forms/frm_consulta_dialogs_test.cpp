@@ -12,7 +12,7 @@
 
 #include "base/dialogs.h"
 #include "base/forms/edit_ex.h"
-#include "base/forms/modal.h"
+#include "support/modal.h"
 #include "base/scripted_dialogs.h"
 #include "fakes/http_stub.h"
 #include "registry/forms/frm_consulta_cnpj.h"

@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "../../base/forms/modal.h"
+#include "support/modal.h"
 #include "base/forms/edit_ex.h"
 #include "database/forms/lst_auxiliar.h"
 #include "sale/forms/frm_tabela_estoque.h"

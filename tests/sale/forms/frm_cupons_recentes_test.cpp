@@ -14,7 +14,7 @@
 #include <QTimeEdit>
 #include <string>
 
-#include "../../base/forms/modal.h"
+#include "support/modal.h"
 #include "../cupom_gravado.h"
 #include "../venda_db_test.h"
 

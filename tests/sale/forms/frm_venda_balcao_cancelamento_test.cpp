@@ -11,7 +11,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "../../base/forms/modal.h"
+#include "support/modal.h"
 #include "../cupom_gravado.h"
 #include "../escolhedor_roteirizado.h"
 #include "../venda_db_test.h"

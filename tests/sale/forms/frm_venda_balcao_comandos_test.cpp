@@ -21,7 +21,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../../base/forms/modal.h"
+#include "support/modal.h"
 #include "base/config_ini.h"
 #include "base/empresa.h"
 #include "base/file_routines.h"

@@ -4,7 +4,7 @@
 #include <QStandardItemModel>
 #include <QTest>
 
-#include "../../base/forms/modal.h"
+#include "support/modal.h"
 #include "../escolhedor_roteirizado.h"
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/edit_ex.h"

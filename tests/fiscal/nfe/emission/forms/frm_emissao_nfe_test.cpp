@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "../../../../base/forms/modal.h"
+#include "support/modal.h"
 #include "base/empresa.h"
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/db_controls_ex.h"

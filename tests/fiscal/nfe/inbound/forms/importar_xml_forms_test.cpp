@@ -17,7 +17,7 @@
 
 #include "base/empresa.h"
 #include "base/forms/combo_box_ex2.h"
-#include "base/forms/modal.h"
+#include "support/modal.h"
 #include "fiscal/nfe/inbound/forms/frm_fornecedor_produto.h"
 #include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
 #include "platform/db/query.h"
