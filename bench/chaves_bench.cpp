@@ -2,6 +2,8 @@
 // with keys drawn through the program's key routine (blo_sql::ProximaChave, as every business object draws
 // them), with every key drawn alone by getId, and with the table's own AUTO_INCREMENT. The two are alike but for the key; compare their rows per
 // second at the same N. A key handed out twice fails the run on the primary key.
+// Held to: the program's keys at least half the rows per second of AUTO_INCREMENT at the same N (a time ratio to
+// BM_ChavesAutoIncremento of at most 2).
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -1,4 +1,6 @@
 // Inserting and reading back movement items with bound parameters in one transaction.
+// Held to: the same work done by the mariadb command-line client, which scripts/bench times beside it; the ratio is
+// the figure.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

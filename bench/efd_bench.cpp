@@ -1,5 +1,6 @@
 // The EFD ICMS/IPI file of one month with 20,000 goods notes (18,000 NFC-e and 2,000 NF-e, half of these
 // received), five items each in two CFOP/rate groups, written into a temporary folder.
+// Held to: linear growth with the month's notes (each family of rows read once per period, never per note).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

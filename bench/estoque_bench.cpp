@@ -1,6 +1,7 @@
 // The counter sale's product look-up among 100,000 active products with their stock rows, one active stock
 // location and 20,000 extra barcodes: by key, by a 13-digit main barcode and by an extra barcode. Each look-up
 // finds one row, so no list is shown; the chooser runs the query as the lookup dialog would.
+// Held to: under 1 ms median for each kind of look-up.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -1,5 +1,6 @@
 // Scanning a folder of 500 signed, authorised 10-item notes addressed to the company: each file read, checked
 // (signature, emitter's certificate, protocol), looked up among the movements and listed.
+// Held to: the whole folder in under 5 s on one core.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -1,5 +1,6 @@
 // The product list over 100,000 active products in 50 groups, each with its stock row, offscreen: opening the
 // window from the MDI registry until its grid holds every row, and choosing a group.
+// Held to: no figure was set; the medians are reported.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

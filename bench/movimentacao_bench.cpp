@@ -1,5 +1,6 @@
 // Writing one effective exit movement of 10,000 items: through the older layer's writer, and through plain
 // prepared INSERTs into the same tables, with the same stock triggers firing for every item.
+// Held to: the writer within 1.5 times the plain inserts (BM_PlainInserts).
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -1,5 +1,6 @@
 // The stock list over 100,000 movements: opening with the default filter and with "Todos", refreshing, a search
 // text as the find dialog runs it; and the header totals of a 1,000-item movement.
+// Held to: under 300 ms to open or refresh the list.
 #include <benchmark/benchmark.h>
 
 #include <memory>

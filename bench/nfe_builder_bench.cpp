@@ -1,5 +1,6 @@
 // Building and saving the NFC-e of a counter sale of 50 items from its stored movement (the movement, items,
 // NCM rates and a cash payment with change on the whole schema), as the counter sale does for every sale.
+// Held to: no figure was set; the counter sale builds one such note per sale, so the median is reported.
 #include <benchmark/benchmark.h>
 
 #include <memory>

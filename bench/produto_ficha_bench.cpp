@@ -1,5 +1,6 @@
 // The product record's work on a registry of 100,000 products and 150,000 bar codes: the check before saving
 // (bar-code uniqueness, CEST count), the CEST picker's first page, and the save of the edited row.
+// Held to: a save under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -1,5 +1,6 @@
 // Layout and PDF of a 500-row banded report with a header, a detail and a footer per page: the till prints a
 // receipt per sale through the same engine.
+// Held to: no figure was set; the medians are reported.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>

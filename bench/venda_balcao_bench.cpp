@@ -2,6 +2,7 @@
 // active products: a 13-digit GTIN typed with Enter (added at once), or a key typed with Enter and confirmed
 // with Enter in the quantity field. Each measured item runs the look-up, the price tier and tax columns, the
 // facade's AddItem, the totals and the new grid row. A fresh sale every 50 items is set up outside the timing.
+// Held to: 0.6 ms median per item, against the floor of one indexed SELECT round trip (BM_UmSelectIndexado).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 // Closing a non-fiscal counter sale of 50 items on the whole schema with 100,000 products: PreFinalizar (the
 // movement with its items and stock triggers, the accounts of a cash line and a 3-instalment card line, the
 // commission and the loyalty credit) followed by the window's commit.
+// Held to: under 50 ms median.
 #include <benchmark/benchmark.h>
 
 #include <memory>
