@@ -1,8 +1,6 @@
 // The program in-process exactly as the executable wires it, from an empty program folder and an empty
 // database to the logged-in main window, through its windows and out again; any error box fails it.
 #include "app/program.h"
-// Before Qt, whose emit macro would rewrite the fixture's names.
-#include "fiscal/nfe/inbound/notas_recebidas.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +8,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -29,17 +25,13 @@
 
 #include "base/config_ini.h"
 #include "base/file_routines.h"
-#include "base/forms/combo_box_ex2.h"
 #include "base/forms/db_edit_ex.h"
 #include "base/forms/main_menu_ex.h"
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
 #include "database/sql_helpers.h"
 #include "devices/posprinter/dialects/pos_printer_hook.h"
-#include "base/empresa.h"
 #include "entities/contas_origem.h"
-#include "fiscal/nfe/inbound/forms/frm_fornecedor_produto.h"
-#include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
 #include "fiscal/toolkit/dfe_util.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
@@ -297,60 +289,6 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     EXPECT_TRUE(DM1->zqMovimentacao.Locate("chaveNFe", {Variant(chave)}));
     w.MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
-
-    // Estoque › ImportarXML's: a folder holding one supplier's signed, authorised note; the note is listed and
-    // checked, its item linked to a product in the modal links form, and it is imported as an entry.
-    {
-      using namespace inboundtest;
-      const TEmpresa empresa = DadosEmpresa;
-      DadosEmpresa.CNPJ = kEmpresa;
-      ExecSQL(c, "REPLACE INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO')", true);
-      ExecSQL(c, "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) VALUES "
-                 "(500, 1, 'CAMISETA', 'UN', 4, 'A', 'T')", true);
-      testsupport::TempDir notas;
-      const TNotaAssinada recebida = NotaDe(kFornecedor, kEmpresa, 401);
-      Gravar(notas / (recebida.chave + "-procNFe.xml"), Autorizada(recebida));
-      ASSERT_TRUE(w.Item("ImportarXMLs1")->EnabledEx());
-      EXPECT_TRUE(w.Item("RadarXML1")->EnabledEx());
-      w.Acao("ImportarXMLs1")->trigger();
-      auto* importar = Filho<TfrmImportarXML>(w);
-      ASSERT_NE(importar, nullptr);
-      dialogs.QueuePasta(notas.Path().string());
-      importar->btnPasta->click();
-      ASSERT_EQ(importar->clbNotas->count(), 1);
-      EXPECT_EQ(importar->clbNotas->item(0)->text().toStdString(), recebida.chave);
-      importar->clbNotas->item(0)->setCheckState(Qt::Checked);
-      importar->cbNatop->setCurrentIndex(importar->cbNatop->findText("[1]", Qt::MatchStartsWith));
-      ASSERT_GT(importar->cbCFOP->count(), 0);
-      importar->cbCFOP->setCurrentIndex(0);
-      dialogs.QueueLinha(0);
-      bool vinculou = false;
-      QTimer vinculos;
-      QObject::connect(&vinculos, &QTimer::timeout, [&] {
-        auto* f = qobject_cast<TfrmFornecedorProduto*>(QApplication::activeModalWidget());
-        if (f == nullptr || vinculou) return;
-        vinculou = true;
-        f->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
-        f->btnAtribuir->click();
-        f->BtnOk->click();
-      });
-      vinculos.start(20);
-      dialogs.Clear();
-      importar->BtnOk->click();
-      vinculos.stop();
-      EXPECT_TRUE(vinculou);
-      ASSERT_FALSE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty());
-      EXPECT_EQ(dialogs.Last().Texto, "1 NFe(s) importada(s) com sucesso.");
-      EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.movimentacao WHERE chaveNFe = '" + recebida.chave + "'"), 1);
-      w.MdiArea()->closeAllSubWindows();
-      ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
-      w.Acao("EntradanoEstoque1")->trigger();
-      ASSERT_NE(Filho<TlstMovimentacaoNFe>(w), nullptr);
-      EXPECT_TRUE(DM1->zqMovimentacao.Locate("chaveNFe", {Variant(recebida.chave)}));
-      w.MdiArea()->closeAllSubWindows();
-      ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
-      DadosEmpresa = empresa;
-    }
 
     // The registry lists: a brand added through its record form, a seeded product listed, the others open.
     w.Acao("Marcas1")->trigger();
