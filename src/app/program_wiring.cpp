@@ -33,6 +33,8 @@
 #include "fiscal/sat/sat_factory.h"
 #include "fiscal/toolkit/mail.h"
 #include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
+#include "fiscal/nfe/inbound/forms/frm_radar_xml.h"
+#include "fiscal/nfe/emission/emissor_nfe_factory.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
 #include "payments/estorno.h"
 #include "payments/forms/dialogos_sitef_qt.h"
@@ -210,6 +212,10 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
   const std::vector<std::pair<const char*, std::function<void()>>> modais = {
       Modal<TfrmBackup>("TfrmBackup"), Modal<TfrmEmissaoNFe>("TfrmEmissaoNFe"), Modal<TfrmSobre>("TfrmSobre"),
       Modal<TfrmInutilizacaoNFe>("TfrmInutilizacaoNFe"),
+      {"TfrmRadarXML", [] {
+         TfrmRadarXML janela;
+         janela.Execute();
+       }},
       {"TfrmEnviaVFPe", [] {
          TfrmEnviaVFPe janela(TConnectionFactory::GetInstance());
          janela.exec();
@@ -313,6 +319,14 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
          ServicosShell().AtualizarIBPT = nullptr;
          p.atualizacaoIBPTax.reset();
        }},
+      {[] {
+         ServicosShell().VerificarNotas = [] {
+           db::TConnection& conexao = TConnectionFactory::GetInstance();
+           inbound::TRadarNFe radar(conexao, nfe::TEmissorNFeFactory::GetEmissorNFe(nfe::toNFe, conexao, nfe::toDownload));
+           return radar.VerificarNotas();
+         };
+       },
+       [] { ServicosShell().VerificarNotas = nullptr; }},
       {[&p] {
          nfe::SetConsultaCNPJ([conectividade = p.opcoes.Conectividade](const std::string& cnpj,
                                                                          db::TConnection& conexao) {

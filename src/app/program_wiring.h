@@ -21,7 +21,7 @@
 // | report::PreviewSeam           | platform/report/seams.h                        | the Qt preview (ui::InstallReportSeams)               |
 // | JanelasShell().Acesso         | shell/forms/shell_windows.h                    | TAccessControl with its windows and mail notices      |
 // | JanelasShell().Classes        | shell/forms/shell_windows.h                    | the MDI windows (TfrmVendaBalcao, TlstMovimentacaoNFe, the registry lists…) |
-// | JanelasShell().Modais         | shell/forms/shell_windows.h                    | TfrmBackup, TfrmEmissaoNFe, TfrmEnviaVFPe, TfrmSobre, TfrmInutilizacaoNFe |
+// | JanelasShell().Modais         | shell/forms/shell_windows.h                    | TfrmBackup, TfrmEmissaoNFe, TfrmEnviaVFPe, TfrmSobre, TfrmInutilizacaoNFe, TfrmRadarXML |
 // | nfe::EntregaNFe               | fiscal/nfe/emission/builder/emissao_nfe_blo.h  | EntregaNFeDoPrograma (entrega_nfe.h)                  |
 // | FabricaJanelaAguarde          | shell/atualizador.h                            | CriarJanelaAguardeDownload                            |
 // | ServicosVendaBalcao           | entities/servicos_venda_balcao.h               | TServicosVendaBalcao                                  |
@@ -30,7 +30,7 @@
 // | FormulariosVenda              | sale/venda_impressao.h                         | TFormulariosVendaQt                                   |
 // | ServicosShell().Atualizar     | shell/shell_services.h                         | TAtualizador                                          |
 // | ServicosShell().AtualizarIBPT | shell/shell_services.h                         | AtualizarTabelaIBPTax                                 |
-// | ServicosShell().VerificarNotas | shell/shell_services.h                        | not filled yet: the inbound-notes folder is not built |
+// | ServicosShell().VerificarNotas | shell/shell_services.h                        | inbound::TRadarNFe::VerificarNotas on the download emitter |
 // | ServicosShell().NomeMaquina   | shell/shell_services.h                         | not filled yet: empty means the machine's own name    |
 // | nfe::FichaItemNFe             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | not filled yet: the movement forms' NF-e item form is not built |
 // | nfe::ConsultaCNPJ             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | ConsultarCNPJ of registry/forms with its captcha dialog |

@@ -144,7 +144,7 @@ bool LembreteSPEDDevido(db::TConnection& conexao, TDateTime hoje) {
 }
 
 bool VerificacaoNotasDoDia(db::TConnection& conexao, const TEmpresa& empresa, TDateTime hoje,
-                           const std::function<void()>& verificar) {
+                           const std::function<bool()>& verificar) {
   const std::string dia = FormatarDataBR(hoje);
   if (GetConfig("INFOGERAL", "VERIFICACAONFE", 0, conexao).AsString() == dia) return false;
   if (!PastaExiste(empresa.Enviadas) || !PastaExiste(empresa.Retorno)) return false;
@@ -152,8 +152,7 @@ bool VerificacaoNotasDoDia(db::TConnection& conexao, const TEmpresa& empresa, TD
   const std::string tipo = Trim(GetConfig("NFe", "TipoCertificado", 1, conexao).AsString());
   if (tipo == "0" && GetConfig("NFe", "CaminhoCertificado", "", conexao).AsString().empty()) return false;
   if (tipo == "1" && GetConfig("NFe", "numeroSerieCertificado", "", conexao).AsString().empty()) return false;
-  if (!verificar) return false;
-  verificar();
+  if (!verificar || !verificar()) return false;
   SetConfig("INFOGERAL", "VERIFICACAONFE", dia, conexao, true);
   return true;
 }

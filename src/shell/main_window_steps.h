@@ -36,9 +36,10 @@ bool LembreteSPEDDevido(db::TConnection& conexao, TDateTime hoje);
 
 // The daily inbound-notes check: runs verificar when it has not run today, the company's Enviadas and Retorno
 // folders and the schema folder exist and a certificate is configured; then stores today in VERIFICACAONFE
-// and commits. True when verificar ran and succeeded; its errors reach the caller with the date unchanged.
+// and commits when verificar answered that the check completed. True then; false when it did not run or did not
+// complete (the next login of the day tries again). Its errors reach the caller with the date unchanged.
 bool VerificacaoNotasDoDia(db::TConnection& conexao, const TEmpresa& empresa, TDateTime hoje,
-                           const std::function<void()>& verificar);
+                           const std::function<bool()>& verificar);
 
 // A failed approximate-tax refresh: the error goes to the error log, and at most once a day (InfoGeral/
 // IBPTaxAviso holds the day of the last notice, committed) to a notice that does not hold the program.

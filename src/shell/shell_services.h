@@ -15,8 +15,9 @@ struct TServicosShell {
   std::function<std::shared_ptr<ISat>()> CriarSat;
   // TTEFFactory.GetTTEF.
   std::function<std::shared_ptr<ATEF>()> CriarTef;
-  // The daily inbound-notes check without its window (TfrmRadarXML.VerificarNotas); errors reach the caller.
-  std::function<void()> VerificarNotas;
+  // The daily inbound-notes check without its window (TfrmRadarXML.VerificarNotas): it reports its own failures
+  // and answers whether the check completed.
+  std::function<bool()> VerificarNotas;
   // Starts the approximate-tax refresh of the main window's creation; it reports its own failure.
   std::function<void()> AtualizarIBPT;
   // TAtualizador.Execute on the program's connection and schema version.

@@ -82,7 +82,7 @@ class SeamTable : public testsupport::DbTest {
                   JanelasShell().Classes.count("TfchProdutos") == 1;
          }},
         {"JanelasShell().Modais",
-         [] { return JanelasShell().Modais.size() == 5 && JanelasShell().Modais.count("TfrmEmissaoNFe") == 1 &&
+         [] { return JanelasShell().Modais.size() == 6 && JanelasShell().Modais.count("TfrmEmissaoNFe") == 1 &&
                 JanelasShell().Modais.count("TfrmInutilizacaoNFe") == 1; }},
         {"nfe::EntregaNFe", [] { return nfe::EntregaNFe().EnviarEmail && nfe::EntregaNFe().Imprimir; }},
         {"FabricaJanelaAguarde", [] { return TemFabricaJanelaAguarde(); }},

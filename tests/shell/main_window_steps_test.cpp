@@ -160,12 +160,14 @@ class InboundNotes : public MainWindowSteps {
     return VerificacaoNotasDoDia(Conn(), empresa, dia, [this] {
       ++chamadas;
       if (falhar) throw std::runtime_error("SEFAZ fora do ar");
+      return completa;
     });
   }
   testsupport::TempDir pasta;
   TEmpresa empresa;
   int chamadas = 0;
   bool falhar = false;
+  bool completa = true;
 };
 
 TEST_F(MainWindowSteps, AFailedTaxTableRefreshIsLoggedAndNoticedOnceADayWithoutABox) {
@@ -207,14 +209,19 @@ TEST_F(InboundNotes, RunsOncePerDayAndAFailureLeavesTheDayOpen) {
   falhar = true;
   EXPECT_THROW(Rodar(hoje), std::runtime_error);
   EXPECT_EQ(Config("INFOGERAL", "VERIFICACAONFE"), "");
+  // A check that reported its own failure leaves the day open too.
   falhar = false;
+  completa = false;
+  EXPECT_FALSE(Rodar(hoje));
+  EXPECT_EQ(Config("INFOGERAL", "VERIFICACAONFE"), "");
+  completa = true;
   EXPECT_TRUE(Rodar(hoje));
   EXPECT_FALSE(Rodar(hoje));
-  EXPECT_EQ(chamadas, 2);
+  EXPECT_EQ(chamadas, 3);
   auto outra = Connect();
   EXPECT_EQ(GetConfig("INFOGERAL", "VERIFICACAONFE", "", *outra).AsString(), "05/03/2024");
   EXPECT_TRUE(Rodar(hoje + 1));
-  EXPECT_EQ(chamadas, 3);
+  EXPECT_EQ(chamadas, 4);
 }
 
 TEST_F(InboundNotes, NeedsTheFoldersAndACertificate) {

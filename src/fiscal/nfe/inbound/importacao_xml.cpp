@@ -264,6 +264,7 @@ void TImportacaoXML::GravarNota(int index, const TOpcoesImportacao& opcoes) {
   const int32_t idEstoque = Estoque(fConector, saida ? "EstoquePadraoSaida" : "EstoquePadraoEnt");
   const int64_t idMovimentacao = blo_sql::ProximaChave(fConector, "movimentacao");
   const nfe::TICMSTot& t = n.Total.ICMSTot;
+  const TDateTime dataDaNota = n.Ide.dSaiEnt > 0 ? n.Ide.dSaiEnt : n.Ide.dEmi;
   auto daPessoa = [&](int campo) { return pessoa.Eof() ? Variant() : pessoa.Field(campo); };
   std::vector<TAtribuicao> mov{
       {"idMovimentacao", Variant(idMovimentacao)},
@@ -279,8 +280,10 @@ void TImportacaoXML::GravarNota(int index, const TOpcoesImportacao& opcoes) {
       {"idPessoa", idPessoa > 0 ? Variant(idPessoa) : Variant()},
       {"idNatOp", Variant(idNatOp)},
       {"chaveNFe", Variant(chave)},
-      {"dtMovimentacao", Variant::Date(Date())},
-      {"hrMovimentacao", Variant::Time(TimeOf(Now()))},
+      {"dtMovimentacao", opcoes.NotaBaixada ? Data(dataDaNota) : Variant::Date(Date())},
+      // The hour of hSaiEnt exists only before layout 3.00; later notes carry it in their date-time.
+      {"hrMovimentacao", opcoes.NotaBaixada ? Hora(n.Ide.hSaiEnt > 0 ? n.Ide.hSaiEnt : dataDaNota)
+                                            : Variant::Time(TimeOf(Now()))},
       {"dtEmissao", Data(n.Ide.dEmi)},
       // Layouts from 3.00 on carry the hour inside dEmi.
       {"hrEmissao", Hora(n.Ide.hSaiEnt > 0 ? n.Ide.hSaiEnt : n.Ide.dEmi)},
@@ -464,7 +467,7 @@ TResultadoImportacao TImportacaoXML::Importar(const std::vector<int>& marcadas, 
   CadastrarFornecedores(marcadas);
   std::vector<const nfe::TNFe*> notas;
   for (int i : marcadas) notas.push_back(&fDAZoNFe->NotasFiscais().Items(i).NFe());
-  const std::vector<TFornecedorProduto> semVinculo = ColetarItensSemVinculo(fConector, notas);
+  const std::vector<TFornecedorProduto> semVinculo = ColetarItensSemVinculo(fConector, notas, opcoes.NotaBaixada);
   if (!semVinculo.empty() && !(vincular && vincular(semVinculo))) return r;
   for (int i : marcadas) {
     TReturnBoolean nota = ImportarNota(i, opcoes);

@@ -33,6 +33,9 @@ struct TOpcoesImportacao {
   std::string codCfop;      // the CFOP of outside notes' items; "": none chosen
   std::string ImpostosCadastro = "S";  // "S": items' tax codes from the product's entry columns; "N": from the XML
   int32_t idOperador = 0;
+  // One downloaded note (the radar's import): the movement's date and hour are the note's (dSaiEnt, else dEmi),
+  // and a supplier code that occurs twice is proposed for a link once, whatever its bar codes.
+  bool NotaBaixada = false;
 };
 
 // How an import ended: the text to show ("" for none) and the field to focus.

@@ -50,7 +50,7 @@ std::optional<Currency> CompraPorUnidade(const TLinhaVinculo& linha) {
 }  // namespace
 
 std::vector<TFornecedorProduto> ColetarItensSemVinculo(db::TConnection& conector,
-                                                       const std::vector<const nfe::TNFe*>& notas) {
+                                                       const std::vector<const nfe::TNFe*>& notas, bool porCodigo) {
   std::vector<TFornecedorProduto> lista;
   for (const nfe::TNFe* nota : notas) {
     const std::vector<TLinhaLigacao> ligacoes = LigacoesDoFornecedor(conector, ApenasDigitos(nota->Emit.CNPJCPF));
@@ -66,7 +66,8 @@ std::vector<TFornecedorProduto> ColetarItensSemVinculo(db::TConnection& conector
       const int32_t idFornecedor = ligacoes.empty() ? 0 : ligacoes.front().idPessoa;
       bool repetido = false;
       for (const TFornecedorProduto& e : lista)
-        repetido = repetido || (e.idFornecedor == idFornecedor && e.Codigo == prod.cProd && e.CodBarras == codBarras);
+        repetido = repetido || (e.idFornecedor == idFornecedor && e.Codigo == prod.cProd &&
+                                (porCodigo || e.CodBarras == codBarras));
       if (repetido) continue;
       TFornecedorProduto item;
       item.NumNF = nota->Ide.nNF;

@@ -39,9 +39,11 @@ class TFornecedorProduto {
 
 // The items of the notes, in note and item order, that lack a usable link: none of the supplier's links carries
 // the item's code (exact), or the item has a bar code that none of the supplier's linked products carries
-// (letter case aside). An item already collected for the same supplier, code and bar code is not added again.
+// (letter case aside). An item already collected for the same supplier, code and bar code is not added again;
+// with porCodigo, for the same supplier and code whatever the bar code.
 std::vector<TFornecedorProduto> ColetarItensSemVinculo(db::TConnection& conector,
-                                                       const std::vector<const nfe::TNFe*>& notas);
+                                                       const std::vector<const nfe::TNFe*>& notas,
+                                                       bool porCodigo = false);
 
 // One row of the links form.
 struct TLinhaVinculo {

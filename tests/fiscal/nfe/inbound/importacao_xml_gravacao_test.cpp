@@ -302,3 +302,49 @@ TEST_F(GravacaoDeNotas, AnOwnNoteTakesItsCfopsItsNatureAndItsRecipientAsTheParty
 }
 
 }  // namespace
+
+namespace {
+
+// The radar's import of one downloaded note: the movement's date and hour are the note's, and a supplier code
+// that occurs twice with other bar codes is proposed once.
+TEST_F(GravacaoDeNotas, ADownloadedNoteTakesItsOwnDateAndHourAndProposesARepeatedCodeOnce) {
+  struct Caso {
+    const char* nome;
+    TDateTime dSaiEnt;
+    std::string data, hora;
+  };
+  const TDateTime emissao = EncodeDateTime(2024, 4, 5, 9, 15, 0);
+  const Caso casos[] = {
+      {"exit date the day after", EncodeDateTime(2024, 4, 6, 14, 30, 0), "2024-04-06", "14:30:00"},
+      {"no exit date", 0, "2024-04-05", "09:15:00"},
+  };
+  int numero = 401;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const TNotaAssinada nota = Assinar(
+        [&](nfe::TNFe& n) {
+          NotaSimples(n, kFornecedor, kEmpresa, numero, 2);
+          n.Ide.dEmi = emissao;
+          n.Ide.dSaiEnt = c.dSaiEnt;
+          n.Det.Items(1)->Prod.cProd = n.Det.Items(0)->Prod.cProd;
+          n.Det.Items(0)->Prod.cEAN = "7891234567895";
+          n.Det.Items(1)->Prod.cEAN = "7890000000000";
+        },
+        Certificados().fornecedor);
+    ++numero;
+    TImportacaoXML importacao(Conn(), kEmpresa);
+    Listar(importacao, nota);
+    TOpcoesImportacao opcoes = opcoes_;
+    opcoes.NotaBaixada = true;
+    std::vector<TFornecedorProduto> vistos;
+    const TResultadoImportacao r = importacao.Importar({0}, opcoes, Vincular(Currency(1), &vistos));
+    EXPECT_TRUE(r.Concluida) << r.Mensagem;
+    // Two items of one code with other bar codes: one proposal.
+    EXPECT_EQ(vistos.size(), 1u);
+    EXPECT_EQ(Lido("SELECT dtMovimentacao, hrMovimentacao, dtEmissao, hrEmissao FROM movimentacao WHERE chaveNFe = '" +
+                   nota.chave + "'"),
+              c.data + "|" + c.hora + "|2024-04-05|09:15:00");
+  }
+}
+
+}  // namespace

@@ -24,6 +24,7 @@
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
 #include "entities/cfop_blo.h"
+#include "fiscal/nfe/inbound/forms/escolhas_importacao.h"
 #include "fiscal/nfe/inbound/forms/frm_fornecedor_produto.h"
 #include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/message_box_codes.h"
@@ -36,12 +37,6 @@ namespace fs = std::filesystem;
 namespace {
 
 int32_t IdOperadorAtual() { return THelperString::ToIntegerDef(IdOperador); }
-
-void Preencher(QComboBox& cb, const std::vector<std::string>& itens) {
-  cb.clear();
-  for (const std::string& item : itens) cb.addItem(Q(item));
-  cb.setCurrentIndex(-1);
-}
 
 }  // namespace
 
@@ -72,16 +67,11 @@ void TfrmImportarXML::Montar() {
   BitBtn1->setObjectName("BitBtn1");
   BitBtn5 = new QPushButton("Remover Todos");
   BitBtn5->setObjectName("BitBtn5");
-  labelMsg = new QLabel(Q("Os dados a baixo serão usados apenas para NF-e de terceiros, ou seja, que o CNPJ do "
-                          "emitente difere do CNPJ " + fImportacao->CNPJEmpresa()));
-  labelMsg->setObjectName("labelMsg");
-  labelMsg->setWordWrap(true);
-  cbNatop = new TComboBoxEx2;
-  cbNatop->setObjectName("cbNatop");
-  cbCFOP = new TComboBoxEx2;
-  cbCFOP->setObjectName("cbCFOP");
-  cbImpCadastro = new TComboBoxEx2;
-  cbImpCadastro->setObjectName("cbImpCadastro");
+  fEscolhas = std::make_unique<TEscolhasImportacao>(fConector, fImportacao->CNPJEmpresa(), this);
+  labelMsg = fEscolhas->labelMsg;
+  cbNatop = fEscolhas->cbNatop;
+  cbCFOP = fEscolhas->cbCFOP;
+  cbImpCadastro = fEscolhas->cbImpCadastro;
   for (QLabel** l : {&lNatureza, &lSerie, &lNumero, &lEmitDest, &lMovimentacao}) *l = new QLabel;
   lNatureza->setObjectName("lNatureza");
   lSerie->setObjectName("lSerie");
@@ -133,13 +123,6 @@ void TfrmImportarXML::Montar() {
   raiz->addLayout(colunas, 1);
   raiz->addLayout(botoes);
 
-  cbImpCadastro->addItem("[S] Sim");
-  cbImpCadastro->addItem(Q("[N] Não"));
-  cbImpCadastro->SetIndexByCode(GetConfig("importacaoNFe", "ImpostosDoCadastro", Variant("S"), fConector), 0);
-  Preencher(*cbNatop, ListaCodigoDescricao(fConector,
-                                           "SELECT idNatOp, descricao FROM nat_op WHERE tipo = :tipo ORDER BY idNatOp",
-                                           "idNatOp", "descricao", {}, false, {{"tipo", Variant("E")}}));
-
   connect(btnPasta, &QPushButton::clicked, this, &TfrmImportarXML::btnPastaClick);
   connect(BitBtn1, &QPushButton::clicked, this, [this] {
     for (int i = 0; i < clbNotas->count(); ++i) clbNotas->item(i)->setCheckState(Qt::Checked);
@@ -150,25 +133,17 @@ void TfrmImportarXML::Montar() {
   connect(clbNotas, &QListWidget::currentRowChanged, this, [this](int linha) {
     if (linha >= 0 && linha < clbNotas->count()) MostrarNota(linha);
   });
-  connect(cbNatop, &QComboBox::currentIndexChanged, this, [this](int) { cbNatopChange(); });
-  connect(cbImpCadastro, &QComboBox::currentIndexChanged, this, [this](int) { cbNatopChange(); });
+  connect(cbImpCadastro, &QComboBox::currentIndexChanged, this, [this](int) { fEscolhas->cbNatopChange(); });
   connect(BtnOk, &QPushButton::clicked, this, &TfrmImportarXML::BtnOkClick);
   connect(BtnCancel, &QPushButton::clicked, this, &QWidget::close);
-  cbNatopChange();
   LimparTela(true);
-}
-
-void TfrmImportarXML::cbNatopChange() {
-  const int natureza = std::atoi(ExtrairCodigo(cbNatop->currentText().toStdString()).c_str());
-  Preencher(*cbCFOP, TCfopBlo(fConector).ListaDaNatOp(natureza, ""));
 }
 
 void TfrmImportarXML::LimparTela(bool limparPasta) {
   if (limparPasta) edtPasta->clear();
   clbNotas->clear();
   fImportacao->Limpar();
-  cbNatop->setCurrentIndex(-1);
-  cbCFOP->setCurrentIndex(-1);
+  fEscolhas->Limpar();
   for (QLabel* l : {lNatureza, lSerie, lNumero, lEmitDest, lMovimentacao}) l->clear();
   MemoProdutos->clear();
 }
@@ -239,11 +214,7 @@ void TfrmImportarXML::BtnOkClick() {
   std::vector<int> marcadas;
   for (int i = 0; i < clbNotas->count(); ++i)
     if (clbNotas->item(i)->checkState() == Qt::Checked) marcadas.push_back(i);
-  inbound::TOpcoesImportacao opcoes;
-  opcoes.idNatOp = std::atoi(ExtrairCodigo(cbNatop->currentText().toStdString()).c_str());
-  opcoes.codCfop = cbCFOP->currentIndex() >= 0 ? ExtrairCodigo(cbCFOP->currentText().toStdString()) : "";
-  opcoes.ImpostosCadastro = ExtrairCodigo(cbImpCadastro->currentText().toStdString());
-  opcoes.idOperador = fIdOperador;
+  const inbound::TOpcoesImportacao opcoes = fEscolhas->Opcoes(fIdOperador);
   const inbound::TResultadoImportacao r =
       fImportacao->Importar(marcadas, opcoes, [this](const std::vector<inbound::TFornecedorProduto>& itens) {
         TfrmFornecedorProduto vinculos(fConector, this);
@@ -251,8 +222,7 @@ void TfrmImportarXML::BtnOkClick() {
         return vinculos.exec() == QDialog::Accepted;
       });
   if (!r.Mensagem.empty()) Mensagem(r.Mensagem, windowTitle().toStdString(), MB_ICONINFORMATION);
-  if (r.Foco == inbound::TResultadoImportacao::fcNatureza) cbNatop->setFocus();
-  if (r.Foco == inbound::TResultadoImportacao::fcCfop) cbCFOP->setFocus();
+  fEscolhas->Focar(r.Foco);
   if (r.Concluida) btnPasta->setEnabled(true);
 }
 

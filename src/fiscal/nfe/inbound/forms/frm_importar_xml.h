@@ -17,6 +17,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class TComboBoxEx2;
+class TEscolhasImportacao;
 
 class TfrmImportarXML : public QWidget {
   Q_OBJECT
@@ -61,7 +62,6 @@ class TfrmImportarXML : public QWidget {
 
  private:
   void Montar();
-  void cbNatopChange();
   void CarregarPasta(const std::string& pasta);
   void MostrarNota(int index);
   void LimparTela(bool limparPasta);
@@ -71,4 +71,5 @@ class TfrmImportarXML : public QWidget {
   db::TConnection& fConector;
   int32_t fIdOperador;
   std::unique_ptr<inbound::TImportacaoXML> fImportacao;
+  std::unique_ptr<TEscolhasImportacao> fEscolhas;
 };

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "support/modal.h"
 #include "fiscal/nfe/inbound/forms/frm_fornecedor_produto.h"
 #include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
+#include "fiscal/nfe/inbound/forms/frm_radar_xml.h"
 #include "platform/db/query.h"
 #include "support/mdi_forms_test.h"
 #include "support/temp_dir.h"
@@ -167,6 +169,181 @@ TEST_F(JanelaImportarXML, TheLinksFormRefusesAFactorOfZeroPricesPerOwnUnitAndLea
   form.BtnCancel->click();
   EXPECT_EQ(form.result(), QDialog::Rejected);
   EXPECT_EQ(Mensagens().size(), antes);
+}
+
+// The links grid's keys and double clicks, on one row that holds product 500 from "Atribuir".
+class GradeDeVinculos : public JanelaImportarXML {
+ protected:
+  void SetUp() override {
+    JanelaImportarXML::SetUp();
+    if (HasFatalFailure()) return;
+    inbound::TFornecedorProduto item;
+    item.NumNF = 9;
+    item.Codigo = "CX-12";
+    item.Descricao = "AGUA MINERAL";
+    item.ValCompra = Currency(120);
+    form_ = std::make_unique<TfrmFornecedorProduto>(dm->FDConnection);
+    form_->Execute({item});
+    form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    dialogs.QueueLinha(0);
+    form_->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
+    form_->btnAtribuir->click();
+    ASSERT_EQ(Celula(TfrmFornecedorProduto::colIdProduto), "500");
+    form_->grid->setFocus();
+  }
+  std::string Celula(int coluna) const { return form_->grid->item(0, coluna)->text().toStdString(); }
+  bool Marcada() const { return form_->grid->item(0, TfrmFornecedorProduto::colCadastrar)->checkState() == Qt::Checked; }
+  // Opens the editor of the row's cell and types into it.
+  QWidget* Editar(int coluna, const QString& texto) {
+    QTableWidget& g = *form_->grid;
+    g.setCurrentCell(0, coluna);
+    g.editItem(g.item(0, coluna));
+    QWidget* editor = QApplication::focusWidget();
+    if (editor == nullptr || editor == &g) return nullptr;
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, texto);
+    return editor;
+  }
+
+  std::unique_ptr<TfrmFornecedorProduto> form_;
+};
+
+TEST_F(GradeDeVinculos, KeysOnTheGridMoveToGravarToggleTheMarkAndEscDoesNothing) {
+  struct Caso {
+    const char* nome;
+    Qt::Key tecla;
+    bool focoEmGravar, marcada;
+    const char* produto;
+  };
+  const Caso casos[] = {
+      {"Enter", Qt::Key_Return, true, false, "500"},
+      {"keypad Enter", Qt::Key_Enter, true, false, "500"},
+      // Marking drops the assigned product.
+      {"Space", Qt::Key_Space, false, true, ""},
+      {"Esc", Qt::Key_Escape, false, false, "500"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (Marcada()) QTest::keyClick(form_->grid, Qt::Key_Space);
+    if (Celula(TfrmFornecedorProduto::colIdProduto).empty()) {
+      dialogs.QueueLinha(0);
+      form_->btnAtribuir->click();
+    }
+    form_->grid->setFocus();
+    form_->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
+    QTest::keyClick(form_->grid, c.tecla);
+    EXPECT_EQ(form_->BtnOk->hasFocus(), c.focoEmGravar);
+    EXPECT_EQ(Marcada(), c.marcada);
+    EXPECT_EQ(Celula(TfrmFornecedorProduto::colIdProduto), c.produto);
+    EXPECT_TRUE(form_->isVisible());
+  }
+  // Space marks the row and drops its product; Space again leaves it with neither product nor mark.
+  QTest::keyClick(form_->grid, Qt::Key_Space);
+  EXPECT_TRUE(Marcada());
+  QTest::keyClick(form_->grid, Qt::Key_Space);
+  EXPECT_FALSE(Marcada());
+  EXPECT_EQ(Celula(TfrmFornecedorProduto::colIdProduto), "");
+  EXPECT_EQ(Lido("SELECT COUNT(*) FROM fornecedor_produtos"), "0");
+}
+
+TEST_F(GradeDeVinculos, EscCancelsTheEditInProgressAndTheFormStays) {
+  QWidget* editor = Editar(TfrmFornecedorProduto::colFator, "7");
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_EQ(Celula(TfrmFornecedorProduto::colFator), "1,000");
+  EXPECT_FALSE(Marcada());
+  EXPECT_TRUE(form_->isVisible());
+  // Enter in the editor takes the value instead.
+  editor = Editar(TfrmFornecedorProduto::colFator, "7");
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(Celula(TfrmFornecedorProduto::colFator), "7,000");
+  EXPECT_TRUE(Mensagens().empty());
+}
+
+TEST_F(GradeDeVinculos, ADoubleClickAssignsExceptOnTheColumnsTheOperatorTypesIn) {
+  struct Caso {
+    TfrmFornecedorProduto::TColuna coluna;
+    bool atribui;
+  };
+  const Caso casos[] = {
+      {TfrmFornecedorProduto::colNumNF, true},      {TfrmFornecedorProduto::colCodigo, true},
+      {TfrmFornecedorProduto::colProduto, true},    {TfrmFornecedorProduto::colValCompra, true},
+      {TfrmFornecedorProduto::colMargem, true},     {TfrmFornecedorProduto::colDescricao, false},
+      {TfrmFornecedorProduto::colFator, false},     {TfrmFornecedorProduto::colValVenda, false},
+      {TfrmFornecedorProduto::colCadastrar, false},
+  };
+  QTableWidget& g = *form_->grid;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.coluna);
+    const size_t antes = dialogs.CallsOf(TDialogCallKind::EscolherLinha).size();
+    dialogs.QueueLinha(-1);
+    g.scrollToItem(g.item(0, c.coluna));
+    const QPoint ponto = g.visualItemRect(g.item(0, c.coluna)).center();
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, ponto);
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, ponto);
+    if (QWidget* editor = QApplication::focusWidget(); editor && editor != &g && editor->parentWidget() == g.viewport())
+      QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::EscolherLinha).size() - antes, c.atribui ? 1u : 0u);
+    if (!c.atribui) dialogs.Clear();
+  }
+  EXPECT_EQ(Celula(TfrmFornecedorProduto::colIdProduto), "500");
+}
+
+TEST_F(JanelaImportarXML, TheRadarImportPanelNeedsBothChoicesWritesTheNoteAndTurnsItsRowGreen) {
+  const TNotaAssinada nota = NotaDe(kFornecedor, kEmpresa, 601);
+  {
+    db::TQuery q(dm->FDConnection, "INSERT INTO nfe_radar (idNFeRadar, chDFe, xNome, dhEmi) VALUES "
+                                   "(getId('nfe_radar'), :chave, 'DISTRIBUIDORA NORTE LTDA', NOW())");
+    q.ParamByName("chave") = Variant(nota.chave);
+    q.ExecSQL();
+    dm->FDConnection.Commit();
+  }
+  TfrmRadarXML janela(dm->FDConnection, nullptr, kEmpresa, 7);
+  janela.Preparar();
+  ASSERT_EQ(janela.grid->rowCount(), 1);
+  dialogs.Clear();
+  // The download's end: the file checked and loaded, the import panel shown.
+  const std::string arquivo = (pasta_ / (nota.chave + ".xml")).string();
+  Gravar(arquivo, Autorizada(nota));
+  std::vector<inbound::TRecusa> recusas;
+  ASSERT_TRUE(janela.Importacao().CarregarXML(arquivo, recusas));
+  janela.lgBase->setCurrentIndex(1);
+  EXPECT_EQ(janela.labelMsg->text().toStdString(),
+            "Os dados a baixo serão usados apenas para NF-e de terceiros, ou seja, que o CNPJ do emitente difere do "
+            "CNPJ " + kEmpresa);
+
+  janela.btnImportar->click();
+  EXPECT_EQ(Mensagens().back(), "Selecione a natureza de operação.");
+  janela.cbNatop->setCurrentIndex(janela.cbNatop->findText("[1]", Qt::MatchStartsWith));
+  janela.btnImportar->click();
+  EXPECT_EQ(Mensagens().back(), "Selecione o CFOP.");
+  EXPECT_EQ(janela.lgBase->currentIndex(), 1);
+  ASSERT_GT(janela.cbCFOP->count(), 0);
+  janela.cbCFOP->setCurrentIndex(0);
+  dialogs.QueueLinha(0);
+  WhenModal<TfrmFornecedorProduto>([&](TfrmFornecedorProduto* f) {
+    ASSERT_NE(f, nullptr);
+    f->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
+    f->btnAtribuir->click();
+    f->BtnOk->click();
+  });
+  janela.btnImportar->click();
+  EXPECT_EQ(Mensagens().back(), "NFe(s) importada(s) com sucesso.");
+  EXPECT_EQ(Lido("SELECT COUNT(*) FROM movimentacao WHERE chaveNFe = '" + nota.chave + "'"), "1");
+  EXPECT_EQ(Lido("SELECT dtMovimentacao = DATE(dtEmissao) FROM movimentacao"), "1");
+  EXPECT_EQ(janela.lgBase->currentIndex(), 0);
+  EXPECT_EQ(janela.cbNatop->currentIndex(), -1);
+  EXPECT_EQ(janela.cbCFOP->currentIndex(), -1);
+  EXPECT_EQ(janela.grid->item(0, 0)->foreground().color(), QColor(Qt::darkGreen));
+  EXPECT_EQ(janela.Importacao().Count(), 0);
+  // The radar row keeps its status; pressing "Importar XML" again downloads nothing.
+  EXPECT_EQ(Lido("SELECT situacao FROM nfe_radar"), "P");
+  janela.btnImportarXML->click();
+  EXPECT_EQ(Mensagens().back(), "NFe já importada.");
+  EXPECT_EQ(dialogs.Last().Flags, 16);
 }
 
 }  // namespace
