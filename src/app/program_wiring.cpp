@@ -6,6 +6,7 @@
 #include "entrega_nfe.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QDesktopServices>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -49,9 +50,11 @@
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/report/report.h"
 #include "platform/ui/report_seams.h"
+#include "database/schema_environment.h"
 #include "registry/forms/fch_codigo_barras.h"
 #include "registry/forms/fch_pessoas.h"
 #include "registry/forms/fch_produtos.h"
+#include "registry/forms/frm_configuracoes.h"
 #include "registry/forms/frm_consulta_cnpj.h"
 #include "registry/forms/lst_aidf.h"
 #include "registry/forms/lst_categorias.h"
@@ -266,7 +269,7 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
       // The record forms too: the lists and the correction links open them by class name.
       JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfrmImportarXML,
                  TlstProtudos, TfchProdutos, TfchCodigoBarras, TlstPessoas, TfchPessoas, TlstMarcas, TlstCategorias,
-                 TlstNaturezaOperacao, TlstAIDF>(),
+                 TlstNaturezaOperacao, TlstAIDF, TfrmConfiguracoes>(),
       {[modais] {
          for (const auto& [nome, abrir] : modais) JanelasShell().Modais[nome] = abrir;
        },
@@ -339,6 +342,13 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
          });
        },
        [] { nfe::SetConsultaCNPJ(nullptr); }},
+      {[] {
+         SetReinicioPrograma([] {
+           QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+           QCoreApplication::quit();
+         });
+       },
+       [] { SetReinicioPrograma(nullptr); }},
   };
 }
 

@@ -34,6 +34,7 @@
 // | ServicosShell().NomeMaquina   | shell/shell_services.h                         | not filled yet: empty means the machine's own name    |
 // | nfe::FichaItemNFe             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | not filled yet: the movement forms' NF-e item form is not built |
 // | nfe::ConsultaCNPJ             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | ConsultarCNPJ of registry/forms with its captcha dialog |
+// | ReinicioPrograma              | database/schema_environment.h                  | a detached new instance with the same arguments, then quit |
 //
 // The same list also registers the NF-e event names for their conversion and sets the PDFs' author and creator;
 // neither is a seam.

@@ -6,10 +6,15 @@
 
 namespace {
 IBackupRunner* gBackup = nullptr;
+std::function<void()> gReinicio;
 }
 
 void SetBackupRunner(IBackupRunner* runner) { gBackup = runner; }
 IBackupRunner* BackupRunner() { return gBackup; }
+void SetReinicioPrograma(std::function<void()> reiniciar) { gReinicio = std::move(reiniciar); }
+void ReiniciarPrograma() {
+  if (gReinicio) gReinicio();
+}
 
 TSchemaEnvironment AmbienteDoPrograma() {
   TSchemaEnvironment env;
@@ -19,5 +24,6 @@ TSchemaEnvironment AmbienteDoPrograma() {
   env.executableFolder = [] { return ApplicationFolder(); };
   env.backupAutomatico = [] { return TConfigIni::GetInstance().BackupAutomatico(); };
   env.backup = gBackup;
+  if (gReinicio) env.restart = gReinicio;
   return env;
 }

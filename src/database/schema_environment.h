@@ -45,3 +45,7 @@ TSchemaEnvironment AmbienteDoPrograma();
 // Set by the program at start (the shell's TBackup); not owned.
 void SetBackupRunner(IBackupRunner* runner);
 IBackupRunner* BackupRunner();
+// The program's restart (a new instance with the same arguments and program folder, then this one ends), set by
+// the program at start; also the schema run's restart. ReiniciarPrograma does nothing while none is set.
+void SetReinicioPrograma(std::function<void()> reiniciar);
+void ReiniciarPrograma();

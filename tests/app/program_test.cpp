@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QStackedWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -25,6 +28,7 @@
 
 #include "base/config_ini.h"
 #include "base/file_routines.h"
+#include "base/forms/combo_box_ex2.h"
 #include "base/forms/db_edit_ex.h"
 #include "base/forms/main_menu_ex.h"
 #include "base/scripted_dialogs.h"
@@ -32,6 +36,7 @@
 #include "database/sql_helpers.h"
 #include "devices/posprinter/dialects/pos_printer_hook.h"
 #include "entities/contas_origem.h"
+#include "fiscal/nfe/emission/forms/frm_emissao_nfe.h"
 #include "fiscal/toolkit/dfe_util.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
@@ -44,7 +49,9 @@
 #include "platform/db/query.h"
 #include "platform/net/connectivity.h"
 #include "platform/rtl/app_paths.h"
+#include "base/scrambler.h"
 #include "registry/forms/fch_marcas.h"
+#include "registry/forms/frm_configuracoes.h"
 #include "registry/forms/lst_aidf.h"
 #include "registry/forms/lst_categorias.h"
 #include "registry/forms/lst_marcas.h"
@@ -178,6 +185,7 @@ class Programa : public testsupport::DbTest, public ::testing::WithParamInterfac
   TScriptedDialogs dialogs;
   Online online;
   fakes::THttpStub stub{Tls()};
+  fakes::THttpStub servicoCnpj{Tls()};  // the public CNPJ service the wizard asks
   TPrograma programa;
   std::string banco;
 };
@@ -222,6 +230,54 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     // Every window the shell has: the modal ones open and close, the MDI ones open as children.
     for (const char* item : {"Backup1", "Sobre1", "TrocarSenha", "EmissodeNFe1", "ransmitirVFPe1"})
       modais.push_back(Modal(w.Acao(item)));
+    // The issue wizard's recipient page: an unregistered CNPJ and Enter ask the public service, register the
+    // company and take it as recipient.
+    ExecSQL(c, "INSERT INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO') "
+               "ON DUPLICATE KEY UPDATE cidade = VALUES(cidade)", true);
+    ExecSQL(c, "INSERT INTO aidfs (idAidf, especie, serie, aidf, numInicial, numFinal, ultimoNumero, dtInicio, dtFim) "
+               "VALUES (3, 'NFE', '1', 'AIDF-3', 1, 999999, 0, '2000-01-01', '2099-12-31')", true);
+    SetConfig("CONSULTAWEB", "URLCNPJ", servicoCnpj.BaseUrl(), c, true);
+    SetConfig("CONSULTAWEB", "ARQUIVOCA", servicoCnpj.CaFile(), c, true);
+    servicoCnpj.Enqueue(fakes::Reply(200, "OK",
+                                     R"({"status": "OK", "nome": "empresa nova da consulta ltda", "fantasia": "nova",)"
+                                     R"( "uf": "SP", "municipio": "sao paulo", "bairro": "se", "logradouro": "praca)"
+                                     R"( da se", "numero": "1", "cep": "01.001-000", "telefone": "(11) 3333-4444",)"
+                                     R"( "email": "contato@nova.com.br", "data_situacao": "25/03/2005",)"
+                                     R"( "capital_social": "1000.00", "situacao": "ativa", "tipo": "matriz",)"
+                                     R"( "porte": "demais", "abertura": "01/02/2000", "natureza_juridica": "206-2", "complemento": "",)"
+                                     R"( "motivo_situacao": "", "situacao_especial": "", "data_situacao_especial": ""})",
+                                     {{"Content-Type", "application/json; charset=utf-8"}}));
+    {
+      std::string destinatario, pagina;
+      QTimer assistente;
+      QObject::connect(&assistente, &QTimer::timeout, [&] {
+        auto* j = qobject_cast<TfrmEmissaoNFe*>(QApplication::activeModalWidget());
+        if (!j || !j->isVisible()) return;
+        assistente.stop();
+        if (j->cbNatOp->currentIndex() < 0) j->cbNatOp->setCurrentIndex(0);
+        for (QPushButton* b : j->cardPanel->currentWidget()->findChildren<QPushButton*>())
+          if (b->text() == "PROSSEGUIR") QTest::mouseClick(b, Qt::LeftButton);
+        if (j->cardPanel->currentWidget() == j->crdRemetente) {
+          pagina = "destinatario";
+          QTest::keyClicks(j->dbEditEx20, "45.997.418/0001-53");
+          QTest::keyClick(j->dbEditEx20, Qt::Key_Return);
+          destinatario = DM1->zqMovimentacao.FieldByName("nomePessoa").AsString();
+        }
+        j->reject();
+      });
+      assistente.start(20);
+      w.Acao("EmissodeNFe1")->trigger();
+      ASSERT_EQ(pagina, "destinatario") << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+      ASSERT_EQ(servicoCnpj.RequestCount(), 1u);
+      EXPECT_EQ(servicoCnpj.Requests()[0].target, "/v1/cnpj/45997418000153");
+      EXPECT_EQ(destinatario, "EMPRESA NOVA DA CONSULTA LTDA")
+          << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+      db::TQuery q(Conn(), "SELECT CONCAT(tipo, tpCliente, '|', razaoSocial, '|', codCidade, '|', cep) FROM `" + banco +
+                               "`.pessoas WHERE cpfCnpj = '45997418000153'");
+      q.Open();
+      ASSERT_FALSE(q.Eof());
+      EXPECT_EQ(q.Field(0).AsString(), "JS|EMPRESA NOVA DA CONSULTA LTDA|3550308|01001000");
+    }
     // The issue wizard left at once keeps no movement.
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.movimentacao"), 0);
     w.Acao("Restore1")->trigger();
@@ -322,6 +378,36 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     EXPECT_EQ(w.QuantidadeFilhos(), 6);
     w.MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+
+    // Manutenção › Configurações behind the support code: the company's trade name changed and saved.
+    ExecSQL(c, "INSERT INTO empresa (razaoSocial, nomeFantasia, cnpj, ie, uf, cidade, codCidade, cep, crt, ambiente) "
+               "VALUES ('Loja Exemplo Ltda', 'Loja', '11.222.333/0001-81', '110042490114', 'SP', 'SAO PAULO', "
+               "'3550308', '01001000', 3, 2)", true);
+    EXPECT_TRUE(w.Item("Configuraes1")->EnabledEx());
+    dialogs.QueueSenha(SenhaDoDia());
+    w.Acao("Configuraes1")->trigger();
+    auto* configuracoes = Filho<TfrmConfiguracoes>(w);
+    ASSERT_NE(configuracoes, nullptr);
+    w.Acao("Configuraes1")->trigger();
+    EXPECT_EQ(w.QuantidadeFilhos(), 1) << "a second click while it is open does nothing";
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    TDBEditEx* fantasia = configuracoes->Editor("nomeFantasia");
+    fantasia->setFocus();
+    fantasia->selectAll();
+    QTest::keyClicks(fantasia, "LOJA NOVA");
+    configuracoes->cbObrigadoSped->setChecked(false);
+    configuracoes->BtnOk->click();
+    ASSERT_TRUE(Esperar([&] { return Filho<TfrmConfiguracoes>(w) == nullptr; }))
+        << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+    {
+      Conn().Rollback();
+      db::TQuery q(Conn(), "SELECT CONCAT(e.nomeFantasia, '|', c.valor) FROM `" + banco + "`.empresa e, `" + banco +
+                               "`.configuracoes c WHERE c.grupo = 'INFOGERAL' AND c.chave = 'OBRIGADOSPEDA'");
+      q.Open();
+      ASSERT_FALSE(q.Eof());
+      EXPECT_EQ(q.Field(0).AsString(), "LOJA NOVA|False");
+    }
 
     if (endereco == TEndereco::Nenhum) {
       // A right granted to a plain operator takes effect at its next login, and so does its removal.

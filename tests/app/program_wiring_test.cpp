@@ -75,7 +75,7 @@ class SeamTable : public testsupport::DbTest {
         {"JanelasShell().Acesso", [] { return JanelasShell().Acesso != nullptr; }},
         {"JanelasShell().Classes",
          [] {
-           return JanelasShell().Classes.size() == 15 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
+           return JanelasShell().Classes.size() == 16 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
                   JanelasShell().Classes.count("TlstMovimentacaoNFe") == 1 &&
                   JanelasShell().Classes.count("TfrmImportarXML") == 1 &&
                   JanelasShell().Classes.count("TlstProtudos") == 1 &&
@@ -97,6 +97,7 @@ class SeamTable : public testsupport::DbTest {
         {"ServicosShell().NomeMaquina", [] { return static_cast<bool>(ServicosShell().NomeMaquina); }},
         {"nfe::FichaItemNFe", [] { return Responde([] { nfe::AbrirFichaItemNFe(); }); }},
         {"nfe::ConsultaCNPJ", [this] { return Responde([this] { nfe::ConsultarCNPJ("11444777000161", Conn()); }); }},
+        {"ReinicioPrograma", [] { return static_cast<bool>(AmbienteDoPrograma().restart); }},
     };
   }
 

@@ -1,5 +1,6 @@
 #include "registry/forms/fch_produtos.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -36,6 +37,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 #include "registry/forms/fch_codigo_barras.h"
+#include "registry/forms/frm_captura_camera.h"
 #include "registry/preco_venda_produto.h"
 #include "registry/unidades_medida.h"
 
@@ -547,6 +549,12 @@ void TfchProdutos::CriarPainelPreco(QGridLayout* corpo) {
   g->addLayout(rodape, linha++, 0, 1, 3);
   Ligar(BitBtn4, [this] { BitBtn4Click(); });
   Ligar(BitBtn5, [this] { BitBtn5Click(); });
+  acCamera = new QAction("Capturar da Webcam", Image);
+  acCamera->setObjectName("acCamera");
+  acCamera->setEnabled(CameraDisponivel());
+  Image->addAction(acCamera);
+  Image->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(acCamera, &QAction::triggered, this, [this] { Protegido([this] { acCameraClick(); }, Caption()); });
 }
 
 // ---- Creation, showing, loading
@@ -1220,6 +1228,18 @@ void TfchProdutos::BitBtn4Click() {
   TJPEGImage imagem;
   imagem.LoadFromFile(arquivo);
   if (!imagem.Empty()) ImagePropertiesAssignPicture(imagem, arquivo);
+}
+
+void TfchProdutos::acCameraClick() {
+  if (Novo()) {
+    Mensagem("Salve o produto antes de inserir uma imagem.", Caption(), MB_ICONINFORMATION);
+    return;
+  }
+  std::string jpeg = CapturarImagemCamera(this);
+  if (jpeg.empty()) return;
+  TJPEGImage imagem;
+  imagem.LoadFromBytes(std::move(jpeg));
+  ImagemDaCamera(imagem);
 }
 
 void TfchProdutos::ImagemDaCamera(const TJPEGImage& imagem) {

@@ -12,6 +12,7 @@
 #include "registry/imagens_produto.h"
 #include "registry/produtos_regras.h"
 
+class QAction;
 class QCheckBox;
 class QGridLayout;
 class QGroupBox;
@@ -92,6 +93,8 @@ class TfchProdutos : public TfchBase {
   QPushButton* btnCalcular;
   QLabel* Image;
   QPushButton *BitBtn4, *BitBtn5;
+  // The image control's menu item that takes the picture with the web camera; off without a camera.
+  QAction* acCamera;
 
   void FormCreate() override;
   void FormShow() override;
@@ -159,6 +162,7 @@ class TfchProdutos : public TfchBase {
   void MostrarImagemGaleria();
   void BitBtn4Click();
   void BitBtn5Click();
+  void acCameraClick();
   void ImagePropertiesAssignPicture(const TJPEGImage& imagem, const std::string& arquivo);
   void btnAddImagensClick();
   void btnDelImagensClick();

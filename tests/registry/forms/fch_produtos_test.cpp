@@ -2,7 +2,12 @@
 // zqProdutos as the product list opens it; the clock fixed, the message boxes and file choosers scripted.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QCameraDevice>
+#include <QMediaDevices>
+#include <QPixmap>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +20,7 @@
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/db_controls_ex.h"
 #include "base/forms/db_edit_ex.h"
+#include "base/file_routines.h"
 #include "base/forms/edit_ex.h"
 #include "base/jpeg_image.h"
 #include "database/forms/lst_auxiliar.h"
@@ -24,6 +30,7 @@
 #include "platform/rtl/datetime.h"
 #include "registry/forms/fch_codigo_barras.h"
 #include "registry/forms/fch_produtos.h"
+#include "registry/forms/frm_captura_camera.h"
 #include "support/file_bytes.h"
 #include "support/format_settings_scope.h"
 #include "support/jpeg_fixture.h"
@@ -438,6 +445,34 @@ TEST_F(FichaProdutos, PicturesWaitForTheFirstSaveAndTheGalleryHoldsThree) {
   EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(nome) FROM produtos_imagem"), "webcam");
   f->BitBtn5->click();
   EXPECT_EQ(Comitado("SELECT COUNT(*) FROM produtos_imagem"), "0");
+}
+
+TEST_F(FichaProdutos, TheCameraItemIsOffWithoutACameraAndACapturedFrameBecomesTheOnlyPicture) {
+  TfchProdutos* f = Editar(50);
+  ASSERT_TRUE(f);
+  // The image control's own menu offers the camera; a machine without one has it off.
+  EXPECT_EQ(f->Image->contextMenuPolicy(), Qt::ActionsContextMenu);
+  EXPECT_TRUE(f->Image->actions().contains(f->acCamera));
+  if (QMediaDevices::videoInputs().isEmpty()) {
+    EXPECT_FALSE(f->acCamera->isEnabled());
+  }
+  // A frame as the camera delivers it: a wide one is scaled into the stored size and replaces the gallery.
+  for (int i = 0; i < 2; ++i) {
+    TJPEGImage g;
+    g.LoadFromBytes(testsupport::MakeJpeg(20, 20, false));
+    imagens_produto::AdicionarImagemGaleria(Conn(), 50, g);
+  }
+  QImage quadro(1280, 720, QImage::Format_RGB32);
+  quadro.fill(Qt::darkGreen);
+  TJPEGImage capturada;
+  capturada.LoadFromBytes(JpegDaCaptura(quadro));
+  EXPECT_EQ(capturada.Width(), 480);
+  EXPECT_EQ(capturada.Height(), 270);
+  f->ImagemDaCamera(capturada);
+  EXPECT_TRUE(Mensagens().empty());
+  EXPECT_FALSE(f->Image->pixmap().isNull());
+  EXPECT_EQ(Comitado("SELECT CONCAT(COUNT(*), nome) FROM produtos_imagem WHERE idProduto = 50"), "1webcam");
+  EXPECT_EQ(DecodificarBase64(Comitado("SELECT base64 FROM produtos_imagem WHERE idProduto = 50")), capturada.Bytes());
 }
 
 TEST_F(FichaProdutos, TheDuplicateCopiesTheStoredRowAndGoesOnEditingTheCopy) {

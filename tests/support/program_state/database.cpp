@@ -18,6 +18,7 @@ const testsupport::TStateReset kReset{VELMORA_STATE_LEVEL, [] {
                                         SequenciaItem = 0;
                                         NaturezaTransferencia = false;
                                         SetBackupRunner(nullptr);
+                                        SetReinicioPrograma(nullptr);
                                       }};
 
 }  // namespace

@@ -1,0 +1,608 @@
+#include "registry/forms/frm_configuracoes.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+
+#include "base/config_ini.h"
+#include "base/dialogs.h"
+#include "base/empresa.h"
+#include "base/file_routines.h"
+#include "base/forms/combo_box_ex2.h"
+#include "base/forms/control_helpers.h"
+#include "base/forms/db_controls_ex.h"
+#include "base/forms/db_edit_ex.h"
+#include "base/scrambler.h"
+#include "base/text_routines.h"
+#include "database/data_module.h"
+#include "database/forms/lst_auxiliar.h"
+#include "database/schema_environment.h"
+#include "database/sql_helpers.h"
+#include "platform/rtl/app_paths.h"
+#include "platform/rtl/message_box_codes.h"
+#include "platform/rtl/text.h"
+#include "registry/configuracoes_sistema.h"
+#include "shell/main_window_steps.h"
+#include "shell/shell_services.h"
+
+namespace {
+
+QString Q(const char* t) { return QString::fromUtf8(t); }
+std::string S(const QString& t) { return t.toStdString(); }
+
+const char* const kItensCRT[] = {"[1] Simples Nacional", "[2] Simples Nacional – excesso", "[3] Regime Normal"};
+
+// Editors of the company row: caption, column, read-only.
+struct TCampoEmpresa {
+  const char* rotulo;
+  const char* coluna;
+  bool somenteLeitura;
+};
+
+const TCampoEmpresa kCamposEmpresa[] = {
+    {"Razão Social", "razaoSocial", false}, {"Nome Fantasia", "nomeFantasia", false}, {"CNPJ", "cnpj", false},
+    {"Ins. Estadual", "ie", false},        {"Ins. Municipal", "im", false},          {"CPF", "cpf", false},
+    {"SULFRAMA", "Suframa", false},        {"Telefone", "tel", false},               {"UF", "uf", true},
+    {"Cidade", "cidade", true},            {"Bairro", "bairro", false},              {"Logradouro", "logradouro", false},
+    {"Numero", "numero", false},           {"Complemento", "complemento", false},    {"CEP", "cep", false},
+    {"E-mail", "email", false},            {"Home Page", "homePage", false},         {"Dia Pg ICMS", "diaPagamentoICMS", false},
+    {"Cód. da Receita", "codigoReceita", false}};
+
+const TCampoEmpresa kCamposContador[] = {
+    {"Nome", "contadorNome", false},          {"CPF", "contadorCpf", false},
+    {"CRC", "contadorCrc", false},            {"CNPJ do Escritório", "contadorCnpj", false},
+    {"Telefone", "contadorTel", false},       {"Fax", "contadorFax", false},
+    {"E-mail", "contadorEMail", false},       {"UF", "contadoruf", true},
+    {"Cidade", "contadorcidade", true},       {"Bairro", "contadorBairro", false},
+    {"Logradouro", "contadorLogradouro", false}, {"Número", "contadorNumero", false},
+    {"Complemento", "contadorComplemento", false}, {"CEP", "contadorCep", false}};
+
+// The folders of the NF-e tab: caption, column, picker title.
+const struct {
+  const char* rotulo;
+  const char* coluna;
+  const char* titulo;
+} kPastas[] = {{"Aguardando", "aguardando", "Selecionar pasta para NFEs aguardando envio."},
+               {"Enviar", "enviar", "Selecionar pasta para NFEs a enviar."},
+               {"Enviadas", "enviadas", "Selecionar pasta para NFEs enviadas."},
+               {"Retorno", "retorno", "Selecionar pasta retorno."},
+               {"Recusadas", "recusadas", "Selecionar pasta para recusa de NFEs."}};
+
+std::map<const TfrmConfiguracoes*, std::map<std::string, TDBEditEx*>>& Editores() {
+  static std::map<const TfrmConfiguracoes*, std::map<std::string, TDBEditEx*>> editores;
+  return editores;
+}
+
+bool Booleano(db::TConnection& c, const char* grupo, const char* chave, bool padrao) {
+  return GetConfig(grupo, chave, Variant(padrao), c).AsBoolean();
+}
+std::string Texto(db::TConnection& c, const char* grupo, const char* chave, const std::string& padrao) {
+  return GetConfig(grupo, chave, Variant(padrao), c).AsString();
+}
+int Inteiro(db::TConnection& c, const char* grupo, const char* chave, int padrao) {
+  const std::string t = Trim(Texto(c, grupo, chave, std::to_string(padrao)));
+  try {
+    size_t n = 0;
+    const int v = std::stoi(t, &n);
+    return n == t.size() ? v : padrao;
+  } catch (const std::exception&) {
+    return padrao;
+  }
+}
+
+}  // namespace
+
+TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
+  setObjectName("frmConfiguracoes");
+  setWindowTitle(Q("Configurações"));
+  db::TQueryDataSet* ds = &DM1->zqEmpresa;
+  auto* principal = new QVBoxLayout(this);
+  pgcConfig = new QTabWidget(this);
+  principal->addWidget(pgcConfig, 1);
+  auto aba = [this](const char* titulo, QWidget*& w) {
+    auto* rolagem = new QScrollArea(pgcConfig);
+    rolagem->setWidgetResizable(true);
+    w = new QWidget(rolagem);
+    rolagem->setWidget(w);
+    pgcConfig->addTab(rolagem, Q(titulo));
+    return new QFormLayout(w);
+  };
+  auto editar = [this, ds](QWidget* pai, QFormLayout* f, const TCampoEmpresa& c) {
+    auto* e = new TDBEditEx(pai);
+    e->setObjectName(QString("dbe") + c.coluna);
+    e->SetDataBinding(ds, c.coluna);
+    e->setReadOnly(c.somenteLeitura);
+    f->addRow(Q(c.rotulo), e);
+    Editores()[this][c.coluna] = e;
+    return e;
+  };
+  auto combo = [](QWidget* pai, const char* nome, std::initializer_list<const char*> itens) {
+    auto* cb = new TComboBoxEx2(pai);
+    cb->setObjectName(nome);
+    for (const char* i : itens) cb->addItem(Q(i));
+    return cb;
+  };
+  auto caixa = [](QWidget* pai, QFormLayout* f, const char* nome, const char* texto) {
+    auto* c = new QCheckBox(Q(texto), pai);
+    c->setObjectName(nome);
+    f->addRow(c);
+    return c;
+  };
+  auto linha = [](QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo) {
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(nome);
+    f->addRow(Q(rotulo), e);
+    return e;
+  };
+
+  // "Cadastro da Empresa".
+  QFormLayout* fe = aba("Cadastro da Empresa", tsEmpresa);
+  for (const TCampoEmpresa& c : kCamposEmpresa) editar(tsEmpresa, fe, c);
+  btnCidade = new QPushButton(Q("Selecionar cidade"), tsEmpresa);
+  btnCidade->setObjectName("btnCidade");
+  fe->addRow(QString(), btnCidade);
+  cbCRT = combo(tsEmpresa, "cbCRT", {kItensCRT[0], kItensCRT[1], kItensCRT[2]});
+  cbLucro = combo(tsEmpresa, "cbLucro", {"[R] Real", "[P] Presumido"});
+  cbPerfil = combo(tsEmpresa, "cbPerfil", {"[A] Perfil A", "[B] Perfil B"});
+  cbTpAtividade = combo(tsEmpresa, "cbTpAtividade", {"[0] Industrial ou equiparado a industrial", "[1] Outros"});
+  fe->addRow(Q("Código de Regime Tributário"), cbCRT);
+  fe->addRow(Q("Lucro"), cbLucro);
+  fe->addRow(Q("Perfil SPED"), cbPerfil);
+  fe->addRow(Q("Tipo de atividade (SPED)"), cbTpAtividade);
+  cbDecreto29560 = new TDBCheckBoxEx(tsEmpresa);
+  cbDecreto29560->setObjectName("cbDecreto29560");
+  cbDecreto29560->setText(Q("Inserido no Decreto 29.560/08"));
+  cbDecreto29560->SetDataBinding(ds, "Decreto29560");
+  fe->addRow(cbDecreto29560);
+
+  // "Contador".
+  QFormLayout* fc = aba("Contador", tsContador);
+  for (const TCampoEmpresa& c : kCamposContador) editar(tsContador, fc, c);
+  btnContCidade = new QPushButton(Q("Selecionar cidade"), tsContador);
+  btnContCidade->setObjectName("btnContCidade");
+  fc->addRow(QString(), btnContCidade);
+
+  // "Conexão".
+  QFormLayout* fx = aba("Conexão", tsConexao);
+  edtHostName = linha(tsConexao, fx, "edtHostName", "Host Name");
+  edtDatabase = linha(tsConexao, fx, "edtDatabase", "Data Base");
+  edtUser = linha(tsConexao, fx, "edtUser", "User");
+  edtPort = linha(tsConexao, fx, "edtPort", "Port");
+  edtPassword = linha(tsConexao, fx, "edtPassword", "Password");
+  edtPassword->setEchoMode(QLineEdit::Password);
+  edtQtdeServ = linha(tsConexao, fx, "edtQtdeServ", "Qtde. Servidores");
+  edtIdServ = linha(tsConexao, fx, "edtIdServ", "ID do Servidor");
+
+  // "NF-e/ NFC-e/ MDF-e".
+  QFormLayout* fn = aba("NF-e/ NFC-e/ MDF-e", tsNFe);
+  auto* emissor = new QGroupBox(Q("Emissor NFe"), tsNFe);
+  auto* le = new QHBoxLayout(emissor);
+  rgEmissorNFe = new QButtonGroup(this);
+  int id = 0;
+  for (const char* t : {"Próprio", "UniNFe", "Monitor"}) {
+    auto* r = new QRadioButton(Q(t), emissor);
+    le->addWidget(r);
+    rgEmissorNFe->addButton(r, id++);
+  }
+  fn->addRow(emissor);
+  auto* cnae = new TDBEditEx(tsNFe);
+  cnae->setObjectName("dbecnae");
+  cnae->SetDataBinding(ds, "cnae");
+  cnae->setReadOnly(true);
+  Editores()[this]["cnae"] = cnae;
+  BitBtn9 = new QPushButton("...", tsNFe);
+  BitBtn9->setObjectName("BitBtn9");
+  auto* lc = new QHBoxLayout;
+  lc->addWidget(cnae, 1);
+  lc->addWidget(BitBtn9);
+  fn->addRow(Q("CNAE Principal"), lc);
+  cbAmbiente = combo(tsNFe, "cbAmbiente", {"[1] Produção", "[2] Homologação"});
+  fn->addRow(Q("Ambiente"), cbAmbiente);
+  QPushButton** botoes[] = {&btnAgardando, &btnEnviar, &btnEnviadas, &btnRetorno, &btnRecusadas};
+  int i = 0;
+  for (const auto& p : kPastas) {
+    auto* e = new TDBEditEx(tsNFe);
+    e->setObjectName(QString("dbe") + p.coluna);
+    e->SetDataBinding(ds, p.coluna);
+    e->SetCharCase(TEditCharCase::ecNormal);
+    Editores()[this][p.coluna] = e;
+    QPushButton* b = *botoes[i++] = new QPushButton("...", tsNFe);
+    auto* l = new QHBoxLayout;
+    l->addWidget(e, 1);
+    l->addWidget(b);
+    auto* rotulo = new QLabel(Q(p.rotulo), tsNFe);
+    if (std::string(p.coluna) == "aguardando") lblAguardando = rotulo;
+    fn->addRow(rotulo, l);
+    const char* coluna = p.coluna;
+    const char* titulo = p.titulo;
+    Ligar(b, [this, coluna, titulo] { EscolherPastaEmpresa(coluna, titulo); });
+  }
+  edtPrazoCancelamento = linha(tsNFe, fn, "edtPrazoCancelamento", "Prazo cancel. (hs)");
+  edtFormatoPasta = linha(tsNFe, fn, "edtFormatoPasta", "Formato Pasta");
+  btnImportarConfigUniNfe = new QPushButton(Q("Importar configuração do UniNFe"), tsNFe);
+  btnImportarConfigUniNfe->setObjectName("btnImportarConfigUniNfe");
+  fn->addRow(QString(), btnImportarConfigUniNfe);
+  auto* manual = new QGroupBox(Q("Informar impostos de saída manualmente para:"), tsNFe);
+  auto* lm = new QHBoxLayout(manual);
+  QCheckBox** manuais[] = {&cbImpSaidaIcms, &cbImpSaidaIcmsSt, &cbImpSaidaFcp, &cbImpSaidaFcpSt,
+                           &cbImpSaidaFcpStRet, &cbSaidaPis, &cbSaidaCofins, &cbSaidaIpi};
+  i = 0;
+  for (const char* t : {"ICMS", "ICMS ST", "FCP", "FCP ST", "FCP ST Ret", "PIS", "COFINS", "IPI"}) {
+    *manuais[i] = new QCheckBox(Q(t), manual);
+    lm->addWidget(*manuais[i++]);
+  }
+  fn->addRow(manual);
+  cbNFCe = caixa(tsNFe, fn, "cbNFCe", "Usar NFC-e");
+  gbNFCe = new QGroupBox("NFC-e", tsNFe);
+  auto* lg = new QFormLayout(gbNFCe);
+  edtCSC = new QLineEdit(gbNFCe);
+  edtCSC->setObjectName("edtCSC");
+  edtCSC->setEchoMode(QLineEdit::Password);
+  edtCSC->setPlaceholderText(Q("(inalterado)"));
+  lg->addRow("CSC", edtCSC);
+  auto* token = new TDBEditEx(gbNFCe);
+  token->setObjectName("dbeidToken");
+  token->SetDataBinding(ds, "idToken");
+  Editores()[this]["idToken"] = token;
+  lg->addRow("Id Token", token);
+  cbNatOp = new TComboBoxEx2(gbNFCe);
+  cbNatOp->setObjectName("cbNatOp");
+  lg->addRow(Q("Natureza de Operação"), cbNatOp);
+  fn->addRow(gbNFCe);
+  cbAjustarAguardar = caixa(tsNFe, fn, "cbAjustarAguardar", "Ajustar Automaticamente prop. \"Aguardar\"");
+  edtAguardar = linha(tsNFe, fn, "edtAguardar", "Aguardar");
+  edtTentativas = linha(tsNFe, fn, "edtTentativas", "Tentativas");
+  edtIntervalo = linha(tsNFe, fn, "edtIntervalo", "Intervalo");
+  edtTimeOut = linha(tsNFe, fn, "edtTimeOut", "TimeOut");
+  cbVersaoNFe = new QComboBox(tsNFe);
+  cbVersaoNFe->addItems({"3.10", "4.00"});
+  fn->addRow(Q("Versão NFCe"), cbVersaoNFe);
+  cbSSLType = new QComboBox(tsNFe);
+  cbSSLType->addItems({"LT_all", "LT_SSLv2", "LT_SSLv3", "LT_TLSv1", "LT_TLSv1_1", "LT_TLSv1_2", "LT_TLSv1_3",
+                       "LT_SSHv2"});
+  fn->addRow("SSL Type", cbSSLType);
+
+  // "Geral".
+  QFormLayout* fg = aba("Geral", tsGeral);
+  lblSerial = new QLabel(tsGeral);
+  lblSerial->setObjectName("lblSerial");
+  fg->addRow(Q("Serial da maquina:"), lblSerial);
+  cbRecalcPrecoVenda = caixa(tsGeral, fg, "cbRecalcPrecoVenda", "Recalcular preço de venda nas compras");
+  cbBloquearEstoqueNegativo = caixa(tsGeral, fg, "cbBloquearEstoqueNegativo", "Bloquear estoque negativo");
+  cbObrigadoSped = caixa(tsGeral, fg, "cbObrigadoSped", "Obrigado ao SPED");
+  cbBackupAutomatico = caixa(tsGeral, fg, "cbBackupAutomatico", "Fazer backup apartir desse Terminal");
+  cbEstoqueProducao = caixa(tsGeral, fg, "cbEstoqueProducao", "Calcular estoque da composição");
+  cbModuloProducao = caixa(tsGeral, fg, "cbModuloProducao", "Ativar módulo de produção");
+  cbScanntech = caixa(tsGeral, fg, "cbScanntech", "Ativar módulo de promoção Scanntech");
+  cbSpedAutomatico = caixa(tsGeral, fg, "cbSpedAutomatico", "Geração Automática do SPED");
+  edtHorarioFechamento = linha(tsGeral, fg, "edtHorarioFechamento", "Horário de fechamento do último caixa");
+  edtHorarioFechamento->setInputMask("99:99");
+  edtWhatsApp = linha(tsGeral, fg, "edtWhatsApp", "Whatsapp suporte:");
+  edtWhatsApp->setInputMask("(99) 9 9999-9999");
+  cbEmitirSomenteImprimirVenda = caixa(tsGeral, fg, "cbEmitirSomenteImprimirVenda", "Emitir Somente ao Imprimir Venda");
+  cbEmitirSomenteImprimirVenda->setVisible(false);
+
+  // "Ajuste BD".
+  QFormLayout* fa = aba("Ajuste BD", tsAjusteBD);
+  btnLimpeza = new QPushButton(Q("Limpeza de Versão"), tsAjusteBD);
+  cxButton1 = new QPushButton(Q("Recalc. de Estoque"), tsAjusteBD);
+  cxButton2 = new QPushButton(Q("Rec. de M Estoque"), tsAjusteBD);
+  for (QPushButton* b : {btnLimpeza, cxButton1, cxButton2}) fa->addRow(b);
+
+  auto* rodape = new QHBoxLayout;
+  rodape->addStretch(1);
+  BtnOk = NovoBotao("BtnOk", "Salvar");
+  BtnCancel = NovoBotao("BtnCancel", "Cancelar");
+  rodape->addWidget(BtnOk);
+  rodape->addWidget(BtnCancel);
+  principal->addLayout(rodape);
+
+  Ligar(BtnOk, [this] { BtnOkClick(); });
+  Ligar(BtnCancel, [this] { BtnCancelClick(); });
+  Ligar(btnCidade, [this] { btnCidadeClick(false); });
+  Ligar(btnContCidade, [this] { btnCidadeClick(true); });
+  Ligar(BitBtn9, [this] { BitBtn9Click(); });
+  Ligar(btnImportarConfigUniNfe, [this] { btnImportarConfigUniNfeClick(); });
+  Ligar(btnLimpeza, [this] { btnLimpezaClick(); });
+  Ligar(cxButton1, [this] { cxButton1Click(); });
+  Ligar(cxButton2, [this] { cxButton2Click(); });
+  connect(cbCRT, &QComboBox::currentIndexChanged, this, [this] { cbCRTChange(); });
+  connect(cbNFCe, &QCheckBox::toggled, this, [this] { cbNFCeClick(); });
+  connect(rgEmissorNFe, &QButtonGroup::idClicked, this, [this] { rgEmissorNFeClick(); });
+  connect(cbEstoqueProducao, &QCheckBox::clicked, this, [this] { cbModuloProducao->setChecked(false); });
+}
+
+TfrmConfiguracoes::~TfrmConfiguracoes() { Editores().erase(this); }
+
+TDBEditEx* TfrmConfiguracoes::Editor(const std::string& coluna) const {
+  auto& e = Editores()[this];
+  auto it = e.find(coluna);
+  return it == e.end() ? nullptr : it->second;
+}
+
+db::TQueryDataSet& TfrmConfiguracoes::Empresa() const { return DM1->zqEmpresa; }
+std::string TfrmConfiguracoes::Caption() const { return S(windowTitle()); }
+
+void TfrmConfiguracoes::Definir(const std::string& coluna, const std::string& valor) {
+  db::TQueryDataSet& e = Empresa();
+  if (!e.Editing()) e.Edit();
+  e.FieldByName(coluna) = Variant(valor);
+}
+
+void TfrmConfiguracoes::FormCreate() {
+  const std::string versao = GetFileVersion(ApplicationFile());
+  const bool antiga = !versao.empty() && versao[0] >= '0' && versao[0] < '4';
+  pgcConfig->setTabVisible(pgcConfig->indexOf(tsConexao->parentWidget()->parentWidget()), antiga);
+  cbNatOp->clear();
+  cbNatOp->addItem(Q("- Sem Nat. Op."));
+  for (const std::string& item : ListaCodigoDescricao(DM1->FDConnection,
+                                                      "SELECT idNatOp, descricao FROM nat_op WHERE tipo = 'S' "
+                                                      "ORDER BY descricao",
+                                                      "idNatOp", "descricao"))
+    cbNatOp->addItem(QString::fromStdString(item));
+}
+
+void TfrmConfiguracoes::FormShow() {
+  db::TConnection& c = DM1->FDConnection;
+  db::TQueryDataSet& e = Empresa();
+  if (!e.Active()) e.Open();
+  if (e.IsEmpty()) e.Append();
+  else e.Edit();
+  cbPerfil->SetIndexByCode(e.FieldByName("perfil").Value(), 1);
+  cbTpAtividade->SetIndexByCode(e.FieldByName("tpAtividade").Value(), 1);
+  if (Trim(e.FieldByName("codigoReceita").AsString()).empty()) e.FieldByName("codigoReceita") = Variant("1210");
+
+  TConectorZeos& con = TConfigIni::GetInstance().ConectorServidor();
+  edtHostName->setText(QString::fromStdString(con.HostName()));
+  edtDatabase->setText(QString::fromStdString(con.Database()));
+  edtUser->setText(QString::fromStdString(con.User()));
+  edtPort->setText(QString::number(con.Port()));
+  edtPassword->setText(QString::fromStdString(con.Password()));
+  edtQtdeServ->setText(QString::number(Inteiro(c, "MYSQL", "QTDESERV", 1)));
+  edtIdServ->setText(QString::number(Inteiro(c, "MYSQL", "IDSERV", 1)));
+
+  const int emissor = std::clamp(Inteiro(c, "NFe", "EmissorNFe", 1), 0, 2);
+  rgEmissorNFe->button(emissor)->setChecked(true);
+  rgEmissorNFeClick();
+  cbCRT->SetIndexByCode(e.FieldByName("crt").Value(), -1);
+  cbLucro->SetIndexByCode(e.FieldByName("lucro").Value(), -1);
+  cbAmbiente->SetIndexByCode(e.FieldByName("ambiente").Value(), -1);
+
+  edtPrazoCancelamento->setText(QString::fromStdString(Texto(c, "InfoGeral", "PrasoCancelamento", "120")));
+  edtFormatoPasta->setText(QString::fromStdString(Texto(c, "InfoGeral", "FormatoSubPastas", "yyyymm")));
+  const std::pair<QCheckBox*, const char*> manuais[] = {
+      {cbImpSaidaIcms, "ImpSaidaIcms"}, {cbImpSaidaIcmsSt, "ImpSaidaICmsSt"}, {cbImpSaidaFcp, "ImpSaidaFcp"},
+      {cbImpSaidaFcpSt, "ImpSaidaFcpSt"}, {cbImpSaidaFcpStRet, "ImpSaidaFcpStRet"}, {cbSaidaPis, "SaidaPis"},
+      {cbSaidaCofins, "SaidaCofins"}, {cbSaidaIpi, "SaidaIpi"}};
+  for (const auto& [caixa, chave] : manuais) caixa->setChecked(Booleano(c, "NFe", chave, false));
+  cbCRTChange();
+  cbNFCe->setChecked(Booleano(c, "NFCe", "ativado", false));
+  cbNFCeClick();
+  cbNatOp->SetIndexByCode(Variant(Texto(c, "NFCe", "natOp", "0")), 0);
+  cbAjustarAguardar->setChecked(Booleano(c, "NFe", "AjustarAguardarEmissao", true));
+  edtAguardar->setText(QString::fromStdString(Texto(c, "NFe", "AguardarEmissao", "1500")));
+  edtTentativas->setText(QString::fromStdString(Texto(c, "NFe", "TentativaEmissao", "4")));
+  edtIntervalo->setText(QString::fromStdString(Texto(c, "NFe", "IntervaloEmissao", "1500")));
+  edtTimeOut->setText(QString::fromStdString(Texto(c, "NFe", "TimeOut", "30000")));
+  cbVersaoNFe->setCurrentIndex(std::clamp(Inteiro(c, "NFe", "VersaoNFe", 1), 0, 1));
+  cbSSLType->setCurrentIndex(std::clamp(Inteiro(c, "NFe", "SSLType", 5), 0, 7));
+  cbEmitirSomenteImprimirVenda->setChecked(Booleano(c, "InfoGeral", "EmitirSomenteImprimirVenda", false));
+
+  lblSerial->setText(QString::fromStdString(GetSerialMaquina()));
+  cbRecalcPrecoVenda->setChecked(Booleano(c, "InfoGeral", "RecalcPrecoVenda", false));
+  cbBloquearEstoqueNegativo->setChecked(Booleano(c, "InfoGeral", "BloquearEstoqueNegativo", true));
+  cbObrigadoSped->setChecked(Booleano(c, "InfoGeral", "ObrigadoSPEDA", true));
+  cbScanntech->setChecked(Booleano(c, "Scanntech", "Ativado", false));
+  cbBackupAutomatico->setChecked(TConfigIni::GetInstance().BackupAutomatico());
+  cbEstoqueProducao->setChecked(Texto(c, "Estoque", "CALCULAR_PRODUCAO_PROPRIA", "N") == "S");
+  cbModuloProducao->setChecked(Texto(c, "Estoque", "MODULO_PRODUCAO", "N") == "S");
+  const std::string padrao =
+      TConfigIni::GetInstance().LerValor(kSecaoSuporte, "WhatsAppSuporte", std::string(kWhatsAppSuportePadrao));
+  edtWhatsApp->setText(QString::fromStdString(Texto(c, "InfoGeral", "WhatsApp", padrao)));
+  pgcConfig->setCurrentIndex(0);
+}
+
+void TfrmConfiguracoes::cbCRTChange() {
+  const bool normal = combo_ex2::Codigo(*cbCRT) == "3";
+  if (!normal) cbLucro->setCurrentIndex(-1);
+  cbLucro->setEnabled(normal);
+}
+
+void TfrmConfiguracoes::cbNFCeClick() { gbNFCe->setEnabled(cbNFCe->isChecked()); }
+
+void TfrmConfiguracoes::rgEmissorNFeClick() {
+  const int e = rgEmissorNFe->checkedId();
+  for (const char* coluna : {"aguardando", "enviar"}) Editor(coluna)->setReadOnly(e == 0);
+  btnAgardando->setEnabled(e != 0);
+  btnEnviar->setEnabled(e != 0);
+  Editor("recusadas")->setReadOnly(e != 1);
+  btnRecusadas->setEnabled(e == 1);
+  edtFormatoPasta->setEnabled(e == 1);
+  btnImportarConfigUniNfe->setEnabled(e == 1);
+  edtCSC->setEnabled(e == 0);
+  Editor("idToken")->setReadOnly(e != 0);
+  lblAguardando->setText(Q(e == 2 ? "XML Temporário" : "Aguardando"));
+  for (QWidget* w : std::initializer_list<QWidget*>{cbAjustarAguardar, edtAguardar, edtTentativas, edtIntervalo,
+                                                     edtTimeOut, cbSSLType})
+    w->setEnabled(e == 0);
+}
+
+bool TfrmConfiguracoes::FormKeyDown(QKeyEvent& key, QWidget* focado) {
+  if ((key.modifiers() & Qt::ShiftModifier) && key.key() == Qt::Key_I) {
+    cbEmitirSomenteImprimirVenda->setVisible(true);
+    return true;
+  }
+  return TFormBase::FormKeyDown(key, focado);
+}
+
+void TfrmConfiguracoes::btnCidadeClick(bool contador) {
+  TlstAuxiliar lista(this);
+  lista.setWindowTitle(Q("Lista auxiliar de Cidades"));
+  lista.zrqAuxiliar().SetSQLText("SELECT uf AS UF, cidade AS Cidade, codCidade AS `Cod. Cidade`\nFROM cidades\nWHERE " +
+                                 CondicaoBusca({"uf", "cidade", "codCidade"}) + "ORDER BY uf, cidade");
+  if (lista.exec() != QDialog::Accepted) return;
+  db::TQueryDataSet& q = lista.zrqAuxiliar();
+  Definir(contador ? "contadorCodCidade" : "codCidade", q.FieldByName("Cod. Cidade").AsString());
+  Definir(contador ? "contadoruf" : "uf", q.FieldByName("UF").AsString());
+  Definir(contador ? "contadorcidade" : "cidade", q.FieldByName("Cidade").AsString());
+}
+
+void TfrmConfiguracoes::BitBtn9Click() {
+  TlstAuxiliar lista(this);
+  lista.setWindowTitle(Q("Lista auxiliar de CNAEs"));
+  lista.zrqAuxiliar().SetSQLText("SELECT idCnae AS ID, descricao AS `Descrição`\nFROM cnaes\nWHERE " +
+                                 CondicaoBusca({"idCnae", "descricao"}) + "ORDER BY idCnae");
+  if (lista.exec() != QDialog::Accepted) return;
+  Definir("cnae", lista.zrqAuxiliar().FieldByName("ID").AsString());
+}
+
+void TfrmConfiguracoes::EscolherPastaEmpresa(const char* coluna, const char* titulo) {
+  std::string pasta = Empresa().FieldByName(coluna).AsString();
+  if (!EscolherPasta(titulo, pasta)) return;
+  if (pasta.empty() || pasta.back() != '/') pasta += '/';
+  Definir(coluna, pasta);
+}
+
+void TfrmConfiguracoes::btnImportarConfigUniNfeClick() {
+  std::string arquivo = "UniNfeConfig.xml";
+  if (!EscolherArquivo(TTipoDialogoArquivo::Abrir, "Arquivo de configuração do UNI NFe",
+                       "UniNfeConfig|UniNfeConfig.xml", "xml", arquivo))
+    return;
+  const TReturn<configuracoes_sistema::TConfigUniNfe> r =
+      configuracoes_sistema::LerConfigUniNfe(arquivo, RemoverCaracteresEspeciais(Empresa().FieldByName("cnpj").AsString()));
+  if (r.HasError) {
+    Mensagem(r.Mensage, Caption(), MB_ICONINFORMATION);
+    return;
+  }
+  Definir("aguardando", r.Value.Aguardando);
+  Definir("arquivadas", r.Value.Arquivadas);
+  Definir("enviadas", r.Value.Enviadas);
+  Definir("enviar", r.Value.Enviar);
+  Definir("retorno", r.Value.Retorno);
+  Definir("recusadas", r.Value.Recusadas);
+  edtFormatoPasta->setText(QString::fromStdString(r.Value.FormatoPasta));
+}
+
+void TfrmConfiguracoes::btnLimpezaClick() {
+  if (Mensagem("Para fazer esse procedimento é necessario fechar todos os terminais (outras máquinas que utilizam o "
+               "sistema).\rDeseja continuar?",
+               Caption(), MB_YESNO + MB_ICONQUESTION) != IDYES)
+    return;
+  configuracoes_sistema::LimpezaDeVersao(DM1->FDConnection);
+  ReiniciarPrograma();
+}
+
+void TfrmConfiguracoes::cxButton1Click() {
+  configuracoes_sistema::RecalcularEstoque(DM1->FDConnection);
+  Mensagem("Estoque Recalculado.", Caption(), MB_ICONINFORMATION);
+}
+
+void TfrmConfiguracoes::cxButton2Click() {
+  configuracoes_sistema::RecalcularEstoqueMultiplo(DM1->FDConnection);
+  Mensagem("Estoque Recalculado.", Caption(), MB_ICONINFORMATION);
+}
+
+void TfrmConfiguracoes::Focar(const std::string& campo) {
+  QWidget* w = campo == "WhatsApp" ? static_cast<QWidget*>(edtWhatsApp) : static_cast<QWidget*>(Editor(campo));
+  if (campo == "codCidade") w = btnCidade;
+  if (campo == "contadorCodCidade") w = btnContCidade;
+  if (!w) return;
+  for (int i = 0; i < pgcConfig->count(); ++i)
+    if (pgcConfig->widget(i)->isAncestorOf(w)) pgcConfig->setCurrentIndex(i);
+  THelperControl::SetFocusSafe(w);
+}
+
+void TfrmConfiguracoes::BtnOkClick() {
+  BtnOk->setFocus();
+  db::TConnection& c = DM1->FDConnection;
+  db::TQueryDataSet& e = Empresa();
+  configuracoes_sistema::TDadosValidacao dados;
+  dados.Empresa = [&e](const std::string& coluna) { return e.FieldByName(coluna).AsString(); };
+  dados.ObrigadoSped = cbObrigadoSped->isChecked();
+  dados.WhatsApp = S(edtWhatsApp->text());
+  const configuracoes_sistema::TValidacao v = configuracoes_sistema::ValidarConfiguracoes(dados);
+  if (v.Resultado.HasError) {
+    Mensagem(v.Resultado.Mensage, Caption(), MB_ICONINFORMATION);
+    Focar(v.Campo);
+    return;
+  }
+  e.FieldByName("perfil") = Variant(combo_ex2::Codigo(*cbPerfil));
+  e.FieldByName("tpAtividade") = Variant(combo_ex2::Codigo(*cbTpAtividade));
+  TConectorZeos& con = TConfigIni::GetInstance().ConectorServidor();
+  con.SetHostName(S(edtHostName->text()));
+  con.SetDatabase(S(edtDatabase->text()));
+  con.SetUser(S(edtUser->text()));
+  con.SetPort(edtPort->text().toInt());
+  con.SetPassword(S(edtPassword->text()));
+  // The server numbering is this server's own: the triggers that pass writes on to the others stay out.
+  c.ExecDirect("SET @exec_trigger = 0");
+  SetConfig("MYSQL", "QTDESERV", Variant(S(edtQtdeServ->text())), c, false);
+  SetConfig("MYSQL", "IDSERV", Variant(S(edtIdServ->text())), c, false);
+  c.ExecDirect("SET @exec_trigger = NULL");
+  SetConfig("NFe", "EmissorNFe", Variant(rgEmissorNFe->checkedId()), c, false);
+  const std::string crt = combo_ex2::Codigo(*cbCRT);
+  if (!crt.empty() && crt != Trim(e.FieldByName("crt").AsString()) &&
+      Mensagem("Ao trocar o CRT da empresa, uma atualização nos impostos deverá ser feita.\rDeseja Continuar?",
+               Caption(), MB_YESNO + MB_ICONQUESTION) == IDYES) {
+    e.FieldByName("crt") = Variant(crt);
+    SetConfig("InfoGeral", "TrocadoCRT", Variant(true), c, false);
+  }
+  e.FieldByName("lucro") = Variant(combo_ex2::Codigo(*cbLucro));
+  e.FieldByName("ambiente") = Variant(combo_ex2::Codigo(*cbAmbiente));
+  const std::pair<QCheckBox*, const char*> manuais[] = {
+      {cbImpSaidaIcms, "ImpSaidaIcms"}, {cbImpSaidaIcmsSt, "ImpSaidaICmsSt"}, {cbImpSaidaFcp, "ImpSaidaFcp"},
+      {cbImpSaidaFcpSt, "ImpSaidaFcpSt"}, {cbImpSaidaFcpStRet, "ImpSaidaFcpStRet"}, {cbSaidaPis, "SaidaPis"},
+      {cbSaidaCofins, "SaidaCofins"}, {cbSaidaIpi, "SaidaIpi"}};
+  for (const auto& [caixa, chave] : manuais) SetConfig("NFe", chave, Variant(caixa->isChecked()), c, false);
+  SetConfig("InfoGeral", "PrasoCancelamento", Variant(edtPrazoCancelamento->text().toInt()), c, false);
+  SetConfig("InfoGeral", "FormatoSubPastas", Variant(S(edtFormatoPasta->text())), c, false);
+  SetConfig("NFCe", "ativado", Variant(cbNFCe->isChecked()), c, false);
+  const std::string natOp = cbNatOp->currentIndex() <= 0 ? "0" : combo_ex2::Codigo(*cbNatOp);
+  SetConfig("NFCe", "natOp", Variant(natOp), c, false);
+  SetConfig("NFe", "AjustarAguardarEmissao", Variant(cbAjustarAguardar->isChecked()), c, false);
+  SetConfig("NFe", "AguardarEmissao", Variant(S(edtAguardar->text())), c, false);
+  SetConfig("NFe", "TentativaEmissao", Variant(S(edtTentativas->text())), c, false);
+  SetConfig("NFe", "IntervaloEmissao", Variant(S(edtIntervalo->text())), c, false);
+  SetConfig("NFe", "TimeOut", Variant(S(edtTimeOut->text())), c, false);
+  SetConfig("NFe", "VersaoNFe", Variant(cbVersaoNFe->currentIndex()), c, false);
+  SetConfig("NFe", "SSLType", Variant(cbSSLType->currentIndex()), c, false);
+  SetConfig("InfoGeral", "EmitirSomenteImprimirVenda", Variant(cbEmitirSomenteImprimirVenda->isChecked()), c, false);
+  SetConfig("InfoGeral", "RecalcPrecoVenda", Variant(cbRecalcPrecoVenda->isChecked()), c, false);
+  SetConfig("InfoGeral", "BloquearEstoqueNegativo", Variant(cbBloquearEstoqueNegativo->isChecked()), c, false);
+  SetConfig("InfoGeral", "ObrigadoSPEDA", Variant(cbObrigadoSped->isChecked()), c, false);
+  SetConfig("InfoGeral", "SPEDAutomatico", Variant(cbSpedAutomatico->isChecked()), c, false);
+  SetConfig("Scanntech", "Ativado", Variant(cbScanntech->isChecked()), c, false);
+  TConfigIni::GetInstance().SetBackupAutomatico(cbBackupAutomatico->isChecked());
+  SetConfig("Estoque", "CALCULAR_PRODUCAO_PROPRIA", Variant(cbEstoqueProducao->isChecked() ? "S" : "N"), c, false);
+  SetConfig("Estoque", "MODULO_PRODUCAO", Variant(cbModuloProducao->isChecked() ? "S" : "N"), c, false);
+  e.FieldByName("cnpj") = Variant(RemoverCaracteresEspeciais(e.FieldByName("cnpj").AsString()));
+  SetConfig("InfoGeral", "WhatsApp", Variant(RemoverCaracteresEspeciais(S(edtWhatsApp->text()), true)), c, false);
+  if (!sttSalvar(e)) return;
+  // The CSC is kept protected by its own routine; an empty field leaves the stored one.
+  if (!edtCSC->text().isEmpty()) GravarCSCEmpresa(c, S(edtCSC->text()));
+  CarregarEmpresa(e, DadosEmpresa);
+  form_support::Fechar(*this);
+}
+
+void TfrmConfiguracoes::BtnCancelClick() { form_support::Fechar(*this); }
+
+void TfrmConfiguracoes::FormClose() {
+  if (fFechando) return;
+  fFechando = true;
+  db::TQueryDataSet& e = Empresa();
+  if (e.Active() && e.Editing()) e.Cancel();
+  DM1->FDConnection.Commit();
+}
