@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
@@ -574,6 +576,16 @@ TReturnBoolean TfchMovimentacaoNFe::GravarGrade() {
 void TfchMovimentacaoNFe::FormShow() {
   TfchBase::FormShow();
   if (State == db::TDataSetState::dsInsert) EscolherProduto(TOrigemEscolha::Busca);
+}
+
+void TfchMovimentacaoNFe::FormClose() {
+  TfchBase::FormClose();
+  auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+  QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+  if (!area) return;
+  QList<QMdiSubWindow*> anteriores = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+  anteriores.removeAll(frame);
+  if (!anteriores.isEmpty()) area->setActiveSubWindow(anteriores.back());
 }
 
 void TfchMovimentacaoNFe::SelecionarCSTs() {

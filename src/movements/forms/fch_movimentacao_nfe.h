@@ -93,6 +93,8 @@ class TfchMovimentacaoNFe : public TfchBase {
 
   void FormCreate() override;
   void FormShow() override;
+  // Also brings back the window that was in front before this one (the document), not the next one created.
+  void FormClose() override;
   void BtnOkClick() override;
   // The product look-up with the quick search's text, or with none from the name's button.
   void EscolherProduto(movimentacao_nfe::TOrigemEscolha origem);

@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -24,6 +26,8 @@
 #include "entities/cst.h"
 #include "fiscal/toolkit/format_settings.h"
 #include "movements/forms/fch_movimentacao_nfe.h"
+#include "movements/forms/fmd_movimentacao_nfe.h"
+#include "movements/forms/lst_movimentacao_nfe.h"
 #include "platform/db/query.h"
 #include "sale/escolhedor_roteirizado.h"
 #include "sale/estoque.h"
@@ -426,6 +430,32 @@ TEST_F(FichaItemMovimentacao, ChoosingAGradeProductLoadsItsVariantsAndAnyOtherEm
   EXPECT_EQ(Aberto<TfchMovimentacaoNFe>(), nullptr) << (Mensagens().empty() ? "" : Mensagens().back());
   EXPECT_EQ(Comitado("SELECT CONCAT(COUNT(*), '/', (SELECT COUNT(*) FROM itens_grade)) FROM itens"), "1/0");
   Fechar(nullptr);
+}
+
+TEST_F(FichaItemMovimentacao, AfterTheLastItemTheDocumentWindowIsInFrontAgain) {
+  DadosEmpresa.CEP = "60000000";
+  DadosEmpresa.IE = "";
+  TipoListaMovimentacao = "S";
+  auto* lista = MDI->CriaForm<TlstMovimentacaoNFe>();
+  ASSERT_TRUE(lista);
+  lista->BtnAdd->click();
+  auto* documento = Aberto<TfmdMovimentacaoNFe>();
+  ASSERT_TRUE(documento);
+  DM1->zqMovimentacao.FieldByName("especie") = Variant("ECF");  // no party checks for this species
+  escolhedor->QueueChave(1);
+  documento->BtnAdd->click();
+  auto* f = Aberto<TfchMovimentacaoNFe>();
+  ASSERT_TRUE(f) << (Mensagens().empty() ? "" : Mensagens().back());
+  QMdiArea* area = principal->findChild<QMdiArea*>();
+  ASSERT_TRUE(area && area->activeSubWindow());
+  EXPECT_EQ(area->activeSubWindow()->widget(), f);
+  dialogs.QueueMensagem(IDNO);  // no other item
+  f->BtnOk->click();
+  Liberar();
+  ASSERT_EQ(Aberto<TfchMovimentacaoNFe>(), nullptr) << (Mensagens().empty() ? "" : Mensagens().back());
+  ASSERT_TRUE(area->activeSubWindow());
+  EXPECT_EQ(area->activeSubWindow()->widget(), documento);
+  EXPECT_TRUE(DM1->zqMovimentacao.Editing());
 }
 
 }  // namespace
