@@ -33,6 +33,7 @@
 #include "devices/posprinter/dialects/pos_printer_hook.h"
 #include "entities/contas_origem.h"
 #include "fiscal/toolkit/dfe_util.h"
+#include "movements/forms/fch_movimentacao_nfe.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
 #include "payments/tef/sitef.h"
@@ -281,12 +282,47 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
       EXPECT_TRUE(Esperar([&] { return DM1->zqMovimentacao.FieldByName("numNF").AsString() == "321"; }))
           << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
     }
+    {
+      // An item through the item window: the look-up it opens is left without a choice, then the product's code
+      // goes into the quick search; a quantity typed, OK, no other item.
+      ExecSQL(c, "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, valCompra, status, cstICMS, "
+                 "cstPIS, cstCOFINS, cstIPI) VALUES (124, 1, 'LAPIS PRETO', 'UN', 3, 1.5, 'A', '102', '70', '70', "
+                 "'49')", true);
+      QTimer fechador;
+      QObject::connect(&fechador, &QTimer::timeout, [] {
+        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+      });
+      fechador.start(20);
+      nota->BtnAdd->click();
+      auto* item = Filho<TfchMovimentacaoNFe>(w);
+      ASSERT_NE(item, nullptr) << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+      fechador.stop();
+      item->edtBuscaRapida->setFocus();
+      QTest::keyClicks(item->edtBuscaRapida, "124");
+      QTest::keyClick(item->edtBuscaRapida, Qt::Key_Return);
+      ASSERT_EQ(DM1->zqItens.FieldByName("idProduto").AsLargeInt(), 124)
+          << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+      item->dbEdtQtde->setFocus();
+      item->dbEdtQtde->selectAll();
+      QTest::keyClicks(item->dbEdtQtde, "4");
+      item->BtnOk->setFocus();
+      dialogs.Clear();
+      for (int i = 0; i < 3; ++i) dialogs.QueueMensagem(IDNO);  // no other item (and keep a zero base, if asked)
+      item->BtnOk->click();
+      ASSERT_TRUE(Esperar([&] { return Filho<TfchMovimentacaoNFe>(w) == nullptr; }))
+          << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+      EXPECT_EQ(dialogs.Last().Texto, "Deseja inserir outro registro?");
+      EXPECT_EQ(w.MdiArea()->activeSubWindow()->widget(), nota);
+    }
     nota->BtnOk->click();
     ASSERT_TRUE(Esperar([&] { return Filho<TfmdMovimentacaoNFe>(w) == nullptr; }));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.movimentacao WHERE chaveNFe = '" + chave + "'"), 1)
         << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
     Esperar([&] { return DM1->zqMovimentacao.Locate("chaveNFe", {Variant(chave)}); });
     EXPECT_TRUE(DM1->zqMovimentacao.Locate("chaveNFe", {Variant(chave)}));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.itens i JOIN `" + banco + "`.movimentacao m ON "
+                    "m.idMovimentacao = i.idMovimentacao WHERE m.chaveNFe = '" + chave + "' AND i.idProduto = 124 "
+                    "AND i.qtde = 4 AND i.subTotal = 6 AND i.idItem = 1"), 1);
     w.MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
 

@@ -432,6 +432,161 @@ TEST_F(FichaItemMovimentacao, ChoosingAGradeProductLoadsItsVariantsAndAnyOtherEm
   Fechar(nullptr);
 }
 
+TEST_F(FichaItemMovimentacao, TheFieldExitsFollowTheSaleModeTheSubtotalAndTheDiscount) {
+  Movimento("S");
+  TfchMovimentacaoNFe* f = Editar(", tipo, cstICMS, cstPIS, cstCOFINS, cstIPI",
+                                  "1, 1, 10, 10, '5102', 'N', 'P', '102', '99', '99', '99'");
+  ASSERT_TRUE(f);
+  db::TQueryDataSet& i = DM1->zqItens;
+  auto col = [&i](const char* campo) { return i.FieldByName(campo).AsCurrency(); };
+  f->Produto->ListaPrecos.Clear();
+  for (const auto& [minima, valor] : {std::pair{0, 10}, std::pair{3, 9}}) {
+    auto faixa = std::make_unique<TPrecoDto>();
+    faixa->QtdeMinima = minima;
+    faixa->SetValor(Currency(valor));
+    f->Produto->ListaPrecos.Add(std::move(faixa));
+  }
+  // Wholesale-retail: the tier follows the quantity, and the subtotal gives no unit value.
+  Exec("REPLACE INTO configuracoes (grupo, chave, valor) VALUES ('InfoGeral', 'ModoVenda', '2')");
+  i.FieldByName("qtde") = Variant(Currency(3));
+  f->dbEdtQtdeExit();
+  EXPECT_EQ(col("valUn"), Currency(9));
+  EXPECT_EQ(col("subTotal"), Currency(27));
+  EXPECT_EQ(f->edtQtdeTotal->text(), "3");
+  i.FieldByName("subTotal") = Variant(Currency(30));
+  f->DBEdit5Exit();
+  EXPECT_EQ(col("valUn"), Currency(9));
+  // Otherwise the subtotal sets the unit value, and a quantity of 0 leaves it as it is.
+  Exec("REPLACE INTO configuracoes (grupo, chave, valor) VALUES ('InfoGeral', 'ModoVenda', '0')");
+  i.FieldByName("qtde") = Variant(Currency(4));
+  i.FieldByName("subTotal") = Variant(Currency(50));
+  f->DBEdit5Exit();
+  EXPECT_EQ(col("valUn"), Currency::Parse("12.5"));
+  EXPECT_EQ(col("subTotal"), Currency(50));
+  i.FieldByName("qtde") = Variant(Currency());
+  i.FieldByName("subTotal") = Variant(Currency(80));
+  f->DBEdit5Exit();
+  EXPECT_EQ(col("valUn"), Currency::Parse("12.5"));
+  i.FieldByName("qtde") = Variant(Currency(4));
+  f->dbEdtQtdeExit();
+  // A discount above the subtotal is refused with the focus back on it.
+  principal->activateWindow();
+  i.FieldByName("valDesconto") = Variant(Currency(51));
+  dialogs.Clear();
+  f->DBEdit6Exit();
+  ASSERT_NE(UltimaMensagem(), nullptr);
+  EXPECT_EQ(UltimaMensagem()->Texto, "O desconto NÃO pode ser maior que o subtoal.");
+  EXPECT_EQ(UltimaMensagem()->Flags & 0xF0, MB_ICONINFORMATION);
+  EXPECT_EQ(f->focusWidget(), f->DBEdit6);
+  // Whole units take no decimal comma.
+  f->Produto->un = "UN";
+  f->dbEdtQtde->setFocus();
+  f->dbEdtQtde->selectAll();
+  QTest::keyClicks(f->dbEdtQtde, "2,5");
+  EXPECT_FALSE(f->dbEdtQtde->text().contains(','));
+  Fechar(f);
+}
+
+TEST_F(FichaItemMovimentacao, TheCfopsRuleAndTheSituationCodesShapeTheTaxEdits) {
+  DadosEmpresa.CRT = 3;
+  Exec("INSERT INTO impostos (codCfop, operacao, origem, cstICMS, pICMS, cstPIS, pPIS, cstCOFINS, pCOFINS, cstIPI, "
+       "pIPI) VALUES ('5405', 'S', '2', '260', 0, '04', 0, '04', 0, '99', 0), "
+       "('6102', 'S', '0', '000', 12, '01', 1, '01', 3, '50', 5), ('6102', 'S', '0', '000', 7, '01', 1, '01', 3, "
+       "'50', 5), ('7102', 'S', '', '041', 0, '08', 0, '08', 0, '53', 0)");
+  Movimento("S");
+  TfchMovimentacaoNFe* f = Editar(", tipo, orig, cstICMS, cstPIS, cstCOFINS, cstIPI, pICMS, bcICMS, vICMS, bcFCP, pFCP",
+                                  "1, 1, 10, 10, '5102', 'N', 'P', 0, '000', '01', '01', '50', 18, 10, 1.8, 10, 2");
+  ASSERT_TRUE(f);
+  db::TQueryDataSet& i = DM1->zqItens;
+  auto codigos = [&i] {
+    return i.FieldByName("orig").AsString() + "|" + i.FieldByName("cstICMS").AsString() + "|" +
+           i.FieldByName("cstPIS").AsString() + "|" + i.FieldByName("cstIPI").AsString();
+  };
+  // Two rules, and a rule without origin: nothing changes and nothing shows.
+  f->cbCFOP->Clear();
+  for (const char* cfop : {"5102", "6102", "7102", "5405"}) f->cbCFOP->addItem(QString("[%1] CFOP").arg(cfop));
+  dialogs.Clear();
+  f->cbCFOP->setCurrentIndex(1);
+  f->cbCFOP->setCurrentIndex(2);
+  EXPECT_EQ(codigos(), "0|00|01|50");  // the box holds the CST alone until the check before saving
+  EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty());
+  // CST 00 leaves the FCP rate and value editable, not its base.
+  EXPECT_TRUE(f->Tributo(9)->ReadOnlyEx());
+  EXPECT_FALSE(f->Tributo(10)->ReadOnlyEx());
+  EXPECT_FALSE(f->Tributo(11)->ReadOnlyEx());
+  // The single rule of the CFOP: origin, CSTs and rates, the boxes following.
+  f->cbCFOP->setCurrentIndex(3);
+  EXPECT_EQ(codigos(), "2|60|04|99");
+  EXPECT_EQ(combo_ex2::Codigo(*f->cbCST_ICMS), "60");
+  EXPECT_EQ(combo_ex2::Codigo(*f->cbOrigem), "2");
+  // CST 40 on an exit: the eighteen ICMS, ST and FCP edits read-only, their columns 0 after the computation.
+  f->cbCST_ICMS->setCurrentIndex(f->cbCST_ICMS->findText("[40]", Qt::MatchStartsWith));
+  for (int indice = 0; indice <= 17; ++indice) EXPECT_TRUE(f->Tributo(indice)->ReadOnlyEx()) << indice;
+  ASSERT_TRUE(f->CalcularImpostos());
+  for (const TCampoTributo& c : CamposTributo())
+    if (c.Indice <= 17) {
+      EXPECT_EQ(i.FieldByName(c.Coluna).AsCurrency(), Currency()) << c.Coluna;
+    }
+  Fechar(f);
+
+  // The Simples codes that carry the credit rename the rate and value.
+  DadosEmpresa.CRT = 1;
+  Movimento("S");
+  f = Editar(", tipo, cstICMS, cstPIS, cstCOFINS, cstIPI", "1, 1, 10, 10, '5102', 'N', 'P', '101', '99', '99', '99'");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Rotulo(f->Tributo(2)), "% ICMS SN");
+  EXPECT_EQ(Rotulo(f->Tributo(3)), "Valor ICMS SN");
+  f->cbCST_ICMS->setCurrentIndex(f->cbCST_ICMS->findText("[102]", Qt::MatchStartsWith));
+  EXPECT_EQ(Rotulo(f->Tributo(2)), "% ICMS");
+  EXPECT_EQ(Rotulo(f->Tributo(3)), "Valor ICMS");
+  Fechar(f);
+}
+
+TEST_F(FichaItemMovimentacao, TheQuickSearchActsOnEnterAndAKitOnAnEntryIsOneItem) {
+  Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, valCompra, status, tpManufatura, "
+       "cstICMS, cstPIS, cstCOFINS, cstIPI) VALUES (20, 1, 'CESTA', 'UN', 30, 25, 'A', 'K', '102', '99', '99', '99')");
+  Exec("INSERT INTO composicao (idComposto, idComponente, qtde) VALUES (20, 1, 2)");
+  Movimento("E");
+  TfchMovimentacaoNFe* f = Novo();  // the look-up left without a choice
+  ASSERT_TRUE(f);
+  principal->activateWindow();
+  EXPECT_TRUE(DM1->zqItens.FieldByName("idProduto").IsNull());
+  f->edtBuscaRapida->setFocus();
+  QTest::keyClicks(f->edtBuscaRapida, "20");
+  EXPECT_TRUE(DM1->zqItens.FieldByName("idProduto").IsNull());
+  escolhedor->QueueChave(20);  // should the code match more than one product
+  QTest::keyClick(f->edtBuscaRapida, Qt::Key_Return);
+  EXPECT_EQ(DM1->zqItens.FieldByName("idProduto").AsLargeInt(), 20);
+  EXPECT_EQ(DM1->zqItens.FieldByName("valUn").AsCurrency(), Currency(25));
+  EXPECT_EQ(DM1->zqItens.State(), db::TDataSetState::dsInsert);
+  EXPECT_EQ(Aberto<TfchMovimentacaoNFe>(), f);
+  Fechar(f);
+}
+
+TEST_F(FichaItemMovimentacao, AGasItemPutsTheDangerousGoodsDeclarationInFrontOfTheNotesTextOnce) {
+  for (const std::string antes : {"ENTREGA NA PORTA", "VER ONU 1075 GLP 2.1 ACIMA"}) {
+    SCOPED_TRACE(antes);
+    Movimento("S");
+    DM1->zqMovimentacao.Edit();
+    DM1->zqMovimentacao.FieldByName("infCpl") = Variant(antes);
+    TfchMovimentacaoNFe* f = Editar(", tipo, cstICMS, cstPIS, cstCOFINS, cstIPI",
+                                    "1, 1, 10, 10, '5102', 'N', 'G', '102', '99', '99', '99'");
+    ASSERT_TRUE(f);
+    f->BtnOk->click();
+    Liberar();
+    ASSERT_EQ(Aberto<TfchMovimentacaoNFe>(), nullptr) << (Mensagens().empty() ? "" : Mensagens().back());
+    const std::string depois = DM1->zqMovimentacao.FieldByName("infCpl").AsString();
+    if (antes.find("ONU") == std::string::npos) {
+      EXPECT_EQ(depois, movimentacao_nfe::TextoGLP + antes);
+      EXPECT_EQ(depois.rfind("ONU 1075 GLP 2.1", 0), 0u);
+    } else {
+      EXPECT_EQ(depois, antes);
+    }
+    DM1->zqMovimentacao.Cancel();
+    Fechar(nullptr);
+  }
+}
+
 TEST_F(FichaItemMovimentacao, AfterTheLastItemTheDocumentWindowIsInFrontAgain) {
   DadosEmpresa.CEP = "60000000";
   DadosEmpresa.IE = "";
