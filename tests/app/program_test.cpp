@@ -25,6 +25,7 @@
 
 #include "base/config_ini.h"
 #include "base/file_routines.h"
+#include "base/empresa.h"
 #include "base/forms/db_edit_ex.h"
 #include "base/forms/main_menu_ex.h"
 #include "base/scripted_dialogs.h"
@@ -285,9 +286,19 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     {
       // An item through the item window: the look-up it opens is left without a choice, then the product's code
       // goes into the quick search; a quantity typed, OK, no other item.
-      ExecSQL(c, "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, valCompra, status, cstICMS, "
-                 "cstPIS, cstCOFINS, cstIPI) VALUES (124, 1, 'LAPIS PRETO', 'UN', 3, 1.5, 'A', '102', '70', '70', "
-                 "'49')", true);
+      ExecSQL(c, "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, valCompra, status, cstICMSEnt, "
+                 "cstPISEnt, cstCOFINSEnt, cstIPIEnt) VALUES (124, 1, 'LAPIS PRETO', 'UN', 3, 1.5, 'A', '102', '70', "
+                 "'70', '49')", true);
+      // The company's postal code, which the settings window would have set, and the supplier, registered abroad
+      // so that its documents need no checking, as its look-up would fill it.
+      DadosEmpresa.CEP = "60000000";
+      ExecSQL(c, "INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, codCidade, tpFornecedor) VALUES "
+                 "(900, 'PAPELARIA DO EXTERIOR', '11222333000181', '9999999', 'S')", true);
+      db::TQueryDataSet& m = DM1->zqMovimentacao;
+      if (!m.Editing()) m.Edit();
+      m.FieldByName("idPessoa") = Variant(int64_t{900});
+      m.FieldByName("cpfCnpj") = Variant("11222333000181");
+      m.FieldByName("codcidade") = Variant("9999999");
       QTimer fechador;
       QObject::connect(&fechador, &QTimer::timeout, [] {
         if (QWidget* m = QApplication::activeModalWidget()) m->close();
@@ -295,8 +306,8 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
       fechador.start(20);
       nota->BtnAdd->click();
       auto* item = Filho<TfchMovimentacaoNFe>(w);
-      ASSERT_NE(item, nullptr) << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
       fechador.stop();
+      ASSERT_NE(item, nullptr) << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
       item->edtBuscaRapida->setFocus();
       QTest::keyClicks(item->edtBuscaRapida, "124");
       QTest::keyClick(item->edtBuscaRapida, Qt::Key_Return);
@@ -307,7 +318,7 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
       QTest::keyClicks(item->dbEdtQtde, "4");
       item->BtnOk->setFocus();
       dialogs.Clear();
-      for (int i = 0; i < 3; ++i) dialogs.QueueMensagem(IDNO);  // no other item (and keep a zero base, if asked)
+      dialogs.QueueMensagem(IDNO);  // no other item
       item->BtnOk->click();
       ASSERT_TRUE(Esperar([&] { return Filho<TfchMovimentacaoNFe>(w) == nullptr; }))
           << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTransposeProxyModel>
@@ -328,7 +329,10 @@ TfchMovimentacaoNFe::TfchMovimentacaoNFe() {
   auto* transposta = new TGradeTransposta(vgGrade);
   transposta->setSourceModel(modeloGrade);
   vgGrade->setModel(transposta);
-  vgGrade->setMaximumHeight(90);
+  vgGrade->setMinimumHeight(vgGrade->horizontalHeader()->sizeHint().height() +
+                            2 * vgGrade->verticalHeader()->defaultSectionSize() +
+                            vgGrade->horizontalScrollBar()->sizeHint().height() + 2 * vgGrade->frameWidth() + 4);
+  vgGrade->setMaximumHeight(vgGrade->minimumHeight());
   connect(btnAdicionarGrade, &QPushButton::clicked, this, [this] {
     Protegido([this] {
       fdmGrade.Append();
@@ -578,6 +582,11 @@ void TfchMovimentacaoNFe::FormShow() {
   if (State == db::TDataSetState::dsInsert) EscolherProduto(TOrigemEscolha::Busca);
 }
 
+bool TfchMovimentacaoNFe::FormKeyDown(QKeyEvent& key, QWidget* focado) {
+  if (focado && vgGrade->isAncestorOf(focado)) return false;
+  return TfchBase::FormKeyDown(key, focado);
+}
+
 void TfchMovimentacaoNFe::FormClose() {
   TfchBase::FormClose();
   auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
@@ -741,6 +750,7 @@ void TfchMovimentacaoNFe::EscolherProduto(TOrigemEscolha origem) {
   ConfigurarCombustivel();
   CalcularImpostos();
   cbCFOPChange();
+  edtQtdeTotal->setText(QString::number(i.FieldByName("qtde").AsCurrency().ToDouble()));
   if ((*lista->begin())->TipoProd == 7) CarregarGrade();
   else EsvaziarGrade();
   THelperControl::SetFocusSafe(dbEdtQtde);

@@ -95,6 +95,8 @@ class TfchMovimentacaoNFe : public TfchBase {
   void FormShow() override;
   // Also brings back the window that was in front before this one (the document), not the next one created.
   void FormClose() override;
+  // Enter and Esc typed in the grade grid's cells are the grid's.
+  bool FormKeyDown(QKeyEvent& key, QWidget* focado) override;
   void BtnOkClick() override;
   // The product look-up with the quick search's text, or with none from the name's button.
   void EscolherProduto(movimentacao_nfe::TOrigemEscolha origem);

@@ -379,6 +379,16 @@ TEST_F(FichaItemMovimentacao, TheGradeShowsEveryVariantByNameAndItsDistributionD
   EXPECT_FALSE(modelo->flags(modelo->index(0, 1)) & Qt::ItemIsEditable);
   EXPECT_FALSE(modelo->setData(modelo->index(1, 1), "-2"));
   EXPECT_EQ(linhas()[1], "M=0");
+  // Esc typed in a cell leaves the cell, not the window.
+  principal->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+  f->vgGrade->setFocus();
+  f->vgGrade->setCurrentIndex(modelo->index(1, 0));
+  f->vgGrade->edit(modelo->index(1, 0));
+  ASSERT_TRUE(QApplication::focusWidget() && f->vgGrade->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  Liberar();
+  ASSERT_EQ(Aberto<TfchMovimentacaoNFe>(), f);
 
   dialogs.Clear();
   f->BtnOk->click();
