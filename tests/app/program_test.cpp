@@ -308,15 +308,19 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
       auto* item = Filho<TfchMovimentacaoNFe>(w);
       fechador.stop();
       ASSERT_NE(item, nullptr) << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+      w.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
       item->edtBuscaRapida->setFocus();
       QTest::keyClicks(item->edtBuscaRapida, "124");
       QTest::keyClick(item->edtBuscaRapida, Qt::Key_Return);
       ASSERT_EQ(DM1->zqItens.FieldByName("idProduto").AsLargeInt(), 124)
           << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
       item->dbEdtQtde->setFocus();
+      ASSERT_TRUE(item->dbEdtQtde->hasFocus());
       item->dbEdtQtde->selectAll();
       QTest::keyClicks(item->dbEdtQtde, "4");
-      item->BtnOk->setFocus();
+      item->BtnOk->setFocus();  // leaving the quantity writes it and recomputes
+      EXPECT_EQ(DM1->zqItens.FieldByName("subTotal").AsCurrency(), Currency(6));
       dialogs.Clear();
       dialogs.QueueMensagem(IDNO);  // no other item
       item->BtnOk->click();
@@ -331,9 +335,13 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
         << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
     Esperar([&] { return DM1->zqMovimentacao.Locate("chaveNFe", {Variant(chave)}); });
     EXPECT_TRUE(DM1->zqMovimentacao.Locate("chaveNFe", {Variant(chave)}));
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.itens i JOIN `" + banco + "`.movimentacao m ON "
-                    "m.idMovimentacao = i.idMovimentacao WHERE m.chaveNFe = '" + chave + "' AND i.idProduto = 124 "
-                    "AND i.qtde = 4 AND i.subTotal = 6 AND i.idItem = 1"), 1);
+    {
+      db::TQuery item(Conn(), "SELECT CONCAT_WS('|', i.idItem, i.idProduto, CONCAT(i.qtde), CONCAT(i.subTotal), "
+                              "IFNULL(m.chaveNFe, 'sem chave')) FROM `" + banco + "`.itens i LEFT JOIN `" + banco +
+                              "`.movimentacao m ON m.idMovimentacao = i.idMovimentacao WHERE i.idProduto = 124");
+      item.Open();
+      EXPECT_EQ(item.Eof() ? std::string("<none>") : item.Field(0).AsString(), "1|124|4.000|6.00|" + chave);
+    }
     w.MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
 
