@@ -7,6 +7,7 @@
 #include "base/text_routines.h"
 #include "database/sql_helpers.h"
 #include "entities/calcular_impostos.h"
+#include "entities/grade_blo.h"
 #include "fiscal/toolkit/format_settings.h"
 #include "fiscal/toolkit/text_number.h"
 #include "platform/db/query.h"
@@ -53,6 +54,82 @@ int32_t ProximoNumeroItem(db::TConnection& conn, int64_t idMovimentacao) {
   q.ParamByName("id") = Variant(idMovimentacao);
   q.Open();
   return q.Eof() || q.Field(0).IsNull() ? 1 : q.Field(0).AsInteger() + 1;
+}
+
+std::vector<std::string> ListaTanques(db::TConnection& conn, int64_t idProduto) {
+  db::TQuery q(conn, "SELECT idTanque FROM tanques WHERE idProduto = :idProduto ORDER BY idTanque");
+  q.ParamByName("idProduto") = Variant(idProduto);
+  q.Open();
+  std::vector<std::string> tanques;
+  for (; !q.Eof(); q.Next())
+    tanques.push_back("[" + CodigoTanque(q.Field(0)) + "] TANQUE " + q.Field(0).AsString());
+  return tanques;
+}
+
+std::string CodigoTanque(const Variant& idTanque) {
+  if (idTanque.IsNull() || idTanque.AsString().empty()) return {};
+  std::string codigo = idTanque.AsString();
+  if (codigo.size() < 2) codigo.insert(0, 2 - codigo.size(), '0');
+  return codigo;
+}
+
+bool CfopImportacao(const std::string& cfop) { return !cfop.empty() && cfop.front() == '3'; }
+
+TReturnBoolean LerGradeItem(db::TConnection& conn, int64_t idMovimentacaoItem, int64_t idProduto,
+                            TObjLstDto<TItensGradeDto>& lista) {
+  TReturnBoolean r;
+  TItensGradeBlo itens(conn);
+  TReturnObjLstDto<TItensGradeDto> lidas = itens.SelectByIdMovimentacaoItem(idMovimentacaoItem);
+  std::unique_ptr<TObjLstDto<TItensGradeDto>> salvas = lidas.Take();
+  if (lidas.HasError) {
+    r.Mensage = lidas.Mensage;
+    return r;
+  }
+  lista.Clear();
+  while (salvas && !salvas->IsEmpty()) lista.Add(std::unique_ptr<TItensGradeDto>(salvas->Extract(salvas->First())));
+  TGradeBlo grades(conn);
+  TReturnObjLstDto<TGradeDto> variantes = grades.SelectBy("grade.idProduto", Variant(idProduto));
+  std::unique_ptr<TObjLstDto<TGradeDto>> produto = variantes.Take();
+  if (variantes.HasError) {
+    r.Mensage = variantes.Mensage;
+    return r;
+  }
+  if (produto)
+    for (const TGradeDto* v : *produto) {
+      if (lista.Locate("IdGrade", Variant(v->IdGrade->Value()))) continue;
+      auto novo = std::make_unique<TItensGradeDto>();
+      novo->IdGrade->SetValue(v->IdGrade->Value());
+      novo->Grade->SetValue(v->Nome->Value());
+      novo->Qtde->SetValue(0);
+      lista.Add(std::move(novo));
+    }
+  lista.Sort("Grade", TOrdem::Crescente);
+  r.Value = true;
+  return r;
+}
+
+TReturnBoolean GravarGradeItem(db::TConnection& conn, int64_t idMovimentacaoItem, TObjLstDto<TItensGradeDto>& lista) {
+  TReturnBoolean r;
+  r.Value = true;
+  TItensGradeBlo blo(conn);
+  for (TItensGradeDto* entrada : lista) {
+    entrada->IdMovimentacaoItem->SetValue(idMovimentacaoItem);
+    blo.SetDto(entrada);
+    const TReturnBoolean gravada = blo.Post();
+    if (gravada.HasError || !gravada.Value) {
+      r = gravada;
+      r.Value = false;
+      break;
+    }
+  }
+  blo.SetDto(nullptr);
+  return r;
+}
+
+int64_t QtdeDistribuida(const TObjLstDto<TItensGradeDto>& lista) {
+  int64_t soma = 0;
+  for (const TItensGradeDto* entrada : lista) soma += entrada->Qtde->Value();
+  return soma;
 }
 
 TReturnBoolean VerificarEstoque(db::TConnection& conn, const TItemEstoque& item) {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "entities/grade_dto.h"
 #include "entities/produto_dto.h"
+#include "persistence/obj_lst_dto.h"
 #include "persistence/result_records.h"
 #include "platform/db/connection.h"
 #include "platform/db/query_dataset.h"
@@ -68,6 +70,24 @@ enum class TOrigemEscolha { Busca, BuscaRapida };
 void PreencherItemDoProduto(db::TQueryDataSet& itens, const TProdutoDto& elemento, const TProdutoDto& escolhido,
                             int64_t idMovimentacao, int32_t proximoItem, bool entrada, bool transferencia,
                             TOrigemEscolha origem);
+
+// ---- Fuel, import and grade ----
+
+// The product's fuel tanks, as "[01] TANQUE 1" by tank number (the code padded to two digits).
+std::vector<std::string> ListaTanques(db::TConnection& conn, int64_t idProduto);
+// A tank number as the tank box codes it: two digits, empty for none.
+std::string CodigoTanque(const Variant& idTanque);
+// An item of a CFOP beginning with 3 carries the import declaration.
+bool CfopImportacao(const std::string& cfop);
+
+// The grade rows of one item: its saved quantities, then every other variant of the product at 0, by name.
+// A read error gives its message; the list then holds what was read before it.
+TReturnBoolean LerGradeItem(db::TConnection& conn, int64_t idMovimentacaoItem, int64_t idProduto,
+                            TObjLstDto<TItensGradeDto>& lista);
+// Posts each row for the saved item, in list order; the first failure gives its message and stops.
+TReturnBoolean GravarGradeItem(db::TConnection& conn, int64_t idMovimentacaoItem, TObjLstDto<TItensGradeDto>& lista);
+// The list's quantities added up.
+int64_t QtdeDistribuida(const TObjLstDto<TItensGradeDto>& lista);
 
 // ---- Taxes ----
 

@@ -28,6 +28,7 @@
 
 #include "base/config_ini.h"
 #include "base/file_routines.h"
+#include "base/empresa.h"
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/db_edit_ex.h"
 #include "base/forms/main_menu_ex.h"
@@ -38,6 +39,7 @@
 #include "entities/contas_origem.h"
 #include "fiscal/nfe/emission/forms/frm_emissao_nfe.h"
 #include "fiscal/toolkit/dfe_util.h"
+#include "movements/forms/fch_movimentacao_nfe.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
 #include "payments/tef/sitef.h"
@@ -337,12 +339,65 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
       EXPECT_TRUE(Esperar([&] { return DM1->zqMovimentacao.FieldByName("numNF").AsString() == "321"; }))
           << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
     }
+    {
+      // An item through the item window: the look-up it opens is left without a choice, then the product's code
+      // goes into the quick search; a quantity typed, OK, no other item.
+      ExecSQL(c, "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, valCompra, status, cstICMSEnt, "
+                 "cstPISEnt, cstCOFINSEnt, cstIPIEnt) VALUES (124, 1, 'LAPIS PRETO', 'UN', 3, 1.5, 'A', '102', '70', "
+                 "'70', '49')", true);
+      // The company's postal code, which the settings window would have set, and the supplier, registered abroad
+      // so that its documents need no checking, as its look-up would fill it.
+      DadosEmpresa.CEP = "60000000";
+      ExecSQL(c, "INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, codCidade, tpFornecedor) VALUES "
+                 "(900, 'PAPELARIA DO EXTERIOR', '11222333000181', '9999999', 'S')", true);
+      db::TQueryDataSet& m = DM1->zqMovimentacao;
+      if (!m.Editing()) m.Edit();
+      m.FieldByName("idPessoa") = Variant(int64_t{900});
+      m.FieldByName("cpfCnpj") = Variant("11222333000181");
+      m.FieldByName("codcidade") = Variant("9999999");
+      QTimer fechador;
+      QObject::connect(&fechador, &QTimer::timeout, [] {
+        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+      });
+      fechador.start(20);
+      nota->BtnAdd->click();
+      auto* item = Filho<TfchMovimentacaoNFe>(w);
+      fechador.stop();
+      ASSERT_NE(item, nullptr) << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+      w.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+      item->edtBuscaRapida->setFocus();
+      QTest::keyClicks(item->edtBuscaRapida, "124");
+      QTest::keyClick(item->edtBuscaRapida, Qt::Key_Return);
+      ASSERT_EQ(DM1->zqItens.FieldByName("idProduto").AsLargeInt(), 124)
+          << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+      item->dbEdtQtde->setFocus();
+      ASSERT_TRUE(item->dbEdtQtde->hasFocus());
+      item->dbEdtQtde->selectAll();
+      QTest::keyClicks(item->dbEdtQtde, "4");
+      item->BtnOk->setFocus();  // leaving the quantity writes it and recomputes
+      EXPECT_EQ(DM1->zqItens.FieldByName("subTotal").AsCurrency(), Currency(6));
+      dialogs.Clear();
+      dialogs.QueueMensagem(IDNO);  // no other item
+      item->BtnOk->click();
+      ASSERT_TRUE(Esperar([&] { return Filho<TfchMovimentacaoNFe>(w) == nullptr; }))
+          << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+      EXPECT_EQ(dialogs.Last().Texto, "Deseja inserir outro registro?");
+      EXPECT_EQ(w.MdiArea()->activeSubWindow()->widget(), nota);
+    }
     nota->BtnOk->click();
     ASSERT_TRUE(Esperar([&] { return Filho<TfmdMovimentacaoNFe>(w) == nullptr; }));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.movimentacao WHERE chaveNFe = '" + chave + "'"), 1)
         << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
     Esperar([&] { return DM1->zqMovimentacao.Locate("chaveNFe", {Variant(chave)}); });
     EXPECT_TRUE(DM1->zqMovimentacao.Locate("chaveNFe", {Variant(chave)}));
+    {
+      db::TQuery item(Conn(), "SELECT CONCAT_WS('|', i.idItem, i.idProduto, CONCAT(i.qtde), CONCAT(i.subTotal), "
+                              "IFNULL(m.chaveNFe, 'sem chave')) FROM `" + banco + "`.itens i LEFT JOIN `" + banco +
+                              "`.movimentacao m ON m.idMovimentacao = i.idMovimentacao WHERE i.idProduto = 124");
+      item.Open();
+      EXPECT_EQ(item.Eof() ? std::string("<none>") : item.Field(0).AsString(), "1|124|4.000|6.00|" + chave);
+    }
     w.MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
 

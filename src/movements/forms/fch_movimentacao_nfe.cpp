@@ -3,12 +3,19 @@
 #include "movements/forms/combos_movimentacao.h"
 
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTransposeProxyModel>
 #include <QVBoxLayout>
 
 #include "base/dialogs.h"
@@ -26,6 +33,7 @@
 #include "entities/impostos_blo.h"
 #include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/text.h"
+#include "platform/ui/dataset_model.h"
 #include "sale/estoque.h"
 #include "sale/forms/escolhedor_qt.h"
 
@@ -56,6 +64,57 @@ std::string CodigoIcms(const std::string& cst) {
 int CodigoInteiro(const std::string& codigo) {
   return static_cast<int>(TextoParaFloatPadrao(codigo, -1));
 }
+
+// A stored code as the lists padded to two digits hold it.
+std::string DoisDigitos(const std::string& codigo) {
+  return codigo.size() == 1 ? "0" + codigo : codigo;
+}
+
+const std::vector<std::string> kTiposOperacao = {"[1] Venda concessionária", "[2] Faturamento direto",
+                                                 "[3] Venda direta", "[0] Outros", "[N] Sem informações"};
+const std::vector<std::string> kTiposVeiculo = {
+    "[02] Ciclomoto", "[03] Motoneta", "[04] Motociclo", "[05] Triciclo",  "[06] Automóvel",
+    "[07] Microônibus", "[08] Ônibus", "[10] Reboque",  "[13] Caminhoneta", "[14] Caminhão",
+    "[17] Trator",   "[22] Esp/Ônibus", "[23] Misto/Cam", "[24] Carga/Cam"};
+const std::vector<std::string> kEspeciesVeiculo = {"[1] Passageiro", "[2] Carga",  "[3] Misto",
+                                                   "[4] Corrida",    "[5] Tração", "[6] Especial"};
+const std::vector<std::string> kCombustiveis = {"[01] ALCOOL",
+                                                "[02] GASOLINA",
+                                                "[03] DIESEL",
+                                                "[04] GASOGENIO",
+                                                "[05] GAS METANO",
+                                                "[06] ELETRICO / FONTE INTERNA",
+                                                "[07] ELETRICO / FONTE EXTERNA",
+                                                "[08] GASOL / GAS NATURAL COMBUSTIVEL",
+                                                "[09] ETANOL / GAS NATURAL COMBUSTIVEL",
+                                                "[10] DIESEL / GAS NATURAL COMBUSTIVEL",
+                                                "[11] VIDE / CAMPO / OBSERVACAO",
+                                                "[12] ALCOOL / GAS NATURAL VEICULAR",
+                                                "[13] GASOLINA / GAS NATURAL VEICULAR",
+                                                "[14] DIESEL / GAS NATURAL VEICULAR",
+                                                "[15] GAS NATURAL VEICULAR",
+                                                "[16] ALCOOL / GASOLINA",
+                                                "[17] GASOLINA / ALCOOL / GAS NATURAL",
+                                                "[18] GASOLINA / ELETRICO"};
+const std::vector<std::string> kPinturas = {"[S] Sólida", "[F] Fosca", "[M] Metálica"};
+const std::vector<std::string> kCoresDenatran = {
+    "[01] AMARELA", "[02] AZUL",   "[03] BEGE",  "[04] BRANCA", "[05] CINZA",   "[06] DOURADA",
+    "[07] GRENA",   "[08] LARANJA", "[09] MARROM", "[10] PRATA", "[11] PRETA",   "[12] ROSA",
+    "[13] ROXA",    "[14] VERDE",  "[15] VERMELHA", "[16] FANTASIA"};
+
+// The grade grid: one column per variant, the rows "Nome" (read-only, greyed) and "Qtde".
+class TGradeTransposta : public QTransposeProxyModel {
+ public:
+  using QTransposeProxyModel::QTransposeProxyModel;
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = QTransposeProxyModel::flags(index);
+    return index.row() == 0 ? f & ~Qt::ItemIsEditable : f;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (index.row() == 0 && role == Qt::BackgroundRole) return QColor(Qt::lightGray);
+    return QTransposeProxyModel::data(index, role);
+  }
+};
 
 }  // namespace
 
@@ -136,19 +195,169 @@ TfchMovimentacaoNFe::TfchMovimentacaoNFe() {
   dbmInfAdicionais->SetDataBinding(&DM1->zqItens, "infAdicionais");
   (new QVBoxLayout(inf))->addWidget(dbmInfAdicionais);
 
+  auto novaTab = [this](const char* nome, const char* titulo, int colunasTab) {
+    auto* tab = new QWidget(pgcItem);
+    tab->setObjectName(nome);
+    pgcItem->addTab(tab, QString::fromUtf8(titulo));
+    auto* lay = new QHBoxLayout(tab);
+    std::vector<QFormLayout*> cols;
+    for (int c = 0; c < colunasTab; ++c) {
+      cols.push_back(new QFormLayout());
+      lay->addLayout(cols.back(), 1);
+    }
+    return std::make_pair(tab, cols);
+  };
+  auto novoComboTab = [](QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome) {
+    TComboBoxEx2* cb = NovoCombo(pai, nome);
+    lay->addRow(QString::fromUtf8(rotulo), cb);
+    return cb;
+  };
+  {
+    auto [tab, c] = novaTab("tabVeiculos", "Detalhamento de Veículos", 2);
+    tabVeiculos = tab;
+    cbTipoOperacao = novoComboTab(tab, c[0], "Tipo de Operação", "cbTipoOperacao");
+    cbTipoVeiculo = novoComboTab(tab, c[0], "Tipo de Veículo", "cbTipoVeiculo");
+    cbEspecieVeiculo = novoComboTab(tab, c[0], "Espécie", "cbEspecieVeiculo");
+    NovoCampo(tab, c[0], "Ano Modelo", "dbeAnoModelo", "veic_anoModelo", 0);
+    NovoCampo(tab, c[0], "Ano Fabricação", "dbeAnoFabricacao", "veic_anoFabricacao", 0);
+    NovoCampo(tab, c[0], "Cód. Marca Modelo", "dbeCodMarcaModelo", "veic_codMarcaModelo", 0);
+    NovoCampo(tab, c[0], "Dist. Entre Eixos", "dbeDistEntreEixos", "veic_distEntreEixos", 3);
+    NovoCampo(tab, c[0], "Número de Série", "dbeNumSerie", "veic_numSerie");
+    NovoCampo(tab, c[0], "Lotação", "dbeLotacao", "veic_lotacao", 0);
+    NovoCampo(tab, c[0], "Número do Motor", "dbeNumMotor", "veic_numMotor");
+    NovoCampo(tab, c[1], "Chassi", "dbeChassi", "veic_chassi");
+    NovoCampo(tab, c[1], "CMT", "dbeCmt", "veic_cmt", 4);
+    NovoCampo(tab, c[1], "Potência", "dbePotencia", "veic_potencia", 0);
+    NovoCampo(tab, c[1], "Cilindrada", "dbeCilindrada", "veic_cilindrada", 0);
+    cbCombustivel = novoComboTab(tab, c[1], "Combustível", "cbCombustivel");
+    cbTipoPintura = novoComboTab(tab, c[1], "Tipo de Pintura", "cbTipoPintura");
+    cbCodCorDENATRAN = novoComboTab(tab, c[1], "Cor DENATRAN", "cbCodCorDENATRAN");
+    NovoCampo(tab, c[1], "Cód. Cor", "dbeCodCor", "veic_codCor");
+    NovoCampo(tab, c[1], "Descrição da Cor", "dbeDescCor", "veic_descCor");
+  }
+  {
+    auto [tab, c] = novaTab("tabMedicamentos", "Medicamentos", 1);
+    tabMedicamentos = tab;
+    NovoCampo(tab, c[0], "P.M.C.", "dbeVPMC", "med_vPMC", 2);
+  }
+  {
+    auto [tab, c] = novaTab("tabLote", "Lote", 1);
+    tabLote = tab;
+    dbeNumeroLote = NovoCampo(tab, c[0], "Número Lote", "dbeNumeroLote", "med_nLote");
+    dbeQtdeLote = NovoCampo(tab, c[0], "Qtde. Lote", "dbeQtdeLote", "med_qLote", 3);
+    dbeDataFabricacao = new TDBDateEditEx(tab);
+    dbeDataFabricacao->setObjectName("dbeDataFabricacao");
+    dbeDataFabricacao->SetDataBinding(&DM1->zqItens, "med_dFab");
+    c[0]->addRow(QString::fromUtf8("Data Fabricação"), dbeDataFabricacao);
+    dbeDataValidade = new TDBDateEditEx(tab);
+    dbeDataValidade->setObjectName("dbeDataValidade");
+    dbeDataValidade->SetDataBinding(&DM1->zqItens, "med_dVal");
+    c[0]->addRow(QString::fromUtf8("Data Validade"), dbeDataValidade);
+  }
+  std::vector<TDBEditEx*> recalculam;
+  {
+    auto [tab, c] = novaTab("tabCombustiveis", "Detalhamento de Combustíveis", 2);
+    tabCombustiveis = tab;
+    cbTanque = NovoCombo(tab, "cbTanque");
+    lblTanque = new QLabel("Tanque", tab);
+    c[0]->addRow(lblTanque, cbTanque);
+    dbeCodigoANP = NovoCampo(tab, c[0], "Código ANP", "dbeCodigoANP", "comb_cProdANP");
+    dbePGLP = NovoCampo(tab, c[0], "% GLP", "dbePGLP", "comb_pGLP", 4);
+    dbePGNn = NovoCampo(tab, c[0], "% GNn", "dbePGNn", "comb_pGNn", 4);
+    dbePGNi = NovoCampo(tab, c[0], "% GNi", "dbePGNi", "comb_pGNi", 4);
+    recalculam = {dbeCodigoANP,
+                  NovoCampo(tab, c[1], "Código CODIF", "dbeCODIF", "comb_CODIF"),
+                  NovoCampo(tab, c[1], "Qtde. Temp. Amb.", "dbeQTemp", "comb_qTemp", 3),
+                  NovoCampo(tab, c[1], "Base C. (Qtde)", "dbeQBCProd", "comb_qBCprod", 3),
+                  NovoCampo(tab, c[1], "Valor Aliquota", "dbeVAliqProd", "comb_vAliqProd", 3),
+                  NovoCampo(tab, c[1], "Valor  CIDE", "dbeVCIDE", "comb_vCIDE", 3)};
+  }
+  TDBEditEx* pICMSUFDest = nullptr;
+  TDBEditEx* vIOF = nullptr;
+  {
+    auto [tab, c] = novaTab("tabImportacao", "Declaração de Exportação", 2);
+    tabImportacao = tab;
+    for (TDBEditEx* e : {NovoCampo(tab, c[0], "Nº Adição", "dbeNAdicao", "nAdicao", 0),
+                         NovoCampo(tab, c[0], "Seq. Adição", "dbeNSeqAdic", "nSeqAdic", 0),
+                         NovoCampo(tab, c[0], "Cód. Fabricante", "dbeCFabricante", "cFabricante"),
+                         NovoCampo(tab, c[0], "% FCP Dest.", "dbePFCPUFDest", "pFCPUFDest", 3),
+                         NovoCampo(tab, c[1], "Base C. II", "dbeBcII", "bcII", 2),
+                         NovoCampo(tab, c[1], "Desp. Aduaneiras", "dbeVDespAdu", "vDespAdu", 2),
+                         NovoCampo(tab, c[1], "Valor II", "dbeVII", "vII", 2)})
+      recalculam.push_back(e);
+    pICMSUFDest = NovoCampo(tab, c[0], "% ICMS Dest.", "dbePICMSUFDest", "pICMSUFDest", 3);
+    vIOF = NovoCampo(tab, c[1], "Valor IOF", "dbeVIOF", "vIOF", 2);
+  }
+
+  lgGrade = new QGroupBox("Grade", pnlCampos);
+  lgGrade->setObjectName("lgGrade");
+  layCampos->addRow(lgGrade);
+  auto* layGrade = new QVBoxLayout(lgGrade);
+  auto* totais = new QFormLayout();
+  auto* linhaTotais = new QHBoxLayout();
+  edtQtdeTotal = new QLineEdit(lgGrade);
+  edtQtdeTotal->setObjectName("edtQtdeTotal");
+  edtQtdeTotal->setReadOnly(true);
+  edtQtdeDistribuida = new QLineEdit(lgGrade);
+  edtQtdeDistribuida->setObjectName("edtQtdeDistribuida");
+  edtQtdeDistribuida->setReadOnly(true);
+  totais->addRow("Qtde. Total", edtQtdeTotal);
+  auto* totais2 = new QFormLayout();
+  totais2->addRow("Qtde. Distribuida", edtQtdeDistribuida);
+  linhaTotais->addLayout(totais);
+  linhaTotais->addLayout(totais2);
+  auto* btnAdicionarGrade = new QPushButton("+", lgGrade);
+  btnAdicionarGrade->setObjectName("btnAdicionarGrade");
+  btnAdicionarGrade->setToolTip("Adicionar");
+  linhaTotais->addWidget(btnAdicionarGrade);
+  layGrade->addLayout(linhaTotais);
+  vgGrade = new QTableView(lgGrade);
+  vgGrade->setObjectName("vgGrade");
+  layGrade->addWidget(vgGrade);
+  lgGrade->setVisible(false);
+  fdmGrade.AddField({"Id", db::TFieldType::ftLargeint}).SetVisible(false);
+  fdmGrade.AddField({"Nome", db::TFieldType::ftString, 30}).SetDisplayLabel("Nome");
+  fdmGrade.AddField({"Qtde", db::TFieldType::ftInteger}).SetDisplayLabel("Qtde");
+  fdmGrade.AddField({"Index", db::TFieldType::ftInteger}).SetVisible(false);
+  fdmGrade.CreateDataSet();
+  fdmGrade.BeforePost = [this](db::TMemTable&) { fdmGradeBeforePost(); };
+  // A row that passed the before-post check is final: its quantity goes to the list and the totals.
+  fdmGrade.OnUpdateRecord = [this](db::TMemTable&, db::TUpdateRequest) { fdmGradeAfterPost(); };
+  auto* modeloGrade = new ui::TDataSetModel(vgGrade);
+  modeloGrade->SetDataSet(&fdmGrade);
+  modeloGrade->SetEditable(true);
+  auto* transposta = new TGradeTransposta(vgGrade);
+  transposta->setSourceModel(modeloGrade);
+  vgGrade->setModel(transposta);
+  vgGrade->setMinimumHeight(vgGrade->horizontalHeader()->sizeHint().height() +
+                            2 * vgGrade->verticalHeader()->defaultSectionSize() +
+                            vgGrade->horizontalScrollBar()->sizeHint().height() + 2 * vgGrade->frameWidth() + 4);
+  vgGrade->setMaximumHeight(vgGrade->minimumHeight());
+  connect(btnAdicionarGrade, &QPushButton::clicked, this, [this] {
+    Protegido([this] {
+      fdmGrade.Append();
+      fdmGrade.FieldByName("Qtde").SetValue(Variant(int32_t{0}));
+      fdmGrade.Post();
+    });
+  });
+
   connect(dbeNome, &TDBButtonEditEx::ButtonClick, this, [this] { Protegido([this] { EscolherProduto(TOrigemEscolha::Busca); }); });
   connect(edtBuscaRapida, &QLineEdit::returnPressed, this,
           [this] { Protegido([this] { EscolherProduto(TOrigemEscolha::BuscaRapida); }); });
-  for (TDBEditEx* e : {dbEdtQtde, DBEdit7, DBEdit8, DBEdit12, dbEdtValorUn})
+  for (TDBEditEx* e : {dbEdtQtde, DBEdit7, DBEdit8, DBEdit12}) recalculam.push_back(e);
+  for (int i : {0, 2, 4, 5, 7, 10, 13, 16, 18, 19, 21, 22, 25, 26}) recalculam.push_back(Tributo(i));
+  for (TDBEditEx* e : recalculam)
     connect(e, &TDBEditEx::Exit, this, [this] { Protegido([this] { dbEdtQtdeExit(); }); });
+  connect(dbEdtValorUn, &TDBEditEx::Exit, this, [this] { Protegido([this] { CalcularImpostos(); }); });
   connect(DBEdit5, &TDBEditEx::Exit, this, [this] { Protegido([this] { DBEdit5Exit(); }); });
   connect(DBEdit6, &TDBEditEx::Exit, this, [this] { Protegido([this] { DBEdit6Exit(); }); });
-  connect(Tributo(1), &TDBEditEx::Exit, this, [this] {
-    Protegido([this] {
-      DerivarReducaoICMS(Itens(), ModoMov(), DM1->zqMovimentacao.FieldByName("modFrete").AsInteger());
-      CalcularImpostos();
+  for (TDBEditEx* e : {Tributo(1), pICMSUFDest})
+    connect(e, &TDBEditEx::Exit, this, [this] {
+      Protegido([this] {
+        DerivarReducaoICMS(Itens(), ModoMov(), DM1->zqMovimentacao.FieldByName("modFrete").AsInteger());
+        CalcularImpostos();
+      });
     });
-  });
   connect(Tributo(6), &TDBEditEx::Exit, this, [this] {
     Protegido([this] {
       if (LerImpostosManuais(Itens().Connection()).IcmsSt) return;
@@ -156,15 +365,25 @@ TfchMovimentacaoNFe::TfchMovimentacaoNFe() {
       CalcularImpostos();
     });
   });
-  connect(Tributo(20), &TDBEditEx::Exit, this, [this] {
+  for (TDBEditEx* e : {Tributo(20), vIOF})
+    connect(e, &TDBEditEx::Exit, this, [this] {
+      Protegido([this] {
+        if (ModoMov() == "E") return;
+        DerivarPercentualIPI(Itens(), ModoMov());
+        CalcularImpostos();
+      });
+    });
+  connect(Tributo(9), &TDBEditEx::Exit, this, [this] { Protegido([this] { CalcularImpostos(); }); });
+  connect(Tributo(12), &TDBEditEx::Exit, this, [this] {
     Protegido([this] {
-      if (ModoMov() == "E") return;
-      DerivarPercentualIPI(Itens(), ModoMov());
-      CalcularImpostos();
+      if (!LerImpostosManuais(Itens().Connection()).FcpSt) CalcularImpostos();
     });
   });
-  for (int i : {0, 2, 4, 5, 7, 9, 10, 12, 13, 15, 16, 18, 19, 21, 22, 25, 26})
-    connect(Tributo(i), &TDBEditEx::Exit, this, [this] { Protegido([this] { CalcularImpostos(); }); });
+  connect(Tributo(15), &TDBEditEx::Exit, this, [this] {
+    Protegido([this] {
+      if (!LerImpostosManuais(Itens().Connection()).FcpStRet) CalcularImpostos();
+    });
+  });
   // Whole units take no decimal comma.
   for (TDBEditEx* e : {dbEdtQtde, dbEdtValorUn})
     connect(e, &QLineEdit::textEdited, this, [this, e](const QString& texto) {
@@ -223,23 +442,159 @@ void TfchMovimentacaoNFe::FormCreate() {
   connect(cbCST_IPI, &QComboBox::currentIndexChanged, this, [this] { Protegido([this] { cbCST_IPIChange(); }); });
   connect(cbCFOP, &QComboBox::currentIndexChanged, this, [this] { Protegido([this] { cbCFOPChange(); }); });
 
+  Preencher(*cbTipoOperacao, kTiposOperacao);
+  Selecionar(*cbTipoOperacao, texto("veic_tpOperacao"), 0);
+  Preencher(*cbTipoVeiculo, kTiposVeiculo);
+  Selecionar(*cbTipoVeiculo, DoisDigitos(texto("veic_tpVeiculo")), -1);
+  Preencher(*cbEspecieVeiculo, kEspeciesVeiculo);
+  Selecionar(*cbEspecieVeiculo, texto("veic_especieVeiculo"), 0);
+  Preencher(*cbCombustivel, kCombustiveis);
+  Selecionar(*cbCombustivel, DoisDigitos(texto("veic_tpCombustivel")), -1);
+  Preencher(*cbTipoPintura, kPinturas);
+  Selecionar(*cbTipoPintura, texto("veic_tpPintura"), -1);
+  Preencher(*cbCodCorDENATRAN, kCoresDenatran);
+  Selecionar(*cbCodCorDENATRAN, DoisDigitos(texto("veic_corDENETRAN")), -1);
+
   if (i.State() == db::TDataSetState::dsEdit) {
-    Produto = std::make_unique<TProdutoDto>(conn);
-    Produto->ID = i.FieldByName("idProduto").AsLargeInt();
-    if (db::TDataField* un = i.FindField("un")) Produto->un = un->AsString();
-    Produto->cstICMS = texto("cstICMS");
-    Produto->PercentICMS = i.FieldByName("pICMS").AsCurrency();
-    Produto->IdEstoque = i.FieldByName("idEstoque").AsLargeInt();
-    auto faixa = std::make_unique<TPrecoDto>();
-    faixa->SetValor(i.FieldByName("valUn").AsCurrency());
-    Produto->ListaPrecos.Add(std::move(faixa));
+    TEstoque& estoque = TEstoque::GetInstance(DonoJanela(this), conn);
+    estoque.ExibirFracionados = true;
+    estoque.ExibirRestaurante = true;
+    if (estoque.ModoVenda == mvAtacarejo) Produto = estoque.GetSaida(texto("idProduto"));
+    if (!Produto) {
+      Produto = std::make_unique<TProdutoDto>(conn);
+      Produto->ID = i.FieldByName("idProduto").AsLargeInt();
+      if (db::TDataField* un = i.FindField("un")) Produto->un = un->AsString();
+      Produto->Origem = texto("orig");
+      Produto->cstICMS = texto("cstICMS");
+      Produto->PercentICMS = i.FieldByName("pICMS").AsCurrency();
+      Produto->IdEstoque = i.FieldByName("idEstoque").AsLargeInt();
+      Produto->GetControleLote();
+      auto faixa = std::make_unique<TPrecoDto>();
+      faixa->SetValor(i.FieldByName("valUn").AsCurrency());
+      Produto->ListaPrecos.Add(std::move(faixa));
+    }
   }
+  TabsDoTipo();
+  ConfigurarCombustivel();
+  // The grade's total shows the item's quantity from the start, not only once the quantity was left.
+  edtQtdeTotal->setText(QString::number(i.FieldByName("qtde").AsCurrency().ToDouble()));
+  CarregarGrade();
+  // A new item has no CFOP yet: the preselected one decides.
+  ConfigurarImportacao(texto("codCfop").empty() ? Codigo(*cbCFOP) : texto("codCfop"));
   CalcularImpostos();
+}
+
+bool TfchMovimentacaoNFe::TabVisivel(QWidget* tab) const { return pgcItem->isTabVisible(pgcItem->indexOf(tab)); }
+
+void TfchMovimentacaoNFe::MostrarTab(QWidget* tab, bool visivel) { pgcItem->setTabVisible(pgcItem->indexOf(tab), visivel); }
+
+void TfchMovimentacaoNFe::TabsDoTipo() {
+  db::TQueryDataSet& i = Itens();
+  const std::string tipo = i.FieldByName("tipo").AsString();
+  MostrarTab(tabVeiculos, tipo == "V");
+  MostrarTab(tabMedicamentos, tipo == "M");
+  const bool lote = i.State() == db::TDataSetState::dsEdit && Produto && Produto->controleLote;
+  MostrarTab(tabLote, lote || tipo == "M");
+}
+
+void TfchMovimentacaoNFe::ConfigurarCombustivel() {
+  db::TQueryDataSet& i = Itens();
+  const std::string tipo = i.FieldByName("tipo").AsString();
+  MostrarTab(tabCombustiveis, tipo == "C" || tipo == "G");
+  const bool tanque = TabVisivel(tabCombustiveis) && tipo == "C";
+  lblTanque->setVisible(tanque);
+  cbTanque->setVisible(tanque);
+  if (tipo != "C") return;
+  Preencher(*cbTanque, ListaTanques(i.Connection(), i.FieldByName("idProduto").AsLargeInt()));
+  Selecionar(*cbTanque, CodigoTanque(i.FieldByName("idTanque").Value()), -1);
+}
+
+void TfchMovimentacaoNFe::ConfigurarImportacao(const std::string& cfop) {
+  MostrarTab(tabImportacao, CfopImportacao(cfop));
+}
+
+void TfchMovimentacaoNFe::EsvaziarGrade() {
+  listaItensGrade.Clear();
+  fdmGrade.EmptyDataSet();
+  lgGrade->setVisible(false);
+}
+
+void TfchMovimentacaoNFe::CarregarGrade() {
+  db::TQueryDataSet& i = Itens();
+  if (i.FieldByName("idProduto").AsLargeInt() <= 0) return;
+  bPermitirQtdeGradeZero = true;
+  const TReturnBoolean lida = LerGradeItem(i.Connection(), i.FieldByName("idMovimentacaoItem").AsLargeInt(),
+                                           i.FieldByName("idProduto").AsLargeInt(), listaItensGrade);
+  if (!lida.Value) {
+    bPermitirQtdeGradeZero = false;
+    Mensagem(lida.Mensage, windowTitle().toStdString(), MB_ICONERROR);
+    return;
+  }
+  fdmGrade.EmptyDataSet();
+  for (int posicao = 0; posicao < listaItensGrade.Count(); ++posicao) {
+    const TItensGradeDto* entrada = listaItensGrade.Items(posicao);
+    fdmGrade.Append();
+    fdmGrade.FieldByName("Id").SetValue(Variant(entrada->IdGrade->Value()));
+    fdmGrade.FieldByName("Nome").SetValue(Variant(entrada->Grade->Value()));
+    fdmGrade.FieldByName("Qtde").SetValue(Variant(entrada->Qtde->Value()));
+    fdmGrade.FieldByName("Index").SetValue(Variant(int32_t{posicao}));
+    fdmGrade.Post();
+  }
+  lgGrade->setVisible(!listaItensGrade.IsEmpty());
+  bPermitirQtdeGradeZero = false;
+}
+
+void TfchMovimentacaoNFe::fdmGradeBeforePost() {
+  if (!bPermitirQtdeGradeZero && fdmGrade.FieldByName("Qtde").AsInteger() < 0) throw EAbort();
+}
+
+void TfchMovimentacaoNFe::fdmGradeAfterPost() {
+  const db::TMemField& indice = fdmGrade.FieldByName("Index");
+  if (!indice.IsNull() && indice.AsInteger() >= 0 && indice.AsInteger() < listaItensGrade.Count())
+    listaItensGrade.Items(indice.AsInteger())->Qtde->SetValue(fdmGrade.FieldByName("Qtde").AsInteger());
+  MostrarDistribuida();
+}
+
+void TfchMovimentacaoNFe::MostrarDistribuida() {
+  const int64_t distribuida = QtdeDistribuida(listaItensGrade);
+  edtQtdeDistribuida->setText(QString::number(distribuida));
+  const bool igual = distribuida == static_cast<int64_t>(edtQtdeTotal->text().toDouble());
+  QFont fonte = edtQtdeDistribuida->font();
+  fonte.setBold(!igual);
+  edtQtdeDistribuida->setFont(fonte);
+  QPalette cores = edtQtdeDistribuida->palette();
+  cores.setColor(QPalette::Text, igual ? palette().color(QPalette::Text) : QColor(128, 0, 0));
+  edtQtdeDistribuida->setPalette(cores);
+}
+
+TReturnBoolean TfchMovimentacaoNFe::GravarGrade() {
+  if (listaItensGrade.IsEmpty()) {
+    TReturnBoolean r;
+    r.Value = true;
+    return r;
+  }
+  return GravarGradeItem(Itens().Connection(), Itens().FieldByName("idMovimentacaoItem").AsLargeInt(),
+                         listaItensGrade);
 }
 
 void TfchMovimentacaoNFe::FormShow() {
   TfchBase::FormShow();
   if (State == db::TDataSetState::dsInsert) EscolherProduto(TOrigemEscolha::Busca);
+}
+
+bool TfchMovimentacaoNFe::FormKeyDown(QKeyEvent& key, QWidget* focado) {
+  if (focado && vgGrade->isAncestorOf(focado)) return false;
+  return TfchBase::FormKeyDown(key, focado);
+}
+
+void TfchMovimentacaoNFe::FormClose() {
+  TfchBase::FormClose();
+  auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+  QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+  if (!area) return;
+  QList<QMdiSubWindow*> anteriores = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+  anteriores.removeAll(frame);
+  if (!anteriores.isEmpty()) area->setActiveSubWindow(anteriores.back());
 }
 
 void TfchMovimentacaoNFe::SelecionarCSTs() {
@@ -303,7 +658,9 @@ bool TfchMovimentacaoNFe::CalcularImpostos() {
 
 void TfchMovimentacaoNFe::cbCFOPChange() {
   db::TQueryDataSet& i = Itens();
-  if (cbCFOP->currentText().isEmpty() || i.FieldByName("idProduto").AsLargeInt() <= 0 || !i.Editing()) return;
+  if (cbCFOP->currentText().isEmpty()) return;
+  ConfigurarImportacao(Codigo(*cbCFOP));
+  if (i.FieldByName("idProduto").AsLargeInt() <= 0 || !i.Editing()) return;
   TImpostosBlo regras(i.Connection());
   TReturnCustom<TImpostosDto*> lido = regras.SelectByCfop(Codigo(*cbCFOP));
   const std::unique_ptr<TImpostosDto> regra = lido.Take();
@@ -389,8 +746,13 @@ void TfchMovimentacaoNFe::EscolherProduto(TOrigemEscolha origem) {
     PreencherItemDoProduto(i, *elemento, *Produto, idMov, SequenciaItem, entrada, NaturezaTransferencia, origem);
   Selecionar(*cbOrigem, i.FieldByName("orig").AsString(), 0);
   SelecionarCSTs();
+  TabsDoTipo();
+  ConfigurarCombustivel();
   CalcularImpostos();
   cbCFOPChange();
+  edtQtdeTotal->setText(QString::number(i.FieldByName("qtde").AsCurrency().ToDouble()));
+  if ((*lista->begin())->TipoProd == 7) CarregarGrade();
+  else EsvaziarGrade();
   THelperControl::SetFocusSafe(dbEdtQtde);
 }
 
@@ -401,6 +763,8 @@ void TfchMovimentacaoNFe::dbEdtQtdeExit() {
       GetConfig("InfoGeral", "ModoVenda", Variant(int32_t{0}), i.Connection()).AsInteger() == 2)
     if (const TPrecoDto* faixa = Produto->GetValorVenda(i.FieldByName("qtde").AsCurrency()))
       i.FieldByName("valUn") = Variant(faixa->Valor());
+  edtQtdeTotal->setText(QString::number(i.FieldByName("qtde").AsCurrency().ToDouble()));
+  if (!listaItensGrade.IsEmpty()) MostrarDistribuida();
   CalcularImpostos();
 }
 
@@ -453,8 +817,22 @@ bool TfchMovimentacaoNFe::ValidarItem() {
   i.FieldByName("cstIPI") = Variant(Codigo(*cbCST_IPI));
   i.FieldByName("cstPIS") = Variant(Codigo(*cbCST_PIS));
   i.FieldByName("cstCOFINS") = Variant(Codigo(*cbCST_COFINS));
-  auto falha = [&](const char* texto, QWidget* foco) {
-    Mensagem(texto, titulo, MB_ICONINFORMATION);
+  // The vehicle's codes; "N" (no information) has no number to keep.
+  for (auto [cb, campo] : {std::pair{cbTipoOperacao, "veic_tpOperacao"}, {cbTipoVeiculo, "veic_tpVeiculo"},
+                           {cbEspecieVeiculo, "veic_especieVeiculo"}, {cbCombustivel, "veic_tpCombustivel"},
+                           {cbTipoPintura, "veic_tpPintura"}, {cbCodCorDENATRAN, "veic_corDENETRAN"}}) {
+    const std::string codigo = Codigo(*cb);
+    const bool numerico = std::string_view(campo) != "veic_tpPintura";
+    i.FieldByName(campo) = codigo.empty() || (numerico && TextoParaFloatPadrao(codigo, -1) < 0) ? Variant()
+                                                                                                  : Variant(codigo);
+  }
+  const std::string tipo = i.FieldByName("tipo").AsString();
+  if (tipo == "C" && !Codigo(*cbTanque).empty()) i.FieldByName("idTanque") = Variant(Codigo(*cbTanque));
+  // The field's tab comes to the front, so that the focus can reach it.
+  auto falha = [&](const char* texto, QWidget* foco, int icone = MB_ICONINFORMATION) {
+    Mensagem(texto, titulo, icone);
+    for (int t = 0; foco && t < pgcItem->count(); ++t)
+      if (pgcItem->widget(t)->isAncestorOf(foco)) pgcItem->setCurrentIndex(t);
     THelperControl::SetFocusSafe(foco);
     return false;
   };
@@ -469,6 +847,31 @@ bool TfchMovimentacaoNFe::ValidarItem() {
   if (!Tributo(1)->ReadOnlyEx() && i.FieldByName("bcICMS").AsCurrency() == Currency() &&
       Mensagem("Você tem certeza que a base de Cálculo deve ser zerada.", titulo, MB_ICONQUESTION + MB_YESNO) != IDYES)
     return false;
+  if (tipo == "C" && cbTanque->isVisibleTo(tabCombustiveis) && i.FieldByName("idTanque").AsString().empty())
+    return falha("Selecione o Tanque.", cbTanque);
+  if (tipo == "G" && i.FieldByName("comb_cProdANP").AsString() == "210203001") {
+    if (i.FieldByName("pesoLiquido").AsCurrency() == Currency())
+      return falha("Informe o peso liquido unitário no cadastro de produtos", nullptr, MB_ICONERROR);
+    if (i.FieldByName("comb_pGLP").AsCurrency() + i.FieldByName("comb_pGNn").AsCurrency() +
+            i.FieldByName("comb_pGNi").AsCurrency() != Currency(100))
+      return falha("A soma dos campos %GLP + %GNn + %GNi deve ser igual a 100", dbePGLP, MB_ICONERROR);
+  }
+  if (TabVisivel(tabLote)) {
+    if (i.FieldByName("med_nLote").AsString().empty())
+      return falha("Informe o número do lote do produto", dbeNumeroLote);
+    if (i.FieldByName("med_qLote").AsCurrency() <= Currency())
+      return falha("Informe a quantidade de itens do lote do produto", dbeQtdeLote);
+    if (i.FieldByName("med_dFab").IsNull())
+      return falha("Informe a data de fabricação do lote do produto", dbeDataFabricacao);
+    if (i.FieldByName("med_dVal").IsNull())
+      return falha("Informe a data de vencimento do lote do produto", dbeDataValidade);
+    if (static_cast<int64_t>(i.FieldByName("med_dFab").AsDateTime()) >
+        static_cast<int64_t>(i.FieldByName("med_dVal").AsDateTime()))
+      return falha("A data de fabricação não pode ser superior a data de validade.", dbeDataFabricacao);
+  }
+  if (lgGrade->isVisibleTo(this) &&
+      QtdeDistribuida(listaItensGrade) != static_cast<int64_t>(i.FieldByName("qtde").AsCurrency().ToDouble()))
+    return falha("A quantidade distribuida na grade difere da quantidade total do item.", vgGrade);
   for (const TCampoTributo& c : CamposTributo())
     if (!Tributo(c.Indice)->ReadOnlyEx() && Tributo(c.Indice)->text().trimmed().isEmpty())
       return falha((std::string("Informe o(a) ") + c.Dica).c_str(), Tributo(c.Indice));
@@ -499,6 +902,13 @@ void TfchMovimentacaoNFe::BtnOkClick() {
   const std::string tipo = i.FieldByName("tipo").AsString();
   if (!form_support::Disponivel(BtnOk, *this) || !sttSalvar(i)) return;
   if (AutoCommit) conn.Commit();
+  const TReturnBoolean grade = GravarGrade();
+  if (!grade.Value) {
+    Mensagem(grade.Mensage, titulo, MB_ICONERROR);
+    return;
+  }
+  // The variants go with the item they belong to, not with the document's later save.
+  if (AutoCommit && !listaItensGrade.IsEmpty()) conn.Commit();
   // A gas note declares its dangerous goods once, whatever comes next.
   if (tipo == "G" && !ContemTextoGLP(m.FieldByName("infCpl").AsString())) {
     if (!m.Editing()) m.Edit();
@@ -510,6 +920,8 @@ void TfchMovimentacaoNFe::BtnOkClick() {
     if (!i.Active()) i.Open();
     i.Append();
     ++SequenciaItem;
+    // The new row never carries the saved item's variants.
+    EsvaziarGrade();
     EscolherProduto(TOrigemEscolha::Busca);
     return;
   }

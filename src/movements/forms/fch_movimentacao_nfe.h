@@ -3,18 +3,25 @@
 // that the movement's window appended or put into edit. The product comes from the stock look-up (a kit on an
 // exit becomes one saved row per component); prices, CFOP, CSTs and rates follow the product and the CFOP's
 // rule; each tax edit is editable as its situation code allows; OK gives default taxes to an item without any,
-// checks the item and the stock, numbers and saves it. The vehicle, medicine, batch, fuel and import groups and
-// the grade distribution are not on this form yet.
+// checks the item and the stock, numbers and saves it with its grade distribution. The item's kind shows the
+// vehicle, medicine and batch, fuel and import groups.
 #include <memory>
 
 #include "database/forms/fch_base.h"
+#include "entities/grade_dto.h"
 #include "entities/produto_dto.h"
 #include "movements/item_movimentacao.h"
+#include "persistence/obj_lst_dto.h"
+#include "platform/db/mem_table.h"
 
+class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QTabWidget;
+class QTableView;
 class TComboBoxEx2;
 class TDBButtonEditEx;
+class TDBDateEditEx;
 class TDBEditEx;
 class TDBMemoEx;
 
@@ -47,6 +54,37 @@ class TfchMovimentacaoNFe : public TfchBase {
   TComboBoxEx2* cbCST_COFINS;
   TComboBoxEx2* cbCST_IPI;
   TDBMemoEx* dbmInfAdicionais;
+  QWidget* tabVeiculos;
+  TComboBoxEx2* cbTipoOperacao;
+  TComboBoxEx2* cbTipoVeiculo;
+  TComboBoxEx2* cbEspecieVeiculo;
+  TComboBoxEx2* cbCombustivel;
+  TComboBoxEx2* cbTipoPintura;
+  TComboBoxEx2* cbCodCorDENATRAN;
+  QWidget* tabMedicamentos;
+  QWidget* tabLote;
+  TDBEditEx* dbeNumeroLote;
+  TDBEditEx* dbeQtdeLote;
+  TDBDateEditEx* dbeDataFabricacao;
+  TDBDateEditEx* dbeDataValidade;
+  QWidget* tabCombustiveis;
+  QLabel* lblTanque;
+  TComboBoxEx2* cbTanque;
+  TDBEditEx* dbeCodigoANP;
+  TDBEditEx* dbePGLP;
+  TDBEditEx* dbePGNn;
+  TDBEditEx* dbePGNi;
+  QWidget* tabImportacao;
+  // The grade distribution: hidden unless the product has variants.
+  QGroupBox* lgGrade;
+  QTableView* vgGrade;
+  QLineEdit* edtQtdeTotal;
+  QLineEdit* edtQtdeDistribuida;
+  // One row per variant shown, and its table under the grid (Id, Nome, Qtde, Index of the list).
+  TObjLstDto<TItensGradeDto> listaItensGrade;
+  db::TMemTable fdmGrade;
+  // Set while the grid is loaded, when rows of 0 are posted.
+  bool bPermitirQtdeGradeZero = false;
   // The tax edits, by their index of CamposTributo.
   TDBEditEx* Tributo(int indice) const;
 
@@ -55,6 +93,10 @@ class TfchMovimentacaoNFe : public TfchBase {
 
   void FormCreate() override;
   void FormShow() override;
+  // Also brings back the window that was in front before this one (the document), not the next one created.
+  void FormClose() override;
+  // Enter and Esc typed in the grade grid's cells are the grid's.
+  bool FormKeyDown(QKeyEvent& key, QWidget* focado) override;
   void BtnOkClick() override;
   // The product look-up with the quick search's text, or with none from the name's button.
   void EscolherProduto(movimentacao_nfe::TOrigemEscolha origem);
@@ -68,11 +110,25 @@ class TfchMovimentacaoNFe : public TfchBase {
   void DBEdit5Exit();
   void DBEdit6Exit();
   bool ValidarItem();
+  void ConfigurarCombustivel();
+  void ConfigurarImportacao(const std::string& cfop);
+  void CarregarGrade();
+  TReturnBoolean GravarGrade();
+  // Whether a tab of the tab set shows.
+  bool TabVisivel(QWidget* tab) const;
 
  private:
   void Editabilidade(int codigo, int primeiro, int ultimo);
   void SelecionarCSTs();
   void AplicarPadroes(const movimentacao_nfe::TImpostosPadrao& padrao);
+  void MostrarTab(QWidget* tab, bool visivel);
+  // The vehicle, medicine and batch tabs by the item's kind (the batch also for a batch-controlled product).
+  void TabsDoTipo();
+  void EsvaziarGrade();
+  void fdmGradeBeforePost();
+  void fdmGradeAfterPost();
+  // The distributed total, bold maroon while it differs from the item's quantity.
+  void MostrarDistribuida();
   std::string ModoMov();
   db::TQueryDataSet& Itens();
   std::vector<TDBEditEx*> fTributos;
