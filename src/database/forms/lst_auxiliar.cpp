@@ -220,8 +220,7 @@ void TlstAuxiliar::Filtrar(bool rapido) {
     texto = kSentinela;
 
   int marcadores = 0;
-  std::string sql = TrocarMarcadoresBusca(fSQL, kParametro, marcadores);
-  if (rapido && UpperCaseUtf8(sql).find("LIMIT") == std::string::npos) sql += "\nLIMIT 10";
+  const std::string sql = ConsultaDaCarga(fSQL, rapido, marcadores);
   fQuery->Close();
   fQuery->SetSQLText(sql);
   if (marcadores > 0) fQuery->ParamByName(kParametro) = "%" + texto + "%";
@@ -229,6 +228,14 @@ void TlstAuxiliar::Filtrar(bool rapido) {
   fQuery->Open();
   if (!rapido && fConsulta) fConsulta->SetTexto(sFiltro);
 }
+
+std::string TlstAuxiliar::ConsultaDaCarga(const std::string& sql, bool rapido, int& marcadores) {
+  std::string carga = TrocarMarcadoresBusca(sql, kParametro, marcadores);
+  if (rapido && UpperCaseUtf8(carga).find("LIMIT") == std::string::npos) carga += "\nLIMIT 10";
+  return carga;
+}
+
+const char* TlstAuxiliar::ParametroBusca() { return kParametro; }
 
 void TlstAuxiliar::zrqAuxiliarAfterOpen() {
   for (auto& f : fQuery->Fields()) {
