@@ -1,5 +1,9 @@
 #include "database/forms/lst_auxiliar.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -231,7 +235,11 @@ void TlstAuxiliar::Filtrar(bool rapido) {
 
 std::string TlstAuxiliar::ConsultaDaCarga(const std::string& sql, bool rapido, int& marcadores) {
   std::string carga = TrocarMarcadoresBusca(sql, kParametro, marcadores);
-  if (rapido && UpperCaseUtf8(carga).find("LIMIT") == std::string::npos) carga += "\nLIMIT 10";
+  // Searched in place: the query is long and each item added at the counter runs it.
+  constexpr std::string_view kLimit = "LIMIT";
+  const auto semCaixa = [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; };
+  if (rapido && std::search(carga.begin(), carga.end(), kLimit.begin(), kLimit.end(), semCaixa) == carga.end())
+    carga += "\nLIMIT 10";
   return carga;
 }
 
