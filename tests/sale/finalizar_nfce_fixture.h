@@ -65,19 +65,29 @@ inline fakes::TTaxpayerCertificate PrepararNFCe(db::TConnection& conexao, const 
   return certificado;
 }
 
+// The process-wide state of an NFC-e test: no emitter or PIN left from before, the machine's clock at UTC-3, no
+// waits, and a cancelled sale's accounts undone as the program does; DesligarAmbienteNFCe puts it back.
+inline void LigarAmbienteNFCe() {
+  nfe::TEmissorNFe::DescartarTudo();
+  TDFeWinCrypt::EsquecerPINs();
+  ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
+  DefinirFonteFusoHorario([] { return -3L * 3600; });
+  SetSleepHandler([](int) {});
+  SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
+}
+inline void DesligarAmbienteNFCe() {
+  SetCancelarContasOrigem(nullptr);
+  nfe::TEmissorNFe::DescartarTudo();
+  SetSleepHandler(nullptr);
+  DefinirFonteFusoHorario(nullptr);
+}
+
 class FinalizarVendaNFCe : public FinalizarVendaBalcao {
  protected:
   void SetUp() override {
     FinalizarVendaBalcao::SetUp();
     if (HasFatalFailure()) return;
-    nfe::TEmissorNFe::DescartarTudo();
-    TDFeWinCrypt::EsquecerPINs();
-    ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
-    DefinirFonteFusoHorario([] { return -3L * 3600; });
-    SetSleepHandler([](int) {});
-    // Cancelling the sale undoes its accounts as the program does.
-    SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
-
+    LigarAmbienteNFCe();
     certificado = PrepararNFCe(Programa(), pasta.Path(), sefaz, 101);
 
     // The DANFC-e goes to the ESC/POS receipt printer whose port is a file.
@@ -91,10 +101,7 @@ class FinalizarVendaNFCe : public FinalizarVendaBalcao {
   }
   void TearDown() override {
     tef.Desligar();
-    SetCancelarContasOrigem(nullptr);
-    nfe::TEmissorNFe::DescartarTudo();
-    SetSleepHandler(nullptr);
-    DefinirFonteFusoHorario(nullptr);
+    DesligarAmbienteNFCe();
     FinalizarVendaBalcao::TearDown();
   }
 

@@ -21,12 +21,7 @@ class VendaNFCeCartoes : public saleformstest::VendaSiTef {
   void SetUp() override {
     VendaSiTef::SetUp();
     if (HasFatalFailure()) return;
-    nfe::TEmissorNFe::DescartarTudo();
-    TDFeWinCrypt::EsquecerPINs();
-    ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
-    DefinirFonteFusoHorario([] { return -3L * 3600; });
-    SetSleepHandler([](int) {});
-    SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
+    saletest::LigarAmbienteNFCe();
     saletest::PrepararNFCe(Programa(), pasta.Path(), sefaz, 123);
     // The shop has no receipt printer: each DANFC-e opens in the preview, whose "Salvar PDF" is pressed.
     TConfigIni::GetInstance().MiniImpressora().SetFabricante(3);
@@ -39,10 +34,7 @@ class VendaNFCeCartoes : public saleformstest::VendaSiTef {
     };
   }
   void TearDown() override {
-    SetCancelarContasOrigem(nullptr);
-    nfe::TEmissorNFe::DescartarTudo();
-    SetSleepHandler(nullptr);
-    DefinirFonteFusoHorario(nullptr);
+    saletest::DesligarAmbienteNFCe();
     VendaSiTef::TearDown();
   }
 
