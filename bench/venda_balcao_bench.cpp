@@ -2,6 +2,7 @@
 // active products: a 13-digit GTIN typed with Enter (added at once), or a key typed with Enter and confirmed
 // with Enter in the quantity field. Each measured item runs the look-up, the price tier and tax columns, the
 // facade's AddItem, the totals and the new grid row. A fresh sale every 50 items is set up outside the timing.
+// The look-up goes through the program's own list chooser, as at the counter, or through the tests' scripted one.
 // Held to: 0.6 ms median per item, against the floor of one indexed SELECT round trip (BM_UmSelectIndexado).
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,7 @@
 #include "platform/rtl/app_paths.h"
 #include "sale/escolhedor_roteirizado.h"
 #include "sale/estoque.h"
+#include "sale/forms/escolhedor_qt.h"
 #include "sale/forms/frm_venda_balcao.h"
 #include "sale/venda.h"
 #include "schema_database.h"
@@ -80,7 +82,7 @@ int64_t Comandos() {
   return q.Field(1).AsInt64();
 }
 
-void Lancar(benchmark::State& state, bool porGtin) {
+void Lancar(benchmark::State& state, bool porGtin, bool listaDoPrograma = false) {
   Programa();
   const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_venda_balcao";
   std::filesystem::create_directories(pasta);
@@ -88,7 +90,8 @@ void Lancar(benchmark::State& state, bool porGtin) {
   ArquivoConfig = (pasta / "VLMR.cfg").string();
   TConfigIni::DeleteInstance();
   auto escolhedor = std::make_shared<TEscolhedorRoteirizado>();
-  TEscolhedorScope escopo(escolhedor);
+  TEscolhedorScope escopo(listaDoPrograma ? std::shared_ptr<IEscolhedor>(std::make_shared<TEscolhedorQt>())
+                                          : std::shared_ptr<IEscolhedor>(escolhedor));
   // Any message box fails the run.
   TScriptedDialogs dialogos;
   TDialogProviderScope escopoDialogos(dialogos);
@@ -140,6 +143,7 @@ void Lancar(benchmark::State& state, bool porGtin) {
 
 void BM_LancarPorGtin(benchmark::State& state) { Lancar(state, true); }
 void BM_LancarPorChave(benchmark::State& state) { Lancar(state, false); }
+void BM_LancarPorGtinListaDoPrograma(benchmark::State& state) { Lancar(state, true, true); }
 
 // The floor of an item: one indexed SELECT round trip on the program's connection to the same server.
 void BM_UmSelectIndexado(benchmark::State& state) {
@@ -159,6 +163,7 @@ void BM_UmSelectIndexado(benchmark::State& state) {
 
 BENCHMARK(BM_LancarPorGtin)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LancarPorChave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LancarPorGtinListaDoPrograma)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_UmSelectIndexado)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "fakes/sefaz_simulator.h"
 #include "fiscal/nfe/emission/emissor_nfe.h"
@@ -22,52 +24,74 @@
 
 namespace saletest {
 
+// What an NFC-e of the product needs beside the program in that folder: the simulator's endpoint table and
+// authority, a company of SP with the taxpayer certificate the simulator issued, the NFC-e numbering, nature of
+// operation and NCM, and the settings that name them; the certificate it made.
+inline fakes::TTaxpayerCertificate PrepararNFCe(db::TConnection& conexao, const std::filesystem::path& programa,
+                                               fakes::TSefazSimulator& sefaz, int64_t produto) {
+  sefaz.WriteEndpointFile(programa / "DAZoNFeServicos.ini", true);
+  std::filesystem::copy_file(sefaz.CaFile(), programa / "CertificadosConfiaveis.pem",
+                             std::filesystem::copy_options::overwrite_existing);
+  fakes::TTaxpayerCertificate certificado = sefaz.IssueTaxpayer("11444777000161");
+  std::ofstream(programa / "certificado.pfx", std::ios::binary) << certificado.pkcs12;
+
+  TEmpresa e = testsupport::EmpresaSP();
+  e.NomeFantasia = "EMPRESA TESTE";
+  e.IdToken = "1";
+  e.CSC = "CSC-DE-TESTE";
+  e.Enviadas = (programa / "enviadas").string() + "/";
+  e.Retorno = (programa / "retorno").string() + "/";
+  std::filesystem::create_directories(e.Enviadas);
+  std::filesystem::create_directories(e.Retorno);
+  DadosEmpresa = e;
+
+  conexao.ExecDirect("INSERT INTO aidfs (especie, serie, aidf, numFinal, ultimoNumero) VALUES ('NFCe', '1', 'NFCE', "
+                     "999999, 0)");
+  conexao.ExecDirect("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (902, 'VENDA AO CONSUMIDOR', 'S')");
+  conexao.ExecDirect("INSERT INTO ncm (codNcm, pNacional, pEstadual, pMunicipal) VALUES ('10063021', 5, 12, 0) "
+                     "ON DUPLICATE KEY UPDATE pNacional = 5");
+  conexao.ExecDirect("UPDATE produtos SET ncm = '10063021', cstICMS = '000', codBarras = '7891234567895' "
+                     "WHERE idProduto = " + std::to_string(produto));
+  for (const auto& [grupo, chave, valor] : std::vector<std::tuple<const char*, const char*, std::string>>{
+           {"NFCe", "ativado", "True"},
+           {"NFCe", "natOp", "902"},
+           {"NFe", "EmissorNFe", "0"},
+           {"NFe", "pastaSchemas", testsupport::PastaSchemasNFe()},
+           {"NFe", "TipoCertificado", "0"},
+           {"NFe", "CaminhoCertificado", (programa / "certificado.pfx").string()},
+           {"NFe", "SenhaCertificado", certificado.password}})
+    SetConfig(grupo, chave, Variant(valor), conexao, false);
+  conexao.Commit();
+  return certificado;
+}
+
+// The process-wide state of an NFC-e test: no emitter or PIN left from before, the machine's clock at UTC-3, no
+// waits, and a cancelled sale's accounts undone as the program does; DesligarAmbienteNFCe puts it back.
+inline void LigarAmbienteNFCe() {
+  nfe::TEmissorNFe::DescartarTudo();
+  TDFeWinCrypt::EsquecerPINs();
+  ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
+  DefinirFonteFusoHorario([] { return -3L * 3600; });
+  SetSleepHandler([](int) {});
+  SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
+}
+inline void DesligarAmbienteNFCe() {
+  SetCancelarContasOrigem(nullptr);
+  nfe::TEmissorNFe::DescartarTudo();
+  SetSleepHandler(nullptr);
+  DefinirFonteFusoHorario(nullptr);
+}
+
 class FinalizarVendaNFCe : public FinalizarVendaBalcao {
  protected:
   void SetUp() override {
     FinalizarVendaBalcao::SetUp();
     if (HasFatalFailure()) return;
-    nfe::TEmissorNFe::DescartarTudo();
-    TDFeWinCrypt::EsquecerPINs();
-    ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
-    DefinirFonteFusoHorario([] { return -3L * 3600; });
-    SetSleepHandler([](int) {});
-    // Cancelling the sale undoes its accounts as the program does.
-    SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
-
-    const std::filesystem::path programa = pasta.Path();
-    sefaz.WriteEndpointFile(programa / "DAZoNFeServicos.ini", true);
-    std::filesystem::copy_file(sefaz.CaFile(), programa / "CertificadosConfiaveis.pem",
-                               std::filesystem::copy_options::overwrite_existing);
-    certificado = sefaz.IssueTaxpayer("11444777000161");
-    std::ofstream(programa / "certificado.pfx", std::ios::binary) << certificado.pkcs12;
-
-    TEmpresa e = testsupport::EmpresaSP();
-    e.NomeFantasia = "EMPRESA TESTE";
-    e.IdToken = "1";
-    e.CSC = "CSC-DE-TESTE";
-    e.Enviadas = (programa / "enviadas").string() + "/";
-    e.Retorno = (programa / "retorno").string() + "/";
-    std::filesystem::create_directories(e.Enviadas);
-    std::filesystem::create_directories(e.Retorno);
-    DadosEmpresa = e;
-
-    Exec("INSERT INTO aidfs (especie, serie, aidf, numFinal, ultimoNumero) VALUES ('NFCe', '1', 'NFCE', 999999, 0)");
-    Exec("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (902, 'VENDA AO CONSUMIDOR', 'S')");
-    Exec("INSERT INTO ncm (codNcm, pNacional, pEstadual, pMunicipal) VALUES ('10063021', 5, 12, 0) "
-         "ON DUPLICATE KEY UPDATE pNacional = 5");
-    Exec("UPDATE produtos SET ncm = '10063021', cstICMS = '000', codBarras = '7891234567895' WHERE idProduto = 101");
-    Programa().Commit();
-    Config("NFCe", "ativado", "True");
-    Config("NFCe", "natOp", "902");
-    Config("NFe", "EmissorNFe", "0");
-    Config("NFe", "pastaSchemas", testsupport::PastaSchemasNFe().c_str());
-    Config("NFe", "TipoCertificado", "0");
-    Config("NFe", "CaminhoCertificado", (programa / "certificado.pfx").string().c_str());
-    Config("NFe", "SenhaCertificado", certificado.password.c_str());
+    LigarAmbienteNFCe();
+    certificado = PrepararNFCe(Programa(), pasta.Path(), sefaz, 101);
 
     // The DANFC-e goes to the ESC/POS receipt printer whose port is a file.
-    bobina = programa / "bobina.prn";
+    bobina = pasta.Path() / "bobina.prn";
     SetFabricaMiniImpressora(nullptr);
     TConfigIni::GetInstance().MiniImpressora().SetFabricante(1);
     TConfigIni::GetInstance().MiniImpressora().SetPorta(bobina.string());
@@ -77,10 +101,7 @@ class FinalizarVendaNFCe : public FinalizarVendaBalcao {
   }
   void TearDown() override {
     tef.Desligar();
-    SetCancelarContasOrigem(nullptr);
-    nfe::TEmissorNFe::DescartarTudo();
-    SetSleepHandler(nullptr);
-    DefinirFonteFusoHorario(nullptr);
+    DesligarAmbienteNFCe();
     FinalizarVendaBalcao::TearDown();
   }
 

@@ -1,5 +1,9 @@
 #include "database/forms/lst_auxiliar.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -220,8 +224,7 @@ void TlstAuxiliar::Filtrar(bool rapido) {
     texto = kSentinela;
 
   int marcadores = 0;
-  std::string sql = TrocarMarcadoresBusca(fSQL, kParametro, marcadores);
-  if (rapido && UpperCaseUtf8(sql).find("LIMIT") == std::string::npos) sql += "\nLIMIT 10";
+  const std::string sql = ConsultaDaCarga(fSQL, rapido, marcadores);
   fQuery->Close();
   fQuery->SetSQLText(sql);
   if (marcadores > 0) fQuery->ParamByName(kParametro) = "%" + texto + "%";
@@ -229,6 +232,18 @@ void TlstAuxiliar::Filtrar(bool rapido) {
   fQuery->Open();
   if (!rapido && fConsulta) fConsulta->SetTexto(sFiltro);
 }
+
+std::string TlstAuxiliar::ConsultaDaCarga(const std::string& sql, bool rapido, int& marcadores) {
+  std::string carga = TrocarMarcadoresBusca(sql, kParametro, marcadores);
+  // Searched in place: the query is long and each item added at the counter runs it.
+  constexpr std::string_view kLimit = "LIMIT";
+  const auto semCaixa = [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; };
+  if (rapido && std::search(carga.begin(), carga.end(), kLimit.begin(), kLimit.end(), semCaixa) == carga.end())
+    carga += "\nLIMIT 10";
+  return carga;
+}
+
+const char* TlstAuxiliar::ParametroBusca() { return kParametro; }
 
 void TlstAuxiliar::zrqAuxiliarAfterOpen() {
   for (auto& f : fQuery->Fields()) {

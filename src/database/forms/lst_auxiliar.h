@@ -84,6 +84,11 @@ class TlstAuxiliar : public QDialog {
   void SetFiltro(const std::string& texto, bool fixo);
   // Runs the query with the current search, at most 10 rows unless the query has its own LIMIT.
   void Open();
+  // The caller's query as a load runs it: its markers become the search parameter (marcadores counts them),
+  // and a quick load takes at most 10 rows unless the query has its own LIMIT.
+  static std::string ConsultaDaCarga(const std::string& sql, bool rapido, int& marcadores);
+  // The name under which the search is bound, as a LIKE pattern.
+  static const char* ParametroBusca();
 
   // Row styles a caller attaches to the grid: red text where "Estoque" is at most 0; the colours of
   // "corLetra" and "corRealce" for rows with a classification.

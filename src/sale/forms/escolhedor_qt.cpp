@@ -1,8 +1,11 @@
 #include "sale/forms/escolhedor_qt.h"
 
 #include <QApplication>
+#include <memory>
+#include <utility>
 
 #include "database/forms/lst_auxiliar.h"
+#include "platform/db/query.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/data_grid.h"
 #include "sale/forms/frm_tabela_estoque.h"
@@ -16,41 +19,51 @@ TLinhaEscolha LinhaAtual(db::TQueryDataSet& ds) {
   return l;
 }
 
+// The look-up dialog is built only when the list is shown: a code that finds its one row never needs it.
 class TEscolhaLista : public IEscolha {
  public:
-  explicit TEscolhaLista(const TPedidoEscolha& pedido)
-      : fLista(JanelaDoDono(pedido.Dono), true, *pedido.Conector) {
-    fLista.setWindowTitle(QString::fromStdString(pedido.Titulo));
-    fLista.zrqAuxiliar().SetSQLText(pedido.SQL);
-    for (const auto& [nome, valor] : pedido.Parametros) fLista.SetParametro(nome, valor);
-    for (const std::string& campo : pedido.Ocultos) fLista.SetOcultarCampo(campo);
-    if (pedido.EmBranco) fLista.SetEmBranco();
-    if (pedido.RealcarEstoqueZero)
-      fLista.grdAuxiliar()->SetRowStyle(
-          [this](int recNo, QColor& texto, QColor& fundo) { fLista.ListaEstoqueZero(recNo, texto, fundo); });
-  }
+  explicit TEscolhaLista(TPedidoEscolha pedido) : fPedido(std::move(pedido)) {}
 
   std::vector<TLinhaEscolha> Abrir() override {
-    fLista.Open();
-    db::TQueryDataSet& ds = fLista.zrqAuxiliar();
+    int marcadores = 0;
+    db::TQuery q(*fPedido.Conector, TlstAuxiliar::ConsultaDaCarga(fPedido.SQL, true, marcadores));
+    if (marcadores > 0) q.ParamByName(TlstAuxiliar::ParametroBusca()) = "%%";
+    for (const auto& [nome, valor] : fPedido.Parametros) q.ParamByName(nome) = valor;
+    q.Open();
     std::vector<TLinhaEscolha> linhas;
-    for (int recNo = 1; recNo <= ds.RecordCount(); ++recNo) {
-      ds.SetRecNo(recNo);
-      linhas.push_back(LinhaAtual(ds));
+    for (; !q.Eof(); q.Next()) {
+      TLinhaEscolha l;
+      for (int i = 0; i < q.FieldCount(); ++i) l.Add(q.FieldInfo(i).name, q.Field(i));
+      linhas.push_back(std::move(l));
     }
-    if (ds.RecordCount() > 0) ds.SetRecNo(1);
     return linhas;
   }
 
   std::optional<TLinhaEscolha> Escolher() override {
-    if (fLista.exec() != QDialog::Accepted) return std::nullopt;
-    return LinhaAtual(fLista.zrqAuxiliar());
+    TlstAuxiliar& lista = Lista();
+    if (lista.exec() != QDialog::Accepted) return std::nullopt;
+    return LinhaAtual(lista.zrqAuxiliar());
   }
 
-  TlstAuxiliar& Lista() { return fLista; }
+  TlstAuxiliar& Lista() {
+    if (!fLista) {
+      fLista = std::make_unique<TlstAuxiliar>(JanelaDoDono(fPedido.Dono), true, *fPedido.Conector);
+      TlstAuxiliar& lista = *fLista;
+      lista.setWindowTitle(QString::fromStdString(fPedido.Titulo));
+      lista.zrqAuxiliar().SetSQLText(fPedido.SQL);
+      for (const auto& [nome, valor] : fPedido.Parametros) lista.SetParametro(nome, valor);
+      for (const std::string& campo : fPedido.Ocultos) lista.SetOcultarCampo(campo);
+      if (fPedido.EmBranco) lista.SetEmBranco();
+      if (fPedido.RealcarEstoqueZero)
+        lista.grdAuxiliar()->SetRowStyle(
+            [&lista](int recNo, QColor& texto, QColor& fundo) { lista.ListaEstoqueZero(recNo, texto, fundo); });
+    }
+    return *fLista;
+  }
 
  private:
-  TlstAuxiliar fLista;
+  TPedidoEscolha fPedido;
+  std::unique_ptr<TlstAuxiliar> fLista;
 };
 
 class TEscolhaTabelaEstoque : public IEscolha {

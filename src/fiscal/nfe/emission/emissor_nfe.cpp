@@ -311,8 +311,9 @@ TReturnString TEmissorNFe::CaminhoPelaChave(TTipoXML TipoXML, const std::string&
   const std::string ano = "20" + chave.substr(2, 2);
   const std::string mes = chave.substr(4, 2);
   const bool nfce = GetDAZoNFe().Configuracoes().Geral().ModeloDF() == moNFCe;
+  // The notes are filed under the company's digits alone, as the component saves them; the settings may punctuate it.
   const std::string pasta =
-      DadosEmpresa.Enviadas + DadosEmpresa.CNPJ + "/" + (nfce ? "NFCe/" : "NFe/") + ano + mes + "/";
+      DadosEmpresa.Enviadas + SomenteNumeros(DadosEmpresa.CNPJ) + "/" + (nfce ? "NFCe/" : "NFe/") + ano + mes + "/";
   const char* sufixo = TipoXML == txNFe ? "-nfe.xml" : TipoXML == txCancelamento ? "-eve-canc.xml" : "-eve-cce.xml";
   r.Value = pasta + chave + sufixo;
   r.HasError = false;
@@ -442,7 +443,7 @@ TReturnList<std::string> TEmissorNFe::GetXMLsPeriodo(TDateTime aInicio, TDateTim
   TReturnList<std::string> r;
   r.Clear();
   auto lista = std::make_unique<std::vector<std::string>>();
-  const std::string base = DadosEmpresa.Enviadas + DadosEmpresa.CNPJ + "/";
+  const std::string base = DadosEmpresa.Enviadas + SomenteNumeros(DadosEmpresa.CNPJ) + "/";
   ParaCadaMes(aInicio, aFim, [&](TDateTime mes) {
     const TDateParts data = DecodeDate(mes);
     const std::string periodo = CompletarEsquerda(std::to_string(data.year), "0", 4) +

@@ -347,6 +347,10 @@ TEST_F(EmissorNFeTest, StoredPathsFollowTheKeyAndTheLastKindAsked) {
   const TReturnString nfce = Emissor(nfe::toNFCe)->CaminhoPelaChave(nfe::txNFe, chave, "");
   EXPECT_FALSE(nfce.HasError);
   EXPECT_EQ(nfce.Value, enviadas_ + kCnpjEmpresa + "/NFCe/202404/" + chave + "-nfe.xml");
+  // The settings may hold the company's CNPJ punctuated; the notes are filed under its digits all the same.
+  DadosEmpresa.CNPJ = "11.222.333/0001-81";
+  EXPECT_EQ(Emissor(nfe::toNFCe)->CaminhoPelaChave(nfe::txNFe, chave, "").Value, nfce.Value);
+  DadosEmpresa.CNPJ = kCnpjEmpresa;
 
   for (const std::string& ruim : std::vector<std::string>{chave.substr(0, 43), chave + "1",
                                                          "3524041122233300018155001000000123112345670/",
