@@ -9,7 +9,7 @@
 
 #include <QTableView>
 
-#include "../../base/forms/modal.h"
+#include "support/modal.h"
 #include "sale/forms/frm_cupons_recentes.h"
 
 namespace {
