@@ -132,8 +132,10 @@ TEST_F(AcoesMovimentacaoForms, EscapeOnTheNatureListKeepsTheNatureAndItsItems) {
   f->dbeChaveNFe->setFocus();
   QTest::keyClick(f->dbeChaveNFe, Qt::Key_Tab);
   QCoreApplication::processEvents();
-  if (QWidget* popup = f->cbNatOp->view(); popup->isVisible()) QTest::keyClick(popup, Qt::Key_Escape);
-  else QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  // Leaving the key field drops the nature's list down.
+  QWidget* popup = f->cbNatOp->view();
+  ASSERT_TRUE(popup->isVisible());
+  QTest::keyClick(popup, Qt::Key_Escape);
   QCoreApplication::processEvents();
   ASSERT_EQ(Aberto<TfmdMovimentacaoNFe>(), f);
   EXPECT_EQ(f->cbNatOp->count(), itens);
