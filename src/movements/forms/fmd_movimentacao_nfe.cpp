@@ -21,6 +21,7 @@
 #include "base/forms/control_helpers.h"
 #include "base/forms/db_controls_ex.h"
 #include "base/forms/db_edit_ex.h"
+#include "base/forms/spin_edit_ex.h"
 #include "base/text_routines.h"
 #include "base/validation.h"
 #include "database/data_module.h"
@@ -28,15 +29,20 @@
 #include "database/forms/lst_auxiliar.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
+#include "entities/contas_origem.h"
 #include "entities/instante_saida.h"
 #include "entities/valida_chave_nfe.h"
 #include "movements/forms/fch_movimentacao_nfe.h"
 #include "movements/forms/combos_movimentacao.h"
 #include "movements/forms/fch_nf_referenciada.h"
 #include "movements/movimentacao_nfe.h"
+#include "movements/natureza_movimentacao.h"
+#include "movements/parcelas_movimentacao.h"
+#include "movements/salvar_movimentacao.h"
 #include "payments/forms/campos_lista.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/message_box_codes.h"
 #include "platform/rtl/text.h"
 #include "platform/ui/data_grid.h"
 
@@ -109,6 +115,27 @@ class TSaidaCampo : public QObject {
 
  private:
   std::function<void()> fAcao;
+};
+
+// Entering and leaving a combo, not counting its own list opening and closing.
+class TFocoCombo : public QObject {
+ public:
+  TFocoCombo(QWidget* combo, std::function<void()> entrada, std::function<void()> saida)
+      : QObject(combo), fEntrada(std::move(entrada)), fSaida(std::move(saida)) {
+    combo->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::FocusIn && e->type() != QEvent::FocusOut) return false;
+    if (static_cast<QFocusEvent*>(e)->reason() == Qt::PopupFocusReason) return false;
+    if (e->type() == QEvent::FocusIn) fEntrada();
+    else QTimer::singleShot(0, this, [this] { Protegido(fSaida); });
+    return false;
+  }
+
+ private:
+  std::function<void()> fEntrada, fSaida;
 };
 
 // One data-aware editor of the movement row.
@@ -341,6 +368,46 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
     inf->addRow(rotulo, memo);
   }
   tabParcelamento = novaAba("tabParcelamento", "Parcelamento", false);
+  {
+    auto* pagina = new QVBoxLayout(tabParcelamento);
+    auto* escolhas = new QHBoxLayout();
+    auto rotulo = [this, escolhas](const char* texto, QWidget* campo) {
+      escolhas->addWidget(new QLabel(texto, tabParcelamento));
+      escolhas->addWidget(campo);
+    };
+    edtQtdeParcelas = new TSpinEditEx(tabParcelamento);
+    edtQtdeParcelas->setObjectName("edtQtdeParcelas");
+    edtQtdeParcelas->setRange(0, 999);
+    rotulo("Qtde. Par.", edtQtdeParcelas);
+    cbEntrada = new QComboBox(tabParcelamento);
+    cbEntrada->setObjectName("cbEntrada");
+    cbEntrada->addItems({"SIM", "NÃO"});
+    cbEntrada->setCurrentIndex(1);
+    rotulo("Entrada", cbEntrada);
+    cbFormaPagamento = NovoCombo(tabParcelamento, "cbFormaPagamento");
+    cbFormaPagamento->SetAutoDrop(false);
+    rotulo("Forma de Pagamento", cbFormaPagamento);
+    edtIntervalo = new TSpinEditEx(tabParcelamento);
+    edtIntervalo->setObjectName("edtIntervalo");
+    edtIntervalo->setRange(0, 999);
+    edtIntervalo->setValue(30);
+    rotulo("Intervalo (Dias)", edtIntervalo);
+    btnGerarPercelas = NovoBotao("btnGerarPercelas", "Gerar Parcelas", "Gera a entrada e/ou parcelas da NFe");
+    btnGerarPercelas->setParent(tabParcelamento);
+    escolhas->addWidget(btnGerarPercelas);
+    cbContasCaixa = new QComboBox(tabParcelamento);
+    cbContasCaixa->setObjectName("cbContasCaixa");
+    cbContasCaixaTaxa = new QComboBox(tabParcelamento);
+    cbContasCaixaTaxa->setObjectName("cbContasCaixaTaxa");
+    for (QComboBox* cb : {cbContasCaixa, cbContasCaixaTaxa}) cb->setVisible(false);
+    escolhas->addStretch(1);
+    pagina->addLayout(escolhas);
+    grdContas = new ui::TDataGrid(tabParcelamento);
+    grdContas->setObjectName("grdContas");
+    grdContas->SetEditable(true);
+    pagina->addWidget(grdContas, 1);
+    zqContas = std::make_unique<db::TQueryDataSet>(dm.FDConnection, "zqContas");
+  }
   tabCartaCorrecao = novaAba("tabCartaCorrecao", "Carta Correção");
   auto* cce = new QFormLayout(conteudo(tabCartaCorrecao));
   Campo(tabCartaCorrecao, cce, "Sequencial", "dbeNumCCe", "numCCe", true);
@@ -398,6 +465,7 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
       new QRegularExpressionValidator(QRegularExpression(QString::fromUtf8("[^\\t!#$%()*+,\\-./:=?\\[\\\\\\]_{}~@´º]*")), this));
 
   Ligar(btnAIDF, [this] { btnAIDFClick(); });
+  Ligar(btnGerarPercelas, [this] { btnGerarPercelasClick(); });
   Ligar(btnNFRefAdd, [this] { btnNFRefAddClick(); });
   Ligar(btnNFRefEdit, [this] { btnNFRefEditClick(); });
   Ligar(btnNFRefDelete, [this] { btnNFRefDeleteClick(); });
@@ -509,12 +577,19 @@ void TfmdMovimentacaoNFe::FormCreate() {
   Selecionar(*cbViaTransp, texto("tpViaTransp"), -1);
   Selecionar(*cbIntermedio, texto("tpIntermedio"), -1);
 
+  Preencher(*cbFormaPagamento, ListaCodigoDescricao(conn, "SELECT codTipoPg, descricao FROM tipo_pg ORDER BY codTipoPg",
+                                                    "codTipoPg", "descricao", "", false));
+  cbFormaPagamento->setCurrentIndex(-1);
+  AbrirContas();
+  grdContas->SetDataSet(zqContas.get());
+
   for (TComboBoxEx2* cb : {cbNatOp, cbDocProprio, cbSituacao, cbFrete}) cb->SetActiveChangeIndex(true);
-  // The nature's change re-derives the items; until its window comes, only the hint follows.
-  connect(cbNatOp, &QComboBox::currentIndexChanged, this, [this] { cbNatOp->setToolTip(cbNatOp->currentText()); });
-  connect(cbDocProprio, &QComboBox::currentIndexChanged, this, [this] { Protegido([this] { cbDocProprioChange(); }); });
-  connect(cbSituacao, &QComboBox::currentIndexChanged, this, [this] { Protegido([this] { cbSituacaoChange(); }); });
-  connect(cbFrete, &QComboBox::currentIndexChanged, this, [this] { Protegido([this] { cbFretePropertiesChange(); }); });
+  // Change, not every index change: opening a combo's list empties its selection for a moment.
+  connect(cbNatOp, &TComboBoxEx2::Change, this, [this] { Protegido([this] { cbNatopChange(); }, windowTitle().toStdString()); });
+  new TFocoCombo(cbNatOp, [this] { fIndiceNatOpEntrada = cbNatOp->currentIndex(); }, [this] { cbNatopExit(); });
+  connect(cbDocProprio, &TComboBoxEx2::Change, this, [this] { Protegido([this] { cbDocProprioChange(); }); });
+  connect(cbSituacao, &TComboBoxEx2::Change, this, [this] { Protegido([this] { cbSituacaoChange(); }); });
+  connect(cbFrete, &TComboBoxEx2::Change, this, [this] { Protegido([this] { cbFretePropertiesChange(); }); });
   connect(rbSomaICMSSTSim, &QRadioButton::toggled, this, [this](bool sim) {
     Protegido([this, sim] {
       if (!Mov().Editing()) Mov().Edit();
@@ -565,6 +640,12 @@ void TfmdMovimentacaoNFe::FormActivate() {
 }
 
 void TfmdMovimentacaoNFe::FormClose() {
+  try {
+    if (zqContas->Editing()) zqContas->Post();
+  } catch (const std::exception& e) {
+    Mensagem(e.what(), windowTitle().toStdString(), MB_ICONERROR);
+  }
+  zqContas->Close();
   DM1->zqNotasReferenciadas.Close();
   TfmdMestreDetalhe::FormClose();
 }
@@ -735,8 +816,8 @@ void TfmdMovimentacaoNFe::PesquisarPessoa(bool peloBotao) {
   const std::string ie = r.FieldByName("RG / IE").AsString();
   if (ValidarIE(ie, m.FieldByName("uf").AsString())) m.FieldByName("rgIe") = Variant(ie);
   else m.FieldByName("rgIe").Clear();
-  // A new state re-derives the items' CFOPs once the nature's change exists; the tabs follow the party now.
-  (void)ufAntes;
+  // Another state re-derives the items; the first party of a new movement changes nothing.
+  if (!ufAntes.empty() && ufAntes != m.FieldByName("uf").AsString()) cbNatopChange();
   AplicarAbasExterior();
   THelperControl::SetFocusSafe(BtnAdd);
 }
@@ -887,4 +968,116 @@ void TfmdMovimentacaoNFe::RecolherTransportador(bool recolher) {
                      static_cast<QWidget*>(dbePesoL), static_cast<QWidget*>(dbePesoB)})
     Mostrar(grpTransportador, w, !recolher);
   btnRecolherTransp->setArrowType(recolher ? Qt::RightArrow : Qt::DownArrow);
+}
+
+std::optional<int64_t> TfmdMovimentacaoNFe::NaturezaEscolhida() const {
+  if (cbNatOp->currentIndex() < 0) return std::nullopt;
+  const std::string codigo = Codigo(*cbNatOp);
+  if (!NumeroInteiro(codigo)) return std::nullopt;
+  return static_cast<int64_t>(std::stoll(codigo));
+}
+
+void TfmdMovimentacaoNFe::cbNatopChange() {
+  cbNatOp->setToolTip(cbNatOp->currentText());
+  const std::optional<int64_t> natureza = NaturezaEscolhida();
+  if (!natureza) return;
+  // A change that reached its last item leaves the header totals of the new taxes.
+  if (movimentacao_nfe::AlterarNatureza(Mov(), DM1->zqItens, natureza, windowTitle().toStdString()))
+    RecalcularTotais();
+  AplicarAbasExterior();
+}
+
+void TfmdMovimentacaoNFe::CarregarNaturezaOperacao() {
+  movimentacao_nfe::CarregarNaturezaOperacao(Mov(), DM1->zqItens, NaturezaEscolhida());
+}
+
+void TfmdMovimentacaoNFe::cbNatopExit() {
+  if (!Mov().Active() || (Mov().IsEmpty() && Mov().State() != db::TDataSetState::dsInsert)) return;
+  const bool alterada = cbNatOp->currentIndex() != fIndiceNatOpEntrada;
+  if (!movimentacao_nfe::SairNatureza(Mov(), DM1->zqItens, NaturezaEscolhida(), alterada)) return;
+  HabilitarSituacaoDocProprio();
+  cbSituacao->setCurrentIndex(0);
+  THelperControl::SetFocusSafe(dbeNome);
+}
+
+void TfmdMovimentacaoNFe::AbrirContas() {
+  const Variant id = Mov().Active() && !Mov().IsEmpty() ? Mov().FieldByName("idMovimentacao").Value() : Variant();
+  movimentacao_nfe::AbrirContas(*zqContas, id.IsNull() ? 0 : id.AsInt64(), Modo());
+}
+
+void TfmdMovimentacaoNFe::btnGerarPercelasClick() {
+  if (!ValidarMovimentacao()) return;
+  db::TQueryDataSet& m = Mov();
+  const std::string titulo = windowTitle().toStdString();
+  movimentacao_nfe::TPedidoParcelas pedido;
+  pedido.Parcelas = edtQtdeParcelas->value();
+  pedido.Entrada = cbEntrada->currentIndex() == 0;
+  pedido.FormaPagamento = Codigo(*cbFormaPagamento);
+  pedido.Intervalo = edtIntervalo->value();
+  pedido.Frete = Codigo(*cbFrete);
+  const Currency total = m.FieldByName("totalLiquido").AsCurrency();
+  const movimentacao_nfe::TRecusaParcelas recusa = movimentacao_nfe::VerificarParcelas(total, pedido, Modo());
+  if (!recusa.Mensagem.empty()) {
+    Mensagem(recusa.Mensagem, titulo, MB_ICONINFORMATION);
+    if (!recusa.Controle.empty())
+      THelperControl::SetFocusSafe(findChild<QWidget*>(QString::fromStdString(recusa.Controle)));
+    return;
+  }
+  if (Mensagem("Deseja gerar as contas movimentação?", titulo, MB_YESNO + MB_ICONQUESTION) != IDYES) return;
+  // The accounts hang on the movement's id.
+  if (m.State() == db::TDataSetState::dsInsert && !sttSalvar(m)) return;
+  if (zqContas->Editing()) zqContas->Post();
+  std::vector<int64_t> ids;
+  const int campo = zqContas->FieldIndex("idConta");
+  for (int r = 1; r <= zqContas->RecordCount(); ++r) ids.push_back(zqContas->RowValue(r, campo).AsInt64());
+  db::TConnection& conn = m.Connection();
+  // A settled account keeps its payment: nothing is replaced then.
+  if (const std::string baixadas = movimentacao_nfe::ContasBaixadas(conn, ids); !baixadas.empty()) {
+    Mensagem(baixadas, titulo, MB_ICONWARNING);
+    return;
+  }
+  movimentacao_nfe::TMovimentoParcelas mov;
+  mov.IdMovimentacao = m.FieldByName("idMovimentacao").AsLargeInt();
+  mov.NumNF = m.FieldByName("numNF").AsString();
+  mov.IdPessoa = m.FieldByName("idPessoa").AsInteger();
+  mov.Total = total;
+  movimentacao_nfe::GerarContas(conn, mov, ids, pedido, Modo());
+  AbrirContas();
+}
+
+void TfmdMovimentacaoNFe::BtnOkClick() {
+  if (!ValidarMovimentacao()) return;
+  db::TQueryDataSet& m = Mov();
+  db::TQueryDataSet& itens = DM1->zqItens;
+  const std::string titulo = windowTitle().toStdString();
+  nfe::TFalhaItem falha;
+  {
+    // The grid does not follow the walk over the items.
+    const bool grade = DBGridEx->isEnabled();
+    DBGridEx->setEnabled(false);
+    try {
+      if (!itens.Active()) itens.Open();
+      falha = movimentacao_nfe::VerificarItensSalvar(m, itens);
+    } catch (...) {
+      DBGridEx->setEnabled(grade);
+      throw;
+    }
+    DBGridEx->setEnabled(grade);
+  }
+  if (!falha.Mensagem.empty()) {
+    Mensagem(falha.Mensagem, titulo, falha.Flags);
+    return;
+  }
+  movimentacao_nfe::AtualizarPrecosProdutos(m, itens, DM1->zqProdutos);
+  if (Codigo(*cbSituacao) == "C") CancelarContasOrigem(toMovimentacao, true, m.FieldByName("idMovimentacao").AsLargeInt());
+  try {
+    if (Disponivel(BtnOk, *this)) {
+      THelperControl::SetFocusSafe(BtnOk);
+      if (m.Editing() && !sttSalvar(m)) return;
+      m.Connection().Commit();
+    }
+    Fechar(*this);
+  } catch (...) {
+    ReraiseWithPrefix("TfmdMestreDetalhe.BtnOkClick\r");
+  }
 }

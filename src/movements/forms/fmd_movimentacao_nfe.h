@@ -2,8 +2,13 @@
 // TfmdMovimentacaoNFe: the document window of one movement over the current row of zqMovimentacao (appended or
 // put into edit by the list), its items in zqItens and its referenced documents in zqNotasReferenciadas. The
 // header fills from its combos and look-ups and from a supplier's access key; every write runs the whole-document
-// check first; the totals follow the items. The item form is TfchMovimentacaoNFe, or the class set in FichaItem.
+// check first; the totals follow the items. The nature of operation gives every item its CFOP and tax rule,
+// the tab "Parcelamento" generates the movement's accounts, and "Salvar" checks the items, updates product
+// prices for an issued entry, cancels the accounts of a cancelled movement, posts and commits. The item form is
+// TfchMovimentacaoNFe, or the class set in FichaItem.
 #include <QTabWidget>
+#include <memory>
+#include <optional>
 
 #include "base/forms/mdi.h"
 #include "database/forms/fmd_mestre_detalhe.h"
@@ -19,6 +24,8 @@ class TDBDateEditEx;
 class TDBEditEx;
 class TDBMemoEx;
 class QRadioButton;
+class QComboBox;
+class TSpinEditEx;
 
 class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
   Q_OBJECT
@@ -90,6 +97,17 @@ class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
   QRadioButton* rbSomaICMSSTNao;
   QWidget* tabInfAdicionais;
   QWidget* tabParcelamento;
+  TSpinEditEx* edtQtdeParcelas;
+  QComboBox* cbEntrada;
+  TComboBoxEx2* cbFormaPagamento;
+  TSpinEditEx* edtIntervalo;
+  QPushButton* btnGerarPercelas;
+  // Kept hidden and empty.
+  QComboBox* cbContasCaixa;
+  QComboBox* cbContasCaixaTaxa;
+  ui::TDataGrid* grdContas;
+  // The movement's accounts, editable by idConta.
+  std::unique_ptr<db::TQueryDataSet> zqContas;
   QWidget* tabCartaCorrecao;
   QWidget* tabNotasReferenciadas;
   QPushButton* btnNFRefAdd;
@@ -114,6 +132,8 @@ class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
   void BtnAddClick() override;
   void BtnDeleteClick() override;
   void DBGridExDblClick() override;
+  // "Salvar": the whole-document check, the item checks, prices and accounts, then post, commit and close.
+  void BtnOkClick() override;
   // "Busca" over the movement's items; the chosen one becomes current.
   void BtnLocalizarClick();
 
@@ -132,6 +152,16 @@ class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
   void cbDocProprioChange();
   void cbSituacaoChange();
   void cbFretePropertiesChange();
+  // The nature chosen (or the party's state changed): every item's CFOP and taxes, then the header totals.
+  void cbNatopChange();
+  // The nature's flags into the header; nothing with no nature chosen.
+  void CarregarNaturezaOperacao();
+  // Leaving the nature: the complementary information and, for an unnumbered note, its AIDF.
+  void cbNatopExit();
+  // "Gerar Parcelas": the down payment and instalments posted in place of the accounts listed.
+  void btnGerarPercelasClick();
+  // The tab's accounts of the movement read again.
+  void AbrirContas();
   // The import tab for a foreign party on an entry nature, the export tab on an exit one.
   void AplicarAbasExterior();
 
@@ -149,6 +179,9 @@ class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
   void RecolherTransportador(bool recolher);
   std::string Modo() const;
   db::TQueryDataSet& Mov();
+  std::optional<int64_t> NaturezaEscolhida() const;
   // The operator placed the divider; resizing keeps it there.
   bool fDivisorMovido = false;
+  // The nature's index when the combo got the focus.
+  int fIndiceNatOpEntrada = -1;
 };

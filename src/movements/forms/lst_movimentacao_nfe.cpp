@@ -1,6 +1,8 @@
 #include "movements/forms/lst_movimentacao_nfe.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -15,10 +17,15 @@
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
 #include "entities/forms/frm_nfvc.h"
+#include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
+#include "fiscal/nfe/emission/forms/frm_eventos_nfe.h"
+#include "movements/acoes_lista.h"
+#include "movements/salvar_movimentacao.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
 #include "payments/forms/campos_lista.h"
 #include "platform/rtl/calendar_month.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/message_box_codes.h"
 #include "platform/ui/data_grid.h"
 
 using namespace movimentacao_nfe;
@@ -77,6 +84,34 @@ TlstMovimentacaoNFe::TlstMovimentacaoNFe() {
   static_cast<QVBoxLayout*>(layout())->insertLayout(0, filtros);
 
   cxGrid1DBTableView1->SetRowStyle([this](int recNo, QColor& texto, QColor& fundo) { Colorir(recNo, texto, fundo); });
+
+  BtnPrint->setText("DANFE");
+  auto* acoes = new QHBoxLayout();
+  btnNFe = NovoBotao("btnNFe", "Gerar NFe");
+  BitBtn2 = NovoBotao("BitBtn2", "Cancelar NFe");
+  BitBtn4 = NovoBotao("BitBtn4", "Carta Correção");
+  btnImpCCE = NovoBotao("btnImpCCE", "CCE");
+  btnSituacaoServico = NovoBotao("btnSituacaoServico", "Situação Serviço");
+  BitBtn3 = NovoBotao("BitBtn3", "Copiar Chave");
+  btnConverterEmNFe = NovoBotao("btnConverterEmNFe", "Conv. em NFe");
+  cxbDuplicarNFe = NovoBotao("cxbDuplicarNFe", "Duplicar NFe");
+  btnImportarTxt = NovoBotao("btnImportarTxt", "Importar txt");
+  btnRomaneio = NovoBotao("btnRomaneio", "Romaneio");
+  for (QPushButton* b : {btnNFe, BitBtn2, BitBtn4, btnImpCCE, btnSituacaoServico, BitBtn3, btnConverterEmNFe,
+                         cxbDuplicarNFe, btnImportarTxt, btnRomaneio})
+    acoes->addWidget(b);
+  acoes->addStretch(1);
+  static_cast<QVBoxLayout*>(layout())->addLayout(acoes);
+  Ligar(btnNFe, [this] { btnNFeClick(); });
+  Ligar(BitBtn2, [this] { BitBtn2Click(); });
+  Ligar(BitBtn4, [this] { BitBtn4Click(); });
+  Ligar(btnImpCCE, [this] { btnImpCCEClick(); });
+  Ligar(btnSituacaoServico, [this] { btnSituacaoServicoClick(); });
+  Ligar(BitBtn3, [this] { BitBtn3Click(); });
+  Ligar(btnConverterEmNFe, [this] { btnConverterEmNFeClick(); });
+  Ligar(cxbDuplicarNFe, [this] { cxbDuplicarNFeClick(); });
+  Ligar(btnImportarTxt, [this] { btnImportarTxtClick(); });
+  Ligar(btnRomaneio, [this] { btnRomaneioClick(); });
 }
 
 void TlstMovimentacaoNFe::FormCreate() {
@@ -84,6 +119,9 @@ void TlstMovimentacaoNFe::FormCreate() {
   const std::string modo = TipoListaMovimentacao;
   BtnPrint->setVisible(true);
   setWindowTitle(modo == "E" ? "Lista de ENTRADA no estoque" : "Lista de SAIDA do estoque");
+  btnConverterEmNFe->setVisible(modo == "S");
+  btnImportarTxt->setEnabled(static_cast<bool>(ImportarTxtNFe()));
+  btnRomaneio->setEnabled(static_cast<bool>(ImprimirRomaneio()));
   dtpInicio->SetDate(IncMonth(Date(), -1));
   dtpFim->SetDate(Date());
 
@@ -207,4 +245,164 @@ void TlstMovimentacaoNFe::Colorir(int recNo, QColor& texto, QColor& fundo) {
     case 'E': texto = QColor(Qt::darkGreen); break;
     default: break;
   }
+}
+
+namespace {
+
+// The row's field as text; empty without a row.
+std::string Campo(db::TQueryDataSet* ds, const char* campo) {
+  if (!ds || !ds->Active() || ds->IsEmpty()) return "";
+  return ds->FieldByName(campo).AsString();
+}
+
+bool DoTipo(db::TQueryDataSet* ds, std::initializer_list<const char*> tipos) {
+  const std::string tipo = Campo(ds, "tpNota");
+  for (const char* t : tipos)
+    if (tipo == t) return true;
+  return false;
+}
+
+}  // namespace
+
+void TlstMovimentacaoNFe::btnNFeClick() {
+  if (!DoTipo(FDQMestre, {"NFe", "NFCe"})) return;
+  nfe::TEmissaoNFeBlo emissao(*FDQMestre, DM1->zqItens);
+  emissao.Titulo = windowTitle().toStdString();
+  emissao.EmitirNFe(false);
+}
+
+void TlstMovimentacaoNFe::BitBtn2Click() {
+  if (!DoTipo(FDQMestre, {"NFe", "NFCe"})) return;
+  db::TQueryDataSet& m = *FDQMestre;
+  const std::string titulo = windowTitle().toStdString();
+  if (m.FieldByName("stMov").AsString() == "C") {
+    Mensagem("A NFe/NFCe já foi cancelada.", titulo, MB_ICONINFORMATION);
+    return;
+  }
+  const TDateTime emissao =
+      DateOf(m.FieldByName("dtEmissao").AsDateTime()) + TimeOf(m.FieldByName("hrEmissao").AsDateTime());
+  const int64_t horas = movimentacao_nfe::HorasDesde(emissao);
+  const int64_t limite =
+      GetConfig("InfoGeral", "PrasoCancelamento", Variant(int32_t{120}), m.Connection()).AsInteger();
+  if (horas > limite) {
+    Mensagem("Uma NFe/NFCe só pode ser cancelada em até " + std::to_string(limite) + " horas apos sua emissão.",
+             titulo, MB_ICONINFORMATION);
+    return;
+  }
+  if (horas > 24 &&
+      Mensagem("Uma NFe/NFCe só pode ser cancelada até 24 horas depois da emissão,\r"
+               "após isso o cancelamento é passível de multa de acordo com o estado do emissor.\r"
+               "Deseja efetuar o cancelamento?",
+               titulo, MB_YESNO + MB_ICONQUESTION) != IDYES)
+    return;
+  const int64_t id = m.FieldByName("idMovimentacao").AsLargeInt();
+  int resposta = QDialog::Rejected;
+  {
+    TfrmCancelaNFe cancela(this);
+    resposta = cancela.exec();
+  }
+  if (resposta == QDialog::Accepted) movimentacao_nfe::LiberarNotasReferenciadas(m.Connection(), id);
+}
+
+void TlstMovimentacaoNFe::BitBtn4Click() {
+  if (!DoTipo(FDQMestre, {"NFe"})) return;
+  TfrmCartaCorrecao carta(this);
+  carta.exec();
+}
+
+void TlstMovimentacaoNFe::btnImpCCEClick() {
+  if (!DoTipo(FDQMestre, {"NFe", "NFCe"})) return;
+  db::TQueryDataSet& m = *FDQMestre;
+  if (m.FieldByName("numCCe").AsInteger() == 0) {
+    Mensagem("NFe não tem carta de correção.", windowTitle().toStdString(), MB_ICONERROR);
+    return;
+  }
+  ImprimirCartaCorrecao(m.Connection(), m.FieldByName("tpNota").AsString(), m.FieldByName("chaveNFe").AsString(),
+                        m.FieldByName("numCCe").AsString());
+}
+
+void TlstMovimentacaoNFe::BtnPrintClick() {
+  if (!DoTipo(FDQMestre, {"NFe", "NFCe"})) return;
+  ImprimirDanfe(FDQMestre->Connection(), Campo(FDQMestre, "tpNota"), Campo(FDQMestre, "chaveNFe"));
+}
+
+void TlstMovimentacaoNFe::btnSituacaoServicoClick() {
+  db::TConnection& conn = FDQMestre ? FDQMestre->Connection() : DM1->FDConnection;
+  const TReturnBoolean r = SituacaoServico(conn, Campo(FDQMestre, "tpNota"));
+  const std::string titulo = windowTitle().toStdString();
+  if (r.HasError) Mensagem(r.Mensage, titulo, MB_ICONERROR);
+  else if (r.Value) Mensagem("Serviço em Operação", titulo, MB_ICONINFORMATION);
+}
+
+void TlstMovimentacaoNFe::BitBtn3Click() {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(Campo(FDQMestre, "chaveNFe")));
+}
+
+void TlstMovimentacaoNFe::btnConverterEmNFeClick() {
+  if (!FDQMestre || !FDQMestre->Active() || FDQMestre->IsEmpty()) return;
+  db::TQueryDataSet& m = *FDQMestre;
+  const std::string titulo = windowTitle().toStdString();
+  if (m.FieldByName("tpNota").AsString() != "VB") {
+    Mensagem("O registro não pode ser convertido em NFe", titulo, MB_ICONINFORMATION);
+    return;
+  }
+  if (Mensagem("Deseja converte o registro em NFe?", titulo, MB_YESNO + MB_ICONQUESTION) != IDYES) return;
+  m.Edit();
+  m.FieldByName("tpNota") = Variant("NFe");
+  m.FieldByName("stMov") = Variant("M");
+  m.Post();
+  m.Connection().Commit();
+}
+
+void TlstMovimentacaoNFe::cxbDuplicarNFeClick() {
+  if (!FDQMestre || !FDQMestre->Active() || FDQMestre->IsEmpty()) return;
+  db::TQueryDataSet& m = *FDQMestre;
+  const std::string titulo = windowTitle().toStdString();
+  if (m.FieldByName("tpNota").AsString() != "NFe") {
+    Mensagem("Nota não é uma NFe.", titulo, MB_ICONINFORMATION);
+    return;
+  }
+  if (Mensagem("Deseja duplicar essa NFe?", titulo, MB_YESNO + MB_ICONQUESTION) != IDYES) return;
+  const bool inverter =
+      Mensagem("Deseja inverter a operação da NFe?", titulo, MB_YESNO + MB_ICONQUESTION + MB_DEFBUTTON2, false) == IDYES;
+  db::TConnection& conn = m.Connection();
+  try {
+    movimentacao_nfe::DuplicarNFe(conn, m.FieldByName("idMovimentacao").AsLargeInt(), inverter, TipoListaMovimentacao);
+    conn.Commit();
+    if (!inverter) {
+      // The copy is the list's last row.
+      cxGrid1DBTableView1->setUpdatesEnabled(false);
+      m.Refresh();
+      m.Last();
+      cxGrid1DBTableView1->setUpdatesEnabled(true);
+    }
+    Mensagem("NFe duplicada com sucesso.", titulo, MB_ICONINFORMATION);
+  } catch (const std::exception& e) {
+    cxGrid1DBTableView1->setUpdatesEnabled(true);
+    conn.Rollback();
+    Mensagem(e.what(), titulo, MB_ICONERROR);
+  }
+}
+
+void TlstMovimentacaoNFe::btnImportarTxtClick() {
+  const movimentacao_nfe::TImportarTxtNFe& importar = movimentacao_nfe::ImportarTxtNFe();
+  if (!importar) return;
+  std::string arquivo;
+  if (!EscolherArquivo(TTipoDialogoArquivo::Abrir, "Arquivo NFe", "NFe|*.txt", "txt", arquivo)) return;
+  db::TConnection& conn = FDQMestre ? FDQMestre->Connection() : DM1->FDConnection;
+  const TReturnBoolean r = importar(conn, arquivo);
+  const std::string titulo = windowTitle().toStdString();
+  if (r.HasError) {
+    Mensagem(r.Mensage, titulo, MB_ICONWARNING);
+  } else if (r.Value) {
+    Mensagem(r.Mensage, titulo, MB_ICONINFORMATION);
+    conn.Commit();
+    if (FDQMestre && FDQMestre->Active()) FDQMestre->Refresh();
+  }
+}
+
+void TlstMovimentacaoNFe::btnRomaneioClick() {
+  const movimentacao_nfe::TImprimirRomaneio& romaneio = movimentacao_nfe::ImprimirRomaneio();
+  if (!romaneio || !FDQMestre || !FDQMestre->Active() || FDQMestre->IsEmpty()) return;
+  romaneio(FDQMestre->FieldByName("idMovimentacao").AsString(), FDQMestre->FieldByName("modoMov").AsString());
 }

@@ -28,8 +28,6 @@ namespace nfe {
 
 namespace {
 
-const char* const kTextoSimplesNacional =
-    "EMPRESA OPTANTE PELO SIMPLES NACIONAL.\r\nDOCUMENTO FISCAL NÃO GERA DIREITO A CRÉDITO FISCAL DE ICMS.";
 const char* const kVariavelData = "@dataAtual";
 
 void Aviso(const std::string& texto, int flags) { Mensagem(texto, kTituloAssistenteNFe, flags); }
@@ -223,11 +221,11 @@ bool TAssistenteNFeBlo::AlterarNaturezaOperacao(std::optional<int64_t> idNatOp) 
     try {
       if (!RecalcularItem(cfop)) {
         // A stopped item goes back to what it was: its old CFOP with the taxes that belong to it.
-        fItens.Cancel();
+        if (!ManterItemInterrompido) fItens.Cancel();
         return false;
       }
     } catch (...) {
-      fItens.Cancel();
+      if (!ManterItemInterrompido) fItens.Cancel();
       throw;
     }
     fItens.Post();
@@ -244,7 +242,7 @@ bool TAssistenteNFeBlo::RecalcularItem(const std::string& cfop) {
   if (lido.HasError || !regra) {
     // A CFOP without a rule of its own keeps the item's taxes.
     if (lido.Mensage.find("diverge de um") != std::string::npos) return true;
-    Aviso(lido.Mensage, MB_ICONINFORMATION);
+    Mensagem(lido.Mensage, Titulo, MB_ICONINFORMATION);
     return false;
   }
   auto copiar = [this](const char* campo, const Variant& valor) { fItens.FieldByName(campo) = valor; };
@@ -283,7 +281,7 @@ bool TAssistenteNFeBlo::RecalcularItem(const std::string& cfop) {
   };
   for (const TBase& b : bases) {
     if (b.BC < Currency()) {
-      Aviso(std::string("A Base de Cálculo do ") + b.Nome + " não pode ser menor que zero.", MB_ICONERROR);
+      Mensagem(std::string("A Base de Cálculo do ") + b.Nome + " não pode ser menor que zero.", Titulo, MB_ICONERROR);
       return false;
     }
     fItens.FieldByName(b.Base) = Variant(b.BC);

@@ -20,6 +20,9 @@ namespace nfe {
 
 // The wizard's caption, also the caption of its messages.
 inline constexpr const char* kTituloAssistenteNFe = "Emissão rápida de NF-e";
+// The complementary information of a Simples Nacional company while InfoGeral/infCplNFe is not set.
+inline constexpr const char* kTextoSimplesNacional =
+    "EMPRESA OPTANTE PELO SIMPLES NACIONAL.\r\nDOCUMENTO FISCAL NÃO GERA DIREITO A CRÉDITO FISCAL DE ICMS.";
 // The answer of a CNPJ query that timed out; the operator is told something plainer.
 inline constexpr const char* kTempoEsgotadoConsultaCnpj =
     "REST request failed: Error receiving data: (12002) O tempo limite da operação foi atingido";
@@ -71,6 +74,12 @@ class TAssistenteNFeBlo {
   // The movement record (its current row, in any state) and its items; both the caller's.
   TAssistenteNFeBlo(db::TQueryDataSet& movimentacao, db::TQueryDataSet& itens) : fMov(movimentacao), fItens(itens) {}
 
+  // The caption of its messages: the wizard's unless another window lends its own.
+  std::string Titulo = kTituloAssistenteNFe;
+  // The item at which a nature change stopped stays in edit with what was written (the movement form), rather
+  // than going back to what it was (the wizard).
+  bool ManterItemInterrompido = false;
+
   // The nature's flags into the record (idNatOp, alteraProduto) and the program-wide transfer flag; nothing
   // without a nature.
   void CarregarNaturezaOperacao(std::optional<int64_t> idNatOp);
@@ -79,7 +88,8 @@ class TAssistenteNFeBlo {
   TControlesAidf SairNaturezaOperacao(std::optional<int64_t> idNatOp, bool selecaoAlterada);
   // The nature (or the recipient's UF) changed: tipoNatOp, then every item gets the nature's first CFOP of the
   // destination's group, the CFOP's tax row and recomputed bases and values, and the nature's flags are loaded;
-  // false when a message stopped it at an item (the items before it posted, that one back as it was). The totals
+  // false when a message stopped it at an item (the items before it posted, that one back as it was, or left in
+  // edit with ManterItemInterrompido). The totals
   // are not recomputed here. Nothing without a nature.
   bool AlterarNaturezaOperacao(std::optional<int64_t> idNatOp);
   // The text with every "@dataAtual" (that letter case only) replaced by today as "dd/mm/yyyy".

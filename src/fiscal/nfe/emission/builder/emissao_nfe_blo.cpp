@@ -22,14 +22,10 @@ namespace nfe {
 
 namespace {
 
-const char* const kCaption = kTituloAssistenteNFe;
-
 TEntregaNFe& Entrega() {
   static TEntregaNFe entrega;
   return entrega;
 }
-
-void Aviso(const std::string& texto, int flags) { Mensagem(texto, kCaption, flags); }
 
 // The same day `meses` calendar months earlier; a day the month lacks becomes its last day.
 TDateTime MesesAntes(TDateTime data, int meses) {
@@ -44,12 +40,12 @@ TTipoVendaXML TipoVenda(const std::string& tpNota) { return UpperCase(tpNota) ==
 // Commits the movement's connection and restores the cursor on every way out of the run.
 class TFimDaEmissao {
  public:
-  explicit TFimDaEmissao(db::TConnection& conexao) : fConexao(conexao) {}
+  TFimDaEmissao(db::TConnection& conexao, const std::string& titulo) : fConexao(conexao), fTitulo(titulo) {}
   ~TFimDaEmissao() {
     try {
       fConexao.Commit();
     } catch (const std::exception& e) {
-      Aviso(e.what(), MB_ICONERROR);
+      Mensagem(e.what(), fTitulo, MB_ICONERROR);
     }
   }
   TFimDaEmissao(const TFimDaEmissao&) = delete;
@@ -57,6 +53,7 @@ class TFimDaEmissao {
 
  private:
   db::TConnection& fConexao;
+  std::string fTitulo;
 };
 
 }  // namespace
@@ -134,12 +131,13 @@ bool TEmissaoNFeBlo::DatasValidas() {
   const TDateTime movimento = DateOf(fMov.FieldByName("dtMovimentacao").AsDateTime());
   const std::string modo = fMov.FieldByName("modoMov").AsString();
 
-  auto recusa = [](const std::string& texto) {
+  auto recusa = [this](const std::string& texto) {
     Aviso(texto, MB_ICONINFORMATION);
     return false;
   };
-  auto continuar = [](const std::string& texto) {
-    return Mensagem(texto + "Deseja continuar?", kCaption, MB_YESNO + MB_ICONQUESTION) != IDNO;
+  auto continuar = [this](const std::string& texto) {
+    return Mensagem(texto + "Deseja continuar?", Titulo.empty() ? kTituloAssistenteNFe : Titulo,
+                    MB_YESNO + MB_ICONQUESTION) != IDNO;
   };
   if (emissao > hoje) return recusa("A data de emissão não pode ser superior a data atual.");
   if (emissao < limite) return recusa("A data de emissão não pode ser inferior a " + textoLimite);
@@ -157,10 +155,16 @@ bool TEmissaoNFeBlo::DatasValidas() {
   return true;
 }
 
-void TEmissaoNFeBlo::EmitirNFe() {
+void TEmissaoNFeBlo::Aviso(const std::string& texto, int flags) const {
+  Mensagem(texto, Titulo.empty() ? kTituloAssistenteNFe : Titulo, flags);
+}
+
+void TEmissaoNFeBlo::EmitirNFe(bool imprimir) {
   const std::string tpNota = fMov.FieldByName("tpNota").AsString();
   if (tpNota != "NFe" && tpNota != "NFCe") return;
   if (fMov.FieldByName("stMov").AsString() == "E") return Aviso("A NFe/NFCe já foi emitida.", MB_ICONINFORMATION);
+  if (fMov.FieldByName("stMov").AsString() == "D")
+    return Aviso("Uma nota DENEGADA não pode ser emitida.", MB_ICONINFORMATION);
   if (fMov.FieldByName("docProprio").AsString() != "S")
     return Aviso("Informe D. Próprio sim para emitir a NFe.", MB_ICONWARNING);
   db::TConnection& conexao = fMov.Connection();
@@ -169,7 +173,7 @@ void TEmissaoNFeBlo::EmitirNFe() {
     return Aviso("NFe/NFCe aguardando processamento.", MB_ICONINFORMATION);
   if (!DatasValidas()) return;
 
-  const TFimDaEmissao fim(conexao);
+  const TFimDaEmissao fim(conexao, Titulo.empty() ? kTituloAssistenteNFe : Titulo);
   fMov.Edit();
   fMov.FieldByName("tpEmissao") = GetConfig("InfoGeral", "tpEmissao", Variant("1"), conexao);
   const int64_t idAidf = fMov.FieldByName("idAidf").AsLargeInt();
@@ -177,8 +181,13 @@ void TEmissaoNFeBlo::EmitirNFe() {
     fMov.FieldByName("numNF") = Variant(ProximoNumeroNF(idAidf));
   fMov.Post();
   conexao.Commit();
-  const TBusyCursor ampulheta;
+  Transmitir(imprimir);
+}
 
+void TEmissaoNFeBlo::Transmitir(bool imprimir) {
+  db::TConnection& conexao = fMov.Connection();
+  const std::string tpNota = fMov.FieldByName("tpNota").AsString();
+  const TBusyCursor ampulheta;
   TEmissorNFe* emissor = TEmissorNFeFactory::GetEmissorNFe(TipoVenda(tpNota), conexao, toEmissao);
   if (!emissor) return;
   // The builder's file lives as long as the builder: it goes at the end of the run.
@@ -199,12 +208,12 @@ void TEmissaoNFeBlo::EmitirNFe() {
   if (!emissor->ValidarRegrasdeNegocios(erros)) return Aviso(erros, MB_ICONERROR);
 
   const TReturnBoolean envio = emissor->Enviar(1, false, true);
-  if (!envio.HasError) return Sucesso(*emissor);
+  if (!envio.HasError) return Sucesso(*emissor, imprimir);
   // After a duplicate or a lost answer SEFAZ is asked before anything is recorded.
   const bool duplicidade = emissor->DuplicidadeNFe();
   if (duplicidade || emissor->PodeEstarAutorizada()) {
     const TReturnBoolean verificada = emissor->VerificarNFe();
-    if (!verificada.HasError) return Sucesso(*emissor);
+    if (!verificada.HasError) return Sucesso(*emissor, imprimir);
     // Not at SEFAZ after a lost answer: the sending's own failure tells what to mend before sending again.
     return Aviso((duplicidade || emissor->PodeEstarAutorizada()) ? verificada.Mensage : envio.Mensage, MB_ICONERROR);
   }
@@ -219,7 +228,7 @@ void TEmissaoNFeBlo::EmitirNFe() {
   Aviso(envio.Mensage, MB_ICONERROR);
 }
 
-void TEmissaoNFeBlo::Sucesso(TEmissorNFe& emissor) {
+void TEmissaoNFeBlo::Sucesso(TEmissorNFe& emissor, bool imprimir) {
   emissor.GravarXML("");
   fMov.Edit();
   fMov.FieldByName("stMov") = Variant("E");
@@ -229,7 +238,7 @@ void TEmissaoNFeBlo::Sucesso(TEmissorNFe& emissor) {
     if (!Entrega().EnviarEmail) throw std::logic_error("O envio de e-mail da NF-e não foi instalado.");
     Entrega().EnviarEmail(fMov.FieldByName("tpNota").AsString(), fMov.FieldByName("chaveNFe").AsString(), email);
   }
-  Imprimir();
+  if (imprimir) Imprimir();
 }
 
 void TEmissaoNFeBlo::Imprimir() {

@@ -48,6 +48,9 @@ class TEmissaoNFeBlo {
   // The movement record (its current row, in any state) and its items.
   TEmissaoNFeBlo(db::TQueryDataSet& movimentacao, db::TQueryDataSet& itens) : fMov(movimentacao), fItens(itens) {}
 
+  // The caption of its messages: the wizard's unless another window lends its own.
+  std::string Titulo;
+
   // The CFOP, CFOP group (NF-e only, against the recipient's uf and the company's) and tank checks of every
   // item, from the first; the items' position is kept.
   TFalhaItem VerificarItens();
@@ -55,14 +58,18 @@ class TEmissaoNFeBlo {
   // transaction, and written back: a second station waits until this one commits and then takes the next.
   int64_t ProximoNumeroNF(int64_t idAidf);
   // The run proper: its refusals and questions reach the operator through the dialogs; the movement's status
-  // tells the outcome.
-  void EmitirNFe();
+  // tells the outcome. An authorised note is printed only when `imprimir`.
+  void EmitirNFe(bool imprimir = true);
+  // From the emitter to the outcome, on a numbered and committed movement: build, key stored, load, validate,
+  // send, a duplicate or lost answer consulted, "E" (mailed, printed when `imprimir`) or "D" with its error box.
+  void Transmitir(bool imprimir);
 
  private:
   // The date checks of the run; false when one stopped it (its message shown).
   bool DatasValidas();
-  void Sucesso(TEmissorNFe& emissor);
+  void Sucesso(TEmissorNFe& emissor, bool imprimir);
   void Imprimir();
+  void Aviso(const std::string& texto, int flags) const;
 
   db::TQueryDataSet& fMov;
   db::TQueryDataSet& fItens;

@@ -112,6 +112,39 @@ TEST_F(EmissaoNFeExecucaoTest, AnAuthorisationStoresKeyAndStatusMailsAndPrints) 
   EXPECT_EQ(entregas_, (std::vector<std::string>{"mail NFe " + chave + " cliente@example.com", "print NFe " + chave}));
 }
 
+TEST_F(EmissaoNFeExecucaoTest, WithoutPrintingTheRunMailsOnlyAndADeniedNoteIsNotSentAgain) {
+  Movimento(1, {{"stMov", "M"}, {"docProprio", "S"}, {"emial", "cliente@example.com"}});
+  Item(1, 1);
+  Conn().Commit();
+  dm_->zqMovimentacao.Open();
+  ASSERT_TRUE(dm_->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{1})}));
+  dm_->zqItens.Open();
+  sim_.Script("NfeAutorizacao", fakes::TSefazScript::Items({302}));
+  nfe::TEmissaoNFeBlo emissao(dm_->zqMovimentacao, dm_->zqItens);
+  emissao.Titulo = "Lista de SAIDA do estoque";
+  emissao.EmitirNFe(false);
+  EXPECT_EQ(Coluna("stMov"), "D");
+  ASSERT_EQ(dialogos_.CallsOf(TDialogCallKind::Mensagem).size(), 1u);
+  EXPECT_EQ(dialogos_.Last().Titulo, "Lista de SAIDA do estoque");
+  const size_t envios = sim_.RequestsOf("NfeAutorizacao").size();
+  emissao.EmitirNFe(false);
+  EXPECT_EQ(dialogos_.Last().Texto, "Uma nota DENEGADA não pode ser emitida.");
+  EXPECT_EQ(sim_.RequestsOf("NfeAutorizacao").size(), envios);
+
+  // An authorised one: the mail, no print.
+  Conn().ExecDirect("UPDATE movimentacao SET stMov = 'M', numNF = 0, chaveNFe = NULL WHERE idMovimentacao = 1");
+  Conn().Commit();
+  sim_.Script("NfeAutorizacao", fakes::TSefazScript::Items({100}));
+  dm_->zqMovimentacao.Close();
+  dm_->FDConnection.Rollback();
+  dm_->zqMovimentacao.Open();
+  ASSERT_TRUE(dm_->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{1})}));
+  nfe::TEmissaoNFeBlo(dm_->zqMovimentacao, dm_->zqItens).EmitirNFe(false);
+  EXPECT_EQ(Coluna("stMov"), "E");
+  const std::string chave = Coluna("chaveNFe");
+  EXPECT_EQ(entregas_, (std::vector<std::string>{"mail NFe " + chave + " cliente@example.com"}));
+}
+
 TEST_F(EmissaoNFeExecucaoTest, ADenialIsStoredAsDAndShown) {
   sim_.Script("NfeAutorizacao", fakes::TSefazScript::Items({302}));
   Emitir();
