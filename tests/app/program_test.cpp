@@ -44,11 +44,16 @@
 #include "platform/db/query.h"
 #include "platform/net/connectivity.h"
 #include "platform/rtl/app_paths.h"
+#include "base/forms/combo_box_ex2.h"
+#include "registry/forms/fch_grupo_produtos.h"
 #include "registry/forms/fch_marcas.h"
 #include "registry/forms/lst_aidf.h"
 #include "registry/forms/lst_categorias.h"
+#include "registry/forms/lst_cfop.h"
+#include "registry/forms/lst_grupo_produtos.h"
 #include "registry/forms/lst_marcas.h"
 #include "registry/forms/lst_natureza_operacao.h"
+#include "registry/forms/lst_ncm.h"
 #include "registry/forms/lst_pessoas.h"
 #include "registry/forms/lst_protudos.h"
 #include "sale/forms/frm_venda_balcao.h"
@@ -320,6 +325,34 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     EXPECT_NE(Filho<TlstNaturezaOperacao>(w), nullptr);
     EXPECT_NE(Filho<TlstAIDF>(w), nullptr);
     EXPECT_EQ(w.QuantidadeFilhos(), 6);
+    w.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+
+    // The tax-rule registries: a group added with its exit rule through its record form, the others open.
+    w.Acao("GrupodeProdutos1")->trigger();
+    auto* grupos = Filho<TlstGrupoProdutos>(w);
+    ASSERT_NE(grupos, nullptr);
+    grupos->BtnAdd->click();
+    auto* grupo = Filho<TfchGrupoProdutos>(w);
+    ASSERT_NE(grupo, nullptr);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    grupo->edtDescricao->setFocus();
+    QTest::keyClicks(grupo->edtDescricao, "BEBIDAS");
+    grupo->Saida->cbOrigem->setCurrentIndex(0);
+    grupo->Saida->cbCstIcms->setCurrentIndex(0);
+    dialogs.QueueMensagem(7);
+    grupo->BtnOk->click();
+    ASSERT_TRUE(Esperar([&] { return Filho<TfchGrupoProdutos>(w) == nullptr; }));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.impostos i JOIN `" + banco +
+                    "`.grupo_produtos g ON g.idgrupoProduto = i.idgrupoProduto WHERE g.descricao = 'BEBIDAS' AND "
+                    "i.operacao = 'S'"),
+              1);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.impostos"), 1);
+    w.Acao("CFOPs1")->trigger();
+    w.Acao("NCMs1")->trigger();
+    EXPECT_NE(Filho<TlstCFOP>(w), nullptr);
+    EXPECT_NE(Filho<TlstNCM>(w), nullptr);
     w.MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
 
