@@ -91,6 +91,10 @@ TfchGrupoProdutos::TfchGrupoProdutos() {
   s.RotuloNaturezaCOFINS = "C. FIscal/Nat. Rec. COFINS";
   s.CfopCupom = true;
   Saida = std::make_unique<TLadoImpostos>(tsSaida, s);
+  Regras = std::make_unique<painel_impostos::TParRegras>(
+      *Entrada, *Saida,
+      painel_impostos::TReversoes{Entrada->cbNatContribuicaoPIS, Entrada->cbNatContribuicaoCOFINS,
+                                  Saida->cbNatCreditoPIS, Saida->cbNatCreditoCOFINS});
   corpo->addWidget(gbImpostos, 1);
 
   gbImagem = new QGroupBox("Imagem", pnlCampos);
@@ -138,8 +142,8 @@ std::string TfchGrupoProdutos::IdGrupo() const {
 
 void TfchGrupoProdutos::FormCreate() {
   TfchBase::FormCreate();
-  dtoEntrada.reset();
-  dtoSaida.reset();
+  Regras->Entrada.reset();
+  Regras->Saida.reset();
   Preencher(*cbTipo, kTipos);
   SelecionarOuPrimeiro(*cbTipo, FDQMestre ? FDQMestre->FieldByName("tipo").AsString() : std::string());
   cbTipoChange();
@@ -178,26 +182,12 @@ void TfchGrupoProdutos::CarregarImpostos() {
                             : 0;
   TImpostosBlo blo(DM1->FDConnection);
   TReturnObjLstDto<TImpostosDto> lidos = blo.SelectByGrupo(grupo);
-  std::unique_ptr<TObjLstDto<TImpostosDto>> lista = lidos.Take();
-  if (lidos.HasError) {
-    Mensagem(lidos.Mensage, windowTitle().toStdString(), MB_ICONERROR);
-    return;
-  }
-  while (lista && lista->Count() > 0) {
-    std::unique_ptr<TImpostosDto> regra(lista->Extract(lista->Items(0)));
-    if (regra->Operacao->Value() == "E" && !dtoEntrada) dtoEntrada = std::move(regra);
-    else if (regra->Operacao->Value() == "S" && !dtoSaida) dtoSaida = std::move(regra);
-  }
-  if (!dtoEntrada) dtoEntrada = std::make_unique<TImpostosDto>();
-  if (!dtoSaida) dtoSaida = std::make_unique<TImpostosDto>();
-  const int crt = DadosEmpresa.CRT;
-  Entrada->Mostrar(*dtoEntrada, crt);
-  Saida->Mostrar(*dtoSaida, crt);
+  if (!Regras->Carregar(lidos, windowTitle().toStdString())) return;
   // The reversal lists are the form's four: the exit row's values are what shows.
   const painel_impostos::TReversoes reversoes{Entrada->cbNatContribuicaoPIS, Entrada->cbNatContribuicaoCOFINS,
                                               Saida->cbNatCreditoPIS, Saida->cbNatCreditoCOFINS};
-  painel_impostos::MostrarReversoes(reversoes, *dtoEntrada);
-  painel_impostos::MostrarReversoes(reversoes, *dtoSaida);
+  painel_impostos::MostrarReversoes(reversoes, *Regras->Entrada);
+  painel_impostos::MostrarReversoes(reversoes, *Regras->Saida);
   Entrada->TravarIcms('E');
   Saida->TravarIcms('S');
   Entrada->TravarIpi('E');
@@ -206,22 +196,6 @@ void TfchGrupoProdutos::CarregarImpostos() {
   Entrada->TravarCofins(false);
   Saida->TravarPis(true);
   Saida->TravarCofins(true);
-}
-
-bool TfchGrupoProdutos::PostarRegra(TLadoImpostos& lado, std::unique_ptr<TImpostosDto>& dto, const char* operacao,
-                                    int32_t grupo) {
-  if (!lado.IcmsEscolhido()) return true;
-  dto->IdGrupoProduto->SetValue(grupo);
-  dto->Operacao->SetValue(operacao);
-  lado.Gravar(*dto, DadosEmpresa.CRT);
-  painel_impostos::GravarReversoes({Entrada->cbNatContribuicaoPIS, Entrada->cbNatContribuicaoCOFINS,
-                                    Saida->cbNatCreditoPIS, Saida->cbNatCreditoCOFINS},
-                                   *dto);
-  TImpostosBlo blo(DM1->FDConnection);
-  blo.SetDto(dto.get());
-  const TReturnBoolean r = blo.Post();
-  if (r.HasError) Mensagem(r.Mensage, windowTitle().toStdString(), MB_ICONERROR);
-  return !r.HasError;
 }
 
 void TfchGrupoProdutos::BtnOkClick() {
@@ -237,15 +211,7 @@ void TfchGrupoProdutos::BtnOkClick() {
     THelperControl::SetFocusSafe(edtDescricao);
     return;
   }
-  const std::pair<TLadoImpostos*, const char*> origens[] = {{Entrada.get(), "Informe a Origem de Entrada do Produto."},
-                                                           {Saida.get(), "Informe a Origem de Saída do Produto."}};
-  for (const auto& [lado, texto] : origens) {
-    if (!lado->IcmsEscolhido() || lado->OrigemEscolhida()) continue;
-    Mensagem(texto, titulo, MB_ICONINFORMATION);
-    lgImpostos->setCurrentWidget(lado->Pagina);
-    THelperControl::SetFocusSafe(lado->cbOrigem);
-    return;
-  }
+  if (!Regras->ConferirOrigens(*lgImpostos, titulo)) return;
   // getId hands out a new key at every call: the one drawn is set on the row, whose post keeps it.
   int64_t chave = ds.FieldByName("idgrupoProduto").IsNull() ? 0 : ds.FieldByName("idgrupoProduto").AsLargeInt();
   if (chave <= 0) {
@@ -253,26 +219,12 @@ void TfchGrupoProdutos::BtnOkClick() {
     ds.FieldByName("idgrupoProduto") = Variant(static_cast<int32_t>(chave));
   }
   const int32_t grupo = static_cast<int32_t>(chave);
-  // After a failed load the form holds no rules and leaves the stored ones alone.
-  const bool comRegras = dtoEntrada && dtoSaida;
-  const bool entradaNova = comRegras && painel_impostos::RegraNova(*dtoEntrada);
-  const bool saidaNova = comRegras && painel_impostos::RegraNova(*dtoSaida);
-  const bool salvo = painel_impostos::SalvarComRegras(ds, [&] {
-    return !comRegras ||
-           (PostarRegra(*Entrada, dtoEntrada, "E", grupo) && PostarRegra(*Saida, dtoSaida, "S", grupo));
-  }, [&] {
-    if (!comRegras) return;
-    TImpostosBlo blo(DM1->FDConnection);
-    painel_impostos::RestaurarRegra(blo, dtoEntrada, entradaNova);
-    painel_impostos::RestaurarRegra(blo, dtoSaida, saidaNova);
-  });
-  if (!salvo) return;
+  if (!Regras->Salvar(ds, [grupo](TImpostosDto& r) { r.IdGrupoProduto->SetValue(grupo); }, titulo)) return;
   TfchBase::BtnOkClick();
   LimparImpostos();
   // A further group of this form gets rows of its own.
   if (ds.State() == db::TDataSetState::dsInsert) {
-    dtoEntrada = std::make_unique<TImpostosDto>();
-    dtoSaida = std::make_unique<TImpostosDto>();
+    Regras->Novas();
     Image->clear();
   }
 }

@@ -36,8 +36,8 @@ class TfchGrupoProdutos : public TfchBase {
   QPushButton *BitBtn4, *BitBtn5;
 
   // The rules as loaded or posted by this form; none after a failed load.
-  TImpostosDto* DtoEntrada() const { return dtoEntrada.get(); }
-  TImpostosDto* DtoSaida() const { return dtoSaida.get(); }
+  TImpostosDto* DtoEntrada() const { return Regras->Entrada.get(); }
+  TImpostosDto* DtoSaida() const { return Regras->Saida.get(); }
 
   void FormCreate() override;
   void FormShow() override;
@@ -60,10 +60,7 @@ class TfchGrupoProdutos : public TfchBase {
   std::string IdGrupo() const;
   void PreencherListasImpostos();
   void CarregarImpostos();
-  bool PostarRegra(painel_impostos::TLadoImpostos& lado, std::unique_ptr<TImpostosDto>& dto, const char* operacao,
-                   int32_t grupo);
   void MostrarImagem(const TJPEGImage& imagem);
 
-  std::unique_ptr<TImpostosDto> dtoEntrada;
-  std::unique_ptr<TImpostosDto> dtoSaida;
+  std::unique_ptr<painel_impostos::TParRegras> Regras;
 };

@@ -71,17 +71,16 @@ TfchNCM::TfchNCM() {
   s.Decimais = 3;
   Saida = std::make_unique<TLadoImpostos>(tsSaida, s);
   for (QWidget* w : tsSaida->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setVisible(false);
+  Regras = std::make_unique<painel_impostos::TParRegras>(
+      *Entrada, *Saida,
+      painel_impostos::TReversoes{Entrada->cbNatContribuicaoPIS, Entrada->cbNatContribuicaoCOFINS,
+                                  Saida->cbNatCreditoPIS, Saida->cbNatCreditoCOFINS});
 }
 
 TfchNCM::~TfchNCM() = default;
 
 std::string TfchNCM::CodNcm() const {
   return FDQMestre ? Trim(FDQMestre->FieldByName("codNcm").AsString()) : std::string();
-}
-
-painel_impostos::TReversoes TfchNCM::Reversoes() const {
-  return {Entrada->cbNatContribuicaoPIS, Entrada->cbNatContribuicaoCOFINS, Saida->cbNatCreditoPIS,
-          Saida->cbNatCreditoCOFINS};
 }
 
 void TfchNCM::FormCreate() {
@@ -105,36 +104,11 @@ void TfchNCM::FormShow() {
 void TfchNCM::CarregarImpostos() {
   TImpostosBlo blo(DM1->FDConnection);
   TReturnObjLstDto<TImpostosDto> lidos = blo.SelectByNcm(CodNcm());
-  std::unique_ptr<TObjLstDto<TImpostosDto>> lista = lidos.Take();
-  if (lidos.HasError) {
-    Mensagem(lidos.Mensage, windowTitle().toStdString(), MB_ICONERROR);
-    return;
-  }
-  while (lista && lista->Count() > 0) {
-    std::unique_ptr<TImpostosDto> regra(lista->Extract(lista->Items(0)));
-    if (regra->Operacao->Value() == "E") dtoEntrada = std::move(regra);
-    else if (regra->Operacao->Value() == "S") dtoSaida = std::move(regra);
-  }
-  if (!dtoEntrada) dtoEntrada = std::make_unique<TImpostosDto>();
-  if (!dtoSaida) dtoSaida = std::make_unique<TImpostosDto>();
-  const int crt = DadosEmpresa.CRT;
-  Entrada->Mostrar(*dtoEntrada, crt);
-  Saida->Mostrar(*dtoSaida, crt);
-  const painel_impostos::TReversoes r = Reversoes();
-  painel_impostos::MostrarReversoes({r.ContribuicaoPIS, r.ContribuicaoCOFINS, nullptr, nullptr}, *dtoEntrada);
-  painel_impostos::MostrarReversoes({nullptr, nullptr, r.CreditoPIS, r.CreditoCOFINS}, *dtoSaida);
-}
-
-bool TfchNCM::PostarRegra(TLadoImpostos& lado, TImpostosDto& dto, const char* operacao) {
-  dto.CodNcm->SetValue(CodNcm());
-  dto.Operacao->SetValue(operacao);
-  lado.Gravar(dto, DadosEmpresa.CRT);
-  painel_impostos::GravarReversoes(Reversoes(), dto);
-  TImpostosBlo blo(DM1->FDConnection);
-  blo.SetDto(&dto);
-  const TReturnBoolean r = blo.Post();
-  if (r.HasError) Mensagem(r.Mensage, windowTitle().toStdString(), MB_ICONERROR);
-  return !r.HasError;
+  if (!Regras->Carregar(lidos, windowTitle().toStdString())) return;
+  painel_impostos::MostrarReversoes({Entrada->cbNatContribuicaoPIS, Entrada->cbNatContribuicaoCOFINS, nullptr, nullptr},
+                                    *Regras->Entrada);
+  painel_impostos::MostrarReversoes({nullptr, nullptr, Saida->cbNatCreditoPIS, Saida->cbNatCreditoCOFINS},
+                                    *Regras->Saida);
 }
 
 void TfchNCM::BtnOkClick() {
@@ -151,35 +125,13 @@ void TfchNCM::BtnOkClick() {
     THelperControl::SetFocusSafe(edtDescricao);
     return;
   }
-  const std::pair<TLadoImpostos*, const char*> origens[] = {{Entrada.get(), "Informe a Origem de Entrada do Produto."},
-                                                           {Saida.get(), "Informe a Origem de Saída do Produto."}};
-  for (const auto& [lado, texto] : origens) {
-    if (!lado->IcmsEscolhido() || lado->OrigemEscolhida()) continue;
-    Mensagem(texto, titulo, MB_ICONINFORMATION);
-    pgcImpostos->setCurrentWidget(lado->Pagina);
-    THelperControl::SetFocusSafe(lado->cbOrigem);
-    return;
-  }
-  // After a failed load the form holds no rules and touches none.
-  const bool comRegras = dtoEntrada && dtoSaida;
-  const bool entradaNova = comRegras && painel_impostos::RegraNova(*dtoEntrada);
-  const bool saidaNova = comRegras && painel_impostos::RegraNova(*dtoSaida);
-  const bool salvo = painel_impostos::SalvarComRegras(ds, [&] {
-    if (!comRegras) return true;
-    if (Entrada->IcmsEscolhido() && !PostarRegra(*Entrada, *dtoEntrada, "E")) return false;
-    return !Saida->IcmsEscolhido() || PostarRegra(*Saida, *dtoSaida, "S");
-  }, [&] {
-    if (!comRegras) return;
-    TImpostosBlo blo(DM1->FDConnection);
-    painel_impostos::RestaurarRegra(blo, dtoEntrada, entradaNova);
-    painel_impostos::RestaurarRegra(blo, dtoSaida, saidaNova);
-  });
-  if (!salvo) return;
+  if (!Regras->ConferirOrigens(*pgcImpostos, titulo)) return;
+  const std::string codigo = CodNcm();
+  if (!Regras->Salvar(ds, [&](TImpostosDto& r) { r.CodNcm->SetValue(codigo); }, titulo)) return;
   TfchBase::BtnOkClick();
   // A further NCM of this form gets rules of its own.
   if (ds.State() == db::TDataSetState::dsInsert) {
-    dtoEntrada = std::make_unique<TImpostosDto>();
-    dtoSaida = std::make_unique<TImpostosDto>();
+    Regras->Novas();
     Entrada->Limpar();
     Saida->Limpar();
   }

@@ -25,8 +25,8 @@ class TfchNCM : public TfchBase {
   std::unique_ptr<painel_impostos::TLadoImpostos> Saida;
 
   // The rules as loaded or posted; none after a failed load.
-  TImpostosDto* DtoEntrada() const { return dtoEntrada.get(); }
-  TImpostosDto* DtoSaida() const { return dtoSaida.get(); }
+  TImpostosDto* DtoEntrada() const { return Regras->Entrada.get(); }
+  TImpostosDto* DtoSaida() const { return Regras->Saida.get(); }
 
   void FormCreate() override;
   void FormShow() override;
@@ -35,9 +35,6 @@ class TfchNCM : public TfchBase {
  private:
   std::string CodNcm() const;
   void CarregarImpostos();
-  painel_impostos::TReversoes Reversoes() const;
-  bool PostarRegra(painel_impostos::TLadoImpostos& lado, TImpostosDto& dto, const char* operacao);
 
-  std::unique_ptr<TImpostosDto> dtoEntrada;
-  std::unique_ptr<TImpostosDto> dtoSaida;
+  std::unique_ptr<painel_impostos::TParRegras> Regras;
 };

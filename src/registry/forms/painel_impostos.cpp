@@ -6,9 +6,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <cmath>
 
+#include "base/dialogs.h"
+#include "base/empresa.h"
 #include "base/forms/combo_box_ex2.h"
+#include "base/forms/control_helpers.h"
 #include "base/forms/edit_ex.h"
 #include "base/text_routines.h"
 #include "base/value_helpers.h"
@@ -341,6 +345,82 @@ void RestaurarRegra(TImpostosBlo& blo, std::unique_ptr<TImpostosDto>& regra, boo
   TReturnObjLstDto<TImpostosDto> lidos = blo.SelectBy("idImposto", Variant(regra->IdImposto->Value()));
   std::unique_ptr<TObjLstDto<TImpostosDto>> lista = lidos.Take();
   if (!lidos.HasError && lista && lista->Count() == 1) regra.reset(lista->Extract(lista->Items(0)));
+}
+
+TParRegras::TParRegras(TLadoImpostos& entrada, TLadoImpostos& saida, TReversoes reversoes)
+    : fEntrada(entrada), fSaida(saida), fReversoes(reversoes) {}
+
+bool TParRegras::Carregar(TReturnObjLstDto<TImpostosDto>& lidos, const std::string& titulo) {
+  Entrada.reset();
+  Saida.reset();
+  std::unique_ptr<TObjLstDto<TImpostosDto>> lista = lidos.Take();
+  if (lidos.HasError) {
+    Mensagem(lidos.Mensage, titulo, MB_ICONERROR);
+    return false;
+  }
+  while (lista && lista->Count() > 0) {
+    std::unique_ptr<TImpostosDto> regra(lista->Extract(lista->Items(0)));
+    if (regra->Operacao->Value() == "E" && !Entrada) Entrada = std::move(regra);
+    else if (regra->Operacao->Value() == "S" && !Saida) Saida = std::move(regra);
+  }
+  if (!Entrada) Entrada = std::make_unique<TImpostosDto>();
+  if (!Saida) Saida = std::make_unique<TImpostosDto>();
+  fEntrada.Mostrar(*Entrada, DadosEmpresa.CRT);
+  fSaida.Mostrar(*Saida, DadosEmpresa.CRT);
+  return true;
+}
+
+bool TParRegras::ConferirOrigens(QTabWidget& abas, const std::string& titulo) const {
+  const std::pair<TLadoImpostos*, const char*> lados[] = {{&fEntrada, "Informe a Origem de Entrada do Produto."},
+                                                         {&fSaida, "Informe a Origem de Saída do Produto."}};
+  for (const auto& [lado, texto] : lados) {
+    if (!lado->IcmsEscolhido() || lado->OrigemEscolhida()) continue;
+    Mensagem(texto, titulo, MB_ICONINFORMATION);
+    abas.setCurrentWidget(lado->Pagina);
+    THelperControl::SetFocusSafe(lado->cbOrigem);
+    return false;
+  }
+  return true;
+}
+
+bool TParRegras::Postar(db::TConnection& conexao, TLadoImpostos& lado, TImpostosDto& regra, const char* operacao,
+                        const std::function<void(TImpostosDto&)>& chave, const std::string& titulo) {
+  if (!lado.IcmsEscolhido()) return true;
+  chave(regra);
+  regra.Operacao->SetValue(operacao);
+  lado.Gravar(regra, DadosEmpresa.CRT);
+  GravarReversoes(fReversoes, regra);
+  TImpostosBlo blo(conexao);
+  blo.SetDto(&regra);
+  const TReturnBoolean r = blo.Post();
+  if (r.HasError) Mensagem(r.Mensage, titulo, MB_ICONERROR);
+  return !r.HasError;
+}
+
+bool TParRegras::Salvar(db::TQueryDataSet& mestre, const std::function<void(TImpostosDto&)>& chave,
+                        const std::string& titulo) {
+  // After a failed read the form holds no rules and touches none.
+  const bool comRegras = Entrada && Saida;
+  const bool entradaNova = comRegras && RegraNova(*Entrada);
+  const bool saidaNova = comRegras && RegraNova(*Saida);
+  return SalvarComRegras(
+      mestre,
+      [&] {
+        db::TConnection& c = mestre.Connection();
+        return !comRegras ||
+               (Postar(c, fEntrada, *Entrada, "E", chave, titulo) && Postar(c, fSaida, *Saida, "S", chave, titulo));
+      },
+      [&] {
+        if (!comRegras) return;
+        TImpostosBlo blo(mestre.Connection());
+        RestaurarRegra(blo, Entrada, entradaNova);
+        RestaurarRegra(blo, Saida, saidaNova);
+      });
+}
+
+void TParRegras::Novas() {
+  Entrada = std::make_unique<TImpostosDto>();
+  Saida = std::make_unique<TImpostosDto>();
 }
 
 }  // namespace painel_impostos

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "persistence/result_records.h"
 #include "platform/db/query_dataset.h"
 #include "platform/rtl/currency.h"
 
 class QFormLayout;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QWidget;
 class TButtonEditEx;
 class TComboBoxEx2;
@@ -142,5 +144,32 @@ bool RegraNova(const TImpostosDto& regra);
 // After a save that was undone, the rule ready for the next one: a row that save inserted is inserted again, a
 // stored row is read again as the database holds it.
 void RestaurarRegra(TImpostosBlo& blo, std::unique_ptr<TImpostosDto>& regra, bool eraNova);
+
+// The entry ("E") and exit ("S") rules of a group or an NCM on their two sides, saved with the row: a side whose
+// ICMS code is unchosen writes no rule, and after a failed read no rule is held and none is touched.
+class TParRegras {
+ public:
+  TParRegras(TLadoImpostos& entrada, TLadoImpostos& saida, TReversoes reversoes);
+  std::unique_ptr<TImpostosDto> Entrada;
+  std::unique_ptr<TImpostosDto> Saida;
+
+  // The first "E" and "S" rows read (a missing one a new rule), shown on their sides. A failed read shows its
+  // message (error icon) and holds none: false.
+  bool Carregar(TReturnObjLstDto<TImpostosDto>& lidos, const std::string& titulo);
+  // An ICMS code without its origin: the message, the side's page in front and its origin focused; false.
+  bool ConferirOrigens(QTabWidget& abas, const std::string& titulo) const;
+  // The chosen sides' rules (their key set by chave, the form's four reversal lists written into both) posted,
+  // then the row, as SalvarComRegras; a failed post shows its message (error icon).
+  bool Salvar(db::TQueryDataSet& mestre, const std::function<void(TImpostosDto&)>& chave, const std::string& titulo);
+  // New rules for a further row.
+  void Novas();
+
+ private:
+  bool Postar(db::TConnection& conexao, TLadoImpostos& lado, TImpostosDto& regra, const char* operacao,
+              const std::function<void(TImpostosDto&)>& chave, const std::string& titulo);
+  TLadoImpostos& fEntrada;
+  TLadoImpostos& fSaida;
+  TReversoes fReversoes;
+};
 
 }  // namespace painel_impostos
