@@ -58,8 +58,11 @@
 #include "registry/forms/frm_consulta_cnpj.h"
 #include "registry/forms/lst_aidf.h"
 #include "registry/forms/lst_categorias.h"
+#include "registry/forms/lst_cfop.h"
+#include "registry/forms/lst_grupo_produtos.h"
 #include "registry/forms/lst_marcas.h"
 #include "registry/forms/lst_natureza_operacao.h"
+#include "registry/forms/lst_ncm.h"
 #include "registry/forms/lst_pessoas.h"
 #include "registry/forms/lst_protudos.h"
 #include "sale/estoque.h"
@@ -269,7 +272,7 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
       // The record forms too: the lists and the correction links open them by class name.
       JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfrmImportarXML,
                  TlstProtudos, TfchProdutos, TfchCodigoBarras, TlstPessoas, TfchPessoas, TlstMarcas, TlstCategorias,
-                 TlstNaturezaOperacao, TlstAIDF, TfrmConfiguracoes>(),
+                 TlstNaturezaOperacao, TlstAIDF, TfrmConfiguracoes, TlstGrupoProdutos, TlstCFOP, TlstNCM>(),
       {[modais] {
          for (const auto& [nome, abrir] : modais) JanelasShell().Modais[nome] = abrir;
        },

@@ -52,12 +52,16 @@
 #include "platform/net/connectivity.h"
 #include "platform/rtl/app_paths.h"
 #include "base/scrambler.h"
+#include "registry/forms/fch_grupo_produtos.h"
 #include "registry/forms/fch_marcas.h"
 #include "registry/forms/frm_configuracoes.h"
 #include "registry/forms/lst_aidf.h"
 #include "registry/forms/lst_categorias.h"
+#include "registry/forms/lst_cfop.h"
+#include "registry/forms/lst_grupo_produtos.h"
 #include "registry/forms/lst_marcas.h"
 #include "registry/forms/lst_natureza_operacao.h"
+#include "registry/forms/lst_ncm.h"
 #include "registry/forms/lst_pessoas.h"
 #include "registry/forms/lst_protudos.h"
 #include "sale/forms/frm_venda_balcao.h"
@@ -463,6 +467,36 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
       ASSERT_FALSE(q.Eof());
       EXPECT_EQ(q.Field(0).AsString(), "LOJA NOVA|False");
     }
+    w.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+
+    // The tax-rule registries: a group added with its exit rule through its record form, the others open.
+    w.Acao("GrupodeProdutos1")->trigger();
+    auto* grupos = Filho<TlstGrupoProdutos>(w);
+    ASSERT_NE(grupos, nullptr);
+    grupos->BtnAdd->click();
+    auto* grupo = Filho<TfchGrupoProdutos>(w);
+    ASSERT_NE(grupo, nullptr);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    grupo->edtDescricao->setFocus();
+    QTest::keyClicks(grupo->edtDescricao, "BEBIDAS");
+    grupo->Saida->cbOrigem->setCurrentIndex(0);
+    grupo->Saida->cbCstIcms->setCurrentIndex(0);
+    dialogs.QueueMensagem(7);
+    grupo->BtnOk->click();
+    ASSERT_TRUE(Esperar([&] { return Filho<TfchGrupoProdutos>(w) == nullptr; }));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.impostos i JOIN `" + banco +
+                    "`.grupo_produtos g ON g.idgrupoProduto = i.idgrupoProduto WHERE g.descricao = 'BEBIDAS' AND "
+                    "i.operacao = 'S'"),
+              1);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.impostos"), 1);
+    w.Acao("CFOPs1")->trigger();
+    w.Acao("NCMs1")->trigger();
+    EXPECT_NE(Filho<TlstCFOP>(w), nullptr);
+    EXPECT_NE(Filho<TlstNCM>(w), nullptr);
+    w.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
 
     if (endereco == TEndereco::Nenhum) {
       // A right granted to a plain operator takes effect at its next login, and so does its removal.

@@ -1,0 +1,45 @@
+#include "registry/forms/lst_ncm.h"
+
+#include <QPushButton>
+
+#include "base/forms/control_helpers.h"
+#include "database/data_module.h"
+#include "database/forms/lst_auxiliar.h"
+#include "database/sql_helpers.h"
+#include "payments/forms/campos_lista.h"
+#include "platform/ui/data_grid.h"
+#include "registry/forms/fch_ncm.h"
+
+TlstNCM::TlstNCM() {
+  setWindowTitle("Lista de NCMs");
+  cxGrid1DBTableView1->SetDataSet(&DM1->zqNcm);
+  OnLocalizarClick = [this] { BtnLocalizarClick(); };
+  btnAjuste = NovoBotao("btnAjuste", "Ajuste por posição");
+  InserirBotaoAEsquerda(btnAjuste);
+  btnAjuste->setVisible(false);
+}
+
+void TlstNCM::FormCreate() {
+  TlstBase::FormCreate();
+  Ficha = FormClass<TfchNCM>();
+}
+
+void TlstNCM::FormShow() {
+  if (!FDQMestre) return;
+  if (!FDQMestre->Active()) FDQMestre->Open();
+  RotularCampos(*FDQMestre, {{"codNcm", "Cod. NCM"}, {"descricao", "Descrição"}});
+  cxGrid1DBTableView1->SetDataSet(FDQMestre);  // the columns as labelled
+  TlstBase::FormShow();
+}
+
+void TlstNCM::BtnLocalizarClick() {
+  static const std::vector<std::pair<const char*, const char*>> kColunas = {{"codNcm", "Cod. NCM"},
+                                                                            {"descricao", "Descrição"}};
+  TlstAuxiliar dialogo(this, true);
+  dialogo.setWindowTitle("Busca");
+  dialogo.zrqAuxiliar().SetSQLText("SELECT\n" + ColunasBusca(kColunas) + "\nFROM ncm\nWHERE " +
+                                   CondicaoBuscaColunas(kColunas) + "ORDER BY codNcm");
+  if (dialogo.exec() != QDialog::Accepted) return;
+  LocalizarLinha(*FDQMestre, "codNcm", dialogo.zrqAuxiliar().Field(0).AsString());
+  THelperControl::SetFocusSafe(cxGrid1DBTableView1);
+}
