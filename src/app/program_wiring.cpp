@@ -5,6 +5,7 @@
 
 #include "entrega_nfe.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMdiArea>
@@ -33,6 +34,7 @@
 #include "fiscal/sat/sat_factory.h"
 #include "fiscal/toolkit/mail.h"
 #include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
+#include "movements/forms/fch_adicao_item_nfe.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
 #include "payments/estorno.h"
 #include "payments/forms/dialogos_sitef_qt.h"
@@ -325,6 +327,13 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
          });
        },
        [] { nfe::SetConsultaCNPJ(nullptr); }},
+      {[] {
+         nfe::SetFichaItemNFe([] {
+           TfchAdicaoItemNfe ficha(QApplication::activeModalWidget());
+           ficha.exec();
+         });
+       },
+       [] { nfe::SetFichaItemNFe(nullptr); }},
   };
 }
 

@@ -32,7 +32,7 @@
 // | ServicosShell().AtualizarIBPT | shell/shell_services.h                         | AtualizarTabelaIBPTax                                 |
 // | ServicosShell().VerificarNotas | shell/shell_services.h                        | not filled yet: the inbound-notes folder is not built |
 // | ServicosShell().NomeMaquina   | shell/shell_services.h                         | not filled yet: empty means the machine's own name    |
-// | nfe::FichaItemNFe             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | not filled yet: the movement forms' NF-e item form is not built |
+// | nfe::FichaItemNFe             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | TfchAdicaoItemNfe shown modally over the wizard |
 // | nfe::ConsultaCNPJ             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | ConsultarCNPJ of registry/forms with its captcha dialog |
 //
 // The same list also registers the NF-e event names for their conversion and sets the PDFs' author and creator;

@@ -32,6 +32,8 @@
 #include "entities/valida_chave_nfe.h"
 #include "movements/forms/fch_movimentacao_nfe.h"
 #include "movements/forms/combos_movimentacao.h"
+#include "movements/forms/frm_manutencao_preco.h"
+#include "platform/access/rights.h"
 #include "movements/forms/fch_nf_referenciada.h"
 #include "movements/movimentacao_nfe.h"
 #include "payments/forms/campos_lista.h"
@@ -165,6 +167,7 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   DBENumReg->SetDataBinding(&dm.zqMovimentacao, "idMovimentacao");
   DBGridEx->SetDataSet(&dm.zqItens);
   Ficha = FichaItem.Create ? FichaItem : FormClass<TfchMovimentacaoNFe>();
+  btnCalcPreco->setVisible(access_control::ControleLiberado(objectName().toStdString(), "btnCalcPreco"));
   OnLocalizarClick = [this] { BtnLocalizarClick(); };
   // Cancelled items are drawn struck out, over the base's alternating rows.
   DBGridEx->SetRowStyle([](int recNo, QColor&, QColor& fundo) {
@@ -388,7 +391,9 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
 
   btnCalcPreco = NovoBotao("btnCalcPreco", "Calc. Prec. Venda");
   btnEtiquetas = NovoBotao("btnEtiquetas", "Etiquetas");
-  for (QPushButton* b : {btnCalcPreco, btnEtiquetas}) b->setVisible(false);
+  btnEtiquetas->setVisible(false);
+  manutencao_preco::ColocarAoLado(*BtnEdit, *btnCalcPreco);
+  Ligar(btnCalcPreco, [this] { manutencao_preco::AbrirManutencaoPreco(windowTitle().toStdString()); });
 
   // Field keys the documents refuse.
   dbeTelefone->SetNumbersOnly(true);
