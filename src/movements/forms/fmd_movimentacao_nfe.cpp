@@ -167,7 +167,6 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   DBENumReg->SetDataBinding(&dm.zqMovimentacao, "idMovimentacao");
   DBGridEx->SetDataSet(&dm.zqItens);
   Ficha = FichaItem.Create ? FichaItem : FormClass<TfchMovimentacaoNFe>();
-  btnCalcPreco->setVisible(access_control::ControleLiberado(objectName().toStdString(), "btnCalcPreco"));
   OnLocalizarClick = [this] { BtnLocalizarClick(); };
   // Cancelled items are drawn struck out, over the base's alternating rows.
   DBGridEx->SetRowStyle([](int recNo, QColor&, QColor& fundo) {
@@ -429,6 +428,7 @@ db::TQueryDataSet& TfmdMovimentacaoNFe::Mov() { return DM1->zqMovimentacao; }
 void TfmdMovimentacaoNFe::FormCreate() {
   TfmdMestreDetalhe::FormCreate();
   Ficha = FichaItem.Create ? FichaItem : FormClass<TfchMovimentacaoNFe>();
+  btnCalcPreco->setVisible(access_control::ControleLiberado(objectName().toStdString(), "btnCalcPreco"));
   db::TQueryDataSet& m = Mov();
   db::TConnection& conn = m.Connection();
   const std::string modo = Modo();

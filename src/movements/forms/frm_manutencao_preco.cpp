@@ -215,7 +215,10 @@ void TfrmManutencaoPreco::Calcular(bool inverso) {
   TOpcoesCalculo opcoes;
   opcoes.ImpostosCompraDoCadastro = cbObterImpCompra->isChecked();
   opcoes.ImpostosVendaDoCadastro = cbObterImpVenda->isChecked();
-  Mostrar(manutencao_preco::Calcular(itens, compra, opcoes, inverso));
+  const TValoresCalculados valores = manutencao_preco::Calcular(itens, compra, opcoes, inverso);
+  // Posted, the row keeps its calculated product columns and the grid may move on to the next item.
+  if (itens.Editing()) itens.Post();
+  Mostrar(valores);
 }
 
 void TfrmManutencaoPreco::btnCalcularClick() { Calcular(false); }

@@ -32,11 +32,12 @@ class AdicaoItemNFe : public testsupport::MdiFormsTest {
     DadosEmpresa.UF = "CE";
     DadosEmpresa.CRT = 3;
     Exec("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (50, 'VENDA TESTE', 'S')");
-    Exec("INSERT INTO cfops (codCfop, idNatOp, descricao) VALUES ('5102', 50, 'Venda'), ('5405', 50, 'Venda ST'), "
+    Exec("REPLACE INTO cfops (codCfop, idNatOp, descricao) VALUES ('5102', 50, 'Venda'), ('5405', 50, 'Venda ST'), "
          "('6102', 50, 'Venda fora')");
-    // The rule of 5405 has no origin of its own.
-    Exec("INSERT INTO impostos (idImposto, codCfop, operacao, cstICMS, pICMS, cstPIS, pPIS, cstCOFINS, pCOFINS, "
-         "cstIPI, pIPI) VALUES (1, '5405', 'S', '060', 0, '07', 1.65, '07', 7.6, '50', 5)");
+    // The rule of 5405 has no origin of its own; 5102 has none.
+    Exec("DELETE FROM impostos WHERE codCfop IN ('5102', '5405', '6102')");
+    Exec("INSERT INTO impostos (codCfop, operacao, cstICMS, pICMS, cstPIS, pPIS, cstCOFINS, pCOFINS, cstIPI, pIPI) "
+         "VALUES ('5405', 'S', '060', 0, '07', 1.65, '07', 7.6, '50', 5)");
     Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
     Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, origem, "
          "cstICMS, pICMS, cstPIS, pPIS, cstCOFINS, pCOFINS, cstIPI, pIPI, comb_pGLP, codBarras) VALUES "
@@ -174,7 +175,8 @@ TEST_F(AdicaoItemNFe, AnEntryMovementKeepsTheTotalAndTheCfopsSingleRuleAppliesWi
 
 TEST_F(AdicaoItemNFe, AnEditedItemKeepsItsNumberAndTheQuantityBeforeAProductReadsNoPrice) {
   Movimento("S");
-  Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'MODOVENDA', '2')");
+  Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'MODOVENDA', '2') "
+       "ON DUPLICATE KEY UPDATE valor = VALUES(valor)");
   TipoListaMovimentacao = "S";
   TfchAdicaoItemNfe* f = Adicionar(1);
   DM1->zqItens.FieldByName("qtde") = Variant(Currency(3));

@@ -90,8 +90,11 @@ class ManutencaoPrecoForms : public testsupport::MdiFormsTest {
     f->btnCalcPreco->click();
     return Aberto<TfrmManutencaoPreco>();
   }
-  // The item row of a product becomes current.
-  static void Linha(int64_t idProduto) { ASSERT_TRUE(DM1->zqItens.Locate("idProduto", {Variant(idProduto)})); }
+  // The item row of a product becomes current, the calculated row posted first as a move in the grid does.
+  static void Linha(int64_t idProduto) {
+    if (DM1->zqItens.Editing()) DM1->zqItens.Post();
+    ASSERT_TRUE(DM1->zqItens.Locate("idProduto", {Variant(idProduto)}));
+  }
   static Currency Col(const char* campo) { return DM1->zqItens.FieldByName(campo).AsCurrency(); }
 
   TEmpresa empresaAntes;
@@ -138,13 +141,14 @@ TEST_F(ManutencaoPrecoForms, CalculatingShowsTheValuesAndSavingWritesEveryProduc
   // 100 + 5 + 10 = 115, plus 21.25 % purchase taxes.
   EXPECT_EQ(Col("valAquisicao"), C("139.44"));
   p->cbObterImpCompra->setChecked(false);
-  p->dbepImpCompra->setText("12");
+  DM1->zqItens.Edit();
   DM1->zqItens.FieldByName("pImpCompra") = Variant(Currency(12));
   p->btnCalcular->click();
   EXPECT_EQ(Col("valVenda"), C("225.4"));
   EXPECT_EQ(p->edtLucroReal->text(), "38,64");
 
   // A typed sale price gives its margin when the field is left.
+  DM1->zqItens.Edit();
   DM1->zqItens.FieldByName("valVenda") = Variant(Currency(250));
   p->DBEditEx25Exit();
   EXPECT_EQ(Col("pLucro"), C("45.2795"));
@@ -168,8 +172,8 @@ TEST_F(ManutencaoPrecoForms, CalculatingShowsTheValuesAndSavingWritesEveryProduc
   EXPECT_EQ(Aberto<TfrmManutencaoPreco>(), nullptr);
   EXPECT_EQ(Precos(1), "100.000|128.800|45.280|250.000");
   EXPECT_EQ(Precos(2), "100.000|128.800|45.280|250.000");
-  // Never calculated: the purchase price is the item's unit value.
-  EXPECT_EQ(Precos(4), "8.500|0.000|20.000|9.000");
+  // Calculated first with no freight: 8.50 plus 20 % profit.
+  EXPECT_EQ(Precos(4), "8.500|8.500|20.000|10.200");
   EXPECT_FALSE(DM1->cdsManutencaoSimilares.Active());
 }
 
@@ -251,12 +255,12 @@ TEST_F(ManutencaoPrecoForms, ThePriceTablesOfTheProductAreEditedAndCommittedOrRo
   ASSERT_TRUE(m.setData(m.index(1, coluna), QVariant("120"), Qt::EditRole));
   QCoreApplication::processEvents();
   EXPECT_EQ(t->fdmTabelas.RowValue(2, t->fdmTabelas.FieldIndex("Margem")).AsCurrency(), Currency(50));
-  EXPECT_EQ(Comitado("SELECT valVenda FROM precos WHERE idProduto = 1 AND idTabelaPreco = 2"), "96.0000");
+  EXPECT_EQ(Comitado("SELECT CONCAT(valVenda) FROM precos WHERE idProduto = 1 AND idTabelaPreco = 2"), "96.0000");
   dialogs.QueueMensagem(IDYES);
   t->btnSair->click();
   EXPECT_EQ(dialogs.Calls().back().Texto, "Deseja sair sem salvar?");
   Liberar();
-  EXPECT_EQ(Comitado("SELECT valVenda FROM precos WHERE idProduto = 1 AND idTabelaPreco = 2"), "96.0000");
+  EXPECT_EQ(Comitado("SELECT CONCAT(valVenda) FROM precos WHERE idProduto = 1 AND idTabelaPreco = 2"), "96.0000");
 
   p->btnPrecos->click();
   t = Aberto<TfrmManutencaoTabelas>();
