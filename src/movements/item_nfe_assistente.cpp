@@ -1,7 +1,9 @@
 #include "movements/item_nfe_assistente.h"
 
 #include "base/text_routines.h"
+#include "database/program_state.h"
 #include "database/sql_helpers.h"
+#include "entities/impostos_blo.h"
 #include "movements/item_movimentacao.h"
 #include "platform/db/query.h"
 #include "platform/rtl/currency.h"
@@ -44,6 +46,60 @@ std::vector<std::string> ListaTanques(db::TConnection& conn, int64_t idProduto) 
     itens.push_back("[" + CompletarEsquerda(id, "0", 2) + "] TANQUE " + id);
   }
   return itens;
+}
+
+bool RelerPrecoAtacado(db::TQueryDataSet& itens, const TProdutoDto* produto, bool transferencia) {
+  if (TipoListaMovimentacao != "S" || transferencia || !produto || itens.FieldByName("idProduto").AsLargeInt() <= 0 ||
+      GetConfig("InfoGeral", "ModoVenda", Variant(int32_t{0}), itens.Connection()).AsInteger() != 2)
+    return false;
+  const TPrecoDto* faixa = produto->GetValorVenda(itens.FieldByName("qtde").AsCurrency());
+  if (!faixa) return false;
+  itens.FieldByName("valUn") = Variant(faixa->Valor());
+  return true;
+}
+
+bool ValorUnitarioDoSubtotal(db::TQueryDataSet& itens) {
+  if (TipoListaMovimentacao == "S" &&
+      GetConfig("InfoGeral", "ModoVenda", Variant(int32_t{0}), itens.Connection()).AsInteger() == 2)
+    return false;
+  const Currency qtde = itens.FieldByName("qtde").AsCurrency();
+  // Without a quantity there is no unit value to derive.
+  if (qtde == Currency()) return false;
+  itens.FieldByName("valUn") = Variant(itens.FieldByName("subTotal").AsCurrency() / qtde);
+  return true;
+}
+
+bool DescontoAcimaDoSubtotal(db::TQueryDataSet& itens) {
+  return itens.FieldByName("valDesconto").AsCurrency() > itens.FieldByName("subTotal").AsCurrency();
+}
+
+bool AplicarRegraCfop(db::TQueryDataSet& itens, const std::string& codCfop, bool comOrigem, std::string& erro) {
+  erro.clear();
+  TImpostosBlo regras(itens.Connection());
+  TReturnCustom<TImpostosDto*> lido = regras.SelectByCfop(codCfop);
+  const std::unique_ptr<TImpostosDto> regra = lido.Take();
+  if (lido.HasError || !regra) {
+    if (lido.Mensage.find("diverge de um") == std::string::npos) erro = lido.Mensage;
+    return false;
+  }
+  if (regra->IdImposto->Value() <= 0) return false;
+  if (comOrigem) {
+    if (regra->Origem->Value().empty()) return false;
+    itens.FieldByName("orig") = Variant(static_cast<int32_t>(TextoParaFloatPadrao(regra->Origem->Value(), 0)));
+  }
+  itens.FieldByName("cstICMS") = Variant(regra->CstICMS->Value());
+  itens.FieldByName("pRedICMS") = Variant(regra->PRedICMS->Value());
+  itens.FieldByName("pICMS") = Variant(regra->PICMS->Value());
+  itens.FieldByName("pAgrICMSST") = Variant(regra->PAgrICMSST->Value());
+  itens.FieldByName("pRedICMSST") = Variant(regra->PRedICMSST->Value());
+  itens.FieldByName("pICMSST") = Variant(regra->PICMSST->Value());
+  itens.FieldByName("cstPIS") = Variant(regra->CstPIS->Value());
+  itens.FieldByName("pPIS") = Variant(regra->PPIS->Value());
+  itens.FieldByName("cstCOFINS") = Variant(regra->CstCOFINS->Value());
+  itens.FieldByName("pCOFINS") = Variant(regra->PCOFINS->Value());
+  itens.FieldByName("cstIPI") = Variant(regra->CstIPI->Value());
+  itens.FieldByName("pIPI") = Variant(regra->PIPI->Value());
+  return true;
 }
 
 TReturnBoolean GravarComponentesKit(db::TQueryDataSet& itens, const TListaProdutosDto& componentes,

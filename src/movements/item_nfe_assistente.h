@@ -20,6 +20,20 @@ void ZerarImpostosPorCST(db::TQueryDataSet& itens, int icms, int pis, int ipi, i
 // The product's tanks as "[NN] TANQUE N" (the key padded to two digits), by key.
 std::vector<std::string> ListaTanques(db::TConnection& conn, int64_t idProduto);
 
+// The field exits of the item forms. The price tier of the chosen product for the row's quantity, on exits
+// (TipoListaMovimentacao "S") sold wholesale-retail (setting ModoVenda 2) outside a transfer; true when read.
+bool RelerPrecoAtacado(db::TQueryDataSet& itens, const TProdutoDto* produto, bool transferencia);
+// The unit value from a typed subtotal, except on wholesale-retail exits or without a quantity; true when set.
+bool ValorUnitarioDoSubtotal(db::TQueryDataSet& itens);
+// The discount above the subtotal that the item forms refuse.
+inline constexpr const char* kDescontoAcimaDoSubtotal = "O desconto NÃO pode ser maior que o subtoal.";
+bool DescontoAcimaDoSubtotal(db::TQueryDataSet& itens);
+
+// The single tax rule of the CFOP into the row: CST ICMS, PIS, COFINS, IPI and their rates, and, with
+// `comOrigem`, only a rule with an origin, which the row's orig takes. False when no rule applies; a read error
+// other than "not exactly one row" comes back in `erro`.
+bool AplicarRegraCfop(db::TQueryDataSet& itens, const std::string& codCfop, bool comOrigem, std::string& erro);
+
 // A kit on an exit as one saved row per component instead of the pending row: every component's stock first (a
 // shortage fails with its message and changes nothing), then the pending row cancelled and each component
 // appended with the next number of the movement, the CFOP, its price tier and its taxes as its own situation codes

@@ -25,7 +25,6 @@
 #include "database/sql_helpers.h"
 #include "entities/constantes.h"
 #include "entities/cst.h"
-#include "entities/impostos_blo.h"
 #include "fiscal/toolkit/text_number.h"
 #include "movements/forms/combos_movimentacao.h"
 #include "movements/item_movimentacao.h"
@@ -355,28 +354,12 @@ bool TfchAdicaoItemNfe::CalcularImpostos() {
 void TfchAdicaoItemNfe::cbCFOPPropertiesChange() {
   db::TQueryDataSet& i = Itens();
   if (cbCFOP->currentText().isEmpty() || i.FieldByName("idProduto").AsLargeInt() <= 0 || !i.Editing()) return;
-  TImpostosBlo regras(i.Connection());
-  TReturnCustom<TImpostosDto*> lido = regras.SelectByCfop(Codigo(*cbCFOP));
-  const std::unique_ptr<TImpostosDto> regra = lido.Take();
-  if (lido.HasError || !regra) {
-    if (lido.Mensage.find("diverge de um") == std::string::npos)
-      Mensagem(lido.Mensage, windowTitle().toStdString(), MB_ICONINFORMATION);
+  std::string erro;
+  // The rule applies without an origin of its own, and leaves the item's origin alone.
+  if (!AplicarRegraCfop(i, Codigo(*cbCFOP), false, erro)) {
+    if (!erro.empty()) Mensagem(erro, windowTitle().toStdString(), MB_ICONINFORMATION);
     return;
   }
-  // The rule applies without an origin of its own, and leaves the item's origin alone.
-  if (regra->IdImposto->Value() <= 0) return;
-  i.FieldByName("cstICMS") = Variant(regra->CstICMS->Value());
-  i.FieldByName("pRedICMS") = Variant(regra->PRedICMS->Value());
-  i.FieldByName("pICMS") = Variant(regra->PICMS->Value());
-  i.FieldByName("pAgrICMSST") = Variant(regra->PAgrICMSST->Value());
-  i.FieldByName("pRedICMSST") = Variant(regra->PRedICMSST->Value());
-  i.FieldByName("pICMSST") = Variant(regra->PICMSST->Value());
-  i.FieldByName("cstPIS") = Variant(regra->CstPIS->Value());
-  i.FieldByName("pPIS") = Variant(regra->PPIS->Value());
-  i.FieldByName("cstCOFINS") = Variant(regra->CstCOFINS->Value());
-  i.FieldByName("pCOFINS") = Variant(regra->PCOFINS->Value());
-  i.FieldByName("cstIPI") = Variant(regra->CstIPI->Value());
-  i.FieldByName("pIPI") = Variant(regra->PIPI->Value());
   SelecionarCSTs();
   CalcularImpostos();
 }
@@ -429,31 +412,20 @@ void TfchAdicaoItemNfe::btnAddProdutoClick() {
 void TfchAdicaoItemNfe::dbEdtQtdeExit() {
   db::TQueryDataSet& i = Itens();
   if (!i.Editing()) return;
-  if (TipoListaMovimentacao == "S" && !NaturezaTransferencia && Produto &&
-      i.FieldByName("idProduto").AsLargeInt() > 0 &&
-      GetConfig("InfoGeral", "ModoVenda", Variant(int32_t{0}), i.Connection()).AsInteger() == 2)
-    if (const TPrecoDto* faixa = Produto->GetValorVenda(i.FieldByName("qtde").AsCurrency()))
-      i.FieldByName("valUn") = Variant(faixa->Valor());
+  RelerPrecoAtacado(i, Produto.get(), NaturezaTransferencia);
   CalcularImpostos();
 }
 
 void TfchAdicaoItemNfe::dbeSubTotalExit() {
   db::TQueryDataSet& i = Itens();
-  if (!i.Editing()) return;
-  if (TipoListaMovimentacao == "S" &&
-      GetConfig("InfoGeral", "ModoVenda", Variant(int32_t{0}), i.Connection()).AsInteger() == 2)
-    return;
-  const Currency qtde = i.FieldByName("qtde").AsCurrency();
-  if (qtde == Currency()) return;
-  i.FieldByName("valUn") = Variant(i.FieldByName("subTotal").AsCurrency() / qtde);
-  CalcularImpostos();
+  if (i.Editing() && ValorUnitarioDoSubtotal(i)) CalcularImpostos();
 }
 
 void TfchAdicaoItemNfe::dbeDescontoExit() {
   db::TQueryDataSet& i = Itens();
   if (!i.Editing()) return;
-  if (i.FieldByName("valDesconto").AsCurrency() > i.FieldByName("subTotal").AsCurrency()) {
-    Mensagem("O desconto NÃO pode ser maior que o subtoal.", windowTitle().toStdString(), MB_ICONINFORMATION);
+  if (DescontoAcimaDoSubtotal(i)) {
+    Mensagem(kDescontoAcimaDoSubtotal, windowTitle().toStdString(), MB_ICONINFORMATION);
     return;
   }
   CalcularImpostos();
