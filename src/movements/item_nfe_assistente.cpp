@@ -1,14 +1,14 @@
 #include "movements/item_nfe_assistente.h"
 
+#include "base/empresa.h"
 #include "base/text_routines.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
 #include "entities/impostos_blo.h"
+#include "fiscal/toolkit/text_number.h"
 #include "movements/item_movimentacao.h"
 #include "platform/db/query.h"
 #include "platform/rtl/currency.h"
-#include "base/empresa.h"
-#include "fiscal/toolkit/text_number.h"
 
 namespace movimentacao_nfe {
 
@@ -104,7 +104,8 @@ bool AplicarRegraCfop(db::TQueryDataSet& itens, const std::string& codCfop, bool
 
 TReturnBoolean GravarComponentesKit(db::TQueryDataSet& itens, const TListaProdutosDto& componentes,
                                     const TProdutoDto& kit, int64_t idMov, const std::string& modoMov, int32_t modFrete,
-                                    bool docProprio, const std::string& codCfop, bool commit, const std::string& titulo) {
+                                    bool docProprio, const std::string& codCfop, bool commit,
+                                    const std::string& titulo) {
   db::TConnection& conn = itens.Connection();
   TReturnBoolean r;
   // A kit goes in whole or not at all.

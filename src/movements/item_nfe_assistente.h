@@ -40,6 +40,7 @@ bool AplicarRegraCfop(db::TQueryDataSet& itens, const std::string& codCfop, bool
 // allow, and posted (committed when asked). A refused post fails with an empty message (the post showed its own).
 TReturnBoolean GravarComponentesKit(db::TQueryDataSet& itens, const TListaProdutosDto& componentes,
                                     const TProdutoDto& kit, int64_t idMov, const std::string& modoMov, int32_t modFrete,
-                                    bool docProprio, const std::string& codCfop, bool commit, const std::string& titulo);
+                                    bool docProprio, const std::string& codCfop, bool commit,
+                                    const std::string& titulo);
 
 }  // namespace movimentacao_nfe

@@ -13,7 +13,7 @@ Currency Valor(db::TQueryDataSet& itens, const char* coluna) { return itens.Fiel
 // The product columns that "Gravar" writes besides the name and the purchase price, all from the item row.
 const std::vector<std::string>& ColunasGravadas() {
   static const std::vector<std::string> colunas = {
-      "pDescontoComp", "pFrete", "pSeguro", "pOutrDesp", "pIPIEnt", "pAgregacao", "pImpCompra",
+      "pDescontoComp", "pFrete", "pSeguro", "pOutrDesp", "pIPIEnt",   "pAgregacao", "pImpCompra",
       "valAquisicao",  "pCusto", "pLucro",  "pComissao", "pImpVenda", "valVenda"};
   return colunas;
 }
@@ -32,9 +32,9 @@ void Vincular(db::TQuery& q, db::TQueryDataSet& itens) {
 }  // namespace
 
 const std::vector<std::string>& ColunasPercentuais() {
-  static const std::vector<std::string> colunas = {"pDescontoComp", "pFrete",    "pSeguro", "pOutrDesp",
+  static const std::vector<std::string> colunas = {"pDescontoComp", "pFrete",     "pSeguro",    "pOutrDesp",
                                                    "pIPIEnt",       "pAgregacao", "pImpCompra", "pCusto",
-                                                   "pLucro",        "pComissao", "pImpVenda"};
+                                                   "pLucro",        "pComissao",  "pImpVenda"};
   return colunas;
 }
 
@@ -131,8 +131,9 @@ void GravarPrecos(db::TQueryDataSet& itens, const std::vector<int64_t>& excluido
 
 void AcrescentarSimilares(db::TConnection& conn, db::TMemTable& similares, int32_t idSimilar, int64_t idProduto) {
   if (!similares.Active()) similares.CreateDataSet();
-  db::TQuery q(conn, "SELECT idProduto, nome FROM produtos WHERE idSimilar = :idSimilar AND idProduto <> :idProduto "
-                     "ORDER BY idProduto");
+  db::TQuery q(conn,
+               "SELECT idProduto, nome FROM produtos WHERE idSimilar = :idSimilar AND idProduto <> :idProduto "
+               "ORDER BY idProduto");
   q.ParamByName("idSimilar") = Variant(idSimilar);
   q.ParamByName("idProduto") = Variant(idProduto);
   q.Open();
@@ -158,8 +159,8 @@ bool PossuiTabelaPrecos(db::TConnection& conn, int64_t idProduto) {
 void DefinirColunasTabelas(db::TMemTable& tabelas) {
   auto coluna = [&tabelas](const char* nome, db::TFieldType tipo, const char* rotulo, bool editavel = false,
                            int tamanho = 0) {
-    db::TMemField& f = tabelas.AddField(
-        {nome, tipo, tamanho, editavel ? db::TFieldKind::fkData : db::TFieldKind::fkInternalCalc});
+    db::TMemField& f =
+        tabelas.AddField({nome, tipo, tamanho, editavel ? db::TFieldKind::fkData : db::TFieldKind::fkInternalCalc});
     f.SetDisplayLabel(rotulo);
     if (tipo == db::TFieldType::ftBCD) f.SetDisplayFormat("#,##0.00");
   };
@@ -173,8 +174,8 @@ void DefinirColunasTabelas(db::TMemTable& tabelas) {
 
 Variant MargemTabela(Currency valVenda, Currency valAquisicao) {
   if (valAquisicao == Currency()) return Variant();
-  return Variant(Currency::FromDouble(
-      ArredondarABNT((valVenda - valAquisicao).ToDouble() / valAquisicao.ToDouble() * 100.0, 2)));
+  return Variant(
+      Currency::FromDouble(ArredondarABNT((valVenda - valAquisicao).ToDouble() / valAquisicao.ToDouble() * 100.0, 2)));
 }
 
 void CarregarTabelas(db::TConnection& conn, db::TMemTable& tabelas, int64_t idProduto) {
@@ -207,8 +208,8 @@ void CarregarTabelas(db::TConnection& conn, db::TMemTable& tabelas, int64_t idPr
 }
 
 void AtualizarPrecoTabela(db::TConnection& conn, int64_t idProduto, int32_t idTabelaPreco, Currency valVenda) {
-  db::TQuery q(conn,
-               "UPDATE precos SET valVenda = :valVenda WHERE idProduto = :idProduto AND idTabelaPreco = :idTabelaPreco");
+  db::TQuery q(
+      conn, "UPDATE precos SET valVenda = :valVenda WHERE idProduto = :idProduto AND idTabelaPreco = :idTabelaPreco");
   q.ParamByName("valVenda") = Variant(valVenda);
   q.ParamByName("idProduto") = Variant(idProduto);
   q.ParamByName("idTabelaPreco") = Variant(idTabelaPreco);

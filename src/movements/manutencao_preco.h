@@ -15,8 +15,7 @@ namespace manutencao_preco {
 
 // The parts that the value boxes show after a calculation, and the profit left after every cost.
 struct TValoresCalculados {
-  Currency Desconto, Frete, Seguro, OutrasDesp, IPI, Agregacao, ImpCompra, Custo, Comissao, Lucro, ImpVenda,
-      LucroReal;
+  Currency Desconto, Frete, Seguro, OutrasDesp, IPI, Agregacao, ImpCompra, Custo, Comissao, Lucro, ImpVenda, LucroReal;
 };
 
 struct TOpcoesCalculo {

@@ -1,7 +1,5 @@
 // The issue wizard's item-form seam as the program fills it: the wizard item form shown modally on the items'
 // appended row, and the row left as the form left it.
-#include "fiscal/nfe/emission/forms/servicos_emissao_nfe.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +9,7 @@
 #include "app/program_wiring.h"
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
+#include "fiscal/nfe/emission/forms/servicos_emissao_nfe.h"
 #include "movements/forms/fch_adicao_item_nfe.h"
 #include "platform/db/query.h"
 #include "support/schema_db_test.h"
@@ -34,8 +33,9 @@ TEST_F(ItemFormSeam, TheWizardsItemFormOpensModallyOnTheAppendedRow) {
   dm->FDConnection.Open();
   DM1 = dm.get();
   {
-    db::TQuery q(dm->FDConnection, "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, "
-                                   "dtEmissao) VALUES (1, 'S', 'NFe', 'M', '2026-12-10', '2026-12-10')");
+    db::TQuery q(dm->FDConnection,
+                 "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, "
+                 "dtEmissao) VALUES (1, 'S', 'NFe', 'M', '2026-12-10', '2026-12-10')");
     q.ExecSQL();
     dm->FDConnection.Commit();
   }

@@ -28,9 +28,9 @@ class ItemNFeAssistenteTest : public testsupport::MovimentacaoDbTest {
 };
 
 // Every tax column of the rule, each 1 before the clearing.
-const char* const kColunas[] = {"pRedICMS", "bcICMS",   "pICMS", "vICMS",  "pAgrICMSST", "pRedICMSST", "bcICMSST",
-                                "pICMSST",  "vICMSST",  "bcPIS", "pPIS",   "vPIS",       "bcCOFINS",   "pCOFINS",
-                                "vCOFINS",  "bcIPI",    "pIPI",  "vIPI"};
+const char* const kColunas[] = {"pRedICMS", "bcICMS",  "pICMS",   "vICMS", "pAgrICMSST", "pRedICMSST",
+                                "bcICMSST", "pICMSST", "vICMSST", "bcPIS", "pPIS",       "vPIS",
+                                "bcCOFINS", "pCOFINS", "vCOFINS", "bcIPI", "pIPI",       "vIPI"};
 
 TEST_F(ItemNFeAssistenteTest, TheSituationCodesClearTheTaxesTheyLeaveOut) {
   // The cleared columns, by their first letters: I own ICMS, S ICMS ST, P PIS, C COFINS, V IPI.
@@ -38,11 +38,10 @@ TEST_F(ItemNFeAssistenteTest, TheSituationCodesClearTheTaxesTheyLeaveOut) {
     int icms, pis, ipi, cofins;
     const char* zerados;
   } casos[] = {
-      {0, 1, 50, 1, "S"},      {20, 1, 50, 1, "S"},     {30, 1, 50, 1, "I"},     {10, 1, 50, 1, ""},
-      {70, 1, 50, 1, ""},      {900, 1, 50, 1, ""},     {40, 1, 50, 1, "IS"},    {60, 1, 50, 1, "IS"},
-      {102, 1, 50, 1, "IS"},   {500, 1, 50, 1, "IS"},   {201, 1, 50, 1, "I"},    {203, 1, 50, 1, "I"},
-      {10, 7, 50, 1, "P"},     {10, 4, 50, 9, "PC"},    {10, 5, 50, 6, "C"},     {10, 1, 51, 1, "V"},
-      {10, 1, 55, 1, "V"},     {10, 1, 99, 1, ""},
+      {0, 1, 50, 1, "S"},   {20, 1, 50, 1, "S"},  {30, 1, 50, 1, "I"},  {10, 1, 50, 1, ""},    {70, 1, 50, 1, ""},
+      {900, 1, 50, 1, ""},  {40, 1, 50, 1, "IS"}, {60, 1, 50, 1, "IS"}, {102, 1, 50, 1, "IS"}, {500, 1, 50, 1, "IS"},
+      {201, 1, 50, 1, "I"}, {203, 1, 50, 1, "I"}, {10, 7, 50, 1, "P"},  {10, 4, 50, 9, "PC"},  {10, 5, 50, 6, "C"},
+      {10, 1, 51, 1, "V"},  {10, 1, 55, 1, "V"},  {10, 1, 99, 1, ""},
   };
   for (const auto& caso : casos) {
     itens->Append();
@@ -70,7 +69,8 @@ TEST_F(ItemNFeAssistenteTest, TheSituationCodesClearTheTaxesTheyLeaveOut) {
 }
 
 TEST_F(ItemNFeAssistenteTest, AFuelProductsTanksByKey) {
-  Executar("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (9, 'COMBUSTIVEIS', 'C', '00')");
+  Executar(
+      "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (9, 'COMBUSTIVEIS', 'C', '00')");
   Executar("INSERT INTO produtos (idProduto, idgrupoProduto, nome) VALUES (9, 9, 'DIESEL'), (8, 9, 'GASOLINA')");
   Executar("INSERT INTO tanques (idTanque, idProduto) VALUES (12, 9), (3, 9), (4, 8)");
   EXPECT_EQ(ListaTanques(dm->FDConnection, 9), (std::vector<std::string>{"[03] TANQUE 3", "[12] TANQUE 12"}));

@@ -20,17 +20,20 @@ class ManutencaoPrecoTest : public testsupport::MovimentacaoDbTest {
     if (HasFatalFailure()) return;
     formatoAntes = CopiarFormatoSistema();
     DefinirFormatoSistema(TFormatSettings{});
-    Executar("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
+    Executar(
+        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
     // Product 1 and its similar products 2 and 3 (group 5); product 4 alone.
-    Executar("INSERT INTO produtos (idProduto, idgrupoProduto, nome, idSimilar, valCompra, valVenda, pFrete, pIPIEnt, "
-             "pImpCompra, pCusto, pLucro, pImpVenda, pComissao, pSN, pICMSEnt, pCOFINSEnt, pPISEnt) VALUES "
-             "(1, 1, 'ARROZ 5KG', 5, 90, 200, 5, 10, 12, 10, 30, 18, 2, 4, 12, 7.6, 1.65), "
-             "(2, 1, 'ARROZ 1KG', 5, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), "
-             "(3, 1, 'ARROZ 2KG', 5, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), "
-             "(4, 1, 'FEIJAO', NULL, 7, 9, 1, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0)");
+    Executar(
+        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, idSimilar, valCompra, valVenda, pFrete, pIPIEnt, "
+        "pImpCompra, pCusto, pLucro, pImpVenda, pComissao, pSN, pICMSEnt, pCOFINSEnt, pPISEnt) VALUES "
+        "(1, 1, 'ARROZ 5KG', 5, 90, 200, 5, 10, 12, 10, 30, 18, 2, 4, 12, 7.6, 1.65), "
+        "(2, 1, 'ARROZ 1KG', 5, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), "
+        "(3, 1, 'ARROZ 2KG', 5, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), "
+        "(4, 1, 'FEIJAO', NULL, 7, 9, 1, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0)");
     Movimento(1, "E", "NFe", "M", "2026-12-10");
-    Executar("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, pICMS, pIPI, "
-             "pPIS, pCOFINS) VALUES (10, 1, 1, 1, 2, 100, 7, 0, 0.65, 3), (11, 1, 2, 4, 1, 8.5, 0, 0, 0, 0)");
+    Executar(
+        "INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, pICMS, pIPI, "
+        "pPIS, pCOFINS) VALUES (10, 1, 1, 1, 2, 100, 7, 0, 0.65, 3), (11, 1, 2, 4, 1, 8.5, 0, 0, 0, 0)");
     dm->zqMovimentacao.Open();
     ASSERT_TRUE(dm->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{1})}));
     dm->zqItens.Open();
@@ -49,8 +52,9 @@ class ManutencaoPrecoTest : public testsupport::MovimentacaoDbTest {
     return q.Eof() ? "<none>" : q.Field(0).AsString();
   }
   std::string Precos(int64_t id) {
-    return Comitado("SELECT CONCAT_WS('|', valCompra, valAquisicao, pLucro, valVenda) FROM produtos WHERE idProduto = " +
-                    std::to_string(id));
+    return Comitado(
+        "SELECT CONCAT_WS('|', valCompra, valAquisicao, pLucro, valVenda) FROM produtos WHERE idProduto = " +
+        std::to_string(id));
   }
 
   TFormatSettings formatoAntes;
@@ -128,8 +132,9 @@ TEST_F(ManutencaoPrecoTest, SavingWritesEveryProductAndTheSimilarGroupButTheUnch
 }
 
 TEST_F(ManutencaoPrecoTest, ADatabaseErrorReachesTheCallerUncommitted) {
-  Executar("CREATE TRIGGER recusa BEFORE UPDATE ON produtos FOR EACH ROW BEGIN IF NEW.idProduto = 4 THEN SIGNAL "
-           "SQLSTATE '45000' SET MESSAGE_TEXT = 'recusado'; END IF; END");
+  Executar(
+      "CREATE TRIGGER recusa BEFORE UPDATE ON produtos FOR EACH ROW BEGIN IF NEW.idProduto = 4 THEN SIGNAL "
+      "SQLSTATE '45000' SET MESSAGE_TEXT = 'recusado'; END IF; END");
   Calcular(dm->zqItens, "100", {}, false);
   EXPECT_THROW(GravarPrecos(dm->zqItens, {}), std::exception);
   dm->FDConnection.Rollback();
@@ -139,11 +144,13 @@ TEST_F(ManutencaoPrecoTest, ADatabaseErrorReachesTheCallerUncommitted) {
 TEST_F(ManutencaoPrecoTest, ThePriceTablesOfOneProductWithTheirMargins) {
   Executar("INSERT INTO tabela_precos (idTabelaPreco, nome) VALUES (1, 'VAREJO'), (2, 'ATACADO')");
   Executar("UPDATE produtos SET valAquisicao = 80 WHERE idProduto = 1");
-  Executar("INSERT INTO precos (idProduto, idTabelaPreco, valVenda) VALUES (1, 2, 100), (1, 1, 130.55), (2, 1, 3), "
-           "(4, 1, 12)");
+  Executar(
+      "INSERT INTO precos (idProduto, idTabelaPreco, valVenda) VALUES (1, 2, 100), (1, 1, 130.55), (2, 1, 3), "
+      "(4, 1, 12)");
   Movimento(2, "E", "NFe", "E", "2026-12-11");
-  Executar("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn) VALUES "
-           "(12, 2, 1, 1, 1, 95.5)");
+  Executar(
+      "INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn) VALUES "
+      "(12, 2, 1, 1, 1, 95.5)");
   EXPECT_TRUE(PossuiTabelaPrecos(dm->FDConnection, 1));
   EXPECT_FALSE(PossuiTabelaPrecos(dm->FDConnection, 3));
 

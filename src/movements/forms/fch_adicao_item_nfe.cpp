@@ -228,8 +228,7 @@ void TfchAdicaoItemNfe::FormCreate() {
             ListaCfops(conn, m.FieldByName("idNatOp").Value(), m.FieldByName("uf").AsString(), DadosEmpresa.UF));
   Selecionar(*cbCFOP, texto("codCfop"), 0);
   Preencher(*cbCST_ICMS, TCst::Icms());
-  if (auto* rotulo = qobject_cast<QLabel*>(
-          static_cast<QFormLayout*>(crdImpostos->layout())->labelForField(cbCST_ICMS)))
+  if (auto* rotulo = qobject_cast<QLabel*>(static_cast<QFormLayout*>(crdImpostos->layout())->labelForField(cbCST_ICMS)))
     rotulo->setText(RegimeNormal() ? "CST ICMS" : "CSOSN");
   // An outgoing note: the exit lists whatever the last stock window was.
   Preencher(*cbCST_PIS, TCst::CstPisCofinsSaida());
@@ -381,10 +380,9 @@ void TfchAdicaoItemNfe::btnAddProdutoClick() {
   if (!lista || lista->Count() == 0) return;
   const std::string titulo = windowTitle().toStdString();
   if (produto->Manufatura == "K") {
-    const TReturnBoolean r =
-        GravarComponentesKit(i, *lista, *produto, idMov, m.FieldByName("modoMov").AsString(),
-                             m.FieldByName("modFrete").AsInteger(),
-                             m.FieldByName("docProprio").AsString() == "S", Codigo(*cbCFOP), AutoCommit, titulo);
+    const TReturnBoolean r = GravarComponentesKit(
+        i, *lista, *produto, idMov, m.FieldByName("modoMov").AsString(), m.FieldByName("modFrete").AsInteger(),
+        m.FieldByName("docProprio").AsString() == "S", Codigo(*cbCFOP), AutoCommit, titulo);
     if (!r.Value) {
       if (!r.Mensage.empty()) Mensagem(r.Mensage, titulo, MB_ICONERROR);
       return;
@@ -450,9 +448,8 @@ bool TfchAdicaoItemNfe::ValidarItem() {
       Codigo(*cbEstoquePadraoEntrada).empty() ? Variant() : Variant(Codigo(*cbEstoquePadraoEntrada));
   i.FieldByName("codCfop") = Variant(Codigo(*cbCFOP));
   i.FieldByName("orig") = Variant(Codigo(*cbOrigem));
-  i.FieldByName("cstICMS") = Variant(RegimeNormal() && !Codigo(*cbCST_ICMS).empty()
-                                         ? Codigo(*cbOrigem) + Codigo(*cbCST_ICMS)
-                                         : Codigo(*cbCST_ICMS));
+  i.FieldByName("cstICMS") = Variant(
+      RegimeNormal() && !Codigo(*cbCST_ICMS).empty() ? Codigo(*cbOrigem) + Codigo(*cbCST_ICMS) : Codigo(*cbCST_ICMS));
   i.FieldByName("cstIPI") = Variant(Codigo(*cbCST_IPI));
   i.FieldByName("cstPIS") = Variant(Codigo(*cbCST_PIS));
   i.FieldByName("cstCOFINS") = Variant(Codigo(*cbCST_COFINS));

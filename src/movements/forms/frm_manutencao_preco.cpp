@@ -101,7 +101,8 @@ TfrmManutencaoPreco::TfrmManutencaoPreco() {
     return e;
   };
   dbeValCompra = campo("Val. Compra", "dbeValCompra", "valUn");
-  dbepDescontoComp = campo("- Desc. Compra", "dbepDescontoComp", "pDescontoComp", &edtDescontoComVal, "edtDescontoComVal");
+  dbepDescontoComp =
+      campo("- Desc. Compra", "dbepDescontoComp", "pDescontoComp", &edtDescontoComVal, "edtDescontoComVal");
   dbepFrete = campo("+ Frete", "dbepFrete", "pFrete", &edtFreteVal, "edtFreteVal");
   dbepSeguro = campo("+ Seguro", "dbepSeguro", "pSeguro", &edtSeguroVal, "edtSeguroVal");
   dbepOutrDesp = campo("+ Outras Despesas", "dbepOutrDesp", "pOutrDesp", &edtOutrDEspVal, "edtOutrDEspVal");
@@ -115,9 +116,10 @@ TfrmManutencaoPreco::TfrmManutencaoPreco() {
   dbepImpVenda = campo("+ Impostos Venda*", "dbepImpVenda", "pImpVenda", &edtImpVendaVal, "edtImpVendaVal");
   DBEditEx25 = campo("= Valor de Venda", "DBEditEx25", "valVenda");
   campo("Lucro Real**", nullptr, nullptr, &edtLucroReal, "edtLucroReal");
-  auto* nota = new QLabel(QString::fromUtf8("* O imposto de venda é calculado sobre o valor de venda \nde forma inversa\n"
-                                            "** O lucro real é igual ao valor de venda menos os \nimpostos \nde venda"),
-                          painel);
+  auto* nota =
+      new QLabel(QString::fromUtf8("* O imposto de venda é calculado sobre o valor de venda \nde forma inversa\n"
+                                   "** O lucro real é igual ao valor de venda menos os \nimpostos \nde venda"),
+                 painel);
   nota->setObjectName("lblNota");
   grade->addWidget(nota, linha++, 0, 1, 3);
   cbObterImpCompra = new QCheckBox(QString::fromUtf8("Obter impostos de compra a partir do cadastro"), painel);
@@ -150,8 +152,10 @@ void TfrmManutencaoPreco::FormCreate() {
   db::TQueryDataSet& itens = DM1->zqItens;
   DM1->cdsManutencaoSimilares.CreateDataSet();
   if (itens.Editing()) itens.Cancel();
-  if (itens.Active()) itens.Refresh();
-  else itens.Open();
+  if (itens.Active())
+    itens.Refresh();
+  else
+    itens.Open();
   dbgProdutos->SetDataSet(&itens);
   MostrarSomente(*dbgProdutos, {"idProduto", "nome", "valAquisicao", "pLucro", "valVenda", "valUn"});
   if (const int c = dbgProdutos->Model().ColumnOfField("pLucro"); c >= 0)
@@ -293,6 +297,13 @@ TfrmManutencaoSimilares::TfrmManutencaoSimilares() {
   principal->addLayout(botoes);
   Ligar(btnGravar, [this] { btnGravarClick(); });
   Ligar(btnSair, [this] { btnSairClick(); });
+  // Rows read again come back shown: the group's filter goes on them again.
+  auto refiltrar = [this] {
+    if (fIdSimilar != 0) Filtrar(fIdSimilar);
+  };
+  connect(grdSimilares->model(), &QAbstractItemModel::modelReset, this, refiltrar);
+  connect(grdSimilares->model(), &QAbstractItemModel::layoutChanged, this, refiltrar);
+  connect(grdSimilares->model(), &QAbstractItemModel::rowsInserted, this, refiltrar);
 }
 
 void TfrmManutencaoSimilares::Filtrar(int32_t idSimilar) {
@@ -371,8 +382,8 @@ bool TfrmManutencaoTabelas::FormKeyDown(QKeyEvent& key, QWidget*) {
 }
 
 void TfrmManutencaoTabelas::btnGravarClick() {
-  if (Mensagem("Deseja gravar as alterações dos registros?", windowTitle().toStdString(),
-               MB_ICONQUESTION + MB_YESNO) != IDYES)
+  if (Mensagem("Deseja gravar as alterações dos registros?", windowTitle().toStdString(), MB_ICONQUESTION + MB_YESNO) !=
+      IDYES)
     return;
   DM1->FDConnection.Commit();
   Fechar(*this);

@@ -12,14 +12,17 @@ using schematest::Esquema;
 class PriceTables : public Esquema {
  protected:
   std::string Colunas(const std::string& tabela) {
-    return Valor("SELECT GROUP_CONCAT(CONCAT_WS('|', COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_KEY) ORDER BY "
-                 "ORDINAL_POSITION SEPARATOR ',') FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
-                 "AND TABLE_NAME = '" + tabela + "'");
+    return Valor(
+        "SELECT GROUP_CONCAT(CONCAT_WS('|', COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_KEY) ORDER BY "
+        "ORDINAL_POSITION SEPARATOR ',') FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+        "AND TABLE_NAME = '" +
+        tabela + "'");
   }
   std::string Referencias() {
-    return Valor("SELECT GROUP_CONCAT(CONCAT_WS('|', REFERENCED_TABLE_NAME, DELETE_RULE, UPDATE_RULE) ORDER BY "
-                 "REFERENCED_TABLE_NAME) FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = "
-                 "DATABASE() AND TABLE_NAME = 'precos'");
+    return Valor(
+        "SELECT GROUP_CONCAT(CONCAT_WS('|', REFERENCED_TABLE_NAME, DELETE_RULE, UPDATE_RULE) ORDER BY "
+        "REFERENCED_TABLE_NAME) FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = "
+        "DATABASE() AND TABLE_NAME = 'precos'");
   }
   void Conferir() {
     EXPECT_EQ(Colunas("tabela_precos"), "idTabelaPreco|int(10) unsigned|NO|PRI,nome|varchar(50)|NO|");

@@ -31,23 +31,28 @@ class AdicaoItemNFe : public testsupport::MdiFormsTest {
     empresaAntes = DadosEmpresa;
     DadosEmpresa.UF = "CE";
     DadosEmpresa.CRT = 3;
-    Exec("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (50, 'VENDA TESTE', 'S')");
-    Exec("REPLACE INTO cfops (codCfop, idNatOp, descricao) VALUES ('5102', 50, 'Venda'), ('5405', 50, 'Venda ST'), "
-         "('6102', 50, 'Venda fora')");
+    ExecutarComitado("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (50, 'VENDA TESTE', 'S')");
+    ExecutarComitado(
+        "REPLACE INTO cfops (codCfop, idNatOp, descricao) VALUES ('5102', 50, 'Venda'), ('5405', 50, 'Venda ST'), "
+        "('6102', 50, 'Venda fora')");
     // The rule of 5405 has no origin of its own; 5102 has none.
-    Exec("DELETE FROM impostos WHERE codCfop IN ('5102', '5405', '6102')");
-    Exec("INSERT INTO impostos (codCfop, operacao, cstICMS, pICMS, cstPIS, pPIS, cstCOFINS, pCOFINS, cstIPI, pIPI) "
-         "VALUES ('5405', 'S', '060', 0, '07', 1.65, '07', 7.6, '50', 5)");
-    Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
-    Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, origem, "
-         "cstICMS, pICMS, cstPIS, pPIS, cstCOFINS, pCOFINS, cstIPI, pIPI, comb_pGLP, codBarras) VALUES "
-         "(7, 1, 'FEIJAO', 'KG', 8.5, 'A', 'T', '0', '000', 18, '01', 1.65, '01', 7.6, '50', 10, 12, '789'), "
-         "(20, 1, 'CESTA', 'UN', 30, 'A', 'K', '0', '000', 18, '01', 1.65, '01', 7.6, '99', 0, 0, ''), "
-         "(21, 1, 'ACUCAR', 'KG', 4, 'A', 'T', '0', '000', 18, '01', 1.65, '01', 7.6, '99', 0, 0, ''), "
-         "(22, 1, 'OLEO', 'UN', 9, 'A', 'T', '0', '000', 18, '01', 1.65, '01', 7.6, '99', 0, 0, '')");
-    Exec("INSERT INTO produtos_estoque (idProduto, estoque) VALUES (7, 100), (20, 0), (21, 50), (22, 50) "
-         "ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
-    Exec("INSERT INTO composicao (idComposto, idComponente, qtde) VALUES (20, 21, 2), (20, 22, 1)");
+    ExecutarComitado("DELETE FROM impostos WHERE codCfop IN ('5102', '5405', '6102')");
+    ExecutarComitado(
+        "INSERT INTO impostos (codCfop, operacao, cstICMS, pICMS, cstPIS, pPIS, cstCOFINS, pCOFINS, cstIPI, pIPI) "
+        "VALUES ('5405', 'S', '060', 0, '07', 1.65, '07', 7.6, '50', 5)");
+    ExecutarComitado(
+        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
+    ExecutarComitado(
+        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, origem, "
+        "cstICMS, pICMS, cstPIS, pPIS, cstCOFINS, pCOFINS, cstIPI, pIPI, comb_pGLP, codBarras) VALUES "
+        "(7, 1, 'FEIJAO', 'KG', 8.5, 'A', 'T', '0', '000', 18, '01', 1.65, '01', 7.6, '50', 10, 12, '789'), "
+        "(20, 1, 'CESTA', 'UN', 30, 'A', 'K', '0', '000', 18, '01', 1.65, '01', 7.6, '99', 0, 0, ''), "
+        "(21, 1, 'ACUCAR', 'KG', 4, 'A', 'T', '0', '000', 18, '01', 1.65, '01', 7.6, '99', 0, 0, ''), "
+        "(22, 1, 'OLEO', 'UN', 9, 'A', 'T', '0', '000', 18, '01', 1.65, '01', 7.6, '99', 0, 0, '')");
+    ExecutarComitado(
+        "INSERT INTO produtos_estoque (idProduto, estoque) VALUES (7, 100), (20, 0), (21, 50), (22, 50) "
+        "ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
+    ExecutarComitado("INSERT INTO composicao (idComposto, idComponente, qtde) VALUES (20, 21, 2), (20, 22, 1)");
   }
   void TearDown() override {
     ficha.reset();
@@ -55,25 +60,17 @@ class AdicaoItemNFe : public testsupport::MdiFormsTest {
     TipoListaMovimentacao.clear();
     MdiFormsTest::TearDown();
   }
-  void Exec(const std::string& sql) {
-    db::TQuery q(dm->FDConnection, sql);
-    q.ExecSQL();
-    dm->FDConnection.Commit();
-  }
-  std::string Comitado(const std::string& sql) {
-    auto outra = Connect();
-    db::TQuery q(*outra, sql);
-    q.Open();
-    return q.Eof() ? "<none>" : q.Field(0).AsString();
-  }
   std::string ItensComitados() {
-    return Comitado("SELECT GROUP_CONCAT(CONCAT_WS('|', idItem, idProduto, CONCAT(qtde), CONCAT(valUn), cancelado, "
-                    "codCfop, cstICMS) ORDER BY idItem SEPARATOR ',') FROM itens WHERE idMovimentacao = 1");
+    return LidoPorOutraSessao(
+        "SELECT GROUP_CONCAT(CONCAT_WS('|', idItem, idProduto, CONCAT(qtde), CONCAT(valUn), cancelado, "
+        "codCfop, cstICMS) ORDER BY idItem SEPARATOR ',') FROM itens WHERE idMovimentacao = 1");
   }
   // The movement as the wizard leaves it before an item: posted, current.
   void Movimento(const std::string& modo) {
-    Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, idNatOp, uf, "
-         "modFrete, docProprio) VALUES (1, '" + modo + "', 'NFe', 'M', '2026-12-10', '2026-12-10', 50, 'CE', 9, 'S')");
+    ExecutarComitado(
+        "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, idNatOp, uf, "
+        "modFrete, docProprio) VALUES (1, '" +
+        modo + "', 'NFe', 'M', '2026-12-10', '2026-12-10', 50, 'CE', 9, 'S')");
     DM1->zqMovimentacao.Open();
     ASSERT_TRUE(DM1->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{1})}));
     DM1->zqItens.Open();
@@ -175,8 +172,9 @@ TEST_F(AdicaoItemNFe, AnEntryMovementKeepsTheTotalAndTheCfopsSingleRuleAppliesWi
 
 TEST_F(AdicaoItemNFe, AnEditedItemKeepsItsNumberAndTheQuantityBeforeAProductReadsNoPrice) {
   Movimento("S");
-  Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'MODOVENDA', '2') "
-       "ON DUPLICATE KEY UPDATE valor = VALUES(valor)");
+  ExecutarComitado(
+      "INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'MODOVENDA', '2') "
+      "ON DUPLICATE KEY UPDATE valor = VALUES(valor)");
   TipoListaMovimentacao = "S";
   TfchAdicaoItemNfe* f = Adicionar(1);
   DM1->zqItens.FieldByName("qtde") = Variant(Currency(3));
@@ -189,9 +187,10 @@ TEST_F(AdicaoItemNFe, AnEditedItemKeepsItsNumberAndTheQuantityBeforeAProductRead
   EXPECT_EQ(DM1->zqItens.RecordCount(), 0);
   ficha.reset();
 
-  Exec("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, codCfop, orig, "
-       "cstICMS, cstPIS, cstCOFINS, cstIPI, cancelado) VALUES (30, 1, 5, 7, 1, 8.5, '5102', 0, '000', '01', '01', "
-       "'50', 'N')");
+  ExecutarComitado(
+      "INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, codCfop, orig, "
+      "cstICMS, cstPIS, cstCOFINS, cstIPI, cancelado) VALUES (30, 1, 5, 7, 1, 8.5, '5102', 0, '000', '01', '01', "
+      "'50', 'N')");
   DM1->zqItens.Refresh();
   ASSERT_EQ(DM1->zqItens.RecordCount(), 1);
   SequenciaItem = 9;  // stale: the wizard sets it only for a new item
@@ -208,8 +207,9 @@ TEST_F(AdicaoItemNFe, AnEditedItemKeepsItsNumberAndTheQuantityBeforeAProductRead
 TEST_F(AdicaoItemNFe, AKitGivesOneSavedRowPerComponentWithConsecutiveNumbersAndTheFormCloses) {
   TipoListaMovimentacao = "E";
   Movimento("S");
-  Exec("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, cancelado, codCfop, "
-       "cstICMS) VALUES (30, 1, 1, 7, 1, 8.5, 'N', '5102', '000')");
+  ExecutarComitado(
+      "INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, cancelado, codCfop, "
+      "cstICMS) VALUES (30, 1, 1, 7, 1, 8.5, 'N', '5102', '000')");
   DM1->zqItens.Refresh();
   TfchAdicaoItemNfe* f = Adicionar(2);
   escolhedor->QueueChave(20);

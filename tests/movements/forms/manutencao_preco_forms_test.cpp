@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <set>
 
 #include "base/empresa.h"
@@ -41,38 +40,32 @@ class ManutencaoPrecoForms : public testsupport::MdiFormsTest {
     if (HasFatalFailure()) return;
     empresaAntes = DadosEmpresa;
     DadosEmpresa.UF = "CE";
-    Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
-    Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, idSimilar, valCompra, valVenda, valAquisicao, pFrete, "
-         "pIPIEnt, pImpCompra, pCusto, pLucro, pImpVenda, pComissao, pICMSEnt, pCOFINSEnt, pPISEnt) VALUES "
-         "(1, 1, 'ARROZ 5KG', 5, 90, 200, 80, 5, 10, 12, 10, 30, 18, 2, 12, 7.6, 1.65), "
-         "(2, 1, 'ARROZ 1KG', 5, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), "
-         "(3, 1, 'ARROZ 2KG', 5, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), "
-         "(4, 1, 'FEIJAO', NULL, 7, 9, 0, NULL, 0, 0, 0, 20, 0, 0, 0, 0, 0), "
-         "(6, 1, 'MILHO', 6, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)");
-    Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, idNatOp) "
-         "VALUES (1, 'E', 'NFe', 'M', CURDATE(), CURDATE(), 1), (2, 'E', 'NFe', 'M', CURDATE(), CURDATE(), 1)");
-    Exec("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, cancelado) VALUES "
-         "(10, 1, 1, 1, 2, 100, 'N'), (11, 1, 2, 4, 1, 8.5, 'N')");
+    ExecutarComitado(
+        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
+    ExecutarComitado(
+        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, idSimilar, valCompra, valVenda, valAquisicao, pFrete, "
+        "pIPIEnt, pImpCompra, pCusto, pLucro, pImpVenda, pComissao, pICMSEnt, pCOFINSEnt, pPISEnt) VALUES "
+        "(1, 1, 'ARROZ 5KG', 5, 90, 200, 80, 5, 10, 12, 10, 30, 18, 2, 12, 7.6, 1.65), "
+        "(2, 1, 'ARROZ 1KG', 5, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), "
+        "(3, 1, 'ARROZ 2KG', 5, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), "
+        "(4, 1, 'FEIJAO', NULL, 7, 9, 0, NULL, 0, 0, 0, 20, 0, 0, 0, 0, 0), "
+        "(6, 1, 'MILHO', 6, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)");
+    ExecutarComitado(
+        "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, idNatOp) "
+        "VALUES (1, 'E', 'NFe', 'M', CURDATE(), CURDATE(), 1), (2, 'E', 'NFe', 'M', CURDATE(), CURDATE(), 1)");
+    ExecutarComitado(
+        "INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, cancelado) VALUES "
+        "(10, 1, 1, 1, 2, 100, 'N'), (11, 1, 2, 4, 1, 8.5, 'N')");
   }
   void TearDown() override {
     DadosEmpresa = empresaAntes;
     TipoListaMovimentacao.clear();
     MdiFormsTest::TearDown();
   }
-  void Exec(const std::string& sql) {
-    db::TQuery q(dm->FDConnection, sql);
-    q.ExecSQL();
-    dm->FDConnection.Commit();
-  }
-  std::string Comitado(const std::string& sql) {
-    auto outra = Connect();
-    db::TQuery q(*outra, sql);
-    q.Open();
-    return q.Eof() ? "<none>" : q.Field(0).AsString();
-  }
   std::string Precos(int64_t id) {
-    return Comitado("SELECT CONCAT_WS('|', valCompra, valAquisicao, pLucro, valVenda) FROM produtos WHERE idProduto = " +
-                    std::to_string(id));
+    return LidoPorOutraSessao(
+        "SELECT CONCAT_WS('|', valCompra, valAquisicao, pLucro, valVenda) FROM produtos WHERE idProduto = " +
+        std::to_string(id));
   }
   // The document window of a saved entry, from the entries' list.
   TfmdMovimentacaoNFe* Documento(int64_t id) {
@@ -229,8 +222,8 @@ TEST_F(ManutencaoPrecoForms, AnUncheckedSimilarProductKeepsItsPricesAndTheMarksL
 }
 
 TEST_F(ManutencaoPrecoForms, ThePriceTablesOfTheProductAreEditedAndCommittedOrRolledBack) {
-  Exec("INSERT INTO tabela_precos (idTabelaPreco, nome) VALUES (1, 'VAREJO'), (2, 'ATACADO')");
-  Exec("INSERT INTO precos (idProduto, idTabelaPreco, valVenda) VALUES (1, 1, 100), (1, 2, 96), (2, 1, 3)");
+  ExecutarComitado("INSERT INTO tabela_precos (idTabelaPreco, nome) VALUES (1, 'VAREJO'), (2, 'ATACADO')");
+  ExecutarComitado("INSERT INTO precos (idProduto, idTabelaPreco, valVenda) VALUES (1, 1, 100), (1, 2, 96), (2, 1, 3)");
   TfrmManutencaoPreco* p = Precificar();
   ASSERT_TRUE(p);
   Linha(4);
@@ -255,12 +248,14 @@ TEST_F(ManutencaoPrecoForms, ThePriceTablesOfTheProductAreEditedAndCommittedOrRo
   ASSERT_TRUE(m.setData(m.index(1, coluna), QVariant("120"), Qt::EditRole));
   QCoreApplication::processEvents();
   EXPECT_EQ(t->fdmTabelas.RowValue(2, t->fdmTabelas.FieldIndex("Margem")).AsCurrency(), Currency(50));
-  EXPECT_EQ(Comitado("SELECT CONCAT(valVenda) FROM precos WHERE idProduto = 1 AND idTabelaPreco = 2"), "96.0000");
+  EXPECT_EQ(LidoPorOutraSessao("SELECT CONCAT(valVenda) FROM precos WHERE idProduto = 1 AND idTabelaPreco = 2"),
+            "96.0000");
   dialogs.QueueMensagem(IDYES);
   t->btnSair->click();
   EXPECT_EQ(dialogs.Calls().back().Texto, "Deseja sair sem salvar?");
   Liberar();
-  EXPECT_EQ(Comitado("SELECT CONCAT(valVenda) FROM precos WHERE idProduto = 1 AND idTabelaPreco = 2"), "96.0000");
+  EXPECT_EQ(LidoPorOutraSessao("SELECT CONCAT(valVenda) FROM precos WHERE idProduto = 1 AND idTabelaPreco = 2"),
+            "96.0000");
 
   p->btnPrecos->click();
   t = Aberto<TfrmManutencaoTabelas>();
@@ -271,7 +266,7 @@ TEST_F(ManutencaoPrecoForms, ThePriceTablesOfTheProductAreEditedAndCommittedOrRo
   dialogs.QueueMensagem(IDYES);
   t->btnGravar->click();
   Liberar();
-  EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(valVenda ORDER BY idProduto, idTabelaPreco) FROM precos"),
+  EXPECT_EQ(LidoPorOutraSessao("SELECT GROUP_CONCAT(valVenda ORDER BY idProduto, idTabelaPreco) FROM precos"),
             "110.0000,96.0000,3.0000");
 }
 
