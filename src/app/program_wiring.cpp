@@ -5,6 +5,7 @@
 
 #include "entrega_nfe.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QDesktopServices>
@@ -36,6 +37,7 @@
 #include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
 #include "fiscal/nfe/inbound/forms/frm_radar_xml.h"
 #include "fiscal/nfe/emission/emissor_nfe_factory.h"
+#include "movements/forms/fch_adicao_item_nfe.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
 #include "payments/estorno.h"
 #include "payments/forms/dialogos_sitef_qt.h"
@@ -352,6 +354,13 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
          });
        },
        [] { SetReinicioPrograma(nullptr); }},
+      {[] {
+         nfe::SetFichaItemNFe([] {
+           TfchAdicaoItemNfe ficha(QApplication::activeModalWidget());
+           ficha.exec();
+         });
+       },
+       [] { nfe::SetFichaItemNFe(nullptr); }},
   };
 }
 

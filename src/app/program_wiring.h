@@ -32,7 +32,7 @@
 // | ServicosShell().AtualizarIBPT | shell/shell_services.h                         | AtualizarTabelaIBPTax                                 |
 // | ServicosShell().VerificarNotas | shell/shell_services.h                        | inbound::TRadarNFe::VerificarNotas on the download emitter |
 // | ServicosShell().NomeMaquina   | shell/shell_services.h                         | not filled yet: empty means the machine's own name    |
-// | nfe::FichaItemNFe             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | not filled yet: the movement forms' NF-e item form is not built |
+// | nfe::FichaItemNFe             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | TfchAdicaoItemNfe shown modally over the wizard |
 // | nfe::ConsultaCNPJ             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | ConsultarCNPJ of registry/forms with its captcha dialog |
 // | ReinicioPrograma              | database/schema_environment.h                  | a detached new instance with the same arguments, then quit |
 //

@@ -137,7 +137,9 @@ TDM1::TDM1()
       zqPessoas(FDConnection, "zqPessoas"),
       zqEmpresa(FDConnection, "zqEmpresa"),
       zqGrupoProdutos(FDConnection, "zqGrupoProdutos"),
-      zqItens(FDConnection, "zqItens") {
+      zqItens(FDConnection, "zqItens"),
+      cdsManutencaoSimilares("cdsManutencaoSimilares"),
+      dsManutencaoSimilares("dsManutencaoSimilares", &cdsManutencaoSimilares) {
   FDConnection.OnConnectionLost = [this](db::TConnection& c) { FDConnectionLost(c); };
   // Line slots: 0 SELECT, 1 columns, 2 FROM, 3 joins, 4 fixed filter, 5 dynamic filter, 6 ORDER BY, 7 extra.
   zqContas.SQL() = {
@@ -219,6 +221,10 @@ TDM1::TDM1()
   zqItens.AddCalcField("pesoBrutoTotal", db::TFieldType::ftFloat);
   zqItens.AddCalcField("pesoLiquidoTotal", db::TFieldType::ftFloat);
   zqItens.OnCalcFields = [this](db::TQueryDataSet& d) { zqItensCalcFields(d); };
+  cdsManutencaoSimilares.AddField({"ID", db::TFieldType::ftInteger});
+  cdsManutencaoSimilares.AddField({"descricao", db::TFieldType::ftString, 50}).SetDisplayLabel("Descrição");
+  cdsManutencaoSimilares.AddField({"Atualizar", db::TFieldType::ftBoolean});
+  cdsManutencaoSimilares.AddField({"idSimilar", db::TFieldType::ftInteger});
   zqNotasReferenciadas.AddCalcField("TipoDesc", db::TFieldType::ftString, 5);
   zqNotasReferenciadas.OnCalcFields = [this](db::TQueryDataSet& d) { NotasReferenciadasCalcFields(d); };
 }

@@ -10,6 +10,7 @@
 #include "database/sat_service.h"
 #include "database/tef_service.h"
 #include "platform/db/connection.h"
+#include "platform/db/mem_table.h"
 #include "platform/db/query_dataset.h"
 
 // What the start-up check needs of the layers above the data module; the program fills it at start.
@@ -46,6 +47,10 @@ class TDM1 {
   db::TQueryDataSet zqContas, zqAIDFs, zqCidades, zqNatOp, zqTipoPg, zqCFOPs, zqNcm, zqCategorias, zqMarcas,
       zqProdutos, zqNotasReferenciadas, zqMaquinetaPOS, zqFornecedorProdutos, zqProdutosBarras, zqNatReceita,
       zqMovimentacao, zqPessoas, zqEmpresa, zqGrupoProdutos, zqItens;
+  // The similar products of the price maintenance, with the mark of those that take the new prices; closed until
+  // that window opens it.
+  db::TMemTable cdsManutencaoSimilares;
+  db::TDataSource dsManutencaoSimilares;
 
   // Consecutive duplicate-key retries of a shared query's post.
   int32_t PrimaryViolationCount = 0;

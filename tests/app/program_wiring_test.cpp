@@ -95,7 +95,7 @@ class SeamTable : public testsupport::DbTest {
         {"ServicosShell().AtualizarIBPT", [] { return static_cast<bool>(ServicosShell().AtualizarIBPT); }},
         {"ServicosShell().VerificarNotas", [] { return static_cast<bool>(ServicosShell().VerificarNotas); }},
         {"ServicosShell().NomeMaquina", [] { return static_cast<bool>(ServicosShell().NomeMaquina); }},
-        {"nfe::FichaItemNFe", [] { return Responde([] { nfe::AbrirFichaItemNFe(); }); }},
+        {"nfe::FichaItemNFe", [] { return nfe::FichaItemNFeInstalada(); }},
         {"nfe::ConsultaCNPJ", [this] { return Responde([this] { nfe::ConsultarCNPJ("11444777000161", Conn()); }); }},
         {"ReinicioPrograma", [] { return static_cast<bool>(AmbienteDoPrograma().restart); }},
     };
@@ -127,8 +127,7 @@ TEST_F(SeamTable, TheTableAndTheChecksNameTheSameSeams) {
   for (const auto& [nome, preenchido] : tabela) naTabela.insert(nome);
   for (const auto& [nome, verificacao] : Preenchido()) verificados.insert(nome);
   EXPECT_EQ(naTabela, verificados);
-  // The seam whose window is not built yet.
-  EXPECT_FALSE(tabela.at("nfe::FichaItemNFe"));
+  EXPECT_TRUE(tabela.at("nfe::FichaItemNFe"));
   EXPECT_TRUE(tabela.at("nfe::ConsultaCNPJ"));
 }
 

@@ -4,6 +4,8 @@
 #include <QMdiArea>
 #include <QTest>
 
+#include "platform/db/query.h"
+
 namespace testsupport {
 
 void MdiFormsTest::SetUp() {
@@ -37,6 +39,19 @@ void MdiFormsTest::TearDown() {
 }
 
 void MdiFormsTest::Liberar() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+void MdiFormsTest::ExecutarComitado(const std::string& sql) {
+  db::TQuery q(dm->FDConnection, sql);
+  q.ExecSQL();
+  dm->FDConnection.Commit();
+}
+
+std::string MdiFormsTest::LidoPorOutraSessao(const std::string& sql) const {
+  auto outra = Connect();
+  db::TQuery q(*outra, sql);
+  q.Open();
+  return q.Eof() ? "<none>" : q.Field(0).AsString();
+}
 
 std::vector<std::string> MdiFormsTest::Mensagens() const {
   std::vector<std::string> out;

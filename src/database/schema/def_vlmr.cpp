@@ -139,6 +139,8 @@ void TDefVLMR::DefinirTabelas(const TAjusteTabela& ajuste) {
   add(DefinirTabelaCps(), 1);
   add(DefinirTabelaProdutosOpcionais(), 4);
   add(DefinirTabelaProdutosTamanho(), 4);
+  add(DefinirTabelaTabelaPrecos(), 1);
+  add(DefinirTabelaPrecos(), 4);
   // Declared so that the clean-up keeps them.
   add(DefinirTabelaSqlSync(), 0);
   add(DefinirTabelaSetoresPorOperador(), 0);

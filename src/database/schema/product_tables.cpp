@@ -158,3 +158,21 @@ std::unique_ptr<TTabela> DefinirTabelaFornecedorProdutos() {
       "idFornecedorProduto", "BIGINT(20) UNSIGNED"));
   return t;
 }
+
+std::unique_ptr<TTabela> DefinirTabelaTabelaPrecos() {
+  auto t = NovaTabela("tabela_precos", 1);
+  t->AddCampo("idTabelaPreco", tpInteger, 0, 0, "", true, AutoInc, true);
+  t->AddCampo("nome", tpString, 50, 0, "", false, NaoNulo, false);
+  return t;
+}
+
+std::unique_ptr<TTabela> DefinirTabelaPrecos() {
+  auto t = NovaTabela("precos", 1);
+  t->AddCampo("idProduto", tpBigInt, 0, 0, "", true, NaoNulo, true);
+  t->AddCampo("idTabelaPreco", tpInteger, 0, 0, "", true, NaoNulo, true);
+  t->AddCampo("valVenda", tpDecimal, 13, 4, "0", true, Nulo, false, "Preco de venda do produto na tabela");
+  AddChaveEstrangeira(*t, "FK_precos_produtos", "idProduto", "produtos", "idProduto", Cascade, Cascade);
+  AddChaveEstrangeira(*t, "FK_precos_tabelaPrecos", "idTabelaPreco", "tabela_precos", "idTabelaPreco", Cascade,
+                      Cascade);
+  return t;
+}

@@ -55,6 +55,9 @@ std::unique_ptr<TTabela> DefinirTabelaComposicao();
 std::unique_ptr<TTabela> DefinirTabelaProdutosOpcionais();
 std::unique_ptr<TTabela> DefinirTabelaProdutosTamanho();
 std::unique_ptr<TTabela> DefinirTabelaFornecedorProdutos();
+// The price tables, and a product's sale price in each of them.
+std::unique_ptr<TTabela> DefinirTabelaTabelaPrecos();
+std::unique_ptr<TTabela> DefinirTabelaPrecos();
 
 // Stock.
 std::unique_ptr<TTabela> DefinirTabelaEstoque(bool sincronizar);

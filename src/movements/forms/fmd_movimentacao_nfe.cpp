@@ -34,6 +34,8 @@
 #include "entities/valida_chave_nfe.h"
 #include "movements/forms/fch_movimentacao_nfe.h"
 #include "movements/forms/combos_movimentacao.h"
+#include "movements/forms/frm_manutencao_preco.h"
+#include "platform/access/rights.h"
 #include "movements/forms/fch_nf_referenciada.h"
 #include "movements/movimentacao_nfe.h"
 #include "movements/natureza_movimentacao.h"
@@ -455,7 +457,9 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
 
   btnCalcPreco = NovoBotao("btnCalcPreco", "Calc. Prec. Venda");
   btnEtiquetas = NovoBotao("btnEtiquetas", "Etiquetas");
-  for (QPushButton* b : {btnCalcPreco, btnEtiquetas}) b->setVisible(false);
+  btnEtiquetas->setVisible(false);
+  manutencao_preco::ColocarAoLado(*BtnEdit, *btnCalcPreco);
+  Ligar(btnCalcPreco, [this] { manutencao_preco::AbrirManutencaoPreco(windowTitle().toStdString()); });
 
   // Field keys the documents refuse.
   dbeTelefone->SetNumbersOnly(true);
@@ -492,6 +496,7 @@ db::TQueryDataSet& TfmdMovimentacaoNFe::Mov() { return DM1->zqMovimentacao; }
 void TfmdMovimentacaoNFe::FormCreate() {
   TfmdMestreDetalhe::FormCreate();
   Ficha = FichaItem.Create ? FichaItem : FormClass<TfchMovimentacaoNFe>();
+  btnCalcPreco->setVisible(access_control::ControleLiberado(objectName().toStdString(), "btnCalcPreco"));
   db::TQueryDataSet& m = Mov();
   db::TConnection& conn = m.Connection();
   const std::string modo = Modo();

@@ -121,7 +121,7 @@ class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
   TComboBoxEx2* cbIntermedio;
   QWidget* tabExportacao;
   TComboBoxEx2* cbUFSaidaPais;
-  // Hidden until their windows exist.
+  // "Calc. Prec. Venda" opens the price maintenance (by the operator's right); "Etiquetas" stays hidden.
   QPushButton* btnCalcPreco;
   QPushButton* btnEtiquetas;
 

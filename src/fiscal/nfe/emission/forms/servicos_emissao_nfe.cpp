@@ -26,6 +26,8 @@ void AbrirFichaItemNFe() {
   Ficha()();
 }
 
+bool FichaItemNFeInstalada() { return static_cast<bool>(Ficha()); }
+
 void SetConsultaCNPJ(TConsultarCNPJ consultar) { Consulta() = std::move(consultar); }
 
 TReturnCustom<TDadosCnpj> ConsultarCNPJ(const std::string& cnpj, db::TConnection& conexao) {

@@ -15,6 +15,8 @@ namespace nfe {
 using TAbrirFichaItemNFe = std::function<void()>;
 void SetFichaItemNFe(TAbrirFichaItemNFe abrir);
 void AbrirFichaItemNFe();
+// Whether a form is installed, without showing it.
+bool FichaItemNFeInstalada();
 
 // The public query for one CNPJ (without blanks, ".", "/" and "-") on the given connection: the error flag and
 // message, and the company's data.
