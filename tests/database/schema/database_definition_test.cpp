@@ -46,7 +46,7 @@ TEST_F(Definicao, WithSynchronisationEveryPrioritisedTableLogsItsChanges) {
   EXPECT_EQ(Gatilhos("EVENT_OBJECT_TABLE IN ('acesso_menu', 'block', 'logs', 'sql_sync', 'setores_por_operador')"), 0);
   Exec("INSERT INTO marcas (idMarca, descricao) VALUES (3, 'M')");
   EXPECT_EQ(Coluna("SELECT CONCAT_WS('|', ordem, tabela, transacao, versao) FROM sql_sync"),
-            std::vector<std::string>{"1|marcas|0|214"});
+            std::vector<std::string>{"1|marcas|0|215"});
   // An upgrade keeps the log and its rows.
   Rodar(true, {}, Subir("marcas"));
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM sql_sync WHERE tabela = 'marcas'"), 1);
@@ -211,7 +211,7 @@ TEST_F(Definicao, AFailingStatementSavesNoVersionAndTheNextRunRepeats) {
   Conn().Rollback();
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'MYSQL' AND chave LIKE 'VERSAO\\_BD%'"), 0);
   Rodar(false);
-  EXPECT_EQ(Versao("VERSAO_BD"), "214");
+  EXPECT_EQ(Versao("VERSAO_BD"), "215");
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'MYSQL' AND chave LIKE 'VERSAO\\_BD\\_%'"), 77);
 }
 
@@ -220,7 +220,7 @@ TEST_F(Definicao, ANewInstallationGetsItsDatabaseAndItsVersionsInOneRun) {
   Conn().Close();
   TDefVLMR(Conn(), false).CriarBD();
   Conn().Open();
-  EXPECT_EQ(Versao("VERSAO_BD"), "214");
+  EXPECT_EQ(Versao("VERSAO_BD"), "215");
   // The 77 declared tables and getId's counters.
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 78);
 }
