@@ -84,7 +84,8 @@ void TBlocoC::GerarC320() {
   db::TQuery q(Conector(), std::string("SELECT i.cstICMS, i.codCfop, i.pICMS, SUM(") + kValorItem +
                                ") AS vlOpr,\n"
                                "  SUM(ROUND(i.bcICMS * i.pRedICMS / 100, 2)) AS vlRedBc\n" +
-                               kItensNotas + kDaSerie + "GROUP BY i.cstICMS, i.pICMS, i.codCfop");
+                               kItensNotas + kDaSerie +
+                               "GROUP BY i.cstICMS, i.pICMS, i.codCfop\nORDER BY i.cstICMS, i.pICMS, i.codCfop");
   for (const auto& c300 : fLstC300) {
     Serie(q, *c300);
     for (q.Open(); !q.Eof(); q.Next()) {
