@@ -15,9 +15,10 @@ const char* const kValorItem =
     "ROUND(i.qtde * i.valUn, 2) + i.valAcrecimo + i.valFrete + i.valSeguro + i.valOutrasDespesas";
 
 // The items of the effective notes of one run: its day, whole series and number range.
+// Read from the run's notes to their items: from the items' side a month's items are scanned per statement.
 const char* const kItensNotas =
-    "FROM itens i\n"
-    "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n";
+    "FROM movimentacao m\n"
+    "STRAIGHT_JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n";
 const char* const kDaSerie =
     "WHERE m.tpNota = 'NVC' AND m.modoMov = 'S' AND m.stMov = 'E' AND i.cancelado = 'N'\n"
     "  AND m.dtMovimentacao = :dia AND m.serie = :serie AND m.numNF BETWEEN :ini AND :fin\n";
@@ -103,23 +104,25 @@ void TBlocoC::GerarC320() {
 }
 
 void TBlocoC::GerarC321() {
-  db::TQuery q(Conector(), std::string("SELECT i.idProduto, SUM(i.qtde) AS qtde, p.un, SUM(") + kValorItem +
+  // One statement per run, its rows handed to the run's groups by the code as the items store it (the padded form
+  // is only what is written), the rate and the CFOP.
+  db::TQuery q(Conector(), std::string("SELECT i.cstICMS, i.pICMS, i.codCfop, i.idProduto, SUM(i.qtde) AS qtde, p.un,"
+                                       " SUM(") + kValorItem +
                                " - i.valDesconto) AS vlItem,\n"
                                "  SUM(i.valDesconto) AS valDesconto, SUM(i.bcICMS) AS bcICMS, SUM(i.vICMS) AS vICMS,"
                                " SUM(i.vPIS) AS vPIS,\n"
                                "  SUM(i.vCOFINS) AS vCOFINS\n" +
-                               kItensNotas + "JOIN produtos p ON p.idProduto = i.idProduto\n" + kDaSerie +
-                               "  AND i.cstICMS = :cst AND i.pICMS = :aliquota AND i.codCfop = :cfop\n"
-                               "GROUP BY i.idProduto, p.un\n"
+                               kItensNotas + "STRAIGHT_JOIN produtos p ON p.idProduto = i.idProduto\n" + kDaSerie +
+                               "GROUP BY i.cstICMS, i.pICMS, i.codCfop, i.idProduto, p.un\n"
                                "ORDER BY i.idProduto");
-  for (const auto& c300 : fLstC300)
-    for (const auto& c320 : c300->LstC320) {
-      Serie(q, *c300);
-      // Matched by the code as the items store it; the padded form is only what is written.
-      q.ParamByName("cst") = Variant(c320->CstArmazenado);
-      q.ParamByName("aliquota") = Variant(c320->AliqIcms);
-      q.ParamByName("cfop") = Variant(c320->Cfop);
-      for (q.Open(); !q.Eof(); q.Next()) {
+  for (const auto& c300 : fLstC300) {
+    if (c300->LstC320.empty()) continue;
+    Serie(q, *c300);
+    for (q.Open(); !q.Eof(); q.Next()) {
+      const std::string cst = Texto(q, "cstICMS"), cfop = Texto(q, "codCfop");
+      const Currency aliquota = Valor(q, "pICMS");
+      for (const auto& c320 : c300->LstC320) {
+        if (c320->CstArmazenado != cst || c320->AliqIcms != aliquota || c320->Cfop != cfop) continue;
         auto c = std::make_unique<TC321>();
         c->CodItem = Texto(q, "idProduto");
         c->Qtd = Valor(q, "qtde");
@@ -131,9 +134,11 @@ void TBlocoC::GerarC321() {
         c->VlPis = Valor(q, "vPIS");
         c->VlCofins = Valor(q, "vCOFINS");
         c320->LstC321.push_back(std::move(c));
+        break;
       }
-      q.Close();
     }
+    q.Close();
+  }
 }
 
 void TBlocoC::GerarC350() {

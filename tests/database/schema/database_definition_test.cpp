@@ -50,7 +50,7 @@ TEST_F(Definicao, WithSynchronisationEveryPrioritisedTableLogsItsChanges) {
   // An upgrade keeps the log and its rows.
   Rodar(true, {}, Subir("marcas"));
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM sql_sync WHERE tabela = 'marcas'"), 1);
-  EXPECT_EQ(Versao("VERSAO_BD"), "215");
+  EXPECT_EQ(Versao("VERSAO_BD"), "216");
 }
 
 TEST_F(Definicao, RegistersAndPaymentTypesAreSeededIntoEmptyTablesOnly) {
@@ -137,7 +137,7 @@ TEST_F(Definicao, RaisingOneTableCleansThatTableAndTheDatabase) {
   Conn().Close();
   {
     TDefVLMR definicao(Conn(), true, {}, Subir("tipo_pg"));
-    EXPECT_EQ(VersaoBDPrograma, 215);
+    EXPECT_EQ(VersaoBDPrograma, 216);
     definicao.CriarBD();
     EXPECT_EQ(definicao.DadosTabela(), nullptr);
   }
@@ -158,7 +158,7 @@ TEST_F(Definicao, RaisingOneTableCleansThatTableAndTheDatabase) {
   EXPECT_TRUE(Existe("TABLES", "TABLE_NAME", "outra_vista"));
   EXPECT_FALSE(Existe("TRIGGERS", "TRIGGER_NAME", "feita_a_mao_tr"));
   EXPECT_EQ(Valor("SELECT codTipoPg FROM contas"), "01");
-  EXPECT_EQ(Versao("VERSAO_BD"), "215");
+  EXPECT_EQ(Versao("VERSAO_BD"), "216");
   EXPECT_EQ(Versao("VERSAO_BD_TIPO_PG"), "7");
   // The logged maintenance: the drops first, the version rows last, the schema's own at the very end.
   std::vector<std::string> log = Coluna("SELECT `sql` FROM sql_sync WHERE ordem = 0 ORDER BY idSqlSync");

@@ -38,7 +38,7 @@ TEST_F(TankTable, AFreshDatabaseHasItAndAnOlderOneGetsItOnce) {
   Conn().Open();
   Rodar(false);
   EXPECT_EQ(Colunas(), kColunas);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD_TANQUES'"), "1");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD_TANQUES'"), "2");
   Exec("INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (9, 'COMBUSTIVEIS', 'C', '00')");
   Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome) VALUES (9, 9, 'DIESEL')");
   Exec("INSERT INTO tanques (idTanque, idProduto) VALUES (3, 9)");
