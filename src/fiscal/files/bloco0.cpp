@@ -27,8 +27,6 @@ std::string Suframa(const std::string& suframa) {
   return Utf8Length(suframa) == 9 ? TBaseEFD::GetStrEFD(suframa) : "|";
 }
 
-std::string Texto(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
-
 }  // namespace
 
 const TBaseEFD& TBloco0::GetStrings() {

@@ -86,7 +86,7 @@ void TBlocoC::GerarRegistros() {
 
 void TBlocoC::LerGrupos() {
   fGrupos.clear();
-  const std::string cst = OrigemCSTs == cstProdutos ? "p.cstICMS" : "i.cstICMS";
+  const std::string cst = ColunaCst();
   db::TQuery q(Conector(),
                "SELECT i.idMovimentacao, " + cst +
                    " AS cst, i.codCfop, i.pICMS, i.subTotal, i.valDesconto, i.valAcrecimo, i.valFrete, i.valSeguro,\n"

@@ -16,9 +16,6 @@ const char* const kCFe =
 
 const char* const kValorOperacao = "SUM(i.qtde * i.valUn + i.valAcrecimo - i.valDesconto)";
 
-Currency Valor(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsCurrency(); }
-std::string Texto(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
-
 const char* const kSemSerie = "O númeo de fabricação do MFE está em branco";
 
 }  // namespace

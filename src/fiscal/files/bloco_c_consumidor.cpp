@@ -30,9 +30,6 @@ void Serie(db::TQuery& q, const TC300& c) {
   q.ParamByName("fin") = Variant(static_cast<int64_t>(c.NumDocFin));
 }
 
-Currency Valor(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsCurrency(); }
-std::string Texto(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
-
 }  // namespace
 
 void TBlocoC::GerarC300() {

@@ -12,9 +12,6 @@ namespace efd {
 
 namespace {
 
-Currency Valor(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsCurrency(); }
-std::string Texto(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
-
 void Cupons(db::TQuery& q, const std::string& numFabricacao, TDateTime dia) {
   q.ParamByName("serie") = Variant(numFabricacao);
   q.ParamByName("dia") = Variant::Date(dia);
@@ -171,7 +168,7 @@ void TBlocoC::GerarC460(const std::string& numFabricacao, TDateTime dia) {
 }
 
 void TBlocoC::GerarC470(int64_t idMovimentacao) {
-  const std::string cst = OrigemCSTs == cstProdutos ? "p.cstICMS" : "i.cstICMS";
+  const std::string cst = ColunaCst();
   db::TQuery q(Conector(),
                "SELECT i.idProduto, i.qtde, p.un, i.subTotal + i.valAcrecimo - i.valDesconto AS vlItem, " + cst +
                    " AS cst,\n"
@@ -192,7 +189,7 @@ void TBlocoC::GerarC470(int64_t idMovimentacao) {
 }
 
 void TBlocoC::GerarC490(const std::string& numFabricacao, TDateTime dia) {
-  const std::string cst = OrigemCSTs == cstProdutos ? "p.cstICMS" : "i.cstICMS";
+  const std::string cst = ColunaCst();
   db::TQuery q(Conector(),
                "SELECT " + cst +
                    " AS cst, i.codCfop, i.pICMS, IFNULL(SUM(i.subTotal), 0) AS vlOpr,\n"

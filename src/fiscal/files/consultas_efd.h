@@ -29,6 +29,10 @@ inline std::string EstoqueNaData(const std::string& produto, const std::string& 
          "            WHERE ic.idProduto = " + produto + " AND m.dtMovimentacao <= :" + data + "), 0))";
 }
 
+// A column of the current row by name.
+inline std::string Texto(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
+inline Currency Valor(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsCurrency(); }
+
 // The card receivables of the period (alias c, over `contas`, with `tipo_pg` as t) of a card administrator.
 inline const char* ContasDeCartao() {
   return "c.status <> 'C' AND c.tipo = 'C' AND t.tPag IN (3, 4) AND DATE(c.dtLancamento) BETWEEN :inicio AND :fim";

@@ -169,6 +169,10 @@ TEST_F(EfdEstoque, BlockKStockAndProductionsOfThePeriod) {
   EXPECT_EQ(efdtest::EfdTest::Registros(BlocoK("15", inicio, fim)->Linhas(), "K200"),
             (std::vector<std::string>{"|K200|31122022|15|4,000|0||"}));
 
+  // Without the production module's setting the stock counts as zero: no K200.
+  Exec("DELETE FROM configuracoes WHERE grupo = 'ESTOQUE' AND chave = 'MODULO_PRODUCAO'");
+  EXPECT_TRUE(efdtest::EfdTest::Registros(BlocoK("12, 15", inicio, fim)->Linhas(), "K200").empty());
+
   // Without block 0's products there is no K200 to write: an error, and the file is not written.
   auto b = BlocoK("", inicio, fim);
   EXPECT_TRUE(efdtest::EfdTest::Registros(b->Linhas(), "K200").empty());
