@@ -1,5 +1,6 @@
 // The EFD ICMS/IPI file of one month with 20,000 goods notes (18,000 NFC-e and 2,000 NF-e, half of these
-// received), five items each in two CFOP/rate groups, written into a temporary folder.
+// received), five items each in two CFOP/rate groups, written into a temporary folder; and a profile "B" month
+// with 20,000 consumer notes in daily runs and a fuel station with two tanks read every day.
 // Held to: linear growth with the month's notes (each family of rows read once per period, never per note).
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 namespace {
 
 const char* const kDatabase = "velmora_bench_efd";
+const char* const kDatabaseB = "velmora_bench_efd_b";
 constexpr int kNotas = 20000;
 constexpr int kNFe = 2000;
 
@@ -72,12 +74,54 @@ db::TConnection& Banco() {
   return *conn;
 }
 
-void BM_SalvarMes(benchmark::State& state) {
-  db::TConnection& conn = Banco();
+
+// 20,000 consumer notes numbered in day order, three items each in two groups; two tanks with two nozzles each,
+// read every day of January, forty fills per nozzle and day.
+db::TConnection& BancoPerfilB() {
+  static std::unique_ptr<db::TConnection> conn = [] {
+    auto c = benchsupport::BancoComEsquema(kDatabaseB);
+    c->ExecScript(
+        "SET SESSION max_recursive_iterations = 1000000; SET @exec_trigger = 0;"
+        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
+        "INSERT IGNORE INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA', 0), ('5405', 'VENDA ST', 0);"
+        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, cstICMS)"
+        " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
+        " SELECT i, 1, CONCAT('PRODUTO ', i), 'UN', '02013000', IF(i % 2 = 0, '000', '060') FROM n;"
+        "INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, dtMovimentacao, dtEmissao,"
+        " serie, numNF, valPIS, valCOFINS)"
+        " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+        " SELECT i, 'S', 'S', 'NVC', IF(i % 97 = 0, 'C', 'E'), DATE_ADD('2024-01-01', INTERVAL (i - 1) * 31 DIV 20000"
+        " DAY), '2024-01-01', '1', i, 0.1, 0.5 FROM n;"
+        "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, valUn, subTotal, bcICMS,"
+        " pICMS, vICMS, vPIS, vCOFINS, cancelado)"
+        " WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 3)"
+        " SELECT m.idMovimentacao, k.j, 1 + (m.idMovimentacao + k.j) % 100, IF(k.j <= 2, '5102', '5405'),"
+        " IF(k.j <= 2, '000', '060'), 1, 10, 10, IF(k.j <= 2, 10, 0), IF(k.j <= 2, 18, 0), IF(k.j <= 2, 1.8, 0),"
+        " 0.03, 0.15, 'N' FROM movimentacao m CROSS JOIN k;"
+        "INSERT INTO tanques (idTanque, idProduto, capacidade) VALUES (1, 1, 15000), (2, 2, 30000);"
+        "INSERT INTO bombas (idBomba, fabricante, modelo, numSerie, tipoMedicao) VALUES (1, 'F', 'M', 'S1', '1');"
+        "INSERT INTO bombas_lacres (lacre, idBomba, dtAplicacao) VALUES ('L1', 1, '2023-12-01');"
+        "INSERT INTO bicos (idBico, idBomba, idTanque) VALUES (11, 1, 1), (12, 1, 1), (21, 1, 2), (22, 1, 2);"
+        "INSERT INTO tanque_leitura (idTanque, dtLeitura, inicioDia, fimDia)"
+        " WITH RECURSIVE d(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM d WHERE i < 30)"
+        " SELECT t.idTanque, DATE_ADD('2024-01-01', INTERVAL d.i DAY), 10000, 9200 FROM d CROSS JOIN tanques t;"
+        "INSERT INTO abastecimentos (idBico, idProduto, dtAbastecimento, qtde, status, encerranteInicial,"
+        " encerranteFinal)"
+        " WITH RECURSIVE d(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM d WHERE i < 1239)"
+        " SELECT b.idBico, t.idProduto, DATE_ADD('2024-01-01', INTERVAL d.i DIV 40 DAY), 20, IF(d.i % 40 = 0, 'A',"
+        " 'N'), d.i * 20, d.i * 20 + 20 FROM d CROSS JOIN bicos b JOIN tanques t ON t.idTanque = b.idTanque;"
+        "SET @exec_trigger = NULL;");
+    c->Commit();
+    return c;
+  }();
+  return *conn;
+}
+
+void SalvarMes(benchmark::State& state, db::TConnection& conn, const char* perfil) {
   DadosEmpresa.RazaoSocial = "EMPRESA";
   DadosEmpresa.CNPJ = "11222333000181";
   DadosEmpresa.UF = "CE";
-  DadosEmpresa.Perfil = "A";
+  DadosEmpresa.Perfil = perfil;
   DadosEmpresa.DiaPagamentoICMS = 10;
   SetNowSource([] { return EncodeDateTime(2024, 2, 10, 9, 0, 0); });
   // The progress window's pauses are the operator's, not the writer's.
@@ -98,7 +142,12 @@ void BM_SalvarMes(benchmark::State& state) {
   SetSleepHandler(nullptr);
   SetNowSource(nullptr);
 }
+
+void BM_SalvarMes(benchmark::State& state) { SalvarMes(state, Banco(), "A"); }
 BENCHMARK(BM_SalvarMes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_SalvarMesPerfilB(benchmark::State& state) { SalvarMes(state, BancoPerfilB(), "B"); }
+BENCHMARK(BM_SalvarMesPerfilB)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -155,9 +155,10 @@ std::unique_ptr<TSQL> GatilhosProdutos() {
 }
 
 std::unique_ptr<TTabela> DefinirTabelaTanques() {
-  auto t = NovaTabela("tanques", 1);
+  auto t = NovaTabela("tanques", 2);
   t->AddCampo("idTanque", tpInteger, 0, 0, "", true, AutoInc, true);
   t->AddCampo("idProduto", tpBigInt, 0, 0, "", true, NaoNulo, false, "Combustivel guardado no tanque");
+  t->AddCampo("capacidade", tpDecimal, 12, 3, "", false, Nulo, false, "Capacidade em litros");
   AddChaveEstrangeira(*t, "FK_tanques_produtos", "idProduto", "produtos", "idProduto", NoAction, Cascade);
   return t;
 }

@@ -7,6 +7,7 @@
 #include "base/text_routines.h"
 #include "base/unidades.h"
 #include "base/validation.h"
+#include "fiscal/files/consultas_efd.h"
 #include "fiscal/files/leiaute_efd.h"
 #include "platform/db/query.h"
 #include "platform/rtl/text.h"
@@ -25,13 +26,6 @@ std::string Limpo(const std::string& valor) {
 std::string Suframa(const std::string& suframa) {
   return Utf8Length(suframa) == 9 ? TBaseEFD::GetStrEFD(suframa) : "|";
 }
-
-void Periodo(db::TQuery& q, TDateTime inicio, TDateTime fim) {
-  q.ParamByName("inicio") = Variant::Date(inicio);
-  q.ParamByName("fim") = Variant::Date(fim);
-}
-
-std::string Texto(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
 
 }  // namespace
 
@@ -120,9 +114,10 @@ void TBloco0::Gerar0150() {
                      "FROM pessoas p\n"
                      "WHERE p.tpFinanceira = 'S'\n"
                      "  AND EXISTS (SELECT 1 FROM contas c JOIN tipo_pg t ON t.codTipoPg = c.codTipoPg\n"
-                     "              WHERE c.idPessoa = p.idPessoa AND c.status <> 'C' AND c.tipo = 'C'\n"
-                     "                AND t.tPag IN (3, 4) AND DATE(c.dtLancamento) BETWEEN :inicio AND :fim)\n"
-                     "ORDER BY p.idPessoa");
+                     "              WHERE c.idPessoa = p.idPessoa AND " +
+                         std::string(ContasDeCartao()) +
+                         ")\n"
+                         "ORDER BY p.idPessoa");
   Periodo(cartoes, DataInicio, DataFim);
   ler(cartoes);
 
@@ -153,23 +148,16 @@ void TBloco0::SelecionarProdutos() {
                    "       OR (m.stMov = 'E' AND m.tpNota IN ('CF', 'NVC', 'PRO')))");
   Periodo(itens, DataInicio, DataFim);
   ler(itens);
+  if (GravarDadosLMC) {
+    // The fuels of the tanks that have a nozzle, with or without movement in the period.
+    db::TQuery tanques(Conector(),
+                       "SELECT DISTINCT t.idProduto\nFROM bicos b\nJOIN tanques t ON t.idTanque = b.idTanque");
+    ler(tanques);
+  }
   if (DataInventario > 0) {
     // The stock at a date: effective movements up to it whose CFOP moves stock, less the compositions.
-    db::TQuery estoque(
-        Conector(),
-        "SELECT p.idProduto\n"
-        "FROM produtos p\n"
-        "WHERE IFNULL((SELECT SUM(IF(m.modoMov = 'E', i.qtde, -i.qtde))\n"
-        "              FROM itens i\n"
-        "              JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-        "              LEFT JOIN cfops c ON c.codCfop = i.codCfop\n"
-        "              WHERE i.idProduto = p.idProduto AND i.cancelado = 'N' AND m.stMov = 'E'\n"
-        "                AND m.dtMovimentacao <= :data\n"
-        "                AND (c.codCfop IS NULL OR i.codCfop = '' OR IFNULL(c.estoque, 0) = 0)), 0)\n"
-        "    - IFNULL((SELECT SUM(ic.qtde)\n"
-        "              FROM itens_composicao ic\n"
-        "              JOIN movimentacao m ON m.idMovimentacao = ic.idMovimentacao\n"
-        "              WHERE ic.idProduto = p.idProduto AND m.dtMovimentacao <= :data), 0) > 0");
+    db::TQuery estoque(Conector(), "SELECT p.idProduto\nFROM produtos p\nWHERE " + EstoqueNaData("p.idProduto", "data") +
+                                       " > 0");
     estoque.ParamByName("data") = Variant::Date(DataInventario);
     ler(estoque);
   }

@@ -6,6 +6,7 @@
 
 #include "base/empresa.h"
 #include "entities/valida_chave_nfe.h"
+#include "fiscal/files/consultas_efd.h"
 #include "platform/db/query.h"
 
 namespace efd {
@@ -18,11 +19,6 @@ const char* const kNotasDoPeriodo =
     "  AND m.stMov IN ('E', 'C', 'R')\n"
     "  AND m.modoMov IN ('S', 'E')\n"
     "  AND m.dtMovimentacao BETWEEN :inicio AND :fim";
-
-void Periodo(db::TQuery& q, TDateTime inicio, TDateTime fim) {
-  q.ParamByName("inicio") = Variant::Date(inicio);
-  q.ParamByName("fim") = Variant::Date(fim);
-}
 
 // The columns of an open query by name, each name looked up once: a month reads a hundred thousand rows.
 class TCampos {
@@ -53,8 +49,16 @@ void TBlocoC::GerarRegistros() {
   GerarC100();
   // The profile letter is compared exactly: another letter writes only the goods notes and the printers.
   if (Perffil == "B") {
-    for (const char* r : {"C300", "C310", "C320", "C321"}) Passo(r);
+    Passo("C300");
     GerarC300();
+    Passo("C310");
+    GerarC310();
+    Passo("C320");
+    GerarC320();
+    Passo("C321");
+    GerarC321();
+    for (const auto& c : fLstC300)
+      for (std::string& l : c->GetRegistros()) Add(std::move(l));
   }
   if (Perffil == "A") {
     Passo("C350");
@@ -64,19 +68,25 @@ void TBlocoC::GerarRegistros() {
   GerarC400();
   if (Perffil == "A") {
     Passo("C800");
-    Passo("C850");
     GerarC800();
+    Passo("C850");
+    GerarC850();
+    for (const auto& c : fLstC800)
+      for (std::string& l : c->GetRegistros()) Add(std::move(l));
   }
   if (Perffil == "B") {
     Passo("C860");
-    Passo("C890");
     GerarC860();
+    Passo("C890");
+    GerarC890();
+    for (const auto& c : fLstC860)
+      for (std::string& l : c->GetRegistros()) Add(std::move(l));
   }
 }
 
 void TBlocoC::LerGrupos() {
   fGrupos.clear();
-  const std::string cst = OrigemCSTs == cstProdutos ? "p.cstICMS" : "i.cstICMS";
+  const std::string cst = ColunaCst();
   db::TQuery q(Conector(),
                "SELECT i.idMovimentacao, " + cst +
                    " AS cst, i.codCfop, i.pICMS, i.subTotal, i.valDesconto, i.valAcrecimo, i.valFrete, i.valSeguro,\n"

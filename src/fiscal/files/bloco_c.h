@@ -10,6 +10,7 @@
 #include "fiscal/files/blocos.h"
 #include "fiscal/files/c190.h"
 #include "fiscal/files/origem_csts.h"
+#include "fiscal/files/registros_c.h"
 
 namespace efd {
 
@@ -25,12 +26,30 @@ class TBlocoC : public TBlocoMoldura {
   const TListaC190& LstC190() const { return fLstC190; }
 
   void GerarC100();
-  // The records of the consumer notes, fiscal printers and CF-e: their writers come with those records.
-  void GerarC300() {}
-  void GerarC350() {}
-  void GerarC400() {}
-  void GerarC800() {}
-  void GerarC860() {}
+  // Consumer notes in daily runs (profile "B"): the runs, their cancelled notes, groups and item summaries.
+  void GerarC300();
+  void GerarC310();
+  void GerarC320();
+  void GerarC321();
+  // Consumer notes one by one (profile "A"), each with its items and groups.
+  void GerarC350();
+  void GerarC370(int64_t idMovimentacao);
+  void GerarC390(int64_t idMovimentacao);
+  // The fiscal printers with their reductions; nothing unless GravarDadosECF.
+  void GerarC400();
+  void GerarC405(const std::string& numFabricacao);
+  void GerarC410() { Add("|C410|0,00|0,00|"); }
+  void GerarC420(int64_t idReducao, const std::string& numFabricacao, TDateTime dia);
+  void GerarC425(const std::string& codTotalizador, const std::string& numFabricacao, TDateTime dia);
+  void GerarC460(const std::string& numFabricacao, TDateTime dia);
+  void GerarC470(int64_t idMovimentacao);
+  void GerarC490(const std::string& numFabricacao, TDateTime dia);
+  // CF-e one by one (profile "A").
+  void GerarC800();
+  void GerarC850();
+  // CF-e in daily summaries per SAT device (profile "B").
+  void GerarC860();
+  void GerarC890();
 
  protected:
   void GerarRegistros() override;
@@ -51,6 +70,8 @@ class TBlocoC : public TBlocoMoldura {
     Variant idTanque;
   };
 
+  // The column of the items' ICMS situation code by OrigemCSTs: "p.cstICMS" or "i.cstICMS".
+  std::string ColunaCst() const { return OrigemCSTs == cstProdutos ? "p.cstICMS" : "i.cstICMS"; }
   // The groups of every effective note of the period, read in one pass.
   void LerGrupos();
   // The items of every received model-55 note of the period, read in one pass.
@@ -62,6 +83,11 @@ class TBlocoC : public TBlocoMoldura {
   void GerarC171(const TItem& item);
 
   TListaC190 fLstC190;
+  std::vector<std::unique_ptr<TC300>> fLstC300;
+  // The cancelled notes of each run, by the run's place in fLstC300.
+  std::vector<std::pair<size_t, int32_t>> fCanceladas;
+  std::vector<std::unique_ptr<TC800>> fLstC800;
+  std::vector<std::unique_ptr<TC860>> fLstC860;
   std::map<int64_t, std::vector<TGrupo>> fGrupos;
   std::map<int64_t, std::vector<TItem>> fItens;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The frame of the blocks after block 0, and the blocks that write only their frame: B, D and G carry no data in
-// this system; H, K and 1 hold their settings and, for now, write their frame too.
+// this system.
 #include <string>
 
 #include "fiscal/files/base_efd.h"
@@ -47,31 +47,6 @@ class TBlocoD : public TBlocoMoldura {
 class TBlocoG : public TBlocoMoldura {
  public:
   explicit TBlocoG(db::TConnection* conector) : TBlocoMoldura(conector, "G", false) {}
-};
-
-class TBlocoH : public TBlocoMoldura {
- public:
-  explicit TBlocoH(db::TConnection* conector) : TBlocoMoldura(conector, "H") {}
-  // The inventory date; zero writes no inventory.
-  TDateTime DataFim = 0;
-
- protected:
-  std::string IndicadorInicial() const override { return DataFim > 0 ? "0" : "1"; }
-};
-
-class TBlocoK : public TBlocoMoldura {
- public:
-  explicit TBlocoK(db::TConnection* conector) : TBlocoMoldura(conector, "K", false) {}
-  TDateTime DataInicio = 0, DataFim = 0;
-  // Block 0's product ids, "12, 15, 40".
-  std::string IDs;
-};
-
-class TBloco1 : public TBlocoMoldura {
- public:
-  explicit TBloco1(db::TConnection* conector) : TBlocoMoldura(conector, "1") {}
-  TDateTime DataInicio = 0, DataFim = 0;
-  bool GravarDadosLMC = true;
 };
 
 }  // namespace efd

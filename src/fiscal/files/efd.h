@@ -6,9 +6,12 @@
 
 #include "fiscal/files/base_efd.h"
 #include "fiscal/files/bloco0.h"
+#include "fiscal/files/bloco1.h"
 #include "fiscal/files/bloco9.h"
 #include "fiscal/files/bloco_c.h"
 #include "fiscal/files/bloco_e.h"
+#include "fiscal/files/bloco_h.h"
+#include "fiscal/files/bloco_k.h"
 #include "fiscal/files/blocos.h"
 #include "fiscal/files/origem_csts.h"
 
@@ -39,6 +42,9 @@ class TEFD : public TBaseEFD {
   // The writers, for the tests of each block.
   TBloco0& Bloco0() { return *FBloco0; }
   TBlocoC& BlocoC() { return *FBlocoC; }
+  TBlocoH& BlocoH() { return *FBlocoH; }
+  TBlocoK& BlocoK() { return *FBlocoK; }
+  TBloco1& Bloco1() { return *FBloco1; }
   TBloco9& Bloco9() { return *FBloco9; }
 
  private:

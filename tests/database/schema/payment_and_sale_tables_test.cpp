@@ -110,13 +110,13 @@ TEST_F(LedgerTables, ADatabaseWithoutThemGainsThemAtTheNextUpgrade) {
        "'VERSAO_BD_LIVRO_CAIXA', 'VERSAO_BD_ITENS_VENDAS', 'VERSAO_BD_VENDAS', 'VERSAO_BD_PLANO_VENDAS')");
   Exec("UPDATE configuracoes SET valor = '188' WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'");
   Conn().Commit();
-  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 214), 1);
+  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 215), 1);
   Conn().Open();
   Rodar(false);
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME "
                    "IN ('diferenca', 'livro_caixa', 'vendas', 'itens_vendas', 'plano_vendas')"),
             5);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "216");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "217");
   EXPECT_EQ(Valor("SELECT getId('livro_caixa')"), "1");
 }
 

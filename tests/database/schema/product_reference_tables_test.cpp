@@ -45,11 +45,11 @@ TEST_F(ProductReferenceTables, ADatabaseWithoutThemGainsThemAtItsNextStart) {
        "'VERSAO_BD_PRODUTOS_OPCIONAIS', 'VERSAO_BD_PRODUTOS_TAMANHO')");
   Exec("UPDATE configuracoes SET valor = '197' WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'");
   Conn().Commit();
-  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 214), 1);
+  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 215), 1);
   Conn().Open();
   Rodar(false);
   EXPECT_EQ(Tabelas(), 4);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "216");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "217");
 }
 
 }  // namespace

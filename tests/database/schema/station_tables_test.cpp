@@ -101,7 +101,7 @@ TEST_F(PrinterAndStationTables, ADatabaseMadeBeforeThemGainsThemAndTheRateCodeAt
   Exec("UPDATE configuracoes SET valor = '23' WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD_ITENS'");
   Exec("UPDATE configuracoes SET valor = '197' WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'");
   Conn().Commit();
-  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 214), 1);
+  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 215), 1);
   Conn().Open();
   Rodar(false);
   std::string lista;
@@ -112,7 +112,7 @@ TEST_F(PrinterAndStationTables, ADatabaseMadeBeforeThemGainsThemAndTheRateCodeAt
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
                    "TABLE_NAME = 'itens' AND COLUMN_NAME = 'codAliquota'"),
             1);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "216");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "217");
 }
 
 }  // namespace

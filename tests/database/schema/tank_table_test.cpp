@@ -9,6 +9,9 @@ namespace {
 
 using schematest::Esquema;
 
+const char* const kColunas =
+    "idTanque|int(10) unsigned|NO|auto_increment,idProduto|bigint(20) unsigned|NO|,capacidade|decimal(12,3)|YES|";
+
 class TankTable : public Esquema {
  protected:
   std::string Colunas() {
@@ -20,7 +23,7 @@ class TankTable : public Esquema {
 
 TEST_F(TankTable, AFreshDatabaseHasItAndAnOlderOneGetsItOnce) {
   Rodar(false);
-  EXPECT_EQ(Colunas(), "idTanque|int(10) unsigned|NO|auto_increment,idProduto|bigint(20) unsigned|NO|");
+  EXPECT_EQ(Colunas(), kColunas);
   EXPECT_EQ(Valor("SELECT CONCAT_WS('|', REFERENCED_TABLE_NAME, DELETE_RULE, UPDATE_RULE) FROM "
                   "information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = DATABASE() AND TABLE_NAME = "
                   "'tanques'"),
@@ -31,19 +34,36 @@ TEST_F(TankTable, AFreshDatabaseHasItAndAnOlderOneGetsItOnce) {
   Exec("DELETE FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD_TANQUES'");
   Exec("UPDATE configuracoes SET valor = '197' WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'");
   Conn().Commit();
-  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 214), 1);
+  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 215), 1);
   Conn().Open();
   Rodar(false);
-  EXPECT_EQ(Colunas(), "idTanque|int(10) unsigned|NO|auto_increment,idProduto|bigint(20) unsigned|NO|");
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD_TANQUES'"), "1");
+  EXPECT_EQ(Colunas(), kColunas);
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD_TANQUES'"), "2");
   Exec("INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (9, 'COMBUSTIVEIS', 'C', '00')");
   Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome) VALUES (9, 9, 'DIESEL')");
   Exec("INSERT INTO tanques (idTanque, idProduto) VALUES (3, 9)");
   Conn().Commit();
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "216");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "217");
   // A second run keeps the table and its rows.
   Rodar(false);
   EXPECT_EQ(Valor("SELECT CONCAT_WS('|', idTanque, idProduto) FROM tanques"), "3|9");
+}
+
+TEST_F(TankTable, ATableOfTheFirstVersionGetsTheCapacityAndKeepsItsRows) {
+  Rodar(false);
+  Exec("INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (9, 'COMBUSTIVEIS', 'C', '00')");
+  Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome) VALUES (9, 9, 'DIESEL')");
+  Exec("INSERT INTO tanques (idTanque, idProduto) VALUES (3, 9)");
+  Exec("ALTER TABLE tanques DROP COLUMN capacidade");
+  Exec("UPDATE configuracoes SET valor = '1' WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD_TANQUES'");
+  Exec("UPDATE configuracoes SET valor = '214' WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'");
+  Conn().Commit();
+  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 215), 1);
+  Conn().Open();
+  Rodar(false);
+  EXPECT_EQ(Colunas(), kColunas);
+  EXPECT_EQ(Valor("SELECT CONCAT_WS('|', idTanque, idProduto, IFNULL(capacidade, 'nulo')) FROM tanques"), "3|9|nulo");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD_TANQUES'"), "2");
 }
 
 }  // namespace

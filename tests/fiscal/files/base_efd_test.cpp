@@ -127,9 +127,7 @@ TEST(EfdWriters, FrameOnlyBlocksAndTheOpeningRule) {
   EXPECT_EQ(efd::TBlocoB(&conexao).GetStrings().Linhas(), (efd::TLinhas{"|B001|1|", "|B990|2|"}));
   EXPECT_EQ(efd::TBlocoD(&conexao).GetStrings().Linhas(), (efd::TLinhas{"|D001|1|", "|D990|2|"}));
   EXPECT_EQ(efd::TBlocoG(&conexao).GetStrings().Linhas(), (efd::TLinhas{"|G001|1|", "|G990|2|"}));
-  efd::TBlocoH h(&conexao);
-  h.DataFim = EncodeDate(2023, 12, 31);
-  EXPECT_EQ(h.GetStrings().Linhas().front(), "|H001|0|");
+  EXPECT_EQ(efd::TBlocoH(&conexao).GetStrings().Linhas(), (efd::TLinhas{"|H001|1|", "|H990|2|"}));
   // A second generation starts afresh.
   efd::TBlocoB b(&conexao);
   b.GetStrings();

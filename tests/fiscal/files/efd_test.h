@@ -64,7 +64,8 @@ inline std::vector<std::string> Campos(const std::string& linha) {
 }
 
 // The layout's field lists as the records carry them here: T text, I integer, D date "ddmmyyyy", Nn amount with
-// n decimals. The record code itself is the first field.
+// n decimals, V a number with only the decimals it needs. The record code itself is the first field; a code with
+// "@" and a layout version is the record's form from that version on.
 inline const std::map<std::string, std::string>& TabelaCampos() {
   static const std::map<std::string, std::string> tabela = {
       {"0000", "T T I D D T T T T T T T T T T"},
@@ -82,6 +83,41 @@ inline const std::map<std::string, std::string>& TabelaCampos() {
       {"C171", "T I N3"},
       {"C190", "T T T N2 N2 N2 N2 N2 N2 N2 N2 T"},
       {"C191", "T N2 N2 N2"},
+      {"C300", "T T T T I I D N2 N2 N2 T"},
+      {"C310", "T I"},
+      {"C320", "T T T N2 N2 V N2 N2 T"},
+      {"C321", "T T N3 T N2 N2 N2 N2 N2 N2"},
+      {"C350", "T T T I D T N2 N2 N2 N2 N2 T"},
+      {"C370", "T I T N3 T N2 N2"},
+      {"C390", "T T T N2 N2 N2 N2 N2 T"},
+      {"C400", "T T T T T"},
+      {"C405", "T D I I I N2 N2"},
+      {"C410", "T N2 N2"},
+      {"C420", "T T N2 I T"},
+      {"C425", "T I N3 T N2 N2 N2"},
+      {"C460", "T T T I D N2 N2 N2 T T"},
+      {"C470", "T T N3 N3 T N2 T T N2 N2 N2"},
+      {"C490", "T T T N2 N2 N2 N2 T"},
+      {"C800", "T T T I D N2 N2 N2 T T T N2 N2 N2 N2 N2 N2"},
+      {"C850", "T T T N2 N2 N2 N2 T"},
+      {"C860", "T T I D I I"},
+      {"C890", "T T T N2 N2 N2 N2 T"},
+      {"H005", "T D N2 T"},
+      {"H010", "T T T N3 N6 N2 T T T T N2"},
+      {"K010", "T T"},
+      {"K100", "T D D"},
+      {"K200", "T D T N3 T T"},
+      {"K230", "T D D T T N4"},
+      {"K235", "T D T N4 T"},
+      {"1010", "T T T T T T T T T T T T T T"},
+      {"1300", "T T D N3 N3 N3 N3 N3 N3 N3 N3"},
+      {"1310", "T T N3 N3 N3 N3 N3 N3 N3 N3"},
+      {"1310@020", "T T N3 N3 N3 N3 N3 N3 N3 N3 N3"},
+      {"1320", "T I I T T T T N3 N3 N3 N3"},
+      {"1350", "T T T T T"},
+      {"1360", "T T D"},
+      {"1370", "T I T T"},
+      {"1600", "T T N2 N2"},
       {"E100", "T D D"},
       {"E110", "T N2 N2 N2 N2 N2 N2 N2 N2 N2 N2 N2 N2 N2 N2"},
       {"E116", "T T N2 D T T T T T I"},
@@ -96,9 +132,10 @@ inline const std::map<std::string, std::string>& TabelaCampos() {
   return tabela;
 }
 
-// Every line has its record's fields in number and form; X001 and X990 of every block have two.
-inline void ConferirCampos(const std::vector<std::string>& linhas) {
-  static const std::regex inteiro("-?[0-9]+"), data("[0-9]{8}");
+// Every line has its record's fields in number and form; X001 and X990 of every block have two. leiaute020: the
+// records in their form of layout 020.
+inline void ConferirCampos(const std::vector<std::string>& linhas, bool leiaute020 = false) {
+  static const std::regex inteiro("-?[0-9]+"), data("[0-9]{8}"), simples("-?[0-9]+(,[0-9]{1,4})?");
   for (const std::string& linha : linhas) {
     SCOPED_TRACE(linha);
     ASSERT_GE(linha.size(), 6u);
@@ -107,8 +144,10 @@ inline void ConferirCampos(const std::vector<std::string>& linhas) {
     const std::vector<std::string> campos = Campos(linha);
     const std::string& registro = campos[0];
     std::string tipos;
-    if (auto it = TabelaCampos().find(registro); it != TabelaCampos().end())
+    if (auto it = TabelaCampos().find(registro + "@020"); leiaute020 && it != TabelaCampos().end())
       tipos = it->second;
+    else if (auto it2 = TabelaCampos().find(registro); it2 != TabelaCampos().end())
+      tipos = it2->second;
     else if (registro.size() == 4 && (registro.substr(1) == "001" || registro.substr(1) == "990"))
       tipos = "T I";
     else {
@@ -129,6 +168,8 @@ inline void ConferirCampos(const std::vector<std::string>& linhas) {
       bool valido = true;
       if (k == "I") {
         valido = std::regex_match(c, inteiro);
+      } else if (k == "V") {
+        valido = std::regex_match(c, simples);
       } else if (k == "D") {
         valido = std::regex_match(c, data);
       } else if (k[0] == 'N') {
