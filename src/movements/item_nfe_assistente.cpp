@@ -36,18 +36,6 @@ void ZerarImpostosPorCST(db::TQueryDataSet& itens, int icms, int pis, int ipi, i
   if (ipi >= 51 && ipi <= 55) Zerar(itens, {"bcIPI", "pIPI", "vIPI"});
 }
 
-std::vector<std::string> ListaTanques(db::TConnection& conn, int64_t idProduto) {
-  db::TQuery q(conn, "SELECT idTanque FROM tanques WHERE idProduto = :idProduto ORDER BY idTanque");
-  q.ParamByName("idProduto") = Variant(idProduto);
-  q.Open();
-  std::vector<std::string> itens;
-  for (; !q.Eof(); q.Next()) {
-    const std::string id = q.Field(0).AsString();
-    itens.push_back("[" + CompletarEsquerda(id, "0", 2) + "] TANQUE " + id);
-  }
-  return itens;
-}
-
 bool RelerPrecoAtacado(db::TQueryDataSet& itens, const TProdutoDto* produto, bool transferencia) {
   if (TipoListaMovimentacao != "S" || transferencia || !produto || itens.FieldByName("idProduto").AsLargeInt() <= 0 ||
       GetConfig("InfoGeral", "ModoVenda", Variant(int32_t{0}), itens.Connection()).AsInteger() != 2)

@@ -17,9 +17,6 @@ namespace movimentacao_nfe {
 // for 30 and 201-203; no ICMS ST for 0 and 20; no PIS or COFINS for 4 and 6-9; no IPI for 51-55.
 void ZerarImpostosPorCST(db::TQueryDataSet& itens, int icms, int pis, int ipi, int cofins);
 
-// The product's tanks as "[NN] TANQUE N" (the key padded to two digits), by key.
-std::vector<std::string> ListaTanques(db::TConnection& conn, int64_t idProduto);
-
 // The field exits of the item forms. The price tier of the chosen product for the row's quantity, on exits
 // (TipoListaMovimentacao "S") sold wholesale-retail (setting ModoVenda 2) outside a transfer; true when read.
 bool RelerPrecoAtacado(db::TQueryDataSet& itens, const TProdutoDto* produto, bool transferencia);
