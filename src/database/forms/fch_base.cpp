@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "base/dialogs.h"
@@ -17,7 +18,14 @@ TfchBase::TfchBase(QWidget* parent) : TFormBase(parent) {
   auto* principal = new QVBoxLayout(this);
 
   NovoCabecalho(*principal, lblNumReg, DBENumReg, pnlCampos, layCampos);
-  principal->setStretchFactor(pnlCampos, 1);
+  // A record taller than the window scrolls, so that the buttons below it always show.
+  auto* rolagem = new QScrollArea(this);
+  rolagem->setObjectName("sbxCampos");
+  rolagem->setFrameShape(QFrame::NoFrame);
+  rolagem->setWidgetResizable(true);
+  principal->removeWidget(pnlCampos);
+  rolagem->setWidget(pnlCampos);
+  principal->addWidget(rolagem, 1);
 
   auto* barra = new QHBoxLayout();
   BtnPrint = NovoBotao("BtnPrint", "Imprimir");

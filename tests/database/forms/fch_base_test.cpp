@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFormLayout>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
 
@@ -155,6 +157,35 @@ TEST_F(RecordForm, SaveRefusedByTheRightsDoesNothing) {
   EXPECT_EQ(DM1->zqMarcas.State(), TDataSetState::dsInsert);
   EXPECT_TRUE(dialogs.Calls().empty());
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM marcas"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+// A record taller than its window scrolls inside it, and the buttons stay in sight below the fields.
+TEST_F(RecordForm, ATallRecordScrollsAndKeepsItsButtonsInSight) {
+  principal->resize(1366, 660);
+  principal->show();
+  TfchMarcaTeste* ficha = Abrir(&TlstBase::BtnAdd);
+  ASSERT_TRUE(ficha);
+  // A page of fields that cannot shrink, as a tab set of tax fields.
+  auto* pagina = new QWidget(ficha->pnlCampos);
+  pagina->setMinimumHeight(1200);
+  ficha->layCampos->addRow("Impostos", pagina);
+  ficha->parentWidget()->showMaximized();
+  ficha->layout()->activate();
+  QTest::qWait(50);
+  auto* area = qobject_cast<QMdiArea*>(principal->centralWidget());
+  ASSERT_TRUE(area);
+  const QRect janela = area->viewport()->rect();
+  for (QPushButton* botao : {ficha->BtnOk, ficha->BtnCancel}) {
+    ASSERT_TRUE(botao->isVisible());
+    EXPECT_TRUE(janela.contains(QRect(botao->mapTo(area->viewport(), QPoint(0, 0)), botao->size())))
+        << botao->objectName().toStdString() << " outside the window area " << principal->height();
+  }
+  EXPECT_GT(ficha->pnlCampos->sizeHint().height(), area->viewport()->height()) << "the fields take more than the window";
+  EXPECT_LE(ficha->minimumSizeHint().height(), area->viewport()->height()) << "the record fits the window";
 }
 
 }  // namespace
