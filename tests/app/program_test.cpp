@@ -484,8 +484,11 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     grupo->Saida->cbOrigem->setCurrentIndex(0);
     grupo->Saida->cbCstIcms->setCurrentIndex(0);
     dialogs.QueueMensagem(7);
+    // As a mouse click does: the focus leaves the description, which writes it into the row.
+    grupo->BtnOk->setFocus();
     grupo->BtnOk->click();
-    ASSERT_TRUE(Esperar([&] { return Filho<TfchGrupoProdutos>(w) == nullptr; }));
+    ASSERT_TRUE(Esperar([&] { return Filho<TfchGrupoProdutos>(w) == nullptr; }))
+        << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.impostos i JOIN `" + banco +
                     "`.grupo_produtos g ON g.idgrupoProduto = i.idgrupoProduto WHERE g.descricao = 'BEBIDAS' AND "
                     "i.operacao = 'S'"),
