@@ -47,17 +47,6 @@ std::string CodigoIcms(const std::string& cst) { return RegimeNormal() && cst.si
 
 int CodigoInteiro(const std::string& codigo) { return static_cast<int>(TextoParaFloatPadrao(codigo, -1)); }
 
-TDBEditEx* NovoCampo(QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome, const char* campo,
-                     int decimais = -1, bool somenteLeitura = false) {
-  auto* e = new TDBEditEx(pai);
-  e->setObjectName(nome);
-  e->SetDataBinding(&DM1->zqItens, campo);
-  if (decimais >= 0) e->SetDecimais(decimais);
-  if (somenteLeitura) e->SetReadOnlyEx(true);
-  lay->addRow(QString::fromUtf8(rotulo), e);
-  return e;
-}
-
 TDBDateEditEx* NovaData(QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome, const char* campo) {
   auto* e = new TDBDateEditEx(pai);
   e->setObjectName(nome);

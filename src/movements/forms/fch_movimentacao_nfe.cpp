@@ -43,17 +43,6 @@ using namespace movimentacao_nfe;
 
 namespace {
 
-TDBEditEx* NovoCampo(QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome, const char* campo,
-                     int decimais = -1, bool somenteLeitura = false) {
-  auto* e = new TDBEditEx(pai);
-  e->setObjectName(nome);
-  e->SetDataBinding(&DM1->zqItens, campo);
-  if (decimais >= 0) e->SetDecimais(decimais);
-  if (somenteLeitura) e->SetReadOnlyEx(true);
-  lay->addRow(QString::fromUtf8(rotulo), e);
-  return e;
-}
-
 bool RegimeNormal() { return DadosEmpresa.CRT == 3; }
 
 // The CST ICMS box's code: characters 2 and 3 of the stored value under the normal regime.
