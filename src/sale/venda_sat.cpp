@@ -256,10 +256,12 @@ void TVendaSAT::AtualizarImpostos(const TImpostosProduto& produto) {
   TImpostosProduto padrao;
   if (crt == 1 || crt == 2) {
     padrao.CstICMS = "500";
-    padrao.CstPIS = padrao.CstCOFINS = "99";
+    padrao.CstPIS = "99";
+    padrao.CstCOFINS = "99";
   } else if (crt == 3) {
     padrao.CstICMS = "060";
-    padrao.CstPIS = padrao.CstCOFINS = "01";
+    padrao.CstPIS = "01";
+    padrao.CstCOFINS = "01";
   } else {
     return;
   }

@@ -53,6 +53,8 @@ QWidget* TMDI::CriaForm(const TFormClass& classe) {
     if (!area) throw Exception("O formulario PAI não tem área MDI");
     TBusyCursor ampulheta;
     if (QWidget* aberto = FindForm(classe.ClassName)) {
+      // Children open maximised, so one left behind another could not be reached: asking again brings it forward.
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(aberto->parentWidget())) area->setActiveSubWindow(sub);
       FFilho = aberto;
       return aberto;
     }

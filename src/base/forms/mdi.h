@@ -30,7 +30,8 @@ class TMDI {
   // The child that the last CriaForm returned.
   QWidget* FormCriado() const { return FFilho; }
 
-  // The open child of that class, or a new one named after its class and shown inside the main window.
+  // The open child of that class, brought forward, or a new one named after its class and shown inside the main
+  // window.
   // Failures are shown ("Erro em CriarLst:" and the reason, caption "MDI") and give nothing.
   QWidget* CriaForm(const TFormClass& classe);
   template <class T>

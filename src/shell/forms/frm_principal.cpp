@@ -78,6 +78,8 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent)
   resize(1011, 595);
   setMinimumSize(1027, 634);
   mdiArea_->setObjectName("mdiArea");
+  // Children open maximised: when one closes, the one the operator came from must come back, not the oldest.
+  mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   auto* centro = new QWidget(this);
   layout_ = new QHBoxLayout(centro);
   layout_->setContentsMargins(0, 0, 0, 0);

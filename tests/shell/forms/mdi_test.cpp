@@ -97,6 +97,36 @@ TEST_F(MdiRegistry, AClassOpensOnceAndIsFoundAgain) {
   EXPECT_EQ(ocupado_, 0);
 }
 
+TEST_F(MdiRegistry, AnOpenChildAskedForAgainComesForward) {
+  // Children open maximised: one left behind another could not be reached by the operator.
+  principal_->show();
+  TlstCFOP* a = MDI->CriaForm<TlstCFOP>();
+  TlstPessoas* b = MDI->CriaForm<TlstPessoas>();
+  ASSERT_TRUE(a && b);
+  QMdiArea* area = principal_->MdiArea();
+  ASSERT_TRUE(area->activeSubWindow());
+  ASSERT_EQ(area->activeSubWindow()->widget(), b);
+  EXPECT_EQ(MDI->CriaForm<TlstCFOP>(), a);
+  ASSERT_TRUE(area->activeSubWindow());
+  EXPECT_EQ(area->activeSubWindow()->widget(), a);
+  EXPECT_EQ(Filhos(), 2);
+}
+
+TEST_F(MdiRegistry, ClosingAChildBringsBackTheOneActiveBeforeIt) {
+  // A list opens a record form, which opens another (a product's bar code): closing the last must give the
+  // operator the record form again, not the list behind it.
+  principal_->show();
+  TlstCFOP* lista = MDI->CriaForm<TlstCFOP>();
+  TlstPessoas* ficha = MDI->CriaForm<TlstPessoas>();
+  TLSTCFOP* outra = MDI->CriaForm<TLSTCFOP>();
+  ASSERT_TRUE(lista && ficha && outra);
+  QMdiArea* area = principal_->MdiArea();
+  outra->close();
+  ProcessReleases();
+  ASSERT_TRUE(area->activeSubWindow());
+  EXPECT_EQ(area->activeSubWindow()->widget(), ficha);
+}
+
 TEST_F(MdiRegistry, ClassNamesCompareExactly) {
   EXPECT_FALSE(MDI->FindForm(FormClass<TlstCFOP>()));
   TlstCFOP* a = MDI->CriaForm<TlstCFOP>();
