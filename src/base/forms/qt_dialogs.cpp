@@ -357,9 +357,19 @@ void TQtDialogs::Aviso(const std::string& texto, const std::string& titulo) {
 
 bool TQtDialogs::EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& titulo, const std::string& filtro,
                                  const std::string& extensaoPadrao, std::string& arquivo) {
-  // "Backup|*.sql" reads as Qt's "Backup (*.sql)".
-  QString filter = Q(filtro);
-  if (int bar = filter.indexOf('|'); bar >= 0) filter = filter.left(bar) + " (" + filter.mid(bar + 1) + ")";
+  // "Backup|*.sql|Texto|*.txt;*.csv" reads as Qt's "Backup (*.sql);;Texto (*.txt *.csv)". A caption that names
+  // its patterns already ("All (*.jpg;*.jpeg)") keeps its words; Qt reads the patterns from the last parentheses.
+  const QStringList partes = Q(filtro).split(QLatin1Char('|'));
+  QStringList filtros;
+  for (qsizetype i = 0; i + 1 < partes.size(); i += 2) {
+    QString nome = partes[i].trimmed();
+    if (const qsizetype abre = nome.lastIndexOf(QLatin1Char('(')); abre > 0 && nome.endsWith(QLatin1Char(')')))
+      nome = nome.left(abre).trimmed();
+    QString padroes = partes[i + 1];
+    padroes.replace(QLatin1Char(';'), QLatin1Char(' '));
+    filtros << nome + " (" + padroes.simplified() + ")";
+  }
+  const QString filter = filtros.isEmpty() ? Q(filtro) : filtros.join(QStringLiteral(";;"));
   QFileDialog dialog(QApplication::activeWindow(), Q(titulo), QString(), filter);
   dialog.setAcceptMode(tipo == TTipoDialogoArquivo::Salvar ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(tipo == TTipoDialogoArquivo::Salvar ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -255,6 +255,31 @@ TEST_F(Prompts, AProposedFileWithItsFolderOpensTheChooserThere) {
 
 namespace {
 
+TEST_F(Prompts, FileFiltersOfCaptionAndPatternPairsBecomeTheChoosersFilters) {
+  struct Caso {
+    const char* filtro;
+    QStringList esperados;
+  } casos[] = {
+      {"Backup|*.sql", {"Backup (*.sql)"}},
+      {"Certificado PKCS#12|*.pfx *.p12", {"Certificado PKCS#12 (*.pfx *.p12)"}},
+      {"All (*.jpg;*.jpeg)|*.jpg;*.jpeg|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg",
+       {"All (*.jpg *.jpeg)", "JPEG Image File (*.jpg)", "JPEG Image File (*.jpeg)"}},
+      {"Arquivo Texto (*.txt)", {"Arquivo Texto (*.txt)"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.filtro);
+    QStringList filtros;
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+      ASSERT_NE(d, nullptr);
+      filtros = d->nameFilters();
+      d->reject();
+    });
+    std::string arquivo;
+    EXPECT_FALSE(EscolherArquivo(TTipoDialogoArquivo::Abrir, "Carregar", c.filtro, "", arquivo));
+    EXPECT_EQ(filtros, c.esperados);
+  }
+}
+
 TEST_F(Prompts, TheFolderChooserOpensInTheGivenFolderAndGivesTheChosenOne) {
   testsupport::TempDir pasta;
   const QString xmls = QString::fromStdString((pasta.Path() / "xmls").string());
