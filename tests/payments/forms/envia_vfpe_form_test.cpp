@@ -39,28 +39,18 @@ namespace {
 
 constexpr const char* kChaveValidadorVFPe = "chave-validador-vfpe";
 
-class EnviaVFPeForm : public PaymentFormsTest {
+class EnviaVFPeForm : public IntegratorPaymentFormsTest {
  protected:
+  EnviaVFPeForm() : IntegratorPaymentFormsTest(kChaveValidadorVFPe) {}
   void SetUp() override {
-    PaymentFormsTest::SetUp();
+    IntegratorPaymentFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    SetApplicationFolder(Pasta.Path().string() + "/");
-    crypto::SetArquivoChaveSegredos((Pasta.Path() / "chave/segredos.chave").string());
     SetNowSource([] { return EncodeDateTime(2026, 3, 10, 9, 30, 0); });
     SetSleepHandler([this](int ms) { pausas.push_back(ms); });
     TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(2);
-    TConfigSATBlo::GetInstance().Sat().SetChaveAcessoValidador(kChaveValidadorVFPe);
     Exec("INSERT INTO pessoas (idPessoa, razaoSocial, tpCliente) VALUES (7, 'maria das dores', 'S'), "
          "(8, 'JOSE', 'S')");
     Conn().Commit();
-  }
-  void TearDown() override {
-    Programa.Parar();
-    PaymentFormsTest::TearDown();
-  }
-
-  void Iniciar(const std::string& modo = "") {
-    ASSERT_TRUE(integradorteste::IniciarServicoIntegrador(Programa, Pasta.Path(), kChaveValidadorVFPe, modo));
   }
   void Maquina(int id, const std::string& chave = "REQ", const std::string& serial = "SER") {
     Exec("INSERT INTO maquineta_pos (idMaquinetaPOS, descricao, adquirente, serial, codigoEstabelecimento, "
@@ -99,13 +89,6 @@ class EnviaVFPeForm : public PaymentFormsTest {
       v.push_back(q.RowValue(r, q.FieldIndex("idMovimentacao")).AsString());
     return v;
   }
-  // The journal's commands of that method, by parameter name.
-  std::vector<std::map<std::string, std::string>> Comandos(const std::string& metodo) const {
-    std::vector<std::map<std::string, std::string>> lista;
-    for (const auto& c : integradorteste::LerDiarioPrograma(Pasta.Path() / "diario.txt"))
-      if (c.metodo == metodo) lista.push_back(c.valores);
-    return lista;
-  }
   std::vector<std::string> Progresso() const {
     std::vector<std::string> v;
     for (const TDialogCall& c : dialogs.Calls())
@@ -114,8 +97,6 @@ class EnviaVFPeForm : public PaymentFormsTest {
     return v;
   }
 
-  testsupport::TempDir Pasta;
-  integradorteste::TIntegradorPrograma Programa;
   std::vector<int> pausas;
 };
 

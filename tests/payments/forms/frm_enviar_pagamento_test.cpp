@@ -34,26 +34,15 @@ namespace {
 
 constexpr const char* kChaveValidadorPagamento = "chave-validador-loja";
 
-class FrmEnviarPagamento : public PaymentFormsTest {
+class FrmEnviarPagamento : public IntegratorPaymentFormsTest {
  protected:
+  FrmEnviarPagamento() : IntegratorPaymentFormsTest(kChaveValidadorPagamento) {}
   void SetUp() override {
-    PaymentFormsTest::SetUp();
+    IntegratorPaymentFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    SetApplicationFolder(Pasta.Path().string() + "/");
-    crypto::SetArquivoChaveSegredos((Pasta.Path() / "chave/segredos.chave").string());
     Exec("DELETE FROM maquineta_pos");
     Conn().Commit();
-    TConfigSATBlo::GetInstance().Sat().SetChaveAcessoValidador(kChaveValidadorPagamento);
     Linha.Valor = Currency::Parse("150.75");
-  }
-  void TearDown() override {
-    Programa.Parar();
-    PaymentFormsTest::TearDown();
-  }
-
-  // The program answering, and the MF-e service on its folders in ServicoSat.
-  void Iniciar(const std::string& modo = "") {
-    ASSERT_TRUE(integradorteste::IniciarServicoIntegrador(Programa, Pasta.Path(), kChaveValidadorPagamento, modo));
   }
   void Maquina(int id, const std::string& chave, const std::string& estabelecimento, const std::string& serial) {
     Exec("INSERT INTO maquineta_pos (idMaquinetaPOS, descricao, adquirente, serial, codigoEstabelecimento, "
@@ -81,16 +70,9 @@ class FrmEnviarPagamento : public PaymentFormsTest {
     return f;
   }
   // The EnviarPagamento commands the program took, by parameter name.
-  std::vector<std::map<std::string, std::string>> Pedidos() const {
-    std::vector<std::map<std::string, std::string>> pedidos;
-    for (const auto& c : integradorteste::LerDiarioPrograma(Pasta.Path() / "diario.txt"))
-      if (c.metodo == "EnviarPagamento") pedidos.push_back(c.valores);
-    return pedidos;
-  }
+  std::vector<std::map<std::string, std::string>> Pedidos() const { return Comandos("EnviarPagamento"); }
   std::vector<TDialogCall> Erros() const { return dialogs.CallsOf(TDialogCallKind::Mensagem); }
 
-  testsupport::TempDir Pasta;
-  integradorteste::TIntegradorPrograma Programa;
   TFormaPgtoDto Linha;
 };
 
