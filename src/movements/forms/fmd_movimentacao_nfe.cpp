@@ -187,6 +187,11 @@ const std::vector<std::pair<const char*, const char*>> kColunasItens = {
     {"cstICMS", "CST ICMS"},    {"cstPIS", "CST PIS"},         {"cstCOFINS", "CST COFINS"},
     {"pIPI", "P. IPI"},         {"cancelado", "Cancelado"}};
 
+const std::vector<std::pair<const char*, const char*>> kColunasContas = {
+    {"idConta", "Conta"},          {"dtLancamento", "Lançamento"}, {"dtVencimento", "Vencimento"},
+    {"parcela", "Parcela"},        {"qtdeParcelas", "Qtde. Parcelas"}, {"valor", "Valor"},
+    {"dtBaixa", "Dt. Baixa"},      {"valBaixa", "Val. Baixa"},     {"historico", "Histórico"}};
+
 }  // namespace
 
 TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
@@ -1008,6 +1013,8 @@ void TfmdMovimentacaoNFe::cbNatopExit() {
 void TfmdMovimentacaoNFe::AbrirContas() {
   const Variant id = Mov().Active() && !Mov().IsEmpty() ? Mov().FieldByName("idMovimentacao").Value() : Variant();
   movimentacao_nfe::AbrirContas(*zqContas, id.IsNull() ? 0 : id.AsInt64(), Modo());
+  RotularCampos(*zqContas, kColunasContas);
+  grdContas->SetDataSet(zqContas.get());  // the columns as labelled
 }
 
 void TfmdMovimentacaoNFe::btnGerarPercelasClick() {

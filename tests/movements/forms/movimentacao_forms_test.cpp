@@ -694,6 +694,9 @@ TEST_F(MovimentacaoForms, TheListAndTheItemGridShowCaptionsAndTheWholeWindowFits
   const std::vector<std::string> itens = titulos(f->DBGridEx);
   EXPECT_NE(std::find(itens.begin(), itens.end(), "ID Produto"), itens.end());
   EXPECT_EQ(std::find(itens.begin(), itens.end(), "idProduto"), itens.end());
+  EXPECT_EQ(titulos(f->findChild<ui::TDataGrid*>("grdContas")),
+            (std::vector<std::string>{"Conta", "Lançamento", "Vencimento", "Parcela", "Qtde. Parcelas", "Valor",
+                                      "Dt. Baixa", "Val. Baixa", "Histórico"}));
 
   // On a 1366 x 768 screen, less the menu and the window frame, every part of the document is on view.
   auto* janela = qobject_cast<QMdiSubWindow*>(f->parentWidget());
