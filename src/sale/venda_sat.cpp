@@ -253,21 +253,16 @@ void TVendaSAT::AtualizarImpostos(const TImpostosProduto& produto) {
       fNegado = true;
   }
   if (!fPreencher) return;
-  TImpostosProduto padrao;
-  if (crt == 1 || crt == 2) {
-    padrao.CstICMS = "500";
-    padrao.CstPIS = "99";
-    padrao.CstCOFINS = "99";
-  } else if (crt == 3) {
-    padrao.CstICMS = "060";
-    padrao.CstPIS = "01";
-    padrao.CstCOFINS = "01";
-  } else {
-    return;
-  }
-  padrao.Origem = "0";
-  padrao.CstIPI = "99";
-  padrao.CodCfop = "5405";
+  const bool simples = crt == 1 || crt == 2;
+  if (!simples && crt != 3) return;
+  // Built whole: member-wise assignments of short texts draw false uninitialised-read reports from GCC 12.
+  const TImpostosProduto padrao{.IdProduto = 0,
+                                .CodCfop = "5405",
+                                .CstCOFINS = simples ? "99" : "01",
+                                .CstICMS = simples ? "500" : "060",
+                                .CstPIS = simples ? "99" : "01",
+                                .Origem = "0",
+                                .CstIPI = "99"};
   GravarImpostos(lido, padrao);
 }
 
