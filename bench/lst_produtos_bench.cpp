@@ -32,8 +32,12 @@ struct TAmbiente {
   TScriptedDialogs dialogos;
 };
 
+// Released by main before the application object: its windows must not outlive it.
+std::unique_ptr<TAmbiente> gAmbiente;
+
 TAmbiente& Ambiente() {
-  static std::unique_ptr<TAmbiente> a = [] {
+  if (gAmbiente) return *gAmbiente;
+  gAmbiente = [] {
     auto conn = benchsupport::BancoComEsquema(kDatabase);
     conn->ExecScript(
         "SET SESSION max_recursive_iterations = 1000000;"
@@ -63,7 +67,7 @@ TAmbiente& Ambiente() {
     amb->principal->show();
     return amb;
   }();
-  return *a;
+  return *gAmbiente;
 }
 
 void Fechar(TlstProtudos* lista) {
@@ -113,6 +117,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   MDI.reset();
   SetDialogProvider(nullptr);
+  gAmbiente.reset();
   DM1 = nullptr;
   return 0;
 }
