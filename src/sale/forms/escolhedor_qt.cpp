@@ -66,23 +66,22 @@ class TEscolhaLista : public IEscolha {
   std::unique_ptr<TlstAuxiliar> fLista;
 };
 
+// The picker is built only when it is shown: a shop with one stock location never needs it.
 class TEscolhaTabelaEstoque : public IEscolha {
  public:
-  explicit TEscolhaTabelaEstoque(const TPedidoEscolha& pedido)
-      : fPicker(JanelaDoDono(pedido.Dono), *pedido.Conector, pedido.SQL) {}
+  explicit TEscolhaTabelaEstoque(TPedidoEscolha pedido) : fPedido(std::move(pedido)) {}
 
-  std::vector<TLinhaEscolha> Abrir() override {
-    fPicker.Atualizar();
-    return fPicker.Linhas();
-  }
+  std::vector<TLinhaEscolha> Abrir() override { return LinhasTabelaEstoque(*fPedido.Conector, fPedido.SQL, ""); }
 
   std::optional<TLinhaEscolha> Escolher() override {
-    if (fPicker.exec() != QDialog::Accepted) return std::nullopt;
-    return fPicker.LinhaAtual();
+    if (!fPicker) fPicker = std::make_unique<TfrmTabelaEstoque>(JanelaDoDono(fPedido.Dono), *fPedido.Conector, fPedido.SQL);
+    if (fPicker->exec() != QDialog::Accepted) return std::nullopt;
+    return fPicker->LinhaAtual();
   }
 
  private:
-  TfrmTabelaEstoque fPicker;
+  TPedidoEscolha fPedido;
+  std::unique_ptr<TfrmTabelaEstoque> fPicker;
 };
 
 }  // namespace

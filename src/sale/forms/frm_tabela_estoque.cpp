@@ -23,6 +23,22 @@ namespace {
 constexpr const char* kParametro = "filtroEstoque";
 }
 
+std::vector<TLinhaEscolha> LinhasTabelaEstoque(db::TConnection& conector, const std::string& sql,
+                                               const std::string& filtro) {
+  int marcadores = 0;
+  db::TQuery q(conector, TrocarMarcadoresBusca(sql, kParametro, marcadores));
+  if (marcadores > 0) q.ParamByName(kParametro) = "%" + PadraoBuscaLike(Trim(filtro)) + "%";
+  q.Open();
+  std::vector<TLinhaEscolha> linhas;
+  for (; !q.Eof(); q.Next()) {
+    TLinhaEscolha l;
+    l.Add("ID", Variant(q.Field(0).AsInteger()));
+    l.Add("Estoque", Variant(Utf8Left(q.Field(1).AsString(), 30)));
+    linhas.push_back(std::move(l));
+  }
+  return linhas;
+}
+
 TfrmTabelaEstoque::TfrmTabelaEstoque(QWidget* owner, db::TConnection& conector, std::string sql)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       fConector(conector),
@@ -82,19 +98,14 @@ TfrmTabelaEstoque::TfrmTabelaEstoque(QWidget* owner, db::TConnection& conector, 
 }
 
 void TfrmTabelaEstoque::Atualizar() {
-  int marcadores = 0;
-  db::TQuery q(fConector, TrocarMarcadoresBusca(fSQL, kParametro, marcadores));
-  std::string filtro = Trim(fEdtConsulta->text().toStdString());
-  if (marcadores > 0) q.ParamByName(kParametro) = "%" + PadraoBuscaLike(filtro) + "%";
-  q.Open();
+  const std::vector<TLinhaEscolha> linhas = LinhasTabelaEstoque(fConector, fSQL, fEdtConsulta->text().toStdString());
   fTabela.removeRows(0, fTabela.rowCount());
-  for (; !q.Eof(); q.Next()) {
+  for (const TLinhaEscolha& l : linhas) {
     auto* id = new QStandardItem();
-    id->setData(q.Field(0).AsInteger(), Qt::DisplayRole);
-    auto* nome = new QStandardItem(QString::fromStdString(Utf8Left(q.Field(1).AsString(), 30)));
+    id->setData(l.Valor("ID").AsInteger(), Qt::DisplayRole);
+    auto* nome = new QStandardItem(QString::fromStdString(l.Valor("Estoque").AsString()));
     fTabela.appendRow({id, nome});
   }
-  q.Close();
   if (fTabela.rowCount() > 0) fGrid->setCurrentIndex(fTabela.index(0, 0));
   MostrarMemo();
 }

@@ -18,6 +18,10 @@ namespace db {
 class TConnection;
 }
 
+// The picker's rows ("ID", "Estoque" cut to 30 characters) for that search, without the window.
+std::vector<TLinhaEscolha> LinhasTabelaEstoque(db::TConnection& conector, const std::string& sql,
+                                               const std::string& filtro);
+
 class TfrmTabelaEstoque : public QDialog {
   Q_OBJECT
 

@@ -54,7 +54,12 @@ TEST_F(QtChooser, ThePickerBindsItsSearchInBothPlacesAndAnEmptyOkIsAnEmptyRow) {
   pedido.SQL = "SELECT idEstoque AS ID, descricao AS Estoque FROM estoque WHERE status = 'A' AND "
                "(idEstoque LIKE \"%%\" OR descricao LIKE \"%%\") ORDER BY idEstoque";
   auto escolha = escolhedor.Criar(pedido);
-  EXPECT_EQ(escolha->Abrir().size(), 3u);
+  const std::vector<TLinhaEscolha> linhas = escolha->Abrir();
+  ASSERT_EQ(linhas.size(), 3u);
+  EXPECT_EQ(linhas[1].Valor("ID").AsInteger(), 2);
+  EXPECT_EQ(linhas[1].Valor("Estoque").AsString(), "LOJA_2");
+  // The rows come without the window: at the counter it is built only when it must show.
+  for (QWidget* w : QApplication::allWidgets()) EXPECT_EQ(qobject_cast<TfrmTabelaEstoque*>(w), nullptr);
   WhenModal<TfrmTabelaEstoque>([](TfrmTabelaEstoque* d) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->windowTitle(), "Tabela de Estoque");
