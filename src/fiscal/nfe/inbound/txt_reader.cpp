@@ -5,7 +5,7 @@
 #include <climits>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <map>
 #include <unordered_map>
 
 #include "fiscal/nfe/model/layout_txt.h"
@@ -76,6 +76,25 @@ std::vector<std::string> DividirLinhas(const std::string& texto) {
   }
   if (inicio < texto.size()) linhas.push_back(texto.substr(inicio));
   return linhas;
+}
+
+// The prepared layout lines of a version, made once per process: "§" + the text after the level tag, the
+// reader's own lines first.
+const std::vector<std::string>& LayoutPreparado(const std::string& versao) {
+  static const std::map<std::string, std::vector<std::string>> layouts = [] {
+    std::map<std::string, std::vector<std::string>> todos;
+    for (const char* v : {"1.10", "2.00", "3.10", "4.00"}) {
+      std::vector<std::string>& linhas = todos[v];
+      if (std::string(v) >= "3.10")
+        for (const char* linha : kLinhasProprias310) linhas.emplace_back(linha);
+      for (const std::string& linha : nfe::LinhasLayoutTXT(nfe::CarregarLayoutTXT(v))) {
+        const size_t nivel = linha.find('>');
+        linhas.push_back(kSecao + Trim(nivel == std::string::npos ? linha : linha.substr(nivel + 1)));
+      }
+    }
+    return todos;
+  }();
+  return layouts.at(versao);
 }
 
 }  // namespace
@@ -974,12 +993,13 @@ bool TNFeRTXT::LerTxt() {
   if (versao.size() != 4 || std::string("|1.10|2.00|3.10|4.00|").find("|" + versao + "|") == std::string::npos)
     return false;
 
-  LayoutArquivoTXT.clear();
-  if (versao >= "3.10")
-    for (const char* linha : kLinhasProprias310) LayoutArquivoTXT.emplace_back(linha);
-  for (const std::string& linha : nfe::LinhasLayoutTXT(nfe::CarregarLayoutTXT(versao))) {
-    const size_t nivel = linha.find('>');
-    LayoutArquivoTXT.push_back(kSecao + Trim(nivel == std::string::npos ? linha : linha.substr(nivel + 1)));
+  LayoutArquivoTXT = LayoutPreparado(versao);
+  fIndiceLayout.clear();
+  for (size_t i = 0; i < LayoutArquivoTXT.size(); ++i) {
+    const std::string& linha = LayoutArquivoTXT[i];
+    const size_t barra = linha.find('|');
+    // The first line of an identifier is the one its fields are looked up in.
+    if (barra != std::string::npos) fIndiceLayout.emplace(linha.substr(kSecao.size(), barra - kSecao.size()), i);
   }
   NFe.infNFe.ID = linha2.size() > 7 ? linha2.substr(7) : "";
   for (std::string& linha : ConteudoArquivo) linha = kSecao + linha + "|";
@@ -1001,13 +1021,8 @@ void TNFeRTXT::LerRegistro(const std::string& Registro) {
   ID = UpperCase(fCampos[0].starts_with(kSecao) ? fCampos[0].substr(kSecao.size()) : fCampos[0]);
   if (ID.empty()) return;
 
-  fLinhaLayout = nullptr;
-  const std::string procurado = kSecao + ID + "|";
-  for (const std::string& linha : LayoutArquivoTXT)
-    if (linha.find(procurado) != std::string::npos) {
-      fLinhaLayout = &linha;
-      break;
-    }
+  const auto linha = fIndiceLayout.find(ID);
+  fLinhaLayout = linha == fIndiceLayout.end() ? nullptr : &LayoutArquivoTXT[linha->second];
 
   const auto& tabela = Registros();
   const auto rotina = tabela.find(ID);

@@ -3,6 +3,7 @@
 // document it does not own. Every field is found by its name's position in the layout line of the file's
 // version, so the reader knows no positions by itself. TXT files are read by LinhasArquivoTxt.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fiscal/toolkit/fsc_conversao.h"
@@ -57,6 +58,8 @@ class TNFeRTXT {
   std::vector<std::string> fCampos;
   // The layout line of the current record, or none.
   const std::string* fLinhaLayout = nullptr;
+  // Identifier -> its first line in LayoutArquivoTXT.
+  std::unordered_map<std::string, size_t> fIndiceLayout;
 
   friend struct TLeitorRegistros;
 };
