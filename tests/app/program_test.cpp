@@ -407,7 +407,7 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     {
       // "Importar txt" with a file of two suppliers' notes of today: both named, committed and listed; the same
       // file again names them as imported.
-      ExecSQL(c, "REPLACE INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO'), "
+      ExecSQL(c, "INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO'), "
                  "('3304557', 'RJ', 'RIO DE JANEIRO')", true);
       const TDateParts d = DecodeDate(Now());
       char hoje[16];
@@ -418,6 +418,7 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
                                             MontarChaveAcesso(35, Now(), "11222333000181", 1, numero, 1, 7654321, 55));
         for (const char* data : {"2024-03-05", "2024-03-06"}) nota.replace(nota.find(data), 10, hoje);
         nota.replace(nota.find("|1|1|3550308|"), 13, "|0|1|3550308|");  // an entry note
+        nota.replace(nota.find("I|00123|"), 8, "I|98765|");  // a product no other step uses
         notas += nota;
       }
       const std::string arquivo = (pasta.Path() / "notas.txt").string();

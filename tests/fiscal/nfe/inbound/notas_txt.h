@@ -1,5 +1,5 @@
 #pragma once
-// Small NF-e notes in the TXT form, one per layout version, written after the record table of each version.
+// Small NF-e notes in the TXT form, one per layout version, written after the layout of each version.
 #include <string>
 
 namespace txttest {

@@ -49,7 +49,7 @@ std::string N(T valor) {
   return std::to_string(static_cast<long long>(valor));
 }
 
-TEST(LeitorTxt, EachVersionReadsIntoTheDocumentAsItsRecordTableSays) {
+TEST(LeitorTxt, EachVersionReadsIntoTheDocumentFieldByField) {
   using F = std::function<std::string(const nfe::TNFe&)>;
   struct Campo {
     const char* versao;
