@@ -36,7 +36,9 @@
 #include "fiscal/toolkit/mail.h"
 #include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
 #include "fiscal/nfe/inbound/forms/frm_radar_xml.h"
+#include "fiscal/nfe/inbound/importar_nfe.h"
 #include "fiscal/nfe/emission/emissor_nfe_factory.h"
+#include "movements/acoes_lista.h"
 #include "movements/forms/fch_adicao_item_nfe.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
 #include "payments/estorno.h"
@@ -283,6 +285,8 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
        }},
       {[] { nfe::SetEntregaNFe(EntregaNFeDoPrograma()); }, [] { nfe::SetEntregaNFe({}); }},
       {[] { SetFabricaJanelaAguarde(CriarJanelaAguardeDownload); }, [] { SetFabricaJanelaAguarde(nullptr); }},
+      {[] { movimentacao_nfe::SetImportarTxtNFe(&inbound::ImportarArquivoTxt); },
+       [] { movimentacao_nfe::SetImportarTxtNFe({}); }},
       {[] { SetServicosVendaBalcao(std::make_shared<TServicosVendaBalcao>()); },
        [] {
          SetServicosVendaBalcao(nullptr);

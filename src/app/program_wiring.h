@@ -24,6 +24,7 @@
 // | JanelasShell().Modais         | shell/forms/shell_windows.h                    | TfrmBackup, TfrmEmissaoNFe, TfrmEnviaVFPe, TfrmSobre, TfrmInutilizacaoNFe, TfrmRadarXML |
 // | nfe::EntregaNFe               | fiscal/nfe/emission/builder/emissao_nfe_blo.h  | EntregaNFeDoPrograma (entrega_nfe.h)                  |
 // | FabricaJanelaAguarde          | shell/atualizador.h                            | CriarJanelaAguardeDownload                            |
+// | movimentacao_nfe::ImportarTxtNFe | movements/acoes_lista.h                     | inbound::ImportarArquivoTxt (TImportarNFe)            |
 // | ServicosVendaBalcao           | entities/servicos_venda_balcao.h               | TServicosVendaBalcao                                  |
 // | Escolhedor                    | sale/escolha.h                                 | TEscolhedorQt                                         |
 // | JanelasShell().NovaVenda      | shell/forms/shell_windows.h                    | a TVenda on the program's connection                  |

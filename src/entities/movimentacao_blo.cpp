@@ -12,6 +12,7 @@
 #include "entities/instante_saida.h"
 #include "entities/movimentacao_colunas.h"
 #include "entities/registro_colunas.h"
+#include "entities/valida_chave_nfe.h"
 #include "fiscal/toolkit/dfe_util.h"
 #include "persistence/blo.h"
 #include "platform/db/query.h"
@@ -51,6 +52,14 @@ int Modelo(int tipo) {
     case tnCFe: return 59;
     default: return 55;
   }
+}
+
+// A valid key of that model whose number part is the movement's number.
+bool ChaveDoDocumento(const std::string& chave, int modelo, int numero) {
+  if (chave.empty()) return false;
+  const TValidaChaveNFe validacao(chave);
+  return validacao.GetResultado().Value && validacao.Modelo() == std::to_string(modelo) &&
+         validacao.Numero() == numero;
 }
 
 }  // namespace
@@ -192,8 +201,9 @@ void TMovimentacaoBlo::NumerarDocumento() {
   TMovimentacao& r = *dtoMovi;
   const int tipo = Tipo();
   const std::string especie = r.TpNota;
+  const bool numeroDaAidf = r.NumNf < 1 || tipo == tnCFe;
 
-  if (r.NumNf < 1 || tipo == tnCFe) {
+  if (numeroDaAidf) {
     // The row stays locked until the caller commits or rolls back, so that a second station waits and numbers
     // after this one.
     db::TQuery q(*fConector,
@@ -222,6 +232,8 @@ void TMovimentacaoBlo::NumerarDocumento() {
   }
   // A CF-e carries the number and key of the SAT device.
   if (tipo == tnCFe) return;
+  // A note read from a file or a peer carries its own key: it is the note's identity, so it stays.
+  if (!numeroDaAidf && ChaveDoDocumento(r.ChaveNfe, Modelo(tipo), r.NumNf)) return;
 
   const TEmpresa& empresa = DadosEmpresa;
   const int cUF = Variant(Esquerda(empresa.CodCidade, 2)).AsInteger();

@@ -20,6 +20,7 @@
 
 #include <sys/prctl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,7 @@
 #include "devices/posprinter/dialects/pos_printer_hook.h"
 #include "entities/contas_origem.h"
 #include "fiscal/nfe/emission/forms/frm_emissao_nfe.h"
+#include "fiscal/nfe/inbound/notas_txt.h"
 #include "fiscal/toolkit/dfe_util.h"
 #include "movements/forms/fch_movimentacao_nfe.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
@@ -401,6 +403,40 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
                               "`.movimentacao m ON m.idMovimentacao = i.idMovimentacao WHERE i.idProduto = 124");
       item.Open();
       EXPECT_EQ(item.Eof() ? std::string("<none>") : item.Field(0).AsString(), "1|124|4.000|6.00|" + chave);
+    }
+    {
+      // "Importar txt" with a file of two suppliers' notes of today: both named, committed and listed; the same
+      // file again names them as imported.
+      ExecSQL(c, "INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO'), "
+                 "('3304557', 'RJ', 'RIO DE JANEIRO')", true);
+      const TDateParts d = DecodeDate(Now());
+      char hoje[16];
+      std::snprintf(hoje, sizeof hoje, "%04d-%02d-%02d", d.year, d.month, d.day);
+      std::string notas = "NOTA FISCAL|2\n";
+      for (int numero : {611, 612}) {
+        std::string nota = txttest::Nota400(std::to_string(numero),
+                                            MontarChaveAcesso(35, Now(), "11222333000181", 1, numero, 1, 7654321, 55));
+        for (const char* data : {"2024-03-05", "2024-03-06"}) nota.replace(nota.find(data), 10, hoje);
+        nota.replace(nota.find("|1|1|3550308|"), 13, "|0|1|3550308|");  // an entry note
+        nota.replace(nota.find("I|00123|"), 8, "I|98765|");  // a product no other step uses
+        notas += nota;
+      }
+      const std::string arquivo = (pasta.Path() / "notas.txt").string();
+      std::ofstream(arquivo, std::ios::binary) << notas;
+      ASSERT_TRUE(estoque->btnImportarTxt->isEnabled());
+      dialogs.Clear();
+      dialogs.QueueArquivo(arquivo);
+      estoque->btnImportarTxt->click();
+      const std::string inicio = "Notas importadas:\rNota 611 (ID: ";
+      ASSERT_FALSE(dialogs.Calls().empty());
+      EXPECT_EQ(dialogs.Last().Texto.substr(0, inicio.size()), inicio) << dialogs.Last().Texto;
+      EXPECT_NE(dialogs.Last().Texto.find("\rNota 612 (ID: "), std::string::npos) << dialogs.Last().Texto;
+      EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.movimentacao WHERE numNF IN (611, 612)"), 2);
+      EXPECT_TRUE(DM1->zqMovimentacao.Locate("numNF", {Variant(611)}));
+      EXPECT_TRUE(DM1->zqMovimentacao.Locate("numNF", {Variant(612)}));
+      dialogs.QueueArquivo(arquivo);
+      estoque->btnImportarTxt->click();
+      EXPECT_EQ(dialogs.Last().Texto, "Notas importadas:\rNota 611: já importada\rNota 612: já importada");
     }
     w.MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));

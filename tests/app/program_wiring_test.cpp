@@ -26,6 +26,7 @@
 #include "payments/forms/tefd_entrada_qt.h"
 #include "payments/tef/dialogos_sitef.h"
 #include "payments/tef/tefd_entrada.h"
+#include "movements/acoes_lista.h"
 #include "platform/report/seams.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/main_thread.h"
@@ -86,6 +87,7 @@ class SeamTable : public testsupport::DbTest {
                 JanelasShell().Modais.count("TfrmInutilizacaoNFe") == 1; }},
         {"nfe::EntregaNFe", [] { return nfe::EntregaNFe().EnviarEmail && nfe::EntregaNFe().Imprimir; }},
         {"FabricaJanelaAguarde", [] { return TemFabricaJanelaAguarde(); }},
+        {"movimentacao_nfe::ImportarTxtNFe", [] { return static_cast<bool>(movimentacao_nfe::ImportarTxtNFe()); }},
         {"ServicosVendaBalcao",
          [] { return Responde([] { ServicosVendaBalcao(); }) && dynamic_cast<TServicosVendaBalcao*>(&ServicosVendaBalcao()); }},
         {"Escolhedor", [] { return Responde([] { Escolhedor(); }) && dynamic_cast<TEscolhedorQt*>(&Escolhedor()); }},

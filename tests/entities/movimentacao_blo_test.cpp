@@ -192,6 +192,50 @@ TEST_F(TMovimentacaoBloTest, ACFeKeepsItsNumberAndKeyAndTakesTheAidfData) {
   EXPECT_EQ(Coluna("SELECT ultimoNumero FROM aidfs WHERE idAidf = 125"), "77");
 }
 
+TEST_F(TMovimentacaoBloTest, AKeyThatMatchesTheRecordIsKeptAndAnyOtherIsComposedAnew) {
+  // An outside issuer's keys, so a composed key (the company's CNPJ) always differs from them.
+  auto chave = [](int numero, int modelo) {
+    return MontarChaveAcesso(35, EncodeDate(2024, 3, 5), "11222333000181", 1, numero, 1, 12345678, modelo);
+  };
+  std::string digitoErrado = chave(42, 55);
+  digitoErrado.back() = digitoErrado.back() == '9' ? '0' : static_cast<char>(digitoErrado.back() + 1);
+  struct Case {
+    const char* nome;
+    TTipoNota tipo;
+    int numero;
+    std::string chave;
+    bool mantida;
+  };
+  const Case cases[] = {
+      {"matching NF-e key", tnNFe, 42, chave(42, 55), true},
+      {"matching NFC-e key", tnNFCe, 42, chave(42, 65), true},
+      {"wrong check digit", tnNFe, 42, digitoErrado, false},
+      {"another number", tnNFe, 42, chave(43, 55), false},
+      {"another model", tnNFe, 42, chave(42, 65), false},
+      {"number drawn from the AIDF", tnNFe, 0, chave(42, 55), false},
+      {"no key", tnNFe, 42, "", false},
+  };
+  for (const Case& c : cases) {
+    TMovimentacao& r = Nova(c.tipo);
+    r.NumNf = c.numero;
+    r.Serie = "1";
+    r.ChaveNfe = c.chave;
+    ASSERT_FALSE(Gravar().HasError) << c.nome;
+    EXPECT_EQ(r.NumNf, 42) << c.nome;
+    EXPECT_EQ(DaMovimentacao("chaveNFe", r.IdMovimentacao), r.ChaveNfe) << c.nome;
+    if (c.mantida) {
+      EXPECT_EQ(r.ChaveNfe, c.chave) << c.nome;
+    } else {
+      EXPECT_NE(r.ChaveNfe, c.chave) << c.nome;
+      EXPECT_TRUE(ChaveAcessoValida(r.ChaveNfe)) << c.nome;
+      EXPECT_EQ(r.ChaveNfe.substr(6, 14), "12345678000195") << c.nome;
+      EXPECT_EQ(r.ChaveNfe.substr(25, 9), "000000042") << c.nome;
+    }
+    // The AIDF number goes back, so the case drawing a number draws 42 again.
+    Exec("UPDATE aidfs SET ultimoNumero = 41 WHERE idAidf = 123");
+  }
+}
+
 TEST_F(TMovimentacaoBloTest, AMovementWithoutDateGetsOneByItsKind) {
   struct Case {
     TTipoNota tipo;

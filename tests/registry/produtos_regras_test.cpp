@@ -12,7 +12,7 @@
 #include "registry/codigo_barras_produto.h"
 #include "registry/preco_venda_produto.h"
 #include "registry/produtos_regras.h"
-#include "registry/unidades_medida.h"
+#include "entities/unidades_medida.h"
 #include "support/format_settings_scope.h"
 #include "support/schema_db_test.h"
 

@@ -39,7 +39,7 @@
 #include "registry/forms/fch_codigo_barras.h"
 #include "registry/forms/frm_captura_camera.h"
 #include "registry/preco_venda_produto.h"
-#include "registry/unidades_medida.h"
+#include "entities/unidades_medida.h"
 
 using namespace form_support;
 using produtos_regras::TAba;

@@ -77,4 +77,26 @@ int32_t ObterPessoa(db::TConnection& conector, const nfe::TNFe& nota) {
   return p.Idpessoa();
 }
 
+int32_t ObterTransportador(db::TConnection& conector, const nfe::TNFe& nota) {
+  const nfe::TTransporta& t = nota.Transp.Transporta;
+  ublo_pessoas::TPessoasBlo blo(conector);
+  std::unique_ptr<TPessoaDto> registro(blo.Registro());
+  const std::string documento = ApenasDigitos(t.CNPJCPF);
+  if (TPessoaDto* achada = blo.SelectByCpfCnpj(documento)) return achada->Idpessoa();
+  TPessoaDto& p = *registro;
+  p.Clear();
+  PapeisNao(p);
+  p.Tptransportador = "S";
+  p.Status = "A";
+  p.Razaosocial = p.Nomefantasia = t.xNome;
+  p.Cpfcnpj = documento;
+  p.Rgie = t.IE;
+  p.Placaveiculo = nota.Transp.veicTransp.placa;
+  p.Ufveiculo = nota.Transp.veicTransp.UF;
+  p.Rntc = nota.Transp.veicTransp.RNTC;
+  p.Tipo = documento.size() == 11 ? "F" : "J";
+  blo.Gravar();
+  return p.Idpessoa();
+}
+
 }  // namespace inbound

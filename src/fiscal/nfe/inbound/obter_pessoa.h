@@ -1,6 +1,6 @@
 #pragma once
-// The persons the note imports need: a note's supplier registered from its emitter, and a note's recipient found
-// by its CPF/CNPJ or registered (a customer of an exit note, a supplier of an entry note). Rows are posted on the
+// The persons the note imports need: a note's supplier registered from its emitter, a note's recipient found
+// by its CPF/CNPJ or registered (a customer of an exit note, a supplier of an entry note), and its carrier. Rows are posted on the
 // connection and never committed here.
 #include <cstdint>
 #include <string>
@@ -24,5 +24,9 @@ int32_t CadastrarFornecedor(db::TConnection& conector, const nfe::TNFe& nota);
 // customer for an exit note, a supplier for an entry note. The person's key. EParamError "Informe o CPF/CNPJ da
 // pessoa" for a note without recipient document.
 int32_t ObterPessoa(db::TConnection& conector, const nfe::TNFe& nota);
+
+// The person with the carrier's CPF/CNPJ, used as found; when there is none, a carrier only is inserted with its
+// names, state registration and vehicle (no address). The person's key.
+int32_t ObterTransportador(db::TConnection& conector, const nfe::TNFe& nota);
 
 }  // namespace inbound

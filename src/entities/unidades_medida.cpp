@@ -1,4 +1,4 @@
-#include "registry/unidades_medida.h"
+#include "entities/unidades_medida.h"
 
 #include "platform/rtl/text.h"
 

@@ -1,0 +1,12 @@
+// The movement list's actions installed by the program.
+#include "movements/acoes_lista.h"
+#include "support/program_state_scope.h"
+
+namespace {
+
+const testsupport::TStateReset kReset{VELMORA_STATE_LEVEL, [] {
+                                        movimentacao_nfe::SetImportarTxtNFe({});
+                                        movimentacao_nfe::SetImprimirRomaneio({});
+                                      }};
+
+}  // namespace
