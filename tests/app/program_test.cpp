@@ -46,6 +46,7 @@
 #include "fiscal/toolkit/dfe_util.h"
 #include "movements/forms/fch_movimentacao_nfe.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
+#include "movements/forms/frm_manutencao_preco.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
 #include "payments/tef/sitef.h"
 #include "payments/tef/tefd.h"
@@ -789,6 +790,60 @@ TEST_F(Programa, SuppliersNotesComeInThroughTheRadarTheDownloadAndTheFolderImpor
   SetMachineIdSource(nullptr);
   SetSleepHandler(nullptr);
   SetPrivateTempFolder("");
+}
+
+// The price maintenance of a saved purchase through the real windows: Estoque › Entrada no Estoque, the
+// movement's window, "Calc. Prec. Venda", "Calcular" and "Gravar" write the product's prices.
+TEST_F(Programa, ThePriceMaintenanceOfASavedEntryWritesTheProductsPrices) {
+  std::string precos;
+  programa.AoCriarPrincipal = [&](TfrmPrincipal& w) {
+    db::TConnection& c = TConnectionFactory::GetInstance();
+    ASSERT_TRUE(Esperar([&] { return JanelaDeLogin(w) != nullptr; }));
+    ASSERT_TRUE(Logar(w, "qelvir", "qelvir"));
+    ExecSQL(c, "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', "
+               "'00')", true);
+    ExecSQL(c, "INSERT INTO produtos (idProduto, idgrupoProduto, nome, valCompra, valVenda, valAquisicao, pFrete, "
+               "pLucro) VALUES (4, 1, 'FEIJAO', 7, 9, 0, NULL, 20)", true);
+    ExecSQL(c, "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, idNatOp) "
+               "VALUES (1, 'E', 'NFe', 'M', CURDATE(), CURDATE(), 1)", true);
+    ExecSQL(c, "INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, cancelado) "
+               "VALUES (10, 1, 1, 4, 1, 8.5, 'N')", true);
+    w.Acao("EntradanoEstoque1")->trigger();
+    auto* lista = Filho<TlstMovimentacaoNFe>(w);
+    ASSERT_NE(lista, nullptr);
+    lista->cbSituacao->setCurrentIndex(0);
+    ASSERT_TRUE(Esperar([&] { return DM1->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{1})}); }));
+    lista->BtnEdit->click();
+    auto* nota = Filho<TfmdMovimentacaoNFe>(w);
+    ASSERT_NE(nota, nullptr);
+    ASSERT_TRUE(nota->btnCalcPreco->isVisibleTo(nota));
+    nota->btnCalcPreco->click();
+    auto* manutencao = Filho<TfrmManutencaoPreco>(w);
+    ASSERT_NE(manutencao, nullptr) << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+    EXPECT_EQ(manutencao->windowTitle(), QString::fromUtf8("Manutenção de Preços"));
+    ASSERT_TRUE(DM1->zqItens.Locate("idProduto", {Variant(int64_t{4})}));
+    manutencao->btnCalcular->click();
+    dialogs.QueueMensagem(IDYES);
+    manutencao->btnGravar->click();
+    EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::Mensagem).back().Texto, "Deseja gravar as alterações dos registros?");
+    ASSERT_TRUE(Esperar([&] { return Filho<TfrmManutencaoPreco>(w) == nullptr; }));
+    {
+      db::TQuery q(Conn(), "SELECT CONCAT_WS('|', valCompra, valAquisicao, pLucro, valVenda) FROM `" + banco +
+                               "`.produtos WHERE idProduto = 4");
+      q.Open();
+      precos = q.Eof() ? "<none>" : q.Field(0).AsString();
+    }
+    w.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+    dialogs.QueueMensagem(6);
+    QTimer::singleShot(0, w.Acao("Sair"), &QAction::trigger);
+    Modal(nullptr);
+  };
+  EXPECT_EQ(ExecutarPrograma(programa), 0);
+  // 8.50 bought, no freight, 20 % profit.
+  EXPECT_EQ(precos, "8.500|8.500|20.000|10.200");
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem))
+    EXPECT_NE(c.Flags & 0x30, 0x10) << "error box: " << c.Titulo << ": " << c.Texto;
 }
 
 TEST(ProgramaProcesso, CoreDumpsAreOffAfterTheStartCall) {
