@@ -102,8 +102,9 @@ TRespostaDownload TServicoDownloadXML::EnviarRequisicao(const std::vector<std::s
 
   net::THttpClient servicos;
   servicos.Settings() = ajustes;
-  const std::string endereco =
-      Trim(Tentar([&] { return servicos.PostForm(endpoint, kCabecalhos, {{"serv", "nfe"}}); }));
+  const std::string endereco = Trim(Tentar([&] {
+    return servicos.PostForm(endpoint, kCabecalhos, {{"serv", "nfe"}});
+  }));
   TRespostaDownload resposta;
   if (endereco.empty()) return resposta;
   // The address the endpoint names is followed only over a verified channel.
@@ -113,9 +114,9 @@ TRespostaDownload TServicoDownloadXML::EnviarRequisicao(const std::vector<std::s
   for (const std::string& campo : campos) {
     const size_t igual = campo.find('=');
     if (!corpo.empty()) corpo += '&';
-    corpo += igual == std::string::npos ? CodificarURL(campo)
-                                        : CodificarURL(campo.substr(0, igual)) + "=" +
-                                              CodificarURL(campo.substr(igual + 1));
+    corpo += igual == std::string::npos
+                 ? CodificarURL(campo)
+                 : CodificarURL(campo.substr(0, igual)) + "=" + CodificarURL(campo.substr(igual + 1));
   }
   std::vector<std::string> cabecalhos = kCabecalhos;
   cabecalhos.push_back("Content-Type: application/x-www-form-urlencoded");
