@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,10 +48,17 @@
 #include "fiscal/toolkit/dfe_util.h"
 #include "movements/forms/fch_movimentacao_nfe.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
+#include "movements/forms/frm_manutencao_preco.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
 #include "payments/tef/sitef.h"
 #include "payments/tef/tefd.h"
 #include "fakes/http_stub.h"
+#include "fakes/sefaz_simulator.h"
+#include "fiscal/nfe/inbound/forms/frm_download_xml.h"
+#include "fiscal/nfe/inbound/forms/frm_fornecedor_produto.h"
+#include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
+#include "fiscal/nfe/inbound/forms/frm_radar_xml.h"
+#include "fiscal/toolkit/date_encoding.h"
 #include "platform/access/access_control.h"
 #include "platform/access/forms/frm_acesso.h"
 #include "platform/access/forms/frm_login_window.h"
@@ -70,6 +82,10 @@
 #include "sale/venda.h"
 #include "shell/forms/frm_principal.h"
 #include "shell/forms/shell_windows.h"
+#include "shell/main_window_steps.h"
+#include "support/modal.h"
+#include "support/schema_validation.h"
+#include "notas_fornecedor.h"
 #include "support/db_test.h"
 #include "support/temp_dir.h"
 
@@ -608,6 +624,262 @@ TEST_F(Programa, WithTefActivatedTheProgramHoldsTheSiTefServiceAndEndsItsDayOnCl
       << primeira;
   // The day was ended: the manager is no longer initialised.
   EXPECT_FALSE(sitef->Componente().TEFCliSiTef().Inicializado());
+}
+
+// The suppliers' notes through the real windows, with the in-process emitter on the SEFAZ simulator: the daily
+// acknowledgement at the login (not recorded after a failure), a folder imported through Estoque › ImportarXML's
+// and its links form, a note downloaded there through the vendor's captcha service, and a note of the radar
+// confirmed, downloaded and imported through Estoque › Radar XML.
+TEST_F(Programa, SuppliersNotesComeInThroughTheRadarTheDownloadAndTheFolderImport) {
+  using namespace programatest;
+  fakes::TSefazSimulator sefaz;
+  sefaz.WriteEndpointFile(pasta.Path() / "DAZoNFeServicos.ini", true);
+  fs::copy_file(sefaz.CaFile(), pasta.Path() / "CertificadosConfiaveis.pem");
+  const fakes::TTaxpayerCertificate certificado = sefaz.IssueTaxpayer(kCnpjEmpresa);
+  std::ofstream(pasta.Path() / "certificado.pfx", std::ios::binary) << certificado.pkcs12;
+  for (const char* sub : {"enviadas", "retorno"}) fs::create_directories(pasta.Path() / sub);
+  testsupport::TempDir temporaria, xmls;
+  SetPrivateTempFolder(temporaria.Path().string());
+  std::vector<int> esperas;
+  SetSleepHandler([&esperas](int ms) { esperas.push_back(ms); });
+  SetMachineIdSource([] { return "maquina 01"; });
+
+  const TNotaFornecedor doRadar = NotaDeFornecedor(801), baixada = NotaDeFornecedor(802), daPasta = NotaDeFornecedor(803);
+  sefaz.Distribute("procNFe_v4.00.xsd", doRadar.autorizada);
+  std::ofstream(xmls.Path() / (daPasta.chave + "-procNFe.xml"), std::ios::binary) << daPasta.autorizada;
+  // The vendor's service: the endpoint names the download address, which answers with the picture, then the note.
+  fakes::THttpStub vendedor{Tls()};
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(40, 16, QImage::Format_RGB32).save(&buffer, "PNG");
+  }
+  const std::string captcha = png.toBase64().toStdString();
+  vendedor.SetHandler([&](const fakes::TStubRequest& r) {
+    if (r.target == "/services.php") return fakes::Reply(200, "OK", vendedor.BaseUrl() + "/nfe.php");
+    if (r.body.find("captcha=") == std::string::npos) return fakes::Reply(200, "OK", captcha);
+    return fakes::Reply(200, "OK", baixada.autorizada);
+  });
+  auto falhas = [this] {
+    std::string texto;
+    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem))
+      if ((c.Flags & 0x30) == 0x10) texto += c.Titulo + ": " + c.Texto + "\n";
+    return texto;
+  };
+
+  programa.AoCriarPrincipal = [&](TfrmPrincipal& w) {
+    db::TConnection& c = TConnectionFactory::GetInstance();
+    ASSERT_TRUE(Esperar([&] { return JanelaDeLogin(w) != nullptr; }));
+    const std::string b = "`" + banco + "`.";
+    ExecSQL(c, "INSERT INTO empresa (razaoSocial, nomeFantasia, cnpj, ie, uf, cidade, codCidade, cep, crt, ambiente, "
+               "enviadas, retorno) VALUES ('Loja Exemplo Ltda', 'Loja', '11.222.333/0001-81', '110042490114', 'SP', "
+               "'SAO PAULO', '3550308', '01001000', 3, 2, '" + (pasta.Path() / "enviadas").string() + "/', '" +
+               (pasta.Path() / "retorno").string() + "/')", true);
+    CarregarEmpresa(DM1->zqEmpresa, DadosEmpresa);
+    for (const auto& [chave, valor] : std::vector<std::pair<std::string, std::string>>{
+             {"EmissorNFe", "0"}, {"pastaSchemas", testsupport::PastaSchemasNFe()}, {"TipoCertificado", "0"},
+             {"CaminhoCertificado", (pasta.Path() / "certificado.pfx").string()},
+             {"SenhaCertificado", certificado.password}})
+      SetConfig("NFe", chave, valor, c, true);
+    SetConfig("InfoGeral", "URLDownloadXML", vendedor.BaseUrl() + "/services.php", c, true);
+    SetConfig("InfoGeral", "ArquivoCADownloadXML", vendedor.CaFile(), c, true);
+    ExecSQL(c, "INSERT INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO') "
+               "ON DUPLICATE KEY UPDATE cidade = VALUES(cidade)", true);
+    ExecSQL(c, "INSERT INTO aidfs (idAidf, especie, serie, aidf, numInicial, numFinal, ultimoNumero) "
+               "VALUES (901, 'NFE', '1', 'NFE', 1, 999999, 0)", true);
+    ExecSQL(c, "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) "
+               "VALUES (500, 1, 'CAMISETA', 'UN', 4, 'A', 'T')", true);
+    const std::string hoje = FormatarDataBR(Date());
+    auto verificada = [&] {
+      db::TQuery q(Conn(), "SELECT IFNULL(MAX(valor), '') FROM " + b + "configuracoes WHERE grupo = 'INFOGERAL' AND "
+                           "chave = 'VERIFICACAONFE'");
+      q.Open();
+      return q.Field(0).AsString();
+    };
+
+    // The daily check after the login: SEFAZ's status refused, the date stays unwritten.
+    sefaz.Script("NfeStatusServico", fakes::TSefazScript::Code(108));
+    ASSERT_TRUE(Logar(w, "qelvir", "qelvir")) << w.StatusPanel()->text().toStdString();
+    EXPECT_NE(verificada(), hoje);
+    ASSERT_EQ(dialogs.CallsOf(TDialogCallKind::Mensagem).size(), 1u) << falhas();
+    const TDialogCall falha = dialogs.CallsOf(TDialogCallKind::Mensagem)[0];
+    EXPECT_EQ(falha.Texto.rfind("Erro ao verificar comunicação com o servidor da Sefaz.", 0), 0u) << falha.Texto;
+    EXPECT_EQ(falha.Titulo, "Radar XML");
+    dialogs.Clear();
+    // SEFAZ records the acknowledgement of a note it did not authorise itself only when told to.
+    sefaz.Script("RecepcaoEvento", fakes::TSefazScript::Items({135}));
+    // The next login of the day checks again: the radar's note recorded and acknowledged, the date written.
+    w.Acao("LoginLogout1")->trigger();
+    ASSERT_TRUE(Logar(w, "qelvir", "qelvir"));
+    EXPECT_EQ(falhas(), "");
+    EXPECT_EQ(verificada(), hoje);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM " + b + "nfe_radar WHERE situacao = 'A' AND chDFe = '" + doRadar.chave + "'"),
+              1);
+    ASSERT_EQ(sefaz.RequestsOf("RecepcaoEvento").size(), 1u);
+    EXPECT_NE(sefaz.RequestsOf("RecepcaoEvento")[0].dataMessage.find("<tpEvento>210210</tpEvento>"), std::string::npos);
+
+    // Estoque › ImportarXML's: the folder's note listed, checked, its item linked in the links form, imported.
+    w.Acao("ImportarXMLs1")->trigger();
+    auto* importar = Filho<TfrmImportarXML>(w);
+    ASSERT_NE(importar, nullptr);
+    dialogs.QueuePasta(xmls.Path().string());
+    importar->btnPasta->click();
+    ASSERT_EQ(importar->clbNotas->count(), 1) << falhas();
+    EXPECT_EQ(importar->clbNotas->item(0)->text().toStdString(), daPasta.chave);
+    importar->clbNotas->item(0)->setCheckState(Qt::Checked);
+    importar->cbNatop->setCurrentIndex(importar->cbNatop->findText("[1]", Qt::MatchStartsWith));
+    ASSERT_GT(importar->cbCFOP->count(), 0);
+    importar->cbCFOP->setCurrentIndex(0);
+    bool vinculou = false;
+    dialogs.QueueLinha(0);
+    WhenModalUntil<TfrmFornecedorProduto>([&](TfrmFornecedorProduto* f) {
+      if (!f->isVisible()) return false;
+      f->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
+      f->btnAtribuir->click();
+      vinculou = f->grid->item(0, TfrmFornecedorProduto::colIdProduto)->text() == "500";
+      f->BtnOk->click();
+      return true;
+    });
+    importar->BtnOk->click();
+    EXPECT_TRUE(vinculou);
+    EXPECT_EQ(dialogs.Last().Texto, "1 NFe(s) importada(s) com sucesso.") << falhas();
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM " + b + "movimentacao WHERE chaveNFe = '" + daPasta.chave + "'"), 1);
+
+    // "Download XML" there, the captcha way: the saved note is listed.
+    bool baixou = false;
+    WhenModalUntil<TfrmDownloadXML>([&](TfrmDownloadXML* d) {
+      if (!d->isVisible()) return false;
+      d->rbSemCertificado->setChecked(true);
+      d->meChaveAcesso->setFocus();
+      QTest::keyClicks(d->meChaveAcesso, QString::fromStdString(baixada.chave));
+      QTest::keyClick(d->meChaveAcesso, Qt::Key_Return);
+      if (d->panelCaptcha->isVisible()) {
+        QTest::keyClicks(d->edtCaptcha, "AB12");
+        d->btnBaixar->click();
+      }
+      baixou = d->result() == QDialog::Accepted;
+      if (d->isVisible()) d->BtnCancel->click();
+      return true;
+    });
+    importar->btnDownloadXML->click();
+    EXPECT_TRUE(baixou) << falhas();
+    ASSERT_EQ(importar->clbNotas->count(), 1) << falhas();
+    EXPECT_EQ(importar->clbNotas->item(0)->text().toStdString(), baixada.chave);
+    EXPECT_EQ(vendedor.Requests().back().body, "id=MAQUINA01&captcha=AB12&chave=" + baixada.chave);
+    w.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+    // The entry list shows the imported movement.
+    w.Acao("EntradanoEstoque1")->trigger();
+    ASSERT_NE(Filho<TlstMovimentacaoNFe>(w), nullptr);
+    EXPECT_TRUE(Esperar([&] { return DM1->zqMovimentacao.Locate("chaveNFe", {Variant(daPasta.chave)}); }));
+    w.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+
+    // Estoque › Radar XML: the note listed, confirmed, downloaded through the emitter and imported, its row green.
+    EXPECT_TRUE(w.Item("RadarXML1")->EnabledEx());
+    int linhas = -1;
+    std::string chaveDaLinha, depois;
+    int painel = -1;
+    QColor cor;
+    WhenModalUntil<TfrmRadarXML>([&](TfrmRadarXML* r) {
+      if (!r->isVisible()) return false;
+      linhas = r->grid->rowCount();
+      if (linhas > 0) {
+        chaveDaLinha = r->grid->item(0, TfrmRadarXML::colChave)->text().toStdString();
+        r->grid->setCurrentCell(0, TfrmRadarXML::colChave);
+        dialogs.QueueMensagem(IDYES);
+        sefaz.Script("RecepcaoEvento", fakes::TSefazScript::Items({135}));
+        r->btnConfirmar->click();
+        depois = dialogs.Last().Texto;
+        dialogs.QueueMensagem(IDYES);
+        r->btnImportarXML->click();
+        painel = r->lgBase->currentIndex();
+        if (painel == 1) {
+          r->cbNatop->setCurrentIndex(r->cbNatop->findText("[1]", Qt::MatchStartsWith));
+          r->cbCFOP->setCurrentIndex(0);
+          r->btnImportar->click();
+          cor = r->grid->item(0, TfrmRadarXML::colChave)->foreground().color();
+        }
+      }
+      r->BtnOk->click();
+      return true;
+    });
+    w.Acao("RadarXML1")->trigger();
+    EXPECT_EQ(falhas(), "");
+    ASSERT_EQ(linhas, 1);
+    EXPECT_EQ(chaveDaLinha, doRadar.chave);
+    EXPECT_EQ(depois, "NFe confirmada com sucesso.");
+    EXPECT_EQ(painel, 1);
+    EXPECT_EQ(cor, QColor(Qt::darkGreen));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM " + b + "movimentacao WHERE chaveNFe = '" + doRadar.chave + "'"), 1);
+    const auto eventos = sefaz.RequestsOf("RecepcaoEvento");
+    ASSERT_EQ(eventos.size(), 2u);
+    EXPECT_NE(eventos[1].dataMessage.find("<tpEvento>210200</tpEvento>"), std::string::npos);
+
+    dialogs.QueueMensagem(6);
+    QTimer::singleShot(0, w.Acao("Sair"), &QAction::trigger);
+    Modal(nullptr);
+  };
+  EXPECT_EQ(ExecutarPrograma(programa), 0);
+  DescartarEmissores();
+  SetMachineIdSource(nullptr);
+  SetSleepHandler(nullptr);
+  SetPrivateTempFolder("");
+}
+
+// The price maintenance of a saved purchase through the real windows: Estoque › Entrada no Estoque, the
+// movement's window, "Calc. Prec. Venda", "Calcular" and "Gravar" write the product's prices.
+TEST_F(Programa, ThePriceMaintenanceOfASavedEntryWritesTheProductsPrices) {
+  std::string precos;
+  programa.AoCriarPrincipal = [&](TfrmPrincipal& w) {
+    db::TConnection& c = TConnectionFactory::GetInstance();
+    ASSERT_TRUE(Esperar([&] { return JanelaDeLogin(w) != nullptr; }));
+    ASSERT_TRUE(Logar(w, "qelvir", "qelvir"));
+    ExecSQL(c, "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', "
+               "'00')", true);
+    ExecSQL(c, "INSERT INTO produtos (idProduto, idgrupoProduto, nome, valCompra, valVenda, valAquisicao, pFrete, "
+               "pLucro) VALUES (4, 1, 'FEIJAO', 7, 9, 0, NULL, 20)", true);
+    ExecSQL(c, "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, idNatOp) "
+               "VALUES (1, 'E', 'NFe', 'M', CURDATE(), CURDATE(), 1)", true);
+    ExecSQL(c, "INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, cancelado) "
+               "VALUES (10, 1, 1, 4, 1, 8.5, 'N')", true);
+    w.Acao("EntradanoEstoque1")->trigger();
+    auto* lista = Filho<TlstMovimentacaoNFe>(w);
+    ASSERT_NE(lista, nullptr);
+    lista->cbSituacao->setCurrentIndex(0);
+    ASSERT_TRUE(Esperar([&] { return DM1->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{1})}); }));
+    lista->BtnEdit->click();
+    auto* nota = Filho<TfmdMovimentacaoNFe>(w);
+    ASSERT_NE(nota, nullptr);
+    ASSERT_TRUE(nota->btnCalcPreco->isVisibleTo(nota));
+    nota->btnCalcPreco->click();
+    auto* manutencao = Filho<TfrmManutencaoPreco>(w);
+    ASSERT_NE(manutencao, nullptr) << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+    EXPECT_EQ(manutencao->windowTitle(), QString::fromUtf8("Manutenção de Preços"));
+    ASSERT_TRUE(DM1->zqItens.Locate("idProduto", {Variant(int64_t{4})}));
+    manutencao->btnCalcular->click();
+    dialogs.QueueMensagem(IDYES);
+    manutencao->btnGravar->click();
+    EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::Mensagem).back().Texto, "Deseja gravar as alterações dos registros?");
+    ASSERT_TRUE(Esperar([&] { return Filho<TfrmManutencaoPreco>(w) == nullptr; }));
+    {
+      db::TQuery q(Conn(), "SELECT CONCAT_WS('|', valCompra, valAquisicao, pLucro, valVenda) FROM `" + banco +
+                               "`.produtos WHERE idProduto = 4");
+      q.Open();
+      precos = q.Eof() ? "<none>" : q.Field(0).AsString();
+    }
+    w.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+    dialogs.QueueMensagem(6);
+    QTimer::singleShot(0, w.Acao("Sair"), &QAction::trigger);
+    Modal(nullptr);
+  };
+  EXPECT_EQ(ExecutarPrograma(programa), 0);
+  // 8.50 bought, no freight, 20 % profit.
+  EXPECT_EQ(precos, "8.500|8.500|20.000|10.200");
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem))
+    EXPECT_NE(c.Flags & 0x30, 0x10) << "error box: " << c.Titulo << ": " << c.Texto;
 }
 
 TEST(ProgramaProcesso, CoreDumpsAreOffAfterTheStartCall) {

@@ -89,9 +89,10 @@ class TImportacaoXML {
 
   // "As NF-e abaixo foram recusadas:" and one line per file: name + ": " + reason. "" for none.
   static std::string TextoRecusas(const std::vector<TRecusa>& recusas);
+  // Some movement carries the key.
+  bool JaImportada(const std::string& chave);
 
  private:
-  bool JaImportada(const std::string& chave);
   // Writes the note; a refusal raises Exception with its text.
   void GravarNota(int index, const TOpcoesImportacao& opcoes);
 

@@ -1,6 +1,5 @@
 #include "fiscal/nfe/inbound/radar_nfe.h"
 
-#include <fstream>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -8,10 +7,10 @@
 #include "base/dialogs.h"
 #include "database/sql_helpers.h"
 #include "fiscal/nfe/emission/emissor_nfe.h"
+#include "fiscal/nfe/inbound/download_xml.h"
 #include "fiscal/nfe/inbound/nfe_radar_blo.h"
 #include "platform/db/query.h"
 #include "platform/rtl/calendar_month.h"
-#include "platform/rtl/app_paths.h"
 #include "platform/rtl/message_box_codes.h"
 
 namespace inbound {
@@ -247,15 +246,7 @@ bool TRadarNFe::BaixarXML(const std::string& chave, std::string& arquivo) {
     }
     if (baixada.Value.empty()) return false;
     if (baixada.Value.find("<NFe") == std::string::npos) throw std::runtime_error("Arquivo inválido");
-    if (!ChaveValida(chave)) throw std::runtime_error("A chave de acesso deve conter 44 caracteres.");
-    std::string destino = PrivateTempFolder();
-    if (destino.empty() || destino.back() != '/') destino += '/';
-    destino += chave + ".xml";
-    std::ofstream saida(destino, std::ios::binary | std::ios::trunc);
-    saida << baixada.Value;
-    saida.close();
-    if (!saida) throw std::runtime_error("Não foi possível gravar o arquivo " + destino);
-    arquivo = destino;
+    arquivo = GravarXMLBaixado(chave, baixada.Value);
     return true;
   } catch (const std::exception& e) {
     FecharStatus();

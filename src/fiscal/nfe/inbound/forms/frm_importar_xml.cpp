@@ -25,6 +25,7 @@
 #include "database/sql_helpers.h"
 #include "entities/cfop_blo.h"
 #include "fiscal/nfe/inbound/forms/escolhas_importacao.h"
+#include "fiscal/nfe/inbound/forms/frm_download_xml.h"
 #include "fiscal/nfe/inbound/forms/frm_fornecedor_produto.h"
 #include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/message_box_codes.h"
@@ -61,6 +62,8 @@ void TfrmImportarXML::Montar() {
   edtPasta->setReadOnly(true);
   btnPasta = new QPushButton("...");
   btnPasta->setObjectName("btnPasta");
+  btnDownloadXML = new QPushButton("Download XML");
+  btnDownloadXML->setObjectName("btnDownloadXML");
   clbNotas = new QListWidget;
   clbNotas->setObjectName("clbNotas");
   BitBtn1 = new QPushButton("Incluir Todos");
@@ -90,6 +93,7 @@ void TfrmImportarXML::Montar() {
   pasta->addWidget(new QLabel("Pasta:"));
   pasta->addWidget(edtPasta, 1);
   pasta->addWidget(btnPasta);
+  pasta->addWidget(btnDownloadXML);
   auto* marcar = new QHBoxLayout;
   marcar->addWidget(BitBtn1);
   marcar->addWidget(BitBtn5);
@@ -124,6 +128,7 @@ void TfrmImportarXML::Montar() {
   raiz->addLayout(botoes);
 
   connect(btnPasta, &QPushButton::clicked, this, &TfrmImportarXML::btnPastaClick);
+  connect(btnDownloadXML, &QPushButton::clicked, this, &TfrmImportarXML::btnDownloadXMLClick);
   connect(BitBtn1, &QPushButton::clicked, this, [this] {
     for (int i = 0; i < clbNotas->count(); ++i) clbNotas->item(i)->setCheckState(Qt::Checked);
   });
@@ -189,6 +194,10 @@ void TfrmImportarXML::SetXML(const std::string& arquivo) {
   LimparTela(true);
   std::string pasta = fs::path(arquivo).parent_path().string();
   if (pasta.empty() || pasta.back() != '/') pasta += '/';
+  CarregarUm(pasta, arquivo);
+}
+
+void TfrmImportarXML::CarregarUm(const std::string& pasta, const std::string& arquivo) {
   edtPasta->setText(Q(pasta));
   std::vector<inbound::TRecusa> recusas;
   fImportacao->CarregarXML(arquivo, recusas);
@@ -196,6 +205,13 @@ void TfrmImportarXML::SetXML(const std::string& arquivo) {
   if (clbNotas->count() > 0) clbNotas->item(0)->setCheckState(Qt::Checked);
   btnPasta->setEnabled(false);
   MostrarRecusas(recusas);
+}
+
+void TfrmImportarXML::btnDownloadXMLClick() {
+  LimparTela(true);
+  TfrmDownloadXML download(fConector, this);
+  if (download.exec() != QDialog::Accepted) return;
+  CarregarUm(download.Pasta, download.Pasta + download.Arquivo);
 }
 
 void TfrmImportarXML::MostrarNota(int index) {

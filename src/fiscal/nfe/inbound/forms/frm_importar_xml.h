@@ -31,6 +31,7 @@ class TfrmImportarXML : public QWidget {
 
   QLineEdit* edtPasta = nullptr;
   QPushButton* btnPasta = nullptr;
+  QPushButton* btnDownloadXML = nullptr;  // "Download XML"
   QListWidget* clbNotas = nullptr;
   QPushButton* BitBtn1 = nullptr;  // "Incluir Todos"
   QPushButton* BitBtn5 = nullptr;  // "Remover Todos"
@@ -50,6 +51,8 @@ class TfrmImportarXML : public QWidget {
   inbound::TImportacaoXML& Importacao() { return *fImportacao; }
 
   void btnPastaClick();
+  // The note of one access key through TfrmDownloadXML, loaded as SetXML loads a file.
+  void btnDownloadXMLClick();
   void BtnOkClick();
   // One file (when it exists): the list emptied, the folder set to the file's, the note checked when listed and
   // the folder button disabled.
@@ -63,6 +66,8 @@ class TfrmImportarXML : public QWidget {
  private:
   void Montar();
   void CarregarPasta(const std::string& pasta);
+  // One file of that folder listed and checked, the folder button disabled.
+  void CarregarUm(const std::string& pasta, const std::string& arquivo);
   void MostrarNota(int index);
   void LimparTela(bool limparPasta);
   void PreencherLista();

@@ -190,6 +190,11 @@ void TfrmRadarXML::btnImportarXMLClick() {
   // The note that came passes the inbound check before anything of it is shown.
   if (!fImportacao->CarregarXML(arquivo, recusas)) {
     fImportacao->Limpar();
+    // Imported by the folder import after the grid was filled.
+    if (recusas.empty() && fImportacao->JaImportada(l.ChaveNFe)) {
+      Mensagem("NFe já importada.", windowTitle().toStdString(), MB_ICONERROR);
+      return;
+    }
     Mensagem(recusas.empty() ? "O arquivo " + arquivo + " não é uma NFe"
                              : "Erro ao baixar XML\r" + recusas.front().Motivo,
              windowTitle().toStdString(), MB_ICONERROR);

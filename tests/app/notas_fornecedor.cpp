@@ -1,0 +1,22 @@
+#include "notas_fornecedor.h"
+
+#include "fiscal/nfe/emission/emissor_nfe.h"
+#include "fiscal/nfe/inbound/notas_recebidas.h"
+#include "platform/rtl/datetime.h"
+
+namespace programatest {
+
+TNotaFornecedor NotaDeFornecedor(int nNF) {
+  // Issued two days ago: inside the radar's three months.
+  const inboundtest::TNotaAssinada nota = inboundtest::Assinar(
+      [nNF](nfe::TNFe& n) {
+        inboundtest::NotaSimples(n, kCnpjFornecedor, kCnpjEmpresa, nNF);
+        n.Ide.dEmi = Now() - 2;
+      },
+      inboundtest::CertificadoDe(kCnpjFornecedor));
+  return {nota.chave, inboundtest::Autorizada(nota)};
+}
+
+void DescartarEmissores() { nfe::TEmissorNFe::DescartarTudo(); }
+
+}  // namespace programatest
