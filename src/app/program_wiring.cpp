@@ -68,7 +68,11 @@
 #include "registry/forms/lst_pessoas.h"
 #include "registry/forms/lst_protudos.h"
 #include "base/forms/mdi.h"
+#include "reports/forms/rpt_estoque.h"
 #include "reports/forms/rpt_romaneio.h"
+#include "reports/forms/rpt_total_por_cfop.h"
+#include "reports/forms/rpt_total_por_cst.h"
+#include "reports/forms/rpt_tributacao_pis_cofins.h"
 #include "movements/acoes_lista.h"
 #include "sale/estoque.h"
 #include "sale/forms/frm_reimprimir.h"
@@ -278,7 +282,7 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
       JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfrmImportarXML,
                  TlstProtudos, TfchProdutos, TfchCodigoBarras, TlstPessoas, TfchPessoas, TlstMarcas, TlstCategorias,
                  TlstNaturezaOperacao, TlstAIDF, TfrmConfiguracoes, TlstGrupoProdutos, TlstCFOP, TlstNCM>(),
-      JanelasMdi<TrptRomaneio>(),
+      JanelasMdi<TrptRomaneio, TrptTributacaoPisCofins, TrptTotalPorCFOP, TrptEstoque, TrptTotalPorCST>(),
       // The movement list's "Romaneio" prints the movement under its cursor.
       {[] {
          movimentacao_nfe::SetImprimirRomaneio([](const std::string& idNota, const std::string& modo) {

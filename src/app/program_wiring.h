@@ -20,7 +20,7 @@
 // | report::PrinterSeam           | platform/report/seams.h                        | the Qt printer (ui::InstallReportSeams)               |
 // | report::PreviewSeam           | platform/report/seams.h                        | the Qt preview (ui::InstallReportSeams)               |
 // | JanelasShell().Acesso         | shell/forms/shell_windows.h                    | TAccessControl with its windows and mail notices      |
-// | JanelasShell().Classes        | shell/forms/shell_windows.h                    | the MDI windows (TfrmVendaBalcao, TlstMovimentacaoNFe, the registry lists…) |
+// | JanelasShell().Classes        | shell/forms/shell_windows.h                    | the MDI windows (TfrmVendaBalcao, TlstMovimentacaoNFe, the registry lists, the reports…) |
 // | JanelasShell().Modais         | shell/forms/shell_windows.h                    | TfrmBackup, TfrmEmissaoNFe, TfrmEnviaVFPe, TfrmSobre, TfrmInutilizacaoNFe, TfrmRadarXML |
 // | nfe::EntregaNFe               | fiscal/nfe/emission/builder/emissao_nfe_blo.h  | EntregaNFeDoPrograma (entrega_nfe.h)                  |
 // | FabricaJanelaAguarde          | shell/atualizador.h                            | CriarJanelaAguardeDownload                            |

@@ -24,6 +24,11 @@ void TComandoRelatorio::Condicao(const std::string& condicao) {
   fWhere = true;
 }
 
+void TComandoRelatorio::Periodo(const std::string& coluna, TDateTime inicio, TDateTime fim) {
+  Condicao(coluna + " BETWEEN :inicio AND :fim", "inicio", Variant::Date(inicio));
+  Parametro("fim", Variant::Date(fim));
+}
+
 void TComandoRelatorio::Linha(const std::string& linha) { fSQL += "\n" + linha; }
 
 void TComandoRelatorio::Abrir(db::TQueryDataSet& ds) const {
@@ -174,6 +179,35 @@ double Soma(db::TQueryDataSet& ds, const std::string& campo) {
     if (!v.IsNull()) total += v.AsFloat();
   }
   return total;
+}
+
+}  // namespace relatorios
+
+namespace relatorios {
+
+report::TBand& Listagem(report::TReport& relatorio, db::TQueryDataSet& ds, const std::vector<TColuna>& colunas,
+                        const std::string& nomeTitulos) {
+  TitulosColunas(relatorio.AddBand(nomeTitulos, report::TBandType::ColumnHeader, 18), colunas);
+  report::TBand& dados = relatorio.AddBand("MasterData2", report::TBandType::Detail, 18);
+  ColunasDeDados(dados, ds, colunas);
+  Zebrar(dados);
+  relatorio.OnDataRecord = RegistrosDe(ds);
+  return dados;
+}
+
+report::TBand& Totalizador(report::TReport& relatorio, const std::string& nome, report::TBandType tipo,
+                           const std::string& rotulo, std::function<std::string()> valor) {
+  report::TBand& banda = relatorio.AddBand(nome, tipo, 22);
+  const int largura = relatorio.Page.PrintableWidthPixels();
+  report::TLabel& titulo = banda.Add<report::TLabel>("lbl" + nome, largura - 420, 3, 200, 16);
+  titulo.Caption = rotulo;
+  titulo.Font.Bold = true;
+  titulo.Alignment = report::TAlignment::Right;
+  report::TLabel& texto = banda.Add<report::TLabel>("val" + nome, largura - 210, 3, 210, 16);
+  texto.Alignment = report::TAlignment::Right;
+  texto.Font.Bold = true;
+  banda.BeforePrint = [&texto, valor](report::TBand&, bool&) { texto.Caption = valor(); };
+  return banda;
 }
 
 }  // namespace relatorios

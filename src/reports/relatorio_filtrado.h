@@ -21,6 +21,10 @@ class TComandoRelatorio {
   // parameter as ":nome".
   void Condicao(const std::string& condicao, const std::string& nome, const Variant& valor);
   void Condicao(const std::string& condicao);
+  // A further value of a condition (a period's second date).
+  void Parametro(const std::string& nome, const Variant& valor) { fParametros.emplace_back(nome, valor); }
+  // m.dtMovimentacao (or the column given) between the two dates.
+  void Periodo(const std::string& coluna, TDateTime inicio, TDateTime fim);
   // A line as it stands (GROUP BY, ORDER BY).
   void Linha(const std::string& linha);
   const std::string& SQL() const { return fSQL; }
@@ -85,5 +89,17 @@ void ColunasDeDados(report::TBand& banda, db::TQueryDataSet& ds, const std::vect
 report::TDataRecordEvent RegistrosDe(db::TQueryDataSet& ds);
 // The sum of a field over every row of the dataset.
 double Soma(db::TQueryDataSet& ds, const std::string& campo);
+
+}  // namespace relatorios
+
+namespace relatorios {
+
+// The usual body of a listing: the column titles on every page ("Header1"), then one striped band per row of
+// the dataset ("MasterData2"), the rows laid out from the dataset's first. The data band is returned.
+report::TBand& Listagem(report::TReport& relatorio, db::TQueryDataSet& ds, const std::vector<TColuna>& colunas,
+                        const std::string& nomeTitulos = "Header1");
+// A closing band with a bold caption and a value at the right ("Total Geral:").
+report::TBand& Totalizador(report::TReport& relatorio, const std::string& nome, report::TBandType tipo,
+                           const std::string& rotulo, std::function<std::string()> valor);
 
 }  // namespace relatorios

@@ -76,7 +76,7 @@ class SeamTable : public testsupport::DbTest {
         {"JanelasShell().Acesso", [] { return JanelasShell().Acesso != nullptr; }},
         {"JanelasShell().Classes",
          [] {
-           return JanelasShell().Classes.size() == 20 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
+           return JanelasShell().Classes.size() == 24 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
                   JanelasShell().Classes.count("TlstMovimentacaoNFe") == 1 &&
                   JanelasShell().Classes.count("TfrmImportarXML") == 1 &&
                   JanelasShell().Classes.count("TlstProtudos") == 1 &&

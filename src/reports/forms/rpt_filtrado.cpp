@@ -3,11 +3,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "base/dialogs.h"
+#include "base/forms/combo_box_ex2.h"
+#include "base/forms/date_edit_ex.h"
 #include "base/empresa.h"
 #include "database/data_module.h"
 #include "platform/rtl/busy_cursor.h"
@@ -50,6 +53,34 @@ void TrptFiltrado::FixarTamanho() {
   const QSize tamanho = sizeHint().expandedTo(QSize(320, 120));
   setFixedSize(tamanho);
   if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->adjustSize();
+}
+
+void TrptFiltrado::NovoPeriodo(int linha, TDateEditEx*& inicio, TDateEditEx*& fim) {
+  inicio = new TDateEditEx(PanelForm);
+  inicio->setObjectName("dtpInicio");
+  fim = new TDateEditEx(PanelForm);
+  fim->setObjectName("dtpFim");
+  inicio->SetDate(InicioDoMes());
+  fim->SetDate(FimDoMes());
+  auto* datas = new QHBoxLayout;
+  datas->addWidget(new QLabel("De ", PanelForm));
+  datas->addWidget(inicio);
+  datas->addWidget(new QLabel(" a ", PanelForm));
+  datas->addWidget(fim);
+  lgFiltros->addWidget(new QLabel(QString::fromUtf8("Período"), PanelForm), linha, 0);
+  lgFiltros->addLayout(datas, linha, 1);
+}
+
+TComboBoxEx2* TrptFiltrado::NovaLista(int linha, const char* nome, const char* rotulo,
+                                      const std::vector<std::string>& itens) {
+  auto* cb = new TComboBoxEx2(PanelForm);
+  cb->setObjectName(nome);
+  cb->SetAutoDrop(false);
+  for (const std::string& item : itens) cb->addItem(Q(item));
+  cb->setMinimumWidth(320);
+  lgFiltros->addWidget(new QLabel(QString::fromUtf8(rotulo), PanelForm), linha, 0);
+  lgFiltros->addWidget(cb, linha, 1);
+  return cb;
 }
 
 TDateTime TrptFiltrado::InicioDoMes() {

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database/forms/form_support.h"
 #include "platform/db/query_dataset.h"
@@ -12,6 +13,8 @@
 
 class QGridLayout;
 class QPushButton;
+class TComboBoxEx2;
+class TDateEditEx;
 
 class TrptFiltrado : public form_support::TFormBase {
   Q_OBJECT
@@ -45,6 +48,10 @@ class TrptFiltrado : public form_support::TFormBase {
   // Sizes the window around the filter panel and fixes that size; the reports call it once their filters
   // are in place.
   void FixarTamanho();
+  // The "Período" row of the filters ("De " and " a " editors) at that grid row.
+  void NovoPeriodo(int linha, TDateEditEx*& inicio, TDateEditEx*& fim);
+  // A labelled fixed-list combo at that grid row.
+  TComboBoxEx2* NovaLista(int linha, const char* nome, const char* rotulo, const std::vector<std::string>& itens);
   // The first and last day of the current month.
   static TDateTime InicioDoMes();
   static TDateTime FimDoMes();
