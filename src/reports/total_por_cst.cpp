@@ -93,7 +93,7 @@ TComandoRelatorio ComandoTotalPorCST(const std::string& base, TDateTime inicio, 
 std::string FiltroTotalPorCST(const std::string& itemOperacao, TDateTime inicio, TDateTime fim,
                               const std::string& itemCst) {
   return "Operação: " + ExtrairDescricao(itemOperacao) + " Periodo de: " + DataBR(inicio) + " a " + DataBR(fim) +
-         "\rCST: " + itemCst;
+         "\r\nCST: " + itemCst;
 }
 
 std::unique_ptr<report::TReport> RelatorioTotalPorCST(db::TQueryDataSet& mestre, const TDetalheCST& detalhe,

@@ -23,7 +23,7 @@ void CondicoesCST(TComandoRelatorio& c, TDateTime inicio, TDateTime fim, const s
 // The master: also the code (empty: all), compared without the origin digit under CRT 3.
 TComandoRelatorio ComandoTotalPorCST(const std::string& base, TDateTime inicio, TDateTime fim,
                                      const std::string& modo, const std::string& cst, int crt);
-// "Operação: " + the direction's description + " Periodo de: " + dates + CR + "CST: " + the CST item.
+// "Operação: " + the direction's description + " Periodo de: " + dates + a line break + "CST: " + the CST item.
 std::string FiltroTotalPorCST(const std::string& itemOperacao, TDateTime inicio, TDateTime fim,
                               const std::string& itemCst);
 
