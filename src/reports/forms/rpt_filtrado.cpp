@@ -77,7 +77,9 @@ TComboBoxEx2* TrptFiltrado::NovaLista(int linha, const char* nome, const char* r
   cb->setObjectName(nome);
   cb->SetAutoDrop(false);
   for (const std::string& item : itens) cb->addItem(Q(item));
-  cb->setMinimumWidth(320);
+  // Long descriptions (CFOP, CST) would otherwise widen the fixed window past the screen.
+  cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cb->setMinimumContentsLength(48);
   lgFiltros->addWidget(new QLabel(QString::fromUtf8(rotulo), PanelForm), linha, 0);
   lgFiltros->addWidget(cb, linha, 1);
   return cb;
