@@ -69,6 +69,13 @@
 #include "registry/forms/lst_ncm.h"
 #include "registry/forms/lst_pessoas.h"
 #include "registry/forms/lst_protudos.h"
+#include "base/forms/mdi.h"
+#include "reports/forms/rpt_estoque.h"
+#include "reports/forms/rpt_romaneio.h"
+#include "reports/forms/rpt_total_por_cfop.h"
+#include "reports/forms/rpt_total_por_cst.h"
+#include "reports/forms/rpt_tributacao_pis_cofins.h"
+#include "movements/acoes_lista.h"
 #include "sale/estoque.h"
 #include "sale/forms/frm_reimprimir.h"
 #include "sale/forms/escolhedor_qt.h"
@@ -277,6 +284,18 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
       JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfrmImportarXML,
                  TlstProtudos, TfchProdutos, TfchCodigoBarras, TlstPessoas, TfchPessoas, TlstMarcas, TlstCategorias,
                  TlstNaturezaOperacao, TlstAIDF, TfrmConfiguracoes, TlstGrupoProdutos, TlstCFOP, TlstNCM>(),
+      JanelasMdi<TrptRomaneio, TrptTributacaoPisCofins, TrptTotalPorCFOP, TrptEstoque, TrptTotalPorCST>(),
+      // The movement list's "Romaneio" prints the movement under its cursor.
+      {[] {
+         movimentacao_nfe::SetImprimirRomaneio([](const std::string& idNota, const std::string& modo) {
+           auto* romaneio = MDI ? MDI->CriaForm<TrptRomaneio>() : nullptr;
+           if (!romaneio) return;
+           romaneio->IdNota = idNota;
+           romaneio->SetModo(modo);
+           romaneio->BtnPrintClick();
+         });
+       },
+       [] { movimentacao_nfe::SetImprimirRomaneio({}); }},
       {[modais] {
          for (const auto& [nome, abrir] : modais) JanelasShell().Modais[nome] = abrir;
        },

@@ -20,7 +20,7 @@
 // | report::PrinterSeam           | platform/report/seams.h                        | the Qt printer (ui::InstallReportSeams)               |
 // | report::PreviewSeam           | platform/report/seams.h                        | the Qt preview (ui::InstallReportSeams)               |
 // | JanelasShell().Acesso         | shell/forms/shell_windows.h                    | TAccessControl with its windows and mail notices      |
-// | JanelasShell().Classes        | shell/forms/shell_windows.h                    | the MDI windows (TfrmVendaBalcao, TlstMovimentacaoNFe, the registry lists…) |
+// | JanelasShell().Classes        | shell/forms/shell_windows.h                    | the MDI windows (TfrmVendaBalcao, TlstMovimentacaoNFe, the registry lists, the reports…) |
 // | JanelasShell().Modais         | shell/forms/shell_windows.h                    | TfrmBackup, TfrmEmissaoNFe, TfrmEnviaVFPe, TfrmSobre, TfrmInutilizacaoNFe, TfrmRadarXML |
 // | nfe::EntregaNFe               | fiscal/nfe/emission/builder/emissao_nfe_blo.h  | EntregaNFeDoPrograma (entrega_nfe.h)                  |
 // | FabricaJanelaAguarde          | shell/atualizador.h                            | CriarJanelaAguardeDownload                            |
@@ -36,6 +36,7 @@
 // | nfe::FichaItemNFe             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | TfchAdicaoItemNfe shown modally over the wizard |
 // | nfe::ConsultaCNPJ             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | ConsultarCNPJ of registry/forms with its captcha dialog |
 // | ReinicioPrograma              | database/schema_environment.h                  | a detached new instance with the same arguments, then quit |
+// | movimentacao_nfe::ImprimirRomaneio | movements/acoes_lista.h              | TrptRomaneio on the movement, printed at once         |
 //
 // The same list also registers the NF-e event names for their conversion and sets the PDFs' author and creator;
 // neither is a seam.

@@ -78,6 +78,9 @@
 #include "registry/forms/lst_ncm.h"
 #include "registry/forms/lst_pessoas.h"
 #include "registry/forms/lst_protudos.h"
+#include "base/forms/date_edit_ex.h"
+#include "reports/forms/rpt_estoque.h"
+#include "reports/forms/rpt_total_por_cfop.h"
 #include "sale/forms/frm_venda_balcao.h"
 #include "sale/venda.h"
 #include "shell/forms/frm_principal.h"
@@ -87,6 +90,7 @@
 #include "support/schema_validation.h"
 #include "notas_fornecedor.h"
 #include "support/db_test.h"
+#include "support/recording_report_seams.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -489,6 +493,47 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     EXPECT_EQ(w.QuantidadeFilhos(), 6);
     w.MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+
+    // The reports from the menu: the month's totals by CFOP and the stock position reach the preview; a month
+    // without movements gives the empty-result box.
+    {
+      testsupport::TRecordingReportSeams seams;
+      ExecSQL(c, "INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, dtEmissao, numNF) "
+                 "VALUES (900001, 'NFe', 'M', 'S', CURDATE(), CURDATE(), 777)", true);
+      ExecSQL(c, "INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, codCfop) VALUES "
+                 "(900001, 1, 123, 2, 4, 8, '5102')", true);
+      ExecSQL(c, "UPDATE movimentacao SET stMov = 'E' WHERE idMovimentacao = 900001", true);
+      auto texto = [&seams] {
+        std::string t;
+        for (const report::TPreparedPage& p : seams.Previews.back().Pages.Pages)
+          for (const report::TPlacedBand& b : p.Bands) t += b.Text() + "\n";
+        return t;
+      };
+      w.Acao("otalporCFOP1")->trigger();
+      auto* cfop = Filho<TrptTotalPorCFOP>(w);
+      ASSERT_NE(cfop, nullptr);
+      dialogs.Clear();
+      cfop->BtnPrint->click();
+      ASSERT_EQ(seams.Previews.size(), 1u) << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+      EXPECT_NE(texto().find("5102 - "), std::string::npos) << texto();
+      EXPECT_NE(texto().find("8,00"), std::string::npos) << texto();
+      cfop->dtpInicio->SetDate(EncodeDate(2001, 1, 1));
+      cfop->dtpFim->SetDate(EncodeDate(2001, 1, 31));
+      cfop->BtnPrint->click();
+      ASSERT_FALSE(dialogs.Calls().empty());
+      EXPECT_EQ(dialogs.Last().Texto, "Não existe dados para exibir.");
+      EXPECT_EQ(seams.Previews.size(), 1u);
+      // The warning was expected; the closing check looks for unexpected ones.
+      dialogs.Clear();
+      w.Acao("Estoque2")->trigger();
+      auto* estoque = Filho<TrptEstoque>(w);
+      ASSERT_NE(estoque, nullptr);
+      estoque->BtnPrint->click();
+      ASSERT_EQ(seams.Previews.size(), 2u) << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+      EXPECT_NE(texto().find("CANETA AZUL"), std::string::npos) << texto();
+      w.MdiArea()->closeAllSubWindows();
+      ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+    }
 
     // Manutenção › Configurações behind the support code: the company's trade name changed and saved.
     ExecSQL(c, "INSERT INTO empresa (razaoSocial, nomeFantasia, cnpj, ie, uf, cidade, codCidade, cep, crt, ambiente) "

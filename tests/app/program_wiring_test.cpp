@@ -22,6 +22,7 @@
 #include "entities/contas_origem.h"
 #include "entities/servicos_venda_balcao.h"
 #include "fiscal/toolkit/mail.h"
+#include "movements/acoes_lista.h"
 #include "payments/forms/dialogos_sitef_qt.h"
 #include "payments/forms/tefd_entrada_qt.h"
 #include "payments/tef/dialogos_sitef.h"
@@ -76,11 +77,12 @@ class SeamTable : public testsupport::DbTest {
         {"JanelasShell().Acesso", [] { return JanelasShell().Acesso != nullptr; }},
         {"JanelasShell().Classes",
          [] {
-           return JanelasShell().Classes.size() == 19 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
+           return JanelasShell().Classes.size() == 24 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
                   JanelasShell().Classes.count("TlstMovimentacaoNFe") == 1 &&
                   JanelasShell().Classes.count("TfrmImportarXML") == 1 &&
                   JanelasShell().Classes.count("TlstProtudos") == 1 &&
-                  JanelasShell().Classes.count("TfchProdutos") == 1;
+                  JanelasShell().Classes.count("TfchProdutos") == 1 &&
+                  JanelasShell().Classes.count("TrptRomaneio") == 1;
          }},
         {"JanelasShell().Modais",
          [] { return JanelasShell().Modais.size() == 6 && JanelasShell().Modais.count("TfrmEmissaoNFe") == 1 &&
@@ -100,6 +102,7 @@ class SeamTable : public testsupport::DbTest {
         {"nfe::FichaItemNFe", [] { return nfe::FichaItemNFeInstalada(); }},
         {"nfe::ConsultaCNPJ", [this] { return Responde([this] { nfe::ConsultarCNPJ("11444777000161", Conn()); }); }},
         {"ReinicioPrograma", [] { return static_cast<bool>(AmbienteDoPrograma().restart); }},
+        {"movimentacao_nfe::ImprimirRomaneio", [] { return static_cast<bool>(movimentacao_nfe::ImprimirRomaneio()); }},
     };
   }
 

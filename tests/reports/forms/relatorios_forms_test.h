@@ -1,0 +1,94 @@
+#pragma once
+// The report windows over the whole schema in an MDI main window: the clock fixed in March 2024, the company
+// record of the header, the program folder redirected, the recording preview, and the pages read back from a
+// PDF written by the engine.
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/empresa.h"
+#include "database/forms/lst_auxiliar.h"
+#include "platform/db/query.h"
+#include "platform/report/report.h"
+#include "platform/ui/data_grid.h"
+#include "platform/rtl/app_paths.h"
+#include "payments/forms/payment_forms_test.h"
+#include "support/mdi_forms_test.h"
+#include "support/pdf_tools.h"
+#include "support/recording_report_seams.h"
+#include "support/temp_dir.h"
+
+class RelatoriosFormsTest : public testsupport::MdiFormsTest {
+ protected:
+  void SetUp() override {
+    MdiFormsTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetNowSource([] { return EncodeDateTime(2024, 3, 15, 9, 30, 0); });
+    SetApplicationFolder(pasta.Path().string());
+    empresaAntes = DadosEmpresa;
+    DadosEmpresa.RazaoSocial = "LOJA D'OESTE LTDA";
+    DadosEmpresa.Logradouro = "RUA DAS FLORES";
+    DadosEmpresa.Numero = "120";
+    DadosEmpresa.Bairro = "CENTRO";
+    DadosEmpresa.Cidade = "FORTALEZA";
+    DadosEmpresa.UF = "CE";
+    DadosEmpresa.Tel = "8532221100";
+    DadosEmpresa.Email = "loja@exemplo.com.br";
+    DadosEmpresa.CRT = 3;
+  }
+  void TearDown() override {
+    DadosEmpresa = empresaAntes;
+    MdiFormsTest::TearDown();
+    SetApplicationFolder("");
+    SetNowSource(nullptr);
+  }
+  void Exec(const std::string& sql) { ExecutarComitado(sql); }
+
+  // The text of the last preview's pages as pdftotext reads the PDF that the engine writes of them.
+  std::string TextoDaVisualizacao(bool layout = false) {
+    if (seams.Previews.empty()) return "<no preview>";
+    const std::string arquivo = (pasta / "visualizado.pdf").string();
+    report::WritePdfFile(seams.Previews.back().Pages, {}, arquivo);
+    return testsupport::PdfText(arquivo, layout);
+  }
+  std::string ArquivoDaVisualizacao() {
+    const std::string arquivo = (pasta / "visualizado.pdf").string();
+    report::WritePdfFile(seams.Previews.back().Pages, {}, arquivo);
+    return arquivo;
+  }
+
+  // Confirms the lookup's row whose first column is `escolher` after typing `digitado` (Cancel when empty).
+  void NaBusca(const std::string& digitado, const std::string& escolher) {
+    QTimer::singleShot(0, [this, digitado, escolher] {
+      auto* busca = qobject_cast<TlstAuxiliar*>(QApplication::activeModalWidget());
+      if (!busca) return;
+      tituloBusca = busca->windowTitle().toStdString();
+      auto timer = std::make_unique<TTimerConsultaManual>();
+      TTimerConsultaManual* t = timer.get();
+      busca->SetTimer1(std::move(timer));
+      if (!digitado.empty()) {
+        QTest::keyClicks(busca->grdAuxiliar(), QString::fromStdString(digitado));
+        t->Disparar();
+      }
+      db::TQueryDataSet& q = busca->zrqAuxiliar();
+      int linha = 0;
+      for (int r = 1; q.Active() && r <= q.RecordCount(); ++r)
+        if (q.RowValue(r, 0).AsString() == escolher) linha = r;
+      if (linha > 0) {
+        q.SetRecNo(linha);
+        busca->BtnOk()->click();
+      } else {
+        busca->BtnCancel()->click();
+      }
+    });
+  }
+
+  testsupport::TempDir pasta;
+  testsupport::TRecordingReportSeams seams;
+  TEmpresa empresaAntes;
+  std::string tituloBusca;
+};
