@@ -757,8 +757,11 @@ void TfrmConfiguracoes::BtnOkClick() {
     e.FieldByName("crt") = Variant(crt);
     SetConfig("InfoGeral", "TrocadoCRT", Variant(true), c, false);
   }
-  e.FieldByName("lucro") = Variant(combo_ex2::Codigo(*cbLucro));
-  e.FieldByName("ambiente") = Variant(combo_ex2::Codigo(*cbAmbiente));
+  // Nothing chosen (a new company) is stored as no value: "ambiente" is a number.
+  for (const auto& [coluna, combo] : {std::pair{"lucro", cbLucro}, std::pair{"ambiente", cbAmbiente}}) {
+    const std::string codigo = combo_ex2::Codigo(*combo);
+    e.FieldByName(coluna) = codigo.empty() ? Variant() : Variant(codigo);
+  }
   const std::pair<QCheckBox*, const char*> manuais[] = {
       {cbImpSaidaIcms, "ImpSaidaIcms"}, {cbImpSaidaIcmsSt, "ImpSaidaICmsSt"}, {cbImpSaidaFcp, "ImpSaidaFcp"},
       {cbImpSaidaFcpSt, "ImpSaidaFcpSt"}, {cbImpSaidaFcpStRet, "ImpSaidaFcpStRet"}, {cbSaidaPis, "SaidaPis"},

@@ -187,6 +187,22 @@ TEST_F(Configuracoes, AnEmptyDatabaseShowsTheDefaultsAndCancelStoresNothing) {
   EXPECT_TRUE(f->pgcConfig->isTabVisible(2));
 }
 
+TEST_F(Configuracoes, ANewCompanyIsSavedWithoutAnEnvironmentOrProfitRegimeChosen) {
+  TfrmConfiguracoes* f = AbrirParaSalvar();
+  ASSERT_TRUE(f);
+  for (const auto& [coluna, valor] : {std::pair{"razaoSocial", "LOJA NOVA LTDA"}, std::pair{"nomeFantasia", "LOJA NOVA"},
+                                      std::pair{"cnpj", "11.222.333/0001-81"}}) {
+    f->Editor(coluna)->setFocus();
+    QTest::keyClicks(f->Editor(coluna), valor);
+  }
+  Buscar([&] { f->btnCidade->click(); }, "", "SP");
+  EXPECT_EQ(f->cbAmbiente->currentIndex(), -1);
+  Salvar(f);
+  EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', razaoSocial, cnpj, codCidade, codigoReceita, COALESCE(ambiente, 'null'),"
+                     " COALESCE(lucro, 'null')) FROM empresa"),
+            "LOJA NOVA LTDA|11222333000181|3550308|1210|null|null");
+}
+
 TEST_F(Configuracoes, SaveStoresEveryValueAndTheRegimeChangeAsksFirst) {
   Empresa();
   for (int resposta : {IDNO, IDYES}) {
