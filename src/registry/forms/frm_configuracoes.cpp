@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -699,7 +700,9 @@ void TfrmConfiguracoes::btnLimpezaClick() {
                Caption(), MB_YESNO + MB_ICONQUESTION) != IDYES)
     return;
   configuracoes_sistema::LimpezaDeVersao(DM1->FDConnection);
-  ReiniciarPrograma();
+  // The main window ends only without open windows: this one closes first and the restart follows its close.
+  form_support::Fechar(*this);
+  QTimer::singleShot(0, [] { ReiniciarPrograma(); });
 }
 
 void TfrmConfiguracoes::cxButton1Click() {
@@ -742,7 +745,8 @@ void TfrmConfiguracoes::BtnOkClick() {
   con.SetHostName(S(edtHostName->text()));
   con.SetDatabase(S(edtDatabase->text()));
   con.SetUser(S(edtUser->text()));
-  con.SetPort(edtPort->text().toInt());
+  // A file without a port of its own reaches the installation's server: an unchanged port is not written.
+  if (edtPort->text() != QString::number(con.Port())) con.SetPort(edtPort->text().toInt());
   con.SetPassword(S(edtPassword->text()));
   // The server numbering is this server's own: the triggers that pass writes on to the others stay out.
   c.ExecDirect("SET @exec_trigger = 0");

@@ -201,6 +201,8 @@ TEST_F(Configuracoes, ANewCompanyIsSavedWithoutAnEnvironmentOrProfitRegimeChosen
   EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', razaoSocial, cnpj, codCidade, codigoReceita, COALESCE(ambiente, 'null'),"
                      " COALESCE(lucro, 'null')) FROM empresa"),
             "LOJA NOVA LTDA|11222333000181|3550308|1210|null|null");
+  EXPECT_FALSE(TConfigIni::GetInstance().ConectorServidor().PortGravado())
+      << "an unchanged port leaves the installation's server in use";
 }
 
 TEST_F(Configuracoes, SaveStoresEveryValueAndTheRegimeChangeAsksFirst) {
@@ -314,6 +316,9 @@ TEST_F(Configuracoes, TheImportAndTheMaintenanceButtons) {
   EXPECT_EQ(reinicios, 0);
   dialogs.QueueMensagem(IDYES);
   f->btnLimpeza->click();
+  QApplication::processEvents();
+  Liberar();
+  EXPECT_EQ(MDI->FindForm("TfrmConfiguracoes"), nullptr) << "the window closes before the restart";
   EXPECT_EQ(reinicios, 1);
   EXPECT_EQ(Config("INFOGERAL", "VERSAO_BD"), "");
 }
