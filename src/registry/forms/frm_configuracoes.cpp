@@ -309,16 +309,16 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
                        std::initializer_list<const char*> itens) {
     auto* g = new QGroupBox(Q(titulo), pai);
     auto* l = new QHBoxLayout(g);
-    auto* grupo = new QButtonGroup(this);
-    grupo->setObjectName(nome);
+    auto* botoes = new QButtonGroup(this);
+    botoes->setObjectName(nome);
     int n = 0;
     for (const char* t : itens) {
       auto* r = new QRadioButton(Q(t), g);
       l->addWidget(r);
-      grupo->addButton(r, n++);
+      botoes->addButton(r, n++);
     }
     f->addRow(g);
-    return grupo;
+    return botoes;
   };
   auto numero = [](QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo, int minimo, int maximo) {
     auto* s = new QSpinBox(pai);
