@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 #include "base/config_ini.h"
 #include "base/dialogs.h"
@@ -372,7 +373,12 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
        [] { nfe::SetConsultaCNPJ(nullptr); }},
       {[] {
          SetReinicioPrograma([] {
-           QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+           // The new instance starts once this one really ends: the main window refuses to end over open windows.
+           static bool pedido = false;
+           if (!std::exchange(pedido, true))
+             QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+               QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+             });
            QCoreApplication::quit();
          });
        },

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -187,6 +188,18 @@ void RecalcularEstoqueMultiplo(db::TConnection& conexao) {
                  kSomaMovimentos +
                  " AND i.idEstoque = e.idEstoque), 0)"
                  " - COALESCE((SELECT SUM(ic.qtde) FROM itens_composicao ic WHERE ic.idProduto = e.idProduto), 0))");
+}
+
+std::string HorarioFechamentoLimitado(const std::string& horario) {
+  const size_t separador = horario.find(':');
+  // Two digits each, as the field's mask lets them be typed.
+  const std::string h = SomenteNumeros(horario.substr(0, separador)).substr(0, 2);
+  const std::string m = separador == std::string::npos ? "" : SomenteNumeros(horario.substr(separador + 1)).substr(0, 2);
+  if (h.empty() && m.empty()) return horario;
+  const int minutos = std::clamp((h.empty() ? 0 : std::stoi(h)) * 60 + (m.empty() ? 0 : std::stoi(m)), 18 * 60, 23 * 60);
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%02d:%02d", minutos / 60, minutos % 60);
+  return texto;
 }
 
 }  // namespace configuracoes_sistema

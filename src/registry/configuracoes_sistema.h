@@ -43,4 +43,8 @@ void LimpezaDeVersao(db::TConnection& conexao);
 void RecalcularEstoque(db::TConnection& conexao);
 void RecalcularEstoqueMultiplo(db::TConnection& conexao);
 
+// The closing time of the last cash register ("hh:mm") held between 18:00 and 23:00; a text without digits
+// comes back as it is.
+std::string HorarioFechamentoLimitado(const std::string& horario);
+
 }  // namespace configuracoes_sistema

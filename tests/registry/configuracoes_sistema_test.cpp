@@ -40,6 +40,13 @@ TValidacao Validar(const std::map<std::string, std::string>& empresa, bool sped,
   return ValidarConfiguracoes(d);
 }
 
+TEST(HorarioFechamento, TheTimeTypedIsHeldBetweenSixAndElevenInTheEvening) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"17:59", "18:00"}, {"18:00", "18:00"}, {"20:15", "20:15"}, {"23:00", "23:00"}, {"23:01", "23:00"},
+      {"00:00", "18:00"}, {"99:99", "23:00"}, {"21:", "21:00"},   {":", ":"},         {"", ""}};
+  for (const auto& [digitado, limitado] : casos) EXPECT_EQ(HorarioFechamentoLimitado(digitado), limitado) << digitado;
+}
+
 TEST(ValidarConfiguracoes, TheFirstFailingCheckNamesItsFieldAndItsMessage) {
   const struct {
     const char* coluna;

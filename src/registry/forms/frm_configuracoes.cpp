@@ -11,10 +11,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "base/config_ini.h"
@@ -31,6 +35,8 @@
 #include "database/forms/lst_auxiliar.h"
 #include "database/schema_environment.h"
 #include "database/sql_helpers.h"
+#include "devices/miniprinter/mini_impressora.h"
+#include "fiscal/sat/sat_config.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/message_box_codes.h"
 #include "platform/rtl/text.h"
@@ -103,6 +109,12 @@ int Inteiro(db::TConnection& c, const char* grupo, const char* chave, int padrao
   }
 }
 
+// Folders on this system end in "/".
+std::string ComBarraFinal(std::string pasta) {
+  if (pasta.empty() || pasta.back() != '/') pasta += '/';
+  return pasta;
+}
+
 }  // namespace
 
 TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
@@ -162,6 +174,13 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
   fe->addRow(Q("Lucro"), cbLucro);
   fe->addRow(Q("Perfil SPED"), cbPerfil);
   fe->addRow(Q("Tipo de atividade (SPED)"), cbTpAtividade);
+  cbRegTribISSQN = new QComboBox(tsEmpresa);
+  cbRegTribISSQN->setObjectName("cbRegTribISSQN");
+  cbRegTribISSQN->addItems({Q("Microempresa Municipal"), Q("Estimativa"), Q("Sociedade Profissionais"),
+                            Q("Cooperativa"), Q("MEI"), QString()});
+  fe->addRow(Q("Regime Tributário ISSQN"), cbRegTribISSQN);
+  cbIndRatISSQN = combo(tsEmpresa, "cbIndRatISSQN", {"[N] Não", "[S] Sim"});
+  fe->addRow(Q("Indicador Rateio ISSQN"), cbIndRatISSQN);
   cbDecreto29560 = new TDBCheckBoxEx(tsEmpresa);
   cbDecreto29560->setObjectName("cbDecreto29560");
   cbDecreto29560->setText(Q("Inserido no Decreto 29.560/08"));
@@ -275,6 +294,159 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
                        "LT_SSHv2"});
   fn->addRow("SSL Type", cbSSLType);
 
+  // "SAT/MFe".
+  QFormLayout* fs = aba("SAT/MFe", tsSat);
+  // A titled group as a row of f, with its own form layout.
+  auto grupo = [](QWidget* pai, QFormLayout* f, const char* titulo, QGroupBox** g = nullptr) {
+    auto* caixaGrupo = new QGroupBox(Q(titulo), pai);
+    f->addRow(caixaGrupo);
+    if (g) *g = caixaGrupo;
+    return new QFormLayout(caixaGrupo);
+  };
+  QFormLayout* fd = grupo(tsSat, fs, "Dados");
+  QWidget* dados = fd->parentWidget();
+  auto radios = [this](QWidget* pai, QFormLayout* f, const char* nome, const char* titulo,
+                       std::initializer_list<const char*> itens) {
+    auto* g = new QGroupBox(Q(titulo), pai);
+    auto* l = new QHBoxLayout(g);
+    auto* botoes = new QButtonGroup(this);
+    botoes->setObjectName(nome);
+    int n = 0;
+    for (const char* t : itens) {
+      auto* r = new QRadioButton(Q(t), g);
+      l->addWidget(r);
+      botoes->addButton(r, n++);
+    }
+    f->addRow(g);
+    return botoes;
+  };
+  auto numero = [](QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo, int minimo, int maximo) {
+    auto* s = new QSpinBox(pai);
+    s->setObjectName(nome);
+    s->setRange(minimo, maximo);
+    f->addRow(Q(rotulo), s);
+    return s;
+  };
+  auto escolha = [](QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo, QLineEdit*& campo) {
+    campo = new QLineEdit(pai);
+    campo->setObjectName(nome);
+    auto* b = new QPushButton("...", pai);
+    auto* l = new QHBoxLayout;
+    l->addWidget(campo, 1);
+    l->addWidget(b);
+    f->addRow(Q(rotulo), l);
+    return b;
+  };
+  auto lista = [](QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo,
+                  std::initializer_list<const char*> itens) {
+    auto* cb = new QComboBox(pai);
+    cb->setObjectName(nome);
+    for (const char* i : itens) cb->addItem(Q(i));
+    if (rotulo) f->addRow(Q(rotulo), cb);
+    else f->addRow(cb);
+    return cb;
+  };
+  auto secreto = [&linha](QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo) {
+    QLineEdit* e = linha(pai, f, nome, rotulo);
+    e->setEchoMode(QLineEdit::Password);
+    return e;
+  };
+  rgEquipamentoSAT = radios(dados, fd, "rgEquipamentoSAT", "Equipamento", {"Nenhum", "SAT", "MFe"});
+  cbModeloSat = lista(dados, fd, "cbModeloSat", "Modelo",
+                      {"Nenhum", "Dinâmico cdecl", "Dinâmico stdcall", "MFe Integrador XML"});
+  cbAmbienteSAT = lista(dados, fd, "cbAmbienteSAT", "Ambiente", {"Produção", "Homologação"});
+  seNumeroCaixa = numero(dados, fd, "seNumeroCaixa", "Num. Caixa", 0, 999);
+  btnDiretorioXML = escolha(dados, fd, "edtDiretorioXML", "Diretório XML:", edtDiretorioXML);
+  btnIntegradorInput = escolha(dados, fd, "edtIntegradorInput", "Integrador Input - MFe:", edtIntegradorInput);
+  btnIntegradorOutput = escolha(dados, fd, "edtIntegradorOutput", "Integrador Output - MFe:", edtIntegradorOutput);
+  btnArqLog = escolha(dados, fd, "edtLog", "Arq. Log", edtLog);
+  btnNomeDLL = escolha(dados, fd, "edtNomeDLL", "Nome DLL - SAT", edtNomeDLL);
+  edtCodigoAtivacao = secreto(dados, fd, "edtCodigoAtivacao", "Código de Ativação");
+  sePagCod = numero(dados, fd, "sePagCod", "Pág. Código:", 0, 65535);
+  edtVersaoEnt = linha(dados, fd, "edtVersaoEnt", "Versão");
+  edtVersaoEnt->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), edtVersaoEnt));
+  edtAssinatura = linha(dados, fd, "edtAssinatura", "Assinatura");
+  edtChaveAcessoValidador = linha(dados, fd, "edtChaveAcessoValidador", "Chave de Acesso do Validador - MFe");
+  cbTransmitirVFPePosteriormente =
+      caixa(dados, fd, "cbTransmitirVFPePosteriormente", "Transmitir VFPe Posteriormente");
+  cbDeliveryVFPe = caixa(dados, fd, "cbDeliveryVFPe", "Liberar Delivery VFPe");
+  QFormLayout* fr = grupo(tsSat, fs, "Rede");
+  QWidget* rede = fr->parentWidget();
+  rgRedeTipoInter = radios(rede, fr, "rgRedeTipoInter", "Tipo Rede", {"ETHE", "WIFI"});
+  rgRedeTipoLan = radios(rede, fr, "rgRedeTipoLan", "Tipo Lan", {"DHCP", "PPPoE", "IPFIX"});
+  QFormLayout* fw = grupo(rede, fr, "WiFi", &gbWifi);
+  edtRedeSSID = linha(gbWifi, fw, "edtRedeSSID", "SSID:");
+  cbRedeSeg = lista(gbWifi, fw, "cbRedeSeg", "Seg:", {"", "WEP", "WPA PERSONAL", "WPA ENTERPRISE"});
+  edtRedeCodigo = secreto(gbWifi, fw, "edtRedeCodigo", "Senha");
+  QFormLayout* fp = grupo(rede, fr, "PPPoE", &gbPPPoE);
+  edtRedeUsuario = linha(gbPPPoE, fp, "edtRedeUsuario", "Usuario");
+  edtRedeSenha = secreto(gbPPPoE, fp, "edtRedeSenha", "Senha");
+  QFormLayout* fi = grupo(rede, fr, "IP Fixo", &gbIPFixo);
+  edtRedeIP = linha(gbIPFixo, fi, "edtRedeIP", "IP");
+  edtRedeMask = linha(gbIPFixo, fi, "edtRedeMask", "Mask");
+  edtRedeGW = linha(gbIPFixo, fi, "edtRedeGW", "Gateway");
+  edtRedeDNS1 = linha(gbIPFixo, fi, "edtRedeDNS1", "DNS1");
+  edtRedeDNS2 = linha(gbIPFixo, fi, "edtRedeDNS2", "DNS2");
+  QFormLayout* fy = grupo(rede, fr, "Proxy");
+  QWidget* proxy = fy->parentWidget();
+  cbRedeProxy = lista(proxy, fy, "cbRedeProxy", nullptr,
+                      {"[0] Não usa proxy", "[1] Proxy com configuração", "[2] Proxy transparente"});
+  edtRedeProxyIP = linha(proxy, fy, "edtRedeProxyIP", "IP");
+  seRedeProxyPorta = numero(proxy, fy, "seRedeProxyPorta", "Porta", 0, 65535);
+  edtRedeProxyUser = linha(proxy, fy, "edtRedeProxyUser", "Usuario");
+  edtRedeProxySenha = secreto(proxy, fy, "edtRedeProxySenha", "Senha");
+  QFormLayout* fm = grupo(tsSat, fs, "Impressão");
+  cbImprimir1Linha = caixa(fm->parentWidget(), fm, "cbImprimir1Linha", "Imprimir Item em 1 Linha");
+
+  // "MINI-IMPRESSORA".
+  QFormLayout* fmi = aba("MINI-IMPRESSORA", tsMiniImpressora);
+  cbFabricante = new TComboBoxEx2(tsMiniImpressora);
+  cbFabricante->setObjectName("cbFabricante");
+  cbFabricante->SetAutoDrop(false);
+  fmi->addRow(Q("Fabricante"), cbFabricante);
+  cbImpressora = lista(tsMiniImpressora, fmi, "cbImpressora", "Impressora", {});
+  cbPorta = lista(tsMiniImpressora, fmi, "cbPorta", "Porta", {});
+  cbPorta->setEditable(true);
+  cbBaudRate = lista(tsMiniImpressora, fmi, "cbBaudRate", "Baud Rate", {});
+  seLogoKC1 = numero(tsMiniImpressora, fmi, "seLogoKC1", "KC1", -1, 255);
+  seLogoKC2 = numero(tsMiniImpressora, fmi, "seLogoKC2", "KC2", -1, 255);
+  cbLogoLateral = caixa(tsMiniImpressora, fmi, "cbLogoLateral", "Logo Lateral");
+  cbQRCodeLateral = caixa(tsMiniImpressora, fmi, "cbQRCodeLateral", "QRCode Lateral");
+  edtMensagem = linha(tsMiniImpressora, fmi, "edtMensagem", "Mensagem promocional");
+  cbBaixaAutomatica = caixa(tsMiniImpressora, fmi, "cbBaixaAutomatica", "Baixa automática");
+  cbComprovante = caixa(tsMiniImpressora, fmi, "cbComprovante", "Imprimir Comprovante sem Confirmação");
+  cbPreVisualizarImpressao =
+      caixa(tsMiniImpressora, fmi, "cbPreVisualizarImpressao", "Pré-Visualizar Impressão de CF-e/NFC-e");
+
+  // "TEF".
+  QFormLayout* ft = aba("TEF", tsTef);
+  cbTef = caixa(tsTef, ft, "cbTef", "Empresa Habilitada para TEF");
+  gbTipoTef = new QGroupBox("TEF", tsTef);
+  auto* lt = new QHBoxLayout(gbTipoTef);
+  rgTEF = new QButtonGroup(this);
+  rgTEF->setObjectName("rgTEF");
+  id = 0;
+  for (const char* t : {"D-POS", "SITEF"}) {
+    auto* r = new QRadioButton(Q(t), gbTipoTef);
+    lt->addWidget(r);
+    rgTEF->addButton(r, id++);
+  }
+  ft->addRow(gbTipoTef);
+  QFormLayout* fdp = grupo(tsTef, ft, "D-POS", &gbDPos);
+  btnSelecionarCaminhoTef = escolha(gbDPos, fdp, "edtCaminhoComprovante", "Caminho Comprovante", edtCaminhoComprovante);
+  seNumPDV = numero(gbDPos, fdp, "seNumPDV", "Num. PDV", 0, 9999);
+  edtCodigoLojaDTEF = linha(gbDPos, fdp, "edtCodigoLojaDTEF", "Código Loja");
+  QFormLayout* fsi = grupo(tsTef, ft, "SITEF", &gbSitef);
+  edtCodigoLojaSITEF = linha(gbSitef, fsi, "edtCodigoLojaSITEF", "Código Loja");
+  edtEnderecoIP = linha(gbSitef, fsi, "edtEnderecoIP", "Endereço IP");
+  edtNumeroTerminal = linha(gbSitef, fsi, "edtNumeroTerminal", "Número Terminal");
+  sePortaPinpad = numero(gbSitef, fsi, "sePortaPinpad", "Porta Pinpad", 0, 99);
+  cbMaquinetaTef = new TComboBoxEx2(tsTef);
+  cbMaquinetaTef->setObjectName("cbMaquinetaTef");
+  cbMaquinetaTef->SetAutoDrop(false);
+  ft->addRow(Q("Maquineta TEF"), cbMaquinetaTef);
+  edtChaveRequisicaoTEF = linha(tsTef, ft, "edtChaveRequisicaoTEF", "Chave Requisição");
+
   // "Geral".
   QFormLayout* fg = aba("Geral", tsGeral);
   lblSerial = new QLabel(tsGeral);
@@ -323,6 +495,21 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
   connect(cbNFCe, &QCheckBox::toggled, this, [this] { cbNFCeClick(); });
   connect(rgEmissorNFe, &QButtonGroup::idClicked, this, [this] { rgEmissorNFeClick(); });
   connect(cbEstoqueProducao, &QCheckBox::clicked, this, [this] { cbModuloProducao->setChecked(false); });
+  connect(rgRedeTipoInter, &QButtonGroup::idClicked, this, [this] { rgRedeTipoInterClick(); });
+  connect(rgRedeTipoLan, &QButtonGroup::idClicked, this, [this] { rgRedeTipoLanClick(); });
+  connect(cbRedeProxy, &QComboBox::currentIndexChanged, this, [this] { cbRedeProxyChange(); });
+  connect(cbFabricante, &QComboBox::currentIndexChanged, this, [this] { cbFabricanteChange(); });
+  connect(cbTef, &QCheckBox::toggled, this, [this] { cbTefClick(); });
+  connect(rgTEF, &QButtonGroup::idClicked, this, [this] { rgTEFClick(); });
+  connect(edtHorarioFechamento, &QLineEdit::editingFinished, this, [this] { edtHorarioFechamentoExit(); });
+  Ligar(btnDiretorioXML, [this] { EscolherPastaSat(edtDiretorioXML, "Selecionar pasta para XML do CFe."); });
+  Ligar(btnIntegradorInput,
+        [this] { EscolherPastaSat(edtIntegradorInput, "Selecionar pasta Input do Integrador."); });
+  Ligar(btnIntegradorOutput,
+        [this] { EscolherPastaSat(edtIntegradorOutput, "Selecionar pasta Output do Integrador."); });
+  Ligar(btnArqLog, [this] { btnArqLogClick(); });
+  Ligar(btnNomeDLL, [this] { btnNomeDLLClick(); });
+  Ligar(btnSelecionarCaminhoTef, [this] { btnSelecionarCaminhoTefClick(); });
 }
 
 TfrmConfiguracoes::~TfrmConfiguracoes() { Editores().erase(this); }
@@ -353,6 +540,15 @@ void TfrmConfiguracoes::FormCreate() {
                                                       "ORDER BY descricao",
                                                       "idNatOp", "descricao"))
     cbNatOp->addItem(QString::fromStdString(item));
+  for (const std::string& m : AMiniImpressora::GetModeloImpressoras()) cbFabricante->addItem(QString::fromStdString(m));
+  for (const std::string& p : AMiniImpressora::GetPortas(false)) cbPorta->addItem(QString::fromStdString(p));
+  for (const std::string& b : AMiniImpressora::GetBaud()) cbBaudRate->addItem(QString::fromStdString(b));
+  cbMaquinetaTef->Clear();
+  for (const std::string& item : ListaCodigoDescricao(DM1->FDConnection,
+                                                      "SELECT idMaquinetaPOS, descricao FROM maquineta_pos "
+                                                      "ORDER BY idMaquinetaPOS",
+                                                      "idMaquinetaPOS", "descricao"))
+    cbMaquinetaTef->addItem(QString::fromStdString(item));
 }
 
 void TfrmConfiguracoes::FormShow() {
@@ -399,7 +595,10 @@ void TfrmConfiguracoes::FormShow() {
   edtTimeOut->setText(QString::fromStdString(Texto(c, "NFe", "TimeOut", "30000")));
   cbVersaoNFe->setCurrentIndex(std::clamp(Inteiro(c, "NFe", "VersaoNFe", 1), 0, 1));
   cbSSLType->setCurrentIndex(std::clamp(Inteiro(c, "NFe", "SSLType", 5), 0, 7));
+  CarregarSat();
+  CarregarImpressora();
   cbEmitirSomenteImprimirVenda->setChecked(Booleano(c, "InfoGeral", "EmitirSomenteImprimirVenda", false));
+  CarregarTef();
 
   lblSerial->setText(QString::fromStdString(GetSerialMaquina()));
   cbRecalcPrecoVenda->setChecked(Booleano(c, "InfoGeral", "RecalcPrecoVenda", false));
@@ -472,8 +671,7 @@ void TfrmConfiguracoes::BitBtn9Click() {
 void TfrmConfiguracoes::EscolherPastaEmpresa(const char* coluna, const char* titulo) {
   std::string pasta = Empresa().FieldByName(coluna).AsString();
   if (!EscolherPasta(titulo, pasta)) return;
-  if (pasta.empty() || pasta.back() != '/') pasta += '/';
-  Definir(coluna, pasta);
+  Definir(coluna, ComBarraFinal(pasta));
 }
 
 void TfrmConfiguracoes::btnImportarConfigUniNfeClick() {
@@ -502,7 +700,9 @@ void TfrmConfiguracoes::btnLimpezaClick() {
                Caption(), MB_YESNO + MB_ICONQUESTION) != IDYES)
     return;
   configuracoes_sistema::LimpezaDeVersao(DM1->FDConnection);
-  ReiniciarPrograma();
+  // The main window ends only without open windows: this one closes first and the restart follows its close.
+  form_support::Fechar(*this);
+  QTimer::singleShot(0, [] { ReiniciarPrograma(); });
 }
 
 void TfrmConfiguracoes::cxButton1Click() {
@@ -545,7 +745,8 @@ void TfrmConfiguracoes::BtnOkClick() {
   con.SetHostName(S(edtHostName->text()));
   con.SetDatabase(S(edtDatabase->text()));
   con.SetUser(S(edtUser->text()));
-  con.SetPort(edtPort->text().toInt());
+  // A file without a port of its own reaches the installation's server: an unchanged port is not written.
+  if (edtPort->text() != QString::number(con.Port())) con.SetPort(edtPort->text().toInt());
   con.SetPassword(S(edtPassword->text()));
   // The server numbering is this server's own: the triggers that pass writes on to the others stay out.
   c.ExecDirect("SET @exec_trigger = 0");
@@ -560,8 +761,11 @@ void TfrmConfiguracoes::BtnOkClick() {
     e.FieldByName("crt") = Variant(crt);
     SetConfig("InfoGeral", "TrocadoCRT", Variant(true), c, false);
   }
-  e.FieldByName("lucro") = Variant(combo_ex2::Codigo(*cbLucro));
-  e.FieldByName("ambiente") = Variant(combo_ex2::Codigo(*cbAmbiente));
+  // Nothing chosen (a new company) is stored as no value: "ambiente" is a number.
+  for (const auto& [coluna, combo] : {std::pair{"lucro", cbLucro}, std::pair{"ambiente", cbAmbiente}}) {
+    const std::string codigo = combo_ex2::Codigo(*combo);
+    e.FieldByName(coluna) = codigo.empty() ? Variant() : Variant(codigo);
+  }
   const std::pair<QCheckBox*, const char*> manuais[] = {
       {cbImpSaidaIcms, "ImpSaidaIcms"}, {cbImpSaidaIcmsSt, "ImpSaidaICmsSt"}, {cbImpSaidaFcp, "ImpSaidaFcp"},
       {cbImpSaidaFcpSt, "ImpSaidaFcpSt"}, {cbImpSaidaFcpStRet, "ImpSaidaFcpStRet"}, {cbSaidaPis, "SaidaPis"},
@@ -579,7 +783,10 @@ void TfrmConfiguracoes::BtnOkClick() {
   SetConfig("NFe", "TimeOut", Variant(S(edtTimeOut->text())), c, false);
   SetConfig("NFe", "VersaoNFe", Variant(cbVersaoNFe->currentIndex()), c, false);
   SetConfig("NFe", "SSLType", Variant(cbSSLType->currentIndex()), c, false);
+  SalvarSat();
+  SalvarImpressora();
   SetConfig("InfoGeral", "EmitirSomenteImprimirVenda", Variant(cbEmitirSomenteImprimirVenda->isChecked()), c, false);
+  SalvarTef();
   SetConfig("InfoGeral", "RecalcPrecoVenda", Variant(cbRecalcPrecoVenda->isChecked()), c, false);
   SetConfig("InfoGeral", "BloquearEstoqueNegativo", Variant(cbBloquearEstoqueNegativo->isChecked()), c, false);
   SetConfig("InfoGeral", "ObrigadoSPEDA", Variant(cbObrigadoSped->isChecked()), c, false);
@@ -605,4 +812,256 @@ void TfrmConfiguracoes::FormClose() {
   db::TQueryDataSet& e = Empresa();
   if (e.Active() && e.Editing()) e.Cancel();
   DM1->FDConnection.Commit();
+}
+
+// The device tabs: SAT/MFe (TSatConfig), the receipt printer and TEF (TConfigIni), their configuracoes flags.
+
+void TfrmConfiguracoes::CarregarSat() {
+  db::TConnection& c = DM1->FDConnection;
+  TSatConfig& sat = TConfigSATBlo::GetInstance().Sat();
+  cbRegTribISSQN->setCurrentIndex(std::clamp(static_cast<int>(sat.RegTribIssqn()), 0, 5));
+  cbIndRatISSQN->SetIndexByCode(Variant(sat.IndRateioIssqn() ? "S" : "N"), 0);
+  cbModeloSat->setCurrentIndex(std::clamp(static_cast<int>(sat.Modelo()), 0, 3));
+  if (QAbstractButton* b = rgEquipamentoSAT->button(sat.EquipamentoSAT())) b->setChecked(true);
+  edtDiretorioXML->setText(QString::fromStdString(sat.DiretorioXML()));
+  edtIntegradorInput->setText(QString::fromStdString(sat.IntegradorInput()));
+  edtIntegradorOutput->setText(QString::fromStdString(sat.IntegradorOutput()));
+  edtLog->setText(QString::fromStdString(sat.ArqLog()));
+  edtNomeDLL->setText(QString::fromStdString(sat.NomeDLL()));
+  edtCodigoAtivacao->setText(QString::fromStdString(sat.CodigoAtivacao()));
+  seNumeroCaixa->setValue(sat.NumeroCaixa());
+  cbAmbienteSAT->setCurrentIndex(std::clamp(static_cast<int>(sat.TpAmb()), 0, 1));
+  sePagCod->setValue(sat.PaginaDeCodigo());
+  edtVersaoEnt->setText(QString::fromStdString(sat.versaoDadosEnt()));
+  edtAssinatura->setText(QString::fromStdString(sat.Assinatura()));
+  edtChaveAcessoValidador->setText(QString::fromStdString(sat.ChaveAcessoValidador()));
+  satconfig::TRede& rede = sat.Rede();
+  if (QAbstractButton* b = rgRedeTipoInter->button(rede.tipoInter())) b->setChecked(true);
+  if (QAbstractButton* b = rgRedeTipoLan->button(rede.Lan().Tipo())) b->setChecked(true);
+  edtRedeSSID->setText(QString::fromStdString(rede.SSID()));
+  cbRedeSeg->setCurrentIndex(std::clamp(static_cast<int>(rede.Criptografia()), 0, 3));
+  edtRedeCodigo->setText(QString::fromStdString(rede.codigo()));
+  edtRedeIP->setText(QString::fromStdString(rede.Lan().IP()));
+  edtRedeMask->setText(QString::fromStdString(rede.Lan().Mask()));
+  edtRedeGW->setText(QString::fromStdString(rede.Lan().GW()));
+  edtRedeDNS1->setText(QString::fromStdString(rede.Lan().DNS1()));
+  edtRedeDNS2->setText(QString::fromStdString(rede.Lan().DNS2()));
+  edtRedeUsuario->setText(QString::fromStdString(rede.usuario()));
+  edtRedeSenha->setText(QString::fromStdString(rede.senha()));
+  satconfig::TProxy& proxy = rede.Proxy();
+  cbRedeProxy->setCurrentIndex(std::clamp(proxy.Proxy(), 0, 2));
+  edtRedeProxyIP->setText(QString::fromStdString(proxy.Ip()));
+  seRedeProxyPorta->setValue(proxy.Porta());
+  edtRedeProxyUser->setText(QString::fromStdString(proxy.Usuario()));
+  edtRedeProxySenha->setText(QString::fromStdString(proxy.Senha()));
+  cbImprimir1Linha->setChecked(sat.Impressao().ImprimeEmUmaLinha());
+  rgRedeTipoInterClick();
+  rgRedeTipoLanClick();
+  cbRedeProxyChange();
+  cbTransmitirVFPePosteriormente->setChecked(Booleano(c, "SAT", "TransmitirVFPePosteriormente", true));
+  cbDeliveryVFPe->setChecked(Booleano(c, "SAT", "DeliveryVFPe", false));
+}
+
+void TfrmConfiguracoes::CarregarImpressora() {
+  TConfigIni& ini = TConfigIni::GetInstance();
+  TMiniImpressora& mini = ini.MiniImpressora();
+  const QString porta = QString::fromStdString(mini.Porta());
+  if (!porta.isEmpty() && cbPorta->findText(porta) < 0) cbPorta->addItem(porta);
+  cbPorta->setCurrentIndex(cbPorta->findText(porta));
+  cbFabricante->SetIndexByCode(Variant(std::to_string(mini.Fabricante())), 0);
+  cbFabricanteChange();
+  cbImpressora->setCurrentIndex(cbImpressora->findText(QString::fromStdString(mini.Impressora())));
+  cbBaudRate->setCurrentIndex(cbBaudRate->findText(QString::number(mini.BaudRate())));
+  seLogoKC1->setValue(mini.KeyCode1());
+  seLogoKC2->setValue(mini.KeyCode2());
+  cbLogoLateral->setChecked(mini.LogoLateral());
+  cbQRCodeLateral->setChecked(mini.QRCodeLateral());
+  edtMensagem->setText(QString::fromStdString(mini.Mensagem()));
+  cbBaixaAutomatica->setChecked(ini.BaixaAutomatica());
+  cbComprovante->setChecked(ini.ImpComprovante());
+  cbPreVisualizarImpressao->setChecked(ini.PreVisualizarCFeNFCe());
+}
+
+void TfrmConfiguracoes::CarregarTef() {
+  db::TConnection& c = DM1->FDConnection;
+  TTEF& tef = TConfigIni::GetInstance().TEF();
+  cbTef->setChecked(tef.AtivarTEF());
+  if (QAbstractButton* b = rgTEF->button(tef.Tipo())) b->setChecked(true);
+  edtCaminhoComprovante->setText(QString::fromStdString(tef.CaminhoCupom()));
+  seNumPDV->setValue(tef.PDV());
+  const QString loja = QString::fromStdString(Texto(c, "TEF", "CodigoLoja", "00000000"));
+  edtCodigoLojaDTEF->setText(loja);
+  edtCodigoLojaSITEF->setText(loja);
+  edtEnderecoIP->setText(QString::fromStdString(tef.EnderecoIP()));
+  edtNumeroTerminal->setText(QString::fromStdString(tef.NumeroTerminal()));
+  sePortaPinpad->setValue(tef.PortaPinPad());
+  cbMaquinetaTef->SetIndexByCode(Variant(std::to_string(Inteiro(c, "TEF", "IdMaquinetaTef", 0))), 0);
+  edtChaveRequisicaoTEF->setText(QString::fromStdString(Texto(c, "TEF", "ChaveRequisicao", "")));
+  cbTefClick();
+  rgTEFClick();
+}
+
+void TfrmConfiguracoes::SalvarSat() {
+  db::TConnection& c = DM1->FDConnection;
+  TSatConfig& sat = TConfigSATBlo::GetInstance().Sat();
+  const std::string crt = combo_ex2::Codigo(*cbCRT);
+  if (!crt.empty()) sat.SetRegTrib(crt == "3" ? sat::rtNormal : sat::rtSimplesNacional);
+  sat.SetRegTribIssqn(static_cast<sat::TRegimeTributarioISSQN>(std::max(cbRegTribISSQN->currentIndex(), 0)));
+  sat.SetIndRateioIssqn(combo_ex2::Codigo(*cbIndRatISSQN) == "S");
+  sat.SetEquipamentoSAT(std::max(rgEquipamentoSAT->checkedId(), 0));
+  sat.SetModelo(static_cast<sat::TSatModelo>(std::max(cbModeloSat->currentIndex(), 0)));
+  sat.SetDiretorioXML(S(edtDiretorioXML->text()));
+  sat.SetIntegradorInput(S(edtIntegradorInput->text()));
+  sat.SetIntegradorOutput(S(edtIntegradorOutput->text()));
+  sat.SetArqLog(S(edtLog->text()));
+  sat.SetNomeDLL(S(edtNomeDLL->text()));
+  sat.SetCodigoAtivacao(S(edtCodigoAtivacao->text()));
+  sat.SetNumeroCaixa(seNumeroCaixa->value());
+  sat.SetTpAmb(static_cast<sat::TTipoAmbiente>(std::max(cbAmbienteSAT->currentIndex(), 0)));
+  sat.SetPaginaDeCodigo(sePagCod->value());
+  sat.SetversaoDadosEnt(S(edtVersaoEnt->text()));
+  sat.SetAssinatura(S(edtAssinatura->text()));
+  sat.SetChaveAcessoValidador(S(edtChaveAcessoValidador->text()));
+  satconfig::TRede& rede = sat.Rede();
+  rede.SettipoInter(static_cast<sat::TSatTipoInterface>(std::max(rgRedeTipoInter->checkedId(), 0)));
+  rede.Lan().SetTipo(static_cast<sat::TSatTipoLan>(std::max(rgRedeTipoLan->checkedId(), 0)));
+  rede.SetSSID(S(edtRedeSSID->text()));
+  rede.SetCriptografia(static_cast<sat::TCriptWiFi>(std::max(cbRedeSeg->currentIndex(), 0)));
+  rede.Setcodigo(S(edtRedeCodigo->text()));
+  rede.Lan().SetIP(S(edtRedeIP->text()));
+  rede.Lan().SetMask(S(edtRedeMask->text()));
+  rede.Lan().SetGW(S(edtRedeGW->text()));
+  rede.Lan().SetDNS1(S(edtRedeDNS1->text()));
+  rede.Lan().SetDNS2(S(edtRedeDNS2->text()));
+  rede.Setusuario(S(edtRedeUsuario->text()));
+  rede.Setsenha(S(edtRedeSenha->text()));
+  satconfig::TProxy& proxy = rede.Proxy();
+  proxy.SetProxy(std::max(cbRedeProxy->currentIndex(), 0));
+  proxy.SetIp(S(edtRedeProxyIP->text()));
+  proxy.SetPorta(seRedeProxyPorta->value());
+  proxy.SetUsuario(S(edtRedeProxyUser->text()));
+  proxy.SetSenha(S(edtRedeProxySenha->text()));
+  sat.Impressao().SetImprimeEmUmaLinha(cbImprimir1Linha->isChecked());
+  SetConfig("SAT", "TransmitirVFPePosteriormente", Variant(cbTransmitirVFPePosteriormente->isChecked()), c, false);
+  SetConfig("SAT", "DeliveryVFPe", Variant(cbDeliveryVFPe->isChecked()), c, false);
+}
+
+void TfrmConfiguracoes::SalvarImpressora() {
+  TConfigIni& ini = TConfigIni::GetInstance();
+  TMiniImpressora& mini = ini.MiniImpressora();
+  mini.SetPorta(S(cbPorta->currentText()));
+  const std::string modelo = combo_ex2::Codigo(*cbFabricante);
+  mini.SetFabricante(modelo.empty() ? 3 : std::stoi(modelo));
+  mini.SetImpressora(S(cbImpressora->currentText()));
+  mini.SetBaudRate(cbBaudRate->currentText().toInt());
+  mini.SetMensagem(S(edtMensagem->text()));
+  mini.SetKeyCode1(seLogoKC1->value());
+  mini.SetKeyCode2(seLogoKC2->value());
+  mini.SetLogoLateral(cbLogoLateral->isChecked());
+  mini.SetQRCodeLateral(cbQRCodeLateral->isChecked());
+  ini.SetBaixaAutomatica(cbBaixaAutomatica->isChecked());
+  ini.SetImpComprovante(cbComprovante->isChecked());
+  ini.SetPreVisualizarCFeNFCe(cbPreVisualizarImpressao->isChecked());
+}
+
+void TfrmConfiguracoes::SalvarTef() {
+  db::TConnection& c = DM1->FDConnection;
+  TTEF& tef = TConfigIni::GetInstance().TEF();
+  tef.SetAtivarTEF(cbTef->isChecked());
+  tef.SetTipo(rgTEF->checkedId());
+  tef.SetCaminhoCupom(S(edtCaminhoComprovante->text()));
+  tef.SetPDV(seNumPDV->value());
+  tef.SetEnderecoIP(S(edtEnderecoIP->text()));
+  tef.SetNumeroTerminal(S(edtNumeroTerminal->text()));
+  tef.SetPortaPinPad(sePortaPinpad->value());
+  if (rgTEF->checkedId() == 0) SetConfig("TEF", "CodigoLoja", Variant(S(edtCodigoLojaDTEF->text())), c, false);
+  if (rgTEF->checkedId() == 1) SetConfig("TEF", "CodigoLoja", Variant(S(edtCodigoLojaSITEF->text())), c, false);
+  const std::string maquineta = combo_ex2::Codigo(*cbMaquinetaTef);
+  SetConfig("TEF", "IdMaquinetaTef", Variant(maquineta.empty() ? -1 : std::stoi(maquineta)), c, false);
+  SetConfig("TEF", "ChaveRequisicao", Variant(S(edtChaveRequisicaoTEF->text())), c, false);
+}
+
+void TfrmConfiguracoes::rgRedeTipoInterClick() { gbWifi->setVisible(rgRedeTipoInter->checkedId() == 1); }
+
+void TfrmConfiguracoes::rgRedeTipoLanClick() {
+  gbPPPoE->setVisible(rgRedeTipoLan->checkedId() == 1);
+  gbIPFixo->setVisible(rgRedeTipoLan->checkedId() == 2);
+}
+
+void TfrmConfiguracoes::cbRedeProxyChange() {
+  const bool usa = cbRedeProxy->currentIndex() != 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{edtRedeProxyIP, seRedeProxyPorta, edtRedeProxyUser,
+                                                     edtRedeProxySenha})
+    w->setEnabled(usa);
+}
+
+void TfrmConfiguracoes::cbFabricanteChange() {
+  const std::string codigo = combo_ex2::Codigo(*cbFabricante);
+  const int m = codigo.empty() ? 3 : std::stoi(codigo);
+  auto em = [m](std::initializer_list<int> modelos) { return std::find(modelos.begin(), modelos.end(), m) != modelos.end(); };
+  cbPorta->setEnabled(em({0, 1, 4, 5, 7, 8}));
+  cbImpressora->clear();
+  for (const std::string& i : AMiniImpressora::GetImpressoras(m).value_or(std::vector<std::string>{}))
+    cbImpressora->addItem(QString::fromStdString(i));
+  cbImpressora->setCurrentIndex(-1);
+  cbImpressora->setEnabled(em({2, 6}));
+  cbBaudRate->setEnabled(em({1, 5}));
+  cbPreVisualizarImpressao->setEnabled(em({2, 6}));
+  if (!cbPreVisualizarImpressao->isEnabled()) cbPreVisualizarImpressao->setChecked(false);
+  seLogoKC1->setEnabled(em({1, 4, 5, 7, 8}));
+  seLogoKC2->setEnabled(em({1, 4, 5, 7, 8}));
+}
+
+void TfrmConfiguracoes::cbTefClick() {
+  const bool ativo = cbTef->isChecked();
+  gbTipoTef->setVisible(ativo);
+  edtChaveRequisicaoTEF->setVisible(ativo);
+  if (auto* rotulo = qobject_cast<QFormLayout*>(tsTef->layout())->labelForField(edtChaveRequisicaoTEF))
+    rotulo->setVisible(ativo);
+  gbDPos->setVisible(ativo && rgTEF->checkedId() == 0);
+  gbSitef->setVisible(ativo && rgTEF->checkedId() == 1);
+}
+
+void TfrmConfiguracoes::rgTEFClick() {
+  if (!cbTef->isChecked()) return;
+  gbDPos->setVisible(rgTEF->checkedId() == 0);
+  gbSitef->setVisible(rgTEF->checkedId() == 1);
+}
+
+void TfrmConfiguracoes::EscolherPastaSat(QLineEdit* campo, const char* titulo) {
+  std::string pasta = S(campo->text());
+  if (!EscolherPasta(titulo, pasta)) return;
+  campo->setText(QString::fromStdString(ComBarraFinal(pasta)));
+}
+
+void TfrmConfiguracoes::btnArqLogClick() {
+  try {
+    std::string pasta = std::filesystem::path(S(edtLog->text())).parent_path().string();
+    if (!EscolherPasta("Selecionar pasta para gravação do arquivo de log.", pasta)) return;
+    edtLog->setText(QString::fromStdString(ComBarraFinal(pasta) + "Sat.txt"));
+  } catch (const std::exception& e) {
+    GravarErro(std::string("TfrmConfiguracoes.BitBtn3Click: ") + e.what(), true);
+  }
+}
+
+void TfrmConfiguracoes::btnNomeDLLClick() {
+  try {
+    std::string arquivo = S(edtNomeDLL->text());
+    if (!EscolherArquivo(TTipoDialogoArquivo::Abrir, "DLL do SAT", "DLL|*.so", "so", arquivo)) return;
+    edtNomeDLL->setText(QString::fromStdString(arquivo));
+  } catch (const std::exception& e) {
+    GravarErro(std::string("TfrmConfiguracoes.BitBtn2Click: ") + e.what(), true);
+  }
+}
+
+void TfrmConfiguracoes::btnSelecionarCaminhoTefClick() {
+  std::string pasta = S(edtCaminhoComprovante->text());
+  if (!EscolherPasta("Selecionar pasta do Comprovante de Operação do TEF.", pasta)) return;
+  while (pasta.size() > 1 && pasta.back() == '/') pasta.pop_back();
+  edtCaminhoComprovante->setText(QString::fromStdString(pasta));
+}
+
+void TfrmConfiguracoes::edtHorarioFechamentoExit() {
+  edtHorarioFechamento->setText(
+      QString::fromStdString(configuracoes_sistema::HorarioFechamentoLimitado(S(edtHorarioFechamento->text()))));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// TfrmConfiguracoes ("Configurações"): the window of the company's fiscal data, the NF-e emitter and the general
-// switches, over the company row (zqEmpresa), configuracoes and the machine settings file. The company row is
-// in edit from the show to the close; "Salvar" checks, stores and closes, the close commits.
+// TfrmConfiguracoes ("Configurações"): the window of the company's fiscal data, the NF-e emitter, this machine's
+// devices (SAT/MFe, receipt printer, TEF) and the general switches, over the company row (zqEmpresa),
+// configuracoes, the machine settings file and the SAT settings. The company row is in edit from the show to the
+// close; "Salvar" checks, stores and closes, the close commits (the SAT settings' database values commit at once).
 #include <string>
 
 #include "database/forms/form_support.h"
@@ -14,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTabWidget;
 class TComboBoxEx2;
 class TDBCheckBoxEx;
@@ -31,12 +33,15 @@ class TfrmConfiguracoes : public form_support::TFormBase {
   ~TfrmConfiguracoes() override;
 
   QTabWidget* pgcConfig;
-  QWidget *tsEmpresa, *tsContador, *tsConexao, *tsNFe, *tsGeral, *tsAjusteBD;
+  QWidget *tsEmpresa, *tsContador, *tsConexao, *tsNFe, *tsSat, *tsMiniImpressora, *tsTef, *tsGeral, *tsAjusteBD;
   // "Cadastro da Empresa" and "Contador": editors bound to the company row, found by column.
   TDBEditEx* Editor(const std::string& coluna) const;
   TComboBoxEx2 *cbCRT, *cbLucro, *cbPerfil, *cbTpAtividade, *cbAmbiente, *cbNatOp;
   TDBCheckBoxEx* cbDecreto29560;
   QPushButton *btnCidade, *btnContCidade, *BitBtn9;
+  // The company tab's ISSQN fields, kept by the SAT settings.
+  QComboBox* cbRegTribISSQN;
+  TComboBoxEx2* cbIndRatISSQN;
   // "Conexão".
   QLineEdit *edtHostName, *edtDatabase, *edtUser, *edtPort, *edtPassword, *edtQtdeServ, *edtIdServ;
   // "NF-e/ NFC-e/ MDF-e".
@@ -50,6 +55,37 @@ class TfrmConfiguracoes : public form_support::TFormBase {
   QCheckBox *cbNFCe, *cbAjustarAguardar;
   QGroupBox* gbNFCe;
   QComboBox *cbVersaoNFe, *cbSSLType;
+  // "SAT/MFe": "Dados", "Rede" and "Impressão".
+  QButtonGroup* rgEquipamentoSAT;
+  QComboBox *cbModeloSat, *cbAmbienteSAT;
+  QSpinBox *seNumeroCaixa, *sePagCod;
+  QLineEdit *edtDiretorioXML, *edtIntegradorInput, *edtIntegradorOutput, *edtLog, *edtNomeDLL, *edtCodigoAtivacao,
+      *edtVersaoEnt, *edtAssinatura, *edtChaveAcessoValidador;
+  QPushButton *btnDiretorioXML, *btnIntegradorInput, *btnIntegradorOutput, *btnArqLog, *btnNomeDLL;
+  QCheckBox *cbTransmitirVFPePosteriormente, *cbDeliveryVFPe;
+  QButtonGroup *rgRedeTipoInter, *rgRedeTipoLan;
+  QGroupBox *gbWifi, *gbPPPoE, *gbIPFixo;
+  QLineEdit *edtRedeSSID, *edtRedeCodigo, *edtRedeUsuario, *edtRedeSenha, *edtRedeIP, *edtRedeMask, *edtRedeGW,
+      *edtRedeDNS1, *edtRedeDNS2;
+  QComboBox *cbRedeSeg, *cbRedeProxy;
+  QLineEdit *edtRedeProxyIP, *edtRedeProxyUser, *edtRedeProxySenha;
+  QSpinBox* seRedeProxyPorta;
+  QCheckBox* cbImprimir1Linha;
+  // "MINI-IMPRESSORA".
+  TComboBoxEx2* cbFabricante;
+  QComboBox *cbImpressora, *cbPorta, *cbBaudRate;
+  QSpinBox *seLogoKC1, *seLogoKC2;
+  QCheckBox *cbLogoLateral, *cbQRCodeLateral, *cbBaixaAutomatica, *cbComprovante, *cbPreVisualizarImpressao;
+  QLineEdit* edtMensagem;
+  // "TEF".
+  QCheckBox* cbTef;
+  QGroupBox *gbTipoTef, *gbDPos, *gbSitef;
+  QButtonGroup* rgTEF;
+  QLineEdit *edtCaminhoComprovante, *edtCodigoLojaDTEF, *edtCodigoLojaSITEF, *edtEnderecoIP, *edtNumeroTerminal,
+      *edtChaveRequisicaoTEF;
+  QPushButton* btnSelecionarCaminhoTef;
+  QSpinBox *seNumPDV, *sePortaPinpad;
+  TComboBoxEx2* cbMaquinetaTef;
   // "Geral".
   QLabel* lblSerial;
   QCheckBox *cbRecalcPrecoVenda, *cbBloquearEstoqueNegativo, *cbObrigadoSped, *cbBackupAutomatico,
@@ -75,6 +111,20 @@ class TfrmConfiguracoes : public form_support::TFormBase {
   void btnLimpezaClick();
   void cxButton1Click();
   void cxButton2Click();
+  // The device tabs.
+  void rgRedeTipoInterClick();
+  void rgRedeTipoLanClick();
+  void cbRedeProxyChange();
+  void cbFabricanteChange();
+  void cbTefClick();
+  void rgTEFClick();
+  // The folder pickers of the SAT tab: the chosen folder ending in "/".
+  void EscolherPastaSat(QLineEdit* campo, const char* titulo);
+  void btnArqLogClick();
+  void btnNomeDLLClick();
+  void btnSelecionarCaminhoTefClick();
+  // "Horário de fechamento do último caixa" held between 18:00 and 23:00.
+  void edtHorarioFechamentoExit();
 
  private:
   db::TQueryDataSet& Empresa() const;
@@ -82,6 +132,13 @@ class TfrmConfiguracoes : public form_support::TFormBase {
   // The tab that holds the column's editor, shown, and the editor focused.
   void Focar(const std::string& campo);
   std::string Caption() const;
+  // Load and save steps of the device tabs, at their places in the show and save orders.
+  void CarregarSat();
+  void CarregarImpressora();
+  void CarregarTef();
+  void SalvarSat();
+  void SalvarImpressora();
+  void SalvarTef();
 
   bool fFechando = false;
 };

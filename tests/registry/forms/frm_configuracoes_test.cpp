@@ -7,11 +7,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
@@ -24,6 +26,9 @@
 #include "database/data_module.h"
 #include "database/schema_environment.h"
 #include "database/sql_helpers.h"
+#include "devices/transports/spooler.h"
+#include "fiscal/sat/sat_config.h"
+#include "platform/crypto/secret_protection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/message_box_codes.h"
@@ -38,7 +43,9 @@ class Configuracoes : public RegistryFormsTest {
     RegistryFormsTest::SetUp();
     if (HasFatalFailure()) return;
     SetApplicationFolder(pasta.Path().string());
+    crypto::SetArquivoChaveSegredos((pasta.Path() / "chave" / "segredos.chave").string());
     TConfigIni::DeleteInstance();
+    TConfigSATBlo::DeleteInstance();
     Versao("4.0.0.12");
     SetReinicioPrograma([this] { ++reinicios; });
     Exec("INSERT INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO') "
@@ -49,6 +56,9 @@ class Configuracoes : public RegistryFormsTest {
   }
   void TearDown() override {
     SetReinicioPrograma(nullptr);
+    SetSpooler(nullptr);
+    TConfigSATBlo::DeleteInstance();
+    crypto::SetArquivoChaveSegredos("");
     TConfigIni::DeleteInstance();
     SetExecutableVersionInfo(nullptr);
     SetApplicationFolder("");
@@ -78,6 +88,56 @@ class Configuracoes : public RegistryFormsTest {
     return Comitado("SELECT valor FROM configuracoes WHERE grupo = '" + grupo + "' AND chave = '" + chave + "'");
   }
   static std::string T(const QLineEdit* e) { return e->text().toStdString(); }
+  // A company that passes the checks without an accountant.
+  TfrmConfiguracoes* AbrirParaSalvar() {
+    TfrmConfiguracoes* f = Abrir();
+    if (f) f->cbObrigadoSped->setChecked(false);
+    return f;
+  }
+  void Salvar(TfrmConfiguracoes* f) {
+    f->BtnOk->click();
+    Liberar();
+    ASSERT_EQ(MDI->FindForm("TfrmConfiguracoes"), nullptr) << ::testing::PrintToString(Mensagens());
+    TConfigIni::DeleteInstance();  // what the file holds, read again
+  }
+  void Maquinetas() {
+    Exec("INSERT INTO maquineta_pos (idMaquinetaPOS, descricao, adquirente, serial, codigoEstabelecimento) VALUES"
+         " (1, 'POS BALCAO', 'CIELO', 'S1', 'E1'), (2, 'POS CAIXA', 'REDE', 'S2', 'E2')");
+    Conn().Commit();
+  }
+  static TSatConfig& Sat() { return TConfigSATBlo::GetInstance().Sat(); }
+  static std::string Arquivo(const std::string& secao, const std::string& chave) {
+    TBaseConfig arquivo;
+    return arquivo.LerValor(secao, chave, std::string("<none>"));
+  }
+
+  // A control of the device tabs by name, shown and typed as text: line edits and combo boxes their text, spin
+  // boxes their number, check boxes "1" or "0", radio groups the index of the chosen button.
+  static QObject* Controle(TfrmConfiguracoes* f, const std::string& nome) {
+    QObject* o = f->findChild<QObject*>(QString::fromStdString(nome));
+    EXPECT_TRUE(o) << nome;
+    return o;
+  }
+  static std::string Mostrado(TfrmConfiguracoes* f, const std::string& nome) {
+    QObject* o = Controle(f, nome);
+    if (auto* e = qobject_cast<QLineEdit*>(o)) return e->text().toStdString();
+    if (auto* c = qobject_cast<QComboBox*>(o)) return c->currentText().toStdString();
+    if (auto* s = qobject_cast<QSpinBox*>(o)) return std::to_string(s->value());
+    if (auto* c = qobject_cast<QCheckBox*>(o)) return c->isChecked() ? "1" : "0";
+    if (auto* g = qobject_cast<QButtonGroup*>(o)) return std::to_string(g->checkedId());
+    return "<?>";
+  }
+  static void Digitar(TfrmConfiguracoes* f, const std::string& nome, const std::string& valor) {
+    QObject* o = Controle(f, nome);
+    const QString v = QString::fromStdString(valor);
+    if (auto* e = qobject_cast<QLineEdit*>(o)) e->setText(v);
+    else if (auto* c = qobject_cast<QComboBox*>(o); c && c->isEditable()) c->setCurrentText(v);
+    else if (auto* c = qobject_cast<QComboBox*>(o)) c->setCurrentIndex(c->findText(v));
+    else if (auto* s = qobject_cast<QSpinBox*>(o)) s->setValue(std::stoi(valor));
+    else if (auto* c = qobject_cast<QCheckBox*>(o)) c->setChecked(valor == "1");
+    else if (auto* g = qobject_cast<QButtonGroup*>(o)) g->button(std::stoi(valor))->click();
+    EXPECT_EQ(Mostrado(f, nome), valor) << nome;
+  }
 
   testsupport::TempDir pasta;
   int reinicios = 0;
@@ -125,6 +185,24 @@ TEST_F(Configuracoes, AnEmptyDatabaseShowsTheDefaultsAndCancelStoresNothing) {
   f = Abrir();
   ASSERT_TRUE(f);
   EXPECT_TRUE(f->pgcConfig->isTabVisible(2));
+}
+
+TEST_F(Configuracoes, ANewCompanyIsSavedWithoutAnEnvironmentOrProfitRegimeChosen) {
+  TfrmConfiguracoes* f = AbrirParaSalvar();
+  ASSERT_TRUE(f);
+  for (const auto& [coluna, valor] : {std::pair{"razaoSocial", "LOJA NOVA LTDA"}, std::pair{"nomeFantasia", "LOJA NOVA"},
+                                      std::pair{"cnpj", "11.222.333/0001-81"}}) {
+    f->Editor(coluna)->setFocus();
+    QTest::keyClicks(f->Editor(coluna), valor);
+  }
+  Buscar([&] { f->btnCidade->click(); }, "", "SP");
+  EXPECT_EQ(f->cbAmbiente->currentIndex(), -1);
+  Salvar(f);
+  EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', razaoSocial, cnpj, codCidade, codigoReceita, COALESCE(ambiente, 'null'),"
+                     " COALESCE(lucro, 'null')) FROM empresa"),
+            "LOJA NOVA LTDA|11222333000181|3550308|1210|null|null");
+  EXPECT_FALSE(TConfigIni::GetInstance().ConectorServidor().PortGravado())
+      << "an unchanged port leaves the installation's server in use";
 }
 
 TEST_F(Configuracoes, SaveStoresEveryValueAndTheRegimeChangeAsksFirst) {
@@ -238,8 +316,370 @@ TEST_F(Configuracoes, TheImportAndTheMaintenanceButtons) {
   EXPECT_EQ(reinicios, 0);
   dialogs.QueueMensagem(IDYES);
   f->btnLimpeza->click();
+  QApplication::processEvents();
+  Liberar();
+  EXPECT_EQ(MDI->FindForm("TfrmConfiguracoes"), nullptr) << "the window closes before the restart";
   EXPECT_EQ(reinicios, 1);
   EXPECT_EQ(Config("INFOGERAL", "VERSAO_BD"), "");
+}
+
+// The spooler of this machine as the printer layer lists it.
+class TSpoolerDaLoja : public ISpooler {
+ public:
+  std::vector<std::string> Impressoras() override { return {"Caixa", "Escritorio"}; }
+  int ImpressoraPadrao() override { return 0; }
+  std::unique_ptr<ISpoolerPrinter> Abrir(const std::string&, std::string& erro) override {
+    erro = "sem impressora";
+    return nullptr;
+  }
+};
+
+// Pickers whose chooser fails.
+class TDialogosComFalha : public TScriptedDialogs {
+ public:
+  bool EscolherArquivo(TTipoDialogoArquivo, const std::string&, const std::string&, const std::string&,
+                       std::string&) override {
+    throw Exception("disco indisponível");
+  }
+  bool EscolherPasta(const std::string&, std::string&) override { throw Exception("disco indisponível"); }
+};
+
+TEST_F(Configuracoes, TheDeviceTabsShowTheirDefaultsOnEmptyStores) {
+  Maquinetas();
+  TfrmConfiguracoes* f = Abrir();
+  ASSERT_TRUE(f);
+  const std::string exe = ApplicationFolder();
+  const std::pair<const char*, std::string> padroes[] = {
+      {"cbRegTribISSQN", ""},
+      {"cbIndRatISSQN", "[N] Não"},
+      {"rgEquipamentoSAT", "0"},
+      {"cbModeloSat", "Dinâmico cdecl"},
+      {"cbAmbienteSAT", "Homologação"},
+      {"seNumeroCaixa", "0"},
+      {"edtDiretorioXML", exe},
+      {"edtIntegradorInput", exe + "Integrador/Input/"},
+      {"edtIntegradorOutput", exe + "Integrador/Output/"},
+      {"edtLog", exe + "Log/Sat.txt"},
+      {"edtNomeDLL", exe + "SAT.dll"},
+      {"edtCodigoAtivacao", ""},
+      {"sePagCod", "0"},
+      {"edtVersaoEnt", ""},
+      {"edtAssinatura", ""},
+      {"edtChaveAcessoValidador", ""},
+      {"cbTransmitirVFPePosteriormente", "1"},
+      {"cbDeliveryVFPe", "0"},
+      {"rgRedeTipoInter", "0"},
+      {"rgRedeTipoLan", "0"},
+      {"cbRedeSeg", ""},
+      {"cbRedeProxy", "[0] Não usa proxy"},
+      {"seRedeProxyPorta", "0"},
+      {"cbImprimir1Linha", "0"},
+      {"cbFabricante", "[3] Nenhuma"},
+      {"cbPorta", "COM0"},
+      {"cbBaudRate", "9600"},
+      {"seLogoKC1", "-1"},
+      {"seLogoKC2", "-1"},
+      {"cbLogoLateral", "0"},
+      {"cbQRCodeLateral", "1"},
+      {"edtMensagem", "Volte Sempre!!!"},
+      {"cbBaixaAutomatica", "1"},
+      {"cbComprovante", "1"},
+      {"cbPreVisualizarImpressao", "0"},
+      {"cbTef", "0"},
+      {"rgTEF", "0"},
+      {"seNumPDV", "1"},
+      {"edtCodigoLojaDTEF", "00000000"},
+      {"edtCodigoLojaSITEF", "00000000"},
+      {"edtEnderecoIP", "127.0.0.1"},
+      {"edtNumeroTerminal", "SE000001"},
+      {"sePortaPinpad", "0"},
+      {"cbMaquinetaTef", "[1]  POS BALCAO"},
+      {"edtChaveRequisicaoTEF", ""},
+  };
+  for (const auto& [nome, padrao] : padroes) EXPECT_EQ(Mostrado(f, nome), padrao) << nome;
+  EXPECT_EQ(combo_ex2::Itens(*f->cbFabricante),
+            (std::vector<std::string>{"[3] Nenhuma", "[0] Daruma DLL", "[1] Bematech POS", "[2] Spooler",
+                                      "[4] Epson POS", "[5] Daruma POS", "[6] Elgin Spooler", "[7] Elgin POS",
+                                      "[8] Tanca POS"}));
+  EXPECT_EQ(f->cbPorta->count(), 15) << "the layer's fourteen ports and the stored one";
+  for (const QLineEdit* secreto : {f->edtCodigoAtivacao, f->edtRedeCodigo, f->edtRedeSenha, f->edtRedeProxySenha})
+    EXPECT_EQ(secreto->echoMode(), QLineEdit::Password) << secreto->objectName().toStdString();
+  // Ethernet by DHCP without proxy: no Wi-Fi, PPPoE or fixed-address group, the proxy fields disabled.
+  for (const QGroupBox* g : {f->gbWifi, f->gbPPPoE, f->gbIPFixo})
+    EXPECT_FALSE(g->isVisibleTo(f->tsSat)) << g->title().toStdString();
+  EXPECT_FALSE(f->edtRedeProxyIP->isEnabled());
+  for (const QWidget* g : std::initializer_list<const QWidget*>{f->gbTipoTef, f->gbDPos, f->gbSitef})
+    EXPECT_FALSE(g->isVisibleTo(f->tsTef)) << "TEF off";
+  EXPECT_FALSE(f->edtChaveRequisicaoTEF->isVisibleTo(f->tsTef));
+}
+
+TEST_F(Configuracoes, TheDeviceTabsStoreEveryValueAndShowItAgain) {
+  Empresa();
+  Maquinetas();
+  TfrmConfiguracoes* f = AbrirParaSalvar();
+  ASSERT_TRUE(f);
+  // Control, value typed, what its store holds after the save, the value stored.
+  using L = std::function<std::string()>;
+  auto n = [](auto v) { return std::to_string(static_cast<int>(v)); };
+  const struct {
+    const char* controle;
+    std::string digitado;
+    L lido;
+    std::string guardado;
+  } casos[] = {
+      {"cbRegTribISSQN", "MEI", [&] { return n(Sat().RegTribIssqn()); }, "4"},
+      {"cbIndRatISSQN", "[S] Sim", [&] { return n(Sat().IndRateioIssqn()); }, "1"},
+      {"rgEquipamentoSAT", "2", [&] { return n(Sat().EquipamentoSAT()); }, "2"},
+      {"cbModeloSat", "MFe Integrador XML", [&] { return n(Sat().Modelo()); }, "3"},
+      {"cbAmbienteSAT", "Produção", [&] { return Config("SAT", "SAT_TPAMB"); }, "0"},
+      {"seNumeroCaixa", "7", [&] { return Arquivo("sat", "Sat_NumeroCaixa"); }, "7"},
+      {"edtDiretorioXML", "/dados/cfe/", [&] { return Config("SAT", "SAT_DIRETORIOXML"); }, "/dados/cfe/"},
+      {"edtIntegradorInput", "/integrador/in/", [&] { return Sat().IntegradorInput(); }, "/integrador/in/"},
+      {"edtIntegradorOutput", "/integrador/out/", [&] { return Sat().IntegradorOutput(); }, "/integrador/out/"},
+      {"edtLog", "/var/log/loja/Sat.txt", [&] { return Sat().ArqLog(); }, "/var/log/loja/Sat.txt"},
+      {"edtNomeDLL", "/opt/sat/libsat.so", [&] { return Sat().NomeDLL(); }, "/opt/sat/libsat.so"},
+      {"edtCodigoAtivacao", "Ativa-123", [&] { return Sat().CodigoAtivacao(); }, "Ativa-123"},
+      {"sePagCod", "3", [&] { return Config("SAT", "SAT_PAGINADECODIGO"); }, "3"},
+      {"edtVersaoEnt", "0.08", [&] { return Sat().versaoDadosEnt(); }, "0.08"},
+      {"edtAssinatura", "SgnDaLoja", [&] { return Config("SAT", "ASSINATURA"); }, "SgnDaLoja"},
+      {"edtChaveAcessoValidador", "ChaveDoValidador", [&] { return Sat().ChaveAcessoValidador(); }, "ChaveDoValidador"},
+      {"rgRedeTipoInter", "1", [&] { return Arquivo("sat", "Rede_TipoInter"); }, "1"},
+      {"rgRedeTipoLan", "1", [&] { return Arquivo("sat", "Lan_Tipo"); }, "1"},
+      {"edtRedeSSID", "LojaWifi", [&] { return Sat().Rede().SSID(); }, "LojaWifi"},
+      {"cbRedeSeg", "WPA PERSONAL", [&] { return n(Sat().Rede().Criptografia()); }, "2"},
+      {"edtRedeCodigo", "codigo-wifi", [&] { return Sat().Rede().codigo(); }, "codigo-wifi"},
+      {"edtRedeUsuario", "ppp", [&] { return Sat().Rede().usuario(); }, "ppp"},
+      {"edtRedeSenha", "senha-ppp", [&] { return Sat().Rede().senha(); }, "senha-ppp"},
+      {"edtRedeIP", "10.0.0.2", [&] { return Arquivo("sat", "Lan_IP"); }, "10.0.0.2"},
+      {"edtRedeMask", "255.255.255.0", [&] { return Arquivo("sat", "Lan_Mask"); }, "255.255.255.0"},
+      {"edtRedeGW", "10.0.0.1", [&] { return Arquivo("sat", "Lan_GW"); }, "10.0.0.1"},
+      {"edtRedeDNS1", "10.0.0.53", [&] { return Arquivo("sat", "Lan_DNS1"); }, "10.0.0.53"},
+      {"edtRedeDNS2", "10.0.0.54", [&] { return Arquivo("sat", "Lan_DNS2"); }, "10.0.0.54"},
+      {"cbRedeProxy", "[1] Proxy com configuração", [&] { return Arquivo("sat", "Proxy_Proxy"); }, "1"},
+      {"edtRedeProxyIP", "10.0.0.9", [&] { return Sat().Rede().Proxy().Ip(); }, "10.0.0.9"},
+      {"seRedeProxyPorta", "3128", [&] { return n(Sat().Rede().Proxy().Porta()); }, "3128"},
+      {"edtRedeProxyUser", "px", [&] { return Sat().Rede().Proxy().Usuario(); }, "px"},
+      {"edtRedeProxySenha", "senha-proxy", [&] { return Sat().Rede().Proxy().Senha(); }, "senha-proxy"},
+      {"cbImprimir1Linha", "1", [&] { return Arquivo("sat", "Impressao_ImprimeEmUmaLinha"); }, "True"},
+      {"cbTransmitirVFPePosteriormente", "0", [&] { return Config("SAT", "TRANSMITIRVFPEPOSTERIORMENTE"); }, "False"},
+      {"cbDeliveryVFPe", "1", [&] { return Config("SAT", "DELIVERYVFPE"); }, "True"},
+      {"cbFabricante", "[1] Bematech POS", [&] { return n(TConfigIni::GetInstance().MiniImpressora().Fabricante()); }, "1"},
+      {"cbPorta", "COM3", [&] { return TConfigIni::GetInstance().MiniImpressora().Porta(); }, "COM3"},
+      {"cbBaudRate", "115200", [&] { return n(TConfigIni::GetInstance().MiniImpressora().BaudRate()); }, "115200"},
+      {"seLogoKC1", "32", [&] { return n(TConfigIni::GetInstance().MiniImpressora().KeyCode1()); }, "32"},
+      {"seLogoKC2", "33", [&] { return n(TConfigIni::GetInstance().MiniImpressora().KeyCode2()); }, "33"},
+      {"cbLogoLateral", "1", [&] { return n(TConfigIni::GetInstance().MiniImpressora().LogoLateral()); }, "1"},
+      {"cbQRCodeLateral", "0", [&] { return n(TConfigIni::GetInstance().MiniImpressora().QRCodeLateral()); }, "0"},
+      {"edtMensagem", "Obrigado pela visita", [&] { return TConfigIni::GetInstance().MiniImpressora().Mensagem(); }, "Obrigado pela visita"},
+      {"cbBaixaAutomatica", "0", [&] { return n(TConfigIni::GetInstance().BaixaAutomatica()); }, "0"},
+      {"cbComprovante", "0", [&] { return n(TConfigIni::GetInstance().ImpComprovante()); }, "0"},
+      {"cbTef", "1", [&] { return n(TConfigIni::GetInstance().TEF().AtivarTEF()); }, "1"},
+      {"rgTEF", "1", [&] { return n(TConfigIni::GetInstance().TEF().Tipo()); }, "1"},
+      {"edtCaminhoComprovante", "/tef/comprovantes", [&] { return TConfigIni::GetInstance().TEF().CaminhoCupom(); }, "/tef/comprovantes"},
+      {"seNumPDV", "4", [&] { return n(TConfigIni::GetInstance().TEF().PDV()); }, "4"},
+      {"edtCodigoLojaDTEF", "11111111", [&] { return Config("TEF", "CODIGOLOJA"); }, "12345678"},
+      {"edtCodigoLojaSITEF", "12345678", [&] { return Config("TEF", "CODIGOLOJA"); }, "12345678"},
+      {"edtEnderecoIP", "192.168.0.5", [&] { return TConfigIni::GetInstance().TEF().EnderecoIP(); }, "192.168.0.5"},
+      {"edtNumeroTerminal", "SE000009", [&] { return TConfigIni::GetInstance().TEF().NumeroTerminal(); }, "SE000009"},
+      {"sePortaPinpad", "2", [&] { return n(TConfigIni::GetInstance().TEF().PortaPinPad()); }, "2"},
+      {"cbMaquinetaTef", "[2]  POS CAIXA", [&] { return Config("TEF", "IDMAQUINETATEF"); }, "2"},
+      {"edtChaveRequisicaoTEF", "chave-req", [&] { return Config("TEF", "CHAVEREQUISICAO"); }, "chave-req"},
+  };
+  for (const auto& c : casos) Digitar(f, c.controle, c.digitado);
+  Salvar(f);
+  for (const auto& c : casos) EXPECT_EQ(c.lido(), c.guardado) << c.controle;
+  // The Wi-Fi code and the PPPoE password are two keys, neither in the clear.
+  const std::string codigo = Arquivo("sat", "Rede_Codigo"), senha = Arquivo("sat", "Rede_Senha");
+  EXPECT_NE(codigo, senha);
+  for (const std::string& guardado : {codigo, senha, Arquivo("sat", "Sat_CodAtiv"), Arquivo("sat", "Proxy_Senha")}) {
+    EXPECT_TRUE(crypto::EhSegredoProtegido(guardado)) << guardado;
+    EXPECT_EQ(guardado.find("senha"), std::string::npos);
+  }
+
+  f = Abrir();
+  ASSERT_TRUE(f);
+  for (const auto& c : casos)
+    EXPECT_EQ(Mostrado(f, c.controle), std::string(c.controle) == "edtCodigoLojaDTEF" ? "12345678" : c.digitado)
+        << c.controle;
+  EXPECT_TRUE(f->gbWifi->isVisibleTo(f->tsSat));
+  EXPECT_TRUE(f->gbPPPoE->isVisibleTo(f->tsSat));
+  EXPECT_FALSE(f->gbIPFixo->isVisibleTo(f->tsSat));
+  EXPECT_TRUE(f->edtRedeProxyIP->isEnabled());
+  EXPECT_TRUE(f->gbSitef->isVisibleTo(f->tsTef));
+  EXPECT_FALSE(f->gbDPos->isVisibleTo(f->tsTef));
+}
+
+TEST_F(Configuracoes, TheSatRegimeFollowsTheTaxRegimeAndNoPosMachineStoresMinusOne) {
+  Empresa();
+  const struct {
+    int crt;
+    std::string regTrib;
+  } casos[] = {{2, "1"}, {0, "0"}, {1, "0"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.crt);
+    TfrmConfiguracoes* f = AbrirParaSalvar();
+    ASSERT_TRUE(f);
+    f->cbCRT->setCurrentIndex(c.crt);
+    dialogs.Clear();
+    dialogs.QueueMensagem(IDYES);
+    Salvar(f);
+    EXPECT_EQ(Config("SAT", "SAT_REGTRIB"), c.regTrib);
+    EXPECT_EQ(Config("TEF", "IDMAQUINETATEF"), "-1");
+  }
+}
+
+TEST_F(Configuracoes, ThePrinterModelEnablesItsFieldsAndAStoredPortIsKept) {
+  SetSpooler(std::make_shared<TSpoolerDaLoja>());
+  TMiniImpressora& mini = TConfigIni::GetInstance().MiniImpressora();
+  mini.SetPorta("COM12");
+  mini.SetFabricante(2);
+  mini.SetImpressora("Escritorio");
+  TConfigIni::GetInstance().SetPreVisualizarCFeNFCe(true);
+  TfrmConfiguracoes* f = Abrir();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->cbPorta->currentText().toStdString(), "COM12") << "the stored port offered as an extra item";
+  EXPECT_EQ(f->cbPorta->findText("COM12"), f->cbPorta->count() - 1);
+  EXPECT_EQ(f->cbFabricante->currentText().toStdString(), "[2] Spooler");
+  EXPECT_EQ(f->cbImpressora->currentText().toStdString(), "Escritorio");
+  EXPECT_TRUE(f->cbPreVisualizarImpressao->isChecked());
+  // Model, then the port, printer list, baud rate, preview switch and logo key codes enabled.
+  const struct {
+    const char* modelo;
+    bool porta, impressora, baud, previa, kc;
+    int impressoras;
+  } casos[] = {
+      {"[2] Spooler", false, true, false, true, false, 2},    {"[1] Bematech POS", true, false, true, false, true, 0},
+      {"[3] Nenhuma", false, false, false, false, false, 0},  {"[6] Elgin Spooler", false, true, false, true, false, 2},
+      {"[0] Daruma DLL", true, false, false, false, false, 0}, {"[5] Daruma POS", true, false, true, false, true, 0},
+      {"[4] Epson POS", true, false, false, false, true, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.modelo);
+    f->cbPreVisualizarImpressao->setChecked(f->cbPreVisualizarImpressao->isEnabled());
+    Digitar(f, "cbFabricante", c.modelo);
+    EXPECT_EQ(f->cbPorta->isEnabled(), c.porta);
+    EXPECT_EQ(f->cbImpressora->isEnabled(), c.impressora);
+    EXPECT_EQ(f->cbImpressora->count(), c.impressoras);
+    EXPECT_EQ(f->cbBaudRate->isEnabled(), c.baud);
+    EXPECT_EQ(f->cbPreVisualizarImpressao->isEnabled(), c.previa);
+    if (!c.previa) {
+      EXPECT_FALSE(f->cbPreVisualizarImpressao->isChecked());
+    }
+    EXPECT_EQ(f->seLogoKC1->isEnabled(), c.kc);
+    EXPECT_EQ(f->seLogoKC2->isEnabled(), c.kc);
+  }
+}
+
+TEST_F(Configuracoes, TheNetworkAndTefGroupsFollowTheirChoices) {
+  TfrmConfiguracoes* f = Abrir();
+  ASSERT_TRUE(f);
+  // Network kind and LAN kind: the Wi-Fi, PPPoE and fixed-address groups shown.
+  const struct {
+    int inter, lan;
+    bool wifi, pppoe, ipfixo;
+  } redes[] = {{1, 0, true, false, false}, {0, 1, false, true, false}, {0, 2, false, false, true},
+               {1, 2, true, false, true}};
+  for (const auto& r : redes) {
+    SCOPED_TRACE(::testing::Message() << r.inter << "/" << r.lan);
+    f->rgRedeTipoInter->button(r.inter)->click();
+    f->rgRedeTipoLan->button(r.lan)->click();
+    EXPECT_EQ(f->gbWifi->isVisibleTo(f->tsSat), r.wifi);
+    EXPECT_EQ(f->gbPPPoE->isVisibleTo(f->tsSat), r.pppoe);
+    EXPECT_EQ(f->gbIPFixo->isVisibleTo(f->tsSat), r.ipfixo);
+  }
+  for (int proxy : {1, 2, 0}) {
+    f->cbRedeProxy->setCurrentIndex(proxy);
+    for (const QWidget* w : std::initializer_list<const QWidget*>{f->edtRedeProxyIP, f->seRedeProxyPorta,
+                                                                   f->edtRedeProxyUser, f->edtRedeProxySenha})
+      EXPECT_EQ(w->isEnabled(), proxy != 0) << proxy;
+  }
+  // The TEF switch, then the kind chosen: the kind and request key, D-POS and SiTef groups shown.
+  const struct {
+    bool ativo;
+    int tipo;
+    bool escolha, dpos, sitef;
+  } tefs[] = {{true, 0, true, true, false}, {true, 1, true, false, true}, {false, 1, false, false, false},
+              {false, 0, false, false, false}, {true, 0, true, true, false}};
+  for (const auto& t : tefs) {
+    SCOPED_TRACE(::testing::Message() << t.ativo << "/" << t.tipo);
+    f->rgTEF->button(t.tipo)->click();
+    f->cbTef->setChecked(t.ativo);
+    EXPECT_EQ(f->gbTipoTef->isVisibleTo(f->tsTef), t.escolha);
+    EXPECT_EQ(f->edtChaveRequisicaoTEF->isVisibleTo(f->tsTef), t.escolha);
+    EXPECT_EQ(f->gbDPos->isVisibleTo(f->tsTef), t.dpos);
+    EXPECT_EQ(f->gbSitef->isVisibleTo(f->tsTef), t.sitef);
+  }
+}
+
+TEST_F(Configuracoes, TheDevicePickersAndTheClosingTime) {
+  TfrmConfiguracoes* f = Abrir();
+  ASSERT_TRUE(f);
+  // Picker, folder or file chosen (nullopt cancels), the field after it.
+  const struct {
+    QPushButton* botao;
+    QLineEdit* campo;
+    std::optional<std::string> escolhido;
+    std::string depois;
+    const char* titulo;
+  } casos[] = {
+      {f->btnDiretorioXML, f->edtDiretorioXML, "/dados/cfe", "/dados/cfe/", "Selecionar pasta para XML do CFe."},
+      {f->btnDiretorioXML, f->edtDiretorioXML, std::nullopt, "/dados/cfe/", "Selecionar pasta para XML do CFe."},
+      {f->btnIntegradorInput, f->edtIntegradorInput, "/integrador/in/", "/integrador/in/",
+       "Selecionar pasta Input do Integrador."},
+      {f->btnIntegradorOutput, f->edtIntegradorOutput, "/integrador/out", "/integrador/out/",
+       "Selecionar pasta Output do Integrador."},
+      {f->btnArqLog, f->edtLog, "/var/log/loja", "/var/log/loja/Sat.txt",
+       "Selecionar pasta para gravação do arquivo de log."},
+      {f->btnArqLog, f->edtLog, std::nullopt, "/var/log/loja/Sat.txt",
+       "Selecionar pasta para gravação do arquivo de log."},
+      {f->btnNomeDLL, f->edtNomeDLL, "/opt/sat/libsat.so", "/opt/sat/libsat.so", "DLL do SAT"},
+      {f->btnNomeDLL, f->edtNomeDLL, std::nullopt, "/opt/sat/libsat.so", "DLL do SAT"},
+      {f->btnSelecionarCaminhoTef, f->edtCaminhoComprovante, "/tef/comprovantes/", "/tef/comprovantes",
+       "Selecionar pasta do Comprovante de Operação do TEF."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.titulo);
+    dialogs.Clear();
+    if (c.botao == f->btnNomeDLL) dialogs.QueueArquivo(c.escolhido);
+    else dialogs.QueuePasta(c.escolhido);
+    c.botao->click();
+    EXPECT_EQ(T(c.campo), c.depois);
+    ASSERT_EQ(dialogs.Calls().size(), 1u);
+    EXPECT_EQ(dialogs.Last().Titulo, c.titulo);
+    if (c.botao == f->btnNomeDLL) {
+      EXPECT_EQ(dialogs.Last().Filtro, "DLL|*.so");
+    }
+  }
+
+  // A chooser that fails: the handler's name and the text go to the error log and a box; the field stays.
+  for (QPushButton* b : {f->btnNomeDLL, f->btnArqLog}) {
+    TDialogosComFalha falha;
+    TDialogProviderScope escopo(falha);
+    const std::string antes = T(b == f->btnNomeDLL ? f->edtNomeDLL : f->edtLog);
+    b->click();
+    const std::string texto = std::string(b == f->btnNomeDLL ? "TfrmConfiguracoes.BitBtn2Click: "
+                                                             : "TfrmConfiguracoes.BitBtn3Click: ") +
+                              "disco indisponível";
+    EXPECT_EQ(T(b == f->btnNomeDLL ? f->edtNomeDLL : f->edtLog), antes);
+    ASSERT_EQ(falha.CallsOf(TDialogCallKind::Mensagem).size(), 1u);
+    EXPECT_NE(falha.CallsOf(TDialogCallKind::Mensagem)[0].Texto.find("disco indisponível"), std::string::npos);
+    std::string log;
+    for (const auto& e : std::filesystem::directory_iterator(pasta.Path() / "Log")) {
+      std::ifstream in(e.path());
+      log.append(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(log.find(texto), std::string::npos) << log;
+  }
+
+  // "SAT" versions take digits and dots only.
+  f->edtVersaoEnt->clear();
+  QTest::keyClicks(f->edtVersaoEnt, "0.0a8-");
+  EXPECT_EQ(T(f->edtVersaoEnt), "0.08");
+
+  // The closing time is held between 18:00 and 23:00 when the field is left.
+  f->edtHorarioFechamento->setText("17:30");
+  emit f->edtHorarioFechamento->editingFinished();
+  EXPECT_EQ(T(f->edtHorarioFechamento), "18:00");
 }
 
 }  // namespace
