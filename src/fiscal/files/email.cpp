@@ -36,7 +36,13 @@ void TEmail::Enviar() {
       mail.AddAttachment(nome, std::filesystem::path(nome).filename().string(),
                          TMailAttachmentDisposition::adAttachment);
     };
-    if (Compactar && ::Compactar(Anexos, arquivo, 3)) {
+    bool compactado = false;
+    try {
+      compactado = Compactar && ::Compactar(Anexos, arquivo, 3);
+    } catch (const std::exception&) {
+      // The files then go one by one.
+    }
+    if (compactado) {
       anexar(arquivo);
     } else {
       for (const std::string& a : Anexos) anexar(a);
