@@ -36,6 +36,7 @@
 #include "fiscal/toolkit/mail.h"
 #include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
 #include "fiscal/nfe/inbound/forms/frm_radar_xml.h"
+#include "fiscal/files/forms/frm_sped.h"
 #include "fiscal/nfe/emission/emissor_nfe_factory.h"
 #include "movements/forms/fch_adicao_item_nfe.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
@@ -274,7 +275,7 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
       // The record forms too: the lists and the correction links open them by class name.
       JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfrmImportarXML,
                  TlstProtudos, TfchProdutos, TfchCodigoBarras, TlstPessoas, TfchPessoas, TlstMarcas, TlstCategorias,
-                 TlstNaturezaOperacao, TlstAIDF, TfrmConfiguracoes, TlstGrupoProdutos, TlstCFOP, TlstNCM>(),
+                 TlstNaturezaOperacao, TlstAIDF, TfrmConfiguracoes, TlstGrupoProdutos, TlstCFOP, TlstNCM, TfrmSped>(),
       {[modais] {
          for (const auto& [nome, abrir] : modais) JanelasShell().Modais[nome] = abrir;
        },
