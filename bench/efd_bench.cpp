@@ -1,6 +1,7 @@
 // The EFD ICMS/IPI file of one month with 20,000 goods notes (18,000 NFC-e and 2,000 NF-e, half of these
-// received), five items each in two CFOP/rate groups, written into a temporary folder; and a profile "B" month
-// with 20,000 consumer notes in daily runs and a fuel station with two tanks read every day.
+// received), five items each in two CFOP/rate groups, written into a temporary folder, and that month's SINTEGRA
+// file; and a profile "B" month with 20,000 consumer notes in daily runs and a fuel station with two tanks read
+// every day.
 // Held to: linear growth with the month's notes (each family of rows read once per period, never per note).
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include "base/empresa.h"
 #include "entities/valida_chave_nfe.h"
 #include "fiscal/files/efd.h"
+#include "fiscal/files/sintegra.h"
 #include "platform/rtl/datetime.h"
 #include "schema_database.h"
 
@@ -148,6 +150,29 @@ BENCHMARK(BM_SalvarMes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitio
 
 void BM_SalvarMesPerfilB(benchmark::State& state) { SalvarMes(state, BancoPerfilB(), "B"); }
 BENCHMARK(BM_SalvarMesPerfilB)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// The SINTEGRA file of the same month: its 2,000 NF-e with their items, and the products of all 20,000 notes.
+void BM_SintegraMes(benchmark::State& state) {
+  db::TConnection& conn = Banco();
+  DadosEmpresa.RazaoSocial = "EMPRESA";
+  DadosEmpresa.CNPJ = "11222333000181";
+  DadosEmpresa.UF = "CE";
+  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_sintegra";
+  std::filesystem::create_directories(pasta);
+  const std::string arquivo = (pasta / "SINTEGRA_20240101_20240131.txt").string();
+  size_t linhas = 0;
+  for (auto _ : state) {
+    sintegra::TSINTEGRA s(&conn);
+    s.SetDataInicio(EncodeDate(2024, 1, 1));
+    s.SetDataFim(EncodeDate(2024, 1, 31));
+    std::string saida;
+    s.Salvar(arquivo, saida);
+    linhas = s.Linhas().size();
+  }
+  state.counters["linhas"] = static_cast<double>(linhas);
+  std::filesystem::remove_all(pasta);
+}
+BENCHMARK(BM_SintegraMes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 

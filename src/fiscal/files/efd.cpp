@@ -1,15 +1,12 @@
 #include "fiscal/files/efd.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "base/dialogs.h"
 #include "base/empresa.h"
+#include "fiscal/files/gravar_arquivo.h"
 #include "fiscal/files/leiaute_efd.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
@@ -20,37 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Pasta(const std::string& arquivo) {
-  const fs::path pasta = fs::path(arquivo).parent_path();
-  return pasta.empty() ? std::string(".") : pasta.string();
-}
-
-// Written under a temporary name in the same folder and renamed over the old file, so that a failure never
-// leaves a half-written file behind.
 void SalvarLinhas(const TLinhas& linhas, const std::string& arquivo) {
   size_t tamanho = 0;
   for (const std::string& l : linhas) tamanho += l.size() + 2;
   std::string texto;
   texto.reserve(tamanho);
   for (const std::string& l : linhas) texto.append(l).append("\r\n");
-  const AnsiString bytes = Utf8ToWin1252(texto, TUnmappable::Replace);
-  std::string modelo = (fs::path(Pasta(arquivo)) / ("." + fs::path(arquivo).filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(modelo.data());
-  if (fd < 0) throw Exception("Não foi possível gravar o arquivo " + arquivo + ": " + std::strerror(errno));
-  size_t escritos = 0;
-  while (escritos < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + escritos, bytes.size() - escritos);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    escritos += static_cast<size_t>(n);
-  }
-  const int erro = escritos == bytes.size() ? 0 : errno;
-  fchmod(fd, 0644);
-  if (::close(fd) != 0 || erro != 0 || std::rename(modelo.c_str(), arquivo.c_str()) != 0) {
-    const std::string causa = std::strerror(erro ? erro : errno);
-    ::unlink(modelo.c_str());
-    throw Exception("Não foi possível gravar o arquivo " + arquivo + ": " + causa);
-  }
+  GravarArquivo(Utf8ToWin1252(texto, TUnmappable::Replace), arquivo);
 }
 
 // Closes the progress window however the generation ends.
@@ -89,7 +62,7 @@ void TEFD::Verificar(const std::string& arquivo) const {
   if (dia < 1 || dia > DaysInMonth(inicio.year, inicio.month))
     throw Exception("O dia de pagamento do ICMS da empresa (DiaPagamentoICMS) é inválido: " + std::to_string(dia) +
                     ".");
-  const std::string pasta = Pasta(arquivo);
+  const std::string pasta = PastaDoArquivo(arquivo);
   std::error_code erro;
   if (!fs::is_directory(pasta, erro) || ::access(pasta.c_str(), W_OK) != 0)
     throw Exception("A pasta " + pasta + " não existe ou não permite gravar.");

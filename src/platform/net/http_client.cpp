@@ -228,7 +228,8 @@ int OnTransferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t,
 }  // namespace
 
 THttpResponse THttpClient::PostForm(const std::string& url, const std::vector<std::string>& headerLines,
-                                    const std::vector<std::pair<std::string, std::string>>& fields) {
+                                    const std::vector<std::pair<std::string, std::string>>& fields,
+                                    const std::vector<THttpFormFile>& files) {
   CURL* curl = static_cast<CURL*>(handle_);
   THttpResponse response;
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -239,6 +240,13 @@ THttpResponse THttpClient::PostForm(const std::string& url, const std::vector<st
     curl_mimepart* part = curl_mime_addpart(form);
     curl_mime_name(part, name.c_str());
     curl_mime_data(part, value.data(), value.size());
+  }
+  for (const THttpFormFile& file : files) {
+    curl_mimepart* part = curl_mime_addpart(form);
+    curl_mime_name(part, file.field.c_str());
+    curl_mime_data(part, file.content.data(), file.content.size());
+    curl_mime_filename(part, file.fileName.c_str());
+    if (!file.contentType.empty()) curl_mime_type(part, file.contentType.c_str());
   }
   try {
     Prepare(url, response, errorBuffer, headers.Get());

@@ -60,6 +60,14 @@ struct THttpResponse {
   bool Completed() const { return errorCode == 0; }
 };
 
+// A file part of a multipart form: its field name, the file name it announces, its content type and bytes.
+struct THttpFormFile {
+  std::string field;
+  std::string fileName;
+  std::string contentType;
+  std::string content;
+};
+
 // Bytes received so far and the total the server announced (0 while unknown). Called while the transfer
 // runs, also while it waits for data; an exception of it stops the transfer and is raised again.
 using TTransferProgress = std::function<void(int64_t received, int64_t total)>;
@@ -79,10 +87,11 @@ class THttpClient {
   THttpResponse Perform(std::string_view method, const std::string& url, const std::vector<std::string>& headerLines,
                         std::string_view body);
 
-  // POST of a multipart form (one text part per field, in order), following redirects to https only when the
-  // address is https. Transfer failures are reported in the response, not thrown.
+  // POST of a multipart form (one text part per field, in order, then the file parts), following redirects to
+  // https only when the address is https. Transfer failures are reported in the response, not thrown.
   THttpResponse PostForm(const std::string& url, const std::vector<std::string>& headerLines,
-                         const std::vector<std::pair<std::string, std::string>>& fields);
+                         const std::vector<std::pair<std::string, std::string>>& fields,
+                         const std::vector<THttpFormFile>& files = {});
 
   // GET of the address into the file, which is replaced. True only when the answer was 200 and all of it
   // reached the file (a cut connection or an error status give false, the file then holding what came).

@@ -1,0 +1,67 @@
+#include "fiscal/files/email.h"
+
+#include <filesystem>
+
+#include "base/archive_routines.h"
+#include "base/dialogs.h"
+#include "fiscal/toolkit/mail.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
+
+void TEmail::Enviar() {
+  EnvioConcluido = false;
+  const std::string erroConexao = "Erro na conexão ou autenticação.\r";
+  if (Porta < 1 || Porta > 65535) throw Exception(erroConexao + "Porta inválida: " + std::to_string(Porta) + ".");
+
+  TDAZoMail mail;
+  mail.Host = HostName;
+  mail.Port = std::to_string(Porta);
+  mail.DefinirTLSPelaPorta();
+  mail.Username = Usuario;
+  mail.Password = Senha;
+  mail.SMTP().Settings().caFile = ArquivoCA;
+  mail.From = EmailRemetente;
+  mail.FromName = NomeRemetente;
+  mail.AddReplyTo(EmailRemetente);
+  for (const std::string& linha : EmailDestinataio)
+    if (!Trim(linha).empty()) mail.AddAddress(Trim(linha));
+  mail.Subject = Titulo;
+  mail.DefaultCharset = "ISO-8859-1";
+  mail.IsHTML = false;
+  mail.AltBody = Mensagem;
+  if (!Anexos.empty()) {
+    const std::string arquivo =
+        (std::filesystem::path(Anexos.front()).parent_path() / "Anexos.rar").string();
+    auto anexar = [&mail](const std::string& nome) {
+      mail.AddAttachment(nome, std::filesystem::path(nome).filename().string(),
+                         TMailAttachmentDisposition::adAttachment);
+    };
+    bool compactado = false;
+    try {
+      compactado = Compactar && ::Compactar(Anexos, arquivo, 3);
+    } catch (const std::exception&) {
+      // The files then go one by one.
+    }
+    if (compactado) {
+      anexar(arquivo);
+    } else {
+      for (const std::string& a : Anexos) anexar(a);
+    }
+  }
+  // Up to the login the failure is the connection's; after it, the message's.
+  bool conectado = false;
+  mail.OnMailProcess = [&conectado](TDAZoMail*, TMailStatus status) {
+    if (status == TMailStatus::pmsStartSends) conectado = true;
+  };
+  try {
+    mail.Send(false);
+  } catch (const std::exception& e) {
+    if (!conectado) throw Exception(erroConexao + e.what());
+    ::Mensagem("O Email não pode ser enviado.\rPor favor verifique os dados do e-mail em Manutenção > "
+             "Configurações Livre > Aba Email.\r" +
+                 std::string(e.what()),
+             "Envio de E-mail", 64);
+    return;
+  }
+  EnvioConcluido = true;
+}

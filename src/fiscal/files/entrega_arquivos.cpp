@@ -1,0 +1,143 @@
+#include "fiscal/files/entrega_arquivos.h"
+
+#include <filesystem>
+
+#include "base/archive_routines.h"
+#include "base/dialogs.h"
+#include "base/empresa.h"
+#include "database/data_module.h"
+#include "database/program_state.h"
+#include "database/sat_service.h"
+#include "database/sql_helpers.h"
+#include "fiscal/files/email.h"
+#include "fiscal/files/envio_sped.h"
+#include "fiscal/nfe/emission/emissor_nfe_factory.h"
+#include "fiscal/toolkit/date_encoding.h"
+#include "platform/rtl/text.h"
+
+namespace {
+
+const char* const kFalhaCompactar =
+    "Falha ao enviar o arquivo.\rOuve um erro ao tentar compactar o(s) arquivo(s).\rPor favor entre em contato com o "
+    "suporte técnico";
+
+}  // namespace
+
+TEntregaArquivos::TEntregaArquivos(db::TConnection& conexao) : fConexao(conexao) {
+  XMLsNFe = [&conexao](TDateTime inicio, TDateTime fim) {
+    TReturn<std::vector<std::string>> r;
+    nfe::TEmissorNFe* emissor = nfe::TEmissorNFeFactory::GetEmissorNFe(nfe::toNFe, conexao, nfe::toEnvioEmail);
+    if (!emissor) return r;
+    TReturnList<std::string> lista = emissor->GetXMLsPeriodo(inicio, fim);
+    const std::unique_ptr<std::vector<std::string>> pastas = lista.Take();
+    r.HasError = lista.HasError;
+    r.Mensage = lista.Mensage;
+    if (pastas) r.Value = *pastas;
+    return r;
+  };
+  XMLsSat = [](TDateTime inicio, TDateTime fim) {
+    if (!ServicoSat) return TReturn<std::vector<std::string>>{};
+    return ServicoSat->GetXMLsPeriodo(inicio, fim);
+  };
+}
+
+bool TEntregaArquivos::Compactado(const std::vector<std::string>& itens, const std::string& arquivo,
+                                  TReturnBoolean& envio) {
+  try {
+    if (Compactar(itens, arquivo, 3)) return true;
+  } catch (const std::exception&) {
+    // Shown below as a packing failure, whatever its cause.
+  }
+  MensagemTempo(kFalhaCompactar, Titulo, 2, false, TTipoMensagem::tmAviso);
+  // Not packed is not sent: the mail must not say the files are on the site.
+  envio.Clear();
+  envio.Mensage = "Ouve um erro ao tentar compactar o(s) arquivo(s).";
+  return false;
+}
+
+bool TEntregaArquivos::Perguntar(const std::string& abertura, const TReturnBoolean& envio) {
+  return MensagemTempo(abertura + envio.Mensage + "\r" + "Deseja enviar o arquivo via email direto ao Contador?",
+                       Titulo, 3, true, TTipoMensagem::tmPergunta) == 6;
+}
+
+void TEntregaArquivos::Coletar(const TListaXMLs& lista) {
+  if (!lista) return;
+  try {
+    const TReturn<std::vector<std::string>> r = lista(DataInicio, DataFim);
+    if (!r.HasError) fPastas.insert(fPastas.end(), r.Value.begin(), r.Value.end());
+  } catch (const std::exception& e) {
+    Mensagem(e.what(), Titulo, 16);
+  }
+}
+
+void TEntregaArquivos::Executar() {
+  fPastas.clear();
+  const std::string mes = FormatarDataBR(Now(), "MM/YYYY");
+  SetConfig("InfoGeral", "MesSPED", mes, fConexao, false);
+  SetConfig("InfoGeral", "mes_sped_gerado_automatico", mes, fConexao, false);
+  if (DM1) DM1->TimerSPEDEnabled = false;
+  const std::string competencia = FormatarDataBR(DataFim, "MM/YYYY");
+
+  TReturnBoolean envio;
+  envio.Clear();
+  if (Compactado(Arquivos, ArquivoCompactado, envio))
+    SendSpedFile(ArquivoCompactado, competencia, fConexao, envio, ArquivoCA);
+  bool porEmail = false;
+  if (envio.HasError) porEmail = Perguntar(AberturaFalha, envio);
+
+  std::string arquivo = ArquivoCompactado, arquivoXml;
+  if (!envio.HasError || porEmail) {
+    Coletar(XMLsNFe);
+    Coletar(XMLsSat);
+    if (!fPastas.empty()) {
+      if (Compactado(fPastas, ArquivoXML, envio)) {
+        arquivoXml = ArquivoXML;
+        if (!porEmail) {
+          SendSpedFile(ArquivoXML, competencia, fConexao, envio, ArquivoCA);
+          if (envio.HasError) porEmail = Perguntar("Falha ao enviar o arquivo XML.\r", envio);
+        }
+      } else if (!porEmail) {
+        porEmail = Perguntar("Falha ao enviar o arquivo XML.\r", envio);
+      }
+    }
+  }
+  // Uploaded files are on the site: the mail only says so.
+  if (!porEmail) {
+    arquivo.clear();
+    arquivoXml.clear();
+  }
+  if (envio.Value || porEmail) EnviarEmailContador(fConexao, arquivo, arquivoXml, DataInicio, ArquivoCA);
+}
+
+void EnviarEmailContador(db::TConnection& conexao, const std::string& arquivo, const std::string& arquivoXml,
+                         TDateTime inicio, const std::string& arquivoCA) {
+  auto config = [&conexao](const char* chave, const std::string& padrao = "") {
+    return GetConfig("Email", chave, padrao, conexao).AsString();
+  };
+  const std::string empresa = DadosEmpresa.RazaoSocial, competencia = FormatarDataBR(inicio, "YYYY_MM");
+  TEmail email;
+  email.Compactar = false;
+  email.NomeRemetente = config("NomeRemetente");
+  email.EmailRemetente = config("EmailRemetente");
+  email.EmailDestinataio = {DadosEmpresa.Contador.EMail};
+  email.Titulo = "Arquivo de Movimentação SPED/Fortes: " + empresa + " Competência: " + competencia;
+  if (!arquivo.empty() || !arquivoXml.empty())
+    email.Mensagem = {"Arquivo de Movimentação SPED/Fortes da Empresa " + empresa + " da Competência " +
+                      competencia + "."};
+  else
+    email.Mensagem = {"O Arquivo de Movimentação SPED/Fortes da Empresa " + empresa + " da Competência " +
+                      competencia + " se encontra no site " + config("SiteFornecedor") +
+                      ", Menu Área Restrita -> SPED."};
+  for (const std::string& a : {arquivo, arquivoXml})
+    if (!a.empty() && std::filesystem::exists(a)) email.Anexos.push_back(a);
+  email.Usuario = email.EmailRemetente;
+  email.Senha = config("SenhaEmail");
+  email.HostName = config("ServidorSMTP");
+  const std::string porta = Trim(config("PortaEmail", "587"));
+  email.Porta = porta.empty() || porta.find_first_not_of("0123456789") != std::string::npos || porta.size() > 6
+                    ? 0
+                    : std::stoi(porta);
+  email.ArquivoCA = arquivoCA;
+  email.Enviar();
+  if (email.EnvioConcluido) Mensagem("Email enviado com sucesso.", "Email", 64);
+}

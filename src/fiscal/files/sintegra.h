@@ -1,0 +1,99 @@
+#pragma once
+// The SINTEGRA file of one period (agreement ICMS 57/95): fixed-width records of 126 characters in Windows-1252,
+// the company (10, 11), the NF-e with their items (50, 54), the fiscal printers' reductions (60M, 60A, 60D), the
+// products moved (75) and the counters per record type (90). Any failure raises "TSINTEGRA.Salvar" + CR + the
+// failing record's "TSINTEGRA.RegNN" + CR + the cause, and no file is written.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/currency.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/encoding.h"
+
+namespace db {
+class TConnection;
+}
+
+namespace sintegra {
+
+// The width of every record, in bytes of the file's code page.
+constexpr size_t kTamanhoRegistro = 126;
+
+// One counter of record 90: a record type and its number of lines.
+class TReg90 {
+ public:
+  TReg90(std::string registro, int64_t quantidade) : Registro(std::move(registro)), Quantidade(quantidade) {}
+  std::string Registro;
+  int64_t Quantidade;
+};
+
+// One record being built field by field; the widths count Windows-1252 bytes. A negative amount is refused with
+// the document's name, since the numeric fields carry no sign.
+class TRegistro {
+ public:
+  explicit TRegistro(std::string documento) : fDocumento(std::move(documento)) {}
+
+  // Text: left-aligned, blank-filled and cut; control characters become blanks, characters the code page
+  // lacks "?".
+  TRegistro& X(const std::string& texto, size_t largura);
+  // Text right-aligned and blank-filled on the left.
+  TRegistro& XDireita(const std::string& texto, size_t largura);
+  // Number given as its characters: zero-filled on the left; a longer one keeps its last characters.
+  TRegistro& N(const std::string& numero, size_t largura);
+  TRegistro& N(int64_t numero, size_t largura) { return N(std::to_string(numero), largura); }
+  // "yyyymmdd".
+  TRegistro& Data(TDateTime data);
+  // The amount's digits with `decimais` decimals, zero-filled; `campo` names it when it is negative.
+  TRegistro& Valor(Currency valor, int decimais, size_t largura, const std::string& campo);
+
+  const AnsiString& Linha() const { return fLinha; }
+
+ private:
+  std::string fDocumento;
+  AnsiString fLinha;
+};
+
+class TSINTEGRA {
+ public:
+  // Raises "Informe um conector." without a connection; the connection stays the caller's.
+  explicit TSINTEGRA(db::TConnection* conector);
+  ~TSINTEGRA();
+  TSINTEGRA(const TSINTEGRA&) = delete;
+  TSINTEGRA& operator=(const TSINTEGRA&) = delete;
+
+  TDateTime DataInicio = 0, DataFim = 0;
+  void SetDataInicio(TDateTime valor) { DataInicio = valor; }
+  void SetDataFim(TDateTime valor) { DataFim = valor; }
+  // Write the fiscal printers' records 60M, 60A and 60D.
+  bool GravarDadosECF = true;
+
+  // Writes every record and saves the file (replacing it whole); saida receives the file name once saved. The
+  // writer only appends: one instance per file.
+  void Salvar(const std::string& arquivo, std::string& saida);
+
+  // The file's lines in Windows-1252, without line ends.
+  const std::vector<AnsiString>& Linhas() const { return fLinhas; }
+  const std::vector<std::unique_ptr<TReg90>>& Contadores() const { return fContadores; }
+
+ private:
+  void Reg10();
+  void Reg11();
+  void Reg50();
+  void Reg54();
+  void Reg60M();
+  void Reg60A(int64_t idReducao, TDateTime dia, const std::string& numFabricacao);
+  void Reg60D(TDateTime dia, const std::string& numFabricacao);
+  void Reg75();
+  void CalQuantidade();
+  void Reg90();
+  void AddReg90(const std::string& registro, int64_t quantidade);
+  void Add(const TRegistro& registro) { fLinhas.push_back(registro.Linha()); }
+
+  db::TConnection* fConector;
+  std::vector<AnsiString> fLinhas;
+  std::vector<std::unique_ptr<TReg90>> fContadores;
+};
+
+}  // namespace sintegra

@@ -1,0 +1,159 @@
+// The fiscal-files window offscreen on the whole schema, clock at 10 March 2024: the period, the settings it
+// keeps, the accountant's address and the files it writes.
+#include "fiscal/files/forms/frm_sped.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "base/empresa.h"
+#include "base/forms/date_edit_ex.h"
+#include "fiscal/files/entrega_arquivos.h"
+#include "platform/db/query.h"
+#include "platform/rtl/exception.h"
+#include "support/file_bytes.h"
+#include "support/mdi_forms_test.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class JanelaSped : public testsupport::MdiFormsTest {
+ protected:
+  void SetUp() override {
+    SetNowSource([] { return EncodeDateTime(2024, 3, 10, 9, 0, 0); });
+    MdiFormsTest::SetUp();
+    if (HasFatalFailure()) return;
+    empresaAntes = DadosEmpresa;
+    DadosEmpresa.RazaoSocial = "Padaria São José";
+    DadosEmpresa.CNPJ = "12345678000190";
+    DadosEmpresa.UF = "CE";
+    DadosEmpresa.Contador.EMail = "";
+    ExecutarComitado("INSERT INTO empresa (razaoSocial, nomeFantasia, cnpj) VALUES ('A', 'A', '1'), ('B', 'B', '2')");
+  }
+  void TearDown() override {
+    DadosEmpresa = empresaAntes;
+    MdiFormsTest::TearDown();
+    SetNowSource(nullptr);
+  }
+  std::unique_ptr<TfrmSped> Nova() {
+    auto f = std::make_unique<TfrmSped>(dm->FDConnection);
+    f->PrepararEntrega = [](TEntregaArquivos& e) {
+      e.XMLsNFe = nullptr;
+      e.XMLsSat = nullptr;
+    };
+    return f;
+  }
+  std::string Falha(TfrmSped& f) {
+    try {
+      f.btnGerarClick();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return "";
+  }
+
+  testsupport::TempDir pasta;
+  TEmpresa empresaAntes;
+};
+
+TEST_F(JanelaSped, ThePeriodIsThePreviousMonthAndTheInventoryFollowsTheEndDate) {
+  auto f = Nova();
+  EXPECT_EQ(f->mcInicio->selectedDate(), QDate(2024, 2, 1));
+  EXPECT_EQ(f->mcFim->selectedDate(), QDate(2024, 2, 29));
+  EXPECT_TRUE(f->cbGerarInventario->isChecked());
+  EXPECT_TRUE(f->dtpInventario->isEnabled());
+  EXPECT_EQ(f->dtpInventario->Date(), EncodeDate(2023, 12, 31));
+  EXPECT_TRUE(f->GravarDadosECF());
+  EXPECT_TRUE(f->GravarDadosLMC());
+  f->mcFim->setSelectedDate(QDate(2025, 3, 5));
+  f->mcFimClick();
+  EXPECT_FALSE(f->cbGerarInventario->isChecked());
+  EXPECT_FALSE(f->dtpInventario->isEnabled());
+  EXPECT_EQ(f->dtpInventario->Date(), EncodeDate(2024, 12, 31));
+
+  // The chosen origin is kept even when the folder dialog is cancelled.
+  f->cbCSTs->setCurrentIndex(1);
+  EXPECT_EQ(f->cbCSTs->currentText().toStdString(), "[1] Movimentação");
+  dialogs.QueuePasta(std::nullopt);
+  EXPECT_EQ(Falha(*f), "");
+  EXPECT_EQ(LidoPorOutraSessao("SELECT valor FROM configuracoes WHERE grupo = 'FORTES' AND chave = 'ORIGEMCSTS'"),
+            "1");
+  EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty());
+  EXPECT_EQ(Nova()->cbCSTs->currentIndex(), 1);
+}
+
+TEST_F(JanelaSped, AnEmptyAccountantAddressIsAskedAndChecked) {
+  auto f = Nova();
+  f->cbEfd->setChecked(false);
+  for (const char* invalido : {"a@b", "x@.com", "contabil@x.com\r\nBcc: y@z.com"}) {
+    SCOPED_TRACE(invalido);
+    dialogs.Clear();
+    dialogs.QueuePasta(pasta.Path().string());
+    dialogs.QueueTexto(std::string(invalido));
+    EXPECT_EQ(Falha(*f), "");
+    const auto avisos = dialogs.CallsOf(TDialogCallKind::Mensagem);
+    ASSERT_EQ(avisos.size(), 2u);
+    EXPECT_EQ(avisos[0].Texto,
+              "O email do contador está em branco.\rPor favor informe o email do contador para gerar o arquivo");
+    EXPECT_EQ(avisos[1].Texto, "E-mail inválido");
+    EXPECT_EQ(DadosEmpresa.Contador.EMail, "");
+  }
+  // Accepted and stored in every company row; nothing to write: no final question.
+  dialogs.Clear();
+  dialogs.QueuePasta(pasta.Path().string());
+  dialogs.QueueTexto(std::string("contabil@escritorio.cnt.br"));
+  EXPECT_EQ(Falha(*f), "");
+  EXPECT_EQ(DadosEmpresa.Contador.EMail, "contabil@escritorio.cnt.br");
+  EXPECT_EQ(LidoPorOutraSessao("SELECT COUNT(*) FROM empresa WHERE contadorEMail = 'contabil@escritorio.cnt.br'"),
+            LidoPorOutraSessao("SELECT COUNT(*) FROM empresa"));
+  EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::Mensagem).size(), 1u);
+  EXPECT_TRUE(fs::is_empty(pasta.Path()));
+}
+
+TEST_F(JanelaSped, OnlySintegraIsWrittenPackedAndItsFolderOpened) {
+  DadosEmpresa.Contador.EMail = "contabil@escritorio.cnt.br";
+  // A recording file manager first on the path.
+  fs::create_directories(pasta / "bin");
+  const fs::path registro = pasta / "aberto.txt";
+  WriteFileBytes(pasta / "bin" / "xdg-open", "#!/bin/sh\necho \"$1\" > '" + registro.string() + "'\n");
+  fs::permissions(pasta / "bin" / "xdg-open", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", ((pasta / "bin").string() + ":" + path).c_str(), 1);
+  fs::create_directories(pasta / "saida");
+
+  auto f = Nova();
+  f->cbEfd->setChecked(false);
+  f->cbSintegra->setChecked(true);
+  dialogs.QueuePasta((pasta / "saida").string());
+  dialogs.QueueMensagemTempo(2);  // no upload service: no mail
+  dialogs.QueueMensagem(6);
+  EXPECT_EQ(Falha(*f), "");
+  EXPECT_TRUE(fs::exists(pasta / "saida" / "SINTEGRA_20240201_20240229.txt"));
+  EXPECT_TRUE(fs::exists(pasta / "saida" / "SINTEGRA_20240201_20240229.rar"));
+  const auto perguntas = dialogs.CallsOf(TDialogCallKind::Mensagem);
+  ASSERT_EQ(perguntas.size(), 1u);
+  EXPECT_EQ(perguntas[0].Texto, "Deseja ir para o local do(s) arquivo(s)?");
+  EXPECT_EQ(perguntas[0].Titulo, "Arquivo(s) gerado(s) scom sucesso!");
+  for (int i = 0; i < 500 && !fs::exists(registro); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ReadFileBytes(registro), (pasta / "saida").string() + "\n");
+  EXPECT_EQ(LidoPorOutraSessao("SELECT valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'MESSPED'"),
+            "03/2024");
+
+  // A writer's failure comes back under the window's name.
+  setenv("PATH", path.c_str(), 1);
+  DadosEmpresa.DiaPagamentoICMS = 0;
+  f->cbEfd->setChecked(true);
+  dialogs.QueuePasta((pasta / "saida").string());
+  const std::string erro = Falha(*f);
+  EXPECT_EQ(erro.rfind("TfrmSped.btnSalvarClick:\rTEFD.Salvar\r", 0), 0u) << erro;
+}
+
+}  // namespace
