@@ -29,6 +29,15 @@ QValidator::State TFiltroNumerico::validate(QString& texto, int& posicao) const 
   return Acceptable;
 }
 
+TComboBoxEx2* NovaLista(QWidget* pai, const char* nome) {
+  auto* cb = new TComboBoxEx2(pai);
+  cb->setObjectName(nome);
+  // The long descriptions of the tax codes would otherwise widen the window past the screen.
+  cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cb->setMinimumContentsLength(30);
+  return cb;
+}
+
 TLinhasAjuste::TLinhasAjuste(QWidget* pagina, TAplicar aplicar, bool filtro)
     : Pagina(pagina), fGrade(new QGridLayout(pagina)), fAplicar(std::move(aplicar)), fFiltro(filtro) {
   fGrade->setColumnStretch(1, 1);
@@ -55,8 +64,7 @@ QPushButton* TLinhasAjuste::Linha(const char* botao, const QString& rotulo, QWid
 TComboBoxEx2* TLinhasAjuste::Lista(const char* botao, const QString& rotulo, const char* nome,
                                    const std::vector<std::string>& itens, const char* coluna,
                                    const std::string& descricao) {
-  auto* cb = new TComboBoxEx2(Pagina);
-  cb->setObjectName(nome);
+  TComboBoxEx2* cb = NovaLista(Pagina, nome);
   painel_impostos::Preencher(*cb, itens);
   const std::string c = coluna;
   Linha(botao, rotulo, cb, descricao, [cb, c] { return TAtribuicao{{{c, Variant(combo_ex2::Codigo(*cb))}}}; });
@@ -158,8 +166,7 @@ TPaginasImpostos MontarImpostos(TLinhasAjuste& e, TLinhasAjuste& s, const TOpcoe
   TPaginasImpostos p;
   const int d = o.Decimais;
   auto origem = [&](TLinhasAjuste& l, const char* nome) {
-    auto* cb = new TComboBoxEx2(l.Pagina);
-    cb->setObjectName(nome);
+    TComboBoxEx2* cb = NovaLista(l.Pagina, nome);
     painel_impostos::Preencher(*cb, TCst::Origem());
     cb->SetItemIndex(0);
     l.Linha(nullptr, "Origem", cb, "", {});
@@ -167,8 +174,7 @@ TPaginasImpostos MontarImpostos(TLinhasAjuste& e, TLinhasAjuste& s, const TOpcoe
   };
   auto icms = [&](TLinhasAjuste& l, const char* botao, const char* nome, TComboBoxEx2* orig, const char* coluna,
                   const char* descricao) {
-    auto* cb = new TComboBoxEx2(l.Pagina);
-    cb->setObjectName(nome);
+    TComboBoxEx2* cb = NovaLista(l.Pagina, nome);
     painel_impostos::Preencher(*cb, TCst::Icms());
     l.Linha(botao, "CST ICMS", cb, descricao, ValorIcms(cb, orig, coluna));
     return cb;

@@ -27,6 +27,9 @@ class TFiltroNumerico : public QValidator {
   State validate(QString& texto, int& posicao) const override;
 };
 
+// A coded list that stays narrow whatever its items' length.
+TComboBoxEx2* NovaLista(QWidget* pai, const char* nome);
+
 // What a button hands the form: the description shown in the confirmation and the assignment.
 using TAplicar = std::function<void(const std::string& descricao, const ajuste_produtos::TAtribuicao& atribuicao)>;
 

@@ -57,8 +57,7 @@ TfrmGerencialProdutos::TfrmGerencialProdutos(QWidget* parent) : QDialog(parent) 
   auto* principal = new QVBoxLayout(this);
   auto* topo = new QFormLayout();
   principal->addLayout(topo);
-  cbbGrupo = new TComboBoxEx2(this);
-  cbbGrupo->setObjectName("cbbGrupo");
+  cbbGrupo = ajuste_paginas::NovaLista(this, "cbbGrupo");
   painel_impostos::Preencher(
       *cbbGrupo, ListaCodigoDescricao(DM1->FDConnection,
                                       "SELECT idgrupoProduto, descricao FROM grupo_produtos ORDER BY descricao",
@@ -163,8 +162,7 @@ QWidget* TfrmGerencialProdutos::PaginaPreco() {
   auto* direita = new QVBoxLayout();
   corpo->addLayout(direita, 1);
   auto* acao = new QFormLayout();
-  cbAcao = new TComboBoxEx2(w);
-  cbAcao->setObjectName("cbAcao");
+  cbAcao = ajuste_paginas::NovaLista(w, "cbAcao");
   painel_impostos::Preencher(*cbAcao, {"[0] Somar", "[1] Substituir"});
   acao->addRow(QString::fromUtf8("Ação"), cbAcao);
   direita->addLayout(acao);
