@@ -69,6 +69,7 @@
 #include "registry/forms/fch_grupo_produtos.h"
 #include "registry/forms/fch_marcas.h"
 #include "registry/forms/frm_configuracoes.h"
+#include "registry/forms/frm_gerencial_produtos.h"
 #include "registry/forms/lst_aidf.h"
 #include "registry/forms/lst_categorias.h"
 #include "registry/forms/lst_cfop.h"
@@ -91,6 +92,7 @@
 #include "notas_fornecedor.h"
 #include "support/db_test.h"
 #include "support/recording_report_seams.h"
+#include "support/modal.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -591,6 +593,19 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
                     "i.operacao = 'S'"),
               1);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM `" + banco + "`.impostos"), 1);
+    // The group's products changed at once: 10 % on the purchase price, confirmed with "Sim".
+    ExecSQL(c, "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valCompra, status) SELECT 125, "
+               "idgrupoProduto, 'SUCO', 'UN', 20, 'A' FROM grupo_produtos WHERE descricao = 'BEBIDAS'", true);
+    ASSERT_TRUE(DM1->zqGrupoProdutos.Locate("descricao", {Variant("BEBIDAS")}));
+    WhenModal<TfrmGerencialProdutos>([&](TfrmGerencialProdutos* ajuste) {
+      if (!ajuste) return;
+      ajuste->edtValorCompra->setText("10");
+      dialogs.QueueMensagem(6);
+      ajuste->findChild<QPushButton*>("btnValorCompra")->click();
+      ajuste->btnSair->click();
+    });
+    grupos->Button1->click();
+    EXPECT_EQ(Valor("SELECT valCompra * 100 FROM `" + banco + "`.produtos WHERE idProduto = 125"), 2200);
     w.Acao("CFOPs1")->trigger();
     w.Acao("NCMs1")->trigger();
     EXPECT_NE(Filho<TlstCFOP>(w), nullptr);

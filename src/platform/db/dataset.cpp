@@ -20,7 +20,14 @@ TDataSet::~TDataSet() {
   for (TDataLink* link : links_) link->dataSet_ = nullptr;
 }
 
+void TDataSet::EnableControls() {
+  if (disabled_ == 0 || --disabled_ > 0) return;
+  Notify(TDataEvent::deDataSetChanged);
+  Notify(TDataEvent::deScrolled);
+}
+
 void TDataSet::Notify(TDataEvent event) {
+  if (disabled_ > 0) return;
   // A link may leave while it is told; tell the ones still there.
   const std::vector<TDataLink*> links = links_;
   for (TDataLink* link : links)

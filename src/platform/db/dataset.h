@@ -90,12 +90,17 @@ class TDataSet {
   virtual void Post() = 0;
   virtual void Cancel() = 0;
 
+  // Views hear nothing until the matching EnableControls, which then tells them the rows changed.
+  void DisableControls() { ++disabled_; }
+  void EnableControls();
+
  protected:
   void Notify(TDataEvent event);
 
  private:
   friend class TDataLink;
   std::vector<TDataLink*> links_;
+  int disabled_ = 0;
 };
 
 // A named holder of the dataset that a grid shows.

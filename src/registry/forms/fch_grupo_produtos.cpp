@@ -245,17 +245,8 @@ bool TfchGrupoProdutos::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfchGrupoProdutos::btnCfopPropertiesButtonClick() {
-  TlstAuxiliar dialogo(this);
-  dialogo.setWindowTitle("Lista auxiliar de CFOPs");
-  db::TConnection& conexao = DM1->FDConnection;
-  std::string sql = "SELECT codCfop AS `CFOP`, descricao AS `Descrição`\nFROM cfops\nWHERE codCfop LIKE '5%'\n";
-  if (GetConfig("NFCe", "ativado", Variant(false), conexao).AsBoolean()) {
-    sql += "  AND idNatOp = :natOp\n";
-    dialogo.SetParametro("natOp", Variant(GetConfig("NFCe", "natOp", Variant(int32_t{0}), conexao).AsInteger()));
-  }
-  dialogo.zrqAuxiliar().SetSQLText(sql + "  AND " + CondicaoBusca({"codCfop", "descricao"}) + "ORDER BY codCfop");
-  if (dialogo.exec() != QDialog::Accepted) return;
-  Saida->edtCfopCupom->setText(QString::fromStdString(dialogo.zrqAuxiliar().Field(0).AsString()));
+  if (std::optional<std::string> cfop = painel_impostos::BuscarCfopSaida(this))
+    Saida->edtCfopCupom->setText(QString::fromStdString(*cfop));
 }
 
 void TfchGrupoProdutos::btnPISClick() {

@@ -38,6 +38,7 @@
 #include "platform/rtl/text.h"
 #include "registry/forms/fch_codigo_barras.h"
 #include "registry/forms/frm_captura_camera.h"
+#include "registry/forms/painel_impostos.h"
 #include "registry/preco_venda_produto.h"
 #include "entities/unidades_medida.h"
 
@@ -972,15 +973,10 @@ void TfchProdutos::dbeNcmCnaePropertiesButtonClick() {
 }
 
 void TfchProdutos::SelecionarNCM() {
-  TlstAuxiliar dialogo(this);
   const char* titulo = "Lista auxiliar de NCM";
-  dialogo.setWindowTitle(titulo);
-  dialogo.zrqAuxiliar().SetSQLText(
-      "SELECT codNcm AS `NCM`, descricao AS `Descrição`, pInternacional AS `% Imp. Internacional`, pNacional AS "
-      "`% Imp. Nacional`, pEstadual AS `% Imp. Estadual`, pMunicipal AS `% Imp. Municipal`\nFROM ncm\nWHERE " +
-      CondicaoBusca({"codncm", "descricao"}) + "ORDER BY codNcm");
-  if (dialogo.exec() != QDialog::Accepted) return;
-  const std::string ncm = dialogo.zrqAuxiliar().Field(0).AsString();
+  const std::optional<std::string> escolhido = painel_impostos::BuscarNcm(this);
+  if (!escolhido) return;
+  const std::string ncm = *escolhido;
   db::TQueryDataSet& p = Prod();
   if (!p.Editing()) p.Edit();
   p.FieldByName("ncm") = Variant(ncm);
@@ -1021,17 +1017,10 @@ void TfchProdutos::dbeCestCpsPropertiesButtonClick() {
     THelperControl::SetFocusSafe(dbeNcmCnae);
     return;
   }
-  dialogo.setWindowTitle("Lista auxiliar de CEST");
-  dialogo.zrqAuxiliar().SetSQLText(
-      "SELECT codCest AS `CEST`, descricao AS `Descrição`\nFROM cest\nWHERE codNcm IN (:n8, :n7, :n6, :n5, :n4, :n3, "
-      ":n2)\n  AND " + CondicaoBusca({"codCest", "descricao"}) + "ORDER BY codCest");
-  std::vector<std::string> prefixos = produtos_regras::PrefixosNcm(ncm);
-  while (prefixos.size() < 7) prefixos.push_back(prefixos.front());
-  const char* nomes[] = {"n8", "n7", "n6", "n5", "n4", "n3", "n2"};
-  for (size_t i = 0; i < 7; ++i) dialogo.SetParametro(nomes[i], Variant(prefixos[i]));
-  if (dialogo.exec() != QDialog::Accepted) return;
+  const std::optional<std::string> cest = painel_impostos::BuscarCest(this, ncm);
+  if (!cest) return;
   if (!p.Editing()) p.Edit();
-  p.FieldByName("cest") = Variant(dialogo.zrqAuxiliar().Field(0).AsString());
+  p.FieldByName("cest") = Variant(*cest);
 }
 
 void TfchProdutos::dbeANPPropertiesButtonClick() {

@@ -8,7 +8,9 @@
 #include "database/sql_helpers.h"
 #include "payments/forms/campos_lista.h"
 #include "platform/ui/data_grid.h"
+#include "platform/access/rights.h"
 #include "registry/forms/fch_grupo_produtos.h"
+#include "registry/forms/frm_gerencial_produtos.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ TlstGrupoProdutos::TlstGrupoProdutos() {
   OnLocalizarClick = [this] { BtnLocalizarClick(); };
   Button1 = NovoBotao("Button1", "Ajuste por grupo", "Ajuste por Grupo de Produtos");
   InserirBotaoAEsquerda(Button1);
-  Button1->setVisible(false);
+  Ligar(Button1, [this] { Button1Click(); });
 }
 
 void TlstGrupoProdutos::FormCreate() {
@@ -47,12 +49,22 @@ void TlstGrupoProdutos::FormShow() {
   RotularCampos(*FDQMestre, kColunas);
   cxGrid1DBTableView1->SetDataSet(FDQMestre);  // the columns as labelled
   OrdenarColunas(kColunas);
+  Button1->setEnabled(access_control::ControleLiberado("lstGrupoProdutos", "Button1"));
   TlstBase::FormShow();
 }
 
 void TlstGrupoProdutos::FormActivate() {
   TlstBase::FormActivate();
   if (FDQMestre && FDQMestre->Active() && !FDQMestre->Editing()) FDQMestre->Refresh();
+}
+
+void TlstGrupoProdutos::Button1Click() {
+  if (!access_control::ControleLiberado("lstGrupoProdutos", "Button1") || !FDQMestre || !FDQMestre->Active() ||
+      FDQMestre->IsEmpty())
+    return;
+  TfrmGerencialProdutos ajuste(this);
+  ajuste.IdGrupo = FDQMestre->FieldByName("idgrupoProduto").AsString();
+  ajuste.exec();
 }
 
 void TlstGrupoProdutos::BtnLocalizarClick() {

@@ -9,7 +9,7 @@ class TlstGrupoProdutos : public TlstBase {
  public:
   TlstGrupoProdutos();
 
-  // "Ajuste por grupo": the bulk maintenance of the group's products; hidden until that window exists.
+  // "Ajuste por grupo": the bulk maintenance of the current group's products, for operators holding its right.
   QPushButton* Button1;
 
   void FormCreate() override;
@@ -17,4 +17,6 @@ class TlstGrupoProdutos : public TlstBase {
   // Maximised, and the rows read again (what the record form saved shows).
   void FormActivate() override;
   void BtnLocalizarClick();
+  // TfrmGerencialProdutos over the current group, modal.
+  void Button1Click();
 };

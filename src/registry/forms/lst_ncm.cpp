@@ -9,6 +9,7 @@
 #include "payments/forms/campos_lista.h"
 #include "platform/ui/data_grid.h"
 #include "registry/forms/fch_ncm.h"
+#include "registry/forms/frm_ajuste_por_ncm.h"
 
 TlstNCM::TlstNCM() {
   setWindowTitle("Lista de NCMs");
@@ -16,7 +17,7 @@ TlstNCM::TlstNCM() {
   OnLocalizarClick = [this] { BtnLocalizarClick(); };
   btnAjuste = NovoBotao("btnAjuste", "Ajuste por posição");
   InserirBotaoAEsquerda(btnAjuste);
-  btnAjuste->setVisible(false);
+  Ligar(btnAjuste, [this] { btnAjusteClick(); });
 }
 
 void TlstNCM::FormCreate() {
@@ -30,6 +31,11 @@ void TlstNCM::FormShow() {
   RotularCampos(*FDQMestre, {{"codNcm", "Cod. NCM"}, {"descricao", "Descrição"}});
   cxGrid1DBTableView1->SetDataSet(FDQMestre);  // the columns as labelled
   TlstBase::FormShow();
+}
+
+void TlstNCM::btnAjusteClick() {
+  TfrmAjustePorNCM ajuste(this);
+  ajuste.exec();
 }
 
 void TlstNCM::BtnLocalizarClick() {

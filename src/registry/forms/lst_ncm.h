@@ -9,10 +9,12 @@ class TlstNCM : public TlstBase {
  public:
   TlstNCM();
 
-  // "Ajuste por posição": the tax adjustment of the products by NCM position; hidden until that window exists.
+  // "Ajuste por posição": the tax adjustment of the products by NCM position.
   QPushButton* btnAjuste;
 
   void FormCreate() override;
   void FormShow() override;
   void BtnLocalizarClick();
+  // TfrmAjustePorNCM, modal.
+  void btnAjusteClick();
 };

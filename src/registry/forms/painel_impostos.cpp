@@ -16,6 +16,7 @@
 #include "base/forms/edit_ex.h"
 #include "base/text_routines.h"
 #include "base/value_helpers.h"
+#include "database/data_module.h"
 #include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
 #include "entities/cst.h"
@@ -23,6 +24,7 @@
 #include "entities/impostos_dto.h"
 #include "fiscal/toolkit/format_settings.h"
 #include "platform/rtl/text.h"
+#include "registry/produtos_regras.h"
 
 namespace painel_impostos {
 
@@ -307,6 +309,45 @@ bool BuscarNaturezaReceita(QWidget* dono, const std::string& cst, TEditNumericEx
   idNatureza.setText(QString::number(r.Field(0).AsInteger()));
   natureza.setText(QString::number(NumeroNatureza(r.Field(1).AsString())));
   return true;
+}
+
+std::optional<std::string> BuscarNcm(QWidget* dono) {
+  TlstAuxiliar dialogo(dono);
+  dialogo.setWindowTitle("Lista auxiliar de NCM");
+  dialogo.zrqAuxiliar().SetSQLText(
+      "SELECT codNcm AS `NCM`, descricao AS `Descrição`, pInternacional AS `% Imp. Internacional`, pNacional AS "
+      "`% Imp. Nacional`, pEstadual AS `% Imp. Estadual`, pMunicipal AS `% Imp. Municipal`\nFROM ncm\nWHERE " +
+      CondicaoBusca({"codncm", "descricao"}) + "ORDER BY codNcm");
+  if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
+  return dialogo.zrqAuxiliar().Field(0).AsString();
+}
+
+std::optional<std::string> BuscarCest(QWidget* dono, const std::string& ncm) {
+  TlstAuxiliar dialogo(dono);
+  dialogo.setWindowTitle("Lista auxiliar de CEST");
+  dialogo.zrqAuxiliar().SetSQLText(
+      "SELECT codCest AS `CEST`, descricao AS `Descrição`\nFROM cest\nWHERE codNcm IN (:n8, :n7, :n6, :n5, :n4, :n3, "
+      ":n2)\n  AND " + CondicaoBusca({"codCest", "descricao"}) + "ORDER BY codCest");
+  std::vector<std::string> prefixos = produtos_regras::PrefixosNcm(ncm);
+  while (prefixos.size() < 7) prefixos.push_back(prefixos.front());
+  const char* nomes[] = {"n8", "n7", "n6", "n5", "n4", "n3", "n2"};
+  for (size_t i = 0; i < 7; ++i) dialogo.SetParametro(nomes[i], Variant(prefixos[i]));
+  if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
+  return dialogo.zrqAuxiliar().Field(0).AsString();
+}
+
+std::optional<std::string> BuscarCfopSaida(QWidget* dono) {
+  TlstAuxiliar dialogo(dono);
+  dialogo.setWindowTitle("Lista auxiliar de CFOPs");
+  db::TConnection& conexao = DM1->FDConnection;
+  std::string sql = "SELECT codCfop AS `CFOP`, descricao AS `Descrição`\nFROM cfops\nWHERE codCfop LIKE '5%'\n";
+  if (GetConfig("NFCe", "ativado", Variant(false), conexao).AsBoolean()) {
+    sql += "  AND idNatOp = :natOp\n";
+    dialogo.SetParametro("natOp", Variant(GetConfig("NFCe", "natOp", Variant(int32_t{0}), conexao).AsInteger()));
+  }
+  dialogo.zrqAuxiliar().SetSQLText(sql + "  AND " + CondicaoBusca({"codCfop", "descricao"}) + "ORDER BY codCfop");
+  if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
+  return dialogo.zrqAuxiliar().Field(0).AsString();
 }
 
 bool SalvarComRegras(db::TQueryDataSet& mestre, const std::function<bool()>& postarRegras,

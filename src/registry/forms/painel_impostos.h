@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,13 @@ void GravarReversoes(const TReversoes& r, TImpostosDto& regra);
 // nature's number then shown in the two edits.
 bool BuscarNaturezaReceita(QWidget* dono, const std::string& cst, TEditNumericEx& idNatureza,
                            TEditNumericEx& natureza);
+
+// The look-ups the registry forms share; each gives the confirmed row's first column, or nothing.
+// NCM with its six columns; the CEST of an NCM or of its first 7 down to 2 digits; the exit CFOP (beginning
+// with "5", and of the NFC-e nature when NFC-e is active).
+std::optional<std::string> BuscarNcm(QWidget* dono);
+std::optional<std::string> BuscarCest(QWidget* dono, const std::string& ncm);
+std::optional<std::string> BuscarCfopSaida(QWidget* dono);
 
 // The save of a registry row with its rules on the row's connection: a savepoint first; postarRegras posts
 // the rules (false after it showed why), then the row is posted (sttSalvar). On any failure the connection

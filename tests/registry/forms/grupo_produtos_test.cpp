@@ -65,7 +65,7 @@ TEST_F(GrupoProdutosForms, ANewGroupSavesItsRulesUnderTheKeyItsRowReceivesAndASe
   TfchGrupoProdutos* f = Novo("BEBIDAS");
   ASSERT_TRUE(f);
   EXPECT_EQ(f->windowTitle().toStdString(), "Ficha Grupo de Produtos");
-  EXPECT_FALSE(lista->Button1->isVisible());
+  EXPECT_TRUE(lista->Button1->isVisibleTo(lista));
   Escolher(f->Entrada->cbOrigem, "0");
   Escolher(f->Entrada->cbCstIcms, "00");
   Escolher(f->Saida->cbOrigem, "0");

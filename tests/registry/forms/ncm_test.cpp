@@ -54,7 +54,7 @@ TEST_F(NcmForms, ANewNcmWithoutRulesSavesOnlyItsRow) {
   TfchNCM* f = Ficha("");
   ASSERT_TRUE(f);
   EXPECT_EQ(f->windowTitle().toStdString(), "Ficha de NCM");
-  EXPECT_FALSE(lista->btnAjuste->isVisible());
+  EXPECT_TRUE(lista->btnAjuste->isVisibleTo(lista));
   DM1->zqNcm.FieldByName("codNcm") = Variant(std::string("85171231"));
   DM1->zqNcm.FieldByName("descricao") = Variant(std::string("TELEFONES"));
   dialogs.QueueMensagem(IDNO);
