@@ -92,7 +92,6 @@
 #include "notas_fornecedor.h"
 #include "support/db_test.h"
 #include "support/recording_report_seams.h"
-#include "support/modal.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
