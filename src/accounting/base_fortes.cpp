@@ -29,7 +29,8 @@ std::string TBaseEFD::GetStrValor(int casas, bool informar, Currency valor) {
     for (int i = 4; i < casas; ++i) magnitude *= 10;
   }
   std::string digitos = std::to_string(magnitude);
-  if (digitos.size() <= static_cast<size_t>(casas)) digitos.insert(0, static_cast<size_t>(casas) + 1 - digitos.size(), '0');
+  if (digitos.size() <= static_cast<size_t>(casas))
+    digitos.insert(0, static_cast<size_t>(casas) + 1 - digitos.size(), '0');
   const std::string sinal = (raw < 0 && magnitude != 0) ? "-" : "";
   if (casas == 0) return "|" + sinal + digitos;
   const size_t inteiros = digitos.size() - static_cast<size_t>(casas);

@@ -13,7 +13,7 @@
 namespace db {
 class TConnection;
 class TQuery;
-}
+}  // namespace db
 
 namespace fortes {
 

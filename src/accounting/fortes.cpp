@@ -85,8 +85,8 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
   saida.clear();
   ArqGerados.clear();
   GerarCTCs = false;
-  fNomeBase = pasta + CodigoFortes + "_" + FormatarDataBR(DataInicio, "ddmmyyyy") + "_" +
-              FormatarDataBR(DataFim, "ddmmyyyy");
+  fNomeBase =
+      pasta + CodigoFortes + "_" + FormatarDataBR(DataInicio, "ddmmyyyy") + "_" + FormatarDataBR(DataFim, "ddmmyyyy");
 
   fCAB->NomeSistemaOrigem = NomeSistemaOrigem;
   fCAB->CodigoFortes = CodigoFortes;
@@ -124,9 +124,10 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
   Executar("Gerando Registros de Unidades", fUND.get());
   Executar("Gerando Registro de Naturezas de Operação", fNOP.get());
   Executar("Gerando Registro de Produtos", fPRO.get());
-  for (const TRegistroFortes* e : {static_cast<const TRegistroFortes*>(fCAB.get()), static_cast<const TRegistroFortes*>(fPAR.get()),
-                                   static_cast<const TRegistroFortes*>(fGRP.get()), static_cast<const TRegistroFortes*>(fUND.get()),
-                                   static_cast<const TRegistroFortes*>(fNOP.get()), static_cast<const TRegistroFortes*>(fPRO.get())})
+  for (const TRegistroFortes* e :
+       {static_cast<const TRegistroFortes*>(fCAB.get()), static_cast<const TRegistroFortes*>(fPAR.get()),
+        static_cast<const TRegistroFortes*>(fGRP.get()), static_cast<const TRegistroFortes*>(fUND.get()),
+        static_cast<const TRegistroFortes*>(fNOP.get()), static_cast<const TRegistroFortes*>(fPRO.get())})
     Coletar(e);
 
   std::vector<TFamilia> familias;

@@ -16,13 +16,13 @@ struct TUnidadeTabela {
   int codigo;
 };
 constexpr TUnidadeTabela kUnidades[] = {
-    {"AM", 8, 29},  {"BD", 8, 3},   {"BJ", 8, 29},  {"BR", 8, 29},  {"BIS", 8, 29}, {"BL", 8, 29},  {"BOB", 8, 29},
-    {"BOM", 8, 29}, {"CTE", 8, 5},  {"CT", 8, 4},   {"CJ", 8, 29},  {"CM", 8, 29},  {"CM2", 8, 29}, {"CX", 8, 6},
-    {"DZ", 8, 8},   {"EMB", 8, 9},  {"FD", 8, 11},  {"FL", 8, 29},  {"FR", 8, 29},  {"GL", 8, 13},  {"GF", 8, 12},
-    {"G", 8, 29},   {"JG", 8, 29},  {"KG", 6, 14},  {"KIT", 8, 29}, {"LT", 8, 29},  {"L", 1, 17},   {"M", 2, 21},
-    {"M2", 3, 18},  {"M3", 4, 19},  {"MIL", 8, 20}, {"ML", 8, 29},  {"MWH", 8, 29}, {"PCT", 8, 23}, {"PAL", 8, 29},
-    {"PAR", 5, 24}, {"PC", 8, 25},  {"PT", 8, 29},  {"K", 8, 29},   {"RES", 8, 26}, {"RO", 8, 29},  {"SC", 8, 27},
-    {"SCL", 8, 29}, {"TB", 8, 29},  {"TNQ", 8, 29}, {"TON", 8, 28}, {"TBO", 8, 29}, {"UN", 8, 29},  {"VAS", 8, 29},
+    {"AM", 8, 29},  {"BD", 8, 3},  {"BJ", 8, 29},  {"BR", 8, 29},  {"BIS", 8, 29}, {"BL", 8, 29},  {"BOB", 8, 29},
+    {"BOM", 8, 29}, {"CTE", 8, 5}, {"CT", 8, 4},   {"CJ", 8, 29},  {"CM", 8, 29},  {"CM2", 8, 29}, {"CX", 8, 6},
+    {"DZ", 8, 8},   {"EMB", 8, 9}, {"FD", 8, 11},  {"FL", 8, 29},  {"FR", 8, 29},  {"GL", 8, 13},  {"GF", 8, 12},
+    {"G", 8, 29},   {"JG", 8, 29}, {"KG", 6, 14},  {"KIT", 8, 29}, {"LT", 8, 29},  {"L", 1, 17},   {"M", 2, 21},
+    {"M2", 3, 18},  {"M3", 4, 19}, {"MIL", 8, 20}, {"ML", 8, 29},  {"MWH", 8, 29}, {"PCT", 8, 23}, {"PAL", 8, 29},
+    {"PAR", 5, 24}, {"PC", 8, 25}, {"PT", 8, 29},  {"K", 8, 29},   {"RES", 8, 26}, {"RO", 8, 29},  {"SC", 8, 27},
+    {"SCL", 8, 29}, {"TB", 8, 29}, {"TNQ", 8, 29}, {"TON", 8, 28}, {"TBO", 8, 29}, {"UN", 8, 29},  {"VAS", 8, 29},
     {"VD", 8, 30}};
 static_assert(std::size(kUnidades) == 50);
 
@@ -134,12 +134,11 @@ void TPRO::Executar() {
     Add("PRO" + GetStrTexto(id) + GetStrTexto(Texto(q, "nome")) + GetStrTexto(id) + GetStrTexto(ncm) +
         GetStrTexto(unidade.Unidade) + GetStrTexto(std::to_string(unidade.Tipo)) +
         GetStrTexto(std::to_string(unidade.Codigo)) + vazios(1) + GetStrTexto(grupo) + vazios(1) +
-        GetStrTexto(Texto(q, "codBarras")) + GetStrValor(2, true, q.FieldByName("pRedICMS").AsCurrency()) +
-        vazios(3) + GetStrTexto(cstCOFINSEnt) + GetStrTexto(cstPISEnt) + vazios(5) +
+        GetStrTexto(Texto(q, "codBarras")) + GetStrValor(2, true, q.FieldByName("pRedICMS").AsCurrency()) + vazios(3) +
+        GetStrTexto(cstCOFINSEnt) + GetStrTexto(cstPISEnt) + vazios(5) +
         GetStrTexto(Texto(q, "status") == "A" ? "N" : "S") + vazios(13) + GetStrTexto("N") + vazios(2) +
         GetStrTexto(cest, normal) + vazios(3) + GetStrLogico(cstCOFINS == "05") + GetStrLogico(cstPIS == "05") +
-        GetStrLogico(cstCOFINS == "04") + GetStrLogico(cstPIS == "04") +
-        GetStrTexto(empresa.Lucro == "P" ? "2" : "1"));
+        GetStrLogico(cstCOFINS == "04") + GetStrLogico(cstPIS == "04") + GetStrTexto(empresa.Lucro == "P" ? "2" : "1"));
     Add("OUM" + GetStrTexto(id) + GetStrTexto(un) + GetStrTexto("1") + "|");
     fIDs += ", " + id;
     Passo();

@@ -113,8 +113,8 @@ void TPAR::Executar() {
              GetStrTexto("1") + GetStrTexto(Texto(q, "bairro")) + GetStrTexto(Texto(q, "cep")) +
              GetStrTexto(Direita(codCidade, 5)) + GetStrTexto(ddd) +
              GetStrTexto(CompletarEsquerda(Direita(tel, 8), "0", 8)) + GetStrTexto(Texto(q, "suframa")) +
-             GetStrTexto("N") + "|" + "|" + GetStrTexto("1058") + GetStrTexto("N") + GetStrTexto("1") + "|" +
-             email + GetStrTexto("N") + GetStrTexto("N") + "|" + GetStrTexto("N") + GetStrTexto("0");
+             GetStrTexto("N") + "|" + "|" + GetStrTexto("1058") + GetStrTexto("N") + GetStrTexto("1") + "|" + email +
+             GetStrTexto("N") + GetStrTexto("N") + "|" + GetStrTexto("N") + GetStrTexto("0");
     Add(std::move(linha));
     Passo();
   }

@@ -42,8 +42,8 @@ bool EnviarEmailContador(db::TConnection& conexao, const TEmailContador& email, 
   mail.AddAddress(para);
   mail.Subject = email.Titulo;
   mail.AltBody = {email.Corpo};
-  for (const std::string& a : email.Anexos) mail.AddAttachment(a, std::filesystem::path(a).filename().string(),
-                                                                TMailAttachmentDisposition::adAttachment);
+  for (const std::string& a : email.Anexos)
+    mail.AddAttachment(a, std::filesystem::path(a).filename().string(), TMailAttachmentDisposition::adAttachment);
   TMailStatus etapa = TMailStatus::pmsStartProcess;
   mail.OnMailProcess = [&etapa](TDAZoMail*, TMailStatus s) {
     if (s != TMailStatus::pmsError) etapa = s;
@@ -51,12 +51,15 @@ bool EnviarEmailContador(db::TConnection& conexao, const TEmailContador& email, 
   try {
     mail.Send(false);
   } catch (const std::exception& e) {
-    if (etapa <= TMailStatus::pmsLoginSMTP) throw Exception("Erro na conexão ou autenticação.\r" + std::string(e.what()));
+    if (etapa <= TMailStatus::pmsLoginSMTP)
+      throw Exception("Erro na conexão ou autenticação.\r" + std::string(e.what()));
     // A failing goodbye after the message was accepted still delivered it.
     if (etapa != TMailStatus::pmsLogoutSMTP) {
-      Mensagem("O Email não pode ser enviado.\rPor favor verifique os dados do e-mail em Manutenção > Configurações "
-               "Livre > Aba Email.\r" + std::string(e.what()),
-               "Envio de E-mail", 64);
+      Mensagem(
+          "O Email não pode ser enviado.\rPor favor verifique os dados do e-mail em Manutenção > Configurações "
+          "Livre > Aba Email.\r" +
+              std::string(e.what()),
+          "Envio de E-mail", 64);
       return false;
     }
   }

@@ -33,8 +33,8 @@ std::string PalavraDaTela(TTelas tela) {
 
 std::string TCorrecao::GetMsg(const std::string& Registro, const std::string& Msg, TTelas Tela, TCampos Campo,
                               const std::string& Id, const std::string& Item) {
-  std::string link = Registro + ": http:" + PalavraDaTela(Tela) + "/" + TConvert<TCampos>::EnumConvertStr(Campo) +
-                     "?" + Id + "_" + Item;
+  std::string link = Registro + ": http:" + PalavraDaTela(Tela) + "/" + TConvert<TCampos>::EnumConvertStr(Campo) + "?" +
+                     Id + "_" + Item;
   const size_t tamanho = Utf8Length(link);
   if (tamanho < 45) link.append(45 - tamanho, ' ');
   return link + Msg;

@@ -11,6 +11,7 @@
 
 #include "persistence/custom_field.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
 
 enum class TTelas {
@@ -50,17 +51,17 @@ enum class TCampos {
 
 template <>
 struct TEnumNames<TTelas> {
-  static constexpr std::array<std::string_view, 8> Names{"configuracoes", "conhecimentoTransportes", "pessoas",
-                                                         "produtos",      "movimentacao",            "movimentacaoItens",
-                                                         "sevicos",       "servicosItens"};
+  static constexpr std::array<std::string_view, 8> Names{
+      "configuracoes", "conhecimentoTransportes", "pessoas", "produtos",
+      "movimentacao",  "movimentacaoItens",       "sevicos", "servicosItens"};
 };
 
 template <>
 struct TEnumNames<TCampos> {
   static constexpr std::array<std::string_view, 21> Names{
-      "lucro", "valorTotal",     "cep",   "cidade", "cpfCnpj",  "ie",    "uf",    "cest",
-      "cstCOFINS", "cstCOFINSEnt", "cstPIS", "cstPISEnt", "idgrupoProduto", "ncm", "pRedICMS", "un",
-      "serie", "numNF",          "numFabricacao", "origem", "cstICMS"};
+      "lucro",     "valorTotal",   "cep",           "cidade",    "cpfCnpj",        "ie",  "uf",       "cest",
+      "cstCOFINS", "cstCOFINSEnt", "cstPIS",        "cstPISEnt", "idgrupoProduto", "ncm", "pRedICMS", "un",
+      "serie",     "numNF",        "numFabricacao", "origem",    "cstICMS"};
 };
 
 // Value names of an enumeration from its TEnumNames table.
@@ -68,7 +69,7 @@ template <class T>
 struct TConvert {
   // Every value name, in order, trimmed.
   static void PopulateListEnum(std::vector<std::string>& lista) {
-    for (std::string_view n : TEnumNames<T>::Names) lista.push_back(Trim(n));
+    for (std::string_view n : TEnumNames<T>::Names) lista.push_back(::Trim(n));
   }
   // "[i] " + texto i for i = 0 to n.
   static std::unique_ptr<std::vector<std::string>> GetList(const std::vector<std::string>& textos, int n) {
@@ -100,11 +101,6 @@ struct TConvert {
  private:
   static std::string MensagemNaoEnumerado(const std::string& nome) {
     return "O Parâmetro \"" + nome + "\" passado não \r\n corresponde a um Tipo Enumerado";
-  }
-  static std::string Trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return std::string(s);
   }
 };
 

@@ -1,13 +1,14 @@
 // The six field formatters and the inventory item's line, under either decimal separator of the process.
+#include "accounting/base_fortes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "accounting/base_fortes.h"
 #include "accounting/dto_iiv.h"
-#include "platform/rtl/datetime.h"
 #include "fortes_test.h"
+#include "platform/rtl/datetime.h"
 #include "support/format_settings_scope.h"
 
 namespace {
@@ -89,18 +90,30 @@ TEST(FortesIiv, EighteenFieldsAndTheirConditions) {
     bool definirCsosn;
     std::vector<std::string> esperado;
   } casos[] = {
-      {"normal regime, no reason: CST and CSOSN fields empty", false, "", true,
+      {"normal regime, no reason: CST and CSOSN fields empty",
+       false,
+       "",
+       true,
        {"IIV", "1", "20240331", "77", "12.35", "KG", "3.50", "", "", "", "10.00", "18.00", "1.80", "0.00", "", "",
         "0.00", "0.00", "0.01"}},
-      {"a reason writes the CSTs", false, "01", false,
-       {"IIV", "1", "20240331", "77", "12.35", "KG", "3.50", "01", "0", "00", "10.00", "18.00", "1.80", "0.00", "",
-        "", "0.00", "0.00", "0.01"}},
-      {"Simples with the CSOSN never set", true, "", false,
-       {"IIV", "1", "20240331", "77", "12.35", "KG", "3.50", "", "", "", "10.00", "18.00", "1.80", "0.00", "-1",
-        "-1", "0.00", "0.00", "0.01"}},
-      {"Simples with the CSOSN set", true, "", true,
-       {"IIV", "1", "20240331", "77", "12.35", "KG", "3.50", "", "", "", "10.00", "18.00", "1.80", "0.00", "0",
-        "102", "0.00", "0.00", "0.01"}},
+      {"a reason writes the CSTs",
+       false,
+       "01",
+       false,
+       {"IIV", "1", "20240331", "77", "12.35", "KG", "3.50", "01", "0", "00", "10.00", "18.00", "1.80", "0.00", "", "",
+        "0.00", "0.00", "0.01"}},
+      {"Simples with the CSOSN never set",
+       true,
+       "",
+       false,
+       {"IIV", "1", "20240331", "77", "12.35", "KG", "3.50", "", "", "", "10.00", "18.00", "1.80", "0.00", "-1", "-1",
+        "0.00", "0.00", "0.01"}},
+      {"Simples with the CSOSN set",
+       true,
+       "",
+       true,
+       {"IIV", "1", "20240331", "77", "12.35", "KG", "3.50", "", "", "", "10.00", "18.00", "1.80", "0.00", "0", "102",
+        "0.00", "0.00", "0.01"}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

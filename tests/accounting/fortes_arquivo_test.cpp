@@ -48,16 +48,20 @@ class FortesArquivo : public FortesTest {
     SetApplicationFolder(programa.Path().string() + "/");
     fs::create_directories(pasta.Path() / "Exp");
     Exec("INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES ('2304400', 'CE', 'FORTALEZA')");
-    Exec("INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, rgIe, codPais, codCidade, cep, numero) VALUES "
-         "(10, 'J', 'Açougue São João', '11.222.333/0001-81', '', '1058', '2304400', '60000-000', '12')");
+    Exec(
+        "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, rgIe, codPais, codCidade, cep, numero) VALUES "
+        "(10, 'J', 'Açougue São João', '11.222.333/0001-81', '', '1058', '2304400', '60000-000', '12')");
     Exec("INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (4, 'BEBIDAS', 'P', '00')");
-    Exec("INSERT INTO produtos (idProduto, nome, idgrupoProduto, un, status, ncm, cstICMS, pRedICMS, cstCOFINSEnt, "
-         "cstPISEnt, cstCOFINS, cstPIS) VALUES (20, 'CAFÉ', 4, 'kg', 'A', '09012100', '000', 0, '50', '50', '01', "
-         "'01')");
-    Exec("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (3, 'VENDA', 'S') "
-         "ON DUPLICATE KEY UPDATE descricao = 'VENDA'");
-    Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, idPessoa) "
-         "VALUES (401, 'S', 'NFe', 'E', '2024-03-10', '2024-03-10', 10)");
+    Exec(
+        "INSERT INTO produtos (idProduto, nome, idgrupoProduto, un, status, ncm, cstICMS, pRedICMS, cstCOFINSEnt, "
+        "cstPISEnt, cstCOFINS, cstPIS) VALUES (20, 'CAFÉ', 4, 'kg', 'A', '09012100', '000', 0, '50', '50', '01', "
+        "'01')");
+    Exec(
+        "INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (3, 'VENDA', 'S') "
+        "ON DUPLICATE KEY UPDATE descricao = 'VENDA'");
+    Exec(
+        "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, idPessoa) "
+        "VALUES (401, 'S', 'NFe', 'E', '2024-03-10', '2024-03-10', 10)");
     Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, cancelado) VALUES (401, 1, 20, 1, 'N')");
   }
   void TearDown() override {
@@ -111,7 +115,8 @@ TEST_F(FortesArquivo, TheGoodsFamiliesHoldTheHeaderListsAndTheTrailer) {
   std::string saida;
   f->Salvar(Destino(), saida);
   EXPECT_EQ(saida, Destino());
-  EXPECT_EQ(Arquivos(), (std::vector<std::string>{"ABC_01032024_31032024_ENTRADAS.fs", "ABC_01032024_31032024_SAIDAS_NF.fs"}));
+  EXPECT_EQ(Arquivos(),
+            (std::vector<std::string>{"ABC_01032024_31032024_ENTRADAS.fs", "ABC_01032024_31032024_SAIDAS_NF.fs"}));
   EXPECT_EQ(f->ArqGerados, (std::vector<std::string>{Destino() + "ABC_01032024_31032024_ENTRADAS.fs",
                                                      Destino() + "ABC_01032024_31032024_SAIDAS_NF.fs"}));
   const auto entradas = Ler("ABC_01032024_31032024_ENTRADAS.fs");
@@ -146,14 +151,46 @@ TEST_F(FortesArquivo, EachFamilyItsListsAndTheStepBarCountsTheEnabledOnes) {
     std::vector<std::string> codigos;
     int passos;
   } casos[] = {
-      {"service entries only", false, false, false, true, false, false,
-       {"ABC_01032024_31032024_ISSENTRADAS.fs"}, {"CAB", "PAR", "GRP", "UND", "PRO", "OUM", "TRA"}, 7},
-      {"service exits only, transport notes asked", false, false, false, false, true, true,
-       {"ABC_01032024_31032024_ISSSAIDAS.fs"}, {"CAB", "PAR", "GRP", "UND", "PRO", "OUM", "TRA"}, 7},
-      {"fuel book only", false, false, true, false, false, false,
-       {"ABC_01032024_31032024_LMC.fs"}, {"CAB", "GRP", "UND", "PRO", "OUM", "TRA"}, 7},
-      {"goods entries only", true, false, false, false, false, false,
-       {"ABC_01032024_31032024_ENTRADAS.fs"}, {"CAB", "PAR", "GRP", "UND", "NOP", "PRO", "OUM", "TRA"}, 8},
+      {"service entries only",
+       false,
+       false,
+       false,
+       true,
+       false,
+       false,
+       {"ABC_01032024_31032024_ISSENTRADAS.fs"},
+       {"CAB", "PAR", "GRP", "UND", "PRO", "OUM", "TRA"},
+       7},
+      {"service exits only, transport notes asked",
+       false,
+       false,
+       false,
+       false,
+       true,
+       true,
+       {"ABC_01032024_31032024_ISSSAIDAS.fs"},
+       {"CAB", "PAR", "GRP", "UND", "PRO", "OUM", "TRA"},
+       7},
+      {"fuel book only",
+       false,
+       false,
+       true,
+       false,
+       false,
+       false,
+       {"ABC_01032024_31032024_LMC.fs"},
+       {"CAB", "GRP", "UND", "PRO", "OUM", "TRA"},
+       7},
+      {"goods entries only",
+       true,
+       false,
+       false,
+       false,
+       false,
+       false,
+       {"ABC_01032024_31032024_ENTRADAS.fs"},
+       {"CAB", "PAR", "GRP", "UND", "NOP", "PRO", "OUM", "TRA"},
+       8},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -1,7 +1,8 @@
 // The header and registry records on the whole schema: CAB, PAR, GRP, UND, NOP, PRO and OUM.
+#include "accounting/registros_cadastro.h"
+
 #include <algorithm>
 
-#include "accounting/registros_cadastro.h"
 #include "database/sql_helpers.h"
 #include "fortes_test.h"
 #include "registry/correcoes.h"
@@ -34,30 +35,34 @@ class FortesParticipantes : public FortesTest {
   void SetUp() override {
     FortesTest::SetUp();
     if (HasFatalFailure()) return;
-    Exec("INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES ('2304400', 'CE', 'FORTALEZA'), "
-         "('3550308', 'SP', 'SÃO PAULO')");
+    Exec(
+        "INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES ('2304400', 'CE', 'FORTALEZA'), "
+        "('3550308', 'SP', 'SÃO PAULO')");
     // The abroad code's city, if the registry holds one, without a state.
     Exec("UPDATE cidades SET uf = '' WHERE codCidade = '9999999'");
-    Exec("INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, rgIe, im, codPais, codCidade, cep, logradouro, "
-         "numero, complemento, bairro, tel, email, suframa) VALUES "
-         "(10, 'J', 'Padaria Pão-Quente Ltda.', '11.222.333/0001-81', '', '123', '1058', '2304400', '60000-000', "
-         "'Rua A|B', 'S/N', 'Sala 4, bloco B, terceiro andar', 'Centro', '(85)3225-1234', "
-         "'joao.silva@escritorio.com.br', ''), "
-         "(11, 'J', 'Importadora do Exterior', '', '', '', '1058', '9999999', '', 'Street', '12', '', 'X', '', '', ''), "
-         "(12, 'F', 'José da Silva', '123.456.789-09', '123', '', '1058', '2304400', '123', 'Rua C', '45', '', "
-         "'Aldeota', '85999991234', '', ''), "
-         "(13, 'J', 'Rede de Cartões SA', '60701190000104', '', '', '1058', '3550308', '01310-100', 'Av Paulista', "
-         "'1000', '', 'Bela Vista', '1133334444', '', ''), "
-         "(14, 'F', 'Cliente do Cupom', '123.456.789-09', '', '', '1058', '2304400', '60000-000', 'R', '1', '', 'B', "
-         "'', '', ''), "
-         "(15, 'F', 'Cliente de Fevereiro', '123.456.789-09', '', '', '1058', '2304400', '60000-000', 'R', '1', '', "
-         "'B', '', '', ''), "
-         "(16, 'F', 'Cliente de Serviço', '123.456.789-09', '', '', '1058', '2304400', '60000-000', 'R', '1', '', "
-         "'B', '', '', '')");
+    Exec(
+        "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, rgIe, im, codPais, codCidade, cep, logradouro, "
+        "numero, complemento, bairro, tel, email, suframa) VALUES "
+        "(10, 'J', 'Padaria Pão-Quente Ltda.', '11.222.333/0001-81', '', '123', '1058', '2304400', '60000-000', "
+        "'Rua A|B', 'S/N', 'Sala 4, bloco B, terceiro andar', 'Centro', '(85)3225-1234', "
+        "'joao.silva@escritorio.com.br', ''), "
+        "(11, 'J', 'Importadora do Exterior', '', '', '', '1058', '9999999', '', 'Street', '12', '', 'X', '', '', ''), "
+        "(12, 'F', 'José da Silva', '123.456.789-09', '123', '', '1058', '2304400', '123', 'Rua C', '45', '', "
+        "'Aldeota', '85999991234', '', ''), "
+        "(13, 'J', 'Rede de Cartões SA', '60701190000104', '', '', '1058', '3550308', '01310-100', 'Av Paulista', "
+        "'1000', '', 'Bela Vista', '1133334444', '', ''), "
+        "(14, 'F', 'Cliente do Cupom', '123.456.789-09', '', '', '1058', '2304400', '60000-000', 'R', '1', '', 'B', "
+        "'', '', ''), "
+        "(15, 'F', 'Cliente de Fevereiro', '123.456.789-09', '', '', '1058', '2304400', '60000-000', 'R', '1', '', "
+        "'B', '', '', ''), "
+        "(16, 'F', 'Cliente de Serviço', '123.456.789-09', '', '', '1058', '2304400', '60000-000', 'R', '1', '', "
+        "'B', '', '', '')");
     auto movimento = [&](int id, const char* tpNota, const char* data, int pessoa) {
-      Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, idPessoa) "
-           "VALUES (" + std::to_string(id) + ", 'S', '" + tpNota + "', 'E', '" + data + "', '" + data + "', " +
-           std::to_string(pessoa) + ")");
+      Exec(
+          "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, idPessoa) "
+          "VALUES (" +
+          std::to_string(id) + ", 'S', '" + tpNota + "', 'E', '" + data + "', '" + data + "', " +
+          std::to_string(pessoa) + ")");
     };
     movimento(201, "NFe", "2024-03-01", 12);
     movimento(202, "NFCe", "2024-03-30", 10);
@@ -66,9 +71,10 @@ class FortesParticipantes : public FortesTest {
     movimento(205, "CF", "2024-03-10", 14);
     movimento(206, "NFe", "2024-02-29", 15);
     Exec("INSERT INTO servicos (idServico, idPessoa, dtEmissao) VALUES (301, 16, '2024-03-20')");
-    Exec("INSERT INTO contas (idCaixa, tipo, status, codTipoPg, valor, dtLancamento, CNPJRedeAdquirente) VALUES "
-         "(1, 'C', 'A', '03', 50, '2024-03-31 18:30:00', '60701190000104'), "
-         "(1, 'C', 'C', '03', 50, '2024-03-05 08:00:00', '11222333000181')");
+    Exec(
+        "INSERT INTO contas (idCaixa, tipo, status, codTipoPg, valor, dtLancamento, CNPJRedeAdquirente) VALUES "
+        "(1, 'C', 'A', '03', 50, '2024-03-31 18:30:00', '60701190000104'), "
+        "(1, 'C', 'C', '03', 50, '2024-03-05 08:00:00', '11222333000181')");
   }
 
   std::unique_ptr<fortes::TPAR> Par(bool vlmr = true, TDateTime inicio = Inicio(), TDateTime fim = Fim()) {
@@ -103,10 +109,44 @@ TEST_F(FortesParticipantes, ThePeriodsPartiesAndCardNetworksOnceInIdOrder) {
 TEST_F(FortesParticipantes, TheFieldsOfACompanyAndOfAPrivatePerson) {
   auto par = Par();
   const std::vector<std::string> empresa = Da(*par, "10");
-  const std::vector<std::string> esperado = {
-      "PAR", "10", "Padaria PãoQuente Ltda", "CE", "11222333000181", "", "123", "N", "N", "N", "N", "N", "N", "N",
-      "N", "35", "Rua A B", "0", "Sala 4 bloco B ter", "1", "Centro", "60000000", "04400", "085", "32251234", "",
-      "N", "", "", "1058", "N", "1", "joao.silva@escritorio.com.br", "N", "N", "", "N", "0"};
+  const std::vector<std::string> esperado = {"PAR",
+                                             "10",
+                                             "Padaria PãoQuente Ltda",
+                                             "CE",
+                                             "11222333000181",
+                                             "",
+                                             "123",
+                                             "N",
+                                             "N",
+                                             "N",
+                                             "N",
+                                             "N",
+                                             "N",
+                                             "N",
+                                             "N",
+                                             "35",
+                                             "Rua A B",
+                                             "0",
+                                             "Sala 4 bloco B ter",
+                                             "1",
+                                             "Centro",
+                                             "60000000",
+                                             "04400",
+                                             "085",
+                                             "32251234",
+                                             "",
+                                             "N",
+                                             "",
+                                             "",
+                                             "1058",
+                                             "N",
+                                             "1",
+                                             "joao.silva@escritorio.com.br",
+                                             "N",
+                                             "N",
+                                             "",
+                                             "N",
+                                             "0"};
   EXPECT_EQ(empresa, esperado);
   const std::vector<std::string> pessoa = Da(*par, "12");
   EXPECT_EQ(pessoa[5], "") << "a private person's registration is not written";
@@ -124,8 +164,7 @@ TEST_F(FortesParticipantes, TheChecksAndTheirNotices) {
             (std::vector<std::string>{Notice("PAR", "Falta informar a UF", TTelas::pessoas, TCampos::uf, "11"),
                                       Notice("PAR", "Informar o CEP", TTelas::pessoas, TCampos::cep, "12")}));
   Exec("UPDATE pessoas SET cpfCnpj = '' WHERE idPessoa = 10");
-  EXPECT_EQ(Par()->GetStrErros().at(0),
-            Notice("PAR", "CPF / CNPJ inválido", TTelas::pessoas, TCampos::cpfCnpj, "10"));
+  EXPECT_EQ(Par()->GetStrErros().at(0), Notice("PAR", "CPF / CNPJ inválido", TTelas::pessoas, TCampos::cpfCnpj, "10"));
   SetConfig("InfoGeral", "NaoExigirCpfCnpj", Variant(true), Conn(), false);
   EXPECT_EQ(Par()->GetStrErros().size(), 2u) << "with the setting an empty document raises no notice";
   Exec("UPDATE pessoas SET rgIe = '1', codCidade = NULL WHERE idPessoa = 10");
@@ -157,12 +196,15 @@ TEST_F(FortesTest, AFailingQueryGivesOneErrorLineAndTheErrorsStayAcrossRuns) {
 }
 
 TEST_F(FortesTest, GroupsUnitsAndNatures) {
-  Exec("INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (4, 'BEBIDAS', 'P', '00'), "
-       "(5, 'REVENDA', 'P', '03'), (6, 'OUTROS', 'P', '99'), (7, 'ESTRANHO', 'P', '42'), (8, 'USO', 'P', '10')");
-  Exec("INSERT INTO produtos (idProduto, nome, un) VALUES (20, 'A', 'kg'), (21, 'B', 'XYZ'), (22, 'C', 'UN'), "
-       "(23, 'D', 'KG'), (24, 'E', 'CX')");
-  Exec("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (3, 'VENDA', 'S') "
-       "ON DUPLICATE KEY UPDATE descricao = 'VENDA'");
+  Exec(
+      "INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (4, 'BEBIDAS', 'P', '00'), "
+      "(5, 'REVENDA', 'P', '03'), (6, 'OUTROS', 'P', '99'), (7, 'ESTRANHO', 'P', '42'), (8, 'USO', 'P', '10')");
+  Exec(
+      "INSERT INTO produtos (idProduto, nome, un) VALUES (20, 'A', 'kg'), (21, 'B', 'XYZ'), (22, 'C', 'UN'), "
+      "(23, 'D', 'KG'), (24, 'E', 'CX')");
+  Exec(
+      "INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (3, 'VENDA', 'S') "
+      "ON DUPLICATE KEY UPDATE descricao = 'VENDA'");
   fortes::TGRP grp(Conn());
   grp.Gerar();
   ConferirCampos(grp.Linhas());
@@ -183,7 +225,8 @@ TEST_F(FortesTest, GroupsUnitsAndNatures) {
   fortes::TUND und(Conn());
   und.Gerar();
   ConferirCampos(und.Linhas());
-  EXPECT_EQ(und.Linhas(), (std::vector<std::string>{"UND|CX|CAIXA", "UND|kg|QUILOGRAMA", "UND|UN|UNIDADE", "UND|XYZ|"}));
+  EXPECT_EQ(und.Linhas(),
+            (std::vector<std::string>{"UND|CX|CAIXA", "UND|kg|QUILOGRAMA", "UND|UN|UNIDADE", "UND|XYZ|"}));
 
   fortes::TNOP nop(Conn());
   nop.Gerar();
@@ -197,15 +240,17 @@ class FortesProdutos : public FortesTest {
   void SetUp() override {
     FortesTest::SetUp();
     if (HasFatalFailure()) return;
-    Exec("INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (4, 'BEBIDAS', 'P', '00'), "
-         "(9, 'SERVIÇOS', 'S', '09')");
+    Exec(
+        "INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (4, 'BEBIDAS', 'P', '00'), "
+        "(9, 'SERVIÇOS', 'S', '09')");
     Exec("INSERT INTO cest (codNcm, codCest, descricao) VALUES ('22030000', '0302100', 'CERVEJA')");
     auto produto = [&](int id, const char* grupo, const char* un, const char* status, const char* cstICMS,
                        const char* cest) {
-      Exec("INSERT INTO produtos (idProduto, nome, idgrupoProduto, un, status, ncm, codBarras, cstICMS, pRedICMS, "
-           "cstCOFINSEnt, cstPISEnt, cstCOFINS, cstPIS, cest) VALUES (" +
-           std::to_string(id) + ", 'PRODUTO " + std::to_string(id) + "', " + grupo + ", '" + un + "', '" + status +
-           "', '22030000', '7891000100103', '" + cstICMS + "', 12.35, '50', '50', '04', '05', '" + cest + "')");
+      Exec(
+          "INSERT INTO produtos (idProduto, nome, idgrupoProduto, un, status, ncm, codBarras, cstICMS, pRedICMS, "
+          "cstCOFINSEnt, cstPISEnt, cstCOFINS, cstPIS, cest) VALUES (" +
+          std::to_string(id) + ", 'PRODUTO " + std::to_string(id) + "', " + grupo + ", '" + un + "', '" + status +
+          "', '22030000', '7891000100103', '" + cstICMS + "', 12.35, '50', '50', '04', '05', '" + cest + "')");
     };
     produto(20, "4", "kg", "A", "000", "0302100");
     produto(21, "4", "XYZ", "I", "000", "");
@@ -215,9 +260,10 @@ class FortesProdutos : public FortesTest {
     produto(25, "4", "UN", "A", "000", "");
     produto(26, "4", "UN", "A", "000", "");
     produto(27, "4", "UN", "A", "000", "");
-    Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao) VALUES "
-         "(401, 'S', 'NFe', 'E', '2024-03-10', '2024-03-10'), (402, 'S', 'VB', 'E', '2024-03-10', '2024-03-10'), "
-         "(403, 'S', 'NFe', 'E', '2024-04-01', '2024-04-01')");
+    Exec(
+        "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao) VALUES "
+        "(401, 'S', 'NFe', 'E', '2024-03-10', '2024-03-10'), (402, 'S', 'VB', 'E', '2024-03-10', '2024-03-10'), "
+        "(403, 'S', 'NFe', 'E', '2024-04-01', '2024-04-01')");
     auto item = [&](int mov, int n, int produto) {
       Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, cancelado) VALUES (" + std::to_string(mov) +
            ", " + std::to_string(n) + ", " + std::to_string(produto) + ", 1, 'N')");
@@ -262,10 +308,13 @@ TEST_F(FortesProdutos, TheFieldsOfAProduct) {
   auto pro = Pro();
   std::vector<std::string> esperado(49);
   esperado[0] = "PRO";
-  const std::map<int, std::string> preenchidos = {
-      {1, "20"},  {2, "PRODUTO 20"}, {3, "20"},  {4, "22030000"}, {5, "KG"}, {6, "6"},   {7, "14"},
-      {9, "4"},   {11, "7891000100103"}, {12, "12.35"}, {16, "50"}, {17, "50"}, {23, "N"}, {37, "N"},
-      {40, "0302100"}, {44, "N"}, {45, "S"}, {46, "S"}, {47, "N"}, {48, "2"}};
+  const std::map<int, std::string> preenchidos = {{1, "20"},       {2, "PRODUTO 20"}, {3, "20"},
+                                                  {4, "22030000"}, {5, "KG"},         {6, "6"},
+                                                  {7, "14"},       {9, "4"},          {11, "7891000100103"},
+                                                  {12, "12.35"},   {16, "50"},        {17, "50"},
+                                                  {23, "N"},       {37, "N"},         {40, "0302100"},
+                                                  {44, "N"},       {45, "S"},         {46, "S"},
+                                                  {47, "N"},       {48, "2"}};
   for (const auto& [i, v] : preenchidos) esperado[static_cast<size_t>(i)] = v;
   EXPECT_EQ(Da(*pro, "PRO", "20"), esperado);
   EXPECT_EQ(Da(*pro, "OUM", "20"), (std::vector<std::string>{"OUM", "20", "kg", "1", ""}));
@@ -287,7 +336,9 @@ TEST_F(FortesProdutos, TheChecksAndTheRegimes) {
   auto semLucro = Pro();
   const auto& erros = semLucro->GetStrErros();
   EXPECT_EQ(std::count_if(erros.begin(), erros.end(),
-                          [](const std::string& e) { return e.find("Selecione o tipo de lucro da emprea") != std::string::npos; }),
+                          [](const std::string& e) {
+                            return e.find("Selecione o tipo de lucro da emprea") != std::string::npos;
+                          }),
             6);
   EXPECT_EQ(erros.front(),
             Notice("PRO", "Selecione o tipo de lucro da emprea", TTelas::configuracoes, TCampos::lucro, "20"));
@@ -305,8 +356,9 @@ TEST_F(FortesProdutos, TheChecksAndTheRegimes) {
 
   DadosEmpresa.CRT = 3;
   DadosEmpresa.Lucro = "R";
-  Exec("UPDATE produtos SET cstCOFINS = '', cstCOFINSEnt = '', cstPIS = '', cstPISEnt = '', ncm = '', "
-       "pRedICMS = NULL, un = '' WHERE idProduto = 20");
+  Exec(
+      "UPDATE produtos SET cstCOFINS = '', cstCOFINSEnt = '', cstPIS = '', cstPISEnt = '', ncm = '', "
+      "pRedICMS = NULL, un = '' WHERE idProduto = 20");
   auto vazios = Pro();
   const std::vector<std::string> esperados = {
       Notice("PRO", " Selecione o CST COFINS de saída", TTelas::produtos, TCampos::cstCOFINS, "20"),

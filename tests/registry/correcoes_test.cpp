@@ -1,15 +1,15 @@
 // Correction notices: the notice text, the link parsing with its last-link values, and the enumeration names.
-#include <gtest/gtest.h>
-
 #include "registry/correcoes.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 TEST(Correcoes, TheNoticeIsPaddedTo45CharactersBeforeItsMessage) {
   const std::string aviso = TCorrecao::GetMsg("PAR", "Informar o CEP", TTelas::pessoas, TCampos::cep, "15", "");
   EXPECT_EQ(aviso, "PAR: http:pessoas/cep?15_" + std::string(20, ' ') + "Informar o CEP");
-  const std::string longo = TCorrecao::GetMsg("PNC", "Informe o CST", TTelas::movimentacaoItens, TCampos::cstICMS,
-                                              "123456789", "12");
+  const std::string longo =
+      TCorrecao::GetMsg("PNC", "Informe o CST", TTelas::movimentacaoItens, TCampos::cstICMS, "123456789", "12");
   EXPECT_EQ(longo, "PNC: http:movimentacaoItens/cstICMS?123456789_12Informe o CST") << "45 or more: no blanks";
   EXPECT_EQ(TCorrecao::GetMsg("X", "m", TTelas::sevicos, TCampos::valorTotal, "1", "").substr(0, 36),
             "X: http:servicos/valorTotal?1_      ");
@@ -18,8 +18,8 @@ TEST(Correcoes, TheNoticeIsPaddedTo45CharactersBeforeItsMessage) {
 class CorrecoesAbrir : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (TTelas t : {TTelas::configuracoes, TTelas::pessoas, TTelas::produtos, TTelas::movimentacao,
-                     TTelas::movimentacaoItens})
+    for (TTelas t :
+         {TTelas::configuracoes, TTelas::pessoas, TTelas::produtos, TTelas::movimentacao, TTelas::movimentacaoItens})
       TCorrecao::RegistrarAbridor(t, [this, t] { abertas.push_back(t); });
   }
   void TearDown() override { TCorrecao::LimparAbridores(); }
@@ -35,13 +35,29 @@ TEST_F(CorrecoesAbrir, TheLinkIsParsedKeptAndItsScreenOpened) {
     TTelas tela;
     TCampos campo;
   } casos[] = {
-      {TCorrecao::GetMsg("PAR", "Informar o CEP", TTelas::pessoas, TCampos::cep, "15", ""), {TTelas::pessoas}, "15",
-       "", TTelas::pessoas, TCampos::cep},
-      {"PNC: http:movimentacaoItens/cstICMS?9_3", {TTelas::movimentacaoItens}, "9", "3", TTelas::movimentacaoItens,
+      {TCorrecao::GetMsg("PAR", "Informar o CEP", TTelas::pessoas, TCampos::cep, "15", ""),
+       {TTelas::pessoas},
+       "15",
+       "",
+       TTelas::pessoas,
+       TCampos::cep},
+      {"PNC: http:movimentacaoItens/cstICMS?9_3",
+       {TTelas::movimentacaoItens},
+       "9",
+       "3",
+       TTelas::movimentacaoItens,
        TCampos::cstICMS},
-      {"PNC: http:movimentacaoItens/cstICMS?123456789_12Informe o CST", {TTelas::movimentacaoItens}, "123456789",
-       "12Informe", TTelas::movimentacaoItens, TCampos::cstICMS},
-      {"CTC: http:conhecimentoTransportes/valorTotal?4_   x", {}, "4", "", TTelas::conhecimentoTransportes,
+      {"PNC: http:movimentacaoItens/cstICMS?123456789_12Informe o CST",
+       {TTelas::movimentacaoItens},
+       "123456789",
+       "12Informe",
+       TTelas::movimentacaoItens,
+       TCampos::cstICMS},
+      {"CTC: http:conhecimentoTransportes/valorTotal?4_   x",
+       {},
+       "4",
+       "",
+       TTelas::conhecimentoTransportes,
        TCampos::valorTotal},
   };
   for (const auto& c : casos) {

@@ -85,10 +85,10 @@ void AbrirPessoas() {
   if (!form) return;
   FecharQueryAoSair(form);
   static const std::map<TCampos, const char*> kControles = {{TCampos::cep, "dbeCEP"},
-                                                           {TCampos::cidade, "dbeCidade"},
-                                                           {TCampos::uf, "dbeCidade"},
-                                                           {TCampos::cpfCnpj, "dbeCPFCNPJ"},
-                                                           {TCampos::ie, "dbeRGIE"}};
+                                                            {TCampos::cidade, "dbeCidade"},
+                                                            {TCampos::uf, "dbeCidade"},
+                                                            {TCampos::cpfCnpj, "dbeCPFCNPJ"},
+                                                            {TCampos::ie, "dbeRGIE"}};
   auto it = kControles.find(TCorrecao::UltimoLink().Campo);
   if (it != kControles.end()) Focar(form, it->second);
 }
@@ -103,12 +103,15 @@ void AbrirProdutos() {
     int pagina;
     const char* controle;
   };
-  static const std::map<TCampos, TAlvo> kAlvos = {
-      {TCampos::cest, {0, "dbeCestCps"}},           {TCampos::idgrupoProduto, {0, "dbeGrupo"}},
-      {TCampos::ncm, {0, "dbeNcmCnae"}},            {TCampos::un, {0, "cbUnidade"}},
-      {TCampos::cstCOFINSEnt, {1, "cbCstCofinsEntrada"}}, {TCampos::cstPISEnt, {1, "cbCstPisEntrada"}},
-      {TCampos::cstCOFINS, {2, "cbCstCofinsSaida"}}, {TCampos::cstPIS, {2, "cbCstPisSaida"}},
-      {TCampos::pRedICMS, {2, "dbeRedIcmsSaida"}}};
+  static const std::map<TCampos, TAlvo> kAlvos = {{TCampos::cest, {0, "dbeCestCps"}},
+                                                  {TCampos::idgrupoProduto, {0, "dbeGrupo"}},
+                                                  {TCampos::ncm, {0, "dbeNcmCnae"}},
+                                                  {TCampos::un, {0, "cbUnidade"}},
+                                                  {TCampos::cstCOFINSEnt, {1, "cbCstCofinsEntrada"}},
+                                                  {TCampos::cstPISEnt, {1, "cbCstPisEntrada"}},
+                                                  {TCampos::cstCOFINS, {2, "cbCstCofinsSaida"}},
+                                                  {TCampos::cstPIS, {2, "cbCstPisSaida"}},
+                                                  {TCampos::pRedICMS, {2, "dbeRedIcmsSaida"}}};
   auto it = kAlvos.find(TCorrecao::UltimoLink().Campo);
   if (it == kAlvos.end()) return;
   Pagina(form, it->second.pagina);

@@ -1,5 +1,7 @@
 // The screens of the correction notices, opened on fake forms registered under the real class names: the row
 // the shared query stands on, the page shown and the control focused.
+#include "registry/forms/abrir_telas.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,7 +12,6 @@
 #include "database/program_state.h"
 #include "platform/rtl/app_paths.h"
 #include "registry/correcoes.h"
-#include "registry/forms/abrir_telas.h"
 #include "registry_forms_test.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -63,10 +64,12 @@ class AbrirTelas : public RegistryFormsTest {
     SetApplicationFolder(programa.Path().string() + "/");
     Exec("INSERT INTO pessoas (idPessoa, tipo, razaoSocial) VALUES (14, 'F', 'OUTRA'), (15, 'F', 'MARIA')");
     Exec("INSERT INTO produtos (idProduto, nome) VALUES (39, 'OUTRO'), (40, 'CAFÉ')");
-    Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao) VALUES "
-         "(8, 'S', 'NFe', 'M', '2024-03-10', '2024-03-10'), (9, 'S', 'NFe', 'M', '2024-03-10', '2024-03-10')");
-    Exec("INSERT INTO itens (idMovimentacao, idMovimentacaoItem, idItem, idProduto, qtde) VALUES (9, 11, 1, 40, 1), "
-         "(9, 12, 2, 40, 1), (9, 13, 3, 40, 1), (8, 14, 3, 39, 1)");
+    Exec(
+        "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao) VALUES "
+        "(8, 'S', 'NFe', 'M', '2024-03-10', '2024-03-10'), (9, 'S', 'NFe', 'M', '2024-03-10', '2024-03-10')");
+    Exec(
+        "INSERT INTO itens (idMovimentacao, idMovimentacaoItem, idItem, idProduto, qtde) VALUES (9, 11, 1, 40, 1), "
+        "(9, 12, 2, 40, 1), (9, 13, 3, 40, 1), (8, 14, 3, 39, 1)");
     Conn().Commit();
     Registrar("TfchPessoas", "lgAbas", {{"dbeCEP", "dbeCidade", "dbeCPFCNPJ", "dbeRGIE"}}, &DM1->zqPessoas, "idPessoa");
     Registrar("TfchProdutos", "lgAbas",
@@ -155,9 +158,9 @@ TEST_F(AbrirTelas, APersonOpensInEditOnItsRow) {
 }
 
 TEST_F(AbrirTelas, WhatOpensNothing) {
-  for (const std::string linha : {"CTC: http:conhecimentoTransportes/valorTotal?4_", "Iniciando Exportação",
-                                  "PAR: http:pessoas/cep?15 OR 1=1_", "PAR: http:pessoas/cep?_",
-                                  "PAR: http:clientes/cep?15_"}) {
+  for (const std::string linha :
+       {"CTC: http:conhecimentoTransportes/valorTotal?4_", "Iniciando Exportação", "PAR: http:pessoas/cep?15 OR 1=1_",
+        "PAR: http:pessoas/cep?_", "PAR: http:clientes/cep?15_"}) {
     Clicar(linha);
     EXPECT_TRUE(abertas.empty()) << linha;
   }
