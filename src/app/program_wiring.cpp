@@ -57,6 +57,8 @@
 #include "platform/report/report.h"
 #include "platform/ui/report_seams.h"
 #include "database/schema_environment.h"
+#include "registry/correcoes.h"
+#include "registry/forms/abrir_telas.h"
 #include "registry/forms/fch_codigo_barras.h"
 #include "registry/forms/fch_pessoas.h"
 #include "registry/forms/fch_produtos.h"
@@ -282,6 +284,7 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
        },
        [&p] { report::DefaultPdfDocumentInfo() = p.pdfAnterior; }},
       {[&p] { JanelasShell().Acesso = &p.acesso; }, [] { JanelasShell().Acesso = nullptr; }},
+      {[] { RegistrarAbridoresCorrecao(); }, [] { TCorrecao::LimparAbridores(); }},
       // The record forms too: the lists and the correction links open them by class name.
       JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfrmImportarXML,
                  TlstProtudos, TfchProdutos, TfchCodigoBarras, TlstPessoas, TfchPessoas, TlstMarcas, TlstCategorias,

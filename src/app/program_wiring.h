@@ -37,6 +37,7 @@
 // | nfe::ConsultaCNPJ             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | ConsultarCNPJ of registry/forms with its captcha dialog |
 // | ReinicioPrograma              | database/schema_environment.h                  | a detached new instance with the same arguments, then quit |
 // | movimentacao_nfe::ImprimirRomaneio | movements/acoes_lista.h              | TrptRomaneio on the movement, printed at once         |
+// | TCorrecao::AbrirTela          | registry/correcoes.h                           | the screen openers of registry/forms/abrir_telas.h    |
 //
 // The same list also registers the NF-e event names for their conversion and sets the PDFs' author and creator;
 // neither is a seam.

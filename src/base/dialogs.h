@@ -1,6 +1,7 @@
 #pragma once
 // The program's one message box and its other dialogs. Business code calls these free routines; they forward
 // to the installed provider: the Qt one in the program, a scripted one in tests.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct TFonteMensagem {
   std::string Nome;
   int Tamanho = 0;  // pixels; 0 keeps the form's
   bool Negrito = false;
+  int64_t Cor = -1;  // 0xRRGGBB; -1 keeps the form's
 };
 
 // The buttons of a flag combination, in order, and the default one.

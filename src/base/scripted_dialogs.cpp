@@ -47,8 +47,9 @@ int TScriptedDialogs::Mensagem(const std::string& texto, const std::string& titu
 }
 
 int TScriptedDialogs::MensagemTempo(const std::string& texto, const std::string& titulo, unsigned segundos,
-                                    bool bloquearTudo, TTipoMensagem tipo, const TFonteMensagem*) {
+                                    bool bloquearTudo, TTipoMensagem tipo, const TFonteMensagem* fonte) {
   TDialogCall& c = Record(TDialogCallKind::MensagemTempo, texto, titulo);
+  if (fonte) c.Fonte = *fonte;
   c.Flags = static_cast<int>(tipo);
   c.Segundos = segundos;
   c.BloquearTudo = bloquearTudo;

@@ -40,6 +40,7 @@ struct TDialogCall {
   TTipoDialogoArquivo TipoArquivo = TTipoDialogoArquivo::Abrir;
   std::vector<std::string> Colunas;             // row lists: the column captions
   std::vector<std::vector<std::string>> Linhas;  // row lists: the rows shown (Detalhe: the import caption)
+  std::optional<TFonteMensagem> Fonte;           // timed messages: the font given
 };
 
 class TScriptedDialogs : public IDialogProvider {

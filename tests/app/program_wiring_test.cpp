@@ -31,6 +31,7 @@
 #include "platform/report/seams.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/main_thread.h"
+#include "registry/correcoes.h"
 #include "sale/escolha.h"
 #include "sale/forms/escolhedor_qt.h"
 #include "sale/forms/servicos_venda_balcao_qt.h"
@@ -103,6 +104,7 @@ class SeamTable : public testsupport::DbTest {
         {"nfe::ConsultaCNPJ", [this] { return Responde([this] { nfe::ConsultarCNPJ("11444777000161", Conn()); }); }},
         {"ReinicioPrograma", [] { return static_cast<bool>(AmbienteDoPrograma().restart); }},
         {"movimentacao_nfe::ImprimirRomaneio", [] { return static_cast<bool>(movimentacao_nfe::ImprimirRomaneio()); }},
+        {"TCorrecao::AbrirTela", [] { return TCorrecao::TemAbridor(TTelas::pessoas); }},
     };
   }
 

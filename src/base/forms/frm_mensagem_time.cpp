@@ -1,9 +1,11 @@
 #include "base/forms/frm_mensagem_time.h"
 
 #include <QCloseEvent>
+#include <QColor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -111,6 +113,11 @@ void TfrmMensagemTime::SetFonteMensagem(const TFonteMensagem& fonte) {
   if (fonte.Tamanho > 0) f.setPixelSize(fonte.Tamanho);
   f.setBold(fonte.Negrito);
   fMensagemLabel->setFont(f);
+  if (fonte.Cor >= 0) {
+    QPalette p = fMensagemLabel->palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgb(static_cast<QRgb>(fonte.Cor)));
+    fMensagemLabel->setPalette(p);
+  }
   fMensagemLabel->adjustSize();
 }
 

@@ -2,7 +2,6 @@
 // The EFD writers on the whole schema: the company of DadosEmpresa, a scripted dialog provider, pauses recorded
 // instead of slept, the file read back as bytes and decoded by iconv on its own.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,41 +18,12 @@
 #include "support/file_bytes.h"
 #include "support/schema_db_test.h"
 #include "support/temp_dir.h"
+#include "support/win1252_text.h"
 
 namespace efdtest {
 
-// Windows-1252 bytes to UTF-8, through iconv rather than the program's own converter.
-inline std::string DeWin1252(const std::string& bytes) {
-  iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
-  std::string out(bytes.size() * 4 + 4, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size(), outLeft = out.size();
-  char* o = out.data();
-  const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  EXPECT_NE(r, static_cast<size_t>(-1)) << "not Windows-1252";
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
-// The lines of a file whose every line ends with CR LF, the last included.
-inline std::vector<std::string> LinhasCRLF(const std::string& texto) {
-  std::vector<std::string> linhas;
-  size_t inicio = 0;
-  while (inicio < texto.size()) {
-    const size_t fim = texto.find("\r\n", inicio);
-    if (fim == std::string::npos) {
-      ADD_FAILURE() << "the last line has no CR LF: " << texto.substr(inicio);
-      linhas.push_back(texto.substr(inicio));
-      break;
-    }
-    linhas.push_back(texto.substr(inicio, fim - inicio));
-    inicio = fim + 2;
-  }
-  for (const std::string& l : linhas)
-    EXPECT_EQ(l.find_first_of("\r\n"), std::string::npos) << "a bare line break inside: " << l;
-  return linhas;
-}
+using testsupport::DeWin1252;
+using testsupport::LinhasCRLF;
 
 inline std::vector<std::string> Campos(const std::string& linha) {
   std::vector<std::string> campos;

@@ -1,0 +1,81 @@
+#include "accounting/base_fortes.h"
+
+#include "base/dialogs.h"
+#include "base/text_routines.h"
+#include "fiscal/toolkit/date_encoding.h"
+
+namespace fortes {
+
+std::string TBaseEFD::GetStrTexto(const std::string& valor, bool informar) {
+  if (!informar) return "|";
+  std::string s = RemoverCaracteresEspeciais(valor);
+  // A break or separator inside a value would split the record line.
+  for (char& c : s)
+    if (c == '|' || c == '\r' || c == '\n' || c == '\t') c = ' ';
+  return "|" + s;
+}
+
+std::string TBaseEFD::GetStrValor(int casas, bool informar, Currency valor) {
+  if (!informar) return "|";
+  if (casas < 0) casas = 0;
+  const int64_t raw = valor.Raw();
+  uint64_t magnitude = raw < 0 ? static_cast<uint64_t>(-(raw + 1)) + 1 : static_cast<uint64_t>(raw);
+  if (casas <= 4) {
+    uint64_t divisor = 1;
+    for (int i = casas; i < 4; ++i) divisor *= 10;
+    // Halves away from zero: the magnitude rounds up on a tie.
+    magnitude = (magnitude + divisor / 2) / divisor;
+  } else {
+    for (int i = 4; i < casas; ++i) magnitude *= 10;
+  }
+  std::string digitos = std::to_string(magnitude);
+  if (digitos.size() <= static_cast<size_t>(casas))
+    digitos.insert(0, static_cast<size_t>(casas) + 1 - digitos.size(), '0');
+  const std::string sinal = (raw < 0 && magnitude != 0) ? "-" : "";
+  if (casas == 0) return "|" + sinal + digitos;
+  const size_t inteiros = digitos.size() - static_cast<size_t>(casas);
+  return "|" + sinal + digitos.substr(0, inteiros) + "." + digitos.substr(inteiros);
+}
+
+std::string TBaseEFD::GetStrInteiro(bool informar, int64_t valor) {
+  return informar ? "|" + std::to_string(valor) : "|";
+}
+
+std::string TBaseEFD::GetStrData(const std::string& formato, bool informar, TDateTime valor) {
+  return informar ? "|" + FormatarDataHoraBR(valor, formato) : "|";
+}
+
+std::string TBaseEFD::GetStrLogico(bool valor, bool informar) {
+  if (!informar) return "|";
+  return valor ? "|S" : "|N";
+}
+
+std::string TBaseEFD::GetStrZeros(int largura, bool informar, int64_t valor) {
+  if (!informar) return "|";
+  return "|" + CompletarEsquerda(std::to_string(valor), "0", largura);
+}
+
+TRegistroFortes::TRegistroFortes(db::TConnection& conexao, std::string registro)
+    : fConexao(conexao), fRegistro(std::move(registro)) {}
+
+void TRegistroFortes::Gerar() {
+  Limpar();
+  try {
+    Executar();
+  } catch (const std::exception& e) {
+    Erros.push_back(LinhaDeExcecao(e.what()));
+  }
+}
+
+void TRegistroFortes::IniciarBarra(uint64_t maximo) {
+  if (!ProgressItens) return;
+  ProgressItens->SetMaximo(static_cast<int>(maximo));
+  ProgressItens->SetPosicao(0);
+}
+
+void TRegistroFortes::Passo() {
+  if (ProgressItens) ProgressItens->Avancar();
+  ProcessarMensagens();
+}
+
+}  // namespace fortes

@@ -1,0 +1,106 @@
+#pragma once
+// The record base of the accounting-export writers: a writer is its list of finished lines "COD|v1|v2…",
+// and the six field formatters each give one "|value" field. Not the EFD writers' base (fields the other way
+// round, dates in another form): it lives in a namespace of its own.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/currency.h"
+#include "platform/rtl/datetime.h"
+
+namespace db {
+class TConnection;
+class TQuery;
+}  // namespace db
+
+namespace fortes {
+
+using TLinhas = std::vector<std::string>;
+
+// The item bar of the export form, as the writers drive it.
+class IBarraProgresso {
+ public:
+  virtual ~IBarraProgresso() = default;
+  virtual void SetMaximo(int maximo) = 0;
+  virtual int Maximo() const = 0;
+  virtual void SetPosicao(int posicao) = 0;
+  // One step forward.
+  virtual void Avancar() = 0;
+};
+
+class TBaseEFD {
+ public:
+  TBaseEFD() = default;
+  virtual ~TBaseEFD() = default;
+  TBaseEFD(const TBaseEFD&) = delete;
+  TBaseEFD& operator=(const TBaseEFD&) = delete;
+
+  // The lines written, in order, without terminators.
+  const TLinhas& Linhas() const { return fLinhas; }
+
+  // "|" + the text trimmed, the special characters removed, "|", CR, LF and TAB made blanks.
+  static std::string GetStrTexto(const std::string& valor, bool informar = true);
+  // "|" + the value with `casas` decimals, ties away from zero, "." always.
+  static std::string GetStrValor(int casas, bool informar, Currency valor);
+  static std::string GetStrInteiro(bool informar, int64_t valor);
+  // `formato` as "yyyymmdd" or "hh:nn:ss".
+  static std::string GetStrData(const std::string& formato, bool informar, TDateTime valor);
+  static std::string GetStrLogico(bool valor, bool informar = true);
+  // Left-filled with "0" up to `largura`; a longer number is kept whole.
+  static std::string GetStrZeros(int largura, bool informar, int64_t valor);
+
+ protected:
+  void Add(std::string linha) { fLinhas.push_back(std::move(linha)); }
+  void Limpar() { fLinhas.clear(); }
+
+  TLinhas fLinhas;
+};
+
+// A record writer: its own query on the one connection, its own error list (never emptied by Gerar) and the
+// item bar, not owned. Gerar empties the lines and runs the record's step; an exception of the step becomes
+// one error line, the lines so far kept.
+class TRegistroFortes : public TBaseEFD {
+ public:
+  TRegistroFortes(db::TConnection& conexao, std::string registro);
+
+  IBarraProgresso* ProgressItens = nullptr;
+
+  void Gerar();
+  const TLinhas& GetStrErros() const { return Erros; }
+
+ protected:
+  // Fills the lines.
+  virtual void Executar() = 0;
+  // The error line of an exception of Executar.
+  virtual std::string LinhaDeExcecao(const std::string& mensagem) const { return fRegistro + ": " + mensagem; }
+  db::TConnection& Conexao() const { return fConexao; }
+  const std::string& Registro() const { return fRegistro; }
+  // Maximum and position 0, when the bar is assigned.
+  void IniciarBarra(uint64_t maximo);
+  // One step of the bar when assigned, then pending window messages.
+  void Passo();
+
+  TLinhas Erros;
+
+ private:
+  db::TConnection& fConexao;
+  std::string fRegistro;
+};
+
+// The base of the export's data-transfer objects: each renders its own lines.
+class TBaseFortesDto : public TBaseEFD {
+ public:
+  TBaseFortesDto() = default;
+  // A new list with the object's line or lines.
+  virtual std::unique_ptr<TLinhas> GetRegistros() const = 0;
+  virtual const TLinhas& GetErros() const { return fErros; }
+  virtual void Clear() = 0;
+  virtual void Validar() { fErros.clear(); }
+
+ protected:
+  TLinhas fErros;
+};
+
+}  // namespace fortes

@@ -1,0 +1,102 @@
+#pragma once
+// The accounting export of one period: the header and registry lists made once, each enabled family's writers
+// run, and one ".fs" file per family (the header lists, the family's lists, the "TRA" trailer), or, when any
+// writer recorded a problem, only the error file "erros_fortes.txt" in the log folder.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "accounting/base_fortes.h"
+#include "accounting/registros_cadastro.h"
+
+namespace fortes {
+
+// The run's rich-text log as the export form shows it.
+struct TFonteLog {
+  bool CorPadrao = true;
+  uint32_t Cor = 0;  // 0xRRGGBB, when not the default colour
+  bool Negrito = false;
+  int Pontos = 0;  // 0 keeps the log's own size
+};
+class ILogExportacao {
+ public:
+  virtual ~ILogExportacao() = default;
+  virtual void Limpar() = 0;
+  virtual void SetFonte(const TFonteLog& fonte) = 0;
+  virtual void Adicionar(const std::string& linha) = 0;
+};
+
+inline constexpr uint32_t kCorVermelha = 0xFF0000;
+
+class TFortes {
+ public:
+  explicit TFortes(db::TConnection& conexao);
+  ~TFortes();
+  TFortes(const TFortes&) = delete;
+  TFortes& operator=(const TFortes&) = delete;
+
+  // The files the last Salvar wrote; after a failed run only the error file.
+  std::vector<std::string> ArqGerados;
+  std::string NomeSistemaOrigem;
+  std::string CodigoFortes;
+  std::string RazaoSocial;
+  std::string Estabelecimento;
+  TDateTime DataInicio = 0, DataFim = 0;
+  bool GerarEntradas = true;
+  bool GerarSaidasNF = true;
+  bool GerarProducao = false;
+  bool GerarCTCs = false;  // cleared by every Salvar: no transport-notes file is written
+  bool GerarLMC = false;
+  bool GerarISSEntradas = false;
+  bool GerarISSSaidas = false;
+  std::string Comentario;
+  bool VLMR = true;
+  bool QDNX = false;
+  IBarraProgresso* ProgressRegistros = nullptr;
+  IBarraProgresso* ProgressItens = nullptr;
+  ILogExportacao* Text = nullptr;
+
+  // pasta ends with its separator; saida receives it after a run without errors, "" otherwise. An exception of a
+  // writer or of a file write reaches the caller.
+  void Salvar(const std::string& pasta, std::string& saida);
+  // Mails the accountant (the company's Contador.EMail) the archives that exist; either name may be empty. A
+  // connection or login failure reaches the caller.
+  void EnvEmail(const std::string& arquivo, const std::string& arquivoXML);
+  // PEM roots of the mail server's certificate; empty: the system's.
+  std::string ArquivoCAEmail;
+
+  // The writers of the header lists, for the tests and the inventory file.
+  TCAB& CAB() { return *fCAB; }
+  TPAR& PAR() { return *fPAR; }
+  TPRO& PRO() { return *fPRO; }
+
+ private:
+  struct TFamilia {
+    std::string arquivo;
+    TLinhas linhas;
+  };
+  void Log(const std::string& linha);
+  void Passo(const std::string& linha);
+  // The step of one writer: its log line, the bar, its run; none yet gives an empty list.
+  const TLinhas& Executar(const std::string& linha, TRegistroFortes* escritor);
+  void Coletar(const TRegistroFortes* escritor);
+  // The header lists named by `cabecalho` ("CAB PAR GRP …"), the family's lists and the trailer.
+  TFamilia Montar(const std::string& sufixo, const std::string& cabecalho, const std::vector<const TLinhas*>& listas);
+  static void Gravar(const TFamilia& familia);
+
+  db::TConnection& fConexao;
+  std::unique_ptr<TCAB> fCAB;
+  std::unique_ptr<TPAR> fPAR;
+  std::unique_ptr<TGRP> fGRP;
+  std::unique_ptr<TUND> fUND;
+  std::unique_ptr<TNOP> fNOP;
+  std::unique_ptr<TPRO> fPRO;
+  // The family writers of the goods notes, consumer notes, fuel book, CF-e, stock on record, production, card
+  // operations and services plug in here; until they exist their lists are empty.
+  std::unique_ptr<TRegistroFortes> fNFM, fNVC, fMDC, fCPE, fECP, fIPR, fOCC, fESI, fDSS;
+  TLinhas fErros;
+  std::string fNomeBase;
+};
+
+}  // namespace fortes

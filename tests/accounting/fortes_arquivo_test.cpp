@@ -1,0 +1,271 @@
+// The assembly of the export's files: the family files with their header lists and trailers, the encoding and
+// line ends, the step bar, and the error file instead of any data file.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "accounting/fortes.h"
+#include "base/file_routines.h"
+#include "fortes_test.h"
+#include "platform/rtl/app_paths.h"
+#include "registry/correcoes.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+#include "support/win1252_text.h"
+
+namespace fortestest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TBarra : public fortes::IBarraProgresso {
+ public:
+  void SetMaximo(int maximo) override { maximo_ = maximo; }
+  int Maximo() const override { return maximo_; }
+  void SetPosicao(int posicao) override { posicao_ = posicao; }
+  void Avancar() override { ++posicao_; }
+  int Posicao() const { return posicao_; }
+
+ private:
+  int maximo_ = 0, posicao_ = 0;
+};
+
+class TLog : public fortes::ILogExportacao {
+ public:
+  void Limpar() override { linhas.clear(); }
+  void SetFonte(const fortes::TFonteLog& f) override { fonte = f; }
+  void Adicionar(const std::string& linha) override { linhas.push_back(linha); }
+  std::vector<std::string> linhas;
+  fortes::TFonteLog fonte;
+};
+
+// A small registry with one person and one product in a March 2024 sale; the accents go through Windows-1252.
+class FortesArquivo : public FortesTest {
+ protected:
+  void SetUp() override {
+    FortesTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetApplicationFolder(programa.Path().string() + "/");
+    fs::create_directories(pasta.Path() / "Exp");
+    Exec("INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES ('2304400', 'CE', 'FORTALEZA')");
+    Exec(
+        "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, rgIe, codPais, codCidade, cep, numero) VALUES "
+        "(10, 'J', 'Açougue São João', '11.222.333/0001-81', '', '1058', '2304400', '60000-000', '12')");
+    Exec("INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (4, 'BEBIDAS', 'P', '00')");
+    Exec(
+        "INSERT INTO produtos (idProduto, nome, idgrupoProduto, un, status, ncm, cstICMS, pRedICMS, cstCOFINSEnt, "
+        "cstPISEnt, cstCOFINS, cstPIS) VALUES (20, 'CAFÉ', 4, 'kg', 'A', '09012100', '000', 0, '50', '50', '01', "
+        "'01')");
+    Exec(
+        "INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (3, 'VENDA', 'S') "
+        "ON DUPLICATE KEY UPDATE descricao = 'VENDA'");
+    Exec(
+        "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, idPessoa) "
+        "VALUES (401, 'S', 'NFe', 'E', '2024-03-10', '2024-03-10', 10)");
+    Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, cancelado) VALUES (401, 1, 20, 1, 'N')");
+  }
+  void TearDown() override {
+    SetApplicationFolder("");
+    FortesTest::TearDown();
+  }
+
+  std::unique_ptr<fortes::TFortes> Novo() {
+    auto f = std::make_unique<fortes::TFortes>(Conn());
+    f->NomeSistemaOrigem = "velmora";
+    f->CodigoFortes = "ABC";
+    f->DataInicio = Inicio();
+    f->DataFim = Fim();
+    f->Comentario = "teste";
+    f->ProgressRegistros = &registros;
+    f->ProgressItens = &itens;
+    f->Text = &log;
+    return f;
+  }
+  std::string Destino() const { return (pasta.Path() / "Exp").string() + "/"; }
+  std::vector<std::string> Arquivos() const {
+    std::vector<std::string> nomes;
+    for (const auto& f : fs::directory_iterator(pasta.Path() / "Exp")) nomes.push_back(f.path().filename());
+    std::sort(nomes.begin(), nomes.end());
+    return nomes;
+  }
+  // The file's lines: Windows-1252, CR LF after every line, no byte-order mark.
+  std::vector<std::string> Ler(const std::string& nome) {
+    const std::string bytes = ReadFileBytes(pasta.Path() / "Exp" / nome);
+    EXPECT_NE(bytes.rfind("\xEF\xBB\xBF", 0), 0u) << "byte-order mark";
+    const std::vector<std::string> linhas = testsupport::LinhasCRLF(testsupport::DeWin1252(bytes));
+    ConferirCampos(linhas);
+    return linhas;
+  }
+  static std::vector<std::string> Codigos(const std::vector<std::string>& linhas) {
+    std::vector<std::string> c;
+    for (const std::string& l : linhas)
+      if (c.empty() || c.back() != Campos(l)[0]) c.push_back(Campos(l)[0]);
+    return c;
+  }
+
+  testsupport::TempDir pasta;
+  testsupport::TempDir programa;
+  TBarra registros, itens;
+  TLog log;
+};
+
+TEST_F(FortesArquivo, TheGoodsFamiliesHoldTheHeaderListsAndTheTrailer) {
+  auto f = Novo();
+  dialogos.QueueMensagem(7);
+  std::string saida;
+  f->Salvar(Destino(), saida);
+  EXPECT_EQ(saida, Destino());
+  EXPECT_EQ(Arquivos(),
+            (std::vector<std::string>{"ABC_01032024_31032024_ENTRADAS.fs", "ABC_01032024_31032024_SAIDAS_NF.fs"}));
+  EXPECT_EQ(f->ArqGerados, (std::vector<std::string>{Destino() + "ABC_01032024_31032024_ENTRADAS.fs",
+                                                     Destino() + "ABC_01032024_31032024_SAIDAS_NF.fs"}));
+  const auto entradas = Ler("ABC_01032024_31032024_ENTRADAS.fs");
+  EXPECT_EQ(Codigos(entradas), (std::vector<std::string>{"CAB", "PAR", "GRP", "UND", "NOP", "PRO", "OUM", "TRA"}));
+  ASSERT_GE(entradas.size(), 3u);
+  EXPECT_EQ(entradas.back(), "TRA|" + std::to_string(entradas.size()));
+  EXPECT_EQ(entradas[0], "CAB|161|velmora|20240405|ABC|20240301|20240331|teste|N");
+  EXPECT_EQ(Campos(entradas[1])[2], "Açougue São João");
+  const auto saidas = Ler("ABC_01032024_31032024_SAIDAS_NF.fs");
+  EXPECT_EQ(saidas, entradas) << "the header lists are the same in every file";
+  EXPECT_EQ(ReadFileBytes(pasta.Path() / "Exp" / "ABC_01032024_31032024_ENTRADAS.fs").find("A\xE7ougue"),
+            entradas[0].size() + 2 + 7)
+      << "Windows-1252 bytes";
+
+  EXPECT_EQ(registros.Maximo(), 11);
+  ASSERT_FALSE(log.linhas.empty());
+  EXPECT_EQ(log.linhas.front(), "Iniciando Exportação");
+  EXPECT_EQ(log.linhas.back(), "Exportação concluída com Sucesso!");
+  EXPECT_TRUE(log.fonte.CorPadrao);
+  ASSERT_EQ(dialogos.CallsOf(TDialogCallKind::Mensagem).size(), 1u);
+  const TDialogCall pergunta = dialogos.CallsOf(TDialogCallKind::Mensagem)[0];
+  EXPECT_EQ(pergunta.Texto, "Local do arquivo:\r" + Destino() + "\r\rDeseja ir para o local do arquivo?");
+  EXPECT_EQ(pergunta.Titulo, "Arquivo gerado com sucesso!");
+  EXPECT_EQ(pergunta.Flags, 68);
+}
+
+TEST_F(FortesArquivo, EachFamilyItsListsAndTheStepBarCountsTheEnabledOnes) {
+  struct {
+    const char* nome;
+    bool entradas, saidas, lmc, issEntradas, issSaidas, ctc;
+    std::vector<std::string> arquivos;
+    std::vector<std::string> codigos;
+    int passos;
+  } casos[] = {
+      {"service entries only",
+       false,
+       false,
+       false,
+       true,
+       false,
+       false,
+       {"ABC_01032024_31032024_ISSENTRADAS.fs"},
+       {"CAB", "PAR", "GRP", "UND", "PRO", "OUM", "TRA"},
+       7},
+      {"service exits only, transport notes asked",
+       false,
+       false,
+       false,
+       false,
+       true,
+       true,
+       {"ABC_01032024_31032024_ISSSAIDAS.fs"},
+       {"CAB", "PAR", "GRP", "UND", "PRO", "OUM", "TRA"},
+       7},
+      {"fuel book only",
+       false,
+       false,
+       true,
+       false,
+       false,
+       false,
+       {"ABC_01032024_31032024_LMC.fs"},
+       {"CAB", "GRP", "UND", "PRO", "OUM", "TRA"},
+       7},
+      {"goods entries only",
+       true,
+       false,
+       false,
+       false,
+       false,
+       false,
+       {"ABC_01032024_31032024_ENTRADAS.fs"},
+       {"CAB", "PAR", "GRP", "UND", "NOP", "PRO", "OUM", "TRA"},
+       8},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const std::string& n : Arquivos()) fs::remove(pasta.Path() / "Exp" / n);
+    auto f = Novo();
+    f->GerarEntradas = c.entradas;
+    f->GerarSaidasNF = c.saidas;
+    f->GerarLMC = c.lmc;
+    f->GerarISSEntradas = c.issEntradas;
+    f->GerarISSSaidas = c.issSaidas;
+    f->GerarCTCs = c.ctc;
+    std::string saida;
+    f->Salvar(Destino(), saida);
+    EXPECT_FALSE(f->GerarCTCs);
+    EXPECT_EQ(Arquivos(), c.arquivos);
+    const auto linhas = Ler(c.arquivos[0]);
+    EXPECT_EQ(Codigos(linhas), c.codigos);
+    ASSERT_FALSE(linhas.empty());
+    EXPECT_EQ(linhas.back(), "TRA|" + std::to_string(linhas.size()));
+    EXPECT_EQ(registros.Maximo(), c.passos);
+  }
+}
+
+TEST_F(FortesArquivo, AnyWriterErrorWritesOnlyTheErrorFile) {
+  fs::create_directories(programa.Path() / "Log");
+  {
+    std::ofstream antigo(programa.Path() / "Log" / "erros_fortes.txt");
+    antigo << "antigo\r\nde outra vez\r\nmais\r\n";
+  }
+  Exec("UPDATE pessoas SET cep = '' WHERE idPessoa = 10");
+  auto f = Novo();
+  std::string saida = "x";
+  f->Salvar(Destino(), saida);
+  EXPECT_EQ(saida, "");
+  EXPECT_TRUE(Arquivos().empty()) << "no family file";
+  const std::string erros = PastaLog() + "erros_fortes.txt";
+  EXPECT_EQ(f->ArqGerados, std::vector<std::string>{erros});
+  const std::string aviso = TCorrecao::GetMsg("PAR", "Informar o CEP", TTelas::pessoas, TCampos::cep, "10", "");
+  EXPECT_EQ(ReadFileBytes(erros), aviso + "\r\n") << "replaced";
+  EXPECT_EQ(log.linhas, std::vector<std::string>{aviso}) << "the log shows only the errors";
+  EXPECT_FALSE(log.fonte.CorPadrao);
+  EXPECT_EQ(log.fonte.Cor, fortes::kCorVermelha);
+  EXPECT_TRUE(log.fonte.Negrito);
+  EXPECT_EQ(log.fonte.Pontos, 12);
+  const auto tempos = dialogos.CallsOf(TDialogCallKind::MensagemTempo);
+  ASSERT_EQ(tempos.size(), 1u);
+  EXPECT_EQ(tempos[0].Texto, "O sistema encontrou ERROS na exportação.\rO arquivo do SPED NÃO foi gerado.");
+  EXPECT_EQ(tempos[0].Titulo, "Arquivo de Erros");
+  EXPECT_EQ(tempos[0].Segundos, 5u);
+  EXPECT_FALSE(tempos[0].BloquearTudo);
+  ASSERT_TRUE(tempos[0].Fonte.has_value());
+  EXPECT_EQ(tempos[0].Fonte->Tamanho, 16);
+  EXPECT_TRUE(tempos[0].Fonte->Negrito);
+  EXPECT_EQ(tempos[0].Fonte->Cor, 0xFF0000);
+  EXPECT_TRUE(dialogos.CallsOf(TDialogCallKind::Mensagem).empty());
+}
+
+TEST_F(FortesArquivo, AFailingQueryIsOneLineAndTheOtherWritersStillRun) {
+  Exec("RENAME TABLE nat_op TO nat_op_fora");
+  auto f = Novo();
+  std::string saida;
+  f->Salvar(Destino(), saida);
+  EXPECT_EQ(saida, "");
+  ASSERT_EQ(log.linhas.size(), 1u);
+  EXPECT_EQ(log.linhas[0].rfind("NOP: ", 0), 0u) << log.linhas[0];
+  EXPECT_FALSE(f->CAB().Linhas().empty()) << "the other writers still ran";
+  EXPECT_FALSE(f->PRO().Linhas().empty());
+}
+
+TEST_F(FortesArquivo, AMissingFolderAbortsTheRun) {
+  auto f = Novo();
+  std::string saida;
+  EXPECT_THROW(f->Salvar(Destino() + "nao/existe/", saida), Exception);
+  EXPECT_EQ(saida, "");
+}
+
+}  // namespace
+}  // namespace fortestest

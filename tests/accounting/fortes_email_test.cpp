@@ -1,0 +1,110 @@
+// The accountant's mail of the export: its texts, its attachments, and the real SMTP exchange with a stub.
+#include <filesystem>
+#include <fstream>
+
+#include "accounting/fortes.h"
+#include "base/file_routines.h"
+#include "database/email_contador.h"
+#include "database/sql_helpers.h"
+#include "fakes/smtp_stub.h"
+#include "fortes_test.h"
+#include "support/temp_dir.h"
+
+namespace fortestest {
+namespace {
+
+TEST(EmailContador, SubjectBodyAndTheArchivesThatExist) {
+  testsupport::TempDir pasta;
+  const std::string arquivo = (pasta / "FORTES_03_2024.rar").string();
+  std::ofstream(arquivo) << "zip";
+  const std::string faltando = (pasta / "XML_03_2024.rar").string();
+  const TEmailContador com = ComporEmailContador("Loja", EncodeDate(2024, 3, 1), arquivo, faltando, "site.example");
+  EXPECT_EQ(com.Titulo, "Arquivo de Movimentação SPED/Fortes: Loja Competência: 2024_03");
+  EXPECT_EQ(com.Corpo, "Arquivo de Movimentação SPED/Fortes da Empresa Loja da Competência 2024_03.");
+  EXPECT_EQ(com.Anexos, std::vector<std::string>{arquivo});
+  const TEmailContador sem = ComporEmailContador("Loja", EncodeDate(2024, 3, 1), "", "", "site.example");
+  EXPECT_EQ(sem.Corpo,
+            "O Arquivo de Movimentação SPED/Fortes da Empresa Loja da Competência 2024_03 se encontra no site "
+            "site.example, Menu Área Restrita -> SPED.");
+  EXPECT_TRUE(sem.Anexos.empty());
+}
+
+class FortesEmail : public FortesTest {
+ protected:
+  void SetUp() override {
+    FortesTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetConfig("Email", "ServidorSMTP", Variant(std::string("127.0.0.1")), Conn(), false);
+    SetConfig("Email", "PortaEmail", Variant(std::to_string(smtp.Port())), Conn(), false);
+    SetConfig("Email", "UsuarioEmail", Variant(std::string("envio")), Conn(), false);
+    SetConfig("Email", "SenhaEmail", Variant(std::string("senha-smtp")), Conn(), false);
+    SetConfig("Email", "EmailRemetente", Variant(std::string("envio@fornecedor.example")), Conn(), false);
+    SetConfig("Email", "NomeRemetente", Variant(std::string("Fornecedor")), Conn(), false);
+    DadosEmpresa.Contador.EMail = "contador@escritorio.example";
+  }
+  std::unique_ptr<fortes::TFortes> Novo() {
+    auto f = std::make_unique<fortes::TFortes>(Conn());
+    f->RazaoSocial = "Mercearia";
+    f->DataInicio = Inicio();
+    f->DataFim = Fim();
+    f->ArquivoCAEmail = smtp.CaFile();
+    return f;
+  }
+  static fakes::TSmtpStubOptions Opcoes() {
+    fakes::TSmtpStubOptions o;
+    o.security = fakes::TSmtpSecurity::StartTls;
+    o.user = "envio";
+    o.password = "senha-smtp";
+    return o;
+  }
+  fakes::TSmtpStub smtp{Opcoes()};
+  testsupport::TempDir pasta;
+};
+
+TEST_F(FortesEmail, TheMailGoesOverTlsToTheAccountantWithTheArchives) {
+  const std::string arquivo = (pasta / "FORTES_03_2024.rar").string();
+  std::ofstream(arquivo) << "conteudo do arquivo";
+  Novo()->EnvEmail(arquivo, "");
+  const auto mensagens = smtp.Messages();
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_EQ(mensagens[0].rcptTo, std::vector<std::string>{"<contador@escritorio.example>"});
+  EXPECT_NE(mensagens[0].data.find("FORTES_03_2024.rar"), std::string::npos);
+  const std::string& dados = mensagens[0].data;
+  std::string assunto;
+  for (size_t i = dados.find("=?UTF-8?B?"); i != std::string::npos; i = dados.find("=?UTF-8?B?", i)) {
+    i += 10;
+    assunto += Base64ParaStream(dados.substr(i, dados.find("?=", i) - i)).value_or("?");
+  }
+  EXPECT_EQ(assunto, "Arquivo de Movimentação SPED/Fortes: Mercearia Competência: 2024_03");
+  const size_t corpo = dados.find("Message text\r\n\r\n") + 16;
+  std::string base64 = dados.substr(corpo, dados.find("\r\n\r\n", corpo) - corpo);
+  std::erase(base64, '\r');
+  std::erase(base64, '\n');
+  EXPECT_EQ(Base64ParaStream(base64).value_or("?"),
+            "Arquivo de Movimentação SPED/Fortes da Empresa Mercearia da Competência 2024_03.\r\n");
+  const auto sessoes = smtp.Sessions();
+  ASSERT_FALSE(sessoes.empty());
+  ASSERT_FALSE(sessoes[0].credentials.empty());
+  EXPECT_TRUE(sessoes[0].credentials[0].second) << "the password only over TLS";
+  ASSERT_FALSE(dialogos.CallsOf(TDialogCallKind::Mensagem).empty());
+  EXPECT_EQ(dialogos.Last().Texto, "Email enviado com sucesso.");
+  EXPECT_EQ(dialogos.Last().Titulo, "Email");
+}
+
+TEST_F(FortesEmail, AFailedLoginReachesTheCallerAndARefusedMessageIsShown) {
+  SetConfig("Email", "SenhaEmail", Variant(std::string("errada")), Conn(), false);
+  try {
+    Novo()->EnvEmail("", "");
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Erro na conexão ou autenticação.\r", 0), 0u) << e.what();
+  }
+  SetConfig("Email", "SenhaEmail", Variant(std::string("senha-smtp")), Conn(), false);
+  smtp.Script(".", {"554 recusada"});
+  Novo()->EnvEmail("", "");
+  EXPECT_EQ(dialogos.Last().Titulo, "Envio de E-mail");
+  EXPECT_EQ(dialogos.Last().Texto.rfind("O Email não pode ser enviado.\r", 0), 0u);
+}
+
+}  // namespace
+}  // namespace fortestest

@@ -1,0 +1,134 @@
+#pragma once
+// The accounting-export writers on the whole schema: the company of DadosEmpresa, scripted dialogs, a fixed
+// clock, and the per-record field table every written line is checked against.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/empresa.h"
+#include "base/scripted_dialogs.h"
+#include "platform/db/query.h"
+#include "platform/rtl/datetime.h"
+#include "support/schema_db_test.h"
+
+namespace fortestest {
+
+// "COD|a|b" → {"COD", "a", "b"}; a last empty field counts.
+inline std::vector<std::string> Campos(const std::string& linha) {
+  std::vector<std::string> campos;
+  size_t inicio = 0;
+  for (size_t fim; (fim = linha.find('|', inicio)) != std::string::npos; inicio = fim + 1)
+    campos.push_back(linha.substr(inicio, fim - inicio));
+  campos.push_back(linha.substr(inicio));
+  return campos;
+}
+
+// The records' fields in order with their kind: T text, I integer, D date "yyyymmdd", Nn a number with n
+// decimals, F a flag "S"/"N". A repeat is written as kind*count.
+inline const std::map<std::string, std::string>& TabelaCampos() {
+  static const std::map<std::string, std::string> tabela = {
+      {"CAB", "I T D T D D T F"},
+      {"PAR", "I T T T T T F*8 I T I T I T T T I I T F T T I F I T F F T F I"},
+      {"GRP", "I T I T T"},
+      {"UND", "T T"},
+      {"NOP", "I T F"},
+      {"PRO", "I T I T T I I T I T T N2 T*3 T T T*5 F T*13 F T*2 T T*3 F F F F I"},
+      {"OUM", "I T I T"},
+      {"IIV", "T D I N2 T N2 T T T N2 N2 N2 N2 I I N2 N2 N2"},
+      {"TRA", "I"},
+  };
+  return tabela;
+}
+
+inline std::vector<std::string> Tipos(const std::string& registro) {
+  std::vector<std::string> lista;
+  const std::string& texto = TabelaCampos().at(registro);
+  for (size_t i = 0, j; i < texto.size(); i = j + 1) {
+    j = texto.find(' ', i);
+    if (j == std::string::npos) j = texto.size();
+    const std::string t = texto.substr(i, j - i);
+    const size_t estrela = t.find('*');
+    const int vezes = estrela == std::string::npos ? 1 : std::stoi(t.substr(estrela + 1));
+    for (int k = 0; k < vezes; ++k) lista.push_back(t.substr(0, estrela));
+  }
+  return lista;
+}
+
+// Every line has its record's field count and every non-empty field its kind.
+inline void ConferirCampos(const std::vector<std::string>& linhas) {
+  static const std::regex inteiro("-?[0-9]+"), data("[0-9]{8}"), logico("[SN]");
+  for (const std::string& linha : linhas) {
+    SCOPED_TRACE(linha);
+    const std::vector<std::string> campos = Campos(linha);
+    const std::string& registro = campos[0];
+    if (!TabelaCampos().count(registro)) {
+      ADD_FAILURE() << "record without a row in the field table";
+      continue;
+    }
+    const std::vector<std::string> tipos = Tipos(registro);
+    ASSERT_EQ(campos.size(), tipos.size() + 1);
+    for (size_t i = 1; i < campos.size(); ++i) {
+      const std::string& c = campos[i];
+      if (c.empty()) continue;
+      const std::string& k = tipos[i - 1];
+      bool valido = true;
+      if (k == "I")
+        valido = std::regex_match(c, inteiro);
+      else if (k == "D")
+        valido = std::regex_match(c, data);
+      else if (k == "F")
+        valido = std::regex_match(c, logico);
+      else if (k[0] == 'N')
+        valido = std::regex_match(c, std::regex("-?[0-9]+\\.[0-9]{" + k.substr(1) + "}"));
+      EXPECT_TRUE(valido) << "field " << i << " (" << k << "): " << c;
+    }
+  }
+}
+
+// The lines of one record code.
+inline std::vector<std::string> Registros(const std::vector<std::string>& linhas, const std::string& registro) {
+  std::vector<std::string> r;
+  for (const std::string& l : linhas)
+    if (Campos(l)[0] == registro) r.push_back(l);
+  return r;
+}
+
+class FortesTest : public testsupport::SchemaDbTest {
+ protected:
+  void SetUp() override {
+    SchemaDbTest::SetUp();
+    if (HasFatalFailure()) return;
+    empresaAntes = DadosEmpresa;
+    DadosEmpresa = TEmpresa{};
+    DadosEmpresa.RazaoSocial = "Mercearia São Jorge Ltda";
+    DadosEmpresa.UF = "CE";
+    DadosEmpresa.CRT = 3;
+    DadosEmpresa.Lucro = "P";
+    SetDialogProvider(&dialogos);
+    SetNowSource([] { return EncodeDateTime(2024, 4, 5, 10, 30, 0); });
+  }
+  void TearDown() override {
+    SetNowSource(nullptr);
+    SetDialogProvider(nullptr);
+    DadosEmpresa = empresaAntes;
+    SchemaDbTest::TearDown();
+  }
+
+  void Exec(const std::string& sql) {
+    db::TQuery q(Conn(), sql);
+    q.ExecSQL();
+  }
+
+  static TDateTime Inicio() { return EncodeDate(2024, 3, 1); }
+  static TDateTime Fim() { return EncodeDate(2024, 3, 31); }
+
+  TScriptedDialogs dialogos;
+
+ private:
+  TEmpresa empresaAntes;
+};
+
+}  // namespace fortestest
