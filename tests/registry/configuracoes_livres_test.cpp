@@ -254,9 +254,10 @@ TEST_F(ConfiguracoesLivres, TheSerialButtonStoresTheCertificateKindWithoutCommit
 }
 
 TEST(ArquivoUniNFe, BelongsToTheCompanyWhenItsPathHoldsTheCnpj) {
-  EXPECT_TRUE(configuracoes_livres::ArquivoUniNFeDaEmpresa("/uninfe/11222333000181/UniNfeConfig.xml", "11222333000181"));
-  EXPECT_FALSE(configuracoes_livres::ArquivoUniNFeDaEmpresa("/uninfe/99888777000166/UniNfeConfig.xml", "11222333000181"));
-  EXPECT_FALSE(configuracoes_livres::ArquivoUniNFeDaEmpresa("/uninfe/UniNfeConfig.xml", ""));
+  using configuracoes_livres::ArquivoUniNFeDaEmpresa;
+  EXPECT_TRUE(ArquivoUniNFeDaEmpresa("/uninfe/11222333000181/UniNfeConfig.xml", "11222333000181"));
+  EXPECT_FALSE(ArquivoUniNFeDaEmpresa("/uninfe/99888777000166/UniNfeConfig.xml", "11222333000181"));
+  EXPECT_FALSE(ArquivoUniNFeDaEmpresa("/uninfe/UniNfeConfig.xml", ""));
 }
 
 }  // namespace

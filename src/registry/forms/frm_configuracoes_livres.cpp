@@ -156,7 +156,8 @@ void TfrmConfiguracoesLivres::FormCreate() {
         if (chave == "pastaSchemas") btnPastaSchemas = ComBotao(pagina, f, rotulo, texto, "btnPastaSchemas");
         else if (chave == "CaminhoCertificado") btnCertificado = ComBotao(pagina, f, rotulo, texto, "btnCertificado");
         else if (chave == "arqConfigUniNFe") btnUniNFe = ComBotao(pagina, f, rotulo, texto, "btnUniNFe");
-        else if (chave == "numeroSerieCertificado") btnNumeroSerie = ComBotao(pagina, f, rotulo, texto, "btnNumeroSerie");
+        else if (chave == "numeroSerieCertificado")
+          btnNumeroSerie = ComBotao(pagina, f, rotulo, texto, "btnNumeroSerie");
         else f->addRow(rotulo, texto);
       }
     }

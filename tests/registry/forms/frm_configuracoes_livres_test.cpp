@@ -94,10 +94,14 @@ TEST_F(ConfiguracoesLivresForm, ShowsItsPagesTheDefaultsAndTheSecretsMasked) {
     const char* chave;
     bool segredo;
     TEditCharCase caixa;
-  } campos[] = {{"SenhaCertificado", true, TEditCharCase::ecNormal}, {"SenhaEmail", true, TEditCharCase::ecNormal},
-                {"Chave2Me", true, TEditCharCase::ecUpperCase},      {"CredencialIfood", true, TEditCharCase::ecUpperCase},
-                {"SenhaShIfood", true, TEditCharCase::ecUpperCase},  {"SenhaIfood", true, TEditCharCase::ecUpperCase},
-                {"UsuarioEmail", false, TEditCharCase::ecNormal},    {"UsuarioIfood", false, TEditCharCase::ecUpperCase},
+  } campos[] = {{"SenhaCertificado", true, TEditCharCase::ecNormal},
+                {"SenhaEmail", true, TEditCharCase::ecNormal},
+                {"Chave2Me", true, TEditCharCase::ecUpperCase},
+                {"CredencialIfood", true, TEditCharCase::ecUpperCase},
+                {"SenhaShIfood", true, TEditCharCase::ecUpperCase},
+                {"SenhaIfood", true, TEditCharCase::ecUpperCase},
+                {"UsuarioEmail", false, TEditCharCase::ecNormal},
+                {"UsuarioIfood", false, TEditCharCase::ecUpperCase},
                 {"motivoContingencia", false, TEditCharCase::ecUpperCase}};
   for (const auto& c : campos) {
     auto* e = qobject_cast<TEditEx*>(f->Controle(c.chave));
