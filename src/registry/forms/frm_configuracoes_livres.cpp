@@ -93,7 +93,13 @@ std::string TfrmConfiguracoesLivres::Caption() const { return S(windowTitle()); 
 
 void TfrmConfiguracoesLivres::FormCreate() {
   db::TConnection& conexao = DM1->FDConnection;
-  fCarregados = configuracoes_livres::Carregar(conexao, DadosEmpresa.CRT);
+  try {
+    fCarregados = configuracoes_livres::Carregar(conexao, DadosEmpresa.CRT);
+  } catch (...) {
+    // Nothing was shown, so nothing may be written: only Cancelar is left.
+    BtnOk->setEnabled(false);
+    throw;
+  }
   const configuracoes_livres::TConfiguracoesLivres& c = fCarregados;
   const std::map<std::string, QWidget*> paginas = {{"Geral", tsGeral},
                                                    {"NFe", tsNFe},
@@ -239,6 +245,7 @@ configuracoes_livres::TConfiguracoesLivres TfrmConfiguracoesLivres::Lidos() cons
 }
 
 void TfrmConfiguracoesLivres::BtnOkClick() {
+  if (!cbTipoEmissao) return;
   const configuracoes_livres::TConfiguracoesLivres c = Lidos();
   const configuracoes_livres::TValidacao v = configuracoes_livres::Validar(c);
   if (v.Resultado.HasError) {

@@ -28,16 +28,20 @@ class TfrmConfiguracoesLivres : public form_support::TFormBase {
   // The certificate chooser of the serial button; the emitter's when not set.
   void SetEscolhaCertificado(configuracoes_livres::TEscolhaCertificado escolha) { fEscolha = std::move(escolha); }
 
-  QTabWidget* pgcConfiguracoes;
-  QWidget *tsGeral, *tsNFe, *tsEstoque, *tsEmail, *tsDeliveryWeb;
-  TComboBoxEx2 *cbTipoEmissao, *cbNatOpEnt, *cbNatOpSai;
-  QTabWidget* pgcCertificado;
-  QCheckBox* cbUsarUniDANFE;
-  TEditEx *edtCaminhoUniDANFE, *edtEspecie, *edtMarca;
-  QPlainTextEdit* memInfCplNFe;
-  QPushButton *btnPastaSchemas, *btnCertificado, *btnUniNFe, *btnUniDANFE, *btnNumeroSerie;
-  QPushButton *BtnOk, *BtnCancel;
+  // The pages, the footer and the frame exist from the constructor; the controls from the load at creation.
+  QTabWidget* pgcConfiguracoes = nullptr;
+  QWidget *tsGeral = nullptr, *tsNFe = nullptr, *tsEstoque = nullptr, *tsEmail = nullptr, *tsDeliveryWeb = nullptr;
+  TComboBoxEx2 *cbTipoEmissao = nullptr, *cbNatOpEnt = nullptr, *cbNatOpSai = nullptr;
+  QTabWidget* pgcCertificado = nullptr;
+  QCheckBox* cbUsarUniDANFE = nullptr;
+  TEditEx *edtCaminhoUniDANFE = nullptr, *edtEspecie = nullptr, *edtMarca = nullptr;
+  QPlainTextEdit* memInfCplNFe = nullptr;
+  QPushButton *btnPastaSchemas = nullptr, *btnCertificado = nullptr, *btnUniNFe = nullptr, *btnUniDANFE = nullptr,
+              *btnNumeroSerie = nullptr;
+  QPushButton *BtnOk = nullptr, *BtnCancel = nullptr;
 
+  // Loads everything and builds the controls; a setting that cannot be read (a secret of another installation's
+  // key) is raised and leaves only Cancelar.
   void FormCreate() override;
   bool FormKeyDown(QKeyEvent& key, QWidget* focado) override;
   void BtnOkClick();

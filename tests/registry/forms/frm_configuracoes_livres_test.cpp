@@ -250,6 +250,25 @@ TEST_F(ConfiguracoesLivresForm, SaveWritesEveryValueWithTheSecretsProtectedAndCo
   EXPECT_EQ(TConfigIni::GetInstance().NFE().CaminhoUniDANFE(), "/opt/UniDANFE.exe");
 }
 
+TEST_F(ConfiguracoesLivresForm, ASecretOfAnotherKeyIsNamedWithoutItsValueAndNothingCanBeSaved) {
+  SetConfig("Email", "SenhaEmail", Variant("senha-de-outra-chave"), Conn(), true);
+  crypto::SetArquivoChaveSegredos((pasta / "outra" / "segredos.chave").string());
+  crypto::ProtegerSegredo("cria a outra chave");
+  TfrmConfiguracoesLivres* f = Abrir();
+  ASSERT_TRUE(f);
+  ASSERT_EQ(Mensagens().size(), 1u);
+  const std::string texto = Mensagens()[0];
+  EXPECT_EQ(texto.rfind("Erro GetConfig.\r", 0), 0u) << texto;
+  EXPECT_NE(texto.find("EMAIL/SENHAEMAIL"), std::string::npos) << texto;
+  EXPECT_NE(texto.find((pasta / "outra" / "segredos.chave").string()), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("senha-de-outra-chave"), std::string::npos);
+  EXPECT_EQ(texto.find("{VLMR-AES1}"), std::string::npos);
+  EXPECT_FALSE(f->BtnOk->isEnabled());
+  f->BtnCancel->click();
+  Liberar();
+  EXPECT_EQ(MDI->FindForm("TfrmConfiguracoesLivres"), nullptr);
+}
+
 TEST_F(ConfiguracoesLivresForm, TheBrowseButtonsAndTheCertificateSerial) {
   Guardar("NFE", "EMISSORNFE", "1");
   TfrmConfiguracoesLivres* f = Abrir();
