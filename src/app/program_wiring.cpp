@@ -63,6 +63,7 @@
 #include "registry/forms/fch_pessoas.h"
 #include "registry/forms/fch_produtos.h"
 #include "registry/forms/frm_configuracoes.h"
+#include "registry/forms/frm_configuracoes_livres.h"
 #include "registry/forms/frm_consulta_cnpj.h"
 #include "registry/forms/lst_aidf.h"
 #include "registry/forms/lst_categorias.h"
@@ -288,7 +289,8 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
       // The record forms too: the lists and the correction links open them by class name.
       JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfrmImportarXML,
                  TlstProtudos, TfchProdutos, TfchCodigoBarras, TlstPessoas, TfchPessoas, TlstMarcas, TlstCategorias,
-                 TlstNaturezaOperacao, TlstAIDF, TfrmConfiguracoes, TlstGrupoProdutos, TlstCFOP, TlstNCM, TfrmSped>(),
+                 TlstNaturezaOperacao, TlstAIDF, TfrmConfiguracoes, TlstGrupoProdutos, TlstCFOP, TlstNCM, TfrmSped,
+                 TfrmConfiguracoesLivres>(),
       JanelasMdi<TrptRomaneio, TrptTributacaoPisCofins, TrptTotalPorCFOP, TrptEstoque, TrptTotalPorCST>(),
       // The movement list's "Romaneio" prints the movement under its cursor.
       {[] {

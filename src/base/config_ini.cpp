@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "base/empresa.h"
 #include "base/file_routines.h"
 #include "base/ini_file.h"
 #include "base/scrambler.h"
@@ -318,6 +319,7 @@ TConfigIni::TConfigIni(TLoad) {
   fAcessoREST = std::make_unique<TAcessoREST>();
   fAcessoREST->Carregar();
   fBloquearFinalizacao = LerBooleano("vendas", "BloquearFinalizacao", false);
+  ModoPosto = LerBooleano("Posto", "ModoPosto", false);
 }
 
 std::unique_ptr<TConfigIni>& TConfigIni::Instance() {

@@ -1,6 +1,7 @@
 #include "base/empresa.h"
 
 TEmpresa DadosEmpresa;
+bool ModoPosto = false;
 
 std::string TEmpresa::GetEndereco() const {
   std::string r = Logradouro;

@@ -58,6 +58,9 @@ struct TEmpresa {
 
 // The company in use, filled once by the main window.
 extern TEmpresa DadosEmpresa;
+// The installation is a fuel station: the settings file's "Posto"/"ModoPosto" (false when missing), read with
+// the settings file at start.
+extern bool ModoPosto;
 
 // The item tax calculator's holders (the fiscal models have classes of these names with other fields).
 namespace impostos {

@@ -13,8 +13,8 @@
 #include "base/jpeg_image.h"
 #include "base/text_routines.h"
 #include "persistence/blo.h"
+#include "platform/crypto/secret_protection.h"
 #include "platform/rtl/app_paths.h"
-
 #include "platform/rtl/exception.h"
 #include "platform/rtl/utf8_text.h"
 
@@ -33,16 +33,47 @@ std::string TextoConfig(const Variant& v) {
   return v.AsString();
 }
 
+// The settings that hold passwords or credentials (group and key as stored): kept protected at rest, read in
+// plain. Other secrets (SAT, PIX) protect their own values before they get here.
+const struct {
+  const char* grupo;
+  const char* chave;
+} kSegredos[] = {{"NFE", "SENHACERTIFICADO"}, {"EMAIL", "SENHAEMAIL"},      {"DELIVERYWEB", "CHAVE2ME"},
+                 {"DELIVERYWEB", "CREDENCIALIFOOD"}, {"DELIVERYWEB", "SENHASHIFOOD"}, {"DELIVERYWEB", "SENHAIFOOD"}};
+
+bool EhSegredo(const std::string& grupo, const std::string& chave) {
+  for (const auto& s : kSegredos)
+    if (grupo == s.grupo && chave == s.chave) return true;
+  return false;
+}
+
+// The plain value of a stored one; a value that cannot be opened names the setting, never the value.
+std::string Revelar(const std::string& grupo, const std::string& chave, const std::string& valor) {
+  if (!EhSegredo(grupo, chave)) return valor;
+  try {
+    return crypto::RevelarSegredo(valor);
+  } catch (const crypto::ESegredoError& e) {
+    throw Exception(std::string(e.what()) + " (" + grupo + "/" + chave + ")");
+  }
+}
+
+// What the row keeps: a secret protected once, whatever came in already protected as it is.
+std::string Armazenado(const std::string& grupo, const std::string& chave, const std::string& valor) {
+  if (!EhSegredo(grupo, chave) || crypto::EhSegredoProtegido(valor)) return valor;
+  return crypto::ProtegerSegredo(valor);
+}
+
 }  // namespace
 
 Variant GetConfig(const std::string& grupo, const std::string& chave, const Variant& padrao, db::TConnection& conn) {
   try {
     db::TQuery q(conn, "SELECT valor FROM configuracoes WHERE grupo = :grupo AND chave = :chave");
-    q.ParamByName("grupo") = UpperCaseUtf8(grupo);
-    q.ParamByName("chave") = ChaveDaConfiguracao(chave);
+    const std::string g = UpperCaseUtf8(grupo), c = ChaveDaConfiguracao(chave);
+    q.ParamByName("grupo") = g;
+    q.ParamByName("chave") = c;
     q.Open();
     if (q.Eof() || q.Field(0).IsNull()) return padrao;
-    return Variant(q.Field(0).AsString());
+    return Variant(Revelar(g, c, q.Field(0).AsString()));
   } catch (...) {
     ReraiseWithPrefix("Erro GetConfig.\r");
   }
@@ -57,7 +88,8 @@ std::vector<Variant> GetConfigs(const std::string& grupo, const std::vector<TCha
     std::string lista;
     for (size_t i = 0; i < chaves.size(); ++i) lista += (i ? ", :c" : ":c") + std::to_string(i);
     db::TQuery q(conn, "SELECT chave, valor FROM configuracoes WHERE grupo = :grupo AND chave IN (" + lista + ")");
-    q.ParamByName("grupo") = UpperCaseUtf8(grupo);
+    const std::string g = UpperCaseUtf8(grupo);
+    q.ParamByName("grupo") = g;
     std::vector<std::string> nomes;
     for (size_t i = 0; i < chaves.size(); ++i) {
       nomes.push_back(ChaveDaConfiguracao(chaves[i].chave));
@@ -67,7 +99,7 @@ std::vector<Variant> GetConfigs(const std::string& grupo, const std::vector<TCha
       if (q.Field(1).IsNull()) continue;
       const std::string chave = UpperCaseUtf8(q.Field(0).AsString());
       for (size_t i = 0; i < nomes.size(); ++i)
-        if (nomes[i] == chave) valores[i] = Variant(q.Field(1).AsString());
+        if (nomes[i] == chave) valores[i] = Variant(Revelar(g, chave, q.Field(1).AsString()));
     }
     return valores;
   } catch (...) {
@@ -96,7 +128,7 @@ void SetConfig(const std::string& grupo, const std::string& chave, const Variant
                               : "INSERT INTO configuracoes (grupo, chave, valor) VALUES (:grupo, :chave, :valor)");
     w.ParamByName("grupo") = g;
     w.ParamByName("chave") = c;
-    w.ParamByName("valor") = valor.IsNull() ? Variant() : Variant(TextoConfig(valor));
+    w.ParamByName("valor") = valor.IsNull() ? Variant() : Variant(Armazenado(g, c, TextoConfig(valor)));
     w.ExecSQL();
     if (commit) conn.Commit();
   } catch (...) {

@@ -11,7 +11,9 @@
 #include "platform/rtl/variant.h"
 
 // The stored value of `configuracoes` (group and key upper-cased, the key cut to 50 characters), or the default
-// as given when there is no row or the value is null. Raises "Erro GetConfig.\r…".
+// as given when there is no row or the value is null. The password and credential settings (NFe/SenhaCertificado,
+// Email/SenhaEmail, DeliveryWeb/Chave2Me, CredencialIfood, SenhaShIfood, SenhaIfood) come back in plain; one that
+// cannot be opened raises "Erro GetConfig.\r" + the protection's text + the group and key. Raises "Erro GetConfig.\r…".
 Variant GetConfig(const std::string& grupo, const std::string& chave, const Variant& padrao, db::TConnection& conn);
 // Several keys of one group in one round trip: each value as GetConfig gives it, in the order asked.
 struct TChaveConfig {
@@ -25,7 +27,8 @@ uint64_t GeracaoConfig();
 // Inserts or updates the row; a Boolean is stored as "True"/"False". Commits only when asked.
 // A station on a secondary server: MYSQL/QTDESERV above 1 and MYSQL/IDSERV not 1.
 bool ServidorSecundario(db::TConnection& conn);
-// Raises "Erro SetConfig.\r…".
+// Those password and credential settings are stored protected (crypto::ProtegerSegredo), a value already
+// protected as it comes. Raises "Erro SetConfig.\r…".
 void SetConfig(const std::string& grupo, const std::string& chave, const Variant& valor, db::TConnection& conn,
                bool commit);
 // Runs one statement, opening the connection when it was closed and closing it again afterwards.

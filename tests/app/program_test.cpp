@@ -40,6 +40,7 @@
 #include "base/forms/main_menu_ex.h"
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
+#include "database/email_settings.h"
 #include "database/sql_helpers.h"
 #include "devices/posprinter/dialects/pos_printer_hook.h"
 #include "entities/contas_origem.h"
@@ -63,12 +64,14 @@
 #include "platform/access/forms/frm_acesso.h"
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/db/query.h"
+#include "platform/crypto/secret_protection.h"
 #include "platform/net/connectivity.h"
 #include "platform/rtl/app_paths.h"
 #include "base/scrambler.h"
 #include "registry/forms/fch_grupo_produtos.h"
 #include "registry/forms/fch_marcas.h"
 #include "registry/forms/frm_configuracoes.h"
+#include "registry/forms/frm_configuracoes_livres.h"
 #include "registry/forms/frm_gerencial_produtos.h"
 #include "registry/forms/lst_aidf.h"
 #include "registry/forms/lst_categorias.h"
@@ -140,12 +143,14 @@ class Programa : public testsupport::DbTest, public ::testing::WithParamInterfac
     programa.Servicos.Dialogos = &dialogs;
     programa.Servicos.Conectividade = &online;
     programa.Servicos.CaAtualizacao = stub.CaFile();
+    crypto::SetArquivoChaveSegredos((segredo.Path() / "segredos.chave").string());
   }
   void TearDown() override {
     for (const char* n : {"VELMORA_DB_SOCKET", "VELMORA_DB_HOST", "VELMORA_DB_PORT", "VELMORA_DB_USER",
                           "VELMORA_DB_PASSWORD_FILE", "VELMORA_DB_NAME"})
       unsetenv(n);
     Conn().ExecDirect("DROP DATABASE IF EXISTS `" + banco + "`");
+    crypto::SetArquivoChaveSegredos("");
     TConfigIni::DeleteInstance();
     ArquivoConfig.clear();
     SetExecutableVersionInfo(nullptr);
@@ -567,6 +572,35 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     }
     w.MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+
+    // Manutenção › Configurações Livres: a new SMTP password typed on the e-mail page is stored protected, and the
+    // main window's mail settings read it plain.
+    EXPECT_TRUE(w.Item("ConfiguraesLivres1")->EnabledEx());
+    w.Acao("ConfiguraesLivres1")->trigger();
+    auto* livres = Filho<TfrmConfiguracoesLivres>(w);
+    ASSERT_NE(livres, nullptr);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    livres->pgcConfiguracoes->setCurrentWidget(livres->tsEmail->parentWidget()->parentWidget());
+    auto* senhaSmtp = qobject_cast<QLineEdit*>(livres->Controle("SenhaEmail"));
+    ASSERT_NE(senhaSmtp, nullptr);
+    EXPECT_EQ(senhaSmtp->echoMode(), QLineEdit::Password);
+    senhaSmtp->setFocus();
+    QTest::keyClicks(senhaSmtp, "Smtp-Senha-42");
+    livres->BtnOk->setFocus();
+    livres->BtnOk->click();
+    ASSERT_TRUE(Esperar([&] { return Filho<TfrmConfiguracoesLivres>(w) == nullptr; }))
+        << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+    {
+      Conn().Rollback();
+      db::TQuery q(Conn(), "SELECT valor FROM `" + banco +
+                               "`.configuracoes WHERE grupo = 'EMAIL' AND chave = 'SENHAEMAIL'");
+      q.Open();
+      ASSERT_FALSE(q.Eof());
+      EXPECT_TRUE(crypto::EhSegredoProtegido(q.Field(0).AsString())) << q.Field(0).AsString();
+      EXPECT_EQ(q.Field(0).AsString().find("Smtp-Senha-42"), std::string::npos);
+    }
+    EXPECT_EQ(LerConfiguracaoEmail(c).SenhaEmail, "Smtp-Senha-42");
 
     // The tax-rule registries: a group added with its exit rule through its record form, the others open.
     w.Acao("GrupodeProdutos1")->trigger();

@@ -78,12 +78,13 @@ class SeamTable : public testsupport::DbTest {
         {"JanelasShell().Acesso", [] { return JanelasShell().Acesso != nullptr; }},
         {"JanelasShell().Classes",
          [] {
-           return JanelasShell().Classes.size() == 25 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
+           return JanelasShell().Classes.size() == 26 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
                   JanelasShell().Classes.count("TlstMovimentacaoNFe") == 1 &&
                   JanelasShell().Classes.count("TfrmImportarXML") == 1 &&
                   JanelasShell().Classes.count("TlstProtudos") == 1 &&
                   JanelasShell().Classes.count("TfchProdutos") == 1 &&
-                  JanelasShell().Classes.count("TrptRomaneio") == 1 && JanelasShell().Classes.count("TfrmSped") == 1;
+                  JanelasShell().Classes.count("TrptRomaneio") == 1 && JanelasShell().Classes.count("TfrmSped") == 1 &&
+                  JanelasShell().Classes.count("TfrmConfiguracoesLivres") == 1;
          }},
         {"JanelasShell().Modais",
          [] { return JanelasShell().Modais.size() == 6 && JanelasShell().Modais.count("TfrmEmissaoNFe") == 1 &&

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "base/empresa.h"
 #include "base/ini_file.h"
 #include "base/scrambler.h"
 #include "base_env.h"
@@ -229,6 +230,23 @@ TEST_F(ConfigIni, Windows1252FileReadsAndIsWrittenBackLineByLine) {
             "; configuração da loja\r\n[MiniImpressora]\r\nmensagem = Volte Sempre, João!!!\r\nporta=COM4\r\n\r\n"
             "[InfoGeral]\r\nidCaixa=2\r\nTelaInicial=1\r\n\r\n[pdv]\r\nestoqueTempoReal=False\r\n");
   EXPECT_NE(ReadFile(Cfg()).find("Jo\xE3o"), std::string::npos);
+}
+
+TEST_F(ConfigIni, TheFuelStationSwitchIsReadWithTheFile) {
+  const struct {
+    const char* arquivo;
+    bool posto;
+  } casos[] = {{"", false}, {"[Posto]\r\nModoPosto=1\r\n", true}, {"[POSTO]\r\nModoPosto=True\r\n", true},
+               {"[Posto]\r\nModoPosto=0\r\n", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    ModoPosto = !c.posto;
+    TConfigIni::DeleteInstance();
+    Write(c.arquivo);
+    TConfigIni::GetInstance();
+    EXPECT_EQ(ModoPosto, c.posto);
+  }
+  ModoPosto = false;
 }
 
 TEST_F(ConfigIni, SectionNamesIgnoreLetterCase) {

@@ -4,9 +4,12 @@
 
 #include <regex>
 
+#include "platform/crypto/secret_protection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/utf8_text.h"
 #include "support/db_test.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -59,6 +62,96 @@ TEST_F(SqlHelpers, GetConfigAndSetConfig) {
     FAIL();
   } catch (const Exception& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Erro SetConfig.\r", 0), 0u);
+  }
+}
+
+class SegredosConfig : public SqlHelpers {
+ protected:
+  void SetUp() override {
+    SqlHelpers::SetUp();
+    crypto::SetArquivoChaveSegredos((pasta / "segredos.chave").string());
+  }
+  void TearDown() override {
+    crypto::SetArquivoChaveSegredos("");
+    SqlHelpers::TearDown();
+  }
+  std::string Bruto(const std::string& grupo, const std::string& chave) {
+    db::TQuery q(Conn(), "SELECT valor FROM configuracoes WHERE grupo = :g AND chave = :c");
+    q.ParamByName("g") = grupo;
+    q.ParamByName("c") = chave;
+    q.Open();
+    return q.Eof() ? "<none>" : q.Field(0).AsString();
+  }
+  testsupport::TempDir pasta;
+};
+
+TEST_F(SegredosConfig, PasswordsAndCredentialsAreStoredProtectedAndReadInPlain) {
+  const struct {
+    const char* grupo;
+    const char* chave;
+    bool segredo;
+  } casos[] = {{"NFe", "SenhaCertificado", true},        {"Email", "SenhaEmail", true},
+               {"DeliveryWeb", "Chave2Me", true},        {"DeliveryWeb", "CredencialIfood", true},
+               {"deliveryweb", "senhashifood", true},    {"DeliveryWeb", "SenhaIfood", true},
+               {"Email", "UsuarioEmail", false},         {"NFe", "CaminhoCertificado", false},
+               {"Outro", "SenhaEmail", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.grupo) + "/" + c.chave);
+    const std::string plano = std::string("Segr3do de ") + c.chave;
+    SetConfig(c.grupo, c.chave, Variant(plano), Conn(), false);
+    const std::string bruto = Bruto(UpperCaseUtf8(c.grupo), UpperCaseUtf8(c.chave));
+    EXPECT_EQ(crypto::EhSegredoProtegido(bruto), c.segredo);
+    EXPECT_EQ(bruto.find(plano) == std::string::npos, c.segredo) << bruto;
+    EXPECT_EQ(GetConfig(c.grupo, c.chave, Variant(), Conn()).AsString(), plano);
+    EXPECT_EQ(GetConfigs(c.grupo, {{"Nada", Variant("p")}, {c.chave, Variant()}}, Conn()),
+              (std::vector<Variant>{Variant("p"), Variant(plano)}));
+  }
+  // An empty password stays empty; a protected value comes in as it is, never protected twice.
+  SetConfig("Email", "SenhaEmail", Variant(""), Conn(), false);
+  EXPECT_EQ(Bruto("EMAIL", "SENHAEMAIL"), "");
+  const std::string protegido = crypto::ProtegerSegredo("ja-protegida");
+  SetConfig("Email", "SenhaEmail", Variant(protegido), Conn(), false);
+  EXPECT_EQ(Bruto("EMAIL", "SENHAEMAIL"), protegido);
+  EXPECT_EQ(GetConfig("Email", "SenhaEmail", Variant(), Conn()).AsString(), "ja-protegida");
+  // A missing row gives the default as it is.
+  EXPECT_EQ(GetConfig("DeliveryWeb", "SenhaIfood", Variant("padrao"), Conn()).AsString(), "Segr3do de SenhaIfood");
+  EXPECT_EQ(GetConfig("NFe", "SenhaFalta", Variant("padrao"), Conn()).AsString(), "padrao");
+}
+
+TEST_F(SegredosConfig, APlainValueOfOlderVersionsReadsAsItIsUntilItsNextWrite) {
+  Conn().ExecDirect("INSERT INTO configuracoes VALUES ('NFE', 'SENHACERTIFICADO', 'antiga-em-claro')");
+  EXPECT_EQ(GetConfig("NFe", "SenhaCertificado", Variant(), Conn()).AsString(), "antiga-em-claro");
+  SetConfig("NFe", "SenhaCertificado", GetConfig("NFe", "SenhaCertificado", Variant(), Conn()), Conn(), false);
+  EXPECT_TRUE(crypto::EhSegredoProtegido(Bruto("NFE", "SENHACERTIFICADO")));
+  EXPECT_EQ(GetConfig("NFe", "SenhaCertificado", Variant(), Conn()).AsString(), "antiga-em-claro");
+}
+
+TEST_F(SegredosConfig, AValueThatCannotBeOpenedNamesTheSettingAndTheKeyFileNeverTheValue) {
+  SetConfig("Email", "SenhaEmail", Variant("senha-do-smtp"), Conn(), false);
+  const std::string bruto = Bruto("EMAIL", "SENHAEMAIL");
+  const std::string outra = (pasta / "outra.chave").string();
+  for (bool arquivoExiste : {true, false}) {
+    SCOPED_TRACE(arquivoExiste);
+    if (arquivoExiste) {
+      crypto::SetArquivoChaveSegredos(outra);
+      crypto::ProtegerSegredo("cria a outra chave");
+    } else {
+      crypto::SetArquivoChaveSegredos((pasta / "falta.chave").string());
+    }
+    for (int vias = 0; vias < 2; ++vias) {
+      try {
+        if (vias == 0) GetConfig("Email", "SenhaEmail", Variant(), Conn());
+        else GetConfigs("Email", {{"SenhaEmail", Variant()}}, Conn());
+        ADD_FAILURE() << "opened with another key";
+      } catch (const Exception& e) {
+        const std::string texto = e.what();
+        EXPECT_EQ(texto.rfind("Erro GetConfig.\r", 0), 0u) << texto;
+        EXPECT_NE(texto.find("EMAIL/SENHAEMAIL"), std::string::npos) << texto;
+        EXPECT_NE(texto.find(arquivoExiste ? outra : "falta.chave"), std::string::npos) << texto;
+        EXPECT_EQ(texto.find("senha-do-smtp"), std::string::npos);
+        EXPECT_EQ(texto.find(bruto.substr(12)), std::string::npos) << "no ciphertext in the text";
+      }
+    }
   }
 }
 

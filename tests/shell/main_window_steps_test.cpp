@@ -11,6 +11,7 @@
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
 #include "database/sql_helpers.h"
+#include "platform/crypto/secret_protection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
@@ -262,6 +263,11 @@ TEST_F(InboundNotes, NeedsTheFoldersAndACertificate) {
 }
 
 TEST_F(MainWindowSteps, MailNoticesNeedEverySettingAndABadPortReadsAs587) {
+  testsupport::TempDir chave;
+  crypto::SetArquivoChaveSegredos((chave / "segredos.chave").string());
+  struct Restaurar {
+    ~Restaurar() { crypto::SetArquivoChaveSegredos(""); }
+  } restaurar;
   access_control::TMailSettings vazio = LerConfiguracaoEmail(Conn());
   EXPECT_EQ(vazio.NomeRemetente, "Digite o Remetente");
   EXPECT_EQ(vazio.Porta(), 587);
@@ -276,6 +282,11 @@ TEST_F(MainWindowSteps, MailNoticesNeedEverySettingAndABadPortReadsAs587) {
   access_control::TMailSettings cheio = LerConfiguracaoEmail(Conn());
   EXPECT_TRUE(cheio.NoticesOn());
   EXPECT_EQ(cheio.Porta(), 465);
+  // The password is at rest protected and read plain.
+  db::TQuery bruto(Conn(), "SELECT valor FROM configuracoes WHERE grupo = 'EMAIL' AND chave = 'SENHAEMAIL'");
+  bruto.Open();
+  EXPECT_TRUE(crypto::EhSegredoProtegido(bruto.Field(0).AsString()));
+  EXPECT_EQ(cheio.SenhaEmail, "segredo");
   Set("Email", "PortaEmail", "abc");
   EXPECT_EQ(LerConfiguracaoEmail(Conn()).Porta(), 587);
   Set("Email", "PortaEmail", "0");

@@ -23,7 +23,7 @@
 #include "database/sql_helpers.h"
 #include "platform/rtl/text.h"
 #include "registry/forms/painel_impostos.h"
-#include "registry/unidades_medida.h"
+#include "entities/unidades_medida.h"
 
 using ajuste_produtos::TForma;
 

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "database/schema/def_vlmr.h"
+#include "database/sql_helpers.h"
+#include "platform/crypto/secret_protection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
@@ -26,8 +28,10 @@ class Inicial : public Esquema {
   void SetUp() override {
     Esquema::SetUp();
     SetApplicationFolder(pasta_.Path().string());
+    crypto::SetArquivoChaveSegredos((pasta_ / "segredos.chave").string());
   }
   void TearDown() override {
+    crypto::SetArquivoChaveSegredos("");
     SetApplicationFolder("");
     SetEmailFornecedor({});
     Esquema::TearDown();
@@ -51,10 +55,18 @@ TEST_F(Inicial, DefaultsAreWrittenOnceAndCommitted) {
   email.ServidorSMTP = "smtp.fornecedor.example";
   SetEmailFornecedor(email);
   TDefVLMR::ConfigInicial(Conn());
-  EXPECT_EQ(Outra(kPadroes),
+  // The mailbox password is stored protected, like every write of it.
+  const std::vector<std::string> senha = Outra("SELECT valor FROM configuracoes WHERE chave = 'SENHAEMAIL'");
+  ASSERT_EQ(senha.size(), 1u);
+  EXPECT_TRUE(crypto::EhSegredoProtegido(senha[0]));
+  EXPECT_EQ(GetConfig("Email", "SenhaEmail", Variant(), Conn()).AsString(), "segredo-13chr");
+  std::vector<std::string> padroes = Outra(kPadroes);
+  for (std::string& p : padroes)
+    if (p.rfind("EMAIL/SENHAEMAIL=", 0) == 0) p = "EMAIL/SENHAEMAIL=(protegida)";
+  EXPECT_EQ(padroes,
             (std::vector<std::string>{
                 "EMAIL/EMAILREMETENTE=caixa@fornecedor.example", "EMAIL/NOMEREMETENTE=Dravenholt",
-                "EMAIL/PORTAEMAIL=587", "EMAIL/SENHAEMAIL=segredo-13chr", "EMAIL/SERVIDORSMTP=smtp.fornecedor.example",
+                "EMAIL/PORTAEMAIL=587", "EMAIL/SENHAEMAIL=(protegida)", "EMAIL/SERVIDORSMTP=smtp.fornecedor.example",
                 "EMAIL/USUARIOEMAIL=caixa@fornecedor.example", "INFOGERAL/ALTERARPRECOCOMPRA=False",
                 "INFOGERAL/BLOQUEARCPFCNPJREPETIDO=True", "INFOGERAL/BLOQUEARESTOQUENEGATIVO=True",
                 "INFOGERAL/NAOEXIGIRCPFCNPJ=True", "INFOGERAL/OBRIGADOSPEDA=True", "INFOGERAL/RECALCPRECOVENDA=False",

@@ -14,6 +14,7 @@ const testsupport::TStateReset kReset{VELMORA_STATE_LEVEL, [] {
                                         ArquivoConfig.clear();
                                         ChaveConfig = 0;
                                         DadosEmpresa = TEmpresa{};
+                                        ModoPosto = false;
                                         SetDialogProvider(nullptr);
                                         SetApplicationTitle("");
                                         SetExecutableVersionInfo(nullptr);

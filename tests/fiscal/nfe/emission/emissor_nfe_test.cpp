@@ -192,6 +192,12 @@ TEST_F(EmissorNFeTest, TheConfigurationStepSetsMailWebServicesFilesAndGeneral) {
   Set("Email", "EmailRemetente", "nfe@exemplo.com.br");
   Set("InfoGeral", "tpEmissao", "9");
   Set("NFe", "SSLType", "6");
+  // Both passwords are at rest protected; the emitter gets them plain.
+  for (const char* chave : {"SENHAEMAIL", "SENHACERTIFICADO"}) {
+    db::TQuery bruto(Conn(), std::string("SELECT valor FROM configuracoes WHERE chave = '") + chave + "'");
+    bruto.Open();
+    EXPECT_TRUE(crypto::EhSegredoProtegido(bruto.Field(0).AsString())) << chave;
+  }
   ASSERT_NE(Emissor(), nullptr);
   TDAZoMail& mail = *TEmissorNFe::Mail();
   EXPECT_EQ(mail.Host, "smtp.exemplo.com.br");

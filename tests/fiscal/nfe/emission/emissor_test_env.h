@@ -23,6 +23,7 @@
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/nfe/sefaz/ssl/dfe_win_crypt.h"
 #include "fiscal/toolkit/time_zone.h"
+#include "platform/crypto/secret_protection.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
 #include "shell/main_window_steps.h"
@@ -78,6 +79,8 @@ class TEmissorTeste : public testsupport::SchemaDbTest {
     Conn().Commit();
     CarregarEmpresaDoBanco();
 
+    // The certificate password is stored protected, with a key of the test's own.
+    crypto::SetArquivoChaveSegredos((pasta_ / "chave" / "segredos.chave").string());
     Set("NFe", "EmissorNFe", "0");
     Set("NFe", "pastaSchemas", testsupport::PastaSchemasNFe());
     Set("NFe", "TipoCertificado", "0");
@@ -89,6 +92,7 @@ class TEmissorTeste : public testsupport::SchemaDbTest {
     nfe::TEmissorNFe::DescartarTudo();
     escopo_.reset();
     DefinirFonteFusoHorario(nullptr);
+    crypto::SetArquivoChaveSegredos("");
     SchemaDbTest::TearDown();
   }
 
