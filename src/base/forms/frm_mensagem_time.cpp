@@ -101,8 +101,21 @@ TfrmMensagemTime::~TfrmMensagemTime() {
 }
 
 void TfrmMensagemTime::SetMensagem(const QString& texto) {
-  fMensagemLabel->setText(texto);
+  // A label breaks lines only at LF.
+  QString linhas = texto;
+  linhas.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  fMensagemLabel->setText(linhas);
+  AjustarMensagem();
+}
+
+void TfrmMensagemTime::AjustarMensagem() {
+  // Wider than this the box would leave the screen, its buttons with it.
+  constexpr int kLarguraMaxima = 640;
+  fMensagemLabel->setWordWrap(false);
   fMensagemLabel->adjustSize();
+  if (fMensagemLabel->width() <= kLarguraMaxima) return;
+  fMensagemLabel->setWordWrap(true);
+  fMensagemLabel->resize(kLarguraMaxima, fMensagemLabel->heightForWidth(kLarguraMaxima));
 }
 
 QString TfrmMensagemTime::Mensagem() const { return fMensagemLabel->text(); }
@@ -118,7 +131,7 @@ void TfrmMensagemTime::SetFonteMensagem(const TFonteMensagem& fonte) {
     p.setColor(QPalette::WindowText, QColor::fromRgb(static_cast<QRgb>(fonte.Cor)));
     fMensagemLabel->setPalette(p);
   }
-  fMensagemLabel->adjustSize();
+  AjustarMensagem();
 }
 
 bool TfrmMensagemTime::Pergunta() const {
@@ -127,7 +140,7 @@ bool TfrmMensagemTime::Pergunta() const {
 
 void TfrmMensagemTime::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  fMensagemLabel->adjustSize();
+  AjustarMensagem();
   int barra = (Pergunta() ? fLcPergunta : fLcMensagem)->sizeHint().height();
   resize(std::max(200, fMensagemLabel->width() + 74), std::max(140, fMensagemLabel->height() + 50 + barra));
   fContador = 0;

@@ -55,6 +55,8 @@ class TfrmMensagemTime : public QDialog {
   void reject() override;
 
  private:
+  // Sizes the text: its line breaks (CR as the callers write them) kept, a line wider than the box wrapped.
+  void AjustarMensagem();
   bool Pergunta() const;
   void Pressionar(QPushButton* botao);
   void BtnOkClick();

@@ -115,6 +115,23 @@ TEST_F(TimedMessage, ZeroSecondsShowsNoCountdownAndKindSevenIsANotice) {
   EXPECT_EQ(MensagemTempo("Sem contagem", "Aviso", 0, false, static_cast<TTipoMensagem>(7)), IDNO);
 }
 
+TEST_F(TimedMessage, LinesBreakAtCarriageReturnsAndALongOneWrapsInsideTheScreen) {
+  // The delivery's failure question: two CR breaks and a service's long answer between them.
+  const std::string longa(40, 'x');
+  std::string texto = "Falha ao enviar o arquivo EFD.\r";
+  for (int i = 0; i < 8; ++i) texto += longa + " ";
+  texto += "\rDeseja enviar o arquivo via email direto ao Contador?";
+  WhenModal<TfrmMensagemTime>([](TfrmMensagemTime* f) {
+    EXPECT_EQ(f->lMensagem()->text().count('\n'), 2);
+    EXPECT_FALSE(f->lMensagem()->text().contains('\r'));
+    EXPECT_LE(f->width(), 800) << "the box and its buttons stay on a 1366-pixel screen";
+    EXPECT_GE(f->lMensagem()->height(), 5 * f->lMensagem()->fontMetrics().height()) << "the long line wraps";
+    EXPECT_LE(f->BtnOk()->mapTo(f, QPoint(f->BtnOk()->width(), 0)).x(), f->width());
+    f->BtnCancel()->click();
+  });
+  EXPECT_EQ(MensagemTempo(texto, "Aviso", 0, false, TTipoMensagem::tmPergunta), IDNO);
+}
+
 TEST_F(TimedMessage, ACallWhileOneIsOpenReturnsZero) {
   int inner = -1;
   WhenModal<TfrmMensagemTime>([&inner](TfrmMensagemTime* f) {
