@@ -1,5 +1,7 @@
 #include "reports/pis_cofins.h"
 
+#include "entities/cst.h"
+
 namespace relatorios {
 
 const char* const kSQLPisCofins =
@@ -23,38 +25,10 @@ const std::vector<std::string>& CstPisCofinsSaida() {
   return lista;
 }
 
-const std::vector<std::string>& CstPisCofinsEntrada() {
-  static const std::vector<std::string> lista = {
-      "[50] Operação com Direito a Crédito - Vinculada Exclusivamente a Receita Tributada no Mercado Interno",
-      "[51] Operação com Direito a Crédito – Vinculada Exclusivamente a Receita Não Tributada no Mercado Interno",
-      "[52] Operação com Direito a Crédito - Vinculada Exclusivamente a Receita de Exportação",
-      "[53] Operação com Direito a Crédito - Vinculada a Receitas Tributadas e Não-Tributadas no Mercado Interno",
-      "[54] Operação com Direito a Crédito - Vinculada a Receitas Tributadas no Mercado Interno e de Exportação",
-      "[55] Operação com Direito a Crédito - Vinculada a Receitas Não-Tributadas no Mercado Interno e de Exportação",
-      "[56] Operação com Direito a Crédito - Vinculada a Receitas Tributadas e Não-Tributadas no Mercado Interno, e "
-      "de Exportação",
-      "[60] Crédito Presumido - Operação de Aquisição Vinculada Exclusivamente a Receita Tributada no Mercado "
-      "Interno",
-      "[61] Crédito Presumido - Operação de Aquisição Vinculada Exclusivamente a Receita Não-Tributada no Mercado "
-      "Interno",
-      "[62] Crédito Presumido - Operação de Aquisição Vinculada Exclusivamente a Receita de Exportação",
-      "[63] Crédito Presumido - Operação de Aquisição Vinculada a Receitas Tributadas e Não-Tributadas no Mercado "
-      "Interno",
-      "[64] Crédito Presumido - Operação de Aquisição Vinculada a Receitas Tributadas no Mercado Interno e de "
-      "Exportação",
-      "[65] Crédito Presumido - Operação de Aquisição Vinculada a Receitas Não-Tributadas no Mercado Interno e de "
-      "Exportação",
-      "[66] Crédito Presumido - Operação de Aquisição Vinculada a Receitas Tributadas e Não-Tributadas no Mercado "
-      "Interno, e de Exportação",
-      "[67] Crédito Presumido - Outras Operações",
-      "[70] Operação de Aquisição sem Direito a Crédito",
-      "[71] Operação de Aquisição com Isenção",
-      "[72] Operação de Aquisição com Suspensão",
-      "[73] Operação de Aquisição a Alíquota Zero",
-      "[74] Operação de Aquisição sem Incidência da Contribuição",
-      "[75] Operação de Aquisição por Substituição Tributária",
-      "[98] Outras Operações de Entrada",
-      "[99] Outras Operações"};
+std::vector<std::string> CstPisCofinsEntrada() {
+  // The registry's entry codes, with "[99]" under every regime: an item of any regime may carry it.
+  std::vector<std::string> lista = TCst::CstPisCofinsEntrada();
+  if (lista.empty() || lista.back().rfind("[99]", 0) != 0) lista.emplace_back("[99] Outras Operações");
   return lista;
 }
 

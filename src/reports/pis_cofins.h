@@ -14,7 +14,7 @@ namespace relatorios {
 extern const char* const kSQLPisCofins;
 // The codes offered for exits and for entries, "[01] Operação Tributável ..." and so on.
 const std::vector<std::string>& CstPisCofinsSaida();
-const std::vector<std::string>& CstPisCofinsEntrada();
+std::vector<std::string> CstPisCofinsEntrada();
 
 // SQLBase with the direction, stMov "E", the period and the item's PIS code, grouped and ordered by product.
 TComandoRelatorio ComandoPisCofins(const std::string& base, const std::string& modo, TDateTime inicio, TDateTime fim,

@@ -4,6 +4,8 @@
 
 #include "platform/db/query.h"
 #include "platform/db/query_dataset.h"
+#include "base/empresa.h"
+#include "reports/pis_cofins.h"
 #include "reports/relatorio_filtrado.h"
 #include "reports/total_por_cst.h"
 #include "support/schema_db_test.h"
@@ -89,6 +91,20 @@ TEST(RelatoriosTextos, TheCstDescriptionGoesByTheCstUnderTheNormalRegimeAndByThe
   EXPECT_EQ(relatorios::DescricaoCst("102", 1), " - Tributada pelo Simples Nacional sem permissão de crédito");
   EXPECT_EQ(relatorios::DescricaoCst("", 3), "");
   EXPECT_EQ(relatorios::DescricaoCst("099", 1), "");
+}
+
+// The PIS/COFINS report offers the registry's entry codes and "[99]" once, under either regime.
+TEST(RelatoriosTextos, ThePisCofinsEntryCodesEndWithOneCode99UnderEitherRegime) {
+  const int crt = DadosEmpresa.CRT;
+  for (int regime : {1, 3}) {
+    DadosEmpresa.CRT = regime;
+    const std::vector<std::string> lista = relatorios::CstPisCofinsEntrada();
+    ASSERT_EQ(lista.size(), 23u) << regime;
+    EXPECT_EQ(lista.front().substr(0, 4), "[50]") << regime;
+    EXPECT_EQ(lista[21].substr(0, 4), "[98]") << regime;
+    EXPECT_EQ(lista.back(), "[99] Outras Operações") << regime;
+  }
+  DadosEmpresa.CRT = crt;
 }
 
 }  // namespace
