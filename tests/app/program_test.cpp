@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QStackedWidget>
@@ -30,7 +31,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "base/config_ini.h"
 #include "base/file_routines.h"
@@ -54,12 +57,15 @@
 #include "payments/tef/sitef.h"
 #include "payments/tef/tefd.h"
 #include "fakes/http_stub.h"
+#include "fakes/smtp_stub.h"
 #include "fakes/sefaz_simulator.h"
 #include "fiscal/nfe/inbound/forms/frm_download_xml.h"
 #include "fiscal/nfe/inbound/forms/frm_fornecedor_produto.h"
 #include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
 #include "fiscal/nfe/inbound/forms/frm_radar_xml.h"
 #include "fiscal/toolkit/date_encoding.h"
+#include "fiscal/files/entrega_arquivos.h"
+#include "fiscal/files/forms/frm_sped.h"
 #include "platform/access/access_control.h"
 #include "platform/access/forms/frm_acesso.h"
 #include "platform/access/forms/frm_login_window.h"
@@ -94,6 +100,7 @@
 #include "support/schema_validation.h"
 #include "notas_fornecedor.h"
 #include "support/db_test.h"
+#include "support/file_bytes.h"
 #include "support/recording_report_seams.h"
 #include "support/temp_dir.h"
 
@@ -208,6 +215,14 @@ class Programa : public testsupport::DbTest, public ::testing::WithParamInterfac
     for (QMdiSubWindow* sub : w.MdiArea()->subWindowList())
       if (auto* f = qobject_cast<T*>(sub->widget())) return f;
     return nullptr;
+  }
+  // Closes the child windows, then leaves through "Sair" with its question answered yes.
+  void FecharTudoESair(TfrmPrincipal& w) {
+    w.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+    dialogs.QueueMensagem(6);
+    QTimer::singleShot(0, w.Acao("Sair"), &QAction::trigger);
+    Modal(nullptr);
   }
   int64_t Valor(const std::string& sql) {
     db::TQuery q(Conn(), sql);
@@ -962,11 +977,7 @@ TEST_F(Programa, ThePriceMaintenanceOfASavedEntryWritesTheProductsPrices) {
       q.Open();
       precos = q.Eof() ? "<none>" : q.Field(0).AsString();
     }
-    w.MdiArea()->closeAllSubWindows();
-    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
-    dialogs.QueueMensagem(6);
-    QTimer::singleShot(0, w.Acao("Sair"), &QAction::trigger);
-    Modal(nullptr);
+    FecharTudoESair(w);
   };
   EXPECT_EQ(ExecutarPrograma(programa), 0);
   // 8.50 bought, no freight, 20 % profit.
@@ -989,5 +1000,79 @@ INSTANTIATE_TEST_SUITE_P(EnderecoDeAtualizacao, Programa,
                                   : i.param == TEndereco::Http ? std::string("Http")
                                                                : std::string("Inalcancavel");
                          });
+
+// The period's fiscal files through the real window: Estoque › EFD/SINTEGRA on a configured company, January 2024,
+// both files written into the chosen folder, their archive uploaded to the vendor's file service of
+// InfoGeral/url and the accountant told by mail.
+TEST_F(Programa, TheFiscalFilesWindowWritesTheEfdAndSintegraFilesAndDeliversThem) {
+  testsupport::TempDir destino;
+  fakes::THttpStub servico{Tls()};
+  servico.SetHandler([&servico](const fakes::TStubRequest& r) {
+    if (r.body.find("enviosped") != std::string::npos) return fakes::Reply(200, "OK", servico.BaseUrl() + "/recebe");
+    return fakes::Reply(200, "OK", "Arquivo recebido");
+  });
+  fakes::TSmtpStubOptions seguro;
+  seguro.security = fakes::TSmtpSecurity::StartTls;
+  fakes::TSmtpStub smtp(seguro);
+  const fs::path ca = segredo.Path() / "ca_entrega.pem";
+  WriteFileBytes(ca, ReadFileBytes(servico.CaFile()) + ReadFileBytes(smtp.CaFile()));
+  bool propriedades = false;
+  programa.AoCriarPrincipal = [&](TfrmPrincipal& w) {
+    db::TConnection& c = TConnectionFactory::GetInstance();
+    ASSERT_TRUE(Esperar([&] { return JanelaDeLogin(w) != nullptr; }));
+    ExecSQL(c, "INSERT INTO empresa (razaoSocial, nomeFantasia, cnpj, ie, uf, cidade, codCidade, cep, crt, ambiente, "
+               "perfil, diaPagamentoICMS, contadorEMail) VALUES ('Loja Exemplo Ltda', 'Loja', '11.222.333/0001-81', "
+               "'110042490114', 'SP', 'SAO PAULO', '3550308', '01001000', 3, 2, 'A', 10, "
+               "'contabil@escritorio.cnt.br')", true);
+    CarregarEmpresa(DM1->zqEmpresa, DadosEmpresa);
+    for (const auto& [grupo, chave, valor] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"InfoGeral", "url", servico.BaseUrl() + "/services.php"},
+             {"Email", "NomeRemetente", "Loja Exemplo"},
+             {"Email", "EmailRemetente", "envio@loja.com.br"},
+             {"Email", "SenhaEmail", "segredo"},
+             {"Email", "ServidorSMTP", "127.0.0.1"},
+             {"Email", "PortaEmail", std::to_string(smtp.Port())}})
+      SetConfig(grupo, chave, valor, c, true);
+    ASSERT_TRUE(Logar(w, "qelvir", "qelvir"));
+    dialogs.Clear();
+
+    w.Acao("EfdSontegra1")->trigger();
+    auto* sped = Filho<TfrmSped>(w);
+    ASSERT_NE(sped, nullptr);
+    propriedades = !sped->property("GravarDadosECF").toBool() && !sped->property("GravarDadosLMC").toBool();
+    // The program trusts the system's roots; the stubs' own stand in for them here.
+    sped->PrepararEntrega = [&ca](TEntregaArquivos& e) { e.ArquivoCA = ca.string(); };
+    sped->mcInicio->setSelectedDate(QDate(2024, 1, 1));
+    sped->mcFim->setSelectedDate(QDate(2024, 1, 31));
+    sped->mcFimClick();
+    sped->cbEfd->setChecked(true);
+    sped->cbSintegra->setChecked(true);
+    dialogs.QueuePasta(destino.Path().string());
+    dialogs.QueueMensagem(IDOK);  // "Email enviado com sucesso."
+    dialogs.QueueMensagem(IDNO);  // no file manager
+    sped->btnGerar->click();
+    FecharTudoESair(w);
+  };
+  EXPECT_EQ(ExecutarPrograma(programa), 0);
+  programatest::DescartarEmissores();
+  EXPECT_TRUE(propriedades);
+  std::vector<std::string> textos;
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) {
+    textos.push_back(c.Texto);
+    EXPECT_NE(c.Flags & 0x30, 0x10) << "error box: " << c.Titulo << ": " << c.Texto;
+  }
+  EXPECT_NE(std::find(textos.begin(), textos.end(), "Email enviado com sucesso."), textos.end());
+  EXPECT_NE(std::find(textos.begin(), textos.end(), "Deseja ir para o local do(s) arquivo(s)?"), textos.end());
+  for (const char* nome : {"EFD_20240101_20240131.txt", "SINTEGRA_20240101_20240131.txt", "EFD_20240101_20240131.rar"})
+    EXPECT_TRUE(fs::exists(destino.Path() / nome)) << nome;
+  EXPECT_EQ(ReadFileBytes(destino.Path() / "EFD_20240101_20240131.txt").rfind("|0000|", 0), 0u);
+  const auto pedidos = servico.Requests();
+  ASSERT_EQ(pedidos.size(), 2u);
+  EXPECT_EQ(pedidos[0].target, "/services.php");
+  EXPECT_EQ(pedidos[1].target, "/recebe");
+  EXPECT_NE(pedidos[1].body.find("filename=\"EFD_20240101_20240131.rar\""), std::string::npos);
+  ASSERT_EQ(smtp.Messages().size(), 1u);
+  EXPECT_NE(smtp.Messages()[0].data.find("contabil@escritorio.cnt.br"), std::string::npos);
+}
 
 }  // namespace

@@ -257,7 +257,8 @@ TReturnInteger TEmissorDAZoMonitor::CartaCorrecaoEletronica(int nSeqEvento, cons
   return r;
 }
 
-TReturnBoolean TEmissorDAZoMonitor::ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::string& chave) {
+TReturnBoolean TEmissorDAZoMonitor::ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::string& chave,
+                                                           const std::string& xJust) {
   TReturnBoolean r;
   r.Clear();
   r.Mensage = "Erro desconhecido";
@@ -270,7 +271,7 @@ TReturnBoolean TEmissorDAZoMonitor::ManifestacaoDestinario(TfscTpEvento TipoMani
   ApagarArquivo(Em(DadosEmpresa.Retorno, chave + "-env-mdc-resp.txt"));
   ApagarArquivo(xml);
   NovoLoteEventos(GetDAZoNFe().EventoNFe());
-  AcrescentarManifesto(TipoManifestacao, chave);
+  AcrescentarManifesto(TipoManifestacao, chave, xJust);
   TMemIniFile ini;
   try {
     GravarEventoPedido(xml);

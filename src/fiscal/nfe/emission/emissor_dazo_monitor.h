@@ -37,7 +37,8 @@ class TEmissorDAZoMonitor : public TEmissorNFe {
   // Success for status 107.
   TReturnBoolean ConsultaServico() override;
   // Success only with 135; a key that is not 44 digits writes nothing.
-  TReturnBoolean ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::string& chave) override;
+  TReturnBoolean ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::string& chave,
+                                        const std::string& xJust = "") override;
   using TEmissorNFe::ManifestacaoDestinario;
   // The XML of the key's first document (status 138); a key the checker refuses writes no command.
   TReturnString DownloadNFe(const std::string& chave) override;

@@ -472,21 +472,23 @@ TInfEvento& TEmissorNFe::AcrescentarEvento(TEventoNFe& lote, TfscTpEvento tpEven
   return evento;
 }
 
-void TEmissorNFe::AcrescentarManifesto(TfscTpEvento tipo, const std::string& chave) {
+void TEmissorNFe::AcrescentarManifesto(TfscTpEvento tipo, const std::string& chave, const std::string& xJust) {
   TInfEvento& evento = AcrescentarEvento(GetDAZoNFe().EventoNFe(), tipo);
   evento.SetcOrgao(91);
   evento.chNFe = chave;
   evento.CNPJ = DadosEmpresa.CNPJ;
+  evento.detEvento.xJust = xJust;
 }
 
-TReturnBoolean TEmissorNFe::ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::string& chave) {
+TReturnBoolean TEmissorNFe::ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::string& chave,
+                                                   const std::string& xJust) {
   TReturnBoolean r = ResultadoFalho("Erro desconhecido");
   TDAZoNFe& nfe = GetDAZoNFe();
   // The notes manifested are other taxpayers': a note of ours left loaded would make the component refuse
   // every key as not loaded.
   nfe.NotasFiscais().Clear();
   NovoLoteEventos(nfe.EventoNFe());
-  AcrescentarManifesto(TipoManifestacao, chave);
+  AcrescentarManifesto(TipoManifestacao, chave, xJust);
   nfe.EnviarEvento(1);
   const TRetInfEventoCollection& retorno = nfe.WebServices().EnvEvento().EventoRetorno().retEvento;
   if (retorno.Count() > 0) {

@@ -129,8 +129,10 @@ class TEmissorNFe {
   virtual TReturnString DownloadNFe(const std::string& chave);
   // True when the key has 44 characters and no summary of the list carries it.
   static bool ChaveNaoListada(const std::vector<TresDFe>& lista, const std::string& chave);
-  // The recipient's manifest of one key: success only with 135. The component's failures raise.
-  virtual TReturnBoolean ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::string& chave);
+  // The recipient's manifest of one key: success only with 135. xJust goes with event 210240, which needs 15
+  // to 255 characters; the other events carry none. The component's failures raise.
+  virtual TReturnBoolean ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::string& chave,
+                                                const std::string& xJust = "");
   // The same event for every key in one sending: success when one key was accepted; the component's
   // failures raise (more than 20 keys, for one).
   virtual TReturnBoolean ManifestacaoDestinario(TfscTpEvento TipoManifestacao, const std::vector<std::string>& LstChaves);
@@ -176,7 +178,7 @@ class TEmissorNFe {
   static TInfEvento& AcrescentarEvento(TEventoNFe& lote, TfscTpEvento tpEvento);
 
   // The recipient's event of a key, addressed to the national environment under the company's CNPJ.
-  static void AcrescentarManifesto(TfscTpEvento tipo, const std::string& chave);
+  static void AcrescentarManifesto(TfscTpEvento tipo, const std::string& chave, const std::string& xJust = "");
   // SEFAZ's authorisations (100, 150) and denials of use (110, 205, 301, 302, 303).
   static bool CStatAutorizado(int cStat);
   static bool CStatDenegado(int cStat);

@@ -11,25 +11,36 @@
 
 namespace nfe {
 
-TEmissorNFe* TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML TipoVenda, db::TConnection& Conector,
-                                              TTipoOperacao TipoOperacao) {
+TEmissorObtido TEmissorNFeFactory::ObterEmissorNFe(TTipoVendaXML TipoVenda, db::TConnection& Conector,
+                                                  TTipoOperacao TipoOperacao) {
+  TEmissorObtido r;
   try {
     switch (GetConfig("NFe", "EmissorNFe", 1, Conector).AsInteger()) {
       case 0:
-        return TEmissorDAZoNFe::GetInstance(TipoVenda, Conector, TipoOperacao);
+        r.Emissor = TEmissorDAZoNFe::GetInstance(TipoVenda, Conector, TipoOperacao);
+        break;
       case 1:
-        return TEmissorUniNFe::GetInstance(TipoVenda, Conector, TipoOperacao);
+        r.Emissor = TEmissorUniNFe::GetInstance(TipoVenda, Conector, TipoOperacao);
+        break;
       case 2:
-        return TEmissorDAZoMonitor::GetInstance(TipoVenda, Conector, TipoOperacao);
+        r.Emissor = TEmissorDAZoMonitor::GetInstance(TipoVenda, Conector, TipoOperacao);
+        break;
       default:
-        return nullptr;
+        break;
     }
   } catch (const std::exception& e) {
-    Mensagem(e.what(), "Emissor NFe", MB_ICONINFORMATION);
+    r.Motivo = e.what();
   } catch (...) {
-    Mensagem("Erro desconhecido", "Emissor NFe", MB_ICONINFORMATION);
+    r.Motivo = "Erro desconhecido";
   }
-  return nullptr;
+  return r;
+}
+
+TEmissorNFe* TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML TipoVenda, db::TConnection& Conector,
+                                              TTipoOperacao TipoOperacao) {
+  const TEmissorObtido obtido = ObterEmissorNFe(TipoVenda, Conector, TipoOperacao);
+  if (!obtido.Emissor && !obtido.Motivo.empty()) Mensagem(obtido.Motivo, "Emissor NFe", MB_ICONINFORMATION);
+  return obtido.Emissor;
 }
 
 }  // namespace nfe

@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "base/dialogs.h"
 #include "database/sql_helpers.h"
@@ -12,6 +13,7 @@
 #include "platform/db/query.h"
 #include "platform/rtl/calendar_month.h"
 #include "platform/rtl/message_box_codes.h"
+#include "platform/rtl/text.h"
 
 namespace inbound {
 
@@ -22,7 +24,7 @@ const TManifestoRadar kRejeitarNFe{"Deseja rejeitar a NFe?", teManifDestDesconhe
 const TManifestoRadar kOperacaoNaoRealizada{
     "Deseja informar operação não realizada na NFe?", teManifDestOperNaoRealizada,
     "Informado operação não realizada na NFe com sucesso.", "Erro ao comunicar com o servidor da Sefaz.",
-    "Erro ao informar operação não realizada na NFe"};
+    "Erro ao informar operação não realizada na NFe", true};
 
 namespace {
 
@@ -62,13 +64,28 @@ std::string TextoSituacao(int cSitDFe) {
   }
 }
 
-TRadarNFe::TRadarNFe(db::TConnection& conector, nfe::TEmissorNFe* emissor) : fConector(conector), fEmissor(emissor) {}
+std::string RecusaJustificativa(const std::string& justificativa) {
+  const size_t tamanho = Utf8Length(Trim(justificativa));
+  if (tamanho < 15) return "A justificativa deve conter no mínimo 15 caracteres.";
+  if (tamanho > 255) return "A justificativa deve conter no máximo 255 caracteres.";
+  return "";
+}
+
+TRadarNFe::TRadarNFe(db::TConnection& conector, nfe::TEmissorNFe* emissor, std::string motivoSemEmissor)
+    : fConector(conector), fEmissor(emissor), fMotivoSemEmissor(std::move(motivoSemEmissor)) {}
+
+nfe::TEmissorNFe& TRadarNFe::Emissor() const {
+  if (!fEmissor)
+    throw std::runtime_error("Emissor de NF-e não configurado." +
+                             (fMotivoSemEmissor.empty() ? std::string() : "\r" + fMotivoSemEmissor));
+  return *fEmissor;
+}
 
 bool TRadarNFe::ServicoDisponivel() {
-  if (!fEmissor) throw std::runtime_error("Emissor de NF-e não configurado.");
+  nfe::TEmissorNFe& emissor = Emissor();
   TReturnBoolean status;
   try {
-    status = fEmissor->ConsultaServico();
+    status = emissor.ConsultaServico();
   } catch (const std::exception&) {
     return true;  // the fetch or the event says what is wrong
   }
@@ -87,8 +104,7 @@ bool TRadarNFe::ConsultarDistribuicao(bool Interativo) {
       status.Mostrar();
       if (!ServicoDisponivel()) return false;
     }
-    if (!fEmissor) throw std::runtime_error("Emissor de NF-e não configurado.");
-    TReturnList<nfe::TresDFe> resposta = fEmissor->GetNFeDistribuicao(nsu);
+    TReturnList<nfe::TresDFe> resposta = Emissor().GetNFeDistribuicao(nsu);
     const std::unique_ptr<std::vector<nfe::TresDFe>> resumos = resposta.Take();
     if (resposta.HasError) {
       status.Fechar();
@@ -238,7 +254,7 @@ bool TRadarNFe::BaixarXML(const std::string& chave, std::string& arquivo) {
   } fechar;
   try {
     if (!ServicoDisponivel()) return false;
-    const TReturnString baixada = fEmissor->DownloadNFe(chave);
+    const TReturnString baixada = Emissor().DownloadNFe(chave);
     if (baixada.HasError) {
       FecharStatus();
       Mensagem("Erro ao baixar XML.\r" + baixada.Mensage, kTituloRadar, MB_ICONINFORMATION);
@@ -257,10 +273,20 @@ bool TRadarNFe::BaixarXML(const std::string& chave, std::string& arquivo) {
 
 bool TRadarNFe::Manifestar(const TManifestoRadar& manifesto, const std::string& chave) {
   if (Mensagem(manifesto.Pergunta, kTituloRadar, MB_YESNO + MB_ICONQUESTION) != IDYES) return false;
+  std::string justificativa;
+  if (manifesto.PedeJustificativa) {
+    if (!InputQuery(kTituloRadar, "Informe a justificativa (de 15 a 255 caracteres):", justificativa)) return false;
+    justificativa = Trim(justificativa);
+    const std::string recusa = RecusaJustificativa(justificativa);
+    if (!recusa.empty()) {
+      Erro(recusa);
+      return false;
+    }
+  }
   try {
     if (!ServicoDisponivel()) return false;
     if (!ChaveValida(chave)) throw std::runtime_error("A chave de acesso deve conter 44 caracteres.");
-    const TReturnBoolean r = fEmissor->ManifestacaoDestinario(manifesto.Evento, chave);
+    const TReturnBoolean r = Emissor().ManifestacaoDestinario(manifesto.Evento, chave, justificativa);
     if (r.HasError || !r.Value) {
       Erro(std::string(manifesto.ErroResultado) + "\r" + r.Mensage);
       return false;

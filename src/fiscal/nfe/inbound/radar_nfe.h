@@ -39,19 +39,23 @@ struct TManifestoRadar {
   const char* Sucesso;
   const char* ErroResultado;
   const char* ErroExcecao;
+  bool PedeJustificativa = false;  // the operator gives the event's xJust
 };
 extern const TManifestoRadar kConfirmarNFe;      // 210200
 extern const TManifestoRadar kRejeitarNFe;       // 210220
 extern const TManifestoRadar kOperacaoNaoRealizada;  // 210240
+
+// "" when the text can be the justification of event 210240 (15 to 255 characters once trimmed), else why not.
+std::string RecusaJustificativa(const std::string& justificativa);
 
 // At most this many keys go in one event batch.
 inline constexpr size_t kChavesPorLote = 20;
 
 class TRadarNFe {
  public:
-  // The emitter may be nullptr (its factory failed): the daily check then ends at once, the other actions fail
-  // with their texts. Neither is owned.
-  TRadarNFe(db::TConnection& conector, nfe::TEmissorNFe* emissor);
+  // The emitter may be nullptr (its factory failed, for the reason given): the daily check then ends at once,
+  // the other actions fail with their texts and that reason. Neither is owned.
+  TRadarNFe(db::TConnection& conector, nfe::TEmissorNFe* emissor, std::string motivoSemEmissor = "");
 
   // The fetch; true when it completed (the NSU reached written and committed). With Interativo the status
   // window shows and the service status is checked first. A failure stores nothing and keeps the NSU.
@@ -61,7 +65,8 @@ class TRadarNFe {
   bool VerificarNotas();
   // The radar rows of the last three months with their texts and whether they were imported. A failure raises.
   std::vector<TLinhaRadar> Listar();
-  // Asks the event's question and sends it for the key; false when not asked, refused or failed (each shown).
+  // Asks the event's question (and, when it needs one, the justification) and sends it for the key; false when
+  // not asked, refused or failed (each shown). A justification that RecusaJustificativa refuses sends nothing.
   bool Manifestar(const TManifestoRadar& manifesto, const std::string& chave);
   // The download of the note of the key through the distribution service, saved byte for byte as the key +
   // ".xml" in the process's private temporary folder: true with that file's full name. Every failure is shown.
@@ -71,8 +76,12 @@ class TRadarNFe {
   bool ServicoDisponivel();
 
  private:
+  // The emitter, or a raise with why there is none.
+  nfe::TEmissorNFe& Emissor() const;
+
   db::TConnection& fConector;
   nfe::TEmissorNFe* fEmissor;
+  std::string fMotivoSemEmissor;
 };
 
 }  // namespace inbound

@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "base/empresa.h"
 #include "base/forms/date_edit_ex.h"
 #include "fiscal/files/entrega_arquivos.h"
 #include "platform/db/query.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 #include "support/file_bytes.h"
 #include "support/mdi_forms_test.h"
@@ -154,6 +156,40 @@ TEST_F(JanelaSped, OnlySintegraIsWrittenPackedAndItsFolderOpened) {
   dialogs.QueuePasta((pasta / "saida").string());
   const std::string erro = Falha(*f);
   EXPECT_EQ(erro.rfind("TfrmSped.btnSalvarClick:\rTEFD.Salvar\r", 0), 0u) << erro;
+}
+
+TEST_F(JanelaSped, AnEfdWithDataErrorsKeepsItsErrorFileAndStopsBeforeSintegraAndTheDelivery) {
+  DadosEmpresa.Contador.EMail = "contabil@escritorio.cnt.br";
+  DadosEmpresa.DiaPagamentoICMS = 10;
+  DadosEmpresa.Perfil = "A";
+  std::vector<int> pausas;
+  SetSleepHandler([&pausas](int ms) { pausas.push_back(ms); });
+  // A February note without series, number or key.
+  ExecutarComitado("INSERT INTO movimentacao (idMovimentacao, stMov, modoMov, tpNota, dtMovimentacao, dtEmissao, "
+                   "docProprio) VALUES (1, 'E', 'S', 'NFe', '2024-02-10', '2024-02-10', 'S')");
+  auto f = Nova();
+  f->cbSintegra->setChecked(true);
+  dialogs.QueuePasta(pasta.Path().string());
+  const std::string erro = Falha(*f);
+  SetSleepHandler(nullptr);
+  EXPECT_EQ(erro, "");
+  const auto avisos = dialogs.CallsOf(TDialogCallKind::MensagemTempo);
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_EQ(avisos[0].Texto,
+            "ATENÇÃO!!!\rForam encontrados erros durante o rocesso de exportação dos dados para o SPED.");
+  EXPECT_EQ(avisos[0].Titulo, "SPED");
+  EXPECT_EQ(avisos[0].Segundos, 5u);
+  EXPECT_FALSE(avisos[0].BloquearTudo);
+  // Only the error file: no EFD, no SINTEGRA, no archive; no delivery and no final question.
+  std::vector<std::string> arquivos;
+  for (const auto& a : fs::directory_iterator(pasta.Path())) arquivos.push_back(a.path().filename().string());
+  ASSERT_EQ(arquivos, std::vector<std::string>{"EFD_20240201_20240229_Erros.txt"});
+  EXPECT_NE(ReadFileBytes(pasta / "EFD_20240201_20240229_Erros.txt").find("Campo serie em branco"), std::string::npos);
+  EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty());
+  EXPECT_EQ(LidoPorOutraSessao("SELECT valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'MESSPED'"),
+            "<none>");
+  EXPECT_EQ(LidoPorOutraSessao("SELECT valor FROM configuracoes WHERE grupo = 'FORTES' AND chave = 'ORIGEMCSTS'"),
+            "0");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "emissor_test_env.h"
 #include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
+#include "support/schema_validation.h"
 
 namespace {
 
@@ -76,6 +77,39 @@ TEST_F(ManifestacaoTest, AListSucceedsWhenOneKeyIsAcceptedAndOtherwiseGivesTheLa
   EXPECT_FALSE(mista.HasError);
   EXPECT_TRUE(mista.Value);
   EXPECT_EQ(mista.Mensage, Retorno().Items(1)->RetInfEvento.xMotivo);
+}
+
+TEST_F(ManifestacaoTest, EachEventIsValidAgainstItsSchemaAndOperationNotDoneCarriesItsJustification) {
+  const struct {
+    TfscTpEvento tipo;
+    const char* tpEvento;
+    std::string xJust, enviado;  // the component sends the text without accents
+  } casos[] = {
+      {teManifDestConfirmacao, "210200", "", ""},
+      {teManifDestCiencia, "210210", "", ""},
+      {teManifDestDesconhecimento, "210220", "", ""},
+      {teManifDestOperNaoRealizada, "210240", "Mercadoria recusada na entrega", "Mercadoria recusada na entrega"},
+      {teManifDestOperNaoRealizada, "210240", "Devolução recusada pelo transportador",
+       "Devolucao recusada pelo transportador"},
+  };
+  int numero = 30;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tpEvento + (" " + c.xJust));
+    sim_.Script("RecepcaoEvento", Codigos({135}));
+    const TReturnBoolean r = emissor_->ManifestacaoDestinario(c.tipo, ChaveManifesto(++numero), c.xJust);
+    EXPECT_TRUE(r.Value) << r.Mensage;
+    const std::string pedido = PedidosDe("RecepcaoEvento").back().dataMessage;
+    EXPECT_EQ(testsupport::JuntarErros(testsupport::ValidarSchema(pedido, "envConfRecebto_v1.00.xsd")), "");
+    EXPECT_NE(pedido.find(std::string("<tpEvento>") + c.tpEvento + "</tpEvento>"), std::string::npos);
+    if (c.xJust.empty())
+      EXPECT_EQ(pedido.find("<xJust>"), std::string::npos) << pedido;
+    else
+      EXPECT_NE(pedido.find("<xJust>" + c.enviado + "</xJust>"), std::string::npos) << pedido;
+  }
+  // Without its justification the event is never sent.
+  const size_t antes = PedidosDe("RecepcaoEvento").size();
+  EXPECT_THROW(emissor_->ManifestacaoDestinario(teManifDestOperNaoRealizada, ChaveManifesto(40)), std::exception);
+  EXPECT_EQ(PedidosDe("RecepcaoEvento").size(), antes);
 }
 
 TEST_F(ManifestacaoTest, MoreThanTwentyKeysLetTheComponentsRefusalThrough) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "fiscal/nfe/inbound/radar_nfe.h"
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "notas_recebidas.h"
+#include "support/schema_validation.h"
 
 namespace {
 
@@ -293,6 +295,62 @@ TEST_F(Radar, TheListShowsSituationsAndImportedNotesAndTheEventsAnswerWithTheirT
   }
   // The radar's status never changes here.
   EXPECT_EQ(Texto("SELECT situacao FROM nfe_radar ORDER BY chDFe"), "P;A;P");
+}
+
+TEST_F(Radar, OperationNotDoneAsksForAJustificationAndSendsItOnlyWhenLongEnough) {
+  Linha(Chave(1), Dia(3) + " 10:00:00");
+  Conn().Commit();
+  inbound::TRadarNFe radar(Conn(), emissor_);
+  const struct {
+    const char* nome;
+    std::optional<std::string> digitado;
+    int cStat;           // SEFAZ's answer; 0: nothing may be sent
+    std::string ultima;  // the last box after the question; "" for none
+    int flags;
+  } casos[] = {
+      {"cancelled", std::nullopt, 0, "", 0},
+      // 14 characters once trimmed, 16 bytes.
+      {"short", std::string("   Operação errad   "), 0, "A justificativa deve conter no mínimo 15 caracteres.", 16},
+      {"too long", std::string(256, 'x'), 0, "A justificativa deve conter no máximo 255 caracteres.", 16},
+      {"refused", std::string("Operação errada"), 573, "Erro ao comunicar com o servidor da Sefaz.\r", 16},
+      {"registered", std::string("  Operação errada  "), 135, "Informado operação não realizada na NFe com sucesso.", 64},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    dialogos_.Clear();
+    const size_t eventos = PedidosDe("RecepcaoEvento").size(), status = PedidosDe("NfeStatusServico").size();
+    dialogos_.QueueMensagem(6);
+    dialogos_.QueueTexto(c.digitado);
+    if (c.cStat) sim_.Script("RecepcaoEvento", Codigos({c.cStat}));
+    EXPECT_EQ(radar.Manifestar(inbound::kOperacaoNaoRealizada, Chave(1)), c.cStat == 135);
+    const auto pedidos = dialogos_.CallsOf(TDialogCallKind::InputTexto);
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].Titulo, "Radar XML");
+    const std::vector<std::string> textos = Mensagens();
+    ASSERT_EQ(textos.size(), c.ultima.empty() ? 1u : 2u);
+    EXPECT_EQ(textos[0], "Deseja informar operação não realizada na NFe?");
+    if (!c.ultima.empty()) {
+      EXPECT_EQ(textos[1].rfind(c.ultima, 0), 0u) << textos[1];
+      EXPECT_EQ(dialogos_.CallsOf(TDialogCallKind::Mensagem).back().Flags, c.flags);
+    }
+    if (!c.cStat) {
+      EXPECT_EQ(PedidosDe("RecepcaoEvento").size(), eventos);
+      EXPECT_EQ(PedidosDe("NfeStatusServico").size(), status);
+      continue;
+    }
+    ASSERT_EQ(PedidosDe("RecepcaoEvento").size(), eventos + 1);
+    const std::string enviado = PedidosDe("RecepcaoEvento").back().dataMessage;
+    EXPECT_EQ(testsupport::JuntarErros(testsupport::ValidarSchema(enviado, "envConfRecebto_v1.00.xsd")), "");
+    EXPECT_NE(enviado.find("<tpEvento>210240</tpEvento>"), std::string::npos);
+    EXPECT_NE(enviado.find("<xJust>Operacao errada</xJust>"), std::string::npos) << enviado;
+  }
+  // Confirming asks for nothing more.
+  dialogos_.Clear();
+  dialogos_.QueueMensagem(6);
+  sim_.Script("RecepcaoEvento", Codigos({135}));
+  EXPECT_TRUE(radar.Manifestar(inbound::kConfirmarNFe, Chave(1)));
+  EXPECT_TRUE(dialogos_.CallsOf(TDialogCallKind::InputTexto).empty());
+  EXPECT_EQ(PedidosDe("RecepcaoEvento").back().dataMessage.find("<xJust>"), std::string::npos);
 }
 
 TEST_F(Radar, TheDownloadSavesTheNoteAsItCameInThePrivateFolderAndShowsEachFailure) {

@@ -32,18 +32,23 @@
 
 using ui::Q;
 
+// The factory's failure is not shown on its own: the fetch names it in its one message.
 TfrmRadarXML::TfrmRadarXML(QWidget* parent)
     : TfrmRadarXML(TConnectionFactory::GetInstance(),
-                   nfe::TEmissorNFeFactory::GetEmissorNFe(nfe::toNFe, TConnectionFactory::GetInstance(),
-                                                          nfe::toDownload),
+                   nfe::TEmissorNFeFactory::ObterEmissorNFe(nfe::toNFe, TConnectionFactory::GetInstance(),
+                                                            nfe::toDownload),
                    DadosEmpresa.CNPJ, THelperString::ToIntegerDef(IdOperador), parent) {}
 
 TfrmRadarXML::TfrmRadarXML(db::TConnection& conector, nfe::TEmissorNFe* emissor, const std::string& cnpjEmpresa,
                            int32_t idOperador, QWidget* parent)
+    : TfrmRadarXML(conector, nfe::TEmissorObtido{emissor, ""}, cnpjEmpresa, idOperador, parent) {}
+
+TfrmRadarXML::TfrmRadarXML(db::TConnection& conector, const nfe::TEmissorObtido& emissor,
+                           const std::string& cnpjEmpresa, int32_t idOperador, QWidget* parent)
     : QDialog(parent),
       fConector(conector),
       fIdOperador(idOperador),
-      fRadar(conector, emissor),
+      fRadar(conector, emissor.Emissor, emissor.Motivo),
       fImportacao(std::make_unique<inbound::TImportacaoXML>(conector, cnpjEmpresa)) {
   Montar();
 }

@@ -19,6 +19,9 @@ class QStackedWidget;
 class QTableWidget;
 class TComboBoxEx2;
 class TEscolhasImportacao;
+namespace nfe {
+struct TEmissorObtido;
+}
 
 class TfrmRadarXML : public QDialog {
   Q_OBJECT
@@ -28,6 +31,9 @@ class TfrmRadarXML : public QDialog {
   // CNPJ and the logged operator.
   explicit TfrmRadarXML(QWidget* parent = nullptr);
   TfrmRadarXML(db::TConnection& conector, nfe::TEmissorNFe* emissor, const std::string& cnpjEmpresa,
+               int32_t idOperador, QWidget* parent = nullptr);
+  // Without an emitter, its reason goes into the one message the fetch shows.
+  TfrmRadarXML(db::TConnection& conector, const nfe::TEmissorObtido& emissor, const std::string& cnpjEmpresa,
                int32_t idOperador, QWidget* parent = nullptr);
   ~TfrmRadarXML() override;
 

@@ -1,4 +1,7 @@
-// The radar window on the real server: its grid, its colours and its buttons without a row.
+// The radar window on the real server: its grid, its colours, its buttons without a row, and the window the menu
+// opens on an emitter that is not configured.
+// The emitter's header before Qt's, whose emit macro would rewrite a member of the distribution records.
+#include "fiscal/nfe/emission/emissor_nfe.h"
 #include "fiscal/nfe/inbound/forms/frm_radar_xml.h"
 
 #include <QBrush>
@@ -8,6 +11,8 @@
 
 #include <string>
 
+#include "base/empresa.h"
+#include "database/sql_helpers.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "platform/db/query.h"
 #include "support/mdi_forms_test.h"
@@ -75,6 +80,24 @@ TEST_F(JanelaRadar, WithoutAnEmitterTheFetchFailsAndTheGridStillListsTheRadarWit
       EXPECT_EQ(g.item(linha, coluna)->foreground().color(), c.cor) << coluna;
   }
   EXPECT_EQ(g.editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_F(JanelaRadar, AnUnconfiguredEmitterGivesOneMessageWithItsReason) {
+  SetConfig("NFe", "EmissorNFe", "0", dm->FDConnection, true);
+  const TEmpresa antes = DadosEmpresa;
+  DadosEmpresa.Enviadas.clear();
+  {
+    TfrmRadarXML janela;  // as the menu opens it: the emitter from the factory
+    janela.Preparar();
+  }
+  nfe::TEmissorNFe::DescartarTudo();
+  DadosEmpresa = antes;
+  const auto caixas = dialogs.CallsOf(TDialogCallKind::Mensagem);
+  ASSERT_EQ(caixas.size(), 1u);
+  EXPECT_EQ(caixas[0].Texto,
+            "Erro ao carregar NFe's\rEmissor de NF-e não configurado.\rInforme a pasta para armazenar as NFe enviadas.");
+  EXPECT_EQ(caixas[0].Titulo, "Radar XML");
+  EXPECT_EQ(caixas[0].Flags, 16);
 }
 
 TEST_F(JanelaRadar, WithAnEmptyGridTheEventButtonsDoNothing) {
