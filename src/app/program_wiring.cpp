@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QThread>
 #include <QDesktopServices>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -55,6 +56,7 @@
 #include "platform/access/forms/frm_acesso.h"
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/report/report.h"
+#include "platform/rtl/busy_cursor.h"
 #include "platform/ui/report_seams.h"
 #include "database/schema_environment.h"
 #include "registry/correcoes.h"
@@ -247,6 +249,17 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
        [&p] { SetDialogProvider(p.dialogosAnteriores); }},
       // Mail threads and the toolkit's thread timer hand their events to the GUI thread.
       {[&p] { SetMainThreadWaker(&p.waker); }, [] { SetMainThreadWaker(nullptr); }},
+      // The hourglass of long work; Qt stacks the override cursor, so nested uses restore in turn.
+      {[] {
+         SetBusyCursorHook([](bool busy) {
+           if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+           if (busy)
+             QApplication::setOverrideCursor(Qt::WaitCursor);
+           else
+             QApplication::restoreOverrideCursor();
+         });
+       },
+       [] { SetBusyCursorHook(nullptr); }},
       // A mail sent in its own thread without an error handler reports its failure in the error log.
       {[] { SetMailErrorLog([](const std::string& mensagem) { GravarErro(mensagem); }); },
        [] { SetMailErrorLog(nullptr); }},

@@ -7,6 +7,7 @@
 // | ----------------------------- | ---------------------------------------------- | ----------------------------------------------------- |
 // | DialogProvider                | base/dialogs.h                                 | TQtDialogs, or TOpcoesServicos::Dialogos               |
 // | MainThreadWaker               | platform/rtl/main_thread.h                     | TQtMainThreadWaker                                    |
+// | BusyCursorHook                | platform/rtl/busy_cursor.h                     | Qt's override wait cursor, stacked, GUI thread only   |
 // | MailErrorLog                  | fiscal/toolkit/mail.h                          | the error log (GravarErro)                            |
 // | BackupRunner                  | database/schema_environment.h                  | TBackup                                               |
 // | ServicosShell().AbrirUrl      | shell/shell_services.h                         | the desktop's URL opener                              |

@@ -30,6 +30,7 @@
 #include "movements/acoes_lista.h"
 #include "platform/report/seams.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/busy_cursor.h"
 #include "platform/rtl/main_thread.h"
 #include "registry/correcoes.h"
 #include "sale/escolha.h"
@@ -63,6 +64,7 @@ class SeamTable : public testsupport::DbTest {
     return {
         {"DialogProvider", [this] { return &DialogProvider() == &dialogos; }},
         {"MainThreadWaker", [] { return MainThreadWaker() != nullptr; }},
+        {"BusyCursorHook", [] { return HasBusyCursorHook(); }},
         {"MailErrorLog", [] { return HasMailErrorLog(); }},
         {"BackupRunner", [] { return BackupRunner() != nullptr; }},
         {"ServicosShell().AbrirUrl", [] { return static_cast<bool>(ServicosShell().AbrirUrl); }},

@@ -23,6 +23,11 @@ void SetBusyCursorHook(std::function<void(bool busy)> hook) {
   current = std::move(hook);
 }
 
+bool HasBusyCursorHook() {
+  std::lock_guard lock(mutex);
+  return static_cast<bool>(current);
+}
+
 TBusyCursor::TBusyCursor() { Notify(true); }
 
 // Restoring the cursor must never throw out of a destructor.

@@ -5,6 +5,8 @@
 
 // Called with true when work begins and false when it ends (nested uses are counted by the hook's owner).
 void SetBusyCursorHook(std::function<void(bool busy)> hook);
+// Whether a hook is installed.
+bool HasBusyCursorHook();
 
 class TBusyCursor {
  public:

@@ -1,5 +1,6 @@
-// The runtime's seams: the clock, sleeping, the tick count, the program's folders, the main-thread waker.
+// The runtime's seams: the clock, sleeping, the tick count, the program's folders, the main-thread waker, the hourglass.
 #include "platform/rtl/app_paths.h"
+#include "platform/rtl/busy_cursor.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/main_thread.h"
 #include "support/program_state_scope.h"
@@ -13,6 +14,7 @@ const testsupport::TStateReset kReset{VELMORA_STATE_LEVEL, [] {
                                         SetApplicationFolder("");
                                         SetPrivateTempFolder("");
                                         SetMainThreadWaker(nullptr);
+                                        SetBusyCursorHook(nullptr);
                                       }};
 
 }  // namespace
