@@ -66,11 +66,10 @@ void TEstoqueFortes::Salvar(const std::string& pasta, std::string& saida) {
   }
 
   fErros.clear();
-  for (const TRegistroFortes* e : {static_cast<const TRegistroFortes*>(fCAB.get()),
-                                   static_cast<const TRegistroFortes*>(fGRP.get()),
-                                   static_cast<const TRegistroFortes*>(fUND.get()),
-                                   static_cast<const TRegistroFortes*>(fNOP.get()),
-                                   static_cast<const TRegistroFortes*>(fPRO.get())})
+  for (const TRegistroFortes* e :
+       {static_cast<const TRegistroFortes*>(fCAB.get()), static_cast<const TRegistroFortes*>(fGRP.get()),
+        static_cast<const TRegistroFortes*>(fUND.get()), static_cast<const TRegistroFortes*>(fNOP.get()),
+        static_cast<const TRegistroFortes*>(fPRO.get())})
     fErros.insert(fErros.end(), e->GetStrErros().begin(), e->GetStrErros().end());
 
   if (!fErros.empty()) {

@@ -27,8 +27,7 @@ Currency Arredondar(double valor, int casas) {
 
 std::vector<TLinhaInventario> ConsultarInventario(db::TConnection& conexao, const TFiltroInventario& filtro) {
   const bool codigos = !filtro.Csts.empty();
-  std::string sql =
-      "SELECT p.idProduto, p.nome, p.un, p.cstICMS, p.pICMS, ";
+  std::string sql = "SELECT p.idProduto, p.nome, p.un, p.cstICMS, p.pICMS, ";
   // Without an entry item the product has no extra cost: its purchase price stands alone.
   sql += filtro.PrecoCusto ? "p.valCompra + COALESCE(calcPreco.preco, 0)" : "p.valCompra";
   sql +=

@@ -25,8 +25,9 @@ class Inventario : public fortestest::FortesTest {
     SetApplicationFolder(programa.Path().string() + "/");
     SetSleepHandler([this](int ms) { pausas.push_back(ms); });
     Exec("INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (4, 'MERCEARIA', 'P', '00')");
-    Exec("INSERT INTO cfops (codCfop, descricao, estoque) VALUES ('1102', 'COMPRA', 0), ('5102', 'VENDA', 0), "
-         "('5949', 'REMESSA', 1) ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
+    Exec(
+        "INSERT INTO cfops (codCfop, descricao, estoque) VALUES ('1102', 'COMPRA', 0), ('5102', 'VENDA', 0), "
+        "('5949', 'REMESSA', 1) ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
     // name, status, registry CST, purchase price, ICMS rate
     const struct {
       int id;
@@ -34,8 +35,8 @@ class Inventario : public fortestest::FortesTest {
       const char* status;
       const char* cst;
       const char* compra;
-    } produtos[] = {{30, "AÇÚCAR", "A", "000", "10"},  {31, "CAFÉ", "A", "060", "7.5"}, {32, "SAL", "I", "060", "2"},
-                    {33, "ARROZ", "A", "000", "4"},    {34, "FEIJÃO", "A", "000", "6"}, {35, "MILHO", "A", "000", "3"}};
+    } produtos[] = {{30, "AÇÚCAR", "A", "000", "10"}, {31, "CAFÉ", "A", "060", "7.5"}, {32, "SAL", "I", "060", "2"},
+                    {33, "ARROZ", "A", "000", "4"},   {34, "FEIJÃO", "A", "000", "6"}, {35, "MILHO", "A", "000", "3"}};
     for (const auto& p : produtos)
       Exec(std::string("INSERT INTO produtos (idProduto, nome, idgrupoProduto, un, status, ncm, cstICMS, pICMS, "
                        "pRedICMS, valCompra, cstCOFINSEnt, cstPISEnt, cstCOFINS, cstPIS) VALUES (") +
@@ -55,21 +56,23 @@ class Inventario : public fortestest::FortesTest {
       const char* cancelado;
       const char* cst;
       const char* frete;
-    } itens[] = {{701, 1, 30, "10", "1102", "N", "000", "5"},  {701, 2, 31, "4", "", "N", "060", "0"},
-                 {701, 3, 32, "3", "", "N", "060", "0"},       {701, 4, 33, "2", "", "N", "000", "0"},
-                 {701, 5, 34, "1", "", "S", "000", "0"},       {702, 1, 30, "3", "5102", "N", "000", "0"},
-                 {702, 2, 33, "2", "", "N", "000", "0"},       {703, 1, 35, "9", "", "N", "000", "0"},
-                 {704, 1, 35, "9", "", "N", "000", "0"},       {705, 1, 31, "1", "5949", "N", "060", "0"},
+    } itens[] = {{701, 1, 30, "10", "1102", "N", "000", "5"}, {701, 2, 31, "4", "", "N", "060", "0"},
+                 {701, 3, 32, "3", "", "N", "060", "0"},      {701, 4, 33, "2", "", "N", "000", "0"},
+                 {701, 5, 34, "1", "", "S", "000", "0"},      {702, 1, 30, "3", "5102", "N", "000", "0"},
+                 {702, 2, 33, "2", "", "N", "000", "0"},      {703, 1, 35, "9", "", "N", "000", "0"},
+                 {704, 1, 35, "9", "", "N", "000", "0"},      {705, 1, 31, "1", "5949", "N", "060", "0"},
                  {706, 1, 30, "2", "", "N", "060", "8"}};
     for (const auto& i : itens)
-      Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, codCfop, cancelado, cstICMS, valFrete, "
-           "valOutrasDespesas, vIPI) VALUES (" +
-           std::to_string(i.mov) + ", " + std::to_string(i.item) + ", " + std::to_string(i.produto) + ", " + i.qtde +
-           ", " + (*i.cfop ? std::string("'") + i.cfop + "'" : std::string("NULL")) + ", '" + i.cancelado + "', '" +
-           i.cst + "', " + i.frete + ", 0, 0)");
+      Exec(
+          "INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, codCfop, cancelado, cstICMS, valFrete, "
+          "valOutrasDespesas, vIPI) VALUES (" +
+          std::to_string(i.mov) + ", " + std::to_string(i.item) + ", " + std::to_string(i.produto) + ", " + i.qtde +
+          ", " + (*i.cfop ? std::string("'") + i.cfop + "'" : std::string("NULL")) + ", '" + i.cancelado + "', '" +
+          i.cst + "', " + i.frete + ", 0, 0)");
     // Half a kilo of sugar went into a composition.
-    Exec("INSERT INTO itens_composicao (idMovimentacao, idMovimentacaoItem, idProduto, qtde) SELECT 702, "
-         "idMovimentacaoItem, 30, 0.5 FROM itens WHERE idMovimentacao = 702 AND idItem = 1");
+    Exec(
+        "INSERT INTO itens_composicao (idMovimentacao, idMovimentacaoItem, idProduto, qtde) SELECT 702, "
+        "idMovimentacaoItem, 30, 0.5 FROM itens WHERE idMovimentacao = 702 AND idItem = 1");
   }
   void TearDown() override {
     SetSleepHandler(nullptr);
@@ -169,16 +172,21 @@ TEST_F(Inventario, TheFileHoldsTheHeaderTheRegistryListsTheItemsAndTheTrailer) {
   EXPECT_EQ(arquivo, (saida / "ABC_31122023.fs").string());
   const std::string bytes = ReadFileBytes(arquivo);
   ASSERT_FALSE(bytes.empty());
-  EXPECT_NE(bytes.find("A\xC7\xDA" "CAR"), std::string::npos) << "Windows-1252";
+  EXPECT_NE(bytes.find("A\xC7\xDA"
+                       "CAR"),
+            std::string::npos)
+      << "Windows-1252";
   EXPECT_NE(bytes.substr(0, 3), "\xEF\xBB\xBF");
   ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
   std::vector<std::string> registros, lidos;
   for (size_t i = 0, j; i < bytes.size(); i = j + 2) {
     j = bytes.find("\r\n", i);
     lidos.push_back(bytes.substr(i, j - i));
-    if (registros.empty() || registros.back() != lidos.back().substr(0, 3)) registros.push_back(lidos.back().substr(0, 3));
+    if (registros.empty() || registros.back() != lidos.back().substr(0, 3))
+      registros.push_back(lidos.back().substr(0, 3));
   }
-  EXPECT_EQ(registros, (std::vector<std::string>{"CAB", "GRP", "UND", "NOP", "PRO", "OUM", "PRO", "OUM", "IIV", "TRA"}));
+  EXPECT_EQ(registros,
+            (std::vector<std::string>{"CAB", "GRP", "UND", "NOP", "PRO", "OUM", "PRO", "OUM", "IIV", "TRA"}));
   EXPECT_EQ(lidos.back(), "TRA|" + std::to_string(lidos.size()));
   fortestest::ConferirCampos(std::vector<std::string>(lidos.begin(), lidos.end()));
   const auto iiv = fortestest::Registros(lidos, "IIV");
@@ -192,18 +200,17 @@ TEST_F(Inventario, TheFileHoldsTheHeaderTheRegistryListsTheItemsAndTheTrailer) {
   EXPECT_EQ(pausas, std::vector<int>{1000});
   std::vector<std::string> titulos;
   for (const auto& c : dialogos.CallsOf(TDialogCallKind::MostrarProgresso)) titulos.push_back(c.Texto);
-  EXPECT_EQ(titulos, (std::vector<std::string>{"Iniciando Exportação", "Gerando Cabeçalho",
-                                                "Gerando Registro de Grupos de Produtos",
-                                                "Gerando Registros de Unidades",
-                                                "Gerando Registro de Naturezas de Operação",
-                                                "Gerando Registro de Produtos", "Gerando Inventário",
-                                                "Exportação concluída com Sucesso!"}));
+  EXPECT_EQ(titulos, (std::vector<std::string>{
+                         "Iniciando Exportação", "Gerando Cabeçalho", "Gerando Registro de Grupos de Produtos",
+                         "Gerando Registros de Unidades", "Gerando Registro de Naturezas de Operação",
+                         "Gerando Registro de Produtos", "Gerando Inventário", "Exportação concluída com Sucesso!"}));
   const auto avancos = dialogos.CallsOf(TDialogCallKind::AvancarProgresso);
   ASSERT_EQ(avancos.size(), 6u);
   for (const auto& a : avancos) EXPECT_EQ(a.Flags, 600);
   EXPECT_EQ(dialogos.CallsOf(TDialogCallKind::FecharProgresso).size(), 1u);
   ASSERT_EQ(dialogos.CallsOf(TDialogCallKind::Mensagem).size(), 1u);
-  EXPECT_EQ(dialogos.CallsOf(TDialogCallKind::Mensagem).back().Texto, "Local do arquivo:\r" + arquivo + "\r\rDeseja ir para o local do arquivo?");
+  EXPECT_EQ(dialogos.CallsOf(TDialogCallKind::Mensagem).back().Texto,
+            "Local do arquivo:\r" + arquivo + "\r\rDeseja ir para o local do arquivo?");
   EXPECT_EQ(dialogos.CallsOf(TDialogCallKind::Mensagem).back().Flags, 68);
 }
 
@@ -224,7 +231,8 @@ TEST_F(Inventario, AProductsWriterErrorWritesOnlyTheErrorFile) {
   const std::string erros = ReadFileBytes(programa / "Log" / "fortes.txt");
   EXPECT_NE(erros.find("PRO: http:produtos/ncm?31_"), std::string::npos) << erros;
   ASSERT_EQ(dialogos.CallsOf(TDialogCallKind::Mensagem).size(), 1u);
-  EXPECT_EQ(dialogos.CallsOf(TDialogCallKind::Mensagem).back().Texto, "O arquivo de erros foi gerado.\r\rDeseja ir para o local do arquivo?");
+  EXPECT_EQ(dialogos.CallsOf(TDialogCallKind::Mensagem).back().Texto,
+            "O arquivo de erros foi gerado.\r\rDeseja ir para o local do arquivo?");
   EXPECT_EQ(dialogos.CallsOf(TDialogCallKind::Mensagem).back().Titulo, "Arquivo de erros");
   EXPECT_EQ(dialogos.CallsOf(TDialogCallKind::Mensagem).back().Flags, 52);
   EXPECT_EQ(dialogos.CallsOf(TDialogCallKind::FecharProgresso).size(), 1u);

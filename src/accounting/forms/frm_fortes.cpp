@@ -88,11 +88,9 @@ const char* const kCsosns[] = {
     "[500] ICMS cobrado anteriormente por substituição tributária (substituido) ou por antecipação",
     "[900] Outros"};
 const char* const kMotivos[] = {
-    "[01] No final do período",
-    "[02] Na mudança de forma de tributação da mercadoria (ICMS)",
+    "[01] No final do período", "[02] Na mudança de forma de tributação da mercadoria (ICMS)",
     "[03] Na solicitação da baixa cadastral, paralisação temporária e outras situações ",
-    "[04] Na alteração de regime de pagamento – condição do contribuinte",
-    "[05] Por determinação dos fiscos"};
+    "[04] Na alteração de regime de pagamento – condição do contribuinte", "[05] Por determinação dos fiscos"};
 
 // The branch number: characters 9 to 12 of the company's CNPJ digits.
 std::string Filial() {
@@ -371,8 +369,9 @@ QWidget* TfrmFortes::MontarInventario() {
   layout->addWidget(lbCst);
   auto* aviso1 = new QLabel(
       Q("Qualquer produto com estoque positivo até a data estipulada deve ser  listado para a geração do inventário"));
-  auto* aviso2 = new QLabel(Q("É possível remover produtos inativos da lista do inventário, porem essa opção é de "
-                              "INTEIRA RESPONSABILIDADE do operador"));
+  auto* aviso2 =
+      new QLabel(Q("É possível remover produtos inativos da lista do inventário, porem essa opção é de "
+                   "INTEIRA RESPONSABILIDADE do operador"));
   layout->addWidget(aviso1);
   layout->addWidget(aviso2);
 
@@ -482,8 +481,8 @@ bool TfrmFortes::Validar() {
         "tributário",
         nullptr);
   if (DadosEmpresa.Ambiente < 1 || DadosEmpresa.Ambiente > 2)
-    return recusa(
-        "Selecione o tipo de emviente em: Manutenção >> Configurações >> aba NF-e/ NFC-e/MDF-e >> Anbiente", nullptr);
+    return recusa("Selecione o tipo de emviente em: Manutenção >> Configurações >> aba NF-e/ NFC-e/MDF-e >> Anbiente",
+                  nullptr);
   bool algum = false;
   for (const QCheckBox* c : {cbEntradasNF, cbSaidasNF, cbEntradaISS, cbSaidaISS, cbCTCs, cbLMC, cbSaidasCF})
     algum = algum || c->isChecked();
@@ -498,7 +497,9 @@ bool TfrmFortes::Validar() {
 }
 
 void TfrmFortes::SalvarEscolhas() {
-  const auto salvar = [this](const char* chave, const Variant& valor) { SetConfig("fortes", chave, valor, fConexao, false); };
+  const auto salvar = [this](const char* chave, const Variant& valor) {
+    SetConfig("fortes", chave, valor, fConexao, false);
+  };
   salvar("dtInicio", Variant::Date(dtpInicio->Date()));
   salvar("dtFim", Variant::Date(dtpFim->Date()));
   salvar("codigo", Variant(edtCodigo->text().toStdString()));
@@ -598,7 +599,8 @@ bool TfrmFortes::eventFilter(QObject* objeto, QEvent* evento) {
     if (clique->button() == Qt::LeftButton) {
       const int linha = LinhaDoLog(clique->position().toPoint());
       // After the release, so that the edit has finished with the click before another window opens.
-      QMetaObject::invokeMethod(this, [this, linha] { RichEdit1Click(linha); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, linha] { RichEdit1Click(linha); }, Qt::QueuedConnection);
     }
   }
   return QWidget::eventFilter(objeto, evento);
@@ -663,7 +665,7 @@ void TfrmFortes::btnIIVClick() {
 
   std::vector<std::unique_ptr<fortes::TIivDto>> itens;
   for (const fortes::TLinhaInventario& l : cdsInventario->Linhas()) {
-    const char* recusa = l.ValorUn <= Currency() ? "O valor unitário do produto "
+    const char* recusa = l.ValorUn <= Currency()   ? "O valor unitário do produto "
                          : l.Estoque <= Currency() ? "O estoque do produto "
                                                    : nullptr;
     if (recusa) {
@@ -706,9 +708,9 @@ void TfrmFortes::AjustarInventario() {
     if (!ok) percentual = 0;
   } while (!texto.empty() && percentual == 0);
   if (texto.empty()) return;
-  AcrescentarLog("AjusteInventario.txt", FormatarDataHoraBR(Now()) + "  Operador " + IdOperador + " - " +
-                                             NomeOperador + "  Percentual: " + texto + "%  Itens: " +
-                                             std::to_string(cdsInventario->rowCount()));
+  AcrescentarLog("AjusteInventario.txt", FormatarDataHoraBR(Now()) + "  Operador " + IdOperador + " - " + NomeOperador +
+                                             "  Percentual: " + texto +
+                                             "%  Itens: " + std::to_string(cdsInventario->rowCount()));
   const Currency p = Currency::FromDouble(percentual);
   grdInventario->setUpdatesEnabled(false);
   cdsInventario->AjustarEstoques([p](Currency estoque) { return fortes::AjustarEstoqueInventario(estoque, p); });

@@ -63,9 +63,10 @@ QVariant TModeloInventario::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TModeloInventario::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
-  static const char* const titulos[cColunas] = {"ID",       "Nome",            "Unidade",  "CST ICMS",  "Estoque",
-                                                "Valor Un.", "Base de Cálculo", "Alíquota", "Valor ICMS"};
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    return QAbstractTableModel::headerData(section, orientation, role);
+  static const char* const titulos[cColunas] = {
+      "ID", "Nome", "Unidade", "CST ICMS", "Estoque", "Valor Un.", "Base de Cálculo", "Alíquota", "Valor ICMS"};
   return section >= 0 && section < cColunas ? QString::fromUtf8(titulos[section]) : QVariant();
 }
 

@@ -2,6 +2,8 @@
 // the refusals of "Gerar", a run with its delivery, the correction links of the log and the inventory page.
 #include "accounting/forms/frm_fortes.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,8 +17,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 
@@ -50,7 +50,8 @@ const char* const kTitulo = "Exportação para o Fortes - Leiaute 120";
 class TFichaPessoaFalsa : public QWidget {
  public:
   TFichaPessoaFalsa() {
-    if (DM1->zqPessoas.Active() && !DM1->zqPessoas.IsEmpty()) pessoa = DM1->zqPessoas.FieldByName("idPessoa").AsString();
+    if (DM1->zqPessoas.Active() && !DM1->zqPessoas.IsEmpty())
+      pessoa = DM1->zqPessoas.FieldByName("idPessoa").AsString();
   }
   std::string pessoa;
 };
@@ -183,13 +184,26 @@ TEST_F(JanelaFortes, GerarRefusesInOrderAndAsksForTheAccountantsAddress) {
     std::string texto;
   } casos[] = {
       {"no code", [&] { f->edtCodigo->clear(); }, "Informe o código da empresa."},
-      {"folder \\", [&] { f->edtCodigo->setText("ABC"); f->edtLocal->setText("\\"); }, "Selecione uma pasta de destino válida!"},
+      {"folder \\",
+       [&] {
+         f->edtCodigo->setText("ABC");
+         f->edtLocal->setText("\\");
+       },
+       "Selecione uma pasta de destino válida!"},
       {"missing folder", [&] { f->edtLocal->setText(Q((destino / "nenhuma/").string())); },
        "Selecione uma pasta de destino válida!"},
-      {"regime", [&] { f->edtLocal->setText(Q(pasta)); DadosEmpresa.CRT = 4; },
+      {"regime",
+       [&] {
+         f->edtLocal->setText(Q(pasta));
+         DadosEmpresa.CRT = 4;
+       },
        "Selecione o regime tributario em: Manutenção >> Configurações >> aba Cadastro Empresa >> Código do regitro "
        "tributário"},
-      {"environment", [&] { DadosEmpresa.CRT = 3; DadosEmpresa.Ambiente = 0; },
+      {"environment",
+       [&] {
+         DadosEmpresa.CRT = 3;
+         DadosEmpresa.Ambiente = 0;
+       },
        "Selecione o tipo de emviente em: Manutenção >> Configurações >> aba NF-e/ NFC-e/MDF-e >> Anbiente"},
   };
   for (const auto& c : casos) {
@@ -204,7 +218,8 @@ TEST_F(JanelaFortes, GerarRefusesInOrderAndAsksForTheAccountantsAddress) {
     EXPECT_TRUE(f->BtnOK->isEnabled());
   }
   DadosEmpresa.Ambiente = 1;
-  for (QCheckBox* c : {f->cbEntradasNF, f->cbSaidasNF, f->cbEntradaISS, f->cbSaidaISS, f->cbCTCs, f->cbLMC, f->cbSaidasCF})
+  for (QCheckBox* c :
+       {f->cbEntradasNF, f->cbSaidasNF, f->cbEntradaISS, f->cbSaidaISS, f->cbCTCs, f->cbLMC, f->cbSaidasCF})
     c->setChecked(false);
   f->cbProducao->setChecked(true);
   dialogs.Clear();
@@ -226,7 +241,7 @@ TEST_F(JanelaFortes, GerarRefusesInOrderAndAsksForTheAccountantsAddress) {
   EXPECT_EQ(Lembrado("codigo"), "<none>");
   dialogs.Clear();
   dialogs.QueueTexto(std::string("d'avila@escritorio.cnt.br"));
-  dialogs.QueueMensagem(7);  // not to the folder
+  dialogs.QueueMensagem(7);       // not to the folder
   dialogs.QueueMensagemTempo(2);  // the failed upload: no mail
   f->BtnOkClick();
   EXPECT_EQ(DadosEmpresa.Contador.EMail, "d'avila@escritorio.cnt.br");
@@ -329,8 +344,9 @@ class Inventario : public JanelaFortes {
     ExecutarComitado(
         "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao) VALUES "
         "(801, 'E', 'NFe', 'E', '2024-02-01', '2024-02-01')");
-    ExecutarComitado("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, cancelado, cstICMS) VALUES "
-                     "(801, 1, 40, 10, 'N', '000'), (801, 2, 41, 1, 'N', '060'), (801, 3, 42, 2, 'N', '000')");
+    ExecutarComitado(
+        "INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, cancelado, cstICMS) VALUES "
+        "(801, 1, 40, 10, 'N', '000'), (801, 2, 41, 1, 'N', '060'), (801, 3, 42, 2, 'N', '000')");
   }
   std::string Total(TfrmFortes* f) const { return f->lbTotal->text().toStdString(); }
 };
@@ -417,9 +433,13 @@ TEST_F(Inventario, TheAdjustmentNeedsItsRightAndIsLogged) {
   EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::InputTexto).size(), 2u);
   EXPECT_EQ(estoques(), "1.65 1 5.5");
   EXPECT_EQ(Total(f), "Total: R$ 434,50");
+  // The key combination on the window.
   dialogs.QueueMensagem(6);
   dialogs.QueueTexto(std::string("-90"));
-  f->AjustarInventario();
+  principal->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+  f->grdInventario->setFocus();
+  QTest::keyClick(f->grdInventario, Qt::Key_F7, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(estoques(), "1 1 1");
   const std::string log = ReadFileBytes(programa / "Log" / "AjusteInventario.txt");
   EXPECT_NE(log.find("Operador 7 - Ana  Percentual: 10%"), std::string::npos) << log;
@@ -430,8 +450,9 @@ TEST_F(Inventario, TheAdjustmentNeedsItsRightAndIsLogged) {
 TEST_F(Inventario, TheFileIsRefusedOnABadRowAndWrittenFromTheGrid) {
   ExecutarComitado(
       "INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (4, 'MERCEARIA', 'P', '00')");
-  ExecutarComitado("UPDATE produtos SET idgrupoProduto = 4, ncm = '10063021', pRedICMS = 0, cstCOFINSEnt = '50', "
-                   "cstPISEnt = '50', cstCOFINS = '01', cstPIS = '01'");
+  ExecutarComitado(
+      "UPDATE produtos SET idgrupoProduto = 4, ncm = '10063021', pRedICMS = 0, cstCOFINSEnt = '50', "
+      "cstPISEnt = '50', cstCOFINS = '01', cstPIS = '01'");
   auto* f = Abrir();
   ASSERT_NE(f, nullptr);
   f->dtpFimIIV->SetDate(EncodeDate(2024, 2, 29));
