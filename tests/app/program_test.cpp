@@ -581,9 +581,9 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     // the notice's line opens the person form on that customer.
     if (endereco == TEndereco::Nenhum) {
       ExecSQL(c, "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, codCidade, tpCliente) VALUES "
-                 "(901, 'F', 'CLIENTE SEM CEP', '52998224725', '3550308', 'S')", true);
+                 "(777001, 'F', 'CLIENTE SEM CEP', '52998224725', '3550308', 'S')", true);
       ExecSQL(c, "INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, dtEmissao, "
-                 "idPessoa) VALUES (900002, 'NFe', 'M', 'S', CURDATE(), CURDATE(), 901)", true);
+                 "idPessoa) VALUES (990002, 'NFe', 'M', 'S', CURDATE(), CURDATE(), 777001)", true);
       EXPECT_TRUE(w.Item("Fortes1")->EnabledEx());
       w.Acao("Fortes1")->trigger();
       auto* fortes = Filho<TfrmFortes>(w);
@@ -613,7 +613,7 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
       int linha = -1;
       QTextDocument* log = fortes->RichEdit1->document();
       for (int i = 0; i < log->blockCount() && linha < 0; ++i)
-        if (log->findBlockByNumber(i).text().startsWith("PAR: http:pessoas/cep?901_")) linha = i;
+        if (log->findBlockByNumber(i).text().startsWith("PAR: http:pessoas/cep?777001_")) linha = i;
       ASSERT_GE(linha, 0) << fortes->RichEdit1->toPlainText().toStdString();
       QTextCursor aviso(log->findBlockByNumber(linha));
       fortes->RichEdit1->setTextCursor(aviso);
@@ -621,7 +621,7 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
       const QRect area = fortes->RichEdit1->cursorRect(aviso);
       QTest::mouseClick(fortes->RichEdit1->viewport(), Qt::LeftButton, {}, QPoint(5, area.center().y()));
       ASSERT_TRUE(Esperar([&] { return Filho<TfchPessoas>(w) != nullptr; }));
-      EXPECT_EQ(DM1->zqPessoas.FieldByName("idPessoa").AsLargeInt(), 901);
+      EXPECT_EQ(DM1->zqPessoas.FieldByName("idPessoa").AsLargeInt(), 777001);
       w.MdiArea()->closeAllSubWindows();
       ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
     }
