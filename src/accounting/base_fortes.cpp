@@ -1,8 +1,12 @@
 #include "accounting/base_fortes.h"
 
+#include <fstream>
+
 #include "base/dialogs.h"
 #include "base/text_routines.h"
 #include "fiscal/toolkit/date_encoding.h"
+#include "platform/rtl/encoding.h"
+#include "platform/rtl/exception.h"
 
 namespace fortes {
 
@@ -76,6 +80,16 @@ void TRegistroFortes::IniciarBarra(uint64_t maximo) {
 void TRegistroFortes::Passo() {
   if (ProgressItens) ProgressItens->Avancar();
   ProcessarMensagens();
+}
+
+void GravarLinhas(const std::string& arquivo, const TLinhas& linhas) {
+  std::string texto;
+  for (const std::string& l : linhas) texto.append(l).append("\r\n");
+  const AnsiString bytes = Utf8ToWin1252(texto, TUnmappable::Replace);
+  std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
+  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw Exception("Não foi possível gravar o arquivo " + arquivo + ".");
 }
 
 }  // namespace fortes

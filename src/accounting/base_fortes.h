@@ -103,4 +103,8 @@ class TBaseFortesDto : public TBaseEFD {
   TLinhas fErros;
 };
 
+// Writes the lines to the file in Windows-1252, each ended by CR LF, without byte-order mark, replacing it; a
+// failed write raises "Não foi possível gravar o arquivo " + arquivo + ".".
+void GravarLinhas(const std::string& arquivo, const TLinhas& linhas);
+
 }  // namespace fortes

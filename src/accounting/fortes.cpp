@@ -71,15 +71,7 @@ TFortes::TFamilia TFortes::Montar(const std::string& sufixo, const std::string& 
   return f;
 }
 
-void TFortes::Gravar(const TFamilia& familia) {
-  std::string texto;
-  for (const std::string& l : familia.linhas) texto.append(l).append("\r\n");
-  const AnsiString bytes = Utf8ToWin1252(texto, TUnmappable::Replace);
-  std::ofstream out(familia.arquivo, std::ios::binary | std::ios::trunc);
-  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw Exception("Não foi possível gravar o arquivo " + familia.arquivo + ".");
-}
+void TFortes::Gravar(const TFamilia& familia) { GravarLinhas(familia.arquivo, familia.linhas); }
 
 void TFortes::Salvar(const std::string& pasta, std::string& saida) {
   saida.clear();

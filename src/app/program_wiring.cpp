@@ -39,6 +39,7 @@
 #include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
 #include "fiscal/nfe/inbound/forms/frm_radar_xml.h"
 #include "fiscal/nfe/inbound/importar_nfe.h"
+#include "accounting/forms/frm_fortes.h"
 #include "fiscal/files/forms/frm_sped.h"
 #include "fiscal/nfe/emission/emissor_nfe_factory.h"
 #include "movements/acoes_lista.h"
@@ -303,7 +304,7 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
       JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfrmImportarXML,
                  TlstProtudos, TfchProdutos, TfchCodigoBarras, TlstPessoas, TfchPessoas, TlstMarcas, TlstCategorias,
                  TlstNaturezaOperacao, TlstAIDF, TfrmConfiguracoes, TlstGrupoProdutos, TlstCFOP, TlstNCM, TfrmSped,
-                 TfrmConfiguracoesLivres>(),
+                 TfrmConfiguracoesLivres, TfrmFortes>(),
       JanelasMdi<TrptRomaneio, TrptTributacaoPisCofins, TrptTotalPorCFOP, TrptEstoque, TrptTotalPorCST>(),
       // The movement list's "Romaneio" prints the movement under its cursor.
       {[] {

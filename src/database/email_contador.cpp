@@ -3,11 +3,16 @@
 #include <filesystem>
 
 #include "base/dialogs.h"
+#include "base/empresa.h"
+#include "base/validation.h"
 #include "database/email_settings.h"
 #include "database/sql_helpers.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/mail.h"
+#include "platform/db/query.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/message_box_codes.h"
+#include "platform/rtl/text.h"
 
 TEmailContador ComporEmailContador(const std::string& razaoSocial, TDateTime inicio, const std::string& arquivo,
                                    const std::string& arquivoXML, const std::string& site) {
@@ -64,5 +69,22 @@ bool EnviarEmailContador(db::TConnection& conexao, const TEmailContador& email, 
     }
   }
   Mensagem("Email enviado com sucesso.", "Email", 64);
+  return true;
+}
+
+bool PedirEmailContador(db::TConnection& conexao, const std::string& titulo) {
+  if (!Trim(DadosEmpresa.Contador.EMail).empty()) return true;
+  Mensagem("O email do contador está em branco.\rPor favor informe o email do contador para gerar o arquivo", titulo,
+           MB_ICONINFORMATION);
+  std::string email;
+  if (!InputQuery("E-mail", "Informe o email do contador.", email) || !ValidarEmail(Trim(email), false)) {
+    Mensagem("E-mail inválido", titulo, MB_ICONINFORMATION);
+    return false;
+  }
+  email = Trim(email);
+  DadosEmpresa.Contador.EMail = email;
+  db::TQuery q(conexao, "UPDATE empresa SET contadorEMail = :email");
+  q.ParamByName("email") = Variant(email);
+  q.ExecSQL();
   return true;
 }

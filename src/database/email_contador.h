@@ -25,3 +25,8 @@ TEmailContador ComporEmailContador(const std::string& razaoSocial, TDateTime ini
 // system's).
 bool EnviarEmailContador(db::TConnection& conexao, const TEmailContador& email, const std::string& para,
                          const std::string& caFile = "");
+
+// When the company's accountant address is empty, asks the operator for it (titulo captions the boxes): an
+// address ValidarEmail refuses gives "E-mail inválido" and false; a valid one goes into DadosEmpresa and, bound
+// as a parameter, into every company row, not committed. True when an address is there.
+bool PedirEmailContador(db::TConnection& conexao, const std::string& titulo);

@@ -8,6 +8,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QApplication>
@@ -74,7 +76,9 @@
 #include "platform/net/connectivity.h"
 #include "platform/rtl/app_paths.h"
 #include "base/scrambler.h"
+#include "accounting/forms/frm_fortes.h"
 #include "registry/forms/fch_grupo_produtos.h"
+#include "registry/forms/fch_pessoas.h"
 #include "registry/forms/fch_marcas.h"
 #include "registry/forms/frm_configuracoes.h"
 #include "registry/forms/frm_configuracoes_livres.h"
@@ -587,6 +591,55 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     }
     w.MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+
+    // Exportar Arquivos › Fortes: this month with a customer without postal code writes only the error file, and
+    // the notice's line opens the person form on that customer.
+    if (endereco == TEndereco::Nenhum) {
+      ExecSQL(c, "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, codCidade, tpCliente) VALUES "
+                 "(777001, 'F', 'CLIENTE SEM CEP', '52998224725', '3550308', 'S')", true);
+      ExecSQL(c, "INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, dtEmissao, "
+                 "idPessoa) VALUES (990002, 'NFe', 'M', 'S', CURDATE(), CURDATE(), 777001)", true);
+      EXPECT_TRUE(w.Item("Fortes1")->EnabledEx());
+      w.Acao("Fortes1")->trigger();
+      auto* fortes = Filho<TfrmFortes>(w);
+      ASSERT_NE(fortes, nullptr);
+      EXPECT_TRUE(fortes->VLMR());
+      for (QCheckBox* caixa : {fortes->cbEntradaISS, fortes->cbSaidaISS, fortes->cbCTCs})
+        EXPECT_TRUE(caixa->isHidden()) << caixa->objectName().toStdString();
+      const TDateParts hoje = DecodeDate(Now());
+      fortes->dtpInicio->SetDate(EncodeDate(hoje.year, hoje.month, 1));
+      fortes->dtpFim->SetDate(EncodeDate(hoje.year, hoje.month, DaysInMonth(hoje.year, hoje.month)));
+      w.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+      fortes->edtCodigo->setFocus();
+      QTest::keyClicks(fortes->edtCodigo, "abc");
+      EXPECT_EQ(fortes->edtCodigo->text().toStdString(), "ABC");
+      const fs::path exportacao = pasta / "exportacao";
+      fs::create_directories(exportacao);
+      dialogs.Clear();
+      dialogs.QueuePasta(exportacao.string());
+      fortes->btnLocal->click();
+      EXPECT_EQ(fortes->edtLocal->text().toStdString(), exportacao.string() + "/");
+      if (DadosEmpresa.Contador.EMail.empty()) dialogs.QueueTexto(std::string("contabil@escritorio.cnt.br"));
+      fortes->BtnOK->click();
+      EXPECT_TRUE(fs::is_empty(exportacao));
+      EXPECT_TRUE(fs::exists(pasta / "Log" / "erros_fortes.txt"))
+          << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+      int linha = -1;
+      QTextDocument* log = fortes->RichEdit1->document();
+      for (int i = 0; i < log->blockCount() && linha < 0; ++i)
+        if (log->findBlockByNumber(i).text().startsWith("PAR: http:pessoas/cep?777001_")) linha = i;
+      ASSERT_GE(linha, 0) << fortes->RichEdit1->toPlainText().toStdString();
+      QTextCursor aviso(log->findBlockByNumber(linha));
+      fortes->RichEdit1->setTextCursor(aviso);
+      fortes->RichEdit1->ensureCursorVisible();
+      const QRect area = fortes->RichEdit1->cursorRect(aviso);
+      QTest::mouseClick(fortes->RichEdit1->viewport(), Qt::LeftButton, {}, QPoint(5, area.center().y()));
+      ASSERT_TRUE(Esperar([&] { return Filho<TfchPessoas>(w) != nullptr; }));
+      EXPECT_EQ(DM1->zqPessoas.FieldByName("idPessoa").AsLargeInt(), 777001);
+      w.MdiArea()->closeAllSubWindows();
+      ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+    }
 
     // Manutenção › Configurações Livres: a new SMTP password typed on the e-mail page is stored protected, and the
     // main window's mail settings read it plain.

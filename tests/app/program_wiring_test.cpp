@@ -80,13 +80,14 @@ class SeamTable : public testsupport::DbTest {
         {"JanelasShell().Acesso", [] { return JanelasShell().Acesso != nullptr; }},
         {"JanelasShell().Classes",
          [] {
-           return JanelasShell().Classes.size() == 26 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
+           return JanelasShell().Classes.size() == 27 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
                   JanelasShell().Classes.count("TlstMovimentacaoNFe") == 1 &&
                   JanelasShell().Classes.count("TfrmImportarXML") == 1 &&
                   JanelasShell().Classes.count("TlstProtudos") == 1 &&
                   JanelasShell().Classes.count("TfchProdutos") == 1 &&
                   JanelasShell().Classes.count("TrptRomaneio") == 1 && JanelasShell().Classes.count("TfrmSped") == 1 &&
-                  JanelasShell().Classes.count("TfrmConfiguracoesLivres") == 1;
+                  JanelasShell().Classes.count("TfrmConfiguracoesLivres") == 1 &&
+                  JanelasShell().Classes.count("TfrmFortes") == 1;
          }},
         {"JanelasShell().Modais",
          [] { return JanelasShell().Modais.size() == 6 && JanelasShell().Modais.count("TfrmEmissaoNFe") == 1 &&

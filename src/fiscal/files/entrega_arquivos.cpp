@@ -106,7 +106,11 @@ void TEntregaArquivos::Executar() {
     arquivo.clear();
     arquivoXml.clear();
   }
-  if (envio.Value || porEmail) EnviarEmailContador(fConexao, arquivo, arquivoXml, DataInicio, ArquivoCA);
+  if (!envio.Value && !porEmail) return;
+  if (EnviarEmail)
+    EnviarEmail(arquivo, arquivoXml);
+  else
+    EnviarEmailContador(fConexao, arquivo, arquivoXml, DataInicio, ArquivoCA);
 }
 
 void EnviarEmailContador(db::TConnection& conexao, const std::string& arquivo, const std::string& arquivoXml,

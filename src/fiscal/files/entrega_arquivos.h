@@ -30,6 +30,8 @@ class TEntregaArquivos {
   TListaXMLs XMLsNFe, XMLsSat;
   // PEM roots trusted for the file service and the mail server; empty: the system store.
   std::string ArquivoCA;
+  // The accountant mail with the two archive names, either possibly empty; by default EnviarEmailContador.
+  std::function<void(const std::string& arquivo, const std::string& arquivoXml)> EnviarEmail;
 
   // Runs the sequence. Settings are written in the connection's transaction, not committed. A refused mail
   // login raises.

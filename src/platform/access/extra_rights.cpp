@@ -82,6 +82,7 @@ std::vector<TControleExtra> Montar() {
         {"BitBtn1", "Fornecedores"},
         {"BtnLocalizar", "Buscar"},
         {"BtnPrint", "Imprimir"}}},
+      {"Exportação para o Fortes", "frmFortes", {{"AjusteInventario", "Ajuste do Inventário"}}},
   };
   std::vector<TControleExtra> saida;
   for (const auto& g : grupos)

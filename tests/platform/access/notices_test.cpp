@@ -54,12 +54,12 @@ TEST(Notices, SubjectsAndPlaceholdersReplacedOnce) {
   EXPECT_NE(CorpoAviso(TTipoAviso::taLembrete, dados).find("X9k2"), std::string::npos);
 }
 
-TEST(ExtraRights, NinetyControlsEachOnce) {
+TEST(ExtraRights, NinetyOneControlsEachOnce) {
   const auto& controles = ControlesExtras();
-  EXPECT_EQ(controles.size(), 90u);
+  EXPECT_EQ(controles.size(), 91u);
   std::set<std::pair<std::string, std::string>> chaves;
   for (const auto& c : controles) chaves.insert({c.NomeForm, c.Componente});
-  EXPECT_EQ(chaves.size(), 90u);
+  EXPECT_EQ(chaves.size(), 91u);
 
   const TControleExtra* add = FindControleExtra("TlstPessoas", "BtnAdd");
   ASSERT_NE(add, nullptr);

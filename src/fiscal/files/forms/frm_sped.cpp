@@ -22,6 +22,7 @@
 #include "base/text_routines.h"
 #include "base/validation.h"
 #include "database/connection_factory.h"
+#include "database/email_contador.h"
 #include "database/sql_helpers.h"
 #include "fiscal/files/efd.h"
 #include "fiscal/files/entrega_arquivos.h"
@@ -133,22 +134,7 @@ void TfrmSped::mcFimClick() {
 
 void TfrmSped::cbGerarInventarioClick() { dtpInventario->setEnabled(cbGerarInventario->isChecked()); }
 
-bool TfrmSped::EmailContador() {
-  if (!Trim(DadosEmpresa.Contador.EMail).empty()) return true;
-  Mensagem("O email do contador está em branco.\rPor favor informe o email do contador para gerar o arquivo", kTitulo,
-           MB_ICONINFORMATION);
-  std::string email;
-  if (!InputQuery("E-mail", "Informe o email do contador.", email) || !ValidarEmail(Trim(email), false)) {
-    Mensagem("E-mail inválido", kTitulo, MB_ICONINFORMATION);
-    return false;
-  }
-  email = Trim(email);
-  DadosEmpresa.Contador.EMail = email;
-  db::TQuery q(fConexao, "UPDATE empresa SET contadorEMail = :email");
-  q.ParamByName("email") = Variant(email);
-  q.ExecSQL();
-  return true;
-}
+bool TfrmSped::EmailContador() { return PedirEmailContador(fConexao, kTitulo); }
 
 void TfrmSped::btnGerarClick() {
   try {

@@ -212,7 +212,7 @@ TEST_F(AccessFormsTest, ManagementAddsOperatorsAndGrantsRightsFromTheTree) {
 
   int controles = 0;
   for (const auto& c : ControlesExtras()) controles += w.ItemControle(c.NomeForm, c.Componente) != nullptr;
-  EXPECT_EQ(controles, 90);
+  EXPECT_EQ(controles, 91);
   ASSERT_NE(w.ItemMenu("Pessoas1"), nullptr);
   EXPECT_EQ(w.ItemMenu("Pessoas1")->text(0), "Pessoas1 texto");
 
