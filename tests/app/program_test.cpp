@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -42,6 +43,7 @@
 #include "base/empresa.h"
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/db_edit_ex.h"
+#include "base/forms/spin_edit_ex.h"
 #include "base/forms/main_menu_ex.h"
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
@@ -52,6 +54,8 @@
 #include "fiscal/nfe/emission/forms/frm_emissao_nfe.h"
 #include "fiscal/nfe/inbound/notas_txt.h"
 #include "fiscal/toolkit/dfe_util.h"
+#include "database/forms/lst_auxiliar.h"
+#include "movements/forms/fch_adicao_item_nfe.h"
 #include "movements/forms/fch_movimentacao_nfe.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
 #include "movements/forms/frm_manutencao_preco.h"
@@ -72,6 +76,7 @@
 #include "platform/access/forms/frm_acesso.h"
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/db/query.h"
+#include "platform/ui/data_grid.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/net/connectivity.h"
 #include "platform/rtl/app_paths.h"
@@ -1126,6 +1131,258 @@ TEST_F(Programa, TheFiscalFilesWindowWritesTheEfdAndSintegraFilesAndDeliversThem
   EXPECT_NE(pedidos[1].body.find("filename=\"EFD_20240101_20240131.rar\""), std::string::npos);
   ASSERT_EQ(smtp.Messages().size(), 1u);
   EXPECT_NE(smtp.Messages()[0].data.find("contabil@escritorio.cnt.br"), std::string::npos);
+}
+
+// The company of the fiscal steps, its in-process emitter on the SEFAZ simulator, and the customer and product that
+// an exit note needs: the company of SP with its folders, certificate and AIDF, a customer of SP registered with
+// its documents and address, a product in stock with its exit taxes, and a cash payment form.
+struct TEmissaoNoSimulador {
+  TEmissaoNoSimulador(const fs::path& pasta) : pasta(pasta) {
+    sefaz.WriteEndpointFile(pasta / "DAZoNFeServicos.ini", true);
+    fs::copy_file(sefaz.CaFile(), pasta / "CertificadosConfiaveis.pem");
+    certificado = sefaz.IssueTaxpayer(programatest::kCnpjEmpresa);
+    std::ofstream(pasta / "certificado.pfx", std::ios::binary) << certificado.pkcs12;
+    for (const char* sub : {"enviadas", "retorno"}) fs::create_directories(pasta / sub);
+    SetPrivateTempFolder(temporaria.Path().string());
+    SetSleepHandler([](int) {});
+  }
+  ~TEmissaoNoSimulador() {
+    programatest::DescartarEmissores();
+    SetSleepHandler(nullptr);
+    SetPrivateTempFolder("");
+  }
+  // Inside the running program, on its connection.
+  void Semear(db::TConnection& c) const {
+    ExecSQL(c, "INSERT INTO empresa (razaoSocial, nomeFantasia, cnpj, ie, uf, cidade, codCidade, cep, crt, ambiente, "
+               "logradouro, numero, bairro, tel, enviadas, retorno) VALUES ('Loja Exemplo Ltda', 'Loja', "
+               "'11.222.333/0001-81', '110042490114', 'SP', 'SAO PAULO', '3550308', '01001000', 3, 2, 'RUA DAS FLORES', "
+               "'100', 'CENTRO', '1133334444', '" + (pasta / "enviadas").string() + "/', '" + (pasta / "retorno").string() +
+               "/')", true);
+    CarregarEmpresa(DM1->zqEmpresa, DadosEmpresa);
+    for (const auto& [chave, valor] : std::vector<std::pair<std::string, std::string>>{
+             {"EmissorNFe", "0"}, {"pastaSchemas", testsupport::PastaSchemasNFe()}, {"TipoCertificado", "0"},
+             {"CaminhoCertificado", (pasta / "certificado.pfx").string()}, {"SenhaCertificado", certificado.password}})
+      SetConfig("NFe", chave, valor, c, true);
+    ExecSQL(c, "INSERT INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO') "
+               "ON DUPLICATE KEY UPDATE cidade = VALUES(cidade)", true);
+    ExecSQL(c, "INSERT IGNORE INTO paises (codPais, pais) VALUES ('1058', 'BRASIL')", true);
+    ExecSQL(c, "INSERT INTO aidfs (idAidf, especie, serie, aidf, numInicial, numFinal, ultimoNumero, dtInicio, dtFim) "
+               "VALUES (901, 'NFE', '1', 'NFE', 1, 999999, 0, '2000-01-01', '2099-12-31')", true);
+    ExecSQL(c, "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', "
+               "'00')", true);
+    ExecSQL(c, "REPLACE INTO ncm (codNcm, descricao) VALUES ('96081000', 'CANETAS ESFEROGRAFICAS')", true);
+    ExecSQL(c, "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, valVenda, valCompra, status, "
+               "tpManufatura, origem, cstICMS, pICMS, cstPIS, pPIS, cstCOFINS, pCOFINS, cstIPI, pIPI) VALUES (130, 1, "
+               "'CANETA VERDE', 'UN', '96081000', 25, 10, 'A', 'T', 0, '000', 18, '01', 0.65, '01', 3, '53', 0)", true);
+    ExecSQL(c, "INSERT INTO produtos_estoque (idProduto, estoque) VALUES (130, 100) "
+               "ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)", true);
+    ExecSQL(c, "INSERT INTO pessoas (idPessoa, tipo, tpCliente, razaoSocial, nomeFantasia, cpfCnpj, rgIe, codCidade, "
+               "codPais, bairro, logradouro, numero, cep, tel, status) VALUES (910, 'J', 'S', 'CLIENTE COMPRADOR LTDA', "
+               "'COMPRADOR', '45997418000153', '110042490114', '3550308', '1058', 'CENTRO', 'RUA B', '20', '01002000', "
+               "'1122221111', 'A')", true);
+    ExecSQL(c, "REPLACE INTO tipo_pg (codTipoPg, descricao, tPag) VALUES ('Z1', 'DINHEIRO', 1)", true);
+  }
+
+  fs::path pasta;
+  fakes::TSefazSimulator sefaz;
+  fakes::TTaxpayerCertificate certificado;
+  testsupport::TempDir temporaria;
+};
+
+// An exit through the real windows, issued from its list: Estoque › Saída no Estoque, the movement window with the
+// nature, the customer by its code, an item through the item window, two instalments through "Gerar Parcelas",
+// "Salvar", then "Gerar NFe" on its row: SEFAZ authorises it and the row turns green.
+TEST_F(Programa, AnExitWithInstalmentsIsSavedAndIssuedFromTheStockList) {
+  TEmissaoNoSimulador emissao(pasta.Path());
+  std::string situacao, contas, cor;
+  std::string chave;
+  programa.AoCriarPrincipal = [&](TfrmPrincipal& w) {
+    db::TConnection& c = TConnectionFactory::GetInstance();
+    ASSERT_TRUE(Esperar([&] { return JanelaDeLogin(w) != nullptr; }));
+    ASSERT_TRUE(Logar(w, "qelvir", "qelvir"));
+    emissao.Semear(c);
+    auto ultima = [this] { return dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto; };
+
+    w.Acao("SadanoEstoqu1")->trigger();
+    auto* lista = Filho<TlstMovimentacaoNFe>(w);
+    ASSERT_NE(lista, nullptr);
+    lista->BtnAdd->click();
+    auto* nota = Filho<TfmdMovimentacaoNFe>(w);
+    ASSERT_NE(nota, nullptr) << ultima();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // The nature chosen and left, then the customer's code typed and left.
+    nota->cbNatOp->setFocus();
+    nota->cbNatOp->setCurrentIndex(nota->cbNatOp->findText("[2]", Qt::MatchStartsWith));
+    ASSERT_GE(nota->cbNatOp->currentIndex(), 0);
+    nota->dbeNome->setFocus();
+    QTest::keyClicks(nota->dbeNome, "910");
+    nota->BtnOk->setFocus();
+    ASSERT_TRUE(Esperar([] { return DM1->zqMovimentacao.FieldByName("nomePessoa").AsString() == "CLIENTE COMPRADOR LTDA"; }))
+        << DM1->zqMovimentacao.FieldByName("nomePessoa").AsString() << " " << ultima();
+    {
+      // The item window's product look-up, opened at once, is left without a choice; the code goes into the quick
+      // search, two units, OK, no other item.
+      QTimer fechador;
+      QObject::connect(&fechador, &QTimer::timeout, [] {
+        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+      });
+      fechador.start(20);
+      nota->BtnAdd->click();
+      auto* item = Filho<TfchMovimentacaoNFe>(w);
+      fechador.stop();
+      ASSERT_NE(item, nullptr) << ultima();
+      w.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+      item->edtBuscaRapida->setFocus();
+      QTest::keyClicks(item->edtBuscaRapida, "130");
+      QTest::keyClick(item->edtBuscaRapida, Qt::Key_Return);
+      ASSERT_EQ(DM1->zqItens.FieldByName("idProduto").AsLargeInt(), 130) << ultima();
+      item->dbEdtQtde->setFocus();
+      item->dbEdtQtde->selectAll();
+      QTest::keyClicks(item->dbEdtQtde, "2");
+      item->BtnOk->setFocus();
+      EXPECT_EQ(DM1->zqItens.FieldByName("subTotal").AsCurrency(), Currency(50));
+      dialogs.QueueMensagem(IDNO);  // no other item
+      item->BtnOk->click();
+      ASSERT_TRUE(Esperar([&] { return Filho<TfchMovimentacaoNFe>(w) == nullptr; })) << ultima();
+    }
+    EXPECT_EQ(DM1->zqMovimentacao.FieldByName("totalLiquido").AsCurrency(), Currency(50));
+    // "Parcelamento": two instalments in cash after a down payment.
+    nota->pgcAbas->setCurrentWidget(nota->tabParcelamento);
+    nota->edtQtdeParcelas->setValue(2);
+    nota->cbEntrada->setCurrentIndex(nota->cbEntrada->findText("SIM"));
+    ASSERT_GE(nota->cbEntrada->currentIndex(), 0);
+    nota->cbFormaPagamento->setCurrentIndex(nota->cbFormaPagamento->findText("[Z1]", Qt::MatchStartsWith));
+    ASSERT_GE(nota->cbFormaPagamento->currentIndex(), 0);
+    dialogs.Clear();
+    dialogs.QueueMensagem(IDYES);
+    nota->btnGerarPercelas->click();
+    EXPECT_EQ(nota->zqContas->RecordCount(), 3) << ultima();
+    nota->BtnOk->click();
+    ASSERT_TRUE(Esperar([&] { return Filho<TfmdMovimentacaoNFe>(w) == nullptr; })) << ultima();
+    const int64_t id = Valor("SELECT MAX(idMovimentacao) FROM `" + banco + "`.movimentacao");
+    {
+      db::TQuery q(Conn(), "SELECT GROUP_CONCAT(CONCAT(tipo, valor) ORDER BY dtVencimento SEPARATOR ' ') FROM `" +
+                               banco + "`.contas WHERE tpOrigem = 'MOV' AND idOrigem = " + std::to_string(id));
+      q.Open();
+      contas = q.Field(0).AsString();
+    }
+
+    // "Gerar NFe" on its row.
+    ASSERT_TRUE(Esperar([&] { return DM1->zqMovimentacao.Locate("idMovimentacao", {Variant(id)}); }));
+    dialogs.Clear();
+    lista->btnNFe->click();
+    {
+      Conn().Rollback();
+      db::TQuery q(Conn(), "SELECT CONCAT(stMov, '|', IFNULL(chaveNFe, '')) FROM `" + banco +
+                               "`.movimentacao WHERE idMovimentacao = " + std::to_string(id));
+      q.Open();
+      const std::string linha = q.Field(0).AsString();
+      situacao = linha.substr(0, 1);
+      chave = linha.substr(2);
+    }
+    ASSERT_TRUE(DM1->zqMovimentacao.Locate("idMovimentacao", {Variant(id)}));
+    ui::TDataSetModel& modelo = lista->cxGrid1DBTableView1->Model();
+    cor = modelo.data(modelo.index(DM1->zqMovimentacao.RecNo() - 1, 0), Qt::ForegroundRole)
+              .value<QColor>()
+              .name()
+              .toStdString();
+    w.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+    dialogs.QueueMensagem(6);
+    QTimer::singleShot(0, w.Acao("Sair"), &QAction::trigger);
+    Modal(nullptr);
+  };
+  EXPECT_EQ(ExecutarPrograma(programa), 0);
+  EXPECT_EQ(contas, "C16.67 C16.67 C16.66") << "the down payment and two instalments of 50.00, adding up to it";
+  EXPECT_EQ(situacao, "E");
+  ASSERT_EQ(chave.size(), 44u);
+  EXPECT_EQ(emissao.sefaz.Note(chave).cStat, 100);
+  EXPECT_EQ(cor, QColor(Qt::darkGreen).name().toStdString());
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem))
+    EXPECT_NE(c.Flags & 0x30, 0x10) << "error box: " << c.Titulo << ": " << c.Texto;
+}
+
+
+// The issue wizard's item form through the real windows: Estoque › Emissão de NF-e, the header and the recipient
+// pages, "ADICIONAR ITEM" opening the program's item form, the product chosen in the real product list, "ADICIONAR"
+// answered No: the wizard lists the item with its totals.
+TEST_F(Programa, TheIssueWizardAddsAnItemChosenInTheProductList) {
+  TEmissaoNoSimulador emissao(pasta.Path());
+  std::string pagina, ficha, lista, item, total, pergunta;
+  int linhas = -1;
+  Currency valor;
+  programa.AoCriarPrincipal = [&](TfrmPrincipal& w) {
+    db::TConnection& c = TConnectionFactory::GetInstance();
+    ASSERT_TRUE(Esperar([&] { return JanelaDeLogin(w) != nullptr; }));
+    ASSERT_TRUE(Logar(w, "qelvir", "qelvir"));
+    emissao.Semear(c);
+    QTimer assistente;
+    QObject::connect(&assistente, &QTimer::timeout, [&] {
+      auto* j = qobject_cast<TfrmEmissaoNFe*>(QApplication::activeModalWidget());
+      if (!j || !j->isVisible()) return;
+      assistente.stop();
+      j->cbNatOp->setCurrentIndex(j->cbNatOp->findText("[2]", Qt::MatchStartsWith));
+      auto prosseguir = [j] {
+        for (QPushButton* b : j->cardPanel->currentWidget()->findChildren<QPushButton*>())
+          if (b->text() == "PROSSEGUIR") QTest::mouseClick(b, Qt::LeftButton);
+      };
+      prosseguir();
+      if (j->cardPanel->currentWidget() == j->crdRemetente) {
+        QTest::keyClicks(j->dbEditEx20, "45.997.418/0001-53");
+        QTest::keyClick(j->dbEditEx20, Qt::Key_Return);
+      }
+      for (int passo = 0; passo < 4 && j->cardPanel->currentWidget() != j->crdItens; ++passo) {
+        QWidget* antes = j->cardPanel->currentWidget();
+        prosseguir();
+        if (j->cardPanel->currentWidget() == antes) break;
+      }
+      pagina = j->cardPanel->currentWidget()->objectName().toStdString();
+      if (j->cardPanel->currentWidget() != j->crdItens) return j->reject();
+      WhenModalUntil<TfchAdicaoItemNfe>([&](TfchAdicaoItemNfe* f) {
+        if (!f->isVisible()) return false;
+        ficha = f->metaObject()->className();
+        // The product list of the stock look-up, narrowed by the name typed there.
+        WhenModalUntil<TlstAuxiliar>([&](TlstAuxiliar* l) {
+          if (!l->isVisible()) return false;
+          lista = l->windowTitle().toStdString();
+          l->SetFiltro("CANETA", false);
+          if (l->zrqAuxiliar().RecordCount() > 0) l->BtnOk()->click();
+          else l->BtnCancel()->click();
+          return true;
+        });
+        f->btnAddProduto->click();
+        item = DM1->zqItens.FieldByName("nome").AsString();
+        dialogs.QueueMensagem(IDNO);
+        f->btnAdd->click();
+        pergunta = dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto;
+        if (f->isVisible()) f->reject();
+        return true;
+      });
+      QTest::mouseClick(j->btnAddItem, Qt::LeftButton);
+      linhas = DM1->zqItens.RecordCount();
+      total = j->dbeTotal->text().toStdString();
+      valor = DM1->zqMovimentacao.FieldByName("totalLiquido").AsCurrency();
+      j->reject();
+    });
+    assistente.start(20);
+    w.Acao("EmissodeNFe1")->trigger();
+    dialogs.QueueMensagem(6);
+    QTimer::singleShot(0, w.Acao("Sair"), &QAction::trigger);
+    Modal(nullptr);
+  };
+  EXPECT_EQ(ExecutarPrograma(programa), 0);
+  EXPECT_EQ(pagina, "crdItens") << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+  EXPECT_EQ(ficha, "TfchAdicaoItemNfe");
+  EXPECT_FALSE(lista.empty());
+  EXPECT_EQ(item, "CANETA VERDE");
+  EXPECT_EQ(pergunta, "Deseja inserir outro registro?");
+  EXPECT_EQ(linhas, 1);
+  EXPECT_EQ(total.rfind("25", 0), 0u) << total;
+  EXPECT_EQ(valor, Currency(25));
+  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem))
+    EXPECT_NE(c.Flags & 0x30, 0x10) << "error box: " << c.Titulo << ": " << c.Texto;
 }
 
 }  // namespace
