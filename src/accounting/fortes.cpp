@@ -26,7 +26,9 @@ TFortes::TFortes(db::TConnection& conexao)
       fGRP(std::make_unique<TGRP>(conexao)),
       fUND(std::make_unique<TUND>(conexao)),
       fNOP(std::make_unique<TNOP>(conexao)),
-      fPRO(std::make_unique<TPRO>(conexao)) {}
+      fPRO(std::make_unique<TPRO>(conexao)),
+      fNFM(std::make_unique<TNFM>(conexao)),
+      fNVC(std::make_unique<TNVC>(conexao)) {}
 
 TFortes::~TFortes() = default;
 
@@ -69,6 +71,17 @@ TFortes::TFamilia TFortes::Montar(const std::string& sufixo, const std::string& 
   for (const TLinhas* l : listas) f.linhas.insert(f.linhas.end(), l->begin(), l->end());
   f.linhas.push_back("TRA|" + std::to_string(f.linhas.size() + 1));
   return f;
+}
+
+void TFortes::PrepararNotas(const std::string& modo) {
+  fNFM->ModoMovimentacao = modo;
+  fNFM->DtInicio = DataInicio;
+  fNFM->DtFim = DataFim;
+  fNFM->Estabelecimento = Estabelecimento;
+  fNVC->ModoMovimentacao = modo;
+  fNVC->DtInicio = DataInicio;
+  fNVC->DtFim = DataFim;
+  fNVC->Estabelecimento = Estabelecimento;
 }
 
 void TFortes::Gravar(const TFamilia& familia) {
@@ -132,6 +145,7 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
 
   std::vector<TFamilia> familias;
   if (GerarEntradas) {
+    PrepararNotas("E");
     const TLinhas nfm = Executar("Gerando Notas Fiscais de Entrada", fNFM.get());
     const TLinhas nvc = Executar("Gerando Registro de NFVCs de Entrada", fNVC.get());
     Coletar(fNFM.get());
@@ -139,6 +153,7 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
     familias.push_back(Montar("_ENTRADAS.fs", "CAB PAR GRP UND NOP PRO", {&nfm, &nvc}));
   }
   if (GerarSaidasNF) {
+    PrepararNotas("S");
     const TLinhas nfm = Executar("Gerando Notas Fiscais de Saída", fNFM.get());
     const TLinhas nvc = Executar("Gerando Registro de NFVCs de Saída", fNVC.get());
     const TLinhas cpe = Executar("Gerando registros CF-e", fCPE.get());
