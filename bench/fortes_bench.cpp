@@ -11,7 +11,6 @@
 #include "accounting/fortes.h"
 #include "base/empresa.h"
 #include "base/scripted_dialogs.h"
-#include "entities/valida_chave_nfe.h"
 #include "platform/rtl/datetime.h"
 #include "schema_database.h"
 
@@ -20,20 +19,6 @@ namespace {
 const char* const kDatabase = "velmora_bench_fortes";
 constexpr int kNotas = 20000;
 constexpr int kNFe = 10000;
-
-std::string Chave(int numero, const std::string& modelo) {
-  TGeraChaveNFe g(static_cast<uint8_t>(std::stoi(modelo)), 1);
-  g.cUF = 23;
-  g.dhEmi = EncodeDate(2024, 1, 1);
-  g.CnpjCpf = "11222333000181";
-  g.modelo = modelo;
-  g.serie = 1;
-  g.nNF = numero;
-  g.tpEmis = 1;
-  g.cNF = "12345678";
-  g.GeraID();
-  return g.getID().substr(3);
-}
 
 db::TConnection& Banco() {
   static std::unique_ptr<db::TConnection> conn = [] {
@@ -46,7 +31,7 @@ db::TConnection& Banco() {
       notas += std::string(notas.empty() ? "" : ",") + "(" + std::to_string(i) + ", '" + (recebida ? "E" : "S") +
                "', '" + (recebida ? "N" : "S") + "', '" + (nfe ? "NFe" : "NFCe") + "', '" + (nfe ? "NFE" : "NFCE") +
                "', 'E', '2024-01-" + dia + "', '2024-01-" + dia + "', '10:00:00', 7, '1', " + std::to_string(i) +
-               ", '" + Chave(i, nfe ? "55" : "65") + "', 'CE', 50, 50, 1)";
+               ", '" + benchsupport::ChaveDeAcesso(i, nfe ? "55" : "65") + "', 'CE', 50, 50, 1)";
     }
     c->ExecScript(
         "SET SESSION max_recursive_iterations = 1000000; SET @exec_trigger = 0;"

@@ -74,14 +74,12 @@ TFortes::TFamilia TFortes::Montar(const std::string& sufixo, const std::string& 
 }
 
 void TFortes::PrepararNotas(const std::string& modo) {
-  fNFM->ModoMovimentacao = modo;
-  fNFM->DtInicio = DataInicio;
-  fNFM->DtFim = DataFim;
-  fNFM->Estabelecimento = Estabelecimento;
-  fNVC->ModoMovimentacao = modo;
-  fNVC->DtInicio = DataInicio;
-  fNVC->DtFim = DataFim;
-  fNVC->Estabelecimento = Estabelecimento;
+  for (TRegistroNotas* e : {static_cast<TRegistroNotas*>(fNFM.get()), static_cast<TRegistroNotas*>(fNVC.get())}) {
+    e->ModoMovimentacao = modo;
+    e->DtInicio = DataInicio;
+    e->DtFim = DataFim;
+    e->Estabelecimento = Estabelecimento;
+  }
 }
 
 void TFortes::Gravar(const TFamilia& familia) {

@@ -54,12 +54,6 @@ bool CondicaoFCP(bool entrada, const std::string& docProprio, const std::string&
   return entrada && docProprio != "S" && uf == "CE" && tpNota == "NFe" && NoConjuntoFCP(cstICMS);
 }
 
-// The origin as an integer: an empty one counts as 0, any other text that is no number raises.
-int64_t Origem(const std::string& origem) {
-  const std::string t = Trim(origem);
-  return t.empty() ? 0 : Variant(t).AsInt64();
-}
-
 int64_t Dia(TDateTime data) { return static_cast<int64_t>(std::floor(data)); }
 
 }  // namespace
@@ -103,6 +97,23 @@ std::string TColunasCst::Selecao() const {
   return origem + " AS origem, " + cstICMS + " AS cstICMS, " + cstCOFINS + " AS cstCOFINS, " + cstPIS + " AS cstPIS";
 }
 
+int64_t OrigemInteira(const std::string& origem) {
+  const std::string t = Trim(origem);
+  return t.empty() ? 0 : Variant(t).AsInt64();
+}
+
+std::string Observacoes(const std::string& infAdFisco, const std::string& infCpl) {
+  std::string r = infAdFisco + " " + infCpl;
+  r.erase(std::remove_if(r.begin(), r.end(), [](char ch) { return ch == '\r' || ch == '\n'; }), r.end());
+  return r;
+}
+
+void TRegistroNotas::Parametros(db::TQuery& q) const {
+  q.ParamByName("inicio") = Variant::Date(DtInicio);
+  q.ParamByName("fim") = Variant::Date(DtFim);
+  q.ParamByName("modo") = Variant(ModoMovimentacao);
+}
+
 bool CstsDoProduto(db::TConnection& conexao) {
   return Trim(GetConfig("fortes", "OrigemCSTs", Variant(std::string("0")), conexao).AsString()) == "0";
 }
@@ -111,11 +122,6 @@ void TNFM::AbrirConsultas(bool doProduto, bool normal) {
   fItens.clear();
   fGrupos.clear();
   const TColunasCst cst = TColunasCst::Das(doProduto, ModoMovimentacao == "E");
-  auto parametros = [&](db::TQuery& q) {
-    q.ParamByName("inicio") = Variant::Date(DtInicio);
-    q.ParamByName("fim") = Variant::Date(DtFim);
-    q.ParamByName("modo") = Variant(ModoMovimentacao);
-  };
 
   db::TQuery itens(Conexao(),
                    "SELECT i.idMovimentacao, m.modoMov, m.uf, m.docProprio, m.tpNota, p.un, p.idNatReceitaPIS,\n"
@@ -135,7 +141,7 @@ void TNFM::AbrirConsultas(bool doProduto, bool normal) {
                        "LEFT JOIN cfops c ON c.codCfop = i.codCfop\n"
                        "WHERE " +
                        NotasNFM() + "\nORDER BY i.idItem");
-  parametros(itens);
+  Parametros(itens);
   itens.Open();
   db::TCamposConsulta c(itens);
   for (; !itens.Eof(); itens.Next()) {
@@ -201,7 +207,7 @@ void TNFM::AbrirConsultas(bool doProduto, bool normal) {
                         "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
                         "WHERE " +
                         NotasNFM() + "\nGROUP BY " + grupo + "\nORDER BY " + grupo);
-  parametros(grupos);
+  Parametros(grupos);
   grupos.Open();
   db::TCamposConsulta g(grupos);
   for (; !grupos.Eof(); grupos.Next()) {
@@ -247,9 +253,7 @@ void TNFM::Executar() {
                    "           FROM itens i GROUP BY i.idMovimentacao) it ON it.idMovimentacao = m.idMovimentacao\n"
                    "WHERE " +
                    NotasNFM() + "\nORDER BY m.modoMov, m.idMovimentacao");
-  q.ParamByName("inicio") = Variant::Date(DtInicio);
-  q.ParamByName("fim") = Variant::Date(DtFim);
-  q.ParamByName("modo") = Variant(ModoMovimentacao);
+  Parametros(q);
   q.Open();
   IniciarBarra(q.RecordCount());
   AbrirConsultas(doProduto, normal);
@@ -301,10 +305,7 @@ void TNFM::Executar() {
              GetStrTexto(c["modFrete"].AsInt64() == 0 ? "R" : "D", vigor) +
              GetStrTexto(c["parcelas"].AsInt64() > 0 ? "P" : "V", vigor) + "||" + valor("bcCOFINS") + valor("bcPIS");
     for (int i = 53; i <= 61; ++i) linha += GetStrValor(2, vigor, zero);
-    std::string observacao = c["infAdFisco"].AsString() + " " + c["infCpl"].AsString();
-    observacao.erase(std::remove_if(observacao.begin(), observacao.end(),
-                                    [](char ch) { return ch == '\r' || ch == '\n'; }),
-                     observacao.end());
+    const std::string observacao = Observacoes(c["infAdFisco"].AsString(), c["infCpl"].AsString());
     linha += GetStrValor(2, vigor && !entrada, zero) + GetStrTexto("N", vigor) + GetStrTexto(observacao, vigor) +
              GetStrValor(2, vigor && !entrada, zero) + GetStrTexto(chave, nfe) + GetStrValor(2, vigor, zero) +
              GetStrValor(2, vigor, zero) + GetStrTexto(c["motivoCancelamento"].AsString(), !vigor) +
@@ -337,7 +338,7 @@ void TNFM::GerarPNM(int64_t idMovimentacao, bool normal) {
       if (i.cstCOFINS.empty()) Erros.push_back(prefixo + " CST do COFINS em branco");
 
       const bool entrada = i.modoMov == "E";
-      const int64_t origem = Origem(i.origem), codigo = InteiroOuZero(i.cstICMS);
+      const int64_t origem = OrigemInteira(i.origem), codigo = InteiroOuZero(i.cstICMS);
       const int parte = ParteCst(i.cstICMS);
       const int64_t cofins = InteiroOuZero(i.cstCOFINS), pis = InteiroOuZero(i.cstPIS);
       // The revenue natures test a code that is no number as -1.
@@ -359,28 +360,23 @@ void TNFM::GerarPNM(int64_t idMovimentacao, bool normal) {
       for (int f = 21; f <= 30; ++f) linha += GetStrValor(2, entrada, zero);
       linha += GetStrTexto("3");
       for (int f = 32; f <= 34; ++f) linha += GetStrValor(2, true, zero);
-      linha += GetStrTexto(entrada ? "49" : "99") + GetStrTexto(i.cstCOFINS, cstsPisCofins) +
-               GetStrTexto(i.cstPIS, cstsPisCofins) +
-               GetStrValor(2, cofins != 7 && cofins != 8 && cofins != 49, i.total) +
-               GetStrValor(2, pis != 7 && pis != 8 && pis != 49, i.total) + GetStrValor(2, true, i.valFrete) +
-               GetStrValor(2, true, i.valSeguro) + GetStrValor(2, true, i.valDesconto) +
-               GetStrValor(2, true, i.total) +
-               GetStrInteiro(!entrada && normal && cofinsNat >= 2 && cofinsNat <= 9,
-                             InteiroOuZero(i.idNatReceitaCOFINS)) +
-               GetStrInteiro(!entrada && normal && pisNat >= 2 && pisNat <= 9, InteiroOuZero(i.idNatReceitaPIS)) +
-               "||" + GetStrInteiro(parte < 10, origem) + GetStrInteiro(parte < 10, codigo) + GetStrTexto("1") +
-               "|||" + GetStrTexto("1") + std::string(6, '|') + GetStrValor(2, true, i.valOutrasDespesas) + "|" +
-               GetStrTexto("0") +
-               GetStrTexto(i.natComtribuicaoEstCOFINS,
-                           normal && entrada && (cofins == 98 || cofins == 99) && i.devolucao) +
-               GetStrTexto(i.natComtribuicaoEstPIS, normal && entrada && (pis == 98 || pis == 99) && i.devolucao) +
-               GetStrTexto(i.natCreditoEstCOFINS, normal && !entrada && cofins == 49 && i.devolucao) +
-               GetStrTexto(i.natCreditoEstPIS, normal && !entrada && pis == 49 && i.devolucao) + "|" +
-               GetStrLogico(EhCfopEntradaCombustivel(i.codCfop), entrada) + "|" + GetStrValor(2, true, zero) +
-               std::string(8, '|') + GetStrLogico(decreto) + "|||" + GetStrValor(2, fcp, i.bcFCP) +
-               GetStrValor(2, fcp, i.pFCP) + GetStrValor(2, fcp, i.vFCP) + GetStrValor(2, fcp, i.bcFCPST) +
-               GetStrValor(2, fcp, i.pFCPST) + GetStrValor(2, fcp, i.vFCPST) + GetStrTexto("N") +
-               std::string(32, '|');
+      linha +=
+          GetStrTexto(entrada ? "49" : "99") + GetStrTexto(i.cstCOFINS, cstsPisCofins) +
+          GetStrTexto(i.cstPIS, cstsPisCofins) + GetStrValor(2, cofins != 7 && cofins != 8 && cofins != 49, i.total) +
+          GetStrValor(2, pis != 7 && pis != 8 && pis != 49, i.total) + GetStrValor(2, true, i.valFrete) +
+          GetStrValor(2, true, i.valSeguro) + GetStrValor(2, true, i.valDesconto) + GetStrValor(2, true, i.total) +
+          GetStrInteiro(!entrada && normal && cofinsNat >= 2 && cofinsNat <= 9, InteiroOuZero(i.idNatReceitaCOFINS)) +
+          GetStrInteiro(!entrada && normal && pisNat >= 2 && pisNat <= 9, InteiroOuZero(i.idNatReceitaPIS)) + "||" +
+          GetStrInteiro(parte < 10, origem) + GetStrInteiro(parte < 10, codigo) + GetStrTexto("1") + "|||" +
+          GetStrTexto("1") + std::string(6, '|') + GetStrValor(2, true, i.valOutrasDespesas) + "|" + GetStrTexto("0") +
+          GetStrTexto(i.natComtribuicaoEstCOFINS, normal && entrada && (cofins == 98 || cofins == 99) && i.devolucao) +
+          GetStrTexto(i.natComtribuicaoEstPIS, normal && entrada && (pis == 98 || pis == 99) && i.devolucao) +
+          GetStrTexto(i.natCreditoEstCOFINS, normal && !entrada && cofins == 49 && i.devolucao) +
+          GetStrTexto(i.natCreditoEstPIS, normal && !entrada && pis == 49 && i.devolucao) + "|" +
+          GetStrLogico(EhCfopEntradaCombustivel(i.codCfop), entrada) + "|" + GetStrValor(2, true, zero) +
+          std::string(8, '|') + GetStrLogico(decreto) + "|||" + GetStrValor(2, fcp, i.bcFCP) +
+          GetStrValor(2, fcp, i.pFCP) + GetStrValor(2, fcp, i.vFCP) + GetStrValor(2, fcp, i.bcFCPST) +
+          GetStrValor(2, fcp, i.pFCPST) + GetStrValor(2, fcp, i.vFCPST) + GetStrTexto("N") + std::string(32, '|');
       Add(std::move(linha));
     }
   } catch (const std::exception& e) {
@@ -395,7 +391,7 @@ void TNFM::GerarINM(int64_t idMovimentacao, const std::string& docProprio, bool 
   const Currency zero;
   try {
     for (const TGrupo& g : achados->second) {
-      const int64_t origem = Origem(g.origem), codigo = InteiroOuZero(g.cstICMS);
+      const int64_t origem = OrigemInteira(g.origem), codigo = InteiroOuZero(g.cstICMS);
       const bool fcp = CondicaoFCP(entrada, docProprio, uf, tpNota, g.cstICMS);
       Currency outras = g.valOperacao;
       if (g.bcICMS != zero) outras = g.valOperacao > g.bcICMS ? g.valOperacao - g.bcICMS : zero;
@@ -406,8 +402,8 @@ void TNFM::GerarINM(int64_t idMovimentacao, const std::string& docProprio, bool 
                GetStrZeros(2, true, 0) + GetStrValor(2, true, outras);
       for (int f = 10; f <= 13; ++f) linha += GetStrValor(2, true, zero);
       linha += GetStrLogico(EhCfopSaidaST(g.codCfop), !normal) + "|||" + GetStrInteiro(true, origem) +
-               GetStrTexto(ConverterCstIcms(codigo)) + GetStrInteiro(!normal, origem) +
-               GetStrInteiro(!normal, codigo) + "|" + GetStrLogico(InteiroOuZero(g.cstCOFINS) == 4, !normal) +
+               GetStrTexto(ConverterCstIcms(codigo)) + GetStrInteiro(!normal, origem) + GetStrInteiro(!normal, codigo) +
+               "|" + GetStrLogico(InteiroOuZero(g.cstCOFINS) == 4, !normal) +
                GetStrLogico(InteiroOuZero(g.cstPIS) == 4, !normal) + GetStrLogico(g.decreto29560 == "S") + "|" +
                GetStrValor(2, fcp, g.bcFCP) + GetStrValor(2, fcp, g.pFCP) + GetStrValor(2, fcp, g.vFCP) +
                GetStrValor(2, fcp, g.bcFCPST) + GetStrValor(2, fcp, g.pFCPST) + GetStrValor(2, fcp, g.vFCPST) +

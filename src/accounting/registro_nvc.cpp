@@ -19,18 +19,6 @@ const char* const kNotasNVC =
     "(m.tpNota = 'NVC' OR UPPER(COALESCE(m.especie, '')) = 'NFCE') AND m.stMov <> 'M'\n"
     "  AND m.dtMovimentacao BETWEEN :inicio AND :fim AND m.modoMov = :modo";
 
-void Parametros(db::TQuery& q, TDateTime inicio, TDateTime fim, const std::string& modo) {
-  q.ParamByName("inicio") = Variant::Date(inicio);
-  q.ParamByName("fim") = Variant::Date(fim);
-  q.ParamByName("modo") = Variant(modo);
-}
-
-// The origin as an integer: an empty one counts as 0, any other text that is no number raises.
-int64_t Origem(const std::string& origem) {
-  const std::string t = Trim(origem);
-  return t.empty() ? 0 : Variant(t).AsInt64();
-}
-
 bool SemContribuicao(int64_t cst) { return cst == 7 || cst == 8 || cst == 9 || cst == 49; }
 
 }  // namespace
@@ -52,7 +40,7 @@ void TNVC::AbrirConsultas(bool doProduto, bool normal) {
                        "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
                        "WHERE " +
                        kNotasNVC + "\nORDER BY p.idProduto, i.idItem");
-  Parametros(itens, DtInicio, DtFim, ModoMovimentacao);
+  Parametros(itens);
   itens.Open();
   db::TCamposConsulta c(itens);
   for (; !itens.Eof(); itens.Next()) {
@@ -97,7 +85,7 @@ void TNVC::AbrirConsultas(bool doProduto, bool normal) {
                         "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
                         "WHERE " +
                         kNotasNVC + "\nGROUP BY " + grupo + "\nORDER BY " + grupo);
-  Parametros(grupos, DtInicio, DtFim, ModoMovimentacao);
+  Parametros(grupos);
   grupos.Open();
   db::TCamposConsulta g(grupos);
   for (; !grupos.Eof(); grupos.Next()) {
@@ -120,24 +108,24 @@ void TNVC::AbrirConsultas(bool doProduto, bool normal) {
 void TNVC::Executar() {
   const bool normal = DadosEmpresa.CRT == 3;
   const bool doProduto = CstsDoProduto(Conexao());
-  db::TQuery q(Conexao(),
-               std::string(
-                   "SELECT m.idMovimentacao, m.stMov, m.modoMov, m.docProprio, REPLACE(m.serie, ' ', '') AS serie,\n"
-                   "  m.numNF, m.dtEmissao, m.dtMovimentacao, m.totalBruto, m.valDesconto, m.chaveNFe, m.especie,\n"
-                   "  m.infAdFisco, m.infCpl, m.valFrete, m.valSeguro, m.valOutrasDespesas, m.totalLiquido, a.aidf,\n"
-                   "  COALESCE(it.qtdeItens, 0) AS qtdeItens, COALESCE(ct.parcelas, 0) AS parcelas, it.bcCOFINS,\n"
-                   "  it.bcPIS\n"
-                   "FROM movimentacao m\n"
-                   "LEFT JOIN aidfs a ON a.idAidf = m.idAidf\n"
-                   "LEFT JOIN (SELECT i.idMovimentacao, COUNT(*) AS qtdeItens, SUM(i.bcCOFINS) AS bcCOFINS,\n"
-                   "             SUM(i.bcPIS) AS bcPIS\n"
-                   "           FROM itens i GROUP BY i.idMovimentacao) it ON it.idMovimentacao = m.idMovimentacao\n"
-                   // Only the note's own instalments: other origins reuse the same numbers.
-                   "LEFT JOIN (SELECT c.idOrigem, COUNT(*) AS parcelas FROM contas c WHERE c.tpOrigem = 'MOV'\n"
-                   "           GROUP BY c.idOrigem) ct ON ct.idOrigem = m.idMovimentacao\n"
-                   "WHERE ") +
-                   kNotasNVC + "\nORDER BY m.modoMov, m.idMovimentacao");
-  Parametros(q, DtInicio, DtFim, ModoMovimentacao);
+  db::TQuery q(
+      Conexao(),
+      std::string("SELECT m.idMovimentacao, m.stMov, m.modoMov, m.docProprio, REPLACE(m.serie, ' ', '') AS serie,\n"
+                  "  m.numNF, m.dtEmissao, m.dtMovimentacao, m.totalBruto, m.valDesconto, m.chaveNFe, m.especie,\n"
+                  "  m.infAdFisco, m.infCpl, m.valFrete, m.valSeguro, m.valOutrasDespesas, m.totalLiquido, a.aidf,\n"
+                  "  COALESCE(it.qtdeItens, 0) AS qtdeItens, COALESCE(ct.parcelas, 0) AS parcelas, it.bcCOFINS,\n"
+                  "  it.bcPIS\n"
+                  "FROM movimentacao m\n"
+                  "LEFT JOIN aidfs a ON a.idAidf = m.idAidf\n"
+                  "LEFT JOIN (SELECT i.idMovimentacao, COUNT(*) AS qtdeItens, SUM(i.bcCOFINS) AS bcCOFINS,\n"
+                  "             SUM(i.bcPIS) AS bcPIS\n"
+                  "           FROM itens i GROUP BY i.idMovimentacao) it ON it.idMovimentacao = m.idMovimentacao\n"
+                  // Only the note's own instalments: other origins reuse the same numbers.
+                  "LEFT JOIN (SELECT c.idOrigem, COUNT(*) AS parcelas FROM contas c WHERE c.tpOrigem = 'MOV'\n"
+                  "           GROUP BY c.idOrigem) ct ON ct.idOrigem = m.idMovimentacao\n"
+                  "WHERE ") +
+          kNotasNVC + "\nORDER BY m.modoMov, m.idMovimentacao");
+  Parametros(q);
   q.Open();
   IniciarBarra(q.RecordCount());
   AbrirConsultas(doProduto, normal);
@@ -157,10 +145,7 @@ void TNVC::Executar() {
           TCorrecao::GetMsg("NVC", "Campo número em branco", TTelas::movimentacao, TCampos::numNF, idTexto, ""));
 
     auto valor = [&](const char* campo) { return GetStrValor(2, vigor, c[campo].AsCurrency()); };
-    std::string observacao = c["infAdFisco"].AsString() + " " + c["infCpl"].AsString();
-    observacao.erase(std::remove_if(observacao.begin(), observacao.end(),
-                                    [](char ch) { return ch == '\r' || ch == '\n'; }),
-                     observacao.end());
+    const std::string observacao = Observacoes(c["infAdFisco"].AsString(), c["infCpl"].AsString());
     std::string linha = "NVC";
     linha.reserve(300);
     linha += GetStrTexto(Estabelecimento) + GetStrTexto(c["aidf"].AsString()) + GetStrTexto(serie.substr(0, 1)) +
@@ -173,8 +158,8 @@ void TNVC::Executar() {
     for (int f = 20; f <= 25; ++f) linha += GetStrValor(2, vigor, zero);
     linha += GetStrTexto(observacao, vigor) + "|" + GetStrTexto(especie) + valor("valFrete") + valor("valSeguro") +
              GetStrValor(2, true, c["valOutrasDespesas"].AsCurrency()) + valor("totalLiquido") +
-             GetStrTexto(c["chaveNFe"].AsString(), especie == "NFCE") + "||" + GetStrTexto("1") +
-             std::string(8, '|') + GetStrTexto("0") + "||";
+             GetStrTexto(c["chaveNFe"].AsString(), especie == "NFCE") + "||" + GetStrTexto("1") + std::string(8, '|') +
+             GetStrTexto("0") + "||";
     Add(std::move(linha));
 
     if (vigor) {
@@ -204,7 +189,7 @@ void TNVC::GerarPNC(int64_t idMovimentacao, bool normal) {
       if (i.cstCOFINS.empty()) aviso("CST do COFINS em branco", TCampos::cstCOFINS);
 
       const bool entrada = i.modoMov == "E";
-      const int64_t origem = Origem(i.origem), codigo = InteiroOuZero(i.cstICMS);
+      const int64_t origem = OrigemInteira(i.origem), codigo = InteiroOuZero(i.cstICMS);
       const int parte = ParteCst(i.cstICMS);
       const int64_t cofins = InteiroOuZero(i.cstCOFINS), pis = InteiroOuZero(i.cstPIS);
       std::string linha = "PNC";
@@ -216,16 +201,16 @@ void TNVC::GerarPNC(int64_t idMovimentacao, bool normal) {
         linha += GetStrTexto("0", positivo && entrada) + GetStrTexto("90", positivo && entrada);
       linha += GetStrTexto(i.un) + GetStrValor(2, true, i.qtde) + GetStrValor(2, true, i.totalLiquido) +
                GetStrTexto(TipoTributacaoIcms(parte)) + GetStrValor(2, positivo, i.bcICMS) +
-               GetStrValor(2, positivo, i.pICMS) + GetStrValor(2, positivo && !SemContribuicao(cofins), i.totalLiquido) +
-               GetStrValor(2, positivo && !SemContribuicao(pis), i.totalLiquido) +
-               GetStrTexto(i.cstCOFINS, positivo) + GetStrTexto(i.cstPIS, positivo) +
+               GetStrValor(2, positivo, i.pICMS) +
+               GetStrValor(2, positivo && !SemContribuicao(cofins), i.totalLiquido) +
+               GetStrValor(2, positivo && !SemContribuicao(pis), i.totalLiquido) + GetStrTexto(i.cstCOFINS, positivo) +
+               GetStrTexto(i.cstPIS, positivo) +
                GetStrInteiro(positivo && !entrada && cofins >= 2 && cofins <= 9, InteiroOuZero(i.idNatReceitaCOFINS)) +
                GetStrInteiro(positivo && !entrada && pis >= 2 && pis <= 9, InteiroOuZero(i.idNatReceitaPIS)) +
                GetStrTexto("1", positivo) + "|||" + GetStrTexto("1", positivo) + "|||" +
                GetStrValor(2, true, i.subTotal) + GetStrValor(2, true, i.valDesconto) +
-               GetStrValor(2, true, i.valFrete) + GetStrValor(2, true, i.valSeguro) +
-               GetStrInteiro(!normal, origem) + GetStrInteiro(!normal, codigo) +
-               GetStrValor(2, true, i.valOutrasDespesas) + std::string(11, '|');
+               GetStrValor(2, true, i.valFrete) + GetStrValor(2, true, i.valSeguro) + GetStrInteiro(!normal, origem) +
+               GetStrInteiro(!normal, codigo) + GetStrValor(2, true, i.valOutrasDespesas) + std::string(11, '|');
       Add(std::move(linha));
     }
   } catch (const std::exception& e) {
@@ -238,7 +223,7 @@ void TNVC::GerarIVC(int64_t idMovimentacao, bool normal) {
   if (achados == fGrupos.end()) return;
   try {
     for (const TGrupo& g : achados->second) {
-      const int64_t origem = Origem(g.origem), codigo = InteiroOuZero(g.cstICMS);
+      const int64_t origem = OrigemInteira(g.origem), codigo = InteiroOuZero(g.cstICMS);
       // Field 16 carries the PIS flag; 17 to 20 stay empty, as the importer reads this layout.
       Add("IVC" + GetStrTexto(g.uf.empty() ? DadosEmpresa.UF : g.uf) + GetStrTexto(g.codCfop) +
           GetStrValor(2, true, g.valOperacao) + GetStrValor(2, true, g.bcICMS) + GetStrValor(2, true, g.pICMS) +

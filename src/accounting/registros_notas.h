@@ -30,14 +30,29 @@ struct TColunasCst {
 };
 // True when fortes/OrigemCSTs names the product registry.
 bool CstsDoProduto(db::TConnection& conexao);
+// The origin digit as an integer: an empty one counts as 0, any other text that is no number raises.
+int64_t OrigemInteira(const std::string& origem);
+// The note's observations: infAdFisco, a blank and infCpl, without their line breaks.
+std::string Observacoes(const std::string& infAdFisco, const std::string& infCpl);
 
-class TNFM : public TRegistroFortes {
+// A note writer of one direction over one period.
+class TRegistroNotas : public TRegistroFortes {
  public:
-  explicit TNFM(db::TConnection& conexao) : TRegistroFortes(conexao, "NFM") {}
-  // "E" entries or "S" exits; a cancelled entry of the company's own issue counts as an exit.
+  using TRegistroFortes::TRegistroFortes;
+  // "E" entries or "S" exits.
   std::string ModoMovimentacao;
   TDateTime DtInicio = 0, DtFim = 0;
   std::string Estabelecimento;
+
+ protected:
+  // Binds :inicio, :fim and :modo.
+  void Parametros(db::TQuery& q) const;
+};
+
+// A cancelled entry of the company's own issue counts as an exit.
+class TNFM : public TRegistroNotas {
+ public:
+  explicit TNFM(db::TConnection& conexao) : TRegistroNotas(conexao, "NFM") {}
 
  protected:
   void Executar() override;
@@ -46,8 +61,8 @@ class TNFM : public TRegistroFortes {
   struct TItem {
     int64_t idItem = 0, idProduto = 0;
     std::string modoMov, uf, docProprio, tpNota, un, codCfop, origem, cstICMS, cstCOFINS, cstPIS;
-    std::string idNatReceitaPIS, idNatReceitaCOFINS, natComtribuicaoEstPIS, natCreditoEstPIS,
-        natComtribuicaoEstCOFINS, natCreditoEstCOFINS;
+    std::string idNatReceitaPIS, idNatReceitaCOFINS, natComtribuicaoEstPIS, natCreditoEstPIS, natComtribuicaoEstCOFINS,
+        natCreditoEstCOFINS;
     bool devolucao = false;
     Currency qtde, subTotal, bcICMS, pICMS, bcICMSST, vICMSST, pICMSST, valFrete, valSeguro, vIPI, valDesconto,
         valOutrasDespesas, bcFCP, pFCP, vFCP, bcFCPST, pFCPST, vFCPST, total;
@@ -67,13 +82,10 @@ class TNFM : public TRegistroFortes {
   std::unordered_map<int64_t, std::vector<TGrupo>> fGrupos;
 };
 
-class TNVC : public TRegistroFortes {
+// The notes in their stored direction.
+class TNVC : public TRegistroNotas {
  public:
-  explicit TNVC(db::TConnection& conexao) : TRegistroFortes(conexao, "NVC") {}
-  // "E" or "S", the note's stored direction.
-  std::string ModoMovimentacao;
-  TDateTime DtInicio = 0, DtFim = 0;
-  std::string Estabelecimento;
+  explicit TNVC(db::TConnection& conexao) : TRegistroNotas(conexao, "NVC") {}
 
  protected:
   void Executar() override;

@@ -64,11 +64,12 @@ class FortesArquivo : public FortesTest {
   // A note of 10 March 2024 of person 10 with its one item, complete enough to raise no check.
   void Nota(int id, const std::string& modo, const std::string& tpNota, const std::string& especie,
             const std::string& dtEmissao = "2024-03-10") {
-    Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, "
-         "dtEmissao, idPessoa, serie, numNF, chaveNFe) VALUES (" +
-         std::to_string(id) + ", '" + modo + "', '" + tpNota + "', '" + especie + "', 'E', '" +
-         (modo == "S" ? "S" : "N") + "', '2024-03-10', '" + dtEmissao + "', 10, '1', " + std::to_string(id) +
-         ", '" + ChaveNFe(id, especie == "NFCE" ? "65" : "55") + "')");
+    Exec(
+        "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, "
+        "dtEmissao, idPessoa, serie, numNF, chaveNFe) VALUES (" +
+        std::to_string(id) + ", '" + modo + "', '" + tpNota + "', '" + especie + "', 'E', '" +
+        (modo == "S" ? "S" : "N") + "', '2024-03-10', '" + dtEmissao + "', 10, '1', " + std::to_string(id) + ", '" +
+        ChaveNFe(id, especie == "NFCE" ? "65" : "55") + "')");
     Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, qtde, cancelado) VALUES (" +
          std::to_string(id) + ", 1, 20, '5102', 1, 'N')");
   }
@@ -175,8 +176,8 @@ TEST_F(FortesArquivo, EachGoodsFileHoldsItsOwnDirectionsNotes) {
        {"402"},
        {"404"}},
       {"ABC_01032024_31032024_SAIDAS_NF.fs",
-       {"CAB", "PAR", "GRP", "UND", "NOP", "PRO", "OUM", "NFM", "PNM", "INM", "NVC", "PNC", "IVC", "NVC", "PNC",
-        "IVC", "TRA"},
+       {"CAB", "PAR", "GRP", "UND", "NOP", "PRO", "OUM", "NFM", "PNM", "INM", "NVC", "PNC", "IVC", "NVC", "PNC", "IVC",
+        "TRA"},
        {"401"},
        {"403", "405"}},
   };

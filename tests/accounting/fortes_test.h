@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/empresa.h"
-#include "base/text_routines.h"
 #include "base/scripted_dialogs.h"
+#include "base/text_routines.h"
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
 #include "support/schema_db_test.h"
@@ -40,9 +40,11 @@ inline const std::map<std::string, std::string>& TabelaCampos() {
       {"PRO", "I T I T T I I T I T T N2 T*3 T T T*5 F T*13 F T*2 T T*3 F F F F I"},
       {"OUM", "I T I T"},
       {"IIV", "T D I N2 T N2 T T T N2 N2 N2 N2 I I N2 N2 N2"},
-      {"NFM", "T*7 I T T D I D I F T*9 N2*11 I F*3 N2*3 F T*7 N2*2 N2*9 N2 F T N2 T N2*2 T I T*2 T T*5 F I T*5 I T D N2 T"},
-      {"PNM", "I T T I T T N2*3 I N2*4 I I N2*14 I N2*3 T*3 N2*6 I I T*2 I I I T*3 I T*6 N2 T I T*5 F T N2 T*8 F T*3 N2*6 F "
-              "T*32"},
+      {"NFM",
+       "T*7 I T T D I D I F T*9 N2*11 I F*3 N2*3 F T*7 N2*2 N2*9 N2 F T N2 T N2*2 T I T*2 T T*5 F I T*5 I T D N2 T"},
+      {"PNM",
+       "I T T I T T N2*3 I N2*4 I I N2*14 I N2*3 T*3 N2*6 I I T*2 I I I T*3 I T*6 N2 T I T*5 F T N2 T*8 F T*3 N2*6 F "
+       "T*32"},
       {"INM", "N2 T T T N2*3 I N2*5 F T*3 I T I I T F F F T N2*6 I"},
       {"NVC", "T*4 I T*3 D I D N2*2 I T*3 N2*8 T*3 N2*4 T*3 I T*8 I T*2"},
       {"PNC", "I T I I T N2*2 I N2*4 T T I I I T*3 I T*3 N2*4 I I N2 T*11"},

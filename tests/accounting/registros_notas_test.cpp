@@ -70,22 +70,23 @@ class FortesNotas : public FortesTest {
   void Nota(int id, const std::string& modo, const std::string& tpNota, const std::string& especie,
             const std::string& stMov, const std::string& docProprio, const std::string& ajustes = "") {
     const std::string modelo = UpperCase(especie) == "NFCE" ? "65" : "55";
-    Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, "
-         "dtEmissao, hrMovimentacao, serie, numNF, idPessoa, uf, chaveNFe, totalBruto, valDesconto, valFrete, "
-         "valSeguro, valOutrasDespesas, valICMSST, totalLiquido, bcICMSST, modFrete, finNFe, idNatOp, idAidf, "
-         "motivoCancelamento) VALUES (" +
-         std::to_string(id) + ", '" + modo + "', '" + tpNota + "', '" + especie + "', '" + stMov + "', '" +
-         docProprio + "', '2024-03-10', '2024-03-10', '10:20:30', '1', " + std::to_string(id) + ", " +
-         (modo == "E" ? "10" : "11") + ", 'CE', '" + ChaveNFe(id, modelo) +
-         "', 100, 2, 3, 4, 5, 6, 110, 0, 1, 1, 3, 7, 'Erro de digitação')");
+    Exec(
+        "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, "
+        "dtEmissao, hrMovimentacao, serie, numNF, idPessoa, uf, chaveNFe, totalBruto, valDesconto, valFrete, "
+        "valSeguro, valOutrasDespesas, valICMSST, totalLiquido, bcICMSST, modFrete, finNFe, idNatOp, idAidf, "
+        "motivoCancelamento) VALUES (" +
+        std::to_string(id) + ", '" + modo + "', '" + tpNota + "', '" + especie + "', '" + stMov + "', '" + docProprio +
+        "', '2024-03-10', '2024-03-10', '10:20:30', '1', " + std::to_string(id) + ", " + (modo == "E" ? "10" : "11") +
+        ", 'CE', '" + ChaveNFe(id, modelo) + "', 100, 2, 3, 4, 5, 6, 110, 0, 1, 1, 3, 7, 'Erro de digitação')");
     if (!ajustes.empty()) Exec("UPDATE movimentacao SET " + ajustes + " WHERE idMovimentacao = " + std::to_string(id));
   }
   // An item worth 100 with ICMS of 18 on a base of 100, PIS and COFINS 01 on 100.
   void Item(int mov, int item, const std::string& cfop, const std::string& cst, const std::string& ajustes = "") {
-    Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, orig, cstICMS, cstPIS, cstCOFINS, qtde, "
-         "valUn, subTotal, bcICMS, pICMS, vICMS, bcCOFINS, bcPIS, cancelado) VALUES (" +
-         std::to_string(mov) + ", " + std::to_string(item) + ", 20, '" + cfop + "', 0, '" + cst +
-         "', '01', '01', 2, 50, 100, 100, 18, 18, 100, 100, 'N')");
+    Exec(
+        "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, orig, cstICMS, cstPIS, cstCOFINS, qtde, "
+        "valUn, subTotal, bcICMS, pICMS, vICMS, bcCOFINS, bcPIS, cancelado) VALUES (" +
+        std::to_string(mov) + ", " + std::to_string(item) + ", 20, '" + cfop + "', 0, '" + cst +
+        "', '01', '01', 2, 50, 100, 100, 18, 18, 100, 100, 'N')");
     if (!ajustes.empty())
       Exec("UPDATE itens SET " + ajustes + " WHERE idMovimentacao = " + std::to_string(mov) +
            " AND idItem = " + std::to_string(item));
@@ -156,14 +157,26 @@ TEST_F(FortesNotas, NfmListsEachDirectionsNotesWithTheirChecks) {
   EXPECT_TRUE(nfm.GetStrErros().empty()) << nfm.GetStrErros().front();
 
   const std::string n101 = DaNota(saidas, "NFM", 8, 101).at(0);
-  Conferir(n101, {{1, "1"},          {2, "S"},         {3, "NFE"},      {4, "S"},          {5, ""},
-                  {6, "1"},          {8, "101"},       {11, "20240310"}, {12, "0"},         {13, "20240310"},
-                  {14, "11"},        {15, "N"},        {25, "100.00"},  {26, "3.00"},      {27, "4.00"},
-                  {28, "5.00"},      {29, "0.00"},     {30, "0.99"},    {31, "1.50"},      {32, "6.00"},
-                  {34, "2.00"},      {35, "110.00"},   {36, "2"},       {41, ""},          {47, "D"},
-                  {48, "P"},         {51, "200.00"},   {52, "200.00"},  {62, "0.00"},      {64, "Fisco Obs 1 2"},
-                  {65, "0.00"},      {66, ChaveNFe(101)}, {69, ""},        {70, "3"},         {73, "10:20:30"},
-                  {79, "S"},         {80, "2"},        {86, "0"},       {88, "20240310"},  {89, "0.00"}});
+  Conferir(n101, {{1, "1"},         {2, "S"},
+                  {3, "NFE"},       {4, "S"},
+                  {5, ""},          {6, "1"},
+                  {8, "101"},       {11, "20240310"},
+                  {12, "0"},        {13, "20240310"},
+                  {14, "11"},       {15, "N"},
+                  {25, "100.00"},   {26, "3.00"},
+                  {27, "4.00"},     {28, "5.00"},
+                  {29, "0.00"},     {30, "0.99"},
+                  {31, "1.50"},     {32, "6.00"},
+                  {34, "2.00"},     {35, "110.00"},
+                  {36, "2"},        {41, ""},
+                  {47, "D"},        {48, "P"},
+                  {51, "200.00"},   {52, "200.00"},
+                  {62, "0.00"},     {64, "Fisco Obs 1 2"},
+                  {65, "0.00"},     {66, ChaveNFe(101)},
+                  {69, ""},         {70, "3"},
+                  {73, "10:20:30"}, {79, "S"},
+                  {80, "2"},        {86, "0"},
+                  {88, "20240310"}, {89, "0.00"}});
   const std::string n102 = DaNota(saidas, "NFM", 8, 102).at(0);
   EXPECT_EQ(NaoVazios(n102), (std::set<int>{1, 2, 3, 4, 6, 8, 11, 12, 66, 69, 79, 80, 86}))
       << "a cancelled note: identification, emission, key, reason and the constants";
@@ -213,19 +226,33 @@ TEST_F(FortesNotas, PnmAndInmUnderTheNormalRegime) {
     std::string linha;
     TCamposEsperados esperados;
   } casos[] = {
-      {"060 exit", saidas[1], {{1, "20"}, {2, "5102"}, {4, "0"}, {5, "60"}, {6, "KG"}, {7, "2.00"}, {8, "100.00"},
-                               {9, "0.00"}, {10, "3"}, {11, "100.00"}, {12, "18.00"}, {13, ""}, {14, ""},
-                               {21, ""}, {35, "99"}, {36, "01"}, {37, "01"}, {38, "100.00"}, {43, "100.00"},
-                               {48, ""}, {49, ""}, {69, ""}, {80, "N"}, {84, ""}}},
+      {"060 exit", saidas[1], {{1, "20"},      {2, "5102"}, {4, "0"},   {5, "60"},      {6, "KG"},     {7, "2.00"},
+                               {8, "100.00"},  {9, "0.00"}, {10, "3"},  {11, "100.00"}, {12, "18.00"}, {13, ""},
+                               {14, ""},       {21, ""},    {35, "99"}, {36, "01"},     {37, "01"},    {38, "100.00"},
+                               {43, "100.00"}, {48, ""},    {49, ""},   {69, ""},       {80, "N"},     {84, ""}}},
       {"040 exit without a rate", saidas[2], {{5, "40"}, {10, "2"}, {11, ""}, {12, ""}, {13, ""}, {14, ""}}},
-      {"000 exit with ST", saidas[3], {{5, "00"}, {10, "1"}, {11, "50.00"}, {13, "20.00"}, {14, "2.00"},
-                                       {48, "0"}, {49, "0"}}},
-      {"a return with PIS 49", saidas[4], {{38, ""}, {39, ""}, {44, ""}, {45, ""}, {64, ""}, {65, ""},
-                                           {66, "202"}, {67, "201"}}},
+      {"000 exit with ST",
+       saidas[3],
+       {{5, "00"}, {10, "1"}, {11, "50.00"}, {13, "20.00"}, {14, "2.00"}, {48, "0"}, {49, "0"}}},
+      {"a return with PIS 49",
+       saidas[4],
+       {{38, ""}, {39, ""}, {44, ""}, {45, ""}, {64, ""}, {65, ""}, {66, "202"}, {67, "201"}}},
       {"revenue natures", saidas[5], {{42, "10.00"}, {43, "90.00"}, {44, "102"}, {45, "101"}, {66, ""}, {67, ""}}},
-      {"entry without ICMS", entradas[1], {{4, "0"}, {5, "00"}, {9, "3.00"}, {11, "0.00"}, {12, "0.00"},
-                                            {13, "0.00"}, {14, "0.00"}, {21, "0.00"}, {30, "0.00"}, {35, "49"},
-                                            {36, ""}, {37, ""}, {69, "N"}}},
+      {"entry without ICMS",
+       entradas[1],
+       {{4, "0"},
+        {5, "00"},
+        {9, "3.00"},
+        {11, "0.00"},
+        {12, "0.00"},
+        {13, "0.00"},
+        {14, "0.00"},
+        {21, "0.00"},
+        {30, "0.00"},
+        {35, "49"},
+        {36, ""},
+        {37, ""},
+        {69, "N"}}},
       {"fuel entry", entradas[2], {{69, "S"}}},
   };
   for (const auto& c : casos) {
@@ -234,9 +261,23 @@ TEST_F(FortesNotas, PnmAndInmUnderTheNormalRegime) {
   }
 
   // One summary per CFOP; the base sums only the rows that carry ICMS (item 2's base of 40 has none).
-  Conferir(saidas[6], {{1, "393.00"}, {2, "CE"}, {3, "5102"}, {5, "250.00"}, {7, "45.00"},
-                       {8, "00"}, {9, "143.00"}, {10, "0.00"}, {14, ""}, {18, "0"}, {20, ""}, {21, ""}, {23, ""},
-                       {24, ""}, {25, "N"}, {27, ""}, {33, "00"}});
+  Conferir(saidas[6], {{1, "393.00"},
+                       {2, "CE"},
+                       {3, "5102"},
+                       {5, "250.00"},
+                       {7, "45.00"},
+                       {8, "00"},
+                       {9, "143.00"},
+                       {10, "0.00"},
+                       {14, ""},
+                       {18, "0"},
+                       {20, ""},
+                       {21, ""},
+                       {23, ""},
+                       {24, ""},
+                       {25, "N"},
+                       {27, ""},
+                       {33, "00"}});
   Conferir(saidas[7], {{1, "100.00"}, {3, "5202"}, {5, "100.00"}, {9, "0.00"}, {19, "00"}});
 }
 
@@ -354,7 +395,8 @@ TEST_F(FortesNotas, AFailingNoteQueryIsOneLine) {
   nvc.DtFim = Fim();
   nvc.Gerar();
   Exec("RENAME TABLE aidfs_fora TO aidfs");
-  for (const auto* e : {static_cast<const fortes::TRegistroFortes*>(&nfm), static_cast<const fortes::TRegistroFortes*>(&nvc)}) {
+  for (const auto* e :
+       {static_cast<const fortes::TRegistroFortes*>(&nfm), static_cast<const fortes::TRegistroFortes*>(&nvc)}) {
     EXPECT_TRUE(e->Linhas().empty());
     ASSERT_EQ(e->GetStrErros().size(), 1u);
   }
@@ -387,16 +429,36 @@ TEST_F(FortesNotas, NvcListsConsumerNotesWithTheirNotices) {
 
   const auto n801 = DaNota(linhas, "NVC", 5, 801);
   ASSERT_EQ(Codigos(n801), (std::vector<std::string>{"NVC", "PNC", "IVC"}));
-  Conferir(n801[0], {{1, "1"},        {2, "555"},       {3, "1"},        {4, ""},         {5, "801"},
-                     {9, "20240310"}, {10, "0"},        {11, "20240310"}, {12, "100.00"}, {13, "2.00"},
-                     {14, "1"},       {15, "P"},        {18, "100.00"},  {19, "100.00"},  {20, "0.00"},
-                     {25, "0.00"},    {28, "NFCE"},     {29, "3.00"},    {30, "4.00"},    {31, "5.00"},
-                     {32, "110.00"},  {33, ChaveNFe(801, "65")}, {36, "1"}, {45, "0"}});
-  Conferir(n801[1], {{1, "20"}, {2, "5102"}, {3, ""}, {4, ""}, {5, "KG"}, {6, "2.00"}, {7, "100.00"},
-                     {8, "1"}, {9, "100.00"}, {10, "18.00"}, {11, "100.00"}, {12, "100.00"}, {13, "01"},
-                     {14, "01"}, {15, ""}, {17, "1"}, {21, "1"}, {25, "100.00"}, {29, ""}, {30, ""}});
-  Conferir(n801[2], {{1, "CE"}, {2, "5102"}, {3, "100.00"}, {4, "100.00"}, {5, "18.00"}, {6, "18.00"},
-                     {7, "00"}, {8, "0.00"}, {9, ""}, {12, "0"}, {13, "0"}, {14, ""}, {15, ""}, {16, ""}});
+  Conferir(n801[0], {{1, "1"},       {2, "555"},
+                     {3, "1"},       {4, ""},
+                     {5, "801"},     {9, "20240310"},
+                     {10, "0"},      {11, "20240310"},
+                     {12, "100.00"}, {13, "2.00"},
+                     {14, "1"},      {15, "P"},
+                     {18, "100.00"}, {19, "100.00"},
+                     {20, "0.00"},   {25, "0.00"},
+                     {28, "NFCE"},   {29, "3.00"},
+                     {30, "4.00"},   {31, "5.00"},
+                     {32, "110.00"}, {33, ChaveNFe(801, "65")},
+                     {36, "1"},      {45, "0"}});
+  Conferir(n801[1],
+           {{1, "20"}, {2, "5102"},   {3, ""},       {4, ""},        {5, "KG"},      {6, "2.00"}, {7, "100.00"},
+            {8, "1"},  {9, "100.00"}, {10, "18.00"}, {11, "100.00"}, {12, "100.00"}, {13, "01"},  {14, "01"},
+            {15, ""},  {17, "1"},     {21, "1"},     {25, "100.00"}, {29, ""},       {30, ""}});
+  Conferir(n801[2], {{1, "CE"},
+                     {2, "5102"},
+                     {3, "100.00"},
+                     {4, "100.00"},
+                     {5, "18.00"},
+                     {6, "18.00"},
+                     {7, "00"},
+                     {8, "0.00"},
+                     {9, ""},
+                     {12, "0"},
+                     {13, "0"},
+                     {14, ""},
+                     {15, ""},
+                     {16, ""}});
   Conferir(DaNota(linhas, "NVC", 5, 802).at(0), {{3, "1"}, {4, ""}, {15, "V"}, {28, "D"}, {33, ""}});
   const auto n803 = DaNota(linhas, "NVC", 5, 803);
   ASSERT_EQ(n803.size(), 1u) << "no children for a cancelled note";
@@ -412,14 +474,13 @@ TEST_F(FortesNotas, NvcListsConsumerNotesWithTheirNotices) {
   Conferir(n804[2], {{1, "23"}, {7, "100.00"}});
 
   const std::string id = "805";
-  EXPECT_EQ(nvc.GetStrErros(),
-            (std::vector<std::string>{
-                TCorrecao::GetMsg("NVC", "Campo série em branco", TTelas::movimentacao, TCampos::serie, id, ""),
-                TCorrecao::GetMsg("NVC", "Campo número em branco", TTelas::movimentacao, TCampos::numNF, id, ""),
-                TCorrecao::GetMsg("PNC", "origem do CST ICMS em branco", TTelas::movimentacaoItens, TCampos::origem,
-                                  id, "1"),
-                TCorrecao::GetMsg("PNC", "CST do ICMS em branco", TTelas::movimentacaoItens, TCampos::cstICMS, id,
-                                  "1")}));
+  EXPECT_EQ(
+      nvc.GetStrErros(),
+      (std::vector<std::string>{
+          TCorrecao::GetMsg("NVC", "Campo série em branco", TTelas::movimentacao, TCampos::serie, id, ""),
+          TCorrecao::GetMsg("NVC", "Campo número em branco", TTelas::movimentacao, TCampos::numNF, id, ""),
+          TCorrecao::GetMsg("PNC", "origem do CST ICMS em branco", TTelas::movimentacaoItens, TCampos::origem, id, "1"),
+          TCorrecao::GetMsg("PNC", "CST do ICMS em branco", TTelas::movimentacaoItens, TCampos::cstICMS, id, "1")}));
   EXPECT_EQ(Codigos(std::vector<std::string>(linhas.end() - 3, linhas.end())),
             (std::vector<std::string>{"NVC", "PNC", "IVC"}))
       << "the note with notices still gets its lines";
@@ -439,8 +500,21 @@ TEST_F(FortesNotas, PncAndIvcUnderTheSimplesNacional) {
   ASSERT_EQ(Codigos(saida), (std::vector<std::string>{"NVC", "PNC", "PNC", "PNC", "IVC", "IVC"}));
   Conferir(saida[1], {{3, ""}, {4, ""}, {8, "3"}, {29, "0"}, {30, "102"}});
   // Per row: "outros" from the row without ICMS, the base from the row with it.
-  Conferir(saida[4], {{1, "CE"}, {2, "5102"}, {3, "198.00"}, {4, "60.00"}, {5, "8.00"}, {6, "4.80"}, {8, "98.00"},
-                      {9, "N"}, {12, ""}, {13, ""}, {14, "0"}, {15, "102"}, {16, "S"}, {17, ""}, {20, ""}});
+  Conferir(saida[4], {{1, "CE"},
+                      {2, "5102"},
+                      {3, "198.00"},
+                      {4, "60.00"},
+                      {5, "8.00"},
+                      {6, "4.80"},
+                      {8, "98.00"},
+                      {9, "N"},
+                      {12, ""},
+                      {13, ""},
+                      {14, "0"},
+                      {15, "102"},
+                      {16, "S"},
+                      {17, ""},
+                      {20, ""}});
   Conferir(saida[5], {{2, "5405"}, {8, "100.00"}, {9, "S"}, {15, "500"}, {16, "N"}});
 
   const auto entrada = DaNota(Rodar(nvc, "E"), "NVC", 5, 902);
