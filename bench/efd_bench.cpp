@@ -10,7 +10,6 @@
 #include <string>
 
 #include "base/empresa.h"
-#include "entities/valida_chave_nfe.h"
 #include "fiscal/files/efd.h"
 #include "fiscal/files/sintegra.h"
 #include "platform/rtl/datetime.h"
@@ -23,20 +22,6 @@ const char* const kDatabaseB = "velmora_bench_efd_b";
 constexpr int kNotas = 20000;
 constexpr int kNFe = 2000;
 
-std::string Chave(int numero, const std::string& modelo) {
-  TGeraChaveNFe g(static_cast<uint8_t>(std::stoi(modelo)), 1);
-  g.cUF = 23;
-  g.dhEmi = EncodeDate(2024, 1, 1);
-  g.CnpjCpf = "11222333000181";
-  g.modelo = modelo;
-  g.serie = 1;
-  g.nNF = numero;
-  g.tpEmis = 1;
-  g.cNF = "12345678";
-  g.GeraID();
-  return g.getID().substr(3);
-}
-
 db::TConnection& Banco() {
   static std::unique_ptr<db::TConnection> conn = [] {
     auto c = benchsupport::BancoComEsquema(kDatabase);
@@ -47,7 +32,8 @@ db::TConnection& Banco() {
       notas += std::string(notas.empty() ? "" : ",") + "(" + std::to_string(i) + ", '" + (recebida ? "E" : "S") +
                "', '" + (recebida ? "N" : "S") + "', '" + (nfe ? "NFe" : "NFCe") + "', 'E', '2024-01-" +
                std::to_string(1 + i % 31) + "', '2024-01-" + std::to_string(1 + i % 31) + "', " +
-               (nfe ? "7" : "NULL") + ", '1', " + std::to_string(i) + ", '" + Chave(i, nfe ? "55" : "65") +
+               (nfe ? "7" : "NULL") + ", '1', " + std::to_string(i) + ", '" +
+               benchsupport::ChaveDeAcesso(i, nfe ? "55" : "65") +
                "', 'CE', 50, 50, 1)";
     }
     c->ExecScript(

@@ -5,7 +5,9 @@
 
 #include "database/data_module.h"
 #include "database/schema/def_vlmr.h"
+#include "entities/valida_chave_nfe.h"
 #include "platform/db/connection.h"
+#include "platform/rtl/datetime.h"
 #include "support/db_test.h"
 
 namespace benchsupport {
@@ -31,6 +33,22 @@ inline std::unique_ptr<TDM1> ModuloNoBanco(const std::string& nome) {
   modulo->FDConnection.SetParams(p);
   modulo->FDConnection.Open();
   return modulo;
+}
+
+// The access key of note `numero`, series 1, of model `modelo` ("55" or "65"), issued in January 2024 by CNPJ
+// 11.222.333/0001-81 in Ceará.
+inline std::string ChaveDeAcesso(int numero, const std::string& modelo) {
+  TGeraChaveNFe g(static_cast<uint8_t>(std::stoi(modelo)), 1);
+  g.cUF = 23;
+  g.dhEmi = EncodeDate(2024, 1, 1);
+  g.CnpjCpf = "11222333000181";
+  g.modelo = modelo;
+  g.serie = 1;
+  g.nNF = numero;
+  g.tpEmis = 1;
+  g.cNF = "12345678";
+  g.GeraID();
+  return g.getID().substr(3);
 }
 
 // 100,000 active products of group 1 (keys 1 to 100,000, price 10, unit "UN") whose main barcode is "789" and

@@ -1,14 +1,24 @@
 #include "accounting/base_fortes.h"
 
 #include <fstream>
+#include <charconv>
 
 #include "base/dialogs.h"
 #include "base/text_routines.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 
 namespace fortes {
+
+int64_t InteiroOu(const std::string& texto, int64_t padrao) {
+  const std::string t = Trim(texto);
+  int64_t valor = 0;
+  const char* fim = t.data() + t.size();
+  const auto r = std::from_chars(t.data(), fim, valor);
+  return (!t.empty() && r.ec == std::errc() && r.ptr == fim) ? valor : padrao;
+}
 
 std::string TBaseEFD::GetStrTexto(const std::string& valor, bool informar) {
   if (!informar) return "|";

@@ -19,6 +19,10 @@ namespace fortes {
 
 using TLinhas = std::vector<std::string>;
 
+// A whole number (blanks around it allowed), or `padrao` for any other text.
+int64_t InteiroOu(const std::string& texto, int64_t padrao);
+inline int64_t InteiroOuZero(const std::string& texto) { return InteiroOu(texto, 0); }
+
 // The item bar of the export form, as the writers drive it.
 class IBarraProgresso {
  public:

@@ -26,7 +26,9 @@ TFortes::TFortes(db::TConnection& conexao)
       fGRP(std::make_unique<TGRP>(conexao)),
       fUND(std::make_unique<TUND>(conexao)),
       fNOP(std::make_unique<TNOP>(conexao)),
-      fPRO(std::make_unique<TPRO>(conexao)) {}
+      fPRO(std::make_unique<TPRO>(conexao)),
+      fNFM(std::make_unique<TNFM>(conexao)),
+      fNVC(std::make_unique<TNVC>(conexao)) {}
 
 TFortes::~TFortes() = default;
 
@@ -69,6 +71,15 @@ TFortes::TFamilia TFortes::Montar(const std::string& sufixo, const std::string& 
   for (const TLinhas* l : listas) f.linhas.insert(f.linhas.end(), l->begin(), l->end());
   f.linhas.push_back("TRA|" + std::to_string(f.linhas.size() + 1));
   return f;
+}
+
+void TFortes::PrepararNotas(const std::string& modo) {
+  for (TRegistroNotas* e : {static_cast<TRegistroNotas*>(fNFM.get()), static_cast<TRegistroNotas*>(fNVC.get())}) {
+    e->ModoMovimentacao = modo;
+    e->DtInicio = DataInicio;
+    e->DtFim = DataFim;
+    e->Estabelecimento = Estabelecimento;
+  }
 }
 
 void TFortes::Gravar(const TFamilia& familia) { GravarLinhas(familia.arquivo, familia.linhas); }
@@ -124,6 +135,7 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
 
   std::vector<TFamilia> familias;
   if (GerarEntradas) {
+    PrepararNotas("E");
     const TLinhas nfm = Executar("Gerando Notas Fiscais de Entrada", fNFM.get());
     const TLinhas nvc = Executar("Gerando Registro de NFVCs de Entrada", fNVC.get());
     Coletar(fNFM.get());
@@ -131,6 +143,7 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
     familias.push_back(Montar("_ENTRADAS.fs", "CAB PAR GRP UND NOP PRO", {&nfm, &nvc}));
   }
   if (GerarSaidasNF) {
+    PrepararNotas("S");
     const TLinhas nfm = Executar("Gerando Notas Fiscais de Saída", fNFM.get());
     const TLinhas nvc = Executar("Gerando Registro de NFVCs de Saída", fNVC.get());
     const TLinhas cpe = Executar("Gerando registros CF-e", fCPE.get());

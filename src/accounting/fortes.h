@@ -9,6 +9,7 @@
 
 #include "accounting/base_fortes.h"
 #include "accounting/registros_cadastro.h"
+#include "accounting/registros_notas.h"
 
 namespace fortes {
 
@@ -84,6 +85,8 @@ class TFortes {
   // The header lists named by `cabecalho` ("CAB PAR GRP …"), the family's lists and the trailer.
   TFamilia Montar(const std::string& sufixo, const std::string& cabecalho, const std::vector<const TLinhas*>& listas);
   static void Gravar(const TFamilia& familia);
+  // The goods-note and consumer-note writers' inputs for one direction, "E" or "S".
+  void PrepararNotas(const std::string& modo);
 
   db::TConnection& fConexao;
   std::unique_ptr<TCAB> fCAB;
@@ -92,9 +95,12 @@ class TFortes {
   std::unique_ptr<TUND> fUND;
   std::unique_ptr<TNOP> fNOP;
   std::unique_ptr<TPRO> fPRO;
-  // The family writers of the goods notes, consumer notes, fuel book, CF-e, stock on record, production, card
-  // operations and services plug in here; until they exist their lists are empty.
-  std::unique_ptr<TRegistroFortes> fNFM, fNVC, fMDC, fCPE, fECP, fIPR, fOCC, fESI, fDSS;
+  // Run once per goods family, entries then exits.
+  std::unique_ptr<TNFM> fNFM;
+  std::unique_ptr<TNVC> fNVC;
+  // The family writers of the fuel book, CF-e, stock on record, production, card operations and services plug in
+  // here; until they exist their lists are empty.
+  std::unique_ptr<TRegistroFortes> fMDC, fCPE, fECP, fIPR, fOCC, fESI, fDSS;
   TLinhas fErros;
   std::string fNomeBase;
 };

@@ -1,7 +1,6 @@
 #include "accounting/registros_cadastro.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "base/text_routines.h"
 #include "base/unidades.h"
@@ -20,15 +19,6 @@ std::string Texto(const db::TQuery& q, const char* campo) { return q.FieldByName
 void Periodo(db::TQuery& q, TDateTime inicio, TDateTime fim) {
   q.ParamByName("inicio") = Variant::Date(inicio);
   q.ParamByName("fim") = Variant::Date(fim);
-}
-
-// A whole number, or 0 for any other text.
-int64_t InteiroOuZero(const std::string& texto) {
-  const std::string t = Trim(texto);
-  int64_t valor = 0;
-  const char* fim = t.data() + t.size();
-  const auto r = std::from_chars(t.data(), fim, valor);
-  return (!t.empty() && r.ec == std::errc() && r.ptr == fim) ? valor : 0;
 }
 
 }  // namespace

@@ -53,16 +53,25 @@ class FortesArquivo : public FortesTest {
         "(10, 'J', 'Açougue São João', '11.222.333/0001-81', '', '1058', '2304400', '60000-000', '12')");
     Exec("INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (4, 'BEBIDAS', 'P', '00')");
     Exec(
-        "INSERT INTO produtos (idProduto, nome, idgrupoProduto, un, status, ncm, cstICMS, pRedICMS, cstCOFINSEnt, "
-        "cstPISEnt, cstCOFINS, cstPIS) VALUES (20, 'CAFÉ', 4, 'kg', 'A', '09012100', '000', 0, '50', '50', '01', "
-        "'01')");
+        "INSERT INTO produtos (idProduto, nome, idgrupoProduto, un, status, ncm, origem, cstICMS, pRedICMS, "
+        "origemEnt, cstICMSEnt, cstCOFINSEnt, cstPISEnt, cstCOFINS, cstPIS) VALUES (20, 'CAFÉ', 4, 'kg', 'A', "
+        "'09012100', '0', '000', 0, '0', '000', '50', '50', '01', '01')");
     Exec(
         "INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (3, 'VENDA', 'S') "
         "ON DUPLICATE KEY UPDATE descricao = 'VENDA'");
+    Nota(401, "S", "NFe", "NFE");
+  }
+  // A note of 10 March 2024 of person 10 with its one item, complete enough to raise no check.
+  void Nota(int id, const std::string& modo, const std::string& tpNota, const std::string& especie,
+            const std::string& dtEmissao = "2024-03-10") {
     Exec(
-        "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, idPessoa) "
-        "VALUES (401, 'S', 'NFe', 'E', '2024-03-10', '2024-03-10', 10)");
-    Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, cancelado) VALUES (401, 1, 20, 1, 'N')");
+        "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, "
+        "dtEmissao, idPessoa, serie, numNF, chaveNFe) VALUES (" +
+        std::to_string(id) + ", '" + modo + "', '" + tpNota + "', '" + especie + "', 'E', '" +
+        (modo == "S" ? "S" : "N") + "', '2024-03-10', '" + dtEmissao + "', 10, '1', " + std::to_string(id) + ", '" +
+        ChaveNFe(id, especie == "NFCE" ? "65" : "55") + "')");
+    Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, qtde, cancelado) VALUES (" +
+         std::to_string(id) + ", 1, 20, '5102', 1, 'N')");
   }
   void TearDown() override {
     SetApplicationFolder("");
@@ -126,7 +135,10 @@ TEST_F(FortesArquivo, TheGoodsFamiliesHoldTheHeaderListsAndTheTrailer) {
   EXPECT_EQ(entradas[0], "CAB|161|velmora|20240405|ABC|20240301|20240331|teste|N");
   EXPECT_EQ(Campos(entradas[1])[2], "Açougue São João");
   const auto saidas = Ler("ABC_01032024_31032024_SAIDAS_NF.fs");
-  EXPECT_EQ(saidas, entradas) << "the header lists are the same in every file";
+  ASSERT_GT(saidas.size(), entradas.size());
+  EXPECT_EQ(std::vector<std::string>(saidas.begin(), saidas.begin() + static_cast<long>(entradas.size()) - 1),
+            std::vector<std::string>(entradas.begin(), entradas.end() - 1))
+      << "the header lists are the same in every file";
   EXPECT_EQ(ReadFileBytes(pasta.Path() / "Exp" / "ABC_01032024_31032024_ENTRADAS.fs").find("A\xE7ougue"),
             entradas[0].size() + 2 + 7)
       << "Windows-1252 bytes";
@@ -141,6 +153,60 @@ TEST_F(FortesArquivo, TheGoodsFamiliesHoldTheHeaderListsAndTheTrailer) {
   EXPECT_EQ(pergunta.Texto, "Local do arquivo:\r" + Destino() + "\r\rDeseja ir para o local do arquivo?");
   EXPECT_EQ(pergunta.Titulo, "Arquivo gerado com sucesso!");
   EXPECT_EQ(pergunta.Flags, 68);
+}
+
+TEST_F(FortesArquivo, EachGoodsFileHoldsItsOwnDirectionsNotes) {
+  Nota(402, "E", "NFe", "NFE");
+  Nota(403, "S", "NVC", "D");
+  Nota(404, "E", "NVC", "D");
+  Nota(405, "S", "NFe", "NFCE");
+  auto f = Novo();
+  f->Estabelecimento = "2";
+  dialogos.QueueMensagem(7);
+  std::string saida;
+  f->Salvar(Destino(), saida);
+  ASSERT_EQ(saida, Destino()) << (log.linhas.empty() ? "" : log.linhas.front());
+  const struct {
+    const char* arquivo;
+    std::vector<std::string> codigos;
+    std::vector<std::string> nfm, nvc;
+  } casos[] = {
+      {"ABC_01032024_31032024_ENTRADAS.fs",
+       {"CAB", "PAR", "GRP", "UND", "NOP", "PRO", "OUM", "NFM", "PNM", "INM", "NVC", "PNC", "IVC", "TRA"},
+       {"402"},
+       {"404"}},
+      {"ABC_01032024_31032024_SAIDAS_NF.fs",
+       {"CAB", "PAR", "GRP", "UND", "NOP", "PRO", "OUM", "NFM", "PNM", "INM", "NVC", "PNC", "IVC", "NVC", "PNC", "IVC",
+        "TRA"},
+       {"401"},
+       {"403", "405"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    const auto linhas = Ler(c.arquivo);
+    EXPECT_EQ(Codigos(linhas), c.codigos);
+    EXPECT_EQ(linhas.back(), "TRA|" + std::to_string(linhas.size()));
+    std::vector<std::string> nfm, nvc;
+    for (const std::string& l : Registros(linhas, "NFM")) {
+      nfm.push_back(Campos(l)[8]);
+      EXPECT_EQ(Campos(l)[1], "2");
+    }
+    for (const std::string& l : Registros(linhas, "NVC")) nvc.push_back(Campos(l)[5]);
+    EXPECT_EQ(nfm, c.nfm);
+    EXPECT_EQ(nvc, c.nvc);
+  }
+}
+
+TEST_F(FortesArquivo, AnEntriesNoteErrorIsCollectedAgainWithTheExits) {
+  Nota(402, "E", "NFe", "NFE", "2024-03-12");
+  auto f = Novo();
+  std::string saida;
+  f->Salvar(Destino(), saida);
+  EXPECT_EQ(saida, "");
+  EXPECT_TRUE(Arquivos().empty());
+  const std::string erro = "NFM E402 Data da emissão posterior a data de movimentação";
+  EXPECT_EQ(log.linhas, (std::vector<std::string>{erro, erro}));
+  EXPECT_EQ(ReadFileBytes(PastaLog() + "erros_fortes.txt"), erro + "\r\n" + erro + "\r\n");
 }
 
 TEST_F(FortesArquivo, EachFamilyItsListsAndTheStepBarCountsTheEnabledOnes) {

@@ -3,6 +3,7 @@
 // clock, and the per-record field table every written line is checked against.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "base/empresa.h"
 #include "base/scripted_dialogs.h"
+#include "base/text_routines.h"
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
 #include "support/schema_db_test.h"
@@ -38,6 +40,15 @@ inline const std::map<std::string, std::string>& TabelaCampos() {
       {"PRO", "I T I T T I I T I T T N2 T*3 T T T*5 F T*13 F T*2 T T*3 F F F F I"},
       {"OUM", "I T I T"},
       {"IIV", "T D I N2 T N2 T T T N2 N2 N2 N2 I I N2 N2 N2"},
+      {"NFM",
+       "T*7 I T T D I D I F T*9 N2*11 I F*3 N2*3 F T*7 N2*2 N2*9 N2 F T N2 T N2*2 T I T*2 T T*5 F I T*5 I T D N2 T"},
+      {"PNM",
+       "I T T I T T N2*3 I N2*4 I I N2*14 I N2*3 T*3 N2*6 I I T*2 I I I T*3 I T*6 N2 T I T*5 F T N2 T*8 F T*3 N2*6 F "
+       "T*32"},
+      {"INM", "N2 T T T N2*3 I N2*5 F T*3 I T I I T F F F T N2*6 I"},
+      {"NVC", "T*4 I T*3 D I D N2*2 I T*3 N2*8 T*3 N2*4 T*3 I T*8 I T*2"},
+      {"PNC", "I T I I T N2*2 I N2*4 T T I I I T*3 I T*3 N2*4 I I N2 T*11"},
+      {"IVC", "T T N2*4 I N2 F T*2 I I I I F T*4"},
       {"TRA", "I"},
   };
   return tabela;
@@ -86,6 +97,14 @@ inline void ConferirCampos(const std::vector<std::string>& linhas) {
       EXPECT_TRUE(valido) << "field " << i << " (" << k << "): " << c;
     }
   }
+}
+
+// A valid access key of that model and number, issued in March 2024 by CNPJ 11.222.333/0001-81 in Ceará.
+inline std::string ChaveNFe(int numero, const std::string& modelo = "55") {
+  char nNF[16];
+  std::snprintf(nNF, sizeof nNF, "%09d", numero);
+  const std::string corpo = "23" + std::string("2403") + "11222333000181" + modelo + "001" + nNF + "1" + "12345678";
+  return corpo + Modulo11(corpo, 9, "0");
 }
 
 // The lines of one record code.

@@ -1,12 +1,11 @@
 #include "fiscal/files/bloco_c.h"
 
-#include <string_view>
 #include <tuple>
-#include <unordered_map>
 
 #include "base/empresa.h"
 #include "entities/valida_chave_nfe.h"
 #include "fiscal/files/consultas_efd.h"
+#include "platform/db/field_lookup.h"
 #include "platform/db/query.h"
 
 namespace efd {
@@ -20,20 +19,7 @@ const char* const kNotasDoPeriodo =
     "  AND m.modoMov IN ('S', 'E')\n"
     "  AND m.dtMovimentacao BETWEEN :inicio AND :fim";
 
-// The columns of an open query by name, each name looked up once: a month reads a hundred thousand rows.
-class TCampos {
- public:
-  explicit TCampos(const db::TQuery& q) : q_(q) {}
-  const Variant& operator[](const char* nome) {
-    auto [it, novo] = posicoes_.try_emplace(nome, -1);
-    if (novo) it->second = q_.FieldIndex(nome);
-    return it->second < 0 ? q_.FieldByName(nome) : q_.Field(it->second);
-  }
-
- private:
-  const db::TQuery& q_;
-  std::unordered_map<std::string_view, int> posicoes_;
-};
+using TCampos = db::TCamposConsulta;
 
 Currency Valor(TCampos& c, const char* campo) { return c[campo].AsCurrency(); }
 std::string Texto(TCampos& c, const char* campo) { return c[campo].AsString(); }

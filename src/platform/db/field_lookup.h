@@ -1,0 +1,26 @@
+#pragma once
+// The columns of an open query by name, each name looked up once: writers that read a hundred thousand rows
+// would otherwise search the column list on every value.
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/db/query.h"
+
+namespace db {
+
+class TCamposConsulta {
+ public:
+  explicit TCamposConsulta(const TQuery& q) : q_(q) {}
+  // The current row's value; EDatabaseError when the query has no such column. `nome` must outlive the object.
+  const Variant& operator[](const char* nome) {
+    auto [it, novo] = posicoes_.try_emplace(nome, -1);
+    if (novo) it->second = q_.FieldIndex(nome);
+    return it->second < 0 ? q_.FieldByName(nome) : q_.Field(it->second);
+  }
+
+ private:
+  const TQuery& q_;
+  std::unordered_map<std::string_view, int> posicoes_;
+};
+
+}  // namespace db
