@@ -84,9 +84,16 @@ class Programa:
             if ((papel is None or p == papel) and (nome is None or n == nome)
                     and (contem is None or contem in n) and (not visiveis or _visivel(o))):
                 achados.append(o)
-            # Hidden pages and closed menus hold no widget worth a look.
-            if visiveis and o is not raiz and p not in ("menu", "menu item") and not _visivel(o):
-                continue
+            # Hidden pages hold no widget worth a look; closed menus only menu items, tables only cells: each
+            # step down is a call over the bus.
+            if o is not raiz:
+                if p in ("menu", "menu item", "menu bar"):
+                    if papel not in (None, "menu item", "menu"):
+                        continue
+                elif visiveis and not _visivel(o):
+                    continue
+                if p == "table" and papel not in (None, "table cell", "table column header"):
+                    continue
             pilha.extend(reversed(_filhos(o)))
         return achados
 
@@ -188,9 +195,11 @@ class Programa:
             item = None
             fim = time.monotonic() + 10
             while item is None:
-                cands = [c for c in self.todos(o if i == 0 else None, "menu item", nome) if _visivel(c)]
                 if i == 0:
                     cands = [c for c in _filhos(barra) if _nome(c) == nome]
+                else:
+                    cands = [c for c in _filhos(_filhos(o)[0] if _filhos(o) else o)
+                             if _nome(c) == nome and _visivel(c)]
                 if cands:
                     item = cands[0]
                 elif time.monotonic() > fim:
@@ -379,3 +388,11 @@ def _marcar(self, caixa, ligada=True):
 Programa.apos_rotulo = _apos_rotulo
 Programa.escolher = _escolher
 Programa.marcar = _marcar
+
+
+def chave_nfe(uf, aamm, cnpj, serie, numero, codigo, modelo="55"):
+    """An NF-e access key with its check digit (modulus 11 over weights 2..9 from the right)."""
+    base = f"{uf}{aamm}{cnpj}{modelo}{int(serie):03d}{int(numero):09d}1{int(codigo):08d}"
+    soma = sum(int(d) * (2 + i % 8) for i, d in enumerate(reversed(base)))
+    dv = 11 - soma % 11
+    return base + str(0 if dv >= 10 else dv)

@@ -6,7 +6,7 @@ import sys
 import time
 import traceback
 
-from day_driver import Banco, Falha, Programa, captura, senha_do_dia
+from day_driver import Banco, Falha, Programa, captura, chave_nfe, senha_do_dia
 
 here = os.path.dirname(os.path.abspath(__file__))
 tmp = os.environ["VELMORA_DAY_DIR"]
@@ -309,6 +309,47 @@ def dois_produtos():
     p.clicar_botao("Sair", raiz=p.janela("Lista de Produtos"))
 
 
+def entrada_digitada():
+    """Estoque › Entrada no Estoque › Adicionar: the supplier's note typed in, with one item."""
+    p.menu("Estoque", "Entrada no Estoque")
+    lista = p.janela("Lista de ENTRADA no estoque")
+    p.clicar_botao("Adicionar", raiz=lista)
+    w = p.janela("Nota fiscal de ENTRADA")
+    p.clicar(p.apos_rotulo("Nome", papel="push button", raiz=w))
+    fornecedores = p.janela("Lista auxiliar de Fornecedores")
+    p.clicar(p.achar("table cell", "DISTRIBUIDORA SUL LTDA", raiz=fornecedores))
+    p.clicar_botao("Ok e Sair", raiz=fornecedores)
+    p.preencher(p.achar("text", "Número NF", raiz=w), "1234")
+    # An item before the note's series: refused, nothing written.
+    p.clicar_botao("Adicionar", raiz=w)
+    p.fechar_mensagem("série")
+    conferir(db.numero("SELECT COUNT(*) FROM movimentacao") == 0, "uma entrada sem série foi gravada")
+    p.preencher(p.apos_rotulo("Série", raiz=w), "1")
+    chave = chave_nfe("35", time.strftime("%y%m"), "04252011000110", 1, 1234, 12345678)
+    p.preencher(p.achar("text", "Chave da NFe", raiz=w), chave)
+    p.clicar_botao("Adicionar", raiz=w)
+    produtos = p.janela("Lista auxiliar de produtos")
+    p.clicar(p.achar("table cell", "CANETA AZUL", raiz=produtos))
+    p.clicar_botao("Ok e Sair", raiz=produtos)
+    item = p.janela("Ficha do item")
+    p.preencher(p.achar("text", "Quantidade", raiz=item), "100")
+    p.preencher(p.achar("text", "Valor Un", raiz=item), "2,00")
+    p.clicar_botao("Salvar", raiz=item)
+    p.fechar_mensagem("zerada", botao="Sim")
+    p.fechar_mensagem("outro registro", botao="Não")
+    tela("07-entrada")
+    p.clicar_botao("Salvar", raiz=w)
+    esperar(30, "a entrada gravada", lambda: db.numero(
+        "SELECT COUNT(*) FROM movimentacao m JOIN itens i ON i.idMovimentacao = m.idMovimentacao"
+        f" WHERE m.modoMov = 'E' AND m.chaveNFe = '{chave}' AND i.qtde = 100") == 1)
+    # Being put together ("Montando"), it does not count in stock yet.
+    conferir(db.valor("SELECT stMov FROM movimentacao") == "M", "a entrada não ficou montando")
+    conferir(db.numero("SELECT COALESCE(SUM(e.estoque), 0) FROM produtos_estoque e JOIN produtos p"
+                       " ON p.idProduto = e.idProduto WHERE p.nome = 'CANETA AZUL'") == 0,
+             "uma entrada montando mudou o estoque")
+    p.clicar_botao("Sair", raiz=p.janela("Lista de ENTRADA no estoque"))
+
+
 def backup_e_saida():
     """Manutenção › Backup into the program folder's Backup/, then Acesso › Fechar."""
     destino = os.path.join(tmp, "backups", "dia.sql")
@@ -316,7 +357,7 @@ def backup_e_saida():
     p.menu("Manutenção", "Backup")
     w = p.janela("Backup")
     tela("90-backup")
-    p.teclas("space")
+    p.clicar_botao("Backup", raiz=w)
     d = p.janela("Backup do Banco de dados")
     campo = p.todos(d, "text")
     if campo:
@@ -328,10 +369,11 @@ def backup_e_saida():
     esperar(120, "o arquivo do backup",
             lambda: os.path.exists(destino) and "-- Dump completed" in open(destino, errors="replace").read())
     conferir("acesso_operadores" in open(destino, errors="replace").read(), "o backup não tem as tabelas")
-    p.teclas("Escape")
-    del w
+    p.clicar_botao("Sair", raiz=w)
     p.menu("Acesso", "Fechar")
-    p.clicar_botao("Yes", segundos=10) if p.existe("push button", "Yes") else p.teclas("Return")
+    alerta, _ = p.esperar_mensagem("", segundos=10)
+    botoes = [b for b in p.todos(alerta, "push button") if b.get_name() in ("Sim", "Yes", "&Sim", "&Yes")]
+    p.clicar(botoes[0]) if botoes else p.teclas("Return")
     fim = time.monotonic() + 60
     while proc.poll() is None and time.monotonic() < fim:
         time.sleep(0.25)
@@ -344,6 +386,7 @@ PASSOS = [
     ("dados da empresa e configurações de NF-e/NFC-e", empresa_e_configuracoes),
     ("fornecedor e cliente na ficha de pessoas", fornecedor_e_cliente),
     ("dois produtos, por unidade e por peso", dois_produtos),
+    ("entrada digitada da nota do fornecedor", entrada_digitada),
     ("backup e saída", backup_e_saida),
 ]
 
