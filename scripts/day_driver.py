@@ -361,19 +361,40 @@ def _escolher(self, combo, contem):
     indice = next((i for i, n in enumerate(itens) if contem in n), None)
     if indice is None:
         raise Falha(f"a lista {_nome(combo)!r} não oferece {contem!r} (oferece {itens[:8]})")
+    rotulado = _nome(combo) not in itens
     for _ in range(3):
         self.clicar(combo)
-        time.sleep(0.3)
-        self.teclas("Home")
-        for _ in range(indice):
-            _xdotool("key", "Down")
-        self.teclas("Return")
-        time.sleep(0.3)
+        fim = time.monotonic() + 3
+        while not self._lista_aberta(combo) and time.monotonic() < fim:
+            time.sleep(0.2)
+        if not self._lista_aberta(combo):
+            continue
+        # The entry is clicked where the open list shows it, else reached with the keys.
+        caixa = _filhos(combo)[0]
+        alvo = _filhos(caixa)[indice]
+        e, f = caixa.get_extents(Atspi.CoordType.SCREEN), alvo.get_extents(Atspi.CoordType.SCREEN)
+        if f.height > 0 and e.y <= f.y and f.y + f.height <= e.y + e.height:
+            self.clicar(alvo)
+        else:
+            self.teclas("Home")
+            for _ in range(indice):
+                _xdotool("key", "Down")
+                time.sleep(0.05)
+            self.teclas("Return")
+        fim = time.monotonic() + 3
+        while self._lista_aberta(combo) and time.monotonic() < fim:
+            time.sleep(0.2)
         # A labelled combo box is named after its label: a closed list is all there is to see.
-        if contem in _nome(combo) or not [o for o in self.todos(combo, "list item") if _visivel(o)]:
+        if contem in _nome(combo) or (rotulado and not self._lista_aberta(combo)):
             return
-        self.teclas("Escape")
+        if self._lista_aberta(combo):
+            self.teclas("Escape")
     raise Falha(f"a lista {_nome(combo)!r} não ficou em {contem!r}")
+
+
+def _lista_aberta(self, combo):
+    lista = _filhos(combo)
+    return bool(lista) and _visivel(lista[0])
 
 
 def _marcar(self, caixa, ligada=True):
@@ -388,6 +409,7 @@ def _marcar(self, caixa, ligada=True):
 Programa.apos_rotulo = _apos_rotulo
 Programa.escolher = _escolher
 Programa.marcar = _marcar
+Programa._lista_aberta = _lista_aberta
 
 
 def chave_nfe(uf, aamm, cnpj, serie, numero, codigo, modelo="55"):

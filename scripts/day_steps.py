@@ -29,7 +29,7 @@ def tela(nome):
     f = captura(os.path.join(shots, nome + ".png"))
     if f:
         ultima_tela = f
-        if docs:
+        if docs and not nome.startswith("passo-"):
             subprocess.run(["cp", f, os.path.join(docs, nome + ".png")], check=False)
     return f
 
@@ -138,7 +138,7 @@ def empresa_e_configuracoes():
     lista = p.janela("Lista auxiliar de Cidades")
     p.clicar(p.achar("table cell", "SAO PAULO", raiz=lista))
     p.clicar_botao("Ok e Sair", raiz=lista)
-    p.escolher(p.achar("combo box", "Código de Regime Tributário", raiz=w), "[3]")
+    p.escolher(p.apos_rotulo("Código de Regime Tributário", papel="combo box", raiz=w), "[3]")
     # The accountant, whom the SPED files name.
     p.aba("Contador", raiz=w)
     for rotulo, valor in (("Nome", "Ana Contadora"), ("CPF", "11144477735"), ("CRC", "1SP123456"),
@@ -153,16 +153,16 @@ def empresa_e_configuracoes():
     p.aba("Geral", raiz=w)
     p.preencher(p.achar("text", "Whatsapp suporte:", raiz=w), "11999998888")
     p.aba("NF-e/ NFC-e/ MDF-e", raiz=w)
-    p.escolher(p.achar("combo box", "Ambiente", raiz=w), "[2] Homologação")
+    p.escolher(p.apos_rotulo("Ambiente", papel="combo box", raiz=w), "[2] Homologação")
     enviadas, retorno = os.path.join(tmp, "nfe", "enviadas"), os.path.join(tmp, "nfe", "retorno")
     p.preencher(p.apos_rotulo("Enviadas", raiz=w), enviadas + "/")
     p.preencher(p.apos_rotulo("Retorno", raiz=w), retorno + "/")
     p.marcar(p.achar("check box", "Usar NFC-e", raiz=w))
     p.preencher(p.achar("password text", "CSC", raiz=w), "CSC-DE-TESTE-0001")
     p.preencher(p.achar("text", "Id Token", raiz=w), "000001")
-    p.escolher(p.achar("combo box", contem="Nat. Op.", raiz=w), "VENDA")
+    p.escolher(p.apos_rotulo("Natureza de Operação", papel="combo box", raiz=w), "VENDA")
     p.aba("MINI-IMPRESSORA", raiz=w)
-    p.escolher(p.achar("combo box", "[3] Nenhuma", raiz=w), "[4] Epson POS")
+    p.escolher(p.apos_rotulo("Fabricante", papel="combo box", raiz=w), "[4] Epson POS")
     porta = p.apos_rotulo("Porta", papel="text", raiz=w)
     p.preencher(porta, IMPRESSORA)
     tela("03-configuracoes")
