@@ -8,7 +8,6 @@ import traceback
 
 from day_driver import Banco, Falha, Programa, captura, chave_nfe, senha_do_dia
 
-here = os.path.dirname(os.path.abspath(__file__))
 tmp = os.environ["VELMORA_DAY_DIR"]
 home = os.path.join(tmp, "home")
 shots = os.path.join(tmp, "telas")
@@ -52,13 +51,6 @@ def esperar(segundos, oque, cond):
 def conferir(cond, texto):
     if not cond:
         raise Falha(texto)
-
-
-def fechar_janela(titulo):
-    w = p.janela(titulo)
-    p.clicar(w) if False else None
-    p.teclas("Escape")
-    del w
 
 
 # --- the steps, in a shop's order
