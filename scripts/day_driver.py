@@ -1,0 +1,420 @@
+# Drives the real program through its windows as a person would: widgets are found through the desktop's
+# accessibility bus (by role and name), then clicked with the mouse and typed into with the keyboard by xdotool.
+# Also the database look-ups and the screenshots (X window dump to PNG, no image tools needed) of the day.
+import os
+import struct
+import subprocess
+import time
+import zlib
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+
+class Falha(Exception):
+    """A step's check that did not hold; its text says what was expected."""
+
+
+def _xdotool(*args):
+    subprocess.run(["xdotool", *args], check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def _nome(o):
+    try:
+        return o.get_name() or ""
+    except Exception:
+        return ""
+
+
+def _papel(o):
+    try:
+        return o.get_role_name() or ""
+    except Exception:
+        return ""
+
+
+def _filhos(o):
+    try:
+        n = o.get_child_count()
+    except Exception:
+        return []
+    out = []
+    for i in range(n):
+        try:
+            c = o.get_child_at_index(i)
+        except Exception:
+            c = None
+        if c is not None:
+            out.append(c)
+    return out
+
+
+def _visivel(o):
+    try:
+        s = o.get_state_set()
+        return s.contains(Atspi.StateType.SHOWING)
+    except Exception:
+        return False
+
+
+class Programa:
+    """The running program seen through the accessibility bus."""
+
+    def __init__(self, nome="Velmora"):
+        self.nome = nome
+
+    def aplicacao(self):
+        d = Atspi.get_desktop(0)
+        for a in _filhos(d):
+            if _nome(a) == self.nome:
+                return a
+        return None
+
+    def todos(self, raiz=None, papel=None, nome=None, contem=None, visiveis=True):
+        """Every widget under raiz (the application) with that role and exact name (or name containing contem)."""
+        raiz = raiz or self.aplicacao()
+        if raiz is None:
+            return []
+        achados, pilha = [], [raiz]
+        while pilha:
+            o = pilha.pop()
+            p, n = _papel(o), _nome(o)
+            if ((papel is None or p == papel) and (nome is None or n == nome)
+                    and (contem is None or contem in n) and (not visiveis or _visivel(o))):
+                achados.append(o)
+            # Hidden pages hold no widget worth a look; closed menus only menu items, tables only cells: each
+            # step down is a call over the bus.
+            if o is not raiz:
+                if p in ("menu", "menu item", "menu bar"):
+                    if papel not in (None, "menu item", "menu"):
+                        continue
+                elif visiveis and not _visivel(o):
+                    continue
+                if p == "table" and papel not in (None, "table cell", "table column header"):
+                    continue
+            pilha.extend(reversed(_filhos(o)))
+        return achados
+
+    def achar(self, papel=None, nome=None, contem=None, raiz=None, segundos=20, indice=0):
+        fim = time.monotonic() + segundos
+        while True:
+            r = self.todos(raiz, papel, nome, contem)
+            if len(r) > indice:
+                return r[indice]
+            if time.monotonic() > fim:
+                raise Falha(f"não apareceu: {papel or ''} {nome or contem or ''}".strip())
+            time.sleep(0.25)
+
+    def existe(self, papel=None, nome=None, contem=None, raiz=None):
+        return bool(self.todos(raiz, papel, nome, contem))
+
+    def janela(self, titulo, segundos=30):
+        """A top-level window or MDI child by its title."""
+        fim = time.monotonic() + segundos
+        while True:
+            for papel in ("frame", "dialog", "window", "internal frame"):
+                r = self.todos(None, papel, titulo)
+                if r:
+                    return r[0]
+            if time.monotonic() > fim:
+                raise Falha(f"a janela {titulo!r} não abriu")
+            time.sleep(0.25)
+
+    # --- the mouse and the keyboard
+
+    @staticmethod
+    def centro(o):
+        e = o.get_extents(Atspi.CoordType.SCREEN)
+        return e.x + e.width // 2, e.y + e.height // 2
+
+    def clicar(self, o, duplo=False):
+        x, y = self.centro(o)
+        _xdotool("mousemove", "--sync", str(x), str(y))
+        _xdotool("click", "--repeat", "2" if duplo else "1", "1")
+        time.sleep(0.3)
+
+    def aba(self, nome, raiz=None):
+        """Clicks a tab until it is the selected one."""
+        t = self.achar("page tab", nome, raiz=raiz)
+        for _ in range(3):
+            self.clicar(t)
+            time.sleep(0.4)
+            # Qt marks the clicked tab focused, not selected.
+            estados = t.get_state_set()
+            if estados.contains(Atspi.StateType.FOCUSED) or estados.contains(Atspi.StateType.SELECTED):
+                return
+        raise Falha(f"a aba {nome!r} não abriu")
+
+    def clicar_botao(self, nome, raiz=None, segundos=20):
+        self.clicar(self.achar("push button", nome, raiz=raiz, segundos=segundos))
+
+    @staticmethod
+    def teclas(*keys):
+        for k in keys:
+            _xdotool("key", "--clearmodifiers", k)
+            time.sleep(0.15)
+
+    @staticmethod
+    def digitar(texto):
+        _xdotool("type", "--delay", "25", texto)
+        time.sleep(0.2)
+
+    @staticmethod
+    def texto(o):
+        try:
+            t = o.get_text_iface()
+            return t.get_text(0, -1) if t else _nome(o)
+        except Exception:
+            return ""
+
+    def preencher(self, o, texto):
+        """Clicks into a field, selects what it holds and types the text over it; on a busy machine a click can
+        land before the window takes it, so a field that does not show the text is typed into again."""
+        def so_letras(v):
+            return "".join(c for c in v.upper() if c.isalnum())
+        for _ in range(3):
+            self.clicar(o)
+            self.teclas("ctrl+a", "BackSpace")
+            if texto:
+                self.digitar(texto)
+            if _papel(o) == "password text" or so_letras(texto) in so_letras(self.texto(o)):
+                return
+        raise Falha(f"o campo {_nome(o)!r} não aceitou {texto!r} (mostra {self.texto(o)!r})")
+
+    def campo_do_rotulo(self, rotulo, raiz=None, papel="text"):
+        """The field a form layout labels with that text (Qt names the field after its label)."""
+        return self.achar(papel, rotulo, raiz=raiz)
+
+    def menu(self, *caminho):
+        """Opens a main-menu entry by its path, clicking each level."""
+        barra = self.achar("menu bar")
+        o = barra
+        for i, nome in enumerate(caminho):
+            item = None
+            fim = time.monotonic() + 10
+            while item is None:
+                if i == 0:
+                    cands = [c for c in _filhos(barra) if _nome(c) == nome]
+                else:
+                    cands = [c for c in _filhos(_filhos(o)[0] if _filhos(o) else o)
+                             if _nome(c) == nome and _visivel(c)]
+                if cands:
+                    item = cands[0]
+                elif time.monotonic() > fim:
+                    raise Falha(f"o menu não mostra {' › '.join(caminho[:i + 1])}")
+                else:
+                    time.sleep(0.25)
+            if i < len(caminho) - 1:
+                self.clicar(item)
+                time.sleep(0.3)
+            else:
+                try:
+                    if not item.get_state_set().contains(Atspi.StateType.ENABLED):
+                        raise Falha(f"{' › '.join(caminho)} está desabilitado")
+                except Falha:
+                    raise
+                except Exception:
+                    pass
+                self.clicar(item)
+            o = item
+
+    # --- message boxes
+
+    def mensagens(self):
+        """The texts of the message boxes on screen."""
+        out = []
+        for d in self.todos(None, "alert"):
+            textos = [_nome(l) for l in self.todos(d, "label") if _nome(l)]
+            out.append((d, _nome(d), " ".join(textos)))
+        return out
+
+    def esperar_mensagem(self, contem, segundos=30):
+        fim = time.monotonic() + segundos
+        while True:
+            for d, titulo, texto in self.mensagens():
+                if contem in texto or contem in titulo:
+                    return d, texto
+            if time.monotonic() > fim:
+                vistas = "; ".join(t for _, _, t in self.mensagens()) or "nenhuma"
+                raise Falha(f"sem a mensagem {contem!r} (mensagens na tela: {vistas})")
+            time.sleep(0.25)
+
+    def fechar_mensagem(self, contem, botao="OK", segundos=30):
+        d, texto = self.esperar_mensagem(contem, segundos)
+        b = self.todos(d, "push button", botao)
+        if b:
+            self.clicar(b[0])
+        else:
+            self.teclas("Return")
+        return texto
+
+
+# --- the database
+
+
+class Banco:
+    def __init__(self, socket, usuario, arquivo_senha, base="velmora"):
+        self.socket, self.usuario, self.base = socket, usuario, base
+        with open(arquivo_senha) as f:
+            self.senha = f.read().strip()
+
+    def valor(self, sql):
+        r = subprocess.run(["mariadb", "--no-defaults", "-N", "-B", f"--socket={self.socket}",
+                            f"-u{self.usuario}", self.base, "-e", sql],
+                           env={**os.environ, "MYSQL_PWD": self.senha}, capture_output=True, text=True)
+        if r.returncode != 0:
+            raise Falha(f"consulta falhou: {sql}: {r.stderr.strip()}")
+        return r.stdout.strip()
+
+    def numero(self, sql):
+        v = self.valor(sql)
+        return float(v) if v not in ("", "NULL") else 0.0
+
+
+# --- screenshots
+
+
+def captura(png):
+    """The whole screen as a PNG file, from the X server's window dump."""
+    dump = subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
+    if len(dump) < 100:
+        return None
+    campos = struct.unpack(">25I", dump[:100])
+    tam_cab, _, _, prof, larg, alt = campos[0], campos[1], campos[2], campos[3], campos[4], campos[5]
+    bpp, bpl, ncolors = campos[11], campos[12], campos[19]
+    ordem = campos[7]  # byte order: 0 LSB first
+    inicio = tam_cab + ncolors * 12
+    if bpp != 32:
+        return None
+    linhas = []
+    for y in range(alt):
+        lin = dump[inicio + y * bpl: inicio + y * bpl + larg * 4]
+        if ordem == 0:  # B G R X
+            rgb = bytearray(larg * 3)
+            rgb[0::3] = lin[2::4]
+            rgb[1::3] = lin[1::4]
+            rgb[2::3] = lin[0::4]
+        else:  # X R G B
+            rgb = bytearray(larg * 3)
+            rgb[0::3] = lin[1::4]
+            rgb[1::3] = lin[2::4]
+            rgb[2::3] = lin[3::4]
+        linhas.append(b"\x00" + bytes(rgb))
+
+    def bloco(tipo, dados):
+        c = struct.pack(">I", len(dados)) + tipo + dados
+        return c + struct.pack(">I", zlib.crc32(tipo + dados) & 0xFFFFFFFF)
+
+    del prof
+    with open(png, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(bloco(b"IHDR", struct.pack(">IIBBBBB", larg, alt, 8, 2, 0, 0, 0)))
+        f.write(bloco(b"IDAT", zlib.compress(b"".join(linhas), 9)))
+        f.write(bloco(b"IEND", b""))
+    return png
+
+
+def senha_do_dia(chave=73915, hoje=None):
+    """The support access code of the day, as the vendor's support derives it from the installation's key."""
+    hoje = hoje or time.localtime()
+    texto = f"{hoje.tm_mday:02d}{hoje.tm_mon:02d}{hoje.tm_year % 100:02d}"
+    x = (chave * 2654435761 + 0x9E3779B9) & 0xFFFFFFFF
+    out = ""
+    for c in texto:
+        x = (x * 1103515245 + 12345) & 0xFFFFFFFF
+        out += str((int(c) + (x >> 16) % 10) % 10)
+    return out
+
+
+def _apos_rotulo(self, rotulo, papel="text", raiz=None, segundos=20):
+    """The widget of that role on the label's line, right of it (for fields whose label is no buddy)."""
+    fim = time.monotonic() + segundos
+    while True:
+        lista = self.todos(raiz)
+        for o in lista:
+            if _papel(o) == "label" and _nome(o) == rotulo:
+                e = o.get_extents(Atspi.CoordType.SCREEN)
+                meio = e.y + e.height // 2
+                lado = []
+                for c in lista:
+                    if _papel(c) != papel:
+                        continue
+                    f = c.get_extents(Atspi.CoordType.SCREEN)
+                    if f.x >= e.x + e.width - 2 and f.y <= meio <= f.y + f.height:
+                        lado.append((f.x, c))
+                if lado:
+                    return min(lado, key=lambda t: t[0])[1]
+        if time.monotonic() > fim:
+            raise Falha(f"não apareceu o campo ao lado de {rotulo!r}")
+        time.sleep(0.25)
+
+
+def _escolher(self, combo, contem):
+    """Opens a combo box with the mouse and moves to its entry holding the text with the keyboard (the entry may
+    lie outside the open list's view)."""
+    if contem and contem in _nome(combo):
+        return
+    lista = _filhos(combo)
+    itens = [_nome(o) for o in _filhos(lista[0])] if lista else []
+    indice = next((i for i, n in enumerate(itens) if contem in n), None)
+    if indice is None:
+        raise Falha(f"a lista {_nome(combo)!r} não oferece {contem!r} (oferece {itens[:8]})")
+    rotulado = _nome(combo) not in itens
+    for _ in range(3):
+        self.clicar(combo)
+        fim = time.monotonic() + 3
+        while not self._lista_aberta(combo) and time.monotonic() < fim:
+            time.sleep(0.2)
+        if not self._lista_aberta(combo):
+            continue
+        # The entry is clicked where the open list shows it, else reached with the keys.
+        caixa = _filhos(combo)[0]
+        alvo = _filhos(caixa)[indice]
+        e, f = caixa.get_extents(Atspi.CoordType.SCREEN), alvo.get_extents(Atspi.CoordType.SCREEN)
+        if f.height > 0 and e.y <= f.y and f.y + f.height <= e.y + e.height:
+            self.clicar(alvo)
+        else:
+            self.teclas("Home")
+            for _ in range(indice):
+                _xdotool("key", "Down")
+                time.sleep(0.05)
+            self.teclas("Return")
+        fim = time.monotonic() + 3
+        while self._lista_aberta(combo) and time.monotonic() < fim:
+            time.sleep(0.2)
+        # A labelled combo box is named after its label: a closed list is all there is to see.
+        if contem in _nome(combo) or (rotulado and not self._lista_aberta(combo)):
+            return
+        if self._lista_aberta(combo):
+            self.teclas("Escape")
+    raise Falha(f"a lista {_nome(combo)!r} não ficou em {contem!r}")
+
+
+def _lista_aberta(self, combo):
+    lista = _filhos(combo)
+    return bool(lista) and _visivel(lista[0])
+
+
+def _marcar(self, caixa, ligada=True):
+    for _ in range(3):
+        if caixa.get_state_set().contains(Atspi.StateType.CHECKED) == ligada:
+            return
+        self.clicar(caixa)
+        time.sleep(0.3)
+    raise Falha(f"a caixa {_nome(caixa)!r} não mudou")
+
+
+Programa.apos_rotulo = _apos_rotulo
+Programa.escolher = _escolher
+Programa.marcar = _marcar
+Programa._lista_aberta = _lista_aberta
+
+
+def chave_nfe(uf, aamm, cnpj, serie, numero, codigo, modelo="55"):
+    """An NF-e access key with its check digit (modulus 11 over weights 2..9 from the right)."""
+    base = f"{uf}{aamm}{cnpj}{modelo}{int(serie):03d}{int(numero):09d}1{int(codigo):08d}"
+    soma = sum(int(d) * (2 + i % 8) for i, d in enumerate(reversed(base)))
+    dv = 11 - soma % 11
+    return base + str(0 if dv >= 10 else dv)

@@ -1,0 +1,421 @@
+# A shop's day on the real program, step by step; run by scripts/day, which starts the database, the SEFAZ
+# simulator, the X server and the accessibility bus and passes them in the environment.
+import os
+import subprocess
+import sys
+import time
+import traceback
+
+from day_driver import Banco, Falha, Programa, captura, chave_nfe, senha_do_dia
+
+tmp = os.environ["VELMORA_DAY_DIR"]
+home = os.path.join(tmp, "home")
+shots = os.path.join(tmp, "telas")
+bin_ = os.environ["VELMORA_DAY_BIN"]
+log = os.path.join(tmp, "program.log")
+docs = os.environ.get("VELMORA_DAY_DOCS", "")  # where the guide's pictures go, when asked for
+os.makedirs(shots, exist_ok=True)
+
+db = Banco(os.environ["VELMORA_DB_SOCKET"], os.environ["VELMORA_DB_USER"], os.environ["VELMORA_DB_PASSWORD_FILE"])
+p = Programa()
+proc = None
+ultima_tela = None
+SENHA_NOVA = "Loja#2026"
+
+
+def tela(nome):
+    global ultima_tela
+    f = captura(os.path.join(shots, nome + ".png"))
+    if f:
+        ultima_tela = f
+        if docs and not nome.startswith("passo-"):
+            subprocess.run(["cp", f, os.path.join(docs, nome + ".png")], check=False)
+    return f
+
+
+def esperar(segundos, oque, cond):
+    fim = time.monotonic() + segundos
+    while True:
+        try:
+            if cond():
+                return
+        except Falha:
+            pass
+        if proc is not None and proc.poll() is not None:
+            raise Falha(f"o programa terminou (código {proc.returncode}) esperando: {oque}")
+        if time.monotonic() > fim:
+            raise Falha(f"não em {segundos}s: {oque}")
+        time.sleep(0.25)
+
+
+def conferir(cond, texto):
+    if not cond:
+        raise Falha(texto)
+
+
+# --- the steps, in a shop's order
+
+
+def inicio_login_senha():
+    """First start on an empty folder and database, login, change of the initial password."""
+    global proc
+    proc = subprocess.Popen([bin_, "--home", home], stdout=open(log, "w"), stderr=subprocess.STDOUT,
+                            stdin=subprocess.DEVNULL)
+    p.achar("text", "Login:", segundos=300)
+    conferir(db.numero("SELECT COUNT(*) FROM acesso_operadores") == 1, "a primeira partida não criou o operador")
+    tela("01-login")
+    # A wrong password first: refused, nobody logged in.
+    p.preencher(p.achar("text", "Login:"), "qelvir")
+    p.preencher(p.achar("password text", "Senha:"), "errada")
+    p.clicar_botao("Entrar")
+    p.fechar_mensagem("")  # whatever the refusal says, it is a message box
+    conferir(db.numero("SELECT COUNT(*) FROM acesso_logados") == 0, "uma senha errada deixou entrar")
+    p.preencher(p.achar("password text", "Senha:"), "qelvir")
+    p.clicar_botao("Entrar")
+    esperar(30, "o login gravado em acesso_logados",
+            lambda: db.numero("SELECT COUNT(*) FROM acesso_logados") >= 1)
+    hash_antes = db.valor("SELECT senha FROM acesso_operadores WHERE login = 'qelvir'")
+    # Acesso › Trocar Senha: first a confirmation that does not match, then the right one.
+    p.menu("Acesso", "Trocar Senha")
+    w = p.janela("Trocar Senha")
+    p.preencher(p.achar("password text", "Senha atual:", raiz=w), "qelvir")
+    p.preencher(p.achar("password text", "Nova senha:", raiz=w), SENHA_NOVA)
+    p.preencher(p.achar("password text", "Repita a nova senha:", raiz=w), SENHA_NOVA + "x")
+    tela("02-trocar-senha")
+    p.clicar_botao("OK", raiz=w)
+    p.fechar_mensagem("não conferem")
+    conferir(db.valor("SELECT senha FROM acesso_operadores WHERE login = 'qelvir'") == hash_antes,
+             "uma confirmação diferente trocou a senha")
+    # A refused change empties the three fields.
+    p.preencher(p.achar("password text", "Senha atual:", raiz=w), "qelvir")
+    p.preencher(p.achar("password text", "Nova senha:", raiz=w), SENHA_NOVA)
+    p.preencher(p.achar("password text", "Repita a nova senha:", raiz=w), SENHA_NOVA)
+    p.clicar_botao("OK", raiz=w)
+    p.fechar_mensagem("alterada")
+    conferir(db.valor("SELECT senha FROM acesso_operadores WHERE login = 'qelvir'") != hash_antes,
+             "a senha nova não foi gravada")
+    conferir("qelvir" not in db.valor("SELECT senha FROM acesso_operadores WHERE login = 'qelvir'"),
+             "a senha está gravada às claras")
+
+
+CNPJ = "11.222.333/0001-81"
+IMPRESSORA = os.path.join(tmp, "impressora.txt")
+
+
+def empresa_e_configuracoes():
+    """Manutenção › Configurações (support code of the day): the company, NF-e/NFC-e, the receipt printer."""
+    # The reference tables are not shipped: the shop's city and the products' NCM codes go in by SQL, as the
+    # guide says.
+    db.valor("INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES (3550308, 'SP', 'SAO PAULO')")
+    db.valor("INSERT IGNORE INTO ncm (codNcm, descricao) VALUES ('96081000', 'CANETAS ESFEROGRAFICAS'),"
+             " ('04069000', 'QUEIJOS')")
+    p.menu("Manutenção", "Configurações")
+    d = p.janela("Configurações")
+    # A wrong support code first: refused, the window stays shut.
+    p.preencher(p.achar("password text", raiz=d), "000000" if senha_do_dia() != "000000" else "111111")
+    p.clicar_botao("Ok", raiz=d)
+    p.fechar_mensagem("Somente o suporte")
+    p.menu("Manutenção", "Configurações")
+    d = p.janela("Configurações")
+    p.preencher(p.achar("password text", raiz=d), senha_do_dia())
+    p.clicar_botao("Ok", raiz=d)
+    p.achar("page tab", "Cadastro da Empresa", segundos=30)
+    w = p.janela("Configurações")
+    for rotulo, valor in (("Razão Social", "Loja Exemplo Ltda"), ("Nome Fantasia", "Loja Exemplo"),
+                          ("CNPJ", "11.222.333/0001-00"), ("Ins. Estadual", "110042490114"),
+                          ("Telefone", "1133334444"), ("Bairro", "Centro"), ("Logradouro", "Rua Direita"),
+                          ("Numero", "100"), ("CEP", "01001000"), ("E-mail", "loja@example.com")):
+        p.preencher(p.achar("text", rotulo, raiz=w), valor)
+    p.clicar_botao("Selecionar cidade", raiz=w)
+    lista = p.janela("Lista auxiliar de Cidades")
+    p.clicar(p.achar("table cell", "SAO PAULO", raiz=lista))
+    p.clicar_botao("Ok e Sair", raiz=lista)
+    p.escolher(p.apos_rotulo("Código de Regime Tributário", papel="combo box", raiz=w), "[3]")
+    # The accountant, whom the SPED files name.
+    p.aba("Contador", raiz=w)
+    for rotulo, valor in (("Nome", "Ana Contadora"), ("CPF", "11144477735"), ("CRC", "1SP123456"),
+                          ("CNPJ do Escritório", "11444777000161"), ("Telefone", "1133335555"),
+                          ("E-mail", "contador@example.com"), ("Bairro", "Centro"), ("Logradouro", "Rua Nova"),
+                          ("Número", "200"), ("CEP", "01002000")):
+        p.preencher(p.achar("text", rotulo, raiz=w), valor)
+    p.clicar_botao("Selecionar cidade", raiz=w)
+    lista = p.janela("Lista auxiliar de Cidades")
+    p.clicar(p.achar("table cell", "SAO PAULO", raiz=lista))
+    p.clicar_botao("Ok e Sair", raiz=lista)
+    p.aba("Geral", raiz=w)
+    p.preencher(p.achar("text", "Whatsapp suporte:", raiz=w), "11999998888")
+    p.aba("NF-e/ NFC-e/ MDF-e", raiz=w)
+    p.escolher(p.apos_rotulo("Ambiente", papel="combo box", raiz=w), "[2] Homologação")
+    enviadas, retorno = os.path.join(tmp, "nfe", "enviadas"), os.path.join(tmp, "nfe", "retorno")
+    p.preencher(p.apos_rotulo("Enviadas", raiz=w), enviadas + "/")
+    p.preencher(p.apos_rotulo("Retorno", raiz=w), retorno + "/")
+    p.marcar(p.achar("check box", "Usar NFC-e", raiz=w))
+    p.preencher(p.achar("password text", "CSC", raiz=w), "CSC-DE-TESTE-0001")
+    p.preencher(p.achar("text", "Id Token", raiz=w), "000001")
+    p.escolher(p.apos_rotulo("Natureza de Operação", papel="combo box", raiz=w), "VENDA")
+    p.aba("MINI-IMPRESSORA", raiz=w)
+    p.escolher(p.apos_rotulo("Fabricante", papel="combo box", raiz=w), "[4] Epson POS")
+    porta = p.apos_rotulo("Porta", papel="text", raiz=w)
+    p.preencher(porta, IMPRESSORA)
+    tela("03-configuracoes")
+    # The wrong CNPJ typed above: refused, no company row written.
+    p.clicar_botao("Salvar", raiz=w)
+    p.fechar_mensagem("CNPJ")
+    conferir(db.numero("SELECT COUNT(*) FROM empresa WHERE razaoSocial LIKE 'LOJA EXEMPLO%'") == 0,
+             "um CNPJ inválido foi gravado")
+    p.aba("Cadastro da Empresa", raiz=w)
+    p.preencher(p.achar("text", "CNPJ", raiz=w), CNPJ)
+    p.clicar_botao("Salvar", raiz=w)
+    p.fechar_mensagem("CRT", botao="Sim")
+    esperar(30, "a empresa gravada",
+            lambda: db.numero("SELECT COUNT(*) FROM empresa WHERE cnpj = '11222333000181'") == 1)
+    p.fechar_mensagem("") if p.existe("alert") else None
+    linha = db.valor("SELECT CONCAT_WS('|', razaoSocial, uf, codCidade, crt, ambiente, idToken) FROM empresa")
+    conferir(linha == "LOJA EXEMPLO LTDA|SP|3550308|3|2|000001", f"a empresa gravada está errada: {linha}")
+    conferir(db.valor("SELECT valor FROM configuracoes WHERE grupo = 'NFCE' AND chave = 'ATIVADO'") == "True",
+             "o NFC-e não ficou ligado")
+    pastas = db.valor("SELECT CONCAT_WS('|', enviadas, retorno) FROM empresa")
+    conferir(pastas == f"{enviadas}/|{retorno}/", f"as pastas da NF-e gravadas estão erradas: {pastas}")
+    cfg = open(os.path.join(home, "VLMR.cfg"), errors="replace").read()
+    conferir(f"porta={IMPRESSORA}" in cfg and "fabricante=4" in cfg,
+             "a impressora de cupons não foi gravada no arquivo de configurações")
+    csc = db.valor("SELECT csc FROM empresa")
+    conferir(csc and "CSC-DE-TESTE" not in csc, f"o CSC está gravado às claras: {csc}")
+
+
+def _ficha_pessoa(grupo, fisica, doc, rg, nome, fantasia):
+    w = p.janela("Ficha de Pessoas")
+    if grupo:
+        p.marcar(p.achar("check box", grupo, raiz=w))
+    p.clicar(p.achar("radio button", "Física" if fisica else "Jurídica", raiz=w))
+    for rotulo, valor in (("CPF / CNPJ", doc), ("RG / IE", rg), ("Razão Social", nome),
+                          ("Nome Fantasia", fantasia), ("Fone", "1132221111"), ("CEP", "01003000"),
+                          ("Bairro", "Centro"), ("Logradouro", "Rua Tres"), ("Número", "30")):
+        p.preencher(p.achar("text", rotulo, raiz=w), valor)
+    # The lookup button right of Cidade.
+    botoes = sorted((b for b in p.todos(w, "push button") if not b.get_name()), key=lambda b: p.centro(b)[0])
+    p.clicar(botoes[-1])
+    lista = p.janela("Lista auxiliar de Cidades")
+    p.clicar(p.achar("table cell", "SAO PAULO", raiz=lista))
+    p.clicar_botao("Ok e Sair", raiz=lista)
+    return w
+
+
+def fornecedor_e_cliente():
+    """Cadastro › Pessoas › Adicionar: a supplier (company) and a customer (person)."""
+    p.menu("Cadastro", "Pessoas")
+    lista = p.janela("Lista de Pessoas")
+    p.clicar_botao("Adicionar", raiz=lista)
+    # First without saying what the person is to the shop (supplier, customer...): refused, nothing written.
+    # (A wrong CNPJ is saved while InfoGeral/NaoExigirCpfCnpj is on, as the first start leaves it.)
+    w = _ficha_pessoa("", False, "04252011000110", "", "Distribuidora Sul Ltda", "Sul")
+    tela("04-pessoa-fornecedor")
+    p.clicar_botao("Salvar", raiz=w)
+    p.fechar_mensagem("grupo de pessoas")
+    conferir(db.numero("SELECT COUNT(*) FROM pessoas WHERE razaoSocial LIKE 'DISTRIBUIDORA SUL%'") == 0,
+             "uma pessoa sem grupo foi gravada")
+    p.marcar(p.achar("check box", "Fornecedor", raiz=w))
+    p.clicar_botao("Salvar", raiz=w)
+    esperar(30, "o fornecedor gravado", lambda: db.numero(
+        "SELECT COUNT(*) FROM pessoas WHERE cpfCnpj IN ('04252011000110', '04.252.011/0001-10')"
+        " AND tpFornecedor = 'S'") == 1)
+    p.fechar_mensagem("outro registro", botao="Sim")
+    w = _ficha_pessoa("Cliente", True, "52998224725", "123456789", "Maria da Silva", "Maria")
+    p.clicar_botao("Salvar", raiz=w)
+    esperar(30, "o cliente gravado", lambda: db.numero(
+        "SELECT COUNT(*) FROM pessoas WHERE cpfCnpj IN ('52998224725', '529.982.247-25')"
+        " AND tpCliente = 'S' AND tipo = 'F' AND codCidade = 3550308") == 1)
+    p.fechar_mensagem("outro registro", botao="Não")
+    tela("05-pessoas")
+    lista = p.janela("Lista de Pessoas")
+    p.clicar_botao("Sair", raiz=lista)
+
+
+def _escolher_na_lista(w, rotulo, titulo, celula):
+    p.clicar(p.apos_rotulo(rotulo, papel="push button", raiz=w))
+    lista = p.janela(titulo)
+    p.clicar(p.achar("table cell", celula, raiz=lista))
+    p.clicar_botao("Ok e Sair", raiz=lista)
+
+
+def _ficha_produto(nome, unidade, compra, venda, ncm, com_grupo=True):
+    w = p.janela("Ficha de Produtos")
+    p.aba("Geral", raiz=w)
+    p.clicar(p.achar("radio button", "Ativo", raiz=w))
+    p.preencher(p.achar("text", "Nome", raiz=w), nome)
+    if com_grupo:
+        _escolher_na_lista(w, "Grupo", "Lista auxiliar de Grupos de Produtos", "GERAL")
+    p.preencher(p.achar("text", "Val. Compra", raiz=w), compra)
+    p.preencher(p.achar("text", "Val. Venda", raiz=w), venda)
+    _escolher_na_lista(w, "NCM", "Lista auxiliar de NCM", ncm)
+    p.escolher(p.apos_rotulo("Unidade", papel="combo box", raiz=w), unidade)
+    _impostos_produto(w)
+    return w
+
+
+def _impostos_produto(w):
+    # Choosing the group brings its tax rules: the product's own come after it.
+    p.aba("Imp. Saída", raiz=w)
+    for rotulo, codigo in (("Origem da Saida", "[0]"), ("CST ICMS", "[00]"), ("CST PIS", "[01]"),
+                           ("CST COFINS", "[01]"), ("CST IPI", "[53]")):
+        p.escolher(p.apos_rotulo(rotulo, papel="combo box", raiz=w), codigo)
+    p.preencher(p.apos_rotulo("% ICMS", raiz=w), "18")
+    p.clicar(p.apos_rotulo("CFOP", papel="push button", raiz=w))
+    lista = p.janela("Lista auxiliar de CFOPs")
+    p.clicar(p.achar("table cell", "5102", raiz=lista))
+    p.clicar_botao("Ok e Sair", raiz=lista)
+    p.aba("Imp. Entrada", raiz=w)
+    for rotulo, codigo in (("Origem Venda", "[0]"), ("CST ICMS", "[00]"), ("CST PIS", "[50]"),
+                           ("CST COFINS", "[50]"), ("CST IPI", "[03]")):
+        p.escolher(p.apos_rotulo(rotulo, papel="combo box", raiz=w), codigo)
+
+
+def dois_produtos():
+    """Cadastro › Produtos › Adicionar: a pen sold by the unit and a cheese sold by weight."""
+    p.menu("Cadastro", "Produtos")
+    lista = p.janela("Lista de Produtos")
+    p.clicar_botao("Adicionar", raiz=lista)
+    w = p.janela("Ficha de Produtos")
+    # A negative price: the field takes no minus sign.
+    campo = p.achar("text", "Val. Venda", raiz=w)
+    p.clicar(campo)
+    p.digitar("-4,50")
+    conferir("-" not in p.texto(campo), f"o preço de venda aceitou um valor negativo: {p.texto(campo)}")
+    # No group chosen: refused with a message, nothing written.
+    w = _ficha_produto("Caneta azul", "[UN]", "2,00", "4,50", "CANETAS ESFEROGRAFICAS", com_grupo=False)
+    p.clicar_botao("Salvar", raiz=w)
+    p.fechar_mensagem("Grupo")
+    conferir(db.numero("SELECT COUNT(*) FROM produtos") == 0, "um produto sem grupo foi gravado")
+    p.aba("Geral", raiz=w)
+    _escolher_na_lista(w, "Grupo", "Lista auxiliar de Grupos de Produtos", "GERAL")
+    _impostos_produto(w)
+    tela("06-produto")
+    p.clicar_botao("Salvar", raiz=w)
+    p.fechar_mensagem("outro registro", botao="Sim")
+    _ficha_produto("Queijo minas", "[KG]", "20,00", "39,90", "QUEIJOS")
+    p.clicar_botao("Salvar", raiz=p.janela("Ficha de Produtos"))
+    p.fechar_mensagem("outro registro", botao="Não")
+    linhas = db.valor("SELECT GROUP_CONCAT(CONCAT_WS('|', nome, un, valVenda, status) ORDER BY nome SEPARATOR ';')"
+                      " FROM produtos")
+    conferir(linhas == "CANETA AZUL|UN|4.500|A;QUEIJO MINAS|KG|39.900|A", f"os produtos gravados: {linhas}")
+    p.clicar_botao("Sair", raiz=p.janela("Lista de Produtos"))
+
+
+def entrada_digitada():
+    """Estoque › Entrada no Estoque › Adicionar: the supplier's note typed in, with one item."""
+    p.menu("Estoque", "Entrada no Estoque")
+    lista = p.janela("Lista de ENTRADA no estoque")
+    p.clicar_botao("Adicionar", raiz=lista)
+    w = p.janela("Nota fiscal de ENTRADA")
+    p.clicar(p.apos_rotulo("Nome", papel="push button", raiz=w))
+    fornecedores = p.janela("Lista auxiliar de Fornecedores")
+    p.clicar(p.achar("table cell", "DISTRIBUIDORA SUL LTDA", raiz=fornecedores))
+    p.clicar_botao("Ok e Sair", raiz=fornecedores)
+    p.preencher(p.achar("text", "Número NF", raiz=w), "1234")
+    # An item before the note's series: refused, nothing written.
+    p.clicar_botao("Adicionar", raiz=w)
+    p.fechar_mensagem("série")
+    conferir(db.numero("SELECT COUNT(*) FROM movimentacao") == 0, "uma entrada sem série foi gravada")
+    p.preencher(p.apos_rotulo("Série", raiz=w), "1")
+    chave = chave_nfe("35", time.strftime("%y%m"), "04252011000110", 1, 1234, 12345678)
+    p.preencher(p.achar("text", "Chave da NFe", raiz=w), chave)
+    p.clicar_botao("Adicionar", raiz=w)
+    produtos = p.janela("Lista auxiliar de produtos")
+    p.clicar(p.achar("table cell", "CANETA AZUL", raiz=produtos))
+    p.clicar_botao("Ok e Sair", raiz=produtos)
+    item = p.janela("Ficha do item")
+    p.preencher(p.achar("text", "Quantidade", raiz=item), "100")
+    p.preencher(p.achar("text", "Valor Un", raiz=item), "2,00")
+    p.clicar_botao("Salvar", raiz=item)
+    p.fechar_mensagem("zerada", botao="Sim")
+    p.fechar_mensagem("outro registro", botao="Não")
+    tela("07-entrada")
+    p.clicar_botao("Salvar", raiz=w)
+    esperar(30, "a entrada gravada", lambda: db.numero(
+        "SELECT COUNT(*) FROM movimentacao m JOIN itens i ON i.idMovimentacao = m.idMovimentacao"
+        f" WHERE m.modoMov = 'E' AND m.chaveNFe = '{chave}' AND i.qtde = 100") == 1)
+    # Being put together ("Montando"), it does not count in stock yet.
+    conferir(db.valor("SELECT stMov FROM movimentacao") == "M", "a entrada não ficou montando")
+    conferir(db.numero("SELECT COALESCE(SUM(e.estoque), 0) FROM produtos_estoque e JOIN produtos p"
+                       " ON p.idProduto = e.idProduto WHERE p.nome = 'CANETA AZUL'") == 0,
+             "uma entrada montando mudou o estoque")
+    p.clicar_botao("Sair", raiz=p.janela("Lista de ENTRADA no estoque"))
+
+
+def backup_e_saida():
+    """Manutenção › Backup into the program folder's Backup/, then Acesso › Fechar."""
+    destino = os.path.join(tmp, "backups", "dia.sql")
+    os.makedirs(os.path.dirname(destino), exist_ok=True)
+    p.menu("Manutenção", "Backup")
+    w = p.janela("Backup")
+    tela("90-backup")
+    p.clicar_botao("Backup", raiz=w)
+    d = p.janela("Backup do Banco de dados")
+    campo = p.todos(d, "text")
+    if campo:
+        p.preencher(campo[-1], destino)
+    else:
+        p.teclas("ctrl+a")
+        p.digitar(destino)
+    p.teclas("Return")
+    esperar(120, "o arquivo do backup",
+            lambda: os.path.exists(destino) and "-- Dump completed" in open(destino, errors="replace").read())
+    conferir("acesso_operadores" in open(destino, errors="replace").read(), "o backup não tem as tabelas")
+    p.clicar_botao("Sair", raiz=w)
+    p.menu("Acesso", "Fechar")
+    alerta, _ = p.esperar_mensagem("", segundos=10)
+    botoes = [b for b in p.todos(alerta, "push button") if b.get_name() in ("Sim", "Yes", "&Sim", "&Yes")]
+    p.clicar(botoes[0]) if botoes else p.teclas("Return")
+    fim = time.monotonic() + 60
+    while proc.poll() is None and time.monotonic() < fim:
+        time.sleep(0.25)
+    conferir(proc.poll() is not None, "o programa não terminou depois de Fechar")
+    conferir(proc.returncode == 0, f"o programa terminou com o código {proc.returncode}")
+
+
+PASSOS = [
+    ("início, login e troca da senha inicial", inicio_login_senha),
+    ("dados da empresa e configurações de NF-e/NFC-e", empresa_e_configuracoes),
+    ("fornecedor e cliente na ficha de pessoas", fornecedor_e_cliente),
+    ("dois produtos, por unidade e por peso", dois_produtos),
+    ("entrada digitada da nota do fornecedor", entrada_digitada),
+    ("backup e saída", backup_e_saida),
+]
+
+
+def main():
+    passou = falhou = 0
+    for n, (nome, passo) in enumerate(PASSOS, 1):
+        try:
+            passo()
+            tela(f"passo-{n:02d}")
+            print(f"ok {n} - {nome}", flush=True)
+            passou += 1
+        except Exception as e:
+            falhou += 1
+            tela(f"passo-{n:02d}-falha")
+            print(f"FALHOU {n} - {nome}: {e}", flush=True)
+            if not isinstance(e, Falha):
+                traceback.print_exc()
+            print(f"última tela: {ultima_tela}", flush=True)
+            print(f"--- o registro do programa ({log}):", flush=True)
+            try:
+                print("".join(open(log, errors="replace").readlines()[-40:]), flush=True)
+            except OSError:
+                pass
+            if proc is None or proc.poll() is not None:
+                falhou += len(PASSOS) - n
+                print(f"the program is gone: the {len(PASSOS) - n} later steps count as failed", flush=True)
+                break
+            # Whatever the failed step left open goes before the next one.
+            for _ in range(3):
+                p.teclas("Escape")
+    if proc is not None and proc.poll() is None:
+        proc.terminate()
+        proc.wait(30)
+    print(f"{passou} steps passed, {falhou} failed", flush=True)
+    return 0 if falhou == 0 and passou == len(PASSOS) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
