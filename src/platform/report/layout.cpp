@@ -107,7 +107,7 @@ class TLayoutPass {
     titlesDone_ = false;
     inDetails_ = true;
     pendingBreak_ = false;
-    sub_ = nullptr;
+    running_.clear();
     StartPage();
 
     for (int rec = 1;; ++rec) {
@@ -132,26 +132,30 @@ class TLayoutPass {
     bool print = true;
     if (sub.BeforePrint) sub.BeforePrint(sub, print);
     if (!print || !sub.Visible) return;
-    sub_ = &sub;
-    subInDetails_ = true;
+    // Its column headers repeat on a new page from its first record to its last, under those of the levels
+    // above it.
+    running_.push_back({&sub, false});
     sub.recordNumber_ = 0;
     for (auto& b : sub.bands_)
       if (b->BandType == TBandType::Header || b->BandType == TBandType::Title ||
           b->BandType == TBandType::ColumnHeader)
         PrintBand(*b, sub.Name, 0);
+    running_.back().inDetails = true;
     for (int rec = 1;; ++rec) {
       bool eof = false;
       sub.recordNumber_ = rec;
       if (sub.OnDataRecord) sub.OnDataRecord(rec, eof);
       else eof = rec > 1;
       if (eof) break;
-      for (auto& b : sub.bands_)
-        if (b->BandType == TBandType::Detail) PrintBand(*b, sub.Name, rec);
+      for (const TSubDetail::TStep& step : sub.steps_) {
+        if (step.band && step.band->BandType == TBandType::Detail) PrintBand(*step.band, sub.Name, rec);
+        else if (step.sub) RunSubDetail(*step.sub);
+      }
     }
-    subInDetails_ = false;
+    running_.back().inDetails = false;
     for (auto& b : sub.bands_)
       if (b->BandType == TBandType::Summary || b->BandType == TBandType::Footer) PrintBand(*b, sub.Name, 0);
-    sub_ = nullptr;
+    running_.pop_back();
   }
 
   int Limit() const {
@@ -224,9 +228,10 @@ class TLayoutPass {
     if (inDetails_)
       for (TReport::TSlot& slot : r_->slots_)
         if (slot.band && slot.band->BandType == TBandType::ColumnHeader) PrintFixed(*slot.band, std::string());
-    if (sub_ && subInDetails_)
-      for (auto& b : sub_->bands_)
-        if (b->BandType == TBandType::ColumnHeader) PrintFixed(*b, sub_->Name);
+    for (const TRunning& level : running_)
+      if (level.inDetails)
+        for (auto& b : level.sub->bands_)
+          if (b->BandType == TBandType::ColumnHeader) PrintFixed(*b, level.sub->Name);
   }
 
   void FinishPage() {
@@ -517,8 +522,12 @@ class TLayoutPass {
   bool inDetails_ = false;
   bool pendingBreak_ = false;
   bool columnHeadersDone_ = false;
-  TSubDetail* sub_ = nullptr;
-  bool subInDetails_ = false;
+  // The sub-details being laid out, outermost first.
+  struct TRunning {
+    TSubDetail* sub;
+    bool inDetails;
+  };
+  std::vector<TRunning> running_;
   size_t groupStart_ = 0;
   std::vector<std::pair<size_t, size_t>> groups_;
 };

@@ -86,12 +86,30 @@ TBand& TSubDetail::AddBand(std::string name, TBandType type, int height) {
   band->BandType = type;
   band->Height = height;
   bands_.push_back(std::move(band));
+  steps_.push_back({bands_.back().get(), nullptr});
   return *bands_.back();
+}
+
+TSubDetail& TSubDetail::AddSubDetail(std::string name) {
+  subs_.push_back(std::make_unique<TSubDetail>());
+  subs_.back()->Name = std::move(name);
+  steps_.push_back({nullptr, subs_.back().get()});
+  return *subs_.back();
 }
 
 TBand* TSubDetail::FindBand(const std::string& name) const {
   for (const auto& b : bands_)
     if (b->Name == name) return b.get();
+  for (const auto& s : subs_)
+    if (TBand* b = s->FindBand(name)) return b;
+  return nullptr;
+}
+
+TSubDetail* TSubDetail::FindSubDetail(const std::string& name) const {
+  for (const auto& s : subs_) {
+    if (s->Name == name) return s.get();
+    if (TSubDetail* inner = s->FindSubDetail(name)) return inner;
+  }
   return nullptr;
 }
 
@@ -125,8 +143,11 @@ TBand* TReport::FindBand(const std::string& name) const {
 }
 
 TSubDetail* TReport::FindSubDetail(const std::string& name) const {
-  for (const TSlot& s : slots_)
-    if (s.sub && s.sub->Name == name) return s.sub.get();
+  for (const TSlot& s : slots_) {
+    if (!s.sub) continue;
+    if (s.sub->Name == name) return s.sub.get();
+    if (TSubDetail* inner = s.sub->FindSubDetail(name)) return inner;
+  }
   return nullptr;
 }
 

@@ -46,7 +46,7 @@ using TDataRecordEvent = std::function<void(int recordNumber, bool& eof)>;
 // Its own bands and records, printed after each record of the report (or once, for a report without data).
 // Header bands print once before its records, column headers also on every new page while they run,
 // details once per record, summary and footer bands once after them. Zero records print the header and
-// summary bands only.
+// summary bands only. Several sub-details of one report run one after the other for each of its records.
 class TSubDetail {
  public:
   std::string Name;
@@ -56,14 +56,27 @@ class TSubDetail {
   std::function<void(TSubDetail& sub, bool& printIt)> BeforePrint;
 
   TBand& AddBand(std::string name, TBandType type, int height);
+  // A sub-detail of this one's records (master -> documents -> items): it runs after each record of this
+  // one, in the order added among its detail bands.
+  TSubDetail& AddSubDetail(std::string name);
   const std::vector<std::unique_ptr<TBand>>& Bands() const { return bands_; }
+  // The band of that name here or in a sub-detail below; nullptr when none.
   TBand* FindBand(const std::string& name) const;
+  // The sub-detail of that name below this one; nullptr when none.
+  TSubDetail* FindSubDetail(const std::string& name) const;
   // The record being laid out, from 1.
   int RecordNumber() const { return recordNumber_; }
 
  private:
   friend class TLayoutPass;
   std::vector<std::unique_ptr<TBand>> bands_;
+  std::vector<std::unique_ptr<TSubDetail>> subs_;
+  // Detail bands and sub-details in the order added: what prints for each record.
+  struct TStep {
+    TBand* band = nullptr;
+    TSubDetail* sub = nullptr;
+  };
+  std::vector<TStep> steps_;
   int recordNumber_ = 0;
 };
 
@@ -168,6 +181,7 @@ class TReport {
   TBand& AddBand(std::string name, TBandType type, int height);
   TSubDetail& AddSubDetail(std::string name);
   TBand* FindBand(const std::string& name) const;
+  // The sub-detail of that name, at any depth; nullptr when none.
   TSubDetail* FindSubDetail(const std::string& name) const;
   // Every band, in the order added (sub-details' bands not included).
   std::vector<TBand*> Bands() const;
