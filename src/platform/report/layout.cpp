@@ -162,7 +162,8 @@ class TLayoutPass {
     if (unlimited_) return INT_MAX / 2;
     int reserved = 0;
     for (TReport::TSlot& slot : r_->slots_)
-      if (slot.band && slot.band->BandType == TBandType::Footer && slot.band->Visible) reserved += S(slot.band->Height);
+      if (slot.band && slot.band->BandType == TBandType::Footer)
+        for (TBand* b = slot.band.get(); b && b->Visible; b = b->Child()) reserved += S(b->Height);
     return height_ - bottomMargin_ - reserved;
   }
 
@@ -182,6 +183,7 @@ class TLayoutPass {
     Place(std::move(placed), body);
     if (band.AfterPrint) band.AfterPrint(band);
     if (band.PageBreaking == TPageBreaking::AfterPrint) pendingBreak_ = true;
+    if (TBand* child = ChildOf(band)) PrintBand(*child, sub, rec);
   }
 
   void PrintFixed(TBand& band, const std::string& sub) {
@@ -190,6 +192,14 @@ class TLayoutPass {
     placed.SubDetail = sub;
     Place(std::move(placed), false);
     if (band.AfterPrint) band.AfterPrint(band);
+    if (TBand* child = ChildOf(band)) PrintFixed(*child, sub);
+  }
+
+  // The band's child, of the band's type as the band now stands.
+  static TBand* ChildOf(TBand& band) {
+    TBand* child = band.Child();
+    if (child) child->BandType = band.BandType;
+    return child;
   }
 
   void Place(TPlacedBand placed, bool body) {
@@ -239,9 +249,11 @@ class TLayoutPass {
     std::vector<TPlacedBand> bottom;
     for (TReport::TSlot& slot : r_->slots_) {
       if (!slot.band || slot.band->BandType != TBandType::Footer) continue;
-      TPlacedBand placed;
-      if (!BuildBand(*slot.band, placed)) continue;
-      (slot.band->AlignToBottom && !unlimited_ ? bottom : flowing).push_back(std::move(placed));
+      for (TBand* b = slot.band.get(); b; b = ChildOf(*b)) {
+        TPlacedBand placed;
+        if (!BuildBand(*b, placed)) break;
+        (slot.band->AlignToBottom && !unlimited_ ? bottom : flowing).push_back(std::move(placed));
+      }
     }
     for (TPlacedBand& b : flowing) Place(std::move(b), false);
     int total = 0;

@@ -80,6 +80,21 @@ TPdfDocumentInfo& DefaultPdfDocumentInfo() {
   return info;
 }
 
+TBand& TBand::AddChild(std::string name, int height) {
+  if (child_) throw Exception("A banda " + Name + " já tem a banda filha " + child_->Name);
+  child_ = std::make_unique<TBand>();
+  child_->Name = std::move(name);
+  child_->BandType = BandType;
+  child_->Height = height;
+  return *child_;
+}
+
+TBand* TBand::FindInChain(const std::string& name) {
+  for (TBand* b = this; b; b = b->child_.get())
+    if (b->Name == name) return b;
+  return nullptr;
+}
+
 TBand& TSubDetail::AddBand(std::string name, TBandType type, int height) {
   auto band = std::make_unique<TBand>();
   band->Name = std::move(name);
@@ -99,7 +114,7 @@ TSubDetail& TSubDetail::AddSubDetail(std::string name) {
 
 TBand* TSubDetail::FindBand(const std::string& name) const {
   for (const auto& b : bands_)
-    if (b->Name == name) return b.get();
+    if (TBand* found = b->FindInChain(name)) return found;
   for (const auto& s : subs_)
     if (TBand* b = s->FindBand(name)) return b;
   return nullptr;
@@ -135,7 +150,8 @@ TSubDetail& TReport::AddSubDetail(std::string name) {
 
 TBand* TReport::FindBand(const std::string& name) const {
   for (const TSlot& s : slots_) {
-    if (s.band && s.band->Name == name) return s.band.get();
+    if (s.band)
+      if (TBand* found = s.band->FindInChain(name)) return found;
     if (s.sub)
       if (TBand* b = s.sub->FindBand(name)) return b;
   }

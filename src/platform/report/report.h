@@ -38,6 +38,17 @@ class TBand : public TControlOwner {
   // printIt leaves the band out of that pass only.
   std::function<void(TBand& band, bool& printIt)> BeforePrint;
   std::function<void(TBand& band)> AfterPrint;
+
+  // A band of its own handlers printed right after this one each time this one prints, and never when this
+  // one does not (a second page-header band; with PageBreaking BeforePrint, a summary's page of its own).
+  // It takes this band's type. Exception when the band has a child already.
+  TBand& AddChild(std::string name, int height);
+  TBand* Child() const { return child_.get(); }
+  // This band or one of its children by that name; nullptr when none.
+  TBand* FindInChain(const std::string& name);
+
+ private:
+  std::unique_ptr<TBand> child_;
 };
 
 // Called with record numbers from 1; setting eof ends the data (the record is then not printed).
