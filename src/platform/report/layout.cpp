@@ -287,6 +287,9 @@ class TLayoutPass {
     int maxBottom = 0;
     PlaceControls(band, left_, 0, items, maxBottom, 0);
     if (band.AutoExpand) height = std::max(height, maxBottom);
+    if (band.StrikeOut)
+      for (TPlacedItem& item : items)
+        if (item.Kind == TItemKind::Text) item.Font.StrikeOut = true;
     placed.Rect = {left_, 0, printableWidth_, height};
     if (!band.Transparent) placed.Items.push_back(FillItem(band.Name, placed.Rect, band.Color));
     for (TPlacedItem& item : items) placed.Items.push_back(std::move(item));

@@ -34,6 +34,8 @@ class TBand : public TControlOwner {
   bool AlignToBottom = false;
   // The band grows to hold its controls (an auto-sized memo that gets taller).
   bool AutoExpand = false;
+  // Every text of the band prints struck out, whatever its control's font says (a cancelled row).
+  bool StrikeOut = false;
   // Runs once per pass of the band (per page for headers and footers, per record for details); clearing
   // printIt leaves the band out of that pass only.
   std::function<void(TBand& band, bool& printIt)> BeforePrint;

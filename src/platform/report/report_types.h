@@ -41,6 +41,8 @@ struct TFont {
   bool Bold = false;
   bool Italic = false;
   bool Underline = false;
+  // A line through the text (a cancelled row).
+  bool StrikeOut = false;
   TColor Color = clBlack;
 
   // The character height in report pixels, rounded as the size in points converts.
