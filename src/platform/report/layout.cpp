@@ -179,8 +179,11 @@ class TLayoutPass {
     if (breakBefore && pageHasBody_ && !unlimited_) NewPage();
     // A band that does not fit goes to a new page; on a page with no other content it stays, cut at the
     // bottom margin, so the layout always moves on.
-    if (cursor_ + placed.Rect.Height > Limit() && pageHasBody_) NewPage();
-    Place(std::move(placed), body);
+    if (band.AllowSplit) PlaceSplitting(std::move(placed), body);
+    else {
+      if (cursor_ + placed.Rect.Height > Limit() && pageHasBody_) NewPage();
+      Place(std::move(placed), body);
+    }
     if (band.AfterPrint) band.AfterPrint(band);
     if (band.PageBreaking == TPageBreaking::AfterPrint) pendingBreak_ = true;
     if (TBand* child = ChildOf(band)) PrintBand(*child, sub, rec);
@@ -210,6 +213,90 @@ class TLayoutPass {
     cursor_ += placed.Rect.Height;
     out_.Pages.back().Bands.push_back(std::move(placed));
     if (body) pageHasBody_ = true;
+  }
+
+  // What fits of the band goes on this page, cut between its texts and pictures, and the rest on the next.
+  void PlaceSplitting(TPlacedBand placed, bool body) {
+    while (!unlimited_ && cursor_ + placed.Rect.Height > Limit()) {
+      const int cut = CutAt(placed, Limit() - cursor_);
+      if (cut <= 0) {
+        // Not one line fits: a fresh page, or, on a page of nothing else, the band cut as any other.
+        if (!pageHasBody_) break;
+        NewPage();
+        continue;
+      }
+      TPlacedBand rest = SplitOff(placed, cut);
+      Place(std::move(placed), body);
+      NewPage();
+      placed = std::move(rest);
+    }
+    Place(std::move(placed), body);
+  }
+
+  // The highest cut at or above room that crosses no text, picture or bar code of the band.
+  static int CutAt(const TPlacedBand& band, int room) {
+    int cut = room;
+    for (bool moved = true; moved && cut > 0;) {
+      moved = false;
+      for (const TPlacedItem& item : band.Items) {
+        if (item.Kind == TItemKind::Fill || item.Kind == TItemKind::Line) continue;
+        if (item.Rect.Top < cut && item.Rect.Bottom() > cut) {
+          cut = item.Rect.Top;
+          moved = true;
+        }
+      }
+    }
+    return cut;
+  }
+
+  // Keeps the band above the cut and returns the part below it, moved up to start at 0; fills and lines
+  // across the cut go to both parts.
+  static TPlacedBand SplitOff(TPlacedBand& band, int cut) {
+    TPlacedBand rest;
+    rest.Name = band.Name;
+    rest.BandType = band.BandType;
+    rest.SubDetail = band.SubDetail;
+    rest.RecordNumber = band.RecordNumber;
+    rest.Rect = {band.Rect.Left, 0, band.Rect.Width, band.Rect.Height - cut};
+    std::vector<TPlacedItem> kept;
+    for (TPlacedItem& item : band.Items) {
+      const bool spans = item.Kind == TItemKind::Fill || (item.Kind == TItemKind::Line && item.Y1 != item.Y2);
+      if (spans && item.Rect.Top < cut && item.Rect.Bottom() > cut) {
+        TPlacedItem lower = item;
+        ClipItem(item, 0, cut);
+        ClipItem(lower, cut, band.Rect.Height);
+        ShiftItem(lower, -cut);
+        rest.Items.push_back(std::move(lower));
+        kept.push_back(std::move(item));
+      } else if (item.Rect.Top >= cut) {
+        ShiftItem(item, -cut);
+        ClipItem(item, 0, rest.Rect.Height);
+        rest.Items.push_back(std::move(item));
+      } else {
+        ClipItem(item, 0, cut);
+        kept.push_back(std::move(item));
+      }
+    }
+    band.Items = std::move(kept);
+    band.Rect.Height = cut;
+    return rest;
+  }
+
+  // Bounds the item's box, clip and line to the rows from top to bottom.
+  static void ClipItem(TPlacedItem& item, int top, int bottom) {
+    auto clip = [top, bottom](TRect& r) {
+      const int t = std::max(r.Top, top), b = std::min(r.Bottom(), bottom);
+      r.Top = t;
+      r.Height = std::max(0, b - t);
+    };
+    if (item.Kind == TItemKind::Fill) clip(item.Rect);
+    if (item.Kind == TItemKind::Line && item.Y1 != item.Y2) {
+      item.Y1 = std::clamp(item.Y1, top, bottom);
+      item.Y2 = std::clamp(item.Y2, top, bottom);
+      item.Rect.Top = std::min(item.Y1, item.Y2);
+      item.Rect.Height = std::abs(item.Y2 - item.Y1);
+    }
+    if (item.Clip.Width > 0 || item.Clip.Height > 0) clip(item.Clip);
   }
 
   void StartPage() {

@@ -36,6 +36,9 @@ class TBand : public TControlOwner {
   bool AutoExpand = false;
   // Every text of the band prints struck out, whatever its control's font says (a cancelled row).
   bool StrikeOut = false;
+  // A band taller than the room left on the page breaks between its lines of text and goes on at the top
+  // of the next pages (a long memo); without it the band moves whole to a new page.
+  bool AllowSplit = false;
   // Runs once per pass of the band (per page for headers and footers, per record for details); clearing
   // printIt leaves the band out of that pass only.
   std::function<void(TBand& band, bool& printIt)> BeforePrint;
