@@ -30,6 +30,7 @@ void Item(std::string& html, const TPlacedItem& item) {
     html += "<div style=\"position:absolute;white-space:pre;overflow:visible;" + Box(item.Rect) +
             "font-family:'" + Escaped(item.Font.Name) + "';font-size:" + std::to_string(item.Font.Size) + "pt;" +
             (item.Font.Bold ? "font-weight:bold;" : "") + (item.Font.Italic ? "font-style:italic;" : "") +
+            (item.Font.StrikeOut ? "text-decoration:line-through;" : "") +
             "color:" + Hex(item.Font.Color) + ";text-align:" + align + ";\">" + Escaped(item.Text) + "</div>\n";
   } else if (item.Kind == TItemKind::Image && item.Picture && !item.Picture->Empty()) {
     const std::string bmp = item.Picture->SaveToBmpBytes();

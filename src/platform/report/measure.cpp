@@ -63,6 +63,7 @@ QFont ToQFont(const TFont& font) {
   f.setBold(font.Bold);
   f.setItalic(font.Italic);
   f.setUnderline(font.Underline);
+  f.setStrikeOut(font.StrikeOut);
   // Unhinted outlines measure the same on screen and in the PDF.
   f.setHintingPreference(QFont::PreferNoHinting);
   f.setStyleStrategy(QFont::PreferOutline);

@@ -80,18 +80,68 @@ TPdfDocumentInfo& DefaultPdfDocumentInfo() {
   return info;
 }
 
-TBand& TSubDetail::AddBand(std::string name, TBandType type, int height) {
+namespace {
+
+std::unique_ptr<TBand> NewBand(std::string name, TBandType type, int height) {
   auto band = std::make_unique<TBand>();
   band->Name = std::move(name);
   band->BandType = type;
   band->Height = height;
-  bands_.push_back(std::move(band));
+  return band;
+}
+
+}  // namespace
+
+TBand& TBand::AddChild(std::string name, int height) {
+  if (child_) throw Exception("A banda " + Name + " já tem a banda filha " + child_->Name);
+  child_ = NewBand(std::move(name), BandType, height);
+  return *child_;
+}
+
+TBand* TBand::FindInChain(const std::string& name) {
+  for (TBand* b = this; b; b = b->child_.get())
+    if (b->Name == name) return b;
+  return nullptr;
+}
+
+TBand& TGroup::AddHeader(std::string name, int height) {
+  if (header_) throw Exception("O grupo " + Name + " já tem o cabeçalho " + header_->Name);
+  header_ = NewBand(std::move(name), TBandType::GroupHeader, height);
+  return *header_;
+}
+
+TBand& TGroup::AddFooter(std::string name, int height) {
+  if (footer_) throw Exception("O grupo " + Name + " já tem o rodapé " + footer_->Name);
+  footer_ = NewBand(std::move(name), TBandType::GroupFooter, height);
+  return *footer_;
+}
+
+TBand& TSubDetail::AddBand(std::string name, TBandType type, int height) {
+  bands_.push_back(NewBand(std::move(name), type, height));
+  steps_.push_back({bands_.back().get(), nullptr});
   return *bands_.back();
+}
+
+TSubDetail& TSubDetail::AddSubDetail(std::string name) {
+  subs_.push_back(std::make_unique<TSubDetail>());
+  subs_.back()->Name = std::move(name);
+  steps_.push_back({nullptr, subs_.back().get()});
+  return *subs_.back();
 }
 
 TBand* TSubDetail::FindBand(const std::string& name) const {
   for (const auto& b : bands_)
-    if (b->Name == name) return b.get();
+    if (TBand* found = b->FindInChain(name)) return found;
+  for (const auto& s : subs_)
+    if (TBand* b = s->FindBand(name)) return b;
+  return nullptr;
+}
+
+TSubDetail* TSubDetail::FindSubDetail(const std::string& name) const {
+  for (const auto& s : subs_) {
+    if (s->Name == name) return s.get();
+    if (TSubDetail* inner = s->FindSubDetail(name)) return inner;
+  }
   return nullptr;
 }
 
@@ -99,10 +149,7 @@ TReport::TReport() : PdfInfo(DefaultPdfDocumentInfo()) {}
 
 TBand& TReport::AddBand(std::string name, TBandType type, int height) {
   TSlot slot;
-  slot.band = std::make_unique<TBand>();
-  slot.band->Name = std::move(name);
-  slot.band->BandType = type;
-  slot.band->Height = height;
+  slot.band = NewBand(std::move(name), type, height);
   slots_.push_back(std::move(slot));
   return *slots_.back().band;
 }
@@ -115,9 +162,46 @@ TSubDetail& TReport::AddSubDetail(std::string name) {
   return *slots_.back().sub;
 }
 
+TGroup& TReport::AddGroup(std::string name, std::function<std::string()> key) {
+  groups_.push_back(std::make_unique<TGroup>());
+  groups_.back()->Name = std::move(name);
+  groups_.back()->Key = std::move(key);
+  return *groups_.back();
+}
+
+TAggregate& TReport::AddSum(std::string name, TBand& band, std::function<double()> value) {
+  TAggregate& a = AddCount(std::move(name), band);
+  a.value_ = value ? std::move(value) : [] { return 0.0; };
+  return a;
+}
+
+TAggregate& TReport::AddCount(std::string name, TBand& band) {
+  aggregates_.push_back(std::make_unique<TAggregate>());
+  aggregates_.back()->Name = std::move(name);
+  aggregates_.back()->band_ = &band;
+  return *aggregates_.back();
+}
+
+TGroup* TReport::FindGroup(const std::string& name) const {
+  for (const auto& g : groups_)
+    if (g->Name == name) return g.get();
+  return nullptr;
+}
+
+TAggregate* TReport::FindAggregate(const std::string& name) const {
+  for (const auto& a : aggregates_)
+    if (a->Name == name) return a.get();
+  return nullptr;
+}
+
 TBand* TReport::FindBand(const std::string& name) const {
+  for (const auto& g : groups_)
+    for (TBand* b : {g->Header(), g->Footer()})
+      if (b)
+        if (TBand* found = b->FindInChain(name)) return found;
   for (const TSlot& s : slots_) {
-    if (s.band && s.band->Name == name) return s.band.get();
+    if (s.band)
+      if (TBand* found = s.band->FindInChain(name)) return found;
     if (s.sub)
       if (TBand* b = s.sub->FindBand(name)) return b;
   }
@@ -125,8 +209,11 @@ TBand* TReport::FindBand(const std::string& name) const {
 }
 
 TSubDetail* TReport::FindSubDetail(const std::string& name) const {
-  for (const TSlot& s : slots_)
-    if (s.sub && s.sub->Name == name) return s.sub.get();
+  for (const TSlot& s : slots_) {
+    if (!s.sub) continue;
+    if (s.sub->Name == name) return s.sub.get();
+    if (TSubDetail* inner = s.sub->FindSubDetail(name)) return inner;
+  }
   return nullptr;
 }
 

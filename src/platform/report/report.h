@@ -2,9 +2,10 @@
 // The banded report: a page setup, bands of controls filled in before-print handlers, data callbacks that
 // say how many records there are, and the outputs (printer, modal preview, PDF file or byte stream).
 // Reports chain into one job through NextReport. Needs a QGuiApplication in the process.
-// Use: add bands (AddBand, AddSubDetail) and their controls (band.Add<TLabel>("lNome", left, top, w, h)),
-// fill them in the BeforePrint handlers, tell the records through OnDataRecord, then Print, Preview or
-// SaveToPdfFile. Prepare gives the page model (page_model.h) the outputs draw from.
+// Use: add bands (AddBand, AddSubDetail, AddGroup, band.AddChild) and their controls
+// (band.Add<TLabel>("lNome", left, top, w, h)), fill them in the BeforePrint handlers (reading AddSum and
+// AddCount for totals), tell the records through OnDataRecord, then Print, Preview or SaveToPdfFile. Prepare
+// gives the page model (page_model.h) the outputs draw from.
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -34,10 +35,26 @@ class TBand : public TControlOwner {
   bool AlignToBottom = false;
   // The band grows to hold its controls (an auto-sized memo that gets taller).
   bool AutoExpand = false;
+  // Every text of the band prints struck out, whatever its control's font says (a cancelled row).
+  bool StrikeOut = false;
+  // A band taller than the room left on the page breaks between its lines of text and goes on at the top
+  // of the next pages (a long memo); without it the band moves whole to a new page.
+  bool AllowSplit = false;
   // Runs once per pass of the band (per page for headers and footers, per record for details); clearing
   // printIt leaves the band out of that pass only.
   std::function<void(TBand& band, bool& printIt)> BeforePrint;
   std::function<void(TBand& band)> AfterPrint;
+
+  // A band of its own handlers printed right after this one each time this one prints, and never when this
+  // one does not (a second page-header band; with PageBreaking BeforePrint, a summary's page of its own).
+  // It takes this band's type. Exception when the band has a child already.
+  TBand& AddChild(std::string name, int height);
+  TBand* Child() const { return child_.get(); }
+  // This band or one of its children by that name; nullptr when none.
+  TBand* FindInChain(const std::string& name);
+
+ private:
+  std::unique_ptr<TBand> child_;
 };
 
 // Called with record numbers from 1; setting eof ends the data (the record is then not printed).
@@ -46,7 +63,7 @@ using TDataRecordEvent = std::function<void(int recordNumber, bool& eof)>;
 // Its own bands and records, printed after each record of the report (or once, for a report without data).
 // Header bands print once before its records, column headers also on every new page while they run,
 // details once per record, summary and footer bands once after them. Zero records print the header and
-// summary bands only.
+// summary bands only. Several sub-details of one report run one after the other for each of its records.
 class TSubDetail {
  public:
   std::string Name;
@@ -56,15 +73,80 @@ class TSubDetail {
   std::function<void(TSubDetail& sub, bool& printIt)> BeforePrint;
 
   TBand& AddBand(std::string name, TBandType type, int height);
+  // A sub-detail of this one's records (master -> documents -> items): it runs after each record of this
+  // one, in the order added among its detail bands.
+  TSubDetail& AddSubDetail(std::string name);
   const std::vector<std::unique_ptr<TBand>>& Bands() const { return bands_; }
+  // The band of that name here or in a sub-detail below; nullptr when none.
   TBand* FindBand(const std::string& name) const;
+  // The sub-detail of that name below this one; nullptr when none.
+  TSubDetail* FindSubDetail(const std::string& name) const;
   // The record being laid out, from 1.
   int RecordNumber() const { return recordNumber_; }
 
  private:
   friend class TLayoutPass;
   std::vector<std::unique_ptr<TBand>> bands_;
+  std::vector<std::unique_ptr<TSubDetail>> subs_;
+  // Detail bands and sub-details in the order added: what prints for each record.
+  struct TStep {
+    TBand* band = nullptr;
+    TSubDetail* sub = nullptr;
+  };
+  std::vector<TStep> steps_;
   int recordNumber_ = 0;
+};
+
+// A run of consecutive report records of one key (the products of one group), between a header printed
+// before its first record and a footer printed after its last. Groups added one after the other nest, the
+// first outermost. At the end of a run the data callback is called again with the run's last record before
+// its footer prints, then with the record after it.
+class TGroup {
+ public:
+  std::string Name;
+  // The key of the record the data callback has just moved to; without it every record has one key.
+  std::function<std::string()> Key;
+  // A run that does not fit in the rest of the page starts on a new one (when it fits on a page): its
+  // bands are laid out first and placed when it ends, so their handlers run before they land.
+  bool KeepTogether = false;
+  // The header prints again at the top of each page the run goes on to.
+  bool ReprintOnNewPage = false;
+
+  // The bands (of type GroupHeader and GroupFooter); Exception when the group has one already.
+  TBand& AddHeader(std::string name, int height);
+  TBand& AddFooter(std::string name, int height);
+  TBand* Header() const { return header_.get(); }
+  TBand* Footer() const { return footer_.get(); }
+  // The key of the run being laid out (at its footer, the run that ends).
+  const std::string& CurrentKey() const { return key_; }
+
+ private:
+  friend class TLayoutPass;
+  std::unique_ptr<TBand> header_;
+  std::unique_ptr<TBand> footer_;
+  std::string key_;
+};
+
+// A running sum or count over the passes of one band: each time the band prints (its handlers let it), the
+// value function is read once after them and added, and the count goes up. ResetAfter starts both again
+// from 0 once that band has printed (a group's footer: a total per group). Read it in a later band's
+// handler; every layout starts it from 0.
+class TAggregate {
+ public:
+  std::string Name;
+  TBand* ResetAfter = nullptr;
+
+  // The sum, or for a count the number of passes.
+  double Value() const { return value_ ? sum_ : count_; }
+  int Count() const { return count_; }
+
+ private:
+  friend class TReport;
+  friend class TLayoutPass;
+  TBand* band_ = nullptr;
+  std::function<double()> value_;
+  double sum_ = 0;
+  int count_ = 0;
 };
 
 enum class TPaperSize { A4, Letter, Legal, Custom };
@@ -167,7 +249,16 @@ class TReport {
 
   TBand& AddBand(std::string name, TBandType type, int height);
   TSubDetail& AddSubDetail(std::string name);
+  // A group of the report's records, inside the groups added before it.
+  TGroup& AddGroup(std::string name, std::function<std::string()> key);
+  // A sum of value over the passes of band, or a count of them (band is a band of this report).
+  TAggregate& AddSum(std::string name, TBand& band, std::function<double()> value);
+  TAggregate& AddCount(std::string name, TBand& band);
+  // The band of that name, also among sub-details, groups and child bands; nullptr when none.
   TBand* FindBand(const std::string& name) const;
+  TGroup* FindGroup(const std::string& name) const;
+  TAggregate* FindAggregate(const std::string& name) const;
+  // The sub-detail of that name, at any depth; nullptr when none.
   TSubDetail* FindSubDetail(const std::string& name) const;
   // Every band, in the order added (sub-details' bands not included).
   std::vector<TBand*> Bands() const;
@@ -200,6 +291,8 @@ class TReport {
     std::unique_ptr<TSubDetail> sub;
   };
   std::vector<TSlot> slots_;
+  std::vector<std::unique_ptr<TGroup>> groups_;
+  std::vector<std::unique_ptr<TAggregate>> aggregates_;
   double scale_ = 1;
   int pageNumber_ = 0;
   int recordNumber_ = 0;

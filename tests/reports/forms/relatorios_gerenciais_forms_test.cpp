@@ -252,6 +252,37 @@ TEST_F(Estoque, APriceTableOwnProductionAndHiddenValues) {
     EXPECT_EQ(texto.find(oculto), std::string::npos) << oculto;
 }
 
+TEST_F(Estoque, AGroupThatGoesOnToANewPageRepeatsItsHeaderThereAndKeepsItsTotal) {
+  std::string valores;
+  for (int id = 100; id < 180; ++id)
+    valores += std::string(valores.empty() ? "" : ", ") + "(" + std::to_string(id) + ", 1, 'ITEM " +
+               std::to_string(id) + "', 'UN', 1, 'A', 'T', 0)";
+  Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, EstoqueMin) "
+       "VALUES " + valores);
+  ASSERT_TRUE(Imprimir());
+  ASSERT_EQ(seams.Previews.size(), 1u) << Aviso();
+  const std::vector<report::TPreparedPage>& paginas = seams.Previews.back().Pages.Pages;
+  ASSERT_GE(paginas.size(), 2u);
+  // Under the page header of each continued page, the group's header and its column titles again.
+  for (size_t p = 1; p < paginas.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    const report::TPlacedBand* primeira = nullptr;
+    for (const report::TPlacedBand& b : paginas[p].Bands)
+      if (b.BandType != report::TBandType::Header) {
+        primeira = &b;
+        break;
+      }
+    ASSERT_NE(primeira, nullptr);
+    EXPECT_EQ(primeira->Name, "GroupHeader1");
+    ASSERT_NE(primeira->FindItem("grupo"), nullptr);
+    EXPECT_EQ(primeira->FindItem("grupo")->Text, "Grupo: MERCEARIA");
+    EXPECT_NE(primeira->FindItem("tit_nome"), nullptr);
+  }
+  EXPECT_EQ(Textos("GroupFooter1", "valGroupFooter1"), (std::vector<std::string>{"0,00", "16,00", "0,00"}));
+  EXPECT_EQ(Textos("ReportSummary1", "valReportSummary1"), (std::vector<std::string>{"16,00"}));
+  EXPECT_EQ(Textos("MasterData2", "nome").size(), 85u);
+}
+
 class TotalPorCST : public Gerenciais {
  protected:
   void SetUp() override {
