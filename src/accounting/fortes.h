@@ -9,6 +9,7 @@
 
 #include "accounting/base_fortes.h"
 #include "accounting/registros_cadastro.h"
+#include "accounting/registros_familias.h"
 
 namespace fortes {
 
@@ -92,9 +93,16 @@ class TFortes {
   std::unique_ptr<TUND> fUND;
   std::unique_ptr<TNOP> fNOP;
   std::unique_ptr<TPRO> fPRO;
-  // The family writers of the goods notes, consumer notes, fuel book, CF-e, stock on record, production, card
-  // operations and services plug in here; until they exist their lists are empty.
-  std::unique_ptr<TRegistroFortes> fNFM, fNVC, fMDC, fCPE, fECP, fIPR, fOCC, fESI, fDSS;
+  // The family writers of the goods notes and consumer notes plug in here; until they exist their lists are empty.
+  std::unique_ptr<TRegistroFortes> fNFM, fNVC;
+  std::unique_ptr<TMDC> fMDC;
+  std::unique_ptr<TCPE> fCPE;
+  std::unique_ptr<TECP> fECP;
+  std::unique_ptr<TIPR> fIPR;
+  std::unique_ptr<TOCC> fOCC;
+  std::unique_ptr<TESI> fESI;
+  std::unique_ptr<TDSS> fDSS;
+  std::unique_ptr<TCTC> fCTC;  // never run by Salvar
   TLinhas fErros;
   std::string fNomeBase;
 };

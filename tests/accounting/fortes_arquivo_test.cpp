@@ -126,7 +126,11 @@ TEST_F(FortesArquivo, TheGoodsFamiliesHoldTheHeaderListsAndTheTrailer) {
   EXPECT_EQ(entradas[0], "CAB|161|velmora|20240405|ABC|20240301|20240331|teste|N");
   EXPECT_EQ(Campos(entradas[1])[2], "Açougue São João");
   const auto saidas = Ler("ABC_01032024_31032024_SAIDAS_NF.fs");
-  EXPECT_EQ(saidas, entradas) << "the header lists are the same in every file";
+  ASSERT_EQ(saidas.size(), entradas.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(saidas.begin(), saidas.end() - 2),
+            std::vector<std::string>(entradas.begin(), entradas.end() - 1))
+      << "the header lists are the same in every file";
+  EXPECT_EQ(saidas[saidas.size() - 2], "ECP||20240331|20|0.000|kg") << "the exits' stock on record";
   EXPECT_EQ(ReadFileBytes(pasta.Path() / "Exp" / "ABC_01032024_31032024_ENTRADAS.fs").find("A\xE7ougue"),
             entradas[0].size() + 2 + 7)
       << "Windows-1252 bytes";

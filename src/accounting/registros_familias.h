@@ -1,0 +1,137 @@
+#pragma once
+// The family writers of the accounting export beyond the goods and consumer notes: CF-e (CPE with PCE, CFI,
+// FPC), stock on record (ECP), production (IPR with ICS), card operations (OCC), the fuel book (MDC with MDT
+// and VDT), service entries (ESI with IES), service exits (DSS with ITS) and transport notes (CTC).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "accounting/base_fortes.h"
+
+namespace fortes {
+
+class TCpeDto;
+
+// The period's SAT receipts (tpNota "CFE", stMov "E", "C" or "R"), one object tree each.
+class TCPE : public TRegistroFortes {
+ public:
+  explicit TCPE(db::TConnection& conexao);
+  ~TCPE() override;
+  bool EhSimples = false;  // the company's CRT is not 3
+  std::string UFEmpresa;
+  TDateTime DtInicio = 0, DtFim = 0;
+  std::string Estabelecimento;
+  // The receipt objects of every run, in receipt order.
+  const std::vector<std::unique_ptr<TCpeDto>>& Receipts() const { return fLstCpe; }
+
+ protected:
+  void Executar() override;
+
+ private:
+  // Each fills its part of the receipt; a failure becomes its own error line and ends only that part.
+  void PreencherItens(TCpeDto& cpe, bool doProduto);
+  void PreencherGrupos(TCpeDto& cpe);
+  void PreencherPagamentos(TCpeDto& cpe);
+  std::vector<std::unique_ptr<TCpeDto>> fLstCpe;
+};
+
+// The quantity on record on DtFim of every product of a stocked group; 0 without the production module.
+class TECP : public TRegistroFortes {
+ public:
+  explicit TECP(db::TConnection& conexao) : TRegistroFortes(conexao, "ECP") {}
+  TDateTime DtFim = 0;
+  std::string Estabelecimento;
+  // Keys separated by ", " (the products of the run's PRO); empty: no restriction.
+  std::string IDs;
+
+ protected:
+  void Executar() override;
+};
+
+// The period's own production: one IPR per product made, then its components (ICS).
+class TIPR : public TRegistroFortes {
+ public:
+  explicit TIPR(db::TConnection& conexao) : TRegistroFortes(conexao, "IPR") {}
+  TDateTime DtInicio = 0, DtFim = 0;
+  std::string Estabelecimento;
+
+ protected:
+  void Executar() override;
+
+ private:
+  void Componentes(int64_t produzido);
+};
+
+// Card receivables of the financial persons, one line per acquirer and month, summed over the period's days.
+class TOCC : public TRegistroFortes {
+ public:
+  explicit TOCC(db::TConnection& conexao) : TRegistroFortes(conexao, "OCC") {}
+  TDateTime DtInicio = 0, DtFim = 0;
+  std::string Estabelecimento;
+
+ protected:
+  void Executar() override;
+};
+
+// The daily fuel book: per product-day with sales one MDC, then per tank its MDT and per nozzle a VDT.
+class TMDC : public TRegistroFortes {
+ public:
+  explicit TMDC(db::TConnection& conexao) : TRegistroFortes(conexao, "MDC") {}
+  TDateTime DtInicio = 0, DtFim = 0;
+  std::string Estabelecimento;
+
+ protected:
+  void Executar() override;
+
+ private:
+  // Each level's failure becomes its own error line and ends only that tank-day.
+  void Tanque(int64_t idTanque, TDateTime dia);
+  void Bicos(int64_t idTanque, TDateTime dia);
+};
+
+// Service documents taken in (modoServ "E"), cancelled ones left out, each followed by its items (IES).
+class TESI : public TRegistroFortes {
+ public:
+  explicit TESI(db::TConnection& conexao) : TRegistroFortes(conexao, "ESI") {}
+  TDateTime DtInicio = 0, DtFim = 0;
+  std::string Estabelecimento;
+
+ protected:
+  void Executar() override;
+
+ private:
+  void Itens(int64_t idServico);
+};
+
+// Service documents issued (modoServ "S"), each followed by its items (ITS); a cancelled one ("S" exactly)
+// keeps its lines with most values empty.
+class TDSS : public TRegistroFortes {
+ public:
+  explicit TDSS(db::TConnection& conexao) : TRegistroFortes(conexao, "DSS") {}
+  TDateTime DtInicio = 0, DtFim = 0;
+  std::string Estabelecimento;
+  std::string ModoMovimentacao;  // accepted; the direction is always "S"
+
+ protected:
+  void Executar() override;
+
+ private:
+  void Itens(int64_t idServico, bool cancelado);
+};
+
+// The freight transport notes entered in the period (conhecimento_transporte), one CTC line each.
+class TCTC : public TRegistroFortes {
+ public:
+  explicit TCTC(db::TConnection& conexao) : TRegistroFortes(conexao, "CTC") {}
+  TDateTime DtInicio = 0, DataFim = 0;
+  std::string Estabelecimento;
+
+ protected:
+  void Executar() override;
+};
+
+// The whole text as an integer; 0 when it is no number.
+int64_t InteiroOuZero(const std::string& texto);
+
+}  // namespace fortes
