@@ -18,8 +18,7 @@ Currency Imposto(Currency base, Currency aliquota) {
 bool CstComIcms(int32_t cst) { return cst == 0 || cst == 20 || cst == 101 || cst == 201; }
 
 std::string SemQuebras(std::string texto) {
-  texto.erase(std::remove_if(texto.begin(), texto.end(), [](char c) { return c == '\r' || c == '\n'; }),
-              texto.end());
+  texto.erase(std::remove_if(texto.begin(), texto.end(), [](char c) { return c == '\r' || c == '\n'; }), texto.end());
   return texto;
 }
 
@@ -89,12 +88,12 @@ std::unique_ptr<TLinhas> TCfiDto::GetRegistros() const {
   auto linhas = std::make_unique<TLinhas>();
   linhas->push_back("CFI" + GetStrValor(2, true, Valor) + GetStrTexto(Uf) + GetStrInteiro(true, CFOP) +
                     GetStrValor(2, icms, Basecalculo) + GetStrValor(2, icms, Aliquota) +
-                    GetStrValor(2, icms, IcmsDebitado) + GetStrValor(2, true, Isentas) +
-                    GetStrValor(2, true, Outras) + GetStrLogico(SubstituicaoIcms && fEhSimples) +
-                    GetStrLogico(SubstituicaoCofins && fEhSimples) + GetStrLogico(SubstituicaoPisPasep && fEhSimples) +
-                    GetStrInteiro(normal, Csta) + GetStrZeros(2, normal, Cstb) +
-                    GetStrInteiro(fEhSimples, Codigosituacao) + GetStrInteiro(fEhSimples, Csosn) +
-                    GetStrLogico(CofinsMonofasico, fEhSimples) + GetStrLogico(PisMonofasico, fEhSimples));
+                    GetStrValor(2, icms, IcmsDebitado) + GetStrValor(2, true, Isentas) + GetStrValor(2, true, Outras) +
+                    GetStrLogico(SubstituicaoIcms && fEhSimples) + GetStrLogico(SubstituicaoCofins && fEhSimples) +
+                    GetStrLogico(SubstituicaoPisPasep && fEhSimples) + GetStrInteiro(normal, Csta) +
+                    GetStrZeros(2, normal, Cstb) + GetStrInteiro(fEhSimples, Codigosituacao) +
+                    GetStrInteiro(fEhSimples, Csosn) + GetStrLogico(CofinsMonofasico, fEhSimples) +
+                    GetStrLogico(PisMonofasico, fEhSimples));
   return linhas;
 }
 
@@ -111,8 +110,7 @@ TCfiDto* TListCFI::Find(int32_t cfop) const {
 
 TCfiDto* TListCFI::Find(int32_t cfop, bool pis, Currency aliquota, bool cofins) const {
   for (const auto& g : fGrupos)
-    if (g->CFOP == cfop && g->SubstituicaoPisPasep == pis && g->SubstituicaoCofins == cofins &&
-        g->Aliquota == aliquota)
+    if (g->CFOP == cfop && g->SubstituicaoPisPasep == pis && g->SubstituicaoCofins == cofins && g->Aliquota == aliquota)
       return g.get();
   return nullptr;
 }

@@ -1,22 +1,12 @@
-#include <charconv>
-
 #include "accounting/cfops_st.h"
 #include "accounting/dto_cpe.h"
 #include "accounting/registros_familias.h"
 #include "database/sql_helpers.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
-#include "platform/rtl/text.h"
 #include "registry/correcoes.h"
 
 namespace fortes {
-
-int64_t InteiroOuZero(const std::string& texto) {
-  const std::string t = Trim(texto);
-  int64_t valor = 0;
-  const auto [fim, erro] = std::from_chars(t.data(), t.data() + t.size(), valor);
-  return erro == std::errc() && fim == t.data() + t.size() ? valor : 0;
-}
 
 namespace {
 
@@ -24,12 +14,9 @@ namespace {
 const char* const kCondicaoCupom =
     "m.tpNota = 'CFE' AND m.stMov IN ('E', 'C', 'R') AND m.dtMovimentacao BETWEEN :inicio AND :fim";
 
-std::string Texto(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
-Currency Valor(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsCurrency(); }
-
 }  // namespace
 
-TCPE::TCPE(db::TConnection& conexao) : TRegistroFortes(conexao, "CPE") {}
+TCPE::TCPE(db::TConnection& conexao) : TRegistroPeriodo(conexao, "CPE") {}
 
 TCPE::~TCPE() = default;
 
@@ -79,8 +66,8 @@ void TCPE::Executar() {
 
 void TCPE::PreencherItens(TCpeDto& cpe, bool doProduto) {
   try {
-    const std::string codigos = doProduto ? "p.origem, p.cstICMS, p.cstCOFINS, p.cstPIS"
-                                          : "i.orig AS origem, i.cstICMS, i.cstCOFINS, i.cstPIS";
+    const std::string codigos =
+        doProduto ? "p.origem, p.cstICMS, p.cstCOFINS, p.cstPIS" : "i.orig AS origem, i.cstICMS, i.cstCOFINS, i.cstPIS";
     db::TQuery q(Conexao(),
                  "SELECT i.idMovimentacao, i.idItem, i.idProduto, i.qtde, p.un, i.codCfop, i.subTotal AS valorBruto,\n"
                  "  i.valDesconto, i.valOutrasDespesas, i.valAcrecimo, " +
@@ -97,8 +84,8 @@ void TCPE::PreencherItens(TCpeDto& cpe, bool doProduto) {
     q.ParamByName("inicio") = Variant::Date(DtInicio);
     q.ParamByName("fim") = Variant::Date(DtFim);
     for (q.Open(); !q.Eof(); q.Next()) {
-      const std::string cauda = std::to_string(cpe.Numero) + "(ID " + std::to_string(cpe.IdMovimentacao) +
-                                ") item " + Texto(q, "idItem");
+      const std::string cauda =
+          std::to_string(cpe.Numero) + "(ID " + std::to_string(cpe.IdMovimentacao) + ") item " + Texto(q, "idItem");
       const std::string cstICMS = Texto(q, "cstICMS");
       if (cstICMS.empty()) throw Exception("Informe o CST ICMS do CF-e " + cauda);
       if (Texto(q, "cstPIS").empty()) throw Exception("Informe o CST PIS do CF-e " + cauda);

@@ -32,10 +32,6 @@ void TCTC::Executar() {
       return GetStrTexto(q.FieldByName(campo).AsString(), informar);
     };
     auto v = [&](const char* campo) { return GetStrValor(2, true, q.FieldByName(campo).AsCurrency()); };
-    auto d = [&](const char* campo) {
-      const Variant& valor = q.FieldByName(campo);
-      return GetStrData("yyyymmdd", !valor.IsNull(), valor.IsNull() ? 0 : valor.AsDateTime());
-    };
     const Currency soma = q.FieldByName("bCalcICMS").AsCurrency() + q.FieldByName("vIsentas").AsCurrency() +
                           q.FieldByName("vOutras").AsCurrency();
     if (q.FieldByName("valorTotal").AsCurrency() != soma)
@@ -43,14 +39,14 @@ void TCTC::Executar() {
                                         TTelas::conhecimentoTransportes, TCampos::valorTotal,
                                         q.FieldByName("idConhecimentoTransporte").AsString(), ""));
     Add("CTC" + GetStrTexto(Estabelecimento) + GetStrTexto("E") + t("especie") + Vazios(1) + t("serie") +
-        t("subserie") + t("numero") + Vazios(1) + d("dtEmissao") + Vazios(1) + d("dtEntrada") + t("frete") +
-        t("remetente") + Vazios(1) + t("cfop") + v("valorTotal") + v("bCalcICMS") + v("pAliquICMS") + v("vICMS") +
-        v("vIsentas") + v("vOutras") + t("ufColeta") + t("codCidadeColeta") + Vazios(12) + t("difAliquotas") +
-        v("bCalcDifAliq") + v("aliqOrigem") + v("aliqInterna") + Vazios(12) + t("obs") + t("fatura") +
-        t("cstB", normal) + t("chaveAcesso") + t("codInfComplementar") + t("cstPIS", normal) +
-        t("cstCOFINS", normal) + t("cstCredCOFINSPIS") + t("natFrete") + t("natCredito") +
-        v("bCalcCOFINSPISNCum") + Vazios(1) + t("idNatReceitaCOFINS") + t("idNatReceitaPIS") + Vazios(3) +
-        t("codIndContPrev") + t("cstICMS", !normal) + Vazios(45));
+        t("subserie") + t("numero") + Vazios(1) + CampoData(q, "dtEmissao") + Vazios(1) + CampoData(q, "dtEntrada") +
+        t("frete") + t("remetente") + Vazios(1) + t("cfop") + v("valorTotal") + v("bCalcICMS") + v("pAliquICMS") +
+        v("vICMS") + v("vIsentas") + v("vOutras") + t("ufColeta") + t("codCidadeColeta") + Vazios(12) +
+        t("difAliquotas") + v("bCalcDifAliq") + v("aliqOrigem") + v("aliqInterna") + Vazios(12) + t("obs") +
+        t("fatura") + t("cstB", normal) + t("chaveAcesso") + t("codInfComplementar") + t("cstPIS", normal) +
+        t("cstCOFINS", normal) + t("cstCredCOFINSPIS") + t("natFrete") + t("natCredito") + v("bCalcCOFINSPISNCum") +
+        Vazios(1) + t("idNatReceitaCOFINS") + t("idNatReceitaPIS") + Vazios(3) + t("codIndContPrev") +
+        t("cstICMS", !normal) + Vazios(45));
     Passo();
   }
 }

@@ -55,15 +55,14 @@ void TMDC::Executar() {
 void TMDC::Tanque(int64_t idTanque, TDateTime dia) {
   try {
     db::TQuery q(Conexao(),
-                 std::string(
-                     "SELECT tl.idTanque, ta.idProduto, tl.dtLeitura, tl.inicioDia, tl.fimDia,\n"
-                     "  (SELECT COALESCE(SUM(i.qtde), 0) FROM itens i\n"
-                     "   JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                     "   WHERE i.idProduto = ta.idProduto AND i.idTanque = tl.idTanque AND m.stMov = 'E'\n"
-                     "     AND m.modoMov = 'E' AND m.dtMovimentacao = tl.dtLeitura) AS VolumeRecebido,\n"
-                     "  (SELECT COALESCE(SUM(a.qtde), 0) FROM abastecimentos a\n"
-                     "   JOIN bicos b ON b.idBico = a.idBico\n"
-                     "   WHERE ") +
+                 std::string("SELECT tl.idTanque, ta.idProduto, tl.dtLeitura, tl.inicioDia, tl.fimDia,\n"
+                             "  (SELECT COALESCE(SUM(i.qtde), 0) FROM itens i\n"
+                             "   JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+                             "   WHERE i.idProduto = ta.idProduto AND i.idTanque = tl.idTanque AND m.stMov = 'E'\n"
+                             "     AND m.modoMov = 'E' AND m.dtMovimentacao = tl.dtLeitura) AS VolumeRecebido,\n"
+                             "  (SELECT COALESCE(SUM(a.qtde), 0) FROM abastecimentos a\n"
+                             "   JOIN bicos b ON b.idBico = a.idBico\n"
+                             "   WHERE ") +
                      kVenda +
                      " AND a.idProduto = ta.idProduto AND a.dtAbastecimento = tl.dtLeitura\n"
                      "     AND b.idTanque = tl.idTanque) AS VolumeVendido\n"

@@ -13,15 +13,21 @@ namespace fortes {
 
 class TCpeDto;
 
+// A family writer over a period, with the establishment number its lines carry.
+class TRegistroPeriodo : public TRegistroFortes {
+ public:
+  using TRegistroFortes::TRegistroFortes;
+  TDateTime DtInicio = 0, DtFim = 0;
+  std::string Estabelecimento;
+};
+
 // The period's SAT receipts (tpNota "CFE", stMov "E", "C" or "R"), one object tree each.
-class TCPE : public TRegistroFortes {
+class TCPE : public TRegistroPeriodo {
  public:
   explicit TCPE(db::TConnection& conexao);
   ~TCPE() override;
   bool EhSimples = false;  // the company's CRT is not 3
   std::string UFEmpresa;
-  TDateTime DtInicio = 0, DtFim = 0;
-  std::string Estabelecimento;
   // The receipt objects of every run, in receipt order.
   const std::vector<std::unique_ptr<TCpeDto>>& Receipts() const { return fLstCpe; }
 
@@ -50,11 +56,9 @@ class TECP : public TRegistroFortes {
 };
 
 // The period's own production: one IPR per product made, then its components (ICS).
-class TIPR : public TRegistroFortes {
+class TIPR : public TRegistroPeriodo {
  public:
-  explicit TIPR(db::TConnection& conexao) : TRegistroFortes(conexao, "IPR") {}
-  TDateTime DtInicio = 0, DtFim = 0;
-  std::string Estabelecimento;
+  explicit TIPR(db::TConnection& conexao) : TRegistroPeriodo(conexao, "IPR") {}
 
  protected:
   void Executar() override;
@@ -64,22 +68,18 @@ class TIPR : public TRegistroFortes {
 };
 
 // Card receivables of the financial persons, one line per acquirer and month, summed over the period's days.
-class TOCC : public TRegistroFortes {
+class TOCC : public TRegistroPeriodo {
  public:
-  explicit TOCC(db::TConnection& conexao) : TRegistroFortes(conexao, "OCC") {}
-  TDateTime DtInicio = 0, DtFim = 0;
-  std::string Estabelecimento;
+  explicit TOCC(db::TConnection& conexao) : TRegistroPeriodo(conexao, "OCC") {}
 
  protected:
   void Executar() override;
 };
 
 // The daily fuel book: per product-day with sales one MDC, then per tank its MDT and per nozzle a VDT.
-class TMDC : public TRegistroFortes {
+class TMDC : public TRegistroPeriodo {
  public:
-  explicit TMDC(db::TConnection& conexao) : TRegistroFortes(conexao, "MDC") {}
-  TDateTime DtInicio = 0, DtFim = 0;
-  std::string Estabelecimento;
+  explicit TMDC(db::TConnection& conexao) : TRegistroPeriodo(conexao, "MDC") {}
 
  protected:
   void Executar() override;
@@ -91,11 +91,9 @@ class TMDC : public TRegistroFortes {
 };
 
 // Service documents taken in (modoServ "E"), cancelled ones left out, each followed by its items (IES).
-class TESI : public TRegistroFortes {
+class TESI : public TRegistroPeriodo {
  public:
-  explicit TESI(db::TConnection& conexao) : TRegistroFortes(conexao, "ESI") {}
-  TDateTime DtInicio = 0, DtFim = 0;
-  std::string Estabelecimento;
+  explicit TESI(db::TConnection& conexao) : TRegistroPeriodo(conexao, "ESI") {}
 
  protected:
   void Executar() override;
@@ -106,11 +104,9 @@ class TESI : public TRegistroFortes {
 
 // Service documents issued (modoServ "S"), each followed by its items (ITS); a cancelled one ("S" exactly)
 // keeps its lines with most values empty.
-class TDSS : public TRegistroFortes {
+class TDSS : public TRegistroPeriodo {
  public:
-  explicit TDSS(db::TConnection& conexao) : TRegistroFortes(conexao, "DSS") {}
-  TDateTime DtInicio = 0, DtFim = 0;
-  std::string Estabelecimento;
+  explicit TDSS(db::TConnection& conexao) : TRegistroPeriodo(conexao, "DSS") {}
   std::string ModoMovimentacao;  // accepted; the direction is always "S"
 
  protected:
@@ -133,5 +129,10 @@ class TCTC : public TRegistroFortes {
 
 // The whole text as an integer; 0 when it is no number.
 int64_t InteiroOuZero(const std::string& texto);
+// A column of the current row as text and as a fixed-point value.
+std::string Texto(const db::TQuery& q, const char* campo);
+Currency Valor(const db::TQuery& q, const char* campo);
+// A date column as a "yyyymmdd" field; empty when the date is missing.
+std::string CampoData(const db::TQuery& q, const char* campo);
 
 }  // namespace fortes

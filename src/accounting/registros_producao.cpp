@@ -8,8 +8,6 @@ namespace fortes {
 
 namespace {
 
-std::string Texto(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
-
 // The period's own productions, for movement alias m.
 const char* const kProducao =
     "m.tpNota = 'PRO' AND m.modoMov = 'E' AND m.stMov = 'E' AND m.dtMovimentacao BETWEEN :inicio AND :fim";
@@ -61,23 +59,22 @@ void TECP::Executar() {
 
 void TIPR::Executar() {
   // Date, movement and control code come from the product's first production of the period.
-  db::TQuery q(Conexao(),
-               std::string("SELECT f.dtMovimentacao, f.idMovimentacao, t.idProduto, p.un,\n"
-                           "  CONCAT(f.idMovimentacao, t.idProduto) AS controle, t.qtde\n"
-                           "FROM (SELECT i.idProduto, SUM(i.qtde) AS qtde FROM movimentacao m\n"
-                           "  JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
-                           "  JOIN produtos pp ON pp.idProduto = i.idProduto\n"
-                           "  WHERE ") +
-                   kProducao +
-                   " AND pp.tpManufatura = 'P'\n"
-                   "  GROUP BY i.idProduto HAVING SUM(i.qtde) > 0) t\n"
-                   "JOIN produtos p ON p.idProduto = t.idProduto\n"
-                   "JOIN movimentacao f ON f.idMovimentacao = (SELECT m.idMovimentacao FROM movimentacao m\n"
-                   "  JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
-                   "  WHERE i.idProduto = t.idProduto AND " +
-                   kProducao +
-                   "\n  ORDER BY m.dtMovimentacao, m.idMovimentacao LIMIT 1)\n"
-                   "ORDER BY t.idProduto");
+  db::TQuery q(Conexao(), std::string("SELECT f.dtMovimentacao, f.idMovimentacao, t.idProduto, p.un,\n"
+                                      "  CONCAT(f.idMovimentacao, t.idProduto) AS controle, t.qtde\n"
+                                      "FROM (SELECT i.idProduto, SUM(i.qtde) AS qtde FROM movimentacao m\n"
+                                      "  JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
+                                      "  JOIN produtos pp ON pp.idProduto = i.idProduto\n"
+                                      "  WHERE ") +
+                              kProducao +
+                              " AND pp.tpManufatura = 'P'\n"
+                              "  GROUP BY i.idProduto HAVING SUM(i.qtde) > 0) t\n"
+                              "JOIN produtos p ON p.idProduto = t.idProduto\n"
+                              "JOIN movimentacao f ON f.idMovimentacao = (SELECT m.idMovimentacao FROM movimentacao m\n"
+                              "  JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
+                              "  WHERE i.idProduto = t.idProduto AND " +
+                              kProducao +
+                              "\n  ORDER BY m.dtMovimentacao, m.idMovimentacao LIMIT 1)\n"
+                              "ORDER BY t.idProduto");
   q.ParamByName("inicio") = Variant::Date(DtInicio);
   q.ParamByName("fim") = Variant::Date(DtFim);
   q.Open();

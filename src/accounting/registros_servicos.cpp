@@ -8,15 +8,7 @@ namespace fortes {
 
 namespace {
 
-std::string Texto(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
-Currency Valor(const db::TQuery& q, const char* campo) { return q.FieldByName(campo).AsCurrency(); }
 std::string Vazios(int n) { return std::string(static_cast<size_t>(n), '|'); }
-
-// A missing date is written empty.
-std::string Data(const db::TQuery& q, const char* campo) {
-  const Variant& v = q.FieldByName(campo);
-  return TBaseEFD::GetStrData("yyyymmdd", !v.IsNull(), v.IsNull() ? 0 : v.AsDateTime());
-}
 
 // The documents of one direction issued in the period; `condicao` narrows them further.
 std::string Documentos(const char* modo, const char* condicao) {
@@ -42,9 +34,9 @@ void TESI::Executar() {
   for (; !q.Eof(); q.Next()) {
     const std::string especie = Texto(q, "especie");
     const std::string total = GetStrValor(2, true, Valor(q, "vTotal"));
-    Add("ESI" + GetStrTexto(Estabelecimento) + GetStrTexto(Texto(q, "idPessoa")) + Data(q, "dtEmissao") +
-        GetStrTexto("S") + GetStrTexto(especie) + GetStrTexto(Texto(q, "fContinuo")) +
-        GetStrTexto(Texto(q, "numero")) + total + Data(q, "dtPrestacao") + GetStrTexto(Texto(q, "codServio")) +
+    Add("ESI" + GetStrTexto(Estabelecimento) + GetStrTexto(Texto(q, "idPessoa")) + CampoData(q, "dtEmissao") +
+        GetStrTexto("S") + GetStrTexto(especie) + GetStrTexto(Texto(q, "fContinuo")) + GetStrTexto(Texto(q, "numero")) +
+        total + CampoData(q, "dtPrestacao") + GetStrTexto(Texto(q, "codServio")) +
         GetStrValor(2, true, Valor(q, "vCofinsRetFonte")) + GetStrValor(2, true, Valor(q, "vPisRetFonte")) +
         GetStrValor(2, true, Valor(q, "vCslRetFonte")) + GetStrValor(2, true, Valor(q, "vIrpjRetFonte")) +
         GetStrValor(2, true, Valor(q, "vInssRetFonte")) + GetStrTexto(especie) + GetStrTexto("N") +
@@ -86,10 +78,10 @@ void TDSS::Executar() {
     const bool cancelado = Texto(q, "cancelado") == "S";
     const bool v = !cancelado;
     const std::string numero = GetStrTexto(Texto(q, "numero"));
-    Add("DSS" + GetStrTexto(Estabelecimento) + Data(q, "dtEmissao") + GetStrTexto(Texto(q, "especie")) +
+    Add("DSS" + GetStrTexto(Estabelecimento) + CampoData(q, "dtEmissao") + GetStrTexto(Texto(q, "especie")) +
         GetStrTexto(Texto(q, "fContinuo")) + numero + numero + GetStrTexto(Texto(q, "cancelado")) +
-        GetStrValor(2, v, Valor(q, "vTotal")) + GetStrTexto(Texto(q, "idPessoa"), v) + GetStrTexto("N", v) +
-        Vazios(1) + GetStrValor(2, v, Valor(q, "vRecTribCofins")) + GetStrValor(2, v, Valor(q, "vRecTribPis")) +
+        GetStrValor(2, v, Valor(q, "vTotal")) + GetStrTexto(Texto(q, "idPessoa"), v) + GetStrTexto("N", v) + Vazios(1) +
+        GetStrValor(2, v, Valor(q, "vRecTribCofins")) + GetStrValor(2, v, Valor(q, "vRecTribPis")) +
         GetStrValor(2, v, Valor(q, "vRecTribCsl")) + GetStrZeros(2, v, 0) +
         GetStrValor(2, v, Valor(q, "vRecTribIrpj")) + GetStrZeros(2, v, 0) + GetStrZeros(2, v, 0) +
         GetStrZeros(2, v, 0) + GetStrValor(2, v, Valor(q, "vCofinsRetFonte")) +
@@ -97,7 +89,8 @@ void TDSS::Executar() {
         GetStrValor(2, v, Valor(q, "vIrpjRetFonte")) + GetStrValor(2, v, Valor(q, "vInssRetFonte")) +
         GetStrValor(2, v, Valor(q, "vIrrfRetFonte")) + GetStrTexto(Texto(q, "AMIDF")) + GetStrTexto("N", v) +
         GetStrTexto(Texto(q, "serie"), v) + GetStrTexto(Texto(q, "obs")) + GetStrTexto(Texto(q, "chaveNFe")) +
-        Data(q, "dtPrestacao") + GetStrValor(2, true, Valor(q, "vSus")) + Vazios(4) + GetStrTexto("0") + Vazios(2));
+        CampoData(q, "dtPrestacao") + GetStrValor(2, true, Valor(q, "vSus")) + Vazios(4) + GetStrTexto("0") +
+        Vazios(2));
     Itens(q.FieldByName("idServico").AsInt64(), cancelado);
     Passo();
   }

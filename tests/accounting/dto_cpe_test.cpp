@@ -81,10 +81,9 @@ TEST(CpeDto, AnItemsPisAndCofinsFields) {
     const char* baseEscrita;
     const char* natureza;
   } casos[] = {
-      {49, "8.00", "", ""},        // no base for 49 and 99
-      {6, "8.00", "8.00", "301"},  // nature of revenue for 2 to 9
-      {1, "8.00", "8.00", ""},
-      {5, "0", "12.00", "301"},  // a missing base is the gross value
+      {49, "8.00", "", ""},                                  // no base for 49 and 99
+      {6, "8.00", "8.00", "301"},                            // nature of revenue for 2 to 9
+      {1, "8.00", "8.00", ""},    {5, "0", "12.00", "301"},  // a missing base is the gross value
       {12, "3.00", "3.00", ""},
   };
   for (const auto& c : casos) {
@@ -117,10 +116,8 @@ TEST(CpeDto, APaymentWritesTwoDigitCodesAndCardDataOnlyWithAnAcquirer) {
     int forma, bandeira, administradora;
     std::vector<std::string> campos;
   } casos[] = {
-      {1, 0, 0, {"FPC", "01", "25.00", "", "", ""}},
-      {3, 99, 7, {"FPC", "03", "25.00", "99", "7", "AUT123"}},
-      {4, 2, 7, {"FPC", "04", "25.00", "02", "7", "AUT123"}},
-      {3, 2, 0, {"FPC", "03", "25.00", "", "", ""}},
+      {1, 0, 0, {"FPC", "01", "25.00", "", "", ""}},          {3, 99, 7, {"FPC", "03", "25.00", "99", "7", "AUT123"}},
+      {4, 2, 7, {"FPC", "04", "25.00", "02", "7", "AUT123"}}, {3, 2, 0, {"FPC", "03", "25.00", "", "", ""}},
       {5, 2, 7, {"FPC", "05", "25.00", "", "", ""}},
   };
   for (const auto& c : casos) {
@@ -151,9 +148,9 @@ TEST(CpeDto, AGroupWritesItsMarkersOnlyForTheSimples) {
     const auto f = Linha(g);
     const std::vector<std::string> esperado =
         simples ? std::vector<std::string>{"CFI", "150.00", "CE", "5405", "100.00", "18.00", "18.00", "0.00", "0.00",
-                                           "S", "S", "N", "", "", "0", "500", "S", "N"}
+                                           "S",   "S",      "N",  "",     "",       "0",     "500",   "S",    "N"}
                 : std::vector<std::string>{"CFI", "150.00", "CE", "5405", "100.00", "18.00", "18.00", "0.00", "0.00",
-                                           "N", "N", "N", "0", "00", "", "", "", ""};
+                                           "N",   "N",      "N",  "0",    "00",     "",      "",      "",     ""};
     EXPECT_EQ(f, esperado);
   }
 }

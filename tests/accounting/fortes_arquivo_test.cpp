@@ -257,8 +257,9 @@ TEST_F(FortesArquivo, EveryFamilyFileHoldsAllItsLists) {
     return r;
   };
   // The receipt's item carries no ICMS code: the run writes no data file.
-  Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('fortes', 'OrigemCSTs', '1') "
-       "ON DUPLICATE KEY UPDATE valor = '1'");
+  Exec(
+      "INSERT INTO configuracoes (grupo, chave, valor) VALUES ('fortes', 'OrigemCSTs', '1') "
+      "ON DUPLICATE KEY UPDATE valor = '1'");
   auto rodar = [&](bool producao) {
     for (const std::string& n : Arquivos()) fs::remove(pasta.Path() / "Exp" / n);
     auto f = Novo();

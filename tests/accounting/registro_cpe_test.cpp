@@ -44,13 +44,12 @@ class FortesCpe : public FortesTest {
         ", 0, 0, 0, '" + cfop + "', 1, '" + cst + "', '" + pis + "', '" + cofins + "', " + bc + ", " + p +
         ", 0, 0, 0, 0, 'N')");
   }
-  void Pagamento(int mov, const char* tipo, const char* valor, const char* bandeira = "NULL",
-                 const char* cnpj = "") {
+  void Pagamento(int mov, const char* tipo, const char* valor, const char* bandeira = "NULL", const char* cnpj = "") {
     Exec(
         "INSERT INTO contas (idCaixa, tipo, status, tpOrigem, idOrigem, codTipoPg, valor, dtLancamento, "
         "CodigoBandeira, CNPJRedeAdquirente, NumeroAutorizacaoRede) VALUES (1, 'C', 'A', 'MOV', " +
-        std::to_string(mov) + ", '" + tipo + "', " + valor + ", '2024-03-05 10:00:00', " + bandeira + ", '" +
-        cnpj + "', 'AUT9')");
+        std::to_string(mov) + ", '" + tipo + "', " + valor + ", '2024-03-05 10:00:00', " + bandeira + ", '" + cnpj +
+        "', 'AUT9')");
   }
   void OrigemCSTs(const char* valor) {
     Exec(std::string("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('fortes', 'OrigemCSTs', '") + valor +
@@ -154,9 +153,9 @@ TEST_F(FortesCpe, CancelledReceiptsTheSerialNoticeAndTheOriginOfTheCodes) {
     EXPECT_EQ(pce[11], std::string(origem) == "0" ? "0" : "1");
     EXPECT_EQ(pce[12], std::string(origem) == "0" ? "00" : "90");
     EXPECT_EQ(pce[22], std::string(origem) == "0" ? "01" : "49");
-    EXPECT_EQ(cpe->GetStrErros(), std::vector<std::string>{TCorrecao::GetMsg(
-                                      "CPE", "Número de série do MFe em branco", TTelas::movimentacao,
-                                      TCampos::numFabricacao, "507", "")});
+    EXPECT_EQ(cpe->GetStrErros(),
+              std::vector<std::string>{TCorrecao::GetMsg("CPE", "Número de série do MFe em branco",
+                                                         TTelas::movimentacao, TCampos::numFabricacao, "507", "")});
   }
 }
 

@@ -50,9 +50,9 @@ TEST_F(FortesCtc, TheNotesEnteredInThePeriodWithTheValueCheck) {
                                       "CTC", "Valor Total difere da Base de Cálculo, Isentas e Outras",
                                       TTelas::conhecimentoTransportes, TCampos::valorTotal, "902", "")});
     const auto f = Campos(ctc->Linhas()[0]);
-    const std::vector<std::string> inicio = {"CTC", "1",        "E",  "CTE", "",     "1",      "",     "901",
-                                             "",    "20240220", "",   "20240301", "1", "10",   "",     "1352",
-                                             "100.00", "60.00", "12.00", "7.20", "30.00", "10.00", "CE", "04400"};
+    const std::vector<std::string> inicio = {
+        "CTC", "1",  "E", "CTE",  "",       "1",     "",      "901",  "",      "20240220", "",   "20240301",
+        "1",   "10", "",  "1352", "100.00", "60.00", "12.00", "7.20", "30.00", "10.00",    "CE", "04400"};
     EXPECT_EQ(std::vector<std::string>(f.begin(), f.begin() + 24), inicio);
     EXPECT_EQ((std::vector<std::string>{f[36], f[37], f[38], f[39], f[52], f[53], f[55], f[59], f[60], f[61], f[62],
                                         f[64], f[65], f[69]}),

@@ -29,8 +29,9 @@ class FortesLmc : public FortesTest {
     Exec(
         "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao) VALUES "
         "(901, 'E', 'NFe', 'E', '2024-03-05', '2024-03-05')");
-    Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, idTanque, cancelado) VALUES (901, 1, 40, 500, 1, "
-         "'N')");
+    Exec(
+        "INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, idTanque, cancelado) VALUES (901, 1, 40, 500, 1, "
+        "'N')");
     Exec(
         "INSERT INTO abastecimentos (idBico, idProduto, dtAbastecimento, qtde, status, encerranteInicial, "
         "encerranteFinal) VALUES "
@@ -68,7 +69,8 @@ TEST_F(FortesLmc, ADayOfTwoTanksWithTheirNozzles) {
                               "VDT|2|011||||||300.000|320.000|0.000|20.000",
                           }))
       << "no lines for the diesel, dispensed only for calibration, nor for tank 4 without a reading";
-  EXPECT_EQ(mdc.GetStrErros(), std::vector<std::string>{"MDT: Estoque Escritural negativo no dia 05/03/2024 do Tanque 2"});
+  EXPECT_EQ(mdc.GetStrErros(),
+            std::vector<std::string>{"MDT: Estoque Escritural negativo no dia 05/03/2024 do Tanque 2"});
 }
 
 TEST_F(FortesLmc, AFailingLevelEndsOnlyItsOwnPart) {

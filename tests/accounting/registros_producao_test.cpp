@@ -45,8 +45,9 @@ TEST_F(FortesProducao, StockOnRecordFollowsTheProductionModuleTheCfopsAndTheGrou
   Exec(
       "INSERT INTO produtos (idProduto, nome, idgrupoProduto, un) VALUES (12, 'PAO', 1, 'UN'), (40, 'BOLO', 10, "
       "'KG'), (41, 'COPO', 7, 'UN'), (42, 'OUTRO', 99, 'UN'), (43, 'SEM GRUPO', NULL, 'UN'), (44, 'SACO', 1, 'UN')");
-  Exec("INSERT INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA', 0), ('5949', 'OUTRA', 1) "
-       "ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
+  Exec(
+      "INSERT INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA', 0), ('5949', 'OUTRA', 1) "
+      "ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
   Movimento(801, "E", "NFe", "E", "2024-03-02");
   Item(801, 1, 12, "10");  // no CFOP: counts
   Movimento(802, "S", "NFe", "E", "2024-03-10");
@@ -75,8 +76,7 @@ TEST_F(FortesProducao, StockOnRecordFollowsTheProductionModuleTheCfopsAndTheGrou
     const char* ids;
     std::vector<std::string> linhas;
   } casos[] = {
-      {nullptr, "",
-       {"ECP|1|20240331|12|0.000|UN", "ECP|1|20240331|40|0.000|KG", "ECP|1|20240331|44|0.000|UN"}},
+      {nullptr, "", {"ECP|1|20240331|12|0.000|UN", "ECP|1|20240331|40|0.000|KG", "ECP|1|20240331|44|0.000|UN"}},
       {"N", "", {"ECP|1|20240331|12|0.000|UN", "ECP|1|20240331|40|0.000|KG", "ECP|1|20240331|44|0.000|UN"}},
       {"S", "", {"ECP|1|20240331|12|5.000|UN", "ECP|1|20240331|40|0.000|KG", "ECP|1|20240331|44|0.000|UN"}},
       {"S", "12, 40", {"ECP|1|20240331|12|5.000|UN", "ECP|1|20240331|40|0.000|KG"}},
@@ -139,7 +139,8 @@ TEST_F(FortesProducao, CardOperationsPerAcquirerAndMonthWithinThePeriod) {
     TDateTime inicio, fim;
     std::vector<std::string> linhas;
   } casos[] = {
-      {EncodeDate(2024, 3, 1), EncodeDate(2024, 4, 30),
+      {EncodeDate(2024, 3, 1),
+       EncodeDate(2024, 4, 30),
        {"OCC|1|032024|13|100.00|50.00", "OCC|1|042024|13|30.00|20.00", "OCC|1|032024|15|0.00|40.00"}},
       {EncodeDate(2024, 3, 10), EncodeDate(2024, 3, 20), {"OCC|1|032024|13|0.00|50.00"}},
   };

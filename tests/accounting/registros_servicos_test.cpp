@@ -83,19 +83,19 @@ TEST_F(FortesServicos, EntriesInDateAndKeyOrderEachWithItsItems) {
   Servico(607, "E", "2024-03-12", "s");
 
   const auto esi = Gerar<fortes::TESI>();
-  EXPECT_EQ(Ordem(esi->Linhas(), 7, 1),
-            (std::vector<std::string>{"ESI 603", "IES 100.00", "ESI 601", "IES 500.00", "IES 1000.00", "ESI 602",
-                                      "ESI 607"}))
+  EXPECT_EQ(Ordem(esi->Linhas(), 7, 1), (std::vector<std::string>{"ESI 603", "IES 100.00", "ESI 601", "IES 500.00",
+                                                                  "IES 1000.00", "ESI 602", "ESI 607"}))
       << "exit, later and cancelled documents are left out";
   const auto f = Campos(esi->Linhas()[2]);
-  const std::vector<std::string> esperado = {
-      "ESI", "1",  "10",   "20240310", "S",    "NS", "N", "601", "1500.00", "20240310", "07", "5.00", "6.00", "7.00",
-      "8.00", "9.00", "NS", "N",        "obs", "",   "1500.00", "", "", "", "", "0", "", ""};
+  const std::vector<std::string> esperado = {"ESI",  "1",       "10",       "20240310", "S",    "NS",   "N",
+                                             "601",  "1500.00", "20240310", "07",       "5.00", "6.00", "7.00",
+                                             "8.00", "9.00",    "NS",       "N",        "obs",  "",     "1500.00",
+                                             "",     "",        "",         "",         "0",    "",     ""};
   EXPECT_EQ(f, esperado);
   EXPECT_EQ(Campos(esi->Linhas()[3]),
             (std::vector<std::string>{"IES", "500.00", "N", "2", "500.00", "5.00", "", "", "01", "500.00", "", "",
-                                      "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-                                      "", "", ""}));
+                                      "",    "",       "",  "",  "",       "",     "", "", "",   "",       "", "",
+                                      "",    "",       "",  "",  "",       "",     "", "", "",   "",       ""}));
 }
 
 TEST_F(FortesServicos, ExitsKeepCancelledDocumentsWithTheirValuesEmpty) {
@@ -123,11 +123,11 @@ TEST_F(FortesServicos, ExitsKeepCancelledDocumentsWithTheirValuesEmpty) {
     EXPECT_EQ(cancelado[static_cast<size_t>(i)].empty(), !informado);
   }
   EXPECT_EQ(cancelado[7], "S");
-  EXPECT_EQ(valido, (std::vector<std::string>{"DSS",   "1",     "20240311", "NS",    "N",     "702",  "702",  "N",
-                                              "1500.00", "10",  "N",        "",      "1.00",  "2.00", "3.00", "00",
-                                              "4.00",  "00",    "00",       "00",    "5.00",  "6.00", "7.00", "8.00",
-                                              "9.00",  "10.00", "202403",   "N",     "1",     "obs",  "",
-                                              "20240311", "11.00", "", "", "", "", "0", "", ""}));
+  EXPECT_EQ(valido, (std::vector<std::string>{"DSS",     "1",     "20240311", "NS", "N",    "702",  "702",  "N",
+                                              "1500.00", "10",    "N",        "",   "1.00", "2.00", "3.00", "00",
+                                              "4.00",    "00",    "00",       "00", "5.00", "6.00", "7.00", "8.00",
+                                              "9.00",    "10.00", "202403",   "N",  "1",    "obs",  "",     "20240311",
+                                              "11.00",   "",      "",         "",   "",     "0",    "",     ""}));
   for (size_t i : {8u, 9u, 10u, 12u, 16u, 20u, 27u, 28u})
     EXPECT_FALSE(Campos(dss->Linhas()[6])[i].empty()) << "lower-case s is not cancelled, field " << i;
 
