@@ -166,29 +166,23 @@ void TCpeDto::Clear() {
   LstFPC.clear();
 }
 
-Currency TCpeDto::ValorTotal() const {
+namespace {
+
+Currency Soma(const std::vector<std::unique_ptr<TPceDto>>& itens, Currency TPceDto::*campo) {
   Currency s;
-  for (const auto& i : LstPCE) s += i->ValorBruto;
+  for (const auto& i : itens) s += (*i).*campo;
   return s;
 }
 
-Currency TCpeDto::Descontos() const {
-  Currency s;
-  for (const auto& i : LstPCE) s += i->Valordesconto;
-  return s;
-}
+}  // namespace
 
-Currency TCpeDto::OutrasDespesasTotal() const {
-  Currency s;
-  for (const auto& i : LstPCE) s += i->OutrasDespesas;
-  return s;
-}
+Currency TCpeDto::ValorTotal() const { return Soma(LstPCE, &TPceDto::ValorBruto); }
 
-Currency TCpeDto::Acrescimo() const {
-  Currency s;
-  for (const auto& i : LstPCE) s += i->Acrescimo;
-  return s;
-}
+Currency TCpeDto::Descontos() const { return Soma(LstPCE, &TPceDto::Valordesconto); }
+
+Currency TCpeDto::OutrasDespesasTotal() const { return Soma(LstPCE, &TPceDto::OutrasDespesas); }
+
+Currency TCpeDto::Acrescimo() const { return Soma(LstPCE, &TPceDto::Acrescimo); }
 
 Currency TCpeDto::GetTotalIcms() const {
   Currency s;
