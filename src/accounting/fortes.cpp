@@ -28,7 +28,15 @@ TFortes::TFortes(db::TConnection& conexao)
       fNOP(std::make_unique<TNOP>(conexao)),
       fPRO(std::make_unique<TPRO>(conexao)),
       fNFM(std::make_unique<TNFM>(conexao)),
-      fNVC(std::make_unique<TNVC>(conexao)) {}
+      fNVC(std::make_unique<TNVC>(conexao)),
+      fMDC(std::make_unique<TMDC>(conexao)),
+      fCPE(std::make_unique<TCPE>(conexao)),
+      fECP(std::make_unique<TECP>(conexao)),
+      fIPR(std::make_unique<TIPR>(conexao)),
+      fOCC(std::make_unique<TOCC>(conexao)),
+      fESI(std::make_unique<TESI>(conexao)),
+      fDSS(std::make_unique<TDSS>(conexao)),
+      fCTC(std::make_unique<TCTC>(conexao)) {}
 
 TFortes::~TFortes() = default;
 
@@ -146,6 +154,12 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
     PrepararNotas("S");
     const TLinhas nfm = Executar("Gerando Notas Fiscais de Saída", fNFM.get());
     const TLinhas nvc = Executar("Gerando Registro de NFVCs de Saída", fNVC.get());
+    fCPE->EhSimples = DadosEmpresa.CRT != 3;
+    fCPE->UFEmpresa = DadosEmpresa.UF;
+    fCPE->DtInicio = fIPR->DtInicio = fOCC->DtInicio = DataInicio;
+    fCPE->DtFim = fECP->DtFim = fIPR->DtFim = fOCC->DtFim = DataFim;
+    fCPE->Estabelecimento = fECP->Estabelecimento = fIPR->Estabelecimento = fOCC->Estabelecimento = Estabelecimento;
+    fECP->IDs = fPRO->IDs();
     const TLinhas cpe = Executar("Gerando registros CF-e", fCPE.get());
     const TLinhas ecp = Executar("Gerando Estoque escriturado", fECP.get());
     const TLinhas ipr = GerarProducao ? Executar("Gerando registros de produção", fIPR.get()) : TLinhas{};
@@ -159,16 +173,25 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
     familias.push_back(Montar("_SAIDAS_NF.fs", "CAB PAR GRP UND NOP PRO", {&nfm, &nvc, &cpe, &ecp, &ipr, &occ}));
   }
   if (GerarLMC) {
+    fMDC->DtInicio = DataInicio;
+    fMDC->DtFim = DataFim;
+    fMDC->Estabelecimento = Estabelecimento;
     const TLinhas mdc = Executar("Gerando LMCs", fMDC.get());
     Coletar(fMDC.get());
     familias.push_back(Montar("_LMC.fs", "CAB GRP UND PRO", {&mdc}));
   }
   if (GerarISSEntradas) {
+    fESI->DtInicio = DataInicio;
+    fESI->DtFim = DataFim;
+    fESI->Estabelecimento = Estabelecimento;
     const TLinhas esi = Executar("Entrada - (Serviços ISS)", fESI.get());
     Coletar(fESI.get());
     familias.push_back(Montar("_ISSENTRADAS.fs", "CAB PAR GRP UND PRO", {&esi}));
   }
   if (GerarISSSaidas) {
+    fDSS->DtInicio = DataInicio;
+    fDSS->DtFim = DataFim;
+    fDSS->Estabelecimento = Estabelecimento;
     const TLinhas dss = Executar("Saídas - Serviços (ISS)", fDSS.get());
     Coletar(fDSS.get());
     familias.push_back(Montar("_ISSSAIDAS.fs", "CAB PAR GRP UND PRO", {&dss}));

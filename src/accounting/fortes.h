@@ -10,6 +10,7 @@
 #include "accounting/base_fortes.h"
 #include "accounting/registros_cadastro.h"
 #include "accounting/registros_notas.h"
+#include "accounting/registros_familias.h"
 
 namespace fortes {
 
@@ -98,9 +99,14 @@ class TFortes {
   // Run once per goods family, entries then exits.
   std::unique_ptr<TNFM> fNFM;
   std::unique_ptr<TNVC> fNVC;
-  // The family writers of the fuel book, CF-e, stock on record, production, card operations and services plug in
-  // here; until they exist their lists are empty.
-  std::unique_ptr<TRegistroFortes> fMDC, fCPE, fECP, fIPR, fOCC, fESI, fDSS;
+  std::unique_ptr<TMDC> fMDC;
+  std::unique_ptr<TCPE> fCPE;
+  std::unique_ptr<TECP> fECP;
+  std::unique_ptr<TIPR> fIPR;
+  std::unique_ptr<TOCC> fOCC;
+  std::unique_ptr<TESI> fESI;
+  std::unique_ptr<TDSS> fDSS;
+  std::unique_ptr<TCTC> fCTC;  // never run by Salvar
   TLinhas fErros;
   std::string fNomeBase;
 };

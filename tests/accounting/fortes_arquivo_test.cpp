@@ -139,6 +139,8 @@ TEST_F(FortesArquivo, TheGoodsFamiliesHoldTheHeaderListsAndTheTrailer) {
   EXPECT_EQ(std::vector<std::string>(saidas.begin(), saidas.begin() + static_cast<long>(entradas.size()) - 1),
             std::vector<std::string>(entradas.begin(), entradas.end() - 1))
       << "the header lists are the same in every file";
+  EXPECT_NE(std::find(saidas.begin(), saidas.end(), "ECP||20240331|20|0.000|kg"), saidas.end())
+      << "the exits' stock on record";
   EXPECT_EQ(ReadFileBytes(pasta.Path() / "Exp" / "ABC_01032024_31032024_ENTRADAS.fs").find("A\xE7ougue"),
             entradas[0].size() + 2 + 7)
       << "Windows-1252 bytes";
@@ -278,6 +280,76 @@ TEST_F(FortesArquivo, EachFamilyItsListsAndTheStepBarCountsTheEnabledOnes) {
     EXPECT_EQ(linhas.back(), "TRA|" + std::to_string(linhas.size()));
     EXPECT_EQ(registros.Maximo(), c.passos);
   }
+}
+
+TEST_F(FortesArquivo, EveryFamilyFileHoldsAllItsLists) {
+  Exec("UPDATE produtos SET tpManufatura = 'P' WHERE idProduto = 20");
+  Exec(
+      "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, rgIe, codPais, codCidade, cep, numero, "
+      "tpFinanceira) VALUES (13, 'J', 'Rede de Cartoes', '60701190000104', '', '1058', '2304400', '60000-000', '1', "
+      "'S')");
+  Exec(
+      "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, numNF, "
+      "numFabricacao) VALUES (501, 'S', 'CFe', 'E', '2024-03-05', '2024-03-05', 1, '9001'), "
+      "(601, 'E', 'PRO', 'E', '2024-03-06', '2024-03-06', 0, '')");
+  Exec(
+      "INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, subTotal, codCfop, cstICMS, cstPIS, cstCOFINS, "
+      "cancelado) VALUES (501, 1, 20, 1, 10, '5102', '', '01', '01', 'N'), (601, 1, 20, 5, 0, NULL, '000', '01', "
+      "'01', 'N')");
+  Exec(
+      "INSERT INTO contas (idCaixa, idPessoa, tipo, status, codTipoPg, valor, dtLancamento) VALUES "
+      "(1, 13, 'C', 'A', '03', 100, '2024-03-05 10:00:00')");
+  Exec("INSERT INTO tanques (idTanque, idProduto) VALUES (1, 20)");
+  Exec("INSERT INTO tanque_leitura (idTanque, dtLeitura, inicioDia, fimDia) VALUES (1, '2024-03-05', 100, 90)");
+  Exec("INSERT INTO bicos (idBico, idBomba, idTanque) VALUES (1, 1, 1)");
+  Exec(
+      "INSERT INTO abastecimentos (idBico, idProduto, dtAbastecimento, qtde, status, encerranteInicial, "
+      "encerranteFinal) VALUES (1, 20, '2024-03-05', 10, 'V', 100, 110)");
+  Exec(
+      "INSERT INTO servicos (idServico, idPessoa, modoServ, dtEmissao, dtPrestacao, numero) VALUES "
+      "(701, 10, 'E', '2024-03-07', '2024-03-07', '1'), (702, 10, 'S', '2024-03-08', '2024-03-08', '2')");
+  Exec(
+      "INSERT INTO servicos_itens (idServico, idItem, idProduto, vSubTotal) VALUES (701, 1, 20, 10), "
+      "(702, 1, 20, 20)");
+  const std::string cabecalhos[] = {"CAB", "PAR", "GRP", "UND", "NOP", "PRO", "OUM"};
+  auto com = [&](std::initializer_list<const char*> semCabecalho, std::vector<std::string> lista) {
+    std::vector<std::string> r;
+    for (const std::string& c : cabecalhos)
+      if (std::find(semCabecalho.begin(), semCabecalho.end(), c) == semCabecalho.end()) r.push_back(c);
+    r.insert(r.end(), lista.begin(), lista.end());
+    r.push_back("TRA");
+    return r;
+  };
+  // The receipt's item carries no ICMS code: the run writes no data file.
+  Exec(
+      "INSERT INTO configuracoes (grupo, chave, valor) VALUES ('fortes', 'OrigemCSTs', '1') "
+      "ON DUPLICATE KEY UPDATE valor = '1'");
+  auto rodar = [&](bool producao) {
+    for (const std::string& n : Arquivos()) fs::remove(pasta.Path() / "Exp" / n);
+    auto f = Novo();
+    f->GerarEntradas = false;
+    f->GerarProducao = producao;
+    f->GerarLMC = f->GerarISSEntradas = f->GerarISSSaidas = true;
+    dialogos.QueueMensagem(7);
+    std::string saida;
+    f->Salvar(Destino(), saida);
+    return saida;
+  };
+  EXPECT_EQ(rodar(true), "");
+  EXPECT_TRUE(Arquivos().empty());
+  EXPECT_EQ(log.linhas, std::vector<std::string>{"PCE: Informe o CST ICMS do CF-e 1(ID 501) item 1"});
+
+  Exec("UPDATE itens SET cstICMS = '000' WHERE idMovimentacao = 501");
+  EXPECT_EQ(rodar(true), Destino());
+  EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_SAIDAS_NF.fs")),
+            com({}, {"CPE", "PCE", "CFI", "FPC", "ECP", "IPR", "OCC"}));
+  EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_LMC.fs")), com({"PAR", "NOP"}, {"MDC", "MDT", "VDT"}));
+  EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_ISSENTRADAS.fs")), com({"NOP"}, {"ESI", "IES"}));
+  EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_ISSSAIDAS.fs")), com({"NOP"}, {"DSS", "ITS"}));
+
+  EXPECT_EQ(rodar(false), Destino());
+  EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_SAIDAS_NF.fs")), com({}, {"CPE", "PCE", "CFI", "FPC", "ECP", "OCC"}))
+      << "no production records unless asked for";
 }
 
 TEST_F(FortesArquivo, AnyWriterErrorWritesOnlyTheErrorFile) {

@@ -50,6 +50,22 @@ inline const std::map<std::string, std::string>& TabelaCampos() {
       {"PNC", "I T I I T N2*2 I N2*4 T T I I I T*3 I T*3 N2*4 I I N2 T*11"},
       {"IVC", "T T N2*4 I N2 F T*2 I I I I F T*4"},
       {"TRA", "I"},
+      {"CPE", "T D T T I I I N2 N2 N2 N2 N2 N2 N2*8 T T T T N2*6 F I T"},
+      {"PCE", "I N2 T I N2 N2 N2 N2 I I I I N2 N2 I N2 I T*3 I I N2 I T*3 I T*2"},
+      {"CFI", "N2 T I N2 N2 N2 N2 N2 F F F I I I I F F"},
+      {"FPC", "I N2 I I T"},
+      {"ECP", "T D I N3 T"},
+      {"IPR", "T T I D D T T N3"},
+      {"ICS", "D I T T N3"},
+      {"OCC", "T T I N2 N2"},
+      {"MDC", "T D I N2"},
+      {"MDT", "T N2*8"},
+      {"VDT", "I T I T T T T N3 N3 N3 N3"},
+      {"ESI", "T T D T T T T N2 D T N2*5 T T T T N2 T*4 T T*2"},
+      {"IES", "N2 T I N2 N2 T T T N2 T*25"},
+      {"DSS", "T D T T T T T N2 T T T N2 N2 N2 I N2 I I I N2*6 T T T T T D N2 T*4 T T*2"},
+      {"ITS", "T T N2 N2 I T T T T I N2 I N2 T T T T*24"},
+      {"CTC", "T T T T T T T T D T D T T T T N2*6 T T T*12 T N2 N2 N2 T*12 T T T T T T T T T T N2 T T T T*3 T T T*45"},
   };
   return tabela;
 }

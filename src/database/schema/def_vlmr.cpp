@@ -141,6 +141,7 @@ void TDefVLMR::DefinirTabelas(const TAjusteTabela& ajuste) {
   add(DefinirTabelaProdutosTamanho(), 4);
   add(DefinirTabelaTabelaPrecos(), 1);
   add(DefinirTabelaPrecos(), 4);
+  add(DefinirTabelaConhecimentoTransporte(), 1);
   // Declared so that the clean-up keeps them.
   add(DefinirTabelaSqlSync(), 0);
   add(DefinirTabelaSetoresPorOperador(), 0);

@@ -118,6 +118,8 @@ std::unique_ptr<TTabela> DefinirTabelaServicos();
 std::unique_ptr<TTabela> DefinirTabelaServicosItens();
 std::unique_ptr<TTabela> DefinirTabelaNotasReferenciadas();
 std::unique_ptr<TTabela> DefinirTabelaNFeRadar();
+// Freight transport notes taken in.
+std::unique_ptr<TTabela> DefinirTabelaConhecimentoTransporte();
 
 // The company.
 std::unique_ptr<TTabela> DefinirTabelaEmpresa();

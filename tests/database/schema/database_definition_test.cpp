@@ -39,18 +39,18 @@ TEST_F(Definicao, WithSynchronisationEveryPrioritisedTableLogsItsChanges) {
       for (const auto& e : t->Extras) EXPECT_EQ(e->Nome.rfind("CRIANDO GATILHO", 0), std::string::npos) << e->Nome;
   }
   Rodar(true);
-  EXPECT_EQ(Gatilhos(), 207);
+  EXPECT_EQ(Gatilhos(), 210);
   EXPECT_EQ(Gatilhos("(TRIGGER_NAME LIKE '%\\_after\\_insert\\_tr' OR TRIGGER_NAME LIKE '%\\_after\\_update\\_tr' OR "
                      "TRIGGER_NAME LIKE '%\\_before\\_delete\\_tr')"),
-            207);
+            210);
   EXPECT_EQ(Gatilhos("EVENT_OBJECT_TABLE IN ('acesso_menu', 'block', 'logs', 'sql_sync', 'setores_por_operador')"), 0);
   Exec("INSERT INTO marcas (idMarca, descricao) VALUES (3, 'M')");
   EXPECT_EQ(Coluna("SELECT CONCAT_WS('|', ordem, tabela, transacao, versao) FROM sql_sync"),
-            std::vector<std::string>{"1|marcas|0|217"});
+            std::vector<std::string>{"1|marcas|0|218"});
   // An upgrade keeps the log and its rows.
   Rodar(true, {}, Subir("marcas"));
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM sql_sync WHERE tabela = 'marcas'"), 1);
-  EXPECT_EQ(Versao("VERSAO_BD"), "218");
+  EXPECT_EQ(Versao("VERSAO_BD"), "219");
 }
 
 TEST_F(Definicao, RegistersAndPaymentTypesAreSeededIntoEmptyTablesOnly) {
@@ -137,7 +137,7 @@ TEST_F(Definicao, RaisingOneTableCleansThatTableAndTheDatabase) {
   Conn().Close();
   {
     TDefVLMR definicao(Conn(), true, {}, Subir("tipo_pg"));
-    EXPECT_EQ(VersaoBDPrograma, 218);
+    EXPECT_EQ(VersaoBDPrograma, 219);
     definicao.CriarBD();
     EXPECT_EQ(definicao.DadosTabela(), nullptr);
   }
@@ -146,7 +146,7 @@ TEST_F(Definicao, RaisingOneTableCleansThatTableAndTheDatabase) {
   EXPECT_FALSE(Existe("TRIGGERS", "TRIGGER_NAME", "tipo_pg_manual_tr"));
   EXPECT_TRUE(Existe("TRIGGERS", "TRIGGER_NAME", "marcas_manual_tr"));
   EXPECT_EQ(Gatilhos("EVENT_OBJECT_TABLE = 'tipo_pg'"), 3);
-  EXPECT_EQ(Gatilhos(), 208);
+  EXPECT_EQ(Gatilhos(), 211);
   EXPECT_FALSE(Existe("STATISTICS", "INDEX_NAME", "UQ_tipopg_manual"));
   EXPECT_TRUE(Existe("STATISTICS", "INDEX_NAME", "UQ_marcas_manual"));
   EXPECT_TRUE(Existe("STATISTICS", "INDEX_NAME", "IDX_CodTipoPg"));
@@ -158,7 +158,7 @@ TEST_F(Definicao, RaisingOneTableCleansThatTableAndTheDatabase) {
   EXPECT_TRUE(Existe("TABLES", "TABLE_NAME", "outra_vista"));
   EXPECT_FALSE(Existe("TRIGGERS", "TRIGGER_NAME", "feita_a_mao_tr"));
   EXPECT_EQ(Valor("SELECT codTipoPg FROM contas"), "01");
-  EXPECT_EQ(Versao("VERSAO_BD"), "218");
+  EXPECT_EQ(Versao("VERSAO_BD"), "219");
   EXPECT_EQ(Versao("VERSAO_BD_TIPO_PG"), "7");
   // The logged maintenance: the drops first, the version rows last, the schema's own at the very end.
   std::vector<std::string> log = Coluna("SELECT `sql` FROM sql_sync WHERE ordem = 0 ORDER BY idSqlSync");
@@ -211,8 +211,8 @@ TEST_F(Definicao, AFailingStatementSavesNoVersionAndTheNextRunRepeats) {
   Conn().Rollback();
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'MYSQL' AND chave LIKE 'VERSAO\\_BD%'"), 0);
   Rodar(false);
-  EXPECT_EQ(Versao("VERSAO_BD"), "217");
-  EXPECT_EQ(Contar("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'MYSQL' AND chave LIKE 'VERSAO\\_BD\\_%'"), 79);
+  EXPECT_EQ(Versao("VERSAO_BD"), "218");
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'MYSQL' AND chave LIKE 'VERSAO\\_BD\\_%'"), 80);
 }
 
 TEST_F(Definicao, ANewInstallationGetsItsDatabaseAndItsVersionsInOneRun) {
@@ -220,9 +220,9 @@ TEST_F(Definicao, ANewInstallationGetsItsDatabaseAndItsVersionsInOneRun) {
   Conn().Close();
   TDefVLMR(Conn(), false).CriarBD();
   Conn().Open();
-  EXPECT_EQ(Versao("VERSAO_BD"), "217");
-  // The 79 declared tables and getId's counters.
-  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 80);
+  EXPECT_EQ(Versao("VERSAO_BD"), "218");
+  // The 80 declared tables and getId's counters.
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 81);
 }
 
 TEST(DefinicaoSemServidor, ADatabaseNameOutsideTheRuleStopsBeforeAnySql) {

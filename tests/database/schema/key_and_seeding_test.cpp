@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Sincronizacao, Sementes, ::testing::Values(false, true)
 
 TEST_F(Esquema, WithSynchronisationTheGeneratedTriggersCarryTheBodies) {
   Rodar(true);
-  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"), 69 * 3);
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"), 70 * 3);
   std::string corpo = Valor("SELECT ACTION_STATEMENT FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "
                             "DATABASE() AND TRIGGER_NAME = 'movimentacao_after_update_tr'");
   EXPECT_LT(corpo.find("sql_sync"), corpo.find("itens_composicao"));
