@@ -127,8 +127,6 @@ class TCTC : public TRegistroFortes {
   void Executar() override;
 };
 
-// The whole text as an integer; 0 when it is no number.
-int64_t InteiroOuZero(const std::string& texto);
 // A column of the current row as text and as a fixed-point value.
 std::string Texto(const db::TQuery& q, const char* campo);
 Currency Valor(const db::TQuery& q, const char* campo);

@@ -70,8 +70,10 @@ class FortesArquivo : public FortesTest {
         std::to_string(id) + ", '" + modo + "', '" + tpNota + "', '" + especie + "', 'E', '" +
         (modo == "S" ? "S" : "N") + "', '2024-03-10', '" + dtEmissao + "', 10, '1', " + std::to_string(id) + ", '" +
         ChaveNFe(id, especie == "NFCE" ? "65" : "55") + "')");
-    Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, qtde, cancelado) VALUES (" +
-         std::to_string(id) + ", 1, 20, '5102', 1, 'N')");
+    Exec(
+        "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, qtde, cancelado, cstICMS, cstPIS, "
+        "cstCOFINS) VALUES (" +
+        std::to_string(id) + ", 1, 20, '5102', 1, 'N', '000', '01', '01')");
   }
   void TearDown() override {
     SetApplicationFolder("");
@@ -179,7 +181,7 @@ TEST_F(FortesArquivo, EachGoodsFileHoldsItsOwnDirectionsNotes) {
        {"404"}},
       {"ABC_01032024_31032024_SAIDAS_NF.fs",
        {"CAB", "PAR", "GRP", "UND", "NOP", "PRO", "OUM", "NFM", "PNM", "INM", "NVC", "PNC", "IVC", "NVC", "PNC", "IVC",
-        "TRA"},
+        "ECP", "TRA"},
        {"401"},
        {"403", "405"}},
   };
@@ -342,13 +344,13 @@ TEST_F(FortesArquivo, EveryFamilyFileHoldsAllItsLists) {
   Exec("UPDATE itens SET cstICMS = '000' WHERE idMovimentacao = 501");
   EXPECT_EQ(rodar(true), Destino());
   EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_SAIDAS_NF.fs")),
-            com({}, {"CPE", "PCE", "CFI", "FPC", "ECP", "IPR", "OCC"}));
+            com({}, {"NFM", "PNM", "INM", "CPE", "PCE", "CFI", "FPC", "ECP", "IPR", "OCC"}));
   EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_LMC.fs")), com({"PAR", "NOP"}, {"MDC", "MDT", "VDT"}));
   EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_ISSENTRADAS.fs")), com({"NOP"}, {"ESI", "IES"}));
   EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_ISSSAIDAS.fs")), com({"NOP"}, {"DSS", "ITS"}));
 
-  EXPECT_EQ(rodar(false), Destino());
-  EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_SAIDAS_NF.fs")), com({}, {"CPE", "PCE", "CFI", "FPC", "ECP", "OCC"}))
+  EXPECT_EQ(rodar(false), Destino()) << testing::PrintToString(log.linhas);
+  EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_SAIDAS_NF.fs")), com({}, {"NFM", "PNM", "INM", "CPE", "PCE", "CFI", "FPC", "ECP", "OCC"}))
       << "no production records unless asked for";
 }
 
