@@ -1,6 +1,8 @@
 // The layout pass: runs the handlers and data callbacks of a chain of reports and places their bands on pages.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <utility>
 #include <cmath>
 
 #include "platform/report/code128.h"
@@ -67,11 +69,34 @@ class TLayoutPass {
       chain.push_back(r);
     }
     for (TReport* r : chain) RunReport(*r, r == chain.front());
-    if (groupStart_ < out_.Pages.size()) groups_.push_back({groupStart_, out_.Pages.size()});
-    for (auto [start, end] : groups_) ResolvePageNumbers(start, end);
+    if (groupStart_ < out_.Pages.size()) numbering_.push_back({groupStart_, out_.Pages.size()});
+    for (auto [start, end] : numbering_) ResolvePageNumbers(start, end);
   }
 
  private:
+  // The sub-details being laid out, outermost first.
+  struct TRunning {
+    TSubDetail* sub;
+    bool inDetails;
+  };
+  // The report's groups, outermost first: whether a run is open and whether its header has come on the pages.
+  struct TLevel {
+    TGroup* group;
+    bool open;
+    bool shown;
+  };
+  // A band laid out and waiting for its place (a kept-together run), or a change of a level's shown flag.
+  struct TPending {
+    TPlacedBand placed;
+    bool body = true;
+    bool breakBefore = false;
+    bool breakAfter = false;
+    bool split = false;
+    std::vector<TRunning> running;
+    int level = -1;
+    bool shown = false;
+  };
+
   int S(int v) const { return static_cast<int>(std::lround(v * scale_)); }
 
   TFont Scaled(TFont f) const {
@@ -101,25 +126,36 @@ class TLayoutPass {
       throw Exception("Margens maiores que a altura do papel: " + r.Name);
 
     if (first || r.RestartPageNumbers) {
-      if (groupStart_ < out_.Pages.size()) groups_.push_back({groupStart_, out_.Pages.size()});
+      if (groupStart_ < out_.Pages.size()) numbering_.push_back({groupStart_, out_.Pages.size()});
       groupStart_ = out_.Pages.size();
     }
     titlesDone_ = false;
     inDetails_ = true;
     pendingBreak_ = false;
     running_.clear();
+    levels_.clear();
+    for (auto& g : r.groups_) levels_.push_back({g.get(), false, false});
+    deferring_ = false;
+    pending_.clear();
+    for (auto& a : r.aggregates_) a->sum_ = a->count_ = 0;
     StartPage();
 
-    for (int rec = 1;; ++rec) {
+    int rec = 1;
+    for (;; ++rec) {
       bool eof = false;
       r.recordNumber_ = rec;
       if (r.OnDataRecord) r.OnDataRecord(rec, eof);
       else eof = rec > 1;
       if (eof) break;
+      if (!levels_.empty()) ChangeGroups(rec);
       for (TReport::TSlot& slot : r.slots_) {
         if (slot.band && slot.band->BandType == TBandType::Detail) PrintBand(*slot.band, std::string(), rec);
         else if (slot.sub) RunSubDetail(*slot.sub);
       }
+    }
+    if (!levels_.empty() && levels_.front().open) {
+      Seek(rec - 1);
+      CloseGroups(0);
     }
     inDetails_ = false;
     for (TReport::TSlot& slot : r.slots_)
@@ -167,23 +203,125 @@ class TLayoutPass {
     return height_ - bottomMargin_ - reserved;
   }
 
+  // Moves the report's data to that record again (around a group's footer).
+  void Seek(int rec) {
+    r_->recordNumber_ = rec;
+    bool eof = false;
+    if (r_->OnDataRecord) r_->OnDataRecord(rec, eof);
+  }
+
+  // Ends the runs whose key changed at this record, and those inside them, and starts the new ones.
+  void ChangeGroups(int rec) {
+    std::vector<std::string> keys;
+    for (const TLevel& l : levels_) keys.push_back(l.group->Key ? l.group->Key() : std::string());
+    size_t from = 0;
+    while (from < levels_.size() && levels_[from].open && keys[from] == levels_[from].group->key_) ++from;
+    if (from == levels_.size()) return;
+    if (levels_[from].open) {
+      Seek(rec - 1);
+      CloseGroups(from);
+      Seek(rec);
+    }
+    for (size_t g = from; g < levels_.size(); ++g) {
+      TLevel& l = levels_[g];
+      l.group->key_ = keys[g];
+      l.open = true;
+      if (l.group->KeepTogether && !deferring_) {
+        deferring_ = true;
+        keeper_ = g;
+        pendingHeight_ = 0;
+      }
+      if (TBand* header = l.group->Header()) PrintBand(*header, std::string(), rec);
+      MarkShown(g, true);
+    }
+  }
+
+  void CloseGroups(size_t from) {
+    for (size_t g = levels_.size(); g-- > from;) {
+      TLevel& l = levels_[g];
+      if (!l.open) continue;
+      if (TBand* footer = l.group->Footer()) PrintBand(*footer, std::string(), r_->recordNumber_);
+      MarkShown(g, false);
+      l.open = false;
+      if (deferring_ && keeper_ == g) FlushGroup();
+    }
+  }
+
+  // Whether the group's header reprints on a new page, from the place its run has reached on the pages.
+  void MarkShown(size_t level, bool shown) {
+    if (!deferring_) {
+      levels_[level].shown = shown;
+      return;
+    }
+    TPending marker;
+    marker.level = static_cast<int>(level);
+    marker.shown = shown;
+    pending_.push_back(std::move(marker));
+  }
+
+  // A kept-together run has ended: it starts on a new page when it does not fit in the rest of this one.
+  void FlushGroup() {
+    deferring_ = false;
+    if (!unlimited_ && pageHasBody_ && cursor_ + pendingHeight_ > Limit() && pendingHeight_ <= Limit() - bodyTop_)
+      NewPage();
+    EmitPending();
+  }
+
+  void EmitPending() {
+    std::vector<TPending> pending = std::move(pending_);
+    pending_.clear();
+    for (TPending& p : pending) {
+      if (p.level >= 0) {
+        levels_[p.level].shown = p.shown;
+        continue;
+      }
+      // The levels running when the band was laid out head the pages it may break to.
+      std::vector<TRunning> now = std::exchange(running_, std::move(p.running));
+      Emit(p);
+      running_ = std::move(now);
+    }
+  }
+
   void PrintBand(TBand& band, const std::string& sub, int rec) {
-    TPlacedBand placed;
-    if (!BuildBand(band, placed)) return;
-    placed.SubDetail = sub;
-    placed.RecordNumber = rec;
+    TPending p;
+    if (!BuildBand(band, p.placed)) return;
+    p.placed.SubDetail = sub;
+    p.placed.RecordNumber = rec;
     // Column headers do not count as content: a page of them alone still takes the next band.
-    const bool body = band.BandType != TBandType::ColumnHeader;
-    const bool breakBefore = pendingBreak_ || band.PageBreaking == TPageBreaking::BeforePrint;
+    p.body = band.BandType != TBandType::ColumnHeader;
+    p.breakBefore = band.PageBreaking == TPageBreaking::BeforePrint;
+    p.breakAfter = band.PageBreaking == TPageBreaking::AfterPrint;
+    p.split = band.AllowSplit;
+    if (deferring_) {
+      if (band.AfterPrint) band.AfterPrint(band);
+      pendingHeight_ += p.placed.Rect.Height;
+      p.running = running_;
+      pending_.push_back(std::move(p));
+      // A run taller than a page breaks over pages anyway: it goes on from here.
+      if (pendingHeight_ > Limit() - bodyTop_) {
+        deferring_ = false;
+        keeper_ = SIZE_MAX;
+        EmitPending();
+      }
+    } else {
+      Emit(p);
+      if (band.AfterPrint) band.AfterPrint(band);
+    }
+    if (TBand* child = ChildOf(band)) PrintBand(*child, sub, rec);
+  }
+
+  void Emit(TPending& p) {
+    const bool breakBefore = pendingBreak_ || p.breakBefore;
     pendingBreak_ = false;
     if (breakBefore && pageHasBody_ && !unlimited_) NewPage();
     // A band that does not fit goes to a new page; on a page with no other content it stays, cut at the
     // bottom margin, so the layout always moves on.
-    if (cursor_ + placed.Rect.Height > Limit() && pageHasBody_) NewPage();
-    Place(std::move(placed), body);
-    if (band.AfterPrint) band.AfterPrint(band);
-    if (band.PageBreaking == TPageBreaking::AfterPrint) pendingBreak_ = true;
-    if (TBand* child = ChildOf(band)) PrintBand(*child, sub, rec);
+    if (p.split) PlaceSplitting(std::move(p.placed), p.body);
+    else {
+      if (cursor_ + p.placed.Rect.Height > Limit() && pageHasBody_) NewPage();
+      Place(std::move(p.placed), p.body);
+    }
+    if (p.breakAfter) pendingBreak_ = true;
   }
 
   void PrintFixed(TBand& band, const std::string& sub) {
@@ -212,6 +350,90 @@ class TLayoutPass {
     if (body) pageHasBody_ = true;
   }
 
+  // What fits of the band goes on this page, cut between its texts and pictures, and the rest on the next.
+  void PlaceSplitting(TPlacedBand placed, bool body) {
+    while (!unlimited_ && cursor_ + placed.Rect.Height > Limit()) {
+      const int cut = CutAt(placed, Limit() - cursor_);
+      if (cut <= 0) {
+        // Not one line fits: a fresh page, or, on a page of nothing else, the band cut as any other.
+        if (!pageHasBody_) break;
+        NewPage();
+        continue;
+      }
+      TPlacedBand rest = SplitOff(placed, cut);
+      Place(std::move(placed), body);
+      NewPage();
+      placed = std::move(rest);
+    }
+    Place(std::move(placed), body);
+  }
+
+  // The highest cut at or above room that crosses no text, picture or bar code of the band.
+  static int CutAt(const TPlacedBand& band, int room) {
+    int cut = room;
+    for (bool moved = true; moved && cut > 0;) {
+      moved = false;
+      for (const TPlacedItem& item : band.Items) {
+        if (item.Kind == TItemKind::Fill || item.Kind == TItemKind::Line) continue;
+        if (item.Rect.Top < cut && item.Rect.Bottom() > cut) {
+          cut = item.Rect.Top;
+          moved = true;
+        }
+      }
+    }
+    return cut;
+  }
+
+  // Keeps the band above the cut and returns the part below it, moved up to start at 0; fills and lines
+  // across the cut go to both parts.
+  static TPlacedBand SplitOff(TPlacedBand& band, int cut) {
+    TPlacedBand rest;
+    rest.Name = band.Name;
+    rest.BandType = band.BandType;
+    rest.SubDetail = band.SubDetail;
+    rest.RecordNumber = band.RecordNumber;
+    rest.Rect = {band.Rect.Left, 0, band.Rect.Width, band.Rect.Height - cut};
+    std::vector<TPlacedItem> kept;
+    for (TPlacedItem& item : band.Items) {
+      const bool spans = item.Kind == TItemKind::Fill || (item.Kind == TItemKind::Line && item.Y1 != item.Y2);
+      if (spans && item.Rect.Top < cut && item.Rect.Bottom() > cut) {
+        TPlacedItem lower = item;
+        ClipItem(item, 0, cut);
+        ClipItem(lower, cut, band.Rect.Height);
+        ShiftItem(lower, -cut);
+        rest.Items.push_back(std::move(lower));
+        kept.push_back(std::move(item));
+      } else if (item.Rect.Top >= cut) {
+        ShiftItem(item, -cut);
+        ClipItem(item, 0, rest.Rect.Height);
+        rest.Items.push_back(std::move(item));
+      } else {
+        ClipItem(item, 0, cut);
+        kept.push_back(std::move(item));
+      }
+    }
+    band.Items = std::move(kept);
+    band.Rect.Height = cut;
+    return rest;
+  }
+
+  // Bounds the item's box, clip and line to the rows from top to bottom.
+  static void ClipItem(TPlacedItem& item, int top, int bottom) {
+    auto clip = [top, bottom](TRect& r) {
+      const int t = std::max(r.Top, top), b = std::min(r.Bottom(), bottom);
+      r.Top = t;
+      r.Height = std::max(0, b - t);
+    };
+    if (item.Kind == TItemKind::Fill) clip(item.Rect);
+    if (item.Kind == TItemKind::Line && item.Y1 != item.Y2) {
+      item.Y1 = std::clamp(item.Y1, top, bottom);
+      item.Y2 = std::clamp(item.Y2, top, bottom);
+      item.Rect.Top = std::min(item.Y1, item.Y2);
+      item.Rect.Height = std::abs(item.Y2 - item.Y1);
+    }
+    if (item.Clip.Width > 0 || item.Clip.Height > 0) clip(item.Clip);
+  }
+
   void StartPage() {
     TPreparedPage page;
     page.Width = width_;
@@ -233,15 +455,19 @@ class TLayoutPass {
         if (slot.band && slot.band->BandType == TBandType::Title) PrintBand(*slot.band, std::string(), 0);
     }
     // A title that broke to a further page has printed that page's column headers already.
+    bodyTop_ = cursor_;
     if (out_.Pages.size() != pageIndex || columnHeadersDone_) return;
     columnHeadersDone_ = true;
     if (inDetails_)
       for (TReport::TSlot& slot : r_->slots_)
         if (slot.band && slot.band->BandType == TBandType::ColumnHeader) PrintFixed(*slot.band, std::string());
+    for (const TLevel& l : levels_)
+      if (l.shown && l.group->ReprintOnNewPage && l.group->Header()) PrintFixed(*l.group->Header(), std::string());
     for (const TRunning& level : running_)
       if (level.inDetails)
         for (auto& b : level.sub->bands_)
           if (b->BandType == TBandType::ColumnHeader) PrintFixed(*b, level.sub->Name);
+    bodyTop_ = cursor_;
   }
 
   void FinishPage() {
@@ -287,6 +513,13 @@ class TLayoutPass {
     int maxBottom = 0;
     PlaceControls(band, left_, 0, items, maxBottom, 0);
     if (band.AutoExpand) height = std::max(height, maxBottom);
+    for (auto& a : r_->aggregates_)
+      if (a->band_ == &band) {
+        ++a->count_;
+        if (a->value_) a->sum_ += a->value_();
+      }
+    for (auto& a : r_->aggregates_)
+      if (a->ResetAfter == &band) a->sum_ = a->count_ = 0;
     if (band.StrikeOut)
       for (TPlacedItem& item : items)
         if (item.Kind == TItemKind::Text) item.Font.StrikeOut = true;
@@ -537,14 +770,16 @@ class TLayoutPass {
   bool inDetails_ = false;
   bool pendingBreak_ = false;
   bool columnHeadersDone_ = false;
-  // The sub-details being laid out, outermost first.
-  struct TRunning {
-    TSubDetail* sub;
-    bool inDetails;
-  };
   std::vector<TRunning> running_;
+  std::vector<TLevel> levels_;
+  std::vector<TPending> pending_;
+  bool deferring_ = false;
+  size_t keeper_ = SIZE_MAX;
+  int pendingHeight_ = 0;
+  // Where the bands of the last new page began, under its headers.
+  int bodyTop_ = 0;
   size_t groupStart_ = 0;
-  std::vector<std::pair<size_t, size_t>> groups_;
+  std::vector<std::pair<size_t, size_t>> numbering_;
 };
 
 TPreparedReport TReport::Prepare() {

@@ -80,12 +80,21 @@ TPdfDocumentInfo& DefaultPdfDocumentInfo() {
   return info;
 }
 
+namespace {
+
+std::unique_ptr<TBand> NewBand(std::string name, TBandType type, int height) {
+  auto band = std::make_unique<TBand>();
+  band->Name = std::move(name);
+  band->BandType = type;
+  band->Height = height;
+  return band;
+}
+
+}  // namespace
+
 TBand& TBand::AddChild(std::string name, int height) {
   if (child_) throw Exception("A banda " + Name + " já tem a banda filha " + child_->Name);
-  child_ = std::make_unique<TBand>();
-  child_->Name = std::move(name);
-  child_->BandType = BandType;
-  child_->Height = height;
+  child_ = NewBand(std::move(name), BandType, height);
   return *child_;
 }
 
@@ -95,12 +104,20 @@ TBand* TBand::FindInChain(const std::string& name) {
   return nullptr;
 }
 
+TBand& TGroup::AddHeader(std::string name, int height) {
+  if (header_) throw Exception("O grupo " + Name + " já tem o cabeçalho " + header_->Name);
+  header_ = NewBand(std::move(name), TBandType::GroupHeader, height);
+  return *header_;
+}
+
+TBand& TGroup::AddFooter(std::string name, int height) {
+  if (footer_) throw Exception("O grupo " + Name + " já tem o rodapé " + footer_->Name);
+  footer_ = NewBand(std::move(name), TBandType::GroupFooter, height);
+  return *footer_;
+}
+
 TBand& TSubDetail::AddBand(std::string name, TBandType type, int height) {
-  auto band = std::make_unique<TBand>();
-  band->Name = std::move(name);
-  band->BandType = type;
-  band->Height = height;
-  bands_.push_back(std::move(band));
+  bands_.push_back(NewBand(std::move(name), type, height));
   steps_.push_back({bands_.back().get(), nullptr});
   return *bands_.back();
 }
@@ -132,10 +149,7 @@ TReport::TReport() : PdfInfo(DefaultPdfDocumentInfo()) {}
 
 TBand& TReport::AddBand(std::string name, TBandType type, int height) {
   TSlot slot;
-  slot.band = std::make_unique<TBand>();
-  slot.band->Name = std::move(name);
-  slot.band->BandType = type;
-  slot.band->Height = height;
+  slot.band = NewBand(std::move(name), type, height);
   slots_.push_back(std::move(slot));
   return *slots_.back().band;
 }
@@ -148,7 +162,43 @@ TSubDetail& TReport::AddSubDetail(std::string name) {
   return *slots_.back().sub;
 }
 
+TGroup& TReport::AddGroup(std::string name, std::function<std::string()> key) {
+  groups_.push_back(std::make_unique<TGroup>());
+  groups_.back()->Name = std::move(name);
+  groups_.back()->Key = std::move(key);
+  return *groups_.back();
+}
+
+TAggregate& TReport::AddSum(std::string name, TBand& band, std::function<double()> value) {
+  TAggregate& a = AddCount(std::move(name), band);
+  a.value_ = value ? std::move(value) : [] { return 0.0; };
+  return a;
+}
+
+TAggregate& TReport::AddCount(std::string name, TBand& band) {
+  aggregates_.push_back(std::make_unique<TAggregate>());
+  aggregates_.back()->Name = std::move(name);
+  aggregates_.back()->band_ = &band;
+  return *aggregates_.back();
+}
+
+TGroup* TReport::FindGroup(const std::string& name) const {
+  for (const auto& g : groups_)
+    if (g->Name == name) return g.get();
+  return nullptr;
+}
+
+TAggregate* TReport::FindAggregate(const std::string& name) const {
+  for (const auto& a : aggregates_)
+    if (a->Name == name) return a.get();
+  return nullptr;
+}
+
 TBand* TReport::FindBand(const std::string& name) const {
+  for (const auto& g : groups_)
+    for (TBand* b : {g->Header(), g->Footer()})
+      if (b)
+        if (TBand* found = b->FindInChain(name)) return found;
   for (const TSlot& s : slots_) {
     if (s.band)
       if (TBand* found = s.band->FindInChain(name)) return found;

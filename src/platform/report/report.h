@@ -36,6 +36,9 @@ class TBand : public TControlOwner {
   bool AutoExpand = false;
   // Every text of the band prints struck out, whatever its control's font says (a cancelled row).
   bool StrikeOut = false;
+  // A band taller than the room left on the page breaks between its lines of text and goes on at the top
+  // of the next pages (a long memo); without it the band moves whole to a new page.
+  bool AllowSplit = false;
   // Runs once per pass of the band (per page for headers and footers, per record for details); clearing
   // printIt leaves the band out of that pass only.
   std::function<void(TBand& band, bool& printIt)> BeforePrint;
@@ -91,6 +94,58 @@ class TSubDetail {
   };
   std::vector<TStep> steps_;
   int recordNumber_ = 0;
+};
+
+// A run of consecutive report records of one key (the products of one group), between a header printed
+// before its first record and a footer printed after its last. Groups added one after the other nest, the
+// first outermost. At the end of a run the data callback is called again with the run's last record before
+// its footer prints, then with the record after it.
+class TGroup {
+ public:
+  std::string Name;
+  // The key of the record the data callback has just moved to; without it every record has one key.
+  std::function<std::string()> Key;
+  // A run that does not fit in the rest of the page starts on a new one (when it fits on a page): its
+  // bands are laid out first and placed when it ends, so their handlers run before they land.
+  bool KeepTogether = false;
+  // The header prints again at the top of each page the run goes on to.
+  bool ReprintOnNewPage = false;
+
+  // The bands (of type GroupHeader and GroupFooter); Exception when the group has one already.
+  TBand& AddHeader(std::string name, int height);
+  TBand& AddFooter(std::string name, int height);
+  TBand* Header() const { return header_.get(); }
+  TBand* Footer() const { return footer_.get(); }
+  // The key of the run being laid out (at its footer, the run that ends).
+  const std::string& CurrentKey() const { return key_; }
+
+ private:
+  friend class TLayoutPass;
+  std::unique_ptr<TBand> header_;
+  std::unique_ptr<TBand> footer_;
+  std::string key_;
+};
+
+// A running sum or count over the passes of one band: each time the band prints (its handlers let it), the
+// value function is read once after them and added, and the count goes up. ResetAfter starts both again
+// from 0 once that band has printed (a group's footer: a total per group). Read it in a later band's
+// handler; every layout starts it from 0.
+class TAggregate {
+ public:
+  std::string Name;
+  TBand* ResetAfter = nullptr;
+
+  // The sum, or for a count the number of passes.
+  double Value() const { return value_ ? sum_ : count_; }
+  int Count() const { return count_; }
+
+ private:
+  friend class TReport;
+  friend class TLayoutPass;
+  TBand* band_ = nullptr;
+  std::function<double()> value_;
+  double sum_ = 0;
+  int count_ = 0;
 };
 
 enum class TPaperSize { A4, Letter, Legal, Custom };
@@ -193,7 +248,15 @@ class TReport {
 
   TBand& AddBand(std::string name, TBandType type, int height);
   TSubDetail& AddSubDetail(std::string name);
+  // A group of the report's records, inside the groups added before it.
+  TGroup& AddGroup(std::string name, std::function<std::string()> key);
+  // A sum of value over the passes of band, or a count of them (band is a band of this report).
+  TAggregate& AddSum(std::string name, TBand& band, std::function<double()> value);
+  TAggregate& AddCount(std::string name, TBand& band);
+  // The band of that name, also among sub-details, groups and child bands; nullptr when none.
   TBand* FindBand(const std::string& name) const;
+  TGroup* FindGroup(const std::string& name) const;
+  TAggregate* FindAggregate(const std::string& name) const;
   // The sub-detail of that name, at any depth; nullptr when none.
   TSubDetail* FindSubDetail(const std::string& name) const;
   // Every band, in the order added (sub-details' bands not included).
@@ -227,6 +290,8 @@ class TReport {
     std::unique_ptr<TSubDetail> sub;
   };
   std::vector<TSlot> slots_;
+  std::vector<std::unique_ptr<TGroup>> groups_;
+  std::vector<std::unique_ptr<TAggregate>> aggregates_;
   double scale_ = 1;
   int pageNumber_ = 0;
   int recordNumber_ = 0;

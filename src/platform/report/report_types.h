@@ -24,8 +24,8 @@ constexpr TColor clGray = 0x808080;
 
 // Headers print at the top of every page, titles once after the first page's headers, column headers on every
 // page before the rows, details once per record, summaries once after the records, footers at the bottom of
-// every page.
-enum class TBandType { Header, Title, ColumnHeader, Detail, Summary, Footer };
+// every page; group headers and footers around each run of records of one key (TGroup).
+enum class TBandType { Header, Title, ColumnHeader, Detail, Summary, Footer, GroupHeader, GroupFooter };
 // A band that starts a new page before it prints, or makes the next band start one.
 enum class TPageBreaking { None, BeforePrint, AfterPrint };
 
