@@ -7,7 +7,8 @@ TComandoRelatorio ComandoEstoque(const TFiltrosEstoque& f) {
   // Own production counts only with the setting on; a missing row reads "N".
   const std::string saldo =
       "IF(IFNULL((SELECT cfg.valor FROM configuracoes AS cfg WHERE cfg.grupo = 'ESTOQUE'\n"
-      "                  AND cfg.chave = 'CALCULAR_PRODUCAO_PROPRIA' LIMIT 1), 'N') = 'N' AND p.tpManufatura <> 'T', 0,\n"
+      "                  AND cfg.chave = 'CALCULAR_PRODUCAO_PROPRIA' LIMIT 1), 'N') = 'N' AND p.tpManufatura <> 'T', "
+      "0,\n"
       "   IFNULL((SELECT SUM(IF(m.modoMov = 'E', i.qtde, -i.qtde))\n"
       "           FROM itens AS i\n"
       "           JOIN movimentacao AS m ON m.idMovimentacao = i.idMovimentacao\n"
@@ -47,13 +48,14 @@ namespace {
 
 // The group of a row; outside the rows a text no group has, so the first and last rows always change group.
 std::string Grupo(db::TQueryDataSet& ds, int registro) {
-  return registro < 1 || registro > ds.RecordCount() ? std::string("\x01") : ds.RowValue(registro, ds.FieldIndex("grupo")).AsString();
+  return registro < 1 || registro > ds.RecordCount() ? std::string("\x01")
+                                                     : ds.RowValue(registro, ds.FieldIndex("grupo")).AsString();
 }
 
 }  // namespace
 
 std::unique_ptr<report::TReport> RelatorioEstoque(db::TQueryDataSet& ds, const TEmpresa& empresa,
-                                                   const std::string& situacao, bool valores) {
+                                                  const std::string& situacao, bool valores) {
   using report::TAlignment;
   auto r = std::make_unique<report::TReport>();
   r->Name = "frxReport";
@@ -102,8 +104,8 @@ std::unique_ptr<report::TReport> RelatorioEstoque(db::TQueryDataSet& ds, const T
       imprimir = Grupo(ds, n + 1) != Grupo(ds, n);
       if (imprimir) valor(b, imprimir);
     };
-    Totalizador(rel, "ReportSummary1", report::TBandType::Summary, "Total Geral:",
-                [&ds] { return NumeroBR(Soma(ds, "subTotal")); });
+    Totalizador(rel, "ReportSummary1", report::TBandType::Summary,
+                "Total Geral:", [&ds] { return NumeroBR(Soma(ds, "subTotal")); });
   }
   return r;
 }

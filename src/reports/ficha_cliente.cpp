@@ -166,7 +166,7 @@ std::unique_ptr<report::TReport> RelatorioFichaCliente(db::TQueryDataSet& client
     colunas.Caption = TitulosCompras();
     colunas.Font = fonte;
     colunas.Font.Bold = true;
-    LinhasFixas(*r, "DetalCompras", compras, fonte);
+    MemoFixo(r->AddBand("DetalCompras", report::TBandType::Summary, 16), "qrmCompras", 0, largura, compras, fonte);
   }
   return r;
 }

@@ -354,14 +354,14 @@ std::unique_ptr<report::TReport> RelatorioMovimentacaoAnalitico(db::TQueryDataSe
   report::TBand& grade = GradeTotais(*r, totais);
 
   if (opcoes.Resumo) {
-    // The summary on pages of its own, its lines one band each so that a long summary runs on.
+    // The summary on pages of its own.
     report::TBand& resumo = grade.AddChild("ChildResumo", 26);
     resumo.PageBreaking = report::TPageBreaking::BeforePrint;
     report::TLabel& titulo = resumo.Add<report::TLabel>("lblResumo", 0, 2, 200, 22);
     titulo.Caption = "Resumo";
     titulo.Font.Size = 12;
     titulo.Font.Bold = true;
-    LinhasFixas(*r, "mResumo", opcoes.mResumo, FonteFixa(8));
+    MemoFixo(resumo, "mResumo", 26, largura, opcoes.mResumo, FonteFixa(8));
   }
   return r;
 }

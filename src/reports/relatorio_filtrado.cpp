@@ -222,16 +222,16 @@ report::TBand& Listagem(report::TReport& relatorio, db::TQueryDataSet& ds, const
   return dados;
 }
 
-void LinhasFixas(report::TReport& r, const std::string& nome, const std::vector<std::string>& linhas,
-                 const report::TFont& fonte) {
-  const int altura = report::LineHeight(fonte) + 1;
-  for (const std::string& linha : linhas) {
-    report::TBand& banda = r.AddBand(nome, report::TBandType::Summary, altura);
-    report::TMemo& memo = banda.Add<report::TMemo>(nome, 0, 0, r.Page.PrintableWidthPixels(), altura);
-    memo.Font = fonte;
-    memo.WordWrap = false;
-    memo.Lines = {linha};
-  }
+report::TMemo& MemoFixo(report::TBand& banda, const std::string& nome, int top, int width,
+                        const std::vector<std::string>& linhas, const report::TFont& fonte) {
+  report::TMemo& memo = banda.Add<report::TMemo>(nome, 0, top, width, report::LineHeight(fonte));
+  memo.Font = fonte;
+  memo.WordWrap = false;
+  memo.AutoSize = true;
+  memo.Lines = linhas;
+  banda.AutoExpand = true;
+  banda.AllowSplit = true;
+  return memo;
 }
 
 report::TFont FonteFixa(double tamanho) {

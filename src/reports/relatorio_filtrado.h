@@ -116,9 +116,10 @@ report::TBand& Listagem(report::TReport& relatorio, db::TQueryDataSet& ds, const
                         const std::string& nomeTitulos = "Header1");
 // The fixed-pitch face of texts that line up by their blanks (DejaVu Sans Mono).
 report::TFont FonteFixa(double tamanho);
-// Closing bands of that name, one per line of text in that font, so that a long text runs on over the pages.
-void LinhasFixas(report::TReport& relatorio, const std::string& nome, const std::vector<std::string>& linhas,
-                 const report::TFont& fonte);
+// A memo of that name and width holding the lines in that font, at that top of the band; the band grows to hold
+// it and breaks between its lines over the pages.
+report::TMemo& MemoFixo(report::TBand& banda, const std::string& nome, int top, int width,
+                        const std::vector<std::string>& linhas, const report::TFont& fonte);
 // A closing band with a bold caption and a value at the right ("Total Geral:").
 report::TBand& Totalizador(report::TReport& relatorio, const std::string& nome, report::TBandType tipo,
                            const std::string& rotulo, std::function<std::string()> valor);

@@ -23,7 +23,8 @@ const char* const kSQLTotalPorCST =
 
 const char* const kSQLNotasCST =
     "SELECT m.idMovimentacao, m.dtMovimentacao, m.tpNota AS especie, m.serie, m.numNF, i.cstIcms,\n"
-    "       CONCAT(m.idPessoa, ' - ', p.razaoSocial) AS pessoa, " VALOR_DOCUMENTO " AS valor\n"
+    "       CONCAT(m.idPessoa, ' - ', p.razaoSocial) AS pessoa, " VALOR_DOCUMENTO
+    " AS valor\n"
     "FROM movimentacao AS m\n"
     "JOIN itens AS i ON i.idMovimentacao = m.idMovimentacao\n"
     "LEFT JOIN pessoas AS p ON p.idPessoa = m.idPessoa\n"
@@ -34,7 +35,8 @@ const char* const kSQLItensCST =
     "SELECT CONCAT(i.idProduto, ' - ', p.nome) AS produto, p.ncm, SUM(i.qtde) AS qtde,\n"
     "       (SELECT i2.valUn FROM itens AS i2 WHERE i2.idMovimentacao = :idMovimentacao\n"
     "          AND i2.idProduto = i.idProduto ORDER BY i2.idItem, i2.idMovimentacaoItem LIMIT 1) AS valUn,\n"
-    "       i.idProduto, " VALOR_DOCUMENTO " AS valor\n"
+    "       i.idProduto, " VALOR_DOCUMENTO
+    " AS valor\n"
     "FROM itens AS i\n"
     "JOIN produtos AS p ON p.idProduto = i.idProduto\n"
     "WHERE i.idMovimentacao = :idMovimentacao";
@@ -79,8 +81,8 @@ void CondicoesCST(TComandoRelatorio& c, TDateTime inicio, TDateTime fim, const s
   if (!modo.empty()) c.Condicao("m.modoMov = :modoMov", "modoMov", Variant(modo));
 }
 
-TComandoRelatorio ComandoTotalPorCST(const std::string& base, TDateTime inicio, TDateTime fim,
-                                     const std::string& modo, const std::string& cst, int crt) {
+TComandoRelatorio ComandoTotalPorCST(const std::string& base, TDateTime inicio, TDateTime fim, const std::string& modo,
+                                     const std::string& cst, int crt) {
   TComandoRelatorio c(base);
   CondicoesCST(c, inicio, fim, modo);
   if (!cst.empty())
@@ -97,13 +99,13 @@ std::string FiltroTotalPorCST(const std::string& itemOperacao, TDateTime inicio,
 }
 
 std::unique_ptr<report::TReport> RelatorioTotalPorCST(db::TQueryDataSet& mestre, const TDetalheCST& detalhe,
-                                                       const TEmpresa& empresa, const std::string& filtro) {
+                                                      const TEmpresa& empresa, const std::string& filtro) {
   using report::TAlignment;
   auto r = std::make_unique<report::TReport>();
   r->Name = "frxReport";
   MontarCabecalho(*r, empresa, "Total por CST").Filtro->Caption = filtro;
-  report::TBand& codigo =
-      Listagem(*r, mestre, {{"CST", "cstIcms", 0, 40}, {"Valor", "valor", 560, 158, TFormato::Numero, TAlignment::Right}});
+  report::TBand& codigo = Listagem(
+      *r, mestre, {{"CST", "cstIcms", 0, 40}, {"Valor", "valor", 560, 158, TFormato::Numero, TAlignment::Right}});
   report::TLabel& descricao = codigo.Add<report::TLabel>("descricao", 40, 1, 520, 17);
   descricao.Font.Size = 8;
   const int crt = empresa.CRT;

@@ -102,7 +102,7 @@ TEST_F(FichaCliente, TheCardAndThePeriodsPurchasesInFixedColumnsWithTheirTotals)
   EXPECT_EQ(r->edtPessoas->text().toStdString(), "MARIA DA SILVA");
   ASSERT_EQ(seams.Previews.size(), 1u) << Aviso();
   // Only the NF-e's items that are not cancelled and whose CFOP moves no stock; the long name cut to 50.
-  EXPECT_EQ(Textos("DetalCompras", "DetalCompras"),
+  EXPECT_EQ(Linhas("DetalCompras", "qrmCompras"),
             (std::vector<std::string>{"0000000200" + kSeis + "05/03/2024" + kSeis + "ARROZ" + std::string(45, ' ') +
                                           kSeis + "    2,000" + kSeis + "    5,000" + kSeis + "     10,00",
                                       "0000000200" + kSeis + "05/03/2024" + kSeis +
@@ -143,12 +143,12 @@ TEST_F(FichaCliente, TheCardAndThePeriodsPurchasesInFixedColumnsWithTheirTotals)
 TEST_F(FichaCliente, NoPurchasesGiveThreeZeroTotalsAndACustomerWithoutACityIsNotFound) {
   ASSERT_TRUE(Escolher("8", true));
   ASSERT_EQ(seams.Previews.size(), 1u) << Aviso();
-  EXPECT_EQ(Textos("DetalCompras", "DetalCompras"),
+  EXPECT_EQ(Linhas("DetalCompras", "qrmCompras"),
             (std::vector<std::string>{std::string(100, ' ') + std::string(24, '_'), Total("Total:       ", "R$ 0,00"),
                                       Total("Desconto:    ", "R$ 0,00"), Total("Total Geral: ", "R$ 0,00")}));
   ASSERT_TRUE(Escolher("8", false));
   ASSERT_EQ(seams.Previews.size(), 1u) << Aviso();
-  EXPECT_TRUE(Textos("DetalCompras", "DetalCompras").empty());
+  EXPECT_TRUE(Linhas("DetalCompras", "qrmCompras").empty());
   EXPECT_EQ(TextoDaVisualizacao().find("Periodo de:"), std::string::npos);
   ASSERT_TRUE(Escolher("9", true));
   EXPECT_EQ(Aviso(), "Não existe dados para exibir.|Aviso|48");

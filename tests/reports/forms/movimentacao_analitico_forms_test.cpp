@@ -117,7 +117,7 @@ TEST_F(MovimentacaoAnalitica, TheListedKindsEntriesFirstTotalsByDirectionAndTheS
   EXPECT_EQ(PaginaDe("ChildResumo"), static_cast<int>(seams.Previews.back().Pages.Pages.size()));
   const auto& pagina = seams.Previews.back().Pages.Pages.back();
   EXPECT_EQ(pagina.Bands.at(1).Name, "ChildResumo") << "first after the page header";
-  const std::vector<std::string> resumo = Textos("mResumo", "mResumo");
+  const std::vector<std::string> resumo = Linhas("ChildResumo", "mResumo");
   const std::string nomeLongo = "30-SABAO EM PO CONCENTRADO PARA ROUPAS BRANCAS E COLORIDAS 1KG";
   EXPECT_EQ(
       resumo,
@@ -127,8 +127,9 @@ TEST_F(MovimentacaoAnalitica, TheListedKindsEntriesFirstTotalsByDirectionAndTheS
           "13-FEIJAO" + std::string(43, ' ') + "               5               3               2",
           "20-DETERGENTE" + std::string(39, ' ') + "               0               1              -1",
           nomeLongo + "               0               2              -2", std::string(100, '-')}));
-  for (const report::TPlacedBand& b : pagina.Bands)
-    EXPECT_TRUE(b.Name != "mResumo" || b.Items.at(0).Font.Name == "DejaVu Sans Mono") << b.Items.at(0).Font.Name;
+  const report::TPlacedItem* linha = pagina.Bands.at(1).FindItem("mResumo");
+  ASSERT_TRUE(linha);
+  EXPECT_EQ(linha->Font.Name, "DejaVu Sans Mono");
 
   // The kind and nature items of "Todas" carry no description.
   EXPECT_EQ(Textos("ChildBand2", "QRLabelFiltro").at(0),
@@ -195,7 +196,7 @@ TEST_F(MovimentacaoAnalitica, AGroupNarrowsTheMovementsAndAPaymentTypeListsAndCo
   EXPECT_EQ(Textos("DetailFormaPg", "parcelas"), (std::vector<std::string>{"01/02", "02/02", "01/01"}));
   EXPECT_EQ(Textos("DetailFormaPg", "descricao"),
             (std::vector<std::string>{"CARTAO CREDITO", "CARTAO CREDITO", "DINHEIRO"}));
-  const std::vector<std::string> resumo = Textos("mResumo", "mResumo");
+  const std::vector<std::string> resumo = Linhas("ChildResumo", "mResumo");
   ASSERT_EQ(resumo.size(), 6u);
   EXPECT_EQ(resumo[2], "12-ARROZ" + std::string(44, ' ') + "               0               2              -2");
   Contem(TextoDaVisualizacao(), {"Conta", "Parcela", "Dt. Vencimento", "Forma Pgto.", "05/04/2024", "R$6,00"});

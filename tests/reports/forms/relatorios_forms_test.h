@@ -73,6 +73,16 @@ class RelatoriosFormsTest : public testsupport::MdiFormsTest {
           if (const report::TPlacedItem* i = b.FindItem(controle)) v.push_back(i->Text);
     return v;
   }
+  // Every text line of one control (a memo's lines) over the bands of that name, on every page of the last preview.
+  std::vector<std::string> Linhas(const std::string& banda, const std::string& controle) const {
+    std::vector<std::string> v;
+    for (const report::TPreparedPage& p : seams.Previews.back().Pages.Pages)
+      for (const report::TPlacedBand& b : p.Bands)
+        if (b.Name == banda)
+          for (const report::TPlacedItem& i : b.Items)
+            if (i.Kind == report::TItemKind::Text && i.Name == controle) v.push_back(i.Text);
+    return v;
+  }
   // The last message box as "text|caption|flags".
   std::string Aviso() const {
     const auto m = dialogs.CallsOf(TDialogCallKind::Mensagem);
