@@ -1,13 +1,18 @@
 #include "program_wiring.h"
 
 // Before any Qt header: the NF-e headers have a member named like Qt's emit.
+#include "fiscal/nfe/emission/emissor_nfe.h"
+
+#include "entrega_nfe.h"
+
 #include <QApplication>
 #include <QCoreApplication>
+#include <QProcess>
 #include <QDesktopServices>
 #include <QMdiArea>
 #include <QMenuBar>
-#include <QProcess>
 #include <QUrl>
+
 #include <memory>
 #include <utility>
 
@@ -15,30 +20,26 @@
 #include "base/dialogs.h"
 #include "base/empresa.h"
 #include "base/file_routines.h"
-#include "base/forms/mdi.h"
 #include "base/forms/qt_dialogs.h"
 #include "base/forms/qt_main_thread_waker.h"
 #include "database/connection_factory.h"
 #include "database/data_module.h"
-#include "database/schema_environment.h"
 #include "devices/posprinter/dialects/usb_printer_hooks.h"
 #include "entities/ibptax_refresh.h"
-#include "entrega_nfe.h"
-#include "fiscal/files/forms/frm_sped.h"
 #include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
-#include "fiscal/nfe/emission/emissor_nfe.h"
-#include "fiscal/nfe/emission/emissor_nfe_factory.h"
 #include "fiscal/nfe/emission/forms/frm_emissao_nfe.h"
 #include "fiscal/nfe/emission/forms/frm_eventos_nfe.h"
 #include "fiscal/nfe/emission/forms/servicos_emissao_nfe.h"
-#include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
-#include "fiscal/nfe/inbound/forms/frm_radar_xml.h"
-#include "fiscal/nfe/inbound/importar_nfe.h"
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "fiscal/sat/integrador.h"
 #include "fiscal/sat/sat_config.h"
 #include "fiscal/sat/sat_factory.h"
 #include "fiscal/toolkit/mail.h"
+#include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
+#include "fiscal/nfe/inbound/forms/frm_radar_xml.h"
+#include "fiscal/nfe/inbound/importar_nfe.h"
+#include "fiscal/files/forms/frm_sped.h"
+#include "fiscal/nfe/emission/emissor_nfe_factory.h"
 #include "movements/acoes_lista.h"
 #include "movements/forms/fch_adicao_item_nfe.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
@@ -55,6 +56,7 @@
 #include "platform/access/forms/frm_login_window.h"
 #include "platform/report/report.h"
 #include "platform/ui/report_seams.h"
+#include "database/schema_environment.h"
 #include "registry/correcoes.h"
 #include "registry/forms/abrir_telas.h"
 #include "registry/forms/fch_codigo_barras.h"
@@ -72,6 +74,7 @@
 #include "registry/forms/lst_ncm.h"
 #include "registry/forms/lst_pessoas.h"
 #include "registry/forms/lst_protudos.h"
+#include "base/forms/mdi.h"
 #include "reports/forms/rpt_estoque.h"
 #include "reports/forms/rpt_ficha_cliente.h"
 #include "reports/forms/rpt_movimentacao_analitico.h"
@@ -81,9 +84,10 @@
 #include "reports/forms/rpt_total_por_cfop.h"
 #include "reports/forms/rpt_total_por_cst.h"
 #include "reports/forms/rpt_tributacao_pis_cofins.h"
+#include "movements/acoes_lista.h"
 #include "sale/estoque.h"
-#include "sale/forms/escolhedor_qt.h"
 #include "sale/forms/frm_reimprimir.h"
+#include "sale/forms/escolhedor_qt.h"
 #include "sale/forms/frm_venda_balcao.h"
 #include "sale/forms/servicos_venda_balcao_qt.h"
 #include "sale/venda.h"
@@ -232,12 +236,9 @@ namespace {
 // The table of program_wiring.h, in its order.
 std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
   const std::vector<std::pair<const char*, std::function<void()>>> modais = {
-      Modal<TfrmBackup>("TfrmBackup"),
-      Modal<TfrmEmissaoNFe>("TfrmEmissaoNFe"),
-      Modal<TfrmSobre>("TfrmSobre"),
+      Modal<TfrmBackup>("TfrmBackup"), Modal<TfrmEmissaoNFe>("TfrmEmissaoNFe"), Modal<TfrmSobre>("TfrmSobre"),
       Modal<TfrmInutilizacaoNFe>("TfrmInutilizacaoNFe"),
-      {"TfrmRadarXML",
-       [] {
+      {"TfrmRadarXML", [] {
          TfrmRadarXML janela;
          janela.Execute();
        }},
@@ -364,22 +365,21 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
       {[] {
          ServicosShell().VerificarNotas = [] {
            db::TConnection& conexao = TConnectionFactory::GetInstance();
-           inbound::TRadarNFe radar(conexao,
-                                    nfe::TEmissorNFeFactory::GetEmissorNFe(nfe::toNFe, conexao, nfe::toDownload));
+           inbound::TRadarNFe radar(conexao, nfe::TEmissorNFeFactory::GetEmissorNFe(nfe::toNFe, conexao, nfe::toDownload));
            return radar.VerificarNotas();
          };
        },
        [] { ServicosShell().VerificarNotas = nullptr; }},
       {[&p] {
-         nfe::SetConsultaCNPJ(
-             [conectividade = p.opcoes.Conectividade](const std::string& cnpj, db::TConnection& conexao) {
-               const TResultadoConsultaCnpj consulta = ConsultarCNPJ(cnpj, conexao, conectividade);
-               TReturnCustom<TDadosCnpj> resultado;
-               resultado.HasError = consulta.HasError;
-               resultado.Value = consulta.Value;
-               resultado.Mensage = consulta.Mensage;
-               return resultado;
-             });
+         nfe::SetConsultaCNPJ([conectividade = p.opcoes.Conectividade](const std::string& cnpj,
+                                                                         db::TConnection& conexao) {
+           const TResultadoConsultaCnpj consulta = ConsultarCNPJ(cnpj, conexao, conectividade);
+           TReturnCustom<TDadosCnpj> resultado;
+           resultado.HasError = consulta.HasError;
+           resultado.Value = consulta.Value;
+           resultado.Mensage = consulta.Mensage;
+           return resultado;
+         });
        },
        [] { nfe::SetConsultaCNPJ(nullptr); }},
       {[] {
@@ -406,7 +406,8 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
 
 }  // namespace
 
-TServicosDoPrograma::TServicosDoPrograma(const TOpcoesServicos& opcoes) : fPartes(std::make_unique<TPartes>(opcoes)) {
+TServicosDoPrograma::TServicosDoPrograma(const TOpcoesServicos& opcoes)
+    : fPartes(std::make_unique<TPartes>(opcoes)) {
   try {
     for (TEncaixe& encaixe : Encaixes(*fPartes)) {
       encaixe.Preencher();

@@ -3,6 +3,10 @@
 #include "app/program_wiring.h"
 
 // Before any Qt header: the NF-e headers have a member named like Qt's emit.
+#include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
+#include "fiscal/nfe/emission/emissor_nfe.h"
+#include "fiscal/nfe/emission/forms/servicos_emissao_nfe.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,15 +21,13 @@
 #include "devices/posprinter/dialects/pos_printer_hook.h"
 #include "entities/contas_origem.h"
 #include "entities/servicos_venda_balcao.h"
-#include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
-#include "fiscal/nfe/emission/emissor_nfe.h"
-#include "fiscal/nfe/emission/forms/servicos_emissao_nfe.h"
 #include "fiscal/toolkit/mail.h"
 #include "movements/acoes_lista.h"
 #include "payments/forms/dialogos_sitef_qt.h"
 #include "payments/forms/tefd_entrada_qt.h"
 #include "payments/tef/dialogos_sitef.h"
 #include "payments/tef/tefd_entrada.h"
+#include "movements/acoes_lista.h"
 #include "platform/report/seams.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/main_thread.h"
@@ -85,18 +87,13 @@ class SeamTable : public testsupport::DbTest {
                   JanelasShell().Classes.count("TfrmConfiguracoesLivres") == 1;
          }},
         {"JanelasShell().Modais",
-         [] {
-           return JanelasShell().Modais.size() == 6 && JanelasShell().Modais.count("TfrmEmissaoNFe") == 1 &&
-                  JanelasShell().Modais.count("TfrmInutilizacaoNFe") == 1;
-         }},
+         [] { return JanelasShell().Modais.size() == 6 && JanelasShell().Modais.count("TfrmEmissaoNFe") == 1 &&
+                JanelasShell().Modais.count("TfrmInutilizacaoNFe") == 1; }},
         {"nfe::EntregaNFe", [] { return nfe::EntregaNFe().EnviarEmail && nfe::EntregaNFe().Imprimir; }},
         {"FabricaJanelaAguarde", [] { return TemFabricaJanelaAguarde(); }},
         {"movimentacao_nfe::ImportarTxtNFe", [] { return static_cast<bool>(movimentacao_nfe::ImportarTxtNFe()); }},
         {"ServicosVendaBalcao",
-         [] {
-           return Responde([] { ServicosVendaBalcao(); }) &&
-                  dynamic_cast<TServicosVendaBalcao*>(&ServicosVendaBalcao());
-         }},
+         [] { return Responde([] { ServicosVendaBalcao(); }) && dynamic_cast<TServicosVendaBalcao*>(&ServicosVendaBalcao()); }},
         {"Escolhedor", [] { return Responde([] { Escolhedor(); }) && dynamic_cast<TEscolhedorQt*>(&Escolhedor()); }},
         {"JanelasShell().NovaVenda", [] { return static_cast<bool>(JanelasShell().NovaVenda); }},
         {"FormulariosVenda", [] { return FormulariosVenda() != nullptr; }},

@@ -15,9 +15,8 @@ namespace {
 class Relatorios : public testsupport::SchemaDbTest {};
 
 TEST_F(Relatorios, AFilterValueWithAnApostropheOrAPercentMatchesExactly) {
-  db::TQuery(Conn(),
-             "INSERT INTO produtos (idProduto, nome) VALUES (1, 'D''AGUA'), (2, '50%'), (3, '500'), "
-             "(4, 'DXAGUA')")
+  db::TQuery(Conn(), "INSERT INTO produtos (idProduto, nome) VALUES (1, 'D''AGUA'), (2, '50%'), (3, '500'), "
+                     "(4, 'DXAGUA')")
       .ExecSQL();
   const struct {
     const char* nome;
@@ -49,8 +48,7 @@ TEST_F(Relatorios, ConditionsFollowABaseThatAlreadyFilters) {
 }
 
 TEST(RelatoriosTextos, TheFirstListItemsAddNoCondition) {
-  for (const char* todos : {"Todos", "Todas", "TODOS", "- Todos", ""})
-    EXPECT_TRUE(relatorios::ItemTodos(todos)) << todos;
+  for (const char* todos : {"Todos", "Todas", "TODOS", "- Todos", ""}) EXPECT_TRUE(relatorios::ItemTodos(todos)) << todos;
   for (const char* item : {"[5102]  VENDA", "[E] Entrada", "Todos os dias"})
     EXPECT_FALSE(relatorios::ItemTodos(item)) << item;
 }

@@ -86,9 +86,10 @@ TEST_F(Gerenciais, PisCofinsSumsAProductOverTheEffectiveMovementsOfThePeriod) {
   EXPECT_EQ(Textos("MasterData2", "produto"), (std::vector<std::string>{"10 - ARROZ", "11 - FEIJAO"}));
   EXPECT_EQ(Textos("MasterData2", "qtde"), (std::vector<std::string>{"5,000", "1,500"}));
   EXPECT_EQ(Textos("MasterData2", "subTotal"), (std::vector<std::string>{"50,00", "6,00"}));
-  Contem(TextoDaVisualizacao(), {"Relatório de Tributação PIS\\COFINS-[S] Saída",
-                                 "Periodo de:01/03/2024 a 31/03/2024 CST: [01] Operação Tributável", "Produto", "NCM",
-                                 "Quantidade", "SubTotal", "10063021", "Total Geral:", "56,00"});
+  Contem(TextoDaVisualizacao(),
+         {"Relatório de Tributação PIS\\COFINS-[S] Saída",
+          "Periodo de:01/03/2024 a 31/03/2024 CST: [01] Operação Tributável", "Produto", "NCM", "Quantidade",
+          "SubTotal", "10063021", "Total Geral:", "56,00"});
 }
 
 class TotalPorCFOP : public Gerenciais {
@@ -97,9 +98,8 @@ class TotalPorCFOP : public Gerenciais {
     Gerenciais::SetUp();
     if (HasFatalFailure()) return;
     Exec("INSERT INTO produtos (idProduto, nome) VALUES (10, 'ARROZ')");
-    Exec(
-        "REPLACE INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA DE MERCADORIA', 0), "
-        "('5405', 'VENDA COM ST', 0), ('6102', 'VENDA FORA DO ESTADO', 0)");
+    Exec("REPLACE INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA DE MERCADORIA', 0), "
+         "('5405', 'VENDA COM ST', 0), ('6102', 'VENDA FORA DO ESTADO', 0)");
     Movimento(60, "S", "E", "2024-03-05", "100");
     Movimento(61, "S", "E", "2024-03-20", "101");
     Movimento(62, "S", "E", "2024-02-10", "90");
@@ -124,8 +124,8 @@ TEST_F(TotalPorCFOP, AllCfopsOfThePeriodInCodeOrderWithTheirTotalsAndTheTruncate
   // 20.00 + 1.005 × 1 rounded (1.01) + 2.00 of freight; the "C" item truncated to 1.00.
   EXPECT_EQ(Textos("MasterData2", "valor"), (std::vector<std::string>{"23,01", "1,00"}));
   EXPECT_TRUE(Textos("DetailData1", "numNF").empty());
-  Contem(TextoDaVisualizacao(), {"Total por CFOP", "Periodo de: 01/03/2024 a 31/03/2024 CFOP: - Todos", "CFOP", "Total",
-                                 "5102 - VENDA DE MERCADORIA", "23,01"});
+  Contem(TextoDaVisualizacao(), {"Total por CFOP", "Periodo de: 01/03/2024 a 31/03/2024 CFOP: - Todos", "CFOP",
+                                 "Total", "5102 - VENDA DE MERCADORIA", "23,01"});
 }
 
 TEST_F(TotalPorCFOP, TheDetailListsTheDocumentsOfThePeriodWhichAddUpToTheTotal) {
@@ -139,8 +139,8 @@ TEST_F(TotalPorCFOP, TheDetailListsTheDocumentsOfThePeriodWhichAddUpToTheTotal) 
   EXPECT_EQ(Textos("MasterData2", "valor"), (std::vector<std::string>{"23,01"}));
   EXPECT_EQ(Textos("DetailData1", "numNF"), (std::vector<std::string>{"100", "101"}));
   EXPECT_EQ(Textos("DetailData1", "valor"), (std::vector<std::string>{"20,00", "3,01"}));
-  Contem(TextoDaVisualizacao(),
-         {"Dt. Movim.", "Espécie", "Destinatário/Emitente", "05/03/2024", "5 - CLIENTE BOM", "CFOP: [5102]"});
+  Contem(TextoDaVisualizacao(), {"Dt. Movim.", "Espécie", "Destinatário/Emitente", "05/03/2024", "5 - CLIENTE BOM",
+                                 "CFOP: [5102]"});
 }
 
 TEST_F(TotalPorCFOP, WithoutMovementsInThePeriodTheEmptyResultShowsAndTheFiltersStay) {
@@ -159,14 +159,12 @@ class Estoque : public Gerenciais {
   void SetUp() override {
     Gerenciais::SetUp();
     if (HasFatalFailure()) return;
-    Exec(
-        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo) VALUES (1, 'MERCEARIA', 'P'), "
-        "(2, 'SERVICOS', 'S')");
-    Exec(
-        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, EstoqueMin) "
-        "VALUES (10, 1, 'ARROZ', 'KG', 5, 'A', 'T', 2), (11, 1, 'FEIJAO', 'KG', 8, 'A', 'T', 0), "
-        "(12, 2, 'CORTE', 'UN', 30, 'A', 'T', 0), (13, NULL, 'AVULSO', 'UN', 3, 'A', 'T', 0), "
-        "(14, 1, 'PAO CASEIRO', 'UN', 2, 'A', 'P', 0), (15, 1, 'VELHO', 'UN', 1, 'I', 'T', 0)");
+    Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo) VALUES (1, 'MERCEARIA', 'P'), "
+         "(2, 'SERVICOS', 'S')");
+    Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, EstoqueMin) "
+         "VALUES (10, 1, 'ARROZ', 'KG', 5, 'A', 'T', 2), (11, 1, 'FEIJAO', 'KG', 8, 'A', 'T', 0), "
+         "(12, 2, 'CORTE', 'UN', 30, 'A', 'T', 0), (13, NULL, 'AVULSO', 'UN', 3, 'A', 'T', 0), "
+         "(14, 1, 'PAO CASEIRO', 'UN', 2, 'A', 'P', 0), (15, 1, 'VELHO', 'UN', 1, 'I', 'T', 0)");
     Movimento(70, "E", "M", "2024-03-01");
     Movimento(71, "S", "M", "2024-03-02");
     Item(70, 1, 10, "10", "4", "40");
@@ -201,13 +199,15 @@ TEST_F(Estoque, ProductsByGroupWithComputedStockAndTotals) {
             (std::vector<std::string>{"AVULSO", "ARROZ", "FEIJAO", "PAO CASEIRO", "CORTE"}));
   // No group and a service group count no movements; own production counts none while the setting is off;
   // selling more than was bought gives a negative stock and value.
-  EXPECT_EQ(Textos("MasterData2", "estoque"), (std::vector<std::string>{"0,000", "8,000", "-3,000", "0,000", "0,000"}));
-  EXPECT_EQ(Textos("MasterData2", "subTotal"), (std::vector<std::string>{"0,00", "40,00", "-24,00", "0,00", "0,00"}));
+  EXPECT_EQ(Textos("MasterData2", "estoque"),
+            (std::vector<std::string>{"0,000", "8,000", "-3,000", "0,000", "0,000"}));
+  EXPECT_EQ(Textos("MasterData2", "subTotal"),
+            (std::vector<std::string>{"0,00", "40,00", "-24,00", "0,00", "0,00"}));
   EXPECT_EQ(Textos("GroupFooter1", "valGroupFooter1"), (std::vector<std::string>{"0,00", "16,00", "0,00"}));
   EXPECT_EQ(Textos("ReportSummary1", "valReportSummary1"), (std::vector<std::string>{"16,00"}));
-  Contem(TextoDaVisualizacao(),
-         {"Posição do Estoque", "Situação dos Produtos: Ativo", "Grupo: MERCEARIA", "ID", "Estoq. Min", "Estoq. Atual",
-          "Val.Venda", "SubTotal", "Total do Grupo:", "Total Geral:", "16,00", "-24,00"});
+  Contem(TextoDaVisualizacao(), {"Posição do Estoque", "Situação dos Produtos: Ativo", "Grupo: MERCEARIA", "ID",
+                                 "Estoq. Min", "Estoq. Atual", "Val.Venda", "SubTotal", "Total do Grupo:",
+                                 "Total Geral:", "16,00", "-24,00"});
 }
 
 TEST_F(Estoque, APriceTableOwnProductionAndHiddenValues) {
@@ -234,6 +234,37 @@ TEST_F(Estoque, APriceTableOwnProductionAndHiddenValues) {
   Contem(texto, {"Situação dos Produtos: Todos", "VELHO", "Estoq. Atual"});
   for (const char* oculto : {"Val.Venda", "SubTotal", "Total do Grupo:", "Total Geral:"})
     EXPECT_EQ(texto.find(oculto), std::string::npos) << oculto;
+}
+
+TEST_F(Estoque, AGroupThatGoesOnToANewPageRepeatsItsHeaderThereAndKeepsItsTotal) {
+  std::string valores;
+  for (int id = 100; id < 180; ++id)
+    valores += std::string(valores.empty() ? "" : ", ") + "(" + std::to_string(id) + ", 1, 'ITEM " +
+               std::to_string(id) + "', 'UN', 1, 'A', 'T', 0)";
+  Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, EstoqueMin) "
+       "VALUES " + valores);
+  ASSERT_TRUE(Imprimir());
+  ASSERT_EQ(seams.Previews.size(), 1u) << Aviso();
+  const std::vector<report::TPreparedPage>& paginas = seams.Previews.back().Pages.Pages;
+  ASSERT_GE(paginas.size(), 2u);
+  // Under the page header of each continued page, the group's header and its column titles again.
+  for (size_t p = 1; p < paginas.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    const report::TPlacedBand* primeira = nullptr;
+    for (const report::TPlacedBand& b : paginas[p].Bands)
+      if (b.BandType != report::TBandType::Header) {
+        primeira = &b;
+        break;
+      }
+    ASSERT_NE(primeira, nullptr);
+    EXPECT_EQ(primeira->Name, "GroupHeader1");
+    ASSERT_NE(primeira->FindItem("grupo"), nullptr);
+    EXPECT_EQ(primeira->FindItem("grupo")->Text, "Grupo: MERCEARIA");
+    EXPECT_NE(primeira->FindItem("tit_nome"), nullptr);
+  }
+  EXPECT_EQ(Textos("GroupFooter1", "valGroupFooter1"), (std::vector<std::string>{"0,00", "16,00", "0,00"}));
+  EXPECT_EQ(Textos("ReportSummary1", "valReportSummary1"), (std::vector<std::string>{"16,00"}));
+  EXPECT_EQ(Textos("MasterData2", "nome").size(), 85u);
 }
 
 class TotalPorCST : public Gerenciais {
