@@ -43,6 +43,12 @@ TrptFichaCliente::TrptFichaCliente(QWidget* parent)
   periodo->addWidget(dtpFim);
   periodo->addStretch();
   lgFiltros->addLayout(periodo, 2, 1);
+  // The fixed window keeps the period's room while it is hidden.
+  for (QWidget* w : std::initializer_list<QWidget*>{lblDe, lblA, dtpInicio, dtpFim}) {
+    QSizePolicy politica = w->sizePolicy();
+    politica.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(politica);
+  }
   connect(BitBtn1, &QToolButton::clicked, this, [this] { form_support::Protegido([this] { BitBtn1Click(); }); });
   connect(cbDetalhamento, &QCheckBox::toggled, this, [this] { cbDetalhamentoClick(); });
   cbDetalhamentoClick();
