@@ -56,19 +56,21 @@ db::TConnection& BancoMovimentos() {
     auto c = benchsupport::BancoComEsquema("velmora_bench_relatorios_mov");
     c->ExecScript(
         "SET SESSION max_recursive_iterations = 1000000;"
+        // The stock triggers stay out of the fixture's loading: the report reads no stock.
+        "SET @exec_trigger = 1;"
         "INSERT INTO produtos (idProduto, nome, un, valVenda, status)"
         " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)"
         " SELECT i, CONCAT('PRODUTO ', i), 'UN', 10, 'A' FROM n;"
-        "INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, dtEmissao, hrMovimentacao, numNF,"
-        "  nomePessoa, totalBruto, bcICMS, valICMS, totalLiquido)"
+        "INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, dtEmissao, hrMovimentacao,"
+        "  numNF, nomePessoa, totalBruto, bcICMS, valICMS, totalLiquido)"
         " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
-        " SELECT i, 'NFe', 'M', IF(i % 2 = 0, 'S', 'E'), DATE_ADD('2024-03-01', INTERVAL i % 31 DAY),"
+        " SELECT i, 'NFe', 'E', IF(i % 2 = 0, 'S', 'E'), DATE_ADD('2024-03-01', INTERVAL i % 31 DAY),"
         "  DATE_ADD('2024-03-01', INTERVAL i % 31 DAY), '10:00:00', i,"
         "  CONCAT('PESSOA ', i % 300), 50, 50, 9, 50 FROM n;"
         "INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, valUn, subTotal)"
         " WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999)"
         " SELECT i DIV 5 + 1, i % 5 + 1, (i * 7) % 500 + 1, 1, 10, 10 FROM n;"
-        "UPDATE movimentacao SET stMov = 'E';");
+        "SET @exec_trigger = NULL;");
     c->Commit();
     return c;
   }();
