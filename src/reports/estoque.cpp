@@ -7,8 +7,7 @@ TComandoRelatorio ComandoEstoque(const TFiltrosEstoque& f) {
   // Own production counts only with the setting on; a missing row reads "N".
   const std::string saldo =
       "IF(IFNULL((SELECT cfg.valor FROM configuracoes AS cfg WHERE cfg.grupo = 'ESTOQUE'\n"
-      "                  AND cfg.chave = 'CALCULAR_PRODUCAO_PROPRIA' LIMIT 1), 'N') = 'N' AND p.tpManufatura <> 'T', "
-      "0,\n"
+      "                  AND cfg.chave = 'CALCULAR_PRODUCAO_PROPRIA' LIMIT 1), 'N') = 'N' AND p.tpManufatura <> 'T', 0,\n"
       "   IFNULL((SELECT SUM(IF(m.modoMov = 'E', i.qtde, -i.qtde))\n"
       "           FROM itens AS i\n"
       "           JOIN movimentacao AS m ON m.idMovimentacao = i.idMovimentacao\n"
@@ -44,18 +43,8 @@ TComandoRelatorio ComandoEstoque(const TFiltrosEstoque& f) {
   return c;
 }
 
-namespace {
-
-// The group of a row; outside the rows a text no group has, so the first and last rows always change group.
-std::string Grupo(db::TQueryDataSet& ds, int registro) {
-  return registro < 1 || registro > ds.RecordCount() ? std::string("\x01")
-                                                     : ds.RowValue(registro, ds.FieldIndex("grupo")).AsString();
-}
-
-}  // namespace
-
 std::unique_ptr<report::TReport> RelatorioEstoque(db::TQueryDataSet& ds, const TEmpresa& empresa,
-                                                  const std::string& situacao, bool valores) {
+                                                   const std::string& situacao, bool valores) {
   using report::TAlignment;
   auto r = std::make_unique<report::TReport>();
   r->Name = "frxReport";
@@ -70,8 +59,12 @@ std::unique_ptr<report::TReport> RelatorioEstoque(db::TQueryDataSet& ds, const T
     colunas.push_back({"Val.Venda", "valVenda", 546, 80, TFormato::Numero, TAlignment::Right});
     colunas.push_back({"SubTotal", "subTotal", 628, 90, TFormato::Numero, TAlignment::Right});
   }
-  // Group header and footer around each run of rows of one group.
-  report::TBand& cabecalho = rel.AddBand("GroupHeader1", report::TBandType::Detail, 38);
+  // Each group's rows between its header, kept with them and repeated on the pages they go on to, and its
+  // total.
+  report::TGroup& porGrupo = rel.AddGroup("grupo", [&ds] { return ds.FieldByName("grupo").AsString(); });
+  porGrupo.KeepTogether = true;
+  porGrupo.ReprintOnNewPage = true;
+  report::TBand& cabecalho = porGrupo.AddHeader("GroupHeader1", 38);
   report::TLabel& grupo = cabecalho.Add<report::TLabel>("grupo", 0, 2, 500, 16);
   grupo.Font.Bold = true;
   for (const TColuna& c : colunas) {
@@ -81,31 +74,24 @@ std::unique_ptr<report::TReport> RelatorioEstoque(db::TQueryDataSet& ds, const T
     l.Font.Bold = true;
     l.Font.Size = 8;
   }
-  cabecalho.BeforePrint = [&ds, &rel, &grupo](report::TBand&, bool& imprimir) {
-    const int n = rel.RecordNumber();
-    imprimir = n == 1 || Grupo(ds, n - 1) != Grupo(ds, n);
-    grupo.Caption = "Grupo: " + Grupo(ds, n);
-  };
+  cabecalho.BeforePrint = [&porGrupo, &grupo](report::TBand&, bool&) { grupo.Caption = "Grupo: " + porGrupo.CurrentKey(); };
   report::TBand& dados = rel.AddBand("MasterData2", report::TBandType::Detail, 18);
   ColunasDeDados(dados, ds, colunas);
   Zebrar(dados);
   rel.OnDataRecord = RegistrosDe(ds);
   if (valores) {
-    report::TBand& rodape = Totalizador(rel, "GroupFooter1", report::TBandType::Detail, "Total do Grupo:", [&ds, &rel] {
-      double total = 0;
-      const std::string atual = Grupo(ds, rel.RecordNumber());
-      const int campo = ds.FieldIndex("subTotal");
-      for (int i = 1; i <= ds.RecordCount(); ++i)
-        if (Grupo(ds, i) == atual && !ds.RowValue(i, campo).IsNull()) total += ds.RowValue(i, campo).AsFloat();
-      return NumeroBR(total);
-    });
-    rodape.BeforePrint = [&ds, &rel, valor = rodape.BeforePrint](report::TBand& b, bool& imprimir) {
-      const int n = rel.RecordNumber();
-      imprimir = Grupo(ds, n + 1) != Grupo(ds, n);
-      if (imprimir) valor(b, imprimir);
+    auto subTotal = [&ds] {
+      const db::TDataField& f = ds.FieldByName("subTotal");
+      return f.IsNull() ? 0.0 : f.AsFloat();
     };
-    Totalizador(rel, "ReportSummary1", report::TBandType::Summary,
-                "Total Geral:", [&ds] { return NumeroBR(Soma(ds, "subTotal")); });
+    report::TAggregate& doGrupo = rel.AddSum("TotalDoGrupo", dados, subTotal);
+    report::TAggregate& geral = rel.AddSum("TotalGeral", dados, subTotal);
+    report::TBand& rodape = porGrupo.AddFooter("GroupFooter1", 22);
+    doGrupo.ResetAfter = &rodape;
+    Totalizador(rodape, rel.Page.PrintableWidthPixels(), "Total do Grupo:",
+                [&doGrupo] { return NumeroBR(doGrupo.Value()); });
+    Totalizador(rel, "ReportSummary1", report::TBandType::Summary, "Total Geral:",
+                [&geral] { return NumeroBR(geral.Value()); });
   }
   return r;
 }

@@ -26,6 +26,6 @@ TComandoRelatorio ComandoEstoque(const TFiltrosEstoque& filtros);
 
 // The layout over the opened rows; without valores the price and value columns and the totals are left out.
 std::unique_ptr<report::TReport> RelatorioEstoque(db::TQueryDataSet& ds, const TEmpresa& empresa,
-                                                  const std::string& situacao, bool valores);
+                                                   const std::string& situacao, bool valores);
 
 }  // namespace relatorios

@@ -79,7 +79,7 @@ std::string TituloPisCofins(const std::string& itemOperacao) {
 }
 
 std::unique_ptr<report::TReport> RelatorioPisCofins(db::TQueryDataSet& ds, const TEmpresa& empresa,
-                                                    const std::string& titulo, const std::string& filtro) {
+                                                     const std::string& titulo, const std::string& filtro) {
   auto r = std::make_unique<report::TReport>();
   r->Name = "frxReport";
   const TCabecalho cabecalho = MontarCabecalho(*r, empresa, titulo);
@@ -90,8 +90,8 @@ std::unique_ptr<report::TReport> RelatorioPisCofins(db::TQueryDataSet& ds, const
             {"NCM", "ncm", 450, 90},
             {"Quantidade", "qtde", 540, 80, TFormato::Quantidade, TAlignment::Right},
             {"SubTotal", "subTotal", 620, 98, TFormato::Numero, TAlignment::Right}});
-  Totalizador(*r, "ReportSummary1", report::TBandType::Summary,
-              "Total Geral: ", [&ds] { return NumeroBR(Soma(ds, "subTotal")); });
+  Totalizador(*r, "ReportSummary1", report::TBandType::Summary, "Total Geral: ",
+              [&ds] { return NumeroBR(Soma(ds, "subTotal")); });
   return r;
 }
 

@@ -25,6 +25,6 @@ std::string FiltroPisCofins(TDateTime inicio, TDateTime fim, const std::string& 
 std::string TituloPisCofins(const std::string& itemOperacao);
 
 std::unique_ptr<report::TReport> RelatorioPisCofins(db::TQueryDataSet& ds, const TEmpresa& empresa,
-                                                    const std::string& titulo, const std::string& filtro);
+                                                     const std::string& titulo, const std::string& filtro);
 
 }  // namespace relatorios

@@ -243,8 +243,13 @@ report::TFont FonteFixa(double tamanho) {
 
 report::TBand& Totalizador(report::TReport& relatorio, const std::string& nome, report::TBandType tipo,
                            const std::string& rotulo, std::function<std::string()> valor) {
-  report::TBand& banda = relatorio.AddBand(nome, tipo, 22);
-  const int largura = relatorio.Page.PrintableWidthPixels();
+  return Totalizador(relatorio.AddBand(nome, tipo, 22), relatorio.Page.PrintableWidthPixels(), rotulo,
+                     std::move(valor));
+}
+
+report::TBand& Totalizador(report::TBand& banda, int largura, const std::string& rotulo,
+                           std::function<std::string()> valor) {
+  const std::string& nome = banda.Name;
   report::TLabel& titulo = banda.Add<report::TLabel>("lbl" + nome, largura - 420, 3, 200, 16);
   titulo.Caption = rotulo;
   titulo.Font.Bold = true;

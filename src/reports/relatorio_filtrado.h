@@ -123,5 +123,8 @@ report::TMemo& MemoFixo(report::TBand& banda, const std::string& nome, int top, 
 // A closing band with a bold caption and a value at the right ("Total Geral:").
 report::TBand& Totalizador(report::TReport& relatorio, const std::string& nome, report::TBandType tipo,
                            const std::string& rotulo, std::function<std::string()> valor);
+// The same controls on a band made elsewhere (a group's footer), for a report of that printable width.
+report::TBand& Totalizador(report::TBand& banda, int largura, const std::string& rotulo,
+                           std::function<std::string()> valor);
 
 }  // namespace relatorios

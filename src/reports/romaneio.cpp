@@ -60,8 +60,9 @@ namespace {
 using report::TAlignment;
 
 // A caption and the field's text beside it.
-void Par(report::TBand& banda, const std::string& rotulo, const std::string& campo, TFormato formato, int left, int top,
-         int largura, std::vector<std::pair<report::TLabel*, std::string>>& dados, std::vector<TFormato>& formatos) {
+void Par(report::TBand& banda, const std::string& rotulo, const std::string& campo,
+         TFormato formato, int left, int top, int largura, std::vector<std::pair<report::TLabel*, std::string>>& dados,
+         std::vector<TFormato>& formatos) {
   report::TLabel& r = banda.Add<report::TLabel>("lbl_" + campo, left, top, 110, 16);
   r.Caption = rotulo;
   r.Font.Bold = true;
@@ -100,17 +101,18 @@ TRelatorioRomaneio::TRelatorioRomaneio(db::TQueryDataSet& mestre, db::TQueryData
   dados.emplace_back(&pessoa, "Fornecedor");
   formatos.push_back(TFormato::Texto);
   Par(cabecalho, "Dt. Emissão:", "dtEmissao", TFormato::Data, 0, 20, coluna / 2, dados, formatos);
-  Par(cabecalho, "Dt. Movimentação:", "dtMovimentacao", TFormato::Data, coluna / 2, 20, coluna / 2, dados, formatos);
+  Par(cabecalho, "Dt. Movimentação:", "dtMovimentacao", TFormato::Data, coluna / 2, 20, coluna / 2, dados,
+      formatos);
   if (fiscal) {
     Par(cabecalho, "Chave de Acesso:", "chaveNFe", TFormato::Texto, coluna, 2, coluna, dados, formatos);
     Par(cabecalho, "Número:", "numNF", TFormato::Texto, coluna, 20, coluna / 2, dados, formatos);
-    Par(cabecalho, "Especie:", "especie", TFormato::Texto, coluna + coluna / 2, 20, coluna / 2, dados, formatos);
+    Par(cabecalho, "Especie:", "especie", TFormato::Texto, coluna + coluna / 2, 20, coluna / 2, dados,
+        formatos);
     Par(cabecalho, "Base Cal.:", "bcICMS", TFormato::Moeda, 0, 38, coluna / 2, dados, formatos);
     Par(cabecalho, "Frete:", "valFrete", TFormato::Moeda, coluna / 2, 38, coluna / 2, dados, formatos);
   }
   cabecalho.BeforePrint = [&mestre, dados, formatos](report::TBand&, bool&) {
-    for (size_t i = 0; i < dados.size(); ++i)
-      dados[i].first->Caption = TextoDoCampo(mestre, dados[i].second, formatos[i]);
+    for (size_t i = 0; i < dados.size(); ++i) dados[i].first->Caption = TextoDoCampo(mestre, dados[i].second, formatos[i]);
   };
   r.OnDataRecord = RegistrosDe(mestre);
 

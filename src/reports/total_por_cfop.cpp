@@ -41,8 +41,8 @@ std::string FiltroTotalPorCFOP(TDateTime inicio, TDateTime fim, const std::strin
 }
 
 std::unique_ptr<report::TReport> RelatorioTotalPorCFOP(db::TQueryDataSet& mestre, db::TQueryDataSet& detalhe,
-                                                       bool comDetalhe, TDateTime inicio, TDateTime fim,
-                                                       const TEmpresa& empresa, const std::string& filtro) {
+                                                        bool comDetalhe, TDateTime inicio, TDateTime fim,
+                                                        const TEmpresa& empresa, const std::string& filtro) {
   using report::TAlignment;
   auto r = std::make_unique<report::TReport>();
   r->Name = "frxReport";

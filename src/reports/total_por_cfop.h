@@ -24,7 +24,7 @@ std::string FiltroTotalPorCFOP(TDateTime inicio, TDateTime fim, const std::strin
 
 // The layout over the opened master; with detalhe the documents are read into `detalhe` for each CFOP.
 std::unique_ptr<report::TReport> RelatorioTotalPorCFOP(db::TQueryDataSet& mestre, db::TQueryDataSet& detalhe,
-                                                       bool comDetalhe, TDateTime inicio, TDateTime fim,
-                                                       const TEmpresa& empresa, const std::string& filtro);
+                                                        bool comDetalhe, TDateTime inicio, TDateTime fim,
+                                                        const TEmpresa& empresa, const std::string& filtro);
 
 }  // namespace relatorios

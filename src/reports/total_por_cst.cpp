@@ -23,8 +23,7 @@ const char* const kSQLTotalPorCST =
 
 const char* const kSQLNotasCST =
     "SELECT m.idMovimentacao, m.dtMovimentacao, m.tpNota AS especie, m.serie, m.numNF, i.cstIcms,\n"
-    "       CONCAT(m.idPessoa, ' - ', p.razaoSocial) AS pessoa, " VALOR_DOCUMENTO
-    " AS valor\n"
+    "       CONCAT(m.idPessoa, ' - ', p.razaoSocial) AS pessoa, " VALOR_DOCUMENTO " AS valor\n"
     "FROM movimentacao AS m\n"
     "JOIN itens AS i ON i.idMovimentacao = m.idMovimentacao\n"
     "LEFT JOIN pessoas AS p ON p.idPessoa = m.idPessoa\n"
@@ -35,8 +34,7 @@ const char* const kSQLItensCST =
     "SELECT CONCAT(i.idProduto, ' - ', p.nome) AS produto, p.ncm, SUM(i.qtde) AS qtde,\n"
     "       (SELECT i2.valUn FROM itens AS i2 WHERE i2.idMovimentacao = :idMovimentacao\n"
     "          AND i2.idProduto = i.idProduto ORDER BY i2.idItem, i2.idMovimentacaoItem LIMIT 1) AS valUn,\n"
-    "       i.idProduto, " VALOR_DOCUMENTO
-    " AS valor\n"
+    "       i.idProduto, " VALOR_DOCUMENTO " AS valor\n"
     "FROM itens AS i\n"
     "JOIN produtos AS p ON p.idProduto = i.idProduto\n"
     "WHERE i.idMovimentacao = :idMovimentacao";
@@ -81,8 +79,8 @@ void CondicoesCST(TComandoRelatorio& c, TDateTime inicio, TDateTime fim, const s
   if (!modo.empty()) c.Condicao("m.modoMov = :modoMov", "modoMov", Variant(modo));
 }
 
-TComandoRelatorio ComandoTotalPorCST(const std::string& base, TDateTime inicio, TDateTime fim, const std::string& modo,
-                                     const std::string& cst, int crt) {
+TComandoRelatorio ComandoTotalPorCST(const std::string& base, TDateTime inicio, TDateTime fim,
+                                     const std::string& modo, const std::string& cst, int crt) {
   TComandoRelatorio c(base);
   CondicoesCST(c, inicio, fim, modo);
   if (!cst.empty())
@@ -99,13 +97,13 @@ std::string FiltroTotalPorCST(const std::string& itemOperacao, TDateTime inicio,
 }
 
 std::unique_ptr<report::TReport> RelatorioTotalPorCST(db::TQueryDataSet& mestre, const TDetalheCST& detalhe,
-                                                      const TEmpresa& empresa, const std::string& filtro) {
+                                                       const TEmpresa& empresa, const std::string& filtro) {
   using report::TAlignment;
   auto r = std::make_unique<report::TReport>();
   r->Name = "frxReport";
   MontarCabecalho(*r, empresa, "Total por CST").Filtro->Caption = filtro;
-  report::TBand& codigo = Listagem(
-      *r, mestre, {{"CST", "cstIcms", 0, 40}, {"Valor", "valor", 560, 158, TFormato::Numero, TAlignment::Right}});
+  report::TBand& codigo =
+      Listagem(*r, mestre, {{"CST", "cstIcms", 0, 40}, {"Valor", "valor", 560, 158, TFormato::Numero, TAlignment::Right}});
   report::TLabel& descricao = codigo.Add<report::TLabel>("descricao", 40, 1, 520, 17);
   descricao.Font.Size = 8;
   const int crt = empresa.CRT;
@@ -115,13 +113,7 @@ std::unique_ptr<report::TReport> RelatorioTotalPorCST(db::TQueryDataSet& mestre,
   };
   if (!detalhe.Notas) return r;
 
-  // Under each code its documents; under each document, when asked, its products: one sub-detail whose records
-  // are the documents, each followed by its product lines.
-  struct TLinha {
-    int nota;  // the document's row
-    int item;  // 0 for the document's own line, else the product's row
-  };
-  auto linhas = std::make_shared<std::vector<TLinha>>();
+  // Under each code its documents; under each document, when asked, its products.
   db::TQueryDataSet& notas = *detalhe.Notas;
   db::TQueryDataSet* itens = detalhe.Itens;
   report::TSubDetail& sub = r->AddSubDetail("NotasDetail");
@@ -137,58 +129,26 @@ std::unique_ptr<report::TReport> RelatorioTotalPorCST(db::TQueryDataSet& mestre,
                                              {"Val. UN", "valUn", 520, 90, TFormato::Moeda3, TAlignment::Right},
                                              {"Valor", "valor", 610, 108, TFormato::Moeda, TAlignment::Right}};
   TitulosColunas(sub.AddBand("NotasHeader", report::TBandType::Header, 18), colunasNotas);
-  sub.BeforePrint = [&mestre, &notas, itens, linhas](report::TSubDetail&, bool&) {
+  sub.BeforePrint = [&mestre, &notas](report::TSubDetail&, bool&) {
     notas.Close();
     notas.ParamByName("cstIcms") = Variant(mestre.FieldByName("cstIcms").AsString());
     notas.Open();
-    linhas->clear();
-    for (int n = 1; n <= notas.RecordCount(); ++n) {
-      linhas->push_back({n, 0});
-      if (!itens) continue;
-      itens->Close();
-      itens->ParamByName("idMovimentacao") = notas.RowValue(n, notas.FieldIndex("idMovimentacao"));
-      itens->Open();
-      linhas->push_back({n, -1});  // the products' titles
-      for (int i = 1; i <= itens->RecordCount(); ++i) linhas->push_back({n, i});
-    }
   };
-  sub.OnDataRecord = [&notas, itens, linhas](int registro, bool& fim) {
-    fim = registro > static_cast<int>(linhas->size());
-    if (fim) return;
-    const TLinha& l = (*linhas)[registro - 1];
-    notas.SetRecNo(l.nota);
-    if (itens && l.item != 0) {
-      // Reads the document's products again when the layout moves on to another document.
-      const Variant id = notas.FieldByName("idMovimentacao").Value();
-      if (!itens->Active() || itens->ParamByName("idMovimentacao").Value().AsString() != id.AsString()) {
-        itens->Close();
-        itens->ParamByName("idMovimentacao") = id;
-        itens->Open();
-      }
-      if (l.item > 0) itens->SetRecNo(l.item);
-    }
-  };
-  auto tipo = [linhas, &sub](int esperado) {
-    const TLinha& l = (*linhas)[sub.RecordNumber() - 1];
-    return esperado == 0 ? l.item == 0 : esperado < 0 ? l.item < 0 : l.item > 0;
-  };
+  sub.OnDataRecord = RegistrosDe(notas);
   report::TBand& nota = sub.AddBand("NotasDetail", report::TBandType::Detail, 18);
   ColunasDeDados(nota, notas, colunasNotas);
-  nota.BeforePrint = [tipo, preencher = nota.BeforePrint](report::TBand& b, bool& imprimir) {
-    imprimir = tipo(0);
-    if (imprimir) preencher(b, imprimir);
-  };
   Zebrar(nota);
   if (itens) {
-    report::TBand& titulos = sub.AddBand("ItensHeader", report::TBandType::Detail, 18);
-    TitulosColunas(titulos, colunasItens);
-    titulos.BeforePrint = [tipo](report::TBand&, bool& imprimir) { imprimir = tipo(-1); };
-    report::TBand& item = sub.AddBand("ItensDetail", report::TBandType::Detail, 18);
-    ColunasDeDados(item, *itens, colunasItens);
-    item.BeforePrint = [tipo, preencher = item.BeforePrint](report::TBand& b, bool& imprimir) {
-      imprimir = tipo(1);
-      if (imprimir) preencher(b, imprimir);
+    report::TSubDetail& produtos = sub.AddSubDetail("ItensDetail");
+    produtos.BeforePrint = [&notas, itens](report::TSubDetail&, bool&) {
+      itens->Close();
+      itens->ParamByName("idMovimentacao") = notas.FieldByName("idMovimentacao").Value();
+      itens->Open();
     };
+    produtos.OnDataRecord = RegistrosDe(*itens);
+    TitulosColunas(produtos.AddBand("ItensHeader", report::TBandType::Header, 18), colunasItens);
+    report::TBand& item = produtos.AddBand("ItensDetail", report::TBandType::Detail, 18);
+    ColunasDeDados(item, *itens, colunasItens);
     Zebrar(item);
   }
   return r;

@@ -21,8 +21,8 @@ std::string DescricaoCst(const std::string& cstIcms, int crt);
 // The period and the direction (empty: both), for the master and the notes.
 void CondicoesCST(TComandoRelatorio& c, TDateTime inicio, TDateTime fim, const std::string& modo);
 // The master: also the code (empty: all), compared without the origin digit under CRT 3.
-TComandoRelatorio ComandoTotalPorCST(const std::string& base, TDateTime inicio, TDateTime fim, const std::string& modo,
-                                     const std::string& cst, int crt);
+TComandoRelatorio ComandoTotalPorCST(const std::string& base, TDateTime inicio, TDateTime fim,
+                                     const std::string& modo, const std::string& cst, int crt);
 // "Operação: " + the direction's description + " Periodo de: " + dates + a line break + "CST: " + the CST item.
 std::string FiltroTotalPorCST(const std::string& itemOperacao, TDateTime inicio, TDateTime fim,
                               const std::string& itemCst);
@@ -33,6 +33,6 @@ struct TDetalheCST {
   db::TQueryDataSet* Itens = nullptr;  // ":idMovimentacao" bound per document
 };
 std::unique_ptr<report::TReport> RelatorioTotalPorCST(db::TQueryDataSet& mestre, const TDetalheCST& detalhe,
-                                                      const TEmpresa& empresa, const std::string& filtro);
+                                                       const TEmpresa& empresa, const std::string& filtro);
 
 }  // namespace relatorios

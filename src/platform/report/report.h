@@ -2,9 +2,10 @@
 // The banded report: a page setup, bands of controls filled in before-print handlers, data callbacks that
 // say how many records there are, and the outputs (printer, modal preview, PDF file or byte stream).
 // Reports chain into one job through NextReport. Needs a QGuiApplication in the process.
-// Use: add bands (AddBand, AddSubDetail) and their controls (band.Add<TLabel>("lNome", left, top, w, h)),
-// fill them in the BeforePrint handlers, tell the records through OnDataRecord, then Print, Preview or
-// SaveToPdfFile. Prepare gives the page model (page_model.h) the outputs draw from.
+// Use: add bands (AddBand, AddSubDetail, AddGroup, band.AddChild) and their controls
+// (band.Add<TLabel>("lNome", left, top, w, h)), fill them in the BeforePrint handlers (reading AddSum and
+// AddCount for totals), tell the records through OnDataRecord, then Print, Preview or SaveToPdfFile. Prepare
+// gives the page model (page_model.h) the outputs draw from.
 #include <functional>
 #include <memory>
 #include <ostream>

@@ -37,8 +37,7 @@ class RelatorioFiltrado : public RelatoriosFormsTest {
   }
   void Produtos(int n) {
     std::string sql = "INSERT INTO produtos (idProduto, nome) VALUES ";
-    for (int i = 1; i <= n; ++i)
-      sql += (i > 1 ? ", (" : "(") + std::to_string(i) + ", 'PRODUTO " + std::to_string(i) + "')";
+    for (int i = 1; i <= n; ++i) sql += (i > 1 ? ", (" : "(") + std::to_string(i) + ", 'PRODUTO " + std::to_string(i) + "')";
     Exec(sql);
   }
   TrptTeste* Abrir() { return MDI->CriaForm<TrptTeste>(); }
@@ -99,9 +98,9 @@ TEST_F(RelatorioFiltrado, TheHeaderCarriesTheCompanyTheDatePagesAndStripedRows) 
   const report::TPreparedReport& paginas = seams.Previews[0].Pages;
   ASSERT_EQ(paginas.Pages.size(), 2u);
   const std::string texto = TextoDaVisualizacao();
-  for (const char* esperado :
-       {"LOJA D'OESTE LTDA", "RUA DAS FLORES; 120", "CENTRO", "FORTALEZA - CE", "8532221100 / loja@exemplo.com.br",
-        "Página 1 de 2", "Página 2 de 2", "15/03/2024", "09:30:00", "PRODUTO 70"})
+  for (const char* esperado : {"LOJA D'OESTE LTDA", "RUA DAS FLORES; 120", "CENTRO", "FORTALEZA - CE",
+                               "8532221100 / loja@exemplo.com.br", "Página 1 de 2", "Página 2 de 2", "15/03/2024",
+                               "09:30:00", "PRODUTO 70"})
     EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
   // The company once, on the first page.
   EXPECT_EQ(paginas.Pages[0].CountBands("PageHeaderBand1"), 1);

@@ -16,21 +16,18 @@ class Romaneio : public RelatoriosFormsTest {
   void SetUp() override {
     RelatoriosFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    Exec(
-        "INSERT INTO produtos (idProduto, nome, un, pLucro, valVenda) VALUES (10, 'ARROZ TIPO 1', 'KG', 30, 7.5), "
-        "(11, 'FEIJAO CARIOCA', 'KG', 25, 9.9)");
-    Exec(
-        "INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, dtEmissao, numNF, especie, "
-        "idPessoa, nomePessoa, cidade, uf, chaveNFe, bcICMS, valFrete, totalLiquido) VALUES "
-        "(40, 'NFe', 'M', 'E', '2024-03-11', '2024-03-10', '1234', 'NFe', 5, 'ATACADO DO POVO', 'SOBRAL', 'CE', "
-        "'23240311222333000181550010000012341000012345', 100, 12.5, 150.4), "
-        "(41, 'AVA', 'M', 'S', '2024-03-12', '2024-03-12', NULL, '', 0, '', '', '', '', 0, 0, 15), "
-        "(42, 'TRA', 'M', 'S', '2024-03-13', '2024-03-13', NULL, '', 0, 'FILIAL TRANSFERIDA', '', '', '', 0, 0, 7.5), "
-        "(43, 'NFe', 'M', 'E', '2024-03-14', '2024-03-14', '99', 'NFe', 5, 'ATACADO DO POVO', '', '', '', 0, 0, 0)");
-    Exec(
-        "INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, vICMS, valDesconto, valUn, subTotal, "
-        "infAdicionais) VALUES (40, 1, 10, 10, 9, 1, 7.25, 72.5, ''), (40, 2, 11, 8, 7, 0, 9.7375, 77.9, ''), "
-        "(41, 1, 10, 2, 0, 0, 7.5, 15, 'EMBALAGEM RASGADA'), (42, 1, 10, 1, 0, 0, 7.5, 7.5, '')");
+    Exec("INSERT INTO produtos (idProduto, nome, un, pLucro, valVenda) VALUES (10, 'ARROZ TIPO 1', 'KG', 30, 7.5), "
+         "(11, 'FEIJAO CARIOCA', 'KG', 25, 9.9)");
+    Exec("INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, dtEmissao, numNF, especie, "
+         "idPessoa, nomePessoa, cidade, uf, chaveNFe, bcICMS, valFrete, totalLiquido) VALUES "
+         "(40, 'NFe', 'M', 'E', '2024-03-11', '2024-03-10', '1234', 'NFe', 5, 'ATACADO DO POVO', 'SOBRAL', 'CE', "
+         "'23240311222333000181550010000012341000012345', 100, 12.5, 150.4), "
+         "(41, 'AVA', 'M', 'S', '2024-03-12', '2024-03-12', NULL, '', 0, '', '', '', '', 0, 0, 15), "
+         "(42, 'TRA', 'M', 'S', '2024-03-13', '2024-03-13', NULL, '', 0, 'FILIAL TRANSFERIDA', '', '', '', 0, 0, 7.5), "
+         "(43, 'NFe', 'M', 'E', '2024-03-14', '2024-03-14', '99', 'NFe', 5, 'ATACADO DO POVO', '', '', '', 0, 0, 0)");
+    Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, vICMS, valDesconto, valUn, subTotal, "
+         "infAdicionais) VALUES (40, 1, 10, 10, 9, 1, 7.25, 72.5, ''), (40, 2, 11, 8, 7, 0, 9.7375, 77.9, ''), "
+         "(41, 1, 10, 2, 0, 0, 7.5, 15, 'EMBALAGEM RASGADA'), (42, 1, 10, 1, 0, 0, 7.5, 7.5, '')");
   }
   TrptRomaneio* Abrir() { return MDI->CriaForm<TrptRomaneio>(); }
   // The movement list's way: the window, the movement, its direction, then the print.
@@ -58,35 +55,11 @@ TEST_F(Romaneio, AnNfeEntryFromTheMovementListPrintsInLandscapeWithItsFiscalData
   EXPECT_EQ(Titulo(), "ROMANEIO de ENTRADA ");
   EXPECT_EQ(seams.Previews[0].Pages.Title, "Romaneio");
   const std::string texto = TextoDaVisualizacao();
-  Contem(texto, {"ROMANEIO de ENTRADA",
-                 "Fornecedor:",
-                 "00005 - ATACADO DO POVO",
-                 "23240311222333000181550010000012341000012345",
-                 "1234",
-                 "Especie:",
-                 "NFe",
-                 "10/03/2024",
-                 "11/03/2024",
-                 "R$100,00",
-                 "R$12,50",
-                 "Produto",
-                 "Unid.",
-                 "Qtde.",
-                 "Val. ICMS",
-                 "Val. Desc.",
-                 "Val. UN",
-                 "Sub. Total",
-                 "Lucro %",
-                 "Preço Atual",
-                 "00000010 - ARROZ TIPO 1",
-                 "R$7,250",
-                 "R$72,50",
-                 "30,00",
-                 "R$7,500",
-                 "R$9,900",
-                 "Valor Total:",
-                 "R$150,40",
-                 "LOJA D'OESTE LTDA"});
+  Contem(texto, {"ROMANEIO de ENTRADA", "Fornecedor:", "00005 - ATACADO DO POVO",
+                 "23240311222333000181550010000012341000012345", "1234", "Especie:", "NFe", "10/03/2024",
+                 "11/03/2024", "R$100,00", "R$12,50", "Produto", "Unid.", "Qtde.", "Val. ICMS", "Val. Desc.",
+                 "Val. UN", "Sub. Total", "Lucro %", "Preço Atual", "00000010 - ARROZ TIPO 1", "R$7,250",
+                 "R$72,50", "30,00", "R$7,500", "R$9,900", "Valor Total:", "R$150,40", "LOJA D'OESTE LTDA"});
   EXPECT_EQ(texto.find("Motivo:"), std::string::npos);
   const report::TPlacedBand* resumo = pagina.FindBand("SummaryBand1");
   ASSERT_TRUE(resumo);
