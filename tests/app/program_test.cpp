@@ -544,9 +544,9 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
       // The customer card of a seeded customer picked in its look-up, with the month's purchases.
       ExecSQL(c,
               "INSERT INTO pessoas (idPessoa, razaoSocial, codCidade, tpCliente) VALUES "
-              "(901, 'CLIENTE DA FICHA', '3550308', 'S')",
+              "(957, 'CLIENTE DA FICHA', '3550308', 'S')",
               true);
-      ExecSQL(c, "UPDATE movimentacao SET idPessoa = 901 WHERE idMovimentacao = 900001", true);
+      ExecSQL(c, "UPDATE movimentacao SET idPessoa = 957 WHERE idMovimentacao = 900001", true);
       w.Acao("FichadoCliente1")->trigger();
       auto* ficha = Filho<TrptFichaCliente>(w);
       ASSERT_NE(ficha, nullptr);
@@ -556,7 +556,7 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
         busca->SetFiltro("CLIENTE DA FICHA", false);
         db::TQueryDataSet& q = busca->zrqAuxiliar();
         for (int r = 1; q.Active() && r <= q.RecordCount(); ++r)
-          if (q.RowValue(r, 0).AsString() == "901") {
+          if (q.RowValue(r, 0).AsString() == "957") {
             q.SetRecNo(r);
             busca->BtnOk()->click();
             return;
@@ -564,7 +564,7 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
         busca->BtnCancel()->click();
       });
       ficha->BitBtn1->click();
-      ASSERT_EQ(ficha->IdPessoa(), 901);
+      ASSERT_EQ(ficha->IdPessoa(), 957);
       ficha->cbDetalhamento->setChecked(true);
       ficha->BtnPrint->click();
       ASSERT_EQ(seams.Previews.size(), 3u) << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
