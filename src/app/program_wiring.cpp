@@ -79,6 +79,10 @@
 #include "registry/forms/lst_protudos.h"
 #include "base/forms/mdi.h"
 #include "reports/forms/rpt_estoque.h"
+#include "reports/forms/rpt_ficha_cliente.h"
+#include "reports/forms/rpt_movimentacao_analitico.h"
+#include "reports/forms/rpt_produtos_tributacao.h"
+#include "reports/forms/rpt_relacao_simples_produto.h"
 #include "reports/forms/rpt_romaneio.h"
 #include "reports/forms/rpt_total_por_cfop.h"
 #include "reports/forms/rpt_total_por_cst.h"
@@ -306,6 +310,7 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
                  TlstNaturezaOperacao, TlstAIDF, TfrmConfiguracoes, TlstGrupoProdutos, TlstCFOP, TlstNCM, TfrmSped,
                  TfrmConfiguracoesLivres, TfrmFortes>(),
       JanelasMdi<TrptRomaneio, TrptTributacaoPisCofins, TrptTotalPorCFOP, TrptEstoque, TrptTotalPorCST>(),
+      JanelasMdi<TrptMovimentacaoAnalitico, TrptFichaCliente, TrptProdutosTributacao, TrptRelacaoSimplesProduto>(),
       // The movement list's "Romaneio" prints the movement under its cursor.
       {[] {
          movimentacao_nfe::SetImprimirRomaneio([](const std::string& idNota, const std::string& modo) {

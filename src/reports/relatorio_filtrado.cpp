@@ -4,6 +4,7 @@
 
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
+#include "platform/report/measure.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/text.h"
 
@@ -163,6 +164,32 @@ void ColunasDeDados(report::TBand& banda, db::TQueryDataSet& ds, const std::vect
   };
 }
 
+report::TLabel& Rotulo(report::TBand& banda, const std::string& nome, const std::string& caption, int left, int top,
+                       int width, double tamanhoFonte) {
+  report::TLabel& l = banda.Add<report::TLabel>(nome, left, top, width, 16);
+  l.Caption = caption;
+  l.Font.Bold = true;
+  l.Font.Size = tamanhoFonte;
+  return l;
+}
+
+void CamposRotulados(report::TBand& banda, db::TQueryDataSet& ds, const std::vector<TCampoRotulado>& campos,
+                     double tamanhoFonte) {
+  std::vector<report::TLabel*> textos;
+  for (const TCampoRotulado& c : campos) {
+    Rotulo(banda, "lbl_" + c.Campo, c.Rotulo, c.Left, c.Top, c.LarguraRotulo, tamanhoFonte);
+    report::TLabel& texto =
+        banda.Add<report::TLabel>(c.Campo, c.Left + c.LarguraRotulo + 2, c.Top, c.Width - c.LarguraRotulo - 2, 16);
+    texto.Font.Size = tamanhoFonte;
+    textos.push_back(&texto);
+  }
+  banda.BeforePrint = [&ds, campos, textos, anterior = banda.BeforePrint](report::TBand& b, bool& imprimir) {
+    for (size_t i = 0; i < campos.size(); ++i)
+      textos[i]->Caption = TextoDoCampo(ds, campos[i].Campo, campos[i].Formato);
+    if (anterior) anterior(b, imprimir);
+  };
+}
+
 report::TDataRecordEvent RegistrosDe(db::TQueryDataSet& ds) {
   return [&ds](int registro, bool& fim) {
     fim = !ds.Active() || registro > ds.RecordCount();
@@ -193,6 +220,25 @@ report::TBand& Listagem(report::TReport& relatorio, db::TQueryDataSet& ds, const
   Zebrar(dados);
   relatorio.OnDataRecord = RegistrosDe(ds);
   return dados;
+}
+
+report::TMemo& MemoFixo(report::TBand& banda, const std::string& nome, int top, int width,
+                        const std::vector<std::string>& linhas, const report::TFont& fonte) {
+  report::TMemo& memo = banda.Add<report::TMemo>(nome, 0, top, width, report::LineHeight(fonte));
+  memo.Font = fonte;
+  memo.WordWrap = false;
+  memo.AutoSize = true;
+  memo.Lines = linhas;
+  banda.AutoExpand = true;
+  banda.AllowSplit = true;
+  return memo;
+}
+
+report::TFont FonteFixa(double tamanho) {
+  report::TFont fonte;
+  fonte.Name = "DejaVu Sans Mono";
+  fonte.Size = tamanho;
+  return fonte;
 }
 
 report::TBand& Totalizador(report::TReport& relatorio, const std::string& nome, report::TBandType tipo,

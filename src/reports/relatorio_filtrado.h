@@ -85,6 +85,22 @@ std::string TextoDoCampo(db::TQueryDataSet& ds, const std::string& campo, TForma
 void TitulosColunas(report::TBand& banda, const std::vector<TColuna>& colunas);
 // Labels for the columns, filled from the dataset's current row before the band prints.
 void ColunasDeDados(report::TBand& banda, db::TQueryDataSet& ds, const std::vector<TColuna>& colunas);
+// A bold caption of that size on the band.
+report::TLabel& Rotulo(report::TBand& banda, const std::string& nome, const std::string& caption, int left, int top,
+                       int width, double tamanhoFonte = 8);
+// A bold caption with the field's text after it, in a band of one record's fields.
+struct TCampoRotulado {
+  std::string Rotulo;
+  std::string Campo;
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;  // caption and text
+  TFormato Formato = TFormato::Texto;
+  int LarguraRotulo = 100;
+};
+// Labels for the captions and fields, the fields filled from the dataset's current row before the band prints.
+void CamposRotulados(report::TBand& banda, db::TQueryDataSet& ds, const std::vector<TCampoRotulado>& campos,
+                     double tamanhoFonte = 8);
 // The records of the dataset, from its first row; the row follows the record being laid out.
 report::TDataRecordEvent RegistrosDe(db::TQueryDataSet& ds);
 // The sum of a field over every row of the dataset.
@@ -98,6 +114,12 @@ namespace relatorios {
 // the dataset ("MasterData2"), the rows laid out from the dataset's first. The data band is returned.
 report::TBand& Listagem(report::TReport& relatorio, db::TQueryDataSet& ds, const std::vector<TColuna>& colunas,
                         const std::string& nomeTitulos = "Header1");
+// The fixed-pitch face of texts that line up by their blanks (DejaVu Sans Mono).
+report::TFont FonteFixa(double tamanho);
+// A memo of that name and width holding the lines in that font, at that top of the band; the band grows to hold
+// it and breaks between its lines over the pages.
+report::TMemo& MemoFixo(report::TBand& banda, const std::string& nome, int top, int width,
+                        const std::vector<std::string>& linhas, const report::TFont& fonte);
 // A closing band with a bold caption and a value at the right ("Total Geral:").
 report::TBand& Totalizador(report::TReport& relatorio, const std::string& nome, report::TBandType tipo,
                            const std::string& rotulo, std::function<std::string()> valor);

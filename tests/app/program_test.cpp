@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <sys/prctl.h>
 
@@ -48,6 +49,7 @@
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
 #include "database/email_settings.h"
+#include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
 #include "devices/posprinter/dialects/pos_printer_hook.h"
 #include "entities/contas_origem.h"
@@ -99,6 +101,8 @@
 #include "registry/forms/lst_protudos.h"
 #include "base/forms/date_edit_ex.h"
 #include "reports/forms/rpt_estoque.h"
+#include "reports/forms/rpt_ficha_cliente.h"
+#include "reports/forms/rpt_movimentacao_analitico.h"
 #include "reports/forms/rpt_total_por_cfop.h"
 #include "sale/forms/frm_venda_balcao.h"
 #include "sale/venda.h"
@@ -561,6 +565,44 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
       estoque->BtnPrint->click();
       ASSERT_EQ(seams.Previews.size(), 2u) << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
       EXPECT_NE(texto().find("CANETA AZUL"), std::string::npos) << texto();
+      // The customer card of a seeded customer picked in its look-up, with the month's purchases.
+      ExecSQL(c,
+              "INSERT INTO pessoas (idPessoa, razaoSocial, codCidade, tpCliente) VALUES "
+              "(957, 'CLIENTE DA FICHA', '3550308', 'S')",
+              true);
+      ExecSQL(c, "UPDATE movimentacao SET idPessoa = 957 WHERE idMovimentacao = 900001", true);
+      w.Acao("FichadoCliente1")->trigger();
+      auto* ficha = Filho<TrptFichaCliente>(w);
+      ASSERT_NE(ficha, nullptr);
+      QTimer::singleShot(0, [] {
+        auto* busca = qobject_cast<TlstAuxiliar*>(QApplication::activeModalWidget());
+        if (!busca) return;
+        busca->SetFiltro("CLIENTE DA FICHA", false);
+        db::TQueryDataSet& q = busca->zrqAuxiliar();
+        for (int r = 1; q.Active() && r <= q.RecordCount(); ++r)
+          if (q.RowValue(r, 0).AsString() == "957") {
+            q.SetRecNo(r);
+            busca->BtnOk()->click();
+            return;
+          }
+        busca->BtnCancel()->click();
+      });
+      ficha->BitBtn1->click();
+      ASSERT_EQ(ficha->IdPessoa(), 957);
+      ficha->cbDetalhamento->setChecked(true);
+      ficha->BtnPrint->click();
+      ASSERT_EQ(seams.Previews.size(), 3u) << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+      EXPECT_NE(texto().find("CLIENTE DA FICHA"), std::string::npos) << texto();
+      EXPECT_NE(texto().find("Total Geral:"), std::string::npos) << texto();
+      // The month's analytic movements with the per-product summary on a page of its own.
+      w.Acao("MovimentaoAnaltica1")->trigger();
+      auto* analitico = Filho<TrptMovimentacaoAnalitico>(w);
+      ASSERT_NE(analitico, nullptr);
+      analitico->cbResumo->setChecked(true);
+      analitico->BtnPrint->click();
+      ASSERT_EQ(seams.Previews.size(), 4u) << (dialogs.Calls().empty() ? std::string() : dialogs.Last().Texto);
+      EXPECT_NE(seams.Previews.back().Pages.Pages.back().FindBand("ChildResumo"), nullptr);
+      EXPECT_NE(texto().find("123-CANETA AZUL"), std::string::npos) << texto();
       w.MdiArea()->closeAllSubWindows();
       ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
     }

@@ -80,7 +80,7 @@ class SeamTable : public testsupport::DbTest {
         {"JanelasShell().Acesso", [] { return JanelasShell().Acesso != nullptr; }},
         {"JanelasShell().Classes",
          [] {
-           return JanelasShell().Classes.size() == 27 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
+           return JanelasShell().Classes.size() == 31 && JanelasShell().Classes.count("TfrmVendaBalcao") == 1 &&
                   JanelasShell().Classes.count("TlstMovimentacaoNFe") == 1 &&
                   JanelasShell().Classes.count("TfrmImportarXML") == 1 &&
                   JanelasShell().Classes.count("TlstProtudos") == 1 &&

@@ -6,6 +6,8 @@
 #include "platform/db/query_dataset.h"
 #include "base/empresa.h"
 #include "reports/pis_cofins.h"
+#include "reports/ficha_cliente.h"
+#include "reports/movimentacao_analitico.h"
 #include "reports/relatorio_filtrado.h"
 #include "reports/total_por_cst.h"
 #include "support/schema_db_test.h"
@@ -105,6 +107,41 @@ TEST(RelatoriosTextos, ThePisCofinsEntryCodesEndWithOneCode99UnderEitherRegime) 
     EXPECT_EQ(lista.back(), "[99] Outras Operações") << regime;
   }
   DadosEmpresa.CRT = crt;
+}
+
+TEST(RelatoriosTextos, TheSummaryLinesPadTheProductTo52AndTheNumbersTo14WithoutCuttingALongName) {
+  const std::string longo = "PRODUTO DE NOME MUITO COMPRIDO QUE PASSA DOS CINQUENTA";
+  const std::vector<std::string> texto =
+      relatorios::TextoResumo({{"12", "ARROZ", 10.5, 3}, {"7", longo, 0, 1234567.25}});
+  ASSERT_EQ(texto.size(), 5u);
+  EXPECT_EQ(texto[0],
+            "PRODUTO                                                      ENTRADA           SAIDA           SALDO");
+  EXPECT_EQ(texto[1], std::string(100, '='));
+  EXPECT_EQ(texto[2], "12-ARROZ" + std::string(44, ' ') + "  " + std::string(10, ' ') + "10,5" + "  " +
+                          std::string(13, ' ') + "3" + "  " + std::string(11, ' ') + "7,5");
+  EXPECT_EQ(texto[3], "7-" + longo + "  " + std::string(13, ' ') + "0" + "  " + std::string(4, ' ') + "1234567,25" +
+                          "  " + std::string(3, ' ') + "-1234567,25");
+  EXPECT_EQ(texto[4], std::string(100, '-'));
+  EXPECT_EQ(relatorios::TextoResumo({}).size(), 3u);
+}
+
+TEST(RelatoriosTextos, TheAnalyticFilterLineAndTheNotesLabel) {
+  EXPECT_EQ(relatorios::FiltroMovimentacao(EncodeDateTime(2024, 3, 1, 0, 0, 0), EncodeDateTime(2024, 3, 31, 23, 59, 59),
+                                           "[S] Saída", "[NFe] ", "[3] VENDA DE MERCADORIA"),
+            "Período de: 01/03/2024 00:00:00 a 31/03/2024 23:59:59 Operação: [S] Saída Espécie:  Nat. Op.: VENDA DE "
+            "MERCADORIA");
+  EXPECT_EQ(relatorios::LabelNota("E"), "Notas Fiscais de Entrada");
+  EXPECT_EQ(relatorios::LabelNota("S"), "Notas Fiscais de Saída");
+  EXPECT_EQ(relatorios::LabelNota(""), "Notas Fiscais de Entrada/Saída");
+}
+
+TEST(RelatoriosTextos, ThePurchaseLinesUseTheBrazilianCommaAndPaddingNeverCuts) {
+  const std::vector<std::string> linhas =
+      relatorios::LinhasCompras({{"12345678901", EncodeDate(2024, 3, 9), "X", 12345678.5, 0.125, 1234567890.5, 0}});
+  ASSERT_EQ(linhas.size(), 5u);
+  EXPECT_EQ(linhas[0], "12345678901      09/03/2024      X" + std::string(49, ' ') +
+                           "      12345678,500          0,125" + "      1234567890,50");
+  EXPECT_EQ(linhas[4], std::string(100, ' ') + "Total Geral: R$ 1234567890,50");
 }
 
 }  // namespace

@@ -4,14 +4,16 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "base/dialogs.h"
+#include "base/empresa.h"
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/date_edit_ex.h"
-#include "base/empresa.h"
 #include "database/data_module.h"
 #include "platform/rtl/busy_cursor.h"
 #include "platform/rtl/calendar_month.h"
@@ -85,6 +87,21 @@ TComboBoxEx2* TrptFiltrado::NovaLista(int linha, const char* nome, const char* r
   return cb;
 }
 
+QLineEdit* TrptFiltrado::NovaEscolha(int linha, const char* nome, const char* rotulo, const char* texto,
+                                     QToolButton*& botao) {
+  auto* edit = new QLineEdit(QString::fromUtf8(texto), PanelForm);
+  edit->setObjectName(nome);
+  edit->setReadOnly(true);
+  botao = new QToolButton(PanelForm);
+  botao->setText("...");
+  auto* caixa = new QHBoxLayout;
+  caixa->addWidget(edit);
+  caixa->addWidget(botao);
+  lgFiltros->addWidget(new QLabel(QString::fromUtf8(rotulo), PanelForm), linha, 0);
+  lgFiltros->addLayout(caixa, linha, 1);
+  return edit;
+}
+
 TDateTime TrptFiltrado::InicioDoMes() {
   const TDateParts d = DecodeDate(Date());
   return EncodeDate(d.year, d.month, 1);
@@ -117,6 +134,8 @@ void TrptFiltrado::Visualizar(report::TReport& relatorio) {
   relatorio.Preview();
 }
 
+relatorios::TComandoRelatorio TrptFiltrado::ComandoRelatorio() { return relatorios::TComandoRelatorio(fSQLBase); }
+
 std::unique_ptr<report::TReport> TrptFiltrado::MontarRelatorio() {
   auto r = std::make_unique<report::TReport>();
   relatorios::MontarCabecalho(*r, DadosEmpresa, windowTitle().toStdString());
@@ -135,15 +154,15 @@ std::unique_ptr<report::TReport> TrptFiltrado::MontarRelatorio() {
   return r;
 }
 
+TrptFiltrado::TSemCancelar::TSemCancelar(TrptFiltrado& form) : fBotao(form.BtnCancel) { fBotao->setEnabled(false); }
+
+TrptFiltrado::TSemCancelar::~TSemCancelar() { fBotao->setEnabled(true); }
+
 void TrptFiltrado::BtnPrintClick() {
-  BtnCancel->setEnabled(false);
-  struct TReabilitar {
-    QPushButton* botao;
-    ~TReabilitar() { botao->setEnabled(true); }
-  } reabilitar{BtnCancel};
+  TSemCancelar semCancelar(*this);
   try {
     TBusyCursor ampulheta;
-    relatorios::TComandoRelatorio(fSQLBase).Abrir(zqMestre());
+    ComandoRelatorio().Abrir(zqMestre());
     if (SemDados(zqMestre())) return;
     std::unique_ptr<report::TReport> relatorio = MontarRelatorio();
     Visualizar(*relatorio);

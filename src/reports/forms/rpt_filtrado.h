@@ -10,9 +10,12 @@
 #include "database/forms/form_support.h"
 #include "platform/db/query_dataset.h"
 #include "platform/report/report.h"
+#include "reports/relatorio_filtrado.h"
 
 class QGridLayout;
+class QLineEdit;
 class QPushButton;
+class QToolButton;
 class TComboBoxEx2;
 class TDateEditEx;
 
@@ -39,6 +42,19 @@ class TrptFiltrado : public form_support::TFormBase {
   void BtnCancelClick();
 
  protected:
+  // BtnCancel disabled while it lives, enabled again on every way out.
+  class TSemCancelar {
+   public:
+    explicit TSemCancelar(TrptFiltrado& form);
+    ~TSemCancelar();
+    TSemCancelar(const TSemCancelar&) = delete;
+    TSemCancelar& operator=(const TSemCancelar&) = delete;
+
+   private:
+    QPushButton* fBotao;
+  };
+  // The statement the base print action opens; the base one is SQLBase as it stands.
+  virtual relatorios::TComandoRelatorio ComandoRelatorio();
   // The layout over the opened query; the base one lists the query's columns.
   virtual std::unique_ptr<report::TReport> MontarRelatorio();
   // The empty-result message when the dataset holds no row; true then.
@@ -52,6 +68,8 @@ class TrptFiltrado : public form_support::TFormBase {
   void NovoPeriodo(int linha, TDateEditEx*& inicio, TDateEditEx*& fim);
   // A labelled fixed-list combo at that grid row.
   TComboBoxEx2* NovaLista(int linha, const char* nome, const char* rotulo, const std::vector<std::string>& itens);
+  // A labelled read-only edit holding a choice (initially texto) and its "..." button, at that grid row.
+  QLineEdit* NovaEscolha(int linha, const char* nome, const char* rotulo, const char* texto, QToolButton*& botao);
   // The first and last day of the current month.
   static TDateTime InicioDoMes();
   static TDateTime FimDoMes();

@@ -12,11 +12,11 @@
 
 #include "base/empresa.h"
 #include "database/forms/lst_auxiliar.h"
+#include "payments/forms/payment_forms_test.h"
 #include "platform/db/query.h"
 #include "platform/report/report.h"
-#include "platform/ui/data_grid.h"
 #include "platform/rtl/app_paths.h"
-#include "payments/forms/payment_forms_test.h"
+#include "platform/ui/data_grid.h"
 #include "support/mdi_forms_test.h"
 #include "support/pdf_tools.h"
 #include "support/recording_report_seams.h"
@@ -59,6 +59,34 @@ class RelatoriosFormsTest : public testsupport::MdiFormsTest {
     const std::string arquivo = (pasta / "visualizado.pdf").string();
     report::WritePdfFile(seams.Previews.back().Pages, {}, arquivo);
     return arquivo;
+  }
+
+  static void Contem(const std::string& texto, std::initializer_list<const char*> esperados) {
+    for (const char* e : esperados) EXPECT_NE(texto.find(e), std::string::npos) << e << "\n" << texto;
+  }
+  // The texts of one control over the bands of that name, on every page of the last preview.
+  std::vector<std::string> Textos(const std::string& banda, const std::string& controle) const {
+    std::vector<std::string> v;
+    for (const report::TPreparedPage& p : seams.Previews.back().Pages.Pages)
+      for (const report::TPlacedBand& b : p.Bands)
+        if (b.Name == banda)
+          if (const report::TPlacedItem* i = b.FindItem(controle)) v.push_back(i->Text);
+    return v;
+  }
+  // Every text line of one control (a memo's lines) over the bands of that name, on every page of the last preview.
+  std::vector<std::string> Linhas(const std::string& banda, const std::string& controle) const {
+    std::vector<std::string> v;
+    for (const report::TPreparedPage& p : seams.Previews.back().Pages.Pages)
+      for (const report::TPlacedBand& b : p.Bands)
+        if (b.Name == banda)
+          for (const report::TPlacedItem& i : b.Items)
+            if (i.Kind == report::TItemKind::Text && i.Name == controle) v.push_back(i.Text);
+    return v;
+  }
+  // The last message box as "text|caption|flags".
+  std::string Aviso() const {
+    const auto m = dialogs.CallsOf(TDialogCallKind::Mensagem);
+    return m.empty() ? "<none>" : m.back().Texto + "|" + m.back().Titulo + "|" + std::to_string(m.back().Flags);
   }
 
   // Confirms the lookup's row whose first column is `escolher` after typing `digitado` (Cancel when empty).

@@ -32,22 +32,6 @@ class Gerenciais : public RelatoriosFormsTest {
          std::to_string(mov) + ", " + std::to_string(idItem) + ", " + std::to_string(produto) + ", " + qtde + ", " +
          valUn + ", " + subTotal + valores + ")");
   }
-  static void Contem(const std::string& texto, std::initializer_list<const char*> esperados) {
-    for (const char* e : esperados) EXPECT_NE(texto.find(e), std::string::npos) << e << "\n" << texto;
-  }
-  // The texts of one control over the bands of that name, on every page of the last preview.
-  std::vector<std::string> Textos(const std::string& banda, const std::string& controle) const {
-    std::vector<std::string> v;
-    for (const report::TPreparedPage& p : seams.Previews.back().Pages.Pages)
-      for (const report::TPlacedBand& b : p.Bands)
-        if (b.Name == banda)
-          if (const report::TPlacedItem* i = b.FindItem(controle)) v.push_back(i->Text);
-    return v;
-  }
-  std::string Aviso() const {
-    const auto m = dialogs.CallsOf(TDialogCallKind::Mensagem);
-    return m.empty() ? "<none>" : m.back().Texto + "|" + m.back().Titulo + "|" + std::to_string(m.back().Flags);
-  }
   void SetUp() override {
     RelatoriosFormsTest::SetUp();
     if (HasFatalFailure()) return;
