@@ -18,8 +18,6 @@ class FileRoutines : public TBaseEnvTest {
   }
   void TearDown() override {
     SetApplicationTitle("Velmora");
-    SetExecutableVersionInfo(nullptr);
-    SetMachineIdSource(nullptr);
     SetLabelStatus(nullptr);
     TBaseEnvTest::TearDown();
   }

@@ -44,8 +44,6 @@ class DataModule : public testsupport::DbTest {
   }
   void TearDown() override {
     dm.reset();
-    SetNowSource(nullptr);
-    SetApplicationFolder("");
     DbTest::TearDown();
   }
 

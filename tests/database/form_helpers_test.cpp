@@ -209,7 +209,6 @@ TEST_F(FormHelpers, VersionChecks) {
   EXPECT_EQ(VerificarVersaoBanco("VLMR", c, 183), 3);
   SetConfig("MYSQL", "VERSAO_BD", Variant(int32_t{183}), Conn(), true);
   EXPECT_EQ(VerificarVersaoBanco("VLMR", c, 183), 1);
-  SetExecutableVersionInfo(nullptr);
 }
 
 }  // namespace
