@@ -20,9 +20,6 @@ void MovimentacaoDbTest::SetUp() {
 }
 
 void MovimentacaoDbTest::TearDown() {
-  SetNowSource({});
-  SetCancelarContasOrigem(nullptr);
-  DadosEmpresa = TEmpresa();
   SchemaDbTest::TearDown();
 }
 
