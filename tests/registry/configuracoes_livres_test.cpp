@@ -39,9 +39,6 @@ class ConfiguracoesLivres : public testsupport::SchemaDbTest {
     Conn().Commit();
   }
   void TearDown() override {
-    crypto::SetArquivoChaveSegredos("");
-    TConfigIni::DeleteInstance();
-    SetApplicationFolder("");
     SchemaDbTest::TearDown();
   }
   void Exec(const std::string& sql) {
