@@ -159,7 +159,6 @@ TEST(AcoesMovimentacao, TheComplementaryInformationFollowsTheRemarkAndTheGasDecl
   };
   for (const auto& c : casos) EXPECT_EQ(ComporInfCpl(c.base, c.obs, c.glp), c.esperado) << c.base << "|" << c.obs;
   TextoGLP.clear();
-  SetNowSource(nullptr);
 }
 
 TEST_F(AcoesMovimentacaoTest, LeavingTheNatureRebuildsTheTextAndTakesAFreeAidf) {

@@ -34,11 +34,7 @@ class MovimentacaoDbTest : public SchemaDbTest {
   }
   void TearDown() override {
     DadosEmpresa = empresaAntes;
-    TipoListaMovimentacao.clear();
-    IdOperador.clear();
     dm.reset();
-    DM1 = nullptr;
-    SetNowSource(nullptr);
     SchemaDbTest::TearDown();
   }
 
