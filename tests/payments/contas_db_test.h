@@ -35,10 +35,7 @@ class ContasDbTest : public PaymentsDbTest {
     IdOperador = "3";
   }
   void TearDown() override {
-    IdOperador.clear();
     dm.reset();
-    SetNowSource(nullptr);
-    SetApplicationFolder("");
     PaymentsDbTest::TearDown();
   }
 

@@ -275,7 +275,6 @@ TEST_F(VfpeSat, TheSatChecksNeedTheEquipmentAndTheValidatorKey) {
   EXPECT_EQ(TEnviaVFPeBlo::ConferirSAT(), "Informe a Chave de Acesso do Validador nas Configurações");
   sat.SetChaveAcessoValidador("chave");
   EXPECT_EQ(TEnviaVFPeBlo::ConferirSAT(), "");
-  TConfigSATBlo::DeleteInstance();
 }
 
 }  // namespace
