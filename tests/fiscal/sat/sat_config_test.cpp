@@ -61,7 +61,6 @@ class SatConfigTeste : public testsupport::SchemaDbTest {
     unsetenv("VELMORA_SAT_ESTADO");
     // The SAT service goes before the data module it may read.
     sat::TSat::DeleteInstance();
-    TConfigSATBlo::DeleteInstance();
     DM1 = nullptr;
     dm_.reset();
     SchemaDbTest::TearDown();
