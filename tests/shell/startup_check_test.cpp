@@ -221,7 +221,6 @@ TEST(ChkBancoAmbiente, ANewSettingsFileReachesTheServerTheEnvironmentNames) {
   }
   EXPECT_FALSE(TConfigIni::GetInstance().ConectorServidor().PortGravado());
   dm.FDConnection.Close();
-  DM1 = nullptr;
 }
 
 }  // namespace
