@@ -60,7 +60,6 @@ class CancelamentoNFCeBalcao : public eventostest::TEventosTeste {
     cancelamento.reset();
     janela.reset();
     venda.reset();
-    TConfigIni::DeleteInstance();
     TEventosTeste::TearDown();
   }
 

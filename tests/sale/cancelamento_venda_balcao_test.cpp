@@ -82,10 +82,6 @@ class CancelamentoVendaBalcao : public saletest::VendaDbTest {
     cancelamento.reset();
     janela.reset();
     venda.reset();
-    SetCancelarContasOrigem(nullptr);
-    TConfigSATBlo::DeleteInstance();
-    TConfigIni::DeleteInstance();
-    DadosEmpresa = TEmpresa();
     VendaDbTest::TearDown();
   }
   void Config(const char* grupo, const char* chave, const char* valor) {

@@ -52,9 +52,7 @@ class StockLookup : public testsupport::SchemaDbTest {
          "origem = '0', tpManufatura = 'T', controleLote = 'S' WHERE idProduto = 123");
   }
   void TearDown() override {
-    TEstoque::DeleteInstance();
     gEstoquePorLocal = false;
-    SetNowSource(nullptr);
     SchemaDbTest::TearDown();
   }
   void Exec(const std::string& sql) { Conn().ExecDirect(sql); }

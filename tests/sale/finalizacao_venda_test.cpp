@@ -111,10 +111,7 @@ class FinalizacaoVenda : public saletest::VendaDbTest {
   void TearDown() override {
     fin.reset();
     venda.reset();
-    ServicoTef.reset();
     DadosEmpresa.UF = ufAnterior;
-    TConfigIni::DeleteInstance();
-    SetRandomSource(nullptr);
     VendaDbTest::TearDown();
   }
   // Every at-sight field at 0 but those given (catalogue index, amount).

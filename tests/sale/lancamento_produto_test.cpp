@@ -117,9 +117,6 @@ class LancamentoProdutoTest : public saletest::VendaDbTest {
   void TearDown() override {
     TEstoque::DeleteInstance();
     TBalancaDAZo::Componente().Desativar();
-    TBalancaDAZo::DeleteInstance();
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
     VendaDbTest::TearDown();
   }
 
@@ -559,10 +556,6 @@ class LancamentoBalancaTest : public LancamentoProdutoTest {
     if (HasFatalFailure()) return;
     SetPastaDispositivos(pasta.Path().string());
     std::filesystem::create_symlink(peer.SlavePath(), pasta.Path() / "ttyS0");
-  }
-  void TearDown() override {
-    SetPastaDispositivos("");
-    LancamentoProdutoTest::TearDown();
   }
   // The scale service with that model in the settings, connected.
   TBalancaDAZo& Balanca(int modelo) {

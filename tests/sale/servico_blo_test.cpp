@@ -31,10 +31,6 @@ class SaleServices : public paytest::PaymentsDbTest {
     venda.IdVenda = 77;
     venda.Obs = "obs 'a' \\ 100%";
   }
-  void TearDown() override {
-    SetNowSource(nullptr);
-    PaymentsDbTest::TearDown();
-  }
   TItemVendaDto* Item(int32_t idItem, int64_t produto, const char* qtde, const char* valUn, const char* tipo = "S") {
     auto* i = new TItemVendaDto();
     i->IdItem = idItem;

@@ -18,10 +18,6 @@ class SaleStore : public testsupport::SchemaDbTest {
     if (HasFatalFailure()) return;
     SetNowSource([] { return EncodeDateTime(2024, 6, 10, 14, 30, 15); });
   }
-  void TearDown() override {
-    SetNowSource(nullptr);
-    SchemaDbTest::TearDown();
-  }
   std::string Valor(const std::string& sql) { return Valor(Conn(), sql); }
   static std::string Valor(db::TConnection& c, const std::string& sql) {
     db::TQuery q(c, sql);

@@ -36,9 +36,6 @@ class Finalizacao : public saletest::VendaDbTest {
     Programa().Commit();
   }
   void TearDown() override {
-    SetCancelarContasOrigem(nullptr);
-    TConfigIni::DeleteInstance();
-    DadosEmpresa = TEmpresa();
     VendaDbTest::TearDown();
   }
 

@@ -58,10 +58,6 @@ class Impressao : public saletest::VendaDbTest {
   }
   void TearDown() override {
     venda.reset();
-    SetFabricaMiniImpressora(nullptr);
-    SetFormulariosVenda(nullptr);
-    TConfigIni::DeleteInstance();
-    DadosEmpresa = TEmpresa();
     VendaDbTest::TearDown();
   }
   TItemVendaDto* Vender(const char* valUn, const char* qtde, int64_t produto, const char* nome) {

@@ -62,12 +62,7 @@ class ComprovanteTEF : public saletest::VendaDbTest {
   }
   void TearDown() override {
     venda.reset();
-    SetSleepHandler(nullptr);
-    SetFabricaMiniImpressora(nullptr);
-    SetFormulariosVenda(nullptr);
-    ServicoTef.reset();
     unsetenv("DTEF_FAKE_CONTROLE");
-    TConfigIni::DeleteInstance();
     VendaDbTest::TearDown();
   }
   // The library's journal, without its loads.
