@@ -35,7 +35,6 @@ class TTEFFactoryTest : public siteftest::SiTefTest {
   }
   void TearDown() override {
     unsetenv("DTEF_FAKE_CONTROLE");
-    SetExecutableVersionInfo(nullptr);
     SiTefTest::TearDown();
   }
   std::vector<std::string> ChamadasDTEF() const {
