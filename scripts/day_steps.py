@@ -1,6 +1,7 @@
 # A shop's day on the real program, step by step; run by scripts/day, which starts the database, the SEFAZ
 # simulator, the X server and the accessibility bus and passes them in the environment.
 import os
+import re
 import subprocess
 import sys
 import time
@@ -342,6 +343,85 @@ def entrada_digitada():
     p.clicar_botao("Sair", raiz=p.janela("Lista de ENTRADA no estoque"))
 
 
+def _caminho_no_dialogo(titulo, caminho):
+    """A file dialog: the path typed into its name field, then Return."""
+    d = p.janela(titulo)
+    campo = p.todos(d, "text")
+    if campo:
+        p.preencher(campo[-1], caminho)
+    else:
+        p.teclas("ctrl+a")
+        p.digitar(caminho)
+    p.teclas("Return")
+    return d
+
+
+def _escolher_pasta(titulo, pasta):
+    """The folder dialog: the path typed, then accepted (by its button if Return only went into the folder)."""
+    d = _caminho_no_dialogo(titulo, pasta)
+    time.sleep(1)
+    if p.existe(None, titulo):
+        for b in p.todos(d, "push button"):
+            if any(t in b.get_name() for t in ("Choose", "Escolher", "Open", "Abrir")):
+                p.clicar(b)
+                break
+
+
+def entrada_importada():
+    """Estoque › ImportarXML's: the supplier's authorised note from its XML, its item linked to a product."""
+    pasta = os.path.join(tmp, "xml-fornecedor")
+    os.makedirs(pasta, exist_ok=True)
+    r = subprocess.run([os.environ["VELMORA_DAY_NOTA"], os.path.join(pasta, "nota.xml"), "04252011000110",
+                        "DISTRIBUIDORA SUL LTDA", "11222333000181", "5678", "10", "20"],
+                       capture_output=True, text=True)
+    conferir(r.returncode == 0, f"a nota do fornecedor não foi gerada: {r.stderr.strip()}")
+    chave = r.stdout.strip()
+    xml = open(os.path.join(pasta, "nota.xml"), encoding="utf-8").read()
+    os.remove(os.path.join(pasta, "nota.xml"))
+    open(os.path.join(pasta, chave + "-procNFe.xml"), "w", encoding="utf-8").write(xml)
+    # A copy changed after signing (the quantity), as a tampered file would come: refused on reading the folder.
+    alterada = re.sub(r"<qCom>[^<]*</qCom>", "<qCom>99.0000</qCom>", xml, count=1)
+    conferir(alterada != xml, "a nota gerada não tem quantidade")
+    open(os.path.join(pasta, chave + "-alterada.xml"), "w", encoding="utf-8").write(alterada)
+    movimentos = db.numero("SELECT COUNT(*) FROM movimentacao")
+    p.menu("Estoque", "ImportarXML's")
+    w = p.janela("Importar XML")
+    p.clicar_botao("...", raiz=w)
+    _escolher_pasta("Selecione a pasta de XMLs para importar.", pasta)
+    texto = p.fechar_mensagem("recusadas")
+    conferir(chave + "-alterada.xml" in texto and "assinatura" in texto,
+             f"a nota alterada não foi recusada pela assinatura: {texto}")
+    conferir(db.numero("SELECT COUNT(*) FROM movimentacao") == movimentos, "a leitura da pasta gravou movimentos")
+    p.achar("list item", chave, raiz=w)
+    conferir(len(p.todos(w, "list item")) == 1, "a lista mostra outra nota além da autorizada")
+    p.clicar_botao("Incluir Todos", raiz=w)
+    p.escolher(p.apos_rotulo("Natureza de Operação:", papel="combo box", raiz=w), "COMPRA")
+    p.escolher(p.apos_rotulo("CFOP:", papel="combo box", raiz=w), "1102")
+    tela("08-importar-xml")
+    p.clicar_botao("Importar", raiz=w)
+    # The note's item is new to the shop: linked to the cheese in the supplier-product form.
+    v = p.janela("Fornecedor por Produto")
+    p.clicar(p.achar("table cell", "P1", raiz=v))
+    p.clicar_botao("Atribuir", raiz=v)
+    produtos = p.janela("Lista auxiliar de Produtos")
+    p.clicar(p.achar("table cell", "QUEIJO MINAS", raiz=produtos))
+    p.clicar_botao("OK", raiz=produtos)
+    p.clicar_botao("Gravar", raiz=v)
+    p.fechar_mensagem("importada(s) com sucesso")
+    linha = db.valor("SELECT CONCAT_WS('|', m.modoMov, m.stMov, m.numNF, m.idNatOp, i.codCfop, i.qtde = 10, p.nome)"
+                     " FROM movimentacao m JOIN itens i ON i.idMovimentacao = m.idMovimentacao"
+                     f" JOIN produtos p ON p.idProduto = i.idProduto WHERE m.chaveNFe = '{chave}'")
+    conferir(linha == "E|M|5678|1|1102|1|QUEIJO MINAS", f"a entrada importada: {linha}")
+    conferir(db.numero("SELECT COUNT(*) FROM fornecedor_produtos f JOIN produtos p ON p.idProduto = f.idProduto"
+                       " WHERE p.nome = 'QUEIJO MINAS' AND f.codFornecedor = 'P1'") == 1,
+             "o vínculo do produto do fornecedor não foi gravado")
+    # Imported, it is being put together like the typed one: stock moves only with a normal ("E") entry.
+    conferir(db.numero("SELECT COALESCE(SUM(e.estoque), 0) FROM produtos_estoque e JOIN produtos p"
+                       " ON p.idProduto = e.idProduto WHERE p.nome = 'QUEIJO MINAS'") == 0,
+             "a entrada importada montando mudou o estoque")
+    p.clicar_botao("Sair", raiz=w)
+
+
 def backup_e_saida():
     """Manutenção › Backup into the program folder's Backup/, then Acesso › Fechar."""
     destino = os.path.join(tmp, "backups", "dia.sql")
@@ -350,14 +430,7 @@ def backup_e_saida():
     w = p.janela("Backup")
     tela("90-backup")
     p.clicar_botao("Backup", raiz=w)
-    d = p.janela("Backup do Banco de dados")
-    campo = p.todos(d, "text")
-    if campo:
-        p.preencher(campo[-1], destino)
-    else:
-        p.teclas("ctrl+a")
-        p.digitar(destino)
-    p.teclas("Return")
+    _caminho_no_dialogo("Backup do Banco de dados", destino)
     esperar(120, "o arquivo do backup",
             lambda: os.path.exists(destino) and "-- Dump completed" in open(destino, errors="replace").read())
     conferir("acesso_operadores" in open(destino, errors="replace").read(), "o backup não tem as tabelas")
@@ -379,6 +452,7 @@ PASSOS = [
     ("fornecedor e cliente na ficha de pessoas", fornecedor_e_cliente),
     ("dois produtos, por unidade e por peso", dois_produtos),
     ("entrada digitada da nota do fornecedor", entrada_digitada),
+    ("entrada importada do XML do fornecedor", entrada_importada),
     ("backup e saída", backup_e_saida),
 ]
 

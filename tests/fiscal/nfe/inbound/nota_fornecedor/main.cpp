@@ -1,0 +1,46 @@
+// velmora_nota_fornecedor FILE EMITTER_CNPJ EMITTER_NAME RECIPIENT_CNPJ NUMBER QUANTITY UNIT_VALUE
+// Writes an authorised NF-e (nfeProc) as a supplier sends it, for trying the XML import on the real program:
+// signed with a certificate that names the emitter and joined with SEFAZ's protocol. Prints the access key.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "fiscal/nfe/inbound/notas_recebidas.h"
+
+int main(int argc, char** argv) {
+  if (argc != 8) {
+    std::cerr << "uso: velmora_nota_fornecedor ARQUIVO CNPJ_EMITENTE NOME_EMITENTE CNPJ_DESTINATARIO NUMERO "
+                 "QUANTIDADE VALOR_UNITARIO\n";
+    return 2;
+  }
+  const std::string arquivo = argv[1], emitente = argv[2], nome = argv[3], destinatario = argv[4];
+  const int numero = std::atoi(argv[5]);
+  const double qtde = std::atof(argv[6]), valor = std::atof(argv[7]);
+  try {
+    fakes::TTestCa ca;
+    const fakes::TTaxpayerCertificate certificado = ca.IssueTaxpayer(inboundtest::Titular(nome, emitente));
+    const inboundtest::TNotaAssinada nota = inboundtest::Assinar(
+        [&](nfe::TNFe& n) {
+          inboundtest::NotaSimples(n, emitente, destinatario, numero);
+          n.Emit.xNome = nome;
+          const Currency total = Currency(qtde * valor);
+          nfe::TProd& p = n.Det.Items(0)->Prod;
+          p.qCom = p.qTrib = Currency(qtde);
+          p.vUnCom = p.vUnTrib = valor;
+          p.vProd = total;
+          n.Total.ICMSTot.vProd = n.Total.ICMSTot.vNF = n.pag.Items(0)->vPag = total;
+        },
+        certificado);
+    const std::string xml = inboundtest::Autorizada(nota);
+    if (xml.empty()) {
+      std::cerr << "não foi possível montar o nfeProc\n";
+      return 1;
+    }
+    inboundtest::Gravar(arquivo, xml);
+    std::cout << nota.chave << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
