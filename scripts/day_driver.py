@@ -157,8 +157,8 @@ class Programa:
             time.sleep(0.15)
 
     @staticmethod
-    def digitar(texto):
-        _xdotool("type", "--delay", "25", texto)
+    def digitar(texto, atraso=25):
+        _xdotool("type", "--delay", str(atraso), texto)
         time.sleep(0.2)
 
     @staticmethod
@@ -171,14 +171,15 @@ class Programa:
 
     def preencher(self, o, texto):
         """Clicks into a field, selects what it holds and types the text over it; on a busy machine a click can
-        land before the window takes it, so a field that does not show the text is typed into again."""
+        land before the window takes it, and a path field's completer list can take a key while it opens, so a
+        field that does not show the text is typed into again, more slowly each time."""
         def so_letras(v):
             return "".join(c for c in v.upper() if c.isalnum())
-        for _ in range(3):
+        for atraso in (25, 120, 250):
             self.clicar(o)
             self.teclas("ctrl+a", "BackSpace")
             if texto:
-                self.digitar(texto)
+                self.digitar(texto, atraso)
             if _papel(o) == "password text" or so_letras(texto) in so_letras(self.texto(o)):
                 return
         raise Falha(f"o campo {_nome(o)!r} não aceitou {texto!r} (mostra {self.texto(o)!r})")
