@@ -1,5 +1,8 @@
 # A shop's day on the real program, step by step; run by scripts/day, which starts the database, the SEFAZ
 # simulator, the X server and the accessibility bus and passes them in the environment.
+# VELMORA_DAY_PASSOS="1-6,9" runs only those steps (by their number in PASSOS); VELMORA_DAY_ESPERAR=1 keeps the
+# program running after the last step until the file "continuar" appears in the day's folder, whose
+# "ambiente.sh" then holds what another process needs to drive the same program.
 import os
 import re
 import subprocess
@@ -7,51 +10,8 @@ import sys
 import time
 import traceback
 
-from day_driver import Banco, Falha, Programa, captura, chave_nfe, senha_do_dia
-
-tmp = os.environ["VELMORA_DAY_DIR"]
-home = os.path.join(tmp, "home")
-shots = os.path.join(tmp, "telas")
-bin_ = os.environ["VELMORA_DAY_BIN"]
-log = os.path.join(tmp, "program.log")
-docs = os.environ.get("VELMORA_DAY_DOCS", "")  # where the guide's pictures go, when asked for
-os.makedirs(shots, exist_ok=True)
-
-db = Banco(os.environ["VELMORA_DB_SOCKET"], os.environ["VELMORA_DB_USER"], os.environ["VELMORA_DB_PASSWORD_FILE"])
-p = Programa()
-proc = None
-ultima_tela = None
-SENHA_NOVA = "Loja#2026"
-
-
-def tela(nome):
-    global ultima_tela
-    f = captura(os.path.join(shots, nome + ".png"))
-    if f:
-        ultima_tela = f
-        if docs and not nome.startswith("passo-"):
-            subprocess.run(["cp", f, os.path.join(docs, nome + ".png")], check=False)
-    return f
-
-
-def esperar(segundos, oque, cond):
-    fim = time.monotonic() + segundos
-    while True:
-        try:
-            if cond():
-                return
-        except Falha:
-            pass
-        if proc is not None and proc.poll() is not None:
-            raise Falha(f"o programa terminou (código {proc.returncode}) esperando: {oque}")
-        if time.monotonic() > fim:
-            raise Falha(f"não em {segundos}s: {oque}")
-        time.sleep(0.25)
-
-
-def conferir(cond, texto):
-    if not cond:
-        raise Falha(texto)
+from day_contexto import CNPJ, IMPRESSORA, SENHA_NOVA, bin_, conferir, db, esperar, estado, home, log, p, tela, tmp
+from day_driver import Falha, chave_nfe, senha_do_dia
 
 
 # --- the steps, in a shop's order
@@ -59,8 +19,7 @@ def conferir(cond, texto):
 
 def inicio_login_senha():
     """First start on an empty folder and database, login, change of the initial password."""
-    global proc
-    proc = subprocess.Popen([bin_, "--home", home], stdout=open(log, "w"), stderr=subprocess.STDOUT,
+    estado.proc = subprocess.Popen([bin_, "--home", home], stdout=open(log, "w"), stderr=subprocess.STDOUT,
                             stdin=subprocess.DEVNULL)
     p.achar("text", "Login:", segundos=300)
     conferir(db.numero("SELECT COUNT(*) FROM acesso_operadores") == 1, "a primeira partida não criou o operador")
@@ -97,10 +56,6 @@ def inicio_login_senha():
              "a senha nova não foi gravada")
     conferir("qelvir" not in db.valor("SELECT senha FROM acesso_operadores WHERE login = 'qelvir'"),
              "a senha está gravada às claras")
-
-
-CNPJ = "11.222.333/0001-81"
-IMPRESSORA = os.path.join(tmp, "impressora.txt")
 
 
 def empresa_e_configuracoes():
@@ -439,6 +394,7 @@ def backup_e_saida():
     alerta, _ = p.esperar_mensagem("", segundos=10)
     botoes = [b for b in p.todos(alerta, "push button") if b.get_name() in ("Sim", "Yes", "&Sim", "&Yes")]
     p.clicar(botoes[0]) if botoes else p.teclas("Return")
+    proc = estado.proc
     fim = time.monotonic() + 60
     while proc.poll() is None and time.monotonic() < fim:
         time.sleep(0.25)
@@ -457,9 +413,39 @@ PASSOS = [
 ]
 
 
+def _escolhidos():
+    """The numbers of the steps to run: every one, or those VELMORA_DAY_PASSOS names ("1-6,9")."""
+    pedido = os.environ.get("VELMORA_DAY_PASSOS", "").strip()
+    if not pedido:
+        return set(range(1, len(PASSOS) + 1))
+    numeros = set()
+    for parte in pedido.split(","):
+        de, _, ate = parte.strip().partition("-")
+        numeros.update(range(int(de), int(ate or de) + 1))
+    return numeros
+
+
+def _esperar_outro_processo():
+    """Keeps the program running for another process to drive, until the day's folder holds "continuar"."""
+    with open(os.path.join(tmp, "ambiente.sh"), "w") as f:
+        for nome in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY", "VELMORA_DAY_DIR", "VELMORA_DAY_BIN",
+                     "VELMORA_DAY_SEFAZ", "VELMORA_DAY_NOTA", "VELMORA_DB_SOCKET", "VELMORA_DB_USER",
+                     "VELMORA_DB_PASSWORD_FILE", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"):
+            if nome in os.environ:
+                f.write(f"export {nome}='{os.environ[nome]}'\n")
+    print(f"waiting: source {tmp}/ambiente.sh to drive the program; touch {tmp}/continuar to go on", flush=True)
+    while not os.path.exists(os.path.join(tmp, "continuar")):
+        if estado.proc is not None and estado.proc.poll() is not None:
+            break
+        time.sleep(1)
+
+
 def main():
+    escolhidos = _escolhidos()
     passou = falhou = 0
     for n, (nome, passo) in enumerate(PASSOS, 1):
+        if n not in escolhidos:
+            continue
         try:
             passo()
             tela(f"passo-{n:02d}")
@@ -471,24 +457,29 @@ def main():
             print(f"FALHOU {n} - {nome}: {e}", flush=True)
             if not isinstance(e, Falha):
                 traceback.print_exc()
-            print(f"última tela: {ultima_tela}", flush=True)
+            print(f"última tela: {estado.ultima_tela}", flush=True)
             print(f"--- o registro do programa ({log}):", flush=True)
             try:
                 print("".join(open(log, errors="replace").readlines()[-40:]), flush=True)
             except OSError:
                 pass
+            proc = estado.proc
             if proc is None or proc.poll() is not None:
-                falhou += len(PASSOS) - n
-                print(f"the program is gone: the {len(PASSOS) - n} later steps count as failed", flush=True)
+                restantes = len([m for m in escolhidos if n < m <= len(PASSOS)])
+                falhou += restantes
+                print(f"the program is gone: the {restantes} later steps count as failed", flush=True)
                 break
             # Whatever the failed step left open goes before the next one.
             for _ in range(3):
                 p.teclas("Escape")
+    if os.environ.get("VELMORA_DAY_ESPERAR"):
+        _esperar_outro_processo()
+    proc = estado.proc
     if proc is not None and proc.poll() is None:
         proc.terminate()
         proc.wait(30)
     print(f"{passou} steps passed, {falhou} failed", flush=True)
-    return 0 if falhou == 0 and passou == len(PASSOS) else 1
+    return 0 if falhou == 0 and passou == len(escolhidos & set(range(1, len(PASSOS) + 1))) else 1
 
 
 if __name__ == "__main__":

@@ -1,0 +1,59 @@
+# What every step of the day shares: the day's folder, the program being driven, the database, screenshots and the
+# waits and checks. The step modules (day_steps.py and the day_*.py beside it) import it.
+import os
+import subprocess
+import time
+
+from day_driver import Banco, Falha, Programa, captura
+
+tmp = os.environ["VELMORA_DAY_DIR"]
+home = os.path.join(tmp, "home")
+shots = os.path.join(tmp, "telas")
+bin_ = os.environ["VELMORA_DAY_BIN"]
+log = os.path.join(tmp, "program.log")
+docs = os.environ.get("VELMORA_DAY_DOCS", "")  # where the guide's pictures go, when asked for
+os.makedirs(shots, exist_ok=True)
+
+db = Banco(os.environ["VELMORA_DB_SOCKET"], os.environ["VELMORA_DB_USER"], os.environ["VELMORA_DB_PASSWORD_FILE"])
+p = Programa()
+SENHA_NOVA = "Loja#2026"
+CNPJ = "11.222.333/0001-81"
+IMPRESSORA = os.path.join(tmp, "impressora.txt")
+
+
+class _Estado:
+    proc = None  # the running program (subprocess.Popen), once the first step started it
+    ultima_tela = None
+
+
+estado = _Estado()
+
+
+def tela(nome):
+    f = captura(os.path.join(shots, nome + ".png"))
+    if f:
+        estado.ultima_tela = f
+        if docs and not nome.startswith("passo-"):
+            subprocess.run(["cp", f, os.path.join(docs, nome + ".png")], check=False)
+    return f
+
+
+def esperar(segundos, oque, cond):
+    fim = time.monotonic() + segundos
+    while True:
+        try:
+            if cond():
+                return
+        except Falha:
+            pass
+        proc = estado.proc
+        if proc is not None and proc.poll() is not None:
+            raise Falha(f"o programa terminou (código {proc.returncode}) esperando: {oque}")
+        if time.monotonic() > fim:
+            raise Falha(f"não em {segundos}s: {oque}")
+        time.sleep(0.25)
+
+
+def conferir(cond, texto):
+    if not cond:
+        raise Falha(texto)
