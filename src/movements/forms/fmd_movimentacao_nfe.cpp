@@ -540,10 +540,7 @@ void TfmdMovimentacaoNFe::FormCreate() {
     cbDocProprio->setEnabled(naoNFe);
   }
   cbDocProprioChange();
-  if (entrada && (texto("tpNota") == "NFe" || texto("tpNota") == "NFCe")) {
-    cbSituacao->setEnabled(false);
-    cbDocProprio->setEnabled(false);
-  }
+  HabilitarSituacaoDocProprio();
 
   const bool inserindo = m.Active() && m.State() == db::TDataSetState::dsInsert;
   if (inserindo) {
@@ -720,8 +717,10 @@ void TfmdMovimentacaoNFe::HabilitarSituacaoDocProprio() {
   if (Modo() != "E") return;
   const std::string tipo = Mov().FieldByName("tpNota").AsString();
   const bool livre = tipo != "NFe" && tipo != "NFCe";
-  cbSituacao->setEnabled(livre);
   cbDocProprio->setEnabled(livre);
+  // Only an own electronic note takes its status from SEFAZ; a supplier's is confirmed here, or it never counts
+  // in stock.
+  cbSituacao->setEnabled(livre || Codigo(*cbDocProprio) != "S");
 }
 
 void TfmdMovimentacaoNFe::AplicarAidf(const std::string& especie, const std::string& id, const std::string& aidf,

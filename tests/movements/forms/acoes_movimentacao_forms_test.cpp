@@ -15,6 +15,7 @@
 #include "base/forms/spin_edit_ex.h"
 #include "database/forms/fch_base.h"
 #include "entities/contas_origem.h"
+#include "fiscal/toolkit/dfe_util.h"
 #include "movements/acoes_lista.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
@@ -186,6 +187,62 @@ TEST_F(AcoesMovimentacaoForms, SavingACancelledMovementCancelsItsOpenAccountsAnd
   EXPECT_EQ(Comitado("SELECT status FROM contas WHERE idConta = 700"), "C");
   EXPECT_EQ(Comitado("SELECT status FROM contas WHERE idConta = 701"), "P");
   EXPECT_EQ(Comitado("SELECT stMov FROM movimentacao WHERE idMovimentacao = " + id), "C");
+}
+
+// A supplier's NF-e comes in "M" (typed or imported): its window confirms it, and the triggers follow the status.
+TEST_F(AcoesMovimentacaoForms, ASuppliersNoteIsConfirmedInItsWindowAndStockFollowsItsStatus) {
+  const std::string chave = MontarChaveAcesso(23, EncodeDate(2026, 12, 10), "11222333000181", 1, 30, 1, 12345678, 55);
+  Exec("INSERT INTO produtos (idProduto, nome) VALUES (2, 'FEIJAO')");
+  Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, docProprio, especie, idAidf, aidf, serie, "
+       "numNF, chaveNFe, finNFe, modFrete, idNatOp, idPessoa, cpfCnpj, uf, codcidade, cep, bairro, logradouro, "
+       "numero, dtEmissao, dtMovimentacao) VALUES (30, 'E', 'NFe', 'M', 'N', 'NFe', 5, 'NFe', '001', 30, '" + chave +
+       "', 1, 9, 1, 5, '11222333000181', 'CE', '2304400', '60000000', 'CENTRO', 'RUA A', '10', '2026-12-10', "
+       "'2026-12-10')");
+  Exec("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, cancelado, "
+       "codCfop) VALUES (301, 30, 1, 1, 12, 2, 24, 'N', '1102'), (302, 30, 2, 2, 5, 3, 15, 'N', '1102')");
+  const auto estoque = [this] {
+    return Comitado("SELECT GROUP_CONCAT(CONCAT(idProduto, ':', ROUND(COALESCE(estoque, 0))) ORDER BY idProduto) "
+                    "FROM produtos_estoque WHERE idProduto IN (1, 2)");
+  };
+  ASSERT_EQ(estoque(), "1:0,2:0");
+  const struct {
+    int indice;
+    const char* situacao;
+    const char* estoque;
+  } casos[] = {{1, "E", "1:12,2:5"}, {1, "E", "1:12,2:5"}, {0, "M", "1:0,2:0"}, {1, "E", "1:12,2:5"},
+               {2, "C", "1:0,2:0"}};
+  for (const auto& c : casos) {
+    TlstMovimentacaoNFe* lista = Lista("E");
+    ASSERT_TRUE(lista);
+    ASSERT_TRUE(DM1->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{30})}));
+    lista->BtnEdit->click();
+    auto* f = Aberto<TfmdMovimentacaoNFe>();
+    ASSERT_TRUE(f);
+    // Whose note it is stays as the NF-e says; its status is the operator's.
+    EXPECT_FALSE(f->cbDocProprio->isEnabled());
+    ASSERT_TRUE(f->cbSituacao->isEnabled()) << c.situacao;
+    f->cbSituacao->setCurrentIndex(c.indice);
+    dialogs.Clear();
+    f->BtnOk->click();
+    Liberar();
+    EXPECT_EQ(Aberto<TfmdMovimentacaoNFe>(), nullptr) << Ultima();
+    EXPECT_EQ(Comitado("SELECT stMov FROM movimentacao WHERE idMovimentacao = 30"), c.situacao);
+    EXPECT_EQ(estoque(), c.estoque) << "after " << c.situacao;
+    lista->BtnOk->click();
+    Liberar();
+  }
+
+  // An own NF-e entered in stock takes its status from SEFAZ, not from this window.
+  Exec("UPDATE movimentacao SET docProprio = 'S', stMov = 'M' WHERE idMovimentacao = 30");
+  TlstMovimentacaoNFe* lista = Lista("E");
+  ASSERT_TRUE(lista);
+  ASSERT_TRUE(DM1->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{30})}));
+  lista->BtnEdit->click();
+  auto* f = Aberto<TfmdMovimentacaoNFe>();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->cbDocProprio->currentText(), "[S] Sim");
+  EXPECT_FALSE(f->cbSituacao->isEnabled());
+  EXPECT_FALSE(f->cbDocProprio->isEnabled());
 }
 
 TEST_F(AcoesMovimentacaoForms, TheInstalmentTabAsksForAPaymentFormRefusesSettledAccountsAndPosts) {

@@ -288,7 +288,9 @@ TEST_F(MovimentacaoForms, ANewEntryOpensWithItsDefaults) {
   EXPECT_EQ(Campo("especie"), "NFe");
   // An outside note: series and number are typed, not taken from the AIDF.
   EXPECT_EQ(Campo("serie"), "");
-  EXPECT_FALSE(f->cbSituacao->isEnabled());
+  // A supplier's NF-e: whose note it is stays fixed, its status is the operator's to confirm.
+  EXPECT_FALSE(f->cbDocProprio->isEnabled());
+  EXPECT_TRUE(f->cbSituacao->isEnabled());
 }
 
 TEST_F(MovimentacaoForms, ANewExitOpenedLateLeavesStockTheNextDay) {
