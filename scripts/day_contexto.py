@@ -57,3 +57,16 @@ def esperar(segundos, oque, cond):
 def conferir(cond, texto):
     if not cond:
         raise Falha(texto)
+
+
+def caminho_no_dialogo(titulo, caminho):
+    """A file dialog: the path typed into its name field, then Return."""
+    d = p.janela(titulo)
+    campo = p.todos(d, "text")
+    if campo:
+        p.preencher(campo[-1], caminho)
+    else:
+        p.teclas("ctrl+a")
+        p.digitar(caminho)
+    p.teclas("Return")
+    return d

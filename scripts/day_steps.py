@@ -10,8 +10,10 @@ import sys
 import time
 import traceback
 
-from day_contexto import CNPJ, IMPRESSORA, SENHA_NOVA, bin_, conferir, db, esperar, estado, home, log, p, tela, tmp
+from day_contexto import (CNPJ, IMPRESSORA, SENHA_NOVA, bin_, caminho_no_dialogo, conferir, db, esperar, estado, home,
+                          log, p, tela, tmp)
 from day_driver import Falha, chave_nfe, senha_do_dia
+from day_relatorios import dois_relatorios
 
 
 # --- the steps, in a shop's order
@@ -280,40 +282,40 @@ def entrada_digitada():
     p.clicar(p.achar("table cell", "CANETA AZUL", raiz=produtos))
     p.clicar_botao("Ok e Sair", raiz=produtos)
     item = p.janela("Ficha do item")
+    # A product code that does not exist, in the quick search: refused, the chosen product stays.
+    p.preencher(p.achar("text", "Busca Rápida", raiz=item), "99999")
+    p.teclas("Return")
+    p.fechar_mensagem("inexistente")
+    conferir(p.texto(p.achar("text", "Nome", raiz=item)) == "CANETA AZUL",
+             f"um código inexistente trocou o produto do item: {p.texto(p.achar('text', 'Nome', raiz=item))}")
     p.preencher(p.achar("text", "Quantidade", raiz=item), "100")
     p.preencher(p.achar("text", "Valor Un", raiz=item), "2,00")
     p.clicar_botao("Salvar", raiz=item)
     p.fechar_mensagem("zerada", botao="Sim")
     p.fechar_mensagem("outro registro", botao="Não")
+    conferir(db.numero("SELECT COUNT(*) FROM itens") == 1, "o código inexistente gravou um item")
+    # Being put together ("Montando"), the item does not count in stock yet.
+    conferir(_estoque("CANETA AZUL") == 0, "uma entrada montando mudou o estoque")
+    # The goods are in the shop: the note is confirmed as "[E] Normal", and the stock moves on saving.
+    p.escolher(p.apos_rotulo("Situação", papel="combo box", raiz=w), "[E] Normal")
     tela("07-entrada")
     p.clicar_botao("Salvar", raiz=w)
     esperar(30, "a entrada gravada", lambda: db.numero(
         "SELECT COUNT(*) FROM movimentacao m JOIN itens i ON i.idMovimentacao = m.idMovimentacao"
-        f" WHERE m.modoMov = 'E' AND m.chaveNFe = '{chave}' AND i.qtde = 100") == 1)
-    # Being put together ("Montando"), it does not count in stock yet.
-    conferir(db.valor("SELECT stMov FROM movimentacao") == "M", "a entrada não ficou montando")
-    conferir(db.numero("SELECT COALESCE(SUM(e.estoque), 0) FROM produtos_estoque e JOIN produtos p"
-                       " ON p.idProduto = e.idProduto WHERE p.nome = 'CANETA AZUL'") == 0,
-             "uma entrada montando mudou o estoque")
+        f" WHERE m.modoMov = 'E' AND m.stMov = 'E' AND m.chaveNFe = '{chave}' AND i.qtde = 100") == 1)
+    conferir(_estoque("CANETA AZUL") == 100, f"a entrada normal não pôs 100 no estoque: {_estoque('CANETA AZUL')}")
     p.clicar_botao("Sair", raiz=p.janela("Lista de ENTRADA no estoque"))
 
 
-def _caminho_no_dialogo(titulo, caminho):
-    """A file dialog: the path typed into its name field, then Return."""
-    d = p.janela(titulo)
-    campo = p.todos(d, "text")
-    if campo:
-        p.preencher(campo[-1], caminho)
-    else:
-        p.teclas("ctrl+a")
-        p.digitar(caminho)
-    p.teclas("Return")
-    return d
+def _estoque(produto):
+    """The product's stock as the triggers keep it."""
+    return db.numero("SELECT COALESCE(SUM(e.estoque), 0) FROM produtos_estoque e JOIN produtos p"
+                     f" ON p.idProduto = e.idProduto WHERE p.nome = '{produto}'")
 
 
 def _escolher_pasta(titulo, pasta):
     """The folder dialog: the path typed, then accepted (by its button if Return only went into the folder)."""
-    d = _caminho_no_dialogo(titulo, pasta)
+    d = caminho_no_dialogo(titulo, pasta)
     time.sleep(1)
     if p.existe(None, titulo):
         for b in p.todos(d, "push button"):
@@ -371,10 +373,23 @@ def entrada_importada():
                        " WHERE p.nome = 'QUEIJO MINAS' AND f.codFornecedor = 'P1'") == 1,
              "o vínculo do produto do fornecedor não foi gravado")
     # Imported, it is being put together like the typed one: stock moves only with a normal ("E") entry.
-    conferir(db.numero("SELECT COALESCE(SUM(e.estoque), 0) FROM produtos_estoque e JOIN produtos p"
-                       " ON p.idProduto = e.idProduto WHERE p.nome = 'QUEIJO MINAS'") == 0,
-             "a entrada importada montando mudou o estoque")
+    conferir(_estoque("QUEIJO MINAS") == 0, "a entrada importada montando mudou o estoque")
     p.clicar_botao("Sair", raiz=w)
+    # Checked against the goods, it is opened from the entry list and confirmed there.
+    p.menu("Estoque", "Entrada no Estoque")
+    lista = p.janela("Lista de ENTRADA no estoque")
+    p.clicar(p.achar("table cell", "5678", raiz=lista))
+    p.clicar_botao("Editar", raiz=lista)
+    f = p.janela("Nota fiscal de ENTRADA")
+    conferir(p.texto(p.achar("text", "Número NF", raiz=f)) == "5678", "a lista abriu outra entrada")
+    p.escolher(p.apos_rotulo("Situação", papel="combo box", raiz=f), "[E] Normal")
+    tela("09-estoque-confirmado")
+    p.clicar_botao("Salvar", raiz=f)
+    esperar(30, "a entrada importada normal", lambda: db.valor(
+        f"SELECT stMov FROM movimentacao WHERE chaveNFe = '{chave}'") == "E")
+    conferir(_estoque("QUEIJO MINAS") == 10, f"a entrada importada não pôs 10 no estoque: {_estoque('QUEIJO MINAS')}")
+    conferir(_estoque("CANETA AZUL") == 100, f"o estoque da caneta mudou: {_estoque('CANETA AZUL')}")
+    p.clicar_botao("Sair", raiz=p.janela("Lista de ENTRADA no estoque"))
 
 
 def backup_e_saida():
@@ -385,7 +400,7 @@ def backup_e_saida():
     w = p.janela("Backup")
     tela("90-backup")
     p.clicar_botao("Backup", raiz=w)
-    _caminho_no_dialogo("Backup do Banco de dados", destino)
+    caminho_no_dialogo("Backup do Banco de dados", destino)
     esperar(120, "o arquivo do backup",
             lambda: os.path.exists(destino) and "-- Dump completed" in open(destino, errors="replace").read())
     conferir("acesso_operadores" in open(destino, errors="replace").read(), "o backup não tem as tabelas")
@@ -409,6 +424,7 @@ PASSOS = [
     ("dois produtos, por unidade e por peso", dois_produtos),
     ("entrada digitada da nota do fornecedor", entrada_digitada),
     ("entrada importada do XML do fornecedor", entrada_importada),
+    ("dois relatórios gerenciais em PDF", dois_relatorios),
     ("backup e saída", backup_e_saida),
 ]
 

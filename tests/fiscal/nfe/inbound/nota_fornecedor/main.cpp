@@ -1,11 +1,13 @@
 // velmora_nota_fornecedor FILE EMITTER_CNPJ EMITTER_NAME RECIPIENT_CNPJ NUMBER QUANTITY UNIT_VALUE
 // Writes an authorised NF-e (nfeProc) as a supplier sends it, for trying the XML import on the real program:
-// signed with a certificate that names the emitter and joined with SEFAZ's protocol. Prints the access key.
+// signed with a certificate that names the emitter and joined with SEFAZ's protocol, both of this moment (a
+// note older than last year is refused on entry). Prints the access key.
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "fiscal/nfe/inbound/notas_recebidas.h"
+#include "platform/rtl/datetime.h"
 
 int main(int argc, char** argv) {
   if (argc != 8) {
@@ -17,11 +19,13 @@ int main(int argc, char** argv) {
   const int numero = std::atoi(argv[5]);
   const double qtde = std::atof(argv[6]), valor = std::atof(argv[7]);
   try {
+    const TDateTime agora = Now();
     fakes::TTestCa ca;
     const fakes::TTaxpayerCertificate certificado = ca.IssueTaxpayer(inboundtest::Titular(nome, emitente));
     const inboundtest::TNotaAssinada nota = inboundtest::Assinar(
         [&](nfe::TNFe& n) {
           inboundtest::NotaSimples(n, emitente, destinatario, numero);
+          n.Ide.dEmi = agora;
           n.Emit.xNome = nome;
           const Currency total = Currency(qtde * valor);
           nfe::TProd& p = n.Det.Items(0)->Prod;
@@ -31,7 +35,13 @@ int main(int argc, char** argv) {
           n.Total.ICMSTot.vProd = n.Total.ICMSTot.vNF = n.pag.Items(0)->vPag = total;
         },
         certificado);
-    const std::string xml = inboundtest::Autorizada(nota);
+    std::string protocolo = inboundtest::Protocolo(nota.chave, nota.digest);
+    const std::string recebido = "<dhRecbto>";
+    const std::size_t data = protocolo.find(recebido) + recebido.size();
+    std::string hora = DateTimeToISO(agora);
+    hora[10] = 'T';
+    protocolo.replace(data, hora.size(), hora);
+    const std::string xml = inboundtest::Autorizada(nota, protocolo);
     if (xml.empty()) {
       std::cerr << "não foi possível montar o nfeProc\n";
       return 1;
