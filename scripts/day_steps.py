@@ -310,8 +310,8 @@ def entrada_digitada():
     p.fechar_mensagem("inexistente")
     conferir(p.texto(p.achar("text", "Nome", raiz=item)) == "CANETA AZUL",
              f"um código inexistente trocou o produto do item: {p.texto(p.achar('text', 'Nome', raiz=item))}")
-    p.preencher(p.achar("text", "Quantidade", raiz=item), "100")
-    p.preencher(p.achar("text", "Valor Un", raiz=item), "2,00")
+    _preencher_numero(p.achar("text", "Quantidade", raiz=item), "100")
+    _preencher_numero(p.achar("text", "Valor Un", raiz=item), "2,00")
     p.clicar_botao("Salvar", raiz=item)
     p.fechar_mensagem("zerada", botao="Sim")
     p.fechar_mensagem("outro registro", botao="Não")
@@ -319,14 +319,34 @@ def entrada_digitada():
     # Being put together ("Montando"), the item does not count in stock yet.
     conferir(_estoque("CANETA AZUL") == 0, "uma entrada montando mudou o estoque")
     # The goods are in the shop: the note is confirmed as "[E] Normal", and the stock moves on saving.
-    p.escolher(p.apos_rotulo("Situação", papel="combo box", raiz=w), "[E] Normal")
+    _situacao_normal(w)
     tela("07-entrada")
     p.clicar_botao("Salvar", raiz=w)
     esperar(30, "a entrada gravada", lambda: db.numero(
         "SELECT COUNT(*) FROM movimentacao m JOIN itens i ON i.idMovimentacao = m.idMovimentacao"
-        f" WHERE m.modoMov = 'E' AND m.stMov = 'E' AND m.chaveNFe = '{chave}' AND i.qtde = 100") == 1)
+        f" WHERE m.modoMov = 'E' AND m.stMov = 'E' AND m.chaveNFe = '{chave}' AND i.qtde = 100 AND i.valUn = 2"
+        " AND m.totalLiquido = 200") == 1)
     conferir(_estoque("CANETA AZUL") == 100, f"a entrada normal não pôs 100 no estoque: {_estoque('CANETA AZUL')}")
     p.clicar_botao("Sair", raiz=p.janela("Lista de ENTRADA no estoque"))
+
+
+def _preencher_numero(campo, texto):
+    """A number typed into its field; the field's own check looks at letters only, so a lost comma is seen here."""
+    for _ in range(3):
+        p.preencher(campo, texto)
+        if p.texto(campo) == texto:
+            return
+    raise Falha(f"o campo {campo.get_name()!r} não aceitou {texto!r} (mostra {p.texto(campo)!r})")
+
+
+def _situacao_normal(w):
+    """The note's status set to "[E] Normal"; a list that closed on a busy machine is opened once more."""
+    combo = p.apos_rotulo("Situação", papel="combo box", raiz=w)
+    try:
+        p.escolher(combo, "[E] Normal")
+    except Falha:
+        p.teclas("Escape")
+        p.escolher(combo, "[E] Normal")
 
 
 def _estoque(produto):
@@ -404,7 +424,7 @@ def entrada_importada():
     p.clicar_botao("Editar", raiz=lista)
     f = p.janela("Nota fiscal de ENTRADA")
     conferir(p.texto(p.achar("text", "Número NF", raiz=f)) == "5678", "a lista abriu outra entrada")
-    p.escolher(p.apos_rotulo("Situação", papel="combo box", raiz=f), "[E] Normal")
+    _situacao_normal(f)
     tela("09-estoque-confirmado")
     p.clicar_botao("Salvar", raiz=f)
     esperar(30, "a entrada importada normal", lambda: db.valor(

@@ -56,11 +56,14 @@ void TComboBoxEx2::Clear() {
 }
 
 void TComboBoxEx2::showPopup() {
-  fIndex = currentIndex();
-  fActiveIndexOld = fActiveChangeIndex;
-  fActiveChangeIndex = false;
-  fPopupOpen = true;
-  SelectQuietly(-1);
+  // Asked again while open (a focus drop and a click at once), the list keeps what it had to give back.
+  if (!fPopupOpen) {
+    fIndex = currentIndex();
+    fActiveIndexOld = fActiveChangeIndex;
+    fActiveChangeIndex = false;
+    fPopupOpen = true;
+    SelectQuietly(-1);
+  }
   QComboBox::showPopup();
 }
 

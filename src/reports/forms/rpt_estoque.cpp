@@ -43,7 +43,7 @@ TrptEstoque::TrptEstoque(QWidget* parent) : TrptFiltrado("Posição do Estoque",
   auto* marca = new QHBoxLayout;
   marca->addWidget(edtMarca);
   marca->addWidget(btnVendedor);
-  lgFiltros->addWidget(new QLabel("Marca", PanelForm), 3, 0);
+  lgFiltros->addWidget(Rotulo("Marca", edtMarca), 3, 0);
   lgFiltros->addLayout(marca, 3, 1);
   rgStatus = new TRadioGroupEx(PanelForm);
   rgStatus->setObjectName("rgStatus");

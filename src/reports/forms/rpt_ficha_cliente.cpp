@@ -34,8 +34,8 @@ TrptFichaCliente::TrptFichaCliente(QWidget* parent)
   dtpFim->setObjectName("dtpFim");
   dtpInicio->SetDate(InicioDoMes());
   dtpFim->SetDate(FimDoMes());
-  lblDe = new QLabel("De ", PanelForm);
-  lblA = new QLabel("a", PanelForm);
+  lblDe = Rotulo("De ", dtpInicio);
+  lblA = Rotulo("a", dtpFim);
   auto* periodo = new QHBoxLayout;
   periodo->addWidget(lblDe);
   periodo->addWidget(dtpInicio);

@@ -65,9 +65,9 @@ void TrptFiltrado::NovoPeriodo(int linha, TDateEditEx*& inicio, TDateEditEx*& fi
   inicio->SetDate(InicioDoMes());
   fim->SetDate(FimDoMes());
   auto* datas = new QHBoxLayout;
-  datas->addWidget(new QLabel("De ", PanelForm));
+  datas->addWidget(Rotulo("De ", inicio));
   datas->addWidget(inicio);
-  datas->addWidget(new QLabel(" a ", PanelForm));
+  datas->addWidget(Rotulo(" a ", fim));
   datas->addWidget(fim);
   lgFiltros->addWidget(new QLabel(QString::fromUtf8("Período"), PanelForm), linha, 0);
   lgFiltros->addLayout(datas, linha, 1);
@@ -82,7 +82,7 @@ TComboBoxEx2* TrptFiltrado::NovaLista(int linha, const char* nome, const char* r
   // Long descriptions (CFOP, CST) would otherwise widen the fixed window past the screen.
   cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cb->setMinimumContentsLength(48);
-  lgFiltros->addWidget(new QLabel(QString::fromUtf8(rotulo), PanelForm), linha, 0);
+  lgFiltros->addWidget(Rotulo(rotulo, cb), linha, 0);
   lgFiltros->addWidget(cb, linha, 1);
   return cb;
 }
@@ -97,9 +97,16 @@ QLineEdit* TrptFiltrado::NovaEscolha(int linha, const char* nome, const char* ro
   auto* caixa = new QHBoxLayout;
   caixa->addWidget(edit);
   caixa->addWidget(botao);
-  lgFiltros->addWidget(new QLabel(QString::fromUtf8(rotulo), PanelForm), linha, 0);
+  lgFiltros->addWidget(Rotulo(rotulo, edit), linha, 0);
   lgFiltros->addLayout(caixa, linha, 1);
   return edit;
+}
+
+QLabel* TrptFiltrado::Rotulo(const char* texto, QWidget* campo) {
+  auto* rotulo = new QLabel(QString::fromUtf8(texto), PanelForm);
+  // The label names its field to the screen reader.
+  rotulo->setBuddy(campo);
+  return rotulo;
 }
 
 TDateTime TrptFiltrado::InicioDoMes() {

@@ -13,6 +13,7 @@
 #include "reports/relatorio_filtrado.h"
 
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -70,6 +71,8 @@ class TrptFiltrado : public form_support::TFormBase {
   TComboBoxEx2* NovaLista(int linha, const char* nome, const char* rotulo, const std::vector<std::string>& itens);
   // A labelled read-only edit holding a choice (initially texto) and its "..." button, at that grid row.
   QLineEdit* NovaEscolha(int linha, const char* nome, const char* rotulo, const char* texto, QToolButton*& botao);
+  // A filter label on the panel that names that field (its buddy).
+  QLabel* Rotulo(const char* texto, QWidget* campo);
   // The first and last day of the current month.
   static TDateTime InicioDoMes();
   static TDateTime FimDoMes();

@@ -101,9 +101,9 @@ TrptMovimentacaoAnalitico::TrptMovimentacaoAnalitico(QWidget* parent)
   dpFim->SetDate(FimDoMes() + EncodeTime(23, 59, 59));
   auto* periodo = new QHBoxLayout;
   periodo->addLayout(ComAtalhos(PanelForm, dpInicio));
-  periodo->addWidget(new QLabel("a", PanelForm));
+  periodo->addWidget(Rotulo("a", dpFim));
   periodo->addLayout(ComAtalhos(PanelForm, dpFim));
-  lgFiltros->addWidget(new QLabel(QString::fromUtf8("Período de"), PanelForm), 0, 0);
+  lgFiltros->addWidget(Rotulo("Período de", dpInicio), 0, 0);
   lgFiltros->addLayout(periodo, 0, 1);
   cbOperacao = NovaLista(1, "cbOperacao", "Operação", {"TODOS", "[E] Entrada", "[S] Saída"});
   cbOperacao->setCurrentIndex(0);
@@ -142,6 +142,9 @@ TrptMovimentacaoAnalitico::TrptMovimentacaoAnalitico(QWidget* parent)
     cbTipoPg->addItem(Q(item));
   lgFiltros->addWidget(cbFormaPgto, 7, 0);
   lgFiltros->addWidget(cbTipoPg, 7, 1);
+  // The check box that turns each of these on is its label.
+  edtProdutos->setAccessibleName(cbDetalhamento->text());
+  cbTipoPg->setAccessibleName(cbFormaPgto->text());
   cbResumo = new QCheckBox("Resumo", PanelForm);
   cbResumo->setObjectName("cbResumo");
   lgFiltros->addWidget(cbResumo, 8, 0);

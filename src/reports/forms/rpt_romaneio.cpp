@@ -21,7 +21,6 @@ TrptRomaneio::TrptRomaneio(QWidget* parent)
     : TrptFiltrado("Romaneio", relatorios::kSQLRomaneio, parent),
       fDetalhe(std::make_unique<db::TQueryDataSet>(DM1->FDConnection, "zqDetalhe")) {
   fDetalhe->SetSQLText(relatorios::kSQLItensRomaneio);
-  auto* rotulo = new QLabel("Nota Fiscal", PanelForm);
   edtNotaFiscal = new QLineEdit(PanelForm);
   edtNotaFiscal->setObjectName("edtNotaFiscal");
   edtNotaFiscal->setReadOnly(true);
@@ -29,7 +28,7 @@ TrptRomaneio::TrptRomaneio(QWidget* parent)
   Button1 = new QToolButton(PanelForm);
   Button1->setObjectName("Button1");
   Button1->setText("...");
-  lgFiltros->addWidget(rotulo, 0, 0);
+  lgFiltros->addWidget(Rotulo("Nota Fiscal", edtNotaFiscal), 0, 0);
   lgFiltros->addWidget(edtNotaFiscal, 0, 1);
   lgFiltros->addWidget(Button1, 0, 2);
   connect(Button1, &QToolButton::clicked, this, [this] { form_support::Protegido([this] { Button1Click(); }); });

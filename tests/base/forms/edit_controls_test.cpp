@@ -160,6 +160,25 @@ TEST(ComboBoxEx2, CodesInBrackets) {
   EXPECT_EQ(combo.currentIndex(), -1);
 }
 
+// The open list shows no choice; closed without one, the combo has its item back and its change handler on.
+TEST(ComboBoxEx2, AListOpenedTwiceGivesBackTheItemItHadWhenClosed) {
+  TComboBoxEx2 combo;
+  combo.SetAutoDrop(false);
+  combo.addItems({"[M] Montando", "[E] Normal", "[C] Cancelado"});
+  combo.setCurrentIndex(1);
+  combo.SetActiveChangeIndex(true);
+  combo.show();
+  combo.showPopup();
+  EXPECT_EQ(combo.currentIndex(), -1);
+  combo.showPopup();
+  combo.hidePopup();
+  EXPECT_EQ(combo.currentIndex(), 1);
+  EXPECT_EQ(combo.currentText(), "[E] Normal");
+  QSignalSpy changes(&combo, &TComboBoxEx2::Change);
+  combo.SetItemIndex(2);
+  EXPECT_EQ(changes.count(), 1);
+}
+
 TEST(DateEditEx, UpInTheMonthKeepsTheDayWhenItExists) {
   TDateEditEx edit;
   edit.SetDate(EncodeDate(2021, 1, 31));

@@ -2,12 +2,29 @@
 // error, the company header with and without logo, page numbers and striped rows.
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <cstdio>
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "relatorios_forms_test.h"
+#include "reports/forms/rpt_estoque.h"
+#include "reports/forms/rpt_ficha_cliente.h"
 #include "reports/forms/rpt_filtrado.h"
+#include "reports/forms/rpt_movimentacao_analitico.h"
+#include "reports/forms/rpt_produtos_tributacao.h"
+#include "reports/forms/rpt_relacao_simples_produto.h"
+#include "reports/forms/rpt_romaneio.h"
+#include "reports/forms/rpt_total_por_cfop.h"
+#include "reports/forms/rpt_total_por_cst.h"
+#include "reports/forms/rpt_tributacao_pis_cofins.h"
 
 namespace {
 
@@ -130,6 +147,41 @@ TEST_F(RelatorioFiltrado, TheLogoBesideTheProgramIsDrawnAndAnEmptyNumberOrEmailL
   EXPECT_EQ(texto.find("RUA DAS FLORES;"), std::string::npos) << texto;
   EXPECT_EQ(texto.find(" / "), std::string::npos) << texto;
   EXPECT_EQ(Saida("pdfimages -list '" + ArquivoDaVisualizacao() + "' | tail -n +3 | wc -l"), "1\n");
+}
+
+// A screen reader, and the day's script, find a filter by the label beside it.
+TEST_F(RelatorioFiltrado, EveryFilterFieldOfTheReportWindowsIsNamedByItsLabel) {
+  const std::vector<std::pair<const char*, std::function<TrptFiltrado*()>>> janelas = {
+      {"TrptEstoque", [] { return MDI->CriaForm<TrptEstoque>(); }},
+      {"TrptRelacaoSimplesProduto", [] { return MDI->CriaForm<TrptRelacaoSimplesProduto>(); }},
+      {"TrptMovimentacaoAnalitico", [] { return MDI->CriaForm<TrptMovimentacaoAnalitico>(); }},
+      {"TrptFichaCliente", [] { return MDI->CriaForm<TrptFichaCliente>(); }},
+      {"TrptRomaneio", [] { return MDI->CriaForm<TrptRomaneio>(); }},
+      {"TrptProdutosTributacao", [] { return MDI->CriaForm<TrptProdutosTributacao>(); }},
+      {"TrptTributacaoPisCofins", [] { return MDI->CriaForm<TrptTributacaoPisCofins>(); }},
+      {"TrptTotalPorCFOP", [] { return MDI->CriaForm<TrptTotalPorCFOP>(); }},
+      {"TrptTotalPorCST", [] { return MDI->CriaForm<TrptTotalPorCST>(); }},
+  };
+  for (const auto& [classe, abrir] : janelas) {
+    TrptFiltrado* r = abrir();
+    ASSERT_TRUE(r) << classe;
+    std::set<const QWidget*> rotulados;
+    for (const QLabel* l : r->PanelForm->findChildren<QLabel*>())
+      if (l->buddy()) rotulados.insert(l->buddy());
+    std::vector<QWidget*> campos;
+    for (QComboBox* c : r->PanelForm->findChildren<QComboBox*>()) campos.push_back(c);
+    for (QAbstractSpinBox* d : r->PanelForm->findChildren<QAbstractSpinBox*>()) campos.push_back(d);
+    // The line edits inside spin boxes and combo boxes are theirs.
+    for (QLineEdit* e : r->PanelForm->findChildren<QLineEdit*>())
+      if (!qobject_cast<QAbstractSpinBox*>(e->parentWidget()) && !qobject_cast<QComboBox*>(e->parentWidget()))
+        campos.push_back(e);
+    // A field turned on by a check box carries the box's text as its name.
+    for (const QWidget* campo : campos)
+      EXPECT_TRUE(rotulados.count(campo) || !campo->accessibleName().isEmpty())
+          << classe << " " << campo->objectName().toStdString();
+    r->BtnCancel->click();
+    Liberar();
+  }
 }
 
 }  // namespace
