@@ -373,15 +373,14 @@ TfchMovimentacaoNFe::TfchMovimentacaoNFe() {
       if (!LerImpostosManuais(Itens().Connection()).FcpStRet) CalcularImpostos();
     });
   });
-  // Whole units take no decimal comma.
-  for (TDBEditEx* e : {dbEdtQtde, dbEdtValorUn})
-    connect(e, &QLineEdit::textEdited, this, [this, e](const QString& texto) {
-      if (Produto && Produto->un == "UN" && texto.contains(',')) {
-        const int pos = e->cursorPosition();
-        e->setText(QString(texto).remove(','));
-        e->setCursorPosition(std::max(0, pos - 1));
-      }
-    });
+  // Whole units take no decimal comma in the quantity; their price keeps its cents.
+  connect(dbEdtQtde, &QLineEdit::textEdited, this, [this](const QString& texto) {
+    if (Produto && Produto->un == "UN" && texto.contains(',')) {
+      const int pos = dbEdtQtde->cursorPosition();
+      dbEdtQtde->setText(QString(texto).remove(','));
+      dbEdtQtde->setCursorPosition(std::max(0, pos - 1));
+    }
+  });
 }
 
 TfchMovimentacaoNFe::~TfchMovimentacaoNFe() = default;

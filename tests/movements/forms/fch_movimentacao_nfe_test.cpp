@@ -494,6 +494,11 @@ TEST_F(FichaItemMovimentacao, TheFieldExitsFollowTheSaleModeTheSubtotalAndTheDis
   f->dbEdtQtde->selectAll();
   QTest::keyClicks(f->dbEdtQtde, "2,5");
   EXPECT_FALSE(f->dbEdtQtde->text().contains(','));
+  // Its price keeps its cents: a pen at 2,00 is not one at 200.
+  f->dbEdtValorUn->setFocus();
+  f->dbEdtValorUn->selectAll();
+  QTest::keyClicks(f->dbEdtValorUn, "2,00");
+  EXPECT_EQ(f->dbEdtValorUn->text().toStdString(), "2,00");
   Fechar(f);
 }
 
