@@ -70,12 +70,13 @@ def dois_relatorios():
     qtde = _linha_com(texto, "Qtde.:")
     conferir(qtde.endswith(f"Qtde.: {len(produtos)}"), f"a contagem da relação: {qtde!r} ({len(produtos)} produtos)")
 
-    # The stock position: each product's stock from the day's normal entries, its value and the total.
+    # The stock position of the active products: each one's stock from the day's normal entries, its value and
+    # the total.
     texto = _relatorio_em_pdf(("Estoque", "Relatórios", "Estoque"), "Posição do Estoque", "50-relatorio-estoque",
                               os.path.join(pasta, "estoque.pdf"))
     linhas = db.valor("SELECT GROUP_CONCAT(CONCAT_WS('|', p.nome, e.estoque, p.valVenda, e.estoque * p.valVenda)"
                       " ORDER BY p.nome SEPARATOR ';') FROM produtos p JOIN produtos_estoque e"
-                      " ON e.idProduto = p.idProduto").split(";")
+                      " ON e.idProduto = p.idProduto WHERE p.status = 'A'").split(";")
     total = 0.0
     for linha in linhas:
         nome, estoque, venda, subtotal = linha.split("|")

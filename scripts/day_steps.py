@@ -282,7 +282,7 @@ def dois_produtos():
 
 
 def entrada_digitada():
-    """Estoque › Entrada no Estoque › Adicionar: the supplier's note typed in, with one item."""
+    """Estoque › Entrada no Estoque › Adicionar: the supplier's note typed in, with one item, saved as normal."""
     p.menu("Estoque", "Entrada no Estoque")
     lista = p.janela("Lista de ENTRADA no estoque")
     p.clicar_botao("Adicionar", raiz=lista)
@@ -331,7 +331,7 @@ def entrada_digitada():
 
 
 def _preencher_numero(campo, texto):
-    """A number typed into its field; the field's own check looks at letters only, so a lost comma is seen here."""
+    """A number typed into its field exactly: preencher compares letters and digits only, not a lost comma."""
     for _ in range(3):
         p.preencher(campo, texto)
         if p.texto(campo) == texto:
@@ -367,7 +367,8 @@ def _escolher_pasta(titulo, pasta):
 
 
 def entrada_importada():
-    """Estoque › ImportarXML's: the supplier's authorised note from its XML, its item linked to a product."""
+    """Estoque › ImportarXML's: the supplier's authorised note from its XML, its item linked to a product; then
+    opened from the entry list and confirmed as normal."""
     pasta = os.path.join(tmp, "xml-fornecedor")
     os.makedirs(pasta, exist_ok=True)
     r = subprocess.run([os.environ["VELMORA_DAY_NOTA"], os.path.join(pasta, "nota.xml"), "04252011000110",
