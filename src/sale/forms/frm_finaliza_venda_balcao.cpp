@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/dialogs.h"
 #include "base/forms/date_edit_ex.h"
@@ -122,6 +123,13 @@ void TfrmFinalizaVendaBalcao::Montar() {
   gv->addWidget(edtVendedor, 4, 1, 1, 2);
   gv->addWidget(btnVendedor, 4, 3);
   gv->addWidget(LabelValor, 0, 4, 5, 1);
+  // A row's label and its column's heading name the fields of the grid.
+  for (auto [e, n] : {std::pair{edtpDesconto, "Desconto: Percentual (%)"}, {edtvDesconto, "Desconto: Valor($)"},
+                      {edtvDescontoItens, "Desconto: A.D Itens ($)"}, {edtpAcrescimo, "Acréscimo: Percentual (%)"},
+                      {edtvAcrescimo, "Acréscimo: Valor($)"}, {edtvAcrescimoItens, "Acréscimo: A.D Itens ($)"},
+                      {edtvTaxaServico, "Taxa ($)"}})
+    e->setAccessibleName(Q(n));
+  lVendedor->setBuddy(edtVendedor);
 
   // A payment panel: its caption and the label of its sum on the first row.
   auto painel = [&](QFrame*& frame, const QString& n, const QString& titulo, QLabel*& soma, const QString& nomeSoma) {
@@ -140,6 +148,8 @@ void TfrmFinalizaVendaBalcao::Montar() {
     lFormaPag[i] = rotulo("", PanelAVista);
     nome(lFormaPag[i], "lFormaPag" + n);
     edtValRec[i] = valor("edtValRec" + n, PanelAVista);
+    // Each amount field is named by its payment type's label.
+    lFormaPag[i]->setBuddy(edtValRec[i]);
     ga->addWidget(lFormaPag[i], 1 + i % 5, (i / 5) * 2);
     ga->addWidget(edtValRec[i], 1 + i % 5, (i / 5) * 2 + 1);
   }
@@ -165,6 +175,10 @@ void TfrmFinalizaVendaBalcao::Montar() {
     nome(seQtde[k], "seQtde" + n);
     seQtde[k]->setRange(1, 99);
     seQtde[k]->setValue(1);
+    lTipoPagamento[k]->setBuddy(cbTipoPG[k]);
+    lValor[k]->setBuddy(edtValPrazo[k]);
+    lData[k]->setBuddy(dtpVencimento[k]);
+    lQtdeParc[k]->setBuddy(seQtde[k]);
     const int linha = 1 + k * 2;
     gp->addWidget(lTipoPagamento[k], linha, 0);
     gp->addWidget(lValor[k], linha, 1);
@@ -195,9 +209,13 @@ void TfrmFinalizaVendaBalcao::Montar() {
     b->setAutoDefault(false);
     b->setDefault(false);
   }
-  barra->addWidget(rotulo("TOTAL:", this));
+  QLabel* lTotal = rotulo("TOTAL:", this);
+  lTotal->setBuddy(edtTotal);
+  QLabel* lTroco = rotulo("TROCO:", this);
+  lTroco->setBuddy(edtTroco);
+  barra->addWidget(lTotal);
   barra->addWidget(edtTotal);
-  barra->addWidget(rotulo("TROCO:", this));
+  barra->addWidget(lTroco);
   barra->addWidget(edtTroco);
   barra->addStretch();
   barra->addWidget(BtnPagar);

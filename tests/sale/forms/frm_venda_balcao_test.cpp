@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -631,6 +633,39 @@ TEST_F(VendaBalcaoTela, F6FinishesACashSaleThroughTheDialogAndResetsTheWindow) {
   EXPECT_EQ(Texto(janela->LabelTotal), "0,00");
   EXPECT_EQ(janela->TipoEmissao(), dNaoFiscal);
   EXPECT_EQ(comandos, std::vector<std::string>{"Finalizar"});
+}
+
+// Screen readers and the accessibility bus know a field only by its name: each entry field and each amount of the
+// finish dialog is named by the label beside it.
+TEST_F(VendaBalcaoTela, TheEntryFieldsAndTheFinishAmountsAreNamedByTheirLabels) {
+  auto nome = [](QWidget* w) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+    return i ? i->text(QAccessible::Name).toStdString() : std::string();
+  };
+  saletest::TDiarioImpressora impressora;
+  PrepararFinalizacao(impressora);
+  Abrir();
+  EXPECT_EQ(nome(janela->edtLancamento), "CÓDIGO");
+  EXPECT_EQ(nome(janela->edtQtde), "QUANTIDADE");
+  EXPECT_EQ(nome(janela->edtNome), "Nome");
+  EXPECT_EQ(nome(janela->edtCpfCnpj), "CPF/CNPJ");
+  EXPECT_EQ(nome(janela->edtNumero), "Núm.");
+  Item(123, "CANETA AZUL", "2", "4.00");
+  std::vector<std::string> nomes;
+  QTimer::singleShot(0, [&] {
+    if (auto* d = qobject_cast<TfrmFinalizaVendaBalcao*>(QApplication::activeModalWidget())) {
+      nomes = {nome(d->edtValRec[0]), d->lFormaPag[0]->text().toStdString(), nome(d->edtTotal), nome(d->edtTroco),
+               nome(d->edtvDesconto), nome(d->cbTipoPG[0]), nome(d->edtValPrazo[0])};
+      d->BtnCancel->click();
+    }
+  });
+  QTest::keyClick(janela->edtLancamento, Qt::Key_F6);
+  SetFabricaMiniImpressora(nullptr);
+  ASSERT_EQ(nomes.size(), 7u);
+  EXPECT_FALSE(nomes[0].empty());
+  EXPECT_EQ(nomes[0], nomes[1]);
+  EXPECT_EQ(std::vector<std::string>(nomes.begin() + 2, nomes.end()),
+            (std::vector<std::string>{"TOTAL:", "TROCO:", "Desconto: Valor($)", "Tipo Pagamento", "Valor"}));
 }
 
 // A shop that does not deal with IPI: a product without any tax code is sold without a fiscal document.
