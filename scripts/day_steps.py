@@ -140,6 +140,28 @@ def empresa_e_configuracoes():
     conferir(csc and "CSC-DE-TESTE" not in csc, f"o CSC está gravado às claras: {csc}")
 
 
+def certificado_do_simulador():
+    """Manutenção › Configurações Livres › NFe: the taxpayer certificate (A1 file and its password) that signs the
+    notes; the trial certificate of the SEFAZ simulator stands in for the one a shop buys."""
+    sefaz = os.environ["VELMORA_DAY_SEFAZ"]
+    pfx = os.path.join(sefaz, "certificado-teste.pfx")
+    senha = open(os.path.join(sefaz, "certificado-teste.senha")).read().strip()
+    p.menu("Manutenção", "Configurações Livres")
+    w = p.janela("Configurações")
+    p.aba("NFe", raiz=w)
+    p.aba("Certificado A1", raiz=w)
+    p.preencher(p.apos_rotulo("Caminho", raiz=w), pfx)
+    p.preencher(p.achar("password text", "Senha", raiz=w), senha)
+    tela("03b-certificado")
+    p.clicar_botao("Salvar", raiz=w)
+    esperar(30, "o certificado gravado nas configurações", lambda: db.valor(
+        "SELECT valor FROM configuracoes WHERE grupo = 'NFe' AND chave = 'CaminhoCertificado'") == pfx)
+    conferir(db.valor("SELECT valor FROM configuracoes WHERE grupo = 'NFe' AND chave = 'TipoCertificado'") == "0",
+             "o certificado A1 não ficou escolhido")
+    guardada = db.valor("SELECT valor FROM configuracoes WHERE grupo = 'NFe' AND chave = 'SenhaCertificado'")
+    conferir(guardada and senha not in guardada, f"a senha do certificado está gravada às claras: {guardada}")
+
+
 def _ficha_pessoa(grupo, fisica, doc, rg, nome, fantasia):
     w = p.janela("Ficha de Pessoas")
     if grupo:
@@ -406,6 +428,7 @@ def backup_e_saida():
 PASSOS = [
     ("início, login e troca da senha inicial", inicio_login_senha),
     ("dados da empresa e configurações de NF-e/NFC-e", empresa_e_configuracoes),
+    ("certificado digital nas configurações livres", certificado_do_simulador),
     ("fornecedor e cliente na ficha de pessoas", fornecedor_e_cliente),
     ("dois produtos, por unidade e por peso", dois_produtos),
     ("entrada digitada da nota do fornecedor", entrada_digitada),
