@@ -7,7 +7,7 @@ import os
 import subprocess
 
 from day_contexto import IMPRESSORA, conferir, db, esperar, home, p, tela, tmp
-from day_driver import Falha, senha_do_dia
+from day_driver import Falha, _visivel, senha_do_dia
 
 ENVIADAS = os.path.join(tmp, "nfe", "enviadas")
 CHAVE_PIX = "11222333000181"
@@ -101,8 +101,8 @@ def tipo_pix():
     w = p.janela("Ficha de Formas de Pgto.")
     p.preencher(p.achar("text", "Cód. Pgto.", raiz=w), "17")
     p.preencher(p.achar("text", "Descrição", raiz=w), "PIX")
-    p.escolher(p.achar("combo box", "Pag. NFCe/CFe", raiz=w), "[17]")
-    p.escolher(p.achar("combo box", "TipoChave", raiz=w), "[C]")
+    p.escolher(p.apos_rotulo("Pag. NFCe/CFe", papel="combo box", raiz=w), "[17]")
+    p.escolher(p.apos_rotulo("TipoChave", papel="combo box", raiz=w), "[C]")
     p.preencher(p.achar("text", "Chave Pix", raiz=w), CHAVE_PIX)
     p.clicar_botao("Salvar", raiz=w)
     p.fechar_mensagem("outro registro", botao="Não")
@@ -283,13 +283,11 @@ def _responder(pergunta, texto):
         achadas[:] = [d for d in p.todos(None, "dialog") if p.todos(d, "label", pergunta)]
         return bool(achadas)
     esperar(30, f"a pergunta {pergunta!r}", aberta)
-    p.preencher(p.achar("text", raiz=achadas[0]), texto)
+    caixa = achadas[0]
+    p.preencher(p.achar("text", raiz=caixa), texto)
     p.teclas("Return")
-
-    # Answered: the box gone, or asking again with an empty field.
-    def respondida():
-        return not aberta() or texto not in p.texto(p.achar("text", raiz=achadas[0], segundos=1))
-    esperar(30, f"a pergunta {pergunta!r} respondida", respondida)
+    # Each question is a box of its own: this one closes even when the same question comes again.
+    esperar(30, f"a pergunta {pergunta!r} respondida", lambda: not _visivel(caixa))
 
 
 def cancelar_nfce():

@@ -7,7 +7,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -655,7 +655,7 @@ TEST_F(VendaBalcaoTela, TheEntryFieldsAndTheFinishAmountsAreNamedByTheirLabels) 
   QTimer::singleShot(0, [&] {
     if (auto* d = qobject_cast<TfrmFinalizaVendaBalcao*>(QApplication::activeModalWidget())) {
       nomes = {nome(d->edtValRec[0]), d->lFormaPag[0]->text().toStdString(), nome(d->edtTotal), nome(d->edtTroco),
-               nome(d->edtvDesconto), nome(d->cbTipoPG[0]), nome(d->edtValPrazo[0])};
+               nome(d->edtvDesconto), nome(d->edtValPrazo[0]), nome(d->seQtde[0])};
       d->BtnCancel->click();
     }
   });
@@ -665,7 +665,7 @@ TEST_F(VendaBalcaoTela, TheEntryFieldsAndTheFinishAmountsAreNamedByTheirLabels) 
   EXPECT_FALSE(nomes[0].empty());
   EXPECT_EQ(nomes[0], nomes[1]);
   EXPECT_EQ(std::vector<std::string>(nomes.begin() + 2, nomes.end()),
-            (std::vector<std::string>{"TOTAL:", "TROCO:", "Desconto: Valor($)", "Tipo Pagamento", "Valor"}));
+            (std::vector<std::string>{"TOTAL:", "TROCO:", "Desconto: Valor($)", "Valor", "Qtde. Parc."}));
 }
 
 // A shop that does not deal with IPI: a product without any tax code is sold without a fiscal document.
