@@ -137,7 +137,7 @@ def venda_dinheiro():
     _sem_bloqueio_de_estoque(10)
     caneta = _id_produto("CANETA AZUL")
     estoque, mov = _estoque("CANETA AZUL"), _ultimo_movimento()
-    impresso = len(_impresso())
+    impresso = _impresso()
     w = _balcao()
     _lancar(w, f"2*{caneta}")
     _total(w, "9,00")
@@ -155,7 +155,10 @@ def venda_dinheiro():
     conferir(contas == "P|01|9.00", f"a conta da venda em dinheiro: {contas}")
     delta = _estoque("CANETA AZUL") - estoque
     conferir(delta == -2, f"o estoque da caneta mudou {delta}, não -2")
-    conferir(len(_impresso()) > impresso, "nada foi impresso na impressora de cupons")
+    # The shop issues NFC-e: the cash sale is one, its receipt shows the change.
+    _conferir_nfce(novo, impresso)
+    conferir("Troco R$" in _impresso_desde(impresso) and "11,00" in _impresso_desde(impresso),
+             "o DANFC-e não mostra o troco")
 
 
 def _impresso_desde(antes):
@@ -195,7 +198,7 @@ def _conferir_nfce(mov, impresso):
     _conferir_xml(arquivo, "procNFe_v4.00.xsd", "infNFe")
     danfce = _impresso_desde(impresso)
     agrupada = " ".join(chave[i:i + 4] for i in range(0, 44, 4))
-    conferir("DOCUMENTO AUXILIAR DA NOTA FISCAL DE CONSUMIDOR" in danfce and agrupada in danfce,
+    conferir("documento auxiliar da nota fiscal de consumidor" in danfce.lower() and agrupada in danfce,
              f"o DANFC-e com a chave não foi impresso (a impressora recebeu {danfce[:200]!r})")
     return chave
 
@@ -234,7 +237,10 @@ def venda_pix():
     p.teclas("F12")
     p.fechar_mensagem("Deseja pagar?", botao="Sim")
     p.achar("label", "Aguardando confirmação do operador...", segundos=30)
-    tela("13-pix")
+    figura = tela("13-pix")
+    # The code on screen is the shop's PIX key with the sale's amount (as the customer's bank app reads it).
+    lido = subprocess.run(["zbarimg", "-q", "--raw", figura], capture_output=True, text=True).stdout.strip()
+    conferir(f"0114{CHAVE_PIX}" in lido and "540519.95" in lido, f"o QR code do PIX na tela: {lido!r}")
     p.teclas("Return")
     _esperar_fim(w)
     novo = _ultimo_movimento()
@@ -243,6 +249,8 @@ def venda_pix():
     conferir(contas.split("|")[1:] == ["17", "19.95"], f"a conta da venda por PIX: {contas}")
     delta = round(_estoque("QUEIJO MINAS") - estoque, 3)
     conferir(delta == -0.5, f"o estoque do queijo mudou {delta}, não -0,5")
+    _, texto = _xml_autorizado(_conferir_nfce(novo, impresso))
+    conferir("<tPag>17</tPag>" in texto, "a NFC-e não leva o pagamento PIX (tPag 17)")
 
 
 class _Dia:
@@ -298,6 +306,7 @@ def cancelar_nfce():
     itens = db.valor("SELECT GROUP_CONCAT(CONCAT_WS('|', idProduto, qtde) ORDER BY idProduto SEPARATOR ';')"
                      f" FROM itens WHERE idMovimentacao = {mov}")
     antes = {nome: _estoque(nome) for nome in ("CANETA AZUL", "QUEIJO MINAS")}
+    impresso = _impresso()
     w = _balcao()
     p.teclas("F8")
     p.fechar_mensagem("Deseja cancelar venda anteriores?", botao="Sim")
@@ -322,3 +331,9 @@ def cancelar_nfce():
     conferir(eventos, f"o evento de cancelamento de {chave} não foi gravado")
     texto = open(eventos[0], encoding="utf-8", errors="replace").read()
     conferir("<cStat>135</cStat>" in texto, f"a SEFAZ não registrou o cancelamento: {texto[-400:]}")
+    conferir("<xJust>Cliente desistiu da compra</xJust>" in texto, "o evento não leva o motivo digitado")
+    _conferir_xml(eventos[0], "procEventoCancNFe_v1.00.xsd", "infEvento")
+    # With the receipts printed, the cancellation is printed without a question.
+    cancelamento = _impresso_desde(impresso)
+    conferir("110111" in cancelamento and "Cliente desistiu da compra" in cancelamento,
+             f"o cancelamento não foi impresso (a impressora recebeu {cancelamento[:200]!r})")
