@@ -22,7 +22,12 @@ def _estoque(nome):
                      f" ON p.idProduto = e.idProduto WHERE p.nome = '{nome}'")
 
 
+def _movimentos():
+    return int(db.numero("SELECT COUNT(*) FROM movimentacao"))
+
+
 def _ultimo_movimento():
+    # Keys are no count: a rolled-back insert leaves a gap.
     return int(db.numero("SELECT COALESCE(MAX(idMovimentacao), 0) FROM movimentacao"))
 
 
@@ -44,6 +49,12 @@ def _balcao():
     w = p.janela("Venda Balcão")
     p.achar("text", "CÓDIGO", raiz=w, segundos=30)
     return w
+
+
+def _sair(w):
+    """"Sair": the counter closes (the program ends only with no window open)."""
+    p.clicar_botao("Sair", raiz=w)
+    esperar(20, "a venda balcão fechada", lambda: not p.existe("text", "CÓDIGO"))
 
 
 def _lancar(w, texto):
@@ -136,7 +147,7 @@ def venda_dinheiro():
     """Two pens paid with 20,00 in cash: the change shown, one movement, one paid account, the stock down by 2."""
     _sem_bloqueio_de_estoque(10)
     caneta = _id_produto("CANETA AZUL")
-    estoque, mov = _estoque("CANETA AZUL"), _ultimo_movimento()
+    estoque, antes = _estoque("CANETA AZUL"), _movimentos()
     impresso = _impresso()
     w = _balcao()
     _lancar(w, f"2*{caneta}")
@@ -145,8 +156,8 @@ def venda_dinheiro():
     tela("10-venda-balcao")
     _finalizar(w, [("DINHEIRO", "20,00")], "R$ 11,00", "11-finalizar")
     _esperar_fim(w)
+    conferir(_movimentos() == antes + 1, f"a venda gravou {_movimentos() - antes} movimentos")
     novo = _ultimo_movimento()
-    conferir(novo == mov + 1, f"a venda gravou {novo - mov} movimentos")
     linha = db.valor("SELECT CONCAT_WS('|', modoMov, stMov, totalLiquido, troco) FROM movimentacao"
                      f" WHERE idMovimentacao = {novo}")
     conferir(linha.startswith("S|E|9.00|11"), f"o movimento da venda: {linha}")
@@ -159,6 +170,7 @@ def venda_dinheiro():
     _conferir_nfce(novo, impresso)
     conferir("Troco R$" in _impresso_desde(impresso) and "11,00" in _impresso_desde(impresso),
              "o DANFC-e não mostra o troco")
+    _sair(w)
 
 
 def _impresso_desde(antes):
@@ -205,7 +217,7 @@ def _conferir_nfce(mov, impresso):
 
 def codigo_inexistente():
     """The issue's bad input at the counter: a product code that does not exist is refused, nothing written."""
-    mov, contas = _ultimo_movimento(), db.numero("SELECT COUNT(*) FROM contas")
+    movimentos, contas = _movimentos(), db.numero("SELECT COUNT(*) FROM contas")
     w = _balcao()
     _lancar(w, "99999")
     p.esperar_mensagem("inexistente")
@@ -214,15 +226,16 @@ def codigo_inexistente():
     conferir("código" in texto, f"a mensagem do código que não existe: {texto}")
     conferir(not p.todos(w, "table cell", contem=" - "), "o código que não existe pôs uma linha na venda")
     conferir(p.existe("label", "CAIXA ABERTO", raiz=w), "o código que não existe abriu uma venda")
-    conferir(_ultimo_movimento() == mov and db.numero("SELECT COUNT(*) FROM contas") == contas,
+    conferir(_movimentos() == movimentos and db.numero("SELECT COUNT(*) FROM contas") == contas,
              "o código que não existe gravou um movimento ou uma conta")
+    _sair(w)
 
 
 def venda_pix():
     """Half a kilo of cheese paid by PIX: the program's PIX dialog with its QR code, confirmed with Enter."""
     tipo_pix()
     queijo = _id_produto("QUEIJO MINAS")
-    estoque, mov = _estoque("QUEIJO MINAS"), _ultimo_movimento()
+    estoque, antes = _estoque("QUEIJO MINAS"), _movimentos()
     impresso = _impresso()
     w = _balcao()
     _lancar(w, f"0,5*{queijo}")
@@ -243,28 +256,22 @@ def venda_pix():
     conferir(f"0114{CHAVE_PIX}" in lido and "540519.95" in lido, f"o QR code do PIX na tela: {lido!r}")
     p.teclas("Return")
     _esperar_fim(w)
+    conferir(_movimentos() == antes + 1, f"a venda por PIX gravou {_movimentos() - antes} movimentos")
     novo = _ultimo_movimento()
-    conferir(novo == mov + 1, f"a venda por PIX gravou {novo - mov} movimentos")
     contas = _conta_da_venda(novo)
     conferir(contas.split("|")[1:] == ["17", "19.95"], f"a conta da venda por PIX: {contas}")
     delta = round(_estoque("QUEIJO MINAS") - estoque, 3)
     conferir(delta == -0.5, f"o estoque do queijo mudou {delta}, não -0,5")
     _, texto = _xml_autorizado(_conferir_nfce(novo, impresso))
     conferir("<tPag>17</tPag>" in texto, "a NFC-e não leva o pagamento PIX (tPag 17)")
-
-
-class _Dia:
-    nfce = None  # the movement and key of the NFC-e the day cancels
-
-
-dia = _Dia()
+    _sair(w)
 
 
 def venda_nfce():
     """A pen and 250 g of cheese for Maria da Silva with her CPF on the note: the NFC-e authorised by SEFAZ, its
     XML kept with the sent notes, its DANFC-e printed on the receipt printer."""
     caneta, queijo = _id_produto("CANETA AZUL"), _id_produto("QUEIJO MINAS")
-    mov, impresso = _ultimo_movimento(), _impresso()
+    antes, impresso = _movimentos(), _impresso()
     w = _balcao()
     _lancar(w, f"1*{caneta}")
     _lancar(w, f"0,25*{queijo}")
@@ -275,12 +282,12 @@ def venda_nfce():
     tela("12-nfce")
     _finalizar(w, [("DINHEIRO", "14,48")], "R$ 0,00")
     _esperar_fim(w)
+    conferir(_movimentos() == antes + 1, f"a venda com NFC-e gravou {_movimentos() - antes} movimentos")
     novo = _ultimo_movimento()
-    conferir(novo == mov + 1, f"a venda com NFC-e gravou {novo - mov} movimentos")
     chave = _conferir_nfce(novo, impresso)
     _, texto = _xml_autorizado(chave)
     conferir("<CPF>52998224725</CPF>" in texto, "a NFC-e não leva o CPF da consumidora")
-    dia.nfce = (novo, chave)
+    _sair(w)
 
 
 def _responder(pergunta, texto):
@@ -301,8 +308,11 @@ def _responder(pergunta, texto):
 def cancelar_nfce():
     """F8 with no sale open: the recent NFC-e listed, the day's last one chosen, a reason, SEFAZ's cancellation
     recorded; the movement cancelled, its stock back and no account left open."""
-    conferir(dia.nfce is not None, "não há NFC-e do dia para cancelar")
-    mov, chave = dia.nfce
+    # The day's last NFC-e, the one with Maria's CPF.
+    mov = int(db.numero("SELECT COALESCE(MAX(idMovimentacao), 0) FROM movimentacao"
+                        " WHERE tpNota = 'NFCe' AND stMov = 'E'"))
+    conferir(mov > 0, "não há NFC-e do dia para cancelar")
+    chave = db.valor(f"SELECT chaveNFe FROM movimentacao WHERE idMovimentacao = {mov}")
     itens = db.valor("SELECT GROUP_CONCAT(CONCAT_WS('|', idProduto, qtde) ORDER BY idProduto SEPARATOR ';')"
                      f" FROM itens WHERE idMovimentacao = {mov}")
     antes = {nome: _estoque(nome) for nome in ("CANETA AZUL", "QUEIJO MINAS")}
@@ -337,3 +347,4 @@ def cancelar_nfce():
     cancelamento = _impresso_desde(impresso)
     conferir("110111" in cancelamento and "Cliente desistiu da compra" in cancelamento,
              f"o cancelamento não foi impresso (a impressora recebeu {cancelamento[:200]!r})")
+    _sair(w)
