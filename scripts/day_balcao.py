@@ -38,6 +38,16 @@ def _impresso():
         return ""
 
 
+def _impresso_desde(antes):
+    """What the receipt printer got since: its file grows, or holds only the last print."""
+    agora = _impresso()
+    return agora[len(antes):] if agora.startswith(antes) else agora
+
+
+def _alertas():
+    return "; ".join(t for _, _, t in p.mensagens())
+
+
 def _balcao():
     """The counter window, opened from the menu when it is not on screen."""
     # The notes' folders typed into the settings are the installer's to make: the settings window takes a path
@@ -65,10 +75,6 @@ def _lancar(w, texto):
 
 def _total(w, valor):
     esperar(20, f"o total {valor} na tela", lambda: p.existe("label", valor, raiz=w))
-
-
-def _alertas():
-    return "; ".join(t for _, _, t in p.mensagens())
 
 
 def _finalizar(w, pagamentos, troco, figura=None):
@@ -102,81 +108,6 @@ def _conta_da_venda(mov):
     """The accounts the sale's movement wrote: status, payment type's code and value of each."""
     return db.valor("SELECT GROUP_CONCAT(CONCAT_WS('|', status, codTipoPg, valor) ORDER BY idConta SEPARATOR ';')"
                     f" FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = {mov}")
-
-
-def tipo_pix():
-    """Cadastro › Tipos de PG › Adicionar: the shop's PIX with its static code and the company's CNPJ as key."""
-    p.menu("Cadastro", "Tipos de PG")
-    lista = p.janela("Lista de Formas de Pagamento")
-    p.clicar_botao("Adicionar", raiz=lista)
-    w = p.janela("Ficha de Formas de Pgto.")
-    p.preencher(p.achar("text", "Cód. Pgto.", raiz=w), "17")
-    p.preencher(p.achar("text", "Descrição", raiz=w), "PIX")
-    p.escolher(p.apos_rotulo("Pag. NFCe/CFe", papel="combo box", raiz=w), "[17]")
-    p.escolher(p.apos_rotulo("TipoChave", papel="combo box", raiz=w), "[C]")
-    p.preencher(p.achar("text", "Chave Pix", raiz=w), CHAVE_PIX)
-    p.clicar_botao("Salvar", raiz=w)
-    p.fechar_mensagem("outro registro", botao="Não")
-    linha = db.valor("SELECT CONCAT_WS('|', descricao, tPag, tpPix, tpChave, chavePix) FROM tipo_pg"
-                     " WHERE codTipoPg = '17'")
-    conferir(linha == f"PIX|17|E|C|{CHAVE_PIX}", f"o tipo de pagamento PIX gravado: {linha}")
-    p.clicar_botao("Sair", raiz=p.janela("Lista de Formas de Pagamento"))
-
-
-def _sem_bloqueio_de_estoque(quantos):
-    """The shop sells before its stock counts the day's entries: Manutenção › Configurações › Geral, "Bloquear
-    estoque negativo" off, so that the sales go through; with the stock there it stays on."""
-    if min(_estoque("CANETA AZUL"), _estoque("QUEIJO MINAS")) >= quantos:
-        return
-    p.menu("Manutenção", "Configurações")
-    d = p.janela("Configurações")
-    p.preencher(p.achar("password text", raiz=d), senha_do_dia())
-    p.clicar_botao("Ok", raiz=d)
-    p.achar("page tab", "Geral", segundos=30)
-    w = p.janela("Configurações")
-    p.aba("Geral", raiz=w)
-    p.marcar(p.achar("check box", "Bloquear estoque negativo", raiz=w), False)
-    p.clicar_botao("Salvar", raiz=w)
-    esperar(30, "o bloqueio de estoque desligado", lambda: db.valor(
-        "SELECT valor FROM configuracoes WHERE grupo = 'InfoGeral' AND chave LIKE 'BloquearEstoque%'") == "False")
-    if p.existe("alert"):
-        p.fechar_mensagem("")
-
-
-def venda_dinheiro():
-    """Two pens paid with 20,00 in cash: the change shown, one movement, one paid account, the stock down by 2."""
-    _sem_bloqueio_de_estoque(10)
-    caneta = _id_produto("CANETA AZUL")
-    estoque, antes = _estoque("CANETA AZUL"), _movimentos()
-    impresso = _impresso()
-    w = _balcao()
-    _lancar(w, f"2*{caneta}")
-    _total(w, "9,00")
-    p.achar("table cell", f"{caneta} - CANETA AZUL", raiz=w)
-    tela("10-venda-balcao")
-    _finalizar(w, [("DINHEIRO", "20,00")], "R$ 11,00", "11-finalizar")
-    _esperar_fim(w)
-    conferir(_movimentos() == antes + 1, f"a venda gravou {_movimentos() - antes} movimentos")
-    novo = _ultimo_movimento()
-    linha = db.valor("SELECT CONCAT_WS('|', modoMov, stMov, totalLiquido, troco) FROM movimentacao"
-                     f" WHERE idMovimentacao = {novo}")
-    conferir(linha.startswith("S|E|9.00|11"), f"o movimento da venda: {linha}")
-    conferir(db.numero(f"SELECT SUM(qtde) FROM itens WHERE idMovimentacao = {novo}") == 2, "os itens da venda")
-    contas = _conta_da_venda(novo)
-    conferir(contas == "P|01|9.00", f"a conta da venda em dinheiro: {contas}")
-    delta = _estoque("CANETA AZUL") - estoque
-    conferir(delta == -2, f"o estoque da caneta mudou {delta}, não -2")
-    # The shop issues NFC-e: the cash sale is one, its receipt shows the change.
-    _conferir_nfce(novo, impresso)
-    conferir("Troco R$" in _impresso_desde(impresso) and "11,00" in _impresso_desde(impresso),
-             "o DANFC-e não mostra o troco")
-    _sair(w)
-
-
-def _impresso_desde(antes):
-    """What the receipt printer got since: its file grows, or holds only the last print."""
-    agora = _impresso()
-    return agora[len(antes):] if agora.startswith(antes) else agora
 
 
 def _xml_autorizado(chave):
@@ -215,6 +146,41 @@ def _conferir_nfce(mov, impresso):
     return chave
 
 
+def _sem_bloqueio_de_estoque(quantos):
+    """The shop sells before its stock counts the day's entries: Manutenção › Configurações › Geral, "Bloquear
+    estoque negativo" off, so that the sales go through; with the stock there it stays on."""
+    if min(_estoque("CANETA AZUL"), _estoque("QUEIJO MINAS")) >= quantos:
+        return
+    p.menu("Manutenção", "Configurações")
+    d = p.janela("Configurações")
+    p.preencher(p.achar("password text", raiz=d), senha_do_dia())
+    p.clicar_botao("Ok", raiz=d)
+    p.achar("page tab", "Geral", segundos=30)
+    w = p.janela("Configurações")
+    p.aba("Geral", raiz=w)
+    p.marcar(p.achar("check box", "Bloquear estoque negativo", raiz=w), False)
+    p.clicar_botao("Salvar", raiz=w)
+    esperar(30, "o bloqueio de estoque desligado", lambda: db.valor(
+        "SELECT valor FROM configuracoes WHERE grupo = 'InfoGeral' AND chave LIKE 'BloquearEstoque%'") == "False")
+    if p.existe("alert"):
+        p.fechar_mensagem("")
+
+
+def _responder(pergunta, texto):
+    """An input box (a dialog with the question as its label): the text typed into its field, then Return."""
+    achadas = []
+
+    def aberta():
+        achadas[:] = [d for d in p.todos(None, "dialog") if p.todos(d, "label", pergunta)]
+        return bool(achadas)
+    esperar(30, f"a pergunta {pergunta!r}", aberta)
+    caixa = achadas[0]
+    p.preencher(p.achar("text", raiz=caixa), texto)
+    p.teclas("Return")
+    # Each question is a box of its own: this one closes even when the same question comes again.
+    esperar(30, f"a pergunta {pergunta!r} respondida", lambda: not _visivel(caixa))
+
+
 def codigo_inexistente():
     """The issue's bad input at the counter: a product code that does not exist is refused, nothing written."""
     movimentos, contas = _movimentos(), db.numero("SELECT COUNT(*) FROM contas")
@@ -229,6 +195,55 @@ def codigo_inexistente():
     conferir(_movimentos() == movimentos and db.numero("SELECT COUNT(*) FROM contas") == contas,
              "o código que não existe gravou um movimento ou uma conta")
     _sair(w)
+
+
+def venda_dinheiro():
+    """Two pens paid with 20,00 in cash: the change shown, one movement, one paid account, the stock down by 2."""
+    _sem_bloqueio_de_estoque(10)
+    caneta = _id_produto("CANETA AZUL")
+    estoque, antes = _estoque("CANETA AZUL"), _movimentos()
+    impresso = _impresso()
+    w = _balcao()
+    _lancar(w, f"2*{caneta}")
+    _total(w, "9,00")
+    p.achar("table cell", f"{caneta} - CANETA AZUL", raiz=w)
+    tela("10-venda-balcao")
+    _finalizar(w, [("DINHEIRO", "20,00")], "R$ 11,00", "11-finalizar")
+    _esperar_fim(w)
+    conferir(_movimentos() == antes + 1, f"a venda gravou {_movimentos() - antes} movimentos")
+    novo = _ultimo_movimento()
+    linha = db.valor("SELECT CONCAT_WS('|', modoMov, stMov, totalLiquido, troco) FROM movimentacao"
+                     f" WHERE idMovimentacao = {novo}")
+    conferir(linha.startswith("S|E|9.00|11"), f"o movimento da venda: {linha}")
+    conferir(db.numero(f"SELECT SUM(qtde) FROM itens WHERE idMovimentacao = {novo}") == 2, "os itens da venda")
+    contas = _conta_da_venda(novo)
+    conferir(contas == "P|01|9.00", f"a conta da venda em dinheiro: {contas}")
+    delta = _estoque("CANETA AZUL") - estoque
+    conferir(delta == -2, f"o estoque da caneta mudou {delta}, não -2")
+    # The shop issues NFC-e: the cash sale is one, its receipt shows the change.
+    _conferir_nfce(novo, impresso)
+    conferir("Troco R$" in _impresso_desde(impresso) and "11,00" in _impresso_desde(impresso),
+             "o DANFC-e não mostra o troco")
+    _sair(w)
+
+
+def tipo_pix():
+    """Cadastro › Tipos de PG › Adicionar: the shop's PIX with its static code and the company's CNPJ as key."""
+    p.menu("Cadastro", "Tipos de PG")
+    lista = p.janela("Lista de Formas de Pagamento")
+    p.clicar_botao("Adicionar", raiz=lista)
+    w = p.janela("Ficha de Formas de Pgto.")
+    p.preencher(p.achar("text", "Cód. Pgto.", raiz=w), "17")
+    p.preencher(p.achar("text", "Descrição", raiz=w), "PIX")
+    p.escolher(p.apos_rotulo("Pag. NFCe/CFe", papel="combo box", raiz=w), "[17]")
+    p.escolher(p.apos_rotulo("TipoChave", papel="combo box", raiz=w), "[C]")
+    p.preencher(p.achar("text", "Chave Pix", raiz=w), CHAVE_PIX)
+    p.clicar_botao("Salvar", raiz=w)
+    p.fechar_mensagem("outro registro", botao="Não")
+    linha = db.valor("SELECT CONCAT_WS('|', descricao, tPag, tpPix, tpChave, chavePix) FROM tipo_pg"
+                     " WHERE codTipoPg = '17'")
+    conferir(linha == f"PIX|17|E|C|{CHAVE_PIX}", f"o tipo de pagamento PIX gravado: {linha}")
+    p.clicar_botao("Sair", raiz=p.janela("Lista de Formas de Pagamento"))
 
 
 def venda_pix():
@@ -251,6 +266,7 @@ def venda_pix():
     p.fechar_mensagem("Deseja pagar?", botao="Sim")
     p.achar("label", "Aguardando confirmação do operador...", segundos=30)
     figura = tela("13-pix")
+    conferir(figura, "sem a tela do PIX para ler o QR code")
     # The code on screen is the shop's PIX key with the sale's amount (as the customer's bank app reads it).
     lido = subprocess.run(["zbarimg", "-q", "--raw", figura], capture_output=True, text=True).stdout.strip()
     conferir(f"0114{CHAVE_PIX}" in lido and "540519.95" in lido, f"o QR code do PIX na tela: {lido!r}")
@@ -288,21 +304,6 @@ def venda_nfce():
     _, texto = _xml_autorizado(chave)
     conferir("<CPF>52998224725</CPF>" in texto, "a NFC-e não leva o CPF da consumidora")
     _sair(w)
-
-
-def _responder(pergunta, texto):
-    """An input box (a dialog with the question as its label): the text typed into its field, then Return."""
-    achadas = []
-
-    def aberta():
-        achadas[:] = [d for d in p.todos(None, "dialog") if p.todos(d, "label", pergunta)]
-        return bool(achadas)
-    esperar(30, f"a pergunta {pergunta!r}", aberta)
-    caixa = achadas[0]
-    p.preencher(p.achar("text", raiz=caixa), texto)
-    p.teclas("Return")
-    # Each question is a box of its own: this one closes even when the same question comes again.
-    esperar(30, f"a pergunta {pergunta!r} respondida", lambda: not _visivel(caixa))
 
 
 def cancelar_nfce():
