@@ -50,7 +50,9 @@ class TDAZoTEFDArquivosTest : public tefdteste::TDAZoTEFDTest {
     diario = (dir.Path() / "diario.txt").string();
     // The simulator answers in real time: each round pauses a little for real while the injected clock moves on.
     SetSleepHandler([this](int ms) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const bool real = pausaReal && ms >= 1000;
+      if (real) pausaReal = false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(real ? ms : 2));
       dormido += ms;
       agora += ms / 86400000.0;
       relogioMs += ms;
@@ -58,6 +60,9 @@ class TDAZoTEFDArquivosTest : public tefdteste::TDAZoTEFDTest {
     RegistrarGerenciadorTEFD(
         gpHiperTef, [this](TDAZoTEFD& dono) { return std::make_unique<TGPArquivosTeste>(&dono, pastaReq, pastaResp); });
   }
+
+  // The next pause of a second or more is slept for real: the one that lets a manager program just started read what waits for it.
+  bool pausaReal = false;
 
   void TearDown() override {
     if (gp) gp->Parar();
@@ -214,8 +219,11 @@ TEST_F(TDAZoTEFDArquivosTest, AtivacaoAutomaticaIniciaOProgramaDoGerenciador) {
   tefd->OnExibeMsg = [&](TDAZoTEFDOperacaoMensagem op, const std::string& texto, TModalResult&) {
     msgs.push_back({op, texto, agora});
     msgEm = dormido;
-    // The program takes real time to start: from here a status limit far above it.
+    // The program takes real time to start: from here a status limit far above it, and the pause after starting
+    // it is real, so that the program has answered the request left unanswered before the next one is written
+    // (on a loaded machine it could answer that old one while the new one waits, and the ids would differ).
     GP(*tefd).EsperaSTS = 120;
+    pausaReal = true;
   };
   tefd->OnRestauraFocoAplicacao = [&](bool& tratado) {
     focoEm.push_back(dormido);
