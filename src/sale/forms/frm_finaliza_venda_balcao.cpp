@@ -148,8 +148,6 @@ void TfrmFinalizaVendaBalcao::Montar() {
     lFormaPag[i] = rotulo("", PanelAVista);
     nome(lFormaPag[i], "lFormaPag" + n);
     edtValRec[i] = valor("edtValRec" + n, PanelAVista);
-    // Each amount field is named by its payment type's label.
-    lFormaPag[i]->setBuddy(edtValRec[i]);
     ga->addWidget(lFormaPag[i], 1 + i % 5, (i / 5) * 2);
     ga->addWidget(edtValRec[i], 1 + i % 5, (i / 5) * 2 + 1);
   }
@@ -260,7 +258,7 @@ void TfrmFinalizaVendaBalcao::Proteger(const std::function<void()>& acao) { form
 void TfrmFinalizaVendaBalcao::LimparCampos() {
   fPreparando = true;
   for (int i = 0; i < TFinalizacaoVenda::kMaxAVista; ++i) {
-    lFormaPag[i]->setText("--------------------");
+    RotularAVista(i, "--------------------");
     edtValRec[i]->setEnabled(false);
     edtValRec[i]->setText("*");
   }
@@ -281,6 +279,12 @@ void TfrmFinalizaVendaBalcao::LimparCampos() {
   edtTroco->setText("0,00");
   edtValCredito->setText("0,00");
   fPreparando = false;
+}
+
+void TfrmFinalizaVendaBalcao::RotularAVista(int i, const QString& texto) {
+  lFormaPag[i]->setText(texto);
+  // The amount field is named by its payment type; no buddy, so that a "&" of a type's name is shown as typed.
+  edtValRec[i]->setAccessibleName(texto);
 }
 
 void TfrmFinalizaVendaBalcao::HabilitarParcela(int k, bool habilitar) {
@@ -312,7 +316,7 @@ void TfrmFinalizaVendaBalcao::SetVenda(TVenda& value) {
 
   fPreparando = true;
   for (int i = 0; i < fFinalizacao.QtdeAVista(); ++i) {
-    lFormaPag[i]->setText(Q(fFinalizacao.RotuloAVista(i)));
+    RotularAVista(i, Q(fFinalizacao.RotuloAVista(i)));
     edtValRec[i]->setEnabled(true);
     edtValRec[i]->setText("0,00");
   }

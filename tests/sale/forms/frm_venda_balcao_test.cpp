@@ -644,6 +644,9 @@ TEST_F(VendaBalcaoTela, TheEntryFieldsAndTheFinishAmountsAreNamedByTheirLabels) 
   };
   saletest::TDiarioImpressora impressora;
   PrepararFinalizacao(impressora);
+  // A type's own "&" is shown as it was typed.
+  Exec("INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('20', 'VALE & CIA', 'N', 99)");
+  Programa().Commit();
   Abrir();
   EXPECT_EQ(nome(janela->edtLancamento), "CÓDIGO");
   EXPECT_EQ(nome(janela->edtQtde), "QUANTIDADE");
@@ -652,8 +655,14 @@ TEST_F(VendaBalcaoTela, TheEntryFieldsAndTheFinishAmountsAreNamedByTheirLabels) 
   EXPECT_EQ(nome(janela->edtNumero), "Núm.");
   Item(123, "CANETA AZUL", "2", "4.00");
   std::vector<std::string> nomes;
+  std::string vale, nomeVale;
   QTimer::singleShot(0, [&] {
     if (auto* d = qobject_cast<TfrmFinalizaVendaBalcao*>(QApplication::activeModalWidget())) {
+      for (size_t i = 0; i < d->lFormaPag.size(); ++i)
+        if (d->lFormaPag[i]->text().contains("VALE &")) {
+          vale = d->lFormaPag[i]->text().toStdString();
+          nomeVale = nome(d->edtValRec[i]);
+        }
       nomes = {nome(d->edtValRec[0]), d->lFormaPag[0]->text().toStdString(), nome(d->edtTotal), nome(d->edtTroco),
                nome(d->edtvDesconto), nome(d->edtValPrazo[0]), nome(d->seQtde[0])};
       d->BtnCancel->click();
@@ -664,6 +673,8 @@ TEST_F(VendaBalcaoTela, TheEntryFieldsAndTheFinishAmountsAreNamedByTheirLabels) 
   ASSERT_EQ(nomes.size(), 7u);
   EXPECT_FALSE(nomes[0].empty());
   EXPECT_EQ(nomes[0], nomes[1]);
+  EXPECT_EQ(vale, "F6:  VALE & CIA");
+  EXPECT_EQ(nomeVale, vale);
   EXPECT_EQ(std::vector<std::string>(nomes.begin() + 2, nomes.end()),
             (std::vector<std::string>{"TOTAL:", "TROCO:", "Desconto: Valor($)", "Valor", "Qtde. Parc."}));
 }
