@@ -10,6 +10,7 @@ import sys
 import time
 import traceback
 
+import day_balcao
 from day_contexto import CNPJ, IMPRESSORA, SENHA_NOVA, bin_, conferir, db, esperar, estado, home, log, p, tela, tmp
 from day_driver import Falha, chave_nfe, senha_do_dia
 
@@ -432,6 +433,11 @@ PASSOS = [
     ("dois produtos, por unidade e por peso", dois_produtos),
     ("entrada digitada da nota do fornecedor", entrada_digitada),
     ("entrada importada do XML do fornecedor", entrada_importada),
+    ("balcão: um código que não existe", day_balcao.codigo_inexistente),
+    ("balcão: venda em dinheiro com troco", day_balcao.venda_dinheiro),
+    ("balcão: venda paga por PIX", day_balcao.venda_pix),
+    ("balcão: venda com NFC-e autorizada", day_balcao.venda_nfce),
+    ("balcão: cancelamento da NFC-e anterior", day_balcao.cancelar_nfce),
     ("backup e saída", backup_e_saida),
 ]
 

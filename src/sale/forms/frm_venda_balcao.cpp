@@ -125,7 +125,10 @@ void TfrmVendaBalcao::MontarTela() {
     edt->setToolTip(QString::fromUtf8(dica));
     edt->SetCharCase(TEditCharCase::ecUpperCase);
     if (tamanho > 0) edt->setMaxLength(tamanho);
-    grade->addWidget(Rotulo(QString::fromUtf8(dica), cabecalho), linha * 2, coluna, 1, largura);
+    // The label names its field for the screen readers and the keyboard.
+    QLabel* rotulo = Rotulo(QString::fromUtf8(dica), cabecalho);
+    rotulo->setBuddy(edt);
+    grade->addWidget(rotulo, linha * 2, coluna, 1, largura);
     grade->addWidget(edt, linha * 2 + 1, coluna, 1, largura);
   };
   campo(edtNome, "edtNome", "Nome", 45, 0, 1, 3);
@@ -185,12 +188,14 @@ void TfrmVendaBalcao::MontarTela() {
   edtLancamento->setObjectName("edtLancamento");
   edtLancamento->SetCharCase(TEditCharCase::ecUpperCase);
   static_cast<QVBoxLayout*>(pnlCodigo->layout())->addWidget(edtLancamento);
+  pnlCodigo->findChild<QLabel*>("pnlCodigoTitulo")->setBuddy(edtLancamento);
   esquerda->addWidget(pnlCodigo);
   titulo(painel(pnlQtde, "pnlQtde", corpo), "QUANTIDADE");
   edtQtde = new TEditEx(pnlQtde);
   edtQtde->setObjectName("edtQtde");
   edtQtde->setMaxLength(7);
   static_cast<QVBoxLayout*>(pnlQtde->layout())->addWidget(edtQtde);
+  pnlQtde->findChild<QLabel*>("pnlQtdeTitulo")->setBuddy(edtQtde);
   esquerda->addWidget(pnlQtde);
   auto painelValor = [&](TPanel*& p, const char* nome, const char* textoTitulo, QLabel*& l, const char* nomeValor) {
     painel(p, nome, corpo);
