@@ -12,6 +12,7 @@ import traceback
 
 from day_contexto import CNPJ, IMPRESSORA, SENHA_NOVA, bin_, conferir, db, esperar, estado, home, log, p, tela, tmp
 from day_driver import Falha, chave_nfe, senha_do_dia
+import day_nfe
 
 
 # --- the steps, in a shop's order
@@ -432,6 +433,7 @@ PASSOS = [
     ("dois produtos, por unidade e por peso", dois_produtos),
     ("entrada digitada da nota do fornecedor", entrada_digitada),
     ("entrada importada do XML do fornecedor", entrada_importada),
+    *day_nfe.PASSOS,
     ("backup e saída", backup_e_saida),
 ]
 
