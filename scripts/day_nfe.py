@@ -93,7 +93,7 @@ def emissao_nfe():
     p.fechar_mensagem("CPF/CNPJ do Destinatário Inválido.")
     conferir(db.numero("SELECT COUNT(*) FROM movimentacao") == movimentos,
              "um destinatário com CPF inválido gravou um movimento")
-    conferir(p.existe("push button", "VOLTAR", raiz=w), "o assistente saiu da página do destinatário")
+    conferir(p.existe("text", "CPF/CNPJ", raiz=w), "o assistente saiu da página do destinatário")
     p.preencher(documento, "52998224725")
     tela("20-emissao-nfe-destinatario")
     p.clicar_botao("PROSSEGUIR", raiz=w)
