@@ -13,6 +13,7 @@ import traceback
 import day_balcao
 from day_contexto import CNPJ, IMPRESSORA, SENHA_NOVA, bin_, conferir, db, esperar, estado, home, log, p, tela, tmp
 from day_driver import Falha, chave_nfe, senha_do_dia
+import day_nfe
 
 
 # --- the steps, in a shop's order
@@ -438,6 +439,7 @@ PASSOS = [
     ("balcão: venda paga por PIX", day_balcao.venda_pix),
     ("balcão: venda com NFC-e autorizada", day_balcao.venda_nfce),
     ("balcão: cancelamento da NFC-e anterior", day_balcao.cancelar_nfce),
+    *day_nfe.PASSOS,
     ("backup e saída", backup_e_saida),
 ]
 
