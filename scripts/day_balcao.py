@@ -6,10 +6,9 @@ import glob
 import os
 import subprocess
 
-from day_contexto import IMPRESSORA, conferir, db, esperar, home, p, tela, tmp
+from day_contexto import ENVIADAS, IMPRESSORA, conferir, db, esperar, home, p, tela, tmp
 from day_driver import Falha, _visivel, senha_do_dia
 
-ENVIADAS = os.path.join(tmp, "nfe", "enviadas")
 CHAVE_PIX = "11222333000181"
 
 
@@ -50,10 +49,6 @@ def _alertas():
 
 def _balcao():
     """The counter window, opened from the menu when it is not on screen."""
-    # The notes' folders typed into the settings are the installer's to make: the settings window takes a path
-    # and the emission wants the folders there.
-    for pasta in ("enviadas", "retorno"):
-        os.makedirs(os.path.join(tmp, "nfe", pasta), exist_ok=True)
     if not p.existe("text", "CÓDIGO"):
         p.menu("Vendas", "Venda Balcão")
     w = p.janela("Venda Balcão")

@@ -6,11 +6,9 @@ import os
 import subprocess
 import time
 
-from day_contexto import conferir, db, esperar, home, p, tela, tmp
+from day_contexto import ENVIADAS, conferir, db, esperar, home, p, tela, tmp
 from day_driver import Falha
 
-ENVIADAS = os.path.join(tmp, "nfe", "enviadas")
-RETORNO = os.path.join(tmp, "nfe", "retorno")
 SEFAZ = os.environ.get("VELMORA_DAY_SEFAZ", os.path.join(tmp, "sefaz"))
 PDF = os.path.join(tmp, "danfe", "nfe.pdf")
 TITULO = "Emissão rápida de NF-e"
@@ -68,9 +66,6 @@ def _item(w, produto, quantidade):
 
 def emissao_nfe():
     """Estoque › Emissão de NF-e: the wizard's five pages, the customer, two items, EMITIR; the authorised note."""
-    # The emitter keeps the notes in the folders of the settings: a shop makes them once, before the first note.
-    for pasta in (ENVIADAS, RETORNO):
-        os.makedirs(pasta, exist_ok=True)
     p.menu("Estoque", "Emissão de NF-e")
     w = p.janela(TITULO)
     # Header: the nature of the settings is there; a sale with the shop's own transport.

@@ -11,7 +11,8 @@ import time
 import traceback
 
 import day_balcao
-from day_contexto import CNPJ, IMPRESSORA, SENHA_NOVA, bin_, conferir, db, esperar, estado, home, log, p, tela, tmp
+from day_contexto import (CNPJ, ENVIADAS, IMPRESSORA, RETORNO, SENHA_NOVA, bin_, conferir, db, esperar, estado, home,
+                          log, p, tela, tmp)
 from day_driver import Falha, chave_nfe, senha_do_dia
 import day_nfe
 
@@ -104,7 +105,10 @@ def empresa_e_configuracoes():
     p.preencher(p.achar("text", "Whatsapp suporte:", raiz=w), "11999998888")
     p.aba("NF-e/ NFC-e/ MDF-e", raiz=w)
     p.escolher(p.apos_rotulo("Ambiente", papel="combo box", raiz=w), "[2] Homologação")
-    enviadas, retorno = os.path.join(tmp, "nfe", "enviadas"), os.path.join(tmp, "nfe", "retorno")
+    enviadas, retorno = ENVIADAS, RETORNO
+    # The notes' folders are the installer's to make: the window takes a path, the emission wants the folder there.
+    for pasta in (enviadas, retorno):
+        os.makedirs(pasta, exist_ok=True)
     p.preencher(p.apos_rotulo("Enviadas", raiz=w), enviadas + "/")
     p.preencher(p.apos_rotulo("Retorno", raiz=w), retorno + "/")
     p.marcar(p.achar("check box", "Usar NFC-e", raiz=w))
