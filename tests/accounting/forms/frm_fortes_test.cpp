@@ -77,7 +77,6 @@ class JanelaFortes : public testsupport::MdiFormsTest {
     SetSleepHandler([](int) {});
     SetExecutableVersionInfo([](const std::string& k) { return k == "FileVersion" ? "4.0.0.12" : ""; });
     empresaAntes = DadosEmpresa;
-    DadosEmpresa = TEmpresa{};
     DadosEmpresa.RazaoSocial = "Padaria São José";
     DadosEmpresa.CNPJ = "12.345.678/0009-90";
     DadosEmpresa.UF = "CE";
@@ -89,13 +88,7 @@ class JanelaFortes : public testsupport::MdiFormsTest {
   }
   void TearDown() override {
     DadosEmpresa = empresaAntes;
-    TCorrecao::LimparAbridores();
-    JanelasShell().Classes.erase("TfchPessoas");
-    SetExecutableVersionInfo(nullptr);
-    SetSleepHandler(nullptr);
-    SetApplicationFolder("");
     MdiFormsTest::TearDown();
-    SetNowSource(nullptr);
   }
   TfrmFortes* Abrir(bool vlmr = true, bool bwtk = false) {
     auto* f = qobject_cast<TfrmFortes*>(

@@ -30,9 +30,6 @@ TSmtpStubOptions StartTls() {
 
 class Email : public ::testing::Test {
  protected:
-  void SetUp() override { SetDialogProvider(&dialogos); }
-  void TearDown() override { SetDialogProvider(nullptr); }
-
   TEmail Novo(const TSmtpStub& stub) {
     TEmail e;
     e.NomeRemetente = "Fornecedor Ltda";
@@ -57,6 +54,7 @@ class Email : public ::testing::Test {
   }
 
   TScriptedDialogs dialogos;
+  TDialogProviderScope escopo{dialogos};
   testsupport::TempDir pasta;
 };
 

@@ -58,7 +58,6 @@ class AdicaoItemNFe : public testsupport::MdiFormsTest {
   void TearDown() override {
     ficha.reset();
     DadosEmpresa = empresaAntes;
-    TipoListaMovimentacao.clear();
     MdiFormsTest::TearDown();
   }
   std::string ItensComitados() {

@@ -54,16 +54,6 @@ class Configuracoes : public RegistryFormsTest {
     Exec("DELETE FROM configuracoes");
     Conn().Commit();
   }
-  void TearDown() override {
-    SetReinicioPrograma(nullptr);
-    SetSpooler(nullptr);
-    TConfigSATBlo::DeleteInstance();
-    crypto::SetArquivoChaveSegredos("");
-    TConfigIni::DeleteInstance();
-    SetExecutableVersionInfo(nullptr);
-    SetApplicationFolder("");
-    RegistryFormsTest::TearDown();
-  }
   static void Versao(const std::string& v) {
     SetExecutableVersionInfo([v](const std::string& k) { return k == "FileVersion" ? v : std::string(); });
   }

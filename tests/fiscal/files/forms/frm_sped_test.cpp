@@ -43,7 +43,6 @@ class JanelaSped : public testsupport::MdiFormsTest {
   void TearDown() override {
     DadosEmpresa = empresaAntes;
     MdiFormsTest::TearDown();
-    SetNowSource(nullptr);
   }
   std::unique_ptr<TfrmSped> Nova() {
     auto f = std::make_unique<TfrmSped>(dm->FDConnection);

@@ -88,15 +88,8 @@ class FrmEmissaoNFeTest : public testsupport::SchemaDbTest {
   }
   void TearDown() override {
     janela_.reset();
-    nfe::SetFichaItemNFe(nullptr);
-    nfe::SetConsultaCNPJ(nullptr);
-    DM1 = nullptr;
     dm_.reset();
     escopo_.reset();
-    DadosEmpresa = TEmpresa{};
-    TipoListaMovimentacao.clear();
-    IdOperador.clear();
-    SetNowSource(nullptr);
     SchemaDbTest::TearDown();
   }
 
