@@ -249,7 +249,10 @@ QWidget* TfrmFortes::MontarExportacao() {
   campos->addRow(Q("Cód Empresa"), edtCodigo);
   campos->addRow("Estabelecimento", edtEstabelecimento);
   campos->addRow("Origem CST's", cbCSTs);
-  campos->addRow("Local do arquivo", local);
+  // A row of a field and its button: the caption names the field.
+  auto* rotuloLocal = new QLabel("Local do arquivo");
+  rotuloLocal->setBuddy(edtLocal);
+  campos->addRow(rotuloLocal, local);
   layout->addWidget(grupo);
 
   auto* arquivos = new QGroupBox(Q("Arquivos para Exportação"));
@@ -294,6 +297,7 @@ QWidget* TfrmFortes::MontarExportacao() {
   layout->addLayout(gerar);
   RichEdit1 = new QPlainTextEdit;
   RichEdit1->setObjectName("RichEdit1");
+  RichEdit1->setAccessibleName(Q("Mensagens da exportação"));
   RichEdit1->setReadOnly(true);
   RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -323,7 +327,9 @@ QWidget* TfrmFortes::MontarInventario() {
   local->addWidget(btnLocalIIV);
   campos->addRow("Data Estoque", dtpFimIIV);
   campos->addRow(Q("Código Empresa"), edtCodigoIIV);
-  campos->addRow("Local Arquivo", local);
+  auto* rotuloLocal = new QLabel("Local Arquivo");
+  rotuloLocal->setBuddy(edtLocalIIV);
+  campos->addRow(rotuloLocal, local);
   topo->addLayout(campos);
   rgMotivoIIV = new QGroupBox(Q("Motivo do Inventário "));
   rgMotivoIIV->setObjectName("rgMotivoIIV");

@@ -11,6 +11,11 @@
 void TEmail::Enviar() {
   EnvioConcluido = false;
   const std::string erroConexao = "Erro na conexão ou autenticação.\r";
+  // An installation without a mail account says where to set it, not what the mail library calls it.
+  if (Trim(HostName).empty())
+    throw Exception(erroConexao +
+                    "O servidor de e-mail não foi informado.\rPor favor informe os dados do e-mail em Manutenção > "
+                    "Configurações Livres > Aba Email.");
   if (Porta < 1 || Porta > 65535) throw Exception(erroConexao + "Porta inválida: " + std::to_string(Porta) + ".");
 
   TDAZoMail mail;

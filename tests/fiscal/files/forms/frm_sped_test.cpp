@@ -2,15 +2,19 @@
 // keeps, the accountant's address and the files it writes.
 #include "fiscal/files/forms/frm_sped.h"
 
+#include <QAccessible>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/empresa.h"
@@ -90,6 +94,24 @@ TEST_F(JanelaSped, ThePeriodIsThePreviousMonthAndTheInventoryFollowsTheEndDate) 
             "1");
   EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty());
   EXPECT_EQ(Nova()->cbCSTs->currentIndex(), 1);
+}
+
+TEST_F(JanelaSped, TheCalendarsTheirMonthArrowsAndTheInventoryDateHaveAccessibleNames) {
+  auto f = Nova();
+  auto nome = [](QWidget* w) {
+    QAccessibleInterface* i = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    return i ? i->text(QAccessible::Name).toStdString() : std::string("(none)");
+  };
+  const std::vector<std::pair<QWidget*, std::string>> casos = {
+      {f->mcInicio, "Inicio"},
+      {f->mcFim, "Fim"},
+      {f->mcInicio->findChild<QToolButton*>("qt_calendar_prevmonth"), "Mês anterior"},
+      {f->mcInicio->findChild<QToolButton*>("qt_calendar_nextmonth"), "Próximo mês"},
+      {f->mcFim->findChild<QToolButton*>("qt_calendar_prevmonth"), "Mês anterior"},
+      {f->mcFim->findChild<QToolButton*>("qt_calendar_nextmonth"), "Próximo mês"},
+      {f->dtpInventario, "Data do Inventário"},
+  };
+  for (const auto& [w, esperado] : casos) EXPECT_EQ(nome(w), esperado);
 }
 
 TEST_F(JanelaSped, AnEmptyAccountantAddressIsAskedAndChecked) {
