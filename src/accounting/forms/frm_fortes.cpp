@@ -62,6 +62,7 @@ namespace {
 
 const char* const kTitulo = "Exportação para o Fortes - Leiaute 120";
 const char* const kPastaInvalida = "Selecione uma pasta de destino válida!";
+const char* const kPeriodoInvertido = "A data final do período é anterior à data inicial.";
 const char* const kTituloPasta = "Selecionar pasta para geração do Fortes.";
 
 const char* const kCsts[] = {"[000] Tributada integralmente",
@@ -481,6 +482,8 @@ bool TfrmFortes::Validar() {
   };
   if (Trim(edtCodigo->text().toStdString()).empty()) return recusa("Informe o código da empresa.", edtCodigo);
   if (!PastaValida(edtLocal->text().toStdString())) return recusa(kPastaInvalida, edtLocal);
+  // A period that ends before it starts would still give files, with nothing in them.
+  if (DateOf(dtpFim->Date()) < DateOf(dtpInicio->Date())) return recusa(kPeriodoInvertido, dtpFim);
   if (DadosEmpresa.CRT < 1 || DadosEmpresa.CRT > 3)
     return recusa(
         "Selecione o regime tributario em: Manutenção >> Configurações >> aba Cadastro Empresa >> Código do regitro "

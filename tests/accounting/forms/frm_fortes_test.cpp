@@ -214,9 +214,17 @@ TEST_F(JanelaFortes, GerarRefusesInOrderAndAsksForTheAccountantsAddress) {
        "Selecione uma pasta de destino válida!"},
       {"missing folder", [&] { f->edtLocal->setText(Q((destino / "nenhuma/").string())); },
        "Selecione uma pasta de destino válida!"},
-      {"regime",
+      {"end before start",
        [&] {
          f->edtLocal->setText(Q(pasta));
+         f->dtpInicio->SetDate(EncodeDate(2024, 2, 10));
+         f->dtpFim->SetDate(EncodeDate(2024, 2, 9));
+       },
+       "A data final do período é anterior à data inicial."},
+      {"regime",
+       [&] {
+         // A period of one day is a period.
+         f->dtpFim->SetDate(EncodeDate(2024, 2, 10));
          DadosEmpresa.CRT = 4;
        },
        "Selecione o regime tributario em: Manutenção >> Configurações >> aba Cadastro Empresa >> Código do regitro "

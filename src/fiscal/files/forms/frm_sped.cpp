@@ -42,6 +42,7 @@ using ui::Q;
 namespace {
 
 const char* const kTitulo = "SPED";
+const char* const kPeriodoInvertido = "A data final do período é anterior à data inicial.";
 
 TDateTime DeQDate(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
 
@@ -155,6 +156,12 @@ void TfrmSped::btnGerarClick() {
 }
 
 void TfrmSped::Gerar() {
+  // A period that ends before it starts would still give files, with nothing in them.
+  if (mcFim->selectedDate() < mcInicio->selectedDate()) {
+    Mensagem(kPeriodoInvertido, kTitulo, MB_ICONINFORMATION);
+    mcFim->setFocus();
+    return;
+  }
   SetConfig("fortes", "OrigemCSTs", std::to_string(cbCSTs->currentIndex()), fConexao, false);
   // What was written so far stays when the operator stops.
   std::string pasta;

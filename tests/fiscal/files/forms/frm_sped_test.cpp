@@ -114,6 +114,25 @@ TEST_F(JanelaSped, TheCalendarsTheirMonthArrowsAndTheInventoryDateHaveAccessible
   for (const auto& [w, esperado] : casos) EXPECT_EQ(nome(w), esperado);
 }
 
+TEST_F(JanelaSped, APeriodThatEndsBeforeItStartsIsRefusedBeforeAnythingIsAskedOrWritten) {
+  DadosEmpresa.Contador.EMail = "contabil@escritorio.cnt.br";
+  auto f = Nova();
+  f->cbSintegra->setChecked(true);
+  f->cbCSTs->setCurrentIndex(1);
+  f->mcInicio->setSelectedDate(QDate(2024, 2, 10));
+  f->mcFim->setSelectedDate(QDate(2024, 2, 9));
+  dialogs.QueuePasta(pasta.Path().string());
+  EXPECT_EQ(Falha(*f), "");
+  ASSERT_EQ(dialogs.Calls().size(), 1u);
+  EXPECT_EQ(dialogs.Last().Kind, TDialogCallKind::Mensagem);
+  EXPECT_EQ(dialogs.Last().Texto, "A data final do período é anterior à data inicial.");
+  EXPECT_EQ(dialogs.Last().Titulo, "SPED");
+  EXPECT_EQ(dialogs.Last().Flags, 64);
+  EXPECT_TRUE(fs::is_empty(pasta.Path()));
+  EXPECT_EQ(LidoPorOutraSessao("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'fortes' AND chave = 'OrigemCSTs'"),
+            "0");
+}
+
 TEST_F(JanelaSped, AnEmptyAccountantAddressIsAskedAndChecked) {
   auto f = Nova();
   f->cbEfd->setChecked(false);
