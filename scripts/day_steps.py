@@ -10,6 +10,7 @@ import sys
 import time
 import traceback
 
+from day_arquivos import arquivos_fiscais, exportacao_contabil
 from day_contexto import CNPJ, IMPRESSORA, SENHA_NOVA, bin_, conferir, db, esperar, estado, home, log, p, tela, tmp
 from day_driver import Falha, chave_nfe, senha_do_dia
 
@@ -409,6 +410,8 @@ PASSOS = [
     ("dois produtos, por unidade e por peso", dois_produtos),
     ("entrada digitada da nota do fornecedor", entrada_digitada),
     ("entrada importada do XML do fornecedor", entrada_importada),
+    ("SPED EFD e SINTEGRA do mês", arquivos_fiscais),
+    ("exportação contábil do mês", exportacao_contabil),
     ("backup e saída", backup_e_saida),
 ]
 
