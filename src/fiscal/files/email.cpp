@@ -4,6 +4,7 @@
 
 #include "base/archive_routines.h"
 #include "base/dialogs.h"
+#include "database/email_contador.h"
 #include "fiscal/toolkit/mail.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
@@ -13,9 +14,7 @@ void TEmail::Enviar() {
   const std::string erroConexao = "Erro na conexão ou autenticação.\r";
   // An installation without a mail account says where to set it, not what the mail library calls it.
   if (Trim(HostName).empty())
-    throw Exception(erroConexao +
-                    "O servidor de e-mail não foi informado.\rPor favor informe os dados do e-mail em Manutenção > "
-                    "Configurações Livres > Aba Email.");
+    throw Exception(erroConexao + kEmailSemServidor);
   if (Porta < 1 || Porta > 65535) throw Exception(erroConexao + "Porta inválida: " + std::to_string(Porta) + ".");
 
   TDAZoMail mail;
