@@ -11,6 +11,7 @@ import time
 import traceback
 
 import day_balcao
+from day_arquivos import arquivos_fiscais, exportacao_contabil
 from day_contexto import (CNPJ, ENVIADAS, IMPRESSORA, RETORNO, SENHA_NOVA, bin_, conferir, db, esperar, estado, home,
                           log, p, tela, tmp)
 from day_driver import Falha, chave_nfe, senha_do_dia
@@ -444,6 +445,8 @@ PASSOS = [
     ("balcão: venda com NFC-e autorizada", day_balcao.venda_nfce),
     ("balcão: cancelamento da NFC-e anterior", day_balcao.cancelar_nfce),
     *day_nfe.PASSOS,
+    ("SPED EFD e SINTEGRA do mês", arquivos_fiscais),
+    ("exportação contábil do mês", exportacao_contabil),
     ("backup e saída", backup_e_saida),
 ]
 

@@ -163,4 +163,19 @@ TEST_F(Email, AFailedConnectionRaisesAndARefusedMessageIsShown) {
   }
 }
 
+TEST_F(Email, AMissingServerIsRefusedBeforeAnyConnectionAndSaysWhereToSetIt) {
+  TSmtpStub stub(StartTls());
+  for (const char* host : {"", "   "}) {
+    TEmail e = Novo(stub);
+    e.HostName = host;
+    EXPECT_EQ(Falha(e),
+              "Erro na conexão ou autenticação.\rO servidor de e-mail não foi informado.\rPor favor informe os dados "
+              "do e-mail em Manutenção > Configurações Livres > Aba Email.")
+        << "'" << host << "'";
+    EXPECT_FALSE(e.EnvioConcluido);
+  }
+  EXPECT_TRUE(stub.Sessions().empty());
+  EXPECT_TRUE(dialogos.CallsOf(TDialogCallKind::Mensagem).empty());
+}
+
 }  // namespace
