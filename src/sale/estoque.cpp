@@ -38,6 +38,12 @@ const char* const kStockLocationSql =
     " WHERE status = 'A' AND (idEstoque LIKE \"%%\" OR descricao LIKE \"%%\")\n"
     " ORDER BY idEstoque";
 
+// Products named by their keys are read through the primary key: left to itself, the optimiser may start from
+// the one product group a shop has and read every product of it.
+const char* DeProdutos(const std::vector<int64_t>& chaves) {
+  return chaves.empty() ? "  FROM produtos p\n" : "  FROM produtos p FORCE INDEX (PRIMARY)\n";
+}
+
 void Copiar(const TLinhaEscolha& l, TProdutoDto& p) {
   auto texto = [&](const char* nome) { return l.Valor(nome).AsString(); };
   auto valor = [&](const char* nome) { return l.Valor(nome).AsCurrency(); };
@@ -211,15 +217,19 @@ std::vector<int64_t> TEstoque::ChavesDaBusca(const std::string& texto) const {
   if (!chave) return {};
   // The products a number names, found before the wide query: as a derived table joined to it, the three
   // sources cost the server several times the query itself.
-  std::vector<int64_t> chaves{*chave};
+  std::vector<int64_t> chaves;
   db::TQuery q(Conector(),
-               "SELECT b.idProduto FROM produtos b WHERE b.codBarras = :codBusca\n"
+               "SELECT k.idProduto FROM produtos k WHERE k.idProduto = :idBusca\n"
+               "UNION ALL SELECT b.idProduto FROM produtos b WHERE b.codBarras = :codBusca\n"
                "UNION ALL SELECT pb.idProduto FROM produtos_barras pb WHERE pb.codBarras = :codBusca");
+  q.ParamByName("idBusca") = *chave;
   q.ParamByName("codBusca") = texto;
   q.Open();
   for (; !q.Eof(); q.Next()) chaves.push_back(q.Field(0).AsInt64());
   std::sort(chaves.begin(), chaves.end());
   chaves.erase(std::unique(chaves.begin(), chaves.end()), chaves.end());
+  // A number that names nothing still looks for its key, which then finds no row.
+  if (chaves.empty()) chaves.push_back(*chave);
   return chaves;
 }
 
@@ -256,8 +266,9 @@ std::string TEstoque::SqlSaida(const std::string& texto, const std::vector<int64
       "       p.cstCOFINS AS `CST COFINS`, p.pCOFINS AS `% COFINS`, e.idEstoque, p.iat AS `Arred/Trunc`,\n"
       "       p.valAquisicao, p.valCompra, p.custo, p.comb_cProdANP AS `Cod. ANP`, p.comb_pGLP AS `% GLP`,\n"
       "       p.comb_pGNn AS `% GNn`, p.comb_pGNi AS `% GNi`, p.comb_CODIF AS `Cod. CODIF`,\n"
-      "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n"
-      "  FROM produtos p\n"
+      "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n";
+  sql += DeProdutos(chaves);
+  sql +=
       "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
       "  LEFT JOIN marcas m ON m.idMarca = p.idMarca\n";
   sql += gEstoquePorLocal
@@ -285,8 +296,9 @@ std::string TEstoque::SqlEntrada(const std::string& texto, const std::vector<int
       "       p.tipoProd AS `Tipo Prod.`, p.cstCOFINSEnt AS `CST COFINS`, p.pCOFINSEnt AS `% COFINS`, e.idEstoque,\n"
       "       p.iat AS `Arred/Trunc`, p.valAquisicao, p.valCompra, p.custo, p.comb_cProdANP AS `Cod. ANP`,\n"
       "       p.comb_pGLP AS `% GLP`, p.comb_pGNn AS `% GNn`, p.comb_pGNi AS `% GNi`, p.comb_CODIF AS `Cod. CODIF`,\n"
-      "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n"
-      "  FROM produtos p\n"
+      "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n";
+  sql += DeProdutos(chaves);
+  sql +=
       "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
       "  LEFT JOIN marcas m ON m.idMarca = p.idMarca\n"
       "  LEFT JOIN ncm n ON n.codNcm = p.ncm\n";
