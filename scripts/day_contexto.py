@@ -19,6 +19,9 @@ p = Programa()
 SENHA_NOVA = "Loja#2026"
 CNPJ = "11.222.333/0001-81"
 IMPRESSORA = os.path.join(tmp, "impressora.txt")
+# The folders of the sent notes and of SEFAZ's answers that the settings step types in.
+ENVIADAS = os.path.join(tmp, "nfe", "enviadas")
+RETORNO = os.path.join(tmp, "nfe", "retorno")
 
 
 class _Estado:

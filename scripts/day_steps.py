@@ -10,9 +10,12 @@ import sys
 import time
 import traceback
 
-from day_contexto import (CNPJ, IMPRESSORA, SENHA_NOVA, bin_, caminho_no_dialogo, conferir, db, esperar, estado, home,
-                          log, p, tela, tmp)
+import day_balcao
+from day_arquivos import arquivos_fiscais, exportacao_contabil
+from day_contexto import (CNPJ, ENVIADAS, IMPRESSORA, RETORNO, SENHA_NOVA, bin_, caminho_no_dialogo, conferir, db,
+                          esperar, estado, home, log, p, tela, tmp)
 from day_driver import Falha, chave_nfe, senha_do_dia
+import day_nfe
 from day_relatorios import dois_relatorios
 
 
@@ -104,7 +107,10 @@ def empresa_e_configuracoes():
     p.preencher(p.achar("text", "Whatsapp suporte:", raiz=w), "11999998888")
     p.aba("NF-e/ NFC-e/ MDF-e", raiz=w)
     p.escolher(p.apos_rotulo("Ambiente", papel="combo box", raiz=w), "[2] Homologação")
-    enviadas, retorno = os.path.join(tmp, "nfe", "enviadas"), os.path.join(tmp, "nfe", "retorno")
+    enviadas, retorno = ENVIADAS, RETORNO
+    # The notes' folders are the installer's to make: the window takes a path, the emission wants the folder there.
+    for pasta in (enviadas, retorno):
+        os.makedirs(pasta, exist_ok=True)
     p.preencher(p.apos_rotulo("Enviadas", raiz=w), enviadas + "/")
     p.preencher(p.apos_rotulo("Retorno", raiz=w), retorno + "/")
     p.marcar(p.achar("check box", "Usar NFC-e", raiz=w))
@@ -468,6 +474,14 @@ PASSOS = [
     ("dois produtos, por unidade e por peso", dois_produtos),
     ("entrada digitada da nota do fornecedor", entrada_digitada),
     ("entrada importada do XML do fornecedor", entrada_importada),
+    ("balcão: um código que não existe", day_balcao.codigo_inexistente),
+    ("balcão: venda em dinheiro com troco", day_balcao.venda_dinheiro),
+    ("balcão: venda paga por PIX", day_balcao.venda_pix),
+    ("balcão: venda com NFC-e autorizada", day_balcao.venda_nfce),
+    ("balcão: cancelamento da NFC-e anterior", day_balcao.cancelar_nfce),
+    *day_nfe.PASSOS,
+    ("SPED EFD e SINTEGRA do mês", arquivos_fiscais),
+    ("exportação contábil do mês", exportacao_contabil),
     ("dois relatórios gerenciais em PDF", dois_relatorios),
     ("backup e saída", backup_e_saida),
 ]

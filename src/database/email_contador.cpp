@@ -30,9 +30,15 @@ TEmailContador ComporEmailContador(const std::string& razaoSocial, TDateTime ini
   return e;
 }
 
+const char* const kEmailSemServidor =
+    "O servidor de e-mail não foi informado.\rPor favor informe os dados do e-mail em Manutenção > Configurações "
+    "Livres > Aba Email.";
+
 bool EnviarEmailContador(db::TConnection& conexao, const TEmailContador& email, const std::string& para,
                          const std::string& caFile) {
   const access_control::TMailSettings conta = LerConfiguracaoEmail(conexao);
+  if (Trim(conta.ServidorSMTP).empty())
+    throw Exception("Erro na conexão ou autenticação.\r" + std::string(kEmailSemServidor));
   TDAZoMail mail;
   mail.Host = conta.ServidorSMTP;
   mail.Port = std::to_string(conta.Porta());

@@ -19,6 +19,10 @@ struct TEmailContador {
 TEmailContador ComporEmailContador(const std::string& razaoSocial, TDateTime inicio, const std::string& arquivo,
                                    const std::string& arquivoXML, const std::string& site);
 
+// The cause given when the installation has no mail server set: nothing is tried, the operator is told where
+// to set one.
+extern const char* const kEmailSemServidor;
+
 // Sends the mail to `para`. A connection or login failure raises "Erro na conexão ou autenticação.\r" + the
 // cause; a failure after the login is shown ("Envio de E-mail") and gives false; success shows "Email enviado
 // com sucesso.". The password travels only over TLS. caFile: PEM roots of the server's certificate ("" for the

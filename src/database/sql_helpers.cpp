@@ -16,6 +16,7 @@
 #include "platform/crypto/secret_protection.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
 
 namespace {
@@ -502,7 +503,7 @@ std::string TrocarMarcadoresBusca(const std::string& sql, const std::string& par
       fim = fecha == std::string::npos ? sql.size() : fecha + 2;
     } else {
       // Plain text up to the next character that may open a literal or a comment, in one piece.
-      fim = std::min(sql.find_first_of("'\"`-#/", i + 1), sql.size());
+      fim = std::min(FindFirstOfAny(sql, "'\"`-#/", i + 1), sql.size());
     }
     out.append(sql, i, fim - i);
     i = fim;

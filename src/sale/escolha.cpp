@@ -12,13 +12,13 @@ std::shared_ptr<IEscolhedor>& Instalado() {
 
 void TLinhaEscolha::Add(std::string nome, Variant valor) { fColunas.emplace_back(std::move(nome), std::move(valor)); }
 
-bool TLinhaEscolha::Tem(const std::string& nome) const {
+bool TLinhaEscolha::Tem(std::string_view nome) const {
   for (const auto& [n, v] : fColunas)
     if (SameText(n, nome)) return true;
   return false;
 }
 
-const Variant& TLinhaEscolha::Valor(const std::string& nome) const {
+const Variant& TLinhaEscolha::Valor(std::string_view nome) const {
   static const Variant nulo;
   for (const auto& [n, v] : fColunas)
     if (SameText(n, nome)) return v;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,9 +21,9 @@ struct TDonoJanela;
 class TLinhaEscolha {
  public:
   void Add(std::string nome, Variant valor);
-  bool Tem(const std::string& nome) const;
+  bool Tem(std::string_view nome) const;
   // Names compare without letter case; a null value when the column is absent.
-  const Variant& Valor(const std::string& nome) const;
+  const Variant& Valor(std::string_view nome) const;
   bool Vazia() const { return fColunas.empty(); }
   const std::vector<std::pair<std::string, Variant>>& Colunas() const { return fColunas; }
 

@@ -1,5 +1,6 @@
 #include "sale/estoque.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "base/dialogs.h"
@@ -36,6 +37,12 @@ const char* const kStockLocationSql =
     "SELECT idEstoque AS ID, descricao AS Estoque FROM estoque\n"
     " WHERE status = 'A' AND (idEstoque LIKE \"%%\" OR descricao LIKE \"%%\")\n"
     " ORDER BY idEstoque";
+
+// Products named by their keys are read through the primary key: left to itself, the optimiser may start from
+// the one product group a shop has and read every product of it.
+const char* DeProdutos(const std::vector<int64_t>& chaves) {
+  return chaves.empty() ? "  FROM produtos p\n" : "  FROM produtos p FORCE INDEX (PRIMARY)\n";
+}
 
 void Copiar(const TLinhaEscolha& l, TProdutoDto& p) {
   auto texto = [&](const char* nome) { return l.Valor(nome).AsString(); };
@@ -205,17 +212,38 @@ std::optional<int32_t> TEstoque::EscolherEstoque() {
   return IdTabelaEstoque;
 }
 
-std::string TEstoque::Condicoes(const std::string& texto, bool subTipo) const {
+std::vector<int64_t> TEstoque::ChavesDaBusca(const std::string& texto) const {
+  const std::optional<int64_t> chave = ChaveNumerica(texto);
+  if (!chave) return {};
+  // The products a number names, found before the wide query: as a derived table joined to it, the three
+  // sources cost the server several times the query itself.
+  std::vector<int64_t> chaves;
+  db::TQuery q(Conector(),
+               "SELECT k.idProduto FROM produtos k WHERE k.idProduto = :idBusca\n"
+               "UNION ALL SELECT b.idProduto FROM produtos b WHERE b.codBarras = :codBusca\n"
+               "UNION ALL SELECT pb.idProduto FROM produtos_barras pb WHERE pb.codBarras = :codBusca");
+  q.ParamByName("idBusca") = *chave;
+  q.ParamByName("codBusca") = texto;
+  q.Open();
+  for (; !q.Eof(); q.Next()) chaves.push_back(q.Field(0).AsInt64());
+  std::sort(chaves.begin(), chaves.end());
+  chaves.erase(std::unique(chaves.begin(), chaves.end()), chaves.end());
+  // A number that names nothing still looks for its key, which then finds no row.
+  if (chaves.empty()) chaves.push_back(*chave);
+  return chaves;
+}
+
+std::string TEstoque::Condicoes(const std::string& texto, const std::vector<int64_t>& chaves, bool subTipo) const {
   std::string sql;
-  const bool numero = ChaveNumerica(texto).has_value();
-  if (numero)
-    // The key, the main barcode or an extra barcode: a small derived table joined on the primary key.
-    sql +=
-        " INNER JOIN (SELECT :idBusca AS idProduto\n"
-        "             UNION SELECT b.idProduto FROM produtos b WHERE b.codBarras = :codBusca\n"
-        "             UNION SELECT pb.idProduto FROM produtos_barras pb WHERE pb.codBarras = :codBusca) busca\n"
-        "         ON busca.idProduto = p.idProduto\n";
-  sql += " WHERE p.status = 'A'\n";
+  const bool numero = !chaves.empty();
+  if (numero) {
+    // The key, the main barcode or an extra barcode (ChavesDaBusca): the primary key's values.
+    sql += " WHERE p.idProduto IN (";
+    for (size_t i = 0; i < chaves.size(); ++i) sql += (i ? ", :chave" : ":chave") + std::to_string(i);
+    sql += ")\n   AND p.status = 'A'\n";
+  } else {
+    sql += " WHERE p.status = 'A'\n";
+  }
   if (subTipo) sql += "   AND g.SubTipo IN ('00', '04', '09', '99')\n";
   if (!ExibirRestaurante) sql += "   AND COALESCE(g.tpRestaurante, '') <> 'S'\n";
   if (!ExibirFracionados) sql += "   AND COALESCE(g.tpFracionado, '') <> 'S'\n";
@@ -224,7 +252,7 @@ std::string TEstoque::Condicoes(const std::string& texto, bool subTipo) const {
   return sql;
 }
 
-std::string TEstoque::SqlSaida(const std::string& texto) const {
+std::string TEstoque::SqlSaida(const std::string& texto, const std::vector<int64_t>& chaves) const {
   std::string sql = kColunasComuns;
   sql += Arredondar ? "ROUND(p.valVenda, 2)" : "p.valVenda";
   sql +=
@@ -238,8 +266,9 @@ std::string TEstoque::SqlSaida(const std::string& texto) const {
       "       p.cstCOFINS AS `CST COFINS`, p.pCOFINS AS `% COFINS`, e.idEstoque, p.iat AS `Arred/Trunc`,\n"
       "       p.valAquisicao, p.valCompra, p.custo, p.comb_cProdANP AS `Cod. ANP`, p.comb_pGLP AS `% GLP`,\n"
       "       p.comb_pGNn AS `% GNn`, p.comb_pGNi AS `% GNi`, p.comb_CODIF AS `Cod. CODIF`,\n"
-      "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n"
-      "  FROM produtos p\n"
+      "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n";
+  sql += DeProdutos(chaves);
+  sql +=
       "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
       "  LEFT JOIN marcas m ON m.idMarca = p.idMarca\n";
   sql += gEstoquePorLocal
@@ -247,14 +276,14 @@ std::string TEstoque::SqlSaida(const std::string& texto) const {
                "  LEFT JOIN estoque e ON e.idEstoque = pe.idEstoque\n"
              : "  LEFT JOIN produtos_estoque pe ON pe.idProduto = p.idProduto\n"
                "  LEFT JOIN estoque e ON e.idEstoque = :idEstoque\n";
-  sql += Condicoes(texto, true);
+  sql += Condicoes(texto, chaves, true);
   sql +=
       "   AND (p.idProduto LIKE \"%%\" OR p.nome LIKE \"%%\" OR p.codBarras LIKE \"%%\"\n"
       "        OR p.referencia LIKE \"%%\" OR g.descricao LIKE \"%%\")\n";
   return sql;
 }
 
-std::string TEstoque::SqlEntrada(const std::string& texto) const {
+std::string TEstoque::SqlEntrada(const std::string& texto, const std::vector<int64_t>& chaves) const {
   std::string sql = kColunasComuns;
   sql +=
       "p.valCompra AS `Preço`, 0 AS `Comissao Tabela`, m.descricao AS Marca,\n"
@@ -267,8 +296,9 @@ std::string TEstoque::SqlEntrada(const std::string& texto) const {
       "       p.tipoProd AS `Tipo Prod.`, p.cstCOFINSEnt AS `CST COFINS`, p.pCOFINSEnt AS `% COFINS`, e.idEstoque,\n"
       "       p.iat AS `Arred/Trunc`, p.valAquisicao, p.valCompra, p.custo, p.comb_cProdANP AS `Cod. ANP`,\n"
       "       p.comb_pGLP AS `% GLP`, p.comb_pGNn AS `% GNn`, p.comb_pGNi AS `% GNi`, p.comb_CODIF AS `Cod. CODIF`,\n"
-      "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n"
-      "  FROM produtos p\n"
+      "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n";
+  sql += DeProdutos(chaves);
+  sql +=
       "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
       "  LEFT JOIN marcas m ON m.idMarca = p.idMarca\n"
       "  LEFT JOIN ncm n ON n.codNcm = p.ncm\n";
@@ -277,7 +307,7 @@ std::string TEstoque::SqlEntrada(const std::string& texto) const {
                "  LEFT JOIN estoque e ON e.idEstoque = pe.idEstoque\n"
              : "  LEFT JOIN produtos_estoque pe ON pe.idProduto = p.idProduto\n"
                "  LEFT JOIN estoque e ON e.idEstoque = :idEstoque\n";
-  sql += Condicoes(texto, false);
+  sql += Condicoes(texto, chaves, false);
   sql +=
       "   AND (p.idProduto LIKE \"%%\" OR g.tipo LIKE \"%%\" OR p.nome LIKE \"%%\" OR g.descricao LIKE \"%%\"\n"
       "        OR m.descricao LIKE \"%%\" OR p.codBarras LIKE \"%%\" OR p.referencia LIKE \"%%\" OR p.un LIKE \"%%\"\n"
@@ -289,14 +319,15 @@ std::string TEstoque::SqlEntrada(const std::string& texto) const {
   return sql;
 }
 
-std::vector<std::pair<std::string, Variant>> TEstoque::Parametros(const std::string& texto, int32_t estoque) const {
+std::vector<std::pair<std::string, Variant>> TEstoque::Parametros(const std::string& texto,
+                                                                  const std::vector<int64_t>& chaves,
+                                                                  int32_t estoque) const {
   std::vector<std::pair<std::string, Variant>> p;
   p.emplace_back("idEstoque", Variant(estoque));
   if (Manufatura != tmTodos) p.emplace_back("manufatura", Variant(kCodigosManufatura[Manufatura]));
   if (texto.empty()) return p;
-  if (const std::optional<int64_t> chave = ChaveNumerica(texto)) {
-    p.emplace_back("idBusca", Variant(*chave));
-    p.emplace_back("codBusca", Variant(texto));
+  if (!chaves.empty()) {
+    for (size_t i = 0; i < chaves.size(); ++i) p.emplace_back("chave" + std::to_string(i), Variant(chaves[i]));
   } else {
     p.emplace_back("nomeBusca", Variant("%" + EscaparLike(texto) + "%"));
   }
@@ -304,14 +335,14 @@ std::vector<std::pair<std::string, Variant>> TEstoque::Parametros(const std::str
 }
 
 std::unique_ptr<TProdutoDto> TEstoque::ListaProdutos(const std::string& sql, const std::string& texto,
-                                                     int32_t estoque) {
+                                                     const std::vector<int64_t>& chaves, int32_t estoque) {
   auto produto = std::make_unique<TProdutoDto>(Conector());
   TPedidoEscolha pedido;
   pedido.Dono = AOwner;
   pedido.Conector = &Conector();
   pedido.Titulo = "Lista auxiliar de produtos";
   pedido.SQL = sql + " ORDER BY p.idProduto";
-  pedido.Parametros = Parametros(texto, estoque);
+  pedido.Parametros = Parametros(texto, chaves, estoque);
   pedido.EmBranco = fConfig.OtimizarListaProdutos;
   pedido.RealcarEstoqueZero = true;
   pedido.Ocultos = {"valAquisicao", "valCompra", "custo", "tpFracionado", "idEstoque", "cargaBalanca"};
@@ -343,7 +374,8 @@ std::unique_ptr<TProdutoDto> TEstoque::GetSaida(const std::string& IdProduto) {
   const std::string texto = Trim(IdProduto);
   const std::optional<int32_t> estoque = EscolherEstoque();
   if (!estoque) return std::make_unique<TProdutoDto>(Conector());
-  std::unique_ptr<TProdutoDto> produto = ListaProdutos(SqlSaida(texto), texto, *estoque);
+  const std::vector<int64_t> chaves = ChavesDaBusca(texto);
+  std::unique_ptr<TProdutoDto> produto = ListaProdutos(SqlSaida(texto, chaves), texto, chaves, *estoque);
   if (produto->ID == 0) return produto;
   produto->IdEstoque = *estoque;
   if (ModoVenda != mvAtacarejo && fPromocao->VerificarPromocao(produto->ID)) {
@@ -358,8 +390,8 @@ std::unique_ptr<TProdutoDto> TEstoque::GetEntrada(const std::string& IdProduto) 
   const std::string texto = Trim(IdProduto);
   const std::optional<int32_t> estoque = EscolherEstoque();
   if (!estoque) return std::make_unique<TProdutoDto>(Conector());
-  std::unique_ptr<TProdutoDto> produto =
-      ListaProdutos(SqlEntrada(texto), texto, *estoque);
+  const std::vector<int64_t> chaves = ChavesDaBusca(texto);
+  std::unique_ptr<TProdutoDto> produto = ListaProdutos(SqlEntrada(texto, chaves), texto, chaves, *estoque);
   if (produto->ID != 0) produto->IdEstoque = *estoque;
   return produto;
 }

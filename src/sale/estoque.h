@@ -86,11 +86,16 @@ class TEstoque {
 
   // The location to use, nothing when the operator chose none.
   std::optional<int32_t> EscolherEstoque();
-  std::string SqlSaida(const std::string& texto) const;
-  std::string SqlEntrada(const std::string& texto) const;
-  std::string Condicoes(const std::string& texto, bool subTipo) const;
-  std::vector<std::pair<std::string, Variant>> Parametros(const std::string& texto, int32_t estoque) const;
-  std::unique_ptr<TProdutoDto> ListaProdutos(const std::string& sql, const std::string& texto, int32_t estoque);
+  // The keys a whole number stands for: itself, the products with it as main or extra barcode; in order, each
+  // once. Nothing for any other text.
+  std::vector<int64_t> ChavesDaBusca(const std::string& texto) const;
+  std::string SqlSaida(const std::string& texto, const std::vector<int64_t>& chaves) const;
+  std::string SqlEntrada(const std::string& texto, const std::vector<int64_t>& chaves) const;
+  std::string Condicoes(const std::string& texto, const std::vector<int64_t>& chaves, bool subTipo) const;
+  std::vector<std::pair<std::string, Variant>> Parametros(const std::string& texto, const std::vector<int64_t>& chaves,
+                                                          int32_t estoque) const;
+  std::unique_ptr<TProdutoDto> ListaProdutos(const std::string& sql, const std::string& texto,
+                                             const std::vector<int64_t>& chaves, int32_t estoque);
   db::TConnection& Conector() const;
   // Settings and promotions from the database now; the only location is looked for again.
   void Ler(db::TConnection& Conector);

@@ -34,26 +34,28 @@ const char* const kLimiteItem = "O valor do item não deve ultrapassar 999.999,0
 const char* const kLimiteItemManual = "O valor do item nao deve ultrapassar 999.999,00";
 const Currency kValorMaximoItem = Currency(999999);
 
-// A number of the entry, written with the decimal comma and no grouping; EConvertError otherwise.
-Currency LerNumero(const std::string& texto) {
+// A number of the entry, written with the decimal comma and no grouping; nothing otherwise.
+std::optional<Currency> TentarNumero(const std::string& texto) {
   std::string t = Trim(texto);
   Currency valor;
-  if (t.find('.') == std::string::npos) {
-    std::replace(t.begin(), t.end(), ',', '.');
-    if (Currency::TryParse(t, valor)) return valor;
-  }
+  if (t.find('.') != std::string::npos) return std::nullopt;
+  std::replace(t.begin(), t.end(), ',', '.');
+  if (!Currency::TryParse(t, valor)) return std::nullopt;
+  return valor;
+}
+
+// The same number; EConvertError otherwise.
+Currency LerNumero(const std::string& texto) {
+  if (const std::optional<Currency> valor = TentarNumero(texto)) return *valor;
   throw EConvertError("'" + texto + "' não é um valor válido");
 }
 
-// The quantity field's text with its thousands separators; nothing when it cannot be read.
+// The quantity field's text with its thousands separators; nothing when it cannot be read. Read without an
+// exception: the field is empty for most items.
 std::optional<Currency> LerQuantidade(const std::string& texto) {
   std::string t = texto;
   std::erase(t, '.');
-  try {
-    return LerNumero(t);
-  } catch (const EConvertError&) {
-    return std::nullopt;
-  }
+  return TentarNumero(t);
 }
 
 // A quantity as the quantity field takes it: the decimal comma, only the decimals needed.

@@ -106,5 +106,21 @@ TEST_F(FortesEmail, AFailedLoginReachesTheCallerAndARefusedMessageIsShown) {
   EXPECT_EQ(dialogos.Last().Texto.rfind("O Email não pode ser enviado.\r", 0), 0u);
 }
 
+TEST_F(FortesEmail, WithoutAMailServerNothingIsTriedAndTheCauseSaysWhereToSetIt) {
+  for (const char* servidor : {"", "  "}) {
+    SetConfig("Email", "ServidorSMTP", Variant(std::string(servidor)), Conn(), false);
+    try {
+      Novo()->EnvEmail("", "");
+      ADD_FAILURE() << "no error for '" << servidor << "'";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Erro na conexão ou autenticação.\rO servidor de e-mail não foi informado.\rPor favor informe os "
+                "dados do e-mail em Manutenção > Configurações Livres > Aba Email.");
+    }
+  }
+  EXPECT_TRUE(smtp.Sessions().empty());
+  EXPECT_TRUE(dialogos.CallsOf(TDialogCallKind::Mensagem).empty());
+}
+
 }  // namespace
 }  // namespace fortestest

@@ -19,7 +19,6 @@ namespace {
 class ItemFormSeam : public testsupport::SchemaDbTest {
  protected:
   void TearDown() override {
-    DM1 = nullptr;
     dm.reset();
     SchemaDbTest::TearDown();
   }

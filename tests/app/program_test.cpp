@@ -170,12 +170,6 @@ class Programa : public testsupport::DbTest, public ::testing::WithParamInterfac
                           "VELMORA_DB_PASSWORD_FILE", "VELMORA_DB_NAME"})
       unsetenv(n);
     Conn().ExecDirect("DROP DATABASE IF EXISTS `" + banco + "`");
-    crypto::SetArquivoChaveSegredos("");
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    SetExecutableVersionInfo(nullptr);
-    SetApplicationFolder("");
-    SetApplicationTitle("");
     DbTest::TearDown();
   }
   static void Definir(const char* nome, const std::string& valor) {

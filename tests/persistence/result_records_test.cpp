@@ -44,7 +44,13 @@ TEST(ResultRecords, ClearPutsTheRecordInTheFailedState) {
     std::string nome;
     int32_t codigo = 0;
   };
-  TReturnCustomStatus<TConsulta, TStatus> consulta{false, {"Loja", 7}, TStatus::Baixado, "x"};
+  // Filled member by member: GCC 12's optimiser reports the braced form's string as maybe uninitialised.
+  TReturnCustomStatus<TConsulta, TStatus> consulta;
+  consulta.HasError = false;
+  consulta.Value.nome = "Loja";
+  consulta.Value.codigo = 7;
+  consulta.Status = TStatus::Baixado;
+  consulta.Mensage = "x";
   consulta.Clear();
   EXPECT_TRUE(consulta.HasError);
   EXPECT_EQ(consulta.Value.nome, "");

@@ -144,6 +144,20 @@ TEST_F(StockLookup, SeveralRowsShowTheListAndCancellingGivesNoProduct) {
   EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Exibicoes.back().Linhas), std::vector<int64_t>{130});
 }
 
+// A number is a key, a main barcode and an extra barcode at once: each product it names is listed once, in key
+// order, whichever of them names it and however often.
+TEST_F(StockLookup, ANumberListsEveryProductItNamesOnce) {
+  Exec("UPDATE produtos SET codBarras = '125' WHERE idProduto IN (124, 129)");
+  Exec("INSERT INTO produtos_barras (idProduto, codBarras) VALUES (126, '125'), (124, '125'), (126, '125')");
+  escolhedor->QueueCancelar();
+  TEstoque& e = Instancia();
+  e.IdTabelaEstoque = 1;  // only the product list opens
+  EXPECT_EQ(e.GetSaida("125")->ID, 0);
+  ASSERT_EQ(escolhedor->Aberturas.size(), 1u);
+  EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Aberturas.back()), (std::vector<int64_t>{124, 125, 126, 129}));
+  ASSERT_EQ(escolhedor->Exibicoes.size(), 1u) << "several rows show the list";
+}
+
 TEST_F(StockLookup, NothingFoundTellsTheOperatorOnlyWhenAsked) {
   EXPECT_EQ(Instancia().GetSaida("NADA")->ID, 0);
   ASSERT_EQ(Mensagens().size(), 1u);

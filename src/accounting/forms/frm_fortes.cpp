@@ -62,6 +62,7 @@ namespace {
 
 const char* const kTitulo = "Exportação para o Fortes - Leiaute 120";
 const char* const kPastaInvalida = "Selecione uma pasta de destino válida!";
+const char* const kPeriodoInvertido = "A data final do período é anterior à data inicial.";
 const char* const kTituloPasta = "Selecionar pasta para geração do Fortes.";
 
 const char* const kCsts[] = {"[000] Tributada integralmente",
@@ -249,7 +250,10 @@ QWidget* TfrmFortes::MontarExportacao() {
   campos->addRow(Q("Cód Empresa"), edtCodigo);
   campos->addRow("Estabelecimento", edtEstabelecimento);
   campos->addRow("Origem CST's", cbCSTs);
-  campos->addRow("Local do arquivo", local);
+  // A row of a field and its button: the caption names the field.
+  auto* rotuloLocal = new QLabel("Local do arquivo");
+  rotuloLocal->setBuddy(edtLocal);
+  campos->addRow(rotuloLocal, local);
   layout->addWidget(grupo);
 
   auto* arquivos = new QGroupBox(Q("Arquivos para Exportação"));
@@ -294,6 +298,7 @@ QWidget* TfrmFortes::MontarExportacao() {
   layout->addLayout(gerar);
   RichEdit1 = new QPlainTextEdit;
   RichEdit1->setObjectName("RichEdit1");
+  RichEdit1->setAccessibleName(Q("Mensagens da exportação"));
   RichEdit1->setReadOnly(true);
   RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -323,7 +328,9 @@ QWidget* TfrmFortes::MontarInventario() {
   local->addWidget(btnLocalIIV);
   campos->addRow("Data Estoque", dtpFimIIV);
   campos->addRow(Q("Código Empresa"), edtCodigoIIV);
-  campos->addRow("Local Arquivo", local);
+  auto* rotuloLocal = new QLabel("Local Arquivo");
+  rotuloLocal->setBuddy(edtLocalIIV);
+  campos->addRow(rotuloLocal, local);
   topo->addLayout(campos);
   rgMotivoIIV = new QGroupBox(Q("Motivo do Inventário "));
   rgMotivoIIV->setObjectName("rgMotivoIIV");
@@ -475,6 +482,8 @@ bool TfrmFortes::Validar() {
   };
   if (Trim(edtCodigo->text().toStdString()).empty()) return recusa("Informe o código da empresa.", edtCodigo);
   if (!PastaValida(edtLocal->text().toStdString())) return recusa(kPastaInvalida, edtLocal);
+  // A period that ends before it starts would still give files, with nothing in them.
+  if (DateOf(dtpFim->Date()) < DateOf(dtpInicio->Date())) return recusa(kPeriodoInvertido, dtpFim);
   if (DadosEmpresa.CRT < 1 || DadosEmpresa.CRT > 3)
     return recusa(
         "Selecione o regime tributario em: Manutenção >> Configurações >> aba Cadastro Empresa >> Código do regitro "

@@ -122,6 +122,8 @@ bool ExecutarPrompt(const std::string& titulo, const std::string& prompt, TCusto
   auto px = [](double v) { return static_cast<int>(std::lround(v)); };
   int clientW = px(180 * w / 4);
   auto* label = new QLabel(Q(prompt), &dlg);
+  // The question names the field for the screen readers (no buddy: a "&" of the question stays a "&").
+  edit->setAccessibleName(Q(prompt));
   const int labelLeft = px(8 * w / 4);
   label->move(labelLeft, px(8 * h / 8));
   label->adjustSize();

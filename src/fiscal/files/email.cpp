@@ -4,6 +4,7 @@
 
 #include "base/archive_routines.h"
 #include "base/dialogs.h"
+#include "database/email_contador.h"
 #include "fiscal/toolkit/mail.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
@@ -11,6 +12,9 @@
 void TEmail::Enviar() {
   EnvioConcluido = false;
   const std::string erroConexao = "Erro na conexão ou autenticação.\r";
+  // An installation without a mail account says where to set it, not what the mail library calls it.
+  if (Trim(HostName).empty())
+    throw Exception(erroConexao + kEmailSemServidor);
   if (Porta < 1 || Porta > 65535) throw Exception(erroConexao + "Porta inválida: " + std::to_string(Porta) + ".");
 
   TDAZoMail mail;

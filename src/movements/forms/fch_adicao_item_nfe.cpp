@@ -123,6 +123,8 @@ TfchAdicaoItemNfe::TfchAdicaoItemNfe(QWidget* parent) : QDialog(parent, Qt::Dial
   produto->addWidget(dbeNome, 1);
   produto->addWidget(btnAddProduto);
   lay->addRow("Produto", produto);
+  // A row holding a layout gets a label without a buddy: the product's name is the field it names.
+  if (auto* rotulo = qobject_cast<QLabel*>(lay->labelForField(produto))) rotulo->setBuddy(dbeNome);
   dbeUn = NovoCampo(crdProdutos, lay, "Unidade", "dbeUn", "un", -1, true);
   dbEdtQtde = NovoCampo(crdProdutos, lay, "Quantidade", "dbEdtQtde", "qtde", 3);
   dbeValUn = NovoCampo(crdProdutos, lay, "Valor Unitário", "dbeValUn", "valUn", 3);

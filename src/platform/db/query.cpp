@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/rtl/text.h"
+
 namespace db {
 
 namespace {
@@ -161,7 +163,7 @@ TParsedSql ParseParameters(std::string_view sql) {
       i = j;
     } else {
       // Plain text up to the next character that may open a literal, a comment or a marker, in one piece.
-      copyUntil(std::min(n, sql.find_first_of("'\"`#-/:", i + 1)));
+      copyUntil(std::min(n, FindFirstOfAny(sql, "'\"`#-/:", i + 1)));
     }
   }
   return out;

@@ -507,6 +507,9 @@ void TQueryDataSet::Append() {
       if (TDataField* mine = FindField(mf); mine && master_->FindField(mf)) editBuffer_[mine->Index()] = master_->FieldByName(mf).Value();
   }
   Notify(TDataEvent::deStateChanged);
+  // A new master row has no details yet: the details must not go on showing (and letting one change) the rows of
+  // the record that was current.
+  for (TQueryDataSet* d : details_) d->MasterChanged();
 }
 
 void TQueryDataSet::Edit() {
@@ -520,10 +523,14 @@ void TQueryDataSet::Edit() {
 
 void TQueryDataSet::Cancel() {
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+  const bool inserindo = state_ == TDataSetState::dsInsert;
   editBuffer_.clear();
   original_.clear();
   state_ = TDataSetState::dsBrowse;
   Notify(TDataEvent::deStateChanged);
+  // Back on the current record, its details come back too.
+  if (inserindo)
+    for (TQueryDataSet* d : details_) d->MasterChanged();
 }
 
 void TQueryDataSet::WriteRow() {

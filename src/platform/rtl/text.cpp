@@ -1,5 +1,7 @@
 #include "platform/rtl/text.h"
 
+#include <array>
+
 namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -47,6 +49,14 @@ bool SameText(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (Upper(a[i]) != Upper(b[i])) return false;
   return true;
+}
+
+size_t FindFirstOfAny(std::string_view text, std::string_view set, size_t from) {
+  std::array<bool, 256> procurado{};
+  for (char c : set) procurado[static_cast<unsigned char>(c)] = true;
+  for (size_t i = from; i < text.size(); ++i)
+    if (procurado[static_cast<unsigned char>(text[i])]) return i;
+  return std::string_view::npos;
 }
 
 std::string Utf8Left(std::string_view text, size_t count) {

@@ -18,5 +18,8 @@ std::string LowerCase(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);
 // The first count characters of UTF-8 text.
 std::string Utf8Left(std::string_view text, size_t count);
+// The first position at or after `from` holding one of the bytes of `set`, or npos: one table look-up per byte,
+// where find_first_of searches the whole set for each one (long SQL texts are scanned on every statement).
+size_t FindFirstOfAny(std::string_view text, std::string_view set, size_t from = 0);
 // Lines split at CR LF, LF or CR; a last line without a break counts, an empty text has no lines.
 std::vector<std::string> SplitLines(std::string_view text);

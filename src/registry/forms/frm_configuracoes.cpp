@@ -640,10 +640,8 @@ void TfrmConfiguracoes::rgEmissorNFeClick() {
 }
 
 bool TfrmConfiguracoes::FormKeyDown(QKeyEvent& key, QWidget* focado) {
-  if ((key.modifiers() & Qt::ShiftModifier) && key.key() == Qt::Key_I) {
-    cbEmitirSomenteImprimirVenda->setVisible(true);
-    return true;
-  }
+  // The key goes on to the field it was typed into: a capital I is text as well.
+  if ((key.modifiers() & Qt::ShiftModifier) && key.key() == Qt::Key_I) cbEmitirSomenteImprimirVenda->setVisible(true);
   return TFormBase::FormKeyDown(key, focado);
 }
 

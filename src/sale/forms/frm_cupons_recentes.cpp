@@ -57,7 +57,6 @@ TfrmCuponsRecentes::TfrmCuponsRecentes(QWidget* parent, const char* tituloData)
   DBGridEx1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGridEx1->verticalHeader()->hide();
   DBGridEx1->horizontalHeader()->setSectionResizeMode(cCliente, QHeaderView::Stretch);
-  DBGridEx1->setColumnWidth(cChave, 330);
   principal->addWidget(DBGridEx1, 1);
   auto* barra = new QHBoxLayout;
   barra->addStretch(1);
@@ -92,6 +91,9 @@ void TfrmCuponsRecentes::Mostrar(std::vector<TCupomRecente> cupons) {
     linha[cValor]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     zqCFe->appendRow(linha);
   }
+  // The whole access key is what tells two receipts apart: the figures take the width they need, the
+  // customer the rest.
+  for (int c : {cDtEmissao, cHrEmissao, cNumero, cValor, cChave}) DBGridEx1->resizeColumnToContents(c);
   if (!fCupons.empty()) DBGridEx1->selectRow(0);
 }
 

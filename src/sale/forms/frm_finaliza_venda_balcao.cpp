@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/dialogs.h"
 #include "base/forms/date_edit_ex.h"
@@ -122,6 +123,13 @@ void TfrmFinalizaVendaBalcao::Montar() {
   gv->addWidget(edtVendedor, 4, 1, 1, 2);
   gv->addWidget(btnVendedor, 4, 3);
   gv->addWidget(LabelValor, 0, 4, 5, 1);
+  // A row's label and its column's heading name the fields of the grid.
+  for (auto [e, n] : {std::pair{edtpDesconto, "Desconto: Percentual (%)"}, {edtvDesconto, "Desconto: Valor($)"},
+                      {edtvDescontoItens, "Desconto: A.D Itens ($)"}, {edtpAcrescimo, "Acréscimo: Percentual (%)"},
+                      {edtvAcrescimo, "Acréscimo: Valor($)"}, {edtvAcrescimoItens, "Acréscimo: A.D Itens ($)"},
+                      {edtvTaxaServico, "Taxa ($)"}})
+    e->setAccessibleName(Q(n));
+  lVendedor->setBuddy(edtVendedor);
 
   // A payment panel: its caption and the label of its sum on the first row.
   auto painel = [&](QFrame*& frame, const QString& n, const QString& titulo, QLabel*& soma, const QString& nomeSoma) {
@@ -165,6 +173,10 @@ void TfrmFinalizaVendaBalcao::Montar() {
     nome(seQtde[k], "seQtde" + n);
     seQtde[k]->setRange(1, 99);
     seQtde[k]->setValue(1);
+    lTipoPagamento[k]->setBuddy(cbTipoPG[k]);
+    lValor[k]->setBuddy(edtValPrazo[k]);
+    lData[k]->setBuddy(dtpVencimento[k]);
+    lQtdeParc[k]->setBuddy(seQtde[k]);
     const int linha = 1 + k * 2;
     gp->addWidget(lTipoPagamento[k], linha, 0);
     gp->addWidget(lValor[k], linha, 1);
@@ -195,9 +207,13 @@ void TfrmFinalizaVendaBalcao::Montar() {
     b->setAutoDefault(false);
     b->setDefault(false);
   }
-  barra->addWidget(rotulo("TOTAL:", this));
+  QLabel* lTotal = rotulo("TOTAL:", this);
+  lTotal->setBuddy(edtTotal);
+  QLabel* lTroco = rotulo("TROCO:", this);
+  lTroco->setBuddy(edtTroco);
+  barra->addWidget(lTotal);
   barra->addWidget(edtTotal);
-  barra->addWidget(rotulo("TROCO:", this));
+  barra->addWidget(lTroco);
   barra->addWidget(edtTroco);
   barra->addStretch();
   barra->addWidget(BtnPagar);
@@ -242,7 +258,7 @@ void TfrmFinalizaVendaBalcao::Proteger(const std::function<void()>& acao) { form
 void TfrmFinalizaVendaBalcao::LimparCampos() {
   fPreparando = true;
   for (int i = 0; i < TFinalizacaoVenda::kMaxAVista; ++i) {
-    lFormaPag[i]->setText("--------------------");
+    RotularAVista(i, "--------------------");
     edtValRec[i]->setEnabled(false);
     edtValRec[i]->setText("*");
   }
@@ -263,6 +279,12 @@ void TfrmFinalizaVendaBalcao::LimparCampos() {
   edtTroco->setText("0,00");
   edtValCredito->setText("0,00");
   fPreparando = false;
+}
+
+void TfrmFinalizaVendaBalcao::RotularAVista(int i, const QString& texto) {
+  lFormaPag[i]->setText(texto);
+  // The amount field is named by its payment type; no buddy, so that a "&" of a type's name is shown as typed.
+  edtValRec[i]->setAccessibleName(texto);
 }
 
 void TfrmFinalizaVendaBalcao::HabilitarParcela(int k, bool habilitar) {
@@ -294,7 +316,7 @@ void TfrmFinalizaVendaBalcao::SetVenda(TVenda& value) {
 
   fPreparando = true;
   for (int i = 0; i < fFinalizacao.QtdeAVista(); ++i) {
-    lFormaPag[i]->setText(Q(fFinalizacao.RotuloAVista(i)));
+    RotularAVista(i, Q(fFinalizacao.RotuloAVista(i)));
     edtValRec[i]->setEnabled(true);
     edtValRec[i]->setText("0,00");
   }

@@ -114,6 +114,8 @@ class TfrmFinalizaVendaBalcao : public QDialog, private IJanelasFinalizacao {
   void Montar();
   void LimparCampos();
   void HabilitarParcela(int k, bool habilitar = true);
+  // The caption of at-sight row i, which also names its amount field.
+  void RotularAVista(int i, const QString& texto);
   void ExibirCredito(bool exibir);
   // The credit field is filled first: an exchange's credit, or InfoGeral/PriorizarCredito.
   bool PriorizarCredito() const;

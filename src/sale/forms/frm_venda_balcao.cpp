@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -125,7 +126,10 @@ void TfrmVendaBalcao::MontarTela() {
     edt->setToolTip(QString::fromUtf8(dica));
     edt->SetCharCase(TEditCharCase::ecUpperCase);
     if (tamanho > 0) edt->setMaxLength(tamanho);
-    grade->addWidget(Rotulo(QString::fromUtf8(dica), cabecalho), linha * 2, coluna, 1, largura);
+    // The label names its field for the screen readers and the keyboard.
+    QLabel* rotulo = Rotulo(QString::fromUtf8(dica), cabecalho);
+    rotulo->setBuddy(edt);
+    grade->addWidget(rotulo, linha * 2, coluna, 1, largura);
     grade->addWidget(edt, linha * 2 + 1, coluna, 1, largura);
   };
   campo(edtNome, "edtNome", "Nome", 45, 0, 1, 3);
@@ -184,13 +188,20 @@ void TfrmVendaBalcao::MontarTela() {
   edtLancamento = new TEditEx(pnlCodigo);
   edtLancamento->setObjectName("edtLancamento");
   edtLancamento->SetCharCase(TEditCharCase::ecUpperCase);
+  // Codes are digits and capitals, laid out again with every key a scanner sends: they are drawn without the
+  // text shaper, which Latin text only needs for ligatures.
+  QFont fonteCodigo = edtLancamento->font();
+  fonteCodigo.setStyleStrategy(QFont::PreferNoShaping);
+  edtLancamento->setFont(fonteCodigo);
   static_cast<QVBoxLayout*>(pnlCodigo->layout())->addWidget(edtLancamento);
+  pnlCodigo->findChild<QLabel*>("pnlCodigoTitulo")->setBuddy(edtLancamento);
   esquerda->addWidget(pnlCodigo);
   titulo(painel(pnlQtde, "pnlQtde", corpo), "QUANTIDADE");
   edtQtde = new TEditEx(pnlQtde);
   edtQtde->setObjectName("edtQtde");
   edtQtde->setMaxLength(7);
   static_cast<QVBoxLayout*>(pnlQtde->layout())->addWidget(edtQtde);
+  pnlQtde->findChild<QLabel*>("pnlQtdeTitulo")->setBuddy(edtQtde);
   esquerda->addWidget(pnlQtde);
   auto painelValor = [&](TPanel*& p, const char* nome, const char* textoTitulo, QLabel*& l, const char* nomeValor) {
     painel(p, nome, corpo);
@@ -449,6 +460,9 @@ bool TfrmVendaBalcao::eventFilter(QObject* watched, QEvent* e) {
     if (auto* w = qobject_cast<QWidget*>(watched); w && w != dbcgItens) fEdtFocusControl = w;
   } else if (e->type() == QEvent::MouseButtonPress) {
     if (watched == dbcgItens->viewport() || watched == dbcgItens || watched->objectName() == "pnlCorpo") FocarEntrada();
+  } else if ((e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) && watched == dbcgItens) {
+    // Another font or style measures the figures anew.
+    for (QHash<QString, int>& medidas : fLargurasMedidas) medidas.clear();
   } else if (e->type() == QEvent::Resize && watched == dbcgItens) {
     // Whole rows of 35 pixels share the list's height.
     dbcgItens->verticalHeader()->setMinimumSectionSize(1);
@@ -695,8 +709,15 @@ void TfrmVendaBalcao::AdicionarLinha(const TItemVendaDto& adicionado, int32_t in
   // The first row of a sale fits the columns to itself and the titles, as the old rows are gone.
   const int nova = cdsItens->rowCount() - 1;
   QHeaderView* cabecalho = dbcgItens->horizontalHeader();
+  if (nova == 0)
+    for (QHash<QString, int>& medidas : fLargurasMedidas) medidas.clear();
   for (int c : {ciItem, ciQtde, ciValorUn, ciVAcrescimo, ciVDesconto, ciTotal}) {
-    int largura = dbcgItens->sizeHintForIndex(cdsItens->index(nova, c)).width() + (dbcgItens->showGrid() ? 1 : 0);
+    QHash<QString, int>& medidas = fLargurasMedidas[static_cast<size_t>(c)];
+    const QString texto = linha[c]->text();
+    auto medida = medidas.constFind(texto);
+    if (medida == medidas.constEnd())
+      medida = medidas.insert(texto, dbcgItens->sizeHintForIndex(cdsItens->index(nova, c)).width());
+    int largura = *medida + (dbcgItens->showGrid() ? 1 : 0);
     largura = std::max(largura, nova == 0 ? cabecalho->sectionSizeHint(c) : cabecalho->sectionSize(c));
     if (largura != cabecalho->sectionSize(c)) cabecalho->resizeSection(c, largura);
   }

@@ -2,9 +2,11 @@
 // The counter-sale screen "Venda Balcão": one sale in a TVenda facade from its first item to its end, worked
 // from the keyboard through one code field (codes, labels and command letters), the quantity field, function
 // keys and a button grid, with the item list and its totals.
+#include <QHash>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -222,6 +224,9 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento, public IJanela
   std::unique_ptr<TLancamentoProduto> fLancamento;
   std::unique_ptr<TFinalizarVendaBalcao> fFinalizar;
   std::string fUnidade;
+  // The width each text of a figure column measured in this sale: a figure repeats from row to row (1,000,
+  // 0,00), and measuring it goes through the style and the font for every item.
+  std::array<QHash<QString, int>, ciCancelado + 1> fLargurasMedidas;
   bool fMudandoQuantidade = false;
   TTipoEmissaoDocumento fTipoEmissao = dNaoFiscal;
   bool bMFE = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,9 @@
 #include <QTextBlock>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "accounting/forms/modelo_inventario.h"
 #include "accounting/fortes.h"
@@ -77,7 +81,6 @@ class JanelaFortes : public testsupport::MdiFormsTest {
     SetSleepHandler([](int) {});
     SetExecutableVersionInfo([](const std::string& k) { return k == "FileVersion" ? "4.0.0.12" : ""; });
     empresaAntes = DadosEmpresa;
-    DadosEmpresa = TEmpresa{};
     DadosEmpresa.RazaoSocial = "Padaria São José";
     DadosEmpresa.CNPJ = "12.345.678/0009-90";
     DadosEmpresa.UF = "CE";
@@ -89,13 +92,7 @@ class JanelaFortes : public testsupport::MdiFormsTest {
   }
   void TearDown() override {
     DadosEmpresa = empresaAntes;
-    TCorrecao::LimparAbridores();
-    JanelasShell().Classes.erase("TfchPessoas");
-    SetExecutableVersionInfo(nullptr);
-    SetSleepHandler(nullptr);
-    SetApplicationFolder("");
     MdiFormsTest::TearDown();
-    SetNowSource(nullptr);
   }
   TfrmFortes* Abrir(bool vlmr = true, bool bwtk = false) {
     auto* f = qobject_cast<TfrmFortes*>(
@@ -173,6 +170,24 @@ TEST_F(JanelaFortes, ExecuteLoadsTheRememberedChoicesAndTheSwitches) {
   EXPECT_EQ(f->lbCst->text().toStdString(), "CSOSN: Desmarque os CSOSNs que NÃO deseja incluir no inventário");
 }
 
+TEST_F(JanelaFortes, TheFolderFieldsAndTheLogHaveTheirOwnAccessibleNames) {
+  TfrmFortes* f = Abrir();
+  ASSERT_NE(f, nullptr);
+  auto nome = [](QWidget* w) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+    return i ? i->text(QAccessible::Name).toStdString() : std::string("(none)");
+  };
+  // A field beside its button is named by its caption, not by the group around it.
+  const std::vector<std::pair<QWidget*, std::string>> casos = {
+      {f->dtpInicio, "Data Inicio"},
+      {f->edtCodigo, "Cód Empresa"},
+      {f->edtLocal, "Local do arquivo"},
+      {f->edtLocalIIV, "Local Arquivo"},
+      {f->RichEdit1, "Mensagens da exportação"},
+  };
+  for (const auto& [w, esperado] : casos) EXPECT_EQ(nome(w), esperado);
+}
+
 TEST_F(JanelaFortes, GerarRefusesInOrderAndAsksForTheAccountantsAddress) {
   auto* f = Abrir();
   ASSERT_NE(f, nullptr);
@@ -192,9 +207,17 @@ TEST_F(JanelaFortes, GerarRefusesInOrderAndAsksForTheAccountantsAddress) {
        "Selecione uma pasta de destino válida!"},
       {"missing folder", [&] { f->edtLocal->setText(Q((destino / "nenhuma/").string())); },
        "Selecione uma pasta de destino válida!"},
-      {"regime",
+      {"end before start",
        [&] {
          f->edtLocal->setText(Q(pasta));
+         f->dtpInicio->SetDate(EncodeDate(2024, 2, 10));
+         f->dtpFim->SetDate(EncodeDate(2024, 2, 9));
+       },
+       "A data final do período é anterior à data inicial."},
+      {"regime",
+       [&] {
+         // A period of one day is a period.
+         f->dtpFim->SetDate(EncodeDate(2024, 2, 10));
          DadosEmpresa.CRT = 4;
        },
        "Selecione o regime tributario em: Manutenção >> Configurações >> aba Cadastro Empresa >> Código do regitro "

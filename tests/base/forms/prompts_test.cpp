@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -67,6 +68,9 @@ TEST_F(Prompts, TextPromptTakesTheTypedTextInItsCaseAndCancelKeepsTheOffer) {
     auto* edit = d->findChild<TEditEx*>();
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+    // Named by its question on the accessibility bus.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Name),
+              "Informe o motivo do cancelamento.");
     EXPECT_EQ(edit->text(), "oferta");
     edit->clear();
     QTest::keyClicks(edit, "Cliente desistiu, 2 itens");

@@ -16,6 +16,7 @@
 #include "base/ini_file.h"
 #include "base/scripted_dialogs.h"
 #include "platform/rtl/app_paths.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -27,10 +28,6 @@ class SelecaoEmpresa : public ::testing::Test {
   void SetUp() override {
     SetApplicationFolder(dir_.Path().string());
     SetExecutableVersionInfo([](const std::string& key) { return key == "COD" ? std::string("VLMR") : ""; });
-  }
-  void TearDown() override {
-    SetExecutableVersionInfo(nullptr);
-    SetApplicationFolder("");
   }
 
   std::string Folder() const { return dir_.Path().string() + "/"; }
@@ -47,6 +44,8 @@ class SelecaoEmpresa : public ::testing::Test {
     return d.exec();
   }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   testsupport::TempDir dir_;
   TScriptedDialogs dialogs_;
   TDialogProviderScope scope_{dialogs_};

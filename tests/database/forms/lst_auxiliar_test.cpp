@@ -59,7 +59,6 @@ class LstAuxiliar : public testsupport::SchemaDbTest {
   }
   void TearDown() override {
     IdOperador = idAnterior_;
-    DM1 = nullptr;
     dm_.reset();
     SchemaDbTest::TearDown();
   }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/rtl/app_paths.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -13,11 +14,12 @@ namespace {
 class PosCheques : public ::testing::Test {
  protected:
   void SetUp() override { SetApplicationFolder(dir_.Path().string()); }
-  void TearDown() override { SetApplicationFolder(""); }
   std::string Escrever(const std::string& nome, const std::string& texto) {
     std::ofstream(dir_ / nome, std::ios::binary) << texto;
     return (dir_ / nome).string();
   }
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   testsupport::TempDir dir_;
 };
 

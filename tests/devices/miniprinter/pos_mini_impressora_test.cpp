@@ -19,10 +19,6 @@ class MiniPosPrinterTest : public TMiniEnvTest {
     Config().SetPorta(Captura());
     SetSleepHandler([this](int ms) { eventos_.push_back("pausa " + std::to_string(ms)); });
   }
-  void TearDown() override {
-    SetSleepHandler(nullptr);
-    TMiniEnvTest::TearDown();
-  }
   std::unique_ptr<TEpsonPos> Criar() {
     auto p = std::make_unique<TEpsonPos>();
     p->GetDAZoPosPrinter()->OnEnviarStringDevice = [this](const AnsiString& bytes, bool&) {

@@ -8,6 +8,7 @@
 #include "devices/posprinter/pos_printer.h"
 #include "platform/dynlib/library.h"
 #include "platform/rtl/app_paths.h"
+#include "support/program_state_scope.h"
 
 namespace {
 
@@ -26,15 +27,12 @@ class UsbPrinterHooksTest : public ::testing::Test {
     pasta_ = fs::temp_directory_path() / ("usbhooks_" + std::to_string(::getpid()) + "_" + std::to_string(++n_));
     fs::create_directories(pasta_);
     SetApplicationFolder(pasta_.string());
-    LiberarClassesHook();
     RegistrarClasseHook<TElginUSBPrinter>();
     RegistrarClasseHook<TEpsonUSBPrinter>();
   }
   void TearDown() override {
-    LiberarClassesHook();
     elgin_.Close();
     epson_.Close();
-    SetApplicationFolder("");
     fs::remove_all(pasta_);
   }
   void Instalar(const char* biblioteca, const char* variante = "completas") {
@@ -62,6 +60,8 @@ class UsbPrinterHooksTest : public ::testing::Test {
     }
   }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   fs::path pasta_;
   dynlib::TLibrary elgin_;
   dynlib::TLibrary epson_;

@@ -6,6 +6,7 @@
 #include "devices/posprinter/pos_printer.h"
 #include "fakes/escpos_printer.h"
 #include "platform/rtl/app_paths.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -23,7 +24,6 @@ class PosPrinterUsb : public ::testing::Test {
   }
   void TearDown() override {
     SetUSBSystemFactory(nullptr);
-    SetApplicationFolder("");
   }
   void ComEpson() { usb_.Add(kGUIDImpressorasUSB, UsbInfo("04b8", "0e03", "/dev/usb/lp0", "usb-1-1")); }
   // What reached the node opened as number `n`.
@@ -34,6 +34,8 @@ class PosPrinterUsb : public ::testing::Test {
       r.append(buf, static_cast<size_t>(k));
     return r;
   }
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   testsupport::TempDir dir_;
   TFakeUSB usb_;
   TDAZoPosPrinter impressora_;

@@ -8,6 +8,7 @@
 #include "devices/transports/serial_port.h"
 #include "fakes/pty_peer.h"
 #include "fakes/scale_tcp_peer.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 using devtest::TFakeClock;
@@ -48,7 +49,6 @@ class ScaleReading : public ::testing::Test {
   }
   void TearDown() override {
     bal_.reset();
-    SetPastaDispositivos("");
   }
   // Each pause of 200 ms (after a request) collects the request of `pedido` bytes and lets the scale answer
   // with the next frame.
@@ -67,6 +67,8 @@ class ScaleReading : public ::testing::Test {
   void WaitForBytesAtProgram(int n) {
     for (int i = 0; i < 500 && peer_.PendingAtSlave() < n; ++i) peer_.ReadSome(5);
   }
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   testsupport::TempDir dir_;
   TPtyPeer peer_;
   TFakeClock clock_;

@@ -14,6 +14,7 @@
 #include "scale_test_timer.h"
 #include "fiscal/toolkit/format_settings.h"
 #include "platform/rtl/app_paths.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 using fakes::TPtyPeer;
@@ -45,19 +46,15 @@ class ScaleService : public ::testing::Test {
     SetPastaDispositivos(dir_.Path().string());
     std::filesystem::create_symlink(peer_.SlavePath(), dir_ / "ttyS0");
     ArquivoConfig = (dir_ / "VLMR.cfg").string();
-    TConfigIni::DeleteInstance();
   }
   void TearDown() override {
     TBalancaDAZo::Componente().Desativar();
-    TBalancaDAZo::DeleteInstance();
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    SetPastaDispositivos("");
-    SetApplicationFolder("");
     DefinirFormatoSistema(antes_);
   }
   void Settings(const std::string& texto) { std::ofstream(dir_ / "VLMR.cfg", std::ios::binary) << texto; }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   TFormatSettings antes_;
   testsupport::TempDir dir_;
   TPtyPeer peer_;

@@ -5,6 +5,7 @@
 #include "devices/transports/transports_fixture.h"
 #include "devices/transports/device_lpt.h"
 #include "devices/transports/device_serial.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 using devtest::LogLines;
@@ -19,7 +20,8 @@ class DeviceTest : public ::testing::Test {
     spooler_->printers = {"Caixa", "\\\\server\\Balcao"};
     SetSpooler(spooler_);
   }
-  void TearDown() override { SetSpooler(nullptr); }
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   std::shared_ptr<TFakeSpooler> spooler_;
   testsupport::TempDir dir_;
 };

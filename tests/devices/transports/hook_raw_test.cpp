@@ -14,6 +14,7 @@
 #include "devices/transports/device_raw.h"
 #include "devices/transports/spooler.h"
 #include "fakes/pty_peer.h"
+#include "support/program_state_scope.h"
 
 using devtest::TFakeSpooler;
 
@@ -140,7 +141,6 @@ class RawTest : public ::testing::Test {
     spooler_->printers = {"Escritorio", "Caixa", "\\\\server\\Balcao"};
     SetSpooler(spooler_);
   }
-  void TearDown() override { SetSpooler(nullptr); }
   std::string JobPrinter(const std::string& port) {
     TDAZoDevice device;
     device.SetPorta(port);
@@ -148,6 +148,8 @@ class RawTest : public ::testing::Test {
     device.EnviaString("x");
     return spooler_->jobs.empty() ? "" : spooler_->jobs.back().printer;
   }
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   std::shared_ptr<TFakeSpooler> spooler_;
 };
 

@@ -14,6 +14,7 @@
 #include "devices/transports/device.h"
 #include "devices/transports/device_lpt.h"
 #include "platform/rtl/file_error.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 using devtest::LogLines;
@@ -24,7 +25,8 @@ namespace {
 class LptTest : public ::testing::Test {
  protected:
   void SetUp() override { SetPastaDispositivos(dir_.Path().string()); }
-  void TearDown() override { SetPastaDispositivos(""); }
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   testsupport::TempDir dir_;
 };
 

@@ -8,6 +8,7 @@
 #include "devices/transports/device.h"
 #include "devices/transports/device_serial.h"
 #include "fakes/pty_peer.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 using devtest::TFakeClock;
@@ -31,11 +32,12 @@ class TFakeLines : public ISerialLines {
 class SerialTest : public ::testing::Test {
  protected:
   void SetUp() override { SetPastaDispositivos(dir_.Path().string()); }
-  void TearDown() override { SetPastaDispositivos(""); }
   // The device folder's node for COMn points at the peer's pseudo-terminal.
   void Link(int com, const TPtyPeer& peer) {
     std::filesystem::create_symlink(peer.SlavePath(), dir_ / ("ttyS" + std::to_string(com - 1)));
   }
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   testsupport::TempDir dir_;
 };
 

@@ -8,6 +8,7 @@
 #include "devices/transports/device.h"
 #include "devices/transports/device_usb.h"
 #include "platform/rtl/app_paths.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 using devtest::TFakeUSB;
@@ -32,8 +33,9 @@ class UsbTest : public ::testing::Test {
   }
   void TearDown() override {
     SetUSBSystemFactory(nullptr);
-    SetApplicationFolder("");
   }
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   testsupport::TempDir dir_;
   TFakeUSB fake_;
   TFakeUSB* usb_ = nullptr;

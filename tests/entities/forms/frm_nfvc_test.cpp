@@ -141,7 +141,6 @@ class NfvcForm : public testsupport::SchemaDbTest {
   void TearDown() override {
     form.reset();
     escopo.reset();
-    SetNowSource({});
     DbTest::TearDown();
   }
 

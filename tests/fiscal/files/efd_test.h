@@ -171,7 +171,6 @@ class EfdTest : public testsupport::SchemaDbTest {
     SchemaDbTest::SetUp();
     if (HasFatalFailure()) return;
     empresaAntes = DadosEmpresa;
-    DadosEmpresa = TEmpresa{};
     TEmpresa& e = DadosEmpresa;
     e.RazaoSocial = "Açougue São João Ltda";
     e.NomeFantasia = "Açougue São João";
@@ -201,15 +200,11 @@ class EfdTest : public testsupport::SchemaDbTest {
     e.Contador.Tel = "3225-1234";
     e.Contador.EMail = "contador@x.com.br";
     e.Contador.CodCidade = "2304400";
-    SetDialogProvider(&dialogos);
     // The key checker's year rule reads the clock.
     SetNowSource([] { return EncodeDateTime(2024, 2, 10, 9, 0, 0); });
     SetSleepHandler([this](int ms) { pausas.push_back(ms); });
   }
   void TearDown() override {
-    SetSleepHandler(nullptr);
-    SetNowSource(nullptr);
-    SetDialogProvider(nullptr);
     DadosEmpresa = empresaAntes;
     SchemaDbTest::TearDown();
   }
@@ -247,6 +242,7 @@ class EfdTest : public testsupport::SchemaDbTest {
   }
 
   TScriptedDialogs dialogos;
+  TDialogProviderScope escopo{dialogos};
   std::vector<int> pausas;
   testsupport::TempDir pasta;
 

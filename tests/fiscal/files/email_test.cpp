@@ -30,9 +30,6 @@ TSmtpStubOptions StartTls() {
 
 class Email : public ::testing::Test {
  protected:
-  void SetUp() override { SetDialogProvider(&dialogos); }
-  void TearDown() override { SetDialogProvider(nullptr); }
-
   TEmail Novo(const TSmtpStub& stub) {
     TEmail e;
     e.NomeRemetente = "Fornecedor Ltda";
@@ -57,6 +54,7 @@ class Email : public ::testing::Test {
   }
 
   TScriptedDialogs dialogos;
+  TDialogProviderScope escopo{dialogos};
   testsupport::TempDir pasta;
 };
 
@@ -163,6 +161,21 @@ TEST_F(Email, AFailedConnectionRaisesAndARefusedMessageIsShown) {
     EXPECT_EQ(aviso.Titulo, "Envio de E-mail");
     EXPECT_EQ(aviso.Flags, 64);
   }
+}
+
+TEST_F(Email, AMissingServerIsRefusedBeforeAnyConnectionAndSaysWhereToSetIt) {
+  TSmtpStub stub(StartTls());
+  for (const char* host : {"", "   "}) {
+    TEmail e = Novo(stub);
+    e.HostName = host;
+    EXPECT_EQ(Falha(e),
+              "Erro na conexão ou autenticação.\rO servidor de e-mail não foi informado.\rPor favor informe os dados "
+              "do e-mail em Manutenção > Configurações Livres > Aba Email.")
+        << "'" << host << "'";
+    EXPECT_FALSE(e.EnvioConcluido);
+  }
+  EXPECT_TRUE(stub.Sessions().empty());
+  EXPECT_TRUE(dialogos.CallsOf(TDialogCallKind::Mensagem).empty());
 }
 
 }  // namespace

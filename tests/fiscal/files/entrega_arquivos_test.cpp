@@ -30,7 +30,6 @@ class Entrega : public testsupport::SchemaDbTest {
     DadosEmpresa.RazaoSocial = "Padaria São José";
     DadosEmpresa.CNPJ = "12345678000190";
     DadosEmpresa.Contador.EMail = "contabil@escritorio.cnt.br";
-    SetDialogProvider(&dialogos);
     SetNowSource([] { return EncodeDateTime(2024, 3, 10, 9, 0, 0); });
     fakes::TStubOptions tls;
     tls.tls = true;
@@ -58,8 +57,6 @@ class Entrega : public testsupport::SchemaDbTest {
   void TearDown() override {
     http.reset();
     smtp.reset();
-    SetNowSource(nullptr);
-    SetDialogProvider(nullptr);
     DadosEmpresa = empresaAntes;
     SchemaDbTest::TearDown();
   }
@@ -104,6 +101,7 @@ class Entrega : public testsupport::SchemaDbTest {
   }
 
   TScriptedDialogs dialogos;
+  TDialogProviderScope escopo{dialogos};
   testsupport::TempDir pasta;
   std::unique_ptr<fakes::THttpStub> http;
   std::unique_ptr<fakes::TSmtpStub> smtp;

@@ -47,11 +47,9 @@ class EnvioSped : public testsupport::SchemaDbTest {
     if (HasFatalFailure()) return;
     empresaAntes = DadosEmpresa;
     DadosEmpresa.CNPJ = "12.345.678/0001-90";
-    SetDialogProvider(&dialogos);
     WriteFileBytes(pasta / "EFD_20240201_20240229.rar", "PK conteudo");
   }
   void TearDown() override {
-    SetDialogProvider(nullptr);
     DadosEmpresa = empresaAntes;
     SchemaDbTest::TearDown();
   }
@@ -63,6 +61,7 @@ class EnvioSped : public testsupport::SchemaDbTest {
   }
 
   TScriptedDialogs dialogos;
+  TDialogProviderScope escopo{dialogos};
   testsupport::TempDir pasta;
   TEmpresa empresaAntes;
 };

@@ -12,6 +12,7 @@
 #include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 namespace printingtest {
@@ -79,10 +80,6 @@ class TPrintingTest : public ::testing::Test {
     SetNowSource([] { return EncodeDateTime(2024, 5, 1, 12, 0, 0); });
     NFe.Configuracoes().Arquivos().SetPathSalvar((Pasta / "salvar").string());
   }
-  void TearDown() override {
-    SetNowSource(nullptr);
-    SetApplicationFolder("");
-  }
   // Loads an authorised note of number nNF and returns its key.
   std::string CarregarNota(int nNF, const std::string& destinatario = "CLIENTE EXEMPLO") {
     const std::string chave = ChaveNota(nNF);
@@ -91,6 +88,8 @@ class TPrintingTest : public ::testing::Test {
   }
   void CarregarEvento(const std::string& chave) { NFe.EventoNFe().LerXMLFromString(XMLEvento(chave)); }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope EstadoPrograma;
   testsupport::TempDir Pasta;
   nfe::TDAZoNFe NFe;
 };

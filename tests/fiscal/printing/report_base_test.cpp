@@ -9,6 +9,7 @@
 #include "platform/report/measure.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/encoding.h"
+#include "support/program_state_scope.h"
 #include "support/recording_report_seams.h"
 #include "support/temp_dir.h"
 
@@ -17,7 +18,8 @@ namespace {
 class RelatorioBaseTest : public ::testing::Test {
  protected:
   void SetUp() override { SetApplicationFolder(pasta.Path().string()); }
-  void TearDown() override { SetApplicationFolder(""); }
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   testsupport::TempDir pasta;
   TDAZoDFeReport relatorio;
 };

@@ -11,6 +11,7 @@
 
 #include "fakes/http_stub.h"
 #include "platform/rtl/app_paths.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -86,7 +87,6 @@ class IbgeTest : public ::testing::Test {
       return fakes::Reply(404, "Not Found");
     });
   }
-  void TearDown() override { SetApplicationFolder(""); }
 
   // Figures for every code asked: area = code, population = code * 2 (gzip packed).
   TStubResponse Statistics(const TStubRequest& r) {
@@ -116,6 +116,8 @@ class IbgeTest : public ::testing::Test {
   }
   fs::path CacheFile() const { return dir_ / "DAZoIBGE.txt"; }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   testsupport::TempDir dir_;
   THttpStub stub_;
   std::map<std::string, std::string> routes_;

@@ -67,13 +67,8 @@ class AcoesMovimentacaoForms : public testsupport::MdiFormsTest {
   void TearDown() override {
     TfmdMovimentacaoNFe::FichaItem = {};
     TfchItemAcoes::Cfop = "5102";
-    SetCancelarContasOrigem({});
-    movimentacao_nfe::SetImportarTxtNFe({});
-    movimentacao_nfe::SetImprimirRomaneio({});
     DadosEmpresa = empresaAntes;
-    TipoListaMovimentacao.clear();
     MdiFormsTest::TearDown();
-    SetNowSource(nullptr);
   }
   void Exec(const std::string& sql) {
     db::TQuery q(dm->FDConnection, sql);

@@ -2,6 +2,7 @@
 // row appended or put into edit), over the whole schema with the product look-up answered by the scripted chooser.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,7 +58,6 @@ class AdicaoItemNFe : public testsupport::MdiFormsTest {
   void TearDown() override {
     ficha.reset();
     DadosEmpresa = empresaAntes;
-    TipoListaMovimentacao.clear();
     MdiFormsTest::TearDown();
   }
   std::string ItensComitados() {
@@ -234,6 +234,15 @@ TEST_F(AdicaoItemNFe, TheHeaderPanelsSwitchTheCardsAndRecolour) {
   QTest::mouseClick(f->pnlProdutos, Qt::LeftButton);
   EXPECT_EQ(f->CardPanel1->currentWidget(), f->crdProdutos);
   EXPECT_EQ(Cor(f->pnlProdutos, QPalette::WindowText), ativa);
+}
+
+// The product's row holds the name and its chooser: the name field is what the label names.
+TEST_F(AdicaoItemNFe, TheProductsNameFieldIsNamedByItsLabel) {
+  Movimento("S");
+  TfchAdicaoItemNfe* f = Adicionar(1);
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(f->dbeNome);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->text(QAccessible::Name).toStdString(), "Produto");
 }
 
 }  // namespace

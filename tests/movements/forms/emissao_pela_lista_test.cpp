@@ -54,7 +54,6 @@ class EmissaoPelaLista : public testsupport::MdiFormsTest {
     fs::create_directories(pasta.Path() / "tmp");
     SetSleepHandler([](int) {});
     SetBusyCursorHook([this](bool ocupado) { ampulhetas += ocupado ? 1 : -1; });
-    nfe::TEmissorNFe::DescartarTudo();
     TDFeWinCrypt::EsquecerPINs();
 
     const fs::path programa = pasta.Path() / "programa";
@@ -105,17 +104,9 @@ class EmissaoPelaLista : public testsupport::MdiFormsTest {
                         [this](const std::string&, const std::string& chave) { entregas.push_back("print " + chave); }});
   }
   void TearDown() override {
-    nfe::SetEntregaNFe({});
     MdiFormsTest::TearDown();
-    nfe::TEmissorNFe::DescartarTudo();
     DadosEmpresa = empresaAntes;
-    TipoListaMovimentacao.clear();
-    SetApplicationFolder("");
-    SetBusyCursorHook(nullptr);
-    SetSleepHandler({});
-    SetPrivateTempFolder("");
     DefinirFonteFusoHorario(nullptr);
-    SetNowSource(nullptr);
   }
 
   // Movement 40 of the list's direction, an own NF-e in assembly to a company of SP on AIDF 901, with one item

@@ -69,8 +69,6 @@ class FichaItemMovimentacao : public testsupport::MdiFormsTest {
   void TearDown() override {
     escopo.reset();
     DadosEmpresa = empresaAntes;
-    TipoListaMovimentacao.clear();
-    NaturezaTransferencia = false;
     MdiFormsTest::TearDown();
   }
   void Exec(const std::string& sql) {

@@ -59,7 +59,6 @@ class ManutencaoPrecoForms : public testsupport::MdiFormsTest {
   }
   void TearDown() override {
     DadosEmpresa = empresaAntes;
-    TipoListaMovimentacao.clear();
     MdiFormsTest::TearDown();
   }
   std::string Precos(int64_t id) {

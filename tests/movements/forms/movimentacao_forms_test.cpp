@@ -76,9 +76,7 @@ class MovimentacaoForms : public testsupport::MdiFormsTest {
   void TearDown() override {
     TfmdMovimentacaoNFe::FichaItem = {};
     DadosEmpresa = empresaAntes;
-    TipoListaMovimentacao.clear();
     MdiFormsTest::TearDown();
-    SetNowSource(nullptr);
   }
   static void Relogio(TDateTime instante) {
     SetNowSource([instante] { return instante; });

@@ -29,7 +29,6 @@ class FrmPGPos : public PaymentFormsTest {
   }
   void TearDown() override {
     DadosEmpresa.UF = ufAnterior;
-    DM1 = nullptr;
     PaymentFormsTest::TearDown();
   }
   void Maquina(int id, const std::string& descricao, int tipo) {

@@ -58,7 +58,6 @@ class FrmPGTef : public PaymentFormsTest {
     TConfigIni::GetInstance().TEF().SetTipo(0);
   }
   void TearDown() override {
-    ServicoTef.reset();
     TConfigIni::GetInstance().TEF().SetTipo(0);
     PaymentFormsTest::TearDown();
   }

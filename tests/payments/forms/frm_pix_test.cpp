@@ -34,10 +34,6 @@ class FrmPix : public PaymentFormsTest {
     Exec("INSERT INTO empresa (razaoSocial, nomeFantasia, cnpj, cidade) VALUES ('Fulano de Tal', 'F', '', 'BRASILIA')");
     Conn().Commit();
   }
-  void TearDown() override {
-    crypto::SetArquivoChaveSegredos("");
-    PaymentFormsTest::TearDown();
-  }
   static TFormaPgtoDto Linha(const std::string& tipoPix) {
     TFormaPgtoDto linha;
     linha.ChavePix = "123e4567-e12b-12d1-a456-426655440000";

@@ -37,7 +37,6 @@ class ReprintPicker : public PaymentFormsTest {
   }
   void TearDown() override {
     janela.reset();
-    SetNowSource(nullptr);
     PaymentFormsTest::TearDown();
   }
   void Linha(const char* valor, const char* quando, const char* conta, const char* tipoPg, int operador) {

@@ -42,10 +42,6 @@ class SiTefDialogos : public PaymentFormsTest {
     if (HasFatalFailure()) return;
     SetApplicationTitle("Velmora Loja");
   }
-  void TearDown() override {
-    SetApplicationTitle("");
-    PaymentFormsTest::TearDown();
-  }
 };
 
 TEST_F(SiTefDialogos, TheMenuSelectsTheFirstOptionAndEndsByItsKeysAndButtons) {

@@ -12,6 +12,7 @@
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -40,10 +41,7 @@ class TDPOSTest : public ::testing::Test {
     controle["cupom"] = "VIA CLIENTE|VALOR 10,00";
     setenv("DTEF_FAKE_CONTROLE", arquivoControle.string().c_str(), 1);
   }
-  void TearDown() override {
-    unsetenv("DTEF_FAKE_CONTROLE");
-    SetApplicationFolder("");
-  }
+  void TearDown() override { unsetenv("DTEF_FAKE_CONTROLE"); }
   // Writes the control file and gives a back-end over the given build of the library.
   std::unique_ptr<TDPOS> Servico(const std::string& variante = "completa") {
     std::ofstream out(arquivoControle);
@@ -71,6 +69,8 @@ class TDPOSTest : public ::testing::Test {
     return t;
   }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado;
   testsupport::TempDir dir;
   fs::path cupons = dir / "cupons", diario = dir / "diario.txt", arquivoControle = dir / "controle.txt";
   std::map<std::string, std::string> controle;

@@ -24,7 +24,6 @@ class AccessControlTest : public testsupport::SchemaDbTest {
   }
   void TearDown() override {
     fAcesso.reset();
-    SetNowSource({});
     SchemaDbTest::TearDown();
   }
 

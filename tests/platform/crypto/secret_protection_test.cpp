@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "platform/rtl/file_error.h"
+#include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -43,8 +44,9 @@ std::string ErroDeSegredo(F&& f) {
 class SecretProtection : public ::testing::Test {
  protected:
   void SetUp() override { crypto::SetArquivoChaveSegredos(Chave().string()); }
-  void TearDown() override { crypto::SetArquivoChaveSegredos(""); }
   std::filesystem::path Chave() const { return dir / "config" / "velmora" / "segredos.chave"; }
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado;
   testsupport::TempDir dir;
 };
 

@@ -184,6 +184,25 @@ TEST_F(DataSet, DetailFollowsMaster) {
   EXPECT_EQ(detalhe.RecordCount(), 2);
 }
 
+// A new master row starts without details; cancelling it brings back the details of the current row.
+TEST_F(DataSet, AnAppendedMasterRowShowsNoDetailsOfThePreviousRow) {
+  TQueryDataSet mestre(Conn(), "zqProdutos");
+  OpenProdutos(mestre);
+  TQueryDataSet detalhe(Conn(), "zqProdutosBarras");
+  detalhe.SQL() = {"SELECT *", "", "FROM barras", "", "WHERE idProduto = :idProduto", "", "ORDER BY idBarra"};
+  detalhe.SetMaster(&mestre, "idProduto");
+  detalhe.Open();
+  ASSERT_EQ(detalhe.RecordCount(), 2);
+  mestre.Append();
+  EXPECT_EQ(detalhe.RecordCount(), 0);
+  EXPECT_TRUE(detalhe.Eof());
+  mestre.Cancel();
+  EXPECT_EQ(detalhe.RecordCount(), 2);
+  mestre.Edit();
+  mestre.Cancel();
+  EXPECT_EQ(detalhe.RecordCount(), 2);
+}
+
 TEST_F(DataSet, EventsCalculatedFieldsRetriesAndSortOrder) {
   TQueryDataSet ds(Conn(), "zqProdutos");
   ds.AddCalcField("CodDesc", db::TFieldType::ftString, 80);

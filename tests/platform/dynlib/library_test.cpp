@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/rtl/app_paths.h"
+#include "support/program_state_scope.h"
 
 namespace {
 
@@ -21,9 +22,10 @@ class DynLibTest : public ::testing::Test {
     SetApplicationFolder(pasta_.string());
   }
   void TearDown() override {
-    SetApplicationFolder("");
     fs::remove_all(pasta_);
   }
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   fs::path pasta_;
 };
 

@@ -82,11 +82,6 @@ class AbrirTelas : public RegistryFormsTest {
     Registrar("TfrmConfiguracoes", "lgConfiguracoes", {{"cbLucro"}, {"cbOutro"}}, nullptr, "");
     RegistrarAbridoresCorrecao();
   }
-  void TearDown() override {
-    TCorrecao::LimparAbridores();
-    SetApplicationFolder("");
-    RegistryFormsTest::TearDown();
-  }
   void Registrar(const char* classe, const char* abas, std::vector<std::vector<const char*>> paginas,
                  db::TQueryDataSet* query, const char* chave) {
     JanelasShell().Classes[classe] = {classe, [=, this] {

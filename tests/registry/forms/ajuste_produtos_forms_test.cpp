@@ -50,10 +50,6 @@ class AjusteProdutosForms : public RegrasImpostosTest {
          "(32, '402', 'BETA', '06')");
     Conn().Commit();
   }
-  void TearDown() override {
-    SetNowSource(nullptr);
-    RegrasImpostosTest::TearDown();
-  }
   std::string Produtos(const std::string& coluna) {
     return Comitado("SELECT GROUP_CONCAT(CONCAT(idProduto, '=', COALESCE(" + coluna +
                     ", 'NULL')) ORDER BY idProduto SEPARATOR ';') FROM produtos");

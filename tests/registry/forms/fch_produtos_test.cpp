@@ -59,7 +59,6 @@ class FichaProdutos : public testsupport::MdiFormsTest {
   void TearDown() override {
     DadosEmpresa = empresaAntes;
     MdiFormsTest::TearDown();
-    SetNowSource(nullptr);
   }
   void Exec(const std::string& sql) {
     db::TQuery q(dm->FDConnection, sql);

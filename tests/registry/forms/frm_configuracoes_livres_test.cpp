@@ -39,13 +39,6 @@ class ConfiguracoesLivresForm : public RegistryFormsTest {
     Exec("DELETE FROM configuracoes");
     Conn().Commit();
   }
-  void TearDown() override {
-    SetNowSource(nullptr);
-    crypto::SetArquivoChaveSegredos("");
-    TConfigIni::DeleteInstance();
-    SetApplicationFolder("");
-    RegistryFormsTest::TearDown();
-  }
   TfrmConfiguracoesLivres* Abrir() {
     auto* f = MDI->CriaForm<TfrmConfiguracoesLivres>();
     QApplication::processEvents();

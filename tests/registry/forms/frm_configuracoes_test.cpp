@@ -54,16 +54,6 @@ class Configuracoes : public RegistryFormsTest {
     Exec("DELETE FROM configuracoes");
     Conn().Commit();
   }
-  void TearDown() override {
-    SetReinicioPrograma(nullptr);
-    SetSpooler(nullptr);
-    TConfigSATBlo::DeleteInstance();
-    crypto::SetArquivoChaveSegredos("");
-    TConfigIni::DeleteInstance();
-    SetExecutableVersionInfo(nullptr);
-    SetApplicationFolder("");
-    RegistryFormsTest::TearDown();
-  }
   static void Versao(const std::string& v) {
     SetExecutableVersionInfo([v](const std::string& k) { return k == "FileVersion" ? v : std::string(); });
   }
@@ -273,11 +263,21 @@ TEST_F(Configuracoes, AFailingCheckShowsItsTabAndStoresNothing) {
   EXPECT_EQ(Mensagens(), std::vector<std::string>{"O número do WhatsApp não pode ser vazio."});
   EXPECT_NE(MDI->FindForm("TfrmConfiguracoes"), nullptr);
   EXPECT_EQ(Comitado("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'NFE'"), "0");
-  // Shift+I shows the hidden switch.
+  // Shift+I shows the hidden switch, and the capital I still reaches the field it was typed into (a folder
+  // with an I in its name could not be typed before).
   EXPECT_FALSE(f->cbEmitirSomenteImprimirVenda->isVisibleTo(f));
   QKeyEvent shiftI(QEvent::KeyPress, Qt::Key_I, Qt::ShiftModifier, "I");
-  EXPECT_TRUE(f->FormKeyDown(shiftI, f->Editor("ie")));
+  EXPECT_FALSE(f->FormKeyDown(shiftI, f->Editor("ie")));
   EXPECT_TRUE(f->cbEmitirSomenteImprimirVenda->isVisibleTo(f));
+  TDBEditEx* enviadas = f->Editor("enviadas");
+  for (int i = 0; i < f->pgcConfig->count(); ++i)
+    if (f->pgcConfig->widget(i)->isAncestorOf(enviadas)) f->pgcConfig->setCurrentIndex(i);
+  enviadas->setFocus();
+  ASSERT_EQ(f->window()->focusWidget(), enviadas);
+  enviadas->clear();
+  QTest::keyClicks(enviadas, "/tmp/Notas");
+  QTest::sendKeyEvent(QTest::Click, enviadas, Qt::Key_I, QString("I"), Qt::ShiftModifier);
+  EXPECT_EQ(enviadas->text().toStdString(), "/tmp/NotasI");
 }
 
 TEST_F(Configuracoes, TheImportAndTheMaintenanceButtons) {

@@ -15,11 +15,6 @@
 
 class RegistryFormsTest : public PaymentFormsTest {
  protected:
-  void TearDown() override {
-    LimparJanelasShell();
-    PaymentFormsTest::TearDown();
-  }
-
   // What the lookup listed (the first column of each row) after the typed text, and then OK on the row whose
   // first column is `escolher` or, when empty, Cancel. The lookup is opened by `abrir`.
   struct TBusca {

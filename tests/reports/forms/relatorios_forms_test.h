@@ -43,8 +43,6 @@ class RelatoriosFormsTest : public testsupport::MdiFormsTest {
   void TearDown() override {
     DadosEmpresa = empresaAntes;
     MdiFormsTest::TearDown();
-    SetApplicationFolder("");
-    SetNowSource(nullptr);
   }
   void Exec(const std::string& sql) { ExecutarComitado(sql); }
 

@@ -72,6 +72,25 @@ TEST_F(CuponsRecentesTela, TheNFCeListHoldsTheLast24HoursAndEnterTakesTheCurrent
   EXPECT_TRUE(Textos().empty());
 }
 
+// Two receipts of a day differ in the last digits of their keys: the list shows the whole key, and the
+// customer keeps room beside it.
+TEST_F(CuponsRecentesTela, TheCancelListShowsTheWholeKeyAndTheCustomer) {
+  Cupom(1, "NFCe", "E", "2024-03-20 09:00:00");
+  TfrmCancelamentoCFe lista;
+  lista.SetConector(Programa());
+  lista.SetTipoEmissao(NFCe);
+  WhenModal<TfrmCancelamentoCFe>([](TfrmCancelamentoCFe* d) {
+    QTableView* grade = d->DBGridEx1;
+    const QModelIndex chave = d->zqCFe->index(0, TfrmCuponsRecentes::cChave);
+    EXPECT_EQ(chave.data().toString().size(), 44);
+    EXPECT_GE(grade->columnWidth(TfrmCuponsRecentes::cChave), grade->sizeHintForIndex(chave).width());
+    const QModelIndex cliente = d->zqCFe->index(0, TfrmCuponsRecentes::cCliente);
+    EXPECT_GE(grade->columnWidth(TfrmCuponsRecentes::cCliente), grade->sizeHintForIndex(cliente).width());
+    d->BtnCancelar->click();
+  });
+  EXPECT_EQ(lista.exec(), QDialog::Rejected);
+}
+
 TEST_F(CuponsRecentesTela, TheCFeListHoldsTheLast30MinutesWithoutTheDateColumn) {
   Cupom(4, "CFe", "E", "2024-03-20 09:46:00");  // 29 minutes ago
   Cupom(5, "CFe", "E", "2024-03-20 09:44:00");  // 31 minutes ago

@@ -44,11 +44,8 @@ class ManualEntryScale : public SaleFormsTest {
   }
   void TearDown() override {
     TBalancaDAZo::Componente().Desativar();
-    TBalancaDAZo::DeleteInstance();
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
-    SetPastaDispositivos("");
-    SetApplicationFolder("");
+    // The component lives as long as the process: a later window must not find a scale model in it.
+    TBalancaDAZo::Componente().SetModelo(TDAZoBALModelo::balNenhum);
     DefinirFormatoSistema(antes_);
     SaleFormsTest::TearDown();
   }

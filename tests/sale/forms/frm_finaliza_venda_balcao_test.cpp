@@ -45,9 +45,7 @@ class FrmFinalizaVenda : public saletest::VendaDbTest {
   void TearDown() override {
     f.reset();
     venda.reset();
-    ServicoTef.reset();
     unsetenv("DTEF_FAKE_CONTROLE");
-    TConfigIni::DeleteInstance();
     VendaDbTest::TearDown();
   }
   // The shop's payment types: code, description, tPag.

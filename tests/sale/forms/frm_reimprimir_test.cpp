@@ -49,18 +49,9 @@ class CupomTrocaSpooler : public testsupport::SchemaDbTest {
     SchemaDbTest::SetUp();
     if (HasFatalFailure()) return;
     SetApplicationFolder(pasta.Path().string());
-    TConfigIni::DeleteInstance();
-    DadosEmpresa = TEmpresa();
     DadosEmpresa.RazaoSocial = "LOJA MODELO";
     DadosEmpresa.CNPJ = "12345678000195";
     DadosEmpresa.Tel = "8532221111";
-  }
-  void TearDown() override {
-    SetFormulariosVenda(nullptr);
-    TConfigIni::DeleteInstance();
-    DadosEmpresa = TEmpresa();
-    SetApplicationFolder("");
-    SchemaDbTest::TearDown();
   }
   testsupport::TempDir pasta;
 };

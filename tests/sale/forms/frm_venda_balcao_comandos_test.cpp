@@ -498,9 +498,8 @@ class StatusSefazVendaBalcao : public ComandosVendaBalcao {
   }
   void TearDown() override {
     janela.reset();
+    // The emitters work on the program's connection: they go before it.
     nfe::TEmissorNFe::DescartarTudo();
-    DadosEmpresa = TEmpresa{};
-    SetSleepHandler({});
     DefinirFonteFusoHorario(nullptr);
     ComandosVendaBalcao::TearDown();
   }

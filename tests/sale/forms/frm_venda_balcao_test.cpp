@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -631,6 +633,50 @@ TEST_F(VendaBalcaoTela, F6FinishesACashSaleThroughTheDialogAndResetsTheWindow) {
   EXPECT_EQ(Texto(janela->LabelTotal), "0,00");
   EXPECT_EQ(janela->TipoEmissao(), dNaoFiscal);
   EXPECT_EQ(comandos, std::vector<std::string>{"Finalizar"});
+}
+
+// Screen readers and the accessibility bus know a field only by its name: each entry field and each amount of the
+// finish dialog is named by the label beside it.
+TEST_F(VendaBalcaoTela, TheEntryFieldsAndTheFinishAmountsAreNamedByTheirLabels) {
+  auto nome = [](QWidget* w) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+    return i ? i->text(QAccessible::Name).toStdString() : std::string();
+  };
+  saletest::TDiarioImpressora impressora;
+  PrepararFinalizacao(impressora);
+  // A type's own "&" is shown as it was typed.
+  Exec("INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('20', 'VALE & CIA', 'N', 99)");
+  Programa().Commit();
+  Abrir();
+  EXPECT_EQ(nome(janela->edtLancamento), "CÓDIGO");
+  EXPECT_EQ(nome(janela->edtQtde), "QUANTIDADE");
+  EXPECT_EQ(nome(janela->edtNome), "Nome");
+  EXPECT_EQ(nome(janela->edtCpfCnpj), "CPF/CNPJ");
+  EXPECT_EQ(nome(janela->edtNumero), "Núm.");
+  Item(123, "CANETA AZUL", "2", "4.00");
+  std::vector<std::string> nomes;
+  std::string vale, nomeVale;
+  QTimer::singleShot(0, [&] {
+    if (auto* d = qobject_cast<TfrmFinalizaVendaBalcao*>(QApplication::activeModalWidget())) {
+      for (size_t i = 0; i < d->lFormaPag.size(); ++i)
+        if (d->lFormaPag[i]->text().contains("VALE &")) {
+          vale = d->lFormaPag[i]->text().toStdString();
+          nomeVale = nome(d->edtValRec[i]);
+        }
+      nomes = {nome(d->edtValRec[0]), d->lFormaPag[0]->text().toStdString(), nome(d->edtTotal), nome(d->edtTroco),
+               nome(d->edtvDesconto), nome(d->edtValPrazo[0]), nome(d->seQtde[0])};
+      d->BtnCancel->click();
+    }
+  });
+  QTest::keyClick(janela->edtLancamento, Qt::Key_F6);
+  SetFabricaMiniImpressora(nullptr);
+  ASSERT_EQ(nomes.size(), 7u);
+  EXPECT_FALSE(nomes[0].empty());
+  EXPECT_EQ(nomes[0], nomes[1]);
+  EXPECT_EQ(vale, "F6:  VALE & CIA");
+  EXPECT_EQ(nomeVale, vale);
+  EXPECT_EQ(std::vector<std::string>(nomes.begin() + 2, nomes.end()),
+            (std::vector<std::string>{"TOTAL:", "TROCO:", "Desconto: Valor($)", "Valor", "Qtde. Parc."}));
 }
 
 // A shop that does not deal with IPI: a product without any tax code is sold without a fiscal document.

@@ -29,6 +29,7 @@ class SaleFormsTest : public testsupport::SchemaDbTest {
     Conn().Commit();
   }
   void TearDown() override {
+    // The stock service reads on the test's connection: it goes before the connection.
     TEstoque::DeleteInstance();
     SchemaDbTest::TearDown();
   }

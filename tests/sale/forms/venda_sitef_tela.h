@@ -75,7 +75,6 @@ class VendaSiTef : public VendaBalcaoTela {
     SetFabricaMiniImpressora(nullptr);
     janela.reset();
     sitef.Desligar();
-    DadosEmpresa = TEmpresa();
     VendaBalcaoTela::TearDown();
   }
 

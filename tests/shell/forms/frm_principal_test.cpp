@@ -232,7 +232,6 @@ class Principal : public testsupport::SchemaDbTest {
     SetApplicationFolder(pasta.Path().string());
     ArquivoConfig = (pasta / "VLMR.cfg").string();
     ChaveConfig = CalcularChave("4VLMR");
-    TConfigIni::DeleteInstance();
     SetExecutableVersionInfo([](const std::string& k) { return k == "FileVersion" ? std::string("3.10.4.70") : std::string(); });
     Conn().ExecDirect(
         "INSERT INTO empresa (razaoSocial, nomeFantasia, cnpj, uf, crt, ambiente, cidade, contadorNome, contadoruf, "

@@ -10,8 +10,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "base/dialogs.h"
@@ -40,6 +42,7 @@ using ui::Q;
 namespace {
 
 const char* const kTitulo = "SPED";
+const char* const kPeriodoInvertido = "A data final do período é anterior à data inicial.";
 
 TDateTime DeQDate(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
 
@@ -57,9 +60,15 @@ void TfrmSped::Montar() {
   auto* calendarios = new QHBoxLayout;
   auto calendario = [&](const char* nome, const char* rotulo) {
     auto* caixa = new QVBoxLayout;
-    caixa->addWidget(new QLabel(rotulo));
+    auto* texto = new QLabel(rotulo);
+    caixa->addWidget(texto);
     auto* c = new QCalendarWidget;
     c->setObjectName(nome);
+    // Named after its caption, and its month arrows after what they do, for the screen readers.
+    texto->setBuddy(c);
+    for (const auto& [seta, nomeSeta] : {std::pair{"qt_calendar_prevmonth", "Mês anterior"},
+                                         std::pair{"qt_calendar_nextmonth", "Próximo mês"}})
+      if (auto* b = c->findChild<QToolButton*>(seta)) b->setAccessibleName(Q(nomeSeta));
     caixa->addWidget(c);
     calendarios->addLayout(caixa);
     return c;
@@ -88,6 +97,7 @@ void TfrmSped::Montar() {
   cbGerarInventario->setObjectName("cbGerarInventario");
   dtpInventario = new TDateEditEx;
   dtpInventario->setObjectName("dtpInventario");
+  dtpInventario->setAccessibleName(Q("Data do Inventário"));
   inventario->addWidget(cbGerarInventario);
   inventario->addWidget(dtpInventario);
   raiz->addLayout(inventario);
@@ -146,6 +156,12 @@ void TfrmSped::btnGerarClick() {
 }
 
 void TfrmSped::Gerar() {
+  // A period that ends before it starts would still give files, with nothing in them.
+  if (mcFim->selectedDate() < mcInicio->selectedDate()) {
+    Mensagem(kPeriodoInvertido, kTitulo, MB_ICONINFORMATION);
+    mcFim->setFocus();
+    return;
+  }
   SetConfig("fortes", "OrigemCSTs", std::to_string(cbCSTs->currentIndex()), fConexao, false);
   // What was written so far stays when the operator stops.
   std::string pasta;

@@ -2,15 +2,19 @@
 // keeps, the accountant's address and the files it writes.
 #include "fiscal/files/forms/frm_sped.h"
 
+#include <QAccessible>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/empresa.h"
@@ -43,7 +47,6 @@ class JanelaSped : public testsupport::MdiFormsTest {
   void TearDown() override {
     DadosEmpresa = empresaAntes;
     MdiFormsTest::TearDown();
-    SetNowSource(nullptr);
   }
   std::unique_ptr<TfrmSped> Nova() {
     auto f = std::make_unique<TfrmSped>(dm->FDConnection);
@@ -90,6 +93,43 @@ TEST_F(JanelaSped, ThePeriodIsThePreviousMonthAndTheInventoryFollowsTheEndDate) 
             "1");
   EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty());
   EXPECT_EQ(Nova()->cbCSTs->currentIndex(), 1);
+}
+
+TEST_F(JanelaSped, TheCalendarsTheirMonthArrowsAndTheInventoryDateHaveAccessibleNames) {
+  auto f = Nova();
+  auto nome = [](QWidget* w) {
+    QAccessibleInterface* i = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    return i ? i->text(QAccessible::Name).toStdString() : std::string("(none)");
+  };
+  const std::vector<std::pair<QWidget*, std::string>> casos = {
+      {f->mcInicio, "Inicio"},
+      {f->mcFim, "Fim"},
+      {f->mcInicio->findChild<QToolButton*>("qt_calendar_prevmonth"), "Mês anterior"},
+      {f->mcInicio->findChild<QToolButton*>("qt_calendar_nextmonth"), "Próximo mês"},
+      {f->mcFim->findChild<QToolButton*>("qt_calendar_prevmonth"), "Mês anterior"},
+      {f->mcFim->findChild<QToolButton*>("qt_calendar_nextmonth"), "Próximo mês"},
+      {f->dtpInventario, "Data do Inventário"},
+  };
+  for (const auto& [w, esperado] : casos) EXPECT_EQ(nome(w), esperado);
+}
+
+TEST_F(JanelaSped, APeriodThatEndsBeforeItStartsIsRefusedBeforeAnythingIsAskedOrWritten) {
+  DadosEmpresa.Contador.EMail = "contabil@escritorio.cnt.br";
+  auto f = Nova();
+  f->cbSintegra->setChecked(true);
+  f->cbCSTs->setCurrentIndex(1);
+  f->mcInicio->setSelectedDate(QDate(2024, 2, 10));
+  f->mcFim->setSelectedDate(QDate(2024, 2, 9));
+  dialogs.QueuePasta(pasta.Path().string());
+  EXPECT_EQ(Falha(*f), "");
+  ASSERT_EQ(dialogs.Calls().size(), 1u);
+  EXPECT_EQ(dialogs.Last().Kind, TDialogCallKind::Mensagem);
+  EXPECT_EQ(dialogs.Last().Texto, "A data final do período é anterior à data inicial.");
+  EXPECT_EQ(dialogs.Last().Titulo, "SPED");
+  EXPECT_EQ(dialogs.Last().Flags, 64);
+  EXPECT_TRUE(fs::is_empty(pasta.Path()));
+  EXPECT_EQ(LidoPorOutraSessao("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'fortes' AND chave = 'OrigemCSTs'"),
+            "0");
 }
 
 TEST_F(JanelaSped, AnEmptyAccountantAddressIsAskedAndChecked) {

@@ -92,7 +92,6 @@ class TEmissorTeste : public testsupport::SchemaDbTest {
     nfe::TEmissorNFe::DescartarTudo();
     escopo_.reset();
     DefinirFonteFusoHorario(nullptr);
-    crypto::SetArquivoChaveSegredos("");
     SchemaDbTest::TearDown();
   }
 

@@ -33,8 +33,6 @@ class TEventosTeste : public TEmissorTeste {
     });
   }
   void TearDown() override {
-    SetCancelarContasOrigem(nullptr);
-    DM1 = nullptr;
     dm_.reset();
     TEmissorTeste::TearDown();
   }

@@ -45,9 +45,6 @@ class ImpressaoEmissor : public TEmissorTeste {
     Ini().SetPreVisualizarCFeNFCe(false);
   }
   void TearDown() override {
-    TEmissorNFe::DescartarTudo();
-    TConfigIni::DeleteInstance();
-    ArquivoConfig.clear();
     unsetenv("VELMORA_UNIDANFE_REGISTRO");
     TEmissorTeste::TearDown();
   }

@@ -7,6 +7,7 @@
 #include "fiscal/nfe/sefaz/nfe_configuracoes.h"
 #include "platform/rtl/datetime.h"
 #include "sefaz_test_env.h"
+#include "support/program_state_scope.h"
 
 namespace {
 
@@ -19,9 +20,10 @@ class Pastas : public ::testing::Test {
     base_ = pasta_.Path().string() + "/docs";
     arquivos().SetPathSalvar(base_);
   }
-  void TearDown() override { SetNowSource(nullptr); }
   nfe::TArquivosConfNFe& arquivos() { return dfe_.Configuracoes().Arquivos(); }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   testsupport::TempDir pasta_;
   TDFeNFe dfe_;
   std::string base_;

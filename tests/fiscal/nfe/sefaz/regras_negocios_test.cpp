@@ -12,6 +12,7 @@
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/toolkit/time_zone.h"
 #include "platform/rtl/datetime.h"
+#include "support/program_state_scope.h"
 
 namespace {
 
@@ -209,10 +210,7 @@ class Regras : public ::testing::Test {
     SetNowSource([this] { return agora_; });
     nfe_.Configuracoes().WebServices().Ambiente = taHomologacao;
   }
-  void TearDown() override {
-    SetNowSource(nullptr);
-    DefinirFonteFusoHorario(nullptr);
-  }
+  void TearDown() override { DefinirFonteFusoHorario(nullptr); }
 
   // The valid base notes of the fixtures, keyed by the writer.
   NotaFiscal& NovaNFe() {
@@ -231,6 +229,8 @@ class Regras : public ::testing::Test {
     return nota;
   }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   TDateTime agora_ = 0;
   TDAZoNFe nfe_;
 };

@@ -17,6 +17,7 @@
 #include "fiscal/nfe/sefaz/ssl/ssl_test_env.h"
 #include "fiscal/toolkit/time_zone.h"
 #include "platform/rtl/datetime.h"
+#include "support/program_state_scope.h"
 #include "support/schema_validation.h"
 #include "support/temp_dir.h"
 
@@ -86,10 +87,7 @@ class TSimuladorNFeTeste : public ::testing::Test {
       tratado = tratarLog_;
     };
   }
-  void TearDown() override {
-    SetSleepHandler({});
-    DefinirFonteFusoHorario(nullptr);
-  }
+  void TearDown() override { DefinirFonteFusoHorario(nullptr); }
 
   nfe::TWebServices& WS() { return nfe_.WebServices(); }
   // xmlsec1 against the simulator's authority: empty when the signature of the element holds.
@@ -101,6 +99,8 @@ class TSimuladorNFeTeste : public ::testing::Test {
     return saida.find("rc=0") != std::string::npos ? "" : saida;
   }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   fakes::TSefazSimulator sim_;
   fakes::TTaxpayerCertificate cert_;
   testsupport::TempDir pasta_;

@@ -19,6 +19,7 @@
 #include "fiscal/toolkit/xml_routines.h"
 #include "platform/crypto/openssl_util.h"
 #include "platform/rtl/datetime.h"
+#include "support/program_state_scope.h"
 #include "support/schema_validation.h"
 #include "support/temp_dir.h"
 
@@ -81,7 +82,6 @@ class StatusServico : public ::testing::Test {
       tratado = tratarLog_;
     };
   }
-  void TearDown() override { SetNowSource({}); }
 
   TNFeStatusServico& Status() { return nfe_.WebServices().StatusServico(); }
   void Tabela(const std::string& texto) {
@@ -94,6 +94,8 @@ class StatusServico : public ::testing::Test {
   }
   std::vector<fakes::TSefazRequest> Pedidos() const { return sim_.Requests(); }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado_;
   fakes::TSefazSimulator sim_;
   fakes::TTaxpayerCertificate cert_;
   testsupport::TempDir pasta_;

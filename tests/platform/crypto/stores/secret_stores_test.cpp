@@ -19,10 +19,6 @@ class SecretStores : public testsupport::SchemaDbTest {
     SchemaDbTest::SetUp();
     crypto::SetArquivoChaveSegredos((dir / "chave" / "segredos.chave").string());
   }
-  void TearDown() override {
-    crypto::SetArquivoChaveSegredos("");
-    SchemaDbTest::TearDown();
-  }
   testsupport::TempDir dir;
   const std::string segredo = "Senha do SAT ç 123456";
 };

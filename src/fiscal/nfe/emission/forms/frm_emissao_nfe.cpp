@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/dialogs.h"
@@ -96,6 +97,11 @@ std::optional<int64_t> IdNatOp(const TComboBoxEx2& c) {
   bool ok = false;
   const qlonglong id = QString::fromStdString(codigo.AsString()).toLongLong(&ok);
   return ok ? std::optional<int64_t>(id) : std::nullopt;
+}
+
+// A row holding a layout gets a label without a buddy: the label names the row's field.
+void NomearPeloRotulo(QFormLayout& grade, QLayout* linha, QWidget* campo) {
+  if (auto* rotulo = qobject_cast<QLabel*>(grade.labelForField(linha))) rotulo->setBuddy(campo);
 }
 
 // A lookup list of the business object in the lookup-list dialog.
@@ -219,6 +225,7 @@ void TfrmEmissaoNFe::MontarCabecalho() {
   aidf->addWidget(dbeAidf);
   aidf->addWidget(btnAIDF);
   grade->addRow(Q("AIDF"), aidf);
+  NomearPeloRotulo(*grade, aidf, dbeAidf);
   grade->addRow(Q(kCaptionEmissao), dbeDtEmissao);
   grade->addRow(Q("Horário da Emissão"), DBEditEx5);
   grade->addRow(Q("IE Sub. Tributário"), DBEditEx4);
@@ -260,6 +267,7 @@ void TfrmEmissaoNFe::MontarRemetente() {
   nome->addWidget(dbeNome);
   nome->addWidget(btnPessoas);
   grade->addRow(Q("Nome"), nome);
+  NomearPeloRotulo(*grade, nome, dbeNome);
   grade->addRow(Q("RG/IE"), dbeRgIe);
   grade->addRow(Q("Telefone"), DBEditEx14);
   grade->addRow(Q("Email"), dbeEmail);
@@ -272,6 +280,7 @@ void TfrmEmissaoNFe::MontarRemetente() {
   cidade->addWidget(DBEditEx12);
   cidade->addWidget(btnCidadeReme);
   grade->addRow(Q("Cidade"), cidade);
+  NomearPeloRotulo(*grade, cidade, DBEditEx12);
   grade->addRow(Q("País"), DBEditEx6);
   grade->addRow(Q("Complemento"), DBEditEx10);
   AdicionarPagina(crdRemetente, grade, {btnVoltarRemetente, btnProsseguirRemetente});
@@ -308,7 +317,10 @@ void TfrmEmissaoNFe::MontarTransportador() {
   auto* grade = new QGridLayout;
   int linha = 0;
   auto par = [&grade, &linha, p](const char* rotulo, QWidget* campo, int coluna, QWidget* botao = nullptr) {
-    grade->addWidget(new QLabel(Q(rotulo), p), linha, coluna * 3);
+    // The label names its field, for the keyboard and for screen readers.
+    auto* texto = new QLabel(Q(rotulo), p);
+    texto->setBuddy(campo);
+    grade->addWidget(texto, linha, coluna * 3);
     grade->addWidget(campo, linha, coluna * 3 + 1);
     if (botao) grade->addWidget(botao, linha, coluna * 3 + 2);
     if (coluna == 1) ++linha;
@@ -345,10 +357,13 @@ void TfrmEmissaoNFe::MontarInfoGeral() {
   btnVoltarInfoGeral = Botao("VOLTAR", crdInfoGeral);
   btnProsseguirInfoGeral = Botao("PROSSEGUIR", crdInfoGeral);
   auto* campos = new QVBoxLayout;
-  campos->addWidget(new QLabel(Q("Para o Fisco"), crdInfoGeral));
-  campos->addWidget(mmoInfAdFisco);
-  campos->addWidget(new QLabel(Q("Para o Contribuinte"), crdInfoGeral));
-  campos->addWidget(mmoInfCpl);
+  for (const auto& [rotulo, memo] : {std::pair<const char*, TDBMemoEx*>{"Para o Fisco", mmoInfAdFisco},
+                                     std::pair<const char*, TDBMemoEx*>{"Para o Contribuinte", mmoInfCpl}}) {
+    auto* texto = new QLabel(Q(rotulo), crdInfoGeral);
+    texto->setBuddy(memo);
+    campos->addWidget(texto);
+    campos->addWidget(memo);
+  }
   AdicionarPagina(crdInfoGeral, campos, {btnVoltarInfoGeral, btnProsseguirInfoGeral});
 }
 
@@ -367,7 +382,9 @@ void TfrmEmissaoNFe::MontarItens() {
   v->addWidget(grdItens, 1);
   auto* total = new QHBoxLayout;
   total->addStretch();
-  total->addWidget(new QLabel(Q("Total da NFe:"), crdItens));
+  auto* rotuloTotal = new QLabel(Q("Total da NFe:"), crdItens);
+  rotuloTotal->setBuddy(dbeTotal);
+  total->addWidget(rotuloTotal);
   total->addWidget(dbeTotal);
   v->addLayout(total);
   auto* botoes = new QHBoxLayout;
@@ -465,7 +482,9 @@ void TfrmEmissaoNFe::FormShow() {
 
 void TfrmEmissaoNFe::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !fFechando)
+  // The run's status window takes the activation and gives it back: no recompute may leave the record in
+  // edit under the run.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !fFechando && !fEmitindo)
     Protegido([this] { FormActivate(); });
 }
 
@@ -906,6 +925,11 @@ void TfrmEmissaoNFe::btnRemoverClick() { fAssistente->RemoverItem(); }
 
 void TfrmEmissaoNFe::btnEmitirClick() {
   db::TQueryDataSet& mov = fDM.zqMovimentacao;
+  fEmitindo = true;
+  struct TEmitindo {
+    bool& emitindo;
+    ~TEmitindo() { emitindo = false; }
+  } emitindo{fEmitindo};
   fAssistente->GravarCabecalho(Escolhas());
   nfe::TEmissaoNFeBlo emissao(mov, fDM.zqItens);
   nfe::TFalhaItem falha;

@@ -209,5 +209,7 @@ class TfrmEmissaoNFe : public QDialog {
   std::unique_ptr<nfe::TAssistenteNFeBlo> fAssistente;
   bool fTransportadorVisivel = false;
   bool fFechando = false;
+  // EMITIR's run is going: the record is saved and numbered, and the run edits and posts it itself.
+  bool fEmitindo = false;
   int fIndiceNatOpEntrada = -1;
 };

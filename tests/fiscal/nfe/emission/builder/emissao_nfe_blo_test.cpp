@@ -40,8 +40,6 @@ class EmissaoNFeBloTest : public testsupport::SchemaDbTest {
   void TearDown() override {
     dm_.reset();
     escopo_.reset();
-    DadosEmpresa = TEmpresa{};
-    SetNowSource(nullptr);
     SchemaDbTest::TearDown();
   }
 

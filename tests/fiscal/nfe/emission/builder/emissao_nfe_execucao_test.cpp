@@ -62,12 +62,10 @@ class EmissaoNFeExecucaoTest : public RaizXMLBase {
     dm_->FDConnection.Open();
   }
   void TearDown() override {
-    nfe::SetEntregaNFe({});
     dm_.reset();
+    // The emitters go before the dialogs they may show.
     nfe::TEmissorNFe::DescartarTudo();
     escopo_.reset();
-    SetApplicationFolder("");
-    SetSleepHandler({});
     RaizXMLBase::TearDown();
   }
 

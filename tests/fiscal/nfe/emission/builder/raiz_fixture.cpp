@@ -69,10 +69,7 @@ void RaizXMLBase::SetUp() {
 
 void RaizXMLBase::TearDown() {
   raiz.reset();
-  DadosEmpresa = TEmpresa();
-  SetPrivateTempFolder("");
   DefinirFonteFusoHorario(nullptr);
-  SetNowSource(nullptr);
   SchemaDbTest::TearDown();
 }
 

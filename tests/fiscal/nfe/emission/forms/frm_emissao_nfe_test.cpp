@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +13,11 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/modal.h"
 #include "base/empresa.h"
@@ -82,15 +88,8 @@ class FrmEmissaoNFeTest : public testsupport::SchemaDbTest {
   }
   void TearDown() override {
     janela_.reset();
-    nfe::SetFichaItemNFe(nullptr);
-    nfe::SetConsultaCNPJ(nullptr);
-    DM1 = nullptr;
     dm_.reset();
     escopo_.reset();
-    DadosEmpresa = TEmpresa{};
-    TipoListaMovimentacao.clear();
-    IdOperador.clear();
-    SetNowSource(nullptr);
     SchemaDbTest::TearDown();
   }
 
@@ -766,6 +765,62 @@ TEST_F(FrmEmissaoNFeTest, TheNatureReDerivesTheItemsAndLeavingItWritesTheComplem
             "EMPRESA OPTANTE PELO SIMPLES NACIONAL.\r\nDOCUMENTO FISCAL NÃO GERA DIREITO A CRÉDITO FISCAL DE ICMS.\r"
             "VENDA EM 14/12/2026");
   EXPECT_EQ(Mov().FieldByName("idNatOp").AsString(), "1");
+}
+
+// Screen readers (and the day script) find a field by the name its label gives it.
+TEST_F(FrmEmissaoNFeTest, EveryFieldIsNamedByItsLabel) {
+  TfrmEmissaoNFe& j = Abrir();
+  const std::vector<std::pair<QWidget*, std::string>> campos = {
+      {j.dbEditEx20, "CPF/CNPJ"},          {j.dbeNome, "Nome"},
+      {j.dbeAidf, "AIDF"},                 {j.DBEditEx12, "Cidade"},
+      {j.dbeCpfCnpjTransp, "CNPJ / CPF"},  {j.dbeTransportador, "Transportador"},
+      {j.DBEditEx28, "RG / IE"},           {j.DBEditEx26, "Endereço"},
+      {j.DBEditEx30, "Cidade"},            {j.DBEditEx31, "UF"},
+      {j.dbeVolQtde, "Quantidade"},        {j.dbeVolEspecie, "Espécie"},
+      {j.dbeVolMarca, "Marca"},            {j.dbeVolNumeracao, "Numeração"},
+      {j.dbeVolPesoLiquido, "Peso Líquido"}, {j.dbeVolPesoBruto, "Peso Bruto"},
+      {j.dbePlaca, "Placa"},               {j.dbeUfTransp, "UF"},
+      {j.dbeRntc, "RNTC"},                 {j.mmoInfAdFisco, "Para o Fisco"},
+      {j.mmoInfCpl, "Para o Contribuinte"}, {j.dbeTotal, "Total da NFe:"}};
+  for (const auto& [campo, nome] : campos) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(campo);
+    ASSERT_NE(a, nullptr) << nome;
+    EXPECT_EQ(a->text(QAccessible::Name).toStdString(), nome);
+  }
+}
+
+// The emitter's status window takes the activation and gives it back while the run works on the saved record: the
+// wizard's recompute on activation must not leave that record in edit under the run (the run's own edit of the
+// authorised status would then fail after SEFAZ authorised the note).
+TEST_F(FrmEmissaoNFeTest, AnActivationDuringTheRunLeavesTheSavedRecordToTheRun) {
+  TfrmEmissaoNFe& j = Abrir();
+  DestinatarioValido();
+  j.cardPanel->setCurrentWidget(j.crdItens);
+  QTest::mouseClick(j.btnAddItem, Qt::LeftButton);
+  // The run stops at its own first check, with a message: the moment it gives the activation back.
+  j.cbDocProprio->setCurrentIndex(1);
+  j.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&j));
+  struct TReativando : TScriptedDialogs {
+    std::function<void()> AoAvisar;
+    int Mensagem(const std::string& texto, const std::string& titulo, int flags) override {
+      if (AoAvisar) AoAvisar();
+      return TScriptedDialogs::Mensagem(texto, titulo, flags);
+    }
+  } reativando;
+  std::optional<bool> editando;
+  reativando.AoAvisar = [&] {
+    QEvent ativacao(QEvent::ActivationChange);
+    QApplication::sendEvent(&j, &ativacao);
+    editando = Mov().Editing();
+  };
+  {
+    const TDialogProviderScope escopo(reativando);
+    QTest::mouseClick(j.btnEmitir, Qt::LeftButton);
+  }
+  ASSERT_TRUE(editando.has_value()) << "the run showed no message";
+  EXPECT_FALSE(*editando);
+  EXPECT_EQ(reativando.CallsOf(TDialogCallKind::Mensagem).back().Texto, "Informe D. Próprio sim para emitir a NFe.");
 }
 
 }  // namespace emissaojanelatest

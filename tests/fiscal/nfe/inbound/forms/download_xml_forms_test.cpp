@@ -73,8 +73,6 @@ class DownloadXML : public TEmissorTeste {
     autorizada_ = inboundtest::Autorizada(nota_);
   }
   void TearDown() override {
-    SetMachineIdSource(nullptr);
-    SetPrivateTempFolder("");
     TEmissorTeste::TearDown();
   }
   // The vendor's service on the stub: the endpoint names the download address, which answers the captcha

@@ -37,11 +37,8 @@ class ListaImportarTxt : public testsupport::MdiFormsTest {
     dm->FDConnection.Commit();
   }
   void TearDown() override {
-    movimentacao_nfe::SetImportarTxtNFe({});
     DadosEmpresa = empresaAntes;
-    TipoListaMovimentacao.clear();
     MdiFormsTest::TearDown();
-    SetNowSource(nullptr);
   }
   std::string Comitado(const std::string& sql) {
     auto outra = Connect();

@@ -8,6 +8,7 @@
 #include "fakes/http_stub.h"
 #include "fiscal/nfe/sefaz/ssl/dfe_ssl.h"
 #include "ssl_test_env.h"
+#include "support/program_state_scope.h"
 
 using namespace ssltest;
 using fakes::Reply;
@@ -31,6 +32,8 @@ class DFeHttp : public ::testing::Test {
   }
   std::string Url(const std::string& path = "/ws") const { return stub.BaseUrl() + path; }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado;
   fakes::THttpStub stub;
   fakes::TTaxpayerCertificate cert;
   TDFeSSL ssl;
@@ -206,7 +209,6 @@ class DFeHttpURLPFX : public DFeHttp {
     download.ArquivoCA = stub.CaFile();
     download.SetSenha(cert.password);
   }
-  ~DFeHttpURLPFX() override { SetNowSource({}); }
   testsupport::TempDir dir;
   TDFeSSL download;
 };

@@ -11,6 +11,7 @@
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/text.h"
 #include "ssl_test_env.h"
+#include "support/program_state_scope.h"
 
 using namespace ssltest;
 
@@ -36,7 +37,6 @@ class DFeStore : public ::testing::Test {
   }
   void TearDown() override {
     TDFeWinCrypt::EsquecerPINs();
-    SetApplicationFolder("");
     if (fXdg)
       setenv("XDG_DATA_HOME", fXdg->c_str(), 1);
     else
@@ -48,6 +48,8 @@ class DFeStore : public ::testing::Test {
   }
   int PerguntasDeSenha() const { return static_cast<int>(dialogs.CallsOf(TDialogCallKind::InputSenha).size()); }
 
+  // First: it resets the program's state before the other members and after them.
+  testsupport::TProgramStateScope estado;
   testsupport::TempDir dir;
   TScriptedDialogs dialogs;
   TDialogProviderScope scope{dialogs};
