@@ -9,8 +9,8 @@ import glob
 import os
 import time
 
-from day_contexto import CNPJ, conferir, db, esperar, p, tela, tmp
-from day_driver import Atspi, Falha, senha_do_dia
+from day_contexto import CNPJ, abrir_configuracoes, conferir, db, esperar, p, tela, tmp
+from day_driver import Atspi, Falha
 
 # Why the upload fails in the day: no address of the file service is set.
 MOTIVO_ENVIO = "O endereço do serviço de envio não foi configurado"
@@ -274,13 +274,7 @@ def _arquivos_da_exportacao():
 def _lucro_da_empresa():
     """Manutenção › Configurações: the company's profit regime, which the accounting export of a company of the
     normal regime needs for its products (without it the export lists a notice per product and writes nothing)."""
-    p.menu("Manutenção", "Configurações")
-    d = p.janela("Configurações")
-    p.preencher(p.achar("password text", raiz=d), senha_do_dia())
-    p.clicar_botao("Ok", raiz=d)
-    p.achar("page tab", "Cadastro da Empresa", segundos=30)
-    w = p.janela("Configurações")
-    p.aba("Cadastro da Empresa", raiz=w)
+    w = abrir_configuracoes("Cadastro da Empresa")
     p.escolher(p.apos_rotulo("Lucro", papel="combo box", raiz=w), "[P] Presumido")
     p.clicar_botao("Salvar", raiz=w)
     esperar(30, "o lucro presumido gravado na empresa", lambda: db.valor("SELECT lucro FROM empresa") == "P")

@@ -6,8 +6,8 @@ import glob
 import os
 import subprocess
 
-from day_contexto import ENVIADAS, IMPRESSORA, conferir, db, esperar, home, p, tela, tmp
-from day_driver import Falha, _visivel, senha_do_dia
+from day_contexto import ENVIADAS, IMPRESSORA, abrir_configuracoes, conferir, db, esperar, home, p, tela, tmp
+from day_driver import Falha, _visivel
 
 CHAVE_PIX = "11222333000181"
 
@@ -146,13 +146,7 @@ def _sem_bloqueio_de_estoque(quantos):
     estoque negativo" off, so that the sales go through; with the stock there it stays on."""
     if min(_estoque("CANETA AZUL"), _estoque("QUEIJO MINAS")) >= quantos:
         return
-    p.menu("Manutenção", "Configurações")
-    d = p.janela("Configurações")
-    p.preencher(p.achar("password text", raiz=d), senha_do_dia())
-    p.clicar_botao("Ok", raiz=d)
-    p.achar("page tab", "Geral", segundos=30)
-    w = p.janela("Configurações")
-    p.aba("Geral", raiz=w)
+    w = abrir_configuracoes("Geral")
     p.marcar(p.achar("check box", "Bloquear estoque negativo", raiz=w), False)
     p.clicar_botao("Salvar", raiz=w)
     esperar(30, "o bloqueio de estoque desligado", lambda: db.valor(

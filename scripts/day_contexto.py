@@ -4,7 +4,7 @@ import os
 import subprocess
 import time
 
-from day_driver import Banco, Falha, Programa, captura
+from day_driver import Banco, Falha, Programa, captura, senha_do_dia
 
 tmp = os.environ["VELMORA_DAY_DIR"]
 home = os.path.join(tmp, "home")
@@ -73,3 +73,15 @@ def caminho_no_dialogo(titulo, caminho):
         p.digitar(caminho)
     p.teclas("Return")
     return d
+
+
+def abrir_configuracoes(aba="Cadastro da Empresa"):
+    """Manutenção › Configurações with the support code of the day, on one of its tabs; gives the window."""
+    p.menu("Manutenção", "Configurações")
+    d = p.janela("Configurações")
+    p.preencher(p.achar("password text", raiz=d), senha_do_dia())
+    p.clicar_botao("Ok", raiz=d)
+    p.achar("page tab", aba, segundos=30)
+    w = p.janela("Configurações")
+    p.aba(aba, raiz=w)
+    return w

@@ -111,7 +111,8 @@ def _itens_e_emissao(w, itens=(("CANETA AZUL", "10"), ("QUEIJO MINAS", "0,5"))):
         p.fechar_mensagem("outro registro", botao="Não")
         esperar(15, f"o item {produto} gravado", lambda: db.numero(
             "SELECT COUNT(*) FROM itens i JOIN produtos p ON p.idProduto = i.idProduto JOIN movimentacao m"
-            f" ON m.idMovimentacao = i.idMovimentacao WHERE m.modoMov = 'S' AND p.nome = '{produto}'") == 1
+            f" ON m.idMovimentacao = i.idMovimentacao WHERE m.modoMov = 'S' AND m.tpNota = 'NFe'"
+            f" AND p.nome = '{produto}'") == 1
             and not p.existe("dialog", "Adição do itens"))
     total = p.achar("text", "Total da NFe:", raiz=w)
     esperar(10, "o total da nota", lambda: "64,95" in p.texto(total))

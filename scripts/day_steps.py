@@ -12,8 +12,8 @@ import traceback
 
 import day_balcao
 from day_arquivos import arquivos_fiscais, exportacao_contabil
-from day_contexto import (CNPJ, ENVIADAS, IMPRESSORA, RETORNO, SENHA_NOVA, bin_, caminho_no_dialogo, conferir, db,
-                          esperar, estado, home, log, p, tela, tmp)
+from day_contexto import (CNPJ, ENVIADAS, IMPRESSORA, RETORNO, SENHA_NOVA, abrir_configuracoes, bin_,
+                          caminho_no_dialogo, conferir, db, esperar, estado, home, log, p, tela, tmp)
 from day_driver import Falha, chave_nfe, senha_do_dia
 import day_nfe
 from day_relatorios import dois_relatorios
@@ -76,12 +76,7 @@ def empresa_e_configuracoes():
     p.preencher(p.achar("password text", raiz=d), "000000" if senha_do_dia() != "000000" else "111111")
     p.clicar_botao("Ok", raiz=d)
     p.fechar_mensagem("Somente o suporte")
-    p.menu("Manutenção", "Configurações")
-    d = p.janela("Configurações")
-    p.preencher(p.achar("password text", raiz=d), senha_do_dia())
-    p.clicar_botao("Ok", raiz=d)
-    p.achar("page tab", "Cadastro da Empresa", segundos=30)
-    w = p.janela("Configurações")
+    w = abrir_configuracoes()
     for rotulo, valor in (("Razão Social", "Loja Exemplo Ltda"), ("Nome Fantasia", "Loja Exemplo"),
                           ("CNPJ", "11.222.333/0001-00"), ("Ins. Estadual", "110042490114"),
                           ("Telefone", "1133334444"), ("Bairro", "Centro"), ("Logradouro", "Rua Direita"),
