@@ -35,6 +35,13 @@ class DataSet : public testsupport::DbTest {
     ds.Open();
   }
 
+  // The barcodes of the master's current product.
+  void OpenBarrasDe(TQueryDataSet& mestre, TQueryDataSet& detalhe) {
+    detalhe.SQL() = {"SELECT *", "", "FROM barras", "", "WHERE idProduto = :idProduto", "", "ORDER BY idBarra"};
+    detalhe.SetMaster(&mestre, "idProduto");
+    detalhe.Open();
+  }
+
   std::string Scalar(const std::string& sql) {
     auto other = Connect();
     db::TQuery q(*other, sql);
@@ -166,9 +173,7 @@ TEST_F(DataSet, DetailFollowsMaster) {
   TQueryDataSet mestre(Conn(), "zqProdutos");
   OpenProdutos(mestre);
   TQueryDataSet detalhe(Conn(), "zqProdutosBarras");
-  detalhe.SQL() = {"SELECT *", "", "FROM barras", "", "WHERE idProduto = :idProduto", "", "ORDER BY idBarra"};
-  detalhe.SetMaster(&mestre, "idProduto");
-  detalhe.Open();
+  OpenBarrasDe(mestre, detalhe);
   EXPECT_EQ(detalhe.RecordCount(), 2);
   mestre.Next();
   EXPECT_EQ(detalhe.RecordCount(), 0);
@@ -189,9 +194,7 @@ TEST_F(DataSet, AnAppendedMasterRowShowsNoDetailsOfThePreviousRow) {
   TQueryDataSet mestre(Conn(), "zqProdutos");
   OpenProdutos(mestre);
   TQueryDataSet detalhe(Conn(), "zqProdutosBarras");
-  detalhe.SQL() = {"SELECT *", "", "FROM barras", "", "WHERE idProduto = :idProduto", "", "ORDER BY idBarra"};
-  detalhe.SetMaster(&mestre, "idProduto");
-  detalhe.Open();
+  OpenBarrasDe(mestre, detalhe);
   ASSERT_EQ(detalhe.RecordCount(), 2);
   mestre.Append();
   EXPECT_EQ(detalhe.RecordCount(), 0);
