@@ -393,7 +393,7 @@ TDadosNFCe TDPOS::GetDadosNFCe() {
   if (validade.size() == 4) {
     auto numero = [](const std::string& t) { return SoDigitos(t) ? std::stoi(t) : 0; };
     if (numero(validade.substr(2)) < numero(validade.substr(0, 2))) validade = validade.substr(2) + validade.substr(0, 2);
-    validade.insert(2, "/");
+    validade.insert(2, 1, '/');
   }
   d.DataExpiracao = validade.empty() ? "00/00" : validade;
   d.UltimosQuatroDigitos = sUltimosQuatroDigitos.empty() ? "0000" : sUltimosQuatroDigitos;

@@ -8,6 +8,7 @@
 
 #include "platform/db/sql_name.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 #include "platform/rtl/text_fold.h"
 
 namespace db {
@@ -579,7 +580,7 @@ void TQueryDataSet::WriteRow() {
   }
   if (locate.empty()) throw Exception(name_ + ": a tabela " + table + " não tem chave primária para atualizar");
   for (const TDataField* f : locate) {
-    std::string p = "w" + std::to_string(binds.size());
+    std::string p = Concat("w", std::to_string(binds.size()));
     where += (where.empty() ? "" : " AND ") + QuoteName(f->Info().orgName) + " <=> :" + p;
     binds.emplace_back(p, original_[f->Index()]);
   }
@@ -637,7 +638,7 @@ void TQueryDataSet::Delete() {
   TQuery q(connection_);
   std::vector<std::pair<std::string, Variant>> binds;
   for (const TDataField* f : keys) {
-    std::string p = "k" + std::to_string(binds.size());
+    std::string p = Concat("k", std::to_string(binds.size()));
     where += (where.empty() ? "" : " AND ") + QuoteName(f->Info().orgName) + " <=> :" + p;
     binds.emplace_back(p, rows_[current_][f->Index()]);
   }

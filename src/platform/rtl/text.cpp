@@ -59,6 +59,15 @@ size_t FindFirstOfAny(std::string_view text, std::string_view set, size_t from) 
   return std::string_view::npos;
 }
 
+std::string ConcatViews(std::initializer_list<std::string_view> pieces) {
+  size_t size = 0;
+  for (std::string_view p : pieces) size += p.size();
+  std::string s;
+  s.reserve(size);
+  for (std::string_view p : pieces) s.append(p.data(), p.size());
+  return s;
+}
+
 std::string Utf8Left(std::string_view text, size_t count) {
   size_t i = 0;
   size_t seen = 0;

@@ -18,7 +18,7 @@ namespace {
 
 void PapeisNao(TPessoaDto& p) {
   p.Tpcliente = p.Tpfornecedor = p.Tptransportador = p.Tpfuncionario = p.Tpvendedor = p.Tpcredenciada =
-      p.Tpbeneficiario = p.Tpfinanceira = "N";
+      p.Tpbeneficiario = p.Tpfinanceira = 'N';
 }
 
 void Endereco(TPessoaDto& p, const nfe::TEndereco& e) {
@@ -44,9 +44,9 @@ int32_t CadastrarFornecedor(db::TConnection& conector, const nfe::TNFe& nota) {
   TPessoaDto& p = *registro;
   p.Clear();
   PapeisNao(p);
-  p.Tpfornecedor = "S";
-  p.Tipo = "J";
-  p.Status = "A";
+  p.Tpfornecedor = 'S';
+  p.Tipo = 'J';
+  p.Status = 'A';
   p.Razaosocial = p.Nomefantasia = nota.Emit.xNome;
   p.Cpfcnpj = documento;
   p.Rgie = nota.Emit.IE;
@@ -65,7 +65,7 @@ int32_t ObterPessoa(db::TConnection& conector, const nfe::TNFe& nota) {
   p.Clear();
   PapeisNao(p);
   (nota.Ide.tpNF == tnSaida ? p.Tpcliente : p.Tpfornecedor) = "S";
-  p.Status = "A";
+  p.Status = 'A';
   p.Razaosocial = p.Nomefantasia = nota.Dest.xNome;
   p.Cpfcnpj = documento;
   p.Rgie = nota.Dest.IE;
@@ -86,8 +86,8 @@ int32_t ObterTransportador(db::TConnection& conector, const nfe::TNFe& nota) {
   TPessoaDto& p = *registro;
   p.Clear();
   PapeisNao(p);
-  p.Tptransportador = "S";
-  p.Status = "A";
+  p.Tptransportador = 'S';
+  p.Status = 'A';
   p.Razaosocial = p.Nomefantasia = t.xNome;
   p.Cpfcnpj = documento;
   p.Rgie = t.IE;
