@@ -355,7 +355,7 @@ std::string LocalizarArquivo(const std::string& pasta, const std::string& nome, 
 
 void AbrirNoExplorer(const std::string& arquivo) {
   std::string pasta = fs::path(arquivo).parent_path().string();
-  if (pasta.empty()) pasta = ".";
+  if (pasta.empty()) pasta = '.';
   // An argument vector, no shell: the path cannot become a command.
   std::vector<char*> argv = {const_cast<char*>("xdg-open"), pasta.data(), nullptr};
   pid_t pid;

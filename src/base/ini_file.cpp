@@ -42,7 +42,7 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
   std::stringstream ss;
   ss << in.rdbuf();
   std::string content = Win1252ToUtf8(ss.str());
-  if (content.find("\r\n") == std::string::npos && content.find('\n') != std::string::npos) eol_ = "\n";
+  if (content.find("\r\n") == std::string::npos && content.find('\n') != std::string::npos) eol_ = '\n';
   size_t start = 0;
   while (start < content.size()) {
     size_t nl = content.find('\n', start);

@@ -27,10 +27,17 @@ std::u32string Trim32(std::u32string_view text) {
 
 std::string Trim(std::string_view text) { return Utf32ToUtf8(Trim32(Utf8ToUtf32(text))); }
 
+// Built into a new text: replacing in place makes GCC 12 report the copy as overlapping (-Wrestrict).
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   if (from.empty()) return;
-  for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
-    text.replace(pos, from.size(), to);
+  std::string out;
+  size_t done = 0;
+  for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, done)) {
+    out.append(text, done, pos - done).append(to);
+    done = pos + from.size();
+  }
+  out.append(text, done);
+  text = std::move(out);
 }
 
 std::string Repeat(std::string_view fill, int times) {
@@ -165,7 +172,7 @@ std::vector<std::string> ListaCodigoDescricao(db::TConnection& conexao, const st
   query.Open();
   if (!textoVazio.empty()) lista.push_back("- " + textoVazio);
   for (; !query.Eof(); query.Next()) {
-    std::string item = "[" + query.FieldByName(campoCodigo).AsString() + "] ";
+    std::string item = std::string("[").append(query.FieldByName(campoCodigo).AsString()).append("] ");
     if (!campoDescricao.empty()) {
       std::string descricao = query.FieldByName(campoDescricao).AsString();
       item = descricaoPrimeiro ? descricao + " " + item : item + " " + descricao;
@@ -178,7 +185,7 @@ std::vector<std::string> ListaCodigoDescricao(db::TConnection& conexao, const st
 int IndiceDoCodigo(const std::vector<std::string>& lista, std::string_view codigo, int indicePadrao,
                    bool codigoNoFinal) {
   if (lista.empty()) return -1;
-  const std::string key = "[" + std::string(codigo) + "]";
+  const std::string key = std::string("[").append(codigo).append("]");
   for (size_t i = 0; i < lista.size(); ++i) {
     std::string_view item = lista[i];
     std::string_view part;
@@ -275,7 +282,7 @@ std::string ValorPorExtenso(bool comMoeda, Currency valor) {
   const std::string millions = CentenaPorExtenso(digits.substr(0, 3), false);
   const std::string thousands = CentenaPorExtenso(digits.substr(3, 3), false);
   const std::string units = CentenaPorExtenso(digits.substr(6, 3), false);
-  const std::string centsWords = CentenaPorExtenso("0" + std::string(digits.substr(9, 2)), true);
+  const std::string centsWords = CentenaPorExtenso(std::string("0").append(digits.substr(9, 2)), true);
 
   std::string out;
   if (!millions.empty()) out = millions + (digits.substr(0, 3) == "001" ? " Milhão" : " Milhões");

@@ -96,8 +96,8 @@ void DefinirFonteFusoHorario(TFonteFusoHorario NovaFonte) {
 std::string FusoHorarioSistema() {
   const long segundos = Fonte()();
   const long minutos = (segundos < 0 ? -segundos : segundos) / 60;
-  return std::string(segundos < 0 ? "-" : "+") + InteiroComZeros(static_cast<int32_t>(minutos / 60), 2) + ":" +
-         InteiroComZeros(static_cast<int32_t>(minutos % 60), 2);
+  return Concat(segundos < 0 ? "-" : "+", InteiroComZeros(static_cast<int32_t>(minutos / 60), 2), ":",
+                InteiroComZeros(static_cast<int32_t>(minutos % 60), 2));
 }
 
 std::string FusoHorarioUF(const std::string& UF, TDateTime DataHora) {

@@ -272,7 +272,7 @@ Variant TLeitor::rCampo(TfscTipoCampo Tipo, const std::string& TAG, const std::s
   LocalizarCampo(grupo, tag, inicio, fimCampo);
   size_t fim = fimCampo;
   if (!Trim(TAGparada).empty()) {
-    fim = Localizar(grupo, "<" + UpperCase(Trim(TAGparada)) + ">");
+    fim = Localizar(grupo, Concat("<", UpperCase(Trim(TAGparada)), ">"));
     if (fim == std::string::npos) fim = inicio;
   }
 

@@ -169,7 +169,7 @@ void TGerador::wGrupo(const std::string& TAG, const std::string& ID, bool Identa
     if (det != std::string::npos) {
       TagNivel.erase(det);
     } else if (!(fechamento && ComecaCom(texto, "/det"))) {
-      const std::string entrada = "<" + texto.substr(1) + ">";
+      const std::string entrada = Concat("<", texto.substr(1), ">");
       const size_t p = TagNivel.find(entrada);
       if (p != std::string::npos) TagNivel.erase(p, entrada.size());
     }
@@ -364,7 +364,7 @@ void TGerador::gtNivel(const std::string& ID) {
 void TGerador::gtCampo(const std::string& Tag, const std::string& ConteudoProcessado) {
   if (LayoutArquivoTXT.empty()) return;
   const std::string marca = "<" + IDNivel + ">";
-  const std::string lugar = "|" + UpperCase(Trim(Tag)) + "¨";
+  const std::string lugar = Concat("|", UpperCase(Trim(Tag)), "¨");
   std::vector<std::string> linhas = SplitLines(ArquivoFormatoTXT);
   std::string resultado;
   for (std::string& linha : linhas) {
@@ -399,7 +399,7 @@ void TGerador::gtAjustarRegistros(const std::string& ID) {
     if (id != std::string::npos && id > 0) linha.replace(id, 4, ID);
     for (const std::string& lugar : lugares) {
       const size_t p = linha.find(lugar);
-      if (p != std::string::npos) linha.replace(p, lugar.size(), "|");
+      if (p != std::string::npos) linha.replace(p, lugar.size(), 1, '|');
     }
     const size_t fimPrefixo = linha.find('>');
     if (fimPrefixo != std::string::npos) {

@@ -244,7 +244,7 @@ void TMimePart::Encode(std::string& out, const std::string& headerCharset) const
   }
   if (!Description.empty())
     AddHeader(out, "Content-Description", EncodeWords(Description, headerCharset, sizeof "Content-Description: " - 1));
-  if (!ContentID.empty()) AddHeader(out, "Content-ID", "<" + WithoutControls(ContentID, "<>") + ">");
+  if (!ContentID.empty()) AddHeader(out, "Content-ID", Concat("<", WithoutControls(ContentID, "<>"), ">"));
   out += kCrLf;
   if (IsMultipart()) {
     for (const auto& part : subParts_) {

@@ -316,7 +316,7 @@ bool TSmtpClient::Authenticate() {
   std::string mechanisms;
   for (const std::string& line : capabilities_)
     if (line.size() > 5 && SameText(line.substr(0, 4), "AUTH") && (line[4] == ' ' || line[4] == '='))
-      mechanisms += " " + UpperCase(line.substr(5)) + " ";
+      mechanisms += Concat(" ", UpperCase(line.substr(5)), " ");
   for (char& c : mechanisms)
     if (c == '=') c = ' ';
   const TSmtpSettings& s = settings_;
