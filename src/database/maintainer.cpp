@@ -10,6 +10,7 @@
 #include "platform/db/query.h"
 #include "platform/db/sql_name.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 
 namespace {
 
@@ -346,7 +347,7 @@ TReturnBoolean TMysql::ZeraVersaoTabela(const std::vector<std::string>& aLista) 
     std::string in;
     for (size_t i = 0; i < aLista.size(); ++i) in += (i ? ", :t" : ":t") + std::to_string(i);
     db::TQuery q(*FConnector, "UPDATE " + schema + ".configuracoes SET valor = 0 WHERE chave IN (" + in + ")");
-    for (size_t i = 0; i < aLista.size(); ++i) q.ParamByName("t" + std::to_string(i)) = "VERSAO_BD_" + aLista[i];
+    for (size_t i = 0; i < aLista.size(); ++i) q.ParamByName(Concat("t", std::to_string(i))) = "VERSAO_BD_" + aLista[i];
     q.ExecSQL();
     result.HasError = false;
     result.Value = true;

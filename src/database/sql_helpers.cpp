@@ -94,7 +94,7 @@ std::vector<Variant> GetConfigs(const std::string& grupo, const std::vector<TCha
     std::vector<std::string> nomes;
     for (size_t i = 0; i < chaves.size(); ++i) {
       nomes.push_back(ChaveDaConfiguracao(chaves[i].chave));
-      q.ParamByName("c" + std::to_string(i)) = nomes.back();
+      q.ParamByName(Concat("c", std::to_string(i))) = nomes.back();
     }
     for (q.Open(); !q.Eof(); q.Next()) {
       if (q.Field(1).IsNull()) continue;
@@ -231,7 +231,7 @@ std::vector<std::string> ListaChaveValor(db::TConnection& conn, const std::strin
   db::TQuery q(conn, sql);
   for (q.Open(); !q.Eof(); q.Next()) {
     std::string valor = q.FieldByName(campoValor).AsString();
-    lista.push_back(campoChave.empty() ? valor : "[" + q.FieldByName(campoChave).AsString() + "] " + valor);
+    lista.push_back(campoChave.empty() ? valor : Concat("[", q.FieldByName(campoChave).AsString(), "] ", valor));
   }
   return lista;
 }

@@ -7,6 +7,7 @@
 
 #include "base/text_routines.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
 
 using nlohmann::json;
@@ -149,7 +150,7 @@ std::string TDto::ToJSON() const {
       case TFieldType::DateTime: value = JsonString(DateTimeToISO(f.GetValue().AsDateTime())); break;
       case TFieldType::Unknown: continue;  // no JSON form
     }
-    members += "," + JsonString(f.FieldName()) + ":" + value;
+    members += Concat(",", JsonString(f.FieldName()), ":", value);
   }
   return "{" + (members.empty() ? members : members.substr(1)) + "}";
 }

@@ -5,6 +5,7 @@
 #include "fiscal/toolkit/text_number.h"
 #include "persistence/custom_field.h"
 #include "platform/rtl/encoding.h"
+#include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
 
 namespace field_text {
@@ -47,9 +48,9 @@ std::string SqlText(TFieldType type, const Variant& value) {
     case TFieldType::String: return Quoted(value.AsString());
     case TFieldType::Currency: return value.AsCurrency().ToString();
     case TFieldType::Boolean: return value.AsBoolean() ? "'S'" : "'N'";
-    case TFieldType::Date: return "'" + DateToISO(value.AsDateTime()) + "'";
-    case TFieldType::Time: return "'" + TimeToISO(value.AsDateTime()) + "'";
-    case TFieldType::DateTime: return "'" + DateTimeToISO(value.AsDateTime()) + "'";
+    case TFieldType::Date: return Concat("'", DateToISO(value.AsDateTime()), "'");
+    case TFieldType::Time: return Concat("'", TimeToISO(value.AsDateTime()), "'");
+    case TFieldType::DateTime: return Concat("'", DateTimeToISO(value.AsDateTime()), "'");
     default: return value.AsString();
   }
 }

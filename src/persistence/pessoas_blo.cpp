@@ -19,5 +19,5 @@ TReturnObjLstDto<TPessoasDto> TPessoasBlo::SelectByCel(const std::string& Cel) {
   std::vector<std::string> lines = GetDefaultSelect();
   lines.push_back("WHERE cel LIKE :telefone");
   lines.push_back("   OR tel LIKE :telefone");
-  return GetList(lines, {{"telefone", Variant("%" + Trim(SomenteNumeros(Cel)) + "%")}});
+  return GetList(lines, {{"telefone", Variant(Concat("%", Trim(SomenteNumeros(Cel)), "%"))}});
 }

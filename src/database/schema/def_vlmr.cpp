@@ -8,6 +8,7 @@
 #include "platform/db/query.h"
 #include "platform/db/sql_name.h"
 #include "platform/rtl/app_paths.h"
+#include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
 
 
@@ -273,7 +274,7 @@ std::unique_ptr<TExtras> TDefVLMR::ExtraLimpezaBanco(const TCatalogo& c) const {
 std::unique_ptr<TExtras> TDefVLMR::ExtraSalvarVersao(const TTabela* tabela) const {
   std::string nome = tabela ? "SALVANDO VERSAO DA TABELA " + Upper(tabela->Nome) : "SALVANDO VERSAO DO BANCO";
   std::string chave = tabela ? "'VERSAO_BD_" + Upper(tabela->Nome) + "'" : "'VERSAO_BD'";
-  std::string valor = "'" + std::to_string(tabela ? tabela->Versao : FDadosTabela->VersaoBD()) + "'";
+  std::string valor = Concat("'", std::to_string(tabela ? tabela->Versao : FDadosTabela->VersaoBD()), "'");
   auto e = ExtraVersao(nome, oePorUltimo, chave, valor);
   e->AddSQLExecucao() = {"INSERT INTO `:schema`.`configuracoes` (",
                          "  grupo,",

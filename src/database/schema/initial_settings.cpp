@@ -8,6 +8,7 @@
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void TDefVLMR::InserirRegistros(db::TConnection& conexao) {
     q.Open();
     if (q.FieldByName("qtde").AsInt64() != 1) return;
   }
-  const std::string destino = "`" + ValidarNomeBanco(conexao.Params().database) + "`.";
+  const std::string destino = Concat("`", ValidarNomeBanco(conexao.Params().database), "`.");
   const struct {
     const char* tabela;
     const char* campos;
