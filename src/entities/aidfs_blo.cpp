@@ -5,6 +5,7 @@
 #include "persistence/blo.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ std::unique_ptr<TAidfsTexto> TAidfsBlo::GetAidfsNfvcToStrings() {
   while (!lista->IsEmpty()) {
     TAidfDto* aidf = lista->Extract(0);
     texto->Registros.Add(aidf);
-    texto->Linhas.push_back("[" + std::to_string(aidf->IdAidf) + "] " + aidf->Aidf);
+    texto->Linhas.push_back(Concat("[", std::to_string(aidf->IdAidf), "] ", aidf->Aidf));
   }
   return texto;
 }

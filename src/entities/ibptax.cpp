@@ -43,7 +43,7 @@ double LerNumero(const std::string& campo) { return TextoParaFloatPadrao(campo, 
 
 std::string Numero(double valor) { return FloatParaTexto(valor, '.', ""); }
 
-std::string Aspas(const std::string& campo) { return "\"" + SubstituirTexto(campo, "\"", "\"\"") + "\""; }
+std::string Aspas(const std::string& campo) { return Concat("\"", SubstituirTexto(campo, "\"", "\"\""), "\""); }
 
 std::string EntidadesXML(const std::string& texto) { return ConverterEntidadesXML(TextoParaAnsi(texto), false, false); }
 

@@ -3,6 +3,8 @@
 #include <memory>
 #include <set>
 
+#include "platform/rtl/text.h"
+
 TBandeirasTaxasDto::TBandeirasTaxasDto() {
   IdBandeirasTaxas = AddField<TIntegerField>("IdBandeirasTaxas", "idBandeirasTaxas", "", TKeyField::AutoInc, 0);
   IdMaquinetaPOS = AddField<TIntegerField>("IdMaquinetaPOS", "idMaquinetaPOS", "", TKeyField::Normal, 0);
@@ -12,7 +14,7 @@ TBandeirasTaxasDto::TBandeirasTaxasDto() {
   Debito = AddField<TCurrencyField>("Debito", "debito", "Débito", 2, Currency(0), TKeyField::Normal);
   Vale = AddField<TCurrencyField>("Vale", "vale", "Vales", 2, Currency(0), TKeyField::Normal);
   for (int i = 1; i <= 13; ++i) {
-    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    const std::string n = Concat(i < 10 ? "0" : "", std::to_string(i));
     Cred[i - 1] = AddField<TCurrencyField>("Cred" + n, "cred" + n, i < 13 ? n + " Par" : std::string("... Par"), 2,
                                            Currency(0), TKeyField::Normal);
   }

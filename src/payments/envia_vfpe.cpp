@@ -55,7 +55,7 @@ std::string MarcadoresContas(size_t quantos) {
 }
 
 void LigarContas(db::TQuery& q, const std::vector<int64_t>& ids) {
-  for (size_t i = 0; i < ids.size(); ++i) q.ParamByName("c" + std::to_string(i)) = Variant(ids[i]);
+  for (size_t i = 0; i < ids.size(); ++i) q.ParamByName(Concat("c", std::to_string(i))) = Variant(ids[i]);
 }
 
 }  // namespace

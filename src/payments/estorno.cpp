@@ -60,7 +60,7 @@ bool TEstorno::Estornar(bool Cancelar) {
       std::string texto = "A conta N°:" + std::to_string(IdConta) +
                           " não pode ser estornada por que as contas a baixo estão vinculadas a ela e já foram "
                           "baixadas.";
-      for (int64_t id : vinculadas) texto += "\r" + std::to_string(id);
+      for (int64_t id : vinculadas) texto += Concat("\r", std::to_string(id));
       Mensagem(texto, "Estorno", MB_ICONWARNING);
     } else if (StatusDaConta(conector, IdConta) != "P") {
       Mensagem("Esta conta NÃO esta baixada por tanto não pode ser estornada.", "Financeiro", MB_ICONINFORMATION);

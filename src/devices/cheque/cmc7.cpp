@@ -119,5 +119,5 @@ void TDAZoCMC7::MontaCMC7(const std::string& pBanco, const std::string& pAgencia
 }
 
 void TDAZoCMC7::MontaCMC7(const std::string& Bloco1, const std::string& Bloco2, const std::string& Bloco3) {
-  SetCMC7("<" + Ajustar(Bloco1, 8) + "<" + Ajustar(Bloco2, 10) + ">" + Ajustar(Bloco3, 12) + ":");
+  SetCMC7(Concat("<", Ajustar(Bloco1, 8), "<", Ajustar(Bloco2, 10), ">", Ajustar(Bloco3, 12), ":"));
 }

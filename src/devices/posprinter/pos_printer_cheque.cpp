@@ -7,6 +7,7 @@
 #include "devices/posprinter/pos_printer.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
+#include "platform/rtl/text.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void TDAZoPosPrinter::ImprimirCheque(int CodBanco, double AValor, TDateTime ADat
   char dia[8];
   std::snprintf(dia, sizeof dia, "%02d", data.day);
   AnsiString pagina = ComandoPaginaCheque();
-  pagina += ComandoCampoCheque(layout->Valor, "#" + FormatarFloatBR(AValor) + "#");
+  pagina += ComandoCampoCheque(layout->Valor, Concat("#", FormatarFloatBR(AValor), "#"));
   pagina += ComandoCampoCheque(layout->Extenso, "#" + extenso.Texto() + "#");
   // Outside text: its "<" must not open a tag.
   pagina += ComandoCampoCheque(layout->Favorecido, EscaparTexto(AFavorecido));

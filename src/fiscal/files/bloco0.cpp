@@ -126,7 +126,7 @@ void TBloco0::Gerar0150() {
     if (ValidarCNPJ(p.cpfCnpj))
       documento = CompletarEsquerda(Limpo(p.cpfCnpj), "0", 14) + "||" + GetStrEFD(p.rgIe);
     else
-      documento = "|" + CompletarEsquerda(Limpo(p.cpfCnpj), "0", 11) + "||";
+      documento = Concat("|", CompletarEsquerda(Limpo(p.cpfCnpj), "0", 11), "||");
     Add("|0150|" + GetStrEFD(std::to_string(id)) + GetStrEFD(p.razaoSocial) + GetStrEFD(p.codPais) + documento +
         GetStrEFD(p.codCidade) + Suframa(p.suframa) + GetStrEFD(p.logradouro) + GetStrEFD(p.numero) +
         GetStrEFD(p.complemento) + GetStrEFD(p.bairro));
@@ -172,7 +172,7 @@ std::string TBloco0::ListaProdutos() const {
 }
 
 void TBloco0::VincularProdutos(db::TQuery& q) const {
-  for (size_t i = 0; i < fProdutos.size(); ++i) q.ParamByName("p" + std::to_string(i)) = Variant(fProdutos[i]);
+  for (size_t i = 0; i < fProdutos.size(); ++i) q.ParamByName(Concat("p", std::to_string(i))) = Variant(fProdutos[i]);
 }
 
 void TBloco0::Gerar0190() {

@@ -28,7 +28,7 @@ int NumeroTotalizador(const std::string& codigo) {
 std::string CodigoAliquota(const std::string& codigo) {
   if (codigo.find('T') == std::string::npos) return codigo;
   std::string s = codigo.size() > 4 ? codigo.substr(codigo.size() - 4) : codigo;
-  if (s.size() >= 2) s.insert(2, ".");
+  if (s.size() >= 2) s.insert(2, 1, '.');
   return s;
 }
 

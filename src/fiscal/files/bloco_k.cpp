@@ -5,6 +5,7 @@
 #include "fiscal/files/leiaute_efd.h"
 #include "platform/db/connection.h"
 #include "platform/rtl/message_box_codes.h"
+#include "platform/rtl/text.h"
 
 namespace efd {
 
@@ -92,7 +93,7 @@ void TBlocoK::GerarK200() {
                    "WHERE s.estoqueCalc > 0\n"
                    "ORDER BY s.idProduto");
   q.ParamByName("fim") = Variant::Date(DataFim);
-  for (size_t i = 0; i < ids.size(); ++i) q.ParamByName("p" + std::to_string(i)) = Variant(ids[i]);
+  for (size_t i = 0; i < ids.size(); ++i) q.ParamByName(Concat("p", std::to_string(i))) = Variant(ids[i]);
   for (q.Open(); !q.Eof(); q.Next())
     Add("|K200|" + GetStrEFD(DataFim, "ddmmyyyy") + GetStrEFD(q.FieldByName("idProduto").AsInt64()) +
         GetStrEFD(q.FieldByName("estoqueCalc").AsCurrency(), 3) + "0|" + "|");

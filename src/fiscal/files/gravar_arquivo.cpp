@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 
 namespace efd {
 
@@ -23,7 +24,7 @@ std::string PastaDoArquivo(const std::string& arquivo) {
 
 void GravarArquivo(const AnsiString& bytes, const std::string& arquivo) {
   std::string modelo =
-      (fs::path(PastaDoArquivo(arquivo)) / ("." + fs::path(arquivo).filename().string() + ".XXXXXX")).string();
+      (fs::path(PastaDoArquivo(arquivo)) / Concat(".", fs::path(arquivo).filename().string(), ".XXXXXX")).string();
   const int fd = mkstemp(modelo.data());
   if (fd < 0) throw Exception("Não foi possível gravar o arquivo " + arquivo + ": " + std::strerror(errno));
   size_t escritos = 0;

@@ -264,7 +264,7 @@ std::string TDAZoNFeDANFEClass::ManterDocreferenciados(const TNFe& aNFE) const {
     if (!r.refNFe.empty()) {
       const std::string modelo = r.refNFe.size() >= 22 ? r.refNFe.substr(20, 2) : "";
       const std::string rotulo = modelo == "65" ? "NFCe Ref.:" : modelo == "59" ? "CFe-SAT Ref.:" : "NFe Ref.:";
-      AdicionarNaLista(texto, rotulo, "(" + FormatarChaveAcesso(r.refNFe) + ")");
+      AdicionarNaLista(texto, rotulo, Concat("(", FormatarChaveAcesso(r.refNFe), ")"));
     }
     if (!r.refCTe.empty()) AdicionarNaLista(texto, "CTe Ref.:", "(" + FormatarChaveAcesso(r.refCTe) + ")");
     if (r.RefECF.modelo != ECFModRefVazio)

@@ -141,7 +141,8 @@ TfchMaquinetaPOS::TfchMaquinetaPOS() : fdmTaxas("fdmTaxas") {
   bandeira.SetDisplayWidth(16);
   AdicionarTaxa(fdmTaxas, "Debito", "Débito");
   AdicionarTaxa(fdmTaxas, "Vales", "Vales");
-  for (int n = 1; n <= 12; ++n) AdicionarTaxa(fdmTaxas, NomeCred(n).c_str(), (n < 10 ? "0" : "") + std::to_string(n) + " Par");
+  for (int n = 1; n <= 12; ++n)
+    AdicionarTaxa(fdmTaxas, NomeCred(n).c_str(), Concat(n < 10 ? "0" : "", std::to_string(n), " Par"));
   AdicionarTaxa(fdmTaxas, "Cred13", "+ de 12 Par");
   fdmTaxas.CreateDataSet();
 

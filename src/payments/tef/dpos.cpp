@@ -58,7 +58,7 @@ bool SoDigitos(const std::string& t) {
   return !t.empty() && std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-std::string DoisDigitos(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string DoisDigitos(int n) { return Concat(n < 10 ? "0" : "", std::to_string(n)); }
 
 std::vector<std::string> Linhas(const std::string& texto) {
   std::vector<std::string> r;

@@ -16,6 +16,7 @@
 #include "payments/tef/tefd_clisitef.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/message_box_codes.h"
+#include "platform/rtl/text.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ bool SoDigitos(const std::string& t) {
 // The digits as a number; 0 when the text is not one (or too long to be a code).
 int Numero(const std::string& t) { return SoDigitos(t) && t.size() <= 9 ? std::stoi(t) : 0; }
 
-std::string DoisDigitos(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string DoisDigitos(int n) { return Concat(n < 10 ? "0" : "", std::to_string(n)); }
 
 // The operation's errors of the program's family with "TSITEF.", its name and CR in front; others unchanged.
 template <class F>
@@ -217,8 +218,8 @@ void TSITEF::ExibeMsg(int Operacao, const std::string& Texto, int& AModalResult)
 void TSITEF::InfoECF(int Operacao, std::string& RetornoECF) {
   switch (Operacao) {
     case ineSubTotal: RetornoECF = FloatParaTexto(ValorTotal().ToDouble(), ',', ""); break;
-    case ineEstadoECF: RetornoECF = bReimpCancel ? "L" : "N"; break;
-    case ineTotalAPagar: RetornoECF = "0"; break;
+    case ineEstadoECF: RetornoECF = bReimpCancel ? 'L' : 'N'; break;
+    case ineTotalAPagar: RetornoECF = '0'; break;
     default: break;
   }
 }
@@ -384,7 +385,7 @@ TDadosNFCe TSITEF::GetDadosNFCe() {
       // A year-month value becomes month-year.
       if (Numero(d.DataExpiracao.substr(2, 2)) < Numero(d.DataExpiracao.substr(0, 2)))
         d.DataExpiracao = d.DataExpiracao.substr(2, 2) + d.DataExpiracao.substr(0, 2);
-      d.DataExpiracao.insert(2, "/");
+      d.DataExpiracao.insert(2, 1, '/');
     }
     if (d.DataExpiracao.empty()) d.DataExpiracao = "00/00";
     if (d.UltimosQuatroDigitos.empty()) d.UltimosQuatroDigitos = "0000";

@@ -369,7 +369,7 @@ void TDAZoTEFDClass::Inicializar() {
   if (Existe(fArqResp)) {
     fResp->LeArquivo(fArqResp);
     // A response of a transaction that never happened: nothing to settle.
-    if (std::string("|FF|101|").find("|" + UpperCase(Trim(fResp->StatusTransacao)) + "|") != std::string::npos)
+    if (std::string("|FF|101|").find(Concat("|", UpperCase(Trim(fResp->StatusTransacao)), "|")) != std::string::npos)
       ApagarArquivoVerificando(fArqResp);
     fResp->Clear();
   }

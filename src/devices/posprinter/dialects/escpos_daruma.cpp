@@ -131,7 +131,7 @@ AnsiString TDAZoEscDaruma::ComandoQrCode(const AnsiString& ACodigo) {
     w = std::max(w, 4);
     if (nivel == 0) nivel = 'M';
   }
-  return B({0x1B, 0x81}) + LE2(static_cast<int>(ACodigo.size()) + 2) + Chr(w) + AnsiString(1, nivel) + ACodigo;
+  return Concat(B({0x1B, 0x81}), LE2(static_cast<int>(ACodigo.size()) + 2), Chr(w), AnsiString(1, nivel), ACodigo);
 }
 
 AnsiString TDAZoEscDaruma::ComandoGaveta(int) { return B({0x1B, 0x70}); }

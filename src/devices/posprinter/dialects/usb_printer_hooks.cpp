@@ -211,8 +211,8 @@ AnsiString TEpsonUSBPrinter::ReadData(int, int) {
     resposta.push_back(static_cast<char>(b));
   } else if (FInfoToRead != 32) {
     switch (FInfoToRead) {
-      case '2': resposta = Modelo().find("H6000") != std::string::npos ? "\x0A" : "\x02"; break;
-      case 'A': resposta = "A"; break;
+      case '2': resposta = Modelo().find("H6000") != std::string::npos ? '\x0A' : '\x02'; break;
+      case 'A': resposta = 'A'; break;
       case 'B': resposta = "_EPSON"; break;
       case 'C': resposta = Modelo(); break;
       case 'D': {

@@ -396,7 +396,7 @@ TReturnBoolean TEmissorDAZoMonitor::ConsultaServico() {
   r.Clear();
   ExecutarEtapa(1, [&] {
     std::string carimbo = DataHoraCompacta(Now());
-    carimbo.insert(8, "T");
+    carimbo.insert(8, 1, 'T');
     ApagarArquivo(Em(DadosEmpresa.Retorno, carimbo + "-sta-resp.txt"));
     TMemIniFile ini;
     if (!Trocar(carimbo + "-sta", "NFE.StatusServico", kVerificacoes, ini, r.Mensage,

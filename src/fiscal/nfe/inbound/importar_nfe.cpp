@@ -354,8 +354,8 @@ int32_t TImportarNFe::ObterNaturezaOperacao(const nfe::TNFe& nota) {
   if (achada && achada->IdNatOp > 0) return achada->IdNatOp;
   blo.Clear();
   registro->Descricao = nota.Ide.natOp;
-  registro->AlteraProduto = "S";
-  registro->Tipo = nota.Ide.tpNF == tnSaida ? "S" : "E";
+  registro->AlteraProduto = 'S';
+  registro->Tipo = nota.Ide.tpNF == tnSaida ? 'S' : 'E';
   blo.Gravar();
   return registro->IdNatOp;
 }
@@ -438,11 +438,11 @@ int64_t TImportarNFe::ObterProduto(const nfe::TNFe& nota, int indice) {
   r.Clear();
   r.ID = id;
   r.idgrupoProduto = grupo.Field(0).AsInteger();
-  r.status = "A";
-  r.Manufatura = "T";
-  r.IAT = "A";
+  r.status = 'A';
+  r.Manufatura = 'T';
+  r.IAT = 'A';
   r.cargaBalanca = "N";
-  r.automatico = "N";
+  r.automatico = 'N';
   r.ncm = p.NCM;
   r.cest = p.CEST;
   r.nome = p.xProd;

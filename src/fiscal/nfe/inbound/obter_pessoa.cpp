@@ -64,7 +64,7 @@ int32_t ObterPessoa(db::TConnection& conector, const nfe::TNFe& nota) {
   TPessoaDto& p = *registro;
   p.Clear();
   PapeisNao(p);
-  (nota.Ide.tpNF == tnSaida ? p.Tpcliente : p.Tpfornecedor) = "S";
+  (nota.Ide.tpNF == tnSaida ? p.Tpcliente : p.Tpfornecedor) = 'S';
   p.Status = 'A';
   p.Razaosocial = p.Nomefantasia = nota.Dest.xNome;
   p.Cpfcnpj = documento;
@@ -72,7 +72,7 @@ int32_t ObterPessoa(db::TConnection& conector, const nfe::TNFe& nota) {
   p.Im = nota.Dest.IM;
   p.Email = nota.Dest.Email;
   Endereco(p, nota.Dest.EnderDest);
-  p.Tipo = documento.size() == 11 ? "F" : "J";
+  p.Tipo = documento.size() == 11 ? 'F' : 'J';
   blo.Gravar();
   return p.Idpessoa();
 }
@@ -94,7 +94,7 @@ int32_t ObterTransportador(db::TConnection& conector, const nfe::TNFe& nota) {
   p.Placaveiculo = nota.Transp.veicTransp.placa;
   p.Ufveiculo = nota.Transp.veicTransp.UF;
   p.Rntc = nota.Transp.veicTransp.RNTC;
-  p.Tipo = documento.size() == 11 ? "F" : "J";
+  p.Tipo = documento.size() == 11 ? 'F' : 'J';
   blo.Gravar();
   return p.Idpessoa();
 }

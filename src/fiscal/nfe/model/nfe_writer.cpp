@@ -26,7 +26,7 @@ std::string TextoElemento(const std::string& texto) { return ConverterEntidadesX
 
 TNFeW::TNFeW(TNFe* ANFe) : NFe(ANFe) {
   Gerador.IgnorarTagNivel = "|?xml version|NFe xmlns|infNFe versao|obsCont|obsFisco|";
-  Gerador.Opcoes.QuebraLinha = ";";
+  Gerador.Opcoes.QuebraLinha = ';';
 }
 
 double TNFeW::Versao() const { return NFe->infNFe.Versao(); }

@@ -133,7 +133,7 @@ void TNFeW::GerarRetTrib() {
 
 void TNFeW::GerarVeiculo(const std::string& Grupo, const std::string& ID, const TVeiculo& veiculo, int PrimeiroID) {
   // X19 to X21 for the towing vehicle, X23 to X25 for a trailer.
-  const auto id = [&](int passo) { return "X" + std::to_string(PrimeiroID + passo); };
+  const auto id = [&](int passo) { return Concat("X", std::to_string(PrimeiroID + passo)); };
   Gerador.wGrupo(Grupo, ID);
   Gerador.wCampo(tcStr, id(0), "placa", 6, 7, 1, veiculo.placa, "Placa do Veículo");
   Gerador.wCampo(tcStr, id(1), "UF", 2, 2, 0, veiculo.UF, "Sigla da UF");

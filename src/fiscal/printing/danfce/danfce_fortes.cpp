@@ -681,7 +681,7 @@ void TDAZoNFeDANFCeFortesFr::rlbRodapeBeforePrint(report::TBand& ABanda) {
   if (cfg.ImprimeInfContr)
     for (int i = 0; i < fpNFe.InfAdic.obsCont.Count(); ++i) {
       const TobsContCollectionItem& obs = *fpNFe.InfAdic.obsCont.Items(i);
-      texto += (texto.empty() ? "" : "\r") + PontoEVirgulaEmLinhas(obs.xCampo + ": " + obs.xTexto);
+      texto += Concat(texto.empty() ? "" : "\r", PontoEVirgulaEmLinhas(obs.xCampo + ": " + obs.xTexto));
     }
   if (!fpNFe.InfAdic.infCpl.empty())
     texto += (texto.empty() ? "" : "\r") + PontoEVirgulaEmLinhas(fpNFe.InfAdic.infCpl);

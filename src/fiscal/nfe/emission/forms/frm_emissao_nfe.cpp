@@ -404,7 +404,7 @@ void TfrmEmissaoNFe::FormCreate() {
   db::TQueryDataSet& mov = fDM.zqMovimentacao;
   // The natures of exit, and the one of the settings (or the first) written into the record.
   for (const auto& [id, descricao] : nfe::NaturezasDeSaida(mov.Connection()))
-    cbNatOp->addItem(QString::fromStdString("[" + std::to_string(id) + "] " + descricao));
+    cbNatOp->addItem(QString::fromStdString(Concat("[", std::to_string(id), "] ", descricao)));
   cbNatOp->SetIndexByCode(GetConfig("InfoGeral", "NatOpSai", Variant("0"), mov.Connection()), 0);
   fAssistente->CarregarNaturezaOperacao(IdNatOp(*cbNatOp));
 
