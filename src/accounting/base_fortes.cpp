@@ -52,11 +52,11 @@ std::string TBaseEFD::GetStrValor(int casas, bool informar, Currency valor) {
 }
 
 std::string TBaseEFD::GetStrInteiro(bool informar, int64_t valor) {
-  return informar ? "|" + std::to_string(valor) : "|";
+  return informar ? Concat("|", std::to_string(valor)) : "|";
 }
 
 std::string TBaseEFD::GetStrData(const std::string& formato, bool informar, TDateTime valor) {
-  return informar ? "|" + FormatarDataHoraBR(valor, formato) : "|";
+  return informar ? Concat("|", FormatarDataHoraBR(valor, formato)) : "|";
 }
 
 std::string TBaseEFD::GetStrLogico(bool valor, bool informar) {
@@ -66,7 +66,7 @@ std::string TBaseEFD::GetStrLogico(bool valor, bool informar) {
 
 std::string TBaseEFD::GetStrZeros(int largura, bool informar, int64_t valor) {
   if (!informar) return "|";
-  return "|" + CompletarEsquerda(std::to_string(valor), "0", largura);
+  return Concat("|", CompletarEsquerda(std::to_string(valor), "0", largura));
 }
 
 TRegistroFortes::TRegistroFortes(db::TConnection& conexao, std::string registro)

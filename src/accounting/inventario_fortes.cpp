@@ -67,7 +67,8 @@ std::vector<TLinhaInventario> ConsultarInventario(db::TConnection& conexao, cons
   db::TQuery q(conexao, sql);
   q.ParamByName("data") = Variant::DateTime(DateOf(filtro.Data));
   if (codigos)
-    for (size_t i = 0; i < filtro.Csts.size(); ++i) q.ParamByName("c" + std::to_string(i)) = Variant(filtro.Csts[i]);
+    for (size_t i = 0; i < filtro.Csts.size(); ++i)
+      q.ParamByName(Concat("c", std::to_string(i))) = Variant(filtro.Csts[i]);
   q.Open();
   std::vector<TLinhaInventario> linhas;
   for (; !q.Eof(); q.Next()) {

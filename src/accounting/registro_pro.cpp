@@ -91,7 +91,8 @@ void TPRO::Executar() {
   sql += "ORDER BY p.idProduto";
   db::TQuery q(Conexao(), sql);
   if (Tipo == tpInventario) {
-    for (size_t i = 0; i < inventario.size(); ++i) q.ParamByName("k" + std::to_string(i)) = Variant(inventario[i]);
+    for (size_t i = 0; i < inventario.size(); ++i)
+      q.ParamByName(Concat("k", std::to_string(i))) = Variant(inventario[i]);
   } else {
     q.ParamByName("inicio") = Variant::Date(DtInicio);
     q.ParamByName("fim") = Variant::Date(DtFim);

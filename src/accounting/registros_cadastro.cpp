@@ -69,7 +69,7 @@ void TPAR::Executar() {
                    marcadores +
                    ")\n"
                    "ORDER BY p.idPessoa");
-  for (size_t i = 0; i < chaves.size(); ++i) q.ParamByName("k" + std::to_string(i)) = Variant(chaves[i]);
+  for (size_t i = 0; i < chaves.size(); ++i) q.ParamByName(Concat("k", std::to_string(i))) = Variant(chaves[i]);
   q.Open();
   IniciarBarra(q.RecordCount());
   for (; !q.Eof(); q.Next()) {
@@ -91,7 +91,7 @@ void TPAR::Executar() {
 
     const std::string tel = RemoverCaracteresEspeciais(Texto(q, "tel"), true);
     // Ten or eleven digits carry the area code in front (a landline or a mobile number).
-    const std::string ddd = (tel.size() == 10 || tel.size() == 11) ? "0" + tel.substr(0, 2) : "000";
+    const std::string ddd = (tel.size() == 10 || tel.size() == 11) ? Concat("0", tel.substr(0, 2)) : "000";
     std::string email = Esquerda(Texto(q, "email"), 60);
     for (char& c : email)
       if (c == '|' || c == '\r' || c == '\n') c = ' ';

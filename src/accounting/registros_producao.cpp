@@ -46,7 +46,7 @@ void TECP::Executar() {
   sql += "ORDER BY p.idProduto";
   db::TQuery q(Conexao(), sql);
   q.ParamByName("fim") = Variant::Date(DtFim);
-  for (size_t i = 0; i < ids.size(); ++i) q.ParamByName("k" + std::to_string(i)) = Variant(ids[i]);
+  for (size_t i = 0; i < ids.size(); ++i) q.ParamByName(Concat("k", std::to_string(i))) = Variant(ids[i]);
   q.Open();
   IniciarBarra(q.RecordCount());
   for (; !q.Eof(); q.Next()) {

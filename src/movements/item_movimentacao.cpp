@@ -62,7 +62,7 @@ std::vector<std::string> ListaTanques(db::TConnection& conn, int64_t idProduto) 
   q.Open();
   std::vector<std::string> tanques;
   for (; !q.Eof(); q.Next())
-    tanques.push_back("[" + CodigoTanque(q.Field(0)) + "] TANQUE " + q.Field(0).AsString());
+    tanques.push_back(Concat("[", CodigoTanque(q.Field(0)), "] TANQUE ", q.Field(0).AsString()));
   return tanques;
 }
 

@@ -3,6 +3,7 @@
 #include "fiscal/toolkit/text_number.h"
 #include "payments/financeiro.h"
 #include "platform/db/query.h"
+#include "platform/rtl/text.h"
 
 namespace manutencao_preco {
 
@@ -122,7 +123,8 @@ void GravarPrecos(db::TQueryDataSet& itens, const std::vector<int64_t>& excluido
     const db::TDataField& similar = itens.FieldByName("idSimilar");
     if (similar.IsNull() || similar.AsInteger() == 0) continue;
     grupo.ParamByName("idSimilar") = Variant(similar.AsInteger());
-    for (size_t k = 0; k < excluidos.size(); ++k) grupo.ParamByName("x" + std::to_string(k)) = Variant(excluidos[k]);
+    for (size_t k = 0; k < excluidos.size(); ++k)
+      grupo.ParamByName(Concat("x", std::to_string(k))) = Variant(excluidos[k]);
     Vincular(grupo, itens);
     grupo.ExecSQL();
   }

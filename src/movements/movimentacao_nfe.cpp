@@ -107,7 +107,7 @@ void LiberarChaves(db::TConnection& conn, const std::vector<std::string>& chaves
   std::string sql = "UPDATE movimentacao SET englobamento = 'N' WHERE chaveNFe IN (";
   for (size_t i = 0; i < chaves.size(); ++i) sql += (i ? ", :c" : ":c") + std::to_string(i);
   db::TQuery q(conn, sql + ")");
-  for (size_t i = 0; i < chaves.size(); ++i) q.ParamByName("c" + std::to_string(i)) = Variant(chaves[i]);
+  for (size_t i = 0; i < chaves.size(); ++i) q.ParamByName(Concat("c", std::to_string(i))) = Variant(chaves[i]);
   q.ExecSQL();
   conn.Commit();
 }

@@ -8,6 +8,7 @@
 #include "entities/calculo.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 #include "registry/preco_venda_produto.h"
 
 namespace ajuste_produtos {
@@ -56,7 +57,7 @@ void Vincular(db::TQuery& q, const TAtribuicao& a, TDateTime hoje) {
     // The percentage as the factor the column is multiplied by, with four decimals.
     if (a.Forma == TForma::Aumento)
       v = Variant(Currency::FromDouble(TCalculo::Arredondamento(v.AsCurrency().ToDouble() / 100, -4)));
-    q.ParamByName("v" + std::to_string(i)) = v;
+    q.ParamByName(Concat("v", std::to_string(i))) = v;
   }
   q.ParamByName("hoje") = Variant::Date(hoje);
 }

@@ -49,7 +49,7 @@ int64_t GerarNumeroAleatorio(int64_t limite) {
 std::string GerarCodigoInterno(const std::function<bool(const std::string&)>& existe, const TSorteio& sorteio) {
   for (;;) {
     const int64_t numero = sorteio ? sorteio(kLimiteSorteio) : GerarNumeroAleatorio(kLimiteSorteio);
-    const std::string doze = "9" + CompletarEsquerda(std::to_string(numero), "0", 11);
+    const std::string doze = Concat("9", CompletarEsquerda(std::to_string(numero), "0", 11));
     const std::string codigo = doze + DigitoEAN13(doze);
     if (!existe || !existe(codigo)) return codigo;
   }

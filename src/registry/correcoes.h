@@ -75,7 +75,7 @@ struct TConvert {
   static std::unique_ptr<std::vector<std::string>> GetList(const std::vector<std::string>& textos, int n) {
     auto lista = std::make_unique<std::vector<std::string>>();
     for (int i = 0; i <= n && i < static_cast<int>(textos.size()); ++i)
-      lista->push_back("[" + std::to_string(i) + "] " + textos[static_cast<size_t>(i)]);
+      lista->push_back(Concat("[", std::to_string(i), "] ", textos[static_cast<size_t>(i)]));
     return lista;
   }
   // The value of that name (letter case ignored); EConvertError for a name of no value.

@@ -81,7 +81,7 @@ int TFinalizacaoVenda::QtdeAVista() const { return fCatalogo ? std::min(fCatalog
 TFormaPgtoDto* TFinalizacaoVenda::LinhaCatalogo(int i) const { return fCatalogo ? (*fCatalogo)[i] : nullptr; }
 
 std::string TFinalizacaoVenda::RotuloAVista(int i) const {
-  return CompletarDireita("F" + std::to_string(i + 1) + ":", " ", 5) + (*fCatalogo)[i]->Descricao;
+  return CompletarDireita(Concat("F", std::to_string(i + 1), ":"), " ", 5) + (*fCatalogo)[i]->Descricao;
 }
 
 std::vector<std::pair<std::string, int>> TFinalizacaoVenda::TiposPrazo() const {

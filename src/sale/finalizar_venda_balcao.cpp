@@ -87,8 +87,8 @@ void TFinalizarVendaBalcao::Info(const std::string& texto) {
 void TFinalizarVendaBalcao::btnFinalizarVendaClick() {
   if (Ativo("Scanntech", "Ativado", false, fConector)) {
     TVendaDto& dados = fJanela.Venda().GetDados();
-    dados.EnvioScanntech = "P";
-    dados.EnviadoScn = "N";
+    dados.EnvioScanntech = 'P';
+    dados.EnviadoScn = 'N';
   }
   FinalizarVenda();
 }

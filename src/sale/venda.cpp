@@ -173,7 +173,7 @@ void TVenda::CancelItem(const TItemVendaDto* item) {
   ConferirItem(item != nullptr);
   TItemVendaDto* atual = v.Itens.Find(item->IdItem);
   ConferirItem(atual != nullptr);
-  atual->Cancelado = "S";
+  atual->Cancelado = 'S';
   RecalcularPlano();
 }
 
@@ -290,7 +290,7 @@ void TVenda::SetPlanoVenda(TPlanoVendasDto* plano) {
   v.PJuros = plano->Juros;
   v.VJuros = 0;
   v.Intervalo = plano->Intervalo;
-  v.Entrada = plano->EntradaMin > 0 ? "S" : "N";
+  v.Entrada = plano->EntradaMin > 0 ? 'S' : 'N';
   if (fTipoVenda == TModoVenda::Pedidos && !fLstFormaPgto) {
     fLstPropria = std::make_unique<TListaFormaPgto>(true);
     fLstFormaPgto = fLstPropria.get();
@@ -301,7 +301,7 @@ void TVenda::SetPlanoVenda(TPlanoVendasDto* plano) {
 void TVenda::SetEntrada(Currency valor) {
   TVendaDto& v = VendaPronta();
   v.VEntrada = Arredondar(valor, 2);
-  v.Entrada = valor != 0 ? "S" : "N";
+  v.Entrada = valor != 0 ? 'S' : 'N';
   if (fTipoVenda == TModoVenda::Pedidos) CalcularPlanoVenda(false);
 }
 
@@ -433,7 +433,8 @@ TReturnBoolean TVenda::VerificarEstoque() {
                    "FROM produtos p\n"
                    "LEFT JOIN produtos_estoque pe ON pe.idProduto = p.idProduto\n"
                    "WHERE p.idProduto IN (" + chaves + ")");
-      for (size_t n = 0; n < grupos.size(); ++n) q.ParamByName("p" + std::to_string(n)) = Variant(grupos[n].IdProduto);
+      for (size_t n = 0; n < grupos.size(); ++n)
+        q.ParamByName(Concat("p", std::to_string(n))) = Variant(grupos[n].IdProduto);
       for (q.Open(); !q.Eof(); q.Next()) {
         TProduto& p = produtos[q.FieldByName("idProduto").AsInt64()];
         p.Nome = q.FieldByName("nome").AsString();

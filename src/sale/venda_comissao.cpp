@@ -89,8 +89,8 @@ std::unique_ptr<TComissaoDto> NovaComissao(const TVendaDto& v, int32_t idVendedo
   c->Historico = "Venda " + std::to_string(v.IdVenda);
   c->IdConta = idConta;
   c->IdVendedor = idVendedor;
-  c->Status = "A";
-  c->Tipo = "C";
+  c->Status = 'A';
+  c->Tipo = 'C';
   return c;
 }
 

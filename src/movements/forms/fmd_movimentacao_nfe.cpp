@@ -571,7 +571,7 @@ void TfmdMovimentacaoNFe::FormCreate() {
 
   const std::vector<std::string> ufs = ListaChaveValor(conn, "SELECT DISTINCT uf FROM cidades ORDER BY uf", "uf", "uf", "");
   std::vector<std::string> itensUF;
-  for (const std::string& uf : ufs) itensUF.push_back("[" + ExtrairCodigo(uf) + "] ");
+  for (const std::string& uf : ufs) itensUF.push_back(Concat("[", ExtrairCodigo(uf), "] "));
   Preencher(*cbUFDesemb, itensUF);
   Preencher(*cbUFSaidaPais, itensUF);
   Selecionar(*cbUFDesemb, texto("UFDesemb"), -1);

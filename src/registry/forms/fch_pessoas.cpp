@@ -372,7 +372,8 @@ void TfchPessoas::FormCreate() {
   cbVeicEstado->Clear();
   db::TQuery ufs(ds.Connection(), "SELECT DISTINCT uf FROM cidades ORDER BY uf");
   ufs.Open();
-  for (; !ufs.Eof(); ufs.Next()) cbVeicEstado->addItem(QString::fromStdString("[" + ufs.Field(0).AsString() + "] "));
+  for (; !ufs.Eof(); ufs.Next())
+    cbVeicEstado->addItem(QString::fromStdString(Concat("[", ufs.Field(0).AsString(), "] ")));
   cbVeicEstado->SetIndexByCode(Variant(Campo("ufVeiculo")), -1);
 
   Preencher(*cbEstadoCivil, {"[So] Solteiro", "[C] Casado", "[Se] Separado", "[D] Divorciado", "[V] Viúvo"});

@@ -302,5 +302,5 @@ void TfrmGerencialProdutos::btnClentesClick() {
   dialogo.SetOcultarCampo("codPais");
   if (dialogo.exec() != QDialog::Accepted) return;
   db::TQueryDataSet& r = dialogo.zrqAuxiliar();
-  edtNome->setText(QString::fromStdString("[" + r.Field(0).AsString() + "] " + r.Field(2).AsString()));
+  edtNome->setText(QString::fromStdString(Concat("[", r.Field(0).AsString(), "] ", r.Field(2).AsString())));
 }

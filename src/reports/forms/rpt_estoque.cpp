@@ -15,6 +15,7 @@
 #include "database/data_module.h"
 #include "database/forms/lst_auxiliar.h"
 #include "platform/rtl/busy_cursor.h"
+#include "platform/rtl/text.h"
 #include "platform/ui/qt_text.h"
 #include "reports/estoque.h"
 
@@ -84,7 +85,7 @@ void TrptEstoque::btnVendedorClick() {
       "ORDER BY descricao");
   if (busca.exec() != QDialog::Accepted) return;
   db::TQueryDataSet& q = busca.zrqAuxiliar();
-  edtMarca->setText(Q("[" + q.Field(0).AsString() + "] " + q.Field(1).AsString()).toUpper());
+  edtMarca->setText(Q(Concat("[", q.Field(0).AsString(), "] ", q.Field(1).AsString())).toUpper());
 }
 
 void TrptEstoque::BtnPrintClick() {

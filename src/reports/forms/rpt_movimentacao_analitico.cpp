@@ -14,6 +14,7 @@
 #include "database/data_module.h"
 #include "database/forms/lst_auxiliar.h"
 #include "platform/rtl/busy_cursor.h"
+#include "platform/rtl/text.h"
 #include "platform/ui/qt_text.h"
 
 using ui::Q;
@@ -183,7 +184,8 @@ void TrptMovimentacaoAnalitico::edtGrupoProdutosPropertiesButtonClick() {
   busca.zrqAuxiliar().SetSQLText(kSQLBuscaGrupos);
   if (busca.exec() != QDialog::Accepted) return;
   db::TQueryDataSet& q = busca.zrqAuxiliar();
-  edtGrupoProdutos->setText(Q("[" + q.FieldByName("ID").AsString() + "] " + q.FieldByName("Descrição").AsString()));
+  edtGrupoProdutos->setText(
+      Q(Concat("[", q.FieldByName("ID").AsString(), "] ", q.FieldByName("Descrição").AsString())));
   edtProdutos->setText(kTodos);
 }
 
@@ -193,7 +195,7 @@ void TrptMovimentacaoAnalitico::edtPessoaPropertiesButtonClick() {
   busca.zrqAuxiliar().SetSQLText(kSQLBuscaPessoas);
   if (busca.exec() != QDialog::Accepted) return;
   db::TQueryDataSet& q = busca.zrqAuxiliar();
-  edtPessoa->setText(Q("[" + q.FieldByName("ID").AsString() + "] " + q.FieldByName("Razão Social").AsString()));
+  edtPessoa->setText(Q(Concat("[", q.FieldByName("ID").AsString(), "] ", q.FieldByName("Razão Social").AsString())));
 }
 
 void TrptMovimentacaoAnalitico::edtProdutosPropertiesButtonClick() {
@@ -205,7 +207,7 @@ void TrptMovimentacaoAnalitico::edtProdutosPropertiesButtonClick() {
   if (comGrupo) busca.SetParametro("idGrupoProduto", Variant(grupo));
   if (busca.exec() != QDialog::Accepted) return;
   db::TQueryDataSet& q = busca.zrqAuxiliar();
-  edtProdutos->setText(Q("[" + q.FieldByName("ID").AsString() + "] " + q.FieldByName("Nome").AsString()));
+  edtProdutos->setText(Q(Concat("[", q.FieldByName("ID").AsString(), "] ", q.FieldByName("Nome").AsString())));
 }
 
 void TrptMovimentacaoAnalitico::BtnPrintClick() {

@@ -86,7 +86,7 @@ void TrptProdutosTributacao::BitBtn1Click() {
   busca.zrqAuxiliar().SetSQLText(relatorios::kSQLBuscaProdutosTributacao);
   if (busca.exec() != QDialog::Accepted) return;
   db::TQueryDataSet& q = busca.zrqAuxiliar();
-  const std::string escolhido = "[" + q.FieldByName("ID").AsString() + "] " + q.FieldByName("Produto").AsString();
+  const std::string escolhido = Concat("[", q.FieldByName("ID").AsString(), "] ", q.FieldByName("Produto").AsString());
   Button1Click();
   for (QWidget* w : std::initializer_list<QWidget*>{cbGrupoProduto, edNCM, bitNCM, cbStatus, cbICMS, cbPIS, cbCOFINS})
     w->setEnabled(false);
@@ -99,7 +99,8 @@ void TrptProdutosTributacao::bitNCMClick() {
   busca.zrqAuxiliar().SetSQLText(relatorios::kSQLBuscaNcm);
   if (busca.exec() != QDialog::Accepted) return;
   db::TQueryDataSet& q = busca.zrqAuxiliar();
-  edNCM->setText(Q("[" + q.FieldByName("NCM").AsString() + "] " + q.FieldByName("Descrição").AsString()).toUpper());
+  edNCM->setText(
+      Q(Concat("[", q.FieldByName("NCM").AsString(), "] ", q.FieldByName("Descrição").AsString())).toUpper());
 }
 
 void TrptProdutosTributacao::BtnPrintClick() {

@@ -27,7 +27,7 @@ std::vector<TLinhaEscolha> LinhasTabelaEstoque(db::TConnection& conector, const 
                                                const std::string& filtro) {
   int marcadores = 0;
   db::TQuery q(conector, TrocarMarcadoresBusca(sql, kParametro, marcadores));
-  if (marcadores > 0) q.ParamByName(kParametro) = "%" + PadraoBuscaLike(Trim(filtro)) + "%";
+  if (marcadores > 0) q.ParamByName(kParametro) = Concat("%", PadraoBuscaLike(Trim(filtro)), "%");
   q.Open();
   std::vector<TLinhaEscolha> linhas;
   for (; !q.Eof(); q.Next()) {
