@@ -13,6 +13,7 @@
 
 #include "persistence/blo.h"
 #include "platform/db/query.h"
+#include "platform/rtl/text.h"
 #include "schema_database.h"
 
 namespace {
@@ -60,7 +61,7 @@ void Inserir(benchmark::State& state, TChave chave) {
               inserir.ParamByName("id") = avulsa.FieldByName("id").AsInt64();
               avulsa.Close();
             }
-            inserir.ParamByName("d") = "E" + std::to_string(e);
+            inserir.ParamByName("d") = Concat("E", std::to_string(e));
             inserir.ExecSQL();
             if (i % porTransacao == 0) c.Commit();
           }

@@ -87,7 +87,7 @@ void BM_SalvarMesFortes(benchmark::State& state) {
   DadosEmpresa.CNPJ = "11222333000181";
   DadosEmpresa.UF = "CE";
   DadosEmpresa.CRT = 3;
-  DadosEmpresa.Lucro = "R";
+  DadosEmpresa.Lucro = 'R';
   SetNowSource([] { return EncodeDateTime(2024, 2, 10, 9, 0, 0); });
   TScriptedDialogs dialogos;
   SetDialogProvider(&dialogos);

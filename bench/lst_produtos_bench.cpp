@@ -57,7 +57,7 @@ TAmbiente& Ambiente() {
     p.database = kDatabase;
     amb->dm->FDConnection.SetParams(p);
     amb->dm->FDConnection.Open();
-    IdOperador = "1";
+    IdOperador = '1';
     SetDialogProvider(&amb->dialogos);
     amb->principal = std::make_unique<QMainWindow>();
     amb->principal->setCentralWidget(new QMdiArea());

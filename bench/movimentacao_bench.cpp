@@ -52,8 +52,8 @@ bool StockMatchesItems(db::TConnection& c) {
 std::unique_ptr<TMovimentacao> Movement() {
   auto m = std::make_unique<TMovimentacao>();
   m->TpNota = "VB";
-  m->ModoMov = "S";
-  m->StMov = "E";
+  m->ModoMov = 'S';
+  m->StMov = 'E';
   m->DtEmissao = m->DtMovimentacao = EncodeDate(2026, 12, 15);
   m->HrEmissao = m->HrMovimentacao = EncodeTime(10, 0, 0);
   for (int i = 0; i < kItems; ++i) {

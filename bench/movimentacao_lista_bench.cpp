@@ -10,6 +10,7 @@
 #include "database/sql_helpers.h"
 #include "movements/movimentacao_nfe.h"
 #include "platform/db/query.h"
+#include "platform/rtl/text.h"
 #include "schema_database.h"
 
 namespace {
@@ -47,11 +48,11 @@ TDM1& Modulo() {
 
 TFiltroLista Filtro(int tipo) {
   TFiltroLista f;
-  f.Modo = "S";
+  f.Modo = 'S';
   f.Inicio = EncodeDate(2026, 11, 15);
   f.Fim = EncodeDate(2026, 12, 15);
   f.IndiceTipo = tipo;
-  f.Situacao = tipo == 0 ? "" : "M";
+  f.Situacao = std::string(tipo == 0 ? "" : "M");
   return f;
 }
 
@@ -94,7 +95,7 @@ void BM_BuscaTexto(benchmark::State& state) {
   for (auto _ : state) {
     db::TQuery q(dm.FDConnection, sql);
     for (const auto& [nome, valor] : c.Parametros) q.ParamByName(nome) = valor;
-    q.ParamByName("busca") = Variant("%" + PadraoBuscaLike("CLIENTE 99") + "%");
+    q.ParamByName("busca") = Variant(Concat("%", PadraoBuscaLike("CLIENTE 99"), "%"));
     q.Open();
     benchmark::DoNotOptimize(q.Eof());
   }

@@ -44,7 +44,7 @@ void BM_VerificarProduto(benchmark::State& state) {
   p.Nome = "PRODUTO 500";
   p.CodBarras = "7890000000500";
   p.Grupo = "MERCEARIA";
-  p.Tipo = "P";
+  p.Tipo = 'P';
   p.Ncm = "22021000";
   p.Cest = "0300700";
   p.Un = "UN";

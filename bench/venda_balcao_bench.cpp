@@ -69,7 +69,7 @@ TDM1& Programa() {
     programa->FDConnection.SetParams(p);
     programa->FDConnection.Open();
     DM1 = programa.get();
-    IdOperador = "1";
+    IdOperador = '1';
     return programa;
   }();
   return *dm;

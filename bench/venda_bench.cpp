@@ -49,7 +49,7 @@ TDM1& Programa() {
     DM1 = m.get();
     SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
     DadosEmpresa.CRT = 3;
-    IdOperador = "1";
+    IdOperador = '1';
     NomeOperador = "CAIXA";
     return m;
   }();
@@ -78,7 +78,7 @@ void BM_FecharVendaBalcao(benchmark::State& state) {
       item->IdProduto = (semente++ * 7919) % kProdutos + 1;
       item->Nome = "PRODUTO";
       item->Un = "UN";
-      item->Tipo = "P";
+      item->Tipo = 'P';
       item->Qtde = Currency(1);
       item->ValUn = Currency(10);
       venda.AddItem(std::move(item));

@@ -9,6 +9,7 @@
 #include "accounting/inventario_fortes.h"
 #include "fortes_test.h"
 #include "platform/rtl/app_paths.h"
+#include "platform/rtl/text.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
@@ -82,8 +83,8 @@ class Inventario : public fortestest::FortesTest {
   static std::string Listados(const std::vector<fortes::TLinhaInventario>& linhas) {
     std::string s;
     for (const auto& l : linhas)
-      s += (s.empty() ? "" : " ") + std::to_string(l.IdProduto) + ":" + l.Estoque.ToString() + "@" +
-           l.ValorUn.ToString();
+      s += Concat(s.empty() ? "" : " ", std::to_string(l.IdProduto), ":", l.Estoque.ToString(), "@",
+                  l.ValorUn.ToString());
     return s;
   }
 

@@ -101,7 +101,7 @@ class FortesNotas : public FortesTest {
     escritor.ModoMovimentacao = modo;
     escritor.DtInicio = Inicio();
     escritor.DtFim = Fim();
-    escritor.Estabelecimento = "1";
+    escritor.Estabelecimento = '1';
     escritor.Gerar();
     ConferirCampos(escritor.Linhas());
     return escritor.Linhas();

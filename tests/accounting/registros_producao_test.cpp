@@ -30,7 +30,7 @@ class FortesProducao : public FortesTest {
     auto w = std::make_unique<T>(Conn());
     w->DtInicio = inicio;
     w->DtFim = fim;
-    w->Estabelecimento = "1";
+    w->Estabelecimento = '1';
     w->Gerar();
     ConferirCampos(w->Linhas());
     EXPECT_TRUE(w->GetStrErros().empty());
@@ -64,7 +64,7 @@ TEST_F(FortesProducao, StockOnRecordFollowsTheProductionModuleTheCfopsAndTheGrou
   auto ecp = [&](const char* ids) {
     fortes::TECP w(Conn());
     w.DtFim = Fim();
-    w.Estabelecimento = "1";
+    w.Estabelecimento = '1';
     w.IDs = ids;
     w.Gerar();
     ConferirCampos(w.Linhas());

@@ -49,7 +49,7 @@ class FortesServicos : public FortesTest {
     auto w = std::make_unique<T>(Conn());
     w->DtInicio = Inicio();
     w->DtFim = Fim();
-    w->Estabelecimento = "1";
+    w->Estabelecimento = '1';
     w->Gerar();
     ConferirCampos(w->Linhas());
     EXPECT_TRUE(w->GetStrErros().empty());

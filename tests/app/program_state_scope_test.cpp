@@ -26,7 +26,7 @@ std::vector<TEstado> Estados() {
   static TDM1* const kDataModule = reinterpret_cast<TDM1*>(0x10);
   return {
       {"DM1", [] { DM1 = kDataModule; }, [] { return DM1 == nullptr; }},
-      {"IdOperador", [] { IdOperador = "9"; }, [] { return IdOperador.empty(); }},
+      {"IdOperador", [] { IdOperador = '9'; }, [] { return IdOperador.empty(); }},
       {"DadosEmpresa", [] { DadosEmpresa.CNPJ = "11.444.777/0001-61"; }, [] { return DadosEmpresa.CNPJ.empty(); }},
       {"ArquivoConfig", [] { ArquivoConfig = "/tmp/VLMR.cfg"; }, [] { return ArquivoConfig.empty(); }},
       {"ChaveConfig", [] { ChaveConfig = 77; }, [] { return ChaveConfig == 0; }},

@@ -218,7 +218,7 @@ TEST_F(TMovimentacaoBloTest, AKeyThatMatchesTheRecordIsKeptAndAnyOtherIsComposed
   for (const Case& c : cases) {
     TMovimentacao& r = Nova(c.tipo);
     r.NumNf = c.numero;
-    r.Serie = "1";
+    r.Serie = '1';
     r.ChaveNfe = c.chave;
     ASSERT_FALSE(Gravar().HasError) << c.nome;
     EXPECT_EQ(r.NumNf, 42) << c.nome;
@@ -493,7 +493,7 @@ TEST_F(TMovimentacaoBloTest, TwoStationsWritingSalesAtOnceNeverFail) {
         TMovimentacao& r = venda.Registro();
         venda.SetTipo(tnVB);
         venda.SetModo(mmSaida);
-        r.StMov = "E";
+        r.StMov = 'E';
         r.DtEmissao = r.DtMovimentacao = Hoje();
         r.HrEmissao = r.HrMovimentacao = EncodeTime(9, 0, 0);
         for (int64_t produto : {7, 8}) {

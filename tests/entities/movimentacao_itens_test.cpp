@@ -9,6 +9,7 @@
 #include "database/sql_helpers.h"
 #include "entities/venda_dto.h"
 #include "movimentacao_blo_support.h"
+#include "platform/rtl/text.h"
 #include "support/currency_text.h"
 
 namespace {
@@ -111,7 +112,7 @@ TEST_F(TMovimentacaoItensTest, NfceAndCfeItemsTakeTheProductsCfop) {
   for (const Case& c : cases) {
     blo->Clear();
     blo->SetTipo(c.tipo);
-    auto item = Item(c.produto, "P" + std::to_string(c.produto));
+    auto item = Item(c.produto, Concat("P", std::to_string(c.produto)));
     item->CodCfop = "1111";
     TItemMovimentacaoDto* proprio = item.get();
     TReturnInteger result = Add(item);
@@ -227,7 +228,7 @@ TEST_F(TMovimentacaoItensTest, CalcularTotaisAddsTheItemsInForce) {
     r.TotalBruto = C("1000");
     for (int n = 0; n <= c.emVigor; ++n) {
       auto* item = new TItemMovimentacaoDto();
-      item->Cancelado = n == 0 ? "S" : "N";
+      item->Cancelado = n == 0 ? 'S' : 'N';
       item->Qtde = C("2");
       item->PesoBruto = C("0.350");
       item->PesoLiquido = C("0.3333");

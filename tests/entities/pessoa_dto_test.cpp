@@ -85,7 +85,7 @@ TEST_F(TPessoaDtoTest, ZeroOrNegativeKeyClearsWithoutQuery) {
   for (int32_t key : {0, -5}) {
     db::TConnection semServidor;  // a query on it would fail
     TPessoaDto p(semServidor);
-    p.Razaosocial = "x";
+    p.Razaosocial = 'x';
     p.Taxarota = C("1");
     p.ForceId(903);
     EXPECT_EQ(p.Idpessoa(), 903);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/rtl/text.h"
 #include "support/temp_dir.h"
 
 namespace fakes {
@@ -78,7 +79,7 @@ int TMimeNode::HeaderCount(const std::string& name) const {
 std::string TMimeNode::Shape() const {
   if (parts.empty()) return type;
   std::string out = type + "(";
-  for (size_t i = 0; i < parts.size(); ++i) out += (i ? "," : "") + parts[i].Shape();
+  for (size_t i = 0; i < parts.size(); ++i) out += Concat(i ? "," : "", parts[i].Shape());
   return out + ")";
 }
 

@@ -233,7 +233,7 @@ TEST(AcoesMovimentacao, TheChecksBeforeAGenerationRefuseInTheirOrder) {
   };
   for (const auto& c : casos) {
     pedido.Frete = c.frete;
-    pedido.FormaPagamento = c.forma ? "1" : "";
+    pedido.FormaPagamento = std::string(c.forma ? "1" : "");
     EXPECT_EQ(VerificarParcelas(C(c.total), pedido, c.modo).Mensagem, c.mensagem) << c.total << " " << c.frete;
   }
   pedido.FormaPagamento.clear();

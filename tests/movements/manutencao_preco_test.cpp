@@ -7,6 +7,7 @@
 #include "fiscal/toolkit/format_settings.h"
 #include "movimentacao_db_test.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 #include "support/currency_text.h"
 
 namespace {
@@ -161,7 +162,7 @@ TEST_F(ManutencaoPrecoTest, ThePriceTablesOfOneProductWithTheirMargins) {
   auto linha = [&tabelas](int r) {
     std::string t;
     for (const char* c : {"ID", "Descricao", "ValAquisicao", "Margem", "ValVenda", "UltimaCompra"})
-      t += (t.empty() ? "" : "|") + tabelas.RowValue(r, tabelas.FieldIndex(c)).AsString();
+      t += Concat(t.empty() ? "" : "|", tabelas.RowValue(r, tabelas.FieldIndex(c)).AsString());
     return t;
   };
   EXPECT_EQ(linha(1), "1|VAREJO|80|63.19|130.55|95.5");

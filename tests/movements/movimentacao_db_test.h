@@ -25,7 +25,7 @@ class MovimentacaoDbTest : public SchemaDbTest {
     dm->FDConnection.SetParams(Params());
     dm->FDConnection.Open();
     IdOperador = std::to_string(7);
-    TipoListaMovimentacao = "E";
+    TipoListaMovimentacao = 'E';
     empresaAntes = DadosEmpresa;
     DadosEmpresa.UF = "CE";
     DadosEmpresa.IE = "";

@@ -134,9 +134,9 @@ TEST_F(ValidarMovimentacaoTest, EachCheckFailsWithItsMessageFlagAndFocus) {
          t.Put("cep", "");
        },
        33, "O CNPJ do Remetente não confere com a Chave da NFe.", 64, "dbeNome", ""},
-      {"carrier document", [](auto& t) { t.escolhas.Frete = "0"; }, 24, "Informe o CPF/CNPJ do transportador.", 64,
+      {"carrier document", [](auto& t) { t.escolhas.Frete = '0'; }, 24, "Informe o CPF/CNPJ do transportador.", 64,
        "dbeCpfCnpjTransp", ""},
-      {"own transport needs volumes only", [](auto& t) { t.escolhas.Frete = "3"; }, 25,
+      {"own transport needs volumes only", [](auto& t) { t.escolhas.Frete = '3'; }, 25,
        "Informe a quantidade de volumes.", 64, "dbeQtdeVolumes", ""},
       {"volume species",
        [](auto& t) {
@@ -206,17 +206,17 @@ TEST_F(ValidarMovimentacaoTest, EachCheckFailsWithItsMessageFlagAndFocus) {
        IDNO},
       {"moved before the emission", [](auto& t) { t.Put("dtMovimentacao", Dia(2026, 12, 9)); }, 45,
        "A data da emissão não pode ser superior a data de movimentação", 64, "dbeDtEmissao", ""},
-      {"complementary without reference", [](auto& t) { t.escolhas.Finalidade = "2"; }, 46,
+      {"complementary without reference", [](auto& t) { t.escolhas.Finalidade = '2'; }, 46,
        "NFe complementar sem nota referenciada.", 64, "btnNFRefAdd", "tabNotasReferenciadas"},
-      {"return without reference", [](auto& t) { t.escolhas.Finalidade = "4"; }, 47,
+      {"return without reference", [](auto& t) { t.escolhas.Finalidade = '4'; }, 47,
        "NFe de devolução sem nota referenciada.", 64, "btnNFRefAdd", "tabNotasReferenciadas"},
       {"return with a reference",
        [](auto& t) {
-         t.escolhas.Finalidade = "4";
+         t.escolhas.Finalidade = '4';
          t.escolhas.NotasReferenciadas = 1;
        },
        0, "", 0, "", ""},
-      {"adjustment needs no reference", [](auto& t) { t.escolhas.Finalidade = "3"; }, 0, "", 0, "", ""},
+      {"adjustment needs no reference", [](auto& t) { t.escolhas.Finalidade = '3'; }, 0, "", 0, "", ""},
       {"no freight needs no carrier nor volumes", [](auto&) {}, 0, "", 0, "", ""},
   };
   for (const auto& c : casos) {
@@ -247,7 +247,7 @@ TEST_F(ValidarMovimentacaoTest, EachCheckFailsWithItsMessageFlagAndFocus) {
 TEST_F(ValidarMovimentacaoTest, AnExitMayBeMovedUpToAWeekAhead) {
   for (const auto& [dia, passa] : {std::pair{21, true}, std::pair{22, false}}) {
     NovaEntrada();
-    TipoListaMovimentacao = "S";
+    TipoListaMovimentacao = 'S';
     escolhas.Titulo = "Nota fiscal de SAIDA";
     escolhas.DocProprio = "S";
     Put("modoMov", "S");

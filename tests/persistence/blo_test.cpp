@@ -247,7 +247,7 @@ TEST_F(BloTest, EightStationsDrawingThroughTheKeyPathNeverShareAKey) {
         db::TQuery inserir(c, "INSERT INTO marcas (idMarca, descricao) VALUES (:id, :d)");
         for (int i = 1; i <= kRegistros; ++i) {
           inserir.ParamByName("id") = blo_sql::ProximaChave(c, "marcas");
-          inserir.ParamByName("d") = "E" + std::to_string(e);
+          inserir.ParamByName("d") = Concat("E", std::to_string(e));
           inserir.ExecSQL();
           if (i % porTransacao == 0) c.Commit();
           if (e == 3 && i % 40 == 0) c.Rollback();  // rolled back rows leave their keys unused

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 #include "test_dtos.h"
 
 namespace {
@@ -325,7 +326,7 @@ TEST(ObjLstDto, FindAndLocate) {
 
 TEST(ObjLstDto, SortComparesTheSqlTexts) {
   TPessoas list;
-  for (int32_t id : {9, 10, 2}) list.Add(Pessoa(id, "p" + std::to_string(id)));
+  for (int32_t id : {9, 10, 2}) list.Add(Pessoa(id, Concat("p", std::to_string(id))));
   list.Sort("IdPessoa", TOrdem::Crescente);
   EXPECT_EQ(Ids(list), (std::vector<int32_t>{10, 2, 9}));
   list.Sort("IdPessoa", TOrdem::Decrecente);

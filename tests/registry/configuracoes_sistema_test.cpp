@@ -25,7 +25,7 @@ std::map<std::string, std::string> EmpresaValida() {
   for (const char* c : {"bairro", "logradouro", "numero", "cep", "contadorNome", "contadorCpf", "contadorCrc",
                         "contadorCnpj", "contadorTel", "contadorEMail", "contadorCodCidade", "contadorBairro",
                         "contadorLogradouro", "contadorNumero", "contadorCep"})
-    e[c] = "X";
+    e[c] = 'X';
   return e;
 }
 

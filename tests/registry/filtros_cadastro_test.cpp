@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "database/data_module.h"
+#include "platform/rtl/text.h"
 #include "registry/filtro_pessoas.h"
 #include "registry/filtro_protudos.h"
 #include "support/schema_db_test.h"
@@ -31,7 +32,8 @@ class ListFilters : public testsupport::SchemaDbTest {
   }
   static std::string Ids(db::TQueryDataSet& ds, const char* campo) {
     std::string s;
-    for (int r = 1; r <= ds.RecordCount(); ++r) s += (s.empty() ? "" : ",") + ds.RowValue(r, ds.FieldIndex(campo)).AsString();
+    for (int r = 1; r <= ds.RecordCount(); ++r)
+      s += Concat(s.empty() ? "" : ",", ds.RowValue(r, ds.FieldIndex(campo)).AsString());
     return s;
   }
   TDM1 dm;

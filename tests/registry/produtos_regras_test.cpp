@@ -24,7 +24,7 @@ TProdutoVerificado ProdutoValido() {
   TProdutoVerificado p;
   p.Nome = "CANETA";
   p.Grupo = "MERCEARIA";
-  p.Tipo = "P";
+  p.Tipo = 'P';
   p.Ncm = "96081000";
   p.Un = "UN";
   p.CodCfop = "5102";
@@ -55,22 +55,22 @@ TEST(VerificarProduto, EachCheckRefusesWithItsMessageTabAndEditor) {
        TAba::Geral, TFoco::Nome},
       {"code taken", [](auto& p, auto&) { p.CodBarras = "789"; }, 2, "Código de barras já cadastrado.", TAba::Nenhuma,
        TFoco::Nenhum},
-      {"no group", [](auto& p, auto&) { p.Grupo = " "; }, 3, "Selecione um Grupo de Produtos.", TAba::Geral,
+      {"no group", [](auto& p, auto&) { p.Grupo = ' '; }, 3, "Selecione um Grupo de Produtos.", TAba::Geral,
        TFoco::Grupo},
       {"no NCM", [](auto& p, auto&) { p.Ncm.clear(); }, 4, "Selecione um NCM.", TAba::Geral, TFoco::Ncm},
       {"fuel 60/30/0",
        [](auto& p, auto&) {
-         p.Tipo = "C";
+         p.Tipo = 'C';
          p.Glp = Currency(60);
          p.Gnn = Currency(30);
        },
        5, "A soma dos campos pGLP + pGNn + pGNi deve ser igual a 100 %", TAba::Nenhuma, TFoco::Glp},
-      {"fuel 99.99", [](auto& p, auto&) { p.Tipo = "G", p.Glp = Currency::Parse("99.99"); }, 5, nullptr,
+      {"fuel 99.99", [](auto& p, auto&) { p.Tipo = 'G', p.Glp = Currency::Parse("99.99"); }, 5, nullptr,
        TAba::Nenhuma, TFoco::Glp},
       {"fuel 100.01", [](auto& p, auto&) { p.Tipo = "C", p.Glp = Currency::Parse("100.01"); }, 5, nullptr,
        TAba::Nenhuma, TFoco::Glp},
-      {"fuel 60/40/0", [](auto& p, auto&) { p.Tipo = "C", p.Glp = Currency(60), p.Gnn = Currency(40); }, 0, nullptr, TAba::Nenhuma, TFoco::Nenhum},
-      {"fuel 0/0/0", [](auto& p, auto&) { p.Tipo = "G"; }, 0, nullptr, TAba::Nenhuma, TFoco::Nenhum},
+      {"fuel 60/40/0", [](auto& p, auto&) { p.Tipo = 'C', p.Glp = Currency(60), p.Gnn = Currency(40); }, 0, nullptr, TAba::Nenhuma, TFoco::Nenhum},
+      {"fuel 0/0/0", [](auto& p, auto&) { p.Tipo = 'G'; }, 0, nullptr, TAba::Nenhuma, TFoco::Nenhum},
       {"empty CEST table", [](auto& p, auto&) { p.CstICMS = "060", p.Ncm = "00000000"; }, 6,
        "A tabela de CEST está vazia, contate o suporte técnico.", TAba::Nenhuma, TFoco::Nenhum},
       {"CEST needed", [](auto& p, auto&) { p.CstICMS = "060"; }, 7, "Informe o código CEST", TAba::Geral, TFoco::Cest},

@@ -5,6 +5,7 @@
 #include "platform/db/query.h"
 #include "platform/db/query_dataset.h"
 #include "base/empresa.h"
+#include "platform/rtl/text.h"
 #include "reports/pis_cofins.h"
 #include "reports/ficha_cliente.h"
 #include "reports/movimentacao_analitico.h"
@@ -33,7 +34,7 @@ TEST_F(Relatorios, AFilterValueWithAnApostropheOrAPercentMatchesExactly) {
     db::TQueryDataSet ds(Conn());
     comando.Abrir(ds);
     std::string ids;
-    for (int r = 1; r <= ds.RecordCount(); ++r) ids += (ids.empty() ? "" : " ") + ds.RowValue(r, 0).AsString();
+    for (int r = 1; r <= ds.RecordCount(); ++r) ids += Concat(ids.empty() ? "" : " ", ds.RowValue(r, 0).AsString());
     EXPECT_EQ(ids, c.ids);
   }
 }

@@ -3,6 +3,7 @@
 #include "database/sql_helpers.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 
 class TEscolhaRoteirizada : public IEscolha {
  public:
@@ -40,7 +41,7 @@ class TEscolhaRoteirizada : public IEscolha {
     std::string sql = TrocarMarcadoresBusca(fPedido.SQL, "buscaOperador", marcadores);
     if (primeira) sql += "\nLIMIT 10";
     db::TQuery q(*fPedido.Conector, sql);
-    if (marcadores > 0) q.ParamByName("buscaOperador") = "%" + PadraoBuscaLike(busca) + "%";
+    if (marcadores > 0) q.ParamByName("buscaOperador") = Concat("%", PadraoBuscaLike(busca), "%");
     for (const auto& [nome, valor] : fPedido.Parametros) q.ParamByName(nome) = valor;
     q.Open();
     std::vector<TLinhaEscolha> linhas;

@@ -13,6 +13,7 @@
 #include "base/scrambler.h"
 #include "database/schema/def_vlmr.h"
 #include "platform/rtl/app_paths.h"
+#include "platform/rtl/text.h"
 
 namespace testsupport {
 
@@ -56,7 +57,7 @@ std::string NomeModelo() {
   const ssize_t n = readlink("/proc/self/exe", caminho, sizeof caminho - 1);
   std::string chave = n > 0 ? std::string(caminho, static_cast<size_t>(n)) : "velmora";
   struct stat st {};
-  if (stat(chave.c_str(), &st) == 0) chave += "|" + std::to_string(st.st_mtime) + "|" + std::to_string(st.st_size);
+  if (stat(chave.c_str(), &st) == 0) chave += Concat("|", std::to_string(st.st_mtime), "|", std::to_string(st.st_size));
   return "vt_modelo_" + std::to_string(std::hash<std::string>{}(chave) % 1000000007ull);
 }
 

@@ -35,6 +35,7 @@
 #include "fiscal/files/entrega_arquivos.h"
 #include "platform/access/rights.h"
 #include "platform/rtl/app_paths.h"
+#include "platform/rtl/text.h"
 #include "platform/ui/qt_text.h"
 #include "registry/correcoes.h"
 #include "registry/forms/abrir_telas.h"
@@ -429,7 +430,7 @@ TEST_F(Inventario, TheAdjustmentNeedsItsRightAndIsLogged) {
   f->btnFiltrarClick();
   auto estoques = [&] {
     std::string s;
-    for (const auto& l : f->cdsInventario->Linhas()) s += (s.empty() ? "" : " ") + l.Estoque.ToString();
+    for (const auto& l : f->cdsInventario->Linhas()) s += Concat(s.empty() ? "" : " ", l.Estoque.ToString());
     return s;
   };
   ASSERT_EQ(estoques(), "1.5 1 5");

@@ -7,6 +7,7 @@
 
 #include "database/schema/table_definitions.h"
 #include "platform/db/query.h"
+#include "platform/rtl/text.h"
 #include "schema_test_support.h"
 
 namespace {
@@ -161,7 +162,7 @@ TEST_F(Chaves, EightStationsDrawingAtOnceNeverShareAKey) {
         for (int i = 1; i <= kRegistros; ++i) {
           sacar.Open();
           inserir.ParamByName("id") = sacar.FieldByName("id").AsInt64();
-          inserir.ParamByName("d") = "E" + std::to_string(e);
+          inserir.ParamByName("d") = Concat("E", std::to_string(e));
           inserir.ExecSQL();
           if (i % 50 == 0) c.Commit();
         }
@@ -213,7 +214,7 @@ TEST_F(Chaves, BlockDrawsNeverOverlapConcurrentDraws) {
           sacar.Close();
           for (int k = 0; k < (blocos ? kBloco : 1); ++k) {
             inserir.ParamByName("id") = primeira + k * passo;
-            inserir.ParamByName("d") = "E" + std::to_string(e);
+            inserir.ParamByName("d") = Concat("E", std::to_string(e));
             inserir.ExecSQL();
           }
           c.Commit();

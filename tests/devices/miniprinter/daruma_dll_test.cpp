@@ -4,6 +4,7 @@
 #include "mini_env.h"
 #include "platform/dynlib/library.h"
 #include "platform/report/bitmap.h"
+#include "platform/rtl/text.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(MiniDarumaTest, PrintEndsWithFourBlankLinesAndTheCut) {
   // Texts reach the library in the program's 8-bit code page.
   EXPECT_EQ(Chamadas(), "iImprimirTexto(Caf\xE9,0)\niImprimirTexto( | | | |<gui></gui>,0)\n");
   // Seventeen lines with the ending: the first alone, fifteen, and the last one.
-  for (int i = 1; i < 12; ++i) p.AddTexto("l" + std::to_string(i));
+  for (int i = 1; i < 12; ++i) p.AddTexto(Concat("l", std::to_string(i)));
   EXPECT_TRUE(p.Imprimir(true));
   EXPECT_EQ(Chamadas(),
             "iImprimirTexto(Caf\xE9,0)\n"

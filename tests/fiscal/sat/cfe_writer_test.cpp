@@ -72,8 +72,8 @@ TEST(TCFeWTest, FieldRules) {
   const Caso casos[] = {
       {"numeroCaixa padded", [](TCFe&) {}, true, "//numeroCaixa", "001"},
       {"nserieSAT padded", [](TCFe& c) { c.ide.nserieSAT = 12345; }, false, "//nserieSAT", "000012345"},
-      {"nro adjusted", [](TCFe& c) { c.Emit.EnderEmit.nro = "7"; }, false, "//enderEmit/nro", "007"},
-      {"nro kept without the option", [](TCFe& c) { c.Emit.EnderEmit.nro = "7"; c.AjustarTagNro = false; }, false,
+      {"nro adjusted", [](TCFe& c) { c.Emit.EnderEmit.nro = '7'; }, false, "//enderEmit/nro", "007"},
+      {"nro kept without the option", [](TCFe& c) { c.Emit.EnderEmit.nro = '7'; c.AjustarTagNro = false; }, false,
        "//enderEmit/nro", "7"},
       {"nro with a letter", [](TCFe& c) { c.Emit.EnderEmit.nro = "7A"; }, false, "//enderEmit/nro", "7A"},
       {"fuel price three decimals",
@@ -278,7 +278,7 @@ TEST(TCFeWTest, CountsOverTheLimitsAreAlertsAndEverythingIsWritten) {
   for (int n = 2; n <= 501; ++n) {
     TDetCollectionItem* item = c.Det.New();
     item->nItem = n;
-    item->Prod.cProd = "P";
+    item->Prod.cProd = 'P';
     item->Prod.xProd = "Produto";
     item->Prod.CFOP = "5102";
     item->Prod.uCom = "UN";

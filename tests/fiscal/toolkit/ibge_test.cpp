@@ -11,6 +11,7 @@
 
 #include "fakes/http_stub.h"
 #include "platform/rtl/app_paths.h"
+#include "platform/rtl/text.h"
 #include "support/program_state_scope.h"
 #include "support/temp_dir.h"
 
@@ -30,10 +31,11 @@ const std::pair<const char*, int> kUFs[] = {
 std::string StatesJson() {
   json states = json::array();
   for (auto [uf, code] : kUFs)
-    states.push_back({{"id", code},
-                      {"sigla", uf},
-                      {"nome", std::string("Estado ") + uf},
-                      {"regiao", {{"id", code / 10}, {"sigla", "R" + std::to_string(code / 10)}, {"nome", "Região"}}}});
+    states.push_back(
+        {{"id", code},
+         {"sigla", uf},
+         {"nome", std::string("Estado ") + uf},
+         {"regiao", {{"id", code / 10}, {"sigla", Concat("R", std::to_string(code / 10))}, {"nome", "Região"}}}});
   return states.dump();
 }
 

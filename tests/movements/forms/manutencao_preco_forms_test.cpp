@@ -68,7 +68,7 @@ class ManutencaoPrecoForms : public testsupport::MdiFormsTest {
   }
   // The document window of a saved entry, from the entries' list.
   TfmdMovimentacaoNFe* Documento(int64_t id) {
-    TipoListaMovimentacao = "E";
+    TipoListaMovimentacao = 'E';
     auto* lista = MDI->CriaForm<TlstMovimentacaoNFe>();
     if (!lista) return nullptr;
     lista->cbSituacao->setCurrentIndex(0);

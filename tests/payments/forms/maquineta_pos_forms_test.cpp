@@ -18,6 +18,7 @@
 #include "payments/forms/fch_maquineta_pos.h"
 #include "payments/forms/imagens_bandeiras.h"
 #include "payments/forms/lst_maquineta_pos.h"
+#include "platform/rtl/text.h"
 #include "platform/ui/data_grid.h"
 
 namespace {
@@ -175,8 +176,8 @@ TEST_F(PosMachineForms, ValidationRefusesInOrderAndKeepsTheFormWithItsData) {
       EXPECT_EQ(dialogs.Last().Flags, MB_ICONERROR);
       ASSERT_EQ(Aberto<TfchMaquinetaPOS>(), ficha);
       EXPECT_EQ(DM1->zqMaquinetaPOS.State(), db::TDataSetState::dsInsert);
-      for (size_t j = 0; j < i; ++j) EXPECT_EQ(campos[j]->text().toStdString(), "X" + std::to_string(j));
-      Digitar(campos[i], QString::fromStdString("x" + std::to_string(i)));
+      for (size_t j = 0; j < i; ++j) EXPECT_EQ(campos[j]->text().toStdString(), Concat("X", std::to_string(j)));
+      Digitar(campos[i], QString::fromStdString(Concat("x", std::to_string(i))));
     }
     dialogs.Clear();
     dialogs.QueueMensagem(IDNO);

@@ -173,7 +173,7 @@ TEST_F(TDAZoTEFDTest, PrinterStateAndNumbers) {
   // Empty answers are asked again, three at most.
   int perguntas = 0;
   auto original = tefd->OnInfoECF;
-  tefd->OnInfoECF = [&](TDAZoTEFDInfoECF, std::string& r) { r = ++perguntas < 3 ? "" : "v"; };
+  tefd->OnInfoECF = [&](TDAZoTEFDInfoECF, std::string& r) { r = std::string(++perguntas < 3 ? "" : "v"); };
   EXPECT_EQ(tefd->EstadoECF(), 'V');
   perguntas = -10;
   try {

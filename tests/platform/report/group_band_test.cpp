@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/report/report.h"
+#include "platform/rtl/text.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ std::vector<std::vector<std::string>> Pages(const TPreparedReport& prepared, boo
   for (const TPreparedPage& page : prepared.Pages) {
     pages.emplace_back();
     for (const TPlacedBand& band : page.Bands)
-      pages.back().push_back(band.Name + (withText && !band.Text().empty() ? ":" + band.Text() : ""));
+      pages.back().push_back(withText && !band.Text().empty() ? Concat(band.Name, ":", band.Text()) : band.Name);
   }
   return pages;
 }
@@ -177,7 +178,7 @@ TEST(TReportGroupBandTest, AKeptTogetherRunThatDoesNotFitStartsANewPageUnlessNoP
     for (const TPreparedPage& page : prepared.Pages)
       for (const TPlacedBand& band : page.Bands) {
         if (band.Name == "mdProduto") {
-          EXPECT_EQ(band.Text(), "P" + std::to_string(expected++));
+          EXPECT_EQ(band.Text(), Concat("P", std::to_string(expected++)));
         }
         if (band.Name != "rfRodape") {
           EXPECT_LE(band.Rect.Bottom(), page.FindBand("rfRodape")->Rect.Top) << band.Name;

@@ -9,6 +9,7 @@
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/edit_ex.h"
 #include "base/text_routines.h"
+#include "platform/rtl/text.h"
 #include "registry_forms_test.h"
 
 class RegrasImpostosTest : public RegistryFormsTest {
@@ -31,7 +32,7 @@ class RegrasImpostosTest : public RegistryFormsTest {
   }
   static std::string Codigos(const QComboBox& cb) {
     std::string s;
-    for (const std::string& item : combo_ex2::Itens(cb)) s += (s.empty() ? "" : " ") + ExtrairCodigo(item);
+    for (const std::string& item : combo_ex2::Itens(cb)) s += Concat(s.empty() ? "" : " ", ExtrairCodigo(item));
     return s;
   }
   static void Digitar(TEditNumericEx* e, const char* texto) { e->setText(QString::fromUtf8(texto)); }
@@ -42,7 +43,7 @@ class RegrasImpostosTest : public RegistryFormsTest {
                              " ORDER BY operacao, idImposto");
     q.Open();
     std::string s;
-    for (; !q.Eof(); q.Next()) s += (s.empty() ? "" : ";") + q.Field(0).AsString();
+    for (; !q.Eof(); q.Next()) s += Concat(s.empty() ? "" : ";", q.Field(0).AsString());
     return s;
   }
 

@@ -4,6 +4,7 @@
 #include "assistente_nfe_test_env.h"
 #include "fiscal/nfe/emission/assistente_nfe_blo.h"
 #include "platform/rtl/message_box_codes.h"
+#include "platform/rtl/text.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ class AssistenteNFeConsultasTest : public TAssistenteTeste {
   std::string Coluna(db::TQueryDataSet& ds, const std::string& campo) {
     std::string s;
     for (int recNo = 1; recNo <= ds.RecordCount(); ++recNo)
-      s += (recNo > 1 ? "," : "") + ds.RowValue(recNo, ds.FieldIndex(campo)).AsString();
+      s += Concat(recNo > 1 ? "," : "", ds.RowValue(recNo, ds.FieldIndex(campo)).AsString());
     return s;
   }
 };

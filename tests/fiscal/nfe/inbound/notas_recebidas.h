@@ -14,6 +14,7 @@
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/toolkit/time_zone.h"
 #include "platform/db/query.h"
+#include "platform/rtl/text.h"
 
 namespace inboundtest {
 
@@ -139,7 +140,7 @@ inline std::string Linhas(db::TConnection& conexao, const std::string& sql) {
   std::string texto;
   for (; !q.Eof(); q.Next()) {
     if (!texto.empty()) texto += ";";
-    for (int i = 0; i < q.FieldCount(); ++i) texto += (i ? "|" : "") + q.Field(i).AsString();
+    for (int i = 0; i < q.FieldCount(); ++i) texto += Concat(i ? "|" : "", q.Field(i).AsString());
   }
   return texto;
 }

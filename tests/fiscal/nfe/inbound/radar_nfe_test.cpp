@@ -16,6 +16,7 @@
 #include "fiscal/nfe/inbound/radar_nfe.h"
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 #include "notas_recebidas.h"
+#include "platform/rtl/text.h"
 #include "support/schema_validation.h"
 
 namespace {
@@ -60,7 +61,7 @@ class Radar : public TEmissorTeste {
     std::string r;
     for (; !q.Eof(); q.Next()) {
       if (!r.empty()) r += ";";
-      for (int i = 0; i < q.FieldCount(); ++i) r += (i ? "|" : "") + q.Field(i).AsString();
+      for (int i = 0; i < q.FieldCount(); ++i) r += Concat(i ? "|" : "", q.Field(i).AsString());
     }
     return r;
   }

@@ -200,7 +200,7 @@ TEST_F(NFeItems, ImportDeclarations) {
   for (int i = 1; i <= 1000; ++i) {
     TAdiCollectionItem& adi = *grande.adi.New();
     adi.nSeqAdi = i;
-    adi.cFabricante = "F";
+    adi.cFabricante = 'F';
   }
   EXPECT_EQ(TXmlLido(Gerar(false)).Contar("//n:adi"), 1000);
   ASSERT_EQ(escritor.Gerador.ListaDeAlertas.size(), 1u);

@@ -7,6 +7,7 @@
 
 #include "fiscal/nfe/model/nfe_writer.h"
 #include "fiscal/toolkit/time_zone.h"
+#include "platform/rtl/text.h"
 #include "support/xml_lido.h"
 
 using namespace nfe;
@@ -60,7 +61,7 @@ inline TDetCollectionItem& NovoItem(TNFe& nota, int nItem = 1) {
   TDetCollectionItem& item = *nota.Det.New();
   TProd& prod = item.Prod;
   prod.nItem = nItem;
-  prod.cProd = "P" + std::to_string(nItem);
+  prod.cProd = Concat("P", std::to_string(nItem));
   prod.cEAN = "SEM GTIN";
   prod.cEANTrib = "SEM GTIN";
   prod.xProd = "CAMISETA ALGODAO " + std::to_string(nItem);

@@ -10,6 +10,7 @@
 #include "fiscal/printing/danfe/danfe_rl_retrato.h"
 #include "fiscal/printing/printing_fixture.h"
 #include "fiscal/toolkit/text_number.h"
+#include "platform/rtl/text.h"
 #include "support/format_settings_scope.h"
 #include "support/recording_report_seams.h"
 
@@ -215,7 +216,7 @@ class TDANFeLayoutTest : public printingtest::TPrintingTest {
   }
   static std::vector<TItemDANFe> Itens(int AQuantos) {
     std::vector<TItemDANFe> itens(AQuantos);
-    for (int i = 0; i < AQuantos; ++i) itens[i].cProd = "P" + std::to_string(i + 1);
+    for (int i = 0; i < AQuantos; ++i) itens[i].cProd = Concat("P", std::to_string(i + 1));
     return itens;
   }
 

@@ -6,6 +6,7 @@
 #include "fiscal/toolkit/time_zone.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/text.h"
 #include "support/file_bytes.h"
 #include "support/schema_validation.h"
 #include "support/sp_company.h"
@@ -22,7 +23,7 @@ void Inserir(db::TConnection& conn, const std::string& tabela, const Colunas& co
   }
   db::TQuery q(conn, std::string(verbo) + " INTO " + tabela + " (" + nomes + ") VALUES (" + valores + ")");
   n = 0;
-  for (const auto& [nome, valor] : colunas) q.ParamByName("p" + std::to_string(n++)) = valor;
+  for (const auto& [nome, valor] : colunas) q.ParamByName(Concat("p", std::to_string(n++))) = valor;
   q.ExecSQL();
 }
 
