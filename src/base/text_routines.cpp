@@ -12,6 +12,7 @@
 #include "platform/db/query.h"
 #include "platform/db/sql_name.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
 
 namespace {
@@ -25,7 +26,8 @@ std::u32string Trim32(std::u32string_view text) {
   return std::u32string(text.substr(first, last - first));
 }
 
-std::string Trim(std::string_view text) { return Utf32ToUtf8(Trim32(Utf8ToUtf32(text))); }
+// Blanks of the whole character set trimmed, where the runtime's Trim knows the bytes up to the space only.
+std::string TrimUtf32(std::string_view text) { return Utf32ToUtf8(Trim32(Utf8ToUtf32(text))); }
 
 // Built into a new text: replacing in place makes GCC 12 report the copy as overlapping (-Wrestrict).
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -91,7 +93,7 @@ std::string SomenteNumeros(std::string_view texto, const std::vector<std::string
 std::string RemoverCaracteresEspeciais(std::string_view texto, bool removerEspacos) {
   static const char* const kSpecial[] = {"¹", "²", "³", "£", "¢", "¬", "§", "ª", "º", ".",
                                          ",", "-", "/", "\\", "(", ")", "{", "}", "[", "]"};
-  std::string out = Trim(texto);
+  std::string out = TrimUtf32(texto);
   for (const char* s : kSpecial) ReplaceAll(out, s, "");
   if (removerEspacos) ReplaceAll(out, " ", "");
   return out;
@@ -172,7 +174,7 @@ std::vector<std::string> ListaCodigoDescricao(db::TConnection& conexao, const st
   query.Open();
   if (!textoVazio.empty()) lista.push_back("- " + textoVazio);
   for (; !query.Eof(); query.Next()) {
-    std::string item = std::string("[").append(query.FieldByName(campoCodigo).AsString()).append("] ");
+    std::string item = Concat("[", query.FieldByName(campoCodigo).AsString(), "] ");
     if (!campoDescricao.empty()) {
       std::string descricao = query.FieldByName(campoDescricao).AsString();
       item = descricaoPrimeiro ? descricao + " " + item : item + " " + descricao;
@@ -185,7 +187,7 @@ std::vector<std::string> ListaCodigoDescricao(db::TConnection& conexao, const st
 int IndiceDoCodigo(const std::vector<std::string>& lista, std::string_view codigo, int indicePadrao,
                    bool codigoNoFinal) {
   if (lista.empty()) return -1;
-  const std::string key = std::string("[").append(codigo).append("]");
+  const std::string key = Concat("[", codigo, "]");
   for (size_t i = 0; i < lista.size(); ++i) {
     std::string_view item = lista[i];
     std::string_view part;
@@ -196,7 +198,7 @@ int IndiceDoCodigo(const std::vector<std::string>& lista, std::string_view codig
       size_t close = item.find(']');
       if (close != std::string_view::npos) part = item.substr(0, close + 1);
     }
-    if (Trim(part) == key) return static_cast<int>(i);
+    if (TrimUtf32(part) == key) return static_cast<int>(i);
   }
   return indicePadrao;
 }
@@ -213,10 +215,10 @@ std::string ExtrairCodigo(std::string_view item) {
 std::string ExtrairDescricao(std::string_view item, int modo) {
   size_t close = item.find(']');
   if (close == std::string_view::npos) return {};
-  if (modo == 0) return Trim(item.substr(close + 1));
+  if (modo == 0) return TrimUtf32(item.substr(close + 1));
   if (modo == 1) {
     size_t open = item.find('[');
-    return open == std::string_view::npos ? std::string() : Trim(item.substr(0, open));
+    return open == std::string_view::npos ? std::string() : TrimUtf32(item.substr(0, open));
   }
   return {};
 }
@@ -282,7 +284,7 @@ std::string ValorPorExtenso(bool comMoeda, Currency valor) {
   const std::string millions = CentenaPorExtenso(digits.substr(0, 3), false);
   const std::string thousands = CentenaPorExtenso(digits.substr(3, 3), false);
   const std::string units = CentenaPorExtenso(digits.substr(6, 3), false);
-  const std::string centsWords = CentenaPorExtenso(std::string("0").append(digits.substr(9, 2)), true);
+  const std::string centsWords = CentenaPorExtenso(Concat("0", digits.substr(9, 2)), true);
 
   std::string out;
   if (!millions.empty()) out = millions + (digits.substr(0, 3) == "001" ? " Milhão" : " Milhões");
@@ -298,7 +300,7 @@ std::string ValorPorExtenso(bool comMoeda, Currency valor) {
     if (!millions.empty() || !thousands.empty() || !units.empty()) out += " Reais e";
     out += " " + centsWords + (centsWords == "Um" ? " Centavo" : " Centavos");
   }
-  return Trim(out);
+  return TrimUtf32(out);
 }
 
 std::string CodificarURL(std::string_view texto) {
