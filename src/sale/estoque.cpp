@@ -40,8 +40,33 @@ const char* const kStockLocationSql =
 
 // Products named by their keys are read through the primary key: left to itself, the optimiser may start from
 // the one product group a shop has and read every product of it.
-const char* DeProdutos(const std::vector<int64_t>& chaves) {
-  return chaves.empty() ? "  FROM produtos p\n" : "  FROM produtos p FORCE INDEX (PRIMARY)\n";
+const char* const kDeProdutosPorChave = "  FROM produtos p FORCE INDEX (PRIMARY)\n";
+
+// The one product a number most likely names: the first with it as main barcode, else as extra barcode, else the
+// product of that key. Being one key, the product and its joins are read as constants.
+const char* const kProdutoProvavel =
+    " WHERE p.idProduto = COALESCE((SELECT MIN(b.idProduto) FROM produtos b WHERE b.codBarras = :codBusca),\n"
+    "                              (SELECT MIN(pb.idProduto) FROM produtos_barras pb WHERE pb.codBarras = :codBusca),\n"
+    "                              :idBusca)\n";
+
+// How many other products the number names too, by key, main or extra barcode: none means the row is the
+// whole answer.
+const char* const kOutrosProdutos =
+    "     , (SELECT COUNT(*) FROM produtos k WHERE k.idProduto = :idBusca AND k.idProduto <> p.idProduto)\n"
+    "       + (SELECT COUNT(*) FROM produtos b WHERE b.codBarras = :codBusca AND b.idProduto <> p.idProduto)\n"
+    "       + (SELECT COUNT(*) FROM produtos_barras pb WHERE pb.codBarras = :codBusca AND pb.idProduto <> p.idProduto)\n"
+    "       AS Outros\n";
+
+std::string DeProdutos(bool provavel, bool porChave) {
+  if (provavel) return std::string(kOutrosProdutos) + kDeProdutosPorChave;
+  return porChave ? kDeProdutosPorChave : "  FROM produtos p\n";
+}
+
+std::unique_ptr<TPrecoDto> Faixa(Currency valor) {
+  auto preco = std::make_unique<TPrecoDto>();
+  preco->SetValor(valor);
+  preco->QtdeMinima = 0;
+  return preco;
 }
 
 void Copiar(const TLinhaEscolha& l, TProdutoDto& p) {
@@ -86,13 +111,7 @@ void Copiar(const TLinhaEscolha& l, TProdutoDto& p) {
   p.controleLote = texto("Controle Lote") == "S";
   p.cargaBalanca = texto("cargaBalanca");
   if (l.Tem("% IPI")) p.PercentIPI = valor("% IPI");
-}
-
-std::unique_ptr<TPrecoDto> Faixa(Currency valor) {
-  auto preco = std::make_unique<TPrecoDto>();
-  preco->SetValor(valor);
-  preco->QtdeMinima = 0;
-  return preco;
+  p.ListaPrecos.Add(Faixa(valor("Preço")));
 }
 
 }  // namespace
@@ -233,13 +252,16 @@ std::vector<int64_t> TEstoque::ChavesDaBusca(const std::string& texto) const {
   return chaves;
 }
 
-std::string TEstoque::Condicoes(const std::string& texto, const std::vector<int64_t>& chaves, bool subTipo) const {
+std::string TEstoque::Condicoes(const TBusca& busca, bool subTipo) const {
   std::string sql;
-  const bool numero = !chaves.empty();
-  if (numero) {
+  const bool numero = busca.provavel || !busca.chaves.empty();
+  if (busca.provavel) {
+    sql += kProdutoProvavel;
+    sql += "   AND p.status = 'A'\n";
+  } else if (numero) {
     // The key, the main barcode or an extra barcode (ChavesDaBusca): the primary key's values.
     sql += " WHERE p.idProduto IN (";
-    for (size_t i = 0; i < chaves.size(); ++i) sql += (i ? ", :chave" : ":chave") + std::to_string(i);
+    for (size_t i = 0; i < busca.chaves.size(); ++i) sql += (i ? ", :chave" : ":chave") + std::to_string(i);
     sql += ")\n   AND p.status = 'A'\n";
   } else {
     sql += " WHERE p.status = 'A'\n";
@@ -248,11 +270,11 @@ std::string TEstoque::Condicoes(const std::string& texto, const std::vector<int6
   if (!ExibirRestaurante) sql += "   AND COALESCE(g.tpRestaurante, '') <> 'S'\n";
   if (!ExibirFracionados) sql += "   AND COALESCE(g.tpFracionado, '') <> 'S'\n";
   if (Manufatura != tmTodos) sql += "   AND p.tpManufatura = :manufatura\n";
-  if (!texto.empty() && !numero) sql += "   AND p.nome LIKE :nomeBusca\n";
+  if (!busca.texto.empty() && !numero) sql += "   AND p.nome LIKE :nomeBusca\n";
   return sql;
 }
 
-std::string TEstoque::SqlSaida(const std::string& texto, const std::vector<int64_t>& chaves) const {
+std::string TEstoque::SqlSaida(const TBusca& busca) const {
   std::string sql = kColunasComuns;
   sql += Arredondar ? "ROUND(p.valVenda, 2)" : "p.valVenda";
   sql +=
@@ -267,7 +289,7 @@ std::string TEstoque::SqlSaida(const std::string& texto, const std::vector<int64
       "       p.valAquisicao, p.valCompra, p.custo, p.comb_cProdANP AS `Cod. ANP`, p.comb_pGLP AS `% GLP`,\n"
       "       p.comb_pGNn AS `% GNn`, p.comb_pGNi AS `% GNi`, p.comb_CODIF AS `Cod. CODIF`,\n"
       "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n";
-  sql += DeProdutos(chaves);
+  sql += DeProdutos(busca.provavel, !busca.chaves.empty());
   sql +=
       "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
       "  LEFT JOIN marcas m ON m.idMarca = p.idMarca\n";
@@ -276,14 +298,14 @@ std::string TEstoque::SqlSaida(const std::string& texto, const std::vector<int64
                "  LEFT JOIN estoque e ON e.idEstoque = pe.idEstoque\n"
              : "  LEFT JOIN produtos_estoque pe ON pe.idProduto = p.idProduto\n"
                "  LEFT JOIN estoque e ON e.idEstoque = :idEstoque\n";
-  sql += Condicoes(texto, chaves, true);
+  sql += Condicoes(busca, true);
   sql +=
       "   AND (p.idProduto LIKE \"%%\" OR p.nome LIKE \"%%\" OR p.codBarras LIKE \"%%\"\n"
       "        OR p.referencia LIKE \"%%\" OR g.descricao LIKE \"%%\")\n";
   return sql;
 }
 
-std::string TEstoque::SqlEntrada(const std::string& texto, const std::vector<int64_t>& chaves) const {
+std::string TEstoque::SqlEntrada(const TBusca& busca) const {
   std::string sql = kColunasComuns;
   sql +=
       "p.valCompra AS `Preço`, 0 AS `Comissao Tabela`, m.descricao AS Marca,\n"
@@ -297,7 +319,7 @@ std::string TEstoque::SqlEntrada(const std::string& texto, const std::vector<int
       "       p.iat AS `Arred/Trunc`, p.valAquisicao, p.valCompra, p.custo, p.comb_cProdANP AS `Cod. ANP`,\n"
       "       p.comb_pGLP AS `% GLP`, p.comb_pGNn AS `% GNn`, p.comb_pGNi AS `% GNi`, p.comb_CODIF AS `Cod. CODIF`,\n"
       "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n";
-  sql += DeProdutos(chaves);
+  sql += DeProdutos(busca.provavel, !busca.chaves.empty());
   sql +=
       "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
       "  LEFT JOIN marcas m ON m.idMarca = p.idMarca\n"
@@ -307,7 +329,7 @@ std::string TEstoque::SqlEntrada(const std::string& texto, const std::vector<int
                "  LEFT JOIN estoque e ON e.idEstoque = pe.idEstoque\n"
              : "  LEFT JOIN produtos_estoque pe ON pe.idProduto = p.idProduto\n"
                "  LEFT JOIN estoque e ON e.idEstoque = :idEstoque\n";
-  sql += Condicoes(texto, chaves, false);
+  sql += Condicoes(busca, false);
   sql +=
       "   AND (p.idProduto LIKE \"%%\" OR g.tipo LIKE \"%%\" OR p.nome LIKE \"%%\" OR g.descricao LIKE \"%%\"\n"
       "        OR m.descricao LIKE \"%%\" OR p.codBarras LIKE \"%%\" OR p.referencia LIKE \"%%\" OR p.un LIKE \"%%\"\n"
@@ -319,37 +341,65 @@ std::string TEstoque::SqlEntrada(const std::string& texto, const std::vector<int
   return sql;
 }
 
-std::vector<std::pair<std::string, Variant>> TEstoque::Parametros(const std::string& texto,
-                                                                  const std::vector<int64_t>& chaves,
-                                                                  int32_t estoque) const {
+std::vector<std::pair<std::string, Variant>> TEstoque::Parametros(const TBusca& busca, int32_t estoque) const {
   std::vector<std::pair<std::string, Variant>> p;
   p.emplace_back("idEstoque", Variant(estoque));
   if (Manufatura != tmTodos) p.emplace_back("manufatura", Variant(kCodigosManufatura[Manufatura]));
-  if (texto.empty()) return p;
-  if (!chaves.empty()) {
-    for (size_t i = 0; i < chaves.size(); ++i) p.emplace_back("chave" + std::to_string(i), Variant(chaves[i]));
+  if (busca.texto.empty()) return p;
+  if (busca.provavel) {
+    p.emplace_back("idBusca", Variant(busca.chaves.front()));
+    p.emplace_back("codBusca", Variant(busca.texto));
+  } else if (!busca.chaves.empty()) {
+    for (size_t i = 0; i < busca.chaves.size(); ++i)
+      p.emplace_back("chave" + std::to_string(i), Variant(busca.chaves[i]));
   } else {
-    p.emplace_back("nomeBusca", Variant("%" + EscaparLike(texto) + "%"));
+    p.emplace_back("nomeBusca", Variant("%" + EscaparLike(busca.texto) + "%"));
   }
   return p;
 }
 
-std::unique_ptr<TProdutoDto> TEstoque::ListaProdutos(const std::string& sql, const std::string& texto,
-                                                     const std::vector<int64_t>& chaves, int32_t estoque) {
-  auto produto = std::make_unique<TProdutoDto>(Conector());
+TPedidoEscolha TEstoque::Pedido(const std::string& sql, const TBusca& busca, int32_t estoque) const {
   TPedidoEscolha pedido;
   pedido.Dono = AOwner;
   pedido.Conector = &Conector();
   pedido.Titulo = "Lista auxiliar de produtos";
   pedido.SQL = sql + " ORDER BY p.idProduto";
-  pedido.Parametros = Parametros(texto, chaves, estoque);
+  pedido.Parametros = Parametros(busca, estoque);
   pedido.EmBranco = fConfig.OtimizarListaProdutos;
   pedido.RealcarEstoqueZero = true;
   pedido.Ocultos = {"valAquisicao", "valCompra", "custo", "tpFracionado", "idEstoque", "cargaBalanca"};
-  std::unique_ptr<IEscolha> lista = Escolhedor().Criar(pedido);
+  if (busca.provavel) pedido.Ocultos.emplace_back("Outros");
+  return pedido;
+}
+
+std::optional<TLinhaEscolha> TEstoque::Unico(const std::string& sql, const TBusca& busca, int32_t estoque) {
+  std::vector<TLinhaEscolha> linhas = Escolhedor().Criar(Pedido(sql, busca, estoque))->Abrir();
+  if (linhas.size() != 1 || linhas.front().Valor("Outros").AsInt64() != 0) return std::nullopt;
+  return std::move(linhas.front());
+}
+
+std::unique_ptr<TProdutoDto> TEstoque::Procurar(const std::string& texto, int32_t estoque, bool saida) {
+  auto sql = [&](const TBusca& busca) { return saida ? SqlSaida(busca) : SqlEntrada(busca); };
+  // Most numbers name one product: read in one statement, checked there to be the only one. Any other answer
+  // (none, several, or one the filters leave out) is looked for in full.
+  if (const std::optional<int64_t> chave = ChaveNumerica(texto)) {
+    const TBusca provavel{texto, {*chave}, true};
+    if (std::optional<TLinhaEscolha> linha = Unico(sql(provavel), provavel, estoque)) {
+      auto produto = std::make_unique<TProdutoDto>(Conector());
+      Copiar(*linha, *produto);
+      return produto;
+    }
+  }
+  const TBusca busca{texto, ChavesDaBusca(texto), false};
+  return ListaProdutos(sql(busca), busca, estoque);
+}
+
+std::unique_ptr<TProdutoDto> TEstoque::ListaProdutos(const std::string& sql, const TBusca& busca, int32_t estoque) {
+  auto produto = std::make_unique<TProdutoDto>(Conector());
+  std::unique_ptr<IEscolha> lista = Escolhedor().Criar(Pedido(sql, busca, estoque));
 
   std::optional<TLinhaEscolha> linha;
-  if (!texto.empty()) {
+  if (!busca.texto.empty()) {
     std::vector<TLinhaEscolha> linhas = lista->Abrir();
     if (linhas.empty()) {
       if (MensagemProduto) Mensagem("ID ou código de barras inexistente!", "Aviso", MB_ICONERROR);
@@ -364,7 +414,6 @@ std::unique_ptr<TProdutoDto> TEstoque::ListaProdutos(const std::string& sql, con
   }
   if (!linha || linha->Vazia()) return produto;
   Copiar(*linha, *produto);
-  produto->ListaPrecos.Add(Faixa(linha->Valor("Preço").AsCurrency()));
   return produto;
 }
 
@@ -374,8 +423,7 @@ std::unique_ptr<TProdutoDto> TEstoque::GetSaida(const std::string& IdProduto) {
   const std::string texto = Trim(IdProduto);
   const std::optional<int32_t> estoque = EscolherEstoque();
   if (!estoque) return std::make_unique<TProdutoDto>(Conector());
-  const std::vector<int64_t> chaves = ChavesDaBusca(texto);
-  std::unique_ptr<TProdutoDto> produto = ListaProdutos(SqlSaida(texto, chaves), texto, chaves, *estoque);
+  std::unique_ptr<TProdutoDto> produto = Procurar(texto, *estoque, true);
   if (produto->ID == 0) return produto;
   produto->IdEstoque = *estoque;
   if (ModoVenda != mvAtacarejo && fPromocao->VerificarPromocao(produto->ID)) {
@@ -390,8 +438,7 @@ std::unique_ptr<TProdutoDto> TEstoque::GetEntrada(const std::string& IdProduto) 
   const std::string texto = Trim(IdProduto);
   const std::optional<int32_t> estoque = EscolherEstoque();
   if (!estoque) return std::make_unique<TProdutoDto>(Conector());
-  const std::vector<int64_t> chaves = ChavesDaBusca(texto);
-  std::unique_ptr<TProdutoDto> produto = ListaProdutos(SqlEntrada(texto, chaves), texto, chaves, *estoque);
+  std::unique_ptr<TProdutoDto> produto = Procurar(texto, *estoque, false);
   if (produto->ID != 0) produto->IdEstoque = *estoque;
   return produto;
 }

@@ -86,16 +86,26 @@ class TEstoque {
 
   // The location to use, nothing when the operator chose none.
   std::optional<int32_t> EscolherEstoque();
+  // What a look-up reads: the products of a name (no keys), those of the keys a number names, or (Provavel) the
+  // one product a number most likely names with the count of the others it also names.
+  struct TBusca {
+    std::string texto;
+    std::vector<int64_t> chaves;
+    bool provavel = false;
+  };
+  // The product for the typed text, of a sale or of an entry: ID 0 when nothing was chosen.
+  std::unique_ptr<TProdutoDto> Procurar(const std::string& texto, int32_t estoque, bool saida);
   // The keys a whole number stands for: itself, the products with it as main or extra barcode; in order, each
   // once. Nothing for any other text.
   std::vector<int64_t> ChavesDaBusca(const std::string& texto) const;
-  std::string SqlSaida(const std::string& texto, const std::vector<int64_t>& chaves) const;
-  std::string SqlEntrada(const std::string& texto, const std::vector<int64_t>& chaves) const;
-  std::string Condicoes(const std::string& texto, const std::vector<int64_t>& chaves, bool subTipo) const;
-  std::vector<std::pair<std::string, Variant>> Parametros(const std::string& texto, const std::vector<int64_t>& chaves,
-                                                          int32_t estoque) const;
-  std::unique_ptr<TProdutoDto> ListaProdutos(const std::string& sql, const std::string& texto,
-                                             const std::vector<int64_t>& chaves, int32_t estoque);
+  std::string SqlSaida(const TBusca& busca) const;
+  std::string SqlEntrada(const TBusca& busca) const;
+  std::string Condicoes(const TBusca& busca, bool subTipo) const;
+  std::vector<std::pair<std::string, Variant>> Parametros(const TBusca& busca, int32_t estoque) const;
+  TPedidoEscolha Pedido(const std::string& sql, const TBusca& busca, int32_t estoque) const;
+  // The row of a Provavel look-up when it is the only product the number names; nothing otherwise.
+  std::optional<TLinhaEscolha> Unico(const std::string& sql, const TBusca& busca, int32_t estoque);
+  std::unique_ptr<TProdutoDto> ListaProdutos(const std::string& sql, const TBusca& busca, int32_t estoque);
   db::TConnection& Conector() const;
   // Settings and promotions from the database now; the only location is looked for again.
   void Ler(db::TConnection& Conector);

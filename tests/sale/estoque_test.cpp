@@ -114,7 +114,7 @@ TEST_F(StockLookup, TheTypedTextFindsByKeyBarcodesOrName) {
     SCOPED_TRACE(c.texto);
     escolhedor->Aberturas.clear();
     auto p = e.GetSaida(c.texto);
-    ASSERT_EQ(escolhedor->Aberturas.size(), 1u);
+    ASSERT_FALSE(escolhedor->Aberturas.empty());
     EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Aberturas.back()), c.encontrados);
     EXPECT_EQ(p->ID, c.encontrados.empty() ? 0 : c.encontrados.front());
   }
@@ -153,9 +153,51 @@ TEST_F(StockLookup, ANumberListsEveryProductItNamesOnce) {
   TEstoque& e = Instancia();
   e.IdTabelaEstoque = 1;  // only the product list opens
   EXPECT_EQ(e.GetSaida("125")->ID, 0);
-  ASSERT_EQ(escolhedor->Aberturas.size(), 1u);
   EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Aberturas.back()), (std::vector<int64_t>{124, 125, 126, 129}));
   ASSERT_EQ(escolhedor->Exibicoes.size(), 1u) << "several rows show the list";
+}
+
+// A number that names one product is read in one statement, which also counts the others it names; whenever it
+// names more than one, or the one it reads first is filtered out, the full look-up lists them all.
+TEST_F(StockLookup, ANumberNamingOneProductIsReadAtOnceAndAnyOtherAnswerInFull) {
+  Exec("UPDATE produtos SET codBarras = '7891000100103' WHERE idProduto = 130");  // a second product on 123's code
+  Exec("UPDATE produtos SET codBarras = '131' WHERE idProduto = 132");            // a barcode that is another key
+  Exec("UPDATE produtos SET codBarras = '5550001' WHERE idProduto IN (127, 133)"); // the first one inactive
+  Exec("UPDATE produtos SET codBarras = '7890000000017' WHERE idProduto = 125");  // main and extra code of 125
+  Exec("INSERT INTO produtos_barras (idProduto, codBarras) VALUES (134, '129'), (135, '4440001')");
+  const struct {
+    const char* texto;
+    std::vector<int64_t> encontrados;
+    size_t aberturas;
+  } casos[] = {
+      {"124", {124}, 1},                  // a key
+      {"7891000200200", {124}, 1},        // a main barcode
+      {"4440001", {135}, 1},              // an extra barcode only
+      {"7890000000017", {125}, 1},        // the same product's main and extra barcode
+      {"7891000100103", {123, 130}, 2},   // two products on one barcode
+      {"131", {131, 132}, 2},             // a key and another product's barcode
+      {"129", {129, 134}, 2},             // a key and another product's extra barcode
+      {"5550001", {133}, 2},              // the first product it names is inactive
+      {"127", {}, 2},                     // an inactive product only
+      {"999", {}, 2},                     // nothing
+  };
+  TEstoque& e = Instancia();
+  e.IdTabelaEstoque = 1;  // only the product list opens
+  e.MensagemProduto = false;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    escolhedor->Aberturas.clear();
+    if (c.encontrados.size() > 1) escolhedor->QueuePrimeira();  // several rows show the list
+    const auto saida = e.GetSaida(c.texto);
+    EXPECT_EQ(escolhedor->Aberturas.size(), c.aberturas);
+    ASSERT_FALSE(escolhedor->Aberturas.empty());
+    EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Aberturas.back()), c.encontrados);
+    EXPECT_EQ(saida->ID, c.encontrados.empty() ? 0 : c.encontrados.front());
+    escolhedor->Aberturas.clear();
+    if (c.encontrados.size() > 1) escolhedor->QueuePrimeira();
+    EXPECT_EQ(e.GetEntrada(c.texto)->ID, c.encontrados.empty() ? 0 : c.encontrados.front()) << "entry";
+    EXPECT_EQ(escolhedor->Aberturas.size(), c.aberturas) << "entry";
+  }
 }
 
 TEST_F(StockLookup, NothingFoundTellsTheOperatorOnlyWhenAsked) {

@@ -25,6 +25,7 @@
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
 #include "platform/rtl/busy_cursor.h"
+#include "platform/rtl/recent_texts.h"
 #include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
 #include "platform/ui/data_grid.h"
@@ -234,13 +235,23 @@ void TlstAuxiliar::Filtrar(bool rapido) {
 }
 
 std::string TlstAuxiliar::ConsultaDaCarga(const std::string& sql, bool rapido, int& marcadores) {
+  // Each item added at the counter runs the same long query: worked out once per text.
+  struct TCarga {
+    std::string sql;
+    int marcadores = 0;
+  };
+  thread_local TTextosRecentes<TCarga, 8> recentes[2];
+  TTextosRecentes<TCarga, 8>& feitas = recentes[rapido ? 1 : 0];
+  if (const TCarga* feita = feitas.Find(sql)) {
+    marcadores = feita->marcadores;
+    return feita->sql;
+  }
   std::string carga = TrocarMarcadoresBusca(sql, kParametro, marcadores);
-  // Searched in place: the query is long and each item added at the counter runs it.
   constexpr std::string_view kLimit = "LIMIT";
   const auto semCaixa = [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; };
   if (rapido && std::search(carga.begin(), carga.end(), kLimit.begin(), kLimit.end(), semCaixa) == carga.end())
     carga += "\nLIMIT 10";
-  return carga;
+  return feitas.Put(sql, TCarga{std::move(carga), marcadores}).sql;
 }
 
 const char* TlstAuxiliar::ParametroBusca() { return kParametro; }

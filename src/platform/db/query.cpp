@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/rtl/recent_texts.h"
 #include "platform/rtl/text.h"
 
 namespace db {
@@ -219,7 +220,12 @@ void TQuery::SetSQL(std::string sql) {
   Close();
   ReleaseStatement();
   sql_ = std::move(sql);
-  parsed_ = ParseParameters(sql_);
+  // Forms run the same few texts again and again; each thread keeps its own.
+  thread_local TTextosRecentes<TParsedSql, 16> recentes;
+  if (const TParsedSql* lido = recentes.Find(sql_))
+    parsed_ = *lido;
+  else
+    parsed_ = recentes.Put(sql_, ParseParameters(sql_));
   params_.clear();
   for (const std::string& name : parsed_.markers)
     if (!FindParam(name)) params_.emplace_back(name);
