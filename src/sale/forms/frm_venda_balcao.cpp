@@ -805,7 +805,12 @@ void TfrmVendaBalcao::SetValorUn(const std::string& texto) { lbValorUn->setText(
 void TfrmVendaBalcao::SetTotalItem(const std::string& texto) { lbTotalItem->setText(QString::fromStdString(texto)); }
 void TfrmVendaBalcao::SetUnidade(const std::string& un) { fUnidade = un; }
 void TfrmVendaBalcao::FocarCodigo() { edtLancamento->setFocus(); }
-void TfrmVendaBalcao::FocarQuantidade() { edtQtde->setFocus(); }
+// Selected even when the field already had the focus (as when the product list closes before the window is
+// active again): the quantity typed replaces the one shown.
+void TfrmVendaBalcao::FocarQuantidade() {
+  edtQtde->setFocus();
+  edtQtde->selectAll();
+}
 
 std::optional<TEntradaManual> TfrmVendaBalcao::EntradaManual(const TPedidoEntradaManual& pedido) {
   TfrmEntradaManual dialogo(this);

@@ -529,6 +529,22 @@ TEST_F(VendaBalcaoTela, TypedEntriesGoThroughTheEntryIntoTheList) {
   EXPECT_EQ(dialogs.Last().Texto, "Quantidade inválida.");
 }
 
+// After the product list the window gets the focus back with the quantity field already focused: the quantity
+// shown is still replaced by the one typed.
+TEST_F(VendaBalcaoTela, TheQuantityTypedReplacesTheOneShownWhenTheFieldAlreadyHadTheFocus) {
+  Abrir();
+  Digitar("124");
+  ASSERT_TRUE(janela->edtQtde->hasFocus());
+  IJanelaLancamento& tela = *janela;
+  tela.SetTextoQuantidade("1");
+  tela.FocarQuantidade();
+  QTest::keyClicks(janela->edtQtde, "2");
+  EXPECT_EQ(janela->edtQtde->text().toStdString(), "2");
+  QTest::keyClick(janela->edtQtde, Qt::Key_Return);
+  ASSERT_EQ(janela->cdsItens->rowCount(), 1) << (dialogs.Calls().empty() ? "" : dialogs.Last().Texto);
+  EXPECT_EQ(Celula(0, TfrmVendaBalcao::ciQtde), "2,000");
+}
+
 TEST_F(VendaBalcaoTela, TheProductSearchLeavesThePickedKeyAfterTheTypedPrefix) {
   Abrir();
   QTest::keyClicks(janela->edtLancamento, "3");
