@@ -14,17 +14,15 @@ class TTextosRecentes {
 
   // The value kept for the text; nullptr when there is none.
   const V* Find(std::string_view texto) const {
-    for (size_t i = 0; i < usados_; ++i)
-      if (itens_[i].first.size() == texto.size() && itens_[i].first == texto) return &itens_[i].second;
-    return nullptr;
+    const size_t i = Posicao(texto);
+    return i < usados_ ? &itens_[i].second : nullptr;
   }
 
   // Keeps the value for the text, over the one it had or else in place of the oldest, unless the text is too
   // long to keep; returns it.
   V Put(std::string_view texto, V valor) {
     if (texto.size() > kMaiorTexto) return valor;
-    for (size_t i = 0; i < usados_; ++i)
-      if (itens_[i].first == texto) return itens_[i].second = std::move(valor);
+    if (const size_t i = Posicao(texto); i < usados_) return itens_[i].second = std::move(valor);
     auto& item = itens_[proximo_];
     item.first.assign(texto);
     item.second = std::move(valor);
@@ -34,6 +32,13 @@ class TTextosRecentes {
   }
 
  private:
+  // Where the text is kept; usados_ when it is not.
+  size_t Posicao(std::string_view texto) const {
+    size_t i = 0;
+    while (i < usados_ && itens_[i].first != texto) ++i;
+    return i;
+  }
+
   std::array<std::pair<std::string, V>, N> itens_{};
   size_t proximo_ = 0;
   size_t usados_ = 0;
