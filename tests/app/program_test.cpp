@@ -1229,6 +1229,12 @@ struct TEmissaoNoSimulador {
 // nature, the customer by its code, an item through the item window, two instalments through "Gerar Parcelas",
 // "Salvar", then "Gerar NFe" on its row: SEFAZ authorises it and the row turns green.
 TEST_F(Programa, AnExitWithInstalmentsIsSavedAndIssuedFromTheStockList) {
+  // Today at noon: after 23:00 an exit leaves stock the next day.
+  const TDateTime meioDia = DateOf(Now()) + 0.5;
+  SetNowSource([meioDia] { return meioDia; });
+  struct TRelogioDeVolta {
+    ~TRelogioDeVolta() { SetNowSource(nullptr); }
+  } relogioDeVolta;
   TEmissaoNoSimulador emissao(pasta.Path());
   std::string situacao, contas, cor;
   std::string chave;

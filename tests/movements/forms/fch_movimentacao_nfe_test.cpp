@@ -45,6 +45,8 @@ class FichaItemMovimentacao : public testsupport::MdiFormsTest {
   void SetUp() override {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
+    // A fixed morning: after 23:00 an exit leaves stock the next day.
+    SetNowSource([] { return EncodeDateTime(2026, 12, 14, 10, 0, 0); });
     empresaAntes = DadosEmpresa;
     DadosEmpresa.UF = "CE";
     DadosEmpresa.CRT = 1;
@@ -67,6 +69,7 @@ class FichaItemMovimentacao : public testsupport::MdiFormsTest {
     Exec("INSERT INTO tanques (idTanque, idProduto) VALUES (1, 3), (3, 3)");
   }
   void TearDown() override {
+    SetNowSource(nullptr);
     escopo.reset();
     DadosEmpresa = empresaAntes;
     MdiFormsTest::TearDown();
