@@ -11,12 +11,14 @@
 #include "base/dialogs.h"
 #include "base/forms/control_helpers.h"
 #include "base/forms/date_edit_ex.h"
+#include "base/forms/mdi.h"
 #include "base/text_routines.h"
 #include "database/data_module.h"
 #include "database/forms/lst_auxiliar.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
 #include "entities/forms/frm_nfvc.h"
+#include "entities/instante_saida.h"
 #include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
 #include "fiscal/nfe/emission/forms/frm_eventos_nfe.h"
 #include "movements/acoes_lista.h"
@@ -123,7 +125,8 @@ void TlstMovimentacaoNFe::FormCreate() {
   btnImportarTxt->setEnabled(static_cast<bool>(ImportarTxtNFe()));
   btnRomaneio->setEnabled(static_cast<bool>(ImprimirRomaneio()));
   dtpInicio->SetDate(IncMonth(Date(), -1));
-  dtpFim->SetDate(Date());
+  // Up to the day a new exit falls on: after 23:00 that is tomorrow.
+  dtpFim->SetDate(modo == "S" ? DateOf(InstanteSaidaEstoque()) : Date());
 
   db::TConnection& conn = DM1->FDConnection;
   Preencher(*cbTipo, ItensTipo(modo));
@@ -172,8 +175,9 @@ void TlstMovimentacaoNFe::cbTipoChange() {
 
 void TlstMovimentacaoNFe::FormActivate() {
   TlstBase::FormActivate();
-  // What the record form or another window changed shows when the list comes back.
-  if (FDQMestre && FDQMestre->Active() && !FDQMestre->Editing()) FDQMestre->Refresh();
+  // What the record form or another window changed shows when the list comes back; not while the record form is
+  // open, as it works on the shared current row, which a refresh moves to another one when the period leaves it out.
+  if (FDQMestre && FDQMestre->Active() && !FDQMestre->Editing() && !(MDI && MDI->FindForm(Ficha))) FDQMestre->Refresh();
 }
 
 void TlstMovimentacaoNFe::FormClose() {

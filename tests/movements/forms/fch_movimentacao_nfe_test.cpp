@@ -98,6 +98,16 @@ class FichaItemMovimentacao : public testsupport::MdiFormsTest {
     if (!DM1->zqItens.Active()) DM1->zqItens.Open();
     DM1->zqItens.Refresh();
   }
+  // A new exit opened from the exit list, of a species without party checks.
+  TfmdMovimentacaoNFe* NovaSaida(TlstMovimentacaoNFe*& lista) {
+    TipoListaMovimentacao = "S";
+    lista = MDI->CriaForm<TlstMovimentacaoNFe>();
+    if (!lista) return nullptr;
+    lista->BtnAdd->click();
+    auto* documento = Aberto<TfmdMovimentacaoNFe>();
+    if (documento) DM1->zqMovimentacao.FieldByName("especie") = Variant("ECF");
+    return documento;
+  }
   // A new item, as "Adicionar" opens it; the look-up answers with the product queued, if any.
   TfchMovimentacaoNFe* Novo() {
     SequenciaItem = 1;
@@ -606,13 +616,9 @@ TEST_F(FichaItemMovimentacao, AGasItemPutsTheDangerousGoodsDeclarationInFrontOfT
 TEST_F(FichaItemMovimentacao, AfterTheLastItemTheDocumentWindowIsInFrontAgain) {
   DadosEmpresa.CEP = "60000000";
   DadosEmpresa.IE = "";
-  TipoListaMovimentacao = "S";
-  auto* lista = MDI->CriaForm<TlstMovimentacaoNFe>();
-  ASSERT_TRUE(lista);
-  lista->BtnAdd->click();
-  auto* documento = Aberto<TfmdMovimentacaoNFe>();
+  TlstMovimentacaoNFe* lista = nullptr;
+  auto* documento = NovaSaida(lista);
   ASSERT_TRUE(documento);
-  DM1->zqMovimentacao.FieldByName("especie") = Variant("ECF");  // no party checks for this species
   escolhedor->QueueChave(1);
   documento->BtnAdd->click();
   auto* f = Aberto<TfchMovimentacaoNFe>();
@@ -627,6 +633,61 @@ TEST_F(FichaItemMovimentacao, AfterTheLastItemTheDocumentWindowIsInFrontAgain) {
   ASSERT_TRUE(area->activeSubWindow());
   EXPECT_EQ(area->activeSubWindow()->widget(), documento);
   EXPECT_TRUE(DM1->zqMovimentacao.Editing());
+}
+
+
+// The document window and its item window share the list's dataset: an item goes to the exit being written,
+// whatever the list's period, also after 23:00 when a new exit falls on the next day.
+TEST_F(FichaItemMovimentacao, AnItemGoesToTheExitBeingWrittenWhateverItsDate) {
+  DadosEmpresa.CEP = "60000000";
+  DadosEmpresa.IE = "";
+  struct Caso {
+    const char* nome;
+    int hora, minuto;
+    int diasAdiante;  // the date typed into the new exit, from the clock's day; -1 keeps the date it opens with
+    const char* dataEsperada;
+    bool naLista;  // shown by the list when it comes back
+  };
+  const Caso casos[] = {
+      {"morning, the date it opens with", 10, 0, -1, "2026-12-14", true},
+      {"after 23:00, the next day it opens with", 23, 30, -1, "2026-12-15", true},
+      {"a date typed past the list's period", 10, 0, 3, "2026-12-17", false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    SetNowSource([&c] { return EncodeDateTime(2026, 12, 14, c.hora, c.minuto, 0); });
+    Exec("DELETE FROM itens");
+    Exec("DELETE FROM movimentacao");
+    // Another exit of the day, in the list's period.
+    Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, especie, dtMovimentacao, dtEmissao, "
+         "idNatOp, modFrete) VALUES (40, 'S', 'NFe', 'M', 'ECF', '2026-12-14', '2026-12-14', 90, 9)");
+    TlstMovimentacaoNFe* lista = nullptr;
+    auto* documento = NovaSaida(lista);
+    ASSERT_TRUE(documento);
+    db::TQueryDataSet& m = DM1->zqMovimentacao;
+    m.FieldByName("idNatOp") = Variant(kNatureza);
+    if (c.diasAdiante >= 0) m.FieldByName("dtMovimentacao") = Variant::Date(EncodeDate(2026, 12, 14) + c.diasAdiante);
+    escolhedor->QueueChave(1);
+    documento->BtnAdd->click();
+    auto* f = Aberto<TfchMovimentacaoNFe>();
+    ASSERT_TRUE(f) << (Mensagens().empty() ? "" : Mensagens().back());
+    const std::string nova = m.FieldByName("idMovimentacao").AsString();
+    EXPECT_NE(nova, "40");
+    EXPECT_EQ(m.FieldByName("dtMovimentacao").AsString(), c.dataEsperada);
+    dialogs.QueueMensagem(IDNO);  // no other item
+    f->BtnOk->click();
+    Liberar();
+    EXPECT_EQ(Aberto<TfchMovimentacaoNFe>(), nullptr) << (Mensagens().empty() ? "" : Mensagens().back());
+    EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(idMovimentacao) FROM itens"), nova);
+    EXPECT_EQ(m.FieldByName("idMovimentacao").AsString(), nova);
+    documento->close();
+    Liberar();
+    ASSERT_EQ(Aberto<TfmdMovimentacaoNFe>(), nullptr) << (Mensagens().empty() ? "" : Mensagens().back());
+    lista->FormActivate();
+    EXPECT_EQ(m.Locate("idMovimentacao", {Variant(static_cast<int64_t>(std::stoll(nova)))}), c.naLista);
+    lista->close();
+    Liberar();
+  }
 }
 
 }  // namespace
