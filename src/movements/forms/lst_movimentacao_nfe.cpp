@@ -168,16 +168,23 @@ TFiltroLista TlstMovimentacaoNFe::Filtro() const {
   return f;
 }
 
+bool TlstMovimentacaoNFe::FichaAberta() const { return MDI && MDI->FindForm(Ficha); }
+
 void TlstMovimentacaoNFe::cbTipoChange() {
   if (!fFiltroAtivo || !FDQMestre) return;
-  AplicarFiltro(*FDQMestre, Filtro());
+  fFiltroPendente = FichaAberta();
+  if (!fFiltroPendente) AplicarFiltro(*FDQMestre, Filtro());
 }
 
 void TlstMovimentacaoNFe::FormActivate() {
   TlstBase::FormActivate();
-  // What the record form or another window changed shows when the list comes back; not while the record form is
-  // open, as it works on the shared current row, which a refresh moves to another one when the period leaves it out.
-  if (FDQMestre && FDQMestre->Active() && !FDQMestre->Editing() && !(MDI && MDI->FindForm(Ficha))) FDQMestre->Refresh();
+  if (!FDQMestre || FichaAberta()) return;
+  if (fFiltroPendente) {
+    cbTipoChange();
+    return;
+  }
+  // What the record form or another window changed shows when the list comes back.
+  if (FDQMestre->Active() && !FDQMestre->Editing()) FDQMestre->Refresh();
 }
 
 void TlstMovimentacaoNFe::FormClose() {

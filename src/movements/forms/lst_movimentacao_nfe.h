@@ -68,4 +68,7 @@ class TlstMovimentacaoNFe : public TlstBase {
  private:
   void Colorir(int recNo, QColor& texto, QColor& fundo);
   bool fFiltroAtivo = false;
+  bool fFiltroPendente = false;  // changed while the record form was open, applied when it closes
+  // The record form is open: it works on the shared current row, which re-running the query would move.
+  bool FichaAberta() const;
 };

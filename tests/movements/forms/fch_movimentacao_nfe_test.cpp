@@ -637,7 +637,8 @@ TEST_F(FichaItemMovimentacao, AfterTheLastItemTheDocumentWindowIsInFrontAgain) {
 
 
 // The document window and its item window share the list's dataset: an item goes to the exit being written,
-// whatever the list's period, also after 23:00 when a new exit falls on the next day.
+// whatever the list's period, also after 23:00 when a new exit falls on the next day; a period typed into the
+// list meanwhile applies once the document window has closed.
 TEST_F(FichaItemMovimentacao, AnItemGoesToTheExitBeingWrittenWhateverItsDate) {
   DadosEmpresa.CEP = "60000000";
   DadosEmpresa.IE = "";
@@ -646,12 +647,14 @@ TEST_F(FichaItemMovimentacao, AnItemGoesToTheExitBeingWrittenWhateverItsDate) {
     int hora, minuto;
     int diasAdiante;  // the date typed into the new exit, from the clock's day; -1 keeps the date it opens with
     const char* dataEsperada;
-    bool naLista;  // shown by the list when it comes back
+    int fimDaLista;  // a day of December typed into the list's end date while the exit is written; 0 for none
+    bool naLista;    // shown by the list when it comes back
   };
   const Caso casos[] = {
-      {"morning, the date it opens with", 10, 0, -1, "2026-12-14", true},
-      {"after 23:00, the next day it opens with", 23, 30, -1, "2026-12-15", true},
-      {"a date typed past the list's period", 10, 0, 3, "2026-12-17", false},
+      {"morning, the date it opens with", 10, 0, -1, "2026-12-14", 0, true},
+      {"after 23:00, the next day it opens with", 23, 30, -1, "2026-12-15", 0, true},
+      {"a date typed past the list's period", 10, 0, 3, "2026-12-17", 0, false},
+      {"a period typed into the list that leaves both exits out", 10, 0, -1, "2026-12-14", 13, false},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -667,6 +670,10 @@ TEST_F(FichaItemMovimentacao, AnItemGoesToTheExitBeingWrittenWhateverItsDate) {
     db::TQueryDataSet& m = DM1->zqMovimentacao;
     m.FieldByName("idNatOp") = Variant(kNatureza);
     if (c.diasAdiante >= 0) m.FieldByName("dtMovimentacao") = Variant::Date(EncodeDate(2026, 12, 14) + c.diasAdiante);
+    if (c.fimDaLista > 0) {
+      lista->dtpFim->SetDate(EncodeDate(2026, 12, c.fimDaLista));
+      EXPECT_EQ(m.State(), db::TDataSetState::dsInsert);  // the exit being written is not thrown away
+    }
     escolhedor->QueueChave(1);
     documento->BtnAdd->click();
     auto* f = Aberto<TfchMovimentacaoNFe>();
