@@ -10,6 +10,7 @@
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
 #include "entities/grade_blo.h"
+#include "entities/instante_saida.h"
 #include "entities/venda_dto.h"
 #include "payments/diferenca.h"
 #include "payments/livro_caixa.h"
@@ -152,10 +153,12 @@ std::optional<TLinhaEscolha> TTrocaMercadoria::Escolher(const std::string& titul
   return Escolhedor().Criar(pedido)->Escolher();
 }
 
+TDateTime TTrocaMercadoria::UltimoDia() const { return DateOf(InstanteSaidaEstoque()); }
+
 bool TTrocaMercadoria::PesquisarVenda() {
   const std::optional<TLinhaEscolha> linha =
       Escolher("Lista auxiliar de Vendas", kVendasSql,
-               {{"inicio", Variant::Date(Hoje() - fQtdeDias)}, {"fim", Variant::Date(Hoje())}});
+               {{"inicio", Variant::Date(Hoje() - fQtdeDias)}, {"fim", Variant::Date(UltimoDia())}});
   if (!linha || linha->Vazia()) return false;
   LimparVenda();
   const Variant& data = linha->Valor("Dt. Venda");
@@ -169,7 +172,7 @@ bool TTrocaMercadoria::CarregarVenda(int64_t idMovimentacao) {
   db::TQuery q(fConector, kMovimentoSql);
   q.ParamByName("idMovimentacao") = idMovimentacao;
   q.ParamByName("inicio") = Variant::Date(Hoje() - fQtdeDias);
-  q.ParamByName("fim") = Variant::Date(Hoje());
+  q.ParamByName("fim") = Variant::Date(UltimoDia());
   q.Open();
   if (q.Eof()) return false;
   PreencherVenda(idMovimentacao, static_cast<int32_t>(Inteiro64(q.FieldByName("idPessoa"))),

@@ -162,6 +162,8 @@ class TTrocaMercadoria {
   int32_t Operador() const;
   std::string Historico() const;
   TDateTime Hoje() const { return DateOf(::Date()); }
+  // The last day of the window: the day a sale finished now is dated on (after 23:00 an NFC-e falls on tomorrow).
+  TDateTime UltimoDia() const;
 
   db::TConnection& fConector;
   TVenda& fVenda;

@@ -134,6 +134,23 @@ TEST_F(TrocaMercadoria, AWiderWindowOffersYesterdaysSaleNewestFirst) {
   EXPECT_TRUE(Troca().CarregarVenda(101));
 }
 
+// An NFC-e finished after 23:00 is dated the next day: the window still offers it that evening.
+TEST_F(TrocaMercadoria, ASaleFinishedAfterElevenAtNightIsOfferedTheSameEvening) {
+  SetConfig("Troca", "QtdeDias", 0, Programa(), true);
+  Movimento(103, "S", "2024-03-04", 16, "30");
+  Item(103, 1, 30, "1", "30");
+  Programa().Commit();
+  agora = EncodeDateTime(2024, 3, 3, 23, 30, 0);
+  escolhedor->QueueCancelar();
+  EXPECT_FALSE(Troca().PesquisarVenda());
+  EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Exibicoes[0].Linhas), (std::vector<int64_t>{103, 100}));
+  ASSERT_TRUE(Troca().CarregarVenda(103));
+  EXPECT_EQ(Troca().Cliente(), "[16] JOSE");
+  // Earlier in the day the window ends today.
+  agora = EncodeDateTime(2024, 3, 3, 10, 15, 0);
+  EXPECT_FALSE(Troca().CarregarVenda(103));
+}
+
 TEST_F(TrocaMercadoria, OnlyLiveProductLinesWithAQuantityLeftCanBeReturned) {
   Exec("UPDATE itens SET qtdeDevolvida = 0.5 WHERE idMovimentacao = 100 AND idItem = 1");
   ASSERT_TRUE(Troca().CarregarVenda(100));
