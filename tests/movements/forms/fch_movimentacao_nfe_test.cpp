@@ -690,7 +690,6 @@ TEST_F(FichaItemMovimentacao, AnItemGoesToTheExitBeingWrittenWhateverItsDate) {
     documento->close();
     Liberar();
     ASSERT_EQ(Aberto<TfmdMovimentacaoNFe>(), nullptr) << (Mensagens().empty() ? "" : Mensagens().back());
-    lista->FormActivate();
     EXPECT_EQ(m.Locate("idMovimentacao", {Variant(static_cast<int64_t>(std::stoll(nova)))}), c.naLista);
     lista->close();
     Liberar();
