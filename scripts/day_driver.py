@@ -422,8 +422,8 @@ def _mostrado(combo):
 
 
 def _escolher(self, combo, contem):
-    """Opens a combo box with the mouse and moves to its entry holding the text with the keyboard (the entry may
-    lie outside the open list's view), until the closed combo box shows that entry."""
+    """Opens a combo box with the mouse and moves to its entry holding the text with the keyboard, until the
+    closed combo box shows that entry."""
     if contem and contem in _mostrado(combo):
         return
     lista = _filhos(combo)
@@ -436,14 +436,9 @@ def _escolher(self, combo, contem):
         if not self._lista_aberta(combo):
             self.clicar(combo)
         if ate(lambda: self._lista_aberta(combo), 3):
-            # The entry is clicked where the open list shows it, else reached with the keys.
-            caixa = _filhos(combo)[0]
-            alvo = _filhos(caixa)[indice]
-            e, f = caixa.get_extents(Atspi.CoordType.SCREEN), alvo.get_extents(Atspi.CoordType.SCREEN)
-            if f.height > 0 and e.y <= f.y and f.y + f.height <= e.y + e.height:
-                self.clicar(alvo)
-            else:
-                self.teclas("Home", *(["Down"] * indice), "Return")
+            # The entry is reached with the keys: a list that has just opened takes a click's release for the
+            # end of the click that opened it, and keeps the entry it had.
+            self.teclas("Home", *(["Down"] * indice), "Return")
         elif _estado(combo, Atspi.StateType.FOCUSED):
             # The click gave the focus and the list stayed shut (or shut again): a closed combo box moves with
             # the keys.
