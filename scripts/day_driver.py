@@ -268,13 +268,9 @@ class Programa:
                 # The next level is looked for until its menu shows, bounded above.
                 self.clicar(item)
             else:
-                try:
-                    if not item.get_state_set().contains(Atspi.StateType.ENABLED):
-                        raise Falha(f"{' › '.join(caminho)} está desabilitado")
-                except Falha:
-                    raise
-                except Exception:
-                    pass
+                # The menu's entries follow the login and the settings a moment after them.
+                if not ate(lambda: _estado(item, Atspi.StateType.ENABLED), 10):
+                    raise Falha(f"{' › '.join(caminho)} está desabilitado")
                 self.clicar(item)
             o = item
 
