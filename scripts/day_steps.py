@@ -14,7 +14,7 @@ import day_balcao
 from day_arquivos import arquivos_fiscais, exportacao_contabil
 from day_contexto import (CNPJ, ENVIADAS, IMPRESSORA, RETORNO, SENHA_NOVA, abrir_configuracoes, bin_,
                           caminho_no_dialogo, conferir, db, esperar, estado, home, log, p, tela, tmp)
-from day_driver import Falha, chave_nfe, senha_do_dia
+from day_driver import Falha, ate, chave_nfe, senha_do_dia
 import day_nfe
 from day_relatorios import dois_relatorios
 
@@ -173,6 +173,11 @@ def _ficha_pessoa(grupo, fisica, doc, rg, nome, fantasia):
                           ("Nome Fantasia", fantasia), ("Fone", "1132221111"), ("CEP", "01003000"),
                           ("Bairro", "Centro"), ("Logradouro", "Rua Tres"), ("Número", "30")):
         p.preencher(p.achar("text", rotulo, raiz=w), valor)
+        if rotulo == "CPF / CNPJ" and not fisica:
+            # Leaving a company's CNPJ while it has no name looks the company up, and the trial installation has
+            # no look-up service set: the program says so.
+            p.clicar(p.achar("text", "RG / IE", raiz=w))
+            p.fechar_mensagem("consulta de CNPJ")
     # The lookup button right of Cidade.
     botoes = sorted((b for b in p.todos(w, "push button") if not b.get_name()), key=lambda b: p.centro(b)[0])
     p.clicar(botoes[-1])
@@ -259,7 +264,7 @@ def dois_produtos():
     w = p.janela("Ficha de Produtos")
     # A negative price: the field takes no minus sign.
     campo = p.achar("text", "Val. Venda", raiz=w)
-    p.clicar(campo)
+    p.focar(campo)
     p.digitar("-4,50")
     conferir("-" not in p.texto(campo), f"o preço de venda aceitou um valor negativo: {p.texto(campo)}")
     # No group chosen: refused with a message, nothing written.
@@ -359,12 +364,14 @@ def _estoque(produto):
 def _escolher_pasta(titulo, pasta):
     """The folder dialog: the path typed, then accepted (by its button if Return only went into the folder)."""
     d = caminho_no_dialogo(titulo, pasta)
-    time.sleep(1)
+    # Return accepts the folder (the dialog closes) or goes into it (the name field empties).
+    ate(lambda: not p.existe(None, titulo) or not any(p.texto(c) for c in p.todos(d, "text")), 10)
     if p.existe(None, titulo):
         for b in p.todos(d, "push button"):
             if any(t in b.get_name() for t in ("Choose", "Escolher", "Open", "Abrir")):
                 p.clicar(b)
                 break
+    esperar(20, f"o diálogo {titulo!r} fechado", lambda: not p.existe(None, titulo))
 
 
 def entrada_importada():

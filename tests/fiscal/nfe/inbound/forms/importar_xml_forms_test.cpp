@@ -102,6 +102,12 @@ TEST_F(JanelaImportarXML, AFolderOfNotesIsListedTheForgedOneRefusedAndTheChecked
   EXPECT_EQ(Mensagens().back(), "Selecione a natureza de operação.");
   janela->cbNatop->setCurrentIndex(janela->cbNatop->findText("[1]", Qt::MatchStartsWith));
   ASSERT_GT(janela->cbCFOP->count(), 0);
+  // The nature alone: the CFOP is named, no links form opens and nothing is written.
+  const size_t avisos = Mensagens().size();
+  janela->BtnOk->click();
+  ASSERT_EQ(Mensagens().size(), avisos + 1);
+  EXPECT_EQ(Mensagens().back(), "Selecione o CFOP.");
+  EXPECT_EQ(Lido("SELECT COUNT(*) FROM movimentacao"), "0");
   janela->cbCFOP->setCurrentIndex(0);
 
   // The links form: the item gets product 500 from the look-up list, then "Gravar".
