@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ini_file.h"
-#include "base_env.h"
+#include "base_fixture.h"
 #include "platform/rtl/exception.h"
 
 namespace {

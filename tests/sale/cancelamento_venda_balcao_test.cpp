@@ -20,7 +20,7 @@
 #include "sale/venda.h"
 #include "cupom_gravado.h"
 #include "finalizar_cfe_fixture.h"
-#include "venda_db_test.h"
+#include "venda_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
-#include "schema_test_support.h"
+#include "schema_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "efd_test.h"
+#include "files_fixture.h"
 #include "platform/rtl/exception.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "efd_test.h"
+#include "files_fixture.h"
 #include "fiscal/files/sintegra.h"
 #include "platform/rtl/exception.h"
 #include "support/file_bytes.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "eventos_nfe_test_env.h"
+#include "eventos_nfe_fixture.h"
 #include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
 

@@ -6,7 +6,7 @@
 
 #include "fiscal/nfe/inbound/importacao_xml.h"
 #include "fiscal/nfe/inbound/verificacao_nfe_recebida.h"
-#include "fiscal/nfe/sefaz/ssl/ssl_test_env.h"
+#include "fiscal/nfe/sefaz/ssl/ssl_fixture.h"
 #include "notas_recebidas.h"
 #include "platform/db/query.h"
 #include "support/schema_db_test.h"

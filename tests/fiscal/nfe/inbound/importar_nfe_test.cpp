@@ -49,7 +49,6 @@ class ImportarNFeTxt : public testsupport::SchemaDbTest {
          "('3304557', 'RJ', 'RIO DE JANEIRO')");
     importador = std::make_unique<TImportarNFe>(&Conn());
   }
-  void Exec(const std::string& sql) { db::TQuery(Conn(), sql).ExecSQL(); }
   std::string L(const std::string& sql) { return inboundtest::Linhas(Conn(), sql); }
   std::string Arquivo(const std::string& nome, const std::string& texto) {
     const fs::path caminho = pasta / nome;

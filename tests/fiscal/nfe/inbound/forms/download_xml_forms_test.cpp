@@ -1,7 +1,7 @@
 // The download window by access key: through the emitter on the SEFAZ simulator, and through the vendor's
 // captcha service on a loopback TLS stub; then the import window that opened it lists the saved note.
 // Before Qt, whose emit macro would rewrite the fixture's names.
-#include "fiscal/nfe/emission/emissor_test_env.h"
+#include "fiscal/nfe/emission/emissor_fixture.h"
 #include "fiscal/nfe/inbound/notas_recebidas.h"
 
 #include <QBuffer>

@@ -35,7 +35,6 @@ class JanelaImportarXML : public testsupport::MdiFormsTest {
   void SetUp() override {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    empresaAntes_ = DadosEmpresa;
     DadosEmpresa.CNPJ = kEmpresa;
     Exec("DELETE FROM aidfs");
     Exec("INSERT INTO aidfs (idAidf, aidf, especie, serie, numInicial, numFinal, ultimoNumero) "
@@ -45,10 +44,6 @@ class JanelaImportarXML : public testsupport::MdiFormsTest {
     Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) "
          "VALUES (500, 1, 'CAMISETA', 'UN', 4, 'A', 'T')");
     dm->FDConnection.Commit();
-  }
-  void TearDown() override {
-    DadosEmpresa = empresaAntes_;
-    MdiFormsTest::TearDown();
   }
   void Exec(const std::string& sql) { db::TQuery(dm->FDConnection, sql).ExecSQL(); }
   std::string Lido(const std::string& sql) {
@@ -63,7 +58,6 @@ class JanelaImportarXML : public testsupport::MdiFormsTest {
     return janela;
   }
 
-  TEmpresa empresaAntes_;
   testsupport::TempDir pasta_;
 };
 

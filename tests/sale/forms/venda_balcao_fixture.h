@@ -14,7 +14,7 @@
 
 #include "../escolhedor_roteirizado.h"
 #include "../impressora_diario.h"
-#include "../venda_db_test.h"
+#include "../venda_fixture.h"
 #include "base/config_ini.h"
 #include "base/empresa.h"
 #include "base/forms/edit_ex.h"

@@ -12,7 +12,6 @@
 
 #include "base/empresa.h"
 #include "database/forms/lst_auxiliar.h"
-#include "payments/forms/payment_forms_test.h"
 #include "platform/db/query.h"
 #include "platform/report/report.h"
 #include "platform/rtl/app_paths.h"
@@ -21,6 +20,7 @@
 #include "support/pdf_tools.h"
 #include "support/recording_report_seams.h"
 #include "support/temp_dir.h"
+#include "support/timer_consulta_manual.h"
 
 class RelatoriosFormsTest : public testsupport::MdiFormsTest {
  protected:
@@ -29,7 +29,6 @@ class RelatoriosFormsTest : public testsupport::MdiFormsTest {
     if (HasFatalFailure()) return;
     SetNowSource([] { return EncodeDateTime(2024, 3, 15, 9, 30, 0); });
     SetApplicationFolder(pasta.Path().string());
-    empresaAntes = DadosEmpresa;
     DadosEmpresa.RazaoSocial = "LOJA D'OESTE LTDA";
     DadosEmpresa.Logradouro = "RUA DAS FLORES";
     DadosEmpresa.Numero = "120";
@@ -40,11 +39,6 @@ class RelatoriosFormsTest : public testsupport::MdiFormsTest {
     DadosEmpresa.Email = "loja@exemplo.com.br";
     DadosEmpresa.CRT = 3;
   }
-  void TearDown() override {
-    DadosEmpresa = empresaAntes;
-    MdiFormsTest::TearDown();
-  }
-  void Exec(const std::string& sql) { ExecutarComitado(sql); }
 
   // The text of the last preview's pages as pdftotext reads the PDF that the engine writes of them.
   std::string TextoDaVisualizacao(bool layout = false) {
@@ -115,6 +109,5 @@ class RelatoriosFormsTest : public testsupport::MdiFormsTest {
 
   testsupport::TempDir pasta;
   testsupport::TRecordingReportSeams seams;
-  TEmpresa empresaAntes;
   std::string tituloBusca;
 };

@@ -6,7 +6,7 @@
 
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
-#include "payments_db_test.h"
+#include "payments_fixture.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
 #include "support/temp_dir.h"

@@ -10,7 +10,6 @@ namespace paytest {
 
 class PaymentsDbTest : public testsupport::SchemaDbTest {
  protected:
-  void Exec(const std::string& sql) { Conn().ExecDirect(sql); }
   // The first column of the first row through the connection given ("<none>" without a row, "<null>").
   static std::string Valor(db::TConnection& conexao, const std::string& sql) {
     db::TQuery q(conexao, sql);

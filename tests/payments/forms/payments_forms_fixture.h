@@ -13,18 +13,9 @@
 #include "platform/rtl/app_paths.h"
 #include "support/mdi_forms_test.h"
 #include "support/temp_dir.h"
+#include "support/timer_consulta_manual.h"
 
-class PaymentFormsTest : public testsupport::MdiFormsTest {
- protected:
-  void Exec(const std::string& sql) { Conn().ExecDirect(sql); }
-  // One value as another station sees it ("<none>" without a row, "<null>").
-  std::string Comitado(const std::string& sql) {
-    auto outra = Connect();
-    db::TQuery q(*outra, sql);
-    q.Open();
-    return q.Eof() ? "<none>" : q.IsNull(0) ? "<null>" : q.Field(0).AsString();
-  }
-};
+class PaymentFormsTest : public testsupport::MdiFormsTest {};
 
 // The payment windows that talk to the fiscal integrator program: its simulator on a folder of the test's own,
 // which is also the program's folder (settings, secret key), the validator's key the one given.
@@ -61,16 +52,3 @@ class IntegratorPaymentFormsTest : public PaymentFormsTest {
   std::string fChaveValidador;
 };
 
-// The lookup's search pause, fired only when the test says so.
-class TTimerConsultaManual : public ITimerConsulta {
- public:
-  void Start() override { fAtivo = true; }
-  void Stop() override { fAtivo = false; }
-  bool Active() const override { return fAtivo; }
-  void Disparar() {
-    if (fAtivo && OnTimer) OnTimer();
-  }
-
- private:
-  bool fAtivo = false;
-};

@@ -32,7 +32,6 @@ class MovimentacaoDbTest : public testsupport::SchemaDbTest {
                const std::string& cstIpi = "50", const std::string& cfop = "5102");
   // The first column of the first row as text; "<none>" without a row, "<null>" for null.
   std::string Coluna(const std::string& sql);
-  void Exec(const std::string& sql);
 
   std::vector<TChamadaContas> contas;
 

@@ -10,18 +10,13 @@
 #include "base/forms/edit_ex.h"
 #include "base/text_routines.h"
 #include "platform/rtl/text.h"
-#include "registry_forms_test.h"
+#include "registry_forms_fixture.h"
 
 class RegrasImpostosTest : public RegistryFormsTest {
  protected:
   void SetUp() override {
     RegistryFormsTest::SetUp();
-    empresaAntes = DadosEmpresa;
     DadosEmpresa.CRT = 3;
-  }
-  void TearDown() override {
-    DadosEmpresa = empresaAntes;
-    RegistryFormsTest::TearDown();
   }
   // The operator's choice of the item with that code (its change handler runs); none for an empty code.
   static void Escolher(TComboBoxEx2* cb, const std::string& codigo) {
@@ -47,5 +42,4 @@ class RegrasImpostosTest : public RegistryFormsTest {
     return s;
   }
 
-  TEmpresa empresaAntes;
 };

@@ -26,14 +26,12 @@ class MovimentacaoDbTest : public SchemaDbTest {
     dm->FDConnection.Open();
     IdOperador = std::to_string(7);
     TipoListaMovimentacao = 'E';
-    empresaAntes = DadosEmpresa;
     DadosEmpresa.UF = "CE";
     DadosEmpresa.IE = "";
     DadosEmpresa.CEP = "60000000";
     DadosEmpresa.CRT = 1;
   }
   void TearDown() override {
-    DadosEmpresa = empresaAntes;
     dm.reset();
     SchemaDbTest::TearDown();
   }
@@ -62,7 +60,6 @@ class MovimentacaoDbTest : public SchemaDbTest {
   TScriptedDialogs dialogs;
   TDialogProviderScope dialogScope{dialogs};
   std::unique_ptr<TDM1> dm;
-  TEmpresa empresaAntes;
 };
 
 }  // namespace testsupport

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "database/forms/lst_auxiliar.h"
-#include "payments/forms/payment_forms_test.h"
 #include "platform/ui/data_grid.h"
 #include "shell/forms/shell_windows.h"
+#include "support/mdi_forms_test.h"
+#include "support/timer_consulta_manual.h"
 
-class RegistryFormsTest : public PaymentFormsTest {
+class RegistryFormsTest : public testsupport::MdiFormsTest {
  protected:
   // What the lookup listed (the first column of each row) after the typed text, and then OK on the row whose
   // first column is `escolher` or, when empty, Cancel. The lookup is opened by `abrir`.

@@ -136,7 +136,6 @@ class FortesTest : public testsupport::SchemaDbTest {
   void SetUp() override {
     SchemaDbTest::SetUp();
     if (HasFatalFailure()) return;
-    empresaAntes = DadosEmpresa;
     DadosEmpresa = TEmpresa{};
     DadosEmpresa.RazaoSocial = "Mercearia São Jorge Ltda";
     DadosEmpresa.UF = "CE";
@@ -148,13 +147,7 @@ class FortesTest : public testsupport::SchemaDbTest {
   void TearDown() override {
     SetNowSource(nullptr);
     SetDialogProvider(nullptr);
-    DadosEmpresa = empresaAntes;
     SchemaDbTest::TearDown();
-  }
-
-  void Exec(const std::string& sql) {
-    db::TQuery q(Conn(), sql);
-    q.ExecSQL();
   }
 
   static TDateTime Inicio() { return EncodeDate(2024, 3, 1); }
@@ -162,8 +155,6 @@ class FortesTest : public testsupport::SchemaDbTest {
 
   TScriptedDialogs dialogos;
 
- private:
-  TEmpresa empresaAntes;
 };
 
 }  // namespace fortestest

@@ -1,4 +1,4 @@
-#include "schema_test_support.h"
+#include "schema_fixture.h"
 
 #include "platform/db/query.h"
 

@@ -17,6 +17,7 @@
 #include "fiscal/nfe/emission/assistente_nfe_blo.h"
 #include "platform/db/query.h"
 #include "support/schema_db_test.h"
+#include "support/sp_company.h"
 
 namespace assistentetest {
 
@@ -29,8 +30,7 @@ class TAssistenteTeste : public testsupport::SchemaDbTest {
     if (HasFatalFailure()) return;
     SetNowSource([] { return EncodeDateTime(2026, 12, 14, 10, 30, 0); });
     escopo_ = std::make_unique<TDialogProviderScope>(dialogos_);
-    DadosEmpresa.UF = "SP";
-    DadosEmpresa.CRT = 3;
+    DadosEmpresa = testsupport::EmpresaSP();
     TipoListaMovimentacao = "S";
     IdOperador = "4";
     Conn().ExecScript(

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "emissor_test_env.h"
+#include "emissor_fixture.h"
 #include "entities/contas_origem.h"
 #include "platform/db/query.h"
 #include "platform/rtl/text.h"

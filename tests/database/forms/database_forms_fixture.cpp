@@ -1,4 +1,4 @@
-#include "test_forms.h"
+#include "database_forms_fixture.h"
 
 #include <QApplication>
 #include <QFormLayout>

@@ -1,5 +1,5 @@
 #pragma once
-// What the list windows of payments share: the columns they show, and moving to the row a find dialog chose.
+// What the list windows share: the columns they show, and moving to the row a find dialog chose.
 #include <string>
 #include <utility>
 #include <vector>

@@ -14,7 +14,7 @@
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
-#include "fiscal/nfe/sefaz/ssl/ssl_test_env.h"
+#include "fiscal/nfe/sefaz/ssl/ssl_fixture.h"
 #include "fiscal/toolkit/time_zone.h"
 #include "platform/rtl/datetime.h"
 #include "support/program_state_scope.h"

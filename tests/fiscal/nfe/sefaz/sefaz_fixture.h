@@ -9,7 +9,7 @@
 #include "fiscal/nfe/sefaz/dazo_dfe.h"
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_configuracoes.h"
-#include "fiscal/nfe/sefaz/ssl/ssl_test_env.h"
+#include "fiscal/nfe/sefaz/ssl/ssl_fixture.h"
 #include "platform/rtl/app_paths.h"
 #include "support/temp_dir.h"
 

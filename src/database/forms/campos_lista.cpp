@@ -1,4 +1,4 @@
-#include "payments/forms/campos_lista.h"
+#include "database/forms/campos_lista.h"
 
 #include "platform/rtl/utf8_text.h"
 

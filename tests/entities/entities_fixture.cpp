@@ -1,4 +1,4 @@
-#include "movimentacao_blo_support.h"
+#include "entities_fixture.h"
 
 #include "base/empresa.h"
 #include "platform/db/query.h"
@@ -76,9 +76,4 @@ std::string MovimentacaoDbTest::Coluna(const std::string& sql) {
   q.Open();
   if (q.Eof()) return "<none>";
   return q.Field(0).IsNull() ? "<null>" : q.Field(0).AsString();
-}
-
-void MovimentacaoDbTest::Exec(const std::string& sql) {
-  db::TQuery q(Conn(), sql);
-  q.ExecSQL();
 }

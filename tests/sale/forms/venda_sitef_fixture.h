@@ -25,7 +25,7 @@
 #include "respostas_por_texto.h"
 #include "sale/forms/frm_finaliza_venda_balcao.h"
 #include "sale/venda_impressao.h"
-#include "venda_balcao_tela.h"
+#include "venda_balcao_fixture.h"
 
 namespace saleformstest {
 

@@ -170,7 +170,6 @@ class EfdTest : public testsupport::SchemaDbTest {
   void SetUp() override {
     SchemaDbTest::SetUp();
     if (HasFatalFailure()) return;
-    empresaAntes = DadosEmpresa;
     TEmpresa& e = DadosEmpresa;
     e.RazaoSocial = "Açougue São João Ltda";
     e.NomeFantasia = "Açougue São João";
@@ -203,15 +202,6 @@ class EfdTest : public testsupport::SchemaDbTest {
     // The key checker's year rule reads the clock.
     SetNowSource([] { return EncodeDateTime(2024, 2, 10, 9, 0, 0); });
     SetSleepHandler([this](int ms) { pausas.push_back(ms); });
-  }
-  void TearDown() override {
-    DadosEmpresa = empresaAntes;
-    SchemaDbTest::TearDown();
-  }
-
-  void Exec(const std::string& sql) {
-    db::TQuery q(Conn(), sql);
-    q.ExecSQL();
   }
 
   // A TEFD of January 2024.
@@ -246,8 +236,6 @@ class EfdTest : public testsupport::SchemaDbTest {
   std::vector<int> pausas;
   testsupport::TempDir pasta;
 
- private:
-  TEmpresa empresaAntes;
 };
 
 }  // namespace efdtest
