@@ -177,7 +177,7 @@ bool TCancelamentoVendaBalcao::CancelarNFCeAnterior() {
   if (!emissor) return false;
   const TReturnInteger cancelada = emissor->CancelarNFe(*motivo);
   if (cancelada.HasError) {
-    Erro(std::to_string(cancelada.Value) + " - " + cancelada.Mensage);
+    Erro(nfe::TEmissorNFe::TextoFalhaEvento(cancelada));
     return false;
   }
   emissor->GravarEvento(teCancelamento, "");
