@@ -52,6 +52,8 @@ bool TCancelamentoVendaBalcao::SatPronto() {
 
 std::string TCancelamentoVendaBalcao::RecusaSat() {
   const TResposta resposta = ServicoSat->GetResposta();
+  // Without a code the text says what is known and what to do.
+  if (resposta.CodigoDeRetorno <= 0) return "Erro ao Cancelar CFe\r" + resposta.MensagemRetorno;
   return "Erro ao Cancelar CFe\r" + std::to_string(resposta.CodigoDeRetorno) + " - " + resposta.MensagemRetorno;
 }
 
