@@ -38,25 +38,27 @@ class TEventosTeste : public TEmissorTeste {
   }
 
   // A note of the company authorised at the simulator and stored, as the wizard leaves it; its key.
-  std::string NotaAutorizada(int modelo = 55) {
+  std::string NotaAutorizada(int modelo = 55, int nNF = 123) {
     nfe::TEmissorNFe* emissor = Emissor(modelo == 65 ? nfe::toNFCe : nfe::toNFe);
     if (!emissor) throw Exception("sem emissor");
-    const TReturnBoolean lido = emissor->LerArquivoXML(ArquivoDeNota(modelo));
+    const TReturnBoolean lido = emissor->LerArquivoXML(ArquivoDeNota(modelo, nNF));
     if (lido.HasError) throw Exception(lido.Mensage);
     const TReturnBoolean r = emissor->Enviar(1, false, true);
     if (r.HasError) throw Exception(r.Mensage);
     emissor->GravarXML("");
     return Componente().NotasFiscais()[0].NumID();
   }
-  // Movement 7 carrying the key, and the shared movement dataset on it.
-  db::TQueryDataSet& MovimentoComChave(const std::string& chave) {
+  // Movement `id` (7) carrying the key, and the shared movement dataset on it.
+  db::TQueryDataSet& MovimentoComChave(const std::string& chave, int64_t id = 7) {
     db::TQuery q(Conn(), "INSERT INTO movimentacao (idMovimentacao, chaveNFe, stMov, docProprio, modoMov, dtMovimentacao, "
-                         "dtEmissao) VALUES (7, :c, 'E', 'S', 'S', '2026-03-10', '2026-03-10')");
+                         "dtEmissao) VALUES (:id, :c, 'E', 'S', 'S', '2026-03-10', '2026-03-10')");
+    q.ParamByName("id") = Variant(id);
     q.ParamByName("c") = Variant(chave);
     q.ExecSQL();
     Conn().Commit();
+    dm_->zqMovimentacao.Close();
     dm_->zqMovimentacao.Open();
-    EXPECT_TRUE(dm_->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{7})}));
+    EXPECT_TRUE(dm_->zqMovimentacao.Locate("idMovimentacao", {Variant(id)}));
     return dm_->zqMovimentacao;
   }
   // The movement's column as committed, read on the test's connection.
