@@ -373,16 +373,13 @@ def captura(png):
     return png
 
 
-def senha_do_dia(chave=73915, hoje=None):
-    """The support access code of the day, as the vendor's support derives it from the installation's key."""
-    hoje = hoje or time.localtime()
-    texto = f"{hoje.tm_mday:02d}{hoje.tm_mon:02d}{hoje.tm_year % 100:02d}"
-    x = (chave * 2654435761 + 0x9E3779B9) & 0xFFFFFFFF
-    out = ""
-    for c in texto:
-        x = (x * 1103515245 + 12345) & 0xFFFFFFFF
-        out += str((int(c) + (x >> 16) % 10) % 10)
-    return out
+def senha_do_dia():
+    """Today's support access code of the day's installation, as the installer gets it (scripts/senha-do-dia)."""
+    aqui = os.path.dirname(os.path.abspath(__file__))
+    env = dict(os.environ, VELMORA_HOME=os.path.join(os.environ["VELMORA_DAY_DIR"], "home"),
+               VELMORA_BUILD_DIR=os.path.dirname(os.path.dirname(os.path.dirname(os.environ["VELMORA_DAY_BIN"]))))
+    return subprocess.run([os.path.join(aqui, "senha-do-dia")], env=env, check=True, capture_output=True,
+                          text=True).stdout.strip()
 
 
 def _apos_rotulo(self, rotulo, papel="text", raiz=None, segundos=20):

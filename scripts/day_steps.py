@@ -65,11 +65,6 @@ def inicio_login_senha():
 
 def empresa_e_configuracoes():
     """Manutenção › Configurações (support code of the day): the company, NF-e/NFC-e, the receipt printer."""
-    # The reference tables are not shipped: the shop's city and the products' NCM codes go in by SQL, as the
-    # guide says.
-    db.valor("INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES (3550308, 'SP', 'SAO PAULO')")
-    db.valor("INSERT IGNORE INTO ncm (codNcm, descricao) VALUES ('96081000', 'CANETAS ESFEROGRAFICAS'),"
-             " ('04069000', 'QUEIJOS')")
     p.menu("Manutenção", "Configurações")
     d = p.janela("Configurações")
     # A wrong support code first: refused, the window stays shut.
@@ -83,9 +78,7 @@ def empresa_e_configuracoes():
                           ("Numero", "100"), ("CEP", "01001000"), ("E-mail", "loja@example.com")):
         p.preencher(p.achar("text", rotulo, raiz=w), valor)
     p.clicar_botao("Selecionar cidade", raiz=w)
-    lista = p.janela("Lista auxiliar de Cidades")
-    p.clicar(p.achar("table cell", "SAO PAULO", raiz=lista))
-    p.clicar_botao("Ok e Sair", raiz=lista)
+    _buscar_na_lista("Lista auxiliar de Cidades", "SAO PAULO", "São Paulo")
     p.escolher(p.apos_rotulo("Código de Regime Tributário", papel="combo box", raiz=w), "[3]")
     # The accountant, whom the SPED files name.
     p.aba("Contador", raiz=w)
@@ -95,9 +88,7 @@ def empresa_e_configuracoes():
                           ("Número", "200"), ("CEP", "01002000")):
         p.preencher(p.achar("text", rotulo, raiz=w), valor)
     p.clicar_botao("Selecionar cidade", raiz=w)
-    lista = p.janela("Lista auxiliar de Cidades")
-    p.clicar(p.achar("table cell", "SAO PAULO", raiz=lista))
-    p.clicar_botao("Ok e Sair", raiz=lista)
+    _buscar_na_lista("Lista auxiliar de Cidades", "SAO PAULO", "São Paulo")
     p.aba("Geral", raiz=w)
     p.preencher(p.achar("text", "Whatsapp suporte:", raiz=w), "11999998888")
     p.aba("NF-e/ NFC-e/ MDF-e", raiz=w)
@@ -181,9 +172,7 @@ def _ficha_pessoa(grupo, fisica, doc, rg, nome, fantasia):
     # The lookup button right of Cidade.
     botoes = sorted((b for b in p.todos(w, "push button") if not b.get_name()), key=lambda b: p.centro(b)[0])
     p.clicar(botoes[-1])
-    lista = p.janela("Lista auxiliar de Cidades")
-    p.clicar(p.achar("table cell", "SAO PAULO", raiz=lista))
-    p.clicar_botao("Ok e Sair", raiz=lista)
+    _buscar_na_lista("Lista auxiliar de Cidades", "SAO PAULO", "São Paulo")
     return w
 
 
@@ -224,6 +213,17 @@ def _escolher_na_lista(w, rotulo, titulo, celula):
     p.clicar_botao("Ok e Sair", raiz=lista)
 
 
+def _buscar_na_lista(titulo, busca, celula, rotulo=None, w=None):
+    """A lookup over a shipped reference table: the text typed on the grid finds the row."""
+    if rotulo:
+        p.clicar(p.apos_rotulo(rotulo, papel="push button", raiz=w))
+    lista = p.janela(titulo)
+    p.clicar(p.achar("table", raiz=lista))
+    p.digitar(busca)
+    p.clicar(p.achar("table cell", celula, raiz=lista, segundos=30))
+    p.clicar_botao("Ok e Sair", raiz=lista)
+
+
 def _ficha_produto(nome, unidade, compra, venda, ncm, com_grupo=True):
     w = p.janela("Ficha de Produtos")
     p.aba("Geral", raiz=w)
@@ -233,7 +233,7 @@ def _ficha_produto(nome, unidade, compra, venda, ncm, com_grupo=True):
         _escolher_na_lista(w, "Grupo", "Lista auxiliar de Grupos de Produtos", "GERAL")
     p.preencher(p.achar("text", "Val. Compra", raiz=w), compra)
     p.preencher(p.achar("text", "Val. Venda", raiz=w), venda)
-    _escolher_na_lista(w, "NCM", "Lista auxiliar de NCM", ncm)
+    _buscar_na_lista("Lista auxiliar de NCM", ncm, ncm, rotulo="NCM", w=w)
     p.escolher(p.apos_rotulo("Unidade", papel="combo box", raiz=w), unidade)
     _impostos_produto(w)
     return w
@@ -268,7 +268,7 @@ def dois_produtos():
     p.digitar("-4,50")
     conferir("-" not in p.texto(campo), f"o preço de venda aceitou um valor negativo: {p.texto(campo)}")
     # No group chosen: refused with a message, nothing written.
-    w = _ficha_produto("Caneta azul", "[UN]", "2,00", "4,50", "CANETAS ESFEROGRAFICAS", com_grupo=False)
+    w = _ficha_produto("Caneta azul", "[UN]", "2,00", "4,50", "96081000", com_grupo=False)
     p.clicar_botao("Salvar", raiz=w)
     p.fechar_mensagem("Grupo")
     conferir(db.numero("SELECT COUNT(*) FROM produtos") == 0, "um produto sem grupo foi gravado")
@@ -278,7 +278,7 @@ def dois_produtos():
     tela("06-produto")
     p.clicar_botao("Salvar", raiz=w)
     p.fechar_mensagem("outro registro", botao="Sim")
-    _ficha_produto("Queijo minas", "[KG]", "20,00", "39,90", "QUEIJOS")
+    _ficha_produto("Queijo minas", "[KG]", "20,00", "39,90", "04069090")
     p.clicar_botao("Salvar", raiz=p.janela("Ficha de Produtos"))
     p.fechar_mensagem("outro registro", botao="Não")
     linhas = db.valor("SELECT GROUP_CONCAT(CONCAT_WS('|', nome, un, valVenda, status) ORDER BY nome SEPARATOR ';')"
