@@ -36,14 +36,7 @@ class JanelaImportarXML : public testsupport::MdiFormsTest {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
     DadosEmpresa.CNPJ = kEmpresa;
-    Exec("DELETE FROM aidfs");
-    Exec("INSERT INTO aidfs (idAidf, aidf, especie, serie, numInicial, numFinal, ultimoNumero) "
-         "VALUES (1, 'NFE', 'NFE', '1', 1, 999999, 0)");
-    Exec("REPLACE INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO')");
-    Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
-    Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) "
-         "VALUES (500, 1, 'CAMISETA', 'UN', 4, 'A', 'T')");
-    dm->FDConnection.Commit();
+    BaseDeImportacao(dm->FDConnection);
   }
   void Exec(const std::string& sql) { db::TQuery(dm->FDConnection, sql).ExecSQL(); }
   std::string Lido(const std::string& sql) {
