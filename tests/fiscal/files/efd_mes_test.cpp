@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "efd_test.h"
+#include "files_fixture.h"
 #include "platform/rtl/embedded_text.h"
 
 namespace {
