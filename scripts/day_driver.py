@@ -220,7 +220,7 @@ class Programa:
             return "".join(c for c in v.upper() if c.isalnum())
 
         def mostra():
-            return so_letras(texto) in so_letras(self.texto(o)) if texto else not self.texto(o)
+            return so_letras(texto) in so_letras(self.texto(o)) if texto else not so_letras(self.texto(o))
         for atraso in (25, 120, 250):
             self.focar(o)
             self.teclas("ctrl+a", "BackSpace")
