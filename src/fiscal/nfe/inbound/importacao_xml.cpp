@@ -458,22 +458,36 @@ TResultadoImportacao TImportacaoXML::Importar(const std::vector<int>& marcadas, 
     r.Foco = TResultadoImportacao::fcCfop;
     return r;
   }
-  CadastrarFornecedores(marcadas);
-  std::vector<const nfe::TNFe*> notas;
-  for (int i : marcadas) notas.push_back(&fDAZoNFe->NotasFiscais().Items(i).NFe());
-  const std::vector<TFornecedorProduto> semVinculo = ColetarItensSemVinculo(fConector, notas, opcoes.NotaBaixada);
-  if (!semVinculo.empty() && !(vincular && vincular(semVinculo))) return r;
+  // A note whose supplier cannot be registered is named and left out; the others go on.
+  std::vector<int> validas;
+  std::string avisos;
   for (int i : marcadas) {
+    const std::string ausente = CidadeDoEmitenteAusente(fConector, fDAZoNFe->NotasFiscais().Items(i).NFe());
+    if (ausente.empty())
+      validas.push_back(i);
+    else
+      avisos += "\n" + ausente;
+  }
+  CadastrarFornecedores(validas);
+  std::vector<const nfe::TNFe*> notas;
+  for (int i : validas) notas.push_back(&fDAZoNFe->NotasFiscais().Items(i).NFe());
+  const std::vector<TFornecedorProduto> semVinculo = ColetarItensSemVinculo(fConector, notas, opcoes.NotaBaixada);
+  if (!semVinculo.empty() && !(vincular && vincular(semVinculo))) {
+    r.Mensagem = avisos.empty() ? "" : avisos.substr(1);
+    return r;
+  }
+  for (int i : validas) {
     TReturnBoolean nota = ImportarNota(i, opcoes);
     if (nota.HasError) {
-      r.Mensagem = nota.Mensage;
+      r.Mensagem = nota.Mensage + avisos;
       return r;
     }
     ++r.Importadas;
   }
-  r.Concluida = true;
-  r.Mensagem = r.Importadas == 0 ? "Não há NFe para ser importada."
-                                 : std::to_string(r.Importadas) + " NFe(s) importada(s) com sucesso.";
+  r.Concluida = avisos.empty();
+  r.Mensagem = (r.Importadas == 0 ? "Não há NFe para ser importada."
+                                  : std::to_string(r.Importadas) + " NFe(s) importada(s) com sucesso.") +
+               avisos;
   return r;
 }
 

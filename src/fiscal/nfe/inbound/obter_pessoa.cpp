@@ -5,6 +5,8 @@
 #include "entities/ublo_pessoas.h"
 #include "fiscal/nfe/model/nfe_document.h"
 #include "fiscal/toolkit/text_number.h"
+#include "platform/db/query.h"
+#include "platform/rtl/exception.h"
 
 namespace inbound {
 
@@ -34,7 +36,29 @@ void Endereco(TPessoaDto& p, const nfe::TEndereco& e) {
   p.Tel = e.fone;
 }
 
+// The city code of an address when the cities table lacks it, else "".
+std::string CidadeAusente(db::TConnection& conector, const nfe::TEndereco& e) {
+  if (e.cMun <= 0) return "";
+  db::TQuery q(conector, "SELECT COUNT(*) FROM cidades WHERE codCidade = :codCidade");
+  q.ParamByName("codCidade") = Variant(std::to_string(e.cMun));
+  q.Open();
+  return q.Field(0).AsInteger() > 0 ? "" : std::to_string(e.cMun);
+}
+
+std::string TextoCidadeAusente(const std::string& codigo, const std::string& papel, const std::string& nome) {
+  return "A cidade " + codigo + " do " + papel + " " + nome + " não está cadastrada.";
+}
+
 }  // namespace
+
+std::string CidadeDoEmitenteAusente(db::TConnection& conector, const nfe::TNFe& nota) {
+  ublo_pessoas::TPessoasBlo blo(conector);
+  std::unique_ptr<TPessoaDto> registro(blo.Registro());
+  const std::string documento = ApenasDigitos(nota.Emit.CNPJCPF);
+  if (documento.empty() || blo.SelectByCpfCnpj(documento)) return "";
+  const std::string codigo = CidadeAusente(conector, nota.Emit.EnderEmit);
+  return codigo.empty() ? "" : TextoCidadeAusente(codigo, "emitente", nota.Emit.xNome);
+}
 
 int32_t CadastrarFornecedor(db::TConnection& conector, const nfe::TNFe& nota) {
   ublo_pessoas::TPessoasBlo blo(conector);
@@ -51,6 +75,8 @@ int32_t CadastrarFornecedor(db::TConnection& conector, const nfe::TNFe& nota) {
   p.Cpfcnpj = documento;
   p.Rgie = nota.Emit.IE;
   p.Im = nota.Emit.IM;
+  const std::string cidade = CidadeAusente(conector, nota.Emit.EnderEmit);
+  if (!cidade.empty()) throw Exception(TextoCidadeAusente(cidade, "emitente", nota.Emit.xNome));
   Endereco(p, nota.Emit.EnderEmit);
   blo.Gravar();
   return p.Idpessoa();
@@ -71,6 +97,8 @@ int32_t ObterPessoa(db::TConnection& conector, const nfe::TNFe& nota) {
   p.Rgie = nota.Dest.IE;
   p.Im = nota.Dest.IM;
   p.Email = nota.Dest.Email;
+  const std::string cidade = CidadeAusente(conector, nota.Dest.EnderDest);
+  if (!cidade.empty()) throw Exception(TextoCidadeAusente(cidade, "destinatário", nota.Dest.xNome));
   Endereco(p, nota.Dest.EnderDest);
   p.Tipo = documento.size() == 11 ? 'F' : 'J';
   blo.Gravar();

@@ -16,13 +16,19 @@ namespace inbound {
 // The CEP of a note as the eight digits the registry stores, zero-filled ("01310100"); "" for none.
 std::string CepOitoDigitos(int cep);
 
+// The emitter would be registered (no person carries its CNPJ/CPF) with a city the cities table lacks: "A cidade "
+// + code + " do emitente " + name + " não está cadastrada."; "" otherwise.
+std::string CidadeDoEmitenteAusente(db::TConnection& conector, const nfe::TNFe& nota);
+
 // The person with the emitter's CNPJ/CPF; when there is none, a supplier ("J") is inserted from the emitter's
-// names, documents and address. The person's key.
+// names, documents and address. The person's key. Exception with CidadeDoEmitenteAusente's text when the
+// emitter's city is not in the cities table.
 int32_t CadastrarFornecedor(db::TConnection& conector, const nfe::TNFe& nota);
 
 // The person with the recipient's CNPJ/CPF, used as found; when there is none, the recipient is inserted: a
 // customer for an exit note, a supplier for an entry note. The person's key. EParamError "Informe o CPF/CNPJ da
-// pessoa" for a note without recipient document.
+// pessoa" for a note without recipient document; Exception "A cidade " + code + " do destinatário " + name +
+// " não está cadastrada." when the recipient to insert has a city the cities table lacks.
 int32_t ObterPessoa(db::TConnection& conector, const nfe::TNFe& nota);
 
 // The person with the carrier's CPF/CNPJ, used as found; when there is none, a carrier only is inserted with its

@@ -229,4 +229,29 @@ TEST_F(DocumentoExterno, ADownloadKeepsOnlyTheNoteOfTheKeyAskedFor) {
             inbound::kRecusaTamanho);
 }
 
+TEST_F(DocumentoExterno, ANoteWhoseSuppliersCityIsNotRegisteredIsNamedAndTheOthersImport) {
+  const TNotaAssinada a = NotaDe(kFornecedor, kEmpresa, 307);
+  const TNotaAssinada b = Assinar(
+      [](nfe::TNFe& n) {
+        NotaSimples(n, kTerceiro, kEmpresa, 308);
+        n.Emit.xNome = "TERCEIRO COMERCIO LTDA";
+        n.Emit.EnderEmit.cMun = 1234567;
+      },
+      Certificados().terceiro);
+  TImportacaoXML importacao(Conn(), kEmpresa);
+  std::vector<TRecusa> recusas;
+  for (const TNotaAssinada* nota : {&a, &b}) {
+    const fs::path arquivo = pasta_ / (nota->chave + "-procNFe.xml");
+    Gravar(arquivo, Autorizada(*nota));
+    ASSERT_TRUE(importacao.CarregarXML(arquivo.string(), recusas));
+  }
+  const inbound::TResultadoImportacao r = importacao.Importar({1, 0}, opcoes_, Vincular());
+  EXPECT_EQ(r.Mensagem, "1 NFe(s) importada(s) com sucesso.\n"
+                        "A cidade 1234567 do emitente TERCEIRO COMERCIO LTDA não está cadastrada.");
+  EXPECT_FALSE(r.Concluida);
+  EXPECT_EQ(Movimentos(), "307|2|DISTRIBUIDORA NORTE LTDA");
+  auto outra = Connect();
+  EXPECT_EQ(Linhas(*outra, "SELECT COUNT(*) FROM pessoas WHERE cpfCnpj = '" + kTerceiro + "'"), "0");
+}
+
 }  // namespace
