@@ -189,8 +189,9 @@ void TNFM::AbrirConsultas(bool doProduto, bool normal) {
   }
 
   // The base sums the rows that carry ICMS, so it never depends on which row of a group the server reads.
-  std::string grupo = "i.idMovimentacao, i.codCfop";
-  if (!normal) grupo += ", " + cst.cstCOFINS + ", " + cst.cstPIS + ", i.pICMS";
+  // One rate and one situation per line, so that each line's base times its rate is its ICMS.
+  std::string grupo = "i.idMovimentacao, i.codCfop, i.pICMS";
+  grupo += normal ? ", " + cst.origem + ", " + cst.cstICMS : ", " + cst.cstCOFINS + ", " + cst.cstPIS;
   db::TQuery grupos(Conexao(),
                     "SELECT i.idMovimentacao, i.codCfop, i.pICMS, " + cst.Selecao() +
                         ", p.decreto29560,\n"

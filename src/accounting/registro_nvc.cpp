@@ -38,7 +38,7 @@ void TNVC::AbrirConsultas(bool doProduto, bool normal) {
                        "FROM itens i\n"
                        "JOIN produtos p ON p.idProduto = i.idProduto\n"
                        "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                       "WHERE " +
+                       "WHERE i.cancelado = 'N' AND " +
                        kNotasNVC + "\nORDER BY p.idProduto, i.idItem");
   Parametros(itens);
   itens.Open();
@@ -68,9 +68,10 @@ void TNVC::AbrirConsultas(bool doProduto, bool normal) {
     fItens[c["idMovimentacao"].AsInt64()].push_back(std::move(t));
   }
 
-  // Base and "outros" sum the rows with and without ICMS, whatever row of a group the server reads.
-  std::string grupo = "i.idMovimentacao, i.codCfop";
-  if (!normal) grupo += ", " + cst.cstCOFINS + ", " + cst.cstPIS + ", i.pICMS";
+  // Base and "outros" sum the rows with and without ICMS, whatever row of a group the server reads. One rate and
+  // one situation per line, so that each line's base times its rate is its ICMS.
+  std::string grupo = "i.idMovimentacao, i.codCfop, i.pICMS";
+  grupo += normal ? ", " + cst.origem + ", " + cst.cstICMS : ", " + cst.cstCOFINS + ", " + cst.cstPIS;
   db::TQuery grupos(Conexao(),
                     "SELECT i.idMovimentacao, m.uf, i.codCfop, i.pICMS, " + cst.Selecao() +
                         ",\n"
@@ -83,7 +84,7 @@ void TNVC::AbrirConsultas(bool doProduto, bool normal) {
                         "FROM itens i\n"
                         "JOIN produtos p ON p.idProduto = i.idProduto\n"
                         "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                        "WHERE " +
+                        "WHERE i.cancelado = 'N' AND " +
                         kNotasNVC + "\nGROUP BY " + grupo + "\nORDER BY " + grupo);
   Parametros(grupos);
   grupos.Open();
@@ -119,7 +120,8 @@ void TNVC::Executar() {
                   "LEFT JOIN aidfs a ON a.idAidf = m.idAidf\n"
                   "LEFT JOIN (SELECT i.idMovimentacao, COUNT(*) AS qtdeItens, SUM(i.bcCOFINS) AS bcCOFINS,\n"
                   "             SUM(i.bcPIS) AS bcPIS\n"
-                  "           FROM itens i GROUP BY i.idMovimentacao) it ON it.idMovimentacao = m.idMovimentacao\n"
+                  "           FROM itens i WHERE i.cancelado = 'N'\n"
+                  "           GROUP BY i.idMovimentacao) it ON it.idMovimentacao = m.idMovimentacao\n"
                   // Only the note's own instalments: other origins reuse the same numbers.
                   "LEFT JOIN (SELECT c.idOrigem, COUNT(*) AS parcelas FROM contas c WHERE c.tpOrigem = 'MOV'\n"
                   "           GROUP BY c.idOrigem) ct ON ct.idOrigem = m.idMovimentacao\n"

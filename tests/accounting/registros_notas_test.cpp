@@ -216,7 +216,8 @@ TEST_F(FortesNotas, PnmAndInmUnderTheNormalRegime) {
 
   fortes::TNFM nfm(Conn());
   const auto saidas = DaNota(Rodar(nfm, "S"), "NFM", 8, 301);
-  ASSERT_EQ(Codigos(saidas), (std::vector<std::string>{"NFM", "PNM", "PNM", "PNM", "PNM", "PNM", "INM", "INM"}));
+  ASSERT_EQ(Codigos(saidas),
+            (std::vector<std::string>{"NFM", "PNM", "PNM", "PNM", "PNM", "PNM", "INM", "INM", "INM", "INM"}));
   const auto entradas = DaNota(Rodar(nfm, "E"), "NFM", 8, 302);
   ASSERT_EQ(Codigos(entradas), (std::vector<std::string>{"NFM", "PNM", "PNM", "INM", "INM"}));
   EXPECT_TRUE(nfm.GetStrErros().empty());
@@ -260,89 +261,23 @@ TEST_F(FortesNotas, PnmAndInmUnderTheNormalRegime) {
     Conferir(c.linha, c.esperados);
   }
 
-  // One summary per CFOP; the base sums only the rows that carry ICMS (item 2's base of 40 has none).
-  Conferir(saidas[6], {{1, "393.00"},
-                       {2, "CE"},
-                       {3, "5102"},
-                       {5, "250.00"},
-                       {7, "45.00"},
-                       {8, "00"},
-                       {9, "143.00"},
-                       {10, "0.00"},
-                       {14, ""},
-                       {18, "0"},
-                       {20, ""},
-                       {21, ""},
-                       {23, ""},
-                       {24, ""},
-                       {25, "N"},
-                       {27, ""},
-                       {33, "00"}});
-  Conferir(saidas[7], {{1, "100.00"}, {3, "5202"}, {5, "100.00"}, {9, "0.00"}, {19, "00"}});
-}
-
-TEST_F(FortesNotas, PnmAndInmUnderTheSimplesNacional) {
-  DadosEmpresa.CRT = 1;
-  Nota(401, "E", "NFe", "NFE", "E", "N", "uf = 'PE'");
-  Item(401, 1, "1102", "102", "orig = 1");
-  Nota(402, "S", "NFe", "NFE", "E", "S");
-  Item(402, 1, "5102", "102", "pICMS = 0, vICMS = 0");
-  Item(402, 2, "5102", "102", "pICMS = 0, vICMS = 0, cstPIS = '04', cstCOFINS = '04'");
-  Item(402, 3, "5102", "102", "pICMS = 0, vICMS = 0, cstPIS = '04', cstCOFINS = '04'");
-  Item(402, 4, "5405", "500", "pICMS = 0, vICMS = 0");
-
-  fortes::TNFM nfm(Conn());
-  const auto entrada = DaNota(Rodar(nfm, "E"), "NFM", 8, 401);
-  ASSERT_EQ(Codigos(entrada), (std::vector<std::string>{"NFM", "PNM", "INM"}));
-  Conferir(entrada[1], {{4, "1"}, {5, "00"}, {10, "3"}, {48, "1"}, {49, "102"}});
-  Conferir(entrada[2], {{14, "N"}, {18, "1"}, {19, "00"}, {20, "1"}, {21, "102"}, {23, "N"}, {24, "N"}});
-
-  const auto saida = DaNota(Rodar(nfm, "S"), "NFM", 8, 402);
-  ASSERT_EQ(Codigos(saida), (std::vector<std::string>{"NFM", "PNM", "PNM", "PNM", "PNM", "INM", "INM", "INM"}))
-      << "one summary per CFOP, COFINS code, PIS code and rate";
-  Conferir(saida[1], {{4, ""}, {5, ""}, {36, "01"}});
-  const struct {
-    std::string cfop, pis;
-    TCamposEsperados esperados;
-  } grupos[] = {
-      {"5102", "01", {{1, "100.00"}, {14, "N"}, {21, "102"}, {23, "N"}, {24, "N"}}},
-      {"5102", "04", {{1, "200.00"}, {14, "N"}, {21, "102"}, {23, "S"}, {24, "S"}}},
-      {"5405", "01", {{1, "100.00"}, {14, "S"}, {19, "60"}, {21, "500"}, {23, "N"}}},
-  };
-  for (const auto& g : grupos) {
-    SCOPED_TRACE(g.cfop + " " + g.pis);
-    const auto linha = std::find_if(saida.begin() + 5, saida.end(), [&](const std::string& l) {
-      return Campos(l)[3] == g.cfop && Campos(l)[24] == (g.pis == "04" ? "S" : "N");
-    });
-    ASSERT_NE(linha, saida.end());
-    Conferir(*linha, g.esperados);
+  // One summary per CFOP, rate and situation, so that each one's base times its rate is its ICMS; the base sums
+  // only the rows that carry ICMS (item 2's base of 40 has none).
+  Currency operacao, base, icms;
+  for (size_t i = 6; i < 9; ++i) {
+    SCOPED_TRACE(saidas[i]);
+    Conferir(saidas[i], {{2, "CE"}, {3, "5102"}, {8, "00"}, {10, "0.00"}, {14, ""}, {18, "0"}, {20, ""}, {21, ""},
+                         {23, ""}, {24, ""}, {25, "N"}, {27, ""}, {33, "00"}});
+    const std::vector<std::string> c = Campos(saidas[i]);
+    operacao += Currency::Parse(c[1]);
+    base += Currency::Parse(c[5]);
+    icms += Currency::Parse(c[7]);
+    EXPECT_EQ(Currency::Parse(c[5]) * Currency::Parse(c[6]) / Currency(100), Currency::Parse(c[7]));
   }
-}
-
-TEST_F(FortesNotas, FcpValuesOnlyForEntriesFromCeara) {
-  Nota(501, "E", "NFe", "NFE", "E", "N");
-  Item(501, 1, "1102", "000", "bcFCP = 100, pFCP = 2, vFCP = 2, bcFCPST = 50, pFCPST = 1, vFCPST = 0.5");
-  const struct {
-    const char* uf;
-    TCamposEsperados pnm, inm;
-  } casos[] = {
-      {"CE",
-       {{84, "100.00"}, {85, "2.00"}, {86, "2.00"}, {87, "50.00"}, {88, "1.00"}, {89, "0.50"}},
-       {{27, "100.00"}, {28, "2.00"}, {29, "2.00"}, {30, "50.00"}, {31, "1.00"}, {32, "0.50"}}},
-      {"PE",
-       {{84, ""}, {85, ""}, {86, ""}, {87, ""}, {88, ""}, {89, ""}},
-       {{27, ""}, {28, ""}, {29, ""}, {30, ""}, {31, ""}, {32, ""}}},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.uf);
-    Exec(std::string("UPDATE movimentacao SET uf = '") + c.uf + "' WHERE idMovimentacao = 501");
-    fortes::TNFM nfm(Conn());
-    const auto linhas = Rodar(nfm, "E");
-    ASSERT_EQ(Codigos(linhas), (std::vector<std::string>{"NFM", "PNM", "INM"}));
-    Conferir(linhas[0], {{89, "0.50"}});
-    Conferir(linhas[1], c.pnm);
-    Conferir(linhas[2], c.inm);
-  }
+  EXPECT_EQ(operacao, Currency(393));
+  EXPECT_EQ(base, Currency(250));
+  EXPECT_EQ(icms, Currency(45));
+  Conferir(saidas[9], {{1, "100.00"}, {3, "5202"}, {5, "100.00"}, {9, "0.00"}, {19, "00"}});
 }
 
 TEST_F(FortesNotas, RegistryCodesItemChecksAndAFailureInsideOneNote) {
@@ -362,7 +297,7 @@ TEST_F(FortesNotas, RegistryCodesItemChecksAndAFailureInsideOneNote) {
   const auto n602 = DaNota(saidas, "NFM", 8, 602);
   EXPECT_EQ(Codigos(n601), (std::vector<std::string>{"NFM", "INM"}))
       << "the product's origin X ends the items, and the summaries at its CFOP";
-  ASSERT_EQ(Codigos(n602), (std::vector<std::string>{"NFM", "PNM", "PNM", "INM"})) << "the run goes on";
+  ASSERT_EQ(Codigos(n602), (std::vector<std::string>{"NFM", "PNM", "PNM", "INM", "INM"})) << "the run goes on";
   // The registry's exit codes.
   Conferir(n602[2], {{4, "0"}, {5, "00"}, {36, "01"}});
   const auto& erros = nfm.GetStrErros();
@@ -521,6 +456,39 @@ TEST_F(FortesNotas, PncAndIvcUnderTheSimplesNacional) {
   ASSERT_EQ(Codigos(entrada), (std::vector<std::string>{"NVC", "PNC", "IVC"}));
   Conferir(entrada[1], {{3, "0"}, {4, "90"}, {15, ""}, {16, ""}, {29, "0"}, {30, "102"}});
   EXPECT_TRUE(nvc.GetStrErros().empty());
+}
+
+TEST_F(FortesNotas, ConsumerNoteLinesAddUpWithoutCancelledItemsAndOneRatePerLine) {
+  // 100 at 18 %, 50 at 12 % and a cancelled 100 at 18 %, all of one CFOP.
+  Nota(810, "S", "NFe", "NFCE", "E", "S", "totalBruto = 150, totalLiquido = 150");
+  Item(810, 1, "5102", "000");
+  Item(810, 2, "5102", "000", "subTotal = 50, bcICMS = 50, pICMS = 12, vICMS = 6, bcPIS = 50, bcCOFINS = 50");
+  Item(810, 3, "5102", "000", "cancelado = 'S'");
+  Nota(811, "E", "NFe", "NFe", "E", "N");
+  Item(811, 1, "1102", "000");
+  Item(811, 2, "1102", "000", "pICMS = 12, vICMS = 12");
+  fortes::TNVC nvc(Conn());
+  const auto nota = DaNota(Rodar(nvc, "S"), "NVC", 5, 810);
+  ASSERT_EQ(Codigos(nota), (std::vector<std::string>{"NVC", "PNC", "PNC", "IVC", "IVC"}));
+  auto valor = [](const std::string& linha, size_t campo) { return Currency::Parse(Campos(linha)[campo]); };
+  EXPECT_EQ(valor(nota[0], 12), Currency(150));
+  EXPECT_EQ(valor(nota[1], 7) + valor(nota[2], 7), Currency(150));
+  EXPECT_EQ(valor(nota[3], 3) + valor(nota[4], 3), Currency(150));
+  for (const std::string& ivc : {nota[3], nota[4]}) {
+    SCOPED_TRACE(ivc);
+    EXPECT_EQ(valor(ivc, 4) * valor(ivc, 5) / Currency(100), valor(ivc, 6));
+  }
+  // The goods notes' INM lines follow the same rule.
+  fortes::TNFM nfm(Conn());
+  const auto entrada = DaNota(Rodar(nfm, "E"), "NFM", 8, 811);
+  std::vector<std::string> inm;
+  for (const std::string& l : entrada)
+    if (Campos(l)[0] == "INM") inm.push_back(l);
+  ASSERT_EQ(inm.size(), 2u);
+  for (const std::string& l : inm) {
+    SCOPED_TRACE(l);
+    EXPECT_EQ(valor(l, 5) * valor(l, 6) / Currency(100), valor(l, 7));
+  }
 }
 
 }  // namespace

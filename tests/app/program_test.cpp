@@ -1157,14 +1157,14 @@ TEST_F(Programa, TheFiscalFilesWindowWritesTheEfdAndSintegraFilesAndDeliversThem
   }
   EXPECT_NE(std::find(textos.begin(), textos.end(), "Email enviado com sucesso."), textos.end());
   EXPECT_NE(std::find(textos.begin(), textos.end(), "Deseja ir para o local do(s) arquivo(s)?"), textos.end());
-  for (const char* nome : {"EFD_20240101_20240131.txt", "SINTEGRA_20240101_20240131.txt", "EFD_20240101_20240131.rar"})
+  for (const char* nome : {"EFD_20240101_20240131.txt", "SINTEGRA_20240101_20240131.txt", "EFD_20240101_20240131.zip"})
     EXPECT_TRUE(fs::exists(destino.Path() / nome)) << nome;
   EXPECT_EQ(ReadFileBytes(destino.Path() / "EFD_20240101_20240131.txt").rfind("|0000|", 0), 0u);
   const auto pedidos = servico.Requests();
   ASSERT_EQ(pedidos.size(), 2u);
   EXPECT_EQ(pedidos[0].target, "/services.php");
   EXPECT_EQ(pedidos[1].target, "/recebe");
-  EXPECT_NE(pedidos[1].body.find("filename=\"EFD_20240101_20240131.rar\""), std::string::npos);
+  EXPECT_NE(pedidos[1].body.find("filename=\"EFD_20240101_20240131.zip\""), std::string::npos);
   ASSERT_EQ(smtp.Messages().size(), 1u);
   EXPECT_NE(smtp.Messages()[0].data.find("contabil@escritorio.cnt.br"), std::string::npos);
 }

@@ -567,8 +567,8 @@ void TfrmFortes::Exportar() {
     entrega.DataInicio = inicio;
     entrega.DataFim = fim;
     const std::string mes = FormatarDataBR(fim, "MM_YYYY");
-    entrega.ArquivoCompactado = local + "FORTES_" + mes + ".rar";
-    entrega.ArquivoXML = local + "XML_" + mes + ".rar";
+    entrega.ArquivoCompactado = local + "FORTES_" + mes + ".zip";
+    entrega.ArquivoXML = local + "XML_" + mes + ".zip";
     entrega.AberturaFalha = "Falha ao enviar o arquivo Fortes.\r";
     entrega.Titulo = kTitulo;
     entrega.EnviarEmail = [&exportacao](const std::string& arquivo, const std::string& arquivoXml) {

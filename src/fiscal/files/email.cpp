@@ -35,7 +35,7 @@ void TEmail::Enviar() {
   mail.AltBody = Mensagem;
   if (!Anexos.empty()) {
     const std::string arquivo =
-        (std::filesystem::path(Anexos.front()).parent_path() / "Anexos.rar").string();
+        (std::filesystem::path(Anexos.front()).parent_path() / "Anexos.zip").string();
     auto anexar = [&mail](const std::string& nome) {
       mail.AddAttachment(nome, std::filesystem::path(nome).filename().string(),
                          TMailAttachmentDisposition::adAttachment);

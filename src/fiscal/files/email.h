@@ -22,8 +22,8 @@ class TEmail {
   int Porta = 0;
   // Full paths of the files to attach.
   std::vector<std::string> Anexos;
-  // Pack the attachments into "Anexos.rar" (a ZIP) in the first one's folder; a failed packing attaches them
-  // one by one.
+  // Pack the attachments into the ZIP archive "Anexos.zip" in the first one's folder; a failed packing attaches
+  // them one by one.
   bool Compactar = true;
   // PEM file of the trusted roots; empty: the system store.
   std::string ArquivoCA;

@@ -312,8 +312,8 @@ TEST_F(JanelaFortes, ARunWritesTheFilesAndDeliversThem) {
   const fs::path entradas = destino / "ABC_01022024_29022024_ENTRADAS.fs";
   ASSERT_TRUE(fs::exists(entradas)) << (dialogs.Calls().empty() ? "" : dialogs.Last().Texto);
   EXPECT_NE(ReadFileBytes(entradas).find("|Vers\xE3o: 4"), std::string::npos);
-  EXPECT_TRUE(fs::exists(destino / "FORTES_02_2024.rar"));
-  EXPECT_EQ(enviados, std::vector<std::string>{"FORTES_02_2024.rar"});
+  EXPECT_TRUE(fs::exists(destino / "FORTES_02_2024.zip"));
+  EXPECT_EQ(enviados, std::vector<std::string>{"FORTES_02_2024.zip"});
   ASSERT_EQ(smtp.Messages().size(), 1u);
   EXPECT_EQ(Mensagens().back(), "Email enviado com sucesso.");
   // The choices and the delivery's month, committed.

@@ -71,14 +71,14 @@ TEST_F(Email, TheMessageCarriesSenderRecipientsTextAndAttachments) {
     std::vector<std::string> anexos;
     std::vector<std::string> nomes;  // the attachments' names
   } casos[] = {
-      {true, {efd, sintegra}, {"Anexos.rar"}},
+      {true, {efd, sintegra}, {"Anexos.zip"}},
       {false, {efd, sintegra}, {"EFD.txt", "SINTEGRA.txt"}},
       {true, {}, {}},
   };
   for (size_t i = 0; i < std::size(casos); ++i) {
     const auto& c = casos[i];
     SCOPED_TRACE(i);
-    std::filesystem::remove(pasta / "a" / "Anexos.rar");
+    std::filesystem::remove(pasta / "a" / "Anexos.zip");
     TEmail e = Novo(stub);
     e.Compactar = c.compactar;
     e.Anexos = c.anexos;
@@ -101,9 +101,9 @@ TEST_F(Email, TheMessageCarriesSenderRecipientsTextAndAttachments) {
     ASSERT_NE(texto, nullptr) << raiz.Shape();
     EXPECT_EQ(texto->charset, "iso-8859-1");
     EXPECT_NE(texto->content.find("compet\xEAncia"), std::string::npos) << texto->content;
-    EXPECT_EQ(std::filesystem::exists(pasta / "a" / "Anexos.rar"), c.compactar && !c.anexos.empty());
+    EXPECT_EQ(std::filesystem::exists(pasta / "a" / "Anexos.zip"), c.compactar && !c.anexos.empty());
   }
-  const std::string zip = (pasta / "a" / "Anexos.rar").string();
+  const std::string zip = (pasta / "a" / "Anexos.zip").string();
   TEmail e = Novo(stub);
   e.Anexos = {efd, sintegra};
   e.Enviar();

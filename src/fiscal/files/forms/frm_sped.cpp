@@ -203,8 +203,8 @@ void TfrmSped::Gerar() {
     entrega.Arquivos = arquivos;
     entrega.DataInicio = inicio;
     entrega.DataFim = fim;
-    entrega.ArquivoCompactado = std::filesystem::path(arquivos.front()).replace_extension(".rar").string();
-    entrega.ArquivoXML = pasta + "XML_" + FormatarDataBR(fim, "MM_YYYY") + ".rar";
+    entrega.ArquivoCompactado = std::filesystem::path(arquivos.front()).replace_extension(".zip").string();
+    entrega.ArquivoXML = pasta + "XML_" + FormatarDataBR(fim, "MM_YYYY") + ".zip";
     entrega.AberturaFalha = "Falha ao enviar o arquivo EFD.\r";
     entrega.Titulo = kTitulo;
     if (PrepararEntrega) PrepararEntrega(entrega);

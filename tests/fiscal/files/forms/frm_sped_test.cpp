@@ -173,7 +173,7 @@ TEST_F(JanelaSped, OnlySintegraIsWrittenPackedAndItsFolderOpened) {
   dialogs.QueueMensagem(6);
   EXPECT_EQ(Falha(*f), "");
   EXPECT_TRUE(fs::exists(pasta / "saida" / "SINTEGRA_20240201_20240229.txt"));
-  EXPECT_TRUE(fs::exists(pasta / "saida" / "SINTEGRA_20240201_20240229.rar"));
+  EXPECT_TRUE(fs::exists(pasta / "saida" / "SINTEGRA_20240201_20240229.zip"));
   const auto perguntas = dialogs.CallsOf(TDialogCallKind::Mensagem);
   ASSERT_EQ(perguntas.size(), 1u);
   EXPECT_EQ(perguntas[0].Texto, "Deseja ir para o local do(s) arquivo(s)?");
