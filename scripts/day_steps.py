@@ -14,7 +14,7 @@ import day_balcao
 from day_arquivos import arquivos_fiscais, exportacao_contabil
 from day_contexto import (CNPJ, ENVIADAS, IMPRESSORA, RETORNO, SENHA_NOVA, abrir_configuracoes, bin_,
                           caminho_no_dialogo, conferir, db, esperar, estado, home, log, p, tela, tmp)
-from day_driver import Falha, ate, chave_nfe, senha_do_dia
+from day_driver import Atspi, Falha, ate, chave_nfe, senha_do_dia
 import day_nfe
 from day_relatorios import dois_relatorios
 
@@ -218,9 +218,18 @@ def _buscar_na_lista(titulo, busca, celula, rotulo=None, w=None):
     if rotulo:
         p.clicar(p.apos_rotulo(rotulo, papel="push button", raiz=w))
     lista = p.janela(titulo)
-    p.clicar(p.achar("table", raiz=lista))
+    tabela = p.achar("table", raiz=lista)
+    p.clicar(tabela)
     p.digitar(busca)
-    p.clicar(p.achar("table cell", celula, raiz=lista, segundos=30))
+
+    # The list of thousands of rows narrows to the rows found, the first one chosen; its cells are read through
+    # the table itself, as the accessible children of so long a list lag behind.
+    def achou():
+        if Atspi.Table.get_n_rows(tabela) > 20:
+            return False
+        linha = [Atspi.Table.get_accessible_at(tabela, 0, c) for c in range(Atspi.Table.get_n_columns(tabela))]
+        return any(c is not None and c.get_name() == celula for c in linha)
+    esperar(30, f"{celula} na {titulo} depois de digitar {busca}", achou)
     p.clicar_botao("Ok e Sair", raiz=lista)
 
 
