@@ -59,11 +59,35 @@ def _visivel(o):
         return False
 
 
+def _estado(o, estado):
+    """A state read afresh: the bus library may keep an object's states from before the program changed them."""
+    try:
+        o.clear_cache()
+        return o.get_state_set().contains(estado)
+    except Exception:
+        return False
+
+
+def ate(cond, segundos):
+    """Polls cond until it gives something true or the time is up; gives its last value. The bounded wait on
+    the program's state that every step uses instead of a pause."""
+    fim = time.monotonic() + segundos
+    while True:
+        try:
+            v = cond()
+        except Exception:
+            v = None
+        if v or time.monotonic() > fim:
+            return v
+        time.sleep(0.05)
+
+
 class Programa:
     """The running program seen through the accessibility bus."""
 
     def __init__(self, nome="Velmora"):
         self.nome = nome
+        self._botao = None  # the push button clicked last, while no window was looked for since
 
     def aplicacao(self):
         d = Atspi.get_desktop(0)
@@ -111,16 +135,31 @@ class Programa:
         return bool(self.todos(raiz, papel, nome, contem))
 
     def janela(self, titulo, segundos=30):
-        """A top-level window or MDI child by its title."""
-        fim = time.monotonic() + segundos
+        """A top-level window or MDI child by its title. When the button clicked last is still there after half
+        the time, with no message box saying why, its click is taken as lost on a busy machine and made again."""
+        inicio = time.monotonic()
+        fim = inicio + segundos
+        botao, self._botao = self._botao, None
         while True:
             for papel in ("frame", "dialog", "window", "internal frame"):
                 r = self.todos(None, papel, titulo)
                 if r:
                     return r[0]
+            if (botao is not None and time.monotonic() > inicio + segundos / 2 and not self.mensagens()
+                    and _visivel(botao) and _estado(botao, Atspi.StateType.ENABLED)):
+                self.clicar(botao)
+                botao = self._botao = None
             if time.monotonic() > fim:
-                raise Falha(f"a janela {titulo!r} não abriu")
+                raise Falha(f"a janela {titulo!r} não abriu (na tela: {self.na_tela()})")
             time.sleep(0.25)
+
+    def na_tela(self):
+        """The windows and message boxes showing, for a failure's text."""
+        vistas = []
+        for papel in ("frame", "dialog", "window", "internal frame"):
+            vistas += [f"{papel} {_nome(o)!r}" for o in self.todos(None, papel) if _nome(o)]
+        vistas += [f"mensagem {t!r}" for _, _, t in self.mensagens()]
+        return "; ".join(vistas) or "nada"
 
     # --- the mouse and the keyboard
 
@@ -130,22 +169,28 @@ class Programa:
         return e.x + e.width // 2, e.y + e.height // 2
 
     def clicar(self, o, duplo=False):
+        self._botao = o if _papel(o) == "push button" else None
         x, y = self.centro(o)
         _xdotool("mousemove", "--sync", str(x), str(y))
         _xdotool("click", "--repeat", "2" if duplo else "1", "1")
-        time.sleep(0.3)
 
     def aba(self, nome, raiz=None):
         """Clicks a tab until it is the selected one."""
         t = self.achar("page tab", nome, raiz=raiz)
         for _ in range(3):
             self.clicar(t)
-            time.sleep(0.4)
             # Qt marks the clicked tab focused, not selected.
-            estados = t.get_state_set()
-            if estados.contains(Atspi.StateType.FOCUSED) or estados.contains(Atspi.StateType.SELECTED):
+            if ate(lambda: _estado(t, Atspi.StateType.FOCUSED) or _estado(t, Atspi.StateType.SELECTED), 5):
                 return
         raise Falha(f"a aba {nome!r} não abriu")
+
+    def focar(self, o, segundos=5):
+        """Clicks a field until it holds the keyboard focus, so that the keys that follow reach it."""
+        for _ in range(3):
+            self.clicar(o)
+            if ate(lambda: _estado(o, Atspi.StateType.FOCUSED), segundos):
+                return
+        raise Falha(f"o campo {_nome(o)!r} não recebeu o foco")
 
     def clicar_botao(self, nome, raiz=None, segundos=20):
         self.clicar(self.achar("push button", nome, raiz=raiz, segundos=segundos))
@@ -154,12 +199,10 @@ class Programa:
     def teclas(*keys):
         for k in keys:
             _xdotool("key", "--clearmodifiers", k)
-            time.sleep(0.15)
 
     @staticmethod
     def digitar(texto, atraso=25):
         _xdotool("type", "--delay", str(atraso), texto)
-        time.sleep(0.2)
 
     @staticmethod
     def texto(o):
@@ -175,14 +218,28 @@ class Programa:
         field that does not show the text is typed into again, more slowly each time."""
         def so_letras(v):
             return "".join(c for c in v.upper() if c.isalnum())
+
+        def mostra():
+            return so_letras(texto) in so_letras(self.texto(o)) if texto else not self.texto(o)
         for atraso in (25, 120, 250):
-            self.clicar(o)
+            self.focar(o)
             self.teclas("ctrl+a", "BackSpace")
             if texto:
                 self.digitar(texto, atraso)
-            if _papel(o) == "password text" or so_letras(texto) in so_letras(self.texto(o)):
+            # A password field shows no text to compare: its caret after the typed length is the check.
+            if _papel(o) == "password text":
+                if ate(lambda: self._cursor(o) >= len(texto), 5):
+                    return
+            elif ate(mostra, 5):
                 return
         raise Falha(f"o campo {_nome(o)!r} não aceitou {texto!r} (mostra {self.texto(o)!r})")
+
+    @staticmethod
+    def _cursor(o):
+        try:
+            return o.get_text_iface().get_caret_offset()
+        except Exception:
+            return -1
 
     def campo_do_rotulo(self, rotulo, raiz=None, papel="text"):
         """The field a form layout labels with that text (Qt names the field after its label)."""
@@ -208,16 +265,12 @@ class Programa:
                 else:
                     time.sleep(0.25)
             if i < len(caminho) - 1:
+                # The next level is looked for until its menu shows, bounded above.
                 self.clicar(item)
-                time.sleep(0.3)
             else:
-                try:
-                    if not item.get_state_set().contains(Atspi.StateType.ENABLED):
-                        raise Falha(f"{' › '.join(caminho)} está desabilitado")
-                except Falha:
-                    raise
-                except Exception:
-                    pass
+                # The menu's entries follow the login and the settings a moment after them.
+                if not ate(lambda: _estado(item, Atspi.StateType.ENABLED), 10):
+                    raise Falha(f"{' › '.join(caminho)} está desabilitado")
                 self.clicar(item)
             o = item
 
@@ -244,12 +297,15 @@ class Programa:
 
     def fechar_mensagem(self, contem, botao="OK", segundos=30):
         d, texto = self.esperar_mensagem(contem, segundos)
-        b = self.todos(d, "push button", botao)
-        if b:
-            self.clicar(b[0])
-        else:
-            self.teclas("Return")
-        return texto
+        for _ in range(3):
+            b = self.todos(d, "push button", botao)
+            if b:
+                self.clicar(b[0])
+            else:
+                self.teclas("Return")
+            if ate(lambda: not _visivel(d), 10):
+                return texto
+        raise Falha(f"a mensagem {texto!r} não fechou com {botao!r}")
 
 
 # --- the database
@@ -317,16 +373,13 @@ def captura(png):
     return png
 
 
-def senha_do_dia(chave=73915, hoje=None):
-    """The support access code of the day, as the vendor's support derives it from the installation's key."""
-    hoje = hoje or time.localtime()
-    texto = f"{hoje.tm_mday:02d}{hoje.tm_mon:02d}{hoje.tm_year % 100:02d}"
-    x = (chave * 2654435761 + 0x9E3779B9) & 0xFFFFFFFF
-    out = ""
-    for c in texto:
-        x = (x * 1103515245 + 12345) & 0xFFFFFFFF
-        out += str((int(c) + (x >> 16) % 10) % 10)
-    return out
+def senha_do_dia():
+    """Today's support access code of the day's installation, as the installer gets it (scripts/senha-do-dia)."""
+    aqui = os.path.dirname(os.path.abspath(__file__))
+    env = dict(os.environ, VELMORA_HOME=os.path.join(os.environ["VELMORA_DAY_DIR"], "home"),
+               VELMORA_BUILD_DIR=os.path.dirname(os.path.dirname(os.path.dirname(os.environ["VELMORA_DAY_BIN"]))))
+    return subprocess.run([os.path.join(aqui, "senha-do-dia")], env=env, check=True, capture_output=True,
+                          text=True).stdout.strip()
 
 
 def _apos_rotulo(self, rotulo, papel="text", raiz=None, segundos=20):
@@ -352,45 +405,45 @@ def _apos_rotulo(self, rotulo, papel="text", raiz=None, segundos=20):
         time.sleep(0.25)
 
 
+def _mostrado(combo):
+    """What a combo box shows: Qt names a combo box on Linux after its current text (its label is a relation)."""
+    try:
+        combo.clear_cache()
+    except Exception:
+        pass
+    return _nome(combo)
+
+
 def _escolher(self, combo, contem):
-    """Opens a combo box with the mouse and moves to its entry holding the text with the keyboard (the entry may
-    lie outside the open list's view)."""
-    if contem and contem in _nome(combo):
+    """Opens a combo box with the mouse and moves to its entry holding the text with the keyboard, until the
+    closed combo box shows that entry."""
+    if contem and contem in _mostrado(combo):
         return
     lista = _filhos(combo)
     itens = [_nome(o) for o in _filhos(lista[0])] if lista else []
     indice = next((i for i, n in enumerate(itens) if contem in n), None)
     if indice is None:
-        raise Falha(f"a lista {_nome(combo)!r} não oferece {contem!r} (oferece {itens[:8]})")
-    rotulado = _nome(combo) not in itens
+        raise Falha(f"a lista {_mostrado(combo)!r} não oferece {contem!r} (oferece {itens[:8]})")
     for _ in range(3):
-        self.clicar(combo)
-        fim = time.monotonic() + 3
-        while not self._lista_aberta(combo) and time.monotonic() < fim:
-            time.sleep(0.2)
+        # A combo box that takes the focus drops its list by itself: it may be open before the click.
         if not self._lista_aberta(combo):
-            continue
-        # The entry is clicked where the open list shows it, else reached with the keys.
-        caixa = _filhos(combo)[0]
-        alvo = _filhos(caixa)[indice]
-        e, f = caixa.get_extents(Atspi.CoordType.SCREEN), alvo.get_extents(Atspi.CoordType.SCREEN)
-        if f.height > 0 and e.y <= f.y and f.y + f.height <= e.y + e.height:
-            self.clicar(alvo)
+            self.clicar(combo)
+        if ate(lambda: self._lista_aberta(combo), 3):
+            # The entry is reached with the keys: a list that has just opened takes a click's release for the
+            # end of the click that opened it, and keeps the entry it had.
+            self.teclas("Home", *(["Down"] * indice), "Return")
+        elif _estado(combo, Atspi.StateType.FOCUSED):
+            # The click gave the focus and the list stayed shut (or shut again): a closed combo box moves with
+            # the keys.
+            self.teclas("Home", *(["Down"] * indice))
         else:
-            self.teclas("Home")
-            for _ in range(indice):
-                _xdotool("key", "Down")
-                time.sleep(0.05)
-            self.teclas("Return")
-        fim = time.monotonic() + 3
-        while self._lista_aberta(combo) and time.monotonic() < fim:
-            time.sleep(0.2)
-        # A labelled combo box is named after its label: a closed list is all there is to see.
-        if contem in _nome(combo) or (rotulado and not self._lista_aberta(combo)):
+            continue
+        if ate(lambda: not self._lista_aberta(combo) and contem in _mostrado(combo), 5):
             return
         if self._lista_aberta(combo):
             self.teclas("Escape")
-    raise Falha(f"a lista {_nome(combo)!r} não ficou em {contem!r}")
+            ate(lambda: not self._lista_aberta(combo), 5)
+    raise Falha(f"a lista ao lado de {itens[:3]} não ficou em {contem!r} (mostra {_mostrado(combo)!r})")
 
 
 def _lista_aberta(self, combo):
@@ -400,10 +453,12 @@ def _lista_aberta(self, combo):
 
 def _marcar(self, caixa, ligada=True):
     for _ in range(3):
-        if caixa.get_state_set().contains(Atspi.StateType.CHECKED) == ligada:
+        if _estado(caixa, Atspi.StateType.CHECKED) == ligada:
             return
         self.clicar(caixa)
-        time.sleep(0.3)
+        ate(lambda: _estado(caixa, Atspi.StateType.CHECKED) == ligada, 5)
+    if _estado(caixa, Atspi.StateType.CHECKED) == ligada:
+        return
     raise Falha(f"a caixa {_nome(caixa)!r} não mudou")
 
 

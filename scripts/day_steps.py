@@ -14,7 +14,7 @@ import day_balcao
 from day_arquivos import arquivos_fiscais, exportacao_contabil
 from day_contexto import (CNPJ, ENVIADAS, IMPRESSORA, RETORNO, SENHA_NOVA, abrir_configuracoes, bin_,
                           caminho_no_dialogo, conferir, db, esperar, estado, home, log, p, tela, tmp)
-from day_driver import Falha, chave_nfe, senha_do_dia
+from day_driver import Falha, ate, chave_nfe, senha_do_dia
 import day_nfe
 from day_relatorios import dois_relatorios
 
@@ -65,11 +65,6 @@ def inicio_login_senha():
 
 def empresa_e_configuracoes():
     """Manutenção › Configurações (support code of the day): the company, NF-e/NFC-e, the receipt printer."""
-    # The reference tables are not shipped: the shop's city and the products' NCM codes go in by SQL, as the
-    # guide says.
-    db.valor("INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES (3550308, 'SP', 'SAO PAULO')")
-    db.valor("INSERT IGNORE INTO ncm (codNcm, descricao) VALUES ('96081000', 'CANETAS ESFEROGRAFICAS'),"
-             " ('04069000', 'QUEIJOS')")
     p.menu("Manutenção", "Configurações")
     d = p.janela("Configurações")
     # A wrong support code first: refused, the window stays shut.
@@ -83,9 +78,7 @@ def empresa_e_configuracoes():
                           ("Numero", "100"), ("CEP", "01001000"), ("E-mail", "loja@example.com")):
         p.preencher(p.achar("text", rotulo, raiz=w), valor)
     p.clicar_botao("Selecionar cidade", raiz=w)
-    lista = p.janela("Lista auxiliar de Cidades")
-    p.clicar(p.achar("table cell", "SAO PAULO", raiz=lista))
-    p.clicar_botao("Ok e Sair", raiz=lista)
+    _buscar_na_lista("Lista auxiliar de Cidades", "SAO PAULO", "São Paulo")
     p.escolher(p.apos_rotulo("Código de Regime Tributário", papel="combo box", raiz=w), "[3]")
     # The accountant, whom the SPED files name.
     p.aba("Contador", raiz=w)
@@ -95,9 +88,7 @@ def empresa_e_configuracoes():
                           ("Número", "200"), ("CEP", "01002000")):
         p.preencher(p.achar("text", rotulo, raiz=w), valor)
     p.clicar_botao("Selecionar cidade", raiz=w)
-    lista = p.janela("Lista auxiliar de Cidades")
-    p.clicar(p.achar("table cell", "SAO PAULO", raiz=lista))
-    p.clicar_botao("Ok e Sair", raiz=lista)
+    _buscar_na_lista("Lista auxiliar de Cidades", "SAO PAULO", "São Paulo")
     p.aba("Geral", raiz=w)
     p.preencher(p.achar("text", "Whatsapp suporte:", raiz=w), "11999998888")
     p.aba("NF-e/ NFC-e/ MDF-e", raiz=w)
@@ -173,12 +164,15 @@ def _ficha_pessoa(grupo, fisica, doc, rg, nome, fantasia):
                           ("Nome Fantasia", fantasia), ("Fone", "1132221111"), ("CEP", "01003000"),
                           ("Bairro", "Centro"), ("Logradouro", "Rua Tres"), ("Número", "30")):
         p.preencher(p.achar("text", rotulo, raiz=w), valor)
+        if rotulo == "CPF / CNPJ" and not fisica:
+            # Leaving a company's CNPJ while it has no name looks the company up, and the trial installation has
+            # no look-up service set: the program says so.
+            p.clicar(p.achar("text", "RG / IE", raiz=w))
+            p.fechar_mensagem("consulta de CNPJ")
     # The lookup button right of Cidade.
     botoes = sorted((b for b in p.todos(w, "push button") if not b.get_name()), key=lambda b: p.centro(b)[0])
     p.clicar(botoes[-1])
-    lista = p.janela("Lista auxiliar de Cidades")
-    p.clicar(p.achar("table cell", "SAO PAULO", raiz=lista))
-    p.clicar_botao("Ok e Sair", raiz=lista)
+    _buscar_na_lista("Lista auxiliar de Cidades", "SAO PAULO", "São Paulo")
     return w
 
 
@@ -219,6 +213,17 @@ def _escolher_na_lista(w, rotulo, titulo, celula):
     p.clicar_botao("Ok e Sair", raiz=lista)
 
 
+def _buscar_na_lista(titulo, busca, celula, rotulo=None, w=None):
+    """A lookup over a shipped reference table: the text typed on the grid finds the row."""
+    if rotulo:
+        p.clicar(p.apos_rotulo(rotulo, papel="push button", raiz=w))
+    lista = p.janela(titulo)
+    p.clicar(p.achar("table", raiz=lista))
+    p.digitar(busca)
+    p.clicar(p.achar("table cell", celula, raiz=lista, segundos=30))
+    p.clicar_botao("Ok e Sair", raiz=lista)
+
+
 def _ficha_produto(nome, unidade, compra, venda, ncm, com_grupo=True):
     w = p.janela("Ficha de Produtos")
     p.aba("Geral", raiz=w)
@@ -228,7 +233,7 @@ def _ficha_produto(nome, unidade, compra, venda, ncm, com_grupo=True):
         _escolher_na_lista(w, "Grupo", "Lista auxiliar de Grupos de Produtos", "GERAL")
     p.preencher(p.achar("text", "Val. Compra", raiz=w), compra)
     p.preencher(p.achar("text", "Val. Venda", raiz=w), venda)
-    _escolher_na_lista(w, "NCM", "Lista auxiliar de NCM", ncm)
+    _buscar_na_lista("Lista auxiliar de NCM", ncm, ncm, rotulo="NCM", w=w)
     p.escolher(p.apos_rotulo("Unidade", papel="combo box", raiz=w), unidade)
     _impostos_produto(w)
     return w
@@ -259,11 +264,11 @@ def dois_produtos():
     w = p.janela("Ficha de Produtos")
     # A negative price: the field takes no minus sign.
     campo = p.achar("text", "Val. Venda", raiz=w)
-    p.clicar(campo)
+    p.focar(campo)
     p.digitar("-4,50")
     conferir("-" not in p.texto(campo), f"o preço de venda aceitou um valor negativo: {p.texto(campo)}")
     # No group chosen: refused with a message, nothing written.
-    w = _ficha_produto("Caneta azul", "[UN]", "2,00", "4,50", "CANETAS ESFEROGRAFICAS", com_grupo=False)
+    w = _ficha_produto("Caneta azul", "[UN]", "2,00", "4,50", "96081000", com_grupo=False)
     p.clicar_botao("Salvar", raiz=w)
     p.fechar_mensagem("Grupo")
     conferir(db.numero("SELECT COUNT(*) FROM produtos") == 0, "um produto sem grupo foi gravado")
@@ -273,7 +278,7 @@ def dois_produtos():
     tela("06-produto")
     p.clicar_botao("Salvar", raiz=w)
     p.fechar_mensagem("outro registro", botao="Sim")
-    _ficha_produto("Queijo minas", "[KG]", "20,00", "39,90", "QUEIJOS")
+    _ficha_produto("Queijo minas", "[KG]", "20,00", "39,90", "04069090")
     p.clicar_botao("Salvar", raiz=p.janela("Ficha de Produtos"))
     p.fechar_mensagem("outro registro", botao="Não")
     linhas = db.valor("SELECT GROUP_CONCAT(CONCAT_WS('|', nome, un, valVenda, status) ORDER BY nome SEPARATOR ';')"
@@ -359,12 +364,14 @@ def _estoque(produto):
 def _escolher_pasta(titulo, pasta):
     """The folder dialog: the path typed, then accepted (by its button if Return only went into the folder)."""
     d = caminho_no_dialogo(titulo, pasta)
-    time.sleep(1)
+    # Return accepts the folder (the dialog closes) or goes into it (the name field empties).
+    ate(lambda: not p.existe(None, titulo) or not any(p.texto(c) for c in p.todos(d, "text")), 10)
     if p.existe(None, titulo):
         for b in p.todos(d, "push button"):
             if any(t in b.get_name() for t in ("Choose", "Escolher", "Open", "Abrir")):
                 p.clicar(b)
                 break
+    esperar(20, f"o diálogo {titulo!r} fechado", lambda: not p.existe(None, titulo))
 
 
 def entrada_importada():

@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     }
     SetApplicationFolder(std::filesystem::absolute(pasta).string());
   }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--senha-do-dia") == 0) return ImprimirSenhaDoDia(std::cout, std::cerr);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Velmora");
   QApplication::setApplicationVersion(VELMORA_VERSION);

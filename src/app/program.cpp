@@ -10,10 +10,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <ostream>
 
+#include "base/config_ini.h"
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/mdi.h"
+#include "base/scrambler.h"
 #include "database/data_module.h"
 #include "database/forms/frm_selecao_empresa.h"
 #include "database/schema/def_vlmr.h"
@@ -48,6 +52,22 @@ std::string PastaDoPrograma(int argc, char** argv, const std::function<std::stri
   if (env) return env("VELMORA_HOME");
   const char* v = std::getenv("VELMORA_HOME");
   return v ? v : "";
+}
+
+int ImprimirSenhaDoDia(std::ostream& saida, std::ostream& erros) {
+  const std::string arquivo = TBaseConfig::ArquivoEmUso();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(arquivo, ec)) {
+    erros << "Velmora: " << arquivo << " não existe: inicie o programa uma vez nesta pasta.\n";
+    return 1;
+  }
+  try {
+    saida << SenhaDoDia() << "\n";
+    return 0;
+  } catch (const std::exception& e) {
+    erros << "Velmora: " << e.what() << "\n";
+    return 1;
+  }
 }
 
 int ExecutarPrograma(const TPrograma& programa) {

@@ -2,6 +2,7 @@
 // The program as the executable runs it, factored so that a test runs the very same sequence in-process:
 // program folder, Qt's own Portuguese texts, the services the program plugs in, splash, start-up check, main window.
 #include <functional>
+#include <iosfwd>
 #include <string>
 
 #include "program_wiring.h"
@@ -24,4 +25,8 @@ std::string PastaDoPrograma(int argc, char** argv, const std::function<std::stri
 bool DesligarDespejosDeMemoria();
 
 // Runs the whole program on the running QApplication; the message loop's exit code.
+// --senha-do-dia: prints today's support code of the program folder's installation (scripts/senha-do-dia).
+// Refuses (1) while the settings file does not exist: the program's first start writes it.
+int ImprimirSenhaDoDia(std::ostream& saida, std::ostream& erros);
+
 int ExecutarPrograma(const TPrograma& programa = {});

@@ -93,6 +93,17 @@ class ISat {
   virtual void ConsultarSat(std::string& retorno) = 0;
   // Sends the sale; on true the record holds key, date, time, number and serial of the authorised CF-e.
   virtual bool EnviarVenda(TSATDto& Venda) = 0;
+  // After a false EnviarVenda or RecuperarVenda: the session of the sale the device may have issued, its
+  // answer and the session's consultation unreadable; 0 when the device's verdict is known.
+  virtual int SessaoVendaNaoLida() const { return 0; }
+  // The CF-e of the sale sent in session `sessao`, asked of the device instead of sending the sale again; true
+  // with the record filled as by EnviarVenda. False when the session holds no CF-e (the sale may be sent) or
+  // could not be read (SessaoVendaNaoLida then names it).
+  virtual bool RecuperarVenda(TSATDto& Venda, int sessao) {
+    static_cast<void>(Venda);
+    static_cast<void>(sessao);
+    return false;
+  }
   // The settings the service holds, into the caller's record.
   virtual void GetConfigImpressao(TConfigImpressao& Configuracoes) = 0;
   virtual void GetConfigRede(TConfigRede& Configuracoes) = 0;

@@ -1,5 +1,7 @@
 #include "entities/movimentacao_blo.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -236,7 +238,13 @@ void TMovimentacaoBlo::NumerarDocumento() {
   if (!numeroDaAidf && ChaveDoDocumento(r.ChaveNfe, Modelo(tipo), r.NumNf)) return;
 
   const TEmpresa& empresa = DadosEmpresa;
-  const int cUF = Variant(Esquerda(empresa.CodCidade, 2)).AsInteger();
+  const std::string codigoUF = Esquerda(Trim(empresa.CodCidade), 2);
+  if (codigoUF.size() != 2 || !std::isdigit(static_cast<unsigned char>(codigoUF[0])) ||
+      !std::isdigit(static_cast<unsigned char>(codigoUF[1])))
+    throw EPropertyError(
+        "Informe a cidade da empresa em Manutenção › Configurações (Empresa): a chave de acesso da nota é gerada "
+        "com o código da UF dessa cidade.");
+  const int cUF = Variant(codigoUF).AsInteger();
   const int serie = Variant(r.Serie).AsInteger();
   r.ChaveNfe = MontarChaveAcesso(cUF, DateOf(r.DtEmissao), RemoverCaracteresEspeciais(empresa.CNPJ, false), serie,
                                  r.NumNf, 1, GerarCodigoNumerico(r.NumNf), Modelo(tipo));

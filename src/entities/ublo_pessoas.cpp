@@ -88,6 +88,8 @@ void TPessoasBlo::Gravar() {
       if (a.Coluna == "razaoSocial") a.Valor = Variant(Esquerda(r.Razaosocial, 45));
       if (a.Coluna == "nomeFantasia") a.Valor = Variant(Esquerda(r.Nomefantasia, 45));
       if (a.Coluna == "numero") a.Valor = Variant(Direita(r.Numero, 5));
+      // An unknown birth date is none, not day zero.
+      if (a.Coluna == "dtNascimento" && r.Dtnascimento == 0) a.Valor = Variant();
     }
     registro_antigo::Gravar(conector_, "pessoas", "idPessoa", inserir, atribuicoes);
   } catch (const std::exception& e) {

@@ -52,6 +52,8 @@ bool TCancelamentoVendaBalcao::SatPronto() {
 
 std::string TCancelamentoVendaBalcao::RecusaSat() {
   const TResposta resposta = ServicoSat->GetResposta();
+  // Without a code the text says what is known and what to do.
+  if (resposta.CodigoDeRetorno <= 0) return "Erro ao Cancelar CFe\r" + resposta.MensagemRetorno;
   return "Erro ao Cancelar CFe\r" + std::to_string(resposta.CodigoDeRetorno) + " - " + resposta.MensagemRetorno;
 }
 
@@ -177,7 +179,7 @@ bool TCancelamentoVendaBalcao::CancelarNFCeAnterior() {
   if (!emissor) return false;
   const TReturnInteger cancelada = emissor->CancelarNFe(*motivo);
   if (cancelada.HasError) {
-    Erro(std::to_string(cancelada.Value) + " - " + cancelada.Mensage);
+    Erro(nfe::TEmissorNFe::TextoFalhaEvento(cancelada));
     return false;
   }
   emissor->GravarEvento(teCancelamento, "");

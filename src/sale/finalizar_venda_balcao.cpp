@@ -66,6 +66,7 @@ TFinalizarVendaBalcao::~TFinalizarVendaBalcao() = default;
 
 void TFinalizarVendaBalcao::Esquecer() {
   fCFe.reset();
+  fSessaoCFeNaoLido = 0;
   fImprimirCFe = false;
   fLinhas.reset();
 }
@@ -169,6 +170,13 @@ void TFinalizarVendaBalcao::FinalizarVenda() {
     Fechar(CFe, nullptr, fCFe->Chave, std::to_string(fCFe->NumCFe), tefEmUso, fImprimirCFe);
     return;
   }
+  if (fSessaoCFeNaoLido > 0) {
+    // The device may hold this sale's CF-e: it is asked for it, never sent a second sale.
+    const bool tefEmUso = TFinalizacaoVenda::TemTransacoesTEF();
+    EmitirCFe(tefEmUso, fImprimirCFe);
+    FecharStatus();
+    return;
+  }
   if (dados.GetTotal(true, true, true) + fJanela.Fechamento().ValorTaxa == 0) return;
   if (dados.Tipo == "ESP") dados.Tipo = "NOR";
   if (!TemTiposPgto()) {
@@ -267,7 +275,7 @@ void TFinalizarVendaBalcao::FinalizarVenda() {
     }
   } catch (...) {
     FecharStatus();
-    if (!fCFe) DesfazerTEF();
+    if (!fCFe && fSessaoCFeNaoLido == 0) DesfazerTEF();
     throw;
   }
   Fechar(tipo, nullptr, "", "", tefEmUso, imprimir);
@@ -327,7 +335,19 @@ void TFinalizarVendaBalcao::EmitirCFe(bool tefEmUso, bool imprimir) {
   MostrarStatus(EquipamentoSAT() == 2 ? kStatusIntegrador : "Status do componente SAT/MFe", "Emitindo CF-e...");
   if (!ServicoSat) throw Exception("Serviço SAT não configurado.");
   sat::TSATDto& cfe = venda.GetSAT();
-  if (!ServicoSat->EnviarVenda(cfe)) {
+  bool emitido = false;
+  if (fSessaoCFeNaoLido > 0) {
+    emitido = ServicoSat->RecuperarVenda(cfe, fSessaoCFeNaoLido);
+    if (!emitido && ServicoSat->SessaoVendaNaoLida() > 0) return CFeNaoLido();
+    // The session holds no CF-e: the device never issued this sale, which may now be sent.
+    fSessaoCFeNaoLido = 0;
+  }
+  if (!emitido && !ServicoSat->EnviarVenda(cfe)) {
+    if (const int sessao = ServicoSat->SessaoVendaNaoLida(); sessao > 0) {
+      fSessaoCFeNaoLido = sessao;
+      fImprimirCFe = imprimir;
+      return CFeNaoLido();
+    }
     const TResposta resposta = ServicoSat->GetResposta();
     FecharStatus();
     Erro("Erro ao Emitir CFe\r" + std::to_string(resposta.CodigoDeRetorno) + " - " + resposta.MensagemRetorno);
@@ -344,6 +364,14 @@ void TFinalizarVendaBalcao::EmitirCFe(bool tefEmUso, bool imprimir) {
   fCFe = TCFeVinculado{cfe.NumCFe, cfe.Chave, Now()};
   if (!GravarCFe()) return;
   Fechar(CFe, nullptr, fCFe->Chave, std::to_string(fCFe->NumCFe), tefEmUso, imprimir);
+}
+
+void TFinalizarVendaBalcao::CFeNaoLido() {
+  FecharStatus();
+  Erro("CF-e emitido, não lido (sessão " + std::to_string(fSessaoCFeNaoLido) +
+       "): o SAT/MFe pode ter emitido o CF-e desta venda, mas nem a resposta nem a consulta da sessão puderam ser "
+       "lidas. Os pagamentos foram mantidos. Finalize novamente para consultar o SAT/MFe; nenhuma nova venda será "
+       "enviada.");
 }
 
 bool TFinalizarVendaBalcao::GravarCFe() {
@@ -471,12 +499,46 @@ void TFinalizarVendaBalcao::ImprimirConfirmarTEF(bool tefEmUso) {
       }
     }
   }
+  std::string naoConfirmados;
   for (int i = 0; i < lista.Count(); ++i) {
-    ServicoTef->Confirmacao(lista[i].Tipo, lista[i].NumeroControle);
-    lista[i].ImpressoCCD = true;
+    TTransacaoEfetuada& t = lista[i];
+    std::string erro;
+    bool confirmado = false;
+    try {
+      confirmado = ServicoTef->Confirmacao(t.Tipo, t.NumeroControle);
+    } catch (const std::exception& e) {
+      erro = e.what();
+    }
+    if (!confirmado) {
+      naoConfirmados += "\rControle " + t.NumeroControle + ", R$ " +
+                        THelperFloat::ToStringF(t.ValorOperacao, TFloatFormat::ffFixed, 2) +
+                        (erro.empty() ? "" : " (" + erro + ")");
+      continue;
+    }
+    t.ImpressoCCD = true;
     lista.GravarArquivo();
   }
-  if (lista.Count() > 0) ServicoTef->FinalizaTransacao();
+  if (!naoConfirmados.empty()) {
+    // Ending the cycle now would undo at the manager a payment this sale holds as received.
+    FecharStatus();
+    Erro("O gerenciador TEF não confirmou o pagamento com cartão:" + naoConfirmados +
+         "\rA transação continua pendente no arquivo de transações do TEF e será resolvida pelo gerenciador ao "
+         "reiniciar o programa. Confira o pagamento no gerenciador TEF antes de liberar o cliente.");
+    return;
+  }
+  if (lista.Count() == 0) return;
+  std::string erro;
+  bool finalizado = false;
+  try {
+    finalizado = ServicoTef->FinalizaTransacao();
+  } catch (const std::exception& e) {
+    erro = e.what();
+  }
+  if (!finalizado) {
+    FecharStatus();
+    Erro("O gerenciador TEF não encerrou a transação" + (erro.empty() ? std::string(".") : ":\r" + erro) +
+         "\rOs pagamentos foram confirmados; confira-os no gerenciador TEF.");
+  }
 }
 
 void TFinalizarVendaBalcao::AtualizarStatusDelivery() {

@@ -107,6 +107,8 @@ class TFinalizarVendaBalcao {
   TTipoEmissaoDocumento TipoEmissaoPadrao() const;
   // The CF-e the sale on screen is bound to; none.
   const std::optional<TCFeVinculado>& CFeVinculado() const { return fCFe; }
+  // The session of a CF-e of this sale the device may have issued but whose answer could not be read; 0: none.
+  int SessaoCFeNaoLido() const { return fSessaoCFeNaoLido; }
   // The window cancelled or reset the sale: the binding and the payment lines are let go.
   void Esquecer();
   // The attempt's approved payments undone: FinalizaTransacao, pending file erased, list emptied.
@@ -119,6 +121,8 @@ class TFinalizarVendaBalcao {
   // Steps 17 of an NFC-e and a CF-e; false when the sale stays on the screen.
   void EmitirNFCe(nfe::TEmissorNFe& emissor, bool tefEmUso, bool imprimir);
   void EmitirCFe(bool tefEmUso, bool imprimir);
+  // The sale stays bound to the unread CF-e of fSessaoCFeNaoLido; its card payments stay as they are.
+  void CFeNaoLido();
   // Finalizar of the bound CF-e's sale; false when it failed (shown, rolled back).
   bool GravarCFe();
   // A rejected NFC-e: without TEF the operator may cancel the sale, else it stays pending.
@@ -140,5 +144,8 @@ class TFinalizarVendaBalcao {
   db::TConnection& fConector;
   std::unique_ptr<TListaFormaPgto> fLinhas;
   std::optional<TCFeVinculado> fCFe;
+  // The session of this sale's CF-e the device may have issued without a readable answer: finishing again asks
+  // the device for it instead of sending a second sale.
+  int fSessaoCFeNaoLido = 0;
   bool fImprimirCFe = false;
 };

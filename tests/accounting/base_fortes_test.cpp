@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "accounting/dto_iiv.h"
-#include "fortes_test.h"
+#include "accounting_fixture.h"
 #include "platform/rtl/datetime.h"
 #include "support/format_settings_scope.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fortes_test.h"
+#include "accounting_fixture.h"
 #include "platform/rtl/datetime.h"
 
 namespace fortestest {

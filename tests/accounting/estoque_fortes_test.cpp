@@ -7,7 +7,7 @@
 
 #include "accounting/dto_iiv.h"
 #include "accounting/inventario_fortes.h"
-#include "fortes_test.h"
+#include "accounting_fixture.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/text.h"
 #include "support/file_bytes.h"

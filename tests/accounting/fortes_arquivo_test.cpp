@@ -6,7 +6,7 @@
 
 #include "accounting/fortes.h"
 #include "base/file_routines.h"
-#include "fortes_test.h"
+#include "accounting_fixture.h"
 #include "platform/rtl/app_paths.h"
 #include "registry/correcoes.h"
 #include "support/file_bytes.h"

@@ -7,7 +7,7 @@
 #include "database/email_contador.h"
 #include "database/sql_helpers.h"
 #include "fakes/smtp_stub.h"
-#include "fortes_test.h"
+#include "accounting_fixture.h"
 #include "support/temp_dir.h"
 
 namespace fortestest {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "accounting/registros_familias.h"
-#include "fortes_test.h"
+#include "accounting_fixture.h"
 #include "registry/correcoes.h"
 
 namespace fortestest {

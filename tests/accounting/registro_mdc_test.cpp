@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "accounting/registros_familias.h"
-#include "fortes_test.h"
+#include "accounting_fixture.h"
 
 namespace fortestest {
 namespace {

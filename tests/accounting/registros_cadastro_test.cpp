@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "database/sql_helpers.h"
-#include "fortes_test.h"
+#include "accounting_fixture.h"
 #include "registry/correcoes.h"
 
 namespace fortestest {

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "fortes_test.h"
+#include "accounting_fixture.h"
 #include "registry/correcoes.h"
 
 namespace fortestest {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "accounting/registros_familias.h"
-#include "fortes_test.h"
+#include "accounting_fixture.h"
 
 namespace fortestest {
 namespace {

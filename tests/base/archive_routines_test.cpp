@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "base_env.h"
+#include "base_fixture.h"
 #include "platform/rtl/exception.h"
 
 namespace {

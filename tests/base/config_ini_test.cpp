@@ -8,7 +8,7 @@
 #include "base/empresa.h"
 #include "base/ini_file.h"
 #include "base/scrambler.h"
-#include "base_env.h"
+#include "base_fixture.h"
 #include "fiscal/toolkit/format_settings.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "base_env.h"
+#include "base_fixture.h"
 #include "platform/rtl/exception.h"
 
 namespace {

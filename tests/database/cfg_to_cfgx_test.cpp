@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "base/base_env.h"
+#include "base/base_fixture.h"
 #include "base/ini_file.h"
 #include "base/scrambler.h"
 #include "platform/rtl/encoding.h"

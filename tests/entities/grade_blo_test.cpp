@@ -36,10 +36,6 @@ class GradeDbTest : public testsupport::SchemaDbTest {
     Exec("SET FOREIGN_KEY_CHECKS = 0");
     Exec("INSERT INTO produtos (idProduto, nome) VALUES (7, 'Camisa')");
   }
-  void Exec(const std::string& sql) {
-    db::TQuery q(Conn(), sql);
-    q.ExecSQL();
-  }
   std::string Text(const std::string& sql) {
     db::TQuery q(Conn(), sql);
     q.Open();

@@ -32,10 +32,6 @@ class TImpostosBloTest : public testsupport::SchemaDbTest {
     Exec("INSERT INTO impostos (codNcm, operacao) VALUES ('1006', 'E'), ('1006', 'S'), ('1006', 'S'), "
          "('10''06', 'S')");
   }
-  void Exec(const std::string& sql) {
-    db::TQuery q(Conn(), sql);
-    q.ExecSQL();
-  }
 };
 
 TEST_F(TImpostosBloTest, SelectByCfop) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fiscal/toolkit/dfe_util.h"
-#include "movimentacao_blo_support.h"
+#include "entities_fixture.h"
 #include "platform/db/query.h"
 #include "support/currency_text.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "entities/movimentacao_colunas.h"
-#include "movimentacao_blo_support.h"
+#include "entities_fixture.h"
 #include "platform/db/query.h"
 #include "support/currency_text.h"
 

@@ -8,7 +8,7 @@
 #include "database/data_module.h"
 #include "database/sql_helpers.h"
 #include "entities/venda_dto.h"
-#include "movimentacao_blo_support.h"
+#include "entities_fixture.h"
 #include "platform/rtl/text.h"
 #include "support/currency_text.h"
 

@@ -36,7 +36,7 @@ class NewerLayerTest : public testsupport::SchemaDbTest {
     if (HasFatalFailure()) return;
     registry_rows::Grupo(Conn(), 901, "Bebidas");
     registry_rows::Produto(Conn(), 5010, 901, "Refrigerante", "LT");
-    registry_rows::Exec(Conn(), "INSERT INTO acesso_operadores (idOperador, nomeExibicao) VALUES (907, 'Maria')");
+    Exec("INSERT INTO acesso_operadores (idOperador, nomeExibicao) VALUES (907, 'Maria')");
   }
 
   std::vector<int64_t> Selecionar(const TFiltroMovimentacao& filtro) {
@@ -142,7 +142,7 @@ TEST_F(NewerLayerTest, SelectByIdVendaWantsExactlyOneEmittedMovement) {
 }
 
 TEST_F(NewerLayerTest, AFailedReadPassesItsMessageThrough) {
-  registry_rows::Exec(Conn(), "ALTER TABLE movimentacao DROP COLUMN tpIntermedio");
+  Exec("ALTER TABLE movimentacao DROP COLUMN tpIntermedio");
   TMovimentacaoBlo blo(Conn());
   auto r = blo.SelectByIdVenda(1);
   EXPECT_TRUE(r.HasError);
@@ -167,9 +167,9 @@ TEST_F(NewerLayerTest, DeleteByMovimentacaoRemovesTheMovementAndItsItems) {
 }
 
 TEST_F(NewerLayerTest, AFailedDeleteReportsTheDatabaseText) {
-  registry_rows::Exec(Conn(), "DROP TABLE notas_referenciadas");
-  registry_rows::Exec(Conn(), "DROP TABLE IF EXISTS itens_grade, itens_composicao, itens");
-  registry_rows::Exec(Conn(), "DROP TABLE movimentacao");
+  Exec("DROP TABLE notas_referenciadas");
+  Exec("DROP TABLE IF EXISTS itens_grade, itens_composicao, itens");
+  Exec("DROP TABLE movimentacao");
   TMovimentacaoBlo blo(Conn());
   auto r = blo.DeleteByMovimentacao(1);
   EXPECT_TRUE(r.HasError);
@@ -232,9 +232,9 @@ TEST_F(NewerLayerTest, ItemsCarryTheirProductAndAreLostWithIt) {
   EXPECT_EQ(item->Qtde->Value(), Currency::Parse("2.5"));
   EXPECT_EQ(item->IdProduto->Value(), 5010);
 
-  registry_rows::Exec(Conn(), "SET FOREIGN_KEY_CHECKS = 0");
-  registry_rows::Exec(Conn(), "DELETE FROM produtos WHERE idProduto = 5011");
-  registry_rows::Exec(Conn(), "SET FOREIGN_KEY_CHECKS = 1");
+  Exec("SET FOREIGN_KEY_CHECKS = 0");
+  Exec("DELETE FROM produtos WHERE idProduto = 5011");
+  Exec("SET FOREIGN_KEY_CHECKS = 1");
   auto semProduto = blo.SelectByIdItem(1, 2);
   EXPECT_TRUE(semProduto.HasError);
   EXPECT_EQ(semProduto.Mensage, "A quantidade de registros de itens encontrada diverge de um.");
@@ -246,9 +246,9 @@ TEST_F(NewerLayerTest, ItemsCarryTheirProductAndAreLostWithIt) {
 
 TEST_F(NewerLayerTest, ProductSelectionBringsStockAndGroupAndNeedsBoth) {
   registry_rows::Produto(Conn(), 5011, 901, "Suco");
-  registry_rows::Exec(Conn(), "INSERT INTO produtos_estoque (idProduto, estoque) VALUES (5010, 12.345) "
+  Exec("INSERT INTO produtos_estoque (idProduto, estoque) VALUES (5010, 12.345) "
                         "ON DUPLICATE KEY UPDATE estoque = 12.345");
-  registry_rows::Exec(Conn(), "DELETE FROM produtos_estoque WHERE idProduto = 5011");
+  Exec("DELETE FROM produtos_estoque WHERE idProduto = 5011");
   TProdutosBlo blo(Conn());
   auto r = blo.SelectAll();
   std::unique_ptr<TObjLstDto<TProdutosDto>> lista(r.Value);

@@ -24,10 +24,6 @@ class TPessoaDtoTest : public testsupport::SchemaDbTest {
          "'S')");
     Exec("INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj) VALUES (904, 'Sem Ninguém', '11122233344')");
   }
-  void Exec(const std::string& sql) {
-    db::TQuery q(Conn(), sql);
-    q.ExecSQL();
-  }
 };
 
 TEST_F(TPessoaDtoTest, LoadsThePersonWithCityAccountantAndManager) {

@@ -175,11 +175,11 @@ class ProdutoDtoDbTest : public testsupport::SchemaDbTest {
     for (auto [id, nome] : std::vector<std::pair<int64_t, const char*>>{
              {5001, "Pizza"}, {5002, "Bacon"}, {5003, "Catupiry"}, {5004, "Inativo"}, {5005, "Sem extras"}})
       registry_rows::Produto(Conn(), id, 901, nome);
-    registry_rows::Exec(Conn(), "UPDATE produtos SET valVenda = 3.5 WHERE idProduto = 5002");
-    registry_rows::Exec(Conn(), "UPDATE produtos SET valVenda = 4 WHERE idProduto = 5003");
-    registry_rows::Exec(Conn(), "UPDATE produtos SET status = 'I' WHERE idProduto = 5004");
-    registry_rows::Exec(Conn(), "INSERT INTO produtos_opcionais VALUES (5001, 5002), (5001, 5003), (5001, 5004)");
-    registry_rows::Exec(Conn(), "INSERT INTO produtos_tamanho VALUES (5002, 2, 5.25), (5003, 3, 9)");
+    Exec("UPDATE produtos SET valVenda = 3.5 WHERE idProduto = 5002");
+    Exec("UPDATE produtos SET valVenda = 4 WHERE idProduto = 5003");
+    Exec("UPDATE produtos SET status = 'I' WHERE idProduto = 5004");
+    Exec("INSERT INTO produtos_opcionais VALUES (5001, 5002), (5001, 5003), (5001, 5004)");
+    Exec("INSERT INTO produtos_tamanho VALUES (5002, 2, 5.25), (5003, 3, 9)");
   }
 
   struct Extra {
@@ -211,11 +211,11 @@ TEST_F(ProdutoDtoDbTest, ExtrasAreTheActiveOnesPricedBySize) {
 }
 
 TEST_F(ProdutoDtoDbTest, LotControlIsReadAgainOnlyForAStoredProduct) {
-  registry_rows::Exec(Conn(), "UPDATE produtos SET controleLote = 'S' WHERE idProduto = 5001");
+  Exec("UPDATE produtos SET controleLote = 'S' WHERE idProduto = 5001");
   TProdutoDto p(Conn());
   p.ID = 5001;
   EXPECT_TRUE(p.GetControleLote());
-  registry_rows::Exec(Conn(), "UPDATE produtos SET controleLote = 'N' WHERE idProduto = 5001");
+  Exec("UPDATE produtos SET controleLote = 'N' WHERE idProduto = 5001");
   EXPECT_FALSE(p.GetControleLote());
   p.controleLote = true;
   p.ID = 777777;  // no such row: the flag stays

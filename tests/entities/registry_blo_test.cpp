@@ -77,10 +77,10 @@ class RegistryBloTest : public testsupport::SchemaDbTest {
 };
 
 TEST_F(RegistryBloTest, NatureOfOperationByCfopDescriptionAndId) {
-  registry_rows::Exec(Conn(),
+  Exec(
                       "INSERT INTO nat_op (idNatOp, descricao, tipo, obs, alteraProduto) "
                       "VALUES (901, 'Venda de mercadoria', 'S', 'obs', 'N')");
-  registry_rows::Exec(Conn(),
+  Exec(
                       "INSERT INTO cfops (codCfop, idNatOp, descricao) VALUES ('5991', 901, 'a'), ('5992', NULL, 'b') "
                       "ON DUPLICATE KEY UPDATE idNatOp = VALUES(idNatOp)");
   TNatOpBlo blo(Conn());
@@ -127,7 +127,7 @@ TEST_F(RegistryBloTest, NatureOfOperationInsertUpdateAndFailures) {
   EXPECT_EQ(Valor("SELECT descricao FROM nat_op WHERE idNatOp = " + std::to_string(chave)),
             "Compra de insumos para revenda");
 
-  registry_rows::Exec(Conn(), "RENAME TABLE nat_op TO nat_op_fora");
+  Exec("RENAME TABLE nat_op TO nat_op_fora");
   registro->Descricao = "Devolução de insumos";
   const std::string erro = Falha([&] { blo.Gravar(); });
   EXPECT_EQ(erro.rfind("TNatOpBlo.Gravar: Erro ao Gravar NatOp.\r", 0), 0u) << erro;
@@ -138,7 +138,7 @@ TEST_F(RegistryBloTest, NatureOfOperationInsertUpdateAndFailures) {
   registro->IdNatOp = 0;
   EXPECT_NE(Falha([&] { blo.Gravar(); }), "");
   EXPECT_EQ(registro->IdNatOp, 0) << "a failed insert gives its key back";
-  registry_rows::Exec(Conn(), "RENAME TABLE nat_op_fora TO nat_op");
+  Exec("RENAME TABLE nat_op_fora TO nat_op");
   blo.Gravar();
   EXPECT_GT(registro->IdNatOp, chave);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM nat_op WHERE descricao = 'Devolução de insumos'"), "1");
@@ -223,7 +223,7 @@ class RegistryPessoasTest : public RegistryBloTest {
   void SetUp() override {
     RegistryBloTest::SetUp();
     if (HasFatalFailure()) return;
-    registry_rows::Exec(Conn(),
+    Exec(
                         "INSERT INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'São Paulo') "
                         "ON DUPLICATE KEY UPDATE cidade = VALUES(cidade)");
   }
@@ -251,7 +251,7 @@ TEST_F(RegistryPessoasTest, NamesAndHouseNumberAreCutAndAnEmptyCityIsLeftOut) {
   EXPECT_EQ(Valor("SELECT nomeFantasia FROM pessoas WHERE idPessoa = " + id), nome45);
   EXPECT_EQ(Valor("SELECT codCidade FROM pessoas WHERE idPessoa = " + id), "<nulo>");
 
-  registry_rows::Exec(Conn(), "UPDATE pessoas SET codCidade = '3550308' WHERE idPessoa = " + id);
+  Exec("UPDATE pessoas SET codCidade = '3550308' WHERE idPessoa = " + id);
   p->Numero = "12";
   blo.Gravar();
   EXPECT_EQ(Valor("SELECT codCidade FROM pessoas WHERE idPessoa = " + id), "3550308");
@@ -260,10 +260,10 @@ TEST_F(RegistryPessoasTest, NamesAndHouseNumberAreCutAndAnEmptyCityIsLeftOut) {
 }
 
 TEST_F(RegistryPessoasTest, ByDocumentLoadsTheWholePersonThenTheColumns) {
-  registry_rows::Exec(Conn(),
+  Exec(
                       "INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, tipo, vRepasse) "
                       "VALUES (9001, 'Contabilidade Exata', '99888777000166', 'J', 3.5)");
-  registry_rows::Exec(Conn(),
+  Exec(
                       "INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, tipo, codCidade, idContador, dtNascimento, "
                       "numero, tpCliente, pRT) VALUES (9002, 'Ana Souza', '12345678909', 'F', '3550308', 9001, "
                       "'1985-06-07', '77', 'S', 1.25)");

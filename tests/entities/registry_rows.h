@@ -8,11 +8,6 @@
 
 namespace registry_rows {
 
-inline void Exec(db::TConnection& conn, const std::string& sql) {
-  db::TQuery query(conn, sql);
-  query.ExecSQL();
-}
-
 inline void Grupo(db::TConnection& conn, int32_t id, const std::string& descricao) {
   db::TQuery q(conn, "INSERT INTO grupo_produtos (idGrupoProduto, descricao, tipo) VALUES (:id, :descricao, 'P')");
   q.ParamByName("id") = Variant(id);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "support/temp_dir.h"
 
@@ -119,6 +121,113 @@ TEST(Layering, ABreachNamesTheFoldersItsFolderMayInclude) {
     Write(src / c.file, std::string("#include \"") + c.include + "\"\n");
     const std::string texto = layering::Describe(layering::FindBreaches(src, kFolders));
     EXPECT_NE(texto.find(c.allowed), std::string::npos) << texto;
+  }
+}
+
+TEST(SourceMap, SrcReadmeHasOneTrueRowPerFolderOfTheList) {
+  const fs::path root = VELMORA_TOP_SOURCE_DIR;
+  const std::vector<std::string> folders = layering::ReadSourceFolders(root / "CMakeLists.txt");
+  const auto rows = layering::ReadReadmeRows(root / "src" / "README.md");
+  ASSERT_FALSE(rows.empty()) << "src/README.md has no table with the header \"| Folder |\"";
+  EXPECT_EQ(layering::CompareReadme(folders, rows), "");
+  for (const std::string& folder : folders) EXPECT_TRUE(fs::is_directory(root / "src" / folder)) << folder;
+  std::ifstream readme(root / "README.md");
+  const std::string text{std::istreambuf_iterator<char>(readme), {}};
+  EXPECT_NE(text.find("src/README.md"), std::string::npos) << "the root README points to the map of src/";
+}
+
+TEST(SourceMap, AFolderAddedRemovedOrMovedWithoutItsRowIsNamed) {
+  testsupport::TempDir dir;
+  Write(dir / "README.md",
+        "# src\n\n| Folder | Role | May include |\n| --- | --- | --- |\n"
+        "| platform/rtl | runtime | above, no forms/ |\n"
+        "| `base` | settings | above, no forms/ |\n"
+        "| base/forms | controls | above |\n"
+        "| app | the program | above |\n\nAfter the table.\n| x | y | z |\n");
+  const auto rows = layering::ReadReadmeRows(dir / "README.md");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1].folder, "base");
+  EXPECT_EQ(rows[2].role, "controls");
+  const struct {
+    std::vector<std::string> folders;
+    const char* problem;  // "" for none
+  } cases[] = {
+      {{"platform/rtl", "base", "base/forms", "app"}, ""},
+      {{"platform/rtl", "platform/db", "base", "base/forms", "app"}, "platform/db: in VELMORA_SOURCE_FOLDERS without a row"},
+      {{"platform/rtl", "base/forms", "app"}, "row base: no such folder in VELMORA_SOURCE_FOLDERS"},
+      {{"base", "platform/rtl", "base/forms", "app"}, "not in the list's order: base platform/rtl base/forms app"},
+  };
+  for (const auto& c : cases) {
+    const std::string problems = layering::CompareReadme(c.folders, rows);
+    if (!*c.problem) {
+      EXPECT_EQ(problems, "");
+      continue;
+    }
+    EXPECT_NE(problems.find(c.problem), std::string::npos) << problems;
+  }
+  auto wrong = rows;
+  wrong[2].mayInclude = "above, no forms/";
+  wrong[0].role = "";
+  const std::string problems = layering::CompareReadme({"platform/rtl", "base", "base/forms", "app"}, wrong);
+  EXPECT_NE(problems.find("row base/forms: may include \"above, no forms/\", the rule says \"above\""), std::string::npos)
+      << problems;
+  EXPECT_NE(problems.find("row platform/rtl: no role"), std::string::npos) << problems;
+}
+
+TEST(Guards, TheWindowsGuardTheirHandlersOnlyWithFormSupportProtegido) {
+  const auto breaches = layering::FindGuardBreaches(fs::path(VELMORA_TOP_SOURCE_DIR) / "src");
+  EXPECT_TRUE(breaches.empty()) << layering::Describe(breaches);
+}
+
+TEST(Guards, ACatchThatDoesProtegidosWorkInAFormIsNamed) {
+  const struct {
+    const char* file;
+    const char* body;
+    const char* reason;  // "" for none
+  } cases[] = {
+      {"entities/forms/f.cpp", "try { F(); } catch (const EAbort&) {}", "an abort is handled only by"},
+      {"entities/forms/f.cpp", "try { F(); } catch (EAbort& e) { Log(e.what()); }", "an abort is handled only by"},
+      {"entities/forms/f.cpp",
+       "try { F(); } catch (const EAbort&) {\n  throw;\n} catch (const std::exception& e) {\n"
+       "  throw Exception(std::string(\"x\") + e.what());\n}",
+       ""},
+      {"entities/forms/f.cpp",
+       "try { F(); } catch (const std::exception& e) {\n  Mensagem(e.what(), kTitulo, MB_ICONERROR);\n}",
+       "a handler guard of its own"},
+      {"fiscal/files/forms/f.cpp", "try { F(); } catch (const Exception& erro) { Aviso(erro.what(), MB_ICONERROR); }",
+       "a handler guard of its own"},
+      {"base/forms/f.cpp",
+       "try { F(); } catch (const std::exception& e) { DialogProvider().MensagemSimples(e.what()); }",
+       "a handler guard of its own"},
+      // A box that says more than the error, or work beside the box, is the handler's own business.
+      {"entities/forms/f.cpp",
+       "try { F(); } catch (const std::exception& e) { Mensagem(std::string(\"Falhou:\\r\") + e.what(), \"T\", 0); }",
+       ""},
+      {"entities/forms/f.cpp",
+       "try { F(); } catch (const std::exception& e) {\n  conn.Rollback();\n  Mensagem(e.what(), \"T\", 0);\n}", ""},
+      {"entities/forms/f.cpp", "// catch (const EAbort&) {}\nconst char* t = \"catch (const EAbort&) {}\";", ""},
+      {"entities/forms/f.cpp", "const char* t = R\"(catch (const EAbort&) {})\";", ""},
+      {"entities/e.cpp", "try { F(); } catch (const EAbort&) {}", ""},  // not a window
+      {"database/forms/form_support.cpp",
+       "try { F(); } catch (const EAbort&) {} catch (const std::exception& e) { Mensagem(e.what(), t, 0); }", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.body);
+    testsupport::TempDir dir;
+    Write(dir / "src" / c.file, std::string("#include \"x.h\"\nvoid G() {\n") + c.body + "\n}\n");
+    const auto breaches = layering::FindGuardBreaches(dir / "src");
+    if (!*c.reason) {
+      EXPECT_TRUE(breaches.empty()) << layering::Describe(breaches);
+      continue;
+    }
+    ASSERT_EQ(breaches.size(), 1u) << layering::Describe(breaches);
+    EXPECT_EQ(breaches[0].file, c.file);
+    const std::string body = c.body;
+    EXPECT_EQ(breaches[0].line, 3 + std::count(body.begin(), body.begin() + body.find("catch"), '\n'));
+    EXPECT_NE(breaches[0].reason.find(c.reason), std::string::npos) << breaches[0].reason;
+    EXPECT_NE(
+        layering::Describe(breaches).find(std::string(c.file) + ":" + std::to_string(breaches[0].line) + ": catch ("),
+        std::string::npos);
   }
 }
 

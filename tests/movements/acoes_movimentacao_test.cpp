@@ -13,7 +13,7 @@
 #include "movements/natureza_movimentacao.h"
 #include "movements/parcelas_movimentacao.h"
 #include "movements/salvar_movimentacao.h"
-#include "movimentacao_db_test.h"
+#include "movements_fixture.h"
 #include "platform/rtl/currency.h"
 
 namespace {

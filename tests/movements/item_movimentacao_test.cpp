@@ -7,7 +7,7 @@
 #include "base/text_routines.h"
 #include "database/sql_helpers.h"
 #include "fiscal/toolkit/format_settings.h"
-#include "movimentacao_db_test.h"
+#include "movements_fixture.h"
 
 namespace {
 

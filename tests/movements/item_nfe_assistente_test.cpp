@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "movimentacao_db_test.h"
+#include "movements_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "database/sql_helpers.h"
 #include "movements/movimentacao_nfe.h"
-#include "movimentacao_db_test.h"
+#include "movements_fixture.h"
 
 namespace {
 

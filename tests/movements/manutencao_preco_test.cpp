@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fiscal/toolkit/format_settings.h"
-#include "movimentacao_db_test.h"
+#include "movements_fixture.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 #include "support/currency_text.h"
@@ -45,13 +45,6 @@ class ManutencaoPrecoTest : public testsupport::MovimentacaoDbTest {
     MovimentacaoDbTest::TearDown();
   }
   Currency Col(const char* campo) { return dm->zqItens.FieldByName(campo).AsCurrency(); }
-  // What another session sees.
-  std::string Comitado(const std::string& sql) {
-    auto outra = Connect();
-    db::TQuery q(*outra, sql);
-    q.Open();
-    return q.Eof() ? "<none>" : q.Field(0).AsString();
-  }
   std::string Precos(int64_t id) {
     return Comitado(
         "SELECT CONCAT_WS('|', valCompra, valAquisicao, pLucro, valVenda) FROM produtos WHERE idProduto = " +

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "movements/movimentacao_nfe.h"
-#include "movimentacao_db_test.h"
+#include "movements_fixture.h"
 #include "platform/rtl/currency.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "database/sql_helpers.h"
 #include "fiscal/toolkit/dfe_util.h"
 #include "movements/validar_movimentacao.h"
-#include "movimentacao_db_test.h"
+#include "movements_fixture.h"
 
 namespace {
 

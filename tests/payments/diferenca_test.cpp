@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "payments_db_test.h"
+#include "payments_fixture.h"
 #include "platform/rtl/datetime.h"
 
 namespace {

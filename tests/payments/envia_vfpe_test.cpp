@@ -5,8 +5,8 @@
 #include "base/config_ini.h"
 #include "database/sql_helpers.h"
 #include "fiscal/sat/sat_config.h"
-#include "contas_db_test.h"
-#include "payments_db_test.h"
+#include "contas_fixture.h"
+#include "payments_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "contas_db_test.h"
+#include "contas_fixture.h"
 #include "database/sql_helpers.h"
 #include "entities/contas_origem.h"
 #include "entities/movimentacao_blo.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "payments_db_test.h"
+#include "payments_fixture.h"
 #include "platform/rtl/exception.h"
 
 namespace {

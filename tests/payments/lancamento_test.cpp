@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "contas_db_test.h"
+#include "contas_fixture.h"
 #include "database/sql_helpers.h"
 #include "platform/rtl/exception.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "payments_db_test.h"
+#include "payments_fixture.h"
 #include "platform/rtl/datetime.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "payments_db_test.h"
+#include "payments_fixture.h"
 #include "platform/rtl/exception.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <set>
 
-#include "payments_db_test.h"
+#include "payments_fixture.h"
 
 namespace {
 

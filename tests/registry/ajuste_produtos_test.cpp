@@ -38,10 +38,6 @@ class AjusteProdutos : public testsupport::SchemaDbTest {
     outra.reset();
     SchemaDbTest::TearDown();
   }
-  void Exec(const std::string& sql) {
-    db::TQuery q(Conn(), sql);
-    q.ExecSQL();
-  }
   // "id=value;..." of the committed rows, read from a second connection.
   std::string Comitado(const std::string& coluna) {
     db::TQuery q(*outra, "SELECT GROUP_CONCAT(CONCAT(idProduto, '=', COALESCE(" + coluna +

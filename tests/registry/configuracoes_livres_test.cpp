@@ -41,10 +41,6 @@ class ConfiguracoesLivres : public testsupport::SchemaDbTest {
   void TearDown() override {
     SchemaDbTest::TearDown();
   }
-  void Exec(const std::string& sql) {
-    db::TQuery q(Conn(), sql);
-    q.ExecSQL();
-  }
   // What another station reads: committed rows only, the value as stored.
   std::string Comitado(const std::string& grupo, const std::string& chave) {
     auto outra = Connect();

@@ -25,10 +25,6 @@ class ImagensProduto : public testsupport::SchemaDbTest {
     Exec("INSERT INTO produtos (idProduto, nome) VALUES (20, 'CAFE'), (21, 'CHA')");
     Conn().Commit();
   }
-  void Exec(const std::string& sql) {
-    db::TQuery q(Conn(), sql);
-    q.ExecSQL();
-  }
   // What another session sees: only committed rows.
   std::vector<std::string> Comitados() {
     auto outra = Connect();

@@ -319,10 +319,6 @@ TEST(PrecoVendaProduto, ForwardAndBackwardThroughThePriceFormulas) {
 
 class ProdutosRegrasDb : public testsupport::SchemaDbTest {
  protected:
-  void Exec(const std::string& sql) {
-    db::TQuery q(Conn(), sql);
-    q.ExecSQL();
-  }
   std::string Valor(const std::string& sql) {
     db::TQuery q(Conn(), sql);
     q.Open();

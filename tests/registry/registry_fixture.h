@@ -21,14 +21,10 @@ class ConsultaWebTest : public testsupport::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
-    Executar("INSERT INTO cidades (codCidade, uf, cidade) VALUES ('3599991', 'SP', 'VILA TESTE'), "
+    Exec("INSERT INTO cidades (codCidade, uf, cidade) VALUES ('3599991', 'SP', 'VILA TESTE'), "
              "('9990001', 'ZZ', 'CIDADE DUPLA'), ('9990002', 'ZZ', 'CIDADE DUPLA') "
              "ON DUPLICATE KEY UPDATE cidade = VALUES(cidade)");
     Conn().Commit();
-  }
-  void Executar(const std::string& sql) {
-    db::TQuery q(Conn(), sql);
-    q.ExecSQL();
   }
   void Configurar(const std::string& chave, const std::string& valor) {
     SetConfig("CONSULTAWEB", chave, Variant(valor), Conn(), true);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../fiscal/nfe/emission/eventos_nfe_test_env.h"
+#include "../fiscal/nfe/emission/eventos_nfe_fixture.h"
 #include "base/config_ini.h"
 #include "base/file_routines.h"
 #include "sale/cancelamento_venda_balcao.h"
@@ -111,6 +111,34 @@ TEST_F(CancelamentoNFCeBalcao, ARefusalShowsSefazsNumberAndTextAndCommitsNothing
   EXPECT_EQ(Coluna("stMov"), "E");
   EXPECT_TRUE(contas_.empty());
   EXPECT_EQ(janela->limpezas, 0);
+}
+
+TEST_F(CancelamentoNFCeBalcao, ALostAnswerIsSettledByTheConsultationAndAFailedOneIsSaidInWords) {
+  TConfigIni::GetInstance().SetImpComprovante(true);
+  Set("NFe", "TimeOut", "1500");
+  // The answer and the consultation both lost: the operator is told, nothing is recorded.
+  sim_.Fault(fakes::TSefazFault::EmptyBody);
+  sim_.Fault(fakes::TSefazFault::Hold);
+  dialogos_.QueueTexto(std::string("Cliente desistiu"));
+  EXPECT_FALSE(cancelamento->CancelarVendaAnterior());
+  auto textos = Mensagens();
+  ASSERT_EQ(textos.size(), 2u);
+  EXPECT_NE(textos[1].find("não se sabe"), std::string::npos) << textos[1];
+  EXPECT_NE(textos[1].find("NFC-e"), std::string::npos) << textos[1];
+  EXPECT_EQ(sim_.Note(chave).cStat, 101) << "SEFAZ holds it cancelled";
+  EXPECT_EQ(Coluna("stMov"), "E");
+  EXPECT_TRUE(contas_.empty());
+
+  // Again: SEFAZ's duplicate is followed by the consultation, which finds the cancellation.
+  dialogos_.Clear();
+  dialogos_.QueueTexto(std::string("Cliente desistiu"));
+  EXPECT_TRUE(cancelamento->CancelarVendaAnterior());
+  EXPECT_EQ(Mensagens(), std::vector<std::string>{"Deseja cancelar venda anteriores?"});
+  EXPECT_EQ(Coluna("stMov"), "C");
+  EXPECT_EQ(contas_.size(), 1u);
+  EXPECT_EQ(PedidosDe("RecepcaoEvento").size(), 2u);
+  EXPECT_TRUE(fs::exists(nfe::TEmissorNFe::ArquivoEventoAtual()));
+  EXPECT_FALSE(ReadFileBytes(bobina).empty());
 }
 
 TEST_F(CancelamentoNFCeBalcao, AReprintLoadsTheNoteByItsKeyAndPrintsIt) {

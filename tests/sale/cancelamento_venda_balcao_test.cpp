@@ -20,7 +20,7 @@
 #include "sale/venda.h"
 #include "cupom_gravado.h"
 #include "finalizar_cfe_fixture.h"
-#include "venda_db_test.h"
+#include "venda_fixture.h"
 
 namespace {
 
@@ -312,6 +312,56 @@ TEST_F(CancelamentoCFe, ARefusedCFeIsToldAndTheWindowStillCommitsAndResets) {
   EXPECT_EQ(dialogs.Last().Flags, MB_ICONERROR);
   EXPECT_EQ(Outra("SELECT stMov FROM movimentacao WHERE chaveNFe = '" + cupom.Chave + "'"), "E");
   EXPECT_EQ(janela->limpezas, 1);
+}
+
+TEST_F(CancelamentoCFe, ALostOrUnreadableCancellationAnswerIsSettledByTheSessionConsultation) {
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  for (const char* falha : {"resposta_perdida", "outra_sessao", "poucos_campos", "base64_ruim", "xml_ruim"}) {
+    SCOPED_TRACE(falha);
+    const TCupomEscolhido cupom = Emitir(true);
+    janela->escolhido = cupom;
+    sat.Estado("falha", falha);
+    sat.Estado("falha_funcao", "CancelarUltimaVenda");
+    sat.Estado("falha_vezes", "1");
+    const int cancelamentos = Chamadas("CancelarUltimaVenda");
+    dialogs.Clear();
+    dialogs.QueueMensagem(IDYES);
+    dialogs.QueueMensagem(IDNO);
+    EXPECT_TRUE(cancelamento->CancelarVendaAnterior());
+    EXPECT_EQ(Textos(), (std::vector<std::string>{"Deseja cancelar venda anteriores?",
+                                                  "CFe cancelado com sucesso, deseja imprimir o cancelamento?"}));
+    EXPECT_EQ(Chamadas("CancelarUltimaVenda"), cancelamentos + 1) << "cancelled once";
+    EXPECT_EQ(Outra("SELECT stMov FROM movimentacao WHERE chaveNFe = '" + cupom.Chave + "'"), "C");
+    EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas WHERE status <> 'C'"), "0");
+  }
+}
+
+TEST_F(CancelamentoCFe, WhenTheConsultationFailsTooTheRetrysRefusalIsAnsweredByTheSameSession) {
+  const TCupomEscolhido cupom = Emitir(true);
+  janela->escolhido = cupom;
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  // The device cancels; its answer and the consultation of the session are both lost.
+  sat.Estado("falha", "resposta_perdida");
+  sat.Estado("falha_funcao", "CancelarUltimaVenda,ConsultarNumeroSessao");
+  sat.Estado("falha_vezes", "2");
+  EXPECT_FALSE(cancelamento->CancelarVendaAnterior());
+  auto textos = Textos();
+  ASSERT_EQ(textos.size(), 2u);
+  EXPECT_NE(textos[1].find("não se sabe se o CF-e foi cancelado"), std::string::npos) << textos[1];
+  EXPECT_EQ(textos[1].find("0 - "), std::string::npos) << textos[1];
+  EXPECT_EQ(Outra("SELECT stMov FROM movimentacao WHERE chaveNFe = '" + cupom.Chave + "'"), "E");
+
+  // Again: the device answers 07007 (no longer its last CF-e); the session of the first attempt says cancelled.
+  dialogs.Clear();
+  dialogs.QueueMensagem(IDYES);
+  dialogs.QueueMensagem(IDNO);
+  EXPECT_TRUE(cancelamento->CancelarVendaAnterior());
+  textos = Textos();
+  ASSERT_EQ(textos.size(), 2u);
+  EXPECT_EQ(textos[1], "CFe cancelado com sucesso, deseja imprimir o cancelamento?");
+  EXPECT_EQ(Outra("SELECT stMov FROM movimentacao WHERE chaveNFe = '" + cupom.Chave + "'"), "C");
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas WHERE status <> 'C'"), "0");
+  EXPECT_EQ(Chamadas("CancelarUltimaVenda"), 2);
 }
 
 TEST_F(CancelamentoCFe, AMissingArchiveNeverReachesTheSatService) {

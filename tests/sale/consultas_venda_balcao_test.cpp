@@ -7,7 +7,7 @@
 #include "escolhedor_roteirizado.h"
 #include "entities/pessoa_dto.h"
 #include "sale/venda.h"
-#include "venda_db_test.h"
+#include "venda_fixture.h"
 
 namespace {
 

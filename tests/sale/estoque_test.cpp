@@ -55,7 +55,6 @@ class StockLookup : public testsupport::SchemaDbTest {
     gEstoquePorLocal = false;
     SchemaDbTest::TearDown();
   }
-  void Exec(const std::string& sql) { Conn().ExecDirect(sql); }
   void Produto(int id, int grupo, const std::string& nome, const std::string& barras, const std::string& venda,
                const std::string& compra, const std::string& estoque, const std::string& status = "A") {
     db::TQuery q(Conn(),

@@ -21,7 +21,7 @@
 #include "sale/venda.h"
 #include "support/currency_text.h"
 #include "support/tef_nulo.h"
-#include "venda_db_test.h"
+#include "venda_fixture.h"
 
 namespace {
 
@@ -95,7 +95,6 @@ class FinalizacaoVenda : public saletest::VendaDbTest {
     VendaDbTest::SetUp();
     if (HasFatalFailure()) return;
     TConfigIni::DeleteInstance();
-    ufAnterior = DadosEmpresa.UF;
     DadosEmpresa.UF = "SP";
     Exec("DELETE FROM tipo_pg");
     Exec("INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag, tpPix, chavePix) VALUES "
@@ -111,7 +110,6 @@ class FinalizacaoVenda : public saletest::VendaDbTest {
   void TearDown() override {
     fin.reset();
     venda.reset();
-    DadosEmpresa.UF = ufAnterior;
     VendaDbTest::TearDown();
   }
   // Every at-sight field at 0 but those given (catalogue index, amount).
@@ -153,7 +151,6 @@ class FinalizacaoVenda : public saletest::VendaDbTest {
   }
   std::string SenhaGuardada() { return GetConfig("InfoGeral", "SenhaCliente", Variant(""), Programa()).AsString(); }
 
-  std::string ufAnterior;
   std::unique_ptr<TVenda> venda;
   std::unique_ptr<TFinalizacaoVenda> fin;
   TJanelasRoteirizadas janelas;

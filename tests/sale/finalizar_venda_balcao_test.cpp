@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,49 @@ TEST_F(FinalizarVendaTEF, AFailedPrintAnsweredNoEndsThePassesAndTheTransactionsA
   EXPECT_EQ(janela->limpezas, 1);
 }
 
+TEST_F(FinalizarVendaTEF, AnUnconfirmedPaymentIsNamedStaysPendingAndEndsNoCycle) {
+  Aprovar("000123");
+  Aprovar("000124", ttDebito);
+  TListaTransacoesEfetuadas& lista = ServicoTef->GetTransacoesEfetuadas();
+  lista[1].ValorOperacao = Currency::Parse("6.50");
+  lista.GravarArquivo();
+  std::ofstream(tef.controle, std::ios::app) << "codigo.ConfirmaCartaoDebito=5\n";
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  dialogs.QueueMensagem(IDNO);
+  fin->FinalizarVenda();
+  EXPECT_EQ(Diario(), (std::vector<std::string>{"ConfirmaCartaoCredito", "ConfirmaCartaoDebito"}))
+      << "no FinalizaTransacao over an unconfirmed payment";
+  const auto textos = Textos();
+  ASSERT_EQ(textos.size(), 2u);
+  EXPECT_NE(textos[1].find("Controle 000124, R$ 6"), std::string::npos) << textos[1];
+  EXPECT_EQ(textos[1].find("000123"), std::string::npos) << textos[1];
+  EXPECT_EQ(UltimaMensagem().Flags, MB_ICONERROR);
+  EXPECT_EQ(Outra("SELECT stMov FROM movimentacao"), "E");
+  ASSERT_EQ(lista.Count(), 2);
+  EXPECT_TRUE(lista[0].ImpressoCCD);
+  EXPECT_FALSE(lista[1].ImpressoCCD);
+  // The pending file still holds the unconfirmed payment for the next start.
+  TListaTransacoesEfetuadas lida;
+  lida.SetArquivoDeDados(lista.ArquivoDeDados());
+  lida.LerArquivo();
+  ASSERT_EQ(lida.Count(), 2);
+  EXPECT_EQ(lida[1].NumeroControle, "000124");
+  EXPECT_FALSE(lida[1].ImpressoCCD);
+}
+
+TEST_F(FinalizarVendaTEF, AFailingEndOfTheCycleIsShown) {
+  Aprovar("000123");
+  std::ofstream(tef.controle, std::ios::app) << "codigo.FinalizaTransacao=1\n";
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  dialogs.QueueMensagem(IDNO);
+  fin->FinalizarVenda();
+  EXPECT_EQ(Diario(), (std::vector<std::string>{"ConfirmaCartaoCredito", "FinalizaTransacao"}));
+  const auto textos = Textos();
+  ASSERT_EQ(textos.size(), 2u);
+  EXPECT_EQ(textos[1].rfind("O gerenciador TEF não encerrou a transação", 0), 0u) << textos[1];
+  EXPECT_EQ(janela->limpezas, 1);
+}
+
 TEST_F(FinalizarVendaTEF, AFinishThatStopsBeforeTheDocumentUndoesTheAttemptsPayments) {
   Aprovar("000123");
   // A refused item row makes PreFinalizar refuse.
@@ -402,6 +446,66 @@ TEST_F(FinalizarVendaCFe, ARefusalOfTheSatServiceShowsItsCodeAndMessageAndUndoes
   EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
   EXPECT_FALSE(fin->CFeVinculado());
   EXPECT_EQ(janela->limpezas, 0) << "the sale stays on the screen";
+}
+
+TEST_F(FinalizarVendaCFe, AnIssuedCFeWhoseAnswerCannotBeReadIsTakenFromTheSessionAndIssuedOnce) {
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  const char* falhas[] = {"poucos_campos", "base64_ruim", "xml_ruim", "resposta_perdida", "outra_sessao"};
+  int vendidas = 0;
+  for (const char* falha : falhas) {
+    SCOPED_TRACE(falha);
+    if (vendidas > 0) {
+      janela->pagamentos = {"10.00"};
+      Vender("10.00");
+    }
+    dialogs.Clear();
+    dialogs.QueueMensagem(IDNO);
+    EstadoSAT("falha", falha);
+    EstadoSAT("falha_funcao", "EnviarDadosVenda");
+    EstadoSAT("falha_vezes", "1");
+    fin->FinalizarVenda();
+    ++vendidas;
+    EXPECT_EQ(Textos(), std::vector<std::string>{"Deseja Imprimir o comprovante?"});
+    EXPECT_EQ(Vendas(), vendidas) << "one CF-e per sale";
+    EXPECT_EQ(fin->SessaoCFeNaoLido(), 0);
+    // The movement holds the CF-e the device issued last.
+    EXPECT_EQ("CFe" + Outra("SELECT chaveNfe FROM movimentacao ORDER BY idMovimentacao DESC LIMIT 1"),
+              fakes::sat::TEstadoSAT::Ler(sat.estado).Valor("ultima_chave"));
+    EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao WHERE stMov = 'E'"), std::to_string(vendidas));
+  }
+}
+
+TEST_F(FinalizarVendaCFe, AnUnreadableCFeAndSessionBindTheSaleKeepTheCardAndTheNextFinishConsults) {
+  tef.Ligar(pasta.Path());
+  tef.Aprovar("000123");
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  dialogs.QueueMensagem(IDNO);
+  EstadoSAT("falha", "xml_ruim");
+  EstadoSAT("falha_funcao", "EnviarDadosVenda,ConsultarNumeroSessao");
+  EstadoSAT("falha_vezes", "2");
+  fin->FinalizarVenda();
+  const auto textos = Textos();
+  ASSERT_EQ(textos.size(), 2u);
+  EXPECT_EQ(textos[1].rfind("CF-e emitido, não lido (sessão " + std::to_string(fin->SessaoCFeNaoLido()) + ")", 0), 0u)
+      << textos[1];
+  EXPECT_GT(fin->SessaoCFeNaoLido(), 0);
+  EXPECT_EQ(Vendas(), 1);
+  EXPECT_TRUE(tef.Diario().empty()) << "the card is neither undone nor confirmed";
+  EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 1);
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+  EXPECT_EQ(janela->limpezas, 0);
+
+  // Finishing again asks the device for the session's CF-e: no second sale, the card confirmed.
+  dialogs.Clear();
+  fin->FinalizarVenda();
+  EXPECT_TRUE(Textos().empty()) << Textos().front();
+  EXPECT_EQ(Vendas(), 1) << "no second CF-e";
+  EXPECT_EQ(fin->SessaoCFeNaoLido(), 0);
+  EXPECT_EQ(janela->pedidos.size(), 1u) << "no new finish dialog";
+  EXPECT_EQ("CFe" + Outra("SELECT chaveNfe FROM movimentacao WHERE stMov = 'E'"),
+            fakes::sat::TEstadoSAT::Ler(sat.estado).Valor("ultima_chave"));
+  EXPECT_EQ(tef.Diario(), (std::vector<std::string>{"ConfirmaCartaoCredito", "FinalizaTransacao"}));
+  EXPECT_EQ(janela->limpezas, 1);
 }
 
 TEST_F(FinalizarVendaCFe, ACFeWithoutNumberIsInvalidAndTheIntegratorTitlesTheStatusWindow) {

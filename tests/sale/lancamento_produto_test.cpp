@@ -22,7 +22,7 @@
 #include "platform/rtl/message_box_codes.h"
 #include "sale/estoque.h"
 #include "sale/venda.h"
-#include "venda_db_test.h"
+#include "venda_fixture.h"
 
 namespace {
 

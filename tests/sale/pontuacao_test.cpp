@@ -6,7 +6,7 @@
 
 #include "database/sql_helpers.h"
 #include "platform/rtl/exception.h"
-#include "venda_db_test.h"
+#include "venda_fixture.h"
 #include "support/currency_text.h"
 
 namespace {

@@ -19,7 +19,6 @@ class Promotions : public testsupport::SchemaDbTest {
     Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao) VALUES (1, 'G')");
     Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome) VALUES (10, 1, 'A'), (11, 1, 'B'), (12, 1, 'C')");
   }
-  void Exec(const std::string& sql) { Conn().ExecDirect(sql); }
   // The workstation and the server at the same moment.
   void Agora(int dia, int hora, int minuto, int segundo) {
     const TDateTime momento = EncodeDateTime(2024, 6, dia, hora, minuto, segundo);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "payments/payments_db_test.h"
+#include "payments/payments_fixture.h"
 #include "platform/rtl/exception.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/rtl/exception.h"
 #include "sale/venda.h"
 #include "support/currency_text.h"
-#include "venda_db_test.h"
+#include "venda_fixture.h"
 
 namespace {
 

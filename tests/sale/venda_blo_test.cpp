@@ -24,7 +24,6 @@ class SaleStore : public testsupport::SchemaDbTest {
     q.Open();
     return q.Eof() ? "<none>" : q.IsNull(0) ? "<null>" : q.Field(0).AsString();
   }
-  void Exec(const std::string& sql) { Conn().ExecDirect(sql); }
   static TItemVendaDto* Item(TVendaDto& v, int32_t idItem, const char* valUn, const char* tipo = "P") {
     auto* i = new TItemVendaDto();
     i->IdItem = idItem;

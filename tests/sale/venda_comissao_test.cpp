@@ -7,7 +7,7 @@
 #include "platform/rtl/exception.h"
 #include "sale/comissao.h"
 #include "sale/venda.h"
-#include "venda_db_test.h"
+#include "venda_fixture.h"
 #include "support/currency_text.h"
 
 namespace {

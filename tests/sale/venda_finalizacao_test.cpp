@@ -9,7 +9,7 @@
 #include "payments/estorno.h"
 #include "platform/rtl/exception.h"
 #include "sale/venda.h"
-#include "venda_db_test.h"
+#include "venda_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "sale/venda.h"
 #include "sale/venda_impressao.h"
 #include "impressora_diario.h"
-#include "venda_db_test.h"
+#include "venda_fixture.h"
 
 namespace {
 

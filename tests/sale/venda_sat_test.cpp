@@ -11,7 +11,7 @@
 #include "fiscal/sat/sat_exception.h"
 #include "platform/rtl/exception.h"
 #include "sale/venda.h"
-#include "venda_db_test.h"
+#include "venda_fixture.h"
 #include "support/currency_text.h"
 
 namespace {
@@ -25,7 +25,6 @@ class VendaSAT : public saletest::VendaDbTest {
   void SetUp() override {
     VendaDbTest::SetUp();
     if (HasFatalFailure()) return;
-    crtAnterior = DadosEmpresa.CRT;
     DadosEmpresa.CRT = 1;
     Exec("DELETE FROM aidfs");
     Exec("INSERT INTO aidfs (especie, serie, aidf, numFinal, ultimoNumero) VALUES ('CFe', '1', 'CFE', 999, NULL)");
@@ -40,7 +39,6 @@ class VendaSAT : public saletest::VendaDbTest {
   }
   void TearDown() override {
     venda.reset();
-    DadosEmpresa.CRT = crtAnterior;
     VendaDbTest::TearDown();
   }
   static std::string Gtin(const std::string& doze) { return doze + DigitoEAN13(doze); }
@@ -69,7 +67,6 @@ class VendaSAT : public saletest::VendaDbTest {
     return r;
   }
 
-  int crtAnterior = 0;
   std::unique_ptr<TVenda> venda;
 };
 

@@ -10,6 +10,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/db/query.h"
+
 namespace testsupport {
 
 namespace {
@@ -77,5 +79,14 @@ db::TConnectionParams DbTest::Params() const {
 }
 
 std::unique_ptr<db::TConnection> DbTest::Connect() const { return std::make_unique<db::TConnection>(Params()); }
+
+void DbTest::Exec(const std::string& sql) { Conn().ExecDirect(sql); }
+
+std::string DbTest::Comitado(const std::string& sql) const {
+  auto outra = Connect();
+  db::TQuery q(*outra, sql);
+  q.Open();
+  return q.Eof() ? "<none>" : q.IsNull(0) ? "<null>" : q.Field(0).AsString();
+}
 
 }  // namespace testsupport

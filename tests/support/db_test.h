@@ -27,6 +27,11 @@ class DbTest : public ::testing::Test {
   db::TConnectionParams Params() const;
 
   db::TConnection& Conn() { return *conn_; }
+  // One statement on Conn() as it stands (DDL too), left uncommitted.
+  void Exec(const std::string& sql);
+  // The first column of the first row as another session sees it, so only what was committed; "<none>"
+  // without a row, "<null>" for null.
+  std::string Comitado(const std::string& sql) const;
   const std::string& DatabaseName() const { return database_; }
 
  private:

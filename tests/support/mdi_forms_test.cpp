@@ -46,13 +46,6 @@ void MdiFormsTest::ExecutarComitado(const std::string& sql) {
   dm->FDConnection.Commit();
 }
 
-std::string MdiFormsTest::LidoPorOutraSessao(const std::string& sql) const {
-  auto outra = Connect();
-  db::TQuery q(*outra, sql);
-  q.Open();
-  return q.Eof() ? "<none>" : q.Field(0).AsString();
-}
-
 std::vector<std::string> MdiFormsTest::Mensagens() const {
   std::vector<std::string> out;
   for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) out.push_back(c.Texto);

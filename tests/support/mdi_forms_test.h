@@ -28,8 +28,6 @@ class MdiFormsTest : public SchemaDbTest {
   std::vector<std::string> Mensagens() const;
   // One statement on the data module's connection, committed.
   void ExecutarComitado(const std::string& sql);
-  // The first column of the first row as another session sees it; "<none>" without a row.
-  std::string LidoPorOutraSessao(const std::string& sql) const;
 
   TScriptedDialogs dialogs;
   TDialogProviderScope dialogScope{dialogs};

@@ -43,7 +43,7 @@ TSchemas& Schemas() {
 
 std::string PastaSchemasNFe() {
   if (const char* pasta = std::getenv("VELMORA_NFE_SCHEMAS"); pasta != nullptr && *pasta != '\0') return pasta;
-  return std::string(VELMORA_SOURCE_DIR) + "/../shared/schemas/nfe/PL_009_V4";
+  return std::string(VELMORA_SOURCE_DIR) + "/schemas/nfe/PL_009_V4";
 }
 
 std::vector<std::string> ValidarSchema(const std::string& xml, const std::string& arquivoSchema) {

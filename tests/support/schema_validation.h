@@ -6,7 +6,7 @@
 
 namespace testsupport {
 
-// VELMORA_NFE_SCHEMAS when set, else the package beside the checkout (../shared/schemas/nfe/PL_009_V4).
+// VELMORA_NFE_SCHEMAS when set, else the package the project ships (schemas/nfe/PL_009_V4).
 std::string PastaSchemasNFe();
 
 // libxml2's messages, empty when the text is valid. A file name starting with "/" is a schema outside the package

@@ -42,6 +42,7 @@
 #include "base/text_routines.h"
 #include "database/connection_factory.h"
 #include "database/email_contador.h"
+#include "database/forms/form_support.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
 #include "fiscal/files/entrega_arquivos.h"
@@ -196,13 +197,7 @@ void TfrmFortes::Montar() {
   ajuste->setContext(Qt::WidgetWithChildrenShortcut);
   connect(ajuste, &QShortcut::activated, this, [this] { AjustarInventario(); });
   auto mostrarFalha = [this](auto acao) {
-    return [this, acao] {
-      try {
-        (this->*acao)();
-      } catch (const std::exception& e) {
-        Mensagem(e.what(), kTitulo, MB_ICONERROR);
-      }
-    };
+    return [this, acao] { form_support::Protegido([this, acao] { (this->*acao)(); }, kTitulo); };
   };
   connect(BtnOK, &QPushButton::clicked, this, mostrarFalha(&TfrmFortes::BtnOkClick));
   connect(btnFiltrar, &QPushButton::clicked, this, mostrarFalha(&TfrmFortes::btnFiltrarClick));

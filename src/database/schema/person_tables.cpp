@@ -117,7 +117,10 @@ std::unique_ptr<TTabela> DefinirTabelaCidades() {
   auto t = NovaTabela("cidades", 1);
   t->AddCampo("codCidade", tpString, 7, 0, "", false, NaoNulo, true);
   t->AddCampo("uf", tpString, 2, 0, "", false, Nulo, false);
-  t->AddCampo("cidade", tpString, 30, 0, "", false, Nulo, false);
+  // IBGE names run past 30 characters ("Vila Bela da Santíssima Trindade"); the NF-e's xMun holds 60. An older
+  // database is widened at its next schema run.
+  t->AddCampo("cidade", tpString, 60, 0, "", false, Nulo, false);
+  t->AddExtras(ExtraAlargarTexto("cidades", "cidade", 30, 60));
   auto exterior = NovoExtra("CIDADE EXTERIOR", oeDepoisDasFK,
                             {"SELECT COUNT(*) AS qtde", "FROM :schema.cidades", "WHERE codCidade = 9999999"}, "qtde",
                             "0");

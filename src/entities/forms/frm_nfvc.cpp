@@ -18,6 +18,7 @@
 #include "base/forms/edit_ex.h"
 #include "base/text_routines.h"
 #include "base/value_helpers.h"
+#include "database/forms/form_support.h"
 #include "database/sql_helpers.h"
 #include "entities/cfop_blo.h"
 #include "entities/servicos_venda_balcao.h"
@@ -178,11 +179,7 @@ TfrmNfvc::~TfrmNfvc() = default;
 
 template <class F>
 void TfrmNfvc::Protegido(F&& acao) {
-  try {
-    acao();
-  } catch (const std::exception& e) {
-    Aviso(e.what(), MB_ICONERROR);
-  }
+  form_support::Protegido(std::forward<F>(acao), kCaption);
 }
 
 int TfrmNfvc::Aviso(const std::string& texto, int flags) { return Mensagem(texto, kCaption, flags); }

@@ -92,7 +92,7 @@ class TfrmNfvc : public QDialog {
   void ProporNumero(int64_t numero);
   void MostrarTotal();
   int Aviso(const std::string& texto, int flags);
-  // Runs an event handler; what it raises reaches the operator as an error message.
+  // Runs an event handler under form_support::Protegido with the window's caption.
   template <class F>
   void Protegido(F&& acao);
 

@@ -16,6 +16,12 @@ namespace efd {
 
 namespace {
 
+// A telephone field: area code and number, digits only; one the layout cannot take (8 to 11 digits) stays empty.
+std::string Fone(const std::string& numero) {
+  const std::string digitos = SomenteNumeros(numero);
+  return (digitos.size() >= 8 && digitos.size() <= 11 ? digitos : std::string()) + "|";
+}
+
 // The text writer's value without its "|".
 std::string Limpo(const std::string& valor) {
   std::string s = TBaseEFD::GetStrEFD(valor);
@@ -63,18 +69,14 @@ void TBloco0::Gerar0005() {
   const TEmpresa& e = DadosEmpresa;
   // E-mails keep their "." and "-": written as stored.
   Add("|0005|" + GetStrEFD(e.NomeFantasia) + GetStrEFD(e.CEP) + GetStrEFD(e.Logradouro) + GetStrEFD(e.Numero) +
-      GetStrEFD(e.Complemento) + GetStrEFD(e.Bairro) + CompletarEsquerda(GetStrEFD(e.Tel), "0", 11) + "|" +
-      e.Email + "|");
+      GetStrEFD(e.Complemento) + GetStrEFD(e.Bairro) + Fone(e.Tel) + "|" + e.Email + "|");
 }
 
 void TBloco0::Gerar0100() {
   const TContador& c = DadosEmpresa.Contador;
-  auto fone = [](const std::string& numero) {
-    return numero.empty() ? std::string("|") : CompletarEsquerda(GetStrEFD(numero), "0", 10);
-  };
   Add("|0100|" + GetStrEFD(c.Nome) + GetStrEFD(c.CPF) + GetStrEFD(c.CRC) + GetStrEFD(c.CNPJ) + GetStrEFD(c.CEP) +
       GetStrEFD(c.Logradouro) + GetStrEFD(c.Numero) + GetStrEFD(c.Complemento) + GetStrEFD(c.Bairro) +
-      fone(c.Tel) + fone(c.Fax) + c.EMail + "|" + GetStrEFD(c.CodCidade));
+      Fone(c.Tel) + Fone(c.Fax) + c.EMail + "|" + GetStrEFD(c.CodCidade));
 }
 
 void TBloco0::Gerar0150() {

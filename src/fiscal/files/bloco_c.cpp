@@ -1,5 +1,6 @@
 #include "fiscal/files/bloco_c.h"
 
+#include <initializer_list>
 #include <tuple>
 
 #include "base/empresa.h"
@@ -26,6 +27,24 @@ std::string Texto(TCampos& c, const char* campo) { return c[campo].AsString(); }
 
 const Currency kZero;
 const Currency kCem = Currency(100);
+
+// The situation codes each field of C191 may be filled for: the last two digits of a CST, or a whole CSOSN.
+struct TCstsFcp {
+  std::initializer_list<const char*> cst, csosn;
+};
+const TCstsFcp kFcpOperacao{{"00", "10", "20", "51", "70", "90"}, {}};
+const TCstsFcp kFcpSt{{"10", "30", "70", "90"}, {"201", "202", "203", "900"}};
+const TCstsFcp kFcpRetido{{"60"}, {"500"}};
+
+bool CstComFcp(const std::string& cst, const TCstsFcp& lista) {
+  for (const char* c : lista.csosn)
+    if (cst == c) return true;
+  if (cst.size() != 3) return false;
+  const std::string fim = cst.substr(1);
+  for (const char* c : lista.cst)
+    if (fim == c) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -76,11 +95,12 @@ void TBlocoC::LerGrupos() {
   db::TQuery q(Conector(),
                "SELECT i.idMovimentacao, " + cst +
                    " AS cst, i.codCfop, i.pICMS, i.subTotal, i.valDesconto, i.valAcrecimo, i.valFrete, i.valSeguro,\n"
-                   "  i.valOutrasDespesas, i.vIPI, i.bcICMS, i.vICMS, i.bcICMSST, i.vICMSST, i.pRedICMS, i.pFCPUFDest\n"
+                   "  i.valOutrasDespesas, i.vIPI, i.bcICMS, i.vICMS, i.bcICMSST, i.vICMSST, i.pRedICMS, i.pFCPUFDest,\n"
+                   "  i.vFCPST, i.vFCPSTRet\n"
                    "FROM itens i\n"
                    "JOIN produtos p ON p.idProduto = i.idProduto\n"
                    "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                   "WHERE " + kNotasDoPeriodo + "\n  AND m.stMov = 'E'\n"
+                   "WHERE " + kNotasDoPeriodo + "\n  AND m.stMov = 'E' AND i.cancelado = 'N'\n"
                    "ORDER BY i.idMovimentacao, i.idMovimentacaoItem");
   Periodo(q, DataInicio, DataFim);
   TCampos c(q);
@@ -104,8 +124,10 @@ void TBlocoC::LerGrupos() {
     g.valIcms += Valor(c, "vICMS");
     g.valBcIcmsSt += Valor(c, "bcICMSST");
     if (Valor(c, "bcICMSST") > kZero) g.valIcmsSt += Valor(c, "vICMSST");
-    g.valRedBcIcms += Valor(c, "bcICMS") * Valor(c, "pRedICMS") / kCem;
+    g.reducao = g.reducao || Valor(c, "pRedICMS") > kZero;
     g.valIpi += Valor(c, "vIPI");
+    g.fcpSt += Valor(c, "vFCPST");
+    g.fcpRet += Valor(c, "vFCPSTRet");
   }
   for (auto& [id, mapa] : grupos) {
     std::vector<TGrupo>& lista = fGrupos[id];
@@ -113,6 +135,8 @@ void TBlocoC::LerGrupos() {
       g.fcp = g.valBcIcms * taxaFcp[{id, chave}] / kCem;
       g.valOperacao += g.fcp;
       g.valIcms += g.fcp;
+      // What the reduction leaves untaxed: the operation less its reduced base.
+      if (g.reducao && g.valOperacao > g.valBcIcms) g.valRedBcIcms = g.valOperacao - g.valBcIcms;
       lista.push_back(g);
     }
   }
@@ -181,7 +205,7 @@ void TBlocoC::GerarC100() {
                            "  EXISTS (SELECT 1 FROM contas c WHERE c.tpOrigem = 'MOV'"
                            " AND c.idOrigem = m.idMovimentacao) AS aPrazo\n"
                            "FROM movimentacao m\n"
-                           "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
+                           "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n"
                            "WHERE ") +
                    kNotasDoPeriodo +
                    "\nGROUP BY m.idMovimentacao\n"
@@ -231,7 +255,8 @@ void TBlocoC::GerarC100() {
         GetStrEFD(totais.ValIcmsSt, 2, st && m55) + GetStrEFD(Valor(c, "valIPI"), 2, partes) +
         GetStrEFD(Valor(c, "valPIS"), 2, partes) + GetStrEFD(Valor(c, "valCOFINS"), 2, partes) +
         GetStrEFD(zero, 2, partes) + GetStrEFD(zero, 2, partes));
-    if (Texto(c, "docProprio") == "N" && m55) GerarC170(id);
+    // A cancelled or defaced note carries no children.
+    if (efetivo && Texto(c, "docProprio") == "N" && m55) GerarC170(id);
     if (efetivo) GerarC190(id, uf, true);
   }
 }
@@ -265,7 +290,8 @@ void TBlocoC::GerarC170(int64_t idMovimentacao) {
 }
 
 void TBlocoC::GerarC171(const TItem& item) {
-  if (!GravarDadosLMC) return;
+  // Only a fuel retailer's fuel has a tank: an item without one is no fuel entry.
+  if (!GravarDadosLMC || item.idTanque.IsNull() || item.idTanque.AsInt64() <= 0) return;
   // The tank the item itself was unloaded into, not those of the note's other items of the product.
   Add("|C171|" + GetStrEFD(item.idTanque.IsNull() ? int64_t{0} : item.idTanque.AsInt64()) +
       GetStrEFD(item.qtde, 3));
@@ -286,12 +312,18 @@ TC190 TBlocoC::GerarC190(int64_t idMovimentacao, const std::string& uf, bool gra
     nota.ValIcms += valor;
     nota.BcIcmsSt += bcSt;
     nota.ValIcmsSt += valorSt;
+    if (!g.cfop.empty() && (g.cfop[0] == '1' || g.cfop[0] == '2')) nota.ValIcmsStEntradas += valorSt;
     nota.ValIpi += g.valIpi;
     if (!gravar) continue;
     Add("|C190|" + GetStrEFD(g.cst) + GetStrEFD(g.cfop) + GetStrEFD(g.pICMS, 2) + GetStrEFD(g.valOperacao, 2) +
         GetStrEFD(bc, 2) + GetStrEFD(valor, 2) + GetStrEFD(bcSt, 2) + GetStrEFD(valorSt, 2) +
         GetStrEFD(g.valRedBcIcms, 2) + GetStrEFD(g.valIpi, 2) + "|");
-    if (c191) GerarC191(g.fcp, kZero, kZero);
+    if (!c191) continue;
+    // Each fund field only for the situation codes that bear it; no record for a group without any.
+    const Currency fcp = CstComFcp(g.cst, kFcpOperacao) ? g.fcp : kZero;
+    const Currency fcpSt = CstComFcp(g.cst, kFcpSt) ? g.fcpSt : kZero;
+    const Currency fcpRet = CstComFcp(g.cst, kFcpRetido) ? g.fcpRet : kZero;
+    if (fcp != kZero || fcpSt != kZero || fcpRet != kZero) GerarC191(fcp, fcpSt, fcpRet);
   }
   if (gravar && !it->second.empty()) fLstC190.push_back(std::make_unique<TC190>(nota));
   return nota;

@@ -58,7 +58,8 @@ class TBlocoC : public TBlocoMoldura {
   // One analytic group of a note: situation code, CFOP and rate.
   struct TGrupo {
     std::string cst, cfop;
-    Currency pICMS, valOperacao, valBcIcms, valIcms, valBcIcmsSt, valIcmsSt, valRedBcIcms, valIpi, fcp;
+    Currency pICMS, valOperacao, valBcIcms, valIcms, valBcIcmsSt, valIcmsSt, valRedBcIcms, valIpi, fcp, fcpSt, fcpRet;
+    bool reducao = false;  // some row has a reduced ICMS base
   };
   // One item of a received model-55 note, as C170 writes it.
   struct TItem {

@@ -1,5 +1,6 @@
 // Block C's CF-e of the SAT devices: one by one for profile "A" (C800, C850), in daily summaries per device for
-// profile "B" (C860, C890). A CF-e never confirmed ("M") was never sold nor cancelled, so only "E" and "C" count.
+// profile "B" (C860, C890). A CF-e never confirmed ("M") was never sold nor cancelled, so only "E" and "C" count;
+// the values leave out cancelled CF-e and cancelled items.
 #include <map>
 #include <tuple>
 
@@ -60,7 +61,7 @@ void TBlocoC::GerarC850() {
                                "  SUM(i.bcICMS) AS bcICMS, SUM(i.vICMS) AS vICMS\n"
                                "FROM itens i\n"
                                "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                               "WHERE " + kCFe +
+                               "WHERE " + kCFe + " AND i.cancelado = 'N'" +
                                "\nGROUP BY i.idMovimentacao, i.cstICMS, i.codCfop, i.pICMS\n"
                                "ORDER BY i.idMovimentacao, i.cstICMS, i.codCfop, i.pICMS");
   Periodo(q, DataInicio, DataFim);
@@ -123,7 +124,7 @@ void TBlocoC::GerarC890() {
                                " AS vlOpr, SUM(i.bcICMS) AS bcICMS, SUM(i.vICMS) AS vICMS\n"
                                "FROM itens i\n"
                                "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                               "WHERE " + kCFe +
+                               "WHERE " + kCFe + " AND m.stMov = 'E' AND i.cancelado = 'N'" +
                                "\nGROUP BY TRIM(IFNULL(m.numFabricacao, '')), m.dtMovimentacao, i.cstICMS, i.codCfop,"
                                " i.pICMS\n"
                                "ORDER BY m.dtMovimentacao, serie, i.cstICMS, i.codCfop, i.pICMS");

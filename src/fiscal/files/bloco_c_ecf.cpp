@@ -1,10 +1,12 @@
 // Block C's fiscal printers: per printer (C400) its reductions Z of the period (C405) with their totalizers
 // (C420), the items per totalizer (C425, profile "B") or the coupons (C460, C470, profile "A"), and the day's
 // analytic totals (C490).
+#include <map>
 #include <vector>
 
 #include "base/text_routines.h"
 #include "base/validation.h"
+#include "fiscal/files/aliquota_ecf.h"
 #include "fiscal/files/bloco_c.h"
 #include "fiscal/files/consultas_efd.h"
 
@@ -22,14 +24,6 @@ int NumeroTotalizador(const std::string& codigo) {
   const std::string inicio = codigo.substr(0, 2);
   if (inicio.empty() || inicio.find_first_not_of("0123456789") != std::string::npos) return 0;
   return std::stoi(inicio);
-}
-
-// The rate code of the items of a totalizer: "01T1800" gives "18.00"; codes without "T" stand as they are.
-std::string CodigoAliquota(const std::string& codigo) {
-  if (codigo.find('T') == std::string::npos) return codigo;
-  std::string s = codigo.size() > 4 ? codigo.substr(codigo.size() - 4) : codigo;
-  if (s.size() >= 2) s.insert(2, 1, '.');
-  return s;
 }
 
 // A situation code read as a whole number, -1 when it is none.
@@ -110,37 +104,51 @@ void TBlocoC::GerarC420(int64_t idReducao, const std::string& numFabricacao, TDa
   for (const auto& [codigo, valor] : totalizadores) {
     const int numero = NumeroTotalizador(codigo);
     Add("|C420|" + codigo + "|" + GetStrEFD(valor, 2) + GetStrEFD(static_cast<int64_t>(numero), numero >= 1) + "|");
-    if (Perffil == "B" && codigo.find_first_of("TFIN") != std::string::npos && codigo.find('S') == std::string::npos)
-      GerarC425(codigo, numFabricacao, dia);
+    const std::string aliquota = AliquotaEcf(codigo);
+    if (Perffil == "B" && !aliquota.empty() && aliquota[0] != 'S') GerarC425(codigo, numFabricacao, dia);
   }
 }
 
 void TBlocoC::GerarC425(const std::string& codTotalizador, const std::string& numFabricacao, TDateTime dia) {
-  // Only this printer's coupons of the day: the other printers' sales have their own totalizers.
+  // Only this printer's effective coupons of the day: the other printers' sales have their own totalizers. The
+  // items' rate code is compared in its one form, whatever form it was stored in.
   db::TQuery q(Conector(),
-               "SELECT i.idProduto, SUM(i.qtde) AS qtde, p.un,\n"
+               "SELECT i.idProduto, i.codAliquota, SUM(i.qtde) AS qtde, p.un,\n"
                "  SUM(ROUND(i.qtde * i.valUn, 2) + i.valAcrecimo - i.valDesconto) AS vlItem,\n"
                "  SUM(i.vPIS) AS vPIS, SUM(i.vCOFINS) AS vCOFINS\n"
                "FROM itens i\n"
                "JOIN produtos p ON p.idProduto = i.idProduto\n"
                "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-               "WHERE i.cancelado = 'N' AND i.codAliquota = :aliquota AND m.tpNota = 'CF'\n"
+               "WHERE i.cancelado = 'N' AND m.tpNota = 'CF' AND m.stMov = 'E'\n"
                "  AND m.numFabricacao = :serie AND m.dtMovimentacao = :dia\n"
-               "GROUP BY i.idProduto, p.un\n"
+               "GROUP BY i.idProduto, p.un, i.codAliquota\n"
                "ORDER BY i.idProduto");
-  q.ParamByName("aliquota") = Variant(CodigoAliquota(codTotalizador));
   Cupons(q, numFabricacao, dia);
-  for (q.Open(); !q.Eof(); q.Next())
-    Add("|C425|" + GetStrEFD(q.FieldByName("idProduto").AsInt64()) + GetStrEFD(Valor(q, "qtde"), 3) +
-        GetStrEFD(Texto(q, "un")) + GetStrEFD(Valor(q, "vlItem"), 2) + GetStrEFD(Valor(q, "vPIS"), 2) +
-        GetStrEFD(Valor(q, "vCOFINS"), 2));
+  const std::string aliquota = AliquotaEcf(codTotalizador);
+  struct TProduto {
+    Currency qtde, vlItem, vPIS, vCOFINS;
+    std::string un;
+  };
+  std::map<int64_t, TProduto> produtos;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    if (AliquotaEcf(Texto(q, "codAliquota")) != aliquota) continue;
+    TProduto& p = produtos[q.FieldByName("idProduto").AsInt64()];
+    p.qtde += Valor(q, "qtde");
+    p.vlItem += Valor(q, "vlItem");
+    p.vPIS += Valor(q, "vPIS");
+    p.vCOFINS += Valor(q, "vCOFINS");
+    p.un = Texto(q, "un");
+  }
+  for (const auto& [id, p] : produtos)
+    Add("|C425|" + GetStrEFD(id) + GetStrEFD(p.qtde, 3) + GetStrEFD(p.un) + GetStrEFD(p.vlItem, 2) +
+        GetStrEFD(p.vPIS, 2) + GetStrEFD(p.vCOFINS, 2));
 }
 
 void TBlocoC::GerarC460(const std::string& numFabricacao, TDateTime dia) {
   db::TQuery q(Conector(),
                "SELECT m.idMovimentacao, m.numNF, m.dtMovimentacao, m.stMov, m.cpfCnpj, m.nomePessoa,\n"
                "  (SELECT IFNULL(SUM(i.subTotal + i.valAcrecimo - i.valDesconto), 0) FROM itens i\n"
-               "   WHERE i.idMovimentacao = m.idMovimentacao) AS total\n"
+               "   WHERE i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N') AS total\n"
                "FROM movimentacao m\n"
                "WHERE m.tpNota = 'CF' AND m.stMov IN ('E', 'R', 'C') AND m.numFabricacao = :serie\n"
                "  AND m.dtMovimentacao = :dia\n"

@@ -24,7 +24,9 @@ const char* const kSaidasComIcms =
     "i.vICMS > 0 AND i.bcICMS > 0 AND i.cancelado = 'N' AND m.modoMov = 'S' AND m.stMov = 'E'";
 
 // Exits with retained ST of one state.
-const char* const kSaidasComSt = "m.tpNota = 'NFe' AND m.modoMov = 'S' AND m.stMov = 'E' AND m.uf = :uf";
+const char* const kSaidasComSt =
+    "m.tpNota = 'NFe' AND m.modoMov = 'S' AND m.stMov = 'E' AND m.uf = :uf AND i.cancelado = 'N'\n"
+    "  AND LEFT(i.codCfop, 1) IN ('5', '6') AND i.bcICMSST > 0";
 
 }  // namespace
 
@@ -119,17 +121,15 @@ void TBlocoE::GerarE200() {
 }
 
 void TBlocoE::GerarE210(const std::string& uf) {
-  Currency creditos = Soma(
-      "vICMSST", "m.tpNota = 'NFe' AND m.stMov = 'E' AND m.uf = :uf AND i.bcICMSST > 0 AND i.vICMSST > 0\n"
-      "  AND i.codCfop IN ('1603', '2603')",
-      uf);
+  // Credits: the ST of the entries' analytic groups. The ST the shop itself retains on its exits is a debit only,
+  // so it is owed and paid through E250.
+  Currency creditos;
   if (LstC190)
     for (const auto& c : *LstC190)
-      if (c->Uf == uf) creditos += c->ValIcmsSt;
+      if (c->Uf == uf) creditos += c->ValIcmsStEntradas;
   const Currency retido = Soma("vICMSST", kSaidasComSt, uf);
   const Currency saldo = retido - creditos;
   const Currency transportar = saldo < kZero ? -saldo : kZero;
-  // The ST owed: the balance and the amount to pay carry it, and its obligation follows.
   const Currency devido = saldo > kZero ? saldo : kZero;
   auto v = [](Currency c) { return GetStrEFD(c, 2); };
   Add("|E210|" + std::string(retido > kZero ? "1" : "0") + "|" + v(kZero) + v(kZero) + v(kZero) + v(creditos) +

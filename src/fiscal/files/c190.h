@@ -13,6 +13,7 @@ class TC190 {
   std::string Uf;
   std::string CodCfop;  // not filled by block C
   Currency BcIcms, ValIcms, BcIcmsSt, ValIcmsSt, ValIpi;
+  Currency ValIcmsStEntradas;  // the ST of the groups whose CFOP is an entry's (1 or 2)
 };
 
 // Owned by block C; block E reads it for one generation.

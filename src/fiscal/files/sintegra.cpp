@@ -7,6 +7,7 @@
 #include "base/empresa.h"
 #include "base/text_routines.h"
 #include "base/validation.h"
+#include "fiscal/files/aliquota_ecf.h"
 #include "fiscal/files/consultas_efd.h"
 #include "fiscal/files/gravar_arquivo.h"
 #include "fiscal/toolkit/date_encoding.h"
@@ -55,6 +56,25 @@ std::string NomeNota(const db::TQuery& q) {
 std::string Numero6(const db::TQuery& q) {
   const std::string numero = Texto(q, "numNF");
   return numero.size() > 6 ? numero.substr(numero.size() - 6) : numero;
+}
+
+// The fields records 50 and 53 open with: the other party, the date, state, model, series, number, CFOP and
+// who issued the note.
+TRegistro Identificacao(const db::TQuery& q, const char* tipo) {
+  const std::string cpfCnpj = Doc(Texto(q, "cpfCnpj"));
+  const std::string rgIe = Trim(Texto(q, "rgIe"));
+  TRegistro r(NomeNota(q));
+  r.N(tipo, 2)
+      .N(cpfCnpj, 14)
+      .X(ValidarCNPJ(cpfCnpj) && !rgIe.empty() ? Doc(rgIe) : "ISENTO", 14)
+      .Data(q.FieldByName("dtMovimentacao").AsDateTime())
+      .X(Texto(q, "uf"), 2)
+      .N("55", 2)
+      .X(Texto(q, "serie"), 3)
+      .N(Numero6(q), 6)
+      .N(Doc(Texto(q, "codCfop")), 4)
+      .X(Texto(q, "docProprio") == "S" ? "P" : "T", 1);
+  return r;
 }
 
 // A number of the company's address that reads as a whole number above 0.
@@ -114,6 +134,7 @@ void TSINTEGRA::Salvar(const std::string& arquivo, std::string& saida) {
     Passo("Reg10", [this] { Reg10(); });
     Passo("Reg11", [this] { Reg11(); });
     Passo("Reg50", [this] { Reg50(); });
+    Passo("Reg53", [this] { Reg53(); });
     Passo("Reg54", [this] { Reg54(); });
     if (GravarDadosECF) Passo("Reg60M", [this] { Reg60M(); });
     Passo("Reg75", [this] { Reg75(); });
@@ -167,44 +188,67 @@ void TSINTEGRA::Reg11() {
 }
 
 void TSINTEGRA::Reg50() {
+  // The value of each CFOP and rate is its share of the note's total: the goods less their discount, with the
+  // surcharges, freight, insurance, other expenses, IPI and retained ST, so that a note's lines add up to it.
   db::TQuery q(*fConector,
                std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.stMov, m.dtMovimentacao,"
                            " m.uf, m.serie, m.numNF,\n"
                            "  i.codCfop, i.pICMS,\n"
-                           "  IFNULL(SUM(i.subTotal), 0) + IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
-                           " + IFNULL(SUM(i.valOutrasDespesas), 0) AS valTotal,\n"
+                           "  IFNULL(SUM(i.subTotal), 0) - IFNULL(SUM(i.valDesconto), 0) + IFNULL(SUM(i.valAcrecimo), 0)"
+                           " + IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
+                           " + IFNULL(SUM(i.valOutrasDespesas), 0) + IFNULL(SUM(i.vIPI), 0)"
+                           " + IFNULL(SUM(i.vICMSST), 0) AS valTotal,\n"
                            "  IFNULL(SUM(i.bcICMS), 0) AS bcICMS, IFNULL(SUM(i.vICMS), 0) AS vICMS,\n"
                            "  IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
                            " + IFNULL(SUM(i.valOutrasDespesas), 0) AS vOutros\n"
                            "FROM movimentacao m\n"
-                           "JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n") +
+                           "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n") +
                    kNotasDoPeriodo +
-                   "GROUP BY m.modoMov, m.dtMovimentacao, m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio,"
+                   "GROUP BY m.dtMovimentacao, m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio,"
                    " m.stMov, m.uf, m.serie, m.numNF, i.codCfop, i.pICMS\n"
-                   "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao, i.codCfop, i.pICMS");
+                   "ORDER BY m.dtMovimentacao, m.idMovimentacao, i.codCfop, i.pICMS");
   efd::Periodo(q, DataInicio, DataFim);
   for (q.Open(); !q.Eof(); q.Next()) {
-    const std::string cpfCnpj = Doc(Texto(q, "cpfCnpj"));
-    const std::string rgIe = Trim(Texto(q, "rgIe"));
-    const std::string st = Texto(q, "stMov");
-    TRegistro r(NomeNota(q));
-    r.N("50", 2)
-        .N(cpfCnpj, 14)
-        .X(ValidarCNPJ(cpfCnpj) && !rgIe.empty() ? Doc(rgIe) : "ISENTO", 14)
-        .Data(q.FieldByName("dtMovimentacao").AsDateTime())
-        .X(Texto(q, "uf"), 2)
-        .N("55", 2)
-        .X(Texto(q, "serie"), 3)
-        .N(Numero6(q), 6)
-        .N(Doc(Texto(q, "codCfop")), 4)
-        .X(Texto(q, "docProprio") == "S" ? "P" : "T", 1)
-        .Valor(Valor(q, "valTotal"), 2, 13, "valor total")
-        .Valor(Valor(q, "bcICMS"), 2, 13, "bcICMS")
-        .Valor(Valor(q, "vICMS"), 2, 13, "vICMS")
+    // A cancelled or defaced note: its values zero and the cancelled situation.
+    const bool cancelada = Texto(q, "stMov") != "E";
+    auto v = [&](const char* campo) { return cancelada ? Currency() : Valor(q, campo); };
+    TRegistro r = Identificacao(q, "50");
+    r.Valor(v("valTotal"), 2, 13, "valor total")
+        .Valor(v("bcICMS"), 2, 13, "bcICMS")
+        .Valor(v("vICMS"), 2, 13, "vICMS")
         .N("", 13)
-        .Valor(Valor(q, "vOutros"), 2, 13, "outras")
-        .Valor(Valor(q, "pICMS"), 2, 4, "pICMS")
-        .X(st == "C" ? "S" : st == "R" ? "4" : "N", 1);
+        .Valor(v("vOutros"), 2, 13, "outras")
+        .Valor(v("pICMS"), 2, 4, "pICMS")
+        .X(cancelada ? "S" : "N", 1);
+    Add(r);
+  }
+}
+
+void TSINTEGRA::Reg53() {
+  // The substitute's own exits that retain ST: one line per note and CFOP with the ST base and the ST retained.
+  db::TQuery q(*fConector,
+               std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.dtMovimentacao, m.uf, m.serie,"
+                           " m.numNF, i.codCfop,\n"
+                           "  SUM(i.bcICMSST) AS bcICMSST, SUM(i.vICMSST) AS vICMSST,\n"
+                           "  IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
+                           " + IFNULL(SUM(i.valOutrasDespesas), 0) AS despesas\n"
+                           "FROM movimentacao m\n"
+                           "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'"
+                           " AND i.bcICMSST > 0 AND i.vICMSST > 0\n") +
+                   kNotasDoPeriodo +
+                   "  AND m.modoMov = 'S' AND m.docProprio = 'S' AND m.stMov = 'E'\n"
+                   "GROUP BY m.dtMovimentacao, m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.uf, m.serie,"
+                   " m.numNF, i.codCfop\n"
+                   "ORDER BY m.dtMovimentacao, m.idMovimentacao, i.codCfop");
+  efd::Periodo(q, DataInicio, DataFim);
+  for (q.Open(); !q.Eof(); q.Next()) {
+    TRegistro r = Identificacao(q, "53");
+    r.Valor(Valor(q, "bcICMSST"), 2, 13, "bcICMSST")
+        .Valor(Valor(q, "vICMSST"), 2, 13, "vICMSST")
+        .Valor(Valor(q, "despesas"), 2, 13, "despesas acessórias")
+        .X("N", 1)
+        .X("", 1)
+        .X("", 29);
     Add(r);
   }
 }
@@ -214,9 +258,9 @@ void TSINTEGRA::Reg54() {
                std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.serie, m.numNF, m.valFrete, m.valSeguro,\n"
                            "  IFNULL(m.valPIS, 0) + IFNULL(m.valCOFINS, 0) AS PisCofins, m.valOutrasDespesas,\n"
                            "  i.codCfop, i.cstIcms, i.idItem, i.idProduto, i.qtde, i.subTotal, i.valDesconto,"
-                           " i.bcICMS, i.bcICMSST, i.pICMS\n"
+                           " i.bcICMS, i.bcICMSST, i.vIPI, i.pICMS\n"
                            "FROM movimentacao m\n"
-                           "JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n") +
+                           "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n") +
                    kNotasDoPeriodo + "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao, i.idItem");
   efd::Periodo(q, DataInicio, DataFim);
   struct TNota {
@@ -267,7 +311,7 @@ void TSINTEGRA::Reg54() {
         .Valor(Valor(q, "valDesconto"), 2, 12, "valDesconto")
         .Valor(Valor(q, "bcICMS"), 2, 12, "bcICMS")
         .Valor(Valor(q, "bcICMSST"), 2, 12, "bcICMSST")
-        .N("", 12)
+        .Valor(Valor(q, "vIPI"), 2, 12, "vIPI")
         .Valor(Valor(q, "pICMS"), 2, 4, "pICMS");
     Add(r);
   }
@@ -364,34 +408,48 @@ void TSINTEGRA::Reg60A(int64_t idReducao, TDateTime dia, const std::string& numF
 
 void TSINTEGRA::Reg60D(TDateTime dia, const std::string& numFabricacao) {
   // Only this printer's coupons: another printer's reduction of the same day has its own lines. A cancelled
-  // coupon or item is a line of its own, so that it never takes the sold quantities with it.
+  // coupon or item is a line of its own, so that it never takes the sold quantities with it. The rate code is
+  // read in whatever form it was stored and written in this file's form.
   db::TQuery q(*fConector,
-               "SELECT i.idProduto,\n"
-               "  CASE WHEN m.stMov = 'C' OR IFNULL(i.cancelado, '') <> 'N' THEN 'CANC'\n"
-               "       WHEN CHAR_LENGTH(i.codAliquota) = 5 THEN SUBSTRING(i.codAliquota, 2, 4)\n"
-               "       ELSE LEFT(IFNULL(i.codAliquota, ''), 1) END AS situacao,\n"
+               "SELECT i.idProduto, i.codAliquota,\n"
+               "  IF(m.stMov = 'C' OR IFNULL(i.cancelado, '') <> 'N', 1, 0) AS anulado,\n"
                "  IFNULL(SUM(i.qtde), 0) AS qtde, IFNULL(SUM(i.subTotal), 0) AS valor,\n"
                "  IFNULL(SUM(i.bcICMS), 0) AS bcICMS, IFNULL(SUM(i.vICMS), 0) AS vICMS\n"
                "FROM itens i\n"
                "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
                "WHERE m.tpNota = 'CF' AND m.stMov IN ('E', 'C') AND m.dtMovimentacao = :dia\n"
                "  AND m.numFabricacao = :serie\n"
-               "GROUP BY i.idProduto, situacao\n"
-               "ORDER BY i.idProduto, situacao");
+               "GROUP BY i.idProduto, i.codAliquota, anulado");
   q.ParamByName("dia") = Variant::Date(dia);
   q.ParamByName("serie") = Variant(numFabricacao);
+  struct TSoma {
+    Currency qtde, valor, bcICMS, vICMS;
+  };
+  std::map<std::pair<int64_t, std::string>, TSoma> produtos;
   for (q.Open(); !q.Eof(); q.Next()) {
-    TRegistro r("Produto " + Texto(q, "idProduto") + " no ECF " + numFabricacao + " em " + FormatarDataBR(dia));
+    const std::string codigo = Texto(q, "codAliquota");
+    std::string situacao = efd::SituacaoSintegra(codigo);
+    if (situacao.empty()) situacao = codigo.substr(0, 1);
+    if (q.FieldByName("anulado").AsInteger() != 0) situacao = "CANC";
+    TSoma& s = produtos[{q.FieldByName("idProduto").AsInt64(), situacao}];
+    s.qtde += Valor(q, "qtde");
+    s.valor += Valor(q, "valor");
+    s.bcICMS += Valor(q, "bcICMS");
+    s.vICMS += Valor(q, "vICMS");
+  }
+  for (const auto& [chave, s] : produtos) {
+    const std::string produto = std::to_string(chave.first);
+    TRegistro r("Produto " + produto + " no ECF " + numFabricacao + " em " + FormatarDataBR(dia));
     r.N("60", 2)
         .X("D", 1)
         .Data(dia)
         .X(numFabricacao, 20)
-        .X(Texto(q, "idProduto"), 14)
-        .Valor(Valor(q, "qtde"), 3, 13, "qtde")
-        .Valor(Valor(q, "valor"), 2, 16, "subTotal")
-        .Valor(Valor(q, "bcICMS"), 2, 16, "bcICMS")
-        .X(Texto(q, "situacao"), 4)
-        .Valor(Valor(q, "vICMS"), 2, 13, "vICMS")
+        .X(produto, 14)
+        .Valor(s.qtde, 3, 13, "qtde")
+        .Valor(s.valor, 2, 16, "subTotal")
+        .Valor(s.bcICMS, 2, 16, "bcICMS")
+        .X(chave.second, 4)
+        .Valor(s.vICMS, 2, 13, "vICMS")
         .X("", 19);
     Add(r);
   }
@@ -401,7 +459,7 @@ void TSINTEGRA::Reg75() {
   // A product's rates come from its items of the period; the largest stands for them all.
   db::TQuery q(*fConector,
                "SELECT i.idProduto, p.ncm, p.nome, p.un, IFNULL(MAX(i.pICMS), 0) AS pICMS,\n"
-               "  IFNULL(MAX(i.pRedICMS), 0) AS pRedICMS,\n"
+               "  IFNULL(MAX(i.pRedICMS), 0) AS pRedICMS, IFNULL(MAX(i.pIPI), 0) AS pIPI,\n"
                "  IFNULL(ROUND(MAX(i.bcICMSST / NULLIF(i.qtde, 0)), 2), 0) AS bcICMSST\n"
                "FROM itens i\n"
                "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
@@ -420,7 +478,7 @@ void TSINTEGRA::Reg75() {
         .X(Texto(q, "ncm"), 8)
         .X(TrimLeft(Texto(q, "nome")), 53)
         .X(Texto(q, "un"), 6)
-        .N("", 5)
+        .Valor(Valor(q, "pIPI"), 2, 5, "pIPI")
         .Valor(Valor(q, "pICMS"), 2, 4, "pICMS")
         .Valor(Valor(q, "pRedICMS"), 2, 5, "pRedICMS")
         .Valor(Valor(q, "bcICMSST"), 2, 13, "bcICMSST");

@@ -81,6 +81,7 @@ class TSINTEGRA {
   void Reg10();
   void Reg11();
   void Reg50();
+  void Reg53();
   void Reg54();
   void Reg60M();
   void Reg60A(int64_t idReducao, TDateTime dia, const std::string& numFabricacao);

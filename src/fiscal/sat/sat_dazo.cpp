@@ -114,26 +114,61 @@ bool TSatDAZo::Recuperar(const std::function<int()>& codigo, const std::function
   }
 }
 
+bool TSatDAZo::VendaNaSessao(TSATDto& Venda, int sessao, bool& lido) {
+  lido = true;
+  try {
+    DAZoSAT1->ConsultarNumeroSessao(sessao);
+  } catch (const std::exception&) {
+    lido = false;
+    return false;
+  }
+  if (DAZoSAT1->Resposta().codigoDeRetorno() != 6000) return false;
+  SalvarXML(DAZoSAT1->CFe().GetAsXMLString(), DAZoSAT1->CFe().infCFe.ID, TTipoArquivoSat::autorizado);
+  PreencherVenda(Venda);
+  return true;
+}
+
 bool TSatDAZo::EnviarVenda(TSATDto& Venda) {
   TBusyCursor cursor;
+  fFalhaCancelamento.clear();
+  fSessaoNaoLida = 0;
   const std::string texto = TextoVenda(&Venda);
   SalvarXML(texto, "", TTipoArquivoSat::envio);
-  DAZoSAT1->EnviarDadosVenda(Utf8ToWin1252(texto, TUnmappable::Replace));
-  bool ok = DAZoSAT1->Resposta().codigoDeRetorno() == 6000;
-  if (!ok) {
-    ok = Recuperar([this] { return DAZoSAT1->Resposta().codigoDeRetorno(); },
-                   [this] {
-                     const auto& r = DAZoSAT1->Resposta();
-                     return r.codigoDeRetorno() < 1 ? std::string(kSemResposta) : r.mensagemRetorno();
-                   },
-                   [this] { DAZoSAT1->ConsultarNumeroSessao(nNumeroSessao); }, "SAT/MFe",
-                   "Status do componente SAT/MFe");
+  // An answer that cannot be read counts as none: the device may have issued the CF-e.
+  bool lido = true;
+  try {
+    DAZoSAT1->EnviarDadosVenda(Utf8ToWin1252(texto, TUnmappable::Replace));
+  } catch (const std::exception&) {
+    lido = false;
   }
-  if (ok) {
+  const int sessao = nNumeroSessao;
+  if (lido && DAZoSAT1->Resposta().codigoDeRetorno() == 6000) {
     SalvarXML(DAZoSAT1->CFe().GetAsXMLString(), DAZoSAT1->CFe().infCFe.ID, TTipoArquivoSat::autorizado);
     PreencherVenda(Venda);
+    return true;
   }
-  return ok;
+  bool emitido = false;
+  Recuperar([&] { return lido ? DAZoSAT1->Resposta().codigoDeRetorno() : 0; },
+            [&] {
+              const auto& r = DAZoSAT1->Resposta();
+              return !lido || r.codigoDeRetorno() < 1 ? std::string(kSemResposta) : r.mensagemRetorno();
+            },
+            [&] { emitido = VendaNaSessao(Venda, sessao, lido); }, "SAT/MFe", "Status do componente SAT/MFe");
+  // Unknown while the last answer was neither read nor a verdict of the device on that session.
+  const int codigo = DAZoSAT1->Resposta().codigoDeRetorno();
+  if (!emitido && (!lido || codigo < 1 || codigo == 6000)) fSessaoNaoLida = sessao;
+  return emitido;
+}
+
+bool TSatDAZo::RecuperarVenda(TSATDto& Venda, int sessao) {
+  TBusyCursor cursor;
+  fFalhaCancelamento.clear();
+  fSessaoNaoLida = 0;
+  bool lido = true;
+  if (VendaNaSessao(Venda, sessao, lido)) return true;
+  const int codigo = DAZoSAT1->Resposta().codigoDeRetorno();
+  if (!lido || codigo < 1 || codigo == 6000) fSessaoNaoLida = sessao;
+  return false;
 }
 
 std::string TSatDAZo::PrepararCancelamento(const std::string& NomeArquivo, std::string& texto) {
@@ -151,13 +186,50 @@ std::string TSatDAZo::PrepararCancelamento(const std::string& NomeArquivo, std::
   return chave;
 }
 
+bool TSatDAZo::CancelamentoNaSessao(int sessao, const std::string& chave) {
+  if (sessao <= 0) return false;
+  TDAZoSAT& s = *DAZoSAT1;
+  s.CFeCanc().infCFe.ID.clear();
+  try {
+    s.ConsultarNumeroSessao(sessao);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return s.Resposta().codigoDeRetorno() == 7000 && !s.CFeCanc().infCFe.ID.empty() &&
+         SomenteNumeros(s.CFeCanc().infCFe.chCanc) == chave;
+}
+
 bool TSatDAZo::Cancelar(const std::string& NomeArquivo) {
   TBusyCursor cursor;
+  fFalhaCancelamento.clear();
   std::string texto;
   const std::string chave = PrepararCancelamento(NomeArquivo, texto);
-  DAZoSAT1->CancelarUltimaVenda();
-  const bool ok = DAZoSAT1->Resposta().codigoDeRetorno() == 7000;
-  if (ok) SalvarXML(DAZoSAT1->CFeCanc().GetAsXMLString(), chave, TTipoArquivoSat::cancelado);
+  // An answer that cannot be read is no answer: the device may have cancelled the CF-e all the same.
+  bool lido = true;
+  try {
+    DAZoSAT1->CancelarUltimaVenda();
+  } catch (const std::exception&) {
+    lido = false;
+  }
+  const int sessao = nNumeroSessao;
+  const int codigo = DAZoSAT1->Resposta().codigoDeRetorno();
+  bool ok = lido && codigo == 7000;
+  if (!ok) {
+    const bool perdido = !lido || codigo < 1;
+    if (perdido) fCancelamentosPerdidos[chave] = sessao;
+    const auto anterior = fCancelamentosPerdidos.find(chave);
+    // "07007": no longer the last CF-e, which is what a cancellation the device did and never told leaves.
+    if ((perdido || codigo == 7007) && anterior != fCancelamentosPerdidos.end())
+      ok = CancelamentoNaSessao(anterior->second, chave);
+    if (!ok && perdido)
+      fFalhaCancelamento = "O SAT/MFe não respondeu ao cancelamento e a consulta da sessão " + std::to_string(sessao) +
+                           " também falhou: não se sabe se o CF-e foi cancelado. Nada foi alterado; tente cancelar "
+                           "novamente, e a sessão será consultada antes.";
+  }
+  if (ok) {
+    fCancelamentosPerdidos.erase(chave);
+    SalvarXML(DAZoSAT1->CFeCanc().GetAsXMLString(), chave, TTipoArquivoSat::cancelado);
+  }
   return ok;
 }
 
@@ -240,6 +312,10 @@ TResposta TSatDAZo::GetResposta() {
   r.RetornoStr = c.RetornoStr();
   r.RetornoLst = c.RetornoLst();
   r.MensagemRetorno = c.codigoDeRetorno() <= 0 ? std::string(kSemResposta) : c.mensagemRetorno();
+  if (!fFalhaCancelamento.empty()) {
+    r.CodigoDeRetorno = 0;
+    r.MensagemRetorno = fFalhaCancelamento;
+  }
   r.ChaveCFe = DAZoSAT1->CFe().infCFe.ID;
   return r;
 }

@@ -2,6 +2,9 @@
 // The SAT service over a SAT device reached through its library: every operation is one command of the SAT
 // component; rule violations and device errors reach the caller. A sale whose answer is unclear is never sent
 // again: the session's result is asked for instead.
+#include <map>
+#include <string>
+
 #include "fiscal/sat/sat.h"
 
 namespace sat {
@@ -16,8 +19,11 @@ class TSatDAZo : public TSat {
   bool Cancelar(const std::string& NomeArquivo) override;
   std::string ConsultarNumeroSessao(int Numero) override;
   void ConsultarSat(std::string& retorno) override;
+  // An answer coded 06000 whose CF-e cannot be read is handled as a lost one: the session is consulted.
   bool EnviarVenda(TSATDto& Venda) override;
   using TSat::EnviarVenda;
+  int SessaoVendaNaoLida() const override { return fSessaoNaoLida; }
+  bool RecuperarVenda(TSATDto& Venda, int sessao) override;
   void GetConfigImpressao(TConfigImpressao& Configuracoes) override;
   void GetConfigRede(TConfigRede& Configuracoes) override;
   void GetConfigSat(TConfigSat& Configuracoes) override;
@@ -59,6 +65,21 @@ class TSatDAZo : public TSat {
   // The recovery of an unclear sale answer; codigo and mensagem read the last answer, consultar asks again.
   bool Recuperar(const std::function<int()>& codigo, const std::function<std::string()>& mensagem,
                  const std::function<void()>& consultar, const std::string& legenda, const std::string& titulo);
+
+ private:
+  // True when session `sessao` holds the cancellation of CF-e `chave` (07000 with a readable CFeCanc of that
+  // chCanc), which is then in the component.
+  bool CancelamentoNaSessao(int sessao, const std::string& chave);
+
+  // The cancellations whose answer was lost and not yet settled: CF-e key to the session that carried it, so a
+  // later "07007" (no longer the last CF-e) is answered by that session.
+  std::map<std::string, int> fCancelamentosPerdidos;
+  // A readable 06000 of that session's consultation: the CF-e archived and put into the record.
+  bool VendaNaSessao(TSATDto& Venda, int sessao, bool& lido);
+
+  int fSessaoNaoLida = 0;
+  // The operator's words for a cancellation left unknown; empty otherwise.
+  std::string fFalhaCancelamento;
 };
 
 }  // namespace sat

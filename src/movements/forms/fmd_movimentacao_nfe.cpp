@@ -25,7 +25,9 @@
 #include "base/text_routines.h"
 #include "base/validation.h"
 #include "database/data_module.h"
+#include "database/forms/campos_lista.h"
 #include "database/forms/fch_base.h"
+#include "database/forms/form_support.h"
 #include "database/forms/lst_auxiliar.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
@@ -41,7 +43,6 @@
 #include "movements/natureza_movimentacao.h"
 #include "movements/parcelas_movimentacao.h"
 #include "movements/salvar_movimentacao.h"
-#include "payments/forms/campos_lista.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/message_box_codes.h"
@@ -647,11 +648,11 @@ void TfmdMovimentacaoNFe::FormActivate() {
 }
 
 void TfmdMovimentacaoNFe::FormClose() {
-  try {
-    if (zqContas->Editing()) zqContas->Post();
-  } catch (const std::exception& e) {
-    Mensagem(e.what(), windowTitle().toStdString(), MB_ICONERROR);
-  }
+  form_support::Protegido(
+      [this] {
+        if (zqContas->Editing()) zqContas->Post();
+      },
+      windowTitle().toStdString());
   zqContas->Close();
   DM1->zqNotasReferenciadas.Close();
   TfmdMestreDetalhe::FormClose();

@@ -16,12 +16,12 @@
 #include "base/forms/edit_ex.h"
 #include "base/value_helpers.h"
 #include "database/data_module.h"
+#include "database/forms/campos_lista.h"
 #include "database/forms/form_support.h"
 #include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
 #include "payments/bandeiras_taxas.h"
 #include "payments/forms/imagens_bandeiras.h"
-#include "payments/forms/campos_lista.h"
 #include "platform/rtl/text.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include "base/forms/control_helpers.h"
 #include "base/forms/mdi.h"
 #include "database/data_module.h"
+#include "database/forms/campos_lista.h"
 #include "database/forms/lst_auxiliar.h"
 #include "payments/forms/fch_maquineta_pos.h"
-#include "payments/forms/campos_lista.h"
 #include "platform/ui/data_grid.h"
 
 TlstMaquinetaPOS::TlstMaquinetaPOS() {

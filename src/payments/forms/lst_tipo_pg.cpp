@@ -5,9 +5,9 @@
 
 #include "base/forms/control_helpers.h"
 #include "database/data_module.h"
+#include "database/forms/campos_lista.h"
 #include "database/forms/lst_auxiliar.h"
 #include "payments/forms/fch_tipo_pg.h"
-#include "payments/forms/campos_lista.h"
 #include "platform/ui/data_grid.h"
 
 TlstTipoPg::TlstTipoPg() {

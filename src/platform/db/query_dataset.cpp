@@ -63,6 +63,35 @@ bool SameValue(const Variant& a, const Variant& b) {
   return a.AsString() == b.AsString();
 }
 
+std::string FindUpdateTable(const std::string& sql) {
+  // The first FROM outside brackets and quotes; the table name after it, without database or backquotes.
+  std::string text = Lower(sql);
+  int depth = 0;
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quote) {
+      if (c == '\\' && quote != '`') ++i;
+      else if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"' || c == '`') quote = c;
+    else if (c == '(') ++depth;
+    else if (c == ')') --depth;
+    else if (depth == 0 && text.compare(i, 4, "from") == 0 && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1]))) &&
+             i + 4 < text.size() && std::isspace(static_cast<unsigned char>(text[i + 4]))) {
+      size_t s = text.find_first_not_of(" \t\r\n", i + 4);
+      if (s == std::string::npos) return "";
+      size_t e = text.find_first_of(" \t\r\n,;", s);
+      std::string name = text.substr(s, e == std::string::npos ? std::string::npos : e - s);
+      name.erase(std::remove(name.begin(), name.end(), '`'), name.end());
+      size_t dot = name.rfind('.');
+      return dot == std::string::npos ? name : name.substr(dot + 1);
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -171,16 +200,10 @@ std::string TQueryDataSet::SQLText() const {
   return s;
 }
 
-std::vector<std::string> TQueryDataSet::ParamNames() const {
-  std::vector<std::string> names;
-  for (const std::string& m : ParseParameters(SQLText()).markers)
-    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, m); }))
-      names.push_back(m);
-  return names;
-}
+std::vector<std::string> TQueryDataSet::ParamNames() const { return Parsed().paramNames; }
 
 TParam& TQueryDataSet::ParamByName(const std::string& name) {
-  std::vector<std::string> names = ParamNames();
+  const std::vector<std::string>& names = Parsed().paramNames;
   if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); }))
     throw EDatabaseError(2031, "07001", "Parâmetro '" + name + "' não existe em " + name_);
   for (TParam& p : params_)
@@ -412,37 +435,27 @@ TDataField& TQueryDataSet::FieldByName(const std::string& name) {
   throw EDatabaseError(0, "42S22", name_ + ": campo '" + name + "' não encontrado");
 }
 
-std::string TQueryDataSet::UpdateTableName() const {
-  // The first FROM outside brackets and quotes; the table name after it, without database or backquotes.
-  std::string text = Lower(SQLText());
-  int depth = 0;
-  char quote = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (quote) {
-      if (c == '\\' && quote != '`') ++i;
-      else if (c == quote) quote = 0;
-      continue;
-    }
-    if (c == '\'' || c == '"' || c == '`') quote = c;
-    else if (c == '(') ++depth;
-    else if (c == ')') --depth;
-    else if (depth == 0 && text.compare(i, 4, "from") == 0 && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1]))) &&
-             i + 4 < text.size() && std::isspace(static_cast<unsigned char>(text[i + 4]))) {
-      size_t s = text.find_first_not_of(" \t\r\n", i + 4);
-      if (s == std::string::npos) return "";
-      size_t e = text.find_first_of(" \t\r\n,;", s);
-      std::string name = text.substr(s, e == std::string::npos ? std::string::npos : e - s);
-      name.erase(std::remove(name.begin(), name.end(), '`'), name.end());
-      size_t dot = name.rfind('.');
-      return dot == std::string::npos ? name : name.substr(dot + 1);
-    }
-  }
-  return "";
+std::string TQueryDataSet::UpdateTableName() const { return Parsed().updateTable; }
+
+const TQueryDataSet::TParsedText& TQueryDataSet::Parsed() const {
+  // sql_ is handed out for editing, so the text is compared rather than trusted to announce a change.
+  if (parsed_.valid && parsed_.sql == sql_) return parsed_;
+  const std::string text = SQLText();
+  parsed_.sql = sql_;
+  parsed_.updateTable = FindUpdateTable(text);
+  parsed_.paramNames.clear();
+  for (const std::string& m : ParseParameters(text).markers)
+    if (std::none_of(parsed_.paramNames.begin(), parsed_.paramNames.end(),
+                     [&](const std::string& n) { return SameText(n, m); }))
+      parsed_.paramNames.push_back(m);
+  parsed_.valid = true;
+  return parsed_;
 }
 
+
 bool TQueryDataSet::Writable(const TDataField& f) const {
-  return f.Kind() == TFieldKind::fkData && !f.Info().orgName.empty() && SameText(f.Info().orgTable, UpdateTableName());
+  return f.Kind() == TFieldKind::fkData && !f.Info().orgName.empty() &&
+         SameText(f.Info().orgTable, Parsed().updateTable);
 }
 
 std::vector<const TDataField*> TQueryDataSet::KeyFields() const {

@@ -155,10 +155,20 @@ class TQueryDataSet : public TDataSet {
   void WriteRow();
   std::vector<const TDataField*> KeyFields() const;
   bool Writable(const TDataField& f) const;
+  // What the statement's text decides (the table written to, the parameter names), worked out again only when
+  // the text changes: a save asks for it once per field.
+  struct TParsedText {
+    std::vector<std::string> sql;
+    std::string updateTable;
+    std::vector<std::string> paramNames;
+    bool valid = false;
+  };
+  const TParsedText& Parsed() const;
 
   TConnection& connection_;
   std::string name_;
   std::vector<std::string> sql_;
+  mutable TParsedText parsed_;
   std::vector<TParam> params_;
   std::vector<std::unique_ptr<TDataField>> fields_;
   struct CalcDecl {

@@ -1,9 +1,9 @@
 #include "registry/forms/lst_descricao.h"
 
 #include "base/forms/control_helpers.h"
+#include "database/forms/campos_lista.h"
 #include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
-#include "payments/forms/campos_lista.h"
 #include "platform/ui/data_grid.h"
 
 TlstDescricao::TlstDescricao(db::TQueryDataSet& consulta, const char* titulo, const char* tabela, TColunas colunas,

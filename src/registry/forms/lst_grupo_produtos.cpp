@@ -4,9 +4,9 @@
 
 #include "base/forms/control_helpers.h"
 #include "database/data_module.h"
+#include "database/forms/campos_lista.h"
 #include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
-#include "payments/forms/campos_lista.h"
 #include "platform/ui/data_grid.h"
 #include "platform/access/rights.h"
 #include "registry/forms/fch_grupo_produtos.h"

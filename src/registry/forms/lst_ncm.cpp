@@ -4,9 +4,9 @@
 
 #include "base/forms/control_helpers.h"
 #include "database/data_module.h"
+#include "database/forms/campos_lista.h"
 #include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
-#include "payments/forms/campos_lista.h"
 #include "platform/ui/data_grid.h"
 #include "registry/forms/fch_ncm.h"
 #include "registry/forms/frm_ajuste_por_ncm.h"

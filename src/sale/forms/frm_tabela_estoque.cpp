@@ -135,11 +135,7 @@ void TfrmTabelaEstoque::MostrarMemo() {
 void TfrmTabelaEstoque::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (e->spontaneous()) return;
-  try {
-    Atualizar();
-  } catch (const std::exception& erro) {
-    Mensagem(erro.what(), "Erro", MB_ICONERROR);
-  }
+  form_support::Protegido([this] { Atualizar(); }, "Erro");
   for (int r = 0; r < fTabela.rowCount(); ++r)
     if (fTabela.item(r, 0)->data(Qt::DisplayRole).toInt() == fIdTabelaEstoque) fGrid->setCurrentIndex(fTabela.index(r, 0));
   fGrid->setFocus();

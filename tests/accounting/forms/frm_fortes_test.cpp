@@ -81,7 +81,6 @@ class JanelaFortes : public testsupport::MdiFormsTest {
     SetApplicationFolder(programa.Path().string() + "/");
     SetSleepHandler([](int) {});
     SetExecutableVersionInfo([](const std::string& k) { return k == "FileVersion" ? "4.0.0.12" : ""; });
-    empresaAntes = DadosEmpresa;
     DadosEmpresa.RazaoSocial = "Padaria São José";
     DadosEmpresa.CNPJ = "12.345.678/0009-90";
     DadosEmpresa.UF = "CE";
@@ -90,10 +89,6 @@ class JanelaFortes : public testsupport::MdiFormsTest {
     DadosEmpresa.Lucro = "P";
     DadosEmpresa.Contador.EMail = "contabil@escritorio.cnt.br";
     ExecutarComitado("INSERT INTO empresa (razaoSocial, nomeFantasia, cnpj) VALUES ('A', 'A', '1'), ('B', 'B', '2')");
-  }
-  void TearDown() override {
-    DadosEmpresa = empresaAntes;
-    MdiFormsTest::TearDown();
   }
   TfrmFortes* Abrir(bool vlmr = true, bool bwtk = false) {
     auto* f = qobject_cast<TfrmFortes*>(
@@ -108,12 +103,11 @@ class JanelaFortes : public testsupport::MdiFormsTest {
     SetConfig("fortes", chave, Variant(valor), dm->FDConnection, true);
   }
   std::string Lembrado(const char* chave) const {
-    return LidoPorOutraSessao(std::string("SELECT valor FROM configuracoes WHERE grupo = 'FORTES' AND chave = '") +
+    return Comitado(std::string("SELECT valor FROM configuracoes WHERE grupo = 'FORTES' AND chave = '") +
                               chave + "'");
   }
 
   testsupport::TempDir programa, destino;
-  TEmpresa empresaAntes;
 };
 
 TEST_F(JanelaFortes, ExecuteLoadsTheRememberedChoicesAndTheSwitches) {
@@ -269,7 +263,7 @@ TEST_F(JanelaFortes, GerarRefusesInOrderAndAsksForTheAccountantsAddress) {
   dialogs.QueueMensagemTempo(2);  // the failed upload: no mail
   f->BtnOkClick();
   EXPECT_EQ(DadosEmpresa.Contador.EMail, "d'avila@escritorio.cnt.br");
-  EXPECT_EQ(LidoPorOutraSessao("SELECT COUNT(*) FROM empresa WHERE contadorEMail = 'd''avila@escritorio.cnt.br'"), "2");
+  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM empresa WHERE contadorEMail = 'd''avila@escritorio.cnt.br'"), "2");
   EXPECT_EQ(Lembrado("codigo"), "ABC");
   EXPECT_TRUE(f->BtnOK->isEnabled());
 }
@@ -325,7 +319,7 @@ TEST_F(JanelaFortes, ARunWritesTheFilesAndDeliversThem) {
   // The choices and the delivery's month, committed.
   EXPECT_EQ(Lembrado("nfSaida"), "False");
   EXPECT_EQ(Lembrado("dtInicio"), "2024-02-01");
-  EXPECT_EQ(LidoPorOutraSessao("SELECT valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'MESSPED'"),
+  EXPECT_EQ(Comitado("SELECT valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'MESSPED'"),
             "03/2024");
 }
 

@@ -7,7 +7,7 @@
 
 #include "base/forms/db_controls_ex.h"
 #include "base/forms/db_edit_ex.h"
-#include "test_forms.h"
+#include "database_forms_fixture.h"
 
 namespace {
 

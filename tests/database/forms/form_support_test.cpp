@@ -20,7 +20,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/message_box_codes.h"
 #include "platform/ui/data_grid.h"
-#include "test_forms.h"
+#include "database_forms_fixture.h"
 
 namespace {
 

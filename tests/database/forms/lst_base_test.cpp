@@ -15,7 +15,7 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/grid_printer.h"
 #include "support/temp_dir.h"
-#include "test_forms.h"
+#include "database_forms_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "database/schema/def_vlmr.h"
 #include "platform/db/connection.h"
 #include "platform/rtl/exception.h"
-#include "schema_test_support.h"
+#include "schema_fixture.h"
 
 namespace {
 

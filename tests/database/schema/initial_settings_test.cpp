@@ -9,7 +9,7 @@
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
-#include "schema_test_support.h"
+#include "schema_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -92,7 +92,7 @@ TEST(FornecedorEmail, NoMailboxIsBuiltIn) {
   EXPECT_TRUE(padrao.EmailRemetente.empty() && padrao.SenhaEmail.empty() && padrao.ServidorSMTP.empty());
 }
 
-// The only test that touches the fixed-name reference schema: it creates and drops it itself.
+// Touches the fixed-name reference schema: it creates and drops it itself.
 TEST_F(Inicial, ReferenceRowsComeFromBaseSistemaWhenItExists) {
   Rodar(false);
   Exec("DROP DATABASE IF EXISTS base_sistema");

@@ -4,7 +4,7 @@
 #include "database/schema/table_definitions.h"
 #include "platform/db/query.h"
 #include "platform/rtl/utf8_text.h"
-#include "schema_test_support.h"
+#include "schema_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "database/sql_helpers.h"
-#include "schema_test_support.h"
+#include "schema_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "database/sql_helpers.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
-#include "schema_test_support.h"
+#include "schema_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "database/schema/table_definitions.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/utf8_text.h"
-#include "schema_test_support.h"
+#include "schema_fixture.h"
 
 namespace {
 

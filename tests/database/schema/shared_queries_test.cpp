@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "database/data_module.h"
-#include "schema_test_support.h"
+#include "schema_fixture.h"
 
 namespace schematest {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "schema_test_support.h"
+#include "schema_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/miniprinter/daruma_dll.h"
-#include "mini_env.h"
+#include "miniprinter_fixture.h"
 #include "platform/dynlib/library.h"
 #include "platform/report/bitmap.h"
 #include "platform/rtl/text.h"

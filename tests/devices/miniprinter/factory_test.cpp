@@ -5,7 +5,7 @@
 #include "devices/miniprinter/daruma_dll.h"
 #include "devices/miniprinter/mini_impressora.h"
 #include "devices/miniprinter/pos_mini_impressora.h"
-#include "mini_env.h"
+#include "miniprinter_fixture.h"
 #include "platform/dynlib/library.h"
 
 namespace {

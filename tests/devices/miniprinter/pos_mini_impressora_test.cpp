@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "devices/miniprinter/pos_mini_impressora.h"
-#include "mini_env.h"
+#include "miniprinter_fixture.h"
 #include "platform/rtl/datetime.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <ctime>
@@ -477,7 +478,20 @@ std::string ExecutarSAT(const std::string& arquivoEstado, const std::string& fun
   }
   const std::string falha = estado.Valor("falha");
   const std::string alvo = estado.Valor("falha_funcao");
-  const bool falhar = !falha.empty() && (alvo.empty() ? funcao != "ConsultarNumeroSessao" : alvo == funcao);
+  const bool alvoDaFalha = alvo.empty() ? funcao != "ConsultarNumeroSessao"
+                                         : ("," + alvo + ",").find("," + funcao + ",") != std::string::npos;
+  const bool falhar = !falha.empty() && alvoDaFalha;
+  // falha_vezes: the fault hits that many calls, then the device answers well again.
+  if (falhar && !estado.Valor("falha_vezes").empty()) {
+    const long vezes = std::atol(estado.Valor("falha_vezes").c_str()) - 1;
+    if (vezes > 0) {
+      estado.valores["falha_vezes"] = std::to_string(vezes);
+    } else {
+      estado.valores.erase("falha");
+      estado.valores.erase("falha_vezes");
+      estado.valores.erase("falha_funcao");
+    }
+  }
   TDispositivo dispositivo(estado, sessao);
   std::string resposta;
   if (falhar && (falha == "6005" || falha == "6099")) {

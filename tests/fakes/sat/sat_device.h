@@ -9,7 +9,8 @@
 // Windows-1252), status_27 (the 27-field status answer), estado_operacao, cert_emissao, cert_vencimento,
 // diario (journal file), ultima_chave, ultima_venda (Base64 CF-e), sessao.<n> (the answer of session n).
 // Faults: falha = sem_resposta | outra_sessao | resposta_perdida | 6005 | 6099 | poucos_campos | base64_ruim |
-// xml_ruim, limited to one function by falha_funcao (empty: every function but ConsultarNumeroSessao).
+// xml_ruim, limited to the functions of falha_funcao (a comma list; empty: every function but
+// ConsultarNumeroSessao), and to the next falha_vezes calls it hits when that is set.
 #include <map>
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "efd_test.h"
+#include "files_fixture.h"
 #include "fiscal/files/bloco0.h"
 #include "fiscal/files/bloco1.h"
 

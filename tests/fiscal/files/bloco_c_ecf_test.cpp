@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "efd_test.h"
+#include "files_fixture.h"
 #include "fiscal/files/bloco_c.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "efd_test.h"
+#include "files_fixture.h"
 #include "fiscal/files/bloco_c.h"
 
 namespace {
@@ -196,8 +196,9 @@ TEST_F(EfdConsumidor, SatDailySummariesPerDevice) {
 
   auto b = Bloco("B");
   EXPECT_EQ(De(*b, "C8"), (std::vector<std::string>{
+                              // The cancelled CF-e 3 keeps its number in the range and is out of the values.
                               "|C860|59|12345|06012024|1|3|",
-                              "|C890|000|5102|18,00|30,00|3,00|0,00||",
+                              "|C890|000|5102|18,00|20,00|2,00|0,00||",
                               "|C860|59|777|06012024|50|50|",
                               "|C890|000|5102|18,00|10,00|1,00|0,00||",
                               "|C860|59|12345|07012024|4|4|",

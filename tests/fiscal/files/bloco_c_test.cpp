@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "efd_test.h"
+#include "files_fixture.h"
 #include "fiscal/files/bloco_c.h"
 
 namespace {
@@ -136,10 +136,10 @@ TEST_F(EfdNotas, AReceivedNoteListsItsItemsInOrderAndAnExitIsSummedByGroup) {
   EXPECT_TRUE(Registros(saida, "C170").empty());
   EXPECT_EQ(std::vector<std::string>(saida.begin() + 1, saida.end()),
             (std::vector<std::string>{
-                // 100 + the IPI 5 + the FCP 2 (2 % of 100), and the FCP in the ICMS.
-                "|C190|000|5102|12,00|50,00|50,00|6,00|0,00|0,00|0,00|0,00||", "|C191|0,00|0,00|0,00|",
+                // 100 + the IPI 5 + the FCP 2 (2 % of 100), and the FCP in the ICMS; only that group has a C191.
+                "|C190|000|5102|12,00|50,00|50,00|6,00|0,00|0,00|0,00|0,00||",
                 "|C190|000|5102|18,00|107,00|100,00|20,00|0,00|0,00|0,00|5,00||", "|C191|2,00|0,00|0,00|",
-                "|C190|060|5405|0,00|47,00|0,00|0,00|40,00|7,00|0,00|0,00||", "|C191|0,00|0,00|0,00|"}));
+                "|C190|060|5405|0,00|47,00|0,00|0,00|40,00|7,00|0,00|0,00||"}));
   // One entry per effective note with groups, in writing order.
   ASSERT_EQ(b->LstC190().size(), 3u);
   const efd::TC190& t = *b->LstC190()[1];
@@ -182,7 +182,7 @@ TEST_F(EfdNotas, EachItemIsFollowedByItsOwnTankLinesWithTheFuelOption) {
   std::vector<std::string> registros;
   for (const std::string& l : nota) registros.push_back(l.substr(1, 4) == "C171" ? l : l.substr(1, 4));
   EXPECT_EQ(registros, (std::vector<std::string>{"C100", "C170", "|C171|1|1000,125|", "C170", "|C171|2|500,000|",
-                                                 "C190", "C191"}));
+                                                 "C190"}));
   auto sem = std::make_unique<efd::TBlocoC>(&Conn());
   sem->DataInicio = EncodeDate(2024, 1, 1);
   sem->DataFim = EncodeDate(2024, 1, 31);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "efd_test.h"
+#include "files_fixture.h"
 #include "fiscal/files/bloco_e.h"
 
 namespace {
@@ -95,9 +95,10 @@ TEST_F(EfdApuracao, TheObligationFallsDueOnThePaymentDayOfTheMonthOrOfTheNext) {
 }
 
 TEST_F(EfdApuracao, StOwedIsPaidThroughItsObligationPerState) {
-  // The company's state: 300 retained, 100 of credits.
+  // The company's state: 300 retained (and 40 of a cancelled item), 100 of credits of an entry's goods note.
   Mov(1, "S", "2024-01-04", "CE");
   Item(1, 1, "5405", "0", "300");
+  Item(1, 2, "5405", "0", "40", "S");
   Mov(2, "E", "2024-01-02", "CE");
   Item(2, 1, "1603", "0", "100");
   // Another state: 50 retained, no credits.
@@ -107,10 +108,17 @@ TEST_F(EfdApuracao, StOwedIsPaidThroughItsObligationPerState) {
   Mov(4, "S", "2024-01-19", "PB", "E", "15");
   Item(4, 1, "6403", "0", "15");
   efd::TListaC190 lista;
-  for (auto [uf, st] : {std::pair{"PB", 20}, {"RN", 9}}) {
+  // The notes' analytic totals: only the ST of their entry groups is a credit, never what the shop's own exit
+  // retained (the 300 of CE's exit).
+  const struct {
+    const char* uf;
+    int st, entradas;
+  } notas[] = {{"CE", 300, 0}, {"CE", 100, 100}, {"PB", 20, 20}, {"RN", 9, 9}};
+  for (const auto& n : notas) {
     auto c = std::make_unique<efd::TC190>();
-    c->Uf = uf;
-    c->ValIcmsSt = Currency(st);
+    c->Uf = n.uf;
+    c->ValIcmsSt = Currency(n.st);
+    c->ValIcmsStEntradas = Currency(n.entradas);
     lista.push_back(std::move(c));
   }
   const efd::TLinhas linhas = Gerar(&lista);

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "efd_test.h"
+#include "files_fixture.h"
 #include "platform/rtl/exception.h"
 
 namespace {
@@ -18,8 +18,8 @@ using efdtest::LinhasCRLF;
 const std::vector<std::string> kPeriodoVazio = {
     "|0000|018|0|01012024|31012024|Açougue São João Ltda|12345678000190||CE|061234567|2304400|||A|1|",
     "|0001|0|",
-    "|0005|Açougue São João|60000000|Rua A 12|12||Centro|0032251234||fiscal.loja-1@x.com.br|",
-    "|0100|Maria Contadora|12345678909|CE012345O||60000000|Rua B|200|Sala 3|Centro|032251234||contador@x.com.br|"
+    "|0005|Açougue São João|60000000|Rua A 12|12||Centro|32251234||fiscal.loja-1@x.com.br|",
+    "|0100|Maria Contadora|12345678909|CE012345O||60000000|Rua B|200|Sala 3|Centro|32251234||contador@x.com.br|"
     "2304400|",
     "|0990|5|",
     "|B001|1|", "|B990|2|", "|C001|1|", "|C990|2|", "|D001|1|", "|D990|2|", "|E001|0|",
@@ -137,8 +137,11 @@ TEST_F(EfdTest, TheOpeningRecordsFollowTheCompanyRecord) {
       {[](TEmpresa& e) { e.Suframa = "1234567890"; }, 2024, "0000", "|2304400|||A|1|"},
       {[](TEmpresa& e) { e.Suframa = "123456789"; e.IM = "77"; }, 2024, "0000", "|2304400|77|123456789|A|1|"},
       {[](TEmpresa& e) { e.Contador.Tel = ""; e.Contador.Fax = "3225-9999"; }, 2024, "0100",
-       "|Centro||032259999|contador@x.com.br|"},
-      {[](TEmpresa& e) { e.Tel = "(85) 3225-1234"; }, 2024, "0005", "|Centro|85 32251234||"},
+       "|Centro||32259999|contador@x.com.br|"},
+      // Digits only, 8 to 11 of them: the area code stays, a number the layout cannot take is left out.
+      {[](TEmpresa& e) { e.Tel = "(85) 3225-1234"; }, 2024, "0005", "|Centro|8532251234||"},
+      {[](TEmpresa& e) { e.Tel = "3225-12"; }, 2024, "0005", "|Centro|||"},
+      {[](TEmpresa& e) { e.Contador.Tel = "+55 (85) 3225-1234"; }, 2024, "0100", "|Centro|||contador@x.com.br|"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.esperado);

@@ -26,7 +26,6 @@ class Entrega : public testsupport::SchemaDbTest {
   void SetUp() override {
     SchemaDbTest::SetUp();
     if (HasFatalFailure()) return;
-    empresaAntes = DadosEmpresa;
     DadosEmpresa.RazaoSocial = "Padaria São José";
     DadosEmpresa.CNPJ = "12345678000190";
     DadosEmpresa.Contador.EMail = "contabil@escritorio.cnt.br";
@@ -57,7 +56,6 @@ class Entrega : public testsupport::SchemaDbTest {
   void TearDown() override {
     http.reset();
     smtp.reset();
-    DadosEmpresa = empresaAntes;
     SchemaDbTest::TearDown();
   }
 
@@ -107,7 +105,6 @@ class Entrega : public testsupport::SchemaDbTest {
   std::unique_ptr<fakes::TSmtpStub> smtp;
   std::string respostaEfd = "OK", respostaXml = "OK";
   std::vector<std::string> enviados;
-  TEmpresa empresaAntes;
 };
 
 TEST_F(Entrega, UploadsAndMailFollowTheOperatorsChoice) {

@@ -45,13 +45,8 @@ class EnvioSped : public testsupport::SchemaDbTest {
   void SetUp() override {
     SchemaDbTest::SetUp();
     if (HasFatalFailure()) return;
-    empresaAntes = DadosEmpresa;
     DadosEmpresa.CNPJ = "12.345.678/0001-90";
     WriteFileBytes(pasta / "EFD_20240201_20240229.rar", "PK conteudo");
-  }
-  void TearDown() override {
-    DadosEmpresa = empresaAntes;
-    SchemaDbTest::TearDown();
   }
   TReturnBoolean Enviar(const fakes::THttpStub& stub, const std::string& url) {
     SetConfig("InfoGeral", "url", url, Conn(), false);
@@ -63,7 +58,6 @@ class EnvioSped : public testsupport::SchemaDbTest {
   TScriptedDialogs dialogos;
   TDialogProviderScope escopo{dialogos};
   testsupport::TempDir pasta;
-  TEmpresa empresaAntes;
 };
 
 TEST_F(EnvioSped, TheArchiveGoesToTheAddressTheServiceGives) {

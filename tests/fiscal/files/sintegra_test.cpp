@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "efd_test.h"
+#include "files_fixture.h"
+#include "fiscal/files/aliquota_ecf.h"
+#include "fiscal/files/bloco_c.h"
 #include "fiscal/files/sintegra.h"
 #include "platform/rtl/exception.h"
 #include "support/file_bytes.h"
@@ -26,6 +28,7 @@ const std::map<std::string, std::vector<TCampo>>& Leiaute() {
         {"10", "N2 N14 X14 X35 X30 X2 N10 N8 N8 X1 X1 X1"},
         {"11", "N2 X34 N5 X22 X15 N8 X28 N12"},
         {"50", "N2 N14 X14 N8 X2 N2 X3 N6 N4 X1 N13 N13 N13 N13 N13 N4 X1"},
+        {"53", "N2 N14 X14 N8 X2 N2 X3 N6 N4 X1 N13 N13 N13 X1 X1 X29"},
         {"54", "N2 N14 N2 X3 N6 N4 X3 N3 X14 N11 N12 N12 N12 N12 N12 N4"},
         {"60M", "N2 X1 N8 X20 N3 X2 N6 N6 N6 N3 N16 N16 X37"},
         {"60A", "N2 X1 N8 X20 X4 N12 X79"},
@@ -273,19 +276,21 @@ TEST_F(Sintegra, TheNotesGiveOneRecord50PerCfopAndRateAndTheirItems) {
   const std::vector<std::string> linhas = Gerar();
   using V = std::vector<std::string>;
   const std::string z13(13, '0');
-  // The entry first, then the exits by day; the note without items and the one being assembled give nothing.
+  // By day, entries and exits together; the note without items and the one being assembled give nothing. The
+  // defaced and the cancelled notes: values zero, situation "S". The 18 % group: 100 less the discount 1,50 plus
+  // the insurance 10.
   EXPECT_EQ(DoTipo(linhas, "50"),
             (std::vector<V>{
-                {"50", "00012345678909", "ISENTO        ", "20240120", "CE", "55", "1  ", "234567", "1102", "T",
-                 "0000000002000", "0000000002000", "0000000000140", z13, z13, "0700", "S"},
                 {"50", "11222333000181", "ISENTO        ", "20240105", "CE", "55", "1  ", "000124", "5102", "P", z13,
-                 z13, z13, z13, z13, "0000", "4"},
+                 z13, z13, z13, z13, "0000", "S"},
                 {"50", "11222333000181", "069988771     ", "20240110", "CE", "55", "1  ", "000123", "5102", "P",
                  "0000000005000", "0000000005000", "0000000000600", z13, z13, "1200", "N"},
                 {"50", "11222333000181", "069988771     ", "20240110", "CE", "55", "1  ", "000123", "5102", "P",
-                 "0000000011000", "0000000010000", "0000000001800", z13, "0000000001000", "1800", "N"},
+                 "0000000010850", "0000000010000", "0000000001800", z13, "0000000001000", "1800", "N"},
                 {"50", "11222333000181", "069988771     ", "20240110", "CE", "55", "1  ", "000123", "5405", "P",
                  "0000000003000", z13, z13, z13, z13, "0000", "N"},
+                {"50", "00012345678909", "ISENTO        ", "20240120", "CE", "55", "1  ", "234567", "1102", "T", z13,
+                 z13, z13, z13, z13, "0000", "S"},
             }));
   const std::string z12(12, '0');
   EXPECT_EQ(DoTipo(linhas, "54"),
@@ -426,6 +431,81 @@ TEST_F(Sintegra, AFailureNamesItsRecordAndWritesNothing) {
   EXPECT_EQ(ecf.rfind("TSINTEGRA.Salvar\rTSINTEGRA.Reg60M\r", 0), 0u) << ecf;
   EXPECT_NE(ecf.find("BE0002"), std::string::npos) << ecf;
   EXPECT_NO_THROW(Gerar(false));
+}
+
+TEST_F(Sintegra, AnOwnExitRetainingStGivesItsTotalItsStAndItsIpi) {
+  Nota(110, "NFe", "S", "E", "2024-01-12", 130, "11.222.333/0001-81", "06.998.877-1");
+  Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, subTotal, valDesconto, valFrete,"
+       " bcICMS, pICMS, vICMS, bcICMSST, vICMSST, vIPI, pIPI, cancelado) VALUES"
+       " (110, 1, 12, '5403', '010', 10, 500, 20, 10, 480, 18, 86.40, 556.80, 104.30, 24, 5, 'N'),"
+       " (110, 2, 15, '5102', '000', 1, 100, 0, 0, 100, 18, 18, 0, 0, 0, 0, 'N'),"
+       " (110, 3, 15, '5102', '000', 1, 900, 0, 0, 900, 18, 162, 0, 0, 0, 0, 'S')");
+  const std::vector<std::string> linhas = Gerar();
+  using V = std::vector<std::string>;
+  // The note's total, 718,30 (the goods less the discount, with the freight, the IPI and the retained ST, without
+  // the cancelled item), is the sum of its record 50 lines.
+  Currency total;
+  for (const V& r : DoTipo(linhas, "50")) total += Currency::Parse(r[10]);
+  EXPECT_EQ(total, Currency(71830));
+  EXPECT_EQ(DoTipo(linhas, "53"),
+            (std::vector<V>{{"53", "11222333000181", "069988771     ", "20240112", "CE", "55", "1  ", "000130", "5403",
+                             "P", "0000000055680", "0000000010430", "0000000001000", "N", " ",
+                             std::string(29, ' ')}}));
+  const std::vector<V> itens = DoTipo(linhas, "54");
+  ASSERT_GE(itens.size(), 1u);
+  EXPECT_EQ(itens[0][14], "000000002400");
+  const std::vector<V> produtos = DoTipo(linhas, "75");
+  ASSERT_EQ(produtos.size(), 2u);
+  EXPECT_EQ(produtos[0][7], "00500");
+  EXPECT_EQ(produtos[1][7], "00000");
+}
+
+TEST_F(Sintegra, ThePrintersRateCodeIsReadInAnyStoredFormAndWrittenInEachFilesForm) {
+  const struct {
+    const char* codigo;
+    const char* umaForma;
+    const char* situacao;
+  } casos[] = {{"T1800", "T1800", "1800"}, {"18.00", "T1800", "1800"}, {"1800", "T1800", "1800"},
+               {"01T1800", "T1800", "1800"}, {"7,5", "T0750", "0750"}, {"F1", "F", "F"}, {"FF", "F", "F"},
+               {"I", "I", "I"}, {"n1", "N", "N"}, {"01S0500", "S0500", "0500"}, {"Can-T", "", ""},
+               {"DT", "", ""}, {"", "", ""}};
+  for (const auto& c : casos) {
+    EXPECT_EQ(efd::AliquotaEcf(c.codigo), c.umaForma) << c.codigo;
+    EXPECT_EQ(efd::SituacaoSintegra(c.codigo), c.situacao) << c.codigo;
+  }
+  // The same day stored in either form gives the same SINTEGRA lines and the same EFD items under each totaliser,
+  // those of "F", "I" and "N" among them.
+  Exec("INSERT INTO ecf (idEcf, modelo, numFabricacao, numECF) VALUES (1, 'X', 'BE0001', '1')");
+  Exec("INSERT INTO reducoes (idReducao, idEcf, numFabricacao, dtMovimento, cro, crz, coo, gt, gtInicial) VALUES "
+       "(10, 1, 'BE0001', '2024-01-03', 1, 20, 303, 1150, 1000)");
+  Exec("INSERT INTO totalizadores (idReducao, codTotalizador, valor) VALUES (10, '01T1800', 100), (10, 'F1', 20),"
+       " (10, 'I1', 5)");
+  Cupom(40, "BE0001", "E", "2024-01-03", 301);
+  CupomItem(40, 1, 12, "T1800", "N", "1, 100, 100, 18");
+  CupomItem(40, 2, 15, "F", "N", "2, 20, 0, 0");
+  CupomItem(40, 3, 21, "I", "N", "1, 5, 0, 0");
+  Exec("UPDATE itens SET valUn = subTotal / qtde");
+  auto efdItens = [&] {
+    efd::TBlocoC b(&Conn());
+    b.DataInicio = EncodeDate(2024, 1, 1);
+    b.DataFim = EncodeDate(2024, 1, 31);
+    b.Perffil = "B";
+    b.GetStrings();
+    std::vector<std::string> r;
+    for (const std::string& l : b.Linhas())
+      if (l.rfind("|C42", 0) == 0) r.push_back(l);
+    return r;
+  };
+  const std::vector<std::string> sintegra = Gerar(), efd = efdItens();
+  EXPECT_EQ(efd, (std::vector<std::string>{"|C420|01T1800|100,00|1||", "|C425|12|1,000|KG|100,00|0,00|0,00|",
+                                           "|C420|F1|20,00|||", "|C425|15|2,000|UN|20,00|0,00|0,00|",
+                                           "|C420|I1|5,00|||", "|C425|21|1,000|LT|5,00|0,00|0,00|"}));
+  std::vector<std::string> situacoes;
+  for (const auto& r : DoTipo(sintegra, "60D")) situacoes.push_back(r[8]);
+  EXPECT_EQ(situacoes, (std::vector<std::string>{"1800", "F   ", "I   "}));
+  Exec("UPDATE itens SET codAliquota = CASE idItem WHEN 1 THEN '18.00' WHEN 2 THEN 'F1' ELSE 'I1' END");
+  EXPECT_EQ(Gerar(), sintegra);
+  EXPECT_EQ(efdItens(), efd);
 }
 
 }  // namespace

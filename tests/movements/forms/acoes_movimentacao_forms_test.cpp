@@ -52,34 +52,21 @@ class AcoesMovimentacaoForms : public testsupport::MdiFormsTest {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
     SetNowSource([] { return EncodeDateTime(2026, 12, 14, 10, 0, 0); });
-    empresaAntes = DadosEmpresa;
     DadosEmpresa.UF = "CE";
     DadosEmpresa.IE = "";
     DadosEmpresa.CEP = "60000000";
-    Exec("DELETE FROM aidfs");
-    Exec("INSERT INTO aidfs (idAidf, especie, serie, aidf) VALUES (5, 'NFe', '1', 'NFe')");
-    Exec("REPLACE INTO tipo_pg (codTipoPg, descricao) VALUES ('1', 'DINHEIRO')");
-    Exec("INSERT INTO produtos (idProduto, nome) VALUES (1, 'ARROZ')");
-    Exec("INSERT INTO pessoas (idPessoa, razaoSocial, tpCliente, tpFornecedor) VALUES (5, 'ATACADO', 'S', 'S')");
+    ExecutarComitado("DELETE FROM aidfs");
+    ExecutarComitado("INSERT INTO aidfs (idAidf, especie, serie, aidf) VALUES (5, 'NFe', '1', 'NFe')");
+    ExecutarComitado("REPLACE INTO tipo_pg (codTipoPg, descricao) VALUES ('1', 'DINHEIRO')");
+    ExecutarComitado("INSERT INTO produtos (idProduto, nome) VALUES (1, 'ARROZ')");
+    ExecutarComitado("INSERT INTO pessoas (idPessoa, razaoSocial, tpCliente, tpFornecedor) VALUES (5, 'ATACADO', 'S', 'S')");
     SetCancelarContasOrigem(financeiro::CancelarContasOrigem);
     TfmdMovimentacaoNFe::FichaItem = FormClass<TfchItemAcoes>();
   }
   void TearDown() override {
     TfmdMovimentacaoNFe::FichaItem = {};
     TfchItemAcoes::Cfop = "5102";
-    DadosEmpresa = empresaAntes;
     MdiFormsTest::TearDown();
-  }
-  void Exec(const std::string& sql) {
-    db::TQuery q(dm->FDConnection, sql);
-    q.ExecSQL();
-    dm->FDConnection.Commit();
-  }
-  std::string Comitado(const std::string& sql) {
-    auto outra = Connect();
-    db::TQuery q(*outra, sql);
-    q.Open();
-    return q.Eof() ? "<none>" : q.Field(0).AsString();
   }
   TlstMovimentacaoNFe* Lista(const std::string& modo) {
     TipoListaMovimentacao = modo;
@@ -103,7 +90,7 @@ class AcoesMovimentacaoForms : public testsupport::MdiFormsTest {
   }
   // A movement of the list's direction on its current row.
   TlstMovimentacaoNFe* NaLista(const std::string& modo, const std::string& colunas, const std::string& valores) {
-    Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, dtMovimentacao, dtEmissao, " + colunas + ") VALUES (40, '" +
+    ExecutarComitado("INSERT INTO movimentacao (idMovimentacao, modoMov, dtMovimentacao, dtEmissao, " + colunas + ") VALUES (40, '" +
          modo + "', '2026-12-14', '2026-12-14', " + valores + ")");
     TlstMovimentacaoNFe* lista = Lista(modo);
     if (lista) DM1->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{40})});
@@ -111,7 +98,6 @@ class AcoesMovimentacaoForms : public testsupport::MdiFormsTest {
   }
   std::string Ultima() const { return Mensagens().empty() ? "<none>" : Mensagens().back(); }
 
-  TEmpresa empresaAntes;
 };
 
 TEST_F(AcoesMovimentacaoForms, EscapeOnTheNatureListKeepsTheNatureAndItsItems) {
@@ -166,7 +152,7 @@ TEST_F(AcoesMovimentacaoForms, SavingACancelledMovementCancelsItsOpenAccountsAnd
   db::TQueryDataSet& m = DM1->zqMovimentacao;
   const std::string id = m.FieldByName("idMovimentacao").AsString();
   ASSERT_FALSE(id.empty()) << Ultima();
-  Exec("INSERT INTO contas (idConta, tpOrigem, idOrigem, tipo, valor, status, idPessoa, idCaixa, codTipoPg) VALUES "
+  ExecutarComitado("INSERT INTO contas (idConta, tpOrigem, idOrigem, tipo, valor, status, idPessoa, idCaixa, codTipoPg) VALUES "
        "(700, 'MOV', " + id + ", 'C', 9, 'A', 5, 0, '1'), (701, 'MOV', " + id + ", 'C', 9, 'P', 5, 0, '1')");
   f->cbSituacao->setCurrentIndex(2);
   if (!m.Editing()) m.Edit();
@@ -187,13 +173,13 @@ TEST_F(AcoesMovimentacaoForms, SavingACancelledMovementCancelsItsOpenAccountsAnd
 // A supplier's NF-e comes in "M" (typed or imported): its window confirms it, and the triggers follow the status.
 TEST_F(AcoesMovimentacaoForms, ASuppliersNoteIsConfirmedInItsWindowAndStockFollowsItsStatus) {
   const std::string chave = MontarChaveAcesso(23, EncodeDate(2026, 12, 10), "11222333000181", 1, 30, 1, 12345678, 55);
-  Exec("INSERT INTO produtos (idProduto, nome) VALUES (2, 'FEIJAO')");
-  Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, docProprio, especie, idAidf, aidf, serie, "
+  ExecutarComitado("INSERT INTO produtos (idProduto, nome) VALUES (2, 'FEIJAO')");
+  ExecutarComitado("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, docProprio, especie, idAidf, aidf, serie, "
        "numNF, chaveNFe, finNFe, modFrete, idNatOp, idPessoa, cpfCnpj, uf, codcidade, cep, bairro, logradouro, "
        "numero, dtEmissao, dtMovimentacao) VALUES (30, 'E', 'NFe', 'M', 'N', 'NFe', 5, 'NFe', '001', 30, '" + chave +
        "', 1, 9, 1, 5, '11222333000181', 'CE', '2304400', '60000000', 'CENTRO', 'RUA A', '10', '2026-12-10', "
        "'2026-12-10')");
-  Exec("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, cancelado, "
+  ExecutarComitado("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, cancelado, "
        "codCfop) VALUES (301, 30, 1, 1, 12, 2, 24, 'N', '1102'), (302, 30, 2, 2, 5, 3, 15, 'N', '1102')");
   const auto estoque = [this] {
     return Comitado("SELECT GROUP_CONCAT(CONCAT(idProduto, ':', ROUND(COALESCE(estoque, 0))) ORDER BY idProduto) "
@@ -228,7 +214,7 @@ TEST_F(AcoesMovimentacaoForms, ASuppliersNoteIsConfirmedInItsWindowAndStockFollo
   }
 
   // An own NF-e entered in stock takes its status from SEFAZ, not from this window.
-  Exec("UPDATE movimentacao SET docProprio = 'S', stMov = 'M' WHERE idMovimentacao = 30");
+  ExecutarComitado("UPDATE movimentacao SET docProprio = 'S', stMov = 'M' WHERE idMovimentacao = 30");
   TlstMovimentacaoNFe* lista = Lista("E");
   ASSERT_TRUE(lista);
   ASSERT_TRUE(DM1->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{30})}));
@@ -253,7 +239,7 @@ TEST_F(AcoesMovimentacaoForms, TheInstalmentTabAsksForAPaymentFormRefusesSettled
 
   f->cbFormaPagamento->setCurrentIndex(f->cbFormaPagamento->findText("[1]", Qt::MatchStartsWith));
   ASSERT_GE(f->cbFormaPagamento->currentIndex(), 0) << f->cbFormaPagamento->count();
-  Exec("INSERT INTO contas (idConta, tpOrigem, idOrigem, tipo, valor, status, idPessoa, idCaixa, codTipoPg) VALUES "
+  ExecutarComitado("INSERT INTO contas (idConta, tpOrigem, idOrigem, tipo, valor, status, idPessoa, idCaixa, codTipoPg) VALUES "
        "(710, 'MOV', " + id + ", 'C', 9, 'P', 5, 0, '1')");
   f->AbrirContas();
   dialogs.Clear();
@@ -262,7 +248,7 @@ TEST_F(AcoesMovimentacaoForms, TheInstalmentTabAsksForAPaymentFormRefusesSettled
   EXPECT_EQ(Ultima(), "Não foi Possível Cancelar essas Contas pois já foram Baixadas\rCód. Conta: 710 - Cliente: ATACADO");
   EXPECT_EQ(f->zqContas->RecordCount(), 1);
 
-  Exec("DELETE FROM contas WHERE idConta = 710");
+  ExecutarComitado("DELETE FROM contas WHERE idConta = 710");
   f->AbrirContas();
   dialogs.Clear();
   dialogs.QueueMensagem(IDYES);
@@ -283,7 +269,7 @@ TEST_F(AcoesMovimentacaoForms, EmitRefusesIssuedDeniedAndOutsideNotes) {
                {"D", "S", "Uma nota DENEGADA não pode ser emitida."},
                {"M", "N", "Informe D. Próprio sim para emitir a NFe."}};
   for (const auto& c : casos) {
-    Exec("DELETE FROM movimentacao");
+    ExecutarComitado("DELETE FROM movimentacao");
     TlstMovimentacaoNFe* lista =
         NaLista("S", "tpNota, stMov, docProprio", std::string("'NFe', '") + c.situacao + "', '" + c.proprio + "'");
     ASSERT_TRUE(lista);
@@ -310,13 +296,13 @@ TEST_F(AcoesMovimentacaoForms, CancellingKeepsItsTimeLimits) {
       {"E", "-", "Uma NFe/NFCe só pode ser cancelada em até 120 horas apos sua emissão."},
   };
   for (const auto& c : casos) {
-    Exec("DELETE FROM movimentacao");
+    ExecutarComitado("DELETE FROM movimentacao");
     const bool antigo = std::string(c.hora) == "-";
     TlstMovimentacaoNFe* lista = NaLista("S", "tpNota, stMov, docProprio, hrEmissao",
                                          std::string("'NFe', '") + c.situacao + "', 'S', '" + (antigo ? "09:00:00" : c.hora) + "'");
     ASSERT_TRUE(lista);
     // 30 hours back, or 121.
-    Exec(std::string("UPDATE movimentacao SET dtEmissao = '") + (antigo ? "2026-12-09" : "2026-12-13") + "'");
+    ExecutarComitado(std::string("UPDATE movimentacao SET dtEmissao = '") + (antigo ? "2026-12-09" : "2026-12-13") + "'");
     DM1->zqMovimentacao.Refresh();
     dialogs.Clear();
     dialogs.QueueMensagem(IDNO);
@@ -344,7 +330,7 @@ TEST_F(AcoesMovimentacaoForms, TheSmallActionsOfTheList) {
   EXPECT_EQ(Ultima(), "O registro não pode ser convertido em NFe");
   lista->cxbDuplicarNFe->click();
   EXPECT_EQ(Ultima(), "Nota não é uma NFe.");
-  Exec("UPDATE movimentacao SET tpNota = 'VB'");
+  ExecutarComitado("UPDATE movimentacao SET tpNota = 'VB'");
   DM1->zqMovimentacao.Refresh();
   dialogs.Clear();
   dialogs.QueueMensagem(IDYES);
@@ -357,7 +343,7 @@ TEST_F(AcoesMovimentacaoForms, TheSmallActionsOfTheList) {
 TEST_F(AcoesMovimentacaoForms, DuplicatingWithoutInversionMovesTheListToTheCopy) {
   TlstMovimentacaoNFe* lista = NaLista("S", "tpNota, stMov, docProprio, numNF, chaveNFe", "'NFe', 'E', 'S', 5, 'K'");
   ASSERT_TRUE(lista);
-  Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, valUn, subTotal) VALUES (40, 1, 1, 1, 2, 2)");
+  ExecutarComitado("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, valUn, subTotal) VALUES (40, 1, 1, 1, 2, 2)");
   dialogs.QueueMensagem(IDYES);
   dialogs.QueueMensagem(IDNO);
   lista->cxbDuplicarNFe->click();

@@ -29,7 +29,6 @@ class AdicaoItemNFe : public testsupport::MdiFormsTest {
   void SetUp() override {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    empresaAntes = DadosEmpresa;
     DadosEmpresa.UF = "CE";
     DadosEmpresa.CRT = 3;
     ExecutarComitado("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (50, 'VENDA TESTE', 'S')");
@@ -57,11 +56,10 @@ class AdicaoItemNFe : public testsupport::MdiFormsTest {
   }
   void TearDown() override {
     ficha.reset();
-    DadosEmpresa = empresaAntes;
     MdiFormsTest::TearDown();
   }
   std::string ItensComitados() {
-    return LidoPorOutraSessao(
+    return Comitado(
         "SELECT GROUP_CONCAT(CONCAT_WS('|', idItem, idProduto, CONCAT(qtde), CONCAT(valUn), cancelado, "
         "codCfop, cstICMS) ORDER BY idItem SEPARATOR ',') FROM itens WHERE idMovimentacao = 1");
   }
@@ -89,7 +87,6 @@ class AdicaoItemNFe : public testsupport::MdiFormsTest {
   std::shared_ptr<TEscolhedorRoteirizado> escolhedor = std::make_shared<TEscolhedorRoteirizado>();
   TEscolhedorScope escopo{escolhedor};
   std::unique_ptr<TfchAdicaoItemNfe> ficha;
-  TEmpresa empresaAntes;
 };
 
 TEST_F(AdicaoItemNFe, AnExitProductAtItsTierPriceWithTheTotalAndTheCodesClearingTheirTaxes) {

@@ -64,7 +64,6 @@ class EmissaoPelaLista : public testsupport::MdiFormsTest {
     const fakes::TTaxpayerCertificate certificado = sefaz.IssueTaxpayer(kCnpj);
     std::ofstream(pasta.Path() / "certificado.pfx", std::ios::binary) << certificado.pkcs12;
 
-    empresaAntes = DadosEmpresa;
     DadosEmpresa = testsupport::EmpresaSP();
     DadosEmpresa.Enviadas = (pasta.Path() / "enviadas").string() + "/";
     DadosEmpresa.Retorno = (pasta.Path() / "retorno").string() + "/";
@@ -105,7 +104,6 @@ class EmissaoPelaLista : public testsupport::MdiFormsTest {
   }
   void TearDown() override {
     MdiFormsTest::TearDown();
-    DadosEmpresa = empresaAntes;
     DefinirFonteFusoHorario(nullptr);
   }
 
@@ -157,7 +155,6 @@ class EmissaoPelaLista : public testsupport::MdiFormsTest {
     Liberar();
   }
   // What another session reads: the data module's transaction must have been committed.
-  std::string Comitado(const std::string& sql) const { return LidoPorOutraSessao(sql); }
   std::string Coluna(const std::string& coluna) const {
     return Comitado("SELECT " + coluna + " FROM movimentacao WHERE idMovimentacao = 40");
   }
@@ -179,7 +176,6 @@ class EmissaoPelaLista : public testsupport::MdiFormsTest {
   testsupport::TempDir pasta;
   fakes::TSefazSimulator sefaz;
   fakes::TSmtpStub smtp{OpcoesSmtp()};
-  TEmpresa empresaAntes;
   std::vector<std::string> entregas;
   std::string falhaDoEmail;
   int ampulhetas = 0;

@@ -48,48 +48,35 @@ class FichaItemMovimentacao : public testsupport::MdiFormsTest {
     if (HasFatalFailure()) return;
     // A fixed morning: after 23:00 an exit leaves stock the next day.
     SetNowSource([] { return EncodeDateTime(2026, 12, 14, 10, 0, 0); });
-    empresaAntes = DadosEmpresa;
     DadosEmpresa.UF = "CE";
     DadosEmpresa.CRT = 1;
     escopo = std::make_unique<TEscolhedorScope>(escolhedor);
-    Exec("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (90, 'VENDA TESTE', 'S')");
-    Exec("REPLACE INTO cfops (codCfop, idNatOp, descricao) VALUES ('1102', 90, 'Compra'), ('2102', 90, 'Compra'), "
+    ExecutarComitado("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (90, 'VENDA TESTE', 'S')");
+    ExecutarComitado("REPLACE INTO cfops (codCfop, idNatOp, descricao) VALUES ('1102', 90, 'Compra'), ('2102', 90, 'Compra'), "
          "('3102', 90, 'Compra exterior'), ('5102', 90, 'Venda'), ('5405', 90, 'Venda ST'), ('6102', 90, 'Venda'), "
          "('7102', 90, 'Venda exterior')");
-    Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00'), "
+    ExecutarComitado("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00'), "
          "(2, 'VEICULOS', 'V', '00'), (3, 'FARMACIA', 'M', '00'), (4, 'COMBUSTIVEIS', 'C', '00'), "
          "(5, 'GAS', 'G', '00')");
-    Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, valCompra, status, tpManufatura, "
+    ExecutarComitado("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, valCompra, status, tpManufatura, "
          "tipoProd, cstICMS, cstPIS, cstCOFINS, cstIPI) VALUES "
          "(1, 1, 'ARROZ', 'KG', 10, 6, 'A', 'T', 0, '102', '99', '99', '99'), "
          "(2, 1, 'CAMISA', 'UN', 50, 30, 'A', 'T', 7, '102', '99', '99', '99'), "
          "(3, 4, 'DIESEL', 'L', 6, 5, 'A', 'T', 0, '102', '99', '99', '99')");
-    Exec("INSERT INTO produtos_estoque (idProduto, estoque) VALUES (1, 100), (2, 100), (3, 100) "
+    ExecutarComitado("INSERT INTO produtos_estoque (idProduto, estoque) VALUES (1, 100), (2, 100), (3, 100) "
          "ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
-    Exec("INSERT INTO grade (idGrade, idProduto, nome) VALUES (11, 2, 'P'), (12, 2, 'M'), (13, 2, 'G')");
-    Exec("INSERT INTO tanques (idTanque, idProduto) VALUES (1, 3), (3, 3)");
+    ExecutarComitado("INSERT INTO grade (idGrade, idProduto, nome) VALUES (11, 2, 'P'), (12, 2, 'M'), (13, 2, 'G')");
+    ExecutarComitado("INSERT INTO tanques (idTanque, idProduto) VALUES (1, 3), (3, 3)");
   }
   void TearDown() override {
     SetNowSource(nullptr);
     escopo.reset();
-    DadosEmpresa = empresaAntes;
     MdiFormsTest::TearDown();
-  }
-  void Exec(const std::string& sql) {
-    db::TQuery q(dm->FDConnection, sql);
-    q.ExecSQL();
-    dm->FDConnection.Commit();
-  }
-  std::string Comitado(const std::string& sql) {
-    auto outra = Connect();
-    db::TQuery q(*outra, sql);
-    q.Open();
-    return q.Eof() ? "<none>" : q.Field(0).AsString();
   }
   // The movement current in the shared dataset, its items open.
   void Movimento(const std::string& modo, const std::string& uf = "", const std::string& proprio = "S") {
-    Exec("DELETE FROM movimentacao WHERE idMovimentacao = 1");
-    Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, idNatOp, uf, "
+    ExecutarComitado("DELETE FROM movimentacao WHERE idMovimentacao = 1");
+    ExecutarComitado("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, idNatOp, uf, "
          "docProprio, modFrete) VALUES (1, '" + modo + "', 'NFe', 'M', '2026-12-10', '2026-12-10', 90, '" + uf +
          "', '" + proprio + "', 9)");
     TipoListaMovimentacao = modo;
@@ -117,7 +104,7 @@ class FichaItemMovimentacao : public testsupport::MdiFormsTest {
   }
   // A saved item of the movement put into edit, as the document window edits it.
   TfchMovimentacaoNFe* Editar(const std::string& colunas, const std::string& valores) {
-    Exec("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, codCfop, "
+    ExecutarComitado("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, codCfop, "
          "cancelado" + colunas + ") VALUES (500, 1, 1, " + valores + ")");
     DM1->zqItens.Refresh();
     EXPECT_TRUE(DM1->zqItens.Locate("idMovimentacaoItem", {Variant(int64_t{500})}));
@@ -127,8 +114,8 @@ class FichaItemMovimentacao : public testsupport::MdiFormsTest {
   void Fechar(TfchMovimentacaoNFe* f) {
     if (f) f->BtnCancel->click();
     Liberar();
-    Exec("DELETE FROM itens_grade");
-    Exec("DELETE FROM itens");
+    ExecutarComitado("DELETE FROM itens_grade");
+    ExecutarComitado("DELETE FROM itens");
     if (DM1->zqItens.Active()) DM1->zqItens.Refresh();
   }
   static std::vector<std::string> Codigos(TComboBoxEx2& cb) {
@@ -147,16 +134,15 @@ class FichaItemMovimentacao : public testsupport::MdiFormsTest {
     return calls.empty() ? nullptr : &ultima;
   }
 
-  TEmpresa empresaAntes;
   std::shared_ptr<TEscolhedorRoteirizado> escolhedor = std::make_shared<TEscolhedorRoteirizado>();
   std::unique_ptr<TEscolhedorScope> escopo;
   mutable TDialogCall ultima;
 };
 
 TEST_F(FichaItemMovimentacao, TheSetUpFollowsThePartysStateTheRegimeAndTheDirection) {
-  Exec("INSERT INTO estoque (idEstoque, status, descricao) VALUES (2, 'A', 'LOJA'), (3, 'A', 'DEPOSITO') "
+  ExecutarComitado("INSERT INTO estoque (idEstoque, status, descricao) VALUES (2, 'A', 'LOJA'), (3, 'A', 'DEPOSITO') "
        "ON DUPLICATE KEY UPDATE status = 'A'");
-  Exec("REPLACE INTO configuracoes (grupo, chave, valor) VALUES ('InfoGeral', 'EstoquePadraoSaida', '3'), "
+  ExecutarComitado("REPLACE INTO configuracoes (grupo, chave, valor) VALUES ('InfoGeral', 'EstoquePadraoSaida', '3'), "
        "('InfoGeral', 'EstoquePadraoEnt', '2')");
   const struct {
     const char* modo;
@@ -440,12 +426,12 @@ TEST_F(FichaItemMovimentacao, TheChecksBeforeSavingStopAtTheFirstFailureWithItsB
 
 TEST_F(FichaItemMovimentacao, TheGradeShowsEveryVariantByNameAndItsDistributionDecidesTheSave) {
   Movimento("S");
-  Exec("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, subTotal) VALUES "
+  ExecutarComitado("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, subTotal) VALUES "
        "(400, 1, 9, 2, 1, 1, 1)");
   TfchMovimentacaoNFe* f = Editar(", tipo, cstICMS, cstPIS, cstCOFINS, cstIPI, bcICMS",
                                   "2, 10, 50, 500, '5102', 'N', 'P', '102', '99', '99', '99', 500");
   ASSERT_TRUE(f);
-  Exec("INSERT INTO itens_grade (idMovimentacaoItem, idGrade, qtde) VALUES (500, 11, 4), (500, 13, 5), (400, 12, 7)");
+  ExecutarComitado("INSERT INTO itens_grade (idMovimentacaoItem, idGrade, qtde) VALUES (500, 11, 4), (500, 13, 5), (400, 12, 7)");
   f->CarregarGrade();
   auto linhas = [f] {
     std::vector<std::string> r;
@@ -543,7 +529,7 @@ TEST_F(FichaItemMovimentacao, TheFieldExitsFollowTheSaleModeTheSubtotalAndTheDis
     f->Produto->ListaPrecos.Add(std::move(faixa));
   }
   // Wholesale-retail: the tier follows the quantity, and the subtotal gives no unit value.
-  Exec("REPLACE INTO configuracoes (grupo, chave, valor) VALUES ('InfoGeral', 'ModoVenda', '2')");
+  ExecutarComitado("REPLACE INTO configuracoes (grupo, chave, valor) VALUES ('InfoGeral', 'ModoVenda', '2')");
   i.FieldByName("qtde") = Variant(Currency(3));
   f->dbEdtQtdeExit();
   EXPECT_EQ(col("valUn"), Currency(9));
@@ -553,7 +539,7 @@ TEST_F(FichaItemMovimentacao, TheFieldExitsFollowTheSaleModeTheSubtotalAndTheDis
   f->DBEdit5Exit();
   EXPECT_EQ(col("valUn"), Currency(9));
   // Otherwise the subtotal sets the unit value, and a quantity of 0 leaves it as it is.
-  Exec("REPLACE INTO configuracoes (grupo, chave, valor) VALUES ('InfoGeral', 'ModoVenda', '0')");
+  ExecutarComitado("REPLACE INTO configuracoes (grupo, chave, valor) VALUES ('InfoGeral', 'ModoVenda', '0')");
   i.FieldByName("qtde") = Variant(Currency(4));
   i.FieldByName("subTotal") = Variant(Currency(50));
   f->DBEdit5Exit();
@@ -590,7 +576,7 @@ TEST_F(FichaItemMovimentacao, TheFieldExitsFollowTheSaleModeTheSubtotalAndTheDis
 
 TEST_F(FichaItemMovimentacao, TheCfopsRuleAndTheSituationCodesShapeTheTaxEdits) {
   DadosEmpresa.CRT = 3;
-  Exec("INSERT INTO impostos (codCfop, operacao, origem, cstICMS, pICMS, cstPIS, pPIS, cstCOFINS, pCOFINS, cstIPI, "
+  ExecutarComitado("INSERT INTO impostos (codCfop, operacao, origem, cstICMS, pICMS, cstPIS, pPIS, cstCOFINS, pCOFINS, cstIPI, "
        "pIPI) VALUES ('5405', 'S', '2', '260', 0, '04', 0, '04', 0, '99', 0), "
        "('6102', 'S', '0', '000', 12, '01', 1, '01', 3, '50', 5), ('6102', 'S', '0', '000', 7, '01', 1, '01', 3, "
        "'50', 5), ('7102', 'S', '', '041', 0, '08', 0, '08', 0, '53', 0)");
@@ -644,9 +630,9 @@ TEST_F(FichaItemMovimentacao, TheCfopsRuleAndTheSituationCodesShapeTheTaxEdits) 
 }
 
 TEST_F(FichaItemMovimentacao, TheQuickSearchActsOnEnterAndAKitOnAnEntryIsOneItem) {
-  Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, valCompra, status, tpManufatura, "
+  ExecutarComitado("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, valCompra, status, tpManufatura, "
        "cstICMS, cstPIS, cstCOFINS, cstIPI) VALUES (20, 1, 'CESTA', 'UN', 30, 25, 'A', 'K', '102', '99', '99', '99')");
-  Exec("INSERT INTO composicao (idComposto, idComponente, qtde) VALUES (20, 1, 2)");
+  ExecutarComitado("INSERT INTO composicao (idComposto, idComponente, qtde) VALUES (20, 1, 2)");
   Movimento("E");
   TfchMovimentacaoNFe* f = Novo();  // the look-up left without a choice
   ASSERT_TRUE(f);
@@ -710,7 +696,6 @@ TEST_F(FichaItemMovimentacao, AfterTheLastItemTheDocumentWindowIsInFrontAgain) {
   EXPECT_TRUE(DM1->zqMovimentacao.Editing());
 }
 
-
 // The document window and its item window share the list's dataset: an item goes to the exit being written,
 // whatever the list's period, also after 23:00 when a new exit falls on the next day; a period typed into the
 // list meanwhile applies once the document window has closed.
@@ -734,10 +719,10 @@ TEST_F(FichaItemMovimentacao, AnItemGoesToTheExitBeingWrittenWhateverItsDate) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     SetNowSource([&c] { return EncodeDateTime(2026, 12, 14, c.hora, c.minuto, 0); });
-    Exec("DELETE FROM itens");
-    Exec("DELETE FROM movimentacao");
+    ExecutarComitado("DELETE FROM itens");
+    ExecutarComitado("DELETE FROM movimentacao");
     // Another exit of the day, in the list's period.
-    Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, especie, dtMovimentacao, dtEmissao, "
+    ExecutarComitado("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, especie, dtMovimentacao, dtEmissao, "
          "idNatOp, modFrete) VALUES (40, 'S', 'NFe', 'M', 'ECF', '2026-12-14', '2026-12-14', 90, 9)");
     TlstMovimentacaoNFe* lista = nullptr;
     auto* documento = NovaSaida(lista);

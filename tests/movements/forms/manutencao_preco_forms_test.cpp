@@ -39,7 +39,6 @@ class ManutencaoPrecoForms : public testsupport::MdiFormsTest {
   void SetUp() override {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    empresaAntes = DadosEmpresa;
     DadosEmpresa.UF = "CE";
     ExecutarComitado(
         "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
@@ -58,12 +57,8 @@ class ManutencaoPrecoForms : public testsupport::MdiFormsTest {
         "INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, cancelado) VALUES "
         "(10, 1, 1, 1, 2, 100, 'N'), (11, 1, 2, 4, 1, 8.5, 'N')");
   }
-  void TearDown() override {
-    DadosEmpresa = empresaAntes;
-    MdiFormsTest::TearDown();
-  }
   std::string Precos(int64_t id) {
-    return LidoPorOutraSessao(
+    return Comitado(
         "SELECT CONCAT_WS('|', valCompra, valAquisicao, pLucro, valVenda) FROM produtos WHERE idProduto = " +
         std::to_string(id));
   }
@@ -101,7 +96,6 @@ class ManutencaoPrecoForms : public testsupport::MdiFormsTest {
     QCoreApplication::processEvents();
   }
 
-  TEmpresa empresaAntes;
 };
 
 TEST_F(ManutencaoPrecoForms, TheButtonIsHiddenWithoutTheRight) {
@@ -284,13 +278,13 @@ TEST_F(ManutencaoPrecoForms, ThePriceTablesOfTheProductAreEditedAndCommittedOrRo
   ASSERT_TRUE(m.setData(m.index(1, coluna), QVariant("120"), Qt::EditRole));
   QCoreApplication::processEvents();
   EXPECT_EQ(t->fdmTabelas.RowValue(2, t->fdmTabelas.FieldIndex("Margem")).AsCurrency(), Currency(50));
-  EXPECT_EQ(LidoPorOutraSessao("SELECT CONCAT(valVenda) FROM precos WHERE idProduto = 1 AND idTabelaPreco = 2"),
+  EXPECT_EQ(Comitado("SELECT CONCAT(valVenda) FROM precos WHERE idProduto = 1 AND idTabelaPreco = 2"),
             "96.0000");
   dialogs.QueueMensagem(IDYES);
   t->btnSair->click();
   EXPECT_EQ(dialogs.Calls().back().Texto, "Deseja sair sem salvar?");
   Liberar();
-  EXPECT_EQ(LidoPorOutraSessao("SELECT CONCAT(valVenda) FROM precos WHERE idProduto = 1 AND idTabelaPreco = 2"),
+  EXPECT_EQ(Comitado("SELECT CONCAT(valVenda) FROM precos WHERE idProduto = 1 AND idTabelaPreco = 2"),
             "96.0000");
 
   p->btnPrecos->click();
@@ -302,7 +296,7 @@ TEST_F(ManutencaoPrecoForms, ThePriceTablesOfTheProductAreEditedAndCommittedOrRo
   dialogs.QueueMensagem(IDYES);
   t->btnGravar->click();
   Liberar();
-  EXPECT_EQ(LidoPorOutraSessao("SELECT GROUP_CONCAT(valVenda ORDER BY idProduto, idTabelaPreco) FROM precos"),
+  EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(valVenda ORDER BY idProduto, idTabelaPreco) FROM precos"),
             "110.0000,96.0000,3.0000");
 }
 

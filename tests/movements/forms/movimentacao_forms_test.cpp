@@ -60,41 +60,28 @@ class MovimentacaoForms : public testsupport::MdiFormsTest {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
     Relogio(EncodeDateTime(2026, 12, 14, 10, 0, 0));
-    empresaAntes = DadosEmpresa;
     DadosEmpresa.UF = "CE";
     DadosEmpresa.IE = "";
     DadosEmpresa.CEP = "60000000";
     // The schema brings the natures: COMPRA is the first entry one by description.
-    Exec("DELETE FROM aidfs");
-    Exec("INSERT INTO aidfs (idAidf, especie, serie, aidf) VALUES (4, 'NFCe', '2', 'NFCE'), (5, 'NFe', '1', 'NFe')");
-    Exec("INSERT INTO cidades (codCidade, uf, cidade) VALUES ('2304400', 'CE', 'FORTALEZA')");
-    Exec("INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, rgIe, codCidade, bairro, logradouro, numero, cep, "
+    ExecutarComitado("DELETE FROM aidfs");
+    ExecutarComitado("INSERT INTO aidfs (idAidf, especie, serie, aidf) VALUES (4, 'NFCe', '2', 'NFCE'), (5, 'NFe', '1', 'NFe')");
+    ExecutarComitado("INSERT INTO cidades (codCidade, uf, cidade) VALUES ('2304400', 'CE', 'FORTALEZA')");
+    ExecutarComitado("INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, rgIe, codCidade, bairro, logradouro, numero, cep, "
          "tpFornecedor, tpCliente) VALUES (5, 'ATACADO BOM PRECO', '11222333000181', '', '2304400', 'CENTRO', "
          "'RUA A', '10', '60000000', 'S', 'S')");
-    Exec("INSERT INTO produtos (idProduto, nome) VALUES (1, 'ARROZ')");
+    ExecutarComitado("INSERT INTO produtos (idProduto, nome) VALUES (1, 'ARROZ')");
   }
   void TearDown() override {
     TfmdMovimentacaoNFe::FichaItem = {};
-    DadosEmpresa = empresaAntes;
     MdiFormsTest::TearDown();
   }
   static void Relogio(TDateTime instante) {
     SetNowSource([instante] { return instante; });
   }
-  void Exec(const std::string& sql) {
-    db::TQuery q(dm->FDConnection, sql);
-    q.ExecSQL();
-    dm->FDConnection.Commit();
-  }
-  std::string Comitado(const std::string& sql) {
-    auto outra = Connect();
-    db::TQuery q(*outra, sql);
-    q.Open();
-    return q.Eof() ? "<none>" : q.Field(0).AsString();
-  }
   void Movimento(int64_t id, const std::string& modo, const std::string& tipo, const std::string& situacao,
                  const std::string& data, const std::string& chave = "") {
-    Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, chaveNFe) "
+    ExecutarComitado("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao, chaveNFe) "
          "VALUES (" + std::to_string(id) + ", '" + modo + "', '" + tipo + "', '" + situacao + "', '" + data + "', '" +
          data + "', " + (chave.empty() ? "NULL" : "'" + chave + "'") + ")");
   }
@@ -128,7 +115,6 @@ class MovimentacaoForms : public testsupport::MdiFormsTest {
   }
   static std::string Campo(const char* nome) { return DM1->zqMovimentacao.FieldByName(nome).AsString(); }
 
-  TEmpresa empresaAntes;
 };
 
 TEST_F(MovimentacaoForms, TheListShowsTheDirectionsMovementsOfTheLastMonthBeingAssembled) {
@@ -201,8 +187,8 @@ TEST_F(MovimentacaoForms, DeletingSparesFiscalDocumentsAndReleasesTheReferencedK
   Movimento(3, "E", "NFe", "M", "2026-12-10");
   Movimento(7, "S", "NFe", "E", "2026-12-01", k1);
   Movimento(8, "S", "NFe", "E", "2026-12-01", k2);
-  Exec("UPDATE movimentacao SET englobamento = 'S' WHERE idMovimentacao IN (7, 8)");
-  Exec("INSERT INTO notas_referenciadas (idMovimentacao, tipo, refNFe) VALUES (3, 1, '" + k1 + "'), (3, 1, '" + k2 + "')");
+  ExecutarComitado("UPDATE movimentacao SET englobamento = 'S' WHERE idMovimentacao IN (7, 8)");
+  ExecutarComitado("INSERT INTO notas_referenciadas (idMovimentacao, tipo, refNFe) VALUES (3, 1, '" + k1 + "'), (3, 1, '" + k2 + "')");
   TlstMovimentacaoNFe* lista = AbrirLista("E");
   ASSERT_TRUE(lista);
   lista->cbSituacao->setCurrentIndex(0);
@@ -348,7 +334,7 @@ TEST_F(MovimentacaoForms, ANewExitOpenedLateLeavesStockTheNextDay) {
 
 TEST_F(MovimentacaoForms, FreightStatusAndAnIssuedExitShapeTheWindow) {
   Movimento(9, "S", "NFe", "E", "2026-12-10");
-  Exec("UPDATE movimentacao SET especie = 'NFe', modFrete = 9, motivoCancelamento = 'X' WHERE idMovimentacao = 9");
+  ExecutarComitado("UPDATE movimentacao SET especie = 'NFe', modFrete = 9, motivoCancelamento = 'X' WHERE idMovimentacao = 9");
   TlstMovimentacaoNFe* lista = AbrirLista("S");
   ASSERT_TRUE(lista);
   lista->cbSituacao->setCurrentIndex(0);
@@ -419,7 +405,7 @@ TEST_F(MovimentacaoForms, AddingAnItemChecksPostsTheHeaderAndNumbersTheItem) {
   TfmdMovimentacaoNFe::FichaItem = FormClass<TfchItemTeste>();
   TfmdMovimentacaoNFe* f = NovoDocumento("S");
   ASSERT_TRUE(f);
-  Exec("INSERT INTO pessoas (idPessoa, razaoSocial) VALUES (6, 'X')");
+  ExecutarComitado("INSERT INTO pessoas (idPessoa, razaoSocial) VALUES (6, 'X')");
   db::TQueryDataSet& m = DM1->zqMovimentacao;
   m.FieldByName("especie") = Variant("ECF");  // no party checks for this species
   f->BtnAdd->click();
@@ -439,7 +425,7 @@ TEST_F(MovimentacaoForms, AddingAnItemChecksPostsTheHeaderAndNumbersTheItem) {
 
 TEST_F(MovimentacaoForms, AReferencedDocumentKeepsOnlyItsTypesFields) {
   Movimento(3, "E", "NFe", "M", "2026-12-10");
-  Exec("INSERT INTO notas_referenciadas (idNotasReferenciadas, idMovimentacao, tipo, refNFe, cUF, CNPJ, modelo, serie, "
+  ExecutarComitado("INSERT INTO notas_referenciadas (idNotasReferenciadas, idMovimentacao, tipo, refNFe, cUF, CNPJ, modelo, serie, "
        "nNF) VALUES (31, 3, 2, '" + Chave(1) + "', 23, '11222333000181', 1, 2, 3)");
   TfmdMovimentacaoNFe* f = Documento("E", 3);
   ASSERT_TRUE(f);
@@ -484,7 +470,7 @@ TEST_F(MovimentacaoForms, AnEditableMovementFollowsItsFreightStatusAndForeignPar
   for (const auto& c : casos) {
     ++id;
     Movimento(id, c.modo, "NF1", "M", "2026-12-10");
-    Exec("UPDATE movimentacao SET especie = 'NF1', modFrete = 9, motivoCancelamento = 'X', uf = '" +
+    ExecutarComitado("UPDATE movimentacao SET especie = 'NF1', modFrete = 9, motivoCancelamento = 'X', uf = '" +
          std::string(c.uf) + "', idNatOp = " + std::to_string(c.natOp) + " WHERE idMovimentacao = " +
          std::to_string(id));
     TfmdMovimentacaoNFe* f = Documento(c.modo, id);
@@ -511,7 +497,7 @@ TEST_F(MovimentacaoForms, AnEditableMovementFollowsItsFreightStatusAndForeignPar
 }
 
 TEST_F(MovimentacaoForms, ThePickersFillTheHeaderAndAKeyWithoutItsAidfChangesNothing) {
-  Exec("INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, rgIe, codCidade, logradouro, bairro, numero, "
+  ExecutarComitado("INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, rgIe, codCidade, logradouro, bairro, numero, "
        "placaVeiculo, ufVeiculo, rntc, tpTransportador, tpFornecedor) VALUES "
        "(8, 'TRANSPORTES RAPIDO', '33444555000172', '', '2304400', 'RUA B', 'CENTRO', '20', 'ABC1D23', 'CE', "
        "'RNTC9', 'S', 'N'), "
@@ -573,7 +559,7 @@ TEST_F(MovimentacaoForms, ThePickersFillTheHeaderAndAKeyWithoutItsAidfChangesNot
   }
 
   // No NF-e AIDF: the key's fill stops with its message.
-  Exec("DELETE FROM aidfs WHERE especie = 'NFe'");
+  ExecutarComitado("DELETE FROM aidfs WHERE especie = 'NFe'");
   dialogs.Clear();
   m.FieldByName("tpNota") = Variant("NFe");
   m.FieldByName("numNF").Clear();
@@ -589,7 +575,7 @@ TEST_F(MovimentacaoForms, ThePickersFillTheHeaderAndAKeyWithoutItsAidfChangesNot
 
 TEST_F(MovimentacaoForms, AReceiptReferenceKeepsItsModelAndAnEmptyStateIsStoredNull) {
   Movimento(3, "E", "NFe", "M", "2026-12-10");
-  Exec("INSERT INTO notas_referenciadas (idNotasReferenciadas, idMovimentacao, tipo, refNFe, cUF, CNPJ, modelo, "
+  ExecutarComitado("INSERT INTO notas_referenciadas (idNotasReferenciadas, idMovimentacao, tipo, refNFe, cUF, CNPJ, modelo, "
        "serie, nNF, nECF, nCOO) VALUES (32, 3, 3, '" + Chave(1) + "', 23, '11222333000181', 2, 5, 6, 1, 99)");
   TfmdMovimentacaoNFe* f = Documento("E", 3);
   ASSERT_TRUE(f);
@@ -645,10 +631,10 @@ TEST_F(MovimentacaoForms, AddingOpensTheItemFormWhichSavesTheChosenProductAndThe
   auto escolhedor = std::make_shared<TEscolhedorRoteirizado>();
   TEscolhedorScope escopo{escolhedor};
   DadosEmpresa.CRT = 1;
-  Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
-  Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, cstICMS, "
+  ExecutarComitado("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
+  ExecutarComitado("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, cstICMS, "
        "cstPIS, cstCOFINS, cstIPI) VALUES (7, 1, 'FEIJAO', 'KG', 8.5, 'A', 'T', '102', '99', '99', '99')");
-  Exec("INSERT INTO produtos_estoque (idProduto, estoque) VALUES (7, 100) ON DUPLICATE KEY UPDATE estoque = 100");
+  ExecutarComitado("INSERT INTO produtos_estoque (idProduto, estoque) VALUES (7, 100) ON DUPLICATE KEY UPDATE estoque = 100");
   TfmdMovimentacaoNFe* f = NovoDocumento("S");
   ASSERT_TRUE(f);
   DM1->zqMovimentacao.FieldByName("especie") = Variant("ECF");  // no party checks for this species
@@ -688,14 +674,14 @@ TEST_F(MovimentacaoForms, AKitOnAnExitBecomesOneNumberedRowPerComponentAndTheIte
   auto escolhedor = std::make_shared<TEscolhedorRoteirizado>();
   TEscolhedorScope escopo{escolhedor};
   DadosEmpresa.CRT = 1;
-  Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
-  Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, cstICMS, "
+  ExecutarComitado("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
+  ExecutarComitado("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, cstICMS, "
        "cstPIS, cstCOFINS, cstIPI, pPIS) VALUES (20, 1, 'CESTA', 'UN', 30, 'A', 'K', '102', '99', '99', '99', 0), "
        "(21, 1, 'ACUCAR', 'KG', 4, 'A', 'T', '102', '01', '01', '99', 1), "
        "(22, 1, 'OLEO', 'UN', 9, 'A', 'T', '102', '01', '01', '99', 1)");
-  Exec("INSERT INTO produtos_estoque (idProduto, estoque) VALUES (20, 0), (21, 50), (22, 50) "
+  ExecutarComitado("INSERT INTO produtos_estoque (idProduto, estoque) VALUES (20, 0), (21, 50), (22, 50) "
        "ON DUPLICATE KEY UPDATE estoque = VALUES(estoque)");
-  Exec("INSERT INTO composicao (idComposto, idComponente, qtde) VALUES (20, 21, 2), (20, 22, 1)");
+  ExecutarComitado("INSERT INTO composicao (idComposto, idComponente, qtde) VALUES (20, 21, 2), (20, 22, 1)");
   TfmdMovimentacaoNFe* f = NovoDocumento("S");
   ASSERT_TRUE(f);
   DM1->zqMovimentacao.FieldByName("especie") = Variant("ECF");

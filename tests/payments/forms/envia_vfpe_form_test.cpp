@@ -25,7 +25,7 @@
 #include "database/sql_helpers.h"
 #include "fiscal/sat/sat_fixture.h"
 #include "fiscal/sat/sat_config.h"
-#include "payment_forms_test.h"
+#include "payments_forms_fixture.h"
 #include "payments/forms/frm_enviar_pagamento.h"
 #include "payments/forms/frm_pg_pos.h"
 #include "platform/crypto/secret_protection.h"

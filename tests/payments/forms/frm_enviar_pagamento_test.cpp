@@ -24,7 +24,7 @@
 #include "fakes/integrator/integrator_simulator.h"
 #include "fiscal/sat/sat_fixture.h"
 #include "fiscal/sat/sat_config.h"
-#include "payment_forms_test.h"
+#include "payments_forms_fixture.h"
 #include "payments/forma_pgto.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/rtl/app_paths.h"

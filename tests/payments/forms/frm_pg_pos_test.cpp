@@ -13,7 +13,7 @@
 #include "base/scripted_dialogs.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
-#include "payment_forms_test.h"
+#include "payments_forms_fixture.h"
 
 namespace {
 
@@ -25,11 +25,6 @@ class FrmPGPos : public PaymentFormsTest {
     DM1 = dm.get();
     Exec("DELETE FROM maquineta_pos");
     Conn().Commit();
-    ufAnterior = DadosEmpresa.UF;
-  }
-  void TearDown() override {
-    DadosEmpresa.UF = ufAnterior;
-    PaymentFormsTest::TearDown();
   }
   void Maquina(int id, const std::string& descricao, int tipo) {
     Exec("INSERT INTO maquineta_pos (idMaquinetaPOS, descricao, adquirente, serial, codigoEstabelecimento, "
@@ -44,7 +39,6 @@ class FrmPGPos : public PaymentFormsTest {
     for (const auto& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
     return r;
   }
-  std::string ufAnterior;
 };
 
 TEST_F(FrmPGPos, OneIntegratedMachineClosesAtOnce) {

@@ -14,7 +14,7 @@
 #include "base/config_ini.h"
 #include "base/scripted_dialogs.h"
 #include "database/program_state.h"
-#include "payment_forms_test.h"
+#include "payments_forms_fixture.h"
 #include "support/tef_nulo.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "base/scripted_dialogs.h"
 #include "fakes/http_stub.h"
-#include "payment_forms_test.h"
+#include "payments_forms_fixture.h"
 #include "payments/pix.h"
 #include "platform/crypto/secret_protection.h"
 #include "support/temp_dir.h"

@@ -14,7 +14,7 @@
 #include "base/forms/edit_ex.h"
 #include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
-#include "payment_forms_test.h"
+#include "payments_forms_fixture.h"
 #include "payments/forms/fch_maquineta_pos.h"
 #include "payments/forms/imagens_bandeiras.h"
 #include "payments/forms/lst_maquineta_pos.h"
@@ -46,12 +46,7 @@ class PosMachineForms : public PaymentFormsTest {
  protected:
   void SetUp() override {
     PaymentFormsTest::SetUp();
-    ufAnterior = DadosEmpresa.UF;
     DadosEmpresa.UF = "SP";
-  }
-  void TearDown() override {
-    DadosEmpresa.UF = ufAnterior;
-    PaymentFormsTest::TearDown();
   }
 
   TfchMaquinetaPOS* NovaFicha() {
@@ -101,7 +96,6 @@ class PosMachineForms : public PaymentFormsTest {
   }
 
   TlstMaquinetaPOS* lista = nullptr;
-  std::string ufAnterior;
 };
 
 TEST_F(PosMachineForms, OutsideCeANewMachineSavesWithoutKeyAndWithAZeroFeeRowPerBrand) {

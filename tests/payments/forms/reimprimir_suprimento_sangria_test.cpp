@@ -12,7 +12,7 @@
 
 #include "base/forms/db_controls_ex.h"
 #include "base/scripted_dialogs.h"
-#include "payment_forms_test.h"
+#include "payments_forms_fixture.h"
 #include "platform/db/query.h"
 
 namespace {

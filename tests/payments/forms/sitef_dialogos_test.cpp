@@ -15,7 +15,7 @@
 
 #include "base/config_ini.h"
 #include "base/file_routines.h"
-#include "payment_forms_test.h"
+#include "payments_forms_fixture.h"
 #include "payments/forms/dialogos_sitef_qt.h"
 #include "payments/forms/frm_obtem_campo_tef.h"
 #include "payments/forms/frm_selecao_tef.h"

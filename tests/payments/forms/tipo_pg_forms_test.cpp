@@ -10,7 +10,7 @@
 
 #include "base/forms/db_edit_ex.h"
 #include "database/forms/lst_auxiliar.h"
-#include "payment_forms_test.h"
+#include "payments_forms_fixture.h"
 #include "platform/db/query.h"
 #include "payments/forms/fch_tipo_pg.h"
 #include "payments/forms/lst_tipo_pg.h"

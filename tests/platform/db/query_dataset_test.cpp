@@ -50,6 +50,28 @@ class DataSet : public testsupport::DbTest {
   }
 };
 
+// The table written to and the parameters follow the text also when its lines are edited in place.
+TEST_F(DataSet, TextEditedInPlaceDecidesTableAndParameters) {
+  TQueryDataSet ds(Conn(), "zqTexto");
+  ds.SQL() = {"SELECT * FROM grupos WHERE idGrupo = :grupo"};
+  ds.ParamByName("grupo") = 1;
+  ds.Open();
+  EXPECT_EQ(ds.UpdateTableName(), "grupos");
+  ds.Close();
+  ds.SQL()[0] = "SELECT idProduto, nome FROM produtos WHERE idProduto = :produto";
+  EXPECT_EQ(ds.UpdateTableName(), "produtos");
+  EXPECT_EQ(ds.ParamNames(), (std::vector<std::string>{"produto"}));
+  EXPECT_THROW(ds.ParamByName("grupo"), EDatabaseError);
+  ds.ParamByName("produto") = 2;
+  ds.Open();
+  ds.Edit();
+  ds.FieldByName("nome") = Variant("Sabão em pó");
+  ds.Post();
+  Conn().Commit();
+  EXPECT_EQ(Scalar("SELECT nome FROM produtos WHERE idProduto = 2"), "Sabão em pó");
+  EXPECT_EQ(Scalar("SELECT descricao FROM grupos WHERE idGrupo = 2"), "Limpeza");
+}
+
 TEST_F(DataSet, OpenFetchesAllRowsWithFieldMetadata) {
   TQueryDataSet ds(Conn(), "zqProdutos");
   OpenProdutos(ds);

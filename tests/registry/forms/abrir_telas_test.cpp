@@ -12,7 +12,7 @@
 #include "database/program_state.h"
 #include "platform/rtl/app_paths.h"
 #include "registry/correcoes.h"
-#include "registry_forms_test.h"
+#include "registry_forms_fixture.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include "database/data_module.h"
 #include "registry/forms/fch_aidf.h"
 #include "registry/forms/lst_aidf.h"
-#include "registry_forms_test.h"
+#include "registry_forms_fixture.h"
 
 namespace {
 

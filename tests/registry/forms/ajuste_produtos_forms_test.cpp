@@ -20,7 +20,7 @@
 #include "registry/forms/frm_gerencial_produtos.h"
 #include "registry/forms/lst_grupo_produtos.h"
 #include "registry/forms/lst_ncm.h"
-#include "regras_impostos_test.h"
+#include "regras_impostos_fixture.h"
 #include "support/format_settings_scope.h"
 #include "support/modal.h"
 
@@ -218,7 +218,7 @@ TEST_F(AjusteProdutosForms, ThePricePageRecalculatesTheGroupAndCommits) {
   EXPECT_EQ(g->pbProgresso->value(), 2);
   EXPECT_EQ(g->pbProgresso->maximum(), 2);
   EXPECT_EQ(Produtos("CONCAT(pFrete, '|', valVenda)"), "10=5.00|21.000;11=5.00|52.500;12=9.00|0.000;13=0.00|0.000");
-  EXPECT_EQ(LidoPorOutraSessao("SELECT valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'OBTERIMPVENDA'"),
+  EXPECT_EQ(Comitado("SELECT valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'OBTERIMPVENDA'"),
             "True");
   EXPECT_FALSE(DM1->zqProdutos.Active());
 }

@@ -8,7 +8,7 @@
 #include "registry/forms/fch_marcas.h"
 #include "registry/forms/lst_categorias.h"
 #include "registry/forms/lst_marcas.h"
-#include "registry_forms_test.h"
+#include "registry_forms_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "entities/impostos_dto.h"
 #include "registry/forms/fch_cfop.h"
 #include "registry/forms/lst_cfop.h"
-#include "regras_impostos_test.h"
+#include "regras_impostos_fixture.h"
 
 namespace {
 

@@ -45,32 +45,15 @@ class FichaProdutos : public testsupport::MdiFormsTest {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
     SetNowSource([] { return EncodeDateTime(2026, 12, 14, 10, 0, 0); });
-    empresaAntes = DadosEmpresa;
     DadosEmpresa.CRT = 3;
     DadosEmpresa.Decreto29560 = false;
-    Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo) VALUES (1, 'MERCEARIA', 'P'), "
+    ExecutarComitado("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo) VALUES (1, 'MERCEARIA', 'P'), "
          "(2, 'OFICINA', 'S'), (3, 'GAS', 'G')");
-    Exec("INSERT INTO ncm (codNcm, descricao) VALUES ('22021000', 'REFRIGERANTES'), ('96081000', 'CANETAS')");
-    Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, valCompra, valAquisicao, valVenda, "
+    ExecutarComitado("INSERT INTO ncm (codNcm, descricao) VALUES ('22021000', 'REFRIGERANTES'), ('96081000', 'CANETAS')");
+    ExecutarComitado("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, valCompra, valAquisicao, valVenda, "
          "tpManufatura, tipoProd, origem, cstICMS, cstPIS, cstCOFINS, origemEnt, cstICMSEnt, cstPISEnt, cstCOFINSEnt, "
          "codBarras, pICMS) VALUES (50, 1, 'CANETA AZUL', 'UN', '96081000', 2, 2, 4, 'T', 7, '0', '000', '01', '01', "
          "'0', '000', '50', '50', '7890000000017', 18)");
-  }
-  void TearDown() override {
-    DadosEmpresa = empresaAntes;
-    MdiFormsTest::TearDown();
-  }
-  void Exec(const std::string& sql) {
-    db::TQuery q(dm->FDConnection, sql);
-    q.ExecSQL();
-    dm->FDConnection.Commit();
-  }
-  // What another session sees.
-  std::string Comitado(const std::string& sql) {
-    auto outra = Connect();
-    db::TQuery q(*outra, sql);
-    q.Open();
-    return q.Eof() ? "<none>" : q.Field(0).IsNull() ? "<null>" : q.Field(0).AsString();
   }
   TfchProdutos* Novo() {
     DM1->zqProdutos.Open();
@@ -141,7 +124,6 @@ class FichaProdutos : public testsupport::MdiFormsTest {
     Escolher(f->cbCstCofinsEntrada, "50");
   }
 
-  TEmpresa empresaAntes;
   std::string titulo;
   testsupport::TempDir dir;
 };
@@ -175,7 +157,7 @@ TEST_F(FichaProdutos, ANewProductOpensOnUnitAndAnotherKeepsTheCodesChosen) {
 }
 
 TEST_F(FichaProdutos, TheUnitRuleAndTheStoredKindsOfProductionAndGrade) {
-  Exec("UPDATE produtos SET un = 'kg', tpManufatura = 'K', pesoLiquido = 0, cargaBalanca = 'N' WHERE idProduto = 50");
+  ExecutarComitado("UPDATE produtos SET un = 'kg', tpManufatura = 'K', pesoLiquido = 0, cargaBalanca = 'N' WHERE idProduto = 50");
   TfchProdutos* f = Editar(50);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->cbUnidade->currentText(), "[KG] QUILOGRAMA");
@@ -190,7 +172,7 @@ TEST_F(FichaProdutos, TheUnitRuleAndTheStoredKindsOfProductionAndGrade) {
   EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', un, tpManufatura, tipoProd, cargaBalanca) FROM produtos WHERE idProduto "
                      "= 50"),
             "KG|K|7|S");
-  Exec("UPDATE produtos SET un = 'XYZ' WHERE idProduto = 50");
+  ExecutarComitado("UPDATE produtos SET un = 'XYZ' WHERE idProduto = 50");
   f = Editar(50);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->cbUnidade->currentText(), "[UN] UNIDADE");
@@ -203,7 +185,7 @@ TEST_F(FichaProdutos, ARefusedCheckNamesItsTabAndEditorAndKeepsTheFormOpen) {
   TfchProdutos* f = Editar(50);
   ASSERT_TRUE(f);
   Escolher(f->cbCstIcmsSaida, "60");
-  Exec("INSERT INTO cest (codNcm, codCest, descricao) VALUES ('9608', '2000100', 'CANETAS')");
+  ExecutarComitado("INSERT INTO cest (codNcm, codCest, descricao) VALUES ('9608', '2000100', 'CANETAS')");
   Salvar(f);
   ASSERT_EQ(Mensagens(), std::vector<std::string>{"Informe o código CEST"});
   EXPECT_EQ(f->pgcProduto->currentWidget(), f->tsGeral);
@@ -237,17 +219,17 @@ TEST_F(FichaProdutos, SituationCodesLockTheRatesAndTheLockedOnesAreSavedAsZero) 
   Escolher(f->cbCstPisSaida, "01");
   EXPECT_FALSE(f->dbepPIS->ReadOnlyEx());
   EXPECT_FALSE(f->dbeNatReceitaPISSaida->isEnabled());
-  Exec("INSERT INTO cest (codNcm, codCest) VALUES ('0000', '0000000')");
+  ExecutarComitado("INSERT INTO cest (codNcm, codCest) VALUES ('0000', '0000000')");
   Salvar(f);
   EXPECT_TRUE(Mensagens().empty()) << Mensagens().front();
   EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', cstICMS, pICMS) FROM produtos WHERE idProduto = 50"), "060|0.00");
 }
 
 TEST_F(FichaProdutos, TheGroupPickerSwitchesServiceAndProductAndCopiesTheGroupsRules) {
-  Exec("INSERT INTO impostos (idImposto, idgrupoProduto, operacao, origem, cstICMS, pICMS, cstPIS, cstCOFINS, "
+  ExecutarComitado("INSERT INTO impostos (idImposto, idgrupoProduto, operacao, origem, cstICMS, pICMS, cstPIS, cstCOFINS, "
        "CfopCupom) VALUES (1, 1, 'E', '1', '000', 12, '50', '50', NULL), (2, 1, 'S', '0', '000', 18, '01', '01', "
        "'5102'), (3, 2, 'S', '0', '090', 0, '99', '99', '5933')");
-  Exec("UPDATE produtos SET cstICMS = '060', pICMS = 0 WHERE idProduto = 50");
+  ExecutarComitado("UPDATE produtos SET cstICMS = '060', pICMS = 0 WHERE idProduto = 50");
   TfchProdutos* f = Editar(50);
   ASSERT_TRUE(f);
   EXPECT_TRUE(f->dbepICMS->ReadOnlyEx());
@@ -279,17 +261,17 @@ TEST_F(FichaProdutos, TheGroupPickerSwitchesServiceAndProductAndCopiesTheGroupsR
 }
 
 TEST_F(FichaProdutos, TheClassificationPickersListWhatTheProductMayTake) {
-  Exec("INSERT INTO impostos (idImposto, codNcm, operacao, origem, cstICMS, pICMS, cstPIS, cstCOFINS, CfopCupom) "
+  ExecutarComitado("INSERT INTO impostos (idImposto, codNcm, operacao, origem, cstICMS, pICMS, cstPIS, cstCOFINS, CfopCupom) "
        "VALUES (7, '22021000', 'S', '0', '060', 0, '04', '04', '5405')");
-  Exec("INSERT INTO cest (codNcm, codCest, descricao) VALUES ('22021000', '0300700', 'A'), ('2202', '0300800', 'B'), "
+  ExecutarComitado("INSERT INTO cest (codNcm, codCest, descricao) VALUES ('22021000', '0300700', 'A'), ('2202', '0300800', 'B'), "
        "('22', '0300900', 'C'), ('22029900', '0301000', 'D')");
-  Exec("INSERT INTO nat_receita (idNatReceita, natReceita, descricao, cst) VALUES (1, '101', 'BEBIDAS', '04'), "
+  ExecutarComitado("INSERT INTO nat_receita (idNatReceita, natReceita, descricao, cst) VALUES (1, '101', 'BEBIDAS', '04'), "
        "(2, '102', 'OUTRAS', '06')");
-  Exec("DELETE FROM cfops");
-  Exec("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (90, 'VENDA NFCE', 'S'), (91, 'OUTRA', 'S')");
-  Exec("INSERT INTO cfops (codCfop, descricao, idNatOp) VALUES ('5102', 'VENDA', 90), ('5405', 'VENDA ST', 91), "
+  ExecutarComitado("DELETE FROM cfops");
+  ExecutarComitado("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (90, 'VENDA NFCE', 'S'), (91, 'OUTRA', 'S')");
+  ExecutarComitado("INSERT INTO cfops (codCfop, descricao, idNatOp) VALUES ('5102', 'VENDA', 90), ('5405', 'VENDA ST', 91), "
        "('1102', 'COMPRA', 91), ('6102', 'VENDA FORA', 90)");
-  Exec("UPDATE produtos SET ncm = NULL, cest = '1234567' WHERE idProduto = 50");
+  ExecutarComitado("UPDATE produtos SET ncm = NULL, cest = '1234567' WHERE idProduto = 50");
   TfchProdutos* f = Editar(50);
   ASSERT_TRUE(f);
   f->dbeCestCps->ButtonClick();
@@ -315,8 +297,8 @@ TEST_F(FichaProdutos, TheClassificationPickersListWhatTheProductMayTake) {
 
 TEST_F(FichaProdutos, ThePricePanelFeedsTheFormulasAndRefusesANegativeMargin) {
   testformat::Scoped formato(testformat::Brazilian());
-  Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'OBTERIMPVENDA', 'True')");
-  Exec("UPDATE produtos SET valCompra = 10, pFrete = 15, pLucro = 50, pCusto = 0, pComissao = 0, cstICMS = '060', "
+  ExecutarComitado("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'OBTERIMPVENDA', 'True')");
+  ExecutarComitado("UPDATE produtos SET valCompra = 10, pFrete = 15, pLucro = 50, pCusto = 0, pComissao = 0, cstICMS = '060', "
        "pICMS = 18, pPIS = 1, pCOFINS = 2 WHERE idProduto = 50");
   TfchProdutos* f = Editar(50);
   ASSERT_TRUE(f);
@@ -342,8 +324,8 @@ TEST_F(FichaProdutos, ThePricePanelFeedsTheFormulasAndRefusesANegativeMargin) {
 }
 
 TEST_F(FichaProdutos, BarCodesAreUniqueGeneratedAndAddedThroughTheirOwnForm) {
-  Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, codBarras) VALUES (51, 1, 'OUTRO', '111')");
-  Exec("INSERT INTO produtos_barras (idProduto, codBarras) VALUES (51, '222')");
+  ExecutarComitado("INSERT INTO produtos (idProduto, idgrupoProduto, nome, codBarras) VALUES (51, 1, 'OUTRO', '111')");
+  ExecutarComitado("INSERT INTO produtos_barras (idProduto, codBarras) VALUES (51, '222')");
   TfchProdutos* f = Editar(50);
   ASSERT_TRUE(f);
   Digitar(f->debCodBarras, "1-2.3/4 a");
@@ -358,7 +340,7 @@ TEST_F(FichaProdutos, BarCodesAreUniqueGeneratedAndAddedThroughTheirOwnForm) {
   std::vector<int64_t> sorteios = {5, 6};
   size_t n = 0;
   f->Sorteio = [&](int64_t) { return sorteios[n++]; };
-  Exec("UPDATE produtos SET codBarras = '9000000000056' WHERE idProduto = 51");
+  ExecutarComitado("UPDATE produtos SET codBarras = '9000000000056' WHERE idProduto = 51");
   dialogs.QueueMensagem(IDYES);
   f->debCodBarras->ButtonClick();
   EXPECT_EQ(Campo("codBarras").AsString(), "9000000000063");

@@ -6,7 +6,7 @@
 #include "database/data_module.h"
 #include "registry/forms/fch_fornecedor_produto.h"
 #include "registry/forms/lst_fornecedor_produto.h"
-#include "registry_forms_test.h"
+#include "registry_forms_fixture.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/message_box_codes.h"
-#include "registry_forms_test.h"
+#include "registry_forms_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/db/query.h"
 #include "registry/forms/fch_grupo_produtos.h"
 #include "registry/forms/lst_grupo_produtos.h"
-#include "regras_impostos_test.h"
+#include "regras_impostos_fixture.h"
 #include "support/file_bytes.h"
 #include "support/jpeg_fixture.h"
 #include "support/temp_dir.h"

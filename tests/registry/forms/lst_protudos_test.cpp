@@ -11,7 +11,7 @@
 #include "base/forms/db_edit_ex.h"
 #include "registry/forms/lst_fornecedor_produto.h"
 #include "registry/forms/lst_protudos.h"
-#include "registry_forms_test.h"
+#include "registry_forms_fixture.h"
 
 namespace {
 

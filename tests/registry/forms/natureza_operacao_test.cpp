@@ -10,7 +10,7 @@
 #include "database/data_module.h"
 #include "registry/forms/fch_natureza_operacao.h"
 #include "registry/forms/lst_natureza_operacao.h"
-#include "registry_forms_test.h"
+#include "registry_forms_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/access/rights.h"
 #include "registry/forms/fch_ncm.h"
 #include "registry/forms/lst_ncm.h"
-#include "regras_impostos_test.h"
+#include "regras_impostos_fixture.h"
 
 namespace {
 

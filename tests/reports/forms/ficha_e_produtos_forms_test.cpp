@@ -10,7 +10,7 @@
 
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/date_edit_ex.h"
-#include "relatorios_forms_test.h"
+#include "reports_forms_fixture.h"
 #include "reports/forms/rpt_ficha_cliente.h"
 #include "reports/forms/rpt_produtos_tributacao.h"
 #include "reports/forms/rpt_relacao_simples_produto.h"
@@ -24,18 +24,18 @@ class FichaCliente : public RelatoriosFormsTest {
   void SetUp() override {
     RelatoriosFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    Exec("REPLACE INTO cidades (codCidade, uf, cidade) VALUES ('2304400', 'CE', 'FORTALEZA')");
-    Exec(
+    ExecutarComitado("REPLACE INTO cidades (codCidade, uf, cidade) VALUES ('2304400', 'CE', 'FORTALEZA')");
+    ExecutarComitado(
         "INSERT INTO pessoas (idPessoa, razaoSocial, nomeFantasia, cpfCnpj, rgIe, logradouro, numero, bairro, "
         "complemento, cep, tel, cel, email, limiteCredito, obs, codCidade, tpCliente, status) VALUES "
         "(7, 'MARIA DA SILVA', 'MARIA', '12345678909', '2001', 'RUA DO SOL', '45', 'ALDEOTA', 'APTO 3', '60150160', "
         "'8532000000', '85999990000', 'maria@exemplo.com', 500, 'CLIENTE ANTIGA', '2304400', 'S', 'A'), "
         "(8, 'JOSE SEM COMPRAS', '', '', '', '', '', '', '', '', '', '', '', 0, '', '2304400', 'S', 'A'), "
         "(9, 'ANA SEM CIDADE', '', '', '', '', '', '', '', '', '', '', '', 0, '', NULL, 'S', 'A')");
-    Exec(
+    ExecutarComitado(
         "INSERT INTO produtos (idProduto, nome) VALUES (10, 'ARROZ'), "
         "(11, 'CAFE TORRADO E MOIDO EXTRA FORTE EMBALAGEM A VACUO DE 500G'), (12, 'FEIJAO')");
-    Exec("REPLACE INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA', 0), ('5949', 'REMESSA', 1)");
+    ExecutarComitado("REPLACE INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA', 0), ('5949', 'REMESSA', 1)");
     Movimento(200, "NFe", "S", "E", "2024-03-05");
     Item(200, 1, 10, "2", "5", "1", "N", "'5102'");
     Item(200, 2, 11, "1", "3.5", "0", "N", "NULL");
@@ -52,13 +52,13 @@ class FichaCliente : public RelatoriosFormsTest {
     Movimento(206, "NFCe", "S", "C", "2024-05-01");
   }
   void Movimento(int id, const char* tipo, const char* modo, const char* st, const char* data) {
-    Exec(std::string("INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, dtEmissao, "
+    ExecutarComitado(std::string("INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, dtEmissao, "
                      "idPessoa) VALUES (") +
          std::to_string(id) + ", '" + tipo + "', '" + st + "', '" + modo + "', '" + data + "', '" + data + "', 7)");
   }
   void Item(int mov, int idItem, int produto, const char* qtde, const char* valUn, const char* desconto,
             const char* cancelado, const char* cfop) {
-    Exec(
+    ExecutarComitado(
         "INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, valDesconto, cancelado, "
         "codCfop) VALUES (" +
         std::to_string(mov) + ", " + std::to_string(idItem) + ", " + std::to_string(produto) + ", " + qtde + ", " +
@@ -160,10 +160,10 @@ class Produtos : public RelatoriosFormsTest {
   void SetUp() override {
     RelatoriosFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    Exec(
+    ExecutarComitado(
         "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo) VALUES (1, 'MERCEARIA', 'P'), "
         "(2, 'LIMPEZA', 'P')");
-    Exec(
+    ExecutarComitado(
         "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, status, ncm, cstICMS, pICMS, cstPIS, pPIS, "
         "cstCOFINS, pCOFINS, valCompra, valVenda) VALUES "
         "(40, 1, 'ARROZ', 'KG', 'A', '10063021', '000', 18, '01', 1.65, '01', 7.6, 3, 5), "
@@ -172,8 +172,8 @@ class Produtos : public RelatoriosFormsTest {
         "(43, 1, 'VELHO', 'UN', 'I', '10063021', '200', 18, '01', 0, '01', 0, 1, 1), "
         "(44, NULL, 'CAFE', 'UN', 'A', '09012100', '060', 0, '04', 0, '04', 0, 6, 9), "
         "(45, 2, 'BALA', 'UN', 'A', '17049020', '102', 0, '49', 0, '49', 0, 0.1, 0.2)");
-    Exec("INSERT INTO tabela_precos (idTabelaPreco, nome) VALUES (1, 'ATACADO')");
-    Exec("INSERT INTO precos (idProduto, idTabelaPreco, valVenda) VALUES (40, 1, 4.5), (42, 1, 1.8)");
+    ExecutarComitado("INSERT INTO tabela_precos (idTabelaPreco, nome) VALUES (1, 'ATACADO')");
+    ExecutarComitado("INSERT INTO precos (idProduto, idTabelaPreco, valVenda) VALUES (40, 1, 4.5), (42, 1, 1.8)");
   }
 };
 
@@ -323,7 +323,7 @@ TEST_F(Produtos, TheSimpleListHasEveryProductByNameADashWithoutAGroupAndTheCount
 }
 
 TEST_F(Produtos, AnErrorOpeningTheSimpleListIsWrappedWithTheCaption) {
-  Exec("DROP TABLE precos");
+  ExecutarComitado("DROP TABLE precos");
   auto* r = MDI->CriaForm<TrptRelacaoSimplesProduto>();
   ASSERT_TRUE(r);
   r->BtnPrint->click();

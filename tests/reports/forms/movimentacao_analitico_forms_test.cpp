@@ -10,7 +10,7 @@
 
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/date_edit_ex.h"
-#include "relatorios_forms_test.h"
+#include "reports_forms_fixture.h"
 #include "reports/forms/rpt_movimentacao_analitico.h"
 
 namespace {
@@ -20,13 +20,13 @@ class MovimentacaoAnalitica : public RelatoriosFormsTest {
   void SetUp() override {
     RelatoriosFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    Exec(
+    ExecutarComitado(
         "INSERT INTO pessoas (idPessoa, razaoSocial, tpCliente, tpFornecedor, status) VALUES "
         "(5, 'CLIENTE BOM', 'S', 'N', 'A'), (6, 'FORNECEDOR UM', 'N', 'S', 'A')");
-    Exec(
+    ExecutarComitado(
         "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo) VALUES (1, 'MERCEARIA', 'P'), "
         "(2, 'LIMPEZA', 'P')");
-    Exec(
+    ExecutarComitado(
         "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, status) VALUES (12, 1, 'ARROZ', 'KG', 'A'), "
         "(13, 1, 'FEIJAO', 'KG', 'A'), (20, 2, 'DETERGENTE', 'UN', 'A'), "
         "(30, 2, 'SABAO EM PO CONCENTRADO PARA ROUPAS BRANCAS E COLORIDAS 1KG', 'UN', 'A')");
@@ -51,7 +51,7 @@ class MovimentacaoAnalitica : public RelatoriosFormsTest {
     Item(105, 1, 12, "9", "11", "N");
     for (int m = 110; m < id; ++m) Item(m, 1, 12, "50", "1", "N");
     // Movement 100 paid in two card instalments and in cash.
-    Exec(
+    ExecutarComitado(
         "INSERT INTO contas (idConta, tpOrigem, idOrigem, parcela, qtdeParcelas, codTipoPg, valor, dtVencimento, "
         "idCaixa) VALUES (501, 'MOV', 100, 1, 2, '03', 6, '2024-04-05', 1), "
         "(502, 'MOV', 100, 2, 2, '03', 6, '2024-05-05', 1), (503, 'MOV', 100, 1, 1, '01', 6, '2024-03-05', 1), "
@@ -59,7 +59,7 @@ class MovimentacaoAnalitica : public RelatoriosFormsTest {
   }
   void Movimento(int id, const char* tipo, const char* modo, const char* st, const char* data, const char* hora,
                  int pessoa, const char* totais) {
-    Exec(std::string("INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, "
+    ExecutarComitado(std::string("INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, "
                      "hrMovimentacao, dtEmissao, numNF, idPessoa, nomePessoa, totalBruto, bcICMS, valICMS, "
                      "valOutrasDespesas, valDesconto, totalLiquido) VALUES (") +
          std::to_string(id) + ", '" + tipo + "', '" + st + "', '" + modo + "', '" + data + "', " + hora + ", '" + data +
@@ -67,7 +67,7 @@ class MovimentacaoAnalitica : public RelatoriosFormsTest {
          totais + ")");
   }
   void Item(int mov, int idItem, int produto, const char* qtde, const char* valUn, const char* cancelado) {
-    Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, cancelado) VALUES (" +
+    ExecutarComitado("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, cancelado) VALUES (" +
          std::to_string(mov) + ", " + std::to_string(idItem) + ", " + std::to_string(produto) + ", " + qtde + ", " +
          valUn + ", " + qtde + " * " + valUn + ", '" + cancelado + "')");
   }
@@ -152,7 +152,7 @@ TEST_F(MovimentacaoAnalitica, EachExportOfThePreviewHoldsTheRowsAndTheTotals) {
 TEST_F(MovimentacaoAnalitica, AMovementWithoutATimeCountsAtMidnightOfItsDate) {
   Movimento(120, "NFe", "S", "E", "2024-03-02", "NULL", 5, "1, 0, 0, 0, 0, 1");
   Movimento(121, "NFe", "S", "E", "2024-03-02", "NULL", 5, "2, 0, 0, 0, 0, 2");
-  Exec("UPDATE movimentacao SET hrEmissao = '08:00:00' WHERE idMovimentacao = 121");
+  ExecutarComitado("UPDATE movimentacao SET hrEmissao = '08:00:00' WHERE idMovimentacao = 121");
   const struct {
     int h1, m1, s1, h2, m2, s2;
     std::vector<std::string> listados;

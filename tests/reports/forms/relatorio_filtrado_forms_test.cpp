@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "relatorios_forms_test.h"
+#include "reports_forms_fixture.h"
 #include "reports/forms/rpt_estoque.h"
 #include "reports/forms/rpt_ficha_cliente.h"
 #include "reports/forms/rpt_filtrado.h"
@@ -55,7 +55,7 @@ class RelatorioFiltrado : public RelatoriosFormsTest {
   void Produtos(int n) {
     std::string sql = "INSERT INTO produtos (idProduto, nome) VALUES ";
     for (int i = 1; i <= n; ++i) sql += (i > 1 ? ", (" : "(") + std::to_string(i) + ", 'PRODUTO " + std::to_string(i) + "')";
-    Exec(sql);
+    ExecutarComitado(sql);
   }
   TrptTeste* Abrir() { return MDI->CriaForm<TrptTeste>(); }
 };

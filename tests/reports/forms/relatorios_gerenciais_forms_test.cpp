@@ -9,7 +9,7 @@
 #include "base/forms/choice_controls_ex.h"
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/date_edit_ex.h"
-#include "relatorios_forms_test.h"
+#include "reports_forms_fixture.h"
 #include "reports/forms/rpt_estoque.h"
 #include "reports/forms/rpt_total_por_cfop.h"
 #include "reports/forms/rpt_total_por_cst.h"
@@ -21,21 +21,21 @@ class Gerenciais : public RelatoriosFormsTest {
  protected:
   // A movement and its items ("idProduto qtde valUn subTotal" and the rest of the columns given).
   void Movimento(int id, const char* modo, const char* st, const char* data, const char* numNF = "NULL") {
-    Exec(std::string("INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, dtEmissao, "
+    ExecutarComitado(std::string("INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, dtEmissao, "
                      "numNF, serie, idPessoa, nomePessoa) VALUES (") +
          std::to_string(id) + ", 'NFe', '" + st + "', '" + modo + "', '" + data + "', '" + data + "', " + numNF +
          ", '1', 5, 'CLIENTE BOM')");
   }
   void Item(int mov, int idItem, int produto, const char* qtde, const char* valUn, const char* subTotal,
             const std::string& extras = "", const std::string& valores = "") {
-    Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, valUn, subTotal" + extras + ") VALUES (" +
+    ExecutarComitado("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, valUn, subTotal" + extras + ") VALUES (" +
          std::to_string(mov) + ", " + std::to_string(idItem) + ", " + std::to_string(produto) + ", " + qtde + ", " +
          valUn + ", " + subTotal + valores + ")");
   }
   void SetUp() override {
     RelatoriosFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    Exec("INSERT INTO pessoas (idPessoa, razaoSocial, tpCliente, status) VALUES (5, 'CLIENTE BOM', 'S', 'A')");
+    ExecutarComitado("INSERT INTO pessoas (idPessoa, razaoSocial, tpCliente, status) VALUES (5, 'CLIENTE BOM', 'S', 'A')");
   }
 };
 
@@ -61,7 +61,7 @@ TEST_F(Gerenciais, PisCofinsAsksForACodeAndSwitchingTheOperationRefillsTheCodes)
 }
 
 TEST_F(Gerenciais, PisCofinsSumsAProductOverTheEffectiveMovementsOfThePeriod) {
-  Exec("INSERT INTO produtos (idProduto, nome, ncm) VALUES (10, 'ARROZ', '10063021'), (11, 'FEIJAO', '07133319')");
+  ExecutarComitado("INSERT INTO produtos (idProduto, nome, ncm) VALUES (10, 'ARROZ', '10063021'), (11, 'FEIJAO', '07133319')");
   Movimento(50, "S", "E", "2024-03-05");
   Movimento(51, "S", "E", "2024-03-20");
   Movimento(52, "S", "C", "2024-03-21");
@@ -97,8 +97,8 @@ class TotalPorCFOP : public Gerenciais {
   void SetUp() override {
     Gerenciais::SetUp();
     if (HasFatalFailure()) return;
-    Exec("INSERT INTO produtos (idProduto, nome) VALUES (10, 'ARROZ')");
-    Exec("REPLACE INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA DE MERCADORIA', 0), "
+    ExecutarComitado("INSERT INTO produtos (idProduto, nome) VALUES (10, 'ARROZ')");
+    ExecutarComitado("REPLACE INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA DE MERCADORIA', 0), "
          "('5405', 'VENDA COM ST', 0), ('6102', 'VENDA FORA DO ESTADO', 0)");
     Movimento(60, "S", "E", "2024-03-05", "100");
     Movimento(61, "S", "E", "2024-03-20", "101");
@@ -159,9 +159,9 @@ class Estoque : public Gerenciais {
   void SetUp() override {
     Gerenciais::SetUp();
     if (HasFatalFailure()) return;
-    Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo) VALUES (1, 'MERCEARIA', 'P'), "
+    ExecutarComitado("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo) VALUES (1, 'MERCEARIA', 'P'), "
          "(2, 'SERVICOS', 'S')");
-    Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, EstoqueMin) "
+    ExecutarComitado("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, EstoqueMin) "
          "VALUES (10, 1, 'ARROZ', 'KG', 5, 'A', 'T', 2), (11, 1, 'FEIJAO', 'KG', 8, 'A', 'T', 0), "
          "(12, 2, 'CORTE', 'UN', 30, 'A', 'T', 0), (13, NULL, 'AVULSO', 'UN', 3, 'A', 'T', 0), "
          "(14, 1, 'PAO CASEIRO', 'UN', 2, 'A', 'P', 0), (15, 1, 'VELHO', 'UN', 1, 'I', 'T', 0)");
@@ -174,7 +174,7 @@ class Estoque : public Gerenciais {
     Item(70, 5, 14, "6", "1", "6");
     Item(71, 1, 11, "8", "8", "64");
     Item(71, 2, 10, "2", "5", "10");
-    Exec("UPDATE movimentacao SET stMov = 'E' WHERE idMovimentacao IN (70, 71)");
+    ExecutarComitado("UPDATE movimentacao SET stMov = 'E' WHERE idMovimentacao IN (70, 71)");
   }
   TrptEstoque* Imprimir(const std::function<void(TrptEstoque&)>& filtros = {}) {
     auto* r = MDI->CriaForm<TrptEstoque>();
@@ -223,9 +223,9 @@ TEST_F(Estoque, EachExportOfThePreviewHoldsTheRowsAndTheTotals) {
 }
 
 TEST_F(Estoque, APriceTableOwnProductionAndHiddenValues) {
-  Exec("INSERT INTO tabela_precos (idTabelaPreco, nome) VALUES (1, 'ATACADO')");
-  Exec("INSERT INTO precos (idProduto, idTabelaPreco, valVenda) VALUES (10, 1, 4.5)");
-  Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('ESTOQUE', 'CALCULAR_PRODUCAO_PROPRIA', 'S')");
+  ExecutarComitado("INSERT INTO tabela_precos (idTabelaPreco, nome) VALUES (1, 'ATACADO')");
+  ExecutarComitado("INSERT INTO precos (idProduto, idTabelaPreco, valVenda) VALUES (10, 1, 4.5)");
+  ExecutarComitado("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('ESTOQUE', 'CALCULAR_PRODUCAO_PROPRIA', 'S')");
   Imprimir([](TrptEstoque& r) {
     r.cbTabelaPrecos->setCurrentIndex(1);
     r.ComboGrupo->setCurrentIndex(r.ComboGrupo->findText("[001]", Qt::MatchStartsWith));
@@ -253,7 +253,7 @@ TEST_F(Estoque, AGroupThatGoesOnToANewPageRepeatsItsHeaderThereAndKeepsItsTotal)
   for (int id = 100; id < 180; ++id)
     valores += std::string(valores.empty() ? "" : ", ") + "(" + std::to_string(id) + ", 1, 'ITEM " +
                std::to_string(id) + "', 'UN', 1, 'A', 'T', 0)";
-  Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, EstoqueMin) "
+  ExecutarComitado("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura, EstoqueMin) "
        "VALUES " + valores);
   ASSERT_TRUE(Imprimir());
   ASSERT_EQ(seams.Previews.size(), 1u) << Aviso();
@@ -284,7 +284,7 @@ class TotalPorCST : public Gerenciais {
   void SetUp() override {
     Gerenciais::SetUp();
     if (HasFatalFailure()) return;
-    Exec("INSERT INTO produtos (idProduto, nome, ncm) VALUES (10, 'ARROZ', '10063021'), (11, 'FEIJAO', '07133319')");
+    ExecutarComitado("INSERT INTO produtos (idProduto, nome, ncm) VALUES (10, 'ARROZ', '10063021'), (11, 'FEIJAO', '07133319')");
     Movimento(80, "S", "E", "2024-03-05", "200");
     Movimento(81, "S", "E", "2024-03-06", "201");
     Movimento(82, "E", "E", "2024-03-07", "300");

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "relatorios_forms_test.h"
+#include "reports_forms_fixture.h"
 #include "reports/forms/rpt_romaneio.h"
 
 namespace {
@@ -16,16 +16,16 @@ class Romaneio : public RelatoriosFormsTest {
   void SetUp() override {
     RelatoriosFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    Exec("INSERT INTO produtos (idProduto, nome, un, pLucro, valVenda) VALUES (10, 'ARROZ TIPO 1', 'KG', 30, 7.5), "
+    ExecutarComitado("INSERT INTO produtos (idProduto, nome, un, pLucro, valVenda) VALUES (10, 'ARROZ TIPO 1', 'KG', 30, 7.5), "
          "(11, 'FEIJAO CARIOCA', 'KG', 25, 9.9)");
-    Exec("INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, dtEmissao, numNF, especie, "
+    ExecutarComitado("INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, dtEmissao, numNF, especie, "
          "idPessoa, nomePessoa, cidade, uf, chaveNFe, bcICMS, valFrete, totalLiquido) VALUES "
          "(40, 'NFe', 'M', 'E', '2024-03-11', '2024-03-10', '1234', 'NFe', 5, 'ATACADO DO POVO', 'SOBRAL', 'CE', "
          "'23240311222333000181550010000012341000012345', 100, 12.5, 150.4), "
          "(41, 'AVA', 'M', 'S', '2024-03-12', '2024-03-12', NULL, '', 0, '', '', '', '', 0, 0, 15), "
          "(42, 'TRA', 'M', 'S', '2024-03-13', '2024-03-13', NULL, '', 0, 'FILIAL TRANSFERIDA', '', '', '', 0, 0, 7.5), "
          "(43, 'NFe', 'M', 'E', '2024-03-14', '2024-03-14', '99', 'NFe', 5, 'ATACADO DO POVO', '', '', '', 0, 0, 0)");
-    Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, vICMS, valDesconto, valUn, subTotal, "
+    ExecutarComitado("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, vICMS, valDesconto, valUn, subTotal, "
          "infAdicionais) VALUES (40, 1, 10, 10, 9, 1, 7.25, 72.5, ''), (40, 2, 11, 8, 7, 0, 9.7375, 77.9, ''), "
          "(41, 1, 10, 2, 0, 0, 7.5, 15, 'EMBALAGEM RASGADA'), (42, 1, 10, 1, 0, 0, 7.5, 7.5, '')");
   }

@@ -16,7 +16,7 @@
 
 #include "support/modal.h"
 #include "../cupom_gravado.h"
-#include "../venda_db_test.h"
+#include "../venda_fixture.h"
 
 namespace {
 

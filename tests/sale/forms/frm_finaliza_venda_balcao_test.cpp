@@ -15,7 +15,7 @@
 #include <fstream>
 #include <map>
 
-#include "../venda_db_test.h"
+#include "../venda_fixture.h"
 #include "base/config_ini.h"
 #include "base/forms/date_edit_ex.h"
 #include "database/sql_helpers.h"

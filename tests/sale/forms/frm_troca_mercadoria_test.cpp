@@ -17,7 +17,7 @@
 
 #include "../escolhedor_roteirizado.h"
 #include "../impressora_diario.h"
-#include "../venda_db_test.h"
+#include "../venda_fixture.h"
 #include "base/config_ini.h"
 #include "base/empresa.h"
 #include "base/forms/edit_ex.h"
@@ -30,7 +30,7 @@
 #include "sale/forms/painel_venda.h"
 #include "sale/venda.h"
 #include "support/currency_text.h"
-#include "venda_balcao_tela.h"
+#include "venda_balcao_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "support/modal.h"
 #include "../cupom_gravado.h"
 #include "../escolhedor_roteirizado.h"
-#include "../venda_db_test.h"
+#include "../venda_fixture.h"
 #include "base/config_ini.h"
 #include "base/empresa.h"
 #include "database/sql_helpers.h"
@@ -25,7 +25,7 @@
 #include "sale/forms/frm_cupons_recentes.h"
 #include "sale/forms/frm_venda_balcao.h"
 #include "sale/venda.h"
-#include "venda_balcao_tela.h"
+#include "venda_balcao_fixture.h"
 
 namespace {
 

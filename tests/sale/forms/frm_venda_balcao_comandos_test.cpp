@@ -43,7 +43,7 @@
 #include "sale/venda.h"
 #include "shell/main_window_steps.h"
 #include "support/schema_validation.h"
-#include "venda_balcao_tela.h"
+#include "venda_balcao_fixture.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 
 #include "../escolhedor_roteirizado.h"
 #include "../impressora_diario.h"
-#include "../venda_db_test.h"
+#include "../venda_fixture.h"
 #include "base/config_ini.h"
 #include "base/empresa.h"
 #include "base/file_routines.h"
@@ -42,7 +42,7 @@
 #include "sale/forms/frm_finaliza_venda_balcao.h"
 #include "sale/venda.h"
 #include "sale/venda_impressao.h"
-#include "venda_balcao_tela.h"
+#include "venda_balcao_fixture.h"
 
 namespace {
 

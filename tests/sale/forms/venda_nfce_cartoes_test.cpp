@@ -5,7 +5,7 @@
 #include "../finalizar_nfce_fixture.h"
 #include "support/pdf_tools.h"
 #include "support/recording_report_seams.h"
-#include "venda_sitef_tela.h"
+#include "venda_sitef_fixture.h"
 
 #include <QTableView>
 

@@ -10,7 +10,7 @@
 #include "../finalizar_cfe_fixture.h"
 #include "base/config_ini.h"
 #include "platform/rtl/message_box_codes.h"
-#include "venda_sitef_tela.h"
+#include "venda_sitef_fixture.h"
 
 namespace {
 

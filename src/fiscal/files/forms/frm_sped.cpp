@@ -25,6 +25,7 @@
 #include "base/validation.h"
 #include "database/connection_factory.h"
 #include "database/email_contador.h"
+#include "database/forms/form_support.h"
 #include "database/sql_helpers.h"
 #include "fiscal/files/efd.h"
 #include "fiscal/files/entrega_arquivos.h"
@@ -125,13 +126,8 @@ void TfrmSped::Montar() {
 
   connect(mcFim, &QCalendarWidget::clicked, this, [this] { mcFimClick(); });
   connect(cbGerarInventario, &QCheckBox::clicked, this, [this] { cbGerarInventarioClick(); });
-  connect(btnGerar, &QPushButton::clicked, this, [this] {
-    try {
-      btnGerarClick();
-    } catch (const std::exception& e) {
-      Mensagem(e.what(), kTitulo, MB_ICONERROR);
-    }
-  });
+  connect(btnGerar, &QPushButton::clicked, this,
+          [this] { form_support::Protegido([this] { btnGerarClick(); }, kTitulo); });
   connect(btnSair, &QPushButton::clicked, this, &QWidget::close);
 }
 

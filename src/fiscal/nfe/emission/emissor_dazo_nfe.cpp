@@ -33,13 +33,105 @@ void ExecutarServico(R& r, F&& f) {
   }
 }
 
-// The status and reason of the first answer item of the last event sending into the result.
+// The status and reason of the first answer item of the last event sending into the result; a batch refused
+// whole gives its own.
 void LerPrimeiroRetornoEvento(TDAZoNFe& nfe, TReturnInteger& r) {
-  const TRetInfEventoCollection& retorno = nfe.WebServices().EnvEvento().EventoRetorno().retEvento;
-  if (retorno.Count() == 0) return;
+  const TNFeEnvEvento& envio = nfe.WebServices().EnvEvento();
+  const TRetInfEventoCollection& retorno = envio.EventoRetorno().retEvento;
+  if (retorno.Count() == 0) {
+    if (envio.cStat() != 0 && envio.cStat() != 128) {
+      r.Value = envio.cStat();
+      r.Mensage = envio.xMotivo();
+    }
+    return;
+  }
   const TRetInfEvento& item = retorno.Items(0)->RetInfEvento;
   r.Value = item.cStat;
   r.Mensage = item.xMotivo;
+}
+
+// What SEFAZ answered for an event: registered (135, 136, 155; a cancellation also 101, 151), not
+// registered, or nothing readable.
+enum class TEventoNaSefaz { Registrado, NaoRegistrado, Desconhecido };
+
+bool EventoRegistrado(int cStat) { return cStat == 135 || cStat == 136 || cStat == 155; }
+
+// Sends the event request; a failure after the request went (cut, held, empty, unreadable, HTTP error) leaves
+// the verdict unknown instead of raising. A failure before sending raises as before.
+void EnviarEventoSemPerder(TDAZoNFe& nfe, bool carta) {
+  nfe.WebServices().EnvEvento().Clear();
+  try {
+    if (carta)
+      nfe.EnviarCartaCorrecao(1);
+    else
+      nfe.EnviarEvento(1);
+  } catch (const EDAZoDFeException&) {
+    if (!nfe.WebServices().EnvEvento().Enviado()) throw;
+  }
+}
+
+// After an event whose answer was lost or refused as already there (573; 218 for a cancellation), the
+// consultation of the loaded note says what SEFAZ holds: the event of that type (and sequence, for a letter)
+// or, for a cancellation, the note's cancelled status. A registered event's result and SEFAZ's procEventoNFe
+// take the place of the event answer, where the stored-event step reads them.
+TEventoNaSefaz ConsultarEvento(TDAZoNFe& nfe, TfscTpEvento tipo, int sequencia, TReturnInteger& r) {
+  TNFeConsulta& consulta = nfe.WebServices().Consulta();
+  consulta.Clear();
+  TGeralConfNFe& geral = nfe.Configuracoes().Geral();
+  const bool digest = geral.ValidarDigest;
+  geral.ValidarDigest = false;
+  try {
+    nfe.Consultar("", false);
+  } catch (const std::exception&) {
+    // Judged below by the status that came back, if any.
+  }
+  geral.ValidarDigest = digest;
+  if (consulta.cStat() == 0) return TEventoNaSefaz::Desconhecido;
+
+  const TRetInfEvento* achado = nullptr;
+  std::string xml;
+  const TRetEventoNFeCollection& eventos = consulta.procEventoNFe();
+  for (int i = 0; i < eventos.Count(); ++i) {
+    const TRetEventoNFe& proc = eventos.Items(i)->RetEventoNFe;
+    for (int j = 0; j < proc.retEvento.Count(); ++j) {
+      const TRetInfEvento& item = proc.retEvento.Items(j)->RetInfEvento;
+      const bool mesmoTipo = tipo == teCancelamento
+                                 ? item.tpEvento == teCancelamento || item.tpEvento == teCancSubst
+                                 : item.tpEvento == tipo && item.nSeqEvento == sequencia;
+      if (!mesmoTipo || !EventoRegistrado(item.cStat)) continue;
+      achado = &item;
+      xml = ConverterXMLParaUTF8(proc.XML);
+    }
+  }
+  const bool cancelada = tipo == teCancelamento && TDAZoNFe::CstatCancelada(consulta.cStat());
+  if (!achado && !cancelada) return TEventoNaSefaz::NaoRegistrado;
+
+  TRetInfEventoCollection& retorno = nfe.WebServices().EnvEvento().EventoRetorno().retEvento;
+  retorno.Clear();
+  TRetInfEvento& item = retorno.New()->RetInfEvento;
+  if (achado) {
+    item = *achado;
+    item.XML = xml;
+  } else {
+    item.cStat = consulta.cStat();
+    item.xMotivo = consulta.XMotivo();
+    item.tpEvento = teCancelamento;
+    item.nProt = consulta.Protocolo();
+  }
+  r.Value = item.cStat;
+  r.Mensage = item.xMotivo;
+  r.HasError = false;
+  return TEventoNaSefaz::Registrado;
+}
+
+// The operator's words when neither the event's answer nor the consultation came back.
+std::string EventoNaoConfirmado(TDAZoNFe& nfe, const char* evento) {
+  TNotasFiscais& notas = nfe.NotasFiscais();
+  const bool nfce = notas.Count() > 0 && notas[0].NFe().Ide.modelo == 65;
+  const std::string doc = nfce ? "NFC-e" : "NF-e";
+  return std::string("A SEFAZ não respondeu ") + evento + " da " + doc +
+         " e a consulta da chave também ficou sem resposta: não se sabe se foi registrado. Nada foi alterado "
+         "aqui; envie novamente quando a SEFAZ responder, e a situação da " + doc + " será consultada antes.";
 }
 
 // The signed texts of sendings whose answer was lost, by key and digest, until SEFAZ's verdict is known: only
@@ -233,9 +325,21 @@ TReturnInteger TEmissorDAZoNFe::CancelarNFe(const std::string& motivo) {
     return r;
   }
   AcrescentarEvento(NovoLoteEventos(nfe.EventoNFe()), teCancelamento).detEvento.xJust = motivo;
-  nfe.EnviarEvento(1);
+  EnviarEventoSemPerder(nfe, false);
   LerPrimeiroRetornoEvento(nfe, r);
   r.HasError = !TDAZoNFe::CstatCancelada(r.Value);
+  // Lost, or refused as done already: SEFAZ may hold the cancellation, so it is asked before anything is decided.
+  const bool perdido = r.Value <= 0;
+  if (r.HasError && (perdido || r.Value == 573 || r.Value == 218)) {
+    const TEventoNaSefaz sefaz = ConsultarEvento(nfe, teCancelamento, 1, r);
+    if (sefaz == TEventoNaSefaz::Desconhecido && perdido) {
+      r.Value = -1;
+      r.Mensage = EventoNaoConfirmado(nfe, "ao cancelamento");
+    } else if (sefaz == TEventoNaSefaz::NaoRegistrado && perdido) {
+      r.Value = -1;
+      r.Mensage = "A SEFAZ não registrou o cancelamento: a nota continua autorizada.";
+    }
+  }
   return r;
 }
 
@@ -254,9 +358,23 @@ TReturnInteger TEmissorDAZoNFe::CartaCorrecaoEletronica(int nSeqEvento, const st
   evento.nSeqEvento = nSeqEvento;
   evento.detEvento.xCorrecao = texto;
   evento.detEvento.SetxCondUso("");
-  nfe.EnviarCartaCorrecao(1);
+  EnviarEventoSemPerder(nfe, true);
   LerPrimeiroRetornoEvento(nfe, r);
   r.HasError = r.Value != 135;
+  // A lost answer, or a duplicate of this sequence: the letter may be registered already.
+  const bool perdido = r.Value <= 0;
+  if (r.HasError && (perdido || r.Value == 573)) {
+    const TEventoNaSefaz sefaz = ConsultarEvento(nfe, teCCe, nSeqEvento, r);
+    if (sefaz == TEventoNaSefaz::Registrado) {
+      r.HasError = r.Value != 135;
+    } else if (sefaz == TEventoNaSefaz::Desconhecido && perdido) {
+      r.Value = -1;
+      r.Mensage = EventoNaoConfirmado(nfe, "à carta de correção");
+    } else if (perdido) {
+      r.Value = -1;
+      r.Mensage = "A SEFAZ não registrou a carta de correção.";
+    }
+  }
   return r;
 }
 

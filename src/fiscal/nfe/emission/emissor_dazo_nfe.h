@@ -32,11 +32,13 @@ class TEmissorDAZoNFe : public TEmissorNFe {
   // After a sending that left SEFAZ's verdict unknown (the request went and no status for the note came back)
   // or a verification that got no answer or found the note authorised with another content.
   bool PodeEstarAutorizada() override { return fPodeEstarAutorizada; }
-  // The cancellation event of the one loaded note; Value is the event's status. The component's failures
-  // raise.
+  // The cancellation event of the one loaded note; Value is the event's status. When the answer is lost, or
+  // SEFAZ answers 573 or 218, the note is consulted: a cancellation found there (101, 151, 155 or its event) is
+  // the result, with SEFAZ's event taking the place of the answer; still unknown: Value -1 and a text that says
+  // so. The component's failures before sending raise.
   TReturnInteger CancelarNFe(const std::string& motivo) override;
-  // Correction letter nSeqEvento of the one loaded note; success only with 135. The component's failures
-  // raise.
+  // Correction letter nSeqEvento of the one loaded note; success only with 135. A lost answer or a 573 is
+  // settled by the consultation as for the cancellation. The component's failures before sending raise.
   TReturnInteger CartaCorrecaoEletronica(int nSeqEvento, const std::string& texto) override;
   // Voids the range in the current year.
   TReturnBoolean InutilizarSequencia(const std::string& ACNPJ, const std::string& AJustificativa, int AModelo,

@@ -563,6 +563,10 @@ bool TEmissorNFe::ChaveDeArquivoValida(const std::string& chave) {
   return true;
 }
 
+std::string TEmissorNFe::TextoFalhaEvento(const TReturnInteger& r) {
+  return r.Value > 0 ? std::to_string(r.Value) + " - " + r.Mensage : r.Mensage;
+}
+
 TReturnInteger TEmissorNFe::ResultadoEventoFalho() {
   TReturnInteger r;
   r.Clear();

@@ -67,6 +67,10 @@ class TEmissorNFe {
   // Tests only: the instance and every shared component go, as at the start of the process.
   static void DescartarTudo();
 
+  // An event's failure as the operator sees it: "<status> - <reason>", or the reason alone when SEFAZ's status
+  // is not known.
+  static std::string TextoFalhaEvento(const TReturnInteger& r);
+
   // The shared NF-e component (created on first need).
   static TDAZoNFe& GetDAZoNFe();
   // The shared components, nullptr before CriarInstancia.

@@ -31,9 +31,6 @@ TEmissorNFe* ObterEmissor(TTipoVendaXML tipo, db::TConnection& conexao, std::str
   }
 }
 
-// The SEFAZ refusal of an event as the operator sees it: the status code, " - " and the reason.
-std::string Recusa(const TReturnInteger& r) { return std::to_string(r.Value) + " - " + r.Mensage; }
-
 // Valid key, emitter and the stored note of the key loaded into it: the common start of the note's events.
 // Returns nullptr with `falha` set when the event cannot go on.
 TEmissorNFe* PrepararEvento(const std::string& chave, db::TConnection& conexao, TResultadoEventoNFe& falha) {
@@ -68,7 +65,7 @@ TResultadoEventoNFe TCancelamentoNFeBlo::Cancelar(const std::string& chave, cons
   TEmissorNFe* emissor = PrepararEvento(chave, conexao, falha);
   if (!emissor) return falha;
   const TReturnInteger cancelado = emissor->CancelarNFe(motivo);
-  if (cancelado.HasError) return Falha(Recusa(cancelado));
+  if (cancelado.HasError) return Falha(TEmissorNFe::TextoFalhaEvento(cancelado));
 
   // SEFAZ has cancelled the note: the movement's cancellation is made durable before the accounts are touched,
   // so that a failure there cannot leave a cancelled note on an open movement.
@@ -107,7 +104,7 @@ TResultadoEventoNFe TCartaCorrecaoBlo::Enviar(const std::string& chave, const st
   if (!emissor) return falha;
   const int sequencia = ProximaSequencia();
   const TReturnInteger carta = emissor->CartaCorrecaoEletronica(sequencia, texto);
-  if (carta.HasError) return Falha(Recusa(carta));
+  if (carta.HasError) return Falha(TEmissorNFe::TextoFalhaEvento(carta));
 
   emissor->GravarEvento(teCCe, "");
   fMov.Edit();

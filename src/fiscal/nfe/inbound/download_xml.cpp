@@ -73,18 +73,14 @@ std::string GravarXMLBaixado(const std::string& chave, const std::string& texto)
   return destino;
 }
 
-std::string MotivoRecusaBaixada(const std::string& xml) {
+std::string MotivoRecusaBaixada(const std::string& xml, const std::string& chave) {
   if (TemDTD(xml)) return kRecusaDTD;
+  if (xml.size() > kTamanhoMaximoNota) return kRecusaTamanho;
   nfe::TDAZoNFe componente;
   componente.Configuracoes().Geral().SetSSLLib(libOpenSSL);
-  std::istringstream fluxo(xml);
-  bool lida = false;
-  try {
-    lida = componente.NotasFiscais().LoadFromStream(fluxo, false);
-  } catch (const std::exception&) {
-    lida = false;
-  }
-  if (!lida || componente.NotasFiscais().Count() != 1) return "Arquivo inválido";
+  const std::string motivo = MotivoDocumento(componente.NotasFiscais().LoadFromDocumento(xml));
+  if (!motivo.empty()) return motivo;
+  if (componente.NotasFiscais().Items(0).NumID() != chave) return kRecusaOutraChave;
   return MotivoRecusa(componente.NotasFiscais().Items(0));
 }
 

@@ -24,9 +24,12 @@ bool ChaveDownloadValida(const std::string& chave);
 // returns the file's full name. A key that is not 44 digits, or a failed write, raises Exception.
 std::string GravarXMLBaixado(const std::string& chave, const std::string& texto);
 
-// The reason the inbound check refuses the downloaded text ("" when it passes): no DTD, exactly one NF-e, and
-// the note's signature, certificate and authorisation protocol as the folder import checks them.
-std::string MotivoRecusaBaixada(const std::string& xml);
+inline const std::string kRecusaOutraChave = "A nota baixada não é a da chave informada.";
+
+// The reason the inbound check refuses the text downloaded for that key ("" when it passes): no DTD, one NF-e
+// document as the folder import reads it, the note's own key the key asked for, and its signature, certificate and
+// authorisation protocol as the folder import checks them.
+std::string MotivoRecusaBaixada(const std::string& xml, const std::string& chave);
 
 // The answer of the vendor's service to one request.
 struct TRespostaDownload {

@@ -54,7 +54,13 @@ bool TImportacaoXML::NotaPropria(int index) const {
 void TImportacaoXML::CarregarPasta(const std::string& pasta, std::vector<TRecusa>& recusas) {
   Limpar();
   std::vector<std::string> nomes;
-  ListarArquivos(pasta, "xml", nomes);
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(pasta, ec)) {
+    const std::string nome = e.path().filename().string();
+    if (nome.size() < 4 || LowerCase(nome.substr(nome.size() - 4)) != ".xml" || e.is_directory(ec)) continue;
+    nomes.push_back(nome);
+  }
+  std::sort(nomes.begin(), nomes.end());
   for (const std::string& nome : nomes) {
     if (nome.size() < 44 || !ChaveAcessoValida(nome.substr(0, 44))) continue;
     CarregarXML((fs::path(pasta) / nome).string(), recusas);
@@ -71,33 +77,21 @@ bool TImportacaoXML::JaImportada(const std::string& chave) {
 bool TImportacaoXML::CarregarXML(const std::string& arquivo, std::vector<TRecusa>& recusas) {
   const std::string nome = fs::path(arquivo).filename().string();
   std::string bytes;
-  {
-    std::ifstream in(arquivo, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  // Refused before any reader sees it, so nothing a declaration names is ever fetched or expanded.
-  if (TemDTD(bytes)) {
-    recusas.push_back({nome, kRecusaDTD});
+  const std::string falha = LerArquivoDeNota(arquivo, bytes);
+  if (!falha.empty()) {
+    recusas.push_back({nome, falha});
     return false;
   }
   nfe::TNotasFiscais& notas = fDAZoNFe->NotasFiscais();
   const int antes = notas.Count();
-  std::istringstream fluxo(bytes);
-  bool lida = false;
-  try {
-    lida = notas.LoadFromStream(fluxo, false);
-  } catch (const std::exception&) {
-    lida = false;
+  const std::string motivo = MotivoDocumento(notas.LoadFromDocumento(bytes));
+  if (!motivo.empty()) {
+    recusas.push_back({nome, motivo});
+    return false;
   }
-  // One file gives one note; whatever else it held is dropped with it.
   auto descartar = [&] {
     while (notas.Count() > antes) notas.Delete(notas.Count() - 1);
   };
-  if (!lida || notas.Count() != antes + 1) {
-    descartar();
-    return false;
-  }
   nfe::NotaFiscal& nota = notas.Items(antes);
   nota.SetNomeArq(arquivo);
   const std::string chave = nota.NumID();
@@ -107,9 +101,9 @@ bool TImportacaoXML::CarregarXML(const std::string& arquivo, std::vector<TRecusa
     descartar();
     return false;
   }
-  const std::string motivo = MotivoRecusa(nota);
-  if (!motivo.empty()) {
-    recusas.push_back({nome, motivo});
+  const std::string recusa = MotivoRecusa(nota);
+  if (!recusa.empty()) {
+    recusas.push_back({nome, recusa});
     descartar();
     return false;
   }

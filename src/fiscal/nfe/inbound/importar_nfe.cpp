@@ -92,18 +92,32 @@ TReturnBoolean TImportarNFe::Importar(const std::string& arquivo) {
   }
   if (UpperCase(fs::path(arquivo).extension().string()) != ".TXT") return result;
 
+  std::vector<std::string> linhas;
   try {
-    std::vector<std::string> linhas = LinhasArquivoTxt(arquivo);
-    if (linhas.empty()) {
-      result.Mensage = "Arquivo vazio";
-      return result;
-    }
-    if (linhas[0].find("NOTA FISCAL") != std::string::npos) linhas.erase(linhas.begin());
+    linhas = LinhasArquivoTxt(arquivo);
+  } catch (const std::exception& e) {
+    result.Mensage = e.what();
+    return result;
+  }
+  if (linhas.empty()) {
+    result.Mensage = "Arquivo vazio";
+    return result;
+  }
+  // The file's line number of linhas[0].
+  size_t primeiraLinha = 1;
+  if (linhas[0].find("NOTA FISCAL") != std::string::npos) {
+    linhas.erase(linhas.begin());
+    ++primeiraLinha;
+  }
 
-    TProgresso progresso(static_cast<int>(linhas.size()));
-    std::string mensagem = "Notas importadas:";
-    int posicao = 0;
+  // One file is one decision: a note that fails takes back every note of the file written before it.
+  const std::string pontoArquivo = fConector->Savepoint();
+  TProgresso progresso(static_cast<int>(linhas.size()));
+  std::string mensagem = "Notas importadas:";
+  int posicao = 0;
+  try {
     for (size_t i = 0; i < linhas.size();) {
+      const size_t inicio = i;
       std::vector<std::string> nota{"NOTA FISCAL|1|"};
       do {
         nota.push_back(std::move(linhas[i++]));
@@ -112,56 +126,80 @@ TReturnBoolean TImportarNFe::Importar(const std::string& arquivo) {
       if (SoCabecalho({nota.begin() + 1, nota.end()})) continue;
       ++posicao;
 
-      const TResultadoNota r = ImportarNotaTxt(std::move(nota));
-      if (!r.Lida) {
-        mensagem += "\rNota " + std::to_string(posicao) + ": não foi lida";
-      } else if (r.Importada) {
+      const TResultadoNota r = ImportarNotaTxt(std::move(nota), posicao, primeiraLinha + inicio);
+      if (r.Importada)
         mensagem += "\rNota " + r.Numero + " " + r.Texto;
-      } else {
+      else
         mensagem += "\rNota " + r.Numero + ": " + r.Texto;
-      }
     }
-    result.HasError = false;
-    result.Mensage = mensagem;
-    result.Value = true;
-    return result;
   } catch (const std::exception& e) {
-    throw Exception(std::string("TImportarNFe.Importar ") + e.what());
+    fConector->RollbackToSavepoint(pontoArquivo);
+    fConector->ReleaseSavepoint(pontoArquivo);
+    result.Mensage = std::string("Nenhuma nota do arquivo foi importada.\r") + e.what();
+    return result;
   }
+  fConector->ReleaseSavepoint(pontoArquivo);
+  result.HasError = false;
+  result.Mensage = mensagem;
+  result.Value = true;
+  return result;
 }
 
-TImportarNFe::TResultadoNota TImportarNFe::ImportarNotaTxt(std::vector<std::string> linhas) {
+bool TImportarNFe::JaImportada(const nfe::TNFe& nota) {
+  const std::string chave = SomenteNumeros(nota.infNFe.ID);
+  if (!chave.empty()) {
+    db::TQuery q(*fConector, "SELECT COUNT(*) FROM movimentacao WHERE chaveNFe = :chaveNFe");
+    q.ParamByName("chaveNFe") = Variant(chave);
+    q.Open();
+    return q.Field(0).AsInteger() > 0;
+  }
+  // A note without a key gets a new one when written, so it is the same note when its emitter, series and number
+  // are: the emitter is the company for an own note and, for another emitter's, the movement holds the recipient
+  // as its party.
+  const bool propria = RemoverCaracteresEspeciais(nota.Emit.CNPJCPF) == RemoverCaracteresEspeciais(DadosEmpresa.CNPJ);
+  db::TQuery q(*fConector,
+               "SELECT COUNT(*) FROM movimentacao WHERE tpNota = 'NFe' "
+               "AND numNF = :numNF AND serie = :serie AND docProprio = :docProprio "
+               "AND (docProprio = 'S' OR cpfCnpj = :cpfCnpj)");
+  q.ParamByName("numNF") = Variant(int32_t{nota.Ide.nNF});
+  q.ParamByName("serie") = Variant(std::to_string(nota.Ide.serie));
+  q.ParamByName("docProprio") = Variant(propria ? "S" : "N");
+  q.ParamByName("cpfCnpj") = Variant(ApenasDigitos(nota.Dest.CNPJCPF));
+  q.Open();
+  return q.Field(0).AsInteger() > 0;
+}
+
+TImportarNFe::TResultadoNota TImportarNFe::ImportarNotaTxt(std::vector<std::string> linhas, int posicao,
+                                                           size_t linhaInicial) {
   TResultadoNota resultado;
   nfe::TDAZoNFe componente;
   nfe::TNFe& nota = componente.NotasFiscais().Add().NFe();
   TNFeRTXT leitor(nota);
   leitor.ConteudoArquivo = std::move(linhas);
-  if (!leitor.LerTxt()) return resultado;
+  // ConteudoArquivo[k] is the file's line linhaInicial + k - 1 (the first entry is the header put before it).
+  const std::string local = "Nota " + std::to_string(posicao) + ", linha ";
+  try {
+    if (!leitor.LerTxt()) throw Exception(local + std::to_string(linhaInicial) + ": a nota não pôde ser lida");
+  } catch (const Exception& e) {
+    if (std::string(e.what()).starts_with(local)) throw;
+    throw Exception(local + std::to_string(linhaInicial + leitor.RegistroAtual - 1) + ": " + e.what());
+  } catch (const std::exception& e) {
+    throw Exception(local + std::to_string(linhaInicial + leitor.RegistroAtual - 1) + ": " + e.what());
+  }
   resultado.Lida = true;
   resultado.Numero = std::to_string(nota.Ide.nNF);
-
-  const std::string chave = SomenteNumeros(nota.infNFe.ID);
-  // An empty key would match every movement stored without one.
-  if (!chave.empty()) {
-    db::TQuery q(*fConector, "SELECT COUNT(*) FROM movimentacao WHERE chaveNFe = :chaveNFe");
-    q.ParamByName("chaveNFe") = Variant(chave);
-    q.Open();
-    if (q.Field(0).AsInteger() > 0) {
-      resultado.Texto = "já importada";
-      return resultado;
-    }
+  if (JaImportada(nota)) {
+    resultado.Texto = "já importada";
+    return resultado;
   }
-
-  const std::string ponto = fConector->Savepoint();
+  const std::string identificacao = "Nota " + std::to_string(nota.Ide.nNF) + ", série " +
+                                    std::to_string(nota.Ide.serie) + ", linha " + std::to_string(linhaInicial) + ": ";
   try {
     GravarNota(nota, resultado);
-  } catch (...) {
-    fConector->RollbackToSavepoint(ponto);
-    fConector->ReleaseSavepoint(ponto);
-    throw;
+  } catch (const std::exception& e) {
+    throw Exception(identificacao + e.what());
   }
-  if (!resultado.Importada) fConector->RollbackToSavepoint(ponto);
-  fConector->ReleaseSavepoint(ponto);
+  if (!resultado.Importada) throw Exception(identificacao + resultado.Texto);
   return resultado;
 }
 

@@ -130,7 +130,24 @@ struct TLeitorRegistros {
     return converter(ok, S(tag));
   }
 
-  nfe::TDetCollectionItem& Item() { return *n.Det.Items(n.Det.Count() - 1); }
+  nfe::TDetCollectionItem& Item() {
+    if (n.Det.Count() == 0)
+      throw EOutOfRange("o registro " + r.ID + " vem antes do item (registro H) a que pertence");
+    return *n.Det.Items(n.Det.Count() - 1);
+  }
+  // A SEBRAE-layout CEST line carries the scale indicator, the maker's CNPJ and the benefit code after the CEST.
+  void Cest() {
+    nfe::TProd& p = Item().Prod;
+    p.CEST = S("CEST");
+    const std::string indEscala = Trim(r.CampoNaPosicao(2));
+    if (!indEscala.empty()) {
+      bool ok = false;
+      p.indEscala = nfe::StrParaIndEscala(ok, indEscala);
+      if (!ok) throw EConvertError("Erro ao ler o campo indEscala. Conteúdo inválido = " + indEscala);
+    }
+    if (const std::string cnpj = Trim(r.CampoNaPosicao(3)); !cnpj.empty()) p.CNPJFab = cnpj;
+    if (const std::string beneficio = Trim(r.CampoNaPosicao(4)); !beneficio.empty()) p.cBenef = beneficio;
+  }
 
   void B() {
     nfe::TIde& ide = n.Ide;
@@ -590,7 +607,7 @@ const std::unordered_map<std::string, TRotina>& Registros() {
       {"H", [](L& l) { l.Det(); }},
       {"I", [](L& l) { l.Prod(); }},
       {"I05A", [](L& l) { l.Item().Prod.NVE.New()->NVE = l.S("NVE"); }},
-      {"I05C", [](L& l) { l.Item().Prod.CEST = l.S("CEST"); }},
+      {"I05C", [](L& l) { l.Cest(); }},
       {"I18", [](L& l) { l.DI(); }},
       {"I25", [](L& l) { l.Adi(); }},
       {"I50", [](L& l) { l.Exportacao(); }},
@@ -1007,8 +1024,15 @@ bool TNFeRTXT::LerTxt() {
   fVersao = (versao[0] - '0') * 100 + (versao[2] - '0') * 10 + (versao[3] - '0');
   NFe.infNFe.SetVersao(fVersao / 100.0);
 
-  for (size_t i = 1; i < ConteudoArquivo.size(); ++i) LerRegistro(ConteudoArquivo[i]);
+  for (RegistroAtual = 1; RegistroAtual < ConteudoArquivo.size(); ++RegistroAtual)
+    LerRegistro(ConteudoArquivo[RegistroAtual]);
   return true;
+}
+
+std::string TNFeRTXT::CampoNaPosicao(size_t posicao) const {
+  if (posicao >= fCampos.size()) return "";
+  const std::string& campo = fCampos[posicao];
+  return campo.starts_with(kSecao) ? "" : campo;
 }
 
 void TNFeRTXT::LerRegistro(const std::string& Registro) {

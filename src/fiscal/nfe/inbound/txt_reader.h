@@ -33,6 +33,8 @@ class TNFeRTXT {
   // The record being read (prepared) and its identifier, upper-cased.
   std::string Registro;
   std::string ID;
+  // The index in ConteudoArquivo of the record LerTxt reads, or read last: where a failure lies.
+  size_t RegistroAtual = 0;
 
   // False when no file has that name; otherwise its lines go into ConteudoArquivo.
   bool CarregarArquivo(const std::string& CaminhoArquivo);
@@ -42,6 +44,8 @@ class TNFeRTXT {
   bool LerTxt();
   // Reads one prepared record.
   void LerRegistro(const std::string& Registro);
+  // The current record's field at that position (1 the first after the identifier), "" when it has fewer.
+  std::string CampoNaPosicao(size_t posicao) const;
   // One field of the current record converted by its kind (tcStr, tcEsp, tcInt, tcInt64, the decimals, tcDat,
   // tcDatHor, tcHor).
   Variant LerCampo(TfscTipoCampo Tipo, const std::string& TAG);

@@ -1,5 +1,11 @@
 #include "fiscal/nfe/inbound/verificacao_nfe_recebida.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/nfe/sefaz/ssl/dfe_ssl.h"
 #include "fiscal/toolkit/text_number.h"
@@ -30,6 +36,50 @@ bool CertificadoDoEmitente(const std::string& certificadoBase64, const std::stri
 }
 
 }  // namespace
+
+std::string LerArquivoDeNota(const std::string& arquivo, std::string& bytes) {
+  bytes.clear();
+  // Opened without following a link and without waiting on a FIFO, then checked for what it is.
+  const int fd = ::open(arquivo.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? kRecusaNaoArquivo : kRecusaIlegivel;
+  struct stat st {};
+  std::string motivo;
+  if (::fstat(fd, &st) != 0)
+    motivo = kRecusaIlegivel;
+  else if (!S_ISREG(st.st_mode))
+    motivo = kRecusaNaoArquivo;
+  else if (static_cast<std::uintmax_t>(st.st_size) > kTamanhoMaximoNota)
+    motivo = kRecusaTamanho;
+  char bloco[65536];
+  while (motivo.empty()) {
+    const ssize_t n = ::read(fd, bloco, sizeof bloco);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) motivo = kRecusaIlegivel;
+    if (n <= 0) break;
+    bytes.append(bloco, static_cast<size_t>(n));
+    // A file that grows while read is held to the same cap.
+    if (bytes.size() > kTamanhoMaximoNota) motivo = kRecusaTamanho;
+  }
+  ::close(fd);
+  if (!motivo.empty()) bytes.clear();
+  return motivo;
+}
+
+std::string MotivoDocumento(nfe::TFalhaDocumento falha) {
+  switch (falha) {
+    case nfe::TFalhaDocumento::fdNenhuma:
+      return "";
+    case nfe::TFalhaDocumento::fdNaoXML:
+      return kRecusaNaoXML;
+    case nfe::TFalhaDocumento::fdDTD:
+      return kRecusaDTD;
+    case nfe::TFalhaDocumento::fdNaoNFe:
+      return kRecusaNaoNFe;
+    case nfe::TFalhaDocumento::fdEstrutura:
+      break;
+  }
+  return kRecusaAssinatura;
+}
 
 std::string MotivoRecusa(nfe::NotaFiscal& nota) {
   const nfe::TNFe& n = nota.NFe();

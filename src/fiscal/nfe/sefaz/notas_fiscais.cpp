@@ -1,5 +1,6 @@
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <istream>
 #include <iterator>
@@ -43,7 +44,45 @@ std::string ValorAtributo(const std::string& xml, const std::string& atributo) {
   return fim == std::string::npos ? "" : xml.substr(ini, fim - ini);
 }
 
+const char* const kBOM = "\xEF\xBB\xBF";
+
+// The text after a byte-order mark and the XML declaration that open it, whatever the declaration's quotes or case.
+std::string SemDeclaracaoInicial(const std::string& texto) {
+  size_t ini = texto.rfind(kBOM, 0) == 0 ? 3 : 0;
+  ini = std::min(texto.size(), texto.find_first_not_of(" \t\r\n", ini));
+  if (Minusculo(texto.substr(ini, 5)) == "<?xml") {
+    const size_t fim = texto.find("?>", ini);
+    if (fim != std::string::npos) ini = fim + 2;
+  }
+  return texto.substr(ini);
+}
+
+// The encoding the opening declaration names, lower case; "" for none.
+std::string CodificacaoDeclarada(const std::string& bytes) {
+  size_t ini = bytes.find_first_not_of(" \t\r\n");
+  if (ini == std::string::npos || Minusculo(bytes.substr(ini, 5)) != "<?xml") return "";
+  const size_t fim = bytes.find("?>", ini);
+  if (fim == std::string::npos) return "";
+  const std::string declaracao = Minusculo(bytes.substr(ini, fim - ini));
+  size_t p = declaracao.find("encoding");
+  if (p == std::string::npos) return "";
+  p = declaracao.find_first_of("\"'", p);
+  if (p == std::string::npos) return "";
+  const size_t q = declaracao.find(declaracao[p], p + 1);
+  return q == std::string::npos ? "" : declaracao.substr(p + 1, q - p - 1);
+}
+
 }  // namespace
+
+std::string TextoDeBytesXML(const std::string& bytes) {
+  if (bytes.rfind(kBOM, 0) == 0) return bytes.substr(3);
+  const std::string codificacao = CodificacaoDeclarada(bytes);
+  if (codificacao == "iso-8859-1" || codificacao == "latin1" || codificacao == "windows-1252" ||
+      codificacao == "cp1252")
+    return Win1252ToUtf8(bytes);
+  if (codificacao.empty() && !IsValidUtf8(bytes)) return Win1252ToUtf8(bytes);
+  return bytes;
+}
 
 // ---------------------------------------------------------------------------------------------- NotaFiscal
 
@@ -361,7 +400,12 @@ void TNotasFiscais::ImprimirResumidoPDF(std::ostream& AStream) {
 bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe) {
   const AnsiString bytes = LerArquivo(CaminhoArquivo);
   const int antes = Count();
-  const bool ok = LoadFromString(XMLDeclaradoUTF8(bytes) ? bytes : Win1252ToUtf8(bytes), AGerarNFe);
+  bool ok = false;
+  const TFalhaDocumento falha = LoadFromDocumento(bytes, AGerarNFe);
+  if (falha == TFalhaDocumento::fdNenhuma)
+    ok = true;
+  else if (falha == TFalhaDocumento::fdNaoXML || falha == TFalhaDocumento::fdNaoNFe)
+    ok = LoadFromString(TextoDeBytesXML(bytes), AGerarNFe);
   if (ok)
     for (int i = antes; i < Count(); ++i) Items(i).SetNomeArq(CaminhoArquivo);
   return ok;
@@ -371,11 +415,28 @@ bool TNotasFiscais::LoadFromStream(std::istream& AStream, bool AGerarNFe) {
   AStream.clear();
   AStream.seekg(0);
   const AnsiString bytes{std::istreambuf_iterator<char>(AStream), std::istreambuf_iterator<char>()};
-  return LoadFromString(XMLDeclaradoUTF8(bytes) ? bytes : Win1252ToUtf8(bytes), AGerarNFe);
+  return LoadFromString(TextoDeBytesXML(bytes), AGerarNFe);
+}
+
+TFalhaDocumento TNotasFiscais::LoadFromDocumento(const std::string& ABytes, bool AGerarNFe) {
+  const TDocumentoNFe documento = LerDocumentoNFe(ABytes);
+  if (documento.Falha != TFalhaDocumento::fdNenhuma) return documento.Falha;
+  const int antes = Count();
+  bool lida = false;
+  try {
+    NotaFiscal& nota = Add();
+    lida = nota.LerXML(documento.Texto);
+    if (lida && AGerarNFe) nota.GerarXML();
+  } catch (const std::exception&) {
+    lida = false;
+  }
+  if (lida) return TFalhaDocumento::fdNenhuma;
+  while (Count() > antes) Delete(Count() - 1);
+  return TFalhaDocumento::fdNaoNFe;
 }
 
 bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFe) {
-  std::string resto = XMLDeclaradoUTF8(AXMLString) ? RemoverDeclaracaoXML(AXMLString) : AXMLString;
+  std::string resto = SemDeclaracaoInicial(AXMLString);
   const int antes = Count();
   while (resto.find("</NFe>") != std::string::npos) {
     // The piece is the element that opens the text, up to its own end tag.

@@ -10,6 +10,7 @@
 #include "fiscal/nfe/model/nfe_document.h"
 #include "fiscal/nfe/model/nfe_reader.h"
 #include "fiscal/nfe/model/nfe_writer.h"
+#include "fiscal/nfe/sefaz/documento_nfe.h"
 #include "fiscal/nfe/sefaz/idazo_danfe.h"
 #include "fiscal/nfe/sefaz/nfe_configuracoes.h"
 #include "fiscal/toolkit/object_list.h"
@@ -129,6 +130,11 @@ class NotaFiscal {
   std::string FNomeArq;
 };
 
+// The text of an XML file's bytes: a byte-order mark decides; otherwise the encoding the declaration names
+// (ISO-8859-1 and Windows-1252 read as Windows-1252); UTF-8 when it names none, except bytes that are no UTF-8 at
+// all, which older files wrote in Windows-1252.
+std::string TextoDeBytesXML(const std::string& bytes);
+
 class TNotasFiscais {
  public:
   // EDAZoNFeException "AOwner deve ser do tipo TDAZoNFe" for another owner.
@@ -168,12 +174,17 @@ class TNotasFiscais {
   void ImprimirResumidoPDF();
   void ImprimirResumidoPDF(std::ostream& AStream);
 
-  // True when this call added a note; the notes added get NomeArq = the file. A file that does not declare
-  // UTF-8 is read as Windows-1252.
+  // True when this call added a note; the notes added get NomeArq = the file. A file that is one nfeProc or NFe
+  // document is read as LoadFromDocumento reads it (and adds nothing when refused); any other text is split as
+  // LoadFromString does, in the encoding its bytes declare (TextoDeBytesXML).
   bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe = false);
   bool LoadFromStream(std::istream& AStream, bool AGerarNFe = false);
-  // A piece ends at the end tag of the element that opens it (NFe, nfeProc or procNFe).
+  // A piece ends at the end tag of the element that opens it (NFe, nfeProc or procNFe); a leading XML
+  // declaration is dropped whatever its quotes or case.
   bool LoadFromString(const std::string& AXMLString, bool AGerarNFe = false);
+  // The one note of a document from outside (LerDocumentoNFe): added and read from the rebuilt text when the
+  // document passes, nothing added otherwise; the result says why.
+  TFalhaDocumento LoadFromDocumento(const std::string& ABytes, bool AGerarNFe = false);
   // Adds a note and reads the INI into it; true when the list is not empty.
   bool LoadFromIni(const std::string& AIniString);
   // The INI form of the first note; "" for an empty list.

@@ -37,16 +37,11 @@ class JanelaSped : public testsupport::MdiFormsTest {
     SetNowSource([] { return EncodeDateTime(2024, 3, 10, 9, 0, 0); });
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    empresaAntes = DadosEmpresa;
     DadosEmpresa.RazaoSocial = "Padaria São José";
     DadosEmpresa.CNPJ = "12345678000190";
     DadosEmpresa.UF = "CE";
     DadosEmpresa.Contador.EMail = "";
     ExecutarComitado("INSERT INTO empresa (razaoSocial, nomeFantasia, cnpj) VALUES ('A', 'A', '1'), ('B', 'B', '2')");
-  }
-  void TearDown() override {
-    DadosEmpresa = empresaAntes;
-    MdiFormsTest::TearDown();
   }
   std::unique_ptr<TfrmSped> Nova() {
     auto f = std::make_unique<TfrmSped>(dm->FDConnection);
@@ -66,7 +61,6 @@ class JanelaSped : public testsupport::MdiFormsTest {
   }
 
   testsupport::TempDir pasta;
-  TEmpresa empresaAntes;
 };
 
 TEST_F(JanelaSped, ThePeriodIsThePreviousMonthAndTheInventoryFollowsTheEndDate) {
@@ -89,7 +83,7 @@ TEST_F(JanelaSped, ThePeriodIsThePreviousMonthAndTheInventoryFollowsTheEndDate) 
   EXPECT_EQ(f->cbCSTs->currentText().toStdString(), "[1] Movimentação");
   dialogs.QueuePasta(std::nullopt);
   EXPECT_EQ(Falha(*f), "");
-  EXPECT_EQ(LidoPorOutraSessao("SELECT valor FROM configuracoes WHERE grupo = 'FORTES' AND chave = 'ORIGEMCSTS'"),
+  EXPECT_EQ(Comitado("SELECT valor FROM configuracoes WHERE grupo = 'FORTES' AND chave = 'ORIGEMCSTS'"),
             "1");
   EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty());
   EXPECT_EQ(Nova()->cbCSTs->currentIndex(), 1);
@@ -128,7 +122,7 @@ TEST_F(JanelaSped, APeriodThatEndsBeforeItStartsIsRefusedBeforeAnythingIsAskedOr
   EXPECT_EQ(dialogs.Last().Titulo, "SPED");
   EXPECT_EQ(dialogs.Last().Flags, 64);
   EXPECT_TRUE(fs::is_empty(pasta.Path()));
-  EXPECT_EQ(LidoPorOutraSessao("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'fortes' AND chave = 'OrigemCSTs'"),
+  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'fortes' AND chave = 'OrigemCSTs'"),
             "0");
 }
 
@@ -154,8 +148,8 @@ TEST_F(JanelaSped, AnEmptyAccountantAddressIsAskedAndChecked) {
   dialogs.QueueTexto(std::string("contabil@escritorio.cnt.br"));
   EXPECT_EQ(Falha(*f), "");
   EXPECT_EQ(DadosEmpresa.Contador.EMail, "contabil@escritorio.cnt.br");
-  EXPECT_EQ(LidoPorOutraSessao("SELECT COUNT(*) FROM empresa WHERE contadorEMail = 'contabil@escritorio.cnt.br'"),
-            LidoPorOutraSessao("SELECT COUNT(*) FROM empresa"));
+  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM empresa WHERE contadorEMail = 'contabil@escritorio.cnt.br'"),
+            Comitado("SELECT COUNT(*) FROM empresa"));
   EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::Mensagem).size(), 1u);
   EXPECT_TRUE(fs::is_empty(pasta.Path()));
 }
@@ -186,7 +180,7 @@ TEST_F(JanelaSped, OnlySintegraIsWrittenPackedAndItsFolderOpened) {
   EXPECT_EQ(perguntas[0].Titulo, "Arquivo(s) gerado(s) scom sucesso!");
   for (int i = 0; i < 500 && !fs::exists(registro); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(ReadFileBytes(registro), (pasta / "saida").string() + "\n");
-  EXPECT_EQ(LidoPorOutraSessao("SELECT valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'MESSPED'"),
+  EXPECT_EQ(Comitado("SELECT valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'MESSPED'"),
             "03/2024");
 
   // A writer's failure comes back under the window's name.
@@ -226,9 +220,9 @@ TEST_F(JanelaSped, AnEfdWithDataErrorsKeepsItsErrorFileAndStopsBeforeSintegraAnd
   ASSERT_EQ(arquivos, std::vector<std::string>{"EFD_20240201_20240229_Erros.txt"});
   EXPECT_NE(ReadFileBytes(pasta / "EFD_20240201_20240229_Erros.txt").find("Campo serie em branco"), std::string::npos);
   EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty());
-  EXPECT_EQ(LidoPorOutraSessao("SELECT valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'MESSPED'"),
+  EXPECT_EQ(Comitado("SELECT valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'MESSPED'"),
             "<none>");
-  EXPECT_EQ(LidoPorOutraSessao("SELECT valor FROM configuracoes WHERE grupo = 'FORTES' AND chave = 'ORIGEMCSTS'"),
+  EXPECT_EQ(Comitado("SELECT valor FROM configuracoes WHERE grupo = 'FORTES' AND chave = 'ORIGEMCSTS'"),
             "0");
 }
 

@@ -3,7 +3,7 @@
 // totals and volumes.
 #include "fiscal/nfe/emission/assistente_nfe_blo.h"
 
-#include "assistente_nfe_test_env.h"
+#include "assistente_nfe_fixture.h"
 #include "platform/rtl/message_box_codes.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The issue wizard's look-ups: the person, carrier, city and AIDF lists run as the lookup-list dialog runs them,
 // taking a row into the movement, the direct look-ups by id and document, and a company customer registered
 // from the CNPJ query's answer.
-#include "assistente_nfe_test_env.h"
+#include "assistente_nfe_fixture.h"
 #include "fiscal/nfe/emission/assistente_nfe_blo.h"
 #include "platform/rtl/message_box_codes.h"
 #include "platform/rtl/text.h"

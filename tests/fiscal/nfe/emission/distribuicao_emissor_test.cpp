@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/text_routines.h"
-#include "emissor_test_env.h"
+#include "emissor_fixture.h"
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
 
 namespace {

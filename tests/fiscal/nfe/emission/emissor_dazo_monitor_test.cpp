@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "emissor_test_env.h"
+#include "emissor_fixture.h"
 #include "fakes/dazo_monitor_fake.h"
 #include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"

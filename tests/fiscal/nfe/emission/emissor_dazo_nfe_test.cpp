@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "emissor_test_env.h"
+#include "emissor_fixture.h"
 #include "fiscal/nfe/sefaz/nfe_autorizacao.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "platform/crypto/certificate_store.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "emissor_test_env.h"
+#include "emissor_fixture.h"
 #include "fiscal/printing/danfe/danfe_rl.h"
 #include "fiscal/printing/dfe_report.h"
 #include "platform/crypto/secret_protection.h"

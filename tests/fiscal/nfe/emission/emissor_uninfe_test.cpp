@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "emissor_test_env.h"
+#include "emissor_fixture.h"
 #include "fakes/uninfe_emitter.h"
 #include "platform/rtl/encoding.h"
 

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "eventos_nfe_test_env.h"
+#include "eventos_nfe_fixture.h"
 #include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -170,6 +171,116 @@ TEST_F(EventosNFeBloTest, CorrectionLettersAreNumberedPerMovementAndARefusalKeep
   EXPECT_FALSE(r.Concluido);
   EXPECT_EQ(r.Erro, "");
   EXPECT_EQ(PedidosDe("RecepcaoEvento").size(), 3u);
+}
+
+// SEFAZ registers the event and its answer is lost on the way back.
+class EventoRespostaPerdida : public EventosNFeBloTest {
+ protected:
+  void SetUp() override {
+    EventosNFeBloTest::SetUp();
+    // A held answer is given up soon.
+    Set("NFe", "TimeOut", "1500");
+  }
+  // How many events of that type SEFAZ holds for the key.
+  size_t EventosNaSefaz(const std::string& chave, const std::string& tipo) {
+    size_t n = 0;
+    for (const std::string& e : sim_.Note(chave).events) n += e.find("<tpEvento>" + tipo + "</tpEvento>") != std::string::npos;
+    return n;
+  }
+  static constexpr fakes::TSefazFault kFalhas[] = {fakes::TSefazFault::SoapFault500, fakes::TSefazFault::EmptyBody,
+                                                   fakes::TSefazFault::MalformedXml, fakes::TSefazFault::Hold,
+                                                   fakes::TSefazFault::Cut,          fakes::TSefazFault::Redirect};
+};
+
+TEST_F(EventoRespostaPerdida, ALostCancellationAnswerIsSettledByTheConsultationAndTheMovementFollows) {
+  int64_t id = 30;
+  for (const fakes::TSefazFault falha : kFalhas) {
+    SCOPED_TRACE(static_cast<int>(falha));
+    ++id;
+    const std::string chave = NotaAutorizada(55, static_cast<int>(id));
+    nfe::TCancelamentoNFeBlo blo(MovimentoComChave(chave, id));
+    contas_.clear();
+    sim_.Fault(falha);
+    const nfe::TResultadoEventoNFe r = blo.Cancelar(chave, "pedido desistido pelo cliente");
+    EXPECT_TRUE(r.Concluido) << r.Erro;
+    EXPECT_EQ(r.Erro, "");
+    EXPECT_EQ(sim_.Note(chave).cStat, 101);
+    EXPECT_EQ(EventosNaSefaz(chave, "110111"), 1u) << "cancelled once";
+    const std::string where = "idMovimentacao = " + std::to_string(id);
+    EXPECT_EQ(Coluna("stMov", "movimentacao", where), "C");
+    ASSERT_EQ(contas_.size(), 1u);
+    EXPECT_EQ(contas_[0], TChamadaContas(toMovimentacao, true, id));
+    // The stored event is SEFAZ's own, taken from the consultation.
+    const std::string evento = ReadFileBytes(nfe::TEmissorNFe::ArquivoEventoAtual());
+    EXPECT_NE(nfe::TEmissorNFe::ArquivoEventoAtual().find(chave + "-eve-canc.xml"), std::string::npos);
+    EXPECT_NE(evento.find("<procEventoNFe"), std::string::npos) << evento;
+    EXPECT_NE(evento.find("<nProt>"), std::string::npos) << evento;
+  }
+}
+
+TEST_F(EventoRespostaPerdida, WithTheConsultationLostTooNothingIsDecidedAndTheRetrysDuplicateCancels) {
+  const std::string chave = NotaAutorizada();
+  nfe::TCancelamentoNFeBlo blo(MovimentoComChave(chave));
+  sim_.Fault(fakes::TSefazFault::Cut);
+  sim_.Fault(fakes::TSefazFault::EmptyBody);
+  nfe::TResultadoEventoNFe r = blo.Cancelar(chave, "pedido desistido pelo cliente");
+  EXPECT_FALSE(r.Concluido);
+  EXPECT_NE(r.Erro.find("não se sabe"), std::string::npos) << r.Erro;
+  EXPECT_EQ(r.Erro.find("-1"), std::string::npos) << r.Erro;
+  EXPECT_EQ(sim_.Note(chave).cStat, 101) << "SEFAZ holds it cancelled";
+  EXPECT_EQ(Coluna("stMov"), "E");
+  EXPECT_TRUE(contas_.empty());
+
+  // The retry is refused as a duplicate (573): the consultation that follows finds the cancellation.
+  r = blo.Cancelar(chave, "pedido desistido pelo cliente");
+  EXPECT_TRUE(r.Concluido) << r.Erro;
+  EXPECT_EQ(Coluna("stMov"), "C");
+  EXPECT_EQ(contas_.size(), 1u);
+  EXPECT_EQ(EventosNaSefaz(chave, "110111"), 1u);
+  EXPECT_EQ(PedidosDe("RecepcaoEvento").size(), 2u);
+  EXPECT_NE(ReadFileBytes(nfe::TEmissorNFe::ArquivoEventoAtual()).find("<procEventoNFe"), std::string::npos);
+}
+
+TEST_F(EventoRespostaPerdida, ABatchRefusedWholeIsShownWithItsStatusWithoutAConsultation) {
+  const std::string chave = NotaAutorizada();
+  nfe::TCancelamentoNFeBlo blo(MovimentoComChave(chave));
+  sim_.Script("RecepcaoEvento", Resposta(999, "Rejeição: Erro não catalogado"));
+  const size_t consultas = PedidosDe("NfeConsultaProtocolo").size();
+  const nfe::TResultadoEventoNFe r = blo.Cancelar(chave, "pedido desistido pelo cliente");
+  EXPECT_FALSE(r.Concluido);
+  EXPECT_EQ(r.Erro, "999 - Rejeição: Erro não catalogado");
+  EXPECT_EQ(PedidosDe("NfeConsultaProtocolo").size(), consultas);
+  EXPECT_EQ(sim_.Note(chave).cStat, 100);
+  EXPECT_EQ(Coluna("stMov"), "E");
+}
+
+TEST_F(EventoRespostaPerdida, ALostCorrectionLetterAnswerIsRecordedOnceAndTheNextTakesTheNextNumber) {
+  const std::string chave = NotaAutorizada();
+  nfe::TCartaCorrecaoBlo blo(MovimentoComChave(chave));
+  for (const fakes::TSefazFault falha : kFalhas) {
+    SCOPED_TRACE(static_cast<int>(falha));
+    const int seq = blo.ProximaSequencia();
+    sim_.Fault(falha);
+    const nfe::TResultadoEventoNFe r = blo.Enviar(chave, "Corrige o endereco numero " + std::to_string(seq));
+    EXPECT_TRUE(r.Concluido) << r.Erro;
+    EXPECT_EQ(Coluna("numCCe"), std::to_string(seq));
+    EXPECT_EQ(EventosNaSefaz(chave, "110110"), static_cast<size_t>(seq));
+    EXPECT_NE(ReadFileBytes(nfe::TEmissorNFe::ArquivoEventoAtual()).find("<nSeqEvento>" + std::to_string(seq)),
+              std::string::npos);
+  }
+  // Both answers lost: the letter stays unrecorded; the retry's 573 is followed by the consultation.
+  const int seq = blo.ProximaSequencia();
+  sim_.Fault(fakes::TSefazFault::Cut);
+  sim_.Fault(fakes::TSefazFault::Cut);
+  nfe::TResultadoEventoNFe r = blo.Enviar(chave, "Corrige o bairro do destinatario");
+  EXPECT_FALSE(r.Concluido);
+  EXPECT_NE(r.Erro.find("não se sabe"), std::string::npos) << r.Erro;
+  EXPECT_EQ(Coluna("numCCe"), std::to_string(seq - 1));
+  r = blo.Enviar(chave, "Corrige o bairro do destinatario");
+  EXPECT_TRUE(r.Concluido) << r.Erro;
+  EXPECT_EQ(Coluna("numCCe"), std::to_string(seq));
+  EXPECT_EQ(Coluna("textoCCe"), "Corrige o bairro do destinatario");
+  EXPECT_EQ(EventosNaSefaz(chave, "110110"), static_cast<size_t>(seq));
 }
 
 class InutilizacaoNFeBloTest : public EventosNFeBloTest {

@@ -13,7 +13,7 @@
 
 #include "base/config_ini.h"
 #include "base/file_routines.h"
-#include "emissor_test_env.h"
+#include "emissor_fixture.h"
 #include "fakes/mime_outline.h"
 #include "fakes/smtp_stub.h"
 #include "fiscal/printing/danfce/danfce_fortes.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/text_routines.h"
-#include "emissor_test_env.h"
+#include "emissor_fixture.h"
 #include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "support/schema_validation.h"

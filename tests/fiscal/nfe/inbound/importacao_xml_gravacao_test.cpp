@@ -43,7 +43,6 @@ class GravacaoDeNotas : public testsupport::SchemaDbTest {
     opcoes_.codCfop = "1102";
     opcoes_.idOperador = 7;
   }
-  void Exec(const std::string& sql) { db::TQuery(Conn(), sql).ExecSQL(); }
   // A value seen from another station: only what was committed.
   std::string Lido(const std::string& sql) {
     auto outra = Connect();

@@ -6,7 +6,7 @@
 
 #include "fiscal/nfe/inbound/importacao_xml.h"
 #include "fiscal/nfe/inbound/verificacao_nfe_recebida.h"
-#include "fiscal/nfe/sefaz/ssl/ssl_test_env.h"
+#include "fiscal/nfe/sefaz/ssl/ssl_fixture.h"
 #include "notas_recebidas.h"
 #include "platform/db/query.h"
 #include "support/schema_db_test.h"
@@ -81,7 +81,7 @@ TEST_F(PastaDeNotas, OnlyAuthorisedNotesOfTheCompanyAreListedAndTheForgedOnesAre
   Gravar(pasta_ / Nome(j.chave), comEntidade);
   Gravar(pasta_ / Nome(k.chave), Autorizada(k));
   Gravar(pasta_ / Nome(l.chave), Autorizada(l, Protocolo(l.chave, l.digest, 110)));
-  // A truncated file under a valid key reads as no note at all.
+  // A truncated file under a valid key is no XML at all.
   const std::string inteira = Autorizada(e);
   Gravar(pasta_ / Nome(e.chave, "-truncada.xml"), inteira.substr(0, inteira.size() / 2));
 
@@ -112,6 +112,8 @@ TEST_F(PastaDeNotas, OnlyAuthorisedNotesOfTheCompanyAreListedAndTheForgedOnesAre
       {Nome(j.chave), inbound::kRecusaDTD},
       {Nome(k.chave), inbound::kRecusaCertificado},
       {Nome(l.chave), "nota não autorizada (status 110)."},
+      {Nome(f.chave, "-outro.xml"), inbound::kRecusaNaoNFe},
+      {Nome(e.chave, "-truncada.xml"), inbound::kRecusaNaoXML},
   };
   std::sort(esperados.begin(), esperados.end());
   EXPECT_EQ(motivos, esperados);

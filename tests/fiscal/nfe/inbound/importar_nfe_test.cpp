@@ -49,7 +49,6 @@ class ImportarNFeTxt : public testsupport::SchemaDbTest {
          "('3304557', 'RJ', 'RIO DE JANEIRO')");
     importador = std::make_unique<TImportarNFe>(&Conn());
   }
-  void Exec(const std::string& sql) { db::TQuery(Conn(), sql).ExecSQL(); }
   std::string L(const std::string& sql) { return inboundtest::Linhas(Conn(), sql); }
   std::string Arquivo(const std::string& nome, const std::string& texto) {
     const fs::path caminho = pasta / nome;
@@ -119,16 +118,17 @@ TEST_F(ImportarNFeTxt, TwoNotesBecomeTwoMovementsAndASecondRunNamesThemAsImporte
             "OUTRA NATUREZA");
 }
 
-TEST_F(ImportarNFeTxt, ChunksWithoutHeaderOrThatTheReaderRefusesAreNamed) {
+TEST_F(ImportarNFeTxt, AChunkTheReaderRefusesIsNamedWithItsLineAndNothingOfTheFileStays) {
   const std::string texto = "NOTAFISCAL|2\n" + Nota310() + "A|5.00|NFe1|\nB|35|\n" + Nota400("124", ChaveTxt(124));
+  const std::string n310 = Nota310();
+  const size_t linha = static_cast<size_t>(std::count(n310.begin(), n310.end(), '\n')) + 2;
   TReturnBoolean r = Importar(Arquivo("partes.txt", texto));
-  ASSERT_FALSE(r.HasError) << r.Mensage;
-  EXPECT_EQ(r.Mensage, "Notas importadas:\rNota 45 (ID: " + Id(45) + ")\rNota 2: não foi lida\rNota 124 (ID: " +
-                           Id(124) + ")");
+  EXPECT_TRUE(r.HasError);
+  EXPECT_EQ(r.Mensage, "Nenhuma nota do arquivo foi importada.\rNota 2, linha " + std::to_string(linha) +
+                           ": a nota não pôde ser lida");
+  EXPECT_EQ(L("SELECT COUNT(*) FROM movimentacao"), "0");
 
   // A first line "A|3.10|…" needs no header.
-  Exec("DELETE FROM itens");
-  Exec("DELETE FROM movimentacao");
   r = Importar(Arquivo("sem_cabecalho.txt", Nota310()));
   ASSERT_FALSE(r.HasError) << r.Mensage;
   EXPECT_EQ(r.Mensage, "Notas importadas:\rNota 45 (ID: " + Id(45) + ")");
@@ -207,31 +207,34 @@ TEST_F(ImportarNFeTxt, ItemsTaxesReferencesHoursAndPurposeComeFromTheNote) {
             "S|NFe|M|10;E|NFe|M|8;S|NFe|M|265");
 }
 
-TEST_F(ImportarNFeTxt, ANoteWhoseStoreFailsLeavesNoneOfItsRows) {
+TEST_F(ImportarNFeTxt, ANoteWhoseStoreFailsTakesBackTheWholeFile) {
   const std::string falha = TrocarTxt(Nota400("124", ChaveTxt(124), "NATUREZA DA FALHA", "51025"),
                                    "E02|11444777000161|", "E02|11444777000242|");
-  TReturnBoolean r = Importar(Arquivo("falha.txt", Nota400("123", ChaveTxt(123)) + falha));
-  ASSERT_FALSE(r.HasError) << r.Mensage;
-  const std::string inicio = "Notas importadas:\rNota 123 (ID: " + Id(123) + ")\rNota 124: TMovimentacaoBlo: ";
+  const std::string primeira = Nota400("123", ChaveTxt(123));
+  const size_t linha = static_cast<size_t>(std::count(primeira.begin(), primeira.end(), '\n')) + 1;
+  TReturnBoolean r = Importar(Arquivo("falha.txt", primeira + falha));
+  EXPECT_TRUE(r.HasError);
+  const std::string inicio = "Nenhuma nota do arquivo foi importada.\rNota 124, série 1, linha " +
+                             std::to_string(linha) + ": TMovimentacaoBlo: ";
   EXPECT_EQ(r.Mensage.substr(0, inicio.size()), inicio) << r.Mensage;
-  EXPECT_EQ(L("SELECT COUNT(*) FROM movimentacao"), "1");
+  EXPECT_EQ(L("SELECT COUNT(*) FROM movimentacao"), "0");
   EXPECT_EQ(L("SELECT COUNT(*) FROM nat_op WHERE descricao = 'NATUREZA DA FALHA'"), "0");
   EXPECT_EQ(L("SELECT COUNT(*) FROM pessoas WHERE cpfCnpj = '11444777000242'"), "0");
-  EXPECT_EQ(L("SELECT COUNT(*) FROM itens"), "1");
+  EXPECT_EQ(L("SELECT COUNT(*) FROM itens"), "0");
 }
 
-TEST_F(ImportarNFeTxt, AFailureWhileANoteIsPreparedEndsTheImportAndKeepsTheNotesBefore) {
+TEST_F(ImportarNFeTxt, AFailureWhileANoteIsPreparedNamesTheNoteAndKeepsNothingOfTheFile) {
   struct Caso {
     std::string de, para, mensagem;
   };
   const Caso casos[] = {
       {"|2024-03-06T14:32", "|2024-13-06T14:32",
-       "Erro ao ler o campo dhSaiEnt. Conteúdo inválido = 2024-13-06T14:32:00-03:00"},
-      {"E02|11444777000161|\n", "", "Informe o CPF/CNPJ da pessoa"},
-      {"|VENDA DE MERCADORIA|", "||", "A descrição da natureza de operação."},
-      {"I|00123|", "I|X1|", ""},
-      {"I|00123|", "I|-5|", "A ID do produto deve ser maior ou igual a zero."},
-      {"H|7|LOTE 9|\n", "", ""},
+       "Nota 2, linha 36: Erro ao ler o campo dhSaiEnt. Conteúdo inválido = 2024-13-06T14:32:00-03:00"},
+      {"E02|11444777000161|\n", "", "Nota 204, série 1, linha 35: Informe o CPF/CNPJ da pessoa"},
+      {"|VENDA DE MERCADORIA|", "||", "Nota 206, série 1, linha 35: A descrição da natureza de operação."},
+      {"I|00123|", "I|X1|", "Nota 208, série 1, linha 35: "},
+      {"I|00123|", "I|-5|", "Nota 210, série 1, linha 35: A ID do produto deve ser maior ou igual a zero."},
+      {"H|7|LOTE 9|\n", "", "Nota 2, linha 43: o registro I vem antes do item (registro H) a que pertence"},
   };
   int numero = 200;
   for (const Caso& c : casos) {
@@ -239,26 +242,76 @@ TEST_F(ImportarNFeTxt, AFailureWhileANoteIsPreparedEndsTheImportAndKeepsTheNotes
     const std::string texto = Nota400(std::to_string(boa), ChaveTxt(boa)) +
                               TrocarTxt(Nota400(std::to_string(ruim), ChaveTxt(ruim)), c.de, c.para);
     const int fechadas = Chamadas(TDialogCallKind::FecharProgresso);
-    try {
-      Importar(Arquivo("ruim.txt", texto));
-      ADD_FAILURE() << c.de;
-    } catch (const Exception& e) {
-      const std::string texto = e.what();
-      EXPECT_EQ(texto.substr(0, 22), "TImportarNFe.Importar ") << c.de;
-      if (!c.mensagem.empty()) {
-        EXPECT_EQ(texto, "TImportarNFe.Importar " + c.mensagem);
-      }
-    }
+    const TReturnBoolean r = Importar(Arquivo("ruim.txt", texto));
+    EXPECT_TRUE(r.HasError) << c.de;
+    const std::string inicio = "Nenhuma nota do arquivo foi importada.\r" + c.mensagem;
+    EXPECT_EQ(r.Mensage.substr(0, inicio.size()), inicio) << c.de;
+    EXPECT_EQ(r.Mensage.find("TImportarNFe"), std::string::npos) << c.de;
     EXPECT_EQ(Chamadas(TDialogCallKind::FecharProgresso), fechadas + 1) << c.de;
-    EXPECT_EQ(L("SELECT COUNT(*) FROM movimentacao WHERE numNF = " + std::to_string(boa)), "1") << c.de;
-    EXPECT_EQ(L("SELECT COUNT(*) FROM movimentacao WHERE numNF = " + std::to_string(ruim)), "0") << c.de;
+    EXPECT_EQ(L("SELECT COUNT(*) FROM movimentacao"), "0") << c.de;
   }
 
   // Through the list's routine the failure comes back as an error result.
   const TReturnBoolean r = inbound::ImportarArquivoTxt(
       Conn(), Arquivo("lista.txt", TrocarTxt(Nota400("300", ChaveTxt(300)), "E02|11444777000161|\n", "")));
   EXPECT_TRUE(r.HasError);
-  EXPECT_EQ(r.Mensage, "TImportarNFe.Importar Informe o CPF/CNPJ da pessoa");
+  EXPECT_EQ(r.Mensage,
+            "Nenhuma nota do arquivo foi importada.\rNota 300, série 1, linha 1: Informe o CPF/CNPJ da pessoa");
+}
+
+TEST_F(ImportarNFeTxt, AFileWhoseThirdNoteFailsLeavesNothingAfterALaterCommitAndTheCorrectedFileImportsOnce) {
+  const std::string boas = Nota400("401", ChaveTxt(401)) + Nota400("402", ChaveTxt(402), "OUTRA NATUREZA");
+  const std::string terceira = Nota400("403", ChaveTxt(403));
+  TReturnBoolean r =
+      Importar(Arquivo("tres.txt", boas + Nota400("403", ChaveTxt(403), "VENDA DE MERCADORIA", "51025")));
+  EXPECT_TRUE(r.HasError);
+  EXPECT_EQ(r.Mensage.rfind("Nenhuma nota do arquivo foi importada.\rNota 403, série 1, linha ", 0), 0u) << r.Mensage;
+  // Whatever the program commits next, none of the file becomes permanent.
+  Conn().Commit();
+  {
+    auto outra = Connect();
+    EXPECT_EQ(inboundtest::Linhas(*outra, "SELECT COUNT(*) FROM movimentacao"), "0");
+    EXPECT_EQ(inboundtest::Linhas(*outra, "SELECT COUNT(*) FROM nat_op"), "0");
+    EXPECT_EQ(inboundtest::Linhas(*outra, "SELECT COUNT(*) FROM pessoas WHERE cpfCnpj = '11444777000161'"), "0");
+  }
+
+  const std::string corrigido = Arquivo("tres.txt", boas + terceira);
+  r = Importar(corrigido);
+  ASSERT_FALSE(r.HasError) << r.Mensage;
+  EXPECT_EQ(r.Mensage, "Notas importadas:\rNota 401 (ID: " + Id(401) + ")\rNota 402 (ID: " + Id(402) +
+                           ")\rNota 403 (ID: " + Id(403) + ")");
+  r = Importar(corrigido);
+  ASSERT_FALSE(r.HasError) << r.Mensage;
+  EXPECT_EQ(r.Mensage, "Notas importadas:\rNota 401: já importada\rNota 402: já importada\rNota 403: já importada");
+  EXPECT_EQ(L("SELECT numNF FROM movimentacao ORDER BY numNF"), "401;402;403");
+}
+
+TEST_F(ImportarNFeTxt, AKeylessFileImportedTwiceGivesOneMovementPerNote) {
+  const std::string arquivo = Arquivo("sem_chave.txt", Nota400("501", "") + Nota400("502", ""));
+  TReturnBoolean r = Importar(arquivo);
+  ASSERT_FALSE(r.HasError) << r.Mensage;
+  EXPECT_EQ(L("SELECT COUNT(*) FROM movimentacao"), "2");
+  r = Importar(arquivo);
+  ASSERT_FALSE(r.HasError) << r.Mensage;
+  EXPECT_EQ(r.Mensage, "Notas importadas:\rNota 501: já importada\rNota 502: já importada");
+  EXPECT_EQ(L("SELECT numNF FROM movimentacao ORDER BY numNF"), "501;502");
+  // Another number of the same series is another note.
+  r = Importar(Arquivo("outra.txt", Nota400("503", "")));
+  ASSERT_FALSE(r.HasError) << r.Mensage;
+  EXPECT_EQ(L("SELECT COUNT(*) FROM movimentacao"), "3");
+  // The person the notes created carries no birth date.
+  EXPECT_EQ(L("SELECT COUNT(*) FROM pessoas WHERE cpfCnpj = '11444777000161' AND dtNascimento IS NULL"), "1");
+}
+
+TEST_F(ImportarNFeTxt, ANoteKeyedAgainWithoutTheCompanysCityNamesTheSetting) {
+  DadosEmpresa.CodCidade = "";
+  const TReturnBoolean r = Importar(Arquivo("sem_cidade.txt", Nota400("601", "")));
+  EXPECT_TRUE(r.HasError);
+  EXPECT_EQ(r.Mensage,
+            "Nenhuma nota do arquivo foi importada.\rNota 601, série 1, linha 1: TMovimentacaoBlo: Informe a cidade "
+            "da empresa em Manutenção › Configurações (Empresa): a chave de acesso da nota é gerada com o código da "
+            "UF dessa cidade.");
+  EXPECT_EQ(L("SELECT COUNT(*) FROM movimentacao"), "0");
 }
 
 }  // namespace

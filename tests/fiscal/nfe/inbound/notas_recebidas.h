@@ -89,14 +89,16 @@ struct TNotaAssinada {
 };
 
 // Signs the note filled by `preencher` with the certificate; with `conferirCnpj` false the signing layer does not
-// compare the certificate with the emitter.
+// compare the certificate with the emitter; with `comAcentos` the writer keeps the accents of the texts.
 inline TNotaAssinada Assinar(const std::function<void(nfe::TNFe&)>& preencher,
-                             const fakes::TTaxpayerCertificate& certificado, bool conferirCnpj = true) {
+                             const fakes::TTaxpayerCertificate& certificado, bool conferirCnpj = true,
+                             bool comAcentos = false) {
   ConfiguracaoFusoHorario().SetModoDeteccao(tzSistema);
   DefinirFonteFusoHorario([] { return -3L * 3600; });
   nfe::TDAZoNFe componente;
   nfe::TConfiguracoesNFe& conf = componente.Configuracoes();
   conf.Geral().SetSSLLib(libOpenSSL);
+  conf.Geral().RetirarAcentos = !comAcentos;
   conf.Certificados().SetDadosPFX(certificado.pkcs12);
   conf.Certificados().SetSenha(certificado.password);
   if (!conferirCnpj)
@@ -143,6 +145,21 @@ inline std::string Linhas(db::TConnection& conexao, const std::string& sql) {
     for (int i = 0; i < q.FieldCount(); ++i) texto += Concat(i ? "|" : "", q.Field(i).AsString());
   }
   return texto;
+}
+
+// What an import of the tests' notes needs in the database: the AIDF "NFE", the suppliers' city, a product group
+// and product 500 of it, committed.
+inline void BaseDeImportacao(db::TConnection& conexao) {
+  for (const char* sql :
+       {"DELETE FROM aidfs",
+        "INSERT INTO aidfs (idAidf, aidf, especie, serie, numInicial, numFinal, ultimoNumero) "
+        "VALUES (1, 'NFE', 'NFE', '1', 1, 999999, 0)",
+        "REPLACE INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO')",
+        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')",
+        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) "
+        "VALUES (500, 1, 'CAMISETA', 'UN', 4, 'A', 'T')"})
+    db::TQuery(conexao, sql).ExecSQL();
+  conexao.Commit();
 }
 
 inline void Gravar(const std::filesystem::path& arquivo, const std::string& texto) {

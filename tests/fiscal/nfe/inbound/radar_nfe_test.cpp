@@ -10,7 +10,7 @@
 
 #include "base/text_routines.h"
 #include "platform/rtl/calendar_month.h"
-#include "fiscal/nfe/emission/emissor_test_env.h"
+#include "fiscal/nfe/emission/emissor_fixture.h"
 #include "fiscal/nfe/inbound/importacao_xml.h"
 #include "fiscal/nfe/inbound/nfe_radar_blo.h"
 #include "fiscal/nfe/inbound/radar_nfe.h"

@@ -34,7 +34,6 @@ class Vinculos : public testsupport::SchemaDbTest {
          "VALUES (getId('fornecedor_produtos'), 900, 600, 'A1', 1)");
     Conn().Commit();
   }
-  void Exec(const std::string& sql) { db::TQuery(Conn(), sql).ExecSQL(); }
   std::string Lido(const std::string& sql) { return Linhas(Conn(), sql); }
   // A note of the supplier whose items carry these codes and bar codes.
   static std::unique_ptr<nfe::TNFe> Nota(const std::string& emitente, int nNF,

@@ -9,7 +9,7 @@
 
 #include "dfe_doubles.h"
 #include "fakes/sefaz_simulator.h"
-#include "servicos_sim_env.h"
+#include "servicos_sim_fixture.h"
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_autorizacao.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
@@ -17,7 +17,7 @@
 #include "fiscal/toolkit/time_zone.h"
 #include "fiscal/toolkit/xml_routines.h"
 #include "platform/rtl/datetime.h"
-#include "sefaz_test_env.h"
+#include "sefaz_fixture.h"
 #include "support/schema_validation.h"
 #include "support/temp_dir.h"
 // Last: it brings the nfe namespace into the file scope.

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "fiscal/nfe/sefaz/nfe_configuracoes.h"
-#include "sefaz_test_env.h"
+#include "sefaz_fixture.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "fakes/sefaz_simulator.h"
-#include "servicos_sim_env.h"
+#include "servicos_sim_fixture.h"
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_autorizacao.h"
 #include "fiscal/nfe/sefaz/nfe_consulta.h"
 #include "fiscal/nfe/sefaz/nfe_eventos.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
-#include "fiscal/nfe/sefaz/ssl/ssl_test_env.h"
+#include "fiscal/nfe/sefaz/ssl/ssl_fixture.h"
 #include "fiscal/toolkit/time_zone.h"
 #include "fiscal/toolkit/xml_routines.h"
 #include "platform/rtl/datetime.h"

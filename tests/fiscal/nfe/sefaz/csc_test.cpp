@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fakes/sefaz_simulator.h"
-#include "servicos_sim_env.h"
+#include "servicos_sim_fixture.h"
 #include "fiscal/nfe/sefaz/nfe_csc.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sefaz_test_env.h"
+#include "sefaz_fixture.h"
 
 namespace {
 

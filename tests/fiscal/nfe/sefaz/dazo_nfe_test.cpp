@@ -12,7 +12,7 @@
 #include "fiscal/toolkit/time_zone.h"
 #include "platform/crypto/openssl_util.h"
 #include "platform/rtl/text.h"
-#include "sefaz_test_env.h"
+#include "sefaz_fixture.h"
 
 namespace {
 

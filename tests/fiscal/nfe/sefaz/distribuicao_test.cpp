@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fakes/sefaz_simulator.h"
-#include "servicos_sim_env.h"
+#include "servicos_sim_fixture.h"
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/dist_dfe.h"
 #include "fiscal/nfe/sefaz/nfe_distribuicao.h"

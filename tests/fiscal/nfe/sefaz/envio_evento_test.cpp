@@ -10,7 +10,7 @@
 #include "fakes/sefaz_simulator.h"
 #include "fakes/smtp_stub.h"
 #include "fiscal/toolkit/mail.h"
-#include "servicos_sim_env.h"
+#include "servicos_sim_fixture.h"
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_envio_evento.h"
 #include "fiscal/nfe/sefaz/nfe_eventos.h"

@@ -8,7 +8,7 @@
 
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_eventos.h"
-#include "fiscal/nfe/sefaz/sefaz_test_env.h"
+#include "fiscal/nfe/sefaz/sefaz_fixture.h"
 #include "fiscal/nfe/sefaz/xmlsec_oracle.h"
 #include "fiscal/toolkit/dfe_util.h"
 #include "fiscal/toolkit/time_zone.h"

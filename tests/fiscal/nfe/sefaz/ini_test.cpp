@@ -10,7 +10,7 @@
 #include "platform/crypto/openssl_util.h"
 #include "platform/rtl/mem_ini.h"
 #include "platform/rtl/text.h"
-#include "sefaz_test_env.h"
+#include "sefaz_fixture.h"
 
 namespace {
 

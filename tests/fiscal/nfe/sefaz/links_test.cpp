@@ -14,7 +14,7 @@
 #include "fakes/mime_outline.h"
 #include "fakes/smtp_stub.h"
 #include "fiscal/toolkit/mail.h"
-#include "sefaz_test_env.h"
+#include "sefaz_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/nfe_mensagens.h"
-#include "fiscal/nfe/sefaz/sefaz_test_env.h"
+#include "fiscal/nfe/sefaz/sefaz_fixture.h"
 #include "fiscal/nfe/sefaz/xmlsec_oracle.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/file_error.h"

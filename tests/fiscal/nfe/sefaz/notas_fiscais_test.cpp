@@ -9,7 +9,7 @@
 
 #include "dfe_doubles.h"
 // Before the model fixture, which brings the nfe namespace into the file scope.
-#include "servicos_sim_env.h"
+#include "servicos_sim_fixture.h"
 #include "fakes/mime_outline.h"
 #include "fakes/smtp_stub.h"
 #include "fiscal/toolkit/mail.h"
@@ -17,7 +17,7 @@
 #include "fiscal/toolkit/time_zone.h"
 #include "fiscal/toolkit/xml_routines.h"
 #include "platform/rtl/encoding.h"
-#include "sefaz_test_env.h"
+#include "sefaz_fixture.h"
 #include "support/schema_validation.h"
 #include "support/xml_lido.h"
 

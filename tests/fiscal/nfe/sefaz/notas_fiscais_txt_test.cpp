@@ -11,7 +11,7 @@
 #include "fiscal/toolkit/time_zone.h"
 #include "fiscal/toolkit/xml_routines.h"
 #include "platform/rtl/encoding.h"
-#include "sefaz_test_env.h"
+#include "sefaz_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "fiscal/nfe/sefaz/nfe_configuracoes.h"
 #include "platform/rtl/datetime.h"
-#include "sefaz_test_env.h"
+#include "sefaz_fixture.h"
 #include "support/program_state_scope.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/text.h"
-#include "sefaz_test_env.h"
+#include "sefaz_fixture.h"
 #include "support/schema_validation.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fiscal/nfe/sefaz/ssl/ssl_test_env.h"
+#include "fiscal/nfe/sefaz/ssl/ssl_fixture.h"
 
 namespace sefaztest {
 

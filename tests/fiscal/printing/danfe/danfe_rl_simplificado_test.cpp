@@ -8,7 +8,7 @@
 
 #include "fiscal/printing/danfe/danfe_rl_simplificado.h"
 #include "fiscal/printing/danfe/documentos_xml.h"
-#include "fiscal/printing/danfe/layout_teste.h"
+#include "fiscal/printing/danfe/danfe_layout_fixture.h"
 #include "support/pdf_tools.h"
 
 using namespace nfe;

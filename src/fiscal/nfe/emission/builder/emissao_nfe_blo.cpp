@@ -190,6 +190,7 @@ void TEmissaoNFeBlo::Transmitir(bool imprimir) {
   const TBusyCursor ampulheta;
   TEmissorNFe* emissor = TEmissorNFeFactory::GetEmissorNFe(TipoVenda(tpNota), conexao, toEmissao);
   if (!emissor) return;
+  if (NotaGuardadaResolvida(*emissor, imprimir)) return;
   // The builder's file lives as long as the builder: it goes at the end of the run.
   TRaizXML raiz(conexao, &TEmissorNFe::GetDAZoNFe());
   try {
@@ -198,9 +199,12 @@ void TEmissaoNFeBlo::Transmitir(bool imprimir) {
   } catch (const std::exception& e) {
     return Aviso(e.what(), MB_ICONERROR);
   }
+  // The key is durable before the note goes: a run that ends before SEFAZ's answer is recorded is found again
+  // by its key, never issued under a second one.
   fMov.Edit();
   fMov.FieldByName("chaveNFe") = Variant(raiz.ChaveNfe());
   fMov.Post();
+  conexao.Commit();
 
   const TReturnBoolean lido = emissor->LerArquivoXML(raiz.FileName());
   if (lido.HasError) return Aviso(lido.Mensage, MB_ICONERROR);
@@ -228,11 +232,32 @@ void TEmissaoNFeBlo::Transmitir(bool imprimir) {
   Aviso(envio.Mensage, MB_ICONERROR);
 }
 
+bool TEmissaoNFeBlo::NotaGuardadaResolvida(TEmissorNFe& emissor, bool imprimir) {
+  const std::string chave = fMov.FieldByName("chaveNFe").AsString();
+  if (chave.size() != 44) return false;
+  // An earlier run may have had this key authorised and stored without recording it: SEFAZ is asked first.
+  try {
+    if (emissor.CarregarPelaChave(txNFe, chave, "").HasError) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  const TReturnBoolean verificada = emissor.VerificarNFe();
+  if (!verificada.HasError) {
+    Sucesso(emissor, imprimir);
+    return true;
+  }
+  if (!emissor.PodeEstarAutorizada()) return false;
+  Aviso(verificada.Mensage, MB_ICONERROR);
+  return true;
+}
+
 void TEmissaoNFeBlo::Sucesso(TEmissorNFe& emissor, bool imprimir) {
   emissor.GravarXML("");
   fMov.Edit();
   fMov.FieldByName("stMov") = Variant("E");
   fMov.Post();
+  // Recorded as soon as SEFAZ authorised it: the mail and the preview come after, and may never end.
+  fMov.Connection().Commit();
   const std::string email = fMov.FieldByName("emial").AsString();
   if (!email.empty()) {
     if (!Entrega().EnviarEmail) throw std::logic_error("O envio de e-mail da NF-e não foi instalado.");

@@ -60,13 +60,17 @@ class TEmissaoNFeBlo {
   // The run proper: its refusals and questions reach the operator through the dialogs; the movement's status
   // tells the outcome. An authorised note is printed only when `imprimir`.
   void EmitirNFe(bool imprimir = true);
-  // From the emitter to the outcome, on a numbered and committed movement: build, key stored, load, validate,
-  // send, a duplicate or lost answer consulted, "E" (mailed, printed when `imprimir`) or "D" with its error box.
+  // From the emitter to the outcome, on a numbered and committed movement: a key the movement holds with its
+  // note stored is consulted first; otherwise build, key committed, load, validate, send, a duplicate or lost
+  // answer consulted, "E" committed (then mailed, printed when `imprimir`) or "D" with its error box.
   void Transmitir(bool imprimir);
 
  private:
   // The date checks of the run; false when one stopped it (its message shown).
   bool DatasValidas();
+  // The movement's key with a stored note, consulted: true when that settled the run (authorised and recorded,
+  // or SEFAZ's verdict unknown and said so); false when the note is to be issued.
+  bool NotaGuardadaResolvida(TEmissorNFe& emissor, bool imprimir);
   void Sucesso(TEmissorNFe& emissor, bool imprimir);
   void Imprimir();
   void Aviso(const std::string& texto, int flags) const;

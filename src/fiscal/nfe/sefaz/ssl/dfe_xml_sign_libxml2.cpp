@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "fiscal/nfe/sefaz/ssl/xml_externo.h"
 #include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/xml_routines.h"
 #include "platform/crypto/openssl_util.h"
@@ -27,10 +28,7 @@ const char* const kErroParse = "Erro: Falha ao interpretar o XML \"xmlParseDoc\"
 const char* const kErroRaiz = "Erro: Falha ao localizar o nó Raiz";
 const char* const kErroNoAssinatura = "Erro: Falha ao localizar o nó de Assinatura";
 
-struct DocFree {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+using DocPtr = TXmlDocPtr;
 struct NodeFree {
   void operator()(xmlNode* n) const { xmlFreeNode(n); }
 };
@@ -38,32 +36,7 @@ using NodePtr = std::unique_ptr<xmlNode, NodeFree>;
 
 void SemMensagens(void*, xmlErrorPtr) {}
 
-// A DOCTYPE stops the parse before any of its declarations is read.
-void RecusarDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-  *static_cast<bool*>(ctxt->_private) = true;
-  xmlStopParser(ctxt);
-}
-
-// Outside input: no network, no external DTD or entity, no entity substitution, no DOCTYPE at all.
-DocPtr Interpretar(const std::string& xml) {
-  if (xml.empty() || xml.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
-  xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size()));
-  if (!ctxt) return nullptr;
-  bool doctype = false;
-  ctxt->_private = &doctype;
-  xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  ctxt->sax->internalSubset = RecusarDoctype;
-  ctxt->sax->externalSubset = RecusarDoctype;
-  ctxt->sax->serror = SemMensagens;
-  xmlParseDocument(ctxt);
-  DocPtr doc(ctxt->myDoc);
-  const bool bom = ctxt->wellFormed && !doctype;
-  ctxt->myDoc = nullptr;
-  xmlFreeParserCtxt(ctxt);
-  if (!bom || (doc && (doc->intSubset || doc->extSubset))) return nullptr;
-  return doc;
-}
+DocPtr Interpretar(const std::string& xml) { return InterpretarXMLExterno(xml); }
 
 // The part of a name after its prefix.
 std::string NomeLocal(const std::string& nome) {

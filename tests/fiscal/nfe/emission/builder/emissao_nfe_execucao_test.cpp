@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
@@ -182,6 +183,37 @@ TEST_F(EmissaoNFeExecucaoTest, ADuplicateConfirmedByTheConsultationEndsLikeAnAut
   const std::string chave = Coluna("chaveNFe");
   EXPECT_EQ(Coluna("stMov"), "E");
   EXPECT_EQ(entregas_, (std::vector<std::string>{"mail NFe " + chave + " cliente@example.com", "print NFe " + chave}));
+}
+
+TEST_F(EmissaoNFeExecucaoTest, TheAuthorisationIsRecordedBeforeThePreviewAndARunAgainNeverSendsASecondNote) {
+  // The preview is where the program may die: what is committed then is all a restart finds.
+  std::string naPrevia;
+  nfe::SetEntregaNFe({[](const std::string&, const std::string&, const std::string&) {},
+                      [this, &naPrevia](const std::string&, const std::string&) {
+                        naPrevia = Coluna("CONCAT(stMov, ':', chaveNFe)");
+                        throw std::runtime_error("janela da prévia destruída");
+                      }});
+  EXPECT_THROW(Emitir(), std::runtime_error);
+  const std::string chave = Coluna("chaveNFe");
+  ASSERT_EQ(chave.size(), 44u);
+  EXPECT_EQ(naPrevia, "E:" + chave);
+  EXPECT_EQ(sim_.Note(chave).cStat, 100);
+
+  // A run that died after SEFAZ authorised but before the movement said so: the stored key is consulted.
+  Conn().ExecDirect("UPDATE movimentacao SET stMov = 'M' WHERE idMovimentacao = 1");
+  Conn().Commit();
+  nfe::SetEntregaNFe({[](const std::string&, const std::string&, const std::string&) {},
+                      [](const std::string&, const std::string&) {}});
+  dm_->zqMovimentacao.Close();
+  dm_->FDConnection.Rollback();
+  dm_->zqMovimentacao.Open();
+  ASSERT_TRUE(dm_->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{1})}));
+  dm_->zqItens.Open();
+  nfe::TEmissaoNFeBlo(dm_->zqMovimentacao, dm_->zqItens).EmitirNFe();
+  EXPECT_TRUE(Caixas().empty()) << Caixas().front();
+  EXPECT_EQ(Coluna("CONCAT(stMov, ':', chaveNFe)"), "E:" + chave);
+  EXPECT_EQ(sim_.RequestsOf("NfeAutorizacao").size(), 1u) << "one note, sent once";
+  EXPECT_EQ(sim_.RequestsOf("NfeConsultaProtocolo").size(), 1u);
 }
 
 TEST_F(EmissaoNFeExecucaoTest, ANumberedMovementKeepsItsNumberAndAnUnnumberedOneTakesTheAidfsNext) {

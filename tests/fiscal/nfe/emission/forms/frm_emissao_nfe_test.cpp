@@ -35,6 +35,7 @@
 #include "platform/rtl/message_box_codes.h"
 #include "platform/rtl/text.h"
 #include "support/schema_db_test.h"
+#include "support/sp_company.h"
 
 namespace emissaojanelatest {
 
@@ -52,7 +53,7 @@ class FrmEmissaoNFeTest : public testsupport::SchemaDbTest {
     agora_ = EncodeDateTime(2026, 12, 14, 10, 0, 0);
     SetNowSource([this] { return agora_; });
     escopo_ = std::make_unique<TDialogProviderScope>(dialogos_);
-    DadosEmpresa.UF = "SP";
+    DadosEmpresa = testsupport::EmpresaSP();
     DadosEmpresa.IE = kIeSP;
     DadosEmpresa.CRT = 1;
     TipoListaMovimentacao = "S";

@@ -1,7 +1,7 @@
 // The three event windows on the offscreen platform: their opening values, the refusals before anything is sent,
 // the question, the outcome shown with the form's caption and the closing.
 // First: the emitter's headers have a member named like a macro of Qt's.
-#include "fiscal/nfe/emission/eventos_nfe_test_env.h"
+#include "fiscal/nfe/emission/eventos_nfe_fixture.h"
 // Then the form.
 #include "fiscal/nfe/emission/forms/frm_eventos_nfe.h"
 

@@ -1,7 +1,7 @@
 // The download window by access key: through the emitter on the SEFAZ simulator, and through the vendor's
 // captcha service on a loopback TLS stub; then the import window that opened it lists the saved note.
 // Before Qt, whose emit macro would rewrite the fixture's names.
-#include "fiscal/nfe/emission/emissor_test_env.h"
+#include "fiscal/nfe/emission/emissor_fixture.h"
 #include "fiscal/nfe/inbound/notas_recebidas.h"
 
 #include <QBuffer>
@@ -229,7 +229,13 @@ TEST_F(DownloadXML, ThroughTheCaptchaServiceThePictureIsShownAndTheNoteSavedAsIt
 }
 
 TEST_F(DownloadXML, CaptchaServiceFailuresAreShownAndNothingIsWritten) {
-  const inboundtest::TNotaAssinada forjada = inboundtest::NotaDe(inboundtest::kFornecedor, inboundtest::kEmpresa, 703);
+  // Signed but never authorised, under the key asked for.
+  const inboundtest::TNotaAssinada forjada = inboundtest::Assinar(
+      [&](nfe::TNFe& n) {
+        inboundtest::NotaSimples(n, inboundtest::kFornecedor, inboundtest::kEmpresa, 701);
+      },
+      inboundtest::Certificados().fornecedor);
+  const inboundtest::TNotaAssinada outra = inboundtest::NotaDe(inboundtest::kFornecedor, inboundtest::kEmpresa, 703);
   fakes::TStubResponse resposta;
   Servico([&](const fakes::TStubRequest&) { return resposta; });
   struct Caso {
@@ -243,8 +249,10 @@ TEST_F(DownloadXML, CaptchaServiceFailuresAreShownAndNothingIsWritten) {
       {"refused code", fakes::Reply(200, "OK", "[ERRO_CAPTCHA] Código inválido"), {"[ERRO_CAPTCHA] Código inválido"},
        true, 2},
       {"no note", fakes::Reply(200, "OK", "<html>manutencao</html>"), {"Erro ao baixar XML\r\nArquivo inválido"}, true, 2},
-      {"forged", fakes::Reply(200, "OK", forjada.xml),
-       {"Erro ao baixar XML\r\n" + inbound::kRecusaSemProtocolo}, true, 2},
+      {"forged", fakes::Reply(200, "OK", forjada.xml), {"Erro ao baixar XML\r\n" + inbound::kRecusaSemProtocolo}, true, 2},
+      // A note of another key is not kept under the key asked for.
+      {"another key", fakes::Reply(200, "OK", inboundtest::Autorizada(outra)),
+       {"Erro ao baixar XML\r\n" + inbound::kRecusaOutraChave}, true, 2},
       {"empty answers", fakes::Reply(200, "OK", ""), {}, false, 4},
       {"failed answers", fakes::Reply(503, "Service Unavailable"),
        {"HTTP 503 Service Unavailable", "HTTP 503 Service Unavailable", "HTTP 503 Service Unavailable"}, false, 4},

@@ -35,20 +35,8 @@ class JanelaImportarXML : public testsupport::MdiFormsTest {
   void SetUp() override {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    empresaAntes_ = DadosEmpresa;
     DadosEmpresa.CNPJ = kEmpresa;
-    Exec("DELETE FROM aidfs");
-    Exec("INSERT INTO aidfs (idAidf, aidf, especie, serie, numInicial, numFinal, ultimoNumero) "
-         "VALUES (1, 'NFE', 'NFE', '1', 1, 999999, 0)");
-    Exec("REPLACE INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO')");
-    Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
-    Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) "
-         "VALUES (500, 1, 'CAMISETA', 'UN', 4, 'A', 'T')");
-    dm->FDConnection.Commit();
-  }
-  void TearDown() override {
-    DadosEmpresa = empresaAntes_;
-    MdiFormsTest::TearDown();
+    BaseDeImportacao(dm->FDConnection);
   }
   void Exec(const std::string& sql) { db::TQuery(dm->FDConnection, sql).ExecSQL(); }
   std::string Lido(const std::string& sql) {
@@ -63,7 +51,6 @@ class JanelaImportarXML : public testsupport::MdiFormsTest {
     return janela;
   }
 
-  TEmpresa empresaAntes_;
   testsupport::TempDir pasta_;
 };
 
@@ -102,6 +89,12 @@ TEST_F(JanelaImportarXML, AFolderOfNotesIsListedTheForgedOneRefusedAndTheChecked
   EXPECT_EQ(Mensagens().back(), "Selecione a natureza de operação.");
   janela->cbNatop->setCurrentIndex(janela->cbNatop->findText("[1]", Qt::MatchStartsWith));
   ASSERT_GT(janela->cbCFOP->count(), 0);
+  // The nature alone: the CFOP is named, no links form opens and nothing is written.
+  const size_t avisos = Mensagens().size();
+  janela->BtnOk->click();
+  ASSERT_EQ(Mensagens().size(), avisos + 1);
+  EXPECT_EQ(Mensagens().back(), "Selecione o CFOP.");
+  EXPECT_EQ(Lido("SELECT COUNT(*) FROM movimentacao"), "0");
   janela->cbCFOP->setCurrentIndex(0);
 
   // The links form: the item gets product 500 from the look-up list, then "Gravar".

@@ -27,7 +27,6 @@ class ListaImportarTxt : public testsupport::MdiFormsTest {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
     SetNowSource([] { return EncodeDateTime(2024, 3, 6, 16, 0, 0); });
-    empresaAntes = DadosEmpresa;
     DadosEmpresa.CNPJ = "11.222.333/0001-81";
     movimentacao_nfe::SetImportarTxtNFe(&inbound::ImportarArquivoTxt);
     db::TQuery q(dm->FDConnection,
@@ -36,19 +35,8 @@ class ListaImportarTxt : public testsupport::MdiFormsTest {
     q.ExecSQL();
     dm->FDConnection.Commit();
   }
-  void TearDown() override {
-    DadosEmpresa = empresaAntes;
-    MdiFormsTest::TearDown();
-  }
-  std::string Comitado(const std::string& sql) {
-    auto outra = Connect();
-    db::TQuery q(*outra, sql);
-    q.Open();
-    return q.Eof() ? "<none>" : q.Field(0).AsString();
-  }
 
   testsupport::TempDir pasta;
-  TEmpresa empresaAntes;
 };
 
 TEST_F(ListaImportarTxt, ImportingTwoNotesShowsThemCommitsAndListsThem) {

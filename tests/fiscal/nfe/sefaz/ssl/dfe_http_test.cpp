@@ -7,7 +7,7 @@
 
 #include "fakes/http_stub.h"
 #include "fiscal/nfe/sefaz/ssl/dfe_ssl.h"
-#include "ssl_test_env.h"
+#include "ssl_fixture.h"
 #include "support/program_state_scope.h"
 
 using namespace ssltest;

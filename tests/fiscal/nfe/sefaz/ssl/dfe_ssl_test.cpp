@@ -8,7 +8,7 @@
 #include "fiscal/nfe/sefaz/ssl/dfe_openssl.h"
 #include "fiscal/nfe/sefaz/ssl/dfe_win_crypt.h"
 #include "platform/crypto/openssl_util.h"
-#include "ssl_test_env.h"
+#include "ssl_fixture.h"
 
 using namespace ssltest;
 

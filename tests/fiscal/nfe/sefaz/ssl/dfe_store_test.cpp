@@ -10,7 +10,7 @@
 #include "platform/crypto/certificate_store.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/text.h"
-#include "ssl_test_env.h"
+#include "ssl_fixture.h"
 #include "support/program_state_scope.h"
 
 using namespace ssltest;

@@ -12,7 +12,7 @@
 #include "platform/crypto/certificate_store.h"
 #include "platform/crypto/openssl_util.h"
 #include "fiscal/toolkit/xml_routines.h"
-#include "ssl_test_env.h"
+#include "ssl_fixture.h"
 #include "support/schema_validation.h"
 
 using namespace ssltest;
