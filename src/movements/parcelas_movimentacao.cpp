@@ -71,6 +71,23 @@ std::string ContasBaixadas(db::TConnection& conn, const std::vector<int64_t>& id
   return linhas.size() > 1 ? Juntar('\r', linhas) : std::string();
 }
 
+std::vector<int64_t> ContasDaMovimentacao(db::TConnection& conn, int64_t id) {
+  db::TQuery q(conn, "SELECT idConta FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = :idOrigem ORDER BY idConta");
+  q.ParamByName("idOrigem") = Variant(id);
+  q.Open();
+  std::vector<int64_t> ids;
+  for (; !q.Eof(); q.Next()) ids.push_back(q.Field(0).AsInt64());
+  return ids;
+}
+
+void ApagarContas(db::TConnection& conn, const std::vector<int64_t>& ids) {
+  for (int64_t id : ids) {
+    db::TQuery apaga(conn, "DELETE FROM contas WHERE idConta = :idConta");
+    apaga.ParamByName("idConta") = Variant(id);
+    apaga.ExecSQL();
+  }
+}
+
 void GerarContas(db::TConnection& conn, const TMovimentoParcelas& mov, const std::vector<int64_t>& ids,
                  const TPedidoParcelas& pedido, const std::string& modo) {
   int32_t diaVencimento = 0;
@@ -80,11 +97,7 @@ void GerarContas(db::TConnection& conn, const TMovimentoParcelas& mov, const std
     q.Open();
     if (!q.Eof()) diaVencimento = q.FieldByName("diaVencimento").AsInteger();
   }
-  for (int64_t id : ids) {
-    db::TQuery apaga(conn, "DELETE FROM contas WHERE idConta = :idConta");
-    apaga.ParamByName("idConta") = Variant(id);
-    apaga.ExecSQL();
-  }
+  ApagarContas(conn, ids);
   const TValoresParcelas valores = ValoresParcelas(mov.Total, pedido.Parcelas, pedido.Entrada);
   TLancamento l;
   l.Origem = toMovimentacao;

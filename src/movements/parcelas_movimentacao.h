@@ -47,6 +47,9 @@ TRecusaParcelas VerificarParcelas(Currency total, const TPedidoParcelas& pedido,
 void AbrirContas(db::TQueryDataSet& contas, int64_t id, const std::string& modo);
 // The settled ones among those ids as the cancellation names them, or empty when none is settled.
 std::string ContasBaixadas(db::TConnection& conn, const std::vector<int64_t>& ids);
+// Every account movement `id` generated (origin "MOV", either type, reversal links included).
+std::vector<int64_t> ContasDaMovimentacao(db::TConnection& conn, int64_t id);
+void ApagarContas(db::TConnection& conn, const std::vector<int64_t>& ids);
 
 // The header values a generation needs.
 struct TMovimentoParcelas {

@@ -76,8 +76,9 @@ QStringList TRadioGroupEx::GetItems() const {
 
 TDBRadioGroupEx::TDBRadioGroupEx(QWidget* parent) : TRadioGroupEx(parent) {
   connect(this, &TRadioGroupEx::Changed, this, [this] {
-    if (!DeveGravar(fLink, fLendo)) return;
-    fLink.SetValue(IndexByValue());
+    const Variant valor = IndexByValue();
+    if (!DeveGravar(fLink, fLendo, *this)) return;
+    fLink.SetValue(valor);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPalette>
 
 #include "base/forms/db_edit_ex.h"
@@ -10,9 +11,9 @@
 
 TDBDateEditEx::TDBDateEditEx(QWidget* parent, bool comHora) : TDateEditEx(parent, comHora) {
   connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime&) {
-    if (!DeveGravar(fLink, fLendo)) return;
-    const db::TFieldType tipo = fLink.Display().type;
     const TDateTime valor = Date();
+    if (!DeveGravar(fLink, fLendo, *this)) return;
+    const db::TFieldType tipo = fLink.Display().type;
     try {
       fLink.SetValue(tipo == db::TFieldType::ftDate ? Variant::Date(DateOf(valor)) : Variant::DateTime(valor));
     } catch (const std::exception& e) {
@@ -38,7 +39,7 @@ void TDBDateEditEx::SetDataBinding(db::TDataSet* dataSet, const std::string& fie
 TDBCheckBoxEx::TDBCheckBoxEx(QWidget* parent) : QCheckBox(parent) {
   setAutoFillBackground(false);
   connect(this, &QCheckBox::toggled, this, [this](bool marcado) {
-    if (!DeveGravar(fLink, fLendo)) return;
+    if (!DeveGravar(fLink, fLendo, *this)) return;
     if (fLink.Display().type == db::TFieldType::ftBoolean) fLink.SetValue(Variant(marcado));
     else fLink.SetValue(Variant((marcado ? ValueChecked : ValueUnchecked).toStdString()));
   });
@@ -63,6 +64,20 @@ void TDBMemoEx::SetDataBinding(db::TDataSet* dataSet, const std::string& fieldNa
     if (toPlainText() != texto) setPlainText(texto);
   };
   fLink.SetField(dataSet, fieldName);
+}
+
+void TDBMemoEx::keyPressEvent(QKeyEvent* e) {
+  const QString t = e->text();
+  const bool altera = (!t.isEmpty() && (t[0].isPrint() || t[0] == QLatin1Char('\r'))) ||
+                      e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete || e->key() == Qt::Key_Return ||
+                      e->key() == Qt::Key_Enter || e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut);
+  if (altera && !isReadOnly()) IniciarEdicao(fLink, *this);
+  QPlainTextEdit::keyPressEvent(e);
+}
+
+void TDBMemoEx::insertFromMimeData(const QMimeData* source) {
+  if (!isReadOnly()) IniciarEdicao(fLink, *this);
+  QPlainTextEdit::insertFromMimeData(source);
 }
 
 void TDBMemoEx::focusOutEvent(QFocusEvent* e) {

@@ -49,6 +49,9 @@ class TDBMemoEx : public QPlainTextEdit {
 
  protected:
   void focusOutEvent(QFocusEvent* e) override;
+  // A key or a paste that changes the text first puts a browsing row into edit.
+  void keyPressEvent(QKeyEvent* e) override;
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
   ui::TFieldDataLink fLink;

@@ -46,11 +46,29 @@ double ComoNumero(const QString& texto) {
 
 }  // namespace
 
+bool IniciarEdicao(ui::TFieldDataLink& link, QWidget& control) {
+  try {
+    return link.BeginEdit();
+  } catch (const std::exception& e) {
+    MostrarErroCampo(control, QString::fromUtf8(e.what()));  // never across Qt's event handling
+    return false;
+  }
+}
+
 void LigarCampo(ui::TFieldDataLink& link, QLineEdit& edit, db::TDataSet* dataSet, const std::string& fieldName) {
   link.OnDataChange = [&link, &edit] {
     const QString texto = link.EditText();
     if (edit.text() != texto) edit.setText(texto);
   };
+  // The edit that starts shows the field again; what the operator typed is put back. A second binding of the
+  // same edit adds a handler that finds the row already edited.
+  QObject::connect(&edit, &QLineEdit::textEdited, &edit, [&link, &edit](const QString& digitado) {
+    if (link.Editing()) return;
+    const int cursor = edit.cursorPosition();
+    if (!IniciarEdicao(link, edit) || edit.text() == digitado) return;
+    edit.setText(digitado);
+    edit.setCursorPosition(cursor);
+  });
   link.SetField(dataSet, fieldName);
 }
 
@@ -69,7 +87,19 @@ void LigarCampo(ui::TFieldDataLink& link, bool& lendo, db::TDataSet* dataSet, co
   link.SetField(dataSet, fieldName);
 }
 
-bool DeveGravar(const ui::TFieldDataLink& link, bool lendo) { return !lendo && link.Editing() && link.HasField(); }
+bool DeveGravar(ui::TFieldDataLink& link, bool lendo, QWidget& control) {
+  if (lendo || !link.HasField()) return false;
+  if (link.Editing()) return true;
+  // A change the program makes to a control of a browsing row writes nothing; the operator's starts the edit.
+  // The control's own popup (the date edit's calendar) is a window of its own, so the parents are walked.
+  const auto doControle = [&control](const QWidget* w) {
+    for (; w; w = w->parentWidget())
+      if (w == &control) return true;
+    return false;
+  };
+  const bool operador = doControle(QApplication::focusWidget()) || doControle(QApplication::activePopupWidget());
+  return operador && IniciarEdicao(link, control);
+}
 
 QString GravarCampo(ui::TFieldDataLink& link, const QString& texto) {
   if (texto.isEmpty() || !link.Editing() || !link.HasField()) return {};

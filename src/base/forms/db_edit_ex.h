@@ -98,9 +98,13 @@ class TDBMaskEditEx : public TCustomEditEx {
 void LigarCampo(ui::TFieldDataLink& link, QLineEdit& edit, db::TDataSet* dataSet, const std::string& fieldName);
 QString GravarCampo(ui::TFieldDataLink& link, const QString& texto);
 void MostrarErroCampo(QWidget& control, const QString& erro);
+// Typing into the line edit puts a browsing row into edit, as the data source's automatic edit does.
 // The same for a control that is not a line edit: `mostrar` shows the field's value on every change, with
-// `lendo` set meanwhile; DeveGravar tells a change of the control to write (not while it shows the field, only
-// while the dataset is edited and has the field).
+// `lendo` set meanwhile; DeveGravar tells a change of the control to write (not while it shows the field; while
+// the dataset is edited and has the field, or when the operator's change put the browsing row into edit; that
+// shows the field again, so the caller reads the control's new value before asking).
 void LigarCampo(ui::TFieldDataLink& link, bool& lendo, db::TDataSet* dataSet, const std::string& fieldName,
                 std::function<void(const Variant& valor)> mostrar);
-bool DeveGravar(const ui::TFieldDataLink& link, bool lendo);
+bool DeveGravar(ui::TFieldDataLink& link, bool lendo, QWidget& control);
+// The operator's change starts the row's edit (TFieldDataLink::BeginEdit); a failure is shown at the control.
+bool IniciarEdicao(ui::TFieldDataLink& link, QWidget& control);

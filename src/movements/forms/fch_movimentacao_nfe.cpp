@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTransposeProxyModel>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "base/dialogs.h"
 #include "base/empresa.h"
@@ -25,6 +26,7 @@
 #include "base/forms/db_controls_ex.h"
 #include "base/forms/db_edit_ex.h"
 #include "base/text_routines.h"
+#include "base/value_helpers.h"
 #include "database/data_module.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
@@ -132,6 +134,15 @@ TfchMovimentacaoNFe::TfchMovimentacaoNFe() {
   DBEdit8 = NovoCampo(pnlCampos, col[1], "Seguro", "DBEdit8", "valSeguro", 2);
   DBEdit9 = NovoCampo(pnlCampos, col[2], "P. Bruto Unit.", "DBEdit9", "pesoBruto", 4);
   DBEdit10 = NovoCampo(pnlCampos, col[2], "P. Líquido Unit.", "DBEdit10", "pesoLiquido", 4);
+  for (auto [total, rotulo, nome] : {std::tuple{&edtPesoBrutoTotal, "P. Bruto Total", "edtPesoBrutoTotal"},
+                                     std::tuple{&edtPesoLiquidoTotal, "P. Líquido Total", "edtPesoLiquidoTotal"}}) {
+    *total = new QLineEdit(pnlCampos);
+    (*total)->setObjectName(nome);
+    (*total)->setReadOnly(true);
+    (*total)->setFocusPolicy(Qt::NoFocus);
+    (*total)->setAlignment(Qt::AlignRight);
+    col[2]->addRow(QString::fromUtf8(rotulo), *total);
+  }
   cbEstoquePadraoEntrada = NovoCombo(pnlCampos, "cbEstoquePadraoEntrada");
   col[2]->addRow("Local do estoque", cbEstoquePadraoEntrada);
   cbCFOP = NovoCombo(pnlCampos, "cbCFOP");
@@ -148,18 +159,24 @@ TfchMovimentacaoNFe::TfchMovimentacaoNFe() {
   impostos->setObjectName("tabImpostos");
   pgcItem->addTab(impostos, "Impostos");
   auto* colunas = new QHBoxLayout(impostos);
-  QFormLayout* grupo[4];
+  QFormLayout* grupo[3];  // ICMS and ICMS ST, IPI, PIS and COFINS
   for (QFormLayout*& g : grupo) colunas->addLayout(g = new QFormLayout(), 1);
+  tabFCP = new QWidget(pgcItem);
+  tabFCP->setObjectName("tabFCP");
+  pgcItem->addTab(tabFCP, "Fundo de Combate a Pobreza");
+  auto* colunasFcp = new QHBoxLayout(tabFCP);
+  QFormLayout* grupoFcp[3];  // FCP, FCP ST, retained FCP ST
+  for (QFormLayout*& g : grupoFcp) colunasFcp->addLayout(g = new QFormLayout(), 1);
   cbOrigem = NovoCombo(impostos, "cbOrigem");
   grupo[0]->addRow("Origem", cbOrigem);
   cbCST_ICMS = NovoCombo(impostos, "cbCST_ICMS");
   grupo[0]->addRow("CST ICMS", cbCST_ICMS);
   cbCST_PIS = NovoCombo(impostos, "cbCST_PIS");
-  grupo[3]->addRow("CST PIS", cbCST_PIS);
+  grupo[2]->addRow("CST PIS", cbCST_PIS);
   cbCST_COFINS = NovoCombo(impostos, "cbCST_COFINS");
-  grupo[3]->addRow("CST COFINS", cbCST_COFINS);
+  grupo[2]->addRow("CST COFINS", cbCST_COFINS);
   cbCST_IPI = NovoCombo(impostos, "cbCST_IPI");
-  grupo[2]->addRow("CST IPI", cbCST_IPI);
+  grupo[1]->addRow("CST IPI", cbCST_IPI);
   static const char* const kRotulos[] = {
       "% Redução", "Base de Cálculo", "% ICMS", "Valor ICMS", "% Redução ST", "% Agreg. ST", "Base de C. ST",
       "% ICMS ST", "Valor ICMS ST", "Base de C. FCP", "% FCP", "Valor FCP", "Base C. FCP ST", "% FCP ST",
@@ -167,14 +184,17 @@ TfchMovimentacaoNFe::TfchMovimentacaoNFe() {
       "Base de Cálculo", "% PIS", "Valor PIS", "", "Base de Cálculo", "% COFINS", "Valor COFINS"};
   fTributos.assign(28, nullptr);
   for (const TCampoTributo& c : CamposTributo()) {
-    QFormLayout* g = c.Indice <= 8 ? grupo[0] : c.Indice <= 17 ? grupo[1] : c.Indice <= 20 ? grupo[2] : grupo[3];
-    TDBEditEx* e = NovoCampo(impostos, g, kRotulos[c.Indice], c.Edit, c.Coluna, 2);
+    const bool fcp = c.Indice >= 9 && c.Indice <= 17;
+    QFormLayout* g = c.Indice <= 8 ? grupo[0] : fcp ? grupoFcp[(c.Indice - 9) / 3] : c.Indice <= 20 ? grupo[1] : grupo[2];
+    TDBEditEx* e = NovoCampo(fcp ? tabFCP : impostos, g, kRotulos[c.Indice], c.Edit, c.Coluna, 2);
     e->setToolTip(QString::fromUtf8(c.Dica));
     fTributos[c.Indice] = e;
   }
-  // The supplier's values are typed on entries only; PIS and COFINS values are always computed.
+  // Until a situation code says otherwise, the PIS and COFINS values are computed.
   Tributo(23)->SetReadOnlyEx(true);
   Tributo(27)->SetReadOnlyEx(true);
+  fPesos.OnDataChange = [this] { MostrarPesosTotais(); };
+  fPesos.SetField(&DM1->zqItens, "qtde");
 
   auto* inf = new QWidget(pgcItem);
   inf->setObjectName("tabInfAdicionais");
@@ -597,6 +617,19 @@ void TfchMovimentacaoNFe::SelecionarCSTs() {
   cbCST_IPIChange();
 }
 
+void TfchMovimentacaoNFe::MostrarPesosTotais() {
+  db::TQueryDataSet& i = Itens();
+  const bool linha = i.Active() && (i.Editing() || !i.IsEmpty());
+  const auto total = [&](const char* peso) {
+    if (!linha) return QString();
+    const Currency qtde = i.FieldByName("qtde").AsCurrency();
+    const Currency t = qtde * i.FieldByName(peso).AsCurrency();
+    return QString::fromStdString(THelperFloat::ToStringF(t, TFloatFormat::ffNumber, 4));
+  };
+  edtPesoBrutoTotal->setText(total("pesoBruto"));
+  edtPesoLiquidoTotal->setText(total("pesoLiquido"));
+}
+
 void TfchMovimentacaoNFe::Editabilidade(int codigo, int primeiro, int ultimo) {
   const bool proprio = DM1->zqMovimentacao.FieldByName("docProprio").AsString() == "S";
   for (const TCampoTributo& c : CamposTributo())
@@ -625,14 +658,12 @@ void TfchMovimentacaoNFe::cbCST_IPIChange() {
 void TfchMovimentacaoNFe::cbCST_PISChange() {
   if (cbCST_PIS->currentText().isEmpty()) return;
   Editabilidade(CodigoInteiro(Codigo(*cbCST_PIS)), 21, 23);
-  Tributo(23)->SetReadOnlyEx(true);
   if (Itens().Editing()) Itens().FieldByName("cstPIS") = Variant(Codigo(*cbCST_PIS));
 }
 
 void TfchMovimentacaoNFe::cbCST_COFINSChange() {
   if (cbCST_COFINS->currentText().isEmpty()) return;
   Editabilidade(CodigoInteiro(Codigo(*cbCST_COFINS)), 25, 27);
-  Tributo(27)->SetReadOnlyEx(true);
   if (Itens().Editing()) Itens().FieldByName("cstCOFINS") = Variant(Codigo(*cbCST_COFINS));
 }
 

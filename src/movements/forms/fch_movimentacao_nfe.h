@@ -13,6 +13,7 @@
 #include "movements/item_movimentacao.h"
 #include "persistence/obj_lst_dto.h"
 #include "platform/db/mem_table.h"
+#include "platform/ui/field_data_link.h"
 
 class QGroupBox;
 class QLabel;
@@ -44,10 +45,14 @@ class TfchMovimentacaoNFe : public TfchBase {
   TDBEditEx* DBEdit8;
   TDBEditEx* DBEdit9;
   TDBEditEx* DBEdit10;
+  // The quantity times the unit weights, read-only.
+  QLineEdit* edtPesoBrutoTotal;
+  QLineEdit* edtPesoLiquidoTotal;
   TComboBoxEx2* cbEstoquePadraoEntrada;
   TComboBoxEx2* cbCFOP;
   QLineEdit* edtBuscaRapida;
   QTabWidget* pgcItem;
+  QWidget* tabFCP;
   TComboBoxEx2* cbOrigem;
   TComboBoxEx2* cbCST_ICMS;
   TComboBoxEx2* cbCST_PIS;
@@ -131,5 +136,7 @@ class TfchMovimentacaoNFe : public TfchBase {
   void MostrarDistribuida();
   std::string ModoMov();
   db::TQueryDataSet& Itens();
+  void MostrarPesosTotais();
   std::vector<TDBEditEx*> fTributos;
+  ui::TFieldDataLink fPesos;
 };

@@ -156,6 +156,13 @@ void TfrmManutencaoPreco::FormCreate() {
     itens.Refresh();
   else
     itens.Open();
+  for (auto [campo, rotulo] : {std::pair{"idProduto", "ID"}, std::pair{"valAquisicao", "Valor de Aquisição"},
+                               std::pair{"pLucro", "Margem de Lucro"}, std::pair{"valVenda", "Valor de Venda"},
+                               std::pair{"valUn", "Valor da Última Compra"}})
+    if (db::TDataField* f = itens.FindField(campo)) {
+      fRotulosAntes.emplace_back(campo, f->DisplayLabel);
+      f->DisplayLabel = rotulo;
+    }
   dbgProdutos->SetDataSet(&itens);
   MostrarSomente(*dbgProdutos, {"idProduto", "nome", "valAquisicao", "pLucro", "valVenda", "valUn"});
   if (const int c = dbgProdutos->Model().ColumnOfField("pLucro"); c >= 0)
@@ -165,6 +172,9 @@ void TfrmManutencaoPreco::FormCreate() {
 
 void TfrmManutencaoPreco::FormClose() {
   db::TQueryDataSet& itens = DM1->zqItens;
+  for (const auto& [campo, rotulo] : fRotulosAntes)
+    if (db::TDataField* f = itens.FindField(campo)) f->DisplayLabel = rotulo;
+  fRotulosAntes.clear();
   if (itens.Editing()) itens.Cancel();
   if (itens.Active()) itens.Refresh();
   if (DM1->cdsManutencaoSimilares.Active()) DM1->cdsManutencaoSimilares.EmptyDataSet();

@@ -5,6 +5,8 @@
 // groups; TfrmManutencaoSimilares ("Lista Atualização de Similares") marks the similar products that take them;
 // TfrmManutencaoTabelas ("Manutenção Tabelas de Preço") edits the product's prices in the price tables.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "database/forms/form_support.h"
 #include "movements/manutencao_preco.h"
@@ -78,6 +80,8 @@ class TfrmManutencaoPreco : public form_support::TFormBase {
   void ZerarCamposVazios();
   void Mostrar(const manutencao_preco::TValoresCalculados& v);
   std::string Titulo() const;
+  // The item columns' captions before this window named them, given back at close.
+  std::vector<std::pair<std::string, std::string>> fRotulosAntes;
 };
 
 class TfrmManutencaoSimilares : public form_support::TFormBase {

@@ -23,6 +23,7 @@
 #include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
 #include "fiscal/nfe/emission/forms/frm_eventos_nfe.h"
 #include "movements/acoes_lista.h"
+#include "movements/parcelas_movimentacao.h"
 #include "movements/salvar_movimentacao.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
 #include "platform/rtl/calendar_month.h"
@@ -224,9 +225,36 @@ void TlstMovimentacaoNFe::BtnDeleteClick() {
   if (m.FieldByName("tpNota").AsString() == "CF") return;
   if (!m.FieldByName("chaveNFe").AsString().empty() && m.FieldByName("stMov").AsString() != "M") return;
   const int64_t id = m.FieldByName("idMovimentacao").AsLargeInt();
+  db::TConnection& conn = m.Connection();
+  // The accounts go with the movement, unless one was settled: its payment stays with its movement.
+  const std::vector<int64_t> contas = ContasDaMovimentacao(conn, id);
+  if (const std::string baixadas = ContasBaixadas(conn, contas); !baixadas.empty()) {
+    Mensagem("A movimentação não pode ser apagada: ela tem contas baixadas.\r" +
+                 baixadas.substr(baixadas.find('\r') + 1),
+             windowTitle().toStdString(), MB_ICONWARNING);
+    return;
+  }
   // The references go with the movement (cascade): their keys are read first.
-  const std::vector<std::string> chaves = ChavesReferenciadas(m.Connection(), id);
-  if (ApagarRegistro()) LiberarChaves(m.Connection(), chaves);
+  const std::vector<std::string> chaves = ChavesReferenciadas(conn, id);
+  try {
+    if (!Liberado(BtnDelete, "Não é possivel Apagar registros")) return;
+    // Accounts and movement in one transaction: a delete that fails or is refused gives the accounts back.
+    std::string ponto;
+    const db::TQueryDataSet::TEvent antes = m.BeforeDelete;
+    m.BeforeDelete = [&](db::TQueryDataSet& ds) {
+      if (antes) antes(ds);
+      ponto = conn.Savepoint();
+      ApagarContas(conn, contas);
+    };
+    bool apagado = false;
+    sttApagar(m, apagado);
+    m.BeforeDelete = antes;
+    if (!apagado && !ponto.empty()) conn.RollbackToSavepoint(ponto);
+    conn.Commit();
+    if (apagado) LiberarChaves(conn, chaves);
+  } catch (...) {
+    ReraiseWithPrefix("TlstBase.BtnDeleteClick\r");
+  }
 }
 
 void TlstMovimentacaoNFe::BtnLocalizarClick() {

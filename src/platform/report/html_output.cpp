@@ -1,9 +1,11 @@
 #include <QByteArray>
+#include <algorithm>
 #include <QString>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 
+#include "platform/report/exports.h"
 #include "platform/report/report.h"
 #include "platform/rtl/file_error.h"
 
@@ -24,7 +26,8 @@ std::string Hex(TColor c) {
   return text;
 }
 
-void Item(std::string& html, const TPlacedItem& item) {
+void Item(std::string& html, TPlacedItem item, int shift = 0) {
+  item.Rect.Top += shift;
   if (item.Kind == TItemKind::Text) {
     const char* align = item.Alignment == TAlignment::Right ? "right" : item.Alignment == TAlignment::Center ? "center" : "left";
     html += "<div style=\"position:absolute;white-space:pre;overflow:visible;" + Box(item.Rect) +
@@ -56,6 +59,23 @@ std::string RenderHtml(const TPreparedReport& pages, const std::string& title) {
     html += "</div>\n";
   }
   return html + "</body></html>\n";
+}
+
+std::string RenderSinglePageHtml(const TPreparedReport& pages, const std::string& title) {
+  if (pages.Pages.empty()) throw Exception("O relatório não tem páginas para gerar o HTML");
+  std::string body;
+  int top = 0, width = 0;
+  for (size_t p = 0; p < pages.Pages.size(); ++p) {
+    width = std::max(width, pages.Pages[p].Width);
+    for (const TPlacedBand& band : pages.Pages[p].Bands) {
+      if (!ExportedBand(band, p == 0)) continue;
+      for (const TPlacedItem& item : band.Items) Item(body, item, top - band.Rect.Top);
+      top += band.Rect.Height;
+    }
+  }
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escaped(title) +
+         "</title></head>\n<body style=\"margin:0\">\n<div class=\"page\" style=\"position:relative;margin:8px auto;width:" +
+         std::to_string(width) + "px;height:" + std::to_string(top) + "px;\">\n" + body + "</div>\n</body></html>\n";
 }
 
 void WriteHtmlFile(const TPreparedReport& pages, const std::string& title, const std::string& fileName) {

@@ -57,7 +57,10 @@ std::string RenderPdf(const TPreparedReport& pages, const TPdfDocumentInfo& info
 }
 
 void WritePdfFile(const TPreparedReport& pages, const TPdfDocumentInfo& info, const std::string& fileName) {
-  const std::string bytes = RenderPdf(pages, info);
+  WriteReportFile(fileName, RenderPdf(pages, info));
+}
+
+void WriteReportFile(const std::string& fileName, const std::string& bytes) {
   // Written beside the target and renamed, so a failure leaves nothing under the name.
   std::string temp = fileName + ".XXXXXX";
   const int fd = mkstemp(temp.data());
@@ -74,7 +77,7 @@ void WritePdfFile(const TPreparedReport& pages, const TPdfDocumentInfo& info, co
     }
     done += static_cast<size_t>(n);
   }
-  // mkstemp makes the file private; the PDF gets the usual mode.
+  // mkstemp makes the file private; the output gets the usual mode.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   if (::fchmod(fd, 0666 & ~mask) != 0 || ::close(fd) != 0) {

@@ -305,5 +305,8 @@ void WritePdfFile(const TPreparedReport& pages, const TPdfDocumentInfo& info, co
 // placed them (pictures embedded as BMP data). Exception for no pages; EFileError when it cannot be written.
 std::string RenderHtml(const TPreparedReport& pages, const std::string& title);
 void WriteHtmlFile(const TPreparedReport& pages, const std::string& title, const std::string& fileName);
+// Writes the bytes beside the file and renames them onto it, so a failure leaves nothing under the name;
+// EFileError with the path and the system's text.
+void WriteReportFile(const std::string& fileName, const std::string& bytes);
 
 }  // namespace report

@@ -40,6 +40,16 @@ void TFieldDataLink::SetValue(const Variant& value) {
   DataSet()->SetCurrentValue(f, value);
 }
 
+bool TFieldDataLink::BeginEdit() {
+  if (Editing()) return true;
+  // A column the dataset does not write (a joined one) is still edited in its row: the window reads it back.
+  if (!AutoEdit || !HasField()) return false;
+  db::TDataSet* ds = DataSet();
+  if (ds->State() != db::TDataSetState::dsBrowse || ds->RecNo() < 1) return false;
+  ds->Edit();
+  return Editing();
+}
+
 void TFieldDataLink::SetText(const QString& text) { SetValue(ParseText(text, Display().type)); }
 
 void TFieldDataLink::DataEvent(db::TDataEvent event) {

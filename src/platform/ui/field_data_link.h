@@ -30,6 +30,12 @@ class TFieldDataLink : public db::TDataLink {
   void SetValue(const Variant& value);
   void SetText(const QString& text);
 
+  // The data source's automatic edit; on unless a window turns it off.
+  bool AutoEdit = true;
+  // The operator is changing the control: a browsing row puts itself into edit when AutoEdit is on. True when
+  // the dataset is being edited afterwards.
+  bool BeginEdit();
+
   // The field's value may have changed (another row, the dataset opened or closed, a value set).
   std::function<void()> OnDataChange;
   // Browse, edit or insert began.

@@ -2,15 +2,26 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLayout>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
+#include <algorithm>
 
+#include "platform/report/exports.h"
 #include "platform/report/qt_render.h"
 #include "platform/rtl/exception.h"
 
@@ -58,7 +69,57 @@ TQtReportPreview::TQtReportPreview() {
                                         "Documento PDF (*.pdf)")
         .toStdString();
   };
+  AskExportFile = [](QWidget* parent, const std::string& suggested, const std::string& filter) {
+    return QFileDialog::getSaveFileName(parent, "Exportar", QString::fromStdString(suggested),
+                                        QString::fromStdString(filter))
+        .toStdString();
+  };
+  AskFindText = [](QWidget* parent) {
+    return QInputDialog::getText(parent, "Localizar", "Texto:").toStdString();
+  };
 }
+
+namespace {
+
+// The page's exported text, as the plain text export lays it out.
+std::string PageText(const report::TPreparedReport& pages, int index) {
+  report::TPreparedReport one;
+  one.Title = pages.Title;
+  one.Pages.push_back(pages.Pages[static_cast<size_t>(index)]);
+  return report::RenderText(one);
+}
+
+bool PageHolds(const report::TPreparedPage& page, const QString& text) {
+  for (const report::TPlacedBand& band : page.Bands)
+    for (const report::TPlacedItem& item : band.Items)
+      if (item.Kind == report::TItemKind::Text && QString::fromStdString(item.Text).contains(text, Qt::CaseInsensitive))
+        return true;
+  return false;
+}
+
+// The group headers, each with its page; a header repeated at the top of the next page is listed once.
+QTreeWidget* Outline(const report::TPreparedReport& pages, QPrintPreviewWidget* view, QWidget* parent) {
+  auto* tree = new QTreeWidget(parent);
+  tree->setObjectName("tvEstrutura");
+  tree->setHeaderLabel("Estrutura");
+  QString anterior;
+  for (size_t p = 0; p < pages.Pages.size(); ++p)
+    for (const report::TPlacedBand& band : pages.Pages[p].Bands) {
+      if (band.BandType != report::TBandType::GroupHeader) continue;
+      const QString texto = QString::fromStdString(band.Text()).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+      if (texto.isEmpty() || texto == anterior) continue;
+      anterior = texto;
+      auto* item = new QTreeWidgetItem(tree, QStringList{texto});
+      item->setData(0, Qt::UserRole, static_cast<int>(p) + 1);
+    }
+  QObject::connect(tree, &QTreeWidget::itemActivated, view,
+                   [view](QTreeWidgetItem* item) { view->setCurrentPage(item->data(0, Qt::UserRole).toInt()); });
+  QObject::connect(tree, &QTreeWidget::itemClicked, view,
+                   [view](QTreeWidgetItem* item) { view->setCurrentPage(item->data(0, Qt::UserRole).toInt()); });
+  return tree;
+}
+
+}  // namespace
 
 void TQtReportPreview::Preview(const report::TPreparedReport& pages, const report::TPreviewRequest& request) {
   QPrinter printer(QPrinter::HighResolution);
@@ -85,6 +146,79 @@ void TQtReportPreview::Preview(const report::TPreparedReport& pages, const repor
         QMessageBox::warning(&dialog, "Salvar PDF", QString::fromUtf8(e.what()));
       }
     });
+  }
+  QToolBar* bar = dialog.findChild<QToolBar*>();
+  QPrintPreviewWidget* view = dialog.findChild<QPrintPreviewWidget*>();
+  if (bar && view && !pages.Pages.empty()) {
+    const std::string titulo = request.Job.Title.empty() ? std::string("relatorio") : request.Job.Title;
+    auto* menu = new QMenu(&dialog);
+    for (const report::TExportFilter& f : report::ExportFilters()) {
+      QAction* a = menu->addAction(QString::fromUtf8(f.Caption));
+      a->setObjectName(QString("actExportar") + QString(f.Extension).mid(1));
+      QObject::connect(a, &QAction::triggered, &dialog, [this, &dialog, &pages, titulo, f]() {
+        const std::string file = AskExportFile(&dialog, titulo + f.Extension, f.Caption);
+        if (file.empty()) return;
+        try {
+          report::ExportToFile(pages, f.Format, titulo, file);
+        } catch (const std::exception& e) {
+          QMessageBox::warning(&dialog, "Exportar", QString::fromUtf8(e.what()));
+        }
+      });
+    }
+    QAction* exportar = bar->addAction("Exportar");
+    exportar->setObjectName("actExportar");
+    exportar->setMenu(menu);
+    QObject::connect(exportar, &QAction::triggered, &dialog, [menu, bar, exportar]() {
+      menu->exec(bar->mapToGlobal(bar->actionGeometry(exportar).bottomLeft()));
+    });
+
+    QAction* localizar = bar->addAction("Localizar");
+    localizar->setObjectName("actLocalizar");
+    localizar->setShortcut(QKeySequence::Find);
+    QObject::connect(localizar, &QAction::triggered, &dialog, [this, &dialog, &pages, view]() {
+      const QString texto = QString::fromStdString(AskFindText(&dialog)).trimmed();
+      if (texto.isEmpty()) return;
+      const int total = static_cast<int>(pages.Pages.size());
+      // From the page after the current one, round to the current one.
+      for (int n = 1; n <= total; ++n) {
+        const int index = (view->currentPage() - 1 + n) % total;
+        if (PageHolds(pages.Pages[static_cast<size_t>(index)], texto)) {
+          view->setCurrentPage(index + 1);
+          return;
+        }
+      }
+      QMessageBox::information(&dialog, "Localizar", QString::fromUtf8("Texto não encontrado: ") + texto);
+    });
+
+    QAction* pagina = bar->addAction(QString::fromUtf8("Configurar Página"));
+    pagina->setObjectName("actConfigurarPagina");
+    QObject::connect(pagina, &QAction::triggered, &dialog, [&dialog, &printer, view]() {
+      QPageSetupDialog setup(&printer, &dialog);
+      if (setup.exec() == QDialog::Accepted) view->updatePreview();
+    });
+
+    QAction* copiar = bar->addAction("Copiar");
+    copiar->setObjectName("actCopiar");
+    copiar->setShortcut(QKeySequence::Copy);
+    QObject::connect(copiar, &QAction::triggered, &dialog, [&pages, view]() {
+      const int index = std::clamp(view->currentPage(), 1, static_cast<int>(pages.Pages.size())) - 1;
+      QGuiApplication::clipboard()->setText(QString::fromStdString(PageText(pages, index)));
+    });
+
+    QTreeWidget* tree = Outline(pages, view, &dialog);
+    if (QLayout* layout = dialog.layout()) {
+      auto* splitter = new QSplitter(&dialog);
+      layout->replaceWidget(view, splitter);
+      splitter->addWidget(tree);
+      splitter->addWidget(view);
+      splitter->setStretchFactor(1, 1);
+    }
+    tree->setVisible(tree->topLevelItemCount() > 0);
+    QAction* estrutura = bar->addAction("Estrutura");
+    estrutura->setObjectName("actEstrutura");
+    estrutura->setCheckable(true);
+    estrutura->setChecked(tree->topLevelItemCount() > 0);
+    QObject::connect(estrutura, &QAction::toggled, tree, &QWidget::setVisible);
   }
   if (WhileShown) QTimer::singleShot(0, &dialog, [this, &dialog]() { WhileShown(&dialog); });
   dialog.exec();

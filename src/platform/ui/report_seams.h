@@ -20,10 +20,17 @@ class TQtReportPrinter : public report::IPrinterSeam {
   void Print(const report::TPreparedReport& pages, const report::TPrintJob& job) override;
 };
 
+// Besides printing and "Salvar PDF": "Exportar" into each file kind of report/exports.h, "Localizar" (the next
+// page holding a text), the outline of the report's groups beside the pages ("Estrutura"), "Configurar Página"
+// and "Copiar" (the current page's text to the clipboard).
 class TQtReportPreview : public report::IPreviewSeam {
  public:
   // Asks where to save the PDF; an empty answer saves nothing. Tests replace it.
   std::function<std::string(QWidget* parent, const std::string& suggested)> AskPdfFile;
+  // The same for an export, with the save dialog's filter ("Arquivo CSV (*.csv)").
+  std::function<std::string(QWidget* parent, const std::string& suggested, const std::string& filter)> AskExportFile;
+  // Asks the text to find; empty finds nothing.
+  std::function<std::string(QWidget* parent)> AskFindText;
   // Runs once the preview is shown (tests close it from here).
   std::function<void(QWidget* dialog)> WhileShown;
 

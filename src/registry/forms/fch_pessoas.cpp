@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -254,10 +255,10 @@ TfchPessoas::TfchPessoas() {
   dbeDtNascimento->setObjectName("dbeDtNascimento");
   dbeDtNascimento->SetDataBinding(ds, "dtNascimento");
   cbEstadoCivil = combo("cbEstadoCivil");
-  // The persons dataset's column of this editor is not offered: it stays hidden and unbound.
-  dbePontosValorPago = new TDBEditEx(tabCliente);
-  dbePontosValorPago->setObjectName("dbePontosValorPago");
-  dbePontosValorPago->setVisible(false);
+  // Bound to a column the persons dataset does not carry: it shows and stores nothing.
+  dbePontosValorPago = edit("dbePontosValorPago", "PontosPorValorPago", 0);
+  cbBancoBoleto = new QComboBox(tabCliente);
+  cbBancoBoleto->setObjectName("cbBancoBoleto");
   dbeDtCadastro = edit("dbeDtCadastro", "dtCadastro", 0);
   dbeDtCadastro->SetReadOnlyEx(true);
   Linha(*cliente, 0, 0, "SUFRAMA", dbeSuframa);
@@ -266,6 +267,9 @@ TfchPessoas::TfchPessoas() {
   Linha(*cliente, 1, 0, "Dt. Nascimento", dbeDtNascimento);
   Linha(*cliente, 1, 1, "Estado Civil", cbEstadoCivil);
   Linha(*cliente, 1, 2, "Data de Cadastro", dbeDtCadastro);
+  Linha(*cliente, 2, 0, "Pontos por Valor Pago", dbePontosValorPago);
+  Linha(*cliente, 2, 1, "Banco Boleto", cbBancoBoleto);
+  cbBancoBoleto->parentWidget()->setVisible(false);
   lgContrato = new QGroupBox(tabCliente);
   lgContrato->setObjectName("lgContrato");
   auto* contrato = new QGridLayout(lgContrato);
@@ -389,7 +393,8 @@ void TfchPessoas::FormCreate() {
   Preencher(*cbStatus, {"[A] Ativo", "[I] Inativo", "[B] Baixada", "[D] Desvinculada"});
   cbStatus->SetIndexByCode(Variant(Campo("status")), 0);
 
-  dbePontosValorPago->setVisible(false);
+  dbePontosValorPago->parentWidget()->setVisible(
+      GetConfig("CartaoFidelidade", "Ativado", false, ds.Connection()).AsBoolean());
   dbrgTipoChange();
 }
 

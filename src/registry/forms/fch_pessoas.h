@@ -13,6 +13,7 @@
 
 class QGroupBox;
 class QPushButton;
+class QComboBox;
 class QTabWidget;
 class QTimer;
 class TComboBoxEx2;
@@ -73,6 +74,8 @@ class TfchPessoas : public TfchBase {
   QTabWidget* lgAbas;
   QWidget *tabCliente, *tabTransportador, *tabFuncionario, *tabContador;
   TDBEditEx *dbeSuframa, *dbeProfissao, *dbeMae, *dbeDtCadastro, *dbePontosValorPago;
+  // Kept hidden on this form.
+  QComboBox* cbBancoBoleto;
   TDBDateEditEx* dbeDtNascimento;
   TComboBoxEx2* cbEstadoCivil;
   QGroupBox* lgContrato;

@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -177,7 +178,11 @@ TEST(DBEditEx, LeavingWritesTheTextWhileTheDataSetIsEdited) {
   f.edit->selectAll();
   QTest::keyClicks(f.edit, "7,5");
   f.Leave();
-  EXPECT_EQ(f.table.FieldByName("valor").AsCurrency(), Currency(5));  // browsing: nothing written
+  // Typing into the browsing row put it into edit, as the data source's automatic edit does.
+  EXPECT_EQ(f.table.State(), db::TDataSetState::dsEdit);
+  EXPECT_EQ(f.table.FieldByName("valor").AsCurrency(), Currency::Parse("7.5"));
+  f.table.Cancel();
+  EXPECT_EQ(f.edit->text(), "5");
   f.table.Edit();
   f.Enter();
   f.edit->selectAll();
@@ -237,6 +242,68 @@ TEST(DBControls, CheckBoxRadioGroupAndMemoFollowAndWriteTheirFields) {
   EXPECT_EQ(f.table.FieldByName("ativo").AsString(), "N");
   EXPECT_EQ(f.table.FieldByName("tipo").AsInteger(), 0);
   EXPECT_EQ(f.table.FieldByName("nome").AsString(), "Caneta azul\nponta fina");
+}
+
+// Each control bound to a browsing row: the operator's change starts the edit and reaches the field; the same
+// change made by the program, a read-only field or a source without automatic edit leaves the row alone.
+TEST(DBControls, TheOperatorsChangeToABrowsingRowStartsItsEdit) {
+  Form f;
+  TDBCheckBoxEx check(&f.window);
+  check.SetDataBinding(&f.table, "ativo");
+  TDBRadioGroupEx radio(&f.window);
+  radio.AddItem("Sim", Variant(int32_t{0}));
+  radio.AddItem(QString::fromUtf8("Não"), Variant(int32_t{1}));
+  radio.SetDataBinding(&f.table, "tipo");
+  TDBMemoEx memo(&f.window);
+  memo.SetDataBinding(&f.table, "nome");
+  TDBMaskEditEx mask(&f.window);
+  mask.SetDataBinding(&f.table, "nome");
+  for (QWidget* w : std::initializer_list<QWidget*>{&check, &radio, &memo, &mask}) {
+    f.window.layout()->addWidget(w);
+    w->show();
+  }
+  QApplication::processEvents();
+  const auto Recomecar = [&] {
+    f.table.Cancel();
+    ASSERT_EQ(f.table.State(), db::TDataSetState::dsBrowse);
+  };
+
+  check.setChecked(false);  // the program's change: nothing written
+  EXPECT_EQ(f.table.State(), db::TDataSetState::dsBrowse);
+  check.setChecked(true);
+  QTest::mouseClick(&check, Qt::LeftButton, {}, QPoint(4, check.height() / 2));
+  EXPECT_EQ(f.table.State(), db::TDataSetState::dsEdit);
+  EXPECT_EQ(f.table.FieldByName("ativo").AsString(), "N");
+  Recomecar();
+
+  QRadioButton* sim = radio.findChildren<QRadioButton*>().at(0);
+  QTest::mouseClick(sim, Qt::LeftButton, {}, QPoint(4, sim->height() / 2));
+  EXPECT_EQ(f.table.FieldByName("tipo").AsInteger(), 0);
+  EXPECT_EQ(radio.ItemIndex(), 0);
+  Recomecar();
+
+  memo.setFocus();
+  memo.moveCursor(QTextCursor::End);
+  QTest::keyClicks(&memo, " azul");
+  f.Leave();
+  EXPECT_EQ(f.table.FieldByName("nome").AsString(), "Caneta azul");
+  Recomecar();
+
+  mask.setFocus();
+  mask.selectAll();
+  QTest::keyClicks(&mask, "Lapis");
+  EXPECT_EQ(mask.text(), "Lapis");  // the edit that started kept what was typed
+  f.Leave();
+  EXPECT_EQ(f.table.FieldByName("nome").AsString(), "Lapis");
+  Recomecar();
+
+  f.edit->DataLink().AutoEdit = false;
+  f.Enter();
+  f.edit->selectAll();
+  QTest::keyClicks(f.edit, "9");
+  f.Leave();
+  EXPECT_EQ(f.table.State(), db::TDataSetState::dsBrowse);
+  EXPECT_EQ(f.table.FieldByName("valor").AsCurrency(), Currency(5));
 }
 
 TEST(DBControls, DateEditPostsAtOnceAndShowsTodayForNull) {

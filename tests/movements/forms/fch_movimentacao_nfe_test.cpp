@@ -25,6 +25,7 @@
 #include "database/program_state.h"
 #include "entities/cst.h"
 #include "fiscal/toolkit/format_settings.h"
+#include "movements/forms/fch_adicao_item_nfe.h"
 #include "movements/forms/fch_movimentacao_nfe.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"
 #include "movements/forms/lst_movimentacao_nfe.h"
@@ -237,9 +238,8 @@ TEST_F(FichaItemMovimentacao, AVehicleItemShowsItsStoredCodesAndWritesTheChosenO
 }
 
 TEST_F(FichaItemMovimentacao, EveryTaxEditIsEditableExactlyWhenItsSituationCodeAllowsIt) {
-  // The PIS and COFINS values are always computed.
   auto esperado = [](int codigo, int indice, const std::string& modo, bool proprio) {
-    return indice != 23 && indice != 27 && CSTValido(codigo, indice, modo, proprio);
+    return CSTValido(codigo, indice, modo, proprio);
   };
   for (const char* modo : {"E", "S"})
     for (const bool proprio : {true, false}) {
@@ -266,6 +266,81 @@ TEST_F(FichaItemMovimentacao, EveryTaxEditIsEditableExactlyWhenItsSituationCodeA
       EXPECT_GT(conferidos, 100);
       Fechar(f);
     }
+}
+
+// The same exit item saved from the movement's item form and from the issue wizard's: base 51,00 at 1,65 % PIS
+// and 7,6 % COFINS, each situation code giving the same stored taxes in both.
+TEST_F(FichaItemMovimentacao, BothItemFormsSaveThePisAndCofinsOfTheSituationCode) {
+  const struct {
+    const char* cst;
+    const char* taxas;  // bcPIS|vPIS|bcCOFINS|vCOFINS
+  } casos[] = {{"01", "51.00|0.84|51.00|3.88"}, {"02", "51.00|0.84|51.00|3.88"}, {"04", "0.00|0.00|0.00|0.00"},
+               {"06", "0.00|0.00|0.00|0.00"},   {"49", "51.00|0.84|51.00|3.88"}, {"99", "51.00|0.84|51.00|3.88"}};
+  const auto Taxas = [this] {
+    return Comitado("SELECT CONCAT_WS('|', bcPIS, vPIS, bcCOFINS, vCOFINS) FROM itens WHERE idMovimentacaoItem = 500");
+  };
+  const auto Escolher = [](TComboBoxEx2* cb, const char* cst) {
+    cb->setCurrentIndex(IndiceDoCodigo(combo_ex2::Itens(*cb), cst, -1));
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.cst);
+    const std::string item = "1, 5, 10.2, 51, '5102', 'N', 'P', 0, '102', '" + std::string(c.cst) + "', '" + c.cst +
+                             "', '99', 1.65, 7.6";
+    const std::string colunas = ", tipo, orig, cstICMS, cstPIS, cstCOFINS, cstIPI, pPIS, pCOFINS";
+
+    Movimento("S");
+    TfchMovimentacaoNFe* f = Editar(colunas, item);
+    ASSERT_TRUE(f);
+    // The operator picks the codes again and leaves the quantity.
+    Escolher(f->cbCST_PIS, c.cst);
+    Escolher(f->cbCST_COFINS, c.cst);
+    f->dbEdtQtdeExit();
+    dialogs.QueueMensagem(IDNO);
+    f->BtnOk->click();
+    Liberar();
+    ASSERT_EQ(Aberto<TfchMovimentacaoNFe>(), nullptr) << (Mensagens().empty() ? "" : Mensagens().back());
+    EXPECT_EQ(Taxas(), c.taxas) << "movement item form";
+    Fechar(nullptr);
+
+    Movimento("S");
+    Exec("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, codCfop, "
+         "cancelado" + colunas + ") VALUES (500, 1, 1, " + item + ")");
+    DM1->zqItens.Refresh();
+    ASSERT_TRUE(DM1->zqItens.Locate("idMovimentacaoItem", {Variant(int64_t{500})}));
+    DM1->zqItens.Edit();
+    auto assistente = std::make_unique<TfchAdicaoItemNfe>();
+    assistente->show();
+    Escolher(assistente->cbCST_PIS, c.cst);
+    Escolher(assistente->cbCST_COFINS, c.cst);
+    assistente->dbEdtQtdeExit();
+    dialogs.QueueMensagem(IDNO);
+    assistente->btnAdd->click();
+    EXPECT_EQ(assistente->result(), QDialog::Accepted) << (Mensagens().empty() ? "" : Mensagens().back());
+    EXPECT_EQ(Taxas(), c.taxas) << "wizard item form";
+    assistente.reset();
+    Fechar(nullptr);
+  }
+}
+
+TEST_F(FichaItemMovimentacao, TheWeightTotalsFollowTheQuantityAndTheFcpHasItsOwnTab) {
+  Movimento("S");
+  TfchMovimentacaoNFe* f = Editar(", tipo, pesoBruto, pesoLiquido", "1, 4, 10, 40, '5102', 'N', 'P', 1.25, 1.1");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->edtPesoBrutoTotal->text(), "5,0000");
+  EXPECT_EQ(f->edtPesoLiquidoTotal->text(), "4,4000");
+  EXPECT_TRUE(f->edtPesoBrutoTotal->isReadOnly());
+  EXPECT_EQ(Rotulo(f->edtPesoLiquidoTotal), QString::fromUtf8("P. Líquido Total"));
+  principal->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+  f->dbEdtQtde->setFocus();
+  f->dbEdtQtde->selectAll();
+  QTest::keyClicks(f->dbEdtQtde, "2");
+  QTest::keyClick(f->dbEdtQtde, Qt::Key_Tab);
+  EXPECT_EQ(f->edtPesoBrutoTotal->text(), "2,5000");
+  EXPECT_EQ(f->pgcItem->tabText(f->pgcItem->indexOf(f->tabFCP)), "Fundo de Combate a Pobreza");
+  for (const TCampoTributo& c : CamposTributo())
+    EXPECT_EQ(f->tabFCP->isAncestorOf(f->Tributo(c.Indice)), c.Indice >= 9 && c.Indice <= 17) << c.Edit;
+  Fechar(f);
 }
 
 TEST_F(FichaItemMovimentacao, TheChecksBeforeSavingStopAtTheFirstFailureWithItsBoxAndFocus) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <set>
 
 #include "base/empresa.h"
@@ -83,6 +84,17 @@ class ManutencaoPrecoForms : public testsupport::MdiFormsTest {
     ASSERT_TRUE(DM1->zqItens.Locate("idProduto", {Variant(idProduto)}));
   }
   static Currency Col(const char* campo) { return DM1->zqItens.FieldByName(campo).AsCurrency(); }
+  // The operator types into a field over its whole text and leaves it with Tab.
+  void Digitar(TDBEditEx* e, const char* texto) {
+    e->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e->window()));
+    e->setFocus();
+    QCoreApplication::processEvents();
+    e->selectAll();
+    QTest::keyClicks(e, texto);
+    QTest::keyClick(e, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+  }
 
 };
 
@@ -103,6 +115,31 @@ TEST_F(ManutencaoPrecoForms, TheButtonRefusesAMovementWithoutItems) {
   ASSERT_FALSE(dialogs.Calls().empty());
   EXPECT_EQ(dialogs.Calls().back().Texto, "Não existe produtos para calcular o preço.");
   EXPECT_EQ(dialogs.Calls().back().Flags, 48);
+}
+
+// The row stays saved between calculations, so what the operator types must start its edit.
+TEST_F(ManutencaoPrecoForms, ATypedMarginAndATypedSalePriceReachTheSavedRow) {
+  TfrmManutencaoPreco* p = Precificar();
+  ASSERT_TRUE(p) << (Mensagens().empty() ? "" : Mensagens().back());
+  Linha(4);
+  ASSERT_EQ(DM1->zqItens.State(), db::TDataSetState::dsBrowse);
+  const ui::TDataSetModel& colunas = p->dbgProdutos->Model();
+  EXPECT_EQ(colunas.headerData(colunas.ColumnOfField("valUn"), Qt::Horizontal).toString(),
+            QString::fromUtf8("Valor da Última Compra"));
+  Digitar(p->dbepLucro, "50");
+  QTest::mouseClick(p->btnCalcular, Qt::LeftButton);
+  // 8.50 plus 50 % profit.
+  EXPECT_EQ(Col("pLucro"), C("50"));
+  EXPECT_EQ(Col("valVenda"), C("12.75"));
+  EXPECT_EQ(p->edtLuvroVal->text(), "4,25");
+  Digitar(p->DBEditEx25, "17");
+  EXPECT_EQ(Col("valVenda"), C("17"));
+  EXPECT_EQ(Col("pLucro"), C("100"));
+  EXPECT_EQ(p->DBEditEx25->text(), "17");
+  dialogs.QueueMensagem(IDYES);
+  QTest::mouseClick(p->btnGravar, Qt::LeftButton);
+  Liberar();
+  EXPECT_EQ(Precos(4), "8.500|8.500|100.000|17.000");
 }
 
 TEST_F(ManutencaoPrecoForms, CalculatingShowsTheValuesAndSavingWritesEveryProductOfTheMovement) {
@@ -127,17 +164,17 @@ TEST_F(ManutencaoPrecoForms, CalculatingShowsTheValuesAndSavingWritesEveryProduc
   // 100 + 5 + 10 = 115, plus 21.25 % purchase taxes.
   EXPECT_EQ(Col("valAquisicao"), C("139.44"));
   p->cbObterImpCompra->setChecked(false);
-  DM1->zqItens.Edit();
-  DM1->zqItens.FieldByName("pImpCompra") = Variant(Currency(12));
-  p->btnCalcular->click();
+  ASSERT_EQ(DM1->zqItens.State(), db::TDataSetState::dsBrowse);  // each calculation posts the row
+  Digitar(p->dbepImpCompra, "12");
+  QTest::mouseClick(p->btnCalcular, Qt::LeftButton);
   EXPECT_EQ(Col("valVenda"), C("225.4"));
   EXPECT_EQ(p->edtLucroReal->text(), "38,64");
 
   // A typed sale price gives its margin when the field is left.
-  DM1->zqItens.Edit();
-  DM1->zqItens.FieldByName("valVenda") = Variant(Currency(250));
-  p->DBEditEx25Exit();
+  ASSERT_EQ(DM1->zqItens.State(), db::TDataSetState::dsBrowse);
+  Digitar(p->DBEditEx25, "250");
   EXPECT_EQ(Col("pLucro"), C("45.2795"));
+  EXPECT_EQ(p->DBEditEx25->text(), "250");
   EXPECT_EQ(p->edtLucroReal->text(), "58,32");
 
   // A purchase price that is no amount: the conversion error, nothing changed.

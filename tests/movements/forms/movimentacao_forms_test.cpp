@@ -213,6 +213,44 @@ TEST_F(MovimentacaoForms, DeletingSparesFiscalDocumentsAndReleasesTheReferencedK
   EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(englobamento) FROM movimentacao WHERE idMovimentacao IN (7, 8)"), "N,N");
 }
 
+// A written movement takes its open accounts with it in the same commit; one settled account keeps the movement.
+TEST_F(MovimentacaoForms, DeletingAWrittenMovementDeletesItsAccountsOrRefusesForASettledOne) {
+  Movimento(3, "E", "NFe", "M", "2026-12-10");
+  Movimento(4, "E", "NFe", "M", "2026-12-10");
+  Exec("REPLACE INTO tipo_pg (codTipoPg, descricao) VALUES ('1', 'DINHEIRO')");
+  Exec("INSERT INTO contas (idConta, tpOrigem, idOrigem, tipo, valor, status, idPessoa, idCaixa, codTipoPg) VALUES "
+       "(700, 'MOV', 3, 'D', 9, 'A', 5, 0, '1'), (701, 'MOV', 3, 'D', 9, 'A', 5, 0, '1'), "
+       "(702, 'MOV', 4, 'D', 9, 'A', 5, 0, '1'), (703, 'MOV', 4, 'D', 9, 'P', 5, 0, '1'), "
+       "(704, 'VEN', 3, 'C', 9, 'A', 5, 0, '1')");
+  TlstMovimentacaoNFe* lista = AbrirLista("E");
+  ASSERT_TRUE(lista);
+  lista->cbSituacao->setCurrentIndex(0);
+  db::TQueryDataSet& m = DM1->zqMovimentacao;
+  const auto Contas = [this] { return Comitado("SELECT GROUP_CONCAT(idConta ORDER BY idConta) FROM contas"); };
+
+  ASSERT_TRUE(m.Locate("idMovimentacao", {Variant(int64_t{3})}));
+  dialogs.QueueMensagem(IDNO);
+  lista->BtnDelete->click();
+  EXPECT_EQ(Contas(), "700,701,702,703,704");  // refused: the accounts are given back
+
+  ASSERT_TRUE(m.Locate("idMovimentacao", {Variant(int64_t{3})}));
+  dialogs.QueueMensagem(IDYES);
+  lista->BtnDelete->click();
+  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM movimentacao WHERE idMovimentacao = 3"), "0");
+  EXPECT_EQ(Contas(), "702,703,704");
+
+  ASSERT_TRUE(m.Locate("idMovimentacao", {Variant(int64_t{4})}));
+  dialogs.Clear();
+  lista->BtnDelete->click();
+  ASSERT_EQ(dialogs.Calls().size(), 1u);  // no question: the refusal says why
+  EXPECT_EQ(dialogs.Calls().back().Texto.rfind(
+                "A movimentação não pode ser apagada: ela tem contas baixadas.\rCód. Conta: 703 - Cliente: ", 0),
+            0u)
+      << dialogs.Calls().back().Texto;
+  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM movimentacao WHERE idMovimentacao = 4"), "1");
+  EXPECT_EQ(Contas(), "702,703,704");
+}
+
 TEST_F(MovimentacaoForms, TheSearchKeepsTheListsConditionsAndMatchesTheTextAsTyped) {
   const struct {
     int64_t id;

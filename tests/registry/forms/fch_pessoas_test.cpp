@@ -223,6 +223,36 @@ TEST_F(PersonForm, AStoredPersonIsNeverItsOwnDuplicate) {
   EXPECT_TRUE(f->CpfCnpjDuplicado());
 }
 
+// The loyalty card's item shows only with the card on; it shows and stores nothing. "Banco Boleto" stays hidden.
+TEST_F(PersonForm, PointsPerValuePaidShowWithTheLoyaltyCardAndBancoBoletoStaysHidden) {
+  for (const bool ativado : {false, true}) {
+    SCOPED_TRACE(ativado);
+    SetConfig("CartaoFidelidade", "Ativado", Variant(ativado ? "True" : "False"), Conn(), false);
+    Conn().Commit();
+    TfchPessoas* f = Novo();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->dbePontosValorPago->isVisibleTo(f->tabCliente), ativado);
+    EXPECT_FALSE(f->cbBancoBoleto->isVisibleTo(f->tabCliente));
+    EXPECT_TRUE(f->dbePontosValorPago->text().isEmpty());
+    if (ativado) {
+      Valida(f);
+      f->lgAbas->setCurrentWidget(f->tabCliente);
+      f->dbePontosValorPago->setFocus();
+      QTest::keyClicks(f->dbePontosValorPago, "15");
+      f->dbeProfissao->setFocus();
+      QApplication::processEvents();
+      dialogs.QueueMensagem(IDNO);
+      f->BtnOk->click();
+      QApplication::processEvents();
+      EXPECT_EQ(Contar("SELECT COUNT(*) FROM pessoas WHERE razaoSocial = 'EMPRESA TESTE'"), 1)
+          << UltimaMensagem();
+    } else {
+      f->BtnCancel->click();
+    }
+    Liberar();
+  }
+}
+
 TEST_F(PersonForm, SavingWritesTheCombosCodesAndCommits) {
   TfchPessoas* f = Novo();
   Valida(f);

@@ -141,6 +141,14 @@ TEST_F(MovimentacaoAnalitica, TheListedKindsEntriesFirstTotalsByDirectionAndTheS
           "R$70,50", "TOTAL BRUTO", "OUTR. DESP", "ENTRADA", "SAÍDA", "36,00", "Resumo", "12-ARROZ"});
 }
 
+TEST_F(MovimentacaoAnalitica, EachExportOfThePreviewHoldsTheRowsAndTheTotals) {
+  ASSERT_TRUE(Imprimir([](TrptMovimentacaoAnalitico& r) { r.cbResumo->setChecked(true); }));
+  ASSERT_EQ(seams.Previews.size(), 1u) << Aviso();
+  ConfereExportacoes({{"Notas Fiscais de Entrada/Saída"}, {"101"}, {"104"}, {"PESSOA 6", "06/03/2024"},
+                      {"ENTRADA", "70,00", "12,60", "0,50", "70,50"}, {"SAÍDA", "36,00", "19,00", "2,34", "35,00"},
+                      {"103", "TRA", "PESSOA 5", "21/03/2024", "R$5,00"}});
+}
+
 TEST_F(MovimentacaoAnalitica, AMovementWithoutATimeCountsAtMidnightOfItsDate) {
   Movimento(120, "NFe", "S", "E", "2024-03-02", "NULL", 5, "1, 0, 0, 0, 0, 1");
   Movimento(121, "NFe", "S", "E", "2024-03-02", "NULL", 5, "2, 0, 0, 0, 0, 2");

@@ -210,6 +210,18 @@ TEST_F(Estoque, ProductsByGroupWithComputedStockAndTotals) {
                                  "Total Geral:", "16,00", "-24,00"});
 }
 
+TEST_F(Estoque, EachExportOfThePreviewHoldsTheRowsAndTheTotals) {
+  ASSERT_TRUE(Imprimir());
+  ASSERT_EQ(seams.Previews.size(), 1u) << Aviso();
+  ConfereExportacoes({{"Posição do Estoque"},
+                      {"Grupo: MERCEARIA"},
+                      {"ARROZ", "8,000", "5,00", "40,00"},
+                      {"FEIJAO", "-3,000", "8,00", "-24,00"},
+                      {"CORTE", "0,000", "30,00", "0,00"},
+                      {"Total do Grupo:", "16,00"},
+                      {"Total Geral:", "16,00"}});
+}
+
 TEST_F(Estoque, APriceTableOwnProductionAndHiddenValues) {
   ExecutarComitado("INSERT INTO tabela_precos (idTabelaPreco, nome) VALUES (1, 'ATACADO')");
   ExecutarComitado("INSERT INTO precos (idProduto, idTabelaPreco, valVenda) VALUES (10, 1, 4.5)");

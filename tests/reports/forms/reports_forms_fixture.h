@@ -12,6 +12,7 @@
 
 #include "base/empresa.h"
 #include "database/forms/lst_auxiliar.h"
+#include "exportacoes_lidas.h"
 #include "platform/db/query.h"
 #include "platform/report/report.h"
 #include "platform/rtl/app_paths.h"
@@ -75,6 +76,28 @@ class RelatoriosFormsTest : public testsupport::MdiFormsTest {
             if (i.Kind == report::TItemKind::Text && i.Name == controle) v.push_back(i.Text);
     return v;
   }
+  // Each export of the last preview, read back, has every row of `linhas`: one row holding all its texts.
+  void ConfereExportacoes(const std::vector<std::vector<std::string>>& linhas) {
+    ASSERT_FALSE(seams.Previews.empty());
+    for (const report::TExportFilter& f : report::ExportFilters()) {
+      SCOPED_TRACE(f.Extension);
+      const std::string arquivo = (pasta / (std::string("exportado") + f.Extension)).string();
+      report::ExportToFile(seams.Previews.back().Pages, f.Format, "Relatorio", arquivo);
+      const exportacoes::TLinhas lidas = exportacoes::LerExportacao(f.Format, arquivo);
+      for (const std::vector<std::string>& esperada : linhas) {
+        bool achou = false;
+        for (const auto& lida : lidas) {
+          bool todas = true;
+          for (const std::string& t : esperada) todas = todas && exportacoes::Contem(f.Format, lida, t);
+          achou = achou || todas;
+        }
+        std::string juntos;
+        for (const std::string& t : esperada) juntos += t + " | ";
+        EXPECT_TRUE(achou) << juntos << "\n" << exportacoes::Ler(arquivo).substr(0, 4000);
+      }
+    }
+  }
+
   // The last message box as "text|caption|flags".
   std::string Aviso() const {
     const auto m = dialogs.CallsOf(TDialogCallKind::Mensagem);

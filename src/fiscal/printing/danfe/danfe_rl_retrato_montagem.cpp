@@ -295,8 +295,10 @@ void TfrlDANFeRLRetrato::MontarDuplicatas() {
   for (int c = 0; c < porLinha; ++c) {
     const int x = X(0) + c * coluna;
     if (c > 0) LinhaV(b, "sepFatura" + std::to_string(c), x, t, 27);
-    Rotulo(b, "capFatNum" + std::to_string(c), "Nº DUPLICATA", x + 3, t + 1, coluna * 2 / 5, 9, tagCaption);
-    Rotulo(b, "capFatData" + std::to_string(c), "VENC.", x + 3 + coluna * 2 / 5, t + 1, coluna / 4, 9, tagCaption);
+    // The due date's field holds a whole "31/12/2018"; the number keeps the rest.
+    Rotulo(b, "capFatNum" + std::to_string(c), "Nº DUPLICATA", x + 3, t + 1, coluna * 3 / 10, 9, tagCaption);
+    Rotulo(b, "capFatData" + std::to_string(c), "VENC.", x + 3 + coluna * 3 / 10, t + 1, coluna * 7 / 20 - 3, 9,
+           tagCaption);
     Rotulo(b, "capFatValor" + std::to_string(c), "VALOR", x + coluna * 13 / 20, t + 1, coluna * 7 / 20 - 3, 9,
            tagCaption)
         .Alignment = TAlignment::Right;
@@ -311,8 +313,8 @@ void TfrlDANFeRLRetrato::MontarDuplicatas() {
       l.Alignment = a;
       l.Font.SetPixelHeight(9);
     };
-    campo("rllFatNum" + n, x + 3, coluna * 2 / 5 - 2, TAlignment::Left);
-    campo("rllFatData" + n, x + 3 + coluna * 2 / 5, coluna / 4, TAlignment::Left);
+    campo("rllFatNum" + n, x + 3, coluna * 3 / 10 - 2, TAlignment::Left);
+    campo("rllFatData" + n, x + 3 + coluna * 3 / 10, coluna * 7 / 20 - 3, TAlignment::Left);
     campo("rllFatValor" + n, x + coluna * 13 / 20, coluna * 7 / 20 - 3, TAlignment::Right);
   }
   b.Height = t + 27 + 5;

@@ -425,6 +425,31 @@ TEST_F(DANFeRetratoTest, CoresAlternadasNosItens) {
   EXPECT_EQ(linha, 6);
 }
 
+// Each instalment's due date prints whole, inside its own field, left of the value.
+TEST_F(DANFeRetratoTest, OVencimentoDeCadaDuplicataSaiInteiro) {
+  TNotaDANFe nota;
+  nota.Duplicatas = 3;
+  const std::string arquivo = Pdf(nota);
+  const auto palavras = testsupport::PdfWords(arquivo);
+  std::vector<testsupport::TPdfWord> datas, valores;
+  for (const auto& w : palavras) {
+    if (w.Text.rfind("05/05/2", 0) == 0) datas.push_back(w);
+    if (w.Text == "1,00") valores.push_back(w);
+  }
+  ASSERT_EQ(datas.size(), 3u);
+  for (const auto& d : datas) {
+    EXPECT_EQ(d.Text, "05/05/2024");
+    // The value of the same instalment starts right of the date.
+    bool aDireita = false;
+    for (const auto& v : valores) aDireita = aDireita || (std::abs(v.YMin - d.YMin) < 2 && v.XMin > d.XMax);
+    EXPECT_TRUE(aDireita) << d.XMax;
+  }
+  const auto paginas = Paginas(nota);
+  const report::TPlacedItem* data = ItemRetrato(paginas.Pages[0], "rllFatData1");
+  ASSERT_TRUE(data);
+  EXPECT_GE(data->Rect.Width, report::TextWidth(data->Font, "31/12/2018"));
+}
+
 TEST_F(DANFeRetratoTest, QuadrosDeDuplicatasPagamentosEVolumes) {
   danfe.ExibeCampoDePagamento = eipQuadro;
   TNotaDANFe nota;
