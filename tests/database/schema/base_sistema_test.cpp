@@ -7,7 +7,7 @@
 
 #include "database/schema/def_vlmr.h"
 #include "platform/db/query.h"
-#include "schema_test_support.h"
+#include "schema_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
