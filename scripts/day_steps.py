@@ -292,4 +292,273 @@ def dois_produtos():
 
 
 def entrada_digitada():
-    """Estoque › Entrada no Estoque › Adicionar: the supp
+    """Estoque › Entrada no Estoque › Adicionar: the supplier's note typed in, with one item, saved as normal."""
+    p.menu("Estoque", "Entrada no Estoque")
+    lista = p.janela("Lista de ENTRADA no estoque")
+    p.clicar_botao("Adicionar", raiz=lista)
+    w = p.janela("Nota fiscal de ENTRADA")
+    p.clicar(p.apos_rotulo("Nome", papel="push button", raiz=w))
+    fornecedores = p.janela("Lista auxiliar de Fornecedores")
+    p.clicar(p.achar("table cell", "DISTRIBUIDORA SUL LTDA", raiz=fornecedores))
+    p.clicar_botao("Ok e Sair", raiz=fornecedores)
+    p.preencher(p.achar("text", "Número NF", raiz=w), "1234")
+    # An item before the note's series: refused, nothing written.
+    p.clicar_botao("Adicionar", raiz=w)
+    p.fechar_mensagem("série")
+    conferir(db.numero("SELECT COUNT(*) FROM movimentacao") == 0, "uma entrada sem série foi gravada")
+    p.preencher(p.apos_rotulo("Série", raiz=w), "1")
+    chave = chave_nfe("35", time.strftime("%y%m"), "04252011000110", 1, 1234, 12345678)
+    p.preencher(p.achar("text", "Chave da NFe", raiz=w), chave)
+    p.clicar_botao("Adicionar", raiz=w)
+    produtos = p.janela("Lista auxiliar de produtos")
+    p.clicar(p.achar("table cell", "CANETA AZUL", raiz=produtos))
+    p.clicar_botao("Ok e Sair", raiz=produtos)
+    item = p.janela("Ficha do item")
+    # A product code that does not exist, in the quick search: refused, the chosen product stays.
+    p.preencher(p.achar("text", "Busca Rápida", raiz=item), "99999")
+    p.teclas("Return")
+    p.fechar_mensagem("inexistente")
+    conferir(p.texto(p.achar("text", "Nome", raiz=item)) == "CANETA AZUL",
+             f"um código inexistente trocou o produto do item: {p.texto(p.achar('text', 'Nome', raiz=item))}")
+    _preencher_numero(p.achar("text", "Quantidade", raiz=item), "100")
+    _preencher_numero(p.achar("text", "Valor Un", raiz=item), "2,00")
+    p.clicar_botao("Salvar", raiz=item)
+    p.fechar_mensagem("zerada", botao="Sim")
+    p.fechar_mensagem("outro registro", botao="Não")
+    conferir(db.numero("SELECT COUNT(*) FROM itens") == 1, "o código inexistente gravou um item")
+    # Being put together ("Montando"), the item does not count in stock yet.
+    conferir(_estoque("CANETA AZUL") == 0, "uma entrada montando mudou o estoque")
+    # The goods are in the shop: the note is confirmed as "[E] Normal", and the stock moves on saving.
+    _situacao_normal(w)
+    tela("07-entrada")
+    p.clicar_botao("Salvar", raiz=w)
+    esperar(30, "a entrada gravada", lambda: db.numero(
+        "SELECT COUNT(*) FROM movimentacao m JOIN itens i ON i.idMovimentacao = m.idMovimentacao"
+        f" WHERE m.modoMov = 'E' AND m.stMov = 'E' AND m.chaveNFe = '{chave}' AND i.qtde = 100 AND i.valUn = 2"
+        " AND m.totalLiquido = 200") == 1)
+    conferir(_estoque("CANETA AZUL") == 100, f"a entrada normal não pôs 100 no estoque: {_estoque('CANETA AZUL')}")
+    p.clicar_botao("Sair", raiz=p.janela("Lista de ENTRADA no estoque"))
+
+
+def _preencher_numero(campo, texto):
+    """A number typed into its field exactly: preencher compares letters and digits only, not a lost comma."""
+    for _ in range(3):
+        p.preencher(campo, texto)
+        if p.texto(campo) == texto:
+            return
+    raise Falha(f"o campo {campo.get_name()!r} não aceitou {texto!r} (mostra {p.texto(campo)!r})")
+
+
+def _situacao_normal(w):
+    """The note's status set to "[E] Normal"; a list that closed on a busy machine is opened once more."""
+    combo = p.apos_rotulo("Situação", papel="combo box", raiz=w)
+    try:
+        p.escolher(combo, "[E] Normal")
+    except Falha:
+        p.teclas("Escape")
+        p.escolher(combo, "[E] Normal")
+
+
+def _estoque(produto):
+    """The product's stock as the triggers keep it."""
+    return db.numero("SELECT COALESCE(SUM(e.estoque), 0) FROM produtos_estoque e JOIN produtos p"
+                     f" ON p.idProduto = e.idProduto WHERE p.nome = '{produto}'")
+
+
+def _escolher_pasta(titulo, pasta):
+    """The folder dialog: the path typed, then accepted (by its button if Return only went into the folder)."""
+    d = caminho_no_dialogo(titulo, pasta)
+    time.sleep(1)
+    if p.existe(None, titulo):
+        for b in p.todos(d, "push button"):
+            if any(t in b.get_name() for t in ("Choose", "Escolher", "Open", "Abrir")):
+                p.clicar(b)
+                break
+
+
+def entrada_importada():
+    """Estoque › ImportarXML's: the supplier's authorised note from its XML, its item linked to a product; then
+    opened from the entry list and confirmed as normal."""
+    pasta = os.path.join(tmp, "xml-fornecedor")
+    os.makedirs(pasta, exist_ok=True)
+    r = subprocess.run([os.environ["VELMORA_DAY_NOTA"], os.path.join(pasta, "nota.xml"), "04252011000110",
+                        "DISTRIBUIDORA SUL LTDA", "11222333000181", "5678", "10", "20"],
+                       capture_output=True, text=True)
+    conferir(r.returncode == 0, f"a nota do fornecedor não foi gerada: {r.stderr.strip()}")
+    chave = r.stdout.strip()
+    xml = open(os.path.join(pasta, "nota.xml"), encoding="utf-8").read()
+    os.remove(os.path.join(pasta, "nota.xml"))
+    open(os.path.join(pasta, chave + "-procNFe.xml"), "w", encoding="utf-8").write(xml)
+    # A copy changed after signing (the quantity), as a tampered file would come: refused on reading the folder.
+    alterada = re.sub(r"<qCom>[^<]*</qCom>", "<qCom>99.0000</qCom>", xml, count=1)
+    conferir(alterada != xml, "a nota gerada não tem quantidade")
+    open(os.path.join(pasta, chave + "-alterada.xml"), "w", encoding="utf-8").write(alterada)
+    movimentos = db.numero("SELECT COUNT(*) FROM movimentacao")
+    p.menu("Estoque", "ImportarXML's")
+    w = p.janela("Importar XML")
+    p.clicar_botao("...", raiz=w)
+    _escolher_pasta("Selecione a pasta de XMLs para importar.", pasta)
+    texto = p.fechar_mensagem("recusadas")
+    conferir(chave + "-alterada.xml" in texto and "assinatura" in texto,
+             f"a nota alterada não foi recusada pela assinatura: {texto}")
+    conferir(db.numero("SELECT COUNT(*) FROM movimentacao") == movimentos, "a leitura da pasta gravou movimentos")
+    p.achar("list item", chave, raiz=w)
+    conferir(len(p.todos(w, "list item")) == 1, "a lista mostra outra nota além da autorizada")
+    p.clicar_botao("Incluir Todos", raiz=w)
+    p.escolher(p.apos_rotulo("Natureza de Operação:", papel="combo box", raiz=w), "COMPRA")
+    p.escolher(p.apos_rotulo("CFOP:", papel="combo box", raiz=w), "1102")
+    tela("08-importar-xml")
+    p.clicar_botao("Importar", raiz=w)
+    # The note's item is new to the shop: linked to the cheese in the supplier-product form.
+    v = p.janela("Fornecedor por Produto")
+    p.clicar(p.achar("table cell", "P1", raiz=v))
+    p.clicar_botao("Atribuir", raiz=v)
+    produtos = p.janela("Lista auxiliar de Produtos")
+    p.clicar(p.achar("table cell", "QUEIJO MINAS", raiz=produtos))
+    p.clicar_botao("OK", raiz=produtos)
+    p.clicar_botao("Gravar", raiz=v)
+    p.fechar_mensagem("importada(s) com sucesso")
+    linha = db.valor("SELECT CONCAT_WS('|', m.modoMov, m.stMov, m.numNF, m.idNatOp, i.codCfop, i.qtde = 10, p.nome)"
+                     " FROM movimentacao m JOIN itens i ON i.idMovimentacao = m.idMovimentacao"
+                     f" JOIN produtos p ON p.idProduto = i.idProduto WHERE m.chaveNFe = '{chave}'")
+    conferir(linha == "E|M|5678|1|1102|1|QUEIJO MINAS", f"a entrada importada: {linha}")
+    conferir(db.numero("SELECT COUNT(*) FROM fornecedor_produtos f JOIN produtos p ON p.idProduto = f.idProduto"
+                       " WHERE p.nome = 'QUEIJO MINAS' AND f.codFornecedor = 'P1'") == 1,
+             "o vínculo do produto do fornecedor não foi gravado")
+    # Imported, it is being put together like the typed one: stock moves only with a normal ("E") entry.
+    conferir(_estoque("QUEIJO MINAS") == 0, "a entrada importada montando mudou o estoque")
+    p.clicar_botao("Sair", raiz=w)
+    # Checked against the goods, it is opened from the entry list and confirmed there.
+    p.menu("Estoque", "Entrada no Estoque")
+    lista = p.janela("Lista de ENTRADA no estoque")
+    p.clicar(p.achar("table cell", "5678", raiz=lista))
+    p.clicar_botao("Editar", raiz=lista)
+    f = p.janela("Nota fiscal de ENTRADA")
+    conferir(p.texto(p.achar("text", "Número NF", raiz=f)) == "5678", "a lista abriu outra entrada")
+    _situacao_normal(f)
+    tela("09-estoque-confirmado")
+    p.clicar_botao("Salvar", raiz=f)
+    esperar(30, "a entrada importada normal", lambda: db.valor(
+        f"SELECT stMov FROM movimentacao WHERE chaveNFe = '{chave}'") == "E")
+    conferir(_estoque("QUEIJO MINAS") == 10, f"a entrada importada não pôs 10 no estoque: {_estoque('QUEIJO MINAS')}")
+    conferir(_estoque("CANETA AZUL") == 100, f"o estoque da caneta mudou: {_estoque('CANETA AZUL')}")
+    p.clicar_botao("Sair", raiz=p.janela("Lista de ENTRADA no estoque"))
+
+
+def backup_e_saida():
+    """Manutenção › Backup into the program folder's Backup/, then Acesso › Fechar."""
+    destino = os.path.join(tmp, "backups", "dia.sql")
+    os.makedirs(os.path.dirname(destino), exist_ok=True)
+    p.menu("Manutenção", "Backup")
+    w = p.janela("Backup")
+    tela("90-backup")
+    p.clicar_botao("Backup", raiz=w)
+    caminho_no_dialogo("Backup do Banco de dados", destino)
+    esperar(120, "o arquivo do backup",
+            lambda: os.path.exists(destino) and "-- Dump completed" in open(destino, errors="replace").read())
+    conferir("acesso_operadores" in open(destino, errors="replace").read(), "o backup não tem as tabelas")
+    p.clicar_botao("Sair", raiz=w)
+    p.menu("Acesso", "Fechar")
+    alerta, _ = p.esperar_mensagem("", segundos=10)
+    botoes = [b for b in p.todos(alerta, "push button") if b.get_name() in ("Sim", "Yes", "&Sim", "&Yes")]
+    p.clicar(botoes[0]) if botoes else p.teclas("Return")
+    proc = estado.proc
+    fim = time.monotonic() + 60
+    while proc.poll() is None and time.monotonic() < fim:
+        time.sleep(0.25)
+    conferir(proc.poll() is not None, "o programa não terminou depois de Fechar")
+    conferir(proc.returncode == 0, f"o programa terminou com o código {proc.returncode}")
+
+
+PASSOS = [
+    ("início, login e troca da senha inicial", inicio_login_senha),
+    ("dados da empresa e configurações de NF-e/NFC-e", empresa_e_configuracoes),
+    ("certificado digital nas configurações livres", certificado_do_simulador),
+    ("fornecedor e cliente na ficha de pessoas", fornecedor_e_cliente),
+    ("dois produtos, por unidade e por peso", dois_produtos),
+    ("entrada digitada da nota do fornecedor", entrada_digitada),
+    ("entrada importada do XML do fornecedor", entrada_importada),
+    ("balcão: um código que não existe", day_balcao.codigo_inexistente),
+    ("balcão: venda em dinheiro com troco", day_balcao.venda_dinheiro),
+    ("balcão: venda paga por PIX", day_balcao.venda_pix),
+    ("balcão: venda com NFC-e autorizada", day_balcao.venda_nfce),
+    ("balcão: cancelamento da NFC-e anterior", day_balcao.cancelar_nfce),
+    *day_nfe.PASSOS,
+    ("SPED EFD e SINTEGRA do mês", arquivos_fiscais),
+    ("exportação contábil do mês", exportacao_contabil),
+    ("dois relatórios gerenciais em PDF", dois_relatorios),
+    ("backup e saída", backup_e_saida),
+]
+
+
+def _escolhidos():
+    """The numbers of the steps to run: every one, or those VELMORA_DAY_PASSOS names ("1-6,9")."""
+    pedido = os.environ.get("VELMORA_DAY_PASSOS", "").strip()
+    if not pedido:
+        return set(range(1, len(PASSOS) + 1))
+    numeros = set()
+    for parte in pedido.split(","):
+        de, _, ate = parte.strip().partition("-")
+        numeros.update(range(int(de), int(ate or de) + 1))
+    return numeros
+
+
+def _esperar_outro_processo():
+    """Keeps the program running for another process to drive, until the day's folder holds "continuar"."""
+    with open(os.path.join(tmp, "ambiente.sh"), "w") as f:
+        for nome in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY", "VELMORA_DAY_DIR", "VELMORA_DAY_BIN",
+                     "VELMORA_DAY_SEFAZ", "VELMORA_DAY_NOTA", "VELMORA_DB_SOCKET", "VELMORA_DB_USER",
+                     "VELMORA_DB_PASSWORD_FILE", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"):
+            if nome in os.environ:
+                f.write(f"export {nome}='{os.environ[nome]}'\n")
+    print(f"waiting: source {tmp}/ambiente.sh to drive the program; touch {tmp}/continuar to go on", flush=True)
+    while not os.path.exists(os.path.join(tmp, "continuar")):
+        if estado.proc is not None and estado.proc.poll() is not None:
+            break
+        time.sleep(1)
+
+
+def main():
+    escolhidos = _escolhidos()
+    passou = falhou = 0
+    for n, (nome, passo) in enumerate(PASSOS, 1):
+        if n not in escolhidos:
+            continue
+        try:
+            passo()
+            tela(f"passo-{n:02d}")
+            print(f"ok {n} - {nome}", flush=True)
+            passou += 1
+        except Exception as e:
+            falhou += 1
+            tela(f"passo-{n:02d}-falha")
+            print(f"FALHOU {n} - {nome}: {e}", flush=True)
+            if not isinstance(e, Falha):
+                traceback.print_exc()
+            print(f"última tela: {estado.ultima_tela}", flush=True)
+            print(f"--- o registro do programa ({log}):", flush=True)
+            try:
+                print("".join(open(log, errors="replace").readlines()[-40:]), flush=True)
+            except OSError:
+                pass
+            proc = estado.proc
+            if proc is None or proc.poll() is not None:
+                restantes = len([m for m in escolhidos if n < m <= len(PASSOS)])
+                falhou += restantes
+                print(f"the program is gone: the {restantes} later steps count as failed", flush=True)
+                break
+            # Whatever the failed step left open goes before the next one.
+            for _ in range(3):
+                p.teclas("Escape")
+    if os.environ.get("VELMORA_DAY_ESPERAR"):
+        _esperar_outro_processo()
+    proc = estado.proc
+    if proc is not None and proc.poll() is None:
+        proc.terminate()
+        proc.wait(30)
+    print(f"{passou} steps passed, {falhou} failed", flush=True)
+    return 0 if falhou == 0 and passou == len(escolhidos & set(range(1, len(PASSOS) + 1))) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
