@@ -398,6 +398,8 @@ TEST_F(Principal, OneStockListAtATimeKeepsItsMode) {
 }
 
 TEST_F(Principal, TheSupportCodeGuardsTheSettingsWindow) {
+  auto agora = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+  EsperaSenhaSuporte() = TEsperaSenhaSuporte([&agora] { return agora; });
   for (std::optional<std::string> codigo : {std::optional<std::string>("000000"), std::optional<std::string>("")}) {
     dialogs.QueueSenha(codigo);
     w->Configuraes1Click();
@@ -407,12 +409,18 @@ TEST_F(Principal, TheSupportCodeGuardsTheSettingsWindow) {
   dialogs.QueueSenha(std::nullopt);
   w->Configuraes1Click();
   EXPECT_EQ(MDI->FindForm("TfrmConfiguracoes"), nullptr);
+  // Three wrong tries: the window takes no code for 30 seconds.
+  w->Configuraes1Click();
+  EXPECT_EQ(dialogs.Last().Texto, "Senha errada três vezes. Tente de novo em 30 segundos.");
+  EXPECT_EQ(MDI->FindForm("TfrmConfiguracoes"), nullptr);
+  agora += TEsperaSenhaSuporte::kEspera;
   dialogs.QueueSenha(SenhaDoDia());
   w->Configuraes1Click();
   EXPECT_NE(MDI->FindForm("TfrmConfiguracoes"), nullptr);
   dialogs.Clear();
   w->Configuraes1Click();
   EXPECT_TRUE(dialogs.Calls().empty());
+  EsperaSenhaSuporte() = TEsperaSenhaSuporte();
 }
 
 TEST_F(Principal, SatCommandsAnswerAndReportTheirFailures) {
