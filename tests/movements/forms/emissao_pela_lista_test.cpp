@@ -267,8 +267,8 @@ TEST_F(EmissaoPelaLista, AnAuthorisationIssuesTheRowStoresTheNoteAndMailsTheCust
   EXPECT_EQ(sefaz.RequestsOf("NfeAutorizacao").size(), 1u);
 }
 
-TEST_F(EmissaoPelaLista, ADuplicateAnswerIsConsultedAndEndsIssued) {
-  // Authorised at SEFAZ, but the station went down before it recorded so.
+TEST_F(EmissaoPelaLista, AMovementHoldingAnIssuedKeyIsConsultedNotSentAgain) {
+  // Authorised at SEFAZ, but the station went down before it recorded so: the key it holds is asked about first.
   Movimento();
   TlstMovimentacaoNFe* lista = Lista();
   ASSERT_TRUE(lista);
@@ -280,7 +280,7 @@ TEST_F(EmissaoPelaLista, ADuplicateAnswerIsConsultedAndEndsIssued) {
   dialogs.Clear();
   Emitir(*lista);
   EXPECT_TRUE(Erros().empty()) << Erros().front();
-  ASSERT_EQ(sefaz.RequestsOf("NfeAutorizacao").size(), 2u);
+  ASSERT_EQ(sefaz.RequestsOf("NfeAutorizacao").size(), 1u);
   EXPECT_EQ(sefaz.RequestsOf("NfeConsultaProtocolo").size(), 1u);
   EXPECT_EQ(Coluna("stMov"), "E");
 }

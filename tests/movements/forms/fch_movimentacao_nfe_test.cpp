@@ -303,7 +303,7 @@ TEST_F(FichaItemMovimentacao, BothItemFormsSaveThePisAndCofinsOfTheSituationCode
     Fechar(nullptr);
 
     Movimento("S");
-    Exec("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, codCfop, "
+    ExecutarComitado("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, codCfop, "
          "cancelado" + colunas + ") VALUES (500, 1, 1, " + item + ")");
     DM1->zqItens.Refresh();
     ASSERT_TRUE(DM1->zqItens.Locate("idMovimentacaoItem", {Variant(int64_t{500})}));

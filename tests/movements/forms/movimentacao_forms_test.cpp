@@ -217,8 +217,8 @@ TEST_F(MovimentacaoForms, DeletingSparesFiscalDocumentsAndReleasesTheReferencedK
 TEST_F(MovimentacaoForms, DeletingAWrittenMovementDeletesItsAccountsOrRefusesForASettledOne) {
   Movimento(3, "E", "NFe", "M", "2026-12-10");
   Movimento(4, "E", "NFe", "M", "2026-12-10");
-  Exec("REPLACE INTO tipo_pg (codTipoPg, descricao) VALUES ('1', 'DINHEIRO')");
-  Exec("INSERT INTO contas (idConta, tpOrigem, idOrigem, tipo, valor, status, idPessoa, idCaixa, codTipoPg) VALUES "
+  ExecutarComitado("REPLACE INTO tipo_pg (codTipoPg, descricao) VALUES ('1', 'DINHEIRO')");
+  ExecutarComitado("INSERT INTO contas (idConta, tpOrigem, idOrigem, tipo, valor, status, idPessoa, idCaixa, codTipoPg) VALUES "
        "(700, 'MOV', 3, 'D', 9, 'A', 5, 0, '1'), (701, 'MOV', 3, 'D', 9, 'A', 5, 0, '1'), "
        "(702, 'MOV', 4, 'D', 9, 'A', 5, 0, '1'), (703, 'MOV', 4, 'D', 9, 'P', 5, 0, '1'), "
        "(704, 'VEN', 3, 'C', 9, 'A', 5, 0, '1')");
