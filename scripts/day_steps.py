@@ -222,15 +222,39 @@ def _buscar_na_lista(titulo, busca, celula, rotulo=None, w=None):
     p.clicar(tabela)
     p.digitar(busca)
 
-    # The list of thousands of rows narrows to the rows found, the first one chosen; its cells are read through
-    # the table itself, as the accessible children of so long a list lag behind.
+    # The list of thousands of rows narrows to the rows found ("SAO PAULO" finds four cities); the row whose cell
+    # is the one wanted is chosen. Cells are read through the table itself, as the accessible children of so long
+    # a list lag behind.
+    achada = []
+
     def achou():
         if Atspi.Table.get_n_rows(tabela) > 20:
             return False
-        linha = [Atspi.Table.get_accessible_at(tabela, 0, c) for c in range(Atspi.Table.get_n_columns(tabela))]
-        return any(c is not None and c.get_name() == celula for c in linha)
+        for r in range(Atspi.Table.get_n_rows(tabela)):
+            for c in range(Atspi.Table.get_n_columns(tabela)):
+                cel = Atspi.Table.get_accessible_at(tabela, r, c)
+                if cel is not None and cel.get_name() == celula:
+                    achada[:] = [r, cel]
+                    return True
+        return False
     esperar(30, f"{celula} na {titulo} depois de digitar {busca}", achou)
+    linha, cel = achada
+    if linha != 0:
+        p.clicar(cel)
+        esperar(10, f"a linha de {celula} escolhida na {titulo}", lambda: _selecionada(tabela, linha, cel))
     p.clicar_botao("Ok e Sair", raiz=lista)
+
+
+def _selecionada(tabela, linha, cel):
+    """The row is the table's chosen one (by the table, or by its cell's states read afresh)."""
+    try:
+        if Atspi.Table.is_row_selected(tabela, linha):
+            return True
+        cel.clear_cache()
+        s = cel.get_state_set()
+        return s.contains(Atspi.StateType.SELECTED) or s.contains(Atspi.StateType.FOCUSED)
+    except Exception:
+        return False
 
 
 def _ficha_produto(nome, unidade, compra, venda, ncm, com_grupo=True):
