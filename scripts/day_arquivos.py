@@ -204,7 +204,7 @@ def arquivos_fiscais():
     conferir(os.path.exists(sintegra), f"o SINTEGRA não foi gravado (a pasta tem {os.listdir(pasta)})")
     _conferir_efd(efd)
     _conferir_sintegra(sintegra)
-    conferir(os.path.exists(os.path.join(pasta, f"EFD_{sufixo}.rar")), "o arquivo compactado da entrega não ficou")
+    conferir(os.path.exists(os.path.join(pasta, f"EFD_{sufixo}.zip")), "o arquivo compactado da entrega não ficou")
     p.clicar_botao("Sair", raiz=w)
 
 

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -205,20 +206,27 @@ void TQtReportPreview::Preview(const report::TPreparedReport& pages, const repor
       QGuiApplication::clipboard()->setText(QString::fromStdString(PageText(pages, index)));
     });
 
-    QTreeWidget* tree = Outline(pages, view, &dialog);
-    if (QLayout* layout = dialog.layout()) {
-      auto* splitter = new QSplitter(&dialog);
-      layout->replaceWidget(view, splitter);
+    // The outline goes beside the view, where the view sits: the central widget of the dialog's inner main
+    // window, or an item of a layout. A splitter left out of both would shrink the view to nothing.
+    QWidget* holder = view->parentWidget();
+    auto* janela = qobject_cast<QMainWindow*>(holder);
+    QLayout* layout = holder ? holder->layout() : nullptr;
+    if ((janela && janela->centralWidget() == view) || (!janela && layout && layout->indexOf(view) >= 0)) {
+      QTreeWidget* tree = Outline(pages, view, &dialog);
+      auto* splitter = new QSplitter(holder);
+      if (janela) janela->takeCentralWidget();
+      else delete layout->replaceWidget(view, splitter);
       splitter->addWidget(tree);
       splitter->addWidget(view);
       splitter->setStretchFactor(1, 1);
+      if (janela) janela->setCentralWidget(splitter);
+      tree->setVisible(tree->topLevelItemCount() > 0);
+      QAction* estrutura = bar->addAction("Estrutura");
+      estrutura->setObjectName("actEstrutura");
+      estrutura->setCheckable(true);
+      estrutura->setChecked(tree->topLevelItemCount() > 0);
+      QObject::connect(estrutura, &QAction::toggled, tree, &QWidget::setVisible);
     }
-    tree->setVisible(tree->topLevelItemCount() > 0);
-    QAction* estrutura = bar->addAction("Estrutura");
-    estrutura->setObjectName("actEstrutura");
-    estrutura->setCheckable(true);
-    estrutura->setChecked(tree->topLevelItemCount() > 0);
-    QObject::connect(estrutura, &QAction::toggled, tree, &QWidget::setVisible);
   }
   if (WhileShown) QTimer::singleShot(0, &dialog, [this, &dialog]() { WhileShown(&dialog); });
   dialog.exec();
