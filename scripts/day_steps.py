@@ -94,9 +94,11 @@ def empresa_e_configuracoes():
     p.aba("NF-e/ NFC-e/ MDF-e", raiz=w)
     p.escolher(p.apos_rotulo("Ambiente", papel="combo box", raiz=w), "[2] Homologação")
     enviadas, retorno = ENVIADAS, RETORNO
-    # The notes' folders are the installer's to make: the window takes a path, the emission wants the folder there.
-    for pasta in (enviadas, retorno):
-        os.makedirs(pasta, exist_ok=True)
+    # The window proposes the notes' folders under the program folder; the day's are elsewhere, not made yet: the
+    # save offers to make them.
+    for rotulo, proposta in (("Enviadas", "NFe/Enviadas/"), ("Retorno", "NFe/Retorno/")):
+        mostrada = p.texto(p.apos_rotulo(rotulo, raiz=w))
+        conferir(mostrada == os.path.join(home, proposta), f"a pasta proposta em {rotulo!r} é {mostrada!r}")
     p.preencher(p.apos_rotulo("Enviadas", raiz=w), enviadas + "/")
     p.preencher(p.apos_rotulo("Retorno", raiz=w), retorno + "/")
     p.marcar(p.achar("check box", "Usar NFC-e", raiz=w))
@@ -116,6 +118,8 @@ def empresa_e_configuracoes():
     p.aba("Cadastro da Empresa", raiz=w)
     p.preencher(p.achar("text", "CNPJ", raiz=w), CNPJ)
     p.clicar_botao("Salvar", raiz=w)
+    for pasta in (enviadas, retorno):
+        p.fechar_mensagem(pasta + "/ não existe", botao="Sim")
     p.fechar_mensagem("CRT", botao="Sim")
     esperar(30, "a empresa gravada",
             lambda: db.numero("SELECT COUNT(*) FROM empresa WHERE cnpj = '11222333000181'") == 1)
@@ -126,6 +130,7 @@ def empresa_e_configuracoes():
              "o NFC-e não ficou ligado")
     pastas = db.valor("SELECT CONCAT_WS('|', enviadas, retorno) FROM empresa")
     conferir(pastas == f"{enviadas}/|{retorno}/", f"as pastas da NF-e gravadas estão erradas: {pastas}")
+    conferir(os.path.isdir(enviadas) and os.path.isdir(retorno), "as pastas da NF-e não foram criadas")
     cfg = open(os.path.join(home, "VLMR.cfg"), errors="replace").read()
     conferir(f"porta={IMPRESSORA}" in cfg and "fabricante=4" in cfg,
              "a impressora de cupons não foi gravada no arquivo de configurações")

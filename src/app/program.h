@@ -20,6 +20,11 @@ struct TPrograma {
 // (the executable's folder then). `env` reads one variable; by default the process's.
 std::string PastaDoPrograma(int argc, char** argv, const std::function<std::string(const char*)>& env = {});
 
+// Makes the named program folder (none: the executable's) the running program's, creating it when missing, and
+// moves into it the secrets' key file that earlier versions kept per user. False, with the reason written to
+// `erros`, when the folder cannot be made or the old key file is refused.
+bool AdotarPastaDoPrograma(const std::string& pasta, std::ostream& erros);
+
 // Core dumps off for the process: a core would hold the opened certificate's password and other secrets in
 // clear. False when the system refused.
 bool DesligarDespejosDeMemoria();

@@ -323,6 +323,27 @@ TEST_F(FichaProdutos, ThePricePanelFeedsTheFormulasAndRefusesANegativeMargin) {
   EXPECT_EQ(Campo("pLucro").AsCurrency(), Currency(50));
 }
 
+TEST_F(FichaProdutos, TheSaleValueTakesNoMinusSignAsItIsTyped) {
+  testformat::Scoped formato(testformat::Brazilian());
+  TfchProdutos* f = Editar(50);
+  ASSERT_TRUE(f);
+  // Both editors of the sale value: on "Geral" and on the price panel.
+  for (QLineEdit* editor : {static_cast<QLineEdit*>(f->DBEditExValVenda), static_cast<QLineEdit*>(f->DBEditEx16)}) {
+    SCOPED_TRACE(editor->objectName().toStdString());
+    for (QWidget* w = editor->parentWidget(); w; w = w->parentWidget())
+      if (auto* abas = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+        abas->setCurrentWidget(w);
+    const struct {
+      const char* digitado;
+      const char* mostrado;
+    } casos[] = {{"-3", "3"}, {"3-", "3"}, {"-0,5", "0,5"}, {"12,75", "12,75"}};
+    for (const auto& c : casos) {
+      Digitar(editor, c.digitado);
+      EXPECT_EQ(editor->text().toStdString(), c.mostrado) << c.digitado;
+    }
+  }
+}
+
 TEST_F(FichaProdutos, BarCodesAreUniqueGeneratedAndAddedThroughTheirOwnForm) {
   ExecutarComitado("INSERT INTO produtos (idProduto, idgrupoProduto, nome, codBarras) VALUES (51, 1, 'OUTRO', '111')");
   ExecutarComitado("INSERT INTO produtos_barras (idProduto, codBarras) VALUES (51, '222')");
