@@ -1,6 +1,4 @@
 // The main block: the program folder, then the program.
-#include <QApplication>
-
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -30,7 +28,7 @@ int main(int argc, char** argv) {
   }
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--senha-do-dia") == 0) return ImprimirSenhaDoDia(std::cout, std::cerr);
-  QApplication app(argc, argv);
+  TAplicacao app(argc, argv);
   QApplication::setApplicationName("Velmora");
   QApplication::setApplicationVersion(VELMORA_VERSION);
   return ExecutarPrograma();

@@ -115,7 +115,14 @@ class TAccessControl {
   void CancelarLogin();
   bool TrocaPendente() const { return fPendente.has_value(); }
   int TentativasRecusadas() const { return fRecusas; }
+  // Ends the login: its row of acesso_logados goes (committed) and no rights remain.
   void Logoff();
+  // The program is closing: what its windows left uncommitted is dropped, then the login ends.
+  void Encerrar();
+  // At the program's start: the logins of this station and application whose program is gone (its server
+  // session, which held the login's lock, ended: a crash, a restart of the server) are removed, committed.
+  // Another station's logins are never touched. The number removed.
+  int RemoverLoginsEncerrados();
 
   bool Logado() const { return fUsuario.Id != 0; }
   const TOperador& Usuario() const { return fUsuario; }
