@@ -171,6 +171,7 @@ class TControleAcessoPrograma : public IControleAcesso {
     fAcesso->SetNoticeSender(std::make_shared<TAvisosPorEmail>());
     fAcesso->CriarOperadorInicial();
     fAcesso->RemoverLoginsEncerrados();
+    if (DM1) DM1->AoReconectar = [this] { fAcesso->RetomarTrava(); };
     access_control::TAccessUi ui;
     ui.Mensagem = [](const std::string& texto, const std::string& titulo, int flags) {
       return Mensagem(texto, titulo, flags);

@@ -131,6 +131,16 @@ void TAccessControl::Encerrar() {
   Logoff();
 }
 
+void TAccessControl::TomarTrava(const std::string& idLogin) {
+  db::TQuery trava(fConexao, "SELECT GET_LOCK(:nome, 0)");
+  trava.ParamByName("nome") = kPrefixoTravaLogin + idLogin;
+  trava.Open();
+}
+
+void TAccessControl::RetomarTrava() {
+  if (Logado()) TomarTrava(fIdLogin);
+}
+
 int TAccessControl::RemoverLoginsEncerrados() {
   std::vector<std::string> encerrados;
   try {
@@ -327,9 +337,7 @@ TRespostaLogin TAccessControl::Concluir(const TOperador& operador) {
     Commit();
     // The session holds the login's lock while the program runs: a row whose lock is free belongs to a
     // program that is gone.
-    db::TQuery trava(fConexao, "SELECT GET_LOCK(:nome, 0)");
-    trava.ParamByName("nome") = kPrefixoTravaLogin + idLogin;
-    trava.Open();
+    TomarTrava(idLogin);
   } catch (...) {
     Rollback();
     throw;

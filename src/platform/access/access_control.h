@@ -123,6 +123,8 @@ class TAccessControl {
   // session, which held the login's lock, ended: a crash, a restart of the server) are removed, committed.
   // Another station's logins are never touched. The number removed.
   int RemoverLoginsEncerrados();
+  // After the connection was opened again (a lost session gave up the login's lock): the login takes it back.
+  void RetomarTrava();
 
   bool Logado() const { return fUsuario.Id != 0; }
   const TOperador& Usuario() const { return fUsuario; }
@@ -156,6 +158,8 @@ class TAccessControl {
 
  private:
   struct TLinha;
+  // The server lock of that login on this connection's session.
+  void TomarTrava(const std::string& idLogin);
   std::optional<TLinha> LerLinha(const std::string& where, const std::string& nome, const std::string& valor);
   TRespostaLogin Recusar(int idUsuario, const std::string& mensagem);
   TRespostaLogin Concluir(const TOperador& operador);

@@ -280,6 +280,25 @@ TEST_F(AccessControlTest, AtTheStartTheStationsLoginsOfProgramsThatAreGoneAreRem
   // A logoff gives the lock back: the row is gone and nothing of it is left to find.
   fAcesso->Logoff();
   EXPECT_EQ(proximo.RemoverLoginsEncerrados(), 0);
+
+  // A program whose session was lost and opened again takes its login's lock back: its row stays.
+  auto religada = Connect();
+  TAccessControl volta(*religada);
+  volta.SetHostNameSource([this] { return fHost; });
+  ASSERT_EQ(volta.Login("ana", "1234").Resultado, TResultadoLogin::rlOk);
+  {
+    db::TQuery sessao(*religada, "SELECT CONNECTION_ID()");
+    sessao.Open();
+    db::TQuery mata(Conn(), "KILL :id");
+    mata.ParamByName("id") = sessao.Field(0).AsInt64();
+    mata.ExecSQL();
+  }
+  religada->Close();
+  religada->Open();
+  volta.RetomarTrava();
+  EXPECT_EQ(proximo.RemoverLoginsEncerrados(), 0);
+  Conn().Commit();
+  EXPECT_EQ(Valor("SELECT COUNT(*) AS n FROM acesso_logados WHERE idLogin = '" + volta.IdLogin() + "'", "n"), "1");
 }
 
 TEST_F(AccessControlTest, RightsComeFromTheOperatorItsProfileOrThePrivilegedFlag) {
