@@ -1,6 +1,4 @@
 // The main block: the program folder, then the program.
-#include <QApplication>
-
 #include <cstring>
 #include <iostream>
 
@@ -19,7 +17,7 @@ int main(int argc, char** argv) {
   if (!AdotarPastaDoPrograma(PastaDoPrograma(argc, argv), std::cerr)) return 1;
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--senha-do-dia") == 0) return ImprimirSenhaDoDia(std::cout, std::cerr);
-  QApplication app(argc, argv);
+  TAplicacao app(argc, argv);
   QApplication::setApplicationName("Velmora");
   QApplication::setApplicationVersion(VELMORA_VERSION);
   return ExecutarPrograma();

@@ -19,6 +19,7 @@
 #include "base/forms/mdi.h"
 #include "base/scrambler.h"
 #include "database/data_module.h"
+#include "database/forms/form_support.h"
 #include "database/forms/frm_selecao_empresa.h"
 #include "database/schema/def_vlmr.h"
 #include "database/schema_environment.h"
@@ -42,6 +43,12 @@ void InstalarTraducoesQt() {
 }
 
 }  // namespace
+
+bool TAplicacao::notify(QObject* receiver, QEvent* event) {
+  bool entregue = false;
+  form_support::Protegido([&] { entregue = QApplication::notify(receiver, event); });
+  return entregue;
+}
 
 bool DesligarDespejosDeMemoria() { return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0; }
 

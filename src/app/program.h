@@ -1,6 +1,7 @@
 #pragma once
 // The program as the executable runs it, factored so that a test runs the very same sequence in-process:
 // program folder, Qt's own Portuguese texts, the services the program plugs in, splash, start-up check, main window.
+#include <QApplication>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -8,6 +9,15 @@
 #include "program_wiring.h"
 
 class TfrmPrincipal;
+
+// The program's application object: what an event handler lets through (a lost database connection after its
+// box, say) is shown in an error box instead of ending the program.
+class TAplicacao : public QApplication {
+ public:
+  TAplicacao(int& argc, char** argv) : QApplication(argc, argv) {}
+  // QApplication's delivery under the one guard of handlers; false for an event whose handler raised.
+  bool notify(QObject* receiver, QEvent* event) override;
+};
 
 struct TPrograma {
   // The dialogs, the network view and the trusted roots of the update the program's services use.
