@@ -5,7 +5,7 @@
 #include "base/dialogs.h"
 #include "base/empresa.h"
 #include "base/file_routines.h"
-#include "database/email_contador.h"
+#include "fiscal/files/entrega_arquivos.h"
 #include "database/sql_helpers.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "platform/rtl/encoding.h"
@@ -227,9 +227,7 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
 }
 
 void TFortes::EnvEmail(const std::string& arquivo, const std::string& arquivoXML) {
-  const std::string site = GetConfig("Email", "SiteFornecedor", Variant(std::string()), fConexao).AsString();
-  EnviarEmailContador(fConexao, ComporEmailContador(RazaoSocial, DataInicio, arquivo, arquivoXML, site),
-                      DadosEmpresa.Contador.EMail, ArquivoCAEmail);
+  EnviarEmailContador(fConexao, RazaoSocial, DataInicio, arquivo, arquivoXML, ArquivoCAEmail);
 }
 
 }  // namespace fortes
