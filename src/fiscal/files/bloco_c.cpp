@@ -6,6 +6,7 @@
 #include "base/empresa.h"
 #include "entities/valida_chave_nfe.h"
 #include "fiscal/files/consultas_efd.h"
+#include "fiscal/files/verificacao_tributos.h"
 #include "platform/db/field_lookup.h"
 #include "platform/db/query.h"
 
@@ -191,6 +192,25 @@ void TBlocoC::LerItens() {
   }
 }
 
+void TBlocoC::VerificarTributos() {
+  const std::string origem = OrigemCSTs == cstProdutos ? "p." : "i.";
+  db::TQuery q(Conector(),
+               "SELECT i.idMovimentacao, i.idItem, i.idProduto, p.nome, " + origem + "cstICMS AS cstICMS, " + origem +
+                   "cstPIS AS cstPIS, " + origem + "cstCOFINS AS cstCOFINS\n"
+                   "FROM itens i\n"
+                   "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+                   "JOIN produtos p ON p.idProduto = i.idProduto\n"
+                   "WHERE " + kNotasDoPeriodo + "\n  AND m.stMov = 'E' AND i.cancelado = 'N'\n"
+                   "ORDER BY i.idProduto, i.idMovimentacao, i.idItem");
+  Periodo(q, DataInicio, DataFim);
+  TCampos c(q);
+  TVerificacaoTributos verificacao(OrigemCSTs == cstProdutos);
+  for (q.Open(); !q.Eof(); q.Next())
+    verificacao.Conferir({c["idMovimentacao"].AsInt64(), c["idItem"].AsInt64(), c["idProduto"].AsInt64(),
+                          Texto(c, "nome"), Texto(c, "cstICMS"), Texto(c, "cstPIS"), Texto(c, "cstCOFINS")});
+  fLstErros.insert(fLstErros.end(), verificacao.Avisos().begin(), verificacao.Avisos().end());
+}
+
 void TBlocoC::GerarC100() {
   db::TQuery q(Conector(),
                std::string("SELECT m.idMovimentacao, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
@@ -216,6 +236,7 @@ void TBlocoC::GerarC100() {
   if (q.Eof()) return;
   LerGrupos();
   LerItens();
+  VerificarTributos();
   const Currency zero;
   for (; !q.Eof(); q.Next()) {
     const int64_t id = c["idMovimentacao"].AsInt64();

@@ -55,6 +55,8 @@ class TBlocoC : public TBlocoMoldura {
   void GerarRegistros() override;
 
  private:
+  // Records a correction notice for each item of the period's notes whose ICMS, PIS or COFINS code is blank.
+  void VerificarTributos();
   // One analytic group of a note: situation code, CFOP and rate.
   struct TGrupo {
     std::string cst, cfop;
