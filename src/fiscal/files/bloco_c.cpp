@@ -14,10 +14,10 @@ namespace efd {
 
 namespace {
 
-// The goods notes of the period: NF-e and NFC-e issued, cancelled or defaced, entries and exits.
+// The goods notes of the period: NF-e and NFC-e issued, cancelled, defaced or denied, entries and exits.
 const char* const kNotasDoPeriodo =
     "m.tpNota IN ('NFe', 'NFCe')\n"
-    "  AND m.stMov IN ('E', 'C', 'R')\n"
+    "  AND m.stMov IN ('E', 'C', 'R', 'D')\n"
     "  AND m.modoMov IN ('S', 'E')\n"
     "  AND m.dtMovimentacao BETWEEN :inicio AND :fim";
 
@@ -215,7 +215,7 @@ void TBlocoC::GerarC100() {
   db::TQuery q(Conector(),
                std::string("SELECT m.idMovimentacao, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
                            "  IF(m.docProprio = 'S', 0, 1) AS indEmit, m.docProprio, m.stMov,\n"
-                           "  IF(m.stMov = 'E', '00', '02') AS codSit, m.idPessoa, m.serie, m.numNF, m.chaveNFe,\n"
+                           "  CASE m.stMov WHEN 'E' THEN '00' WHEN 'D' THEN '04' ELSE '02' END AS codSit, m.idPessoa, m.serie, m.numNF, m.chaveNFe,\n"
                            "  m.dtEmissao, m.dtMovimentacao, m.totalLiquido, m.valDesconto, m.totalBruto, m.valFrete,\n"
                            "  IF(IFNULL(m.valFrete, 0) = 0, '9', m.modFrete) AS indFrete, m.valSeguro,"
                            " m.valOutrasDespesas,\n"

@@ -307,10 +307,15 @@ TEST_F(EfdMes, EachGoodsNoteAddsUpAndACancelledOneHasNoChildren) {
         EXPECT_NE(ValorCampo(f[1]) + ValorCampo(f[2]) + ValorCampo(f[3]), Currency());
       }
   }
-  // The cancelled and the defaced notes are there with "02"; the denied one is not.
-  EXPECT_EQ(situacoes, (std::map<std::string, std::string>{
-                           {"201", "00"}, {"202", "00"}, {"203", "00"}, {"204", "02"}, {"205", "02"}, {"207", "00"},
-                           {"208", "02"}}));
+  // The cancelled and the defaced notes are there with "02", the denied one with "04".
+  EXPECT_EQ(situacoes, (std::map<std::string, std::string>{{"201", "00"},
+                                                           {"202", "00"},
+                                                           {"203", "00"},
+                                                           {"204", "02"},
+                                                           {"205", "02"},
+                                                           {"206", "04"},
+                                                           {"207", "00"},
+                                                           {"208", "02"}}));
   // The NFC-e without its cancelled item.
   const auto nfce = std::find_if(notas.begin(), notas.end(), [](const TDocumento& n) { return n.campos[7] == "207"; });
   ASSERT_NE(nfce, notas.end());
