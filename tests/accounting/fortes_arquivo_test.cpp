@@ -8,6 +8,7 @@
 #include "base/file_routines.h"
 #include "accounting_fixture.h"
 #include "platform/rtl/app_paths.h"
+#include "platform/rtl/embedded_text.h"
 #include "registry/correcoes.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -348,6 +349,19 @@ TEST_F(FortesArquivo, EveryFamilyFileHoldsAllItsLists) {
   EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_LMC.fs")), com({"PAR", "NOP"}, {"MDC", "MDT", "VDT"}));
   EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_ISSENTRADAS.fs")), com({"NOP"}, {"ESI", "IES"}));
   EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_ISSSAIDAS.fs")), com({"NOP"}, {"DSS", "ITS"}));
+  // Byte for byte the copies kept from the writers as they were when they held every line in memory.
+  for (const char* familia : {"SAIDAS_NF", "LMC", "ISSENTRADAS", "ISSSAIDAS"}) {
+    SCOPED_TRACE(familia);
+    const std::string bytes =
+        ReadFileBytes(pasta.Path() / "Exp" / ("ABC_01032024_31032024_" + std::string(familia) + ".fs"));
+    std::string esperado;
+    if (!FindEmbeddedText("FortesMes" + std::string(familia), esperado)) {
+      ADD_FAILURE() << "no kept copy";
+      continue;
+    }
+    EXPECT_EQ(testsupport::LinhasCRLF(bytes), testsupport::LinhasCRLF(esperado));
+    EXPECT_TRUE(bytes == esperado);
+  }
 
   EXPECT_EQ(rodar(false), Destino()) << testing::PrintToString(log.linhas);
   EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_SAIDAS_NF.fs")), com({}, {"NFM", "PNM", "INM", "CPE", "PCE", "CFI", "FPC", "ECP", "OCC"}))

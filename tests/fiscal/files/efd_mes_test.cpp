@@ -3,7 +3,9 @@
 #include <sstream>
 
 #include "files_fixture.h"
+#include "fiscal/files/sintegra.h"
 #include "platform/rtl/embedded_text.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -379,6 +381,34 @@ TEST_F(EfdMes, APrintersRecordsLeaveOutCancelledItemsAndCoupons) {
   ASSERT_EQ(totalizadores.size(), 1u);
   EXPECT_EQ(ValorCampo(totalizadores[0].campos[2]), totalizadores[0].Soma("C425", 4));
   EXPECT_EQ(totalizadores[0].Conta("C425"), 1u);
+}
+
+// The month's EFD of both profiles and its SINTEGRA file, byte for byte the copies kept from the writers as they
+// were when they held the whole file in memory: how the files are written must not change what they say.
+TEST_F(EfdMes, TheMonthsFilesAreTheKeptCopiesByteForByte) {
+  auto conferir = [](const std::string& copia, const std::string& bytes) {
+    std::string esperado;
+    ASSERT_TRUE(FindEmbeddedText(copia, esperado));
+    if (bytes == esperado) return;
+    const std::vector<std::string> a = efdtest::LinhasCRLF(esperado), b = efdtest::LinhasCRLF(bytes);
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    ADD_FAILURE() << copia << ": line " << i + 1 << "\nkept:    " << (i < a.size() ? a[i] : "(end)")
+                  << "\nwritten: " << (i < b.size() ? b[i] : "(end)");
+  };
+  for (const char* perfil : {"A", "B"}) {
+    SCOPED_TRACE(perfil);
+    ASSERT_FALSE(Gerar(perfil).empty());
+    conferir(std::string("EfdMesPerfil") + perfil, ReadFileBytes(Arquivo()));
+  }
+  sintegra::TSINTEGRA s(&Conn());
+  s.SetDataInicio(EncodeDate(2024, 1, 1));
+  s.SetDataFim(EncodeDate(2024, 1, 31));
+  const std::string arquivo = (pasta / "SINTEGRA_20240101_20240131.txt").string();
+  std::string saida;
+  s.Salvar(arquivo, saida);
+  ASSERT_EQ(saida, arquivo);
+  conferir("SintegraMes", ReadFileBytes(arquivo));
 }
 
 }  // namespace
