@@ -1,17 +1,22 @@
-// The EFD ICMS/IPI file of one month with 20,000 goods notes (18,000 NFC-e and 2,000 NF-e, half of these
-// received), five items each in two CFOP/rate groups, written into a temporary folder, and that month's SINTEGRA
-// file; and a profile "B" month with 20,000 consumer notes in daily runs and a fuel station with two tanks read
-// every day.
-// Held to: linear growth with the month's notes (each family of rows read once per period, never per note).
+// The EFD ICMS/IPI file of one month with 20,000 and 100,000 goods notes (a tenth NF-e, half of these received,
+// the rest NFC-e), five items each in two CFOP/rate groups, written into a temporary folder, beside its floor: one
+// SELECT of the month's items with the 25 columns C100/C170 use, written to a file; that month's SINTEGRA file;
+// and a profile "B" month with 20,000 consumer notes in daily runs and a fuel station with two tanks read every
+// day. Each run reports its peak resident memory (pico_MB) and the file's size.
+// Held to: linear time in the month's notes (each family of rows read once per period, never per note) and a
+// peak memory that does not grow with the file, which goes to disk as it is made.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "base/empresa.h"
 #include "fiscal/files/efd.h"
 #include "fiscal/files/sintegra.h"
+#include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
 #include "schema_database.h"
 
@@ -19,12 +24,24 @@ namespace {
 
 const char* const kDatabase = "velmora_bench_efd";
 const char* const kDatabaseB = "velmora_bench_efd_b";
-constexpr int kNotas = 20000;
-constexpr int kNFe = 2000;
 
-db::TConnection& Banco() {
-  static std::unique_ptr<db::TConnection> conn = [] {
-    auto c = benchsupport::BancoComEsquema(kDatabase);
+// The peak resident memory from here on: the kernel's high-water mark is reset, and PicoMB reads it.
+void ZerarPico() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double PicoMB() {
+  std::ifstream status("/proc/self/status");
+  std::string linha;
+  while (std::getline(status, linha))
+    if (linha.rfind("VmHWM:", 0) == 0) return std::stod(linha.substr(6)) / 1024.0;
+  return 0;
+}
+
+// A month of `notas` notes, a tenth of them NF-e; one database per size, built on first use.
+db::TConnection& Banco(int notas = 20000) {
+  static std::map<int, std::unique_ptr<db::TConnection>> bancos;
+  std::unique_ptr<db::TConnection>& conn = bancos[notas];
+  if (!conn) conn = [quantas = notas] {
+    const int kNotas = quantas, kNFe = quantas / 10;
+    auto c = benchsupport::BancoComEsquema(std::string(kDatabase) + "_" + std::to_string(quantas));
     std::string notas;
     for (int i = 1; i <= kNotas; ++i) {
       const bool nfe = i <= kNFe;
@@ -61,7 +78,6 @@ db::TConnection& Banco() {
   }();
   return *conn;
 }
-
 
 // 20,000 consumer notes numbered in day order, three items each in two groups; two tanks with two nozzles each,
 // read every day of January, forty fills per nozzle and day.
@@ -117,22 +133,65 @@ void SalvarMes(benchmark::State& state, db::TConnection& conn, const char* perfi
   const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_efd";
   std::filesystem::create_directories(pasta);
   const std::string arquivo = (pasta / "EFD_20240101_20240131.txt").string();
-  size_t linhas = 0;
+  int64_t linhas = 0;
+  double pico = 0;
   for (auto _ : state) {
+    ZerarPico();
     efd::TEFD e(&conn);
     e.DataInicio = EncodeDate(2024, 1, 1);
     e.DataFim = EncodeDate(2024, 1, 31);
     if (e.Salvar(arquivo) != arquivo) state.SkipWithError("the month gave its error file");
-    linhas = e.Linhas().size();
+    linhas = e.LinhasGravadas();
+    pico = std::max(pico, PicoMB());
   }
   state.counters["linhas"] = static_cast<double>(linhas);
+  state.counters["pico_MB"] = pico;
+  state.counters["arquivo_MB"] = static_cast<double>(std::filesystem::file_size(arquivo)) / (1 << 20);
   std::filesystem::remove_all(pasta);
   SetSleepHandler(nullptr);
   SetNowSource(nullptr);
 }
 
-void BM_SalvarMes(benchmark::State& state) { SalvarMes(state, Banco(), "A"); }
-BENCHMARK(BM_SalvarMes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+void BM_SalvarMes(benchmark::State& state) { SalvarMes(state, Banco(static_cast<int>(state.range(0))), "A"); }
+BENCHMARK(BM_SalvarMes)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The floor: the month's items with the 25 columns C100 and C170 read, in one ordered SELECT, each row written as
+// one line of a file.
+void BM_ItensDoMesParaArquivo(benchmark::State& state) {
+  db::TConnection& conn = Banco(static_cast<int>(state.range(0)));
+  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_efd_piso";
+  std::filesystem::create_directories(pasta);
+  const std::filesystem::path arquivo = pasta / "itens.txt";
+  double pico = 0;
+  for (auto _ : state) {
+    ZerarPico();
+    db::TQuery q(conn,
+                 "SELECT m.idMovimentacao, m.modoMov, m.docProprio, m.serie, m.numNF, m.chaveNFe, m.dtEmissao,\n"
+                 "  m.dtMovimentacao, m.totalLiquido, m.idPessoa, i.idItem, i.idProduto, i.qtde, i.subTotal,\n"
+                 "  i.valDesconto, i.cstICMS, i.codCfop, i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.vICMSST,\n"
+                 "  i.cstPIS, i.cstCOFINS, i.vIPI\n"
+                 "FROM itens i JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+                 "WHERE m.dtMovimentacao BETWEEN '2024-01-01' AND '2024-01-31' AND m.stMov = 'E'\n"
+                 "ORDER BY i.idMovimentacao, i.idItem");
+    std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
+    const int campos = 25;
+    std::string linha;
+    for (q.Open(); !q.Eof(); q.Next()) {
+      linha = "|";
+      for (int f = 0; f < campos; ++f) linha.append(q.Field(f).AsString()).append("|");
+      linha.append("\r\n");
+      saida << linha;
+    }
+    saida.close();
+    pico = std::max(pico, PicoMB());
+  }
+  state.counters["pico_MB"] = pico;
+  state.counters["arquivo_MB"] = static_cast<double>(std::filesystem::file_size(arquivo)) / (1 << 20);
+  std::filesystem::remove_all(pasta);
+}
+BENCHMARK(BM_ItensDoMesParaArquivo)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_SalvarMesPerfilB(benchmark::State& state) { SalvarMes(state, BancoPerfilB(), "B"); }
 BENCHMARK(BM_SalvarMesPerfilB)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);

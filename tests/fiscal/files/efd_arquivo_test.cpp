@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <functional>
 
 #include "files_fixture.h"
@@ -347,6 +350,32 @@ TEST_F(EfdPeriodo, ADatabaseFailureEndsTheGenerationWithNothingSaved) {
   EXPECT_TRUE(ArquivosDaPasta().empty());
   EXPECT_EQ(dialogos.Calls().back().Kind, TDialogCallKind::FecharProgresso);
   Exec("RENAME TABLE nat_op_fora TO nat_op");
+}
+
+TEST_F(EfdPeriodo, ADiskThatFillsWhileTheFileIsWrittenKeepsTheOldFileAndSaysSo) {
+  WriteFileBytes(Arquivo(), "old");
+  auto e = NovoEFD();
+  std::string erro;
+  {
+    // A limit on the size of the files this process writes stands for a full disk: the write past it fails.
+    rlimit antes{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+    const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cheio = antes;
+    cheio.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cheio), 0);
+    try {
+      e->Salvar(Arquivo());
+    } catch (const Exception& x) {
+      erro = x.Message();
+    }
+    setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+  }
+  EXPECT_EQ(erro, "TEFD.Salvar\rNão foi possível gravar o arquivo " + Arquivo() + ": " + std::strerror(EFBIG) +
+                      ".\rO arquivo que já existia não foi alterado.");
+  EXPECT_EQ(ReadFileBytes(Arquivo()), "old");
+  EXPECT_EQ(ArquivosDaPasta(), std::vector<std::string>{"EFD_20240101_20240131.txt"}) << "no temporary file left";
 }
 
 TEST_F(EfdPeriodo, ASecondFileReplacesTheFirstAndLeavesNoTemporaryFile) {
