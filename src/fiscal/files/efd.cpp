@@ -94,6 +94,7 @@ std::string TEFD::Salvar(const std::string& arquivo) {
   fSemErros = true;
   fArqErros.clear();
   fLinhasGravadas = 0;
+  fErros.clear();
   Limpar();
   std::string resultado;
   try {
@@ -168,6 +169,7 @@ void TEFD::Gerar(const std::string& arquivo) {
   } else {
     const std::string nome = NomeArquivoErros(arquivo);
     SalvarLinhas(erros, nome);
+    fErros = std::move(erros);
     MostrarProgresso("", "Erro ao Exportar Aquivo SPED!", " ", 0);
     fSemErros = false;
     fArqErros = nome;

@@ -36,6 +36,8 @@ class TEFD : public TBaseEFD {
   std::string Salvar(const std::string& arquivo);
   bool GeradoSemErros() const { return fSemErros; }
   const std::string& ArquivoErros() const { return fArqErros; }
+  // The problems of the last Salvar, as its error file holds them (correction notices among them).
+  const TLinhas& Erros() const { return fErros; }
   // The lines of the EFD file the last Salvar wrote (0 when it wrote only the error file).
   int64_t LinhasGravadas() const { return fLinhasGravadas; }
 
@@ -68,6 +70,7 @@ class TEFD : public TBaseEFD {
   bool fSemErros = true;
   std::string fArqErros;
   int64_t fLinhasGravadas = 0;
+  TLinhas fErros;
 };
 
 }  // namespace efd
