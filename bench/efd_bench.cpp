@@ -42,16 +42,20 @@ db::TConnection& Banco(int notas = 20000) {
   if (!conn) conn = [quantas = notas] {
     const int kNotas = quantas, kNFe = quantas / 10;
     auto c = benchsupport::BancoComEsquema(std::string(kDatabase) + "_" + std::to_string(quantas));
+    // The notes in statements of 10,000 rows, each well inside the server's packet size.
     std::string notas;
     for (int i = 1; i <= kNotas; ++i) {
       const bool nfe = i <= kNFe;
       const bool recebida = nfe && i % 2 == 0;
-      notas += std::string(notas.empty() ? "" : ",") + "(" + std::to_string(i) + ", '" + (recebida ? "E" : "S") +
-               "', '" + (recebida ? "N" : "S") + "', '" + (nfe ? "NFe" : "NFCe") + "', 'E', '2024-01-" +
-               std::to_string(1 + i % 31) + "', '2024-01-" + std::to_string(1 + i % 31) + "', " +
-               (nfe ? "7" : "NULL") + ", '1', " + std::to_string(i) + ", '" +
-               benchsupport::ChaveDeAcesso(i, nfe ? "55" : "65") +
-               "', 'CE', 50, 50, 1)";
+      notas += (i - 1) % 10000 == 0 ? "INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov,"
+                                      " dtMovimentacao, dtEmissao, idPessoa, serie, numNF, chaveNFe, uf, totalBruto,"
+                                      " totalLiquido, valPIS) VALUES "
+                                    : ",";
+      notas += "(" + std::to_string(i) + ", '" + (recebida ? "E" : "S") + "', '" + (recebida ? "N" : "S") + "', '" +
+               (nfe ? "NFe" : "NFCe") + "', 'E', '2024-01-" + std::to_string(1 + i % 31) + "', '2024-01-" +
+               std::to_string(1 + i % 31) + "', " + (nfe ? "7" : "NULL") + ", '1', " + std::to_string(i) + ", '" +
+               benchsupport::ChaveDeAcesso(i, nfe ? "55" : "65") + "', 'CE', 50, 50, 1)";
+      if (i % 10000 == 0 || i == kNotas) notas += ";";
     }
     c->ExecScript(
         "SET SESSION max_recursive_iterations = 1000000; SET @exec_trigger = 0;"
@@ -60,11 +64,10 @@ db::TConnection& Banco(int notas = 20000) {
         "INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, codCidade) VALUES (7, 'CLIENTE', '11222333000181',"
         " '2304400');"
         "INSERT IGNORE INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA', 0), ('5405', 'VENDA ST', 0);"
-        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, cstICMS)"
+        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, cstICMS, cstPIS, cstCOFINS)"
         " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
-        " SELECT i, 1, CONCAT('PRODUTO ', i), 'UN', '02013000', IF(i % 2 = 0, '000', '060') FROM n;"
-        "INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, dtMovimentacao, dtEmissao,"
-        " idPessoa, serie, numNF, chaveNFe, uf, totalBruto, totalLiquido, valPIS) VALUES " + notas + ";"
+        " SELECT i, 1, CONCAT('PRODUTO ', i), 'UN', '02013000', IF(i % 2 = 0, '000', '060'), '01', '01' FROM n;"
+        + notas +
         "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, valUn, subTotal, bcICMS,"
         " pICMS, vICMS, bcICMSST, vICMSST, cancelado)"
         " WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 5)"
@@ -88,9 +91,9 @@ db::TConnection& BancoPerfilB() {
         "SET SESSION max_recursive_iterations = 1000000; SET @exec_trigger = 0;"
         "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
         "INSERT IGNORE INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA', 0), ('5405', 'VENDA ST', 0);"
-        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, cstICMS)"
+        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, cstICMS, cstPIS, cstCOFINS)"
         " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
-        " SELECT i, 1, CONCAT('PRODUTO ', i), 'UN', '02013000', IF(i % 2 = 0, '000', '060') FROM n;"
+        " SELECT i, 1, CONCAT('PRODUTO ', i), 'UN', '02013000', IF(i % 2 = 0, '000', '060'), '01', '01' FROM n;"
         "INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, dtMovimentacao, dtEmissao,"
         " serie, numNF, valPIS, valCOFINS)"
         " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
@@ -146,7 +149,9 @@ void SalvarMes(benchmark::State& state, db::TConnection& conn, const char* perfi
   }
   state.counters["linhas"] = static_cast<double>(linhas);
   state.counters["pico_MB"] = pico;
-  state.counters["arquivo_MB"] = static_cast<double>(std::filesystem::file_size(arquivo)) / (1 << 20);
+  std::error_code erro;
+  const auto tamanho = std::filesystem::file_size(arquivo, erro);
+  state.counters["arquivo_MB"] = erro ? 0.0 : static_cast<double>(tamanho) / (1 << 20);
   std::filesystem::remove_all(pasta);
   SetSleepHandler(nullptr);
   SetNowSource(nullptr);
@@ -178,7 +183,7 @@ void BM_ItensDoMesParaArquivo(benchmark::State& state) {
     const int campos = 25;
     std::string linha;
     for (q.Open(); !q.Eof(); q.Next()) {
-      linha = "|";
+      linha.assign(1, '|');
       for (int f = 0; f < campos; ++f) linha.append(q.Field(f).AsString()).append("|");
       linha.append("\r\n");
       saida << linha;
