@@ -1,6 +1,10 @@
 // The assembly of the export's files: the family files with their header lists and trailers, the encoding and
 // line ends, the step bar, and the error file instead of any data file.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -412,6 +416,40 @@ TEST_F(FortesArquivo, AFailingQueryIsOneLineAndTheOtherWritersStillRun) {
   EXPECT_EQ(log.linhas[0].rfind("NOP: ", 0), 0u) << log.linhas[0];
   EXPECT_FALSE(f->CAB().Linhas().empty()) << "the other writers still ran";
   EXPECT_FALSE(f->PRO().Linhas().empty());
+}
+
+TEST_F(FortesArquivo, ADiskThatFillsKeepsTheMonthsOldFilesTogetherAndSaysSo) {
+  const std::string entradas = "ABC_01032024_31032024_ENTRADAS.fs", saidas = "ABC_01032024_31032024_SAIDAS_NF.fs";
+  std::string saida;
+  dialogos.QueueMensagem(7);
+  Novo()->Salvar(Destino(), saida);
+  const auto tamanhoEntradas = fs::file_size(pasta.Path() / "Exp" / entradas);
+  const auto tamanhoSaidas = fs::file_size(pasta.Path() / "Exp" / saidas);
+  ASSERT_LT(tamanhoEntradas + 10, tamanhoSaidas);
+  for (const std::string& n : {entradas, saidas}) WriteFileBytes(pasta.Path() / "Exp" / n, "old");
+
+  // A limit on the size of the files this process writes stands for a full disk: the entries fit, the exits do
+  // not.
+  std::string erro;
+  {
+    rlimit antes{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+    const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cheio = antes;
+    cheio.rlim_cur = (tamanhoEntradas + tamanhoSaidas) / 2;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cheio), 0);
+    try {
+      Novo()->Salvar(Destino(), saida);
+    } catch (const Exception& e) {
+      erro = e.Message();
+    }
+    setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+  }
+  EXPECT_EQ(erro, "Não foi possível gravar o arquivo " + Destino() + saidas + ": " + std::strerror(EFBIG) +
+                      ".\rO arquivo que já existia não foi alterado.");
+  EXPECT_EQ(Arquivos(), (std::vector<std::string>{entradas, saidas})) << "no temporary file left";
+  for (const std::string& n : {entradas, saidas}) EXPECT_EQ(ReadFileBytes(pasta.Path() / "Exp" / n), "old") << n;
 }
 
 TEST_F(FortesArquivo, AMissingFolderAbortsTheRun) {

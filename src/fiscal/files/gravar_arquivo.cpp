@@ -57,7 +57,7 @@ void TArquivoEmCurso::Falhar(int erro) {
 }
 
 void TArquivoEmCurso::Escrever(std::string_view bytes) {
-  if (fFd < 0) Falhar(EBADF);
+  if (fFd < 0 || fFechado) Falhar(EBADF);
   fBuffer.append(bytes);
   if (fBuffer.size() >= kBloco) Descarregar();
 }
@@ -73,13 +73,19 @@ void TArquivoEmCurso::Descarregar() {
   fBuffer.clear();
 }
 
-void TArquivoEmCurso::Concluir() {
+void TArquivoEmCurso::Fechar() {
   if (fFd < 0) Falhar(EBADF);
   Descarregar();
   fchmod(fFd, 0644);
   const int fd = fFd;
   fFd = -1;
-  if (::close(fd) != 0 || std::rename(fTemporario.c_str(), fArquivo.c_str()) != 0) Falhar(errno);
+  if (::close(fd) != 0) Falhar(errno);
+  fFechado = true;
+}
+
+void TArquivoEmCurso::Concluir() {
+  if (!fFechado) Fechar();
+  if (std::rename(fTemporario.c_str(), fArquivo.c_str()) != 0) Falhar(errno);
   fTemporario.clear();
 }
 

@@ -21,7 +21,10 @@ class TArquivoEmCurso {
   TArquivoEmCurso& operator=(const TArquivoEmCurso&) = delete;
 
   void Escrever(std::string_view bytes);
-  // Writes what is left and puts the file in place of the old one.
+  // Writes what is left and closes the temporary file, so that several files can all be written before any of
+  // them takes its name.
+  void Fechar();
+  // Fechar when not yet done, then the file in place of the old one.
   void Concluir();
 
  private:
@@ -30,6 +33,7 @@ class TArquivoEmCurso {
 
   std::string fArquivo, fTemporario, fBuffer;
   int fFd = -1;
+  bool fFechado = false;
 };
 
 // The folder of a file name, "." when it has none.
