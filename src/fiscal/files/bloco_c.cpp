@@ -93,11 +93,13 @@ void TBlocoC::GerarRegistros() {
 void TBlocoC::LerGrupos() {
   fGrupos.clear();
   const std::string cst = ColunaCst();
+  const std::string origem = OrigemCSTs == cstProdutos ? "p." : "i.";
   db::TQuery q(Conector(),
                "SELECT i.idMovimentacao, " + cst +
                    " AS cst, i.codCfop, i.pICMS, i.subTotal, i.valDesconto, i.valAcrecimo, i.valFrete, i.valSeguro,\n"
                    "  i.valOutrasDespesas, i.vIPI, i.bcICMS, i.vICMS, i.bcICMSST, i.vICMSST, i.pRedICMS, i.pFCPUFDest,\n"
-                   "  i.vFCPST, i.vFCPSTRet\n"
+                   "  i.vFCPST, i.vFCPSTRet, i.idItem, i.idProduto, p.nome, " + origem + "cstPIS AS cstPIS, " + origem +
+                   "cstCOFINS AS cstCOFINS\n"
                    "FROM itens i\n"
                    "JOIN produtos p ON p.idProduto = i.idProduto\n"
                    "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
@@ -108,8 +110,12 @@ void TBlocoC::LerGrupos() {
   // Per note, the groups by code, CFOP and rate in ascending order; the FCP rate of a group is its first row's.
   std::map<int64_t, std::map<std::tuple<std::string, std::string, Currency>, TGrupo>> grupos;
   std::map<std::pair<int64_t, std::tuple<std::string, std::string, Currency>>, Currency> taxaFcp;
+  // The same rows are the ones whose ICMS, PIS and COFINS codes the file needs.
+  TVerificacaoTributos verificacao(OrigemCSTs == cstProdutos);
   for (q.Open(); !q.Eof(); q.Next()) {
     const int64_t id = c["idMovimentacao"].AsInt64();
+    verificacao.Conferir({id, c["idItem"].AsInt64(), c["idProduto"].AsInt64(), Texto(c, "nome"), Texto(c, "cst"),
+                          Texto(c, "cstPIS"), Texto(c, "cstCOFINS")});
     auto chave = std::make_tuple(Texto(c, "cst"), Texto(c, "codCfop"), Valor(c, "pICMS"));
     auto [posicao, novo] = grupos[id].try_emplace(chave);
     TGrupo& g = posicao->second;
@@ -130,6 +136,7 @@ void TBlocoC::LerGrupos() {
     g.fcpSt += Valor(c, "vFCPST");
     g.fcpRet += Valor(c, "vFCPSTRet");
   }
+  fLstErros.insert(fLstErros.end(), verificacao.Avisos().begin(), verificacao.Avisos().end());
   for (auto& [id, mapa] : grupos) {
     std::vector<TGrupo>& lista = fGrupos[id];
     for (auto& [chave, g] : mapa) {
@@ -192,25 +199,6 @@ void TBlocoC::LerItens() {
   }
 }
 
-void TBlocoC::VerificarTributos() {
-  const std::string origem = OrigemCSTs == cstProdutos ? "p." : "i.";
-  db::TQuery q(Conector(),
-               "SELECT i.idMovimentacao, i.idItem, i.idProduto, p.nome, " + origem + "cstICMS AS cstICMS, " + origem +
-                   "cstPIS AS cstPIS, " + origem + "cstCOFINS AS cstCOFINS\n"
-                   "FROM itens i\n"
-                   "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                   "JOIN produtos p ON p.idProduto = i.idProduto\n"
-                   "WHERE " + kNotasDoPeriodo + "\n  AND m.stMov = 'E' AND i.cancelado = 'N'\n"
-                   "ORDER BY i.idProduto, i.idMovimentacao, i.idItem");
-  Periodo(q, DataInicio, DataFim);
-  TCampos c(q);
-  TVerificacaoTributos verificacao(OrigemCSTs == cstProdutos);
-  for (q.Open(); !q.Eof(); q.Next())
-    verificacao.Conferir({c["idMovimentacao"].AsInt64(), c["idItem"].AsInt64(), c["idProduto"].AsInt64(),
-                          Texto(c, "nome"), Texto(c, "cstICMS"), Texto(c, "cstPIS"), Texto(c, "cstCOFINS")});
-  fLstErros.insert(fLstErros.end(), verificacao.Avisos().begin(), verificacao.Avisos().end());
-}
-
 void TBlocoC::GerarC100() {
   db::TQuery q(Conector(),
                std::string("SELECT m.idMovimentacao, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
@@ -236,7 +224,6 @@ void TBlocoC::GerarC100() {
   if (q.Eof()) return;
   LerGrupos();
   LerItens();
-  VerificarTributos();
   const Currency zero;
   for (; !q.Eof(); q.Next()) {
     const int64_t id = c["idMovimentacao"].AsInt64();

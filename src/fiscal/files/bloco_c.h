@@ -55,8 +55,6 @@ class TBlocoC : public TBlocoMoldura {
   void GerarRegistros() override;
 
  private:
-  // Records a correction notice for each item of the period's notes whose ICMS, PIS or COFINS code is blank.
-  void VerificarTributos();
   // One analytic group of a note: situation code, CFOP and rate.
   struct TGrupo {
     std::string cst, cfop;
@@ -75,7 +73,8 @@ class TBlocoC : public TBlocoMoldura {
 
   // The column of the items' ICMS situation code by OrigemCSTs: "p.cstICMS" or "i.cstICMS".
   std::string ColunaCst() const { return OrigemCSTs == cstProdutos ? "p.cstICMS" : "i.cstICMS"; }
-  // The groups of every effective note of the period, read in one pass.
+  // The groups of every effective note of the period, read in one pass; a correction notice for each of their
+  // items whose ICMS, PIS or COFINS code is blank.
   void LerGrupos();
   // The items of every received model-55 note of the period, read in one pass.
   void LerItens();
