@@ -7,8 +7,8 @@
 // peak memory that does not grow with the file, which goes to disk as it is made.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,7 +16,6 @@
 #include "base/empresa.h"
 #include "fiscal/files/efd.h"
 #include "fiscal/files/sintegra.h"
-#include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
 #include "schema_database.h"
 
@@ -25,15 +24,8 @@ namespace {
 const char* const kDatabase = "velmora_bench_efd";
 const char* const kDatabaseB = "velmora_bench_efd_b";
 
-// The peak resident memory from here on: the kernel's high-water mark is reset, and PicoMB reads it.
-void ZerarPico() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double PicoMB() {
-  std::ifstream status("/proc/self/status");
-  std::string linha;
-  while (std::getline(status, linha))
-    if (linha.rfind("VmHWM:", 0) == 0) return std::stod(linha.substr(6)) / 1024.0;
-  return 0;
-}
+using benchsupport::PicoMB;
+using benchsupport::ZerarPico;
 
 // A month of `notas` notes, a tenth of them NF-e; one database per size, built on first use.
 db::TConnection& Banco(int notas = 20000) {
@@ -168,31 +160,14 @@ void BM_ItensDoMesParaArquivo(benchmark::State& state) {
   const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_efd_piso";
   std::filesystem::create_directories(pasta);
   const std::filesystem::path arquivo = pasta / "itens.txt";
-  double pico = 0;
+  double pico = 0, tamanho = 0;
   for (auto _ : state) {
     ZerarPico();
-    db::TQuery q(conn,
-                 "SELECT m.idMovimentacao, m.modoMov, m.docProprio, m.serie, m.numNF, m.chaveNFe, m.dtEmissao,\n"
-                 "  m.dtMovimentacao, m.totalLiquido, m.idPessoa, i.idItem, i.idProduto, i.qtde, i.subTotal,\n"
-                 "  i.valDesconto, i.cstICMS, i.codCfop, i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.vICMSST,\n"
-                 "  i.cstPIS, i.cstCOFINS, i.vIPI\n"
-                 "FROM itens i JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                 "WHERE m.dtMovimentacao BETWEEN '2024-01-01' AND '2024-01-31' AND m.stMov = 'E'\n"
-                 "ORDER BY i.idMovimentacao, i.idItem");
-    std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
-    const int campos = 25;
-    std::string linha;
-    for (q.Open(); !q.Eof(); q.Next()) {
-      linha.assign(1, '|');
-      for (int f = 0; f < campos; ++f) linha.append(q.Field(f).AsString()).append("|");
-      linha.append("\r\n");
-      saida << linha;
-    }
-    saida.close();
+    tamanho = static_cast<double>(benchsupport::ItensDoMesParaArquivo(conn, arquivo));
     pico = std::max(pico, PicoMB());
   }
   state.counters["pico_MB"] = pico;
-  state.counters["arquivo_MB"] = static_cast<double>(std::filesystem::file_size(arquivo)) / (1 << 20);
+  state.counters["arquivo_MB"] = tamanho / (1 << 20);
   std::filesystem::remove_all(pasta);
 }
 BENCHMARK(BM_ItensDoMesParaArquivo)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)
