@@ -70,7 +70,9 @@ inline void ProdutosDeVenda(db::TConnection& conn, int estoque) {
       " ON DUPLICATE KEY UPDATE estoque = " + e + ";");
 }
 
-// The peak resident memory from here on: the kernel's high-water mark is reset, and PicoMB reads it in MB.
+// The peak resident memory from here on: the kernel's high-water mark is reset to what the process holds now, and
+// PicoMB reads it in MB. Memory an earlier benchmark freed but the allocator kept still counts, so a size's own
+// figure comes from a run of that benchmark alone (--benchmark_filter).
 inline void ZerarPico() { std::ofstream("/proc/self/clear_refs") << "5"; }
 inline double PicoMB() {
   std::ifstream status("/proc/self/status");
