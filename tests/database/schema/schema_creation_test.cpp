@@ -85,11 +85,11 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
   *natOp = "cfops `idNatOp` INT UNSIGNED";
   std::sort(esperado.begin(), esperado.end());
   EXPECT_EQ(real, esperado);
-  // Besides the declared tables only getId's counters, kept outside transactions.
+  // Besides the declared tables only getId's counters, one row per table, locked row by row.
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 81);
   EXPECT_EQ(Valor("SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
                   "TABLE_NAME = 'getid_contadores'"),
-            "MyISAM");
+            "InnoDB");
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
                    "TABLE_NAME = 'movimentacao'"), 93);
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
