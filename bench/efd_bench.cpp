@@ -132,10 +132,10 @@ void SalvarMes(benchmark::State& state, db::TConnection& conn, const char* perfi
 }
 
 void BM_SalvarMes(benchmark::State& state) { SalvarMes(state, Banco(), "A"); }
-BENCHMARK(BM_SalvarMes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SalvarMes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->DisplayAggregatesOnly(true);
 
 void BM_SalvarMesPerfilB(benchmark::State& state) { SalvarMes(state, BancoPerfilB(), "B"); }
-BENCHMARK(BM_SalvarMesPerfilB)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SalvarMesPerfilB)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->DisplayAggregatesOnly(true);
 
 // The SINTEGRA file of the same month: its 2,000 NF-e with their items, and the products of all 20,000 notes.
 void BM_SintegraMes(benchmark::State& state) {
@@ -158,7 +158,7 @@ void BM_SintegraMes(benchmark::State& state) {
   state.counters["linhas"] = static_cast<double>(linhas);
   std::filesystem::remove_all(pasta);
 }
-BENCHMARK(BM_SintegraMes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SintegraMes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->DisplayAggregatesOnly(true);
 
 }  // namespace
 

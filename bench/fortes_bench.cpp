@@ -117,7 +117,7 @@ void BM_SalvarMesFortes(benchmark::State& state) {
   SetDialogProvider(nullptr);
   SetNowSource(nullptr);
 }
-BENCHMARK(BM_SalvarMesFortes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SalvarMesFortes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->DisplayAggregatesOnly(true);
 
 }  // namespace
 
