@@ -39,7 +39,7 @@ class Spread:
 
 
 def timings(path):
-    """(name, wall Spread, CPU Spread, error) of each benchmark of a JSON file, in the order first run; None when
+    """(name, wall Spread, CPU Spread, error) of each benchmark of a JSON file, by name; None when
     the file is missing, empty or not a whole JSON document."""
     try:
         with open(path, encoding="utf-8") as f:
@@ -67,7 +67,8 @@ def timings(path):
         else:
             runs.setdefault(name, []).append(times)
     out = []
-    for name in order:
+    # Interleaved repetitions come in a shuffled order: the rows follow the names.
+    for name in sorted(order):
         if name in errors:
             out.append((name, None, None, errors[name]))
         elif name in runs:
