@@ -151,7 +151,7 @@ void SalvarMes(benchmark::State& state, db::TConnection& conn, const char* perfi
 
 void BM_SalvarMes(benchmark::State& state) { SalvarMes(state, Banco(static_cast<int>(state.range(0))), "A"); }
 BENCHMARK(BM_SalvarMes)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+    ->DisplayAggregatesOnly(true);
 
 // The floor: the month's items with the 25 columns C100 and C170 read, in one ordered SELECT, each row written as
 // one line of a file.
@@ -171,10 +171,10 @@ void BM_ItensDoMesParaArquivo(benchmark::State& state) {
   std::filesystem::remove_all(pasta);
 }
 BENCHMARK(BM_ItensDoMesParaArquivo)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(3)->ReportAggregatesOnly(true);
+    ->Repetitions(3)->DisplayAggregatesOnly(true);
 
 void BM_SalvarMesPerfilB(benchmark::State& state) { SalvarMes(state, BancoPerfilB(), "B"); }
-BENCHMARK(BM_SalvarMesPerfilB)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SalvarMesPerfilB)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->DisplayAggregatesOnly(true);
 
 // The SINTEGRA file of the same month: its 2,000 NF-e with their items, and the products of all 20,000 notes.
 void BM_SintegraMes(benchmark::State& state) {
@@ -197,7 +197,7 @@ void BM_SintegraMes(benchmark::State& state) {
   state.counters["linhas"] = static_cast<double>(linhas);
   std::filesystem::remove_all(pasta);
 }
-BENCHMARK(BM_SintegraMes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SintegraMes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->DisplayAggregatesOnly(true);
 
 }  // namespace
 

@@ -134,7 +134,7 @@ void BM_SalvarMesFortes(benchmark::State& state) {
   SetNowSource(nullptr);
 }
 BENCHMARK(BM_SalvarMesFortes)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+    ->DisplayAggregatesOnly(true);
 
 // The floor of the same month.
 void BM_ItensDoMesParaArquivo(benchmark::State& state) {
@@ -152,7 +152,7 @@ void BM_ItensDoMesParaArquivo(benchmark::State& state) {
   std::filesystem::remove_all(pasta);
 }
 BENCHMARK(BM_ItensDoMesParaArquivo)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(3)->ReportAggregatesOnly(true);
+    ->Repetitions(3)->DisplayAggregatesOnly(true);
 
 }  // namespace
 

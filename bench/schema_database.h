@@ -6,9 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "base/empresa.h"
 #include "database/data_module.h"
+#include "database/program_state.h"
 #include "database/schema/def_vlmr.h"
 #include "entities/valida_chave_nfe.h"
+#include "payments/estorno.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
@@ -36,6 +39,17 @@ inline std::unique_ptr<TDM1> ModuloNoBanco(const std::string& nome) {
   p.database = nome;
   modulo->FDConnection.SetParams(p);
   modulo->FDConnection.Open();
+  return modulo;
+}
+
+// The program state a counter sale closes in on the data module of that database: the finance module cancels
+// the accounts of an undone sale, the normal tax regime, operator 1 "CAIXA".
+inline std::unique_ptr<TDM1> ModuloDeVenda(const std::string& nome) {
+  std::unique_ptr<TDM1> modulo = ModuloNoBanco(nome);
+  SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
+  DadosEmpresa.CRT = 3;
+  IdOperador = '1';
+  NomeOperador = "CAIXA";
   return modulo;
 }
 

@@ -338,7 +338,8 @@ void TVinculosFornecedor::GravarVinculo(int32_t idPessoa, int64_t idProduto, Cur
                                         const std::string& codigo) {
   db::TQuery q(fConector,
                "INSERT INTO fornecedor_produtos (idFornecedorProduto, idPessoa, idProduto, codFornecedor, "
-               "fatorConversao) VALUES (getId('fornecedor_produtos'), :idPessoa, :idProduto, :codigo, :fator)");
+               "fatorConversao) VALUES (:id, :idPessoa, :idProduto, :codigo, :fator)");
+  q.ParamByName("id") = Variant(blo_sql::ProximaChave(fConector, "fornecedor_produtos"));
   q.ParamByName("fator") = Variant(fator);
   ExecutarVinculo(q, idPessoa, idProduto, codigo);
 }
