@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # Sourced by scripts/day and scripts/smoke inside their X server, with $tmp (the run's folder) and $bin (the
 # program) set: a session bus of its own with the accessibility bus on it, before the program starts, so that the
 # program shows its widgets there and day_driver.py finds them; both go when the shell ends.
