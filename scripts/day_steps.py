@@ -527,11 +527,11 @@ PASSOS = [
 ]
 
 
-def _escolhidos():
+def _escolhidos(passos):
     """The numbers of the steps to run: every one, or those VELMORA_DAY_PASSOS names ("1-6,9")."""
     pedido = os.environ.get("VELMORA_DAY_PASSOS", "").strip()
     if not pedido:
-        return set(range(1, len(PASSOS) + 1))
+        return set(range(1, len(passos) + 1))
     numeros = set()
     for parte in pedido.split(","):
         de, _, ate = parte.strip().partition("-")
@@ -554,10 +554,11 @@ def _esperar_outro_processo():
         time.sleep(1)
 
 
-def main():
-    escolhidos = _escolhidos()
+def main(passos=PASSOS):
+    """Runs the steps in order (scripts/smoke gives a few of them); 0 when every chosen one passed."""
+    escolhidos = _escolhidos(passos)
     passou = falhou = 0
-    for n, (nome, passo) in enumerate(PASSOS, 1):
+    for n, (nome, passo) in enumerate(passos, 1):
         if n not in escolhidos:
             continue
         try:
@@ -579,7 +580,7 @@ def main():
                 pass
             proc = estado.proc
             if proc is None or proc.poll() is not None:
-                restantes = len([m for m in escolhidos if n < m <= len(PASSOS)])
+                restantes = len([m for m in escolhidos if n < m <= len(passos)])
                 falhou += restantes
                 print(f"the program is gone: the {restantes} later steps count as failed", flush=True)
                 break
@@ -593,7 +594,7 @@ def main():
         proc.terminate()
         proc.wait(30)
     print(f"{passou} steps passed, {falhou} failed", flush=True)
-    return 0 if falhou == 0 and passou == len(escolhidos & set(range(1, len(PASSOS) + 1))) else 1
+    return 0 if falhou == 0 and passou == len(escolhidos & set(range(1, len(passos) + 1))) else 1
 
 
 if __name__ == "__main__":

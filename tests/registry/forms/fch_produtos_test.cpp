@@ -45,8 +45,6 @@ class FichaProdutos : public testsupport::MdiFormsTest {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
     SetNowSource([] { return EncodeDateTime(2026, 12, 14, 10, 0, 0); });
-    DadosEmpresa.CRT = 3;
-    DadosEmpresa.Decreto29560 = false;
     ExecutarComitado("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo) VALUES (1, 'MERCEARIA', 'P'), "
          "(2, 'OFICINA', 'S'), (3, 'GAS', 'G')");
     ExecutarComitado("INSERT INTO ncm (codNcm, descricao) VALUES ('22021000', 'REFRIGERANTES'), ('96081000', 'CANETAS')");

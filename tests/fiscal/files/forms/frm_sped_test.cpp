@@ -44,7 +44,6 @@ class JanelaSped : public testsupport::MdiFormsTest {
     DadosEmpresa.RazaoSocial = "Padaria São José";
     DadosEmpresa.CNPJ = "12345678000190";
     DadosEmpresa.UF = "CE";
-    DadosEmpresa.Contador.EMail = "";
     ExecutarComitado("INSERT INTO empresa (razaoSocial, nomeFantasia, cnpj) VALUES ('A', 'A', '1'), ('B', 'B', '2')");
   }
   std::unique_ptr<TfrmSped> Nova() {

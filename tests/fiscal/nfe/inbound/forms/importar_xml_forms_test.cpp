@@ -193,6 +193,53 @@ TEST_F(JanelaImportarXML, AProductCreatedByTheImportTakesItsGroupsTaxRulesTheDef
   EXPECT_FALSE(r.HasError) << r.Mensage;
 }
 
+// The choice lists drop open on focus; a click on "Importar" while the CFOP list is open closes the list and
+// imports with what the combo gives back, as the same click with the list shut would.
+TEST_F(JanelaImportarXML, AClickOnImportarWhileTheCfopListIsOpenClosesTheListAndImports) {
+  const TNotaAssinada nota = NotaDe(kFornecedor, kEmpresa, 303);
+  Gravar(pasta_ / (nota.chave + "-procNFe.xml"), Autorizada(nota));
+  TfrmImportarXML* janela = Abrir();
+  ASSERT_NE(janela, nullptr);
+  dialogs.QueuePasta(pasta_.Path().string());
+  janela->btnPasta->click();
+  ASSERT_EQ(janela->clbNotas->count(), 1);
+  janela->BitBtn1->click();
+  janela->cbNatop->setCurrentIndex(janela->cbNatop->findText("[1]", Qt::MatchStartsWith));
+  ASSERT_GT(janela->cbCFOP->count(), 0);
+  QWidget* topo = janela->window();
+  // With the mouse, through the window, as the window system delivers a click while a list is open.
+  auto clicar = [topo](QWidget* alvo) {
+    QTest::mouseClick(topo->windowHandle(), Qt::LeftButton, {}, alvo->mapTo(topo, alvo->rect().center()));
+  };
+  auto abrirCfop = [&] {
+    clicar(janela->cbCFOP);
+    return QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+  };
+
+  // No CFOP chosen: the message names the field.
+  ASSERT_TRUE(abrirCfop());
+  const size_t avisos = Mensagens().size();
+  clicar(janela->BtnOk);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Mensagens().size() == avisos + 1; }));
+  EXPECT_EQ(Mensagens().back(), "Selecione o CFOP.");
+
+  // A CFOP chosen, then the list opened again (it shows no choice while open): the import goes on to the links.
+  janela->cbCFOP->setCurrentIndex(0);
+  const QString cfop = janela->cbCFOP->currentText();
+  ASSERT_TRUE(abrirCfop());
+  bool viuFormulario = false;
+  WhenModal<TfrmFornecedorProduto>([&](TfrmFornecedorProduto* f) {
+    viuFormulario = f != nullptr;
+    if (f) f->BtnCancel->click();
+  });
+  clicar(janela->BtnOk);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return viuFormulario; }));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(janela->cbCFOP->currentText(), cfop);
+  EXPECT_EQ(Lido("SELECT COUNT(*) FROM movimentacao"), "0");
+}
+
 TEST_F(JanelaImportarXML, AMissingFolderIsNamedAndACancelledChooserKeepsTheFolder) {
   TfrmImportarXML* janela = Abrir();
   ASSERT_NE(janela, nullptr);
