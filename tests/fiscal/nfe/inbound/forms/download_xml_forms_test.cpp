@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ class DownloadXML : public TEmissorTeste {
     SetMachineIdSource([] { return "abc 123\n"; });
     nota_ = inboundtest::NotaDe(inboundtest::kFornecedor, inboundtest::kEmpresa, 701);
     autorizada_ = inboundtest::Autorizada(nota_);
+    inboundtest::ConfiarNaAutoridade(Conn(), pasta_ / "confiaveis");
+    // Authorised at the supplier's SEFAZ: the import's consultation confirms it.
+    sim_.Remember(nota_.chave, 100, nota_.digest);
   }
   void TearDown() override {
     TEmissorTeste::TearDown();
@@ -185,6 +189,22 @@ TEST_F(DownloadXML, ThroughTheEmitterTheKeyIsCheckedAcknowledgedAndTheNoteSavedA
   EXPECT_EQ(Salvo(), autorizada_);
 }
 
+TEST_F(DownloadXML, ThroughTheEmitterAnEmitterThatCannotBeMadeGivesOneMessageWithItsReason) {
+  Set("NFe", "pastaSchemas", (pasta_ / "sem-schemas").string());
+  nfe::TEmissorNFe::DescartarTudo();
+  TfrmDownloadXML janela(Conn());
+  janela.show();
+  Digitar(janela, nota_.chave);
+  const std::vector<std::string> textos = Mensagens();
+  ASSERT_EQ(textos.size(), 1u) << (textos.empty() ? Memo(janela) : textos.front() + "\n" + textos.back());
+  EXPECT_EQ(textos[0],
+            "Erro ao baixar XML\r\nEmissor de NF-e não configurado.\r\nInforme a pasta dos schemas da NFe.");
+  EXPECT_EQ(dialogos_.Last().Titulo, "Download XML");
+  EXPECT_TRUE(PedidosDe("NFeDistribuicaoDFe").empty());
+  EXPECT_TRUE(PastaVazia());
+  EXPECT_TRUE(janela.isVisible());
+}
+
 TEST_F(DownloadXML, ThroughTheCaptchaServiceThePictureIsShownAndTheNoteSavedAsItCame) {
   std::string resposta = autorizada_ + "\n";
   Servico([&](const fakes::TStubRequest&) { return fakes::Reply(200, "OK", resposta); });
@@ -226,6 +246,45 @@ TEST_F(DownloadXML, ThroughTheCaptchaServiceThePictureIsShownAndTheNoteSavedAsIt
   EXPECT_FALSE(janela.TimerLimite->isActive());
   // Byte for byte, its attributes' quotes included.
   EXPECT_EQ(Salvo(), resposta);
+}
+
+TEST_F(DownloadXML, TheCaptchaServiceMayMoveItsDownloadUpToFiveTimes) {
+  for (const int saltos : {5, 6}) {
+    SCOPED_TRACE(saltos);
+    // The download address moves step by step; a moved form keeps its method and fields (307).
+    Servico([saltos, this](const fakes::TStubRequest& r) {
+      const int passo = r.target == "/nfe.php" ? 0 : std::atoi(r.target.substr(std::string("/movido").size()).c_str());
+      if (passo < saltos)
+        return fakes::Reply(307, "Temporary Redirect", "", {{"Location", "/movido" + std::to_string(passo + 1)}});
+      return fakes::Reply(200, "OK", autorizada_);
+    });
+    dialogos_.Clear();
+    TfrmDownloadXML janela(Conn());
+    janela.show();
+    janela.rbSemCertificado->setChecked(true);
+    Digitar(janela, nota_.chave);
+    ASSERT_TRUE(janela.panelCaptcha->isVisible());
+    QTest::keyClicks(janela.edtCaptcha, "AB12");
+    QTest::keyClick(janela.edtCaptcha, Qt::Key_Return);
+    std::set<std::string> alvos;
+    for (const fakes::TStubRequest& p : servico_.Requests()) {
+      alvos.insert(p.target);
+      if (p.target.rfind("/movido", 0) == 0) {
+        EXPECT_EQ(p.body, "id=ABC123&captcha=AB12&chave=" + nota_.chave);
+      }
+    }
+    EXPECT_TRUE(alvos.count("/movido5"));
+    EXPECT_FALSE(alvos.count("/movido6"));
+    if (saltos == 5) {
+      EXPECT_TRUE(Mensagens().empty()) << Mensagens().front();
+      EXPECT_EQ(Salvo(), autorizada_);
+      fs::remove(temporaria_.Path() / (nota_.chave + ".xml"));
+    } else {
+      EXPECT_FALSE(Mensagens().empty());
+      EXPECT_TRUE(Simples().empty());
+      EXPECT_TRUE(PastaVazia());
+    }
+  }
 }
 
 TEST_F(DownloadXML, CaptchaServiceFailuresAreShownAndNothingIsWritten) {
