@@ -31,6 +31,9 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
+#include "base/forms/combo_box_ex2.h"
+#include "fiscal/nfe/inbound/forms/frm_fornecedor_produto.h"
+#include "support/escolha_na_lista.h"
 #include "support/modal.h"
 
 namespace {
@@ -440,6 +443,55 @@ TEST_F(DownloadXML, TheRadarNamesANoteImportedAfterItsGridWasFilled) {
   EXPECT_EQ(dialogos_.Last().Flags, 16);
   EXPECT_EQ(janela.lgBase->currentIndex(), 0);
   EXPECT_EQ(janela.Importacao().Count(), 0);
+}
+
+TEST_F(DownloadXML, AFolderNoteSefazCouldNotConfirmIsMarkedAndImportedOnlyOnTheOperatorsWord) {
+  inboundtest::BaseDeImportacao(Conn());
+  const fs::path xmls = pasta_ / "xmls";
+  GravarArquivoTexto(xmls / (nota_.chave + "-procNFe.xml"), autorizada_);
+  // The consultation gets no answer.
+  sim_.Fault(fakes::TSefazFault::Cut);
+  TfrmImportarXML janela(Conn(), inboundtest::kEmpresa, 7);
+  janela.show();
+  dialogos_.QueuePasta(xmls.string());
+  janela.btnPasta->click();
+  EXPECT_TRUE(Mensagens().empty()) << Mensagens().front();
+  ASSERT_EQ(janela.clbNotas->count(), 1);
+  const std::string marcada = janela.clbNotas->item(0)->text().toStdString();
+  EXPECT_EQ(marcada.rfind(nota_.chave + " (não confirmada pela SEFAZ: ", 0), 0u) << marcada;
+  EXPECT_EQ(PedidosDe("NfeConsultaProtocolo").size(), 1u);
+
+  janela.BitBtn1->click();
+  janela.cbNatop->setCurrentIndex(janela.cbNatop->findText("[1]", Qt::MatchStartsWith));
+  ASSERT_GT(janela.cbCFOP->count(), 0);
+  janela.cbCFOP->setCurrentIndex(0);
+  auto movimentos = [this] {
+    return inboundtest::Linhas(*Connect(), "SELECT COUNT(*) FROM movimentacao WHERE chaveNFe = '" + nota_.chave + "'");
+  };
+  // Asked first; "Não" writes nothing.
+  dialogos_.QueueMensagem(IDNO);
+  janela.BtnOk->click();
+  ASSERT_EQ(Mensagens().size(), 1u);
+  const std::string pergunta = Mensagens()[0];
+  EXPECT_EQ(pergunta.rfind("As NF-e abaixo não foram confirmadas pela SEFAZ:\n" + nota_.chave +
+                               ": não confirmada pela SEFAZ: ", 0),
+            0u)
+      << pergunta;
+  EXPECT_NE(pergunta.find("\nImportar assim mesmo?"), std::string::npos) << pergunta;
+  EXPECT_EQ(movimentos(), "0");
+
+  // "Sim": the note goes in as a confirmed one does.
+  dialogos_.QueueMensagem(IDYES);
+  WhenModal<TfrmFornecedorProduto>([](TfrmFornecedorProduto* f) {
+    ASSERT_NE(f, nullptr);
+    f->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
+    EscolherNaLista("500");
+    f->btnAtribuir->click();
+    f->BtnOk->click();
+  });
+  janela.BtnOk->click();
+  EXPECT_EQ(Mensagens().back(), "1 NFe(s) importada(s) com sucesso.");
+  EXPECT_EQ(movimentos(), "1");
 }
 
 }  // namespace
