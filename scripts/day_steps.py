@@ -448,9 +448,11 @@ def entrada_importada():
     # The note's item is new to the shop: linked to the cheese in the supplier-product form.
     v = p.janela("Fornecedor por Produto")
     p.clicar(p.achar("table cell", "P1", raiz=v))
-    # The product look-up narrows to what is typed on it, as every look-up does.
+    # The shop's product look-up, as every window offers it.
     p.clicar_botao("Atribuir", raiz=v)
-    _buscar_na_lista("Lista auxiliar de Produtos", "QUEIJO", "QUEIJO MINAS")
+    produtos = p.janela("Lista auxiliar de Produtos")
+    p.clicar(p.achar("table cell", "QUEIJO MINAS", raiz=produtos))
+    p.clicar_botao("Ok e Sair", raiz=produtos)
     p.clicar_botao("Gravar", raiz=v)
     p.fechar_mensagem("importada(s) com sucesso")
     linha = db.valor("SELECT CONCAT_WS('|', m.modoMov, m.stMov, m.numNF, m.idNatOp, i.codCfop, i.qtde = 10, p.nome)"
