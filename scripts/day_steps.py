@@ -417,13 +417,18 @@ def entrada_importada():
     opened from the entry list and confirmed as normal."""
     pasta = os.path.join(tmp, "xml-fornecedor")
     os.makedirs(pasta, exist_ok=True)
+    # The supplier's authority installed in the program folder's trust folder, as an installation holds the
+    # ICP-Brasil ones.
     r = subprocess.run([os.environ["VELMORA_DAY_NOTA"], os.path.join(pasta, "nota.xml"), "04252011000110",
-                        "DISTRIBUIDORA SUL LTDA", "11222333000181", "5678", "10", "20"],
+                        "DISTRIBUIDORA SUL LTDA", "11222333000181", "5678", "10", "20",
+                        os.path.join(home, "Certificados", "Confiaveis")],
                        capture_output=True, text=True)
     conferir(r.returncode == 0, f"a nota do fornecedor não foi gerada: {r.stderr.strip()}")
     chave = r.stdout.strip()
     xml = open(os.path.join(pasta, "nota.xml"), encoding="utf-8").read()
     os.remove(os.path.join(pasta, "nota.xml"))
+    # Authorised at the supplier's SEFAZ: the simulator answers its consultation.
+    open(os.path.join(os.environ["VELMORA_DAY_SEFAZ"], "autorizadas", chave + ".xml"), "w", encoding="utf-8").write(xml)
     open(os.path.join(pasta, chave + "-procNFe.xml"), "w", encoding="utf-8").write(xml)
     # A copy changed after signing (the quantity), as a tampered file would come: refused on reading the folder.
     alterada = re.sub(r"<qCom>[^<]*</qCom>", "<qCom>99.0000</qCom>", xml, count=1)
@@ -448,10 +453,11 @@ def entrada_importada():
     # The note's item is new to the shop: linked to the cheese in the supplier-product form.
     v = p.janela("Fornecedor por Produto")
     p.clicar(p.achar("table cell", "P1", raiz=v))
+    # The shop's product look-up, as every window offers it.
     p.clicar_botao("Atribuir", raiz=v)
     produtos = p.janela("Lista auxiliar de Produtos")
     p.clicar(p.achar("table cell", "QUEIJO MINAS", raiz=produtos))
-    p.clicar_botao("OK", raiz=produtos)
+    p.clicar_botao("Ok e Sair", raiz=produtos)
     p.clicar_botao("Gravar", raiz=v)
     p.fechar_mensagem("importada(s) com sucesso")
     linha = db.valor("SELECT CONCAT_WS('|', m.modoMov, m.stMov, m.numNF, m.idNatOp, i.codCfop, i.qtde = 10, p.nome)"

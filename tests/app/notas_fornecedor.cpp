@@ -14,7 +14,12 @@ TNotaFornecedor NotaDeFornecedor(int nNF) {
         n.Ide.dEmi = Now() - 2;
       },
       inboundtest::CertificadoDe(kCnpjFornecedor));
-  return {nota.chave, inboundtest::Autorizada(nota)};
+  return {nota.chave, inboundtest::Autorizada(nota), nota.digest};
+}
+
+void InstalarAutoridade(const std::string& pastaConfiaveis) {
+  std::filesystem::create_directories(pastaConfiaveis);
+  inboundtest::Gravar(std::filesystem::path(pastaConfiaveis) / "ac-teste.pem", inboundtest::Certificados().ca.CertPem());
 }
 
 void DescartarEmissores() { nfe::TEmissorNFe::DescartarTudo(); }

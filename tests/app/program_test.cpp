@@ -109,6 +109,7 @@
 #include "shell/forms/frm_principal.h"
 #include "shell/forms/shell_windows.h"
 #include "shell/main_window_steps.h"
+#include "support/escolha_na_lista.h"
 #include "support/modal.h"
 #include "support/schema_validation.h"
 #include "notas_fornecedor.h"
@@ -793,6 +794,9 @@ TEST_F(Programa, SuppliersNotesComeInThroughTheRadarTheDownloadAndTheFolderImpor
   SetMachineIdSource([] { return "maquina 01"; });
 
   const TNotaFornecedor doRadar = NotaDeFornecedor(801), baixada = NotaDeFornecedor(802), daPasta = NotaDeFornecedor(803);
+  // Authorised at the supplier's SEFAZ, whose consultation confirms them; their authority is a trusted one.
+  for (const TNotaFornecedor* n : {&doRadar, &baixada, &daPasta}) sefaz.Remember(n->chave, 100, n->digest);
+  InstalarAutoridade((pasta.Path() / "Certificados" / "Confiaveis").string());
   sefaz.Distribute("procNFe_v4.00.xsd", doRadar.autorizada);
   std::ofstream(xmls.Path() / (daPasta.chave + "-procNFe.xml"), std::ios::binary) << daPasta.autorizada;
   // The vendor's service: the endpoint names the download address, which answers with the picture, then the note.
@@ -880,10 +884,10 @@ TEST_F(Programa, SuppliersNotesComeInThroughTheRadarTheDownloadAndTheFolderImpor
     ASSERT_GT(importar->cbCFOP->count(), 0);
     importar->cbCFOP->setCurrentIndex(0);
     bool vinculou = false;
-    dialogs.QueueLinha(0);
     WhenModalUntil<TfrmFornecedorProduto>([&](TfrmFornecedorProduto* f) {
       if (!f->isVisible()) return false;
       f->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
+      EscolherNaLista("500");
       f->btnAtribuir->click();
       vinculou = f->grid->item(0, TfrmFornecedorProduto::colIdProduto)->text() == "500";
       f->BtnOk->click();

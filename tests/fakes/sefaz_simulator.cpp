@@ -459,6 +459,30 @@ TSefazNote TSefazSimulator::Note(const std::string& chNFe) const {
   return it == notes_.end() ? TSefazNote{} : it->second;
 }
 
+void TSefazSimulator::Remember(const std::string& chNFe, int cStat, const std::string& digVal) {
+  // A cancelled note keeps the protocol of its authorisation; a denied one carries its own code.
+  const int granted = cStat == 101 || cStat == 151 ? 100 : cStat;
+  const std::string nProt = NextProtocol(chNFe.size() == 44 ? chNFe.substr(2, 2) : "");
+  const std::string prot = "<protNFe versao=\"4.00\"><infProt Id=\"ID" + nProt + "\">" + Tag("tpAmb", "1") +
+                           Tag("verAplic", kVerAplic) + Tag("chNFe", chNFe) + Tag("dhRecbto", Now()) +
+                           Tag("nProt", nProt) + Tag("digVal", digVal) + Tag("cStat", std::to_string(granted)) +
+                           Tag("xMotivo", Reason(granted)) + "</infProt></protNFe>";
+  std::lock_guard lock(mutex_);
+  notes_[chNFe] = TSefazNote{cStat, prot, nProt, {}};
+}
+
+void TSefazSimulator::RememberFromFolder(const std::string& chNFe) {
+  // Only a key's own digits name the file.
+  if (!Digits(chNFe, 44)) return;
+  std::ifstream in(std::filesystem::path(options_.authorisedElsewhereFolder) / (chNFe + ".xml"), std::ios::binary);
+  if (!in) return;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TDoc doc = Parse(text);
+  xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  const std::string cStat = Field(root, "cStat"), digVal = Field(root, "digVal");
+  if (Field(root, "chNFe") == chNFe && !cStat.empty()) Remember(chNFe, std::atoi(cStat.c_str()), digVal);
+}
+
 std::string TSefazSimulator::FixtureSchema(const std::string& name) {
   return std::string(VELMORA_FAKES_SCHEMAS) + "/" + name;
 }
@@ -721,6 +745,7 @@ std::string TSefazSimulator::Consult(void* doc, const TSefazRequest& seen, const
   } else if (!KeyDigitValid(key)) {
     cStat = 236;
   } else {
+    if (!options_.authorisedElsewhereFolder.empty() && Note(key).cStat == 0) RememberFromFolder(key);
     std::lock_guard lock(mutex_);
     if (auto it = notes_.find(key); it != notes_.end()) {
       note = it->second;

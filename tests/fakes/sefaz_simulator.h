@@ -55,6 +55,9 @@ struct TSefazOptions {
   long maxHoldMs = 120000;
   // The authority of an earlier run (PEM), so its certificates stay valid; empty: a new one.
   std::string caCertPem, caKeyPem;
+  // A folder of notes authorised elsewhere (a supplier's nfeProc as KEY.xml): a consultation of a key the
+  // simulator does not know answers that file's protocol, as Remember does. Empty: none.
+  std::string authorisedElsewhereFolder;
 };
 
 // One request as the simulator saw it.
@@ -142,6 +145,9 @@ class TSefazSimulator {
   void Distribute(const std::string& schema, const std::string& xml, bool zipArchive = false);
   // The note of that key as remembered; cStat 0 when unknown.
   TSefazNote Note(const std::string& chNFe) const;
+  // A note authorised elsewhere (a supplier's), which the consultation then answers: its situation (100; 101
+  // after its cancellation; 110 denied) and the digVal of the authorisation protocol SEFAZ holds for it.
+  void Remember(const std::string& chNFe, int cStat, const std::string& digVal);
   // File of the fixture schemas of the services the official package lacks (CSC administration).
   static std::string FixtureSchema(const std::string& name);
   // The next answer, whatever its service, misbehaves so.
@@ -164,6 +170,8 @@ class TSefazSimulator {
   std::string Events(void* doc, const TSefazRequest& seen, const std::optional<TSefazScript>& script);
   std::string Csc(void* doc, const std::optional<TSefazScript>& script);
   bool SignatureValid(const std::string& xml, const std::string& idElement) const;
+  // Remember of the folder's file of that key, when there is one.
+  void RememberFromFolder(const std::string& chNFe);
   std::string Now() const;
   // 15 digits: the state (orgao, 0: the simulator's), the two-digit year, the shared counter.
   std::string NextProtocol(const std::string& yy, int orgao = 0);

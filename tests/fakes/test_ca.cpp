@@ -129,6 +129,22 @@ struct TTestCa::Impl {
 
 TTestCa::TTestCa() : TTestCa("", "") {}
 
+TTestCa::TTestCa(TCaValidity validity) : TTestCa("", "") {
+  X509_gmtime_adj(X509_getm_notBefore(impl_->cert), validity.fromSeconds);
+  X509_gmtime_adj(X509_getm_notAfter(impl_->cert), validity.toSeconds);
+  Check(X509_sign(impl_->cert, impl_->key, EVP_sha256()) > 0, "signing");
+  certPem_ = CertToPem(impl_->cert);
+}
+
+std::string TTestCa::CertDer() const {
+  unsigned char* der = nullptr;
+  const int len = i2d_X509(impl_->cert, &der);
+  Check(len > 0, "DER export");
+  std::string out(reinterpret_cast<char*>(der), static_cast<size_t>(len));
+  OPENSSL_free(der);
+  return out;
+}
+
 TTestCa::TTestCa(const std::string& certPem, const std::string& keyPem) : impl_(std::make_unique<Impl>()) {
   if (!certPem.empty() || !keyPem.empty()) {
     BIO* certBio = BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size()));

@@ -29,10 +29,18 @@ struct TTaxpayerCertificate {
   std::string password;  // drawn per certificate
 };
 
+// An authority's own validity, from now.
+struct TCaValidity {
+  long fromSeconds = -3600;
+  long toSeconds = 7L * 24 * 3600;
+};
+
 class TTestCa {
  public:
   // Every authority gets a name of its own, so two of them never pass for each other.
   TTestCa();
+  // One valid over that span, for certificates of documents dated in the past.
+  explicit TTestCa(TCaValidity validity);
   // The authority stored earlier (its certificate and key in PEM), so certificates issued before stay trusted;
   // both empty: a new one.
   TTestCa(const std::string& certPem, const std::string& keyPem);
@@ -41,6 +49,8 @@ class TTestCa {
   TTestCa& operator=(const TTestCa&) = delete;
 
   const std::string& CertPem() const { return certPem_; }
+  // Its certificate in DER.
+  std::string CertDer() const;
   // Its private key in PEM, for storing the authority.
   std::string KeyPem() const;
   // A leaf for a server (names as subject alternative names) or for a client (TLS client auth).

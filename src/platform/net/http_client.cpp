@@ -94,7 +94,11 @@ void THttpClient::Prepare(const std::string& url, THttpResponse& response, char*
   Set(curl, CURLOPT_URL, url.c_str());
   // Only the web: a redirect followed by the caller must never reach file:// or other schemes.
   Set(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  Set(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  Set(curl, CURLOPT_FOLLOWLOCATION, settings_.maxRedirects > 0 ? 1L : 0L);
+  if (settings_.maxRedirects > 0) {
+    Set(curl, CURLOPT_MAXREDIRS, settings_.maxRedirects);
+    Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  }
   Set(curl, CURLOPT_NOSIGNAL, 1L);
   // HTTP/1.1 keeps header names as the server writes them; callers match them exactly.
   Set(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -251,10 +255,12 @@ THttpResponse THttpClient::PostForm(const std::string& url, const std::vector<st
   try {
     Prepare(url, response, errorBuffer, headers.Get());
     Set(curl, CURLOPT_MIMEPOST, form);
-    Set(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    Set(curl, CURLOPT_MAXREDIRS, 10L);
-    // A secure exchange never falls back to plain text through a redirect.
-    if (url.rfind("https://", 0) == 0) Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    if (settings_.maxRedirects <= 0) {
+      Set(curl, CURLOPT_FOLLOWLOCATION, 1L);
+      Set(curl, CURLOPT_MAXREDIRS, 10L);
+      // A secure exchange never falls back to plain text through a redirect.
+      if (url.rfind("https://", 0) == 0) Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    }
     Set(curl, CURLOPT_WRITEFUNCTION, OnBody);
     Set(curl, CURLOPT_WRITEDATA, &response.body);
     Finish(response, errorBuffer, curl_easy_perform(curl));

@@ -1,6 +1,7 @@
 #pragma once
 // The program's HTTP(S) transport on libcurl: one easy handle per client, reused by every request so
-// connections are kept. Redirects are never followed here: callers that follow them do it themselves.
+// connections are kept. Redirects are handed back to the caller unless the settings ask for them to be
+// followed, and then only to https addresses.
 // The server is always verified (certificate and host name, TLS 1.2 at least).
 #include <atomic>
 #include <cstdint>
@@ -47,6 +48,8 @@ struct THttpSettings {
   long idleTimeoutMs = 0;
   // Whole request.
   long totalTimeoutMs = 0;
+  // Redirects followed, each to an https address only; 0: none, the redirect answer is handed back.
+  long maxRedirects = 0;
 };
 
 struct THttpResponse {
@@ -88,7 +91,7 @@ class THttpClient {
                         std::string_view body);
 
   // POST of a multipart form (one text part per field, in order, then the file parts), following redirects to
-  // https only when the address is https. Transfer failures are reported in the response, not thrown.
+  // https only when the address is https (as many as maxRedirects when set, else 10). Transfer failures are reported in the response, not thrown.
   THttpResponse PostForm(const std::string& url, const std::vector<std::string>& headerLines,
                          const std::vector<std::pair<std::string, std::string>>& fields,
                          const std::vector<THttpFormFile>& files = {});

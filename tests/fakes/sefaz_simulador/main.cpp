@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
   options.trial = true;
   // A trial answers for as long as the user tries; only the last requests are kept.
   options.maxRequests = 0;
+  // Suppliers' notes put there are answered by the consultation as authorised at their own SEFAZ.
+  options.authorisedElsewhereFolder = dir + "/autorizadas";
+  std::filesystem::create_directories(options.authorisedElsewhereFolder);
   const std::string caCert = dir + "/ca.pem", caKey = dir + "/ca.key";
   const bool storedCa = Exists(caCert) && Exists(caKey);
   if (storedCa) {

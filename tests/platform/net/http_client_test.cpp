@@ -91,6 +91,44 @@ TEST(HttpClient, RedirectsAreHandedBackNotFollowed) {
   EXPECT_EQ(1u, stub.RequestCount());
 }
 
+TEST(HttpClient, RedirectsAskedForAreFollowedToHttpsOnlyUpToTheLimit) {
+  THttpStub seguro(Tls());
+  THttpStub aberto;
+  struct Case {
+    const char* name;
+    int hops;             // redirects before the answer
+    std::string destino;  // where the last one points; "": the next path of the secure server
+    int errorCode;
+    size_t requests;      // reaching the secure server
+  } cases[] = {
+      {"one", 1, "", CURLE_OK, 2},
+      {"five, the limit", 5, "", CURLE_OK, 6},
+      {"six", 6, "", CURLE_TOO_MANY_REDIRECTS, 6},
+      {"to plain http", 1, aberto.BaseUrl() + "/fim", CURLE_UNSUPPORTED_PROTOCOL, 1},
+  };
+  THttpClient client;
+  client.Settings().caFile = seguro.CaFile();
+  client.Settings().maxRedirects = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t antes = seguro.RequestCount();
+    for (int i = 1; i <= c.hops; ++i)
+      seguro.Enqueue(fakes::Reply(302, "Found", "",
+                                  {{"Location", i == c.hops && !c.destino.empty() ? c.destino
+                                                                                  : "/passo" + std::to_string(i)}}));
+    if (c.errorCode == CURLE_OK) seguro.Enqueue(fakes::Reply(200, "OK", "chegou"));
+    auto response = client.Perform("GET", seguro.BaseUrl() + "/inicio", {}, "");
+    EXPECT_EQ(c.errorCode, response.errorCode) << response.errorText;
+    EXPECT_EQ(c.requests, seguro.RequestCount() - antes);
+    if (c.errorCode == CURLE_OK) {
+      EXPECT_EQ(200, response.status);
+      EXPECT_EQ("chegou", response.body);
+      EXPECT_EQ("/passo" + std::to_string(c.hops), seguro.Requests().back().target);
+    }
+  }
+  EXPECT_EQ(0u, aberto.RequestCount());
+}
+
 TEST(HttpClient, RefusedConnectionIsReportedWithLibcurlsCodeAndText) {
   THttpClient client;
   auto response = client.Perform("GET", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", {}, "");

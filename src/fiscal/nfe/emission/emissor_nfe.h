@@ -25,6 +25,15 @@ class TDAZoNFeDANFeRL;
 class TDAZoNFeDANFCeFortes;
 class TDAZoNFeDANFeESCPOS;
 
+// SEFAZ's answer to the protocol consultation of a key.
+struct TSituacaoNFe {
+  bool Respondida = false;  // false: no answer came, Falha says why
+  int cStat = 0;
+  std::string xMotivo;
+  std::string digVal;  // of the authorisation protocol SEFAZ holds; "" without one
+  std::string Falha;
+};
+
 // The document kind.
 enum TTipoVendaXML : int { toNFe, toNFCe };
 // What the caller is about to do: decides the prerequisites a back-end checks.
@@ -131,6 +140,12 @@ class TEmissorNFe {
   // The XML of the first document the distribution service returns for the key; a key the checker refuses
   // answers its message without calling the service.
   virtual TReturnString DownloadNFe(const std::string& chave);
+  // SEFAZ's situation of any key in that environment (a supplier's note is consulted where it was issued)
+  // through the protocol consultation, on a component of its own with the shared component's settings, so the
+  // notes loaded there stay. Never raises.
+  TSituacaoNFe ConsultarSituacao(const std::string& chave, TfscTipoAmbiente ambiente);
+  // The shared component has a certificate to speak to SEFAZ with (a file, its data, a URL or a store serial).
+  static bool CertificadoConfigurado();
   // True when the key has 44 characters and no summary of the list carries it.
   static bool ChaveNaoListada(const std::vector<TresDFe>& lista, const std::string& chave);
   // The recipient's manifest of one key: success only with 135. xJust goes with event 210240, which needs 15

@@ -6,6 +6,7 @@
 #include "base/empresa.h"
 #include "entities/valida_chave_nfe.h"
 #include "fiscal/nfe/emission/emissor_nfe.h"
+#include "fiscal/nfe/sefaz/nfe_consulta.h"
 #include "fiscal/nfe/sefaz/nfe_distribuicao.h"
 #include "fiscal/nfe/sefaz/nfe_webservices.h"
 #include "platform/rtl/datetime.h"
@@ -125,6 +126,39 @@ TReturnString TEmissorNFe::DownloadNFe(const std::string& chave) {
   r.HasError = false;
   r.Mensage.clear();
   return r;
+}
+
+TSituacaoNFe TEmissorNFe::ConsultarSituacao(const std::string& chave, TfscTipoAmbiente ambiente) {
+  TSituacaoNFe s;
+  TDAZoNFe componente;
+  componente.Configuracoes().Assign(GetDAZoNFe().Configuracoes());
+  componente.Configuracoes().WebServices().Ambiente = ambiente;
+  // Nothing of another issuer's note is written among the company's files.
+  componente.Configuracoes().Geral().Salvar = false;
+  componente.Configuracoes().WebServices().Salvar = false;
+  componente.Configuracoes().Arquivos().Salvar = false;
+  TNFeConsulta& consulta = componente.WebServices().Consulta();
+  try {
+    componente.Consultar(chave, false);
+  } catch (const std::exception& e) {
+    s.Falha = e.what();
+  }
+  if (consulta.cStat() == 0) {
+    if (s.Falha.empty()) s.Falha = "a SEFAZ não respondeu.";
+    return s;
+  }
+  s.Respondida = true;
+  s.Falha.clear();
+  s.cStat = consulta.cStat();
+  s.xMotivo = consulta.XMotivo();
+  s.digVal = consulta.protNFe().digVal;
+  return s;
+}
+
+bool TEmissorNFe::CertificadoConfigurado() {
+  const TCertificadosConf& c = GetDAZoNFe().Configuracoes().Certificados();
+  return !Trim(c.ArquivoPFX()).empty() || !c.DadosPFX().empty() || !Trim(c.URLPFX()).empty() ||
+         !Trim(c.NumeroSerie()).empty();
 }
 
 }  // namespace nfe

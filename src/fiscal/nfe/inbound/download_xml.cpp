@@ -81,7 +81,8 @@ std::string MotivoRecusaBaixada(const std::string& xml, const std::string& chave
   const std::string motivo = MotivoDocumento(componente.NotasFiscais().LoadFromDocumento(xml));
   if (!motivo.empty()) return motivo;
   if (componente.NotasFiscais().Items(0).NumID() != chave) return kRecusaOutraChave;
-  return MotivoRecusa(componente.NotasFiscais().Items(0));
+  // The chain is verified when the saved file is loaded for the import, with the installation's trust folder.
+  return MotivoRecusa(componente.NotasFiscais().Items(0), nullptr);
 }
 
 TServicoDownloadXML::TServicoDownloadXML(db::TConnection& conector) : fConector(conector) {}
@@ -95,6 +96,8 @@ TRespostaDownload TServicoDownloadXML::EnviarRequisicao(const std::vector<std::s
   net::THttpSettings ajustes;
   ajustes.caFile = Trim(v[1].AsString());
   ajustes.connectTimeoutMs = 30000;
+  // The service may move its pages: a few redirects are followed, to https addresses only.
+  ajustes.maxRedirects = kMaximoRedirecionamentos;
 
   net::THttpClient servicos;
   servicos.Settings() = ajustes;

@@ -16,6 +16,8 @@ inline constexpr const char* kTituloDownload = "Download XML";
 // system store).
 inline constexpr const char* kChaveUrlDownload = "URLDownloadXML";
 inline constexpr const char* kChaveCaDownload = "ArquivoCADownloadXML";
+// The redirects the download service's requests follow at most.
+inline constexpr long kMaximoRedirecionamentos = 5;
 
 // 44 digits whose last one is the modulo-11 check digit of the first 43.
 bool ChaveDownloadValida(const std::string& chave);

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "base/file_routines.h"
-#include "fiscal/nfe/inbound/verificacao_nfe_recebida.h"
+#include "fiscal/nfe/emission/emissor_nfe.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/dfe_util.h"
@@ -23,6 +23,7 @@
 #include "fiscal/toolkit/fsc_conversao_icms.h"
 #include "fiscal/toolkit/fsc_conversao_taxes.h"
 #include "persistence/blo.h"
+#include "platform/crypto/certificate_chain.h"
 #include "platform/db/query.h"
 #include "platform/rtl/busy_cursor.h"
 #include "platform/rtl/exception.h"
@@ -41,7 +42,28 @@ TImportacaoXML::TImportacaoXML(db::TConnection& conector, std::string cnpjEmpres
 
 TImportacaoXML::~TImportacaoXML() = default;
 
-void TImportacaoXML::Limpar() { fDAZoNFe->NotasFiscais().Clear(); }
+void TImportacaoXML::Limpar() {
+  fDAZoNFe->NotasFiscais().Clear();
+  fRessalvas.clear();
+  fSemConfirmacao.clear();
+}
+
+void TImportacaoXML::LerConfiaveis() {
+  fConfiaveis = std::make_unique<crypto::TTrustedCertificates>(PastaConfiaveis(fConector));
+}
+
+std::string TImportacaoXML::AvisoCadeia() const {
+  return fConfiaveis && fConfiaveis->Count() == 0 ? AvisoCadeiaNaoConferida(fConfiaveis->Folder()) : "";
+}
+
+const std::string& TImportacaoXML::Ressalva(int index) const { return fRessalvas.at(static_cast<size_t>(index)); }
+
+std::string TImportacaoXML::SemConfirmacao(const std::vector<int>& marcadas) const {
+  std::string texto;
+  for (int i : marcadas)
+    if (fSemConfirmacao.at(static_cast<size_t>(i))) texto += Concat(texto.empty() ? "" : "\n", Chave(i), ": ", Ressalva(i));
+  return texto;
+}
 
 int TImportacaoXML::Count() const { return fDAZoNFe->NotasFiscais().Count(); }
 
@@ -53,6 +75,7 @@ bool TImportacaoXML::NotaPropria(int index) const {
 
 void TImportacaoXML::CarregarPasta(const std::string& pasta, std::vector<TRecusa>& recusas) {
   Limpar();
+  LerConfiaveis();
   std::vector<std::string> nomes;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(pasta, ec)) {
@@ -63,7 +86,7 @@ void TImportacaoXML::CarregarPasta(const std::string& pasta, std::vector<TRecusa
   std::sort(nomes.begin(), nomes.end());
   for (const std::string& nome : nomes) {
     if (nome.size() < 44 || !ChaveAcessoValida(nome.substr(0, 44))) continue;
-    CarregarXML((fs::path(pasta) / nome).string(), recusas);
+    CarregarArquivo((fs::path(pasta) / nome).string(), recusas);
   }
 }
 
@@ -75,6 +98,11 @@ bool TImportacaoXML::JaImportada(const std::string& chave) {
 }
 
 bool TImportacaoXML::CarregarXML(const std::string& arquivo, std::vector<TRecusa>& recusas) {
+  LerConfiaveis();
+  return CarregarArquivo(arquivo, recusas);
+}
+
+bool TImportacaoXML::CarregarArquivo(const std::string& arquivo, std::vector<TRecusa>& recusas) {
   const std::string nome = fs::path(arquivo).filename().string();
   std::string bytes;
   const std::string falha = LerArquivoDeNota(arquivo, bytes);
@@ -101,12 +129,28 @@ bool TImportacaoXML::CarregarXML(const std::string& arquivo, std::vector<TRecusa
     descartar();
     return false;
   }
-  const std::string recusa = MotivoRecusa(nota);
+  const std::string recusa = MotivoRecusa(nota, fConfiaveis.get());
   if (!recusa.empty()) {
     recusas.push_back({nome, recusa});
     descartar();
     return false;
   }
+  std::string ressalva = fConfiaveis->Count() == 0 ? kRessalvaCadeia : "";
+  bool semConfirmacao = false;
+  if (fConsulta) {
+    const nfe::TSituacaoNFe situacao = fConsulta(chave, nota.NFe().Ide.tpAmb);
+    if (const std::string recusada = RecusaSituacao(situacao, nota.NFe().signature.DigestValue); !recusada.empty()) {
+      recusas.push_back({nome, recusada});
+      descartar();
+      return false;
+    }
+    if (!situacao.Respondida) {
+      semConfirmacao = true;
+      ressalva += Concat(ressalva.empty() ? "" : "; ", RessalvaSemConfirmacao(situacao));
+    }
+  }
+  fRessalvas.push_back(ressalva);
+  fSemConfirmacao.push_back(semConfirmacao);
   return true;
 }
 

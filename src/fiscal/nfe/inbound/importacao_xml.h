@@ -8,10 +8,15 @@
 
 #include <functional>
 
+#include "fiscal/nfe/inbound/verificacao_nfe_recebida.h"
 #include "fiscal/nfe/inbound/vinculos_fornecedor.h"
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "persistence/result_records.h"
 #include "platform/db/connection.h"
+
+namespace crypto {
+class TTrustedCertificates;
+}
 
 namespace inbound {
 
@@ -70,10 +75,22 @@ class TImportacaoXML {
   void CarregarPasta(const std::string& pasta, std::vector<TRecusa>& recusas);
   // Loads one file and lists its note when it holds an NF-e that concerns the company (as emitter or recipient),
   // is not imported yet and passes the inbound check; a refused note goes to recusas. True when listed.
+  // The trust folder (PastaConfiaveis) is read again first.
   bool CarregarXML(const std::string& arquivo, std::vector<TRecusa>& recusas);
+  // The confirmation each note that passes the check gets from SEFAZ while loaded (empty: none). A note SEFAZ
+  // does not hold authorised under its digest is refused with the answer; one whose consultation failed is
+  // listed with RessalvaSemConfirmacao.
+  void SetConsulta(TConsultarSituacao consulta) { fConsulta = std::move(consulta); }
+  // After a load: AvisoCadeiaNaoConferida of the trust folder when it held no certificate, else "".
+  std::string AvisoCadeia() const;
   int Count() const;
   // The listed note's 44-digit key.
   std::string Chave(int index) const;
+  // What the listed note was not checked for ("" when fully checked): kRessalvaCadeia and the
+  // RessalvaSemConfirmacao, joined by "; ".
+  const std::string& Ressalva(int index) const;
+  // The checked notes SEFAZ did not confirm, one line each: key + ": " + their mark. "" for none.
+  std::string SemConfirmacao(const std::vector<int>& marcadas) const;
   TDetalheNota Detalhe(int index) const;
 
   // The import of the checked notes (their indexes, in list order): the tax-source choice stored (no commit),
@@ -95,10 +112,20 @@ class TImportacaoXML {
  private:
   // Writes the note; a refusal raises Exception with its text.
   void GravarNota(int index, const TOpcoesImportacao& opcoes);
+  // The trusted certificates of the trust folder, read again.
+  void LerConfiaveis();
+  bool CarregarArquivo(const std::string& arquivo, std::vector<TRecusa>& recusas);
 
   db::TConnection& fConector;
   std::string fCNPJEmpresa;
   std::unique_ptr<nfe::TDAZoNFe> fDAZoNFe;
+  std::unique_ptr<crypto::TTrustedCertificates> fConfiaveis;
+  TConsultarSituacao fConsulta;
+  std::vector<std::string> fRessalvas;  // one per listed note
+  std::vector<bool> fSemConfirmacao;    // one per listed note
 };
+
+// The mark of a listed note whose certificate chain was not verified.
+inline const std::string kRessalvaCadeia = "cadeia não conferida";
 
 }  // namespace inbound

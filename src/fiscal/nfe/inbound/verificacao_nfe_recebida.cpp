@@ -6,11 +6,38 @@
 
 #include <cerrno>
 
+#include "database/sql_helpers.h"
+#include "fiscal/nfe/emission/emissor_nfe_factory.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
 #include "fiscal/nfe/sefaz/ssl/dfe_ssl.h"
 #include "fiscal/toolkit/text_number.h"
+#include "platform/crypto/certificate.h"
+#include "platform/crypto/certificate_chain.h"
+#include "platform/rtl/app_paths.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/text.h"
 
 namespace inbound {
+
+TConsultarSituacao ConsultaPeloEmissor(db::TConnection& conector) {
+  const nfe::TEmissorObtido obtido = nfe::TEmissorNFeFactory::ObterEmissorNFe(nfe::toNFe, conector, nfe::toDownload);
+  if (!obtido.Emissor || !nfe::TEmissorNFe::CertificadoConfigurado()) return {};
+  nfe::TEmissorNFe* emissor = obtido.Emissor;
+  return [emissor](const std::string& chave, TfscTipoAmbiente ambiente) {
+    return emissor->ConsultarSituacao(chave, ambiente);
+  };
+}
+
+std::string RecusaSituacao(const nfe::TSituacaoNFe& situacao, const std::string& digest) {
+  if (!situacao.Respondida) return "";
+  if (situacao.cStat == 100 || situacao.cStat == 150)
+    return situacao.digVal == digest ? "" : kRecusaOutroDigest;
+  return "a SEFAZ respondeu " + std::to_string(situacao.cStat) + " - " + Trim(situacao.xMotivo) + ".";
+}
+
+std::string RessalvaSemConfirmacao(const nfe::TSituacaoNFe& situacao) {
+  return kRessalvaSefaz + ": " + Trim(situacao.Falha);
+}
 
 std::string RecusaStatus(int cStat) { return "nota não autorizada (status " + std::to_string(cStat) + ")."; }
 
@@ -35,7 +62,29 @@ bool CertificadoDoEmitente(const std::string& certificadoBase64, const std::stri
   }
 }
 
+// The signing certificate chains to a trusted root, each link valid when the note was issued.
+bool CadeiaConfiavel(const std::string& certificadoBase64, TDateTime emissao,
+                     const crypto::TTrustedCertificates& confiaveis) {
+  std::string der;
+  if (!crypto::Base64Decode(certificadoBase64, der)) return false;
+  const crypto::X509Ptr certificado = crypto::CertificateFromDer(der);
+  // The emission's wall-clock time is taken as UTC: three hours matter to no certificate's validity.
+  return certificado && confiaveis.Verifies(certificado.get(), DateTimeToUnix(emissao));
+}
+
 }  // namespace
+
+std::string PastaConfiaveis(db::TConnection& conector) {
+  std::string pasta = Trim(GetConfig("InfoGeral", kChavePastaConfiaveis, Variant(""), conector).AsString());
+  if (pasta.empty()) pasta = ApplicationFolder() + "Certificados/Confiaveis/";
+  if (pasta.back() != '/') pasta += '/';
+  return pasta;
+}
+
+std::string AvisoCadeiaNaoConferida(const std::string& pasta) {
+  return "A cadeia dos certificados não foi conferida: instale as autoridades certificadoras da ICP-Brasil em " +
+         pasta + ".";
+}
 
 std::string LerArquivoDeNota(const std::string& arquivo, std::string& bytes) {
   bytes.clear();
@@ -81,7 +130,7 @@ std::string MotivoDocumento(nfe::TFalhaDocumento falha) {
   return kRecusaAssinatura;
 }
 
-std::string MotivoRecusa(nfe::NotaFiscal& nota) {
+std::string MotivoRecusa(nfe::NotaFiscal& nota, const crypto::TTrustedCertificates* confiaveis) {
   const nfe::TNFe& n = nota.NFe();
   if (n.signature.DigestValue.empty() || n.signature.X509Certificate.empty()) return kRecusaAssinatura;
   bool assinada = false;
@@ -92,6 +141,8 @@ std::string MotivoRecusa(nfe::NotaFiscal& nota) {
   }
   if (!assinada) return kRecusaAssinatura;
   if (!CertificadoDoEmitente(n.signature.X509Certificate, ApenasDigitos(n.Emit.CNPJCPF))) return kRecusaCertificado;
+  if (confiaveis && confiaveis->Count() > 0 && !CadeiaConfiavel(n.signature.X509Certificate, n.Ide.dEmi, *confiaveis))
+    return kRecusaCadeia;
   const nfe::TProcNFe& p = n.procNFe;
   if (p.chNFe.empty() && p.nProt.empty() && p.cStat == 0) return kRecusaSemProtocolo;
   if (ApenasDigitos(p.chNFe) != nota.NumID() || p.digVal != n.signature.DigestValue) return kRecusaProtocolo;

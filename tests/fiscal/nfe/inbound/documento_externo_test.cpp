@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,7 @@ class DocumentoExterno : public testsupport::SchemaDbTest {
     SchemaDbTest::SetUp();
     if (HasFatalFailure()) return;
     BaseDeImportacao(Conn());
+    ConfiarNaAutoridade(Conn(), pasta_ / "confiaveis");
     opcoes_.idNatOp = 1;
     opcoes_.codCfop = "1102";
     opcoes_.idOperador = 7;
@@ -59,24 +59,6 @@ class DocumentoExterno : public testsupport::SchemaDbTest {
   testsupport::TempDir pasta_;
   inbound::TOpcoesImportacao opcoes_;
 };
-
-// The signed infNFe with one item's description and quantity changed: a copy no signature covers.
-std::string CopiaAlterada(const std::string& nfe) {
-  const size_t ini = nfe.find("<infNFe");
-  const size_t fim = nfe.find("</infNFe>");
-  std::string copia = nfe.substr(ini, fim + 9 - ini);
-  copia = std::regex_replace(copia, std::regex("<xProd>[^<]*</xProd>"), "<xProd>PERFUME IMPORTADO</xProd>");
-  return std::regex_replace(copia, std::regex("<qCom>[^<]*</qCom>"), "<qCom>90.0000</qCom>");
-}
-
-std::string DepoisDe(std::string texto, const std::string& marca, const std::string& inserido) {
-  const size_t p = texto.find(marca);
-  return p == std::string::npos ? "" : texto.insert(p + marca.size(), inserido);
-}
-std::string AntesDe(std::string texto, const std::string& marca, const std::string& inserido) {
-  const size_t p = texto.find(marca);
-  return p == std::string::npos ? "" : texto.insert(p, inserido);
-}
 
 TEST_F(DocumentoExterno, WrappedCopiesOfASignedNoteAreRefusedAndOnlyTheUntouchedNoteImports) {
   const TNotaAssinada a = NotaDe(kFornecedor, kEmpresa, 301);
@@ -132,7 +114,7 @@ TEST_F(DocumentoExterno, WrappedCopiesOfASignedNoteAreRefusedAndOnlyTheUntouched
   ASSERT_EQ(componente.NotasFiscais().LoadFromDocumento(comentado), nfe::TFalhaDocumento::fdNenhuma);
   EXPECT_EQ(componente.NotasFiscais().Items(0).NFe().Det.Items(0)->Prod.xProd, "CAMISETA ALGODAO 1");
   EXPECT_EQ(componente.NotasFiscais().Items(0).NFe().Det.Items(0)->Prod.qCom, Currency(2));
-  EXPECT_EQ(inbound::MotivoRecusa(componente.NotasFiscais().Items(0)), "")
+  EXPECT_EQ(inbound::MotivoRecusa(componente.NotasFiscais().Items(0), nullptr), "")
       << componente.NotasFiscais().Items(0).ErroValidacao();
 }
 

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 
+#include "database/sql_helpers.h"
 #include "fakes/test_ca.h"
+#include "fiscal/nfe/inbound/verificacao_nfe_recebida.h"
 #include "fiscal/nfe/model/nfe_fixture.h"
 #include "fiscal/nfe/model/proc_nfe.h"
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
@@ -27,12 +30,17 @@ inline fakes::TTaxpayerOptions Titular(const std::string& nome, const std::strin
   fakes::TTaxpayerOptions o;
   o.commonName = nome + ":" + cnpj;
   o.cnpjOtherName = cnpj;
+  // The notes are dated 2024 and their chain is verified at that date.
+  o.validFromSeconds = -10L * 365 * 24 * 3600;
   return o;
 }
 
+// An authority valid since before the notes' date, as their certificates are.
+inline fakes::TCaValidity ValidadeDasNotas() { return {-10L * 365 * 24 * 3600, 365L * 24 * 3600}; }
+
 // One authority and its certificates for the whole program: RSA keys take a while to make.
 struct TCertificadosNotas {
-  fakes::TTestCa ca;
+  fakes::TTestCa ca{ValidadeDasNotas()};
   fakes::TTaxpayerCertificate empresa = ca.IssueTaxpayer(Titular("LOJA EXEMPLO LTDA", kEmpresa));
   fakes::TTaxpayerCertificate fornecedor = ca.IssueTaxpayer(Titular("DISTRIBUIDORA NORTE LTDA", kFornecedor));
   fakes::TTaxpayerCertificate terceiro = ca.IssueTaxpayer(Titular("TERCEIRO COMERCIO LTDA", kTerceiro));
@@ -164,6 +172,31 @@ inline void BaseDeImportacao(db::TConnection& conexao) {
 
 inline void Gravar(const std::filesystem::path& arquivo, const std::string& texto) {
   std::ofstream(arquivo, std::ios::binary) << texto;
+}
+
+// The signed infNFe with one item's description and quantity changed: a copy no signature covers.
+inline std::string CopiaAlterada(const std::string& nfe) {
+  const size_t ini = nfe.find("<infNFe");
+  const size_t fim = nfe.find("</infNFe>");
+  std::string copia = nfe.substr(ini, fim + 9 - ini);
+  copia = std::regex_replace(copia, std::regex("<xProd>[^<]*</xProd>"), "<xProd>PERFUME IMPORTADO</xProd>");
+  return std::regex_replace(copia, std::regex("<qCom>[^<]*</qCom>"), "<qCom>90.0000</qCom>");
+}
+
+inline std::string DepoisDe(std::string texto, const std::string& marca, const std::string& inserido) {
+  const size_t p = texto.find(marca);
+  return p == std::string::npos ? "" : texto.insert(p + marca.size(), inserido);
+}
+inline std::string AntesDe(std::string texto, const std::string& marca, const std::string& inserido) {
+  const size_t p = texto.find(marca);
+  return p == std::string::npos ? "" : texto.insert(p, inserido);
+}
+
+// The tests' authority as the only certificate of the trust folder, which the setting names (committed).
+inline void ConfiarNaAutoridade(db::TConnection& conexao, const std::filesystem::path& pasta) {
+  std::filesystem::create_directories(pasta);
+  Gravar(pasta / "autoridade-teste.pem", Certificados().ca.CertPem());
+  SetConfig("InfoGeral", inbound::kChavePastaConfiaveis, Variant(pasta.string()), conexao, true);
 }
 
 }  // namespace inboundtest

@@ -260,8 +260,11 @@ void TfrmDownloadXML::BaixarPeloEmissor() {
   TCursorEspera cursor;
   Msg("Baixando XML. Por favor aguarde.");
   try {
-    nfe::TEmissorNFe* emissor = nfe::TEmissorNFeFactory::GetEmissorNFe(nfe::toNFe, fConector, nfe::toDownload);
-    if (!emissor) throw Exception("Emissor de NF-e não configurado.");
+    // The factory's reason goes into the one error box, not into a box of its own.
+    const nfe::TEmissorObtido obtido = nfe::TEmissorNFeFactory::ObterEmissorNFe(nfe::toNFe, fConector, nfe::toDownload);
+    if (!obtido.Emissor)
+      throw Exception("Emissor de NF-e não configurado." + (obtido.Motivo.empty() ? "" : "\r\n" + obtido.Motivo));
+    nfe::TEmissorNFe* emissor = obtido.Emissor;
     TReturnBoolean status;
     try {
       status = emissor->ConsultaServico();

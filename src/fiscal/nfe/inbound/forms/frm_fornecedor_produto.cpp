@@ -11,6 +11,8 @@
 #include "base/dialogs.h"
 #include "base/value_helpers.h"
 #include "database/connection_factory.h"
+#include "database/forms/lst_auxiliar.h"
+#include "database/sql_helpers.h"
 #include "platform/db/query.h"
 #include "platform/rtl/message_box_codes.h"
 #include "platform/ui/qt_text.h"
@@ -231,39 +233,30 @@ void TfrmFornecedorProduto::CelulaAlterada(int linha, int coluna) {
 void TfrmFornecedorProduto::btnAtribuirClick() {
   const int linha = grid->currentRow();
   if (linha < 0) return;
-  db::TQuery q(fConector,
-               "SELECT p.idProduto, g.tipo, p.codBarras, p.nome, p.un, p.valVenda, p.referencia, p.idgrupoProduto, "
-               "p.pLucro FROM produtos AS p LEFT JOIN grupo_produtos AS g ON (g.idgrupoProduto = p.idgrupoProduto) "
-               "WHERE p.status = :status AND p.tpManufatura = :manufatura ORDER BY p.idProduto");
-  q.ParamByName("status") = Variant("A");
-  q.ParamByName("manufatura") = Variant("T");
-  q.Open();
-  std::vector<std::vector<std::string>> linhas;
-  struct TEscolha {
-    int64_t id;
-    std::string nome, un;
-    int32_t grupo;
-    Currency venda, lucro;
-  };
-  std::vector<TEscolha> produtos;
-  for (; !q.Eof(); q.Next()) {
-    linhas.push_back({q.Field(0).AsString(), q.Field(1).AsString(), q.Field(2).AsString(), q.Field(3).AsString(),
-                      q.Field(4).AsString(), Numero(q.Field(5).AsCurrency(), 2), q.Field(6).AsString()});
-    produtos.push_back({q.Field(0).AsInt64(), q.Field(3).AsString(), q.Field(4).AsString(), q.Field(7).AsInteger(),
-                        q.Field(5).AsCurrency(), q.Field(8).AsCurrency()});
-  }
-  const int escolha = EscolherLinha("Lista auxiliar de Produtos", "",
-                                    {"Id. Produto", "Tipo", "Cod. Barras", "Nome", "Unid.", "Val. Venda", "Referência"},
-                                    linhas, "");
-  if (escolha < 0) return;
-  const TEscolha& p = produtos[static_cast<size_t>(escolha)];
+  // The product look-up of every other window: the search runs over these columns as the operator types.
+  static const std::vector<std::pair<const char*, const char*>> kColunas = {
+      {"p.idProduto", "Id. Produto"}, {"g.tipo", "Tipo"}, {"p.codBarras", "Cod. Barras"},
+      {"p.nome", "Nome"},             {"p.un", "Unid."},  {"p.referencia", "Referência"}};
+  TlstAuxiliar lista(this, false, fConector);
+  lista.setWindowTitle("Lista auxiliar de Produtos");
+  if (GetConfig("InfoGeral", "OtimizarListaProdutos", Variant(false), fConector).AsBoolean()) lista.SetEmBranco();
+  lista.SetOcultarCampo("idgrupoProduto");
+  lista.SetOcultarCampo("pLucro");
+  lista.zrqAuxiliar().SetSQLText("SELECT\n" + ColunasBusca(kColunas) +
+                                 ",\n  p.valVenda AS `Val. Venda`, p.idgrupoProduto, p.pLucro\n"
+                                 "FROM produtos AS p\nLEFT JOIN grupo_produtos AS g ON g.idgrupoProduto = "
+                                 "p.idgrupoProduto\nWHERE p.status = 'A' AND p.tpManufatura = 'T'\n  AND " +
+                                 CondicaoBuscaColunas(kColunas) + "ORDER BY p.idProduto");
+  if (lista.exec() != QDialog::Accepted) return;
+  db::TQueryDataSet& escolhido = lista.zrqAuxiliar();
+  if (escolhido.RecordCount() == 0) return;
   inbound::TLinhaVinculo& l = fLinhas[static_cast<size_t>(linha)];
-  l.idProduto = p.id;
-  l.nome = p.nome;
-  l.idGrupo = p.grupo;
-  l.un = p.un;
-  l.valVenda = p.venda;
-  l.pLucro = p.lucro;
+  l.idProduto = escolhido.FieldByName("Id. Produto").AsLargeInt();
+  l.nome = escolhido.FieldByName("Nome").AsString();
+  l.idGrupo = escolhido.FieldByName("idgrupoProduto").AsInteger();
+  l.un = escolhido.FieldByName("Unid.").AsString();
+  l.valVenda = escolhido.FieldByName("Val. Venda").AsCurrency();
+  l.pLucro = escolhido.FieldByName("pLucro").AsCurrency();
   l.Cadastrar = false;
   MostrarLinha(linha);
 }

@@ -164,20 +164,25 @@ void TfrmImportarXML::LimparTela(bool limparPasta) {
 void TfrmImportarXML::PreencherLista() {
   clbNotas->clear();
   for (int i = 0; i < fImportacao->Count(); ++i) {
-    auto* item = new QListWidgetItem(Q(fImportacao->Chave(i)), clbNotas);
+    const std::string& ressalva = fImportacao->Ressalva(i);
+    auto* item = new QListWidgetItem(Q(fImportacao->Chave(i) + (ressalva.empty() ? "" : " (" + ressalva + ")")), clbNotas);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   }
 }
 
 void TfrmImportarXML::MostrarRecusas(const std::vector<inbound::TRecusa>& recusas) {
-  const std::string texto = inbound::TImportacaoXML::TextoRecusas(recusas);
+  // The unverified chain is said once, ahead of the refused files.
+  std::string texto = fImportacao->AvisoCadeia();
+  const std::string lista = inbound::TImportacaoXML::TextoRecusas(recusas);
+  if (!lista.empty()) texto += (texto.empty() ? "" : "\n\n") + lista;
   if (!texto.empty()) Mensagem(texto, windowTitle().toStdString(), MB_ICONINFORMATION);
 }
 
 void TfrmImportarXML::CarregarPasta(const std::string& pasta) {
   LimparTela(false);
   std::vector<inbound::TRecusa> recusas;
+  fImportacao->SetConsulta(inbound::ConsultaPeloEmissor(fConector));
   fImportacao->CarregarPasta(pasta, recusas);
   PreencherLista();
   MostrarRecusas(recusas);
@@ -208,6 +213,7 @@ void TfrmImportarXML::SetXML(const std::string& arquivo) {
 void TfrmImportarXML::CarregarUm(const std::string& pasta, const std::string& arquivo) {
   edtPasta->setText(Q(pasta));
   std::vector<inbound::TRecusa> recusas;
+  fImportacao->SetConsulta(inbound::ConsultaPeloEmissor(fConector));
   fImportacao->CarregarXML(arquivo, recusas);
   PreencherLista();
   if (clbNotas->count() > 0) clbNotas->item(0)->setCheckState(Qt::Checked);
@@ -238,6 +244,11 @@ void TfrmImportarXML::BtnOkClick() {
   std::vector<int> marcadas;
   for (int i = 0; i < clbNotas->count(); ++i)
     if (clbNotas->item(i)->checkState() == Qt::Checked) marcadas.push_back(i);
+  // A note SEFAZ could not confirm is imported only on the operator's word.
+  if (const std::string sem = fImportacao->SemConfirmacao(marcadas); !sem.empty() &&
+      Mensagem("As NF-e abaixo não foram confirmadas pela SEFAZ:\n" + sem + "\nImportar assim mesmo?",
+               windowTitle().toStdString(), MB_YESNO + MB_ICONQUESTION) != IDYES)
+    return;
   const inbound::TOpcoesImportacao opcoes = fEscolhas->Opcoes(fIdOperador);
   const inbound::TResultadoImportacao r =
       fImportacao->Importar(marcadas, opcoes, [this](const std::vector<inbound::TFornecedorProduto>& itens) {

@@ -1,8 +1,10 @@
 #pragma once
 // TfrmImportarXML ("Importar XML"): the MDI window that turns NF-e XML files of a folder into stock movements.
 // It lists the notes that concern the company, are not imported yet and pass the inbound check (the refused ones
-// are named with their reasons), shows the chosen one, and imports the checked ones with the chosen nature,
-// CFOP and tax source, completing the supplier links through TfrmFornecedorProduto.
+// are named with their reasons; a note whose chain or SEFAZ confirmation could not be had is marked), shows the
+// chosen one, and imports the checked ones with the chosen nature, CFOP and tax source, completing the supplier
+// links through TfrmFornecedorProduto; a checked note SEFAZ did not confirm is imported only when the operator
+// says so.
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -71,6 +73,7 @@ class TfrmImportarXML : public QWidget {
   void MostrarNota(int index);
   void LimparTela(bool limparPasta);
   void PreencherLista();
+  // The trust folder's warning and the refused files, in one message.
   void MostrarRecusas(const std::vector<inbound::TRecusa>& recusas);
 
   db::TConnection& fConector;

@@ -28,6 +28,7 @@
 #include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/message_box_codes.h"
 #include "fiscal/toolkit/date_encoding.h"
+#include "platform/rtl/text.h"
 #include "platform/ui/qt_text.h"
 
 using ui::Q;
@@ -193,6 +194,7 @@ void TfrmRadarXML::btnImportarXMLClick() {
   LimparNota();
   std::vector<inbound::TRecusa> recusas;
   // The note that came passes the inbound check before anything of it is shown.
+  fImportacao->SetConsulta(inbound::ConsultaPeloEmissor(fConector));
   if (!fImportacao->CarregarXML(arquivo, recusas)) {
     fImportacao->Limpar();
     // Imported by the folder import after the grid was filled.
@@ -205,6 +207,11 @@ void TfrmRadarXML::btnImportarXMLClick() {
              windowTitle().toStdString(), MB_ICONERROR);
     return;
   }
+  // What the note could not be checked for is said before it is imported.
+  std::string aviso = fImportacao->AvisoCadeia();
+  if (const std::string sem = fImportacao->SemConfirmacao({0}); !sem.empty())
+    aviso += Concat(aviso.empty() ? "" : "\n\n", "A NF-e não foi confirmada pela SEFAZ:\n", sem);
+  if (!aviso.empty()) Mensagem(aviso, windowTitle().toStdString(), MB_ICONINFORMATION);
   lgBase->setCurrentIndex(1);
 }
 

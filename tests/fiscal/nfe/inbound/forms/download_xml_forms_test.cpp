@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include "fiscal/nfe/model/fsc_conversao_nfe.h"
+#include "base/forms/combo_box_ex2.h"
+#include "fiscal/nfe/inbound/forms/frm_fornecedor_produto.h"
+#include "support/escolha_na_lista.h"
 #include "support/modal.h"
 
 namespace {
@@ -71,6 +75,9 @@ class DownloadXML : public TEmissorTeste {
     SetMachineIdSource([] { return "abc 123\n"; });
     nota_ = inboundtest::NotaDe(inboundtest::kFornecedor, inboundtest::kEmpresa, 701);
     autorizada_ = inboundtest::Autorizada(nota_);
+    inboundtest::ConfiarNaAutoridade(Conn(), pasta_ / "confiaveis");
+    // Authorised at the supplier's SEFAZ: the import's consultation confirms it.
+    sim_.Remember(nota_.chave, 100, nota_.digest);
   }
   void TearDown() override {
     TEmissorTeste::TearDown();
@@ -185,6 +192,22 @@ TEST_F(DownloadXML, ThroughTheEmitterTheKeyIsCheckedAcknowledgedAndTheNoteSavedA
   EXPECT_EQ(Salvo(), autorizada_);
 }
 
+TEST_F(DownloadXML, ThroughTheEmitterAnEmitterThatCannotBeMadeGivesOneMessageWithItsReason) {
+  Set("NFe", "pastaSchemas", (pasta_ / "sem-schemas").string());
+  nfe::TEmissorNFe::DescartarTudo();
+  TfrmDownloadXML janela(Conn());
+  janela.show();
+  Digitar(janela, nota_.chave);
+  const std::vector<std::string> textos = Mensagens();
+  ASSERT_EQ(textos.size(), 1u) << (textos.empty() ? Memo(janela) : textos.front() + "\n" + textos.back());
+  EXPECT_EQ(textos[0],
+            "Erro ao baixar XML\r\nEmissor de NF-e não configurado.\r\nInforme a pasta dos schemas da NFe.");
+  EXPECT_EQ(dialogos_.Last().Titulo, "Download XML");
+  EXPECT_TRUE(PedidosDe("NFeDistribuicaoDFe").empty());
+  EXPECT_TRUE(PastaVazia());
+  EXPECT_TRUE(janela.isVisible());
+}
+
 TEST_F(DownloadXML, ThroughTheCaptchaServiceThePictureIsShownAndTheNoteSavedAsItCame) {
   std::string resposta = autorizada_ + "\n";
   Servico([&](const fakes::TStubRequest&) { return fakes::Reply(200, "OK", resposta); });
@@ -226,6 +249,45 @@ TEST_F(DownloadXML, ThroughTheCaptchaServiceThePictureIsShownAndTheNoteSavedAsIt
   EXPECT_FALSE(janela.TimerLimite->isActive());
   // Byte for byte, its attributes' quotes included.
   EXPECT_EQ(Salvo(), resposta);
+}
+
+TEST_F(DownloadXML, TheCaptchaServiceMayMoveItsDownloadUpToFiveTimes) {
+  for (const int saltos : {5, 6}) {
+    SCOPED_TRACE(saltos);
+    // The download address moves step by step; a moved form keeps its method and fields (307).
+    Servico([saltos, this](const fakes::TStubRequest& r) {
+      const int passo = r.target == "/nfe.php" ? 0 : std::atoi(r.target.substr(std::string("/movido").size()).c_str());
+      if (passo < saltos)
+        return fakes::Reply(307, "Temporary Redirect", "", {{"Location", "/movido" + std::to_string(passo + 1)}});
+      return fakes::Reply(200, "OK", autorizada_);
+    });
+    dialogos_.Clear();
+    TfrmDownloadXML janela(Conn());
+    janela.show();
+    janela.rbSemCertificado->setChecked(true);
+    Digitar(janela, nota_.chave);
+    ASSERT_TRUE(janela.panelCaptcha->isVisible());
+    QTest::keyClicks(janela.edtCaptcha, "AB12");
+    QTest::keyClick(janela.edtCaptcha, Qt::Key_Return);
+    std::set<std::string> alvos;
+    for (const fakes::TStubRequest& p : servico_.Requests()) {
+      alvos.insert(p.target);
+      if (p.target.rfind("/movido", 0) == 0) {
+        EXPECT_EQ(p.body, "id=ABC123&captcha=AB12&chave=" + nota_.chave);
+      }
+    }
+    EXPECT_TRUE(alvos.count("/movido5"));
+    EXPECT_FALSE(alvos.count("/movido6"));
+    if (saltos == 5) {
+      EXPECT_TRUE(Mensagens().empty()) << Mensagens().front();
+      EXPECT_EQ(Salvo(), autorizada_);
+      fs::remove(temporaria_.Path() / (nota_.chave + ".xml"));
+    } else {
+      EXPECT_FALSE(Mensagens().empty());
+      EXPECT_TRUE(Simples().empty());
+      EXPECT_TRUE(PastaVazia());
+    }
+  }
 }
 
 TEST_F(DownloadXML, CaptchaServiceFailuresAreShownAndNothingIsWritten) {
@@ -381,6 +443,55 @@ TEST_F(DownloadXML, TheRadarNamesANoteImportedAfterItsGridWasFilled) {
   EXPECT_EQ(dialogos_.Last().Flags, 16);
   EXPECT_EQ(janela.lgBase->currentIndex(), 0);
   EXPECT_EQ(janela.Importacao().Count(), 0);
+}
+
+TEST_F(DownloadXML, AFolderNoteSefazCouldNotConfirmIsMarkedAndImportedOnlyOnTheOperatorsWord) {
+  inboundtest::BaseDeImportacao(Conn());
+  const fs::path xmls = pasta_ / "xmls";
+  GravarArquivoTexto(xmls / (nota_.chave + "-procNFe.xml"), autorizada_);
+  // The consultation gets no answer.
+  sim_.Fault(fakes::TSefazFault::Cut);
+  TfrmImportarXML janela(Conn(), inboundtest::kEmpresa, 7);
+  janela.show();
+  dialogos_.QueuePasta(xmls.string());
+  janela.btnPasta->click();
+  EXPECT_TRUE(Mensagens().empty()) << Mensagens().front();
+  ASSERT_EQ(janela.clbNotas->count(), 1);
+  const std::string marcada = janela.clbNotas->item(0)->text().toStdString();
+  EXPECT_EQ(marcada.rfind(nota_.chave + " (não confirmada pela SEFAZ: ", 0), 0u) << marcada;
+  EXPECT_EQ(PedidosDe("NfeConsultaProtocolo").size(), 1u);
+
+  janela.BitBtn1->click();
+  janela.cbNatop->setCurrentIndex(janela.cbNatop->findText("[1]", Qt::MatchStartsWith));
+  ASSERT_GT(janela.cbCFOP->count(), 0);
+  janela.cbCFOP->setCurrentIndex(0);
+  auto movimentos = [this] {
+    return inboundtest::Linhas(*Connect(), "SELECT COUNT(*) FROM movimentacao WHERE chaveNFe = '" + nota_.chave + "'");
+  };
+  // Asked first; "Não" writes nothing.
+  dialogos_.QueueMensagem(IDNO);
+  janela.BtnOk->click();
+  ASSERT_EQ(Mensagens().size(), 1u);
+  const std::string pergunta = Mensagens()[0];
+  EXPECT_EQ(pergunta.rfind("As NF-e abaixo não foram confirmadas pela SEFAZ:\n" + nota_.chave +
+                               ": não confirmada pela SEFAZ: ", 0),
+            0u)
+      << pergunta;
+  EXPECT_NE(pergunta.find("\nImportar assim mesmo?"), std::string::npos) << pergunta;
+  EXPECT_EQ(movimentos(), "0");
+
+  // "Sim": the note goes in as a confirmed one does.
+  dialogos_.QueueMensagem(IDYES);
+  WhenModal<TfrmFornecedorProduto>([](TfrmFornecedorProduto* f) {
+    ASSERT_NE(f, nullptr);
+    f->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
+    EscolherNaLista("500");
+    f->btnAtribuir->click();
+    f->BtnOk->click();
+  });
+  janela.BtnOk->click();
+  EXPECT_EQ(Mensagens().back(), "1 NFe(s) importada(s) com sucesso.");
+  EXPECT_EQ(movimentos(), "1");
 }
 
 }  // namespace

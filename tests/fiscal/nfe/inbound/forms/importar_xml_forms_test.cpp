@@ -13,17 +13,22 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/empresa.h"
 #include "base/forms/combo_box_ex2.h"
 #include "entities/movimentacao_blo.h"
+#include "support/escolha_na_lista.h"
 #include "support/modal.h"
 #include "fiscal/nfe/inbound/forms/frm_fornecedor_produto.h"
 #include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
 #include "fiscal/nfe/inbound/forms/frm_radar_xml.h"
 #include "platform/db/query.h"
+#include "platform/ui/data_grid.h"
 #include "support/mdi_forms_test.h"
 #include "support/temp_dir.h"
 
@@ -38,6 +43,7 @@ class JanelaImportarXML : public testsupport::MdiFormsTest {
     if (HasFatalFailure()) return;
     DadosEmpresa.CNPJ = kEmpresa;
     BaseDeImportacao(dm->FDConnection);
+    ConfiarNaAutoridade(dm->FDConnection, confiaveis_.Path());
   }
   void Exec(const std::string& sql) { db::TQuery(dm->FDConnection, sql).ExecSQL(); }
   std::string Lido(const std::string& sql) {
@@ -52,7 +58,7 @@ class JanelaImportarXML : public testsupport::MdiFormsTest {
     return janela;
   }
 
-  testsupport::TempDir pasta_;
+  testsupport::TempDir pasta_, confiaveis_;
 };
 
 TEST_F(JanelaImportarXML, AFolderOfNotesIsListedTheForgedOneRefusedAndTheCheckedNoteImportedThroughTheLinksForm) {
@@ -99,7 +105,6 @@ TEST_F(JanelaImportarXML, AFolderOfNotesIsListedTheForgedOneRefusedAndTheChecked
   janela->cbCFOP->setCurrentIndex(0);
 
   // The links form: the item gets product 500 from the look-up list, then "Gravar".
-  dialogs.QueueLinha(0);
   bool viuFormulario = false;
   WhenModal<TfrmFornecedorProduto>([&](TfrmFornecedorProduto* f) {
     ASSERT_NE(f, nullptr);
@@ -107,6 +112,7 @@ TEST_F(JanelaImportarXML, AFolderOfNotesIsListedTheForgedOneRefusedAndTheChecked
     EXPECT_EQ(f->windowTitle(), "Fornecedor por Produto");
     EXPECT_EQ(f->grid->rowCount(), 1);
     f->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
+    EscolherNaLista("500");
     f->btnAtribuir->click();
     EXPECT_EQ(f->grid->item(0, TfrmFornecedorProduto::colIdProduto)->text(), "500");
     f->BtnOk->click();
@@ -116,6 +122,113 @@ TEST_F(JanelaImportarXML, AFolderOfNotesIsListedTheForgedOneRefusedAndTheChecked
   EXPECT_EQ(Mensagens().back(), "1 NFe(s) importada(s) com sucesso.");
   EXPECT_EQ(Lido("SELECT COUNT(*) FROM movimentacao WHERE chaveNFe = '" + boa.chave + "'"), "1");
   EXPECT_EQ(Lido("SELECT idProduto FROM itens"), "500");
+}
+
+TEST_F(JanelaImportarXML, AFolderOfSuppliersFilesImportsExactlyTheUntouchedNotesAndNamesEveryOtherFile) {
+  const std::string ns = " xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
+  const TNotaAssinada a = NotaDe(kFornecedor, kEmpresa, 801);
+  const TNotaAssinada b = NotaDe(kFornecedor, kEmpresa, 802);
+  const std::string procA = Autorizada(a), procB = Autorizada(b);
+  const std::string inicio = procA.substr(procA.find("<nfeProc"), procA.find('>', procA.find("<nfeProc")) + 1 -
+                                                                      procA.find("<nfeProc"));
+  std::vector<std::string> importadas{a.chave, b.chave};
+  Gravar(pasta_ / (a.chave + "-procNFe.xml"), procA);
+  Gravar(pasta_ / (b.chave + "-procNFe.xml"), procB);
+
+  // Each declaration form on a note of its own, with accents.
+  const std::string corpos[] = {"", "<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                "<?xml version='1.0' encoding='UTF-8'?>\n",
+                                "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+                                "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>"};
+  int numero = 810;
+  for (const std::string& declaracao : corpos) {
+    const TNotaAssinada n = Assinar(
+        [&](nfe::TNFe& nota) {
+          NotaSimples(nota, kFornecedor, kEmpresa, ++numero);
+          nota.Det.Items(0)->Prod.xProd = "CALÇA ÁGUA-MARINHA Nº " + std::to_string(numero);
+        },
+        Certificados().fornecedor, true, true);
+    const std::string proc = Autorizada(n);
+    Gravar(pasta_ / (n.chave + "-declaracao.xml"), declaracao + proc.substr(proc.find("<nfeProc")));
+    importadas.push_back(n.chave);
+  }
+
+  // Tampered, wrapped and re-signed copies, and files that are no note, each with the reason it gets.
+  std::string alterada = procA;
+  alterada.replace(alterada.find("<vProd>50.00</vProd>"), 20, "<vProd>55.00</vProd>");
+  const std::string copia = CopiaAlterada(a.xml);
+  fakes::TTestCa outra(ValidadeDasNotas());
+  const TNotaAssinada reassinada =
+      Assinar([](nfe::TNFe& n) { NotaSimples(n, kFornecedor, kEmpresa, 803); },
+              outra.IssueTaxpayer(Titular("DISTRIBUIDORA NORTE LTDA", kFornecedor)));
+  std::string comDtd = procB;
+  comDtd.insert(comDtd.find("?>") + 2, "<!DOCTYPE nfeProc [<!ENTITY x \"y\">]>");
+  const struct {
+    std::string nome, texto, motivo;
+  } recusadas[] = {
+      {a.chave + "-alterada.xml", alterada, inbound::kRecusaAssinatura},
+      {a.chave + "-comentario-antes.xml", DepoisDe(procA, inicio, "<!--" + copia + "-->"),
+       inbound::kRecusaAssinatura},
+      {a.chave + "-elemento-antes.xml", DepoisDe(procA, inicio, "<extra" + ns + ">" + copia + "</extra>"),
+       inbound::kRecusaAssinatura},
+      {a.chave + "-elemento-depois.xml",
+       AntesDe(procA, "</nfeProc>", "<extra" + ns + ">" + copia + "</extra>"), inbound::kRecusaAssinatura},
+      {a.chave + "-segunda-nfe.xml", DepoisDe(procA, inicio, "<NFe" + ns + ">" + copia + "</NFe>"),
+       inbound::kRecusaAssinatura},
+      {a.chave + "-segundo-protocolo.xml", AntesDe(procA, "</nfeProc>", Protocolo(a.chave, a.digest)),
+       inbound::kRecusaAssinatura},
+      {reassinada.chave + "-outra-autoridade.xml", Autorizada(reassinada), inbound::kRecusaCadeia},
+      {b.chave + "-dtd.xml", comDtd, inbound::kRecusaDTD},
+      {b.chave + "-lixo.xml", std::string("\x89PNG\r\n\x1a\n", 8), inbound::kRecusaNaoXML},
+      {b.chave + "-recibo.xml", "<?xml version=\"1.0\"?><recibo><valor>10</valor></recibo>", inbound::kRecusaNaoNFe},
+  };
+  std::vector<std::string> esperadas;
+  for (const auto& r : recusadas) {
+    ASSERT_FALSE(r.texto.empty()) << r.nome;
+    Gravar(pasta_ / r.nome, r.texto);
+    esperadas.push_back(r.nome + ": " + r.motivo);
+  }
+
+  TfrmImportarXML* janela = Abrir();
+  ASSERT_NE(janela, nullptr);
+  dialogs.QueuePasta(pasta_.Path().string());
+  janela->btnPasta->click();
+  ASSERT_EQ(Mensagens().size(), 1u);
+  std::vector<std::string> linhas;
+  std::stringstream texto(Mensagens()[0]);
+  for (std::string linha; std::getline(texto, linha);) linhas.push_back(linha);
+  ASSERT_FALSE(linhas.empty());
+  EXPECT_EQ(linhas.front(), "As NF-e abaixo foram recusadas:");
+  linhas.erase(linhas.begin());
+  std::sort(linhas.begin(), linhas.end());
+  std::sort(esperadas.begin(), esperadas.end());
+  EXPECT_EQ(linhas, esperadas);
+  std::vector<std::string> listadas;
+  for (int i = 0; i < janela->clbNotas->count(); ++i) listadas.push_back(janela->clbNotas->item(i)->text().toStdString());
+  std::sort(listadas.begin(), listadas.end());
+  std::sort(importadas.begin(), importadas.end());
+  EXPECT_EQ(listadas, importadas);
+
+  // All of them, through the links form as the operator does it.
+  QTest::mouseClick(janela->BitBtn1, Qt::LeftButton);
+  janela->cbNatop->setCurrentIndex(janela->cbNatop->findText("[1]", Qt::MatchStartsWith));
+  ASSERT_GT(janela->cbCFOP->count(), 0);
+  janela->cbCFOP->setCurrentIndex(0);
+  WhenModal<TfrmFornecedorProduto>([&](TfrmFornecedorProduto* f) {
+    ASSERT_NE(f, nullptr);
+    for (int linha = 0; linha < f->grid->rowCount(); ++linha) {
+      f->grid->setCurrentCell(linha, TfrmFornecedorProduto::colCodigo);
+      EscolherNaLista("500");
+      f->btnAtribuir->click();
+    }
+    f->BtnOk->click();
+  });
+  QTest::mouseClick(janela->BtnOk, Qt::LeftButton);
+  EXPECT_EQ(Mensagens().back(), std::to_string(importadas.size()) + " NFe(s) importada(s) com sucesso.");
+  std::string chaves;
+  for (const std::string& c : importadas) chaves += (chaves.empty() ? "" : ";") + c;
+  EXPECT_EQ(Linhas(*Connect(), "SELECT chaveNFe FROM movimentacao ORDER BY chaveNFe"), chaves);
+  EXPECT_EQ(Lido("SELECT COUNT(*) FROM itens WHERE qtde = 2 AND idProduto = 500"), std::to_string(importadas.size()));
 }
 
 TEST_F(JanelaImportarXML, AProductCreatedByTheImportTakesItsGroupsTaxRulesTheDefaultGroupForTheBlankOneAndSells) {
@@ -303,11 +416,17 @@ class GradeDeVinculos : public JanelaImportarXML {
     form_->show();
     form_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
-    dialogs.QueueLinha(0);
     form_->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
-    form_->btnAtribuir->click();
+    Atribuir();
     ASSERT_EQ(Celula(TfrmFornecedorProduto::colIdProduto), "500");
     form_->grid->setFocus();
+  }
+  // Product 500 from "Atribuir"'s look-up list; the form is active again afterwards, as after any dialog.
+  void Atribuir() {
+    EscolherNaLista("500");
+    form_->btnAtribuir->click();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
   }
   std::string Celula(int coluna) const { return form_->grid->item(0, coluna)->text().toStdString(); }
   bool Marcada() const { return form_->grid->item(0, TfrmFornecedorProduto::colCadastrar)->checkState() == Qt::Checked; }
@@ -343,10 +462,7 @@ TEST_F(GradeDeVinculos, KeysOnTheGridMoveToGravarToggleTheMarkAndEscDoesNothing)
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     if (Marcada()) QTest::keyClick(form_->grid, Qt::Key_Space);
-    if (Celula(TfrmFornecedorProduto::colIdProduto).empty()) {
-      dialogs.QueueLinha(0);
-      form_->btnAtribuir->click();
-    }
+    if (Celula(TfrmFornecedorProduto::colIdProduto).empty()) Atribuir();
     form_->grid->setFocus();
     form_->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
     QTest::keyClick(form_->grid, c.tecla);
@@ -362,6 +478,57 @@ TEST_F(GradeDeVinculos, KeysOnTheGridMoveToGravarToggleTheMarkAndEscDoesNothing)
   EXPECT_FALSE(Marcada());
   EXPECT_EQ(Celula(TfrmFornecedorProduto::colIdProduto), "");
   EXPECT_EQ(Lido("SELECT COUNT(*) FROM fornecedor_produtos"), "0");
+}
+
+TEST_F(GradeDeVinculos, TheAssignListFindsTheProductByCodeBarCodeOrDescriptionAsTheOperatorTypes) {
+  for (const char* sql :
+       {"INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, codBarras, valVenda, status, tpManufatura) VALUES "
+        "(501, 1, 'CAFE TORRADO 500G', 'PC', '7891000100103', 18, 'A', 'T'), "
+        "(502, 1, 'AGUA MINERAL 1,5L', 'UN', '7894900011517', 3, 'A', 'T'), "
+        "(503, 1, 'AGUA TONICA', 'LT', '7894900530001', 5, 'A', 'T'), "
+        "(504, 1, 'AGUA DE COCO', 'UN', '7894900530002', 6, 'I', 'T')"})
+    Exec(sql);
+  dm->FDConnection.Commit();
+  struct Caso {
+    const char* busca;
+    std::vector<std::string> ids;
+  };
+  // An inactive product is never offered.
+  const Caso casos[] = {{"501", {"501"}}, {"7894900011517", {"502"}}, {"agua", {"502", "503"}}, {"mineral 1,5", {"502"}}};
+  std::vector<std::vector<std::string>> achados;
+  std::string titulo;
+  WhenModalUntil<TlstAuxiliar>([&](TlstAuxiliar* lista) {
+    if (!lista->isVisible()) return false;
+    titulo = lista->windowTitle().toStdString();
+    ui::TDataGrid* grade = lista->grdAuxiliar();
+    // The rows the grid shows.
+    auto ids = [lista, grade] {
+      std::vector<std::string> r;
+      for (int n = 0; n < grade->model()->rowCount(); ++n)
+        r.push_back(lista->zrqAuxiliar().RowValue(grade->RecNoAt(n), 0).AsString());
+      return r;
+    };
+    for (const Caso& c : casos) {
+      // Typed on the list; Enter searches at once instead of after the pause.
+      QTest::keyClicks(grade, c.busca);
+      QTest::keyClick(grade, Qt::Key_Return);
+      achados.push_back(ids());
+      for (size_t i = 0; i < std::string(c.busca).size(); ++i) QTest::keyClick(grade, Qt::Key_Backspace);
+    }
+    QTest::keyClicks(grade, "tonica");
+    QTest::keyClick(grade, Qt::Key_Return);
+    // Enter again, the search unchanged: the row found is taken.
+    QTest::keyClick(grade, Qt::Key_Return);
+    return true;
+  });
+  form_->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
+  form_->btnAtribuir->click();
+  EXPECT_EQ(titulo, "Lista auxiliar de Produtos");
+  ASSERT_EQ(achados.size(), std::size(casos));
+  for (size_t i = 0; i < achados.size(); ++i) EXPECT_EQ(achados[i], casos[i].ids) << casos[i].busca;
+  EXPECT_EQ(Celula(TfrmFornecedorProduto::colIdProduto), "503");
+  EXPECT_EQ(Celula(TfrmFornecedorProduto::colProduto), "AGUA TONICA");
+  EXPECT_EQ(Celula(TfrmFornecedorProduto::colValVenda), "5,00");
 }
 
 TEST_F(GradeDeVinculos, EscCancelsTheEditInProgressAndTheFormStays) {
@@ -392,19 +559,27 @@ TEST_F(GradeDeVinculos, ADoubleClickAssignsExceptOnTheColumnsTheOperatorTypesIn)
       {TfrmFornecedorProduto::colCadastrar, false},
   };
   QTableWidget& g = *form_->grid;
+  // Every look-up list that opens is counted and cancelled.
+  size_t listas = 0;
+  WhenModalUntil<TlstAuxiliar>([&listas](TlstAuxiliar* lista) {
+    if (lista->isVisible()) {
+      ++listas;
+      lista->reject();
+    }
+    return false;
+  });
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.coluna);
-    const size_t antes = dialogs.CallsOf(TDialogCallKind::EscolherLinha).size();
-    dialogs.QueueLinha(-1);
+    const size_t antes = listas;
     g.scrollToItem(g.item(0, c.coluna));
     const QPoint ponto = g.visualItemRect(g.item(0, c.coluna)).center();
     QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, ponto);
     QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, ponto);
     if (QWidget* editor = QApplication::focusWidget(); editor && editor != &g && editor->parentWidget() == g.viewport())
       QTest::keyClick(editor, Qt::Key_Escape);
-    EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::EscolherLinha).size() - antes, c.atribui ? 1u : 0u);
-    if (!c.atribui) dialogs.Clear();
+    EXPECT_EQ(listas - antes, c.atribui ? 1u : 0u);
   }
+  testsupport::DropModalWaits();
   EXPECT_EQ(Celula(TfrmFornecedorProduto::colIdProduto), "500");
 }
 
@@ -439,10 +614,10 @@ TEST_F(JanelaImportarXML, TheRadarImportPanelNeedsBothChoicesWritesTheNoteAndTur
   EXPECT_EQ(janela.lgBase->currentIndex(), 1);
   ASSERT_GT(janela.cbCFOP->count(), 0);
   janela.cbCFOP->setCurrentIndex(0);
-  dialogs.QueueLinha(0);
   WhenModal<TfrmFornecedorProduto>([&](TfrmFornecedorProduto* f) {
     ASSERT_NE(f, nullptr);
     f->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
+    EscolherNaLista("500");
     f->btnAtribuir->click();
     f->BtnOk->click();
   });

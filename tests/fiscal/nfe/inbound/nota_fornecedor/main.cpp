@@ -1,7 +1,8 @@
-// velmora_nota_fornecedor FILE EMITTER_CNPJ EMITTER_NAME RECIPIENT_CNPJ NUMBER QUANTITY UNIT_VALUE
+// velmora_nota_fornecedor FILE EMITTER_CNPJ EMITTER_NAME RECIPIENT_CNPJ NUMBER QUANTITY UNIT_VALUE [TRUST_FOLDER]
 // Writes an authorised NF-e (nfeProc) as a supplier sends it, for trying the XML import on the real program:
 // signed with a certificate that names the emitter and joined with SEFAZ's protocol, both of this moment (a
-// note older than last year is refused on entry). Prints the access key.
+// note older than last year is refused on entry). The authority of the certificate goes into the trust folder
+// when one is given. Prints the access key.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -10,9 +11,9 @@
 #include "platform/rtl/datetime.h"
 
 int main(int argc, char** argv) {
-  if (argc != 8) {
+  if (argc != 8 && argc != 9) {
     std::cerr << "uso: velmora_nota_fornecedor ARQUIVO CNPJ_EMITENTE NOME_EMITENTE CNPJ_DESTINATARIO NUMERO "
-                 "QUANTIDADE VALOR_UNITARIO\n";
+                 "QUANTIDADE VALOR_UNITARIO [PASTA_CONFIAVEIS]\n";
     return 2;
   }
   const std::string arquivo = argv[1], emitente = argv[2], nome = argv[3], destinatario = argv[4];
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     inboundtest::Gravar(arquivo, xml);
+    if (argc == 9) {
+      std::filesystem::create_directories(argv[8]);
+      inboundtest::Gravar(std::filesystem::path(argv[8]) / ("ac-" + nota.chave + ".pem"), ca.CertPem());
+    }
     std::cout << nota.chave << "\n";
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
