@@ -142,8 +142,15 @@ void TGPArquivosSimulado::Processar(int64_t agoraMs) {
   }
   std::error_code ec;
   if (!fRespostaCerta.empty() && !fs::exists(Roteiro.arqResp, ec)) {
-    Gravar(Roteiro.arqResp, fRespostaCerta);
-    fRespostaCerta.clear();
+    // The right one comes at a later round than the one that found the wrong one gone: the program checks that
+    // the file it deleted is gone before it waits again, and must not find the new one in its place.
+    if (fErradaSumiuEm < 0) {
+      fErradaSumiuEm = agoraMs;
+    } else if (agoraMs > fErradaSumiuEm) {
+      Gravar(Roteiro.arqResp, fRespostaCerta);
+      fRespostaCerta.clear();
+      fErradaSumiuEm = -1;
+    }
   }
 
   std::ifstream in(Roteiro.arqReq, std::ios::binary);

@@ -62,6 +62,7 @@ class TGPArquivosSimulado {
   };
   std::vector<TPendente> fAdiados;
   std::vector<std::string> fRespostaCerta;  // written once the wrong first one is gone
+  int64_t fErradaSumiuEm = -1;              // the round that found the wrong one gone
   bool fPrimeiraEnviada = false;
   std::map<std::string, size_t> fContagem;
   std::vector<std::vector<std::string>> fRequisicoes;
