@@ -46,7 +46,7 @@ class FichaItemMovimentacao : public testsupport::MdiFormsTest {
   void SetUp() override {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    // A fixed morning: after 23:00 an exit leaves stock the next day.
+    // A fixed morning on the shop's clock.
     SetNowSource([] { return EncodeDateTime(2026, 12, 14, 10, 0, 0); });
     DadosEmpresa.UF = "CE";
     DadosEmpresa.CRT = 1;
@@ -340,6 +340,57 @@ TEST_F(FichaItemMovimentacao, TheWeightTotalsFollowTheQuantityAndTheFcpHasItsOwn
   EXPECT_EQ(f->pgcItem->tabText(f->pgcItem->indexOf(f->tabFCP)), "Fundo de Combate a Pobreza");
   for (const TCampoTributo& c : CamposTributo())
     EXPECT_EQ(f->tabFCP->isAncestorOf(f->Tributo(c.Indice)), c.Indice >= 9 && c.Indice <= 17) << c.Edit;
+  Fechar(f);
+}
+
+TEST_F(FichaItemMovimentacao, MoneyShowsTwoDecimalsQuantitiesThreeAndLeavingAFieldKeepsItsStoredDigits) {
+  Movimento("S");
+  TfchMovimentacaoNFe* f = Editar(", tipo, valDesconto, pesoBruto", "1, 4, 10.125, 40.5, '5102', 'N', 'P', 1.5, 1.25");
+  ASSERT_TRUE(f);
+  const std::pair<TDBEditEx*, const char*> mostrados[] = {{f->dbEdtQtde, "4,000"},   {f->dbEdtValorUn, "10,125"},
+                                                         {f->DBEdit5, "40,50"},     {f->DBEdit6, "1,50"},
+                                                         {f->DBEdit7, "0,00"},      {f->DBEdit9, "1,2500"}};
+  for (const auto& [campo, texto] : mostrados) EXPECT_EQ(campo->text().toStdString(), texto) << campo->objectName().toStdString();
+  principal->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+  // Passing through the discount writes nothing; a typed quantity is shown with its three decimals.
+  f->DBEdit6->setFocus();
+  QTest::keyClick(f->DBEdit6, Qt::Key_Tab);
+  EXPECT_EQ(DM1->zqItens.FieldByName("valDesconto").AsString(), "1.5");
+  EXPECT_EQ(f->DBEdit6->text().toStdString(), "1,50");
+  f->dbEdtQtde->setFocus();
+  f->dbEdtQtde->selectAll();
+  QTest::keyClicks(f->dbEdtQtde, "2");
+  QTest::keyClick(f->dbEdtQtde, Qt::Key_Tab);
+  EXPECT_EQ(f->dbEdtQtde->text().toStdString(), "2,000");
+  EXPECT_EQ(DM1->zqItens.FieldByName("qtde").AsCurrency(), Currency(2));
+  Fechar(f);
+}
+
+TEST_F(FichaItemMovimentacao, ANegativeQuantityIsRefusedOnceWithTheFocusBackAndItsTextSelected) {
+  Movimento("E");
+  TfchMovimentacaoNFe* f = Editar(", tipo, cstICMS, cstPIS, cstCOFINS, cstIPI",
+                                  "1, 4, 10, 40, '1102', 'N', 'P', '102', '99', '99', '99'");
+  ASSERT_TRUE(f);
+  principal->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+  f->dbEdtQtde->setFocus();
+  QTest::keyClick(f->dbEdtQtde, Qt::Key_End);
+  QTest::keyClick(f->dbEdtQtde, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(f->dbEdtQtde->selectedText(), f->dbEdtQtde->text()) << "Ctrl+A selects the field's text";
+  QTest::keyClicks(f->dbEdtQtde, "-5");
+  dialogs.Clear();
+  QTest::keyClick(f->dbEdtQtde, Qt::Key_Tab);
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->dbEdtQtde));
+  EXPECT_EQ(Mensagens(), std::vector<std::string>{"A quantidade deve ser maior que zero."});
+  EXPECT_EQ(f->dbEdtQtde->selectedText(), f->dbEdtQtde->text());
+  // The other fields left meanwhile calculate nothing: the item keeps its values.
+  EXPECT_EQ(DM1->zqItens.FieldByName("subTotal").AsCurrency(), Currency(40));
+  // A good quantity typed over it goes on as before.
+  QTest::keyClicks(f->dbEdtQtde, "3");
+  QTest::keyClick(f->dbEdtQtde, Qt::Key_Tab);
+  EXPECT_EQ(Mensagens().size(), 1u);
+  EXPECT_EQ(DM1->zqItens.FieldByName("subTotal").AsCurrency(), Currency(30));
   Fechar(f);
 }
 
@@ -697,7 +748,7 @@ TEST_F(FichaItemMovimentacao, AfterTheLastItemTheDocumentWindowIsInFrontAgain) {
 }
 
 // The document window and its item window share the list's dataset: an item goes to the exit being written,
-// whatever the list's period, also after 23:00 when a new exit falls on the next day; a period typed into the
+// whatever the list's period, also late in the evening on the clock's day; a period typed into the
 // list meanwhile applies once the document window has closed.
 TEST_F(FichaItemMovimentacao, AnItemGoesToTheExitBeingWrittenWhateverItsDate) {
   DadosEmpresa.CEP = "60000000";
@@ -712,7 +763,7 @@ TEST_F(FichaItemMovimentacao, AnItemGoesToTheExitBeingWrittenWhateverItsDate) {
   };
   const Caso casos[] = {
       {"morning, the date it opens with", 10, 0, -1, "2026-12-14", 0, true},
-      {"after 23:00, the next day it opens with", 23, 30, -1, "2026-12-15", 0, true},
+      {"late in the evening, the day it opens with", 23, 30, -1, "2026-12-14", 0, true},
       {"a date typed past the list's period", 10, 0, 3, "2026-12-17", 0, false},
       {"a period typed into the list that leaves both exits out", 10, 0, -1, "2026-12-14", 13, false},
   };
