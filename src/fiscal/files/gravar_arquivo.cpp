@@ -35,7 +35,7 @@ void GravarArquivo(const AnsiString& bytes, const std::string& arquivo) {
     escritos += static_cast<size_t>(n);
   }
   const int erro = escritos == bytes.size() ? 0 : errno;
-  fchmod(fd, 0644);
+  fchmod(fd, 0600);  // the company's whole fiscal book: the owner's alone, as the notes are
   if (::close(fd) != 0 || erro != 0 || std::rename(modelo.c_str(), arquivo.c_str()) != 0) {
     const std::string causa = std::strerror(erro ? erro : errno);
     ::unlink(modelo.c_str());
