@@ -96,6 +96,16 @@ class FichaItemMovimentacao : public testsupport::MdiFormsTest {
     if (documento) DM1->zqMovimentacao.FieldByName("especie") = Variant("ECF");
     return documento;
   }
+  // A new exit of the company of CE without a state registration, its first item's form opened on product 1.
+  TfchMovimentacaoNFe* PrimeiroItem(TlstMovimentacaoNFe*& lista, TfmdMovimentacaoNFe*& documento) {
+    DadosEmpresa.CEP = "60000000";
+    DadosEmpresa.IE = "";
+    documento = NovaSaida(lista);
+    if (!documento) return nullptr;
+    escolhedor->QueueChave(1);
+    documento->BtnAdd->click();
+    return Aberto<TfchMovimentacaoNFe>();
+  }
   // A new item, as "Adicionar" opens it; the look-up answers with the product queued, if any.
   TfchMovimentacaoNFe* Novo() {
     SequenciaItem = 1;
@@ -726,14 +736,9 @@ TEST_F(FichaItemMovimentacao, AGasItemPutsTheDangerousGoodsDeclarationInFrontOfT
 }
 
 TEST_F(FichaItemMovimentacao, AfterTheLastItemTheDocumentWindowIsInFrontAgain) {
-  DadosEmpresa.CEP = "60000000";
-  DadosEmpresa.IE = "";
   TlstMovimentacaoNFe* lista = nullptr;
-  auto* documento = NovaSaida(lista);
-  ASSERT_TRUE(documento);
-  escolhedor->QueueChave(1);
-  documento->BtnAdd->click();
-  auto* f = Aberto<TfchMovimentacaoNFe>();
+  TfmdMovimentacaoNFe* documento = nullptr;
+  auto* f = PrimeiroItem(lista, documento);
   ASSERT_TRUE(f) << (Mensagens().empty() ? "" : Mensagens().back());
   QMdiArea* area = principal->findChild<QMdiArea*>();
   ASSERT_TRUE(area && area->activeSubWindow());
@@ -805,6 +810,41 @@ TEST_F(FichaItemMovimentacao, AnItemGoesToTheExitBeingWrittenWhateverItsDate) {
     lista->close();
     Liberar();
   }
+}
+
+// While an item form is open over it, the document window's header takes typing: the keys land in the exit being
+// written, and the item saved afterwards keeps them there.
+TEST_F(FichaItemMovimentacao, WhileAnItemIsOpenTheDocumentsHeaderTakesTypingAndTheItemsSaveKeepsIt) {
+  TlstMovimentacaoNFe* lista = nullptr;
+  TfmdMovimentacaoNFe* documento = nullptr;
+  auto* f = PrimeiroItem(lista, documento);
+  ASSERT_TRUE(f) << (Mensagens().empty() ? "" : Mensagens().back());
+  db::TQueryDataSet& m = DM1->zqMovimentacao;
+  principal->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+  documento->pgcAbas->setCurrentWidget(documento->tabInfAdicionais);
+  auto* memo = documento->findChild<TDBMemoEx*>("dbminfCpl");
+  ASSERT_TRUE(memo);
+  memo->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(memo));
+  QTest::keyClicks(memo, "ENTREGA NA LOJA");
+  EXPECT_EQ(memo->toPlainText().toStdString(), "ENTREGA NA LOJA");
+  // Back to the item form.
+  f->dbEdtQtde->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->dbEdtQtde));
+  EXPECT_EQ(m.FieldByName("infCpl").AsString(), "ENTREGA NA LOJA");
+  dialogs.QueueMensagem(IDNO);  // no other item
+  f->BtnOk->click();
+  Liberar();
+  EXPECT_EQ(Aberto<TfchMovimentacaoNFe>(), nullptr) << (Mensagens().empty() ? "" : Mensagens().back());
+  EXPECT_TRUE(m.Editing());
+  EXPECT_EQ(m.FieldByName("infCpl").AsString(), "ENTREGA NA LOJA");
+  EXPECT_EQ(memo->toPlainText().toStdString(), "ENTREGA NA LOJA");
+  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM itens WHERE idMovimentacao = " + m.FieldByName("idMovimentacao").AsString()), "1");
+  documento->close();
+  Liberar();
+  lista->close();
+  Liberar();
 }
 
 }  // namespace
