@@ -1,11 +1,11 @@
 #include "accounting/base_fortes.h"
 
-#include <fstream>
 #include <charconv>
 
 #include "base/dialogs.h"
 #include "base/text_routines.h"
 #include "fiscal/toolkit/date_encoding.h"
+#include "fiscal/toolkit/xml_routines.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
@@ -96,10 +96,11 @@ void GravarLinhas(const std::string& arquivo, const TLinhas& linhas) {
   std::string texto;
   for (const std::string& l : linhas) texto.append(l).append("\r\n");
   const AnsiString bytes = Utf8ToWin1252(texto, TUnmappable::Replace);
-  std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
-  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw Exception("Não foi possível gravar o arquivo " + arquivo + ".");
+  try {
+    ::GravarArquivo(arquivo, bytes, false);  // the company's books: the owner's alone
+  } catch (const std::exception&) {
+    throw Exception("Não foi possível gravar o arquivo " + arquivo + ".");
+  }
 }
 
 }  // namespace fortes

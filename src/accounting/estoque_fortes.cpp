@@ -73,7 +73,7 @@ void TEstoqueFortes::Salvar(const std::string& pasta, std::string& saida) {
     fErros.insert(fErros.end(), e->GetStrErros().begin(), e->GetStrErros().end());
 
   if (!fErros.empty()) {
-    MostrarProgresso(kCaption, "Erro ao Exportar Aquivo SPED!", " ", 6);
+    MostrarProgresso(kCaption, "Erro ao exportar o arquivo contábil!", " ", 6);
     const std::string arquivo = SalvarLog("fortes.txt", fErros);
     if (Mensagem("O arquivo de erros foi gerado.\r\rDeseja ir para o local do arquivo?", "Arquivo de erros", 52) == 6)
       AbrirNoExplorer(arquivo);

@@ -219,7 +219,7 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
   }
 
   if (!fErros.empty()) {
-    Log("Erro ao Exportar Aquivo SPED!");
+    Log("Erro ao exportar o arquivo contábil!");
     if (ProgressRegistros) ProgressRegistros->Avancar();
     if (Text) {
       Text->SetFonte(TFonteLog{false, kCorVermelha, true, 12});
@@ -228,7 +228,7 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
     }
     ArqGerados.push_back(SalvarLog("erros_fortes.txt", fErros));
     const TFonteMensagem fonte{"", 16, true, kCorVermelha};
-    MensagemTempo("O sistema encontrou ERROS na exportação.\rO arquivo do SPED NÃO foi gerado.", "Arquivo de Erros", 5,
+    MensagemTempo("O sistema encontrou ERROS na exportação.\rO arquivo contábil NÃO foi gerado.", "Arquivo de Erros", 5,
                   false, TTipoMensagem::tmAviso, &fonte);
     return;
   }

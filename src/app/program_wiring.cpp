@@ -36,6 +36,7 @@
 #include "fiscal/sat/sat_config.h"
 #include "fiscal/sat/sat_factory.h"
 #include "fiscal/toolkit/mail.h"
+#include "fiscal/toolkit/time_zone.h"
 #include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
 #include "fiscal/nfe/inbound/forms/frm_radar_xml.h"
 #include "fiscal/nfe/inbound/importar_nfe.h"
@@ -309,6 +310,8 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
        [&p] { report::DefaultPdfDocumentInfo() = p.pdfAnterior; }},
       {[&p] { JanelasShell().Acesso = &p.acesso; }, [] { JanelasShell().Acesso = nullptr; }},
       {[] { RegistrarAbridoresCorrecao(); }, [] { TCorrecao::LimparAbridores(); }},
+      // One clock: the shop's, by the company's state, whatever zone the computer keeps.
+      {[] { UsarRelogioDaLoja([] { return DadosEmpresa.UF; }); }, [] { UsarRelogioDaLoja(nullptr); }},
       // The record forms too: the lists and the correction links open them by class name.
       JanelasMdi<TfrmRestore, TlstTipoPg, TlstMaquinetaPOS, TlstMovimentacaoNFe, TfrmVendaBalcao, TfrmImportarXML,
                  TlstProtudos, TfchProdutos, TfchCodigoBarras, TlstPessoas, TfchPessoas, TlstMarcas, TlstCategorias,

@@ -39,6 +39,7 @@
 // | ReinicioPrograma              | database/schema_environment.h                  | a detached new instance with the same arguments, then quit |
 // | movimentacao_nfe::ImprimirRomaneio | movements/acoes_lista.h              | TrptRomaneio on the movement, printed at once         |
 // | TCorrecao::AbrirTela          | registry/correcoes.h                           | the screen openers of registry/forms/abrir_telas.h    |
+// | RelogioDaLoja                 | fiscal/toolkit/time_zone.h                     | the company's UF: Now() and the documents' offset in the shop's zone |
 //
 // The same list also registers the NF-e event names for their conversion and sets the PDFs' author and creator;
 // neither is a seam.

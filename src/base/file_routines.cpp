@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "base/dialogs.h"
+#include "fiscal/toolkit/xml_routines.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
@@ -101,10 +102,11 @@ void ClearMachineIdCache() { MachineIdCache().clear(); }
 void AcrescentarLog(const std::string& nomeArquivo, const std::string& linha) {
   fs::create_directories(PastaLog());
   std::string arquivo = PastaLog() + nomeArquivo;
-  std::ofstream out(arquivo, std::ios::binary | std::ios::app);
-  out << linha << "\r\n";
-  out.close();
-  if (!out) throw Exception("Não foi possível gravar o arquivo " + arquivo);
+  try {
+    GravarTextoArquivo(arquivo, linha + "\r\n", true, false, false);  // logs are the owner's alone
+  } catch (const std::exception&) {
+    throw Exception("Não foi possível gravar o arquivo " + arquivo);
+  }
 }
 
 std::string DiaDoLog(TDateTime dia) {
@@ -139,8 +141,9 @@ std::string SalvarLog(const std::string& nomeArquivo, const std::vector<std::str
   std::string arquivo = PastaLog() + nomeArquivo;
   try {
     fs::create_directories(PastaLog());
-    std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
-    for (const std::string& l : linhas) out << l << "\r\n";
+    std::string texto;
+    for (const std::string& l : linhas) texto.append(l).append("\r\n");
+    GravarTextoArquivo(arquivo, texto, false, false, false);
   } catch (...) {
     // A log is a convenience: its failure must not break the work it records.
   }

@@ -1,3 +1,3 @@
 #include "entities/instante_saida.h"
 
-TDateTime InstanteSaidaEstoque() { return Now() + 1.0 / 24.0; }
+TDateTime InstanteSaidaEstoque() { return Now(); }

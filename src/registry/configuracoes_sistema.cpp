@@ -75,6 +75,9 @@ TValidacao ValidarConfiguracoes(const TDadosValidacao& d) {
   const std::string ie = d.Empresa("ie");
   if (ie != "1234567890" && !ie.empty() && !ValidarIE(ie, d.Empresa("uf"))) return Falha("IE Inválido.", "ie");
   if (Trim(d.Empresa("codCidade")).empty()) return Falha("Selecione a cidade da empresa", "codCidade");
+  // The accountant's CPF goes into the EFD's record 0100: a typed one must be a CPF.
+  const std::string cpfContador = RemoverCaracteresEspeciais(d.Empresa("contadorCpf"));
+  if (!cpfContador.empty() && !ValidarCPF(cpfContador)) return Falha("O CPF do contador não foi validado.", "contadorCpf");
   if (d.ObrigadoSped) {
     static const std::pair<const char*, const char*> exigidos[] = {
         {"bairro", "Informe o bairro"},

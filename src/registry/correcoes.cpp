@@ -23,6 +23,22 @@ std::string Tomar(std::string& texto, char separador) {
   return parte;
 }
 
+// What the operator reads for a field and a screen in a notice.
+const char* RotuloDoCampo(TCampos campo) {
+  static constexpr std::array<const char*, 21> rotulos{
+      "Regime de Lucro", "Valor Total",        "CEP",           "Cidade",  "CPF/CNPJ",     "Inscrição Estadual",
+      "UF",              "CEST",               "CST COFINS",    "CST COFINS de Entrada",   "CST PIS",
+      "CST PIS de Entrada", "Grupo do Produto", "NCM",          "% Redução do ICMS",       "Unidade",
+      "Série",           "Número da Nota",     "Nº de Fabricação", "Origem", "CST ICMS"};
+  return rotulos.at(static_cast<size_t>(campo));
+}
+
+const char* NomeDaTela(TTelas tela) {
+  static constexpr std::array<const char*, 8> nomes{"Configurações", "Conhecimento", "Pessoa",  "Produto",
+                                                    "Movimentação",  "Movimentação", "Serviço", "Serviço"};
+  return nomes.at(static_cast<size_t>(tela));
+}
+
 }  // namespace
 
 std::string PalavraDaTela(TTelas tela) {
@@ -38,6 +54,33 @@ std::string TCorrecao::GetMsg(const std::string& Registro, const std::string& Ms
   const size_t tamanho = Utf8Length(link);
   if (tamanho < 45) link.append(45 - tamanho, ' ');
   return link + Msg;
+}
+
+std::string TCorrecao::TextoLegivel(const std::string& aviso) {
+  const size_t inicio = aviso.find("http:");
+  if (inicio == std::string::npos) return aviso;
+  std::string resto = aviso.substr(inicio + 5);
+  const std::string tela = Tomar(resto, '/');
+  const std::string campo = Tomar(resto, '?');
+  const std::string id = Tomar(resto, '_');
+  // A link of 45 characters or more runs into the message: the item is its digits only.
+  size_t digitos = 0;
+  while (digitos < resto.size() && resto[digitos] >= '0' && resto[digitos] <= '9') ++digitos;
+  const std::string item = resto.substr(0, digitos);
+  resto.erase(0, digitos);
+  TTelas t;
+  TCampos c;
+  try {
+    t = TConvert<TTelas>::StrConvertEnum(tela == "servicos" ? "sevicos" : tela);
+    c = TConvert<TCampos>::StrConvertEnum(campo);
+  } catch (const EConvertError&) {
+    return aviso;
+  }
+  std::string texto = aviso.substr(0, inicio) + RotuloDoCampo(c) + " (" + NomeDaTela(t) + (id.empty() ? "" : " " + id) +
+                      (item.empty() ? "" : ", item " + item) + ")";
+  const size_t tamanho = Utf8Length(texto);
+  texto.append(tamanho < 45 ? 45 - tamanho : 1, ' ');
+  return texto + TrimLeft(resto);
 }
 
 void TCorrecao::AbrirTela(const std::string& aLink) {

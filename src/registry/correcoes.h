@@ -121,6 +121,9 @@ class TCorrecao {
   // Parses the link of a notice line and runs its screen's opener. A text without "http:" does nothing; a
   // screen or field word of no value raises EConvertError.
   static void AbrirTela(const std::string& aLink);
+  // The notice as the operator reads it: the link's place holds the field's caption and the row it names
+  // ("PAR: CEP (Pessoa 15)", blanks up to 45 characters, the message); any other text as it is.
+  static std::string TextoLegivel(const std::string& aviso);
 
   // The last parsed link.
   static const TLinkCorrecao& UltimoLink();

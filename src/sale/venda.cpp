@@ -480,5 +480,7 @@ void TVenda::GerarOBS() {
     const std::string nome = Trim(v.Cliente->Razaosocial);
     if (!nome.empty()) texto += "\rCliente: " + nome;
   }
+  // A finish tried again after a failed attempt finds its text already there.
+  if (v.Obs.find(texto) != std::string::npos) return;
   v.Obs = v.Obs + " " + texto;
 }

@@ -388,6 +388,9 @@ TEST_F(FortesArquivo, AnyWriterErrorWritesOnlyTheErrorFile) {
   EXPECT_EQ(f->ArqGerados, std::vector<std::string>{erros});
   const std::string aviso = TCorrecao::GetMsg("PAR", "Informar o CEP", TTelas::pessoas, TCampos::cep, "10", "");
   EXPECT_EQ(ReadFileBytes(erros), aviso + "\r\n") << "replaced";
+  struct stat st {};
+  ASSERT_EQ(::stat(erros.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a log is the owner's alone, also one written before";
   EXPECT_EQ(log.linhas, std::vector<std::string>{aviso}) << "the log shows only the errors";
   EXPECT_FALSE(log.fonte.CorPadrao);
   EXPECT_EQ(log.fonte.Cor, fortes::kCorVermelha);
@@ -395,7 +398,7 @@ TEST_F(FortesArquivo, AnyWriterErrorWritesOnlyTheErrorFile) {
   EXPECT_EQ(log.fonte.Pontos, 12);
   const auto tempos = dialogos.CallsOf(TDialogCallKind::MensagemTempo);
   ASSERT_EQ(tempos.size(), 1u);
-  EXPECT_EQ(tempos[0].Texto, "O sistema encontrou ERROS na exportação.\rO arquivo do SPED NÃO foi gerado.");
+  EXPECT_EQ(tempos[0].Texto, "O sistema encontrou ERROS na exportação.\rO arquivo contábil NÃO foi gerado.");
   EXPECT_EQ(tempos[0].Titulo, "Arquivo de Erros");
   EXPECT_EQ(tempos[0].Segundos, 5u);
   EXPECT_FALSE(tempos[0].BloquearTudo);

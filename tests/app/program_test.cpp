@@ -616,7 +616,7 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
       int linha = -1;
       QTextDocument* log = fortes->RichEdit1->document();
       for (int i = 0; i < log->blockCount() && linha < 0; ++i)
-        if (log->findBlockByNumber(i).text().startsWith("PAR: http:pessoas/cep?777001_")) linha = i;
+        if (log->findBlockByNumber(i).text().startsWith("PAR: CEP (Pessoa 777001)")) linha = i;
       ASSERT_GE(linha, 0) << fortes->RichEdit1->toPlainText().toStdString();
       QTextCursor aviso(log->findBlockByNumber(linha));
       fortes->RichEdit1->setTextCursor(aviso);
@@ -1179,7 +1179,7 @@ struct TEmissaoNoSimulador {
 // nature, the customer by its code, an item through the item window, two instalments through "Gerar Parcelas",
 // "Salvar", then "Gerar NFe" on its row: SEFAZ authorises it and the row turns green.
 TEST_F(Programa, AnExitWithInstalmentsIsSavedAndIssuedFromTheStockList) {
-  // Today at noon: after 23:00 an exit leaves stock the next day.
+  // Today at noon on the shop's clock.
   const TDateTime meioDia = DateOf(Now()) + 0.5;
   SetNowSource([meioDia] { return meioDia; });
   struct TRelogioDeVolta {

@@ -22,6 +22,7 @@
 #include "entities/contas_origem.h"
 #include "entities/servicos_venda_balcao.h"
 #include "fiscal/toolkit/mail.h"
+#include "fiscal/toolkit/time_zone.h"
 #include "movements/acoes_lista.h"
 #include "payments/forms/dialogos_sitef_qt.h"
 #include "payments/forms/tefd_entrada_qt.h"
@@ -109,6 +110,7 @@ class SeamTable : public testsupport::DbTest {
         {"ReinicioPrograma", [] { return static_cast<bool>(AmbienteDoPrograma().restart); }},
         {"movimentacao_nfe::ImprimirRomaneio", [] { return static_cast<bool>(movimentacao_nfe::ImprimirRomaneio()); }},
         {"TCorrecao::AbrirTela", [] { return TCorrecao::TemAbridor(TTelas::pessoas); }},
+        {"RelogioDaLoja", [] { return RelogioDaLojaEmUso(); }},
     };
   }
 

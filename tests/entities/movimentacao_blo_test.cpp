@@ -245,9 +245,9 @@ TEST_F(TMovimentacaoBloTest, AMovementWithoutDateGetsOneByItsKind) {
   };
   const TDateTime hoje = Hoje();
   const Case cases[] = {
-      {tnNFe, 14, 10, hoje, EncodeTime(15, 10, 0)},
-      {tnNFCe, 14, 10, hoje, EncodeTime(15, 10, 0)},
-      {tnNFe, 23, 30, hoje + 1, EncodeTime(0, 30, 0)},  // the hour ahead crosses midnight
+      {tnNFe, 14, 10, hoje, EncodeTime(14, 10, 0)},
+      {tnNFCe, 14, 10, hoje, EncodeTime(14, 10, 0)},
+      {tnNFe, 23, 30, hoje, EncodeTime(23, 30, 0)},  // late in the evening it is still the clock's day
       {tnCF, 14, 10, EncodeDate(2024, 3, 1), EncodeTime(8, 45, 0)},
       {tnCFe, 14, 10, hoje, EncodeTime(14, 10, 0)},
       {tnVB, 23, 30, hoje, EncodeTime(23, 30, 0)},

@@ -26,6 +26,7 @@ std::map<std::string, std::string> EmpresaValida() {
                         "contadorCnpj", "contadorTel", "contadorEMail", "contadorCodCidade", "contadorBairro",
                         "contadorLogradouro", "contadorNumero", "contadorCep"})
     e[c] = 'X';
+  e["contadorCpf"] = "529.982.247-25";
   return e;
 }
 
@@ -63,6 +64,9 @@ TEST(ValidarConfiguracoes, TheFirstFailingCheckNamesItsFieldAndItsMessage) {
       {"codCidade", "", true, "(85) 9 8888-7777", "Selecione a cidade da empresa", "codCidade"},
       {"bairro", "", true, "(85) 9 8888-7777", "Informe o bairro", "bairro"},
       {"bairro", "", false, "(85) 9 8888-7777", "", ""},
+      {"contadorCpf", "123.456.789-00", false, "(85) 9 8888-7777", "O CPF do contador não foi validado.", "contadorCpf"},
+      {"contadorCpf", "", false, "(85) 9 8888-7777", "", ""},
+      {"contadorCpf", "", true, "(85) 9 8888-7777", "Informe o CPF do contador", "contadorCpf"},
       {"contadorCnpj", " ", true, "(85) 9 8888-7777", "Informe o CNPJ do secritório de contabilidade", "contadorCnpj"},
       {"contadorCep", "", true, "(85) 9 8888-7777", "Informe o CEP do contador", "contadorCep"},
       {"numero", "1", true, "(  )   -    ", "O número do WhatsApp não pode ser vazio.", "WhatsApp"},

@@ -15,6 +15,21 @@ TEST(Correcoes, TheNoticeIsPaddedTo45CharactersBeforeItsMessage) {
             "X: http:servicos/valorTotal?1_      ");
 }
 
+TEST(Correcoes, TheReadableNoticeNamesTheFieldAndTheRowInPlaceOfTheLink) {
+  const struct {
+    std::string aviso, legivel;
+  } casos[] = {
+      {TCorrecao::GetMsg("PRO", "CST COFINS inválido", TTelas::produtos, TCampos::cstCOFINS, "2", ""),
+       "PRO: CST COFINS (Produto 2)" + std::string(18, ' ') + "CST COFINS inválido"},
+      {TCorrecao::GetMsg("PNC", "Informe o CST", TTelas::movimentacaoItens, TCampos::cstICMS, "123456789", "12"),
+       "PNC: CST ICMS (Movimentação 123456789, item 12)" " Informe o CST"},
+      {TCorrecao::GetMsg("X", "m", TTelas::sevicos, TCampos::valorTotal, "1", ""),
+       "X: Valor Total (Serviço 1)" + std::string(19, ' ') + "m"},
+      {"Erro ao exportar o arquivo contábil!", "Erro ao exportar o arquivo contábil!"},
+      {"PAR: http:pessoas/telefone?1_ falta", "PAR: http:pessoas/telefone?1_ falta"}};
+  for (const auto& c : casos) EXPECT_EQ(TCorrecao::TextoLegivel(c.aviso), c.legivel) << c.aviso;
+}
+
 class CorrecoesAbrir : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "database/sql_helpers.h"
@@ -134,21 +135,26 @@ TEST_F(TrocaMercadoria, AWiderWindowOffersYesterdaysSaleNewestFirst) {
   EXPECT_TRUE(Troca().CarregarVenda(101));
 }
 
-// An NFC-e finished after 23:00 is dated the next day: the window still offers it that evening.
-TEST_F(TrocaMercadoria, ASaleFinishedAfterElevenAtNightIsOfferedTheSameEvening) {
+// An NFC-e finished late in the evening carries that day's date: the window offers it that evening, and it ends
+// on the clock's day, so a sale dated the next day waits for that day.
+TEST_F(TrocaMercadoria, ASaleFinishedLateAtNightIsOfferedThatEveningAndTheWindowEndsThatDay) {
   SetConfig("Troca", "QtdeDias", 0, Programa(), true);
-  Movimento(103, "S", "2024-03-04", 16, "30");
+  Movimento(103, "S", "2024-03-03", 16, "30");
   Item(103, 1, 30, "1", "30");
+  Movimento(104, "S", "2024-03-04", 16, "30");
+  Item(104, 1, 30, "1", "30");
   Programa().Commit();
   agora = EncodeDateTime(2024, 3, 3, 23, 30, 0);
   escolhedor->QueueCancelar();
   EXPECT_FALSE(Troca().PesquisarVenda());
-  EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Exibicoes[0].Linhas), (std::vector<int64_t>{103, 100}));
+  std::vector<int64_t> oferecidas = TEscolhedorRoteirizado::Chaves(escolhedor->Exibicoes[0].Linhas);
+  std::sort(oferecidas.begin(), oferecidas.end());
+  EXPECT_EQ(oferecidas, (std::vector<int64_t>{100, 103}));
   ASSERT_TRUE(Troca().CarregarVenda(103));
   EXPECT_EQ(Troca().Cliente(), "[16] JOSE");
-  // Earlier in the day the window ends today.
-  agora = EncodeDateTime(2024, 3, 3, 10, 15, 0);
-  EXPECT_FALSE(Troca().CarregarVenda(103));
+  EXPECT_FALSE(Troca().CarregarVenda(104));
+  agora = EncodeDateTime(2024, 3, 4, 0, 15, 0);
+  EXPECT_TRUE(Troca().CarregarVenda(104));
 }
 
 TEST_F(TrocaMercadoria, OnlyLiveProductLinesWithAQuantityLeftCanBeReturned) {

@@ -206,6 +206,30 @@ TEST_F(Finalizacao, AFinishWrittenAgainLeavesOneMovementAndOneSetOfAccounts) {
   }
 }
 
+// An attempt that failed and was undone, as the counter undoes it, then the finish again: the note's text
+// names the operator once.
+TEST_F(Finalizacao, AFinishTriedAgainNamesTheOperatorOnce) {
+  TListaFormaPgto pagamento{true};
+  TVenda v(Programa(), TModoVenda::VendaBalcao);
+  v.NewVenda();
+  v.AddItem(Item("10.00", 101, "2"));
+  Linha(pagamento, "20.00", TTipoNFCe::Cheque);
+  v.SetPagamento(&pagamento);
+  Conn().ExecDirect(
+      "CREATE TRIGGER recusa_conta BEFORE INSERT ON contas FOR EACH ROW"
+      " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Conta recusada'");
+  EXPECT_TRUE(v.PreFinalizar(dNaoFiscal).HasError);
+  Programa().Rollback();
+  v.EsquecerFinalizacao();
+  Conn().ExecDirect("DROP TRIGGER recusa_conta");
+  const TReturnBoolean r = v.PreFinalizar(dNaoFiscal);
+  ASSERT_FALSE(r.HasError) << r.Mensage;
+  Programa().Commit();
+  EXPECT_EQ(Valor("SELECT (LENGTH(infCpl) - LENGTH(REPLACE(infCpl, 'Operador:', ''))) DIV LENGTH('Operador:') "
+                  "FROM movimentacao"),
+            "1");
+}
+
 // The same for a sale of services alone: one service record under the first key, with its items once.
 TEST_F(Finalizacao, AServicesFinishWrittenAgainLeavesOneServiceRecord) {
   for (const bool falhou : {false, true}) {

@@ -26,6 +26,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -127,11 +128,15 @@ void Maiusculas(QLineEdit* edit) {
 
 }  // namespace
 
-// The log as the assembler writes it: each line one paragraph in the current colour and weight.
+// The log as the assembler writes it: each line one paragraph in the current colour and weight. A correction
+// notice shows the field's caption; the line with its link is kept for the click.
 class TfrmFortes::TLog : public fortes::ILogExportacao {
  public:
   explicit TLog(QPlainTextEdit* edit) : fEdit(edit) {}
-  void Limpar() override { fEdit->clear(); }
+  void Limpar() override {
+    fEdit->clear();
+    fLinhas.clear();
+  }
   void SetFonte(const fortes::TFonteLog& fonte) override {
     fFormato = QTextCharFormat();
     if (!fonte.CorPadrao) fFormato.setForeground(QColor::fromRgb(static_cast<QRgb>(fonte.Cor)));
@@ -142,12 +147,20 @@ class TfrmFortes::TLog : public fortes::ILogExportacao {
     QTextCursor c(fEdit->document());
     c.movePosition(QTextCursor::End);
     if (!fEdit->document()->isEmpty()) c.insertBlock();
-    c.insertText(Q(linha), fFormato);
+    c.insertText(Q(TCorrecao::TextoLegivel(linha)), fFormato);
+    fLinhas[c.blockNumber()] = linha;
+  }
+  // The line written into that paragraph; the paragraph's text when the log did not write it.
+  std::string Linha(int bloco) const {
+    const auto it = fLinhas.find(bloco);
+    if (it != fLinhas.end()) return it->second;
+    return fEdit->document()->findBlockByNumber(bloco).text().toStdString();
   }
 
  private:
   QPlainTextEdit* fEdit;
   QTextCharFormat fFormato;
+  std::map<int, std::string> fLinhas;
 };
 
 class TfrmFortes::TBarra : public fortes::IBarraProgresso {
@@ -589,7 +602,7 @@ int TfrmFortes::LinhaDoLog(const QPoint& ponto) const {
 
 void TfrmFortes::RichEdit1Click(int linha) {
   if (linha < 0 || linha >= RichEdit1->document()->blockCount()) return;
-  const std::string texto = RichEdit1->document()->findBlockByNumber(linha).text().toStdString();
+  const std::string texto = fLog->Linha(linha);
   try {
     TCorrecao::AbrirTela(texto);
   } catch (...) {

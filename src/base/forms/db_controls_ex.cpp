@@ -11,11 +11,13 @@
 
 TDBDateEditEx::TDBDateEditEx(QWidget* parent, bool comHora) : TDateEditEx(parent, comHora) {
   connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime&) {
+    const bool vazio = Vazio();
     const TDateTime valor = Date();
     if (!DeveGravar(fLink, fLendo, *this)) return;
     const db::TFieldType tipo = fLink.Display().type;
     try {
-      fLink.SetValue(tipo == db::TFieldType::ftDate ? Variant::Date(DateOf(valor)) : Variant::DateTime(valor));
+      if (vazio) fLink.SetValue(Variant());
+      else fLink.SetValue(tipo == db::TFieldType::ftDate ? Variant::Date(DateOf(valor)) : Variant::DateTime(valor));
     } catch (const std::exception& e) {
       MostrarErroCampo(*this, QString::fromUtf8(e.what()));
     }
@@ -23,15 +25,49 @@ TDBDateEditEx::TDBDateEditEx(QWidget* parent, bool comHora) : TDateEditEx(parent
 }
 
 void TDBDateEditEx::SetDataBinding(db::TDataSet* dataSet, const std::string& fieldName) {
-  LigarCampo(fLink, fLendo, dataSet, fieldName, [this](const Variant& v) {
-    TDateTime valor = 0;
-    try {
-      valor = v.IsNull() ? 0 : v.AsDateTime();
-    } catch (const std::exception&) {
-      valor = 0;  // an invalid date shows today
-    }
-    SetDate(valor);
-  });
+  LigarCampo(fLink, fLendo, dataSet, fieldName, [this](const Variant& v) { Mostrar(v); });
+}
+
+void TDBDateEditEx::Mostrar(const Variant& v) {
+  TDateTime valor = 0;
+  try {
+    valor = v.IsNull() ? 0 : v.AsDateTime();
+  } catch (const std::exception&) {
+    valor = 0;  // an invalid date shows today, or empty
+  }
+  if (fVazioPermitido && valor <= 0) setDateTime(minimumDateTime());
+  else SetDate(valor);
+}
+
+// The empty date is the smallest one, shown by the special text; TDateTime 0 is the empty date of the data.
+void TDBDateEditEx::SetVazioPermitido(bool value) {
+  fVazioPermitido = value;
+  if (value) {
+    setMinimumDateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    setSpecialValueText(QStringLiteral("  /  /    "));
+  } else {
+    clearMinimumDateTime();
+    setSpecialValueText({});
+  }
+  const bool lendo = fLendo;
+  fLendo = true;
+  Mostrar(fLink.Value());
+  fLendo = lendo;
+}
+
+bool TDBDateEditEx::Vazio() const { return fVazioPermitido && dateTime() == minimumDateTime(); }
+
+void TDBDateEditEx::keyPressEvent(QKeyEvent* e) {
+  const QString t = e->text();
+  if (Vazio() && !isReadOnly() && t.size() == 1 && t[0].isDigit()) {
+    // The mask has no digits to overwrite yet: today's date takes the typing, written only by it.
+    const bool lendo = fLendo;
+    fLendo = true;
+    SetDate(::Date());
+    fLendo = lendo;
+    lineEdit()->setSelection(0, 2);
+  }
+  TDateEditEx::keyPressEvent(e);
 }
 
 // ---- TDBCheckBoxEx

@@ -8,7 +8,8 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/field_data_link.h"
 
-// The edited date goes into the field at once while the dataset is edited; a null or invalid date shows today.
+// The edited date goes into the field at once while the dataset is edited; a null or invalid date shows today
+// unless the empty date is allowed.
 class TDBDateEditEx : public TDateEditEx {
   Q_OBJECT
 
@@ -16,10 +17,21 @@ class TDBDateEditEx : public TDateEditEx {
   explicit TDBDateEditEx(QWidget* parent = nullptr, bool comHora = false);
   void SetDataBinding(db::TDataSet* dataSet, const std::string& fieldName);
   ui::TFieldDataLink& DataLink() { return fLink; }
+  // With VazioPermitido a null shows the empty mask and is kept null; the first digit typed starts from today.
+  bool VazioPermitido() const { return fVazioPermitido; }
+  void SetVazioPermitido(bool value);
+  // The control shows no date.
+  bool Vazio() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  void Mostrar(const Variant& v);
+
   ui::TFieldDataLink fLink;
   bool fLendo = false;
+  bool fVazioPermitido = false;
 };
 
 // Checked for a true Boolean, or for a text field holding ValueChecked ("S").

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QToolTip>
 #include <cmath>
 
@@ -121,12 +122,25 @@ TDBEditEx::TDBEditEx(QWidget* parent) : TCustomEditEx(parent) { SetCharCase(TEdi
 
 void TDBEditEx::SetDataBinding(db::TDataSet* dataSet, const std::string& fieldName) {
   LigarCampo(fLink, *this, dataSet, fieldName);
+  fLink.OnDataChange = [this] {
+    const QString texto = TextoDoCampo();
+    if (text() != texto) setText(texto);
+  };
+  fLink.OnDataChange();
+}
+
+QString TDBEditEx::TextoDoCampo() const {
+  const db::TFieldType tipo = fLink.HasField() ? fLink.Display().type : db::TFieldType::ftUnknown;
+  if (tipo != db::TFieldType::ftFloat && tipo != db::TFieldType::ftBCD) return fLink.EditText();
+  const Variant v = fLink.Value();
+  return v.IsNull() ? QString() : ComDecimais(v.AsFloat(), fDecimais);
 }
 
 void TDBEditEx::SetDecimais(int value) {
   fDecimais = value;
   fMinValue = Truncar(fMinValue, value);
   fMaxValue = Truncar(fMaxValue, value);
+  if (fLink.OnDataChange) fLink.OnDataChange();
 }
 
 void TDBEditEx::SetMinValue(double value) {
@@ -152,6 +166,8 @@ void TDBEditEx::mouseReleaseEvent(QMouseEvent* e) {
 bool TDBEditEx::AceitaTeclaNumerica(const QKeyEvent& e) const {
   const bool ctrl = e.modifiers() & Qt::ControlModifier;
   if (ctrl && e.key() == Qt::Key_C) return true;
+  // Selecting the whole text types nothing.
+  if (e.matches(QKeySequence::SelectAll)) return true;
   if (e.key() == Qt::Key_Backspace) return true;
   const QString t = e.text();
   // Keys without a character (arrows, Delete, Home) are no typed characters.
@@ -215,7 +231,8 @@ void TDBEditEx::focusOutEvent(QFocusEvent* e) {
     QMetaObject::invokeMethod(this, [this] { setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
     return;
   }
-  const QString erro = GravarCampo(fLink, text());
+  // The value shown with fewer decimals than it has is written only once the operator changed it.
+  const QString erro = text() == TextoDoCampo() ? QString() : GravarCampo(fLink, text());
   if (!erro.isEmpty()) {
     Avisa(erro);
     QMetaObject::invokeMethod(this, [this] { setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);

@@ -25,6 +25,7 @@ class TDBEditEx : public TCustomEditEx {
   bool NoEspecialChar() const { return fNoEspecialChar; }
   void SetNoEspecialChar(bool v) { fNoEspecialChar = v; }
 
+  // Decimais is also the decimals a fractional field is shown with.
   // Setting Decimais cuts both bounds to that many decimals; a bound with more decimals raises Decimais.
   int Decimais() const { return fDecimais; }
   void SetDecimais(int value);
@@ -48,6 +49,8 @@ class TDBEditEx : public TCustomEditEx {
 
  private:
   bool AceitaTeclaNumerica(const QKeyEvent& e) const;
+  // The field as shown: a fractional number with Decimais decimals, anything else as it is edited.
+  QString TextoDoCampo() const;
   // Step 2 of leaving: false when the value was put back into its bounds and the focus must stay.
   bool ConfereLimites();
   void Avisa(const QString& texto);

@@ -24,6 +24,7 @@
 #include "base/file_routines.h"
 #include "base/forms/edit_ex.h"
 #include "base/forms/frm_status.h"
+#include "platform/rtl/app_paths.h"
 #include "platform/ui/qt_text.h"
 
 namespace {
@@ -378,23 +379,19 @@ bool TQtDialogs::EscolherArquivo(TTipoDialogoArquivo tipo, const std::string& ti
   QString suffix = Q(extensaoPadrao);
   suffix.remove(QStringLiteral("*")).remove(QLatin1Char('.'));
   dialog.setDefaultSuffix(suffix);
-  if (!arquivo.empty()) {
-    // A proposed name with its folder opens the dialog in that folder; a bare name in the working one.
-    const QFileInfo proposto(Q(arquivo));
-    if (proposto.isAbsolute() && proposto.dir().exists()) {
-      dialog.setDirectory(proposto.dir());
-      dialog.selectFile(proposto.fileName());
-    } else {
-      dialog.selectFile(Q(arquivo));
-    }
-  }
+  // A proposed name with its folder opens the dialog in that folder; a bare name, or none, in the program's.
+  const QFileInfo proposto(Q(ApplicationFolderFile(arquivo)));
+  dialog.setDirectory(proposto.isAbsolute() && proposto.dir().exists() ? proposto.dir() : QDir(Q(ApplicationFolder())));
+  if (!arquivo.empty()) dialog.selectFile(proposto.isAbsolute() && proposto.dir().exists() ? proposto.fileName() : Q(arquivo));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   arquivo = dialog.selectedFiles().first().toStdString();
   return true;
 }
 
 bool TQtDialogs::EscolherPasta(const std::string& titulo, std::string& pasta) {
-  QFileDialog dialog(QApplication::activeWindow(), Q(titulo), Q(pasta));
+  // No folder yet, or one that is gone: the program's folder, never the working one.
+  const QString inicial = !pasta.empty() && QDir(Q(pasta)).exists() ? Q(pasta) : Q(ApplicationFolder());
+  QFileDialog dialog(QApplication::activeWindow(), Q(titulo), inicial);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;

@@ -108,7 +108,6 @@ void TlstAuxiliar::Criar(QWidget* owner, bool maximizado) {
   fEdtConsulta = new TEditEx(this);
   fEdtConsulta->setObjectName(QStringLiteral("edtConsulta"));
   fEdtConsulta->SetCharCase(TEditCharCase::ecUpperCase);
-  fEdtConsulta->setEnabled(false);  // only the grid's keys feed it
 
   fCbConsulta = new TCheckBoxEx(this);
   fCbConsulta->setObjectName(QStringLiteral("cbConsulta"));
@@ -139,8 +138,14 @@ void TlstAuxiliar::Criar(QWidget* owner, bool maximizado) {
   connect(fGrid, &QAbstractItemView::doubleClicked, this, [this] { grdAuxiliarDBTableView1DblClick(); });
   connect(fGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { Proteger([this, column] { grdAuxiliarDBTableView1ColumnHeaderClick(column); }); });
+  // The grid's keys feed the search box; the operator may also click into it to clear or mend the search,
+  // which waits for the same pause.
+  connect(fEdtConsulta, &QLineEdit::textEdited, this, [this] {
+    fTimer->Stop();
+    fTimer->Start();
+  });
   // Key preview: the dialog sees the keys of its controls first.
-  for (QWidget* w : {static_cast<QWidget*>(fGrid), static_cast<QWidget*>(fCbConsulta),
+  for (QWidget* w : {static_cast<QWidget*>(fGrid), static_cast<QWidget*>(fEdtConsulta), static_cast<QWidget*>(fCbConsulta),
                      static_cast<QWidget*>(fBtnOk), static_cast<QWidget*>(fBtnCancel)})
     w->installEventFilter(this);
 
@@ -180,6 +185,7 @@ void TlstAuxiliar::SetEmBranco() { bEmBranco = true; }
 void TlstAuxiliar::SetFiltro(const std::string& texto, bool fixo) {
   fEdtConsulta->setText(QString::fromStdString(texto));
   fFixo = fixo;
+  fEdtConsulta->setReadOnly(fixo);
   Carregar(true);
 }
 

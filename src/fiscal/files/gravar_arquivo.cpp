@@ -76,7 +76,7 @@ void TArquivoEmCurso::Descarregar() {
 void TArquivoEmCurso::Fechar() {
   if (fFd < 0) Falhar(EBADF);
   Descarregar();
-  fchmod(fFd, 0644);
+  fchmod(fFd, 0600);  // the company's whole fiscal book: the owner's alone, as the notes are
   const int fd = fFd;
   fFd = -1;
   if (::close(fd) != 0) Falhar(errno);

@@ -100,16 +100,65 @@ std::string FusoHorarioSistema() {
                 InteiroComZeros(static_cast<int32_t>(minutos % 60), 2));
 }
 
-std::string FusoHorarioUF(const std::string& UF, TDateTime DataHora) {
-  const TTimeZoneConf& configuracao = ConfiguracaoFusoHorario();
-  if (configuracao.ModoDeteccao() == tzSistema) return FusoHorarioSistema();
-  if (configuracao.ModoDeteccao() == tzManual) return configuracao.TimeZoneStr();
+namespace {
+
+std::string FusoPelaUF(const std::string& UF, TDateTime DataHora) {
   const std::string uf = (UF == "90" || UF == "91" || UF.empty()) ? "DF" : UF;
   const bool verao = HorarioVeraoUF(uf, DataHora);
   if (Contem(kOeste, uf)) return verao ? "-03:00" : "-04:00";
   if (Contem(kLeste, uf)) return verao ? "-02:00" : "-03:00";
   if (uf == "AC") return "-05:00";
   return "-03:00";
+}
+
+std::function<std::string()>& UFDaLojaAtual() {
+  static std::function<std::string()> uf;
+  return uf;
+}
+
+}  // namespace
+
+std::string FusoHorarioUF(const std::string& UF, TDateTime DataHora) {
+  const TTimeZoneConf& configuracao = ConfiguracaoFusoHorario();
+  if (configuracao.ModoDeteccao() == tzSistema) return FusoHorarioSistema();
+  if (configuracao.ModoDeteccao() == tzManual) return configuracao.TimeZoneStr();
+  return FusoPelaUF(UF, DataHora);
+}
+
+std::string FusoHorarioLoja(const std::string& UF, TDateTime InstanteUTC) {
+  const TTimeZoneConf& configuracao = ConfiguracaoFusoHorario();
+  if (configuracao.ModoDeteccao() == tzManual && !configuracao.TimeZoneStr().empty()) return configuracao.TimeZoneStr();
+  // The rules speak of the UF's own clock; three hours off UTC is close enough for the summer-time bounds.
+  return FusoPelaUF(UF, InstanteUTC - 3.0 / 24.0);
+}
+
+void UsarRelogioDaLoja(std::function<std::string()> UFDaLoja) {
+  UFDaLojaAtual() = std::move(UFDaLoja);
+  if (!UFDaLojaAtual()) {
+    SetClockZone(nullptr);
+    DefinirFonteFusoHorario(nullptr);
+    return;
+  }
+  SetClockZone([](TDateTime utc) { return SegundosDoFuso(FusoHorarioLoja(UFDaLojaAtual()(), utc)); });
+  // Now() is the shop's clock: its offset is the one the documents carry in the computer's mode.
+  DefinirFonteFusoHorario([] {
+    const TDateTime agora = Now();
+    return SegundosDoFuso(FusoHorarioLoja(UFDaLojaAtual()(), agora + 3.0 / 24.0));
+  });
+}
+
+bool RelogioDaLojaEmUso() { return static_cast<bool>(UFDaLojaAtual()); }
+
+long SegundosDoFuso(const std::string& Fuso) {
+  if (Fuso.size() != 6 || (Fuso[0] != '+' && Fuso[0] != '-') || Fuso[3] != ':') return 0;
+  int hora = 0, minuto = 0;
+  if (!Numero(Fuso.substr(1, 2), hora) || !Numero(Fuso.substr(4, 2), minuto)) return 0;
+  const long segundos = hora * 3600L + minuto * 60L;
+  return Fuso[0] == '-' ? -segundos : segundos;
+}
+
+TDateTime ConverterFuso(TDateTime DataHora, const std::string& De, const std::string& Para) {
+  return DataHora + static_cast<double>(SegundosDoFuso(Para) - SegundosDoFuso(De)) / 86400.0;
 }
 
 bool HorarioVeraoUF(const std::string& UF, TDateTime DataHora) {

@@ -37,6 +37,18 @@ std::string FusoHorarioSistema();
 using TFonteFusoHorario = std::function<long()>;
 void DefinirFonteFusoHorario(TFonteFusoHorario Fonte);
 
+// The shop's clock. Once in use (the program starts it from the company's state): Now() runs in the shop's zone
+// whatever zone the computer is in (SetClockZone), the computer's offset above is the shop's, and a date-time
+// read with another offset is taken to the shop's. An empty UF source goes back to the computer's clock.
+void UsarRelogioDaLoja(std::function<std::string()> UFDaLoja);
+bool RelogioDaLojaEmUso();
+// The shop's offset at a UTC instant: the typed one in tzManual, else the UF's by the Brazilian rules.
+std::string FusoHorarioLoja(const std::string& UF, TDateTime InstanteUTC);
+// "+hh:mm" or "-hh:mm" in seconds east of UTC; 0 for any other text.
+long SegundosDoFuso(const std::string& Fuso);
+// A wall-clock time of the offset De as the wall-clock time of the offset Para.
+TDateTime ConverterFuso(TDateTime DataHora, const std::string& De, const std::string& Para);
+
 bool HorarioVeraoUF(const std::string& UF, TDateTime DataHora);
 // 0 stands for "none".
 TDateTime InicioHorarioVerao(int Ano);

@@ -13,6 +13,7 @@
 
 #include "fiscal/toolkit/component.h"
 #include "fiscal/toolkit/date_encoding.h"
+#include "fiscal/toolkit/time_zone.h"
 #include "fiscal/toolkit/list_index.h"
 #include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/xml_writer.h"
@@ -138,9 +139,15 @@ int SegundosOuZero(const std::string& conteudo, size_t pos) {
 }
 
 TDateTime LerDataHora(const std::string& conteudo) {
-  if (conteudo.find('/') == std::string::npos)
-    return EncodeDateTime(Parte(conteudo, 1, 4), Parte(conteudo, 6, 2), Parte(conteudo, 9, 2), Parte(conteudo, 12, 2),
-                          Parte(conteudo, 15, 2), SegundosOuZero(conteudo, 18));
+  if (conteudo.find('/') == std::string::npos) {
+    const TDateTime valor = EncodeDateTime(Parte(conteudo, 1, 4), Parte(conteudo, 6, 2), Parte(conteudo, 9, 2),
+                                           Parte(conteudo, 12, 2), Parte(conteudo, 15, 2), SegundosOuZero(conteudo, 18));
+    // On the shop's clock a time stamped in another offset (an authoriser's receipt) is read as the shop's time.
+    const std::string fuso = conteudo.size() >= 25 ? conteudo.substr(19, 6) : std::string();
+    const bool comFuso = fuso.size() == 6 && (fuso[0] == '+' || fuso[0] == '-') && fuso[3] == ':';
+    if (!RelogioDaLojaEmUso() || !comFuso) return valor;
+    return ConverterFuso(valor, fuso, FusoHorarioSistema());
+  }
   const bool separado = conteudo.size() > 10 && (conteudo[10] == 'T' || conteudo[10] == ' ');
   const size_t hora = separado ? 12 : 11;
   return EncodeDateTime(Parte(conteudo, 7, 4), Parte(conteudo, 4, 2), Parte(conteudo, 1, 2), Parte(conteudo, hora, 2),

@@ -305,6 +305,8 @@ void GravarTextoArquivo(const std::string& arquivo, const AnsiString& dados, boo
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (adicionar && existe ? O_APPEND : O_TRUNC);
   int fd = ::open(arquivo.c_str(), flags, 0600);
   if (fd < 0) throw EFileError(arquivo, errno);
+  // A file written before with a wider mode is the owner's alone from now on too.
+  ::fchmod(fd, 0600);
   std::string bytes = quebraLinha ? dados + "\r\n" : dados;
   size_t feito = 0;
   while (feito < bytes.size()) {

@@ -356,7 +356,12 @@ TfchMovimentacaoNFe::TfchMovimentacaoNFe() {
   for (TDBEditEx* e : {dbEdtQtde, DBEdit7, DBEdit8, DBEdit12}) recalculam.push_back(e);
   for (int i : {0, 2, 4, 5, 7, 10, 13, 16, 18, 19, 21, 22, 25, 26}) recalculam.push_back(Tributo(i));
   for (TDBEditEx* e : recalculam)
-    connect(e, &TDBEditEx::Exit, this, [this] { Protegido([this] { dbEdtQtdeExit(); }); });
+    connect(e, &TDBEditEx::Exit, this, [this, e] {
+      Protegido([this, e] {
+        if (e == dbEdtQtde && !QuantidadeAceita()) return;
+        dbEdtQtdeExit();
+      });
+    });
   connect(dbEdtValorUn, &TDBEditEx::Exit, this, [this] { Protegido([this] { CalcularImpostos(); }); });
   connect(DBEdit5, &TDBEditEx::Exit, this, [this] { Protegido([this] { DBEdit5Exit(); }); });
   connect(DBEdit6, &TDBEditEx::Exit, this, [this] { Protegido([this] { DBEdit6Exit(); }); });
@@ -667,9 +672,29 @@ void TfchMovimentacaoNFe::cbCST_COFINSChange() {
   if (Itens().Editing()) Itens().FieldByName("cstCOFINS") = Variant(Codigo(*cbCST_COFINS));
 }
 
+bool TfchMovimentacaoNFe::QuantidadeAceita() {
+  db::TQueryDataSet& i = Itens();
+  if (!i.Editing() || i.FieldByName("idProduto").AsLargeInt() <= 0 || i.FieldByName("qtde").AsCurrency() > Currency())
+    return true;
+  // The calculator's refusal, said once by the quantity itself; the focus goes back with the text selected.
+  Mensagem("A quantidade deve ser maior que zero.", windowTitle().toStdString(), MB_ICONERROR);
+  // Once the focus change under way has ended.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        THelperControl::SetFocusSafe(dbEdtQtde);
+        dbEdtQtde->selectAll();
+      },
+      Qt::QueuedConnection);
+  return false;
+}
+
 bool TfchMovimentacaoNFe::CalcularImpostos() {
   db::TQueryDataSet& i = Itens();
   if (!i.Editing()) return true;
+  // A quantity not above zero is refused by its own field (QuantidadeAceita): the other fields' exits, which
+  // run while that message takes and gives back the focus, calculate nothing and say nothing.
+  if (i.FieldByName("idProduto").AsLargeInt() > 0 && i.FieldByName("qtde").AsCurrency() <= Currency()) return false;
   return movimentacao_nfe::CalcularImpostos(
       i, ModoMov(), DM1->zqMovimentacao.FieldByName("modFrete").AsInteger(), LerImpostosManuais(i.Connection()),
       [this](int indice) { return Tributo(indice)->ReadOnlyEx(); }, windowTitle().toStdString());

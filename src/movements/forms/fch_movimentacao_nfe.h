@@ -106,6 +106,8 @@ class TfchMovimentacaoNFe : public TfchBase {
   // The product look-up with the quick search's text, or with none from the name's button.
   void EscolherProduto(movimentacao_nfe::TOrigemEscolha origem);
   bool CalcularImpostos();
+  // Leaving the quantity: false, after one error box with the focus back in the field, when it is not above 0.
+  bool QuantidadeAceita();
   void cbCST_ICMSChange();
   void cbCST_PISChange();
   void cbCST_COFINSChange();

@@ -302,7 +302,9 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   dbeMarcaVolumes = Campo(grpTransportador, transpB, "Marca", "dbeMarcaVolumes", "marcaVolumes");
   dbeNumeracaoVolumes = Campo(grpTransportador, transpB, "Numeração", "dbeNumeracaoVolumes", "numeracaoVolumes");
   dbePesoB = Campo(grpTransportador, transpB, "Peso Bruto", "dbePesoB", "pesoB");
+  dbePesoB->SetDecimais(3);
   dbePesoL = Campo(grpTransportador, transpB, "Peso Líquido", "dbePesoL", "pesoL");
+  dbePesoL->SetDecimais(3);
   partes->addWidget(grpTransportador, 1);
 
   // The tabs under the items.
@@ -551,7 +553,7 @@ void TfmdMovimentacaoNFe::FormCreate() {
     m.FieldByName("modoMov") = Variant(modo);
     m.FieldByName("tpNota") = Variant("NFe");
     m.FieldByName("dtEmissao") = Variant::Date(Date());
-    // An exit leaves an hour ahead, its date and time from one instant; an entry may not be dated ahead.
+    // An exit leaves now, its date and time from one instant; an entry takes today.
     const TDateTime saida = InstanteSaidaEstoque();
     m.FieldByName("dtMovimentacao") = Variant::Date(entrada ? Date() : DateOf(saida));
     m.FieldByName("hrMovimentacao") = Variant::Time(TimeOf(saida));

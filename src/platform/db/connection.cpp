@@ -4,8 +4,10 @@
 #include <errmsg.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "platform/db/query.h"
+#include "platform/rtl/datetime.h"
 
 namespace db {
 
@@ -100,6 +102,15 @@ void TConnection::Open() {
     TQuery mode(*this, "SET SESSION sql_mode = :mode");
     mode.ParamByName("mode") = params.sqlMode;
     mode.ExecSQL();
+    // The server's NOW() and CURDATE() keep the program's clock when it runs in a zone of its own.
+    if (long offset = 0; ClockZoneOffset(offset)) {
+      const long minutes = (offset < 0 ? -offset : offset) / 60;
+      char zone[32];
+      std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+      TQuery fuso(*this, "SET SESSION time_zone = :zone");
+      fuso.ParamByName("zone") = std::string(zone);
+      fuso.ExecSQL();
+    }
     if (!params.lcMessages.empty()) {
       try {
         TQuery idioma(*this, "SET SESSION lc_messages = :idioma");

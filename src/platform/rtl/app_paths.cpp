@@ -39,6 +39,11 @@ std::string ApplicationFolder() {
   return folder;
 }
 
+std::string ApplicationFolderFile(const std::string& name) {
+  if (std::filesystem::path(name).has_parent_path()) return name;
+  return ApplicationFolder() + name;
+}
+
 void SetApplicationFolder(const std::string& folder) {
   std::lock_guard lock(mutex);
   overridden = folder;

@@ -7,6 +7,9 @@
 std::string ApplicationFolder();
 // An empty folder goes back to the executable's own.
 void SetApplicationFolder(const std::string& folder);
+// Where a file chooser proposes a file: a name without a folder goes into the program's folder (never the
+// working folder the program was started from); a name with a folder stays as it is.
+std::string ApplicationFolderFile(const std::string& name);
 // The running program's file.
 std::string ApplicationFile();
 

@@ -189,9 +189,42 @@ std::function<TDateTime()>& NowSource() {
 
 void SetNowSource(std::function<TDateTime()> source) { NowSource() = std::move(source); }
 
+namespace {
+std::function<long(TDateTime)>& ClockZone() {
+  static std::function<long(TDateTime)> zone;
+  return zone;
+}
+std::function<TDateTime()>& UtcNowSource() {
+  static std::function<TDateTime()> source;
+  return source;
+}
+}  // namespace
+
+void SetClockZone(std::function<long(TDateTime utc)> offset) { ClockZone() = std::move(offset); }
+
+namespace {
+TDateTime UtcNow() {
+  if (UtcNowSource()) return UtcNowSource()();
+  using namespace std::chrono;
+  const int64_t ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  return UnixToDateTime(ms / 1000) + static_cast<double>(ms % 1000) / 86400000.0;
+}
+}  // namespace
+
+bool ClockZoneOffset(long& offset) {
+  if (!ClockZone()) return false;
+  offset = ClockZone()(UtcNow());
+  return true;
+}
+void SetUtcNowSource(std::function<TDateTime()> source) { UtcNowSource() = std::move(source); }
+
 TDateTime Now() {
   if (NowSource()) return NowSource()();
   using namespace std::chrono;
+  if (ClockZone()) {
+    const TDateTime utc = UtcNow();
+    return utc + static_cast<double>(ClockZone()(utc)) / 86400.0;
+  }
   auto now = system_clock::now();
   std::time_t t = system_clock::to_time_t(now);
   std::tm local{};

@@ -42,6 +42,13 @@ int DayOfWeek(TDateTime value);
 TDateTime Now();
 // An empty source goes back to the system clock.
 void SetNowSource(std::function<TDateTime()> source);
+// The zone of Now() without a source: seconds east of UTC at a UTC instant (the program gives the shop's zone);
+// empty: the computer's own zone.
+void SetClockZone(std::function<long(TDateTime utc)> offset);
+// The clock zone's offset now, in seconds east of UTC; false without a zone.
+bool ClockZoneOffset(long& offset);
+// The UTC instant a clock zone starts from; tests give one of their own, empty: the system clock.
+void SetUtcNowSource(std::function<TDateTime()> source);
 TDateTime Date();
 
 // Pauses the calling thread, or calls the handler set below (tests record pauses and advance their clock).

@@ -24,6 +24,7 @@
 
 #include "platform/report/exports.h"
 #include "platform/report/qt_render.h"
+#include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
 
 namespace ui {
@@ -66,12 +67,12 @@ void TQtReportPrinter::Print(const report::TPreparedReport& pages, const report:
 
 TQtReportPreview::TQtReportPreview() {
   AskPdfFile = [](QWidget* parent, const std::string& suggested) {
-    return QFileDialog::getSaveFileName(parent, "Salvar PDF", QString::fromStdString(suggested),
+    return QFileDialog::getSaveFileName(parent, "Salvar PDF", QString::fromStdString(ApplicationFolderFile(suggested)),
                                         "Documento PDF (*.pdf)")
         .toStdString();
   };
   AskExportFile = [](QWidget* parent, const std::string& suggested, const std::string& filter) {
-    return QFileDialog::getSaveFileName(parent, "Exportar", QString::fromStdString(suggested),
+    return QFileDialog::getSaveFileName(parent, "Exportar", QString::fromStdString(ApplicationFolderFile(suggested)),
                                         QString::fromStdString(filter))
         .toStdString();
   };

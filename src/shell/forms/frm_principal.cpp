@@ -116,8 +116,8 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent)
   });
 
   EscolherArquivo = [this](bool salvar, const QString& filtro, QString& arquivo) {
-    arquivo = salvar ? QFileDialog::getSaveFileName(this, QString(), "SAT_LOG.txt", filtro)
-                     : QFileDialog::getOpenFileName(this, QString(), QString(), filtro);
+    arquivo = salvar ? QFileDialog::getSaveFileName(this, QString(), Q(ApplicationFolderFile("SAT_LOG.txt")), filtro)
+                     : QFileDialog::getOpenFileName(this, QString(), Q(ApplicationFolder()), filtro);
     return !arquivo.isEmpty();
   };
 

@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -310,6 +311,8 @@ TEST_F(JanelaFortes, ARunWritesTheFilesAndDeliversThem) {
   const fs::path entradas = destino / "ABC_01022024_29022024_ENTRADAS.fs";
   ASSERT_TRUE(fs::exists(entradas)) << (dialogs.Calls().empty() ? "" : dialogs.Last().Texto);
   EXPECT_NE(ReadFileBytes(entradas).find("|Vers\xE3o: 4"), std::string::npos);
+  EXPECT_EQ(fs::status(entradas).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+      << "the company's books are the owner's alone";
   EXPECT_TRUE(fs::exists(destino / "FORTES_02_2024.zip"));
   EXPECT_EQ(enviados, std::vector<std::string>{"FORTES_02_2024.zip"});
   ASSERT_EQ(smtp.Messages().size(), 1u);
@@ -346,6 +349,46 @@ TEST_F(JanelaFortes, AClickOnANoticeLineOpensItsScreen) {
   f->RichEdit1Click(1);
   f->RichEdit1Click(0);
   EXPECT_TRUE(dialogs.Calls().empty());
+}
+
+TEST_F(JanelaFortes, AFailedRunShowsItsNoticesByTheFieldsCaptionAndTheirClickStillOpensTheScreen) {
+  ExecutarComitado("INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES ('2304400', 'CE', 'FORTALEZA')");
+  ExecutarComitado("INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, rgIe, codPais, codCidade, cep, numero) VALUES "
+                   "(10, 'J', 'ACOUGUE SAO JOAO', '11.222.333/0001-81', '', '1058', '2304400', '', '12')");
+  ExecutarComitado("INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (4, 'BEBIDAS', 'P', '00')");
+  ExecutarComitado("INSERT INTO produtos (idProduto, nome, idgrupoProduto, un, status, ncm, origem, cstICMS, pRedICMS, "
+                   "origemEnt, cstICMSEnt, cstCOFINSEnt, cstPISEnt, cstCOFINS, cstPIS) VALUES (20, 'CAFE', 4, 'kg', 'A', "
+                   "'09012100', '0', '000', 0, '0', '000', '50', '50', '01', '01')");
+  ExecutarComitado("INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, "
+                   "dtEmissao, idPessoa, serie, numNF) VALUES (401, 'S', 'NFe', 'NFE', 'E', 'S', '2024-02-10', "
+                   "'2024-02-10', 10, '1', 401)");
+  ExecutarComitado("INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, qtde, cancelado, cstICMS, cstPIS, "
+                   "cstCOFINS) VALUES (401, 1, 20, '5102', 1, 'N', '000', '01', '01')");
+  Lembrar("local", destino.Path().string() + "/");
+  Lembrar("codigo", "ABC");
+  TFichaPessoaFalsa* aberta = nullptr;
+  JanelasShell().Classes["TfchPessoas"] = {"TfchPessoas", [&aberta] { return aberta = new TFichaPessoaFalsa; }};
+  RegistrarAbridoresCorrecao();
+  auto* f = Abrir();
+  ASSERT_NE(f, nullptr);
+  QTest::mouseClick(f->BtnOK, Qt::LeftButton);
+  std::vector<std::string> linhas;
+  for (QTextBlock b = f->RichEdit1->document()->begin(); b.isValid(); b = b.next()) linhas.push_back(b.text().toStdString());
+  ASSERT_FALSE(linhas.empty());
+  const auto cep = std::find_if(linhas.begin(), linhas.end(),
+                                [](const std::string& l) { return l.find("Informar o CEP") != std::string::npos; });
+  ASSERT_NE(cep, linhas.end()) << ::testing::PrintToString(linhas);
+  EXPECT_EQ(TrimRight(cep->substr(0, 45)), "PAR: CEP (Pessoa 10)");
+  for (const std::string& l : linhas) EXPECT_EQ(l.find("http:"), std::string::npos) << l;
+  const auto tempos = dialogs.CallsOf(TDialogCallKind::MensagemTempo);
+  ASSERT_FALSE(tempos.empty());
+  EXPECT_EQ(tempos.back().Texto, "O sistema encontrou ERROS na exportação.\rO arquivo contábil NÃO foi gerado.");
+  const QRect linha = f->RichEdit1->cursorRect(
+      QTextCursor(f->RichEdit1->document()->findBlockByNumber(static_cast<int>(cep - linhas.begin()))));
+  QTest::mouseClick(f->RichEdit1->viewport(), Qt::LeftButton, {}, QPoint(5, linha.center().y()));
+  QCoreApplication::processEvents();
+  ASSERT_NE(aberta, nullptr);
+  EXPECT_EQ(aberta->pessoa, "10");
 }
 
 class Inventario : public JanelaFortes {

@@ -173,7 +173,7 @@ TEST(DBEditEx, BoundsAndDecimals) {
 
 TEST(DBEditEx, LeavingWritesTheTextWhileTheDataSetIsEdited) {
   Form f;
-  EXPECT_EQ(f.edit->text(), "5");
+  EXPECT_EQ(f.edit->text(), "5,00");  // shown with the edit's decimals
   f.Enter();
   f.edit->selectAll();
   QTest::keyClicks(f.edit, "7,5");
@@ -182,7 +182,7 @@ TEST(DBEditEx, LeavingWritesTheTextWhileTheDataSetIsEdited) {
   EXPECT_EQ(f.table.State(), db::TDataSetState::dsEdit);
   EXPECT_EQ(f.table.FieldByName("valor").AsCurrency(), Currency::Parse("7.5"));
   f.table.Cancel();
-  EXPECT_EQ(f.edit->text(), "5");
+  EXPECT_EQ(f.edit->text(), "5,00");
   f.table.Edit();
   f.Enter();
   f.edit->selectAll();
@@ -199,7 +199,7 @@ TEST(DBEditEx, LeavingWritesTheTextWhileTheDataSetIsEdited) {
   EXPECT_EQ(f.table.FieldByName("valor").AsCurrency(), Currency(3));
   EXPECT_EQ(f.table.RecordCount(), 2);
   f.table.First();
-  EXPECT_EQ(f.edit->text(), "7,5");  // follows the current row
+  EXPECT_EQ(f.edit->text(), "7,50");  // follows the current row
 }
 
 TEST(DBEditEx, TextFieldsAreUpperCaseAndUnfiltered) {

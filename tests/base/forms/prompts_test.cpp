@@ -2,7 +2,9 @@
 
 #include <QAccessible>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -17,7 +19,9 @@
 #include "base/forms/edit_ex.h"
 #include "base/forms/frm_status.h"
 #include "base/forms/qt_dialogs.h"
+#include "support/file_dialog_seen.h"
 #include "support/modal.h"
+#include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
 #include "support/temp_dir.h"
 
@@ -258,6 +262,49 @@ TEST_F(Prompts, AProposedFileWithItsFolderOpensTheChooserThere) {
 }  // namespace
 
 namespace {
+
+TEST_F(Prompts, WithoutAFolderTheChoosersOpenInTheProgramsFolderNotTheWorkingOne) {
+  testsupport::TempDir programa;
+  SetApplicationFolder(programa.Path().string() + "/");
+  const QString esperada = QDir(QString::fromStdString(programa.Path().string())).absolutePath();
+  ASSERT_NE(QDir::currentPath(), esperada);
+  const struct {
+    const char* caso;
+    std::function<void()> abrir;
+  } casos[] = {
+      {"save a bare name",
+       [] {
+         std::string arquivo = "SAT_LOG.txt";
+         EscolherArquivo(TTipoDialogoArquivo::Salvar, "Salvar", "Texto|*.txt", "txt", arquivo);
+       }},
+      {"open with no name",
+       [] {
+         std::string arquivo;
+         EscolherArquivo(TTipoDialogoArquivo::Abrir, "Abrir", "XML|*.xml", "", arquivo);
+       }},
+      {"no folder yet",
+       [] {
+         std::string pasta;
+         EscolherPasta("Selecione a pasta de XMLs para importar.", pasta);
+       }},
+      {"a folder that is gone",
+       [&programa] {
+         std::string pasta = (programa.Path() / "sumiu").string();
+         EscolherPasta("Selecione a pasta do SPED.", pasta);
+       }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    testsupport::TDialogoArquivoVisto visto;
+    testsupport::RecusarDialogoArquivo(visto);
+    c.abrir();
+    EXPECT_EQ(visto.pasta, esperada);
+    if (std::string(c.caso) == "save a bare name") {
+      EXPECT_EQ(visto.nome, "SAT_LOG.txt");
+    }
+  }
+  SetApplicationFolder("");
+}
 
 TEST_F(Prompts, FileFiltersOfCaptionAndPatternPairsBecomeTheChoosersFilters) {
   struct Caso {

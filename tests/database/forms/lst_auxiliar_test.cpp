@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
@@ -140,6 +141,37 @@ TEST_F(LstAuxiliar, TypingWithinThePauseRunsOneSearchForWhatRemains) {
   Digitar(*d, "x");
   EXPECT_EQ(d->edtConsulta()->text(), QStringLiteral("ZETA"));
   EXPECT_FALSE(timer_->Active());
+}
+
+TEST_F(LstAuxiliar, TheSearchBoxCanBeClearedAndMendedAfterTheGridTookTheFocus) {
+  auto d = Picker();
+  d->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+  Digitar(*d, "feijao");
+  timer_->Disparar();
+  EXPECT_EQ(Ids(*d), (std::vector<int>{3}));
+  ASSERT_EQ(QApplication::focusWidget(), d->grdAuxiliar());
+  TEditEx* busca = d->edtConsulta();
+  QTest::mouseClick(busca, Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), busca);
+  QTest::keyClick(busca, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(busca, Qt::Key_Backspace);
+  EXPECT_EQ(busca->text(), "");
+  QTest::keyClicks(busca, "zeta 1");
+  EXPECT_TRUE(timer_->Active()) << "a typed search waits for the pause too";
+  QTest::keyClick(busca, Qt::Key_Return);
+  EXPECT_EQ(d->Filtro(), "ZETA 1");
+  EXPECT_EQ(Ids(*d), (std::vector<int>{10, 11, 12, 13, 14}));
+  EXPECT_TRUE(d->isVisible());
+  // Back in the grid its keys go on feeding the box.
+  QTest::mouseClick(d->grdAuxiliar()->viewport(), Qt::LeftButton);
+  Tecla(*d, Qt::Key_Backspace);
+  Digitar(*d, "2");
+  timer_->Disparar();
+  EXPECT_EQ(Ids(*d), (std::vector<int>{12}));
+  // A locked search cannot be typed over in the box either.
+  d->SetFiltro("ZETA", true);
+  EXPECT_TRUE(busca->isReadOnly());
 }
 
 TEST_F(LstAuxiliar, EnterSearchesAtOnceThenConfirms) {

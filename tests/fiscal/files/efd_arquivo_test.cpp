@@ -384,6 +384,10 @@ TEST_F(EfdPeriodo, ASecondFileReplacesTheFirstAndLeavesNoTemporaryFile) {
   const std::vector<std::string> linhas = Gerar(*e);
   EXPECT_EQ(linhas.front().substr(0, 10), "|0000|018|");
   EXPECT_EQ(ArquivosDaPasta(), std::vector<std::string>{"EFD_20240101_20240131.txt"});
+  // The company's whole book is the owner's alone, as the notes are.
+  struct stat st {};
+  ASSERT_EQ(::stat((pasta / "EFD_20240101_20240131.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   // A line break inside a name never splits a record.
   Exec("UPDATE movimentacao SET nomePessoa = 'LINHA\\r\\nQUEBRADA\\tAQUI' WHERE idMovimentacao = 102");
   auto segundo = NovoEFD();

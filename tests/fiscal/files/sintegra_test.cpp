@@ -1,6 +1,7 @@
 // The SINTEGRA file on the whole schema: every line cut into its fields by the layout table below and checked
 // field by field, the file read back as bytes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -174,6 +175,9 @@ class Sintegra : public efdtest::EfdTest {
     std::string saida;
     s.Salvar(Arquivo(), saida);
     EXPECT_EQ(saida, Arquivo());
+    struct stat st {};
+    EXPECT_EQ(::stat(Arquivo().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the owner's alone";
     const std::string bytes = ReadFileBytes(Arquivo());
     const std::vector<std::string> linhas = efdtest::LinhasCRLF(bytes);
     EXPECT_EQ(linhas.size(), s.Linhas().size());

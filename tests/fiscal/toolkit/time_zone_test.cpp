@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "fiscal/toolkit/component.h"
+#include "fiscal/toolkit/xml_reader.h"
+#include "support/machine_zone.h"
 
 namespace {
 
@@ -147,6 +149,56 @@ TEST_F(FusoHorario, ManualTextChecks) {
   EXPECT_EQ(FusoHorarioUF("SP", EncodeDate(2019, 1, 10)), "-03:00");
   conf.SetModoDeteccao(tzPCN);
   EXPECT_EQ(conf.TimeZoneStr(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The shop's clock, from a fixed UTC instant, in a machine zone of TZ; everything put back at the end.
+class RelogioDaLoja : public FusoHorario {
+ protected:
+  static void Maquina(const char* tz) { testsupport::TMaquinaNoFuso::Zona(tz); }
+  static std::string Lido(const std::string& dhRecbto) {
+    TLeitor leitor;
+    leitor.Arquivo = "<retEnviNFe><dhRecbto>" + dhRecbto + "</dhRecbto></retEnviNFe>";
+    leitor.Grupo = leitor.Arquivo;
+    return DateTimeToISO(leitor.rCampo(tcDatHor, "dhRecbto").AsDateTime());
+  }
+  testsupport::TMaquinaNoFuso maquina{EncodeDateTime(2026, 12, 14, 13, 0, 5)};
+};
+
+TEST_F(RelogioDaLoja, NowAndTheDocumentsOffsetAreTheShopsWhateverTheMachinesZone) {
+  const struct {
+    const char* maquina;
+    const char* uf;
+    const char* agora;
+    const char* fuso;
+  } casos[] = {{"UTC", "SP", "2026-12-14 10:00:05", "-03:00"},
+               {"America/Sao_Paulo", "SP", "2026-12-14 10:00:05", "-03:00"},
+               {"Europe/Lisbon", "AM", "2026-12-14 09:00:05", "-04:00"},
+               {"UTC", "AC", "2026-12-14 08:00:05", "-05:00"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.maquina) + " " + c.uf);
+    Maquina(c.maquina);
+    const std::string uf = c.uf;
+    UsarRelogioDaLoja([uf] { return uf; });
+    EXPECT_TRUE(RelogioDaLojaEmUso());
+    EXPECT_EQ(DateTimeToISO(Now()), c.agora);
+    // The computer's mode writes the shop's offset beside the shop's time.
+    Modo(tzSistema);
+    EXPECT_EQ(FusoHorarioUF(uf, Now()), c.fuso);
+    // A receipt stamped in another offset is read as the shop's time of the same instant.
+    EXPECT_EQ(Lido("2026-12-14T11:00:05-02:00"), c.agora);
+    EXPECT_EQ(Lido("2026-12-14T13:00:05+00:00"), c.agora);
+  }
+  // The typed offset wins; without the shop's clock the machine's zone and the digits read are as before.
+  Modo(tzManual);
+  ConfiguracaoFusoHorario().SetTimeZoneStr("-02:00");
+  EXPECT_EQ(DateTimeToISO(Now()), "2026-12-14 11:00:05");
+  UsarRelogioDaLoja(nullptr);
+  EXPECT_FALSE(RelogioDaLojaEmUso());
+  EXPECT_EQ(Lido("2026-12-14T11:00:05-02:00"), "2026-12-14 11:00:05");
 }
 
 }  // namespace

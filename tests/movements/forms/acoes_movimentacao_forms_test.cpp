@@ -6,11 +6,13 @@
 #include <QClipboard>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "base/empresa.h"
 #include "base/forms/combo_box_ex2.h"
+#include "base/forms/db_controls_ex.h"
 #include "base/forms/db_edit_ex.h"
 #include "base/forms/spin_edit_ex.h"
 #include "database/forms/fch_base.h"
@@ -86,6 +88,14 @@ class AcoesMovimentacaoForms : public testsupport::MdiFormsTest {
     m.FieldByName("uf") = Variant("CE");
     m.FieldByName("idPessoa") = Variant(int32_t{5});
     f->BtnAdd->click();
+    return f;
+  }
+  // The same, its totals worked out and two instalments asked for on its instalment tab.
+  TfmdMovimentacaoNFe* NovaSaidaEmDuasParcelas() {
+    TfmdMovimentacaoNFe* f = NovaSaida();
+    if (!f) return nullptr;
+    f->RecalcularTotais();
+    f->edtQtdeParcelas->setValue(2);
     return f;
   }
   // A movement of the list's direction on its current row.
@@ -227,13 +237,10 @@ TEST_F(AcoesMovimentacaoForms, ASuppliersNoteIsConfirmedInItsWindowAndStockFollo
 }
 
 TEST_F(AcoesMovimentacaoForms, TheInstalmentTabAsksForAPaymentFormRefusesSettledAccountsAndPosts) {
-  TfmdMovimentacaoNFe* f = NovaSaida();
+  TfmdMovimentacaoNFe* f = NovaSaidaEmDuasParcelas();
   ASSERT_TRUE(f);
-  db::TQueryDataSet& m = DM1->zqMovimentacao;
-  const std::string id = m.FieldByName("idMovimentacao").AsString();
+  const std::string id = DM1->zqMovimentacao.FieldByName("idMovimentacao").AsString();
   ASSERT_FALSE(id.empty()) << Ultima();
-  f->RecalcularTotais();
-  f->edtQtdeParcelas->setValue(2);
   f->btnGerarPercelas->click();
   EXPECT_EQ(Ultima(), "Selecione uma forma de pagamento.");
 
@@ -258,6 +265,34 @@ TEST_F(AcoesMovimentacaoForms, TheInstalmentTabAsksForAPaymentFormRefusesSettled
   ASSERT_EQ(f->zqContas->RecordCount(), 2) << Ultima();
   f->zqContas->First();
   EXPECT_EQ(f->zqContas->FieldByName("valor").AsCurrency(), Currency(50));
+}
+
+// After "Gerar Contas" the header still takes typing: the keys land in the note's text and the save keeps them.
+TEST_F(AcoesMovimentacaoForms, AfterGeneratingTheAccountsTheHeaderStillTakesTypingAndTheSaveKeepsIt) {
+  TfmdMovimentacaoNFe* f = NovaSaidaEmDuasParcelas();
+  ASSERT_TRUE(f);
+  const std::string id = DM1->zqMovimentacao.FieldByName("idMovimentacao").AsString();
+  ASSERT_FALSE(id.empty()) << Ultima();
+  f->cbFormaPagamento->setCurrentIndex(f->cbFormaPagamento->findText("[1]", Qt::MatchStartsWith));
+  dialogs.Clear();
+  dialogs.QueueMensagem(IDYES);
+  f->btnGerarPercelas->click();
+  ASSERT_EQ(f->zqContas->RecordCount(), 2) << Ultima();
+  principal->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+  f->pgcAbas->setCurrentWidget(f->tabInfAdicionais);
+  auto* memo = f->findChild<TDBMemoEx*>("dbminfCpl");
+  ASSERT_TRUE(memo);
+  memo->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(memo));
+  QTest::keyClicks(memo, "ENTREGA NA LOJA");
+  EXPECT_EQ(memo->toPlainText().toStdString(), "ENTREGA NA LOJA");
+  dialogs.Clear();
+  f->BtnOk->click();
+  Liberar();
+  EXPECT_EQ(Aberto<TfmdMovimentacaoNFe>(), nullptr) << Ultima();
+  EXPECT_EQ(Comitado("SELECT infCpl FROM movimentacao WHERE idMovimentacao = " + id), "ENTREGA NA LOJA");
+  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = " + id), "2");
 }
 
 TEST_F(AcoesMovimentacaoForms, EmitRefusesIssuedDeniedAndOutsideNotes) {

@@ -46,7 +46,7 @@ class FichaItemMovimentacao : public testsupport::MdiFormsTest {
   void SetUp() override {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
-    // A fixed morning: after 23:00 an exit leaves stock the next day.
+    // A fixed morning on the shop's clock.
     SetNowSource([] { return EncodeDateTime(2026, 12, 14, 10, 0, 0); });
     DadosEmpresa.UF = "CE";
     DadosEmpresa.CRT = 1;
@@ -95,6 +95,16 @@ class FichaItemMovimentacao : public testsupport::MdiFormsTest {
     auto* documento = Aberto<TfmdMovimentacaoNFe>();
     if (documento) DM1->zqMovimentacao.FieldByName("especie") = Variant("ECF");
     return documento;
+  }
+  // A new exit of the company of CE without a state registration, its first item's form opened on product 1.
+  TfchMovimentacaoNFe* PrimeiroItem(TlstMovimentacaoNFe*& lista, TfmdMovimentacaoNFe*& documento) {
+    DadosEmpresa.CEP = "60000000";
+    DadosEmpresa.IE = "";
+    documento = NovaSaida(lista);
+    if (!documento) return nullptr;
+    escolhedor->QueueChave(1);
+    documento->BtnAdd->click();
+    return Aberto<TfchMovimentacaoNFe>();
   }
   // A new item, as "Adicionar" opens it; the look-up answers with the product queued, if any.
   TfchMovimentacaoNFe* Novo() {
@@ -340,6 +350,57 @@ TEST_F(FichaItemMovimentacao, TheWeightTotalsFollowTheQuantityAndTheFcpHasItsOwn
   EXPECT_EQ(f->pgcItem->tabText(f->pgcItem->indexOf(f->tabFCP)), "Fundo de Combate a Pobreza");
   for (const TCampoTributo& c : CamposTributo())
     EXPECT_EQ(f->tabFCP->isAncestorOf(f->Tributo(c.Indice)), c.Indice >= 9 && c.Indice <= 17) << c.Edit;
+  Fechar(f);
+}
+
+TEST_F(FichaItemMovimentacao, MoneyShowsTwoDecimalsQuantitiesThreeAndLeavingAFieldKeepsItsStoredDigits) {
+  Movimento("S");
+  TfchMovimentacaoNFe* f = Editar(", tipo, valDesconto, pesoBruto", "1, 4, 10.125, 40.5, '5102', 'N', 'P', 1.5, 1.25");
+  ASSERT_TRUE(f);
+  const std::pair<TDBEditEx*, const char*> mostrados[] = {{f->dbEdtQtde, "4,000"},   {f->dbEdtValorUn, "10,125"},
+                                                         {f->DBEdit5, "40,50"},     {f->DBEdit6, "1,50"},
+                                                         {f->DBEdit7, "0,00"},      {f->DBEdit9, "1,2500"}};
+  for (const auto& [campo, texto] : mostrados) EXPECT_EQ(campo->text().toStdString(), texto) << campo->objectName().toStdString();
+  principal->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+  // Passing through the discount writes nothing; a typed quantity is shown with its three decimals.
+  f->DBEdit6->setFocus();
+  QTest::keyClick(f->DBEdit6, Qt::Key_Tab);
+  EXPECT_EQ(DM1->zqItens.FieldByName("valDesconto").AsString(), "1.5");
+  EXPECT_EQ(f->DBEdit6->text().toStdString(), "1,50");
+  f->dbEdtQtde->setFocus();
+  f->dbEdtQtde->selectAll();
+  QTest::keyClicks(f->dbEdtQtde, "2");
+  QTest::keyClick(f->dbEdtQtde, Qt::Key_Tab);
+  EXPECT_EQ(f->dbEdtQtde->text().toStdString(), "2,000");
+  EXPECT_EQ(DM1->zqItens.FieldByName("qtde").AsCurrency(), Currency(2));
+  Fechar(f);
+}
+
+TEST_F(FichaItemMovimentacao, ANegativeQuantityIsRefusedOnceWithTheFocusBackAndItsTextSelected) {
+  Movimento("E");
+  TfchMovimentacaoNFe* f = Editar(", tipo, cstICMS, cstPIS, cstCOFINS, cstIPI",
+                                  "1, 4, 10, 40, '1102', 'N', 'P', '102', '99', '99', '99'");
+  ASSERT_TRUE(f);
+  principal->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+  f->dbEdtQtde->setFocus();
+  QTest::keyClick(f->dbEdtQtde, Qt::Key_End);
+  QTest::keyClick(f->dbEdtQtde, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(f->dbEdtQtde->selectedText(), f->dbEdtQtde->text()) << "Ctrl+A selects the field's text";
+  QTest::keyClicks(f->dbEdtQtde, "-5");
+  dialogs.Clear();
+  QTest::keyClick(f->dbEdtQtde, Qt::Key_Tab);
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->dbEdtQtde));
+  EXPECT_EQ(Mensagens(), std::vector<std::string>{"A quantidade deve ser maior que zero."});
+  EXPECT_EQ(f->dbEdtQtde->selectedText(), f->dbEdtQtde->text());
+  // The other fields left meanwhile calculate nothing: the item keeps its values.
+  EXPECT_EQ(DM1->zqItens.FieldByName("subTotal").AsCurrency(), Currency(40));
+  // A good quantity typed over it goes on as before.
+  QTest::keyClicks(f->dbEdtQtde, "3");
+  QTest::keyClick(f->dbEdtQtde, Qt::Key_Tab);
+  EXPECT_EQ(Mensagens().size(), 1u);
+  EXPECT_EQ(DM1->zqItens.FieldByName("subTotal").AsCurrency(), Currency(30));
   Fechar(f);
 }
 
@@ -675,14 +736,9 @@ TEST_F(FichaItemMovimentacao, AGasItemPutsTheDangerousGoodsDeclarationInFrontOfT
 }
 
 TEST_F(FichaItemMovimentacao, AfterTheLastItemTheDocumentWindowIsInFrontAgain) {
-  DadosEmpresa.CEP = "60000000";
-  DadosEmpresa.IE = "";
   TlstMovimentacaoNFe* lista = nullptr;
-  auto* documento = NovaSaida(lista);
-  ASSERT_TRUE(documento);
-  escolhedor->QueueChave(1);
-  documento->BtnAdd->click();
-  auto* f = Aberto<TfchMovimentacaoNFe>();
+  TfmdMovimentacaoNFe* documento = nullptr;
+  auto* f = PrimeiroItem(lista, documento);
   ASSERT_TRUE(f) << (Mensagens().empty() ? "" : Mensagens().back());
   QMdiArea* area = principal->findChild<QMdiArea*>();
   ASSERT_TRUE(area && area->activeSubWindow());
@@ -697,7 +753,7 @@ TEST_F(FichaItemMovimentacao, AfterTheLastItemTheDocumentWindowIsInFrontAgain) {
 }
 
 // The document window and its item window share the list's dataset: an item goes to the exit being written,
-// whatever the list's period, also after 23:00 when a new exit falls on the next day; a period typed into the
+// whatever the list's period, also late in the evening on the clock's day; a period typed into the
 // list meanwhile applies once the document window has closed.
 TEST_F(FichaItemMovimentacao, AnItemGoesToTheExitBeingWrittenWhateverItsDate) {
   DadosEmpresa.CEP = "60000000";
@@ -712,7 +768,7 @@ TEST_F(FichaItemMovimentacao, AnItemGoesToTheExitBeingWrittenWhateverItsDate) {
   };
   const Caso casos[] = {
       {"morning, the date it opens with", 10, 0, -1, "2026-12-14", 0, true},
-      {"after 23:00, the next day it opens with", 23, 30, -1, "2026-12-15", 0, true},
+      {"late in the evening, the day it opens with", 23, 30, -1, "2026-12-14", 0, true},
       {"a date typed past the list's period", 10, 0, 3, "2026-12-17", 0, false},
       {"a period typed into the list that leaves both exits out", 10, 0, -1, "2026-12-14", 13, false},
   };
@@ -754,6 +810,41 @@ TEST_F(FichaItemMovimentacao, AnItemGoesToTheExitBeingWrittenWhateverItsDate) {
     lista->close();
     Liberar();
   }
+}
+
+// While an item form is open over it, the document window's header takes typing: the keys land in the exit being
+// written, and the item saved afterwards keeps them there.
+TEST_F(FichaItemMovimentacao, WhileAnItemIsOpenTheDocumentsHeaderTakesTypingAndTheItemsSaveKeepsIt) {
+  TlstMovimentacaoNFe* lista = nullptr;
+  TfmdMovimentacaoNFe* documento = nullptr;
+  auto* f = PrimeiroItem(lista, documento);
+  ASSERT_TRUE(f) << (Mensagens().empty() ? "" : Mensagens().back());
+  db::TQueryDataSet& m = DM1->zqMovimentacao;
+  principal->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+  documento->pgcAbas->setCurrentWidget(documento->tabInfAdicionais);
+  auto* memo = documento->findChild<TDBMemoEx*>("dbminfCpl");
+  ASSERT_TRUE(memo);
+  memo->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(memo));
+  QTest::keyClicks(memo, "ENTREGA NA LOJA");
+  EXPECT_EQ(memo->toPlainText().toStdString(), "ENTREGA NA LOJA");
+  // Back to the item form.
+  f->dbEdtQtde->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->dbEdtQtde));
+  EXPECT_EQ(m.FieldByName("infCpl").AsString(), "ENTREGA NA LOJA");
+  dialogs.QueueMensagem(IDNO);  // no other item
+  f->BtnOk->click();
+  Liberar();
+  EXPECT_EQ(Aberto<TfchMovimentacaoNFe>(), nullptr) << (Mensagens().empty() ? "" : Mensagens().back());
+  EXPECT_TRUE(m.Editing());
+  EXPECT_EQ(m.FieldByName("infCpl").AsString(), "ENTREGA NA LOJA");
+  EXPECT_EQ(memo->toPlainText().toStdString(), "ENTREGA NA LOJA");
+  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM itens WHERE idMovimentacao = " + m.FieldByName("idMovimentacao").AsString()), "1");
+  documento->close();
+  Liberar();
+  lista->close();
+  Liberar();
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST_F(ManutencaoPrecoForms, ATypedMarginAndATypedSalePriceReachTheSavedRow) {
   Digitar(p->DBEditEx25, "17");
   EXPECT_EQ(Col("valVenda"), C("17"));
   EXPECT_EQ(Col("pLucro"), C("100"));
-  EXPECT_EQ(p->DBEditEx25->text(), "17");
+  EXPECT_EQ(p->DBEditEx25->text(), "17,000");  // the sale price column's three decimals
   dialogs.QueueMensagem(IDYES);
   QTest::mouseClick(p->btnGravar, Qt::LeftButton);
   Liberar();
@@ -174,7 +174,7 @@ TEST_F(ManutencaoPrecoForms, CalculatingShowsTheValuesAndSavingWritesEveryProduc
   ASSERT_EQ(DM1->zqItens.State(), db::TDataSetState::dsBrowse);
   Digitar(p->DBEditEx25, "250");
   EXPECT_EQ(Col("pLucro"), C("45.2795"));
-  EXPECT_EQ(p->DBEditEx25->text(), "250");
+  EXPECT_EQ(p->DBEditEx25->text(), "250,000");
   EXPECT_EQ(p->edtLucroReal->text(), "58,32");
 
   // A purchase price that is no amount: the conversion error, nothing changed.

@@ -302,7 +302,7 @@ TEST_F(MovimentacaoForms, ANewEntryOpensWithItsDefaults) {
   EXPECT_EQ(Campo("tpNota"), "NFe");
   EXPECT_EQ(Campo("dtEmissao"), Campo("dtMovimentacao"));
   EXPECT_EQ(DateToISO(DM1->zqMovimentacao.FieldByName("dtMovimentacao").AsDateTime()), "2026-12-14");
-  EXPECT_EQ(TimeToISO(DM1->zqMovimentacao.FieldByName("hrMovimentacao").AsDateTime()), "11:00:00");
+  EXPECT_EQ(TimeToISO(DM1->zqMovimentacao.FieldByName("hrMovimentacao").AsDateTime()), "10:00:00");
   EXPECT_TRUE(f->rbSomaICMSSTSim->isChecked());
   // No nature with the default code: the first one by description, and no change handler ran.
   EXPECT_EQ(ExtrairCodigo(f->cbNatOp->currentText().toStdString()), "1");
@@ -315,7 +315,7 @@ TEST_F(MovimentacaoForms, ANewEntryOpensWithItsDefaults) {
   EXPECT_TRUE(f->cbSituacao->isEnabled());
 }
 
-TEST_F(MovimentacaoForms, ANewExitOpenedLateLeavesStockTheNextDay) {
+TEST_F(MovimentacaoForms, ANewExitOpenedLateLeavesStockThatDayAtThatTime) {
   Relogio(EncodeDateTime(2026, 12, 14, 23, 30, 0));
   TfmdMovimentacaoNFe* f = NovoDocumento("S");
   ASSERT_TRUE(f);
@@ -326,8 +326,8 @@ TEST_F(MovimentacaoForms, ANewExitOpenedLateLeavesStockTheNextDay) {
   EXPECT_TRUE(f->dbeNumNF->ReadOnlyEx());
   EXPECT_TRUE(f->dbeChaveNFe->ReadOnlyEx());
   EXPECT_EQ(DateToISO(DM1->zqMovimentacao.FieldByName("dtEmissao").AsDateTime()), "2026-12-14");
-  EXPECT_EQ(DateToISO(DM1->zqMovimentacao.FieldByName("dtMovimentacao").AsDateTime()), "2026-12-15");
-  EXPECT_EQ(TimeToISO(DM1->zqMovimentacao.FieldByName("hrMovimentacao").AsDateTime()), "00:30:00");
+  EXPECT_EQ(DateToISO(DM1->zqMovimentacao.FieldByName("dtMovimentacao").AsDateTime()), "2026-12-14");
+  EXPECT_EQ(TimeToISO(DM1->zqMovimentacao.FieldByName("hrMovimentacao").AsDateTime()), "23:30:00");
   EXPECT_EQ(Campo("serie"), "1");
   EXPECT_EQ(Campo("aidf"), "NFe");
 }
@@ -353,6 +353,28 @@ TEST_F(MovimentacaoForms, FreightStatusAndAnIssuedExitShapeTheWindow) {
   EXPECT_TRUE(f->dbeMotivoCancelamento->ReadOnlyEx());
   EXPECT_EQ(Campo("motivoCancelamento"), "");
   EXPECT_FALSE(f->pgcAbas->isTabVisible(f->pgcAbas->indexOf(f->tabImportacao)));
+}
+
+TEST_F(MovimentacaoForms, TheTotalsShowTwoDecimalsAndTheWeightsThree) {
+  Movimento(9, "E", "NFe", "M", "2026-12-10");
+  TfmdMovimentacaoNFe* f = Documento("E", 9);
+  ASSERT_TRUE(f);
+  // The sums the window works out are shown as the stored ones are.
+  db::TQueryDataSet& m = DM1->zqMovimentacao;
+  if (!m.Editing()) m.Edit();
+  m.FieldByName("totalBruto") = Variant(Currency::Parse("1234.5"));
+  m.FieldByName("valDesconto") = Variant(0.1251);
+  m.FieldByName("valFrete") = Variant();
+  m.FieldByName("pesoB") = Variant(12.5);
+  m.FieldByName("pesoL") = Variant(Currency(10));
+  const std::pair<const char*, const char*> mostrados[] = {{"dbetotalBruto", "1234,50"}, {"dbevalDesconto", "0,13"},
+                                                          {"dbevalFrete", ""},           {"dbePesoB", "12,500"},
+                                                          {"dbePesoL", "10,000"}};
+  for (const auto& [nome, texto] : mostrados) {
+    auto* campo = f->findChild<TDBEditEx*>(nome);
+    ASSERT_TRUE(campo) << nome;
+    EXPECT_EQ(campo->text().toStdString(), texto) << nome;
+  }
 }
 
 TEST_F(MovimentacaoForms, AnOutsideNotesKeyFillsTheHeaderAndThePartyComesFromItsId) {

@@ -5,12 +5,18 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrintPreviewWidget>
 #include <QTreeWidget>
 #include <fstream>
 
 #include "platform/report/report.h"
+#include "platform/rtl/app_paths.h"
+#include "support/file_dialog_seen.h"
+#include "support/modal.h"
 #include "support/pdf_tools.h"
 #include "support/temp_dir.h"
 
@@ -52,6 +58,24 @@ TEST(TQtReportSeamsTest, PreviewShowsThePagesAndSavesThePdfThroughTheEngine) {
   EXPECT_EQ(shownPages, 3);
   EXPECT_EQ(suggested, "Relatorio de teste.pdf");
   EXPECT_EQ(testsupport::PdfPageCount(file), 3);
+}
+
+TEST(TQtReportSeamsTest, TheSaveDialogsProposeTheFileInTheProgramsFolder) {
+  testsupport::TempDir programa;
+  SetApplicationFolder(programa.Path().string() + "/");
+  ui::TQtReportPreview preview;
+  const QString esperada = QDir(QString::fromStdString(programa.Path().string())).absolutePath();
+  for (const bool pdf : {true, false}) {
+    SCOPED_TRACE(pdf ? "Salvar PDF" : "Exportar");
+    testsupport::TDialogoArquivoVisto visto;
+    testsupport::RecusarDialogoArquivo(visto);
+    const std::string escolhido = pdf ? preview.AskPdfFile(nullptr, "Relatorio.pdf")
+                                      : preview.AskExportFile(nullptr, "Relatorio.csv", "CSV (*.csv)");
+    EXPECT_EQ(escolhido, "");
+    EXPECT_EQ(visto.pasta, esperada);
+    EXPECT_EQ(visto.nome, pdf ? "Relatorio.pdf" : "Relatorio.csv");
+  }
+  SetApplicationFolder("");
 }
 
 // Two groups, a product a page: the outline lists them, the find goes to the page holding the text, the

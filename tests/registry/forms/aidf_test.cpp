@@ -2,7 +2,9 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 
+#include "base/forms/db_controls_ex.h"
 #include "base/forms/db_edit_ex.h"
 #include "database/data_module.h"
 #include "registry/forms/fch_aidf.h"
@@ -93,6 +95,26 @@ TEST_F(AidfForms, AStoredSpeciesOutsideTheListOpensWithNoneChosen) {
   EXPECT_EQ(ficha->cbEspecie->currentIndex(), -1);
   ficha->BtnOk->click();
   EXPECT_EQ(Mensagens(), std::vector<std::string>{"Selecione a Espécie do AIDF."});
+}
+
+TEST_F(AidfForms, ARowWithoutValidityShowsItEmptyAndKeepsItEmptyUnlessADateIsTyped) {
+  TlstAIDF* lista = Abrir();
+  ASSERT_TRUE(lista);
+  TfchAIDF* ficha = Ficha(lista, 4);
+  ASSERT_TRUE(ficha);
+  EXPECT_EQ(ficha->dtInicio->text().trimmed(), "/  /");
+  EXPECT_EQ(ficha->dtFim->text().trimmed(), "/  /");
+  // Passing through the start writes nothing; a date typed into the end is stored.
+  ficha->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ficha->window()));
+  ficha->dtInicio->setFocus();
+  QTest::keyClick(ficha->dtInicio, Qt::Key_Tab);
+  ficha->dtFim->setFocus();
+  QTest::keyClicks(ficha->dtFim, "31122027");
+  EXPECT_EQ(ficha->dtFim->text(), "31/12/2027");
+  QTest::mouseClick(ficha->BtnOk, Qt::LeftButton);
+  EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', IFNULL(dtInicio, '-'), IFNULL(dtFim, '-')) FROM aidfs WHERE idAidf = 4"),
+            "-|2027-12-31");
 }
 
 TEST_F(AidfForms, VoidingOpensOnlyForElectronicNoteSeries) {

@@ -342,6 +342,20 @@ TEST_F(FichaProdutos, TheSaleValueTakesNoMinusSignAsItIsTyped) {
   }
 }
 
+TEST_F(FichaProdutos, ThePricesWorkedOutShowTheDecimalsOfTheirColumns) {
+  testformat::Scoped formato(testformat::Brazilian());
+  ExecutarComitado("UPDATE produtos SET valCompra = 10, pFrete = 15, pLucro = 50, pCusto = 0, pComissao = 0, "
+                   "EstoqueMin = 2.5 WHERE idProduto = 50");
+  TfchProdutos* f = Editar(50);
+  ASSERT_TRUE(f);
+  f->btnCalcular->click();
+  // 10 + 15 % freight = 11,5 plus 50 % margin.
+  EXPECT_EQ(Campo("valVenda").AsCurrency(), Currency::Parse("17.25"));
+  const std::pair<TDBEditEx*, const char*> mostrados[] = {
+      {f->DBEditExValVenda, "17,250"}, {f->dbeValCompra, "10,000"}, {f->dbePFrete, "15,00"}, {f->dbeEstoqueMin, "2,5000"}};
+  for (const auto& [campo, texto] : mostrados) EXPECT_EQ(campo->text().toStdString(), texto) << campo->objectName().toStdString();
+}
+
 TEST_F(FichaProdutos, BarCodesAreUniqueGeneratedAndAddedThroughTheirOwnForm) {
   ExecutarComitado("INSERT INTO produtos (idProduto, idgrupoProduto, nome, codBarras) VALUES (51, 1, 'OUTRO', '111')");
   ExecutarComitado("INSERT INTO produtos_barras (idProduto, codBarras) VALUES (51, '222')");

@@ -340,6 +340,40 @@ TEST_F(Configuracoes, TheSaveMakesTheExchangeFoldersTheProposedOnesWithoutAsking
   EXPECT_EQ(Comitado("SELECT COALESCE(enviar, '') FROM empresa"), "");
 }
 
+TEST_F(Configuracoes, TheAccountantsCpfIsCheckedLikeEveryCpf) {
+  Empresa();
+  TfrmConfiguracoes* f = AbrirParaSalvar();
+  ASSERT_TRUE(f);
+  TDBEditEx* cpf = f->Editor("contadorCpf");
+  ASSERT_TRUE(cpf);
+  for (int i = 0; i < f->pgcConfig->count(); ++i)
+    if (f->pgcConfig->widget(i)->isAncestorOf(cpf)) f->pgcConfig->setCurrentIndex(i);
+  const struct {
+    const char* digitado;
+    const char* mensagem;
+  } casos[] = {{"123.456.789-00", "O CPF do contador não foi validado."},
+               {"11111111111", "O CPF do contador não foi validado."},
+               {"529.982.247-25", ""}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.digitado);
+    dialogs.Clear();
+    f->pgcConfig->setCurrentIndex(0);
+    cpf->setFocus();
+    cpf->selectAll();
+    QTest::keyClicks(cpf, c.digitado);
+    QTest::mouseClick(f->BtnOk, Qt::LeftButton);
+    if (*c.mensagem) {
+      EXPECT_EQ(Mensagens(), std::vector<std::string>{c.mensagem});
+      EXPECT_EQ(f->window()->focusWidget(), cpf);
+      EXPECT_EQ(Comitado("SELECT IFNULL(contadorCpf, '') FROM empresa"), "");
+    } else {
+      Liberar();
+      EXPECT_EQ(MDI->FindForm("TfrmConfiguracoes"), nullptr) << ::testing::PrintToString(Mensagens());
+      EXPECT_EQ(Comitado("SELECT RIGHT(contadorCpf, 2) FROM empresa"), "25");
+    }
+  }
+}
+
 TEST_F(Configuracoes, TheImportAndTheMaintenanceButtons) {
   Empresa();
   TfrmConfiguracoes* f = Abrir();

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "../finalizar_nfce_fixture.h"
+#include "support/file_bytes.h"
+#include "support/machine_zone.h"
 #include "support/pdf_tools.h"
 #include "support/recording_report_seams.h"
 
@@ -44,5 +47,39 @@ TEST_F(FinalizarVendaNFCeSemImpressora, TheAuthorisedNotesDanfceIsPreviewedAndCa
   EXPECT_TRUE(Bobina().empty());
   EXPECT_EQ(janela->limpezas, 1);
 }
+
+// On the shop's clock (the company of SP, -03:00) the sale's note carries one time whatever zone the machine
+// keeps: the stored emission and stock times, the XML's dhEmi and the DANFC-e's "Emissão" agree to the second.
+class RelogioDaLojaNFCe : public FinalizarVendaNFCeSemImpressora {
+ protected:
+  void Emitir(const char* zona) {
+    maquina.emplace(EncodeDateTime(2024, 3, 3, 13, 15, 42));
+    testsupport::TMaquinaNoFuso::Zona(zona);
+    SetNowSource(nullptr);
+    testsupport::TMaquinaNoFuso::RelogioDaEmpresa();
+    fin->FinalizarVenda();
+    ASSERT_TRUE(Textos().empty()) << Textos().front();
+    EXPECT_EQ(Movimento("CONCAT_WS('|', dtEmissao, hrEmissao, dtMovimentacao, hrMovimentacao)"),
+              "2024-03-03|10:15:42|2024-03-03|10:15:42");
+    const std::string chave = Movimento("chaveNfe");
+    ASSERT_EQ(chave.size(), 44u);
+    std::string xml;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(pasta.Path()))
+      if (f.path().filename() == chave + "-nfe.xml") xml = ReadFileBytes(f.path());
+    ASSERT_FALSE(xml.empty());
+    EXPECT_NE(xml.find("<dhEmi>2024-03-03T10:15:42-03:00</dhEmi>"), std::string::npos) << xml.substr(0, 800);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string texto = testsupport::PdfText(pdf.string());
+    EXPECT_NE(texto.find("03/03/2024 10:15:42"), std::string::npos) << texto;
+  }
+  void TearDown() override {
+    maquina.reset();
+    FinalizarVendaNFCeSemImpressora::TearDown();
+  }
+  std::optional<testsupport::TMaquinaNoFuso> maquina;
+};
+
+TEST_F(RelogioDaLojaNFCe, OnAMachineAtUtc) { Emitir("UTC"); }
+TEST_F(RelogioDaLojaNFCe, OnAMachineAtSaoPaulo) { Emitir("America/Sao_Paulo"); }
 
 }  // namespace

@@ -1,9 +1,13 @@
-// The error log of mail sent in its own thread.
+// The error log of mail sent in its own thread; the shop's clock.
 #include "fiscal/toolkit/mail.h"
+#include "fiscal/toolkit/time_zone.h"
 #include "support/program_state_scope.h"
 
 namespace {
 
-const testsupport::TStateReset kReset{VELMORA_STATE_LEVEL, [] { SetMailErrorLog(nullptr); }};
+const testsupport::TStateReset kReset{VELMORA_STATE_LEVEL, [] {
+                                        SetMailErrorLog(nullptr);
+                                        UsarRelogioDaLoja(nullptr);
+                                      }};
 
 }  // namespace

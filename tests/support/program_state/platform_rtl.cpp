@@ -1,4 +1,4 @@
-// The runtime's seams: the clock, sleeping, the tick count, the program's folders, the main-thread waker, the hourglass.
+// The runtime's seams: the clock and its zone, sleeping, the tick count, the program's folders, the main-thread waker, the hourglass.
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/busy_cursor.h"
 #include "platform/rtl/datetime.h"
@@ -9,6 +9,8 @@ namespace {
 
 const testsupport::TStateReset kReset{VELMORA_STATE_LEVEL, [] {
                                         SetNowSource(nullptr);
+                                        SetClockZone(nullptr);
+                                        SetUtcNowSource(nullptr);
                                         SetSleepHandler(nullptr);
                                         SetTickSource(nullptr);
                                         SetApplicationFolder("");

@@ -308,7 +308,7 @@ bool TAssistenteNFeBlo::GravarCabecalho(const TEscolhasCabecalho& escolhas) {
   fMov.FieldByName("stMov") = CodigoTexto(escolhas.Situacao);
   fMov.FieldByName("modFrete") = CodigoNumerico(escolhas.ModFrete);
   DefinirSeExiste(fMov, "natOp", Variant(ExtrairDescricao(escolhas.NaturezaOperacao)));
-  fMov.FieldByName("hrEmissao") = Variant::Time(Now());
+  fMov.FieldByName("hrEmissao") = Variant::Time(TimeOf(Now()));  // a time of day, without the date
   if (TipoListaMovimentacao == "S") {
     if (fMov.FieldByName("especieVolumes").AsString().empty())
       fMov.FieldByName("especieVolumes") = Variant(GetConfig("InfoGeral", "especie", Variant(""), conexao).AsString());

@@ -20,6 +20,7 @@
 #include "fiscal/printing/danfe/danfe_rl.h"
 #include "fiscal/printing/dfe_report.h"
 #include "fiscal/toolkit/validator.h"
+#include "fiscal/toolkit/xml_routines.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/file_error.h"
@@ -632,11 +633,7 @@ std::string TEmissorNFe::IdInutilizacao(const std::string& ACNPJ, int AModelo, i
 }
 
 void TEmissorNFe::GravarArquivo(const std::string& arquivo, const std::string& bytes) {
-  std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
-  if (!saida) throw EFileError(arquivo, errno);
-  saida << bytes;
-  saida.close();
-  if (!saida) throw EFileError(arquivo, errno);
+  ::GravarArquivo(arquivo, bytes, false);  // the owner's alone, as the notes are
 }
 
 std::string TEmissorNFe::LerArquivo(const std::string& arquivo) {

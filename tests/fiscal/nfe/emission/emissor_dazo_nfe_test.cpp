@@ -2,6 +2,7 @@
 // after a duplicate, cancellation, correction letter, number voiding, the status service, the status window
 // and the certificate store.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -208,6 +209,9 @@ TEST_F(EmissorDAZoNFeTest, CancellationChecksTheNoteAndTheReasonThenSends) {
   const std::string evento = enviadas_ + kCnpjEmpresa + "/NFe/202404/" + chave + "-eve-canc.xml";
   EXPECT_EQ(TEmissorNFe::ArquivoEventoAtual(), evento);
   EXPECT_NE(LerArquivoTexto(evento).find("<procEventoNFe"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat(evento.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the owner's alone, as the notes are";
   GravarArquivoTexto(evento, "antigo");
   EXPECT_TRUE(emissor.GravarEvento(teCancelamento, ""));
   EXPECT_NE(LerArquivoTexto(evento).find("<procEventoNFe"), std::string::npos);
@@ -256,6 +260,9 @@ TEST_F(EmissorDAZoNFeTest, CorrectionLetterChecksSequenceThenTextAndSucceedsOnly
 
   EXPECT_TRUE(emissor.GravarEvento(teCCe, ""));
   EXPECT_EQ(TEmissorNFe::ArquivoEventoAtual(), enviadas_ + kCnpjEmpresa + "/NFe/202404/" + chave + "-eve-cce.xml");
+  struct stat st {};
+  ASSERT_EQ(::stat(TEmissorNFe::ArquivoEventoAtual().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(EmissorDAZoNFeTest, VoidingChecksItsArgumentsInOrderAndSendsTheCurrentYear) {

@@ -7,12 +7,15 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +34,7 @@
 #include "database/sql_helpers.h"
 #include "entities/contas_origem.h"
 #include "fiscal/nfe/emission/forms/servicos_emissao_nfe.h"
+#include "fiscal/toolkit/time_zone.h"
 #include "platform/db/query.h"
 #include "platform/rtl/message_box_codes.h"
 #include "platform/rtl/text.h"
@@ -224,15 +228,49 @@ TEST_F(FrmEmissaoNFeTest, OpensOnTheHeaderWithTheConfiguredNatureAndTheDefaults)
   EXPECT_EQ(Mov().FieldByName("tpNota").AsString(), "NFe");
   EXPECT_EQ(Mov().FieldByName("somaICMSST").AsString(), "S");
   EXPECT_EQ(DateOf(Mov().FieldByName("dtEmissao").AsDateTime()), EncodeDate(2026, 12, 14));
-  // One instant an hour ahead: past midnight the exit falls on the next day.
-  EXPECT_EQ(DateOf(Mov().FieldByName("dtMovimentacao").AsDateTime()), EncodeDate(2026, 12, 15));
-  EXPECT_EQ(Mov().FieldByName("hrMovimentacao").AsString().substr(0, 5), "00:30");
+  // The exit leaves now, its date and time from one instant.
+  EXPECT_EQ(DateOf(Mov().FieldByName("dtMovimentacao").AsDateTime()), EncodeDate(2026, 12, 14));
+  EXPECT_EQ(Mov().FieldByName("hrMovimentacao").AsString().substr(0, 5), "23:30");
   EXPECT_EQ(Mov().FieldByName("idAidf").AsString(), "3");
   EXPECT_EQ(Mov().FieldByName("especie").AsString(), "NFE");
   EXPECT_EQ(Mov().FieldByName("aidf").AsString(), "AIDF-3");
   EXPECT_EQ(Mov().FieldByName("serie").AsString(), "1");
   EXPECT_EQ(j.lblCabecalho->palette().color(QPalette::WindowText), QColor(0x00, 0x4B, 0xCC));
   EXPECT_NE(j.lblDestinatario->palette().color(QPalette::WindowText), QColor(0x00, 0x4B, 0xCC));
+}
+
+// On the shop's clock (SP, -03:00) the header keeps the shop's times of day whatever zone the machine keeps:
+// the emission's time is a time of day (not a date and time), the exit leaves at the same instant.
+TEST_F(FrmEmissaoNFeTest, TheHeaderStoresTheShopsTimesOfDayWhateverTheMachinesZone) {
+  const char* antes = std::getenv("TZ");
+  const std::optional<std::string> tzAnterior = antes ? std::optional<std::string>(antes) : std::nullopt;
+  for (const char* maquina : {"UTC", "America/Sao_Paulo"}) {
+    SCOPED_TRACE(maquina);
+    setenv("TZ", maquina, 1);
+    tzset();
+    SetNowSource(nullptr);
+    SetUtcNowSource([] { return EncodeDateTime(2026, 12, 14, 13, 20, 7); });
+    UsarRelogioDaLoja([] { return DadosEmpresa.UF; });
+    Conn().ExecDirect("DELETE FROM aidfs");
+    Conn().Commit();
+    TfrmEmissaoNFe& j = Abrir();
+    DestinatarioValido();
+    j.cardPanel->setCurrentWidget(j.crdItens);
+    QTest::mouseClick(j.btnAddItem, Qt::LeftButton);
+    EXPECT_EQ(Valor("SELECT CONCAT_WS('|', dtEmissao, hrEmissao, dtMovimentacao, hrMovimentacao) FROM movimentacao "
+                    "WHERE idMovimentacao = " + Mov().FieldByName("idMovimentacao").AsString()),
+              "2026-12-14|10:20:07|2026-12-14|10:20:07");
+    janela_.reset();
+    if (dm_->zqMovimentacao.Editing()) dm_->zqMovimentacao.Cancel();
+    Conn().ExecDirect("DELETE FROM itens");
+    Conn().ExecDirect("DELETE FROM movimentacao");
+    Conn().Commit();
+  }
+  UsarRelogioDaLoja(nullptr);
+  SetUtcNowSource(nullptr);
+  if (tzAnterior) setenv("TZ", tzAnterior->c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 TEST_F(FrmEmissaoNFeTest, TheFreightShowsAndHidesTheCarrierStep) {
@@ -625,6 +663,19 @@ TEST_F(FrmEmissaoNFeTest, CityAndAidfListsSetTheirFields) {
   EXPECT_EQ(Mov().FieldByName("aidf").AsString(), "AIDF-5");
   EXPECT_EQ(Mov().FieldByName("serie").AsString(), "7");
   EXPECT_FALSE(j.cbSituacao->isEnabled());
+}
+
+TEST_F(FrmEmissaoNFeTest, TheEmptyItemGridOfAFreshStartShowsItsColumnCaptions) {
+  TfrmEmissaoNFe& j = Abrir();
+  j.cardPanel->setCurrentWidget(j.crdItens);
+  QApplication::processEvents();
+  std::vector<std::string> titulos;
+  for (int c = 0; c < j.grdItens->model()->columnCount(); ++c)
+    if (!j.grdItens->isColumnHidden(c))
+      titulos.push_back(j.grdItens->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+  EXPECT_EQ(titulos.size(), 17u) << ::testing::PrintToString(titulos);
+  for (const std::string& t : titulos) EXPECT_FALSE(t.empty());
+  EXPECT_TRUE(j.grdItens->horizontalHeader()->isVisible());
 }
 
 TEST_F(FrmEmissaoNFeTest, ItemButtonsOpenTheItemFormAndRefuseWithTheirTexts) {
