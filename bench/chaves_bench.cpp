@@ -1,9 +1,9 @@
 // Eight stations inserting rows into one table at once, each on its own connection and committing every N rows:
 // with keys drawn through the program's key routine (blo_sql::ProximaChave, as every business object draws
-// them), with every key drawn alone by getId, and with the table's own AUTO_INCREMENT. The two are alike but for the key; compare their rows per
-// second at the same N. A key handed out twice fails the run on the primary key.
-// Held to: the program's keys at least half the rows per second of AUTO_INCREMENT at the same N (a time ratio to
-// BM_ChavesAutoIncremento of at most 2).
+// them), with every key drawn alone by getId, and with the table's own AUTO_INCREMENT. They are alike but for the
+// key; compare their rows per second at the same N. A key handed out twice fails the run on the primary key.
+// Held to: the program's keys at least 0.8 times the rows per second of AUTO_INCREMENT at the same N (a time ratio
+// to BM_ChavesAutoIncremento of at most 1.25).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -85,14 +85,18 @@ void Inserir(benchmark::State& state, TChave chave) {
 
 // The program's key path: blocks within a transaction.
 void BM_ChavesPrograma(benchmark::State& state) { Inserir(state, TChave::Programa); }
-// Every key drawn alone by getId in a one-row SELECT, as the key path did before blocks.
+// Every key drawn alone by getId in a one-row SELECT inside the station's transaction, which holds the table's
+// counter row until it commits: what the key path avoids by drawing on its companion session.
 void BM_ChavesGetIdAvulso(benchmark::State& state) { Inserir(state, TChave::GetIdAvulso); }
 void BM_ChavesAutoIncremento(benchmark::State& state) { Inserir(state, TChave::AutoIncremento); }
 
 }  // namespace
 
-BENCHMARK(BM_ChavesPrograma)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ChavesGetIdAvulso)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ChavesAutoIncremento)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ChavesPrograma)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ChavesGetIdAvulso)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ChavesAutoIncremento)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1)->Repetitions(5);
 
 BENCHMARK_MAIN();

@@ -1,11 +1,15 @@
-// The EFD ICMS/IPI file of one month with 20,000 goods notes (18,000 NFC-e and 2,000 NF-e, half of these
-// received), five items each in two CFOP/rate groups, written into a temporary folder, and that month's SINTEGRA
-// file; and a profile "B" month with 20,000 consumer notes in daily runs and a fuel station with two tanks read
-// every day.
-// Held to: linear growth with the month's notes (each family of rows read once per period, never per note).
+// The EFD ICMS/IPI file of one month with 20,000 and 100,000 goods notes (a tenth NF-e, half of these received,
+// the rest NFC-e), five items each in two CFOP/rate groups, written into a temporary folder, beside its floor: one
+// SELECT of the month's items with the 25 columns C100/C170 use, written to a file; that month's SINTEGRA file;
+// and a profile "B" month with 20,000 consumer notes in daily runs and a fuel station with two tanks read every
+// day. Each run reports its peak resident memory (pico_MB) and the file's size.
+// Held to: linear time in the month's notes (each family of rows read once per period, never per note) and a
+// peak memory that does not grow with the file, which goes to disk as it is made.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,22 +23,31 @@ namespace {
 
 const char* const kDatabase = "velmora_bench_efd";
 const char* const kDatabaseB = "velmora_bench_efd_b";
-constexpr int kNotas = 20000;
-constexpr int kNFe = 2000;
 
-db::TConnection& Banco() {
-  static std::unique_ptr<db::TConnection> conn = [] {
-    auto c = benchsupport::BancoComEsquema(kDatabase);
+using benchsupport::PicoMB;
+using benchsupport::ZerarPico;
+
+// A month of `notas` notes, a tenth of them NF-e; one database per size, built on first use.
+db::TConnection& Banco(int notas = 20000) {
+  static std::map<int, std::unique_ptr<db::TConnection>> bancos;
+  std::unique_ptr<db::TConnection>& conn = bancos[notas];
+  if (!conn) conn = [quantas = notas] {
+    const int kNotas = quantas, kNFe = quantas / 10;
+    auto c = benchsupport::BancoComEsquema(std::string(kDatabase) + "_" + std::to_string(quantas));
+    // The notes in statements of 10,000 rows, each well inside the server's packet size.
     std::string notas;
     for (int i = 1; i <= kNotas; ++i) {
       const bool nfe = i <= kNFe;
       const bool recebida = nfe && i % 2 == 0;
-      notas += std::string(notas.empty() ? "" : ",") + "(" + std::to_string(i) + ", '" + (recebida ? "E" : "S") +
-               "', '" + (recebida ? "N" : "S") + "', '" + (nfe ? "NFe" : "NFCe") + "', 'E', '2024-01-" +
-               std::to_string(1 + i % 31) + "', '2024-01-" + std::to_string(1 + i % 31) + "', " +
-               (nfe ? "7" : "NULL") + ", '1', " + std::to_string(i) + ", '" +
-               benchsupport::ChaveDeAcesso(i, nfe ? "55" : "65") +
-               "', 'CE', 50, 50, 1)";
+      notas += (i - 1) % 10000 == 0 ? "INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov,"
+                                      " dtMovimentacao, dtEmissao, idPessoa, serie, numNF, chaveNFe, uf, totalBruto,"
+                                      " totalLiquido, valPIS) VALUES "
+                                    : ",";
+      notas += "(" + std::to_string(i) + ", '" + (recebida ? "E" : "S") + "', '" + (recebida ? "N" : "S") + "', '" +
+               (nfe ? "NFe" : "NFCe") + "', 'E', '2024-01-" + std::to_string(1 + i % 31) + "', '2024-01-" +
+               std::to_string(1 + i % 31) + "', " + (nfe ? "7" : "NULL") + ", '1', " + std::to_string(i) + ", '" +
+               benchsupport::ChaveDeAcesso(i, nfe ? "55" : "65") + "', 'CE', 50, 50, 1)";
+      if (i % 10000 == 0 || i == kNotas) notas += ";";
     }
     c->ExecScript(
         "SET SESSION max_recursive_iterations = 1000000; SET @exec_trigger = 0;"
@@ -43,11 +56,10 @@ db::TConnection& Banco() {
         "INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, codCidade) VALUES (7, 'CLIENTE', '11222333000181',"
         " '2304400');"
         "INSERT IGNORE INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA', 0), ('5405', 'VENDA ST', 0);"
-        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, cstICMS)"
+        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, cstICMS, cstPIS, cstCOFINS)"
         " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
-        " SELECT i, 1, CONCAT('PRODUTO ', i), 'UN', '02013000', IF(i % 2 = 0, '000', '060') FROM n;"
-        "INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, dtMovimentacao, dtEmissao,"
-        " idPessoa, serie, numNF, chaveNFe, uf, totalBruto, totalLiquido, valPIS) VALUES " + notas + ";"
+        " SELECT i, 1, CONCAT('PRODUTO ', i), 'UN', '02013000', IF(i % 2 = 0, '000', '060'), '01', '01' FROM n;"
+        + notas +
         "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, valUn, subTotal, bcICMS,"
         " pICMS, vICMS, bcICMSST, vICMSST, cancelado)"
         " WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 5)"
@@ -62,7 +74,6 @@ db::TConnection& Banco() {
   return *conn;
 }
 
-
 // 20,000 consumer notes numbered in day order, three items each in two groups; two tanks with two nozzles each,
 // read every day of January, forty fills per nozzle and day.
 db::TConnection& BancoPerfilB() {
@@ -72,9 +83,9 @@ db::TConnection& BancoPerfilB() {
         "SET SESSION max_recursive_iterations = 1000000; SET @exec_trigger = 0;"
         "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
         "INSERT IGNORE INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA', 0), ('5405', 'VENDA ST', 0);"
-        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, cstICMS)"
+        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, cstICMS, cstPIS, cstCOFINS)"
         " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
-        " SELECT i, 1, CONCAT('PRODUTO ', i), 'UN', '02013000', IF(i % 2 = 0, '000', '060') FROM n;"
+        " SELECT i, 1, CONCAT('PRODUTO ', i), 'UN', '02013000', IF(i % 2 = 0, '000', '060'), '01', '01' FROM n;"
         "INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, dtMovimentacao, dtEmissao,"
         " serie, numNF, valPIS, valCOFINS)"
         " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
@@ -117,25 +128,53 @@ void SalvarMes(benchmark::State& state, db::TConnection& conn, const char* perfi
   const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_efd";
   std::filesystem::create_directories(pasta);
   const std::string arquivo = (pasta / "EFD_20240101_20240131.txt").string();
-  size_t linhas = 0;
+  int64_t linhas = 0;
+  double pico = 0;
   for (auto _ : state) {
+    ZerarPico();
     efd::TEFD e(&conn);
     e.DataInicio = EncodeDate(2024, 1, 1);
     e.DataFim = EncodeDate(2024, 1, 31);
     if (e.Salvar(arquivo) != arquivo) state.SkipWithError("the month gave its error file");
-    linhas = e.Linhas().size();
+    linhas = e.LinhasGravadas();
+    pico = std::max(pico, PicoMB());
   }
   state.counters["linhas"] = static_cast<double>(linhas);
+  state.counters["pico_MB"] = pico;
+  std::error_code erro;
+  const auto tamanho = std::filesystem::file_size(arquivo, erro);
+  state.counters["arquivo_MB"] = erro ? 0.0 : static_cast<double>(tamanho) / (1 << 20);
   std::filesystem::remove_all(pasta);
   SetSleepHandler(nullptr);
   SetNowSource(nullptr);
 }
 
-void BM_SalvarMes(benchmark::State& state) { SalvarMes(state, Banco(), "A"); }
-BENCHMARK(BM_SalvarMes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+void BM_SalvarMes(benchmark::State& state) { SalvarMes(state, Banco(static_cast<int>(state.range(0))), "A"); }
+BENCHMARK(BM_SalvarMes)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
+
+// The floor: the month's items with the 25 columns C100 and C170 read, in one ordered SELECT, each row written as
+// one line of a file.
+void BM_ItensDoMesParaArquivo(benchmark::State& state) {
+  db::TConnection& conn = Banco(static_cast<int>(state.range(0)));
+  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_efd_piso";
+  std::filesystem::create_directories(pasta);
+  const std::filesystem::path arquivo = pasta / "itens.txt";
+  double pico = 0, tamanho = 0;
+  for (auto _ : state) {
+    ZerarPico();
+    tamanho = static_cast<double>(benchsupport::ItensDoMesParaArquivo(conn, arquivo));
+    pico = std::max(pico, PicoMB());
+  }
+  state.counters["pico_MB"] = pico;
+  state.counters["arquivo_MB"] = tamanho / (1 << 20);
+  std::filesystem::remove_all(pasta);
+}
+BENCHMARK(BM_ItensDoMesParaArquivo)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(3)->DisplayAggregatesOnly(true);
 
 void BM_SalvarMesPerfilB(benchmark::State& state) { SalvarMes(state, BancoPerfilB(), "B"); }
-BENCHMARK(BM_SalvarMesPerfilB)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SalvarMesPerfilB)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->DisplayAggregatesOnly(true);
 
 // The SINTEGRA file of the same month: its 2,000 NF-e with their items, and the products of all 20,000 notes.
 void BM_SintegraMes(benchmark::State& state) {
@@ -158,7 +197,7 @@ void BM_SintegraMes(benchmark::State& state) {
   state.counters["linhas"] = static_cast<double>(linhas);
   std::filesystem::remove_all(pasta);
 }
-BENCHMARK(BM_SintegraMes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SintegraMes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->DisplayAggregatesOnly(true);
 
 }  // namespace
 

@@ -57,7 +57,7 @@ void BM_GetSaidaPorCodigoExtra(benchmark::State& state) { Buscar(state, "2000000
 
 }  // namespace
 
-BENCHMARK(BM_GetSaidaPorChave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_GetSaidaPorCodigoDeBarras)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_GetSaidaPorCodigoExtra)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GetSaidaPorChave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_GetSaidaPorCodigoDeBarras)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_GetSaidaPorCodigoExtra)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK_MAIN();

@@ -1,10 +1,14 @@
-// The accounting export of one month with 20,000 goods and consumer notes of five items each (8,000 NF-e issued,
-// 2,000 NF-e received, 10,000 NFC-e), both goods families written into a temporary folder, the bars and the log
-// silent.
-// Held to: the items and summaries of each run read once, never one query per note.
+// The accounting export of one month with 20,000 and 100,000 goods and consumer notes of five items each (half
+// NF-e, a fifth of these received, half NFC-e), both goods families written into a temporary folder, the bars and
+// the log silent, beside the floor of the month's files (one SELECT of the month's items with 25 columns written
+// to a file). Each run reports its peak resident memory (pico_MB) and the files' size.
+// Held to: the items and summaries of each run read once, never one query per note; the files go to disk as they
+// are made.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,21 +21,29 @@
 namespace {
 
 const char* const kDatabase = "velmora_bench_fortes";
-constexpr int kNotas = 20000;
-constexpr int kNFe = 10000;
 
-db::TConnection& Banco() {
-  static std::unique_ptr<db::TConnection> conn = [] {
-    auto c = benchsupport::BancoComEsquema(kDatabase);
+// A month of `notas` notes; one database per size, built on first use.
+db::TConnection& Banco(int notas) {
+  static std::map<int, std::unique_ptr<db::TConnection>> bancos;
+  std::unique_ptr<db::TConnection>& conn = bancos[notas];
+  if (!conn) conn = [quantas = notas] {
+    const int kNotas = quantas, kNFe = quantas / 2;
+    auto c = benchsupport::BancoComEsquema(std::string(kDatabase) + "_" + std::to_string(quantas));
+    // The notes in statements of 10,000 rows, each well inside the server's packet size.
     std::string notas;
     for (int i = 1; i <= kNotas; ++i) {
       const bool nfe = i <= kNFe;
       const bool recebida = nfe && i % 5 == 0;
       const std::string dia = std::to_string(1 + i % 31);
-      notas += std::string(notas.empty() ? "" : ",") + "(" + std::to_string(i) + ", '" + (recebida ? "E" : "S") +
+      notas += (i - 1) % 10000 == 0 ? "INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, especie,"
+                                      " stMov, dtMovimentacao, dtEmissao, hrMovimentacao, idPessoa, serie, numNF,"
+                                      " chaveNFe, uf, totalBruto, totalLiquido, valPIS) VALUES "
+                                    : ",";
+      notas += "(" + std::to_string(i) + ", '" + (recebida ? "E" : "S") +
                "', '" + (recebida ? "N" : "S") + "', '" + (nfe ? "NFe" : "NFCe") + "', '" + (nfe ? "NFE" : "NFCE") +
                "', 'E', '2024-01-" + dia + "', '2024-01-" + dia + "', '10:00:00', 7, '1', " + std::to_string(i) +
                ", '" + benchsupport::ChaveDeAcesso(i, nfe ? "55" : "65") + "', 'CE', 50, 50, 1)";
+      if (i % 10000 == 0 || i == kNotas) notas += ";";
     }
     c->ExecScript(
         "SET SESSION max_recursive_iterations = 1000000; SET @exec_trigger = 0;"
@@ -45,10 +57,7 @@ db::TConnection& Banco() {
         " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
         " SELECT i, 1, CONCAT('PRODUTO ', i), 'UN', '02013000', '0', IF(i % 2 = 0, '000', '060'), '01', '01', '0',"
         " '000', '50', '50' FROM n;"
-        "INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, especie, stMov, dtMovimentacao,"
-        " dtEmissao, hrMovimentacao, idPessoa, serie, numNF, chaveNFe, uf, totalBruto, totalLiquido, valPIS) VALUES " +
-        notas +
-        ";"
+        + notas +
         "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, valUn, subTotal, bcICMS,"
         " pICMS, vICMS, bcICMSST, vICMSST, bcPIS, bcCOFINS, cancelado)"
         " WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 5)"
@@ -82,7 +91,7 @@ class TLogMudo : public fortes::ILogExportacao {
 };
 
 void BM_SalvarMesFortes(benchmark::State& state) {
-  db::TConnection& conn = Banco();
+  db::TConnection& conn = Banco(static_cast<int>(state.range(0)));
   DadosEmpresa.RazaoSocial = "EMPRESA";
   DadosEmpresa.CNPJ = "11222333000181";
   DadosEmpresa.UF = "CE";
@@ -96,7 +105,9 @@ void BM_SalvarMesFortes(benchmark::State& state) {
   TBarraMuda registros, itens;
   TLogMudo log;
   size_t arquivos = 0;
+  double pico = 0, tamanho = 0;
   for (auto _ : state) {
+    benchsupport::ZerarPico();
     fortes::TFortes f(conn);
     f.NomeSistemaOrigem = "velmora";
     f.CodigoFortes = "ABC";
@@ -111,13 +122,37 @@ void BM_SalvarMesFortes(benchmark::State& state) {
     f.Salvar(pasta.string() + "/", saida);
     if (saida.empty()) state.SkipWithError("the month gave its error file");
     arquivos = f.ArqGerados.size();
+    pico = std::max(pico, benchsupport::PicoMB());
+    tamanho = 0;
+    for (const std::string& a : f.ArqGerados) tamanho += static_cast<double>(std::filesystem::file_size(a));
   }
   state.counters["arquivos"] = static_cast<double>(arquivos);
+  state.counters["pico_MB"] = pico;
+  state.counters["arquivo_MB"] = tamanho / (1 << 20);
   std::filesystem::remove_all(pasta);
   SetDialogProvider(nullptr);
   SetNowSource(nullptr);
 }
-BENCHMARK(BM_SalvarMesFortes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SalvarMesFortes)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
+
+// The floor of the same month.
+void BM_ItensDoMesParaArquivo(benchmark::State& state) {
+  db::TConnection& conn = Banco(static_cast<int>(state.range(0)));
+  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_fortes_piso";
+  std::filesystem::create_directories(pasta);
+  double pico = 0, tamanho = 0;
+  for (auto _ : state) {
+    benchsupport::ZerarPico();
+    tamanho = static_cast<double>(benchsupport::ItensDoMesParaArquivo(conn, pasta / "itens.txt"));
+    pico = std::max(pico, benchsupport::PicoMB());
+  }
+  state.counters["pico_MB"] = pico;
+  state.counters["arquivo_MB"] = tamanho / (1 << 20);
+  std::filesystem::remove_all(pasta);
+}
+BENCHMARK(BM_ItensDoMesParaArquivo)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(3)->DisplayAggregatesOnly(true);
 
 }  // namespace
 

@@ -88,7 +88,7 @@ void BM_AbrirListaProdutos(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_AbrirListaProdutos)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AbrirListaProdutos)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 void BM_FiltrarGrupo(benchmark::State& state) {
   Ambiente();
@@ -105,7 +105,7 @@ void BM_FiltrarGrupo(benchmark::State& state) {
   }
   Fechar(lista);
 }
-BENCHMARK(BM_FiltrarGrupo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FiltrarGrupo)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 }  // namespace
 

@@ -137,8 +137,8 @@ void BM_PlainInserts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 
-BENCHMARK(BM_GravarMovimentacao)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PlainInserts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_GravarMovimentacao)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_PlainInserts)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
 }  // namespace
 

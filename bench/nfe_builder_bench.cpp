@@ -72,7 +72,7 @@ void BM_ConstruirNFCe50Itens(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kItens);
 }
-BENCHMARK(BM_ConstruirNFCe50Itens)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ConstruirNFCe50Itens)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 }  // namespace
 

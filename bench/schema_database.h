@@ -1,12 +1,19 @@
 #pragma once
 // A fresh database of the benchmarks' private server with the program's whole schema.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "base/empresa.h"
 #include "database/data_module.h"
+#include "database/program_state.h"
 #include "database/schema/def_vlmr.h"
 #include "entities/valida_chave_nfe.h"
+#include "payments/estorno.h"
 #include "platform/db/connection.h"
+#include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
 #include "support/db_test.h"
 
@@ -32,6 +39,17 @@ inline std::unique_ptr<TDM1> ModuloNoBanco(const std::string& nome) {
   p.database = nome;
   modulo->FDConnection.SetParams(p);
   modulo->FDConnection.Open();
+  return modulo;
+}
+
+// The program state a counter sale closes in on the data module of that database: the finance module cancels
+// the accounts of an undone sale, the normal tax regime, operator 1 "CAIXA".
+inline std::unique_ptr<TDM1> ModuloDeVenda(const std::string& nome) {
+  std::unique_ptr<TDM1> modulo = ModuloNoBanco(nome);
+  SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
+  DadosEmpresa.CRT = 3;
+  IdOperador = '1';
+  NomeOperador = "CAIXA";
   return modulo;
 }
 
@@ -64,6 +82,41 @@ inline void ProdutosDeVenda(db::TConnection& conn, int estoque) {
       " SELECT i, 1, CONCAT('PRODUTO ', i), CONCAT('789', LPAD(i, 10, '0')), 'UN', 10, 'A' FROM n;"
       "INSERT INTO produtos_estoque (idProduto, estoque) SELECT idProduto, " + e + " FROM produtos"
       " ON DUPLICATE KEY UPDATE estoque = " + e + ";");
+}
+
+// The peak resident memory from here on: the kernel's high-water mark is reset to what the process holds now, and
+// PicoMB reads it in MB. Memory an earlier benchmark freed but the allocator kept still counts, so a size's own
+// figure comes from a run of that benchmark alone (--benchmark_filter).
+inline void ZerarPico() { std::ofstream("/proc/self/clear_refs") << "5"; }
+inline double PicoMB() {
+  std::ifstream status("/proc/self/status");
+  std::string linha;
+  while (std::getline(status, linha))
+    if (linha.rfind("VmHWM:", 0) == 0) return std::stod(linha.substr(6)) / 1024.0;
+  return 0;
+}
+
+// The month files' floor: January 2024's items with the 25 columns the notes' records read, in one ordered
+// SELECT, each row written as one line of `arquivo`. Returns the file's size in bytes.
+inline std::uintmax_t ItensDoMesParaArquivo(db::TConnection& conn, const std::filesystem::path& arquivo) {
+  db::TQuery q(conn,
+               "SELECT m.idMovimentacao, m.modoMov, m.docProprio, m.serie, m.numNF, m.chaveNFe, m.dtEmissao,\n"
+               "  m.dtMovimentacao, m.totalLiquido, m.idPessoa, i.idItem, i.idProduto, i.qtde, i.subTotal,\n"
+               "  i.valDesconto, i.cstICMS, i.codCfop, i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.vICMSST,\n"
+               "  i.cstPIS, i.cstCOFINS, i.vIPI\n"
+               "FROM itens i JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+               "WHERE m.dtMovimentacao BETWEEN '2024-01-01' AND '2024-01-31' AND m.stMov = 'E'\n"
+               "ORDER BY i.idMovimentacao, i.idItem");
+  std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
+  std::string linha;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    linha.assign(1, '|');
+    for (int f = 0; f < 25; ++f) linha.append(q.Field(f).AsString()).append("|");
+    linha.append("\r\n");
+    saida << linha;
+  }
+  saida.close();
+  return std::filesystem::file_size(arquivo);
 }
 
 }  // namespace benchsupport

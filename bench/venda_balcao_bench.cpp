@@ -145,13 +145,14 @@ void BM_LancarPorGtin(benchmark::State& state) { Lancar(state, true); }
 void BM_LancarPorChave(benchmark::State& state) { Lancar(state, false); }
 void BM_LancarPorGtinListaDoPrograma(benchmark::State& state) { Lancar(state, true, true); }
 
-// The floor of an item: one indexed SELECT round trip on the program's connection to the same server.
+// The floor of an item: the product looked up by its bar code as the counter does, in one prepared indexed SELECT
+// round trip on the program's connection to the same server.
 void BM_UmSelectIndexado(benchmark::State& state) {
   Programa();
-  db::TQuery q(TConnectionFactory::GetInstance(), "SELECT nome FROM produtos WHERE idProduto = :id");
+  db::TQuery q(TConnectionFactory::GetInstance(), "SELECT nome FROM produtos WHERE codBarras = :codBusca");
   int n = 0;
   for (auto _ : state) {
-    q.ParamByName("id") = static_cast<int64_t>(std::stoll(Produtos()[static_cast<size_t>(n++ % kItensPorVenda)].chave));
+    q.ParamByName("codBusca") = Produtos()[static_cast<size_t>(n++ % kItensPorVenda)].gtin;
     q.Open();
     benchmark::DoNotOptimize(q.Field(0).AsString());
     q.Close();
@@ -161,10 +162,10 @@ void BM_UmSelectIndexado(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LancarPorGtin)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LancarPorChave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LancarPorGtinListaDoPrograma)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_UmSelectIndexado)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LancarPorGtin)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_LancarPorChave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_LancarPorGtinListaDoPrograma)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_UmSelectIndexado)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -10,8 +10,6 @@
 #include "base/config_ini.h"
 #include "base/empresa.h"
 #include "database/data_module.h"
-#include "database/program_state.h"
-#include "payments/estorno.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "sale/venda.h"
@@ -41,17 +39,7 @@ TDM1& Programa() {
     conn->ExecDirect("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('CARTAOFIDELIDADE', 'ATIVADO', 'True')");
     conn->Commit();
     SetApplicationFolder(pasta.Path().string());
-    auto m = std::make_unique<TDM1>();
-    db::TConnectionParams p = testsupport::ServerParams();
-    p.database = kBanco;
-    m->FDConnection.SetParams(p);
-    m->FDConnection.Open();
-    DM1 = m.get();
-    SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
-    DadosEmpresa.CRT = 3;
-    IdOperador = '1';
-    NomeOperador = "CAIXA";
-    return m;
+    return benchsupport::ModuloDeVenda(kBanco);
   }();
   return *dm;
 }
@@ -99,7 +87,7 @@ void BM_FecharVendaBalcao(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kItens);
 }
-BENCHMARK(BM_FecharVendaBalcao)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FecharVendaBalcao)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 }  // namespace
 

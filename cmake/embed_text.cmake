@@ -11,19 +11,19 @@ file(WRITE "${OUTPUT}.tmp"
 #include \"platform/rtl/embedded_text.h\"
 
 namespace {
-const unsigned char kData[] = {
+const unsigned char kData_${ID}[] = {
 ${bytes}
 0x00};
 }  // namespace
 
 // A library refers to this function, so that the text stays in the programs that link it.
 std::string_view EmbeddedText_${ID}() {
-  return std::string_view(reinterpret_cast<const char*>(kData), sizeof kData - 1);
+  return std::string_view(reinterpret_cast<const char*>(kData_${ID}), sizeof kData_${ID} - 1);
 }
 
 namespace {
-[[maybe_unused]] const bool kRegistered =
-    RegisterEmbeddedText(\"${NAME}\", reinterpret_cast<const char*>(kData), sizeof kData - 1);
+[[maybe_unused]] const bool kRegistered_${ID} =
+    RegisterEmbeddedText(\"${NAME}\", reinterpret_cast<const char*>(kData_${ID}), sizeof kData_${ID} - 1);
 }  // namespace
 ")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""The table at the end of scripts/bench: one row per benchmark with its median and, where bench/CMakeLists.txt
-pairs it with a floor, the floor's median from the same run and the ratio. Reads Google Benchmark's JSON files,
-the programs' exit statuses and the database layer's rounds against the mariadb client. Exits 1 when a program
-failed or wrote no result."""
+"""The table at the end of scripts/bench: one row per benchmark with its wall (real) and CPU time per iteration,
+each as the median of its repetitions with their minimum and maximum, and, where bench/CMakeLists.txt pairs it
+with a floor, the floor's wall time from the same run and the ratio of the two medians. Reads Google Benchmark's
+JSON files, the programs' exit statuses and the database layer's rounds against the mariadb client. A program
+whose result file is missing, empty or cut off shows as "failed (no result)". Exits 1 when a program failed or
+wrote no result."""
 import json
 import os
 import statistics
@@ -21,32 +23,58 @@ def fmt(ms):
     return f"{ms * 1000:.1f} µs"
 
 
-def medians(path):
-    """Median real time in milliseconds of each benchmark of a JSON file, in the order first run."""
-    with open(path, encoding="utf-8") as f:
-        data = json.load(f)
-    order, runs, aggregate, errors = [], {}, {}, {}
+class Spread:
+    """Median, minimum and maximum of a list of times in milliseconds."""
+
+    def __init__(self, times):
+        self.median = statistics.median(times)
+        self.low = min(times)
+        self.high = max(times)
+        self.count = len(times)
+
+    def __str__(self):
+        if self.count == 1:
+            return fmt(self.median)
+        return f"{fmt(self.median)} ({fmt(self.low)}–{fmt(self.high)})"
+
+
+def timings(path):
+    """(name, wall Spread, CPU Spread, error) of each benchmark of a JSON file, by name; None when
+    the file is missing, empty or not a whole JSON document."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return None
+    if not isinstance(data, dict):
+        return None
+    order, runs, medians, errors = [], {}, {}, {}
     for b in data.get("benchmarks", []):
-        name = b.get("run_name", b["name"])
+        name = b.get("run_name", b.get("name"))
+        if name is None:
+            continue
         if name not in order:
             order.append(name)
         if b.get("error_occurred"):
             errors[name] = b.get("error_message", "error")
             continue
-        ms = b["real_time"] * UNIT_MS.get(b.get("time_unit", "ns"), 1e-6)
+        unit = UNIT_MS.get(b.get("time_unit", "ns"), 1e-6)
+        times = (b["real_time"] * unit, b["cpu_time"] * unit)
         if b.get("run_type") == "aggregate":
+            # Programs that report aggregates only: the median stands alone.
             if b.get("aggregate_name") == "median":
-                aggregate[name] = ms
+                medians[name] = times
         else:
-            runs.setdefault(name, []).append(ms)
+            runs.setdefault(name, []).append(times)
     out = []
-    for name in order:
+    # Interleaved repetitions come in a shuffled order: the rows follow the names.
+    for name in sorted(order):
         if name in errors:
-            out.append((name, None, errors[name]))
-        elif name in aggregate:
-            out.append((name, aggregate[name], ""))
+            out.append((name, None, None, errors[name]))
         elif name in runs:
-            out.append((name, statistics.median(runs[name]), ""))
+            out.append((name, Spread([w for w, _ in runs[name]]), Spread([c for _, c in runs[name]]), ""))
+        elif name in medians:
+            out.append((name, Spread([medians[name][0]]), Spread([medians[name][1]]), ""))
     return out
 
 
@@ -79,29 +107,31 @@ def main(manifest, results, summary):
             continue  # left out by the filter
         with open(status_file, encoding="utf-8") as f:
             status = f.read().strip()
-        json_file = os.path.join(results, name + ".json")
-        found = medians(json_file) if os.path.exists(json_file) else []
+        found = timings(os.path.join(results, name + ".json"))
         if status != "0" or not found:
             failed = True
-            rows.append((name, "", "", "", "", "", f"failed (exit {status})" if status != "0" else "failed (no result)"))
-        by_name = dict((n, ms) for n, ms, _ in found)
-        for bench, ms, error in found:
+            rows.append((name, "", "", "", "", "", "",
+                         f"failed (exit {status})" if status != "0" else "failed (no result)"))
+        by_name = dict((n, wall) for n, wall, _, _ in found or [])
+        for bench, wall, cpu, error in found or []:
             if error:
                 failed = True
-                rows.append((name, bench, "", "", "", "", "failed: " + error))
+                rows.append((name, bench, "", "", "", "", "", "failed: " + error))
                 continue
             floor = floor_of(bench, pairs)
-            floor_ms = by_name.get(floor) if floor else None
-            ratio = f"{ms / floor_ms:.2f}" if floor_ms else ""
-            rows.append((name, bench, fmt(ms), floor or "", fmt(floor_ms), ratio, "ok"))
+            floor_wall = by_name.get(floor) if floor else None
+            ratio = f"{wall.median / floor_wall.median:.2f}" if floor_wall and floor_wall.median else ""
+            rows.append((name, bench, str(wall), str(cpu), floor or "", str(floor_wall) if floor_wall else "", ratio,
+                         "ok"))
     for what in ("insert", "read"):
         program = read_numbers(os.path.join(results, f"db_client.{what}.program"))
         client = read_numbers(os.path.join(results, f"db_client.{what}.client"))
         if program and client:
-            p, c = statistics.median(program), statistics.median(client)
-            rows.append(("velmora_db_bench", f"10,000 rows {what} ({len(program)} rounds)", fmt(p), "mariadb client",
-                         fmt(c), f"{p / c:.2f}", "ok"))
-    header = ("program", "benchmark", "median", "floor", "floor median", "ratio", "status")
+            p, c = Spread(program), Spread(client)
+            rows.append(("velmora_db_bench", f"10,000 rows {what} ({len(program)} rounds)", str(p), "",
+                         "mariadb client", str(c), f"{p.median / c.median:.2f}", "ok"))
+    header = ("program", "benchmark", "wall median (min–max)", "CPU median (min–max)", "floor",
+              "floor wall median (min–max)", "ratio", "status")
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     lines += ["| " + " | ".join(r) + " |" for r in rows]
     table = "\n".join(lines) + "\n"

@@ -2,6 +2,7 @@
 # accessibility bus (by role and name), then clicked with the mouse and typed into with the keyboard by xdotool.
 # Also the database look-ups and the screenshots (X window dump to PNG, no image tools needed) of the day.
 import os
+import sys
 import struct
 import subprocess
 import time
@@ -431,7 +432,8 @@ def _escolher(self, combo, contem):
         if ate(lambda: self._lista_aberta(combo), 3):
             # The entry is reached with the keys: a list that has just opened takes a click's release for the
             # end of the click that opened it, and keeps the entry it had.
-            self.teclas("Home", *(["Down"] * indice), "Return")
+            self._ir_ao_item(combo, indice)
+            self.teclas("Return")
         elif _estado(combo, Atspi.StateType.FOCUSED):
             # The click gave the focus and the list stayed shut (or shut again): a closed combo box moves with
             # the keys.
@@ -444,6 +446,31 @@ def _escolher(self, combo, contem):
             self.teclas("Escape")
             ate(lambda: not self._lista_aberta(combo), 5)
     raise Falha(f"a lista ao lado de {itens[:3]} não ficou em {contem!r} (mostra {_mostrado(combo)!r})")
+
+
+def _realcado(combo):
+    """The entry the open list of a combo box highlights, or None while it highlights none."""
+    lista = _filhos(combo)
+    for i, o in enumerate(_filhos(lista[0]) if lista else []):
+        if _estado(o, Atspi.StateType.SELECTED) or _estado(o, Atspi.StateType.FOCUSED):
+            return i
+    return None
+
+
+def _ir_ao_item(self, combo, indice):
+    """Moves the open list's highlight to the entry one key at a time, each key sent once the list showed the
+    last one's effect: a list still taking the keyboard when it is first shown drops keys sent together."""
+    if ate(lambda: _realcado(combo) is not None, 3) is None:
+        self.teclas("Home", *(["Down"] * indice))
+        return
+    for _ in range(2 * indice + 6):
+        atual = _realcado(combo)
+        if os.environ.get("VELMORA_DAY_DEBUG"):
+            print(f"  lista {_mostrado(combo)!r}: realçado {atual}, alvo {indice}", file=sys.stderr, flush=True)
+        if atual is None or atual == indice:
+            return
+        self.teclas("Down" if atual < indice else "Up")
+        ate(lambda: _realcado(combo) != atual, 2)
 
 
 def _lista_aberta(self, combo):
@@ -466,6 +493,7 @@ Programa.apos_rotulo = _apos_rotulo
 Programa.escolher = _escolher
 Programa.marcar = _marcar
 Programa._lista_aberta = _lista_aberta
+Programa._ir_ao_item = _ir_ao_item
 
 
 def chave_nfe(uf, aamm, cnpj, serie, numero, codigo, modelo="55"):

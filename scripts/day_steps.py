@@ -94,9 +94,11 @@ def empresa_e_configuracoes():
     p.aba("NF-e/ NFC-e/ MDF-e", raiz=w)
     p.escolher(p.apos_rotulo("Ambiente", papel="combo box", raiz=w), "[2] Homologação")
     enviadas, retorno = ENVIADAS, RETORNO
-    # The notes' folders are the installer's to make: the window takes a path, the emission wants the folder there.
-    for pasta in (enviadas, retorno):
-        os.makedirs(pasta, exist_ok=True)
+    # The window proposes the notes' folders under the program folder; the day's are elsewhere, not made yet: the
+    # save offers to make them.
+    for rotulo, proposta in (("Enviadas", "NFe/Enviadas/"), ("Retorno", "NFe/Retorno/")):
+        mostrada = p.texto(p.apos_rotulo(rotulo, raiz=w))
+        conferir(mostrada == os.path.join(home, proposta), f"a pasta proposta em {rotulo!r} é {mostrada!r}")
     p.preencher(p.apos_rotulo("Enviadas", raiz=w), enviadas + "/")
     p.preencher(p.apos_rotulo("Retorno", raiz=w), retorno + "/")
     p.marcar(p.achar("check box", "Usar NFC-e", raiz=w))
@@ -116,6 +118,8 @@ def empresa_e_configuracoes():
     p.aba("Cadastro da Empresa", raiz=w)
     p.preencher(p.achar("text", "CNPJ", raiz=w), CNPJ)
     p.clicar_botao("Salvar", raiz=w)
+    for pasta in (enviadas, retorno):
+        p.fechar_mensagem(pasta + "/ não existe", botao="Sim")
     p.fechar_mensagem("CRT", botao="Sim")
     esperar(30, "a empresa gravada",
             lambda: db.numero("SELECT COUNT(*) FROM empresa WHERE cnpj = '11222333000181'") == 1)
@@ -126,6 +130,7 @@ def empresa_e_configuracoes():
              "o NFC-e não ficou ligado")
     pastas = db.valor("SELECT CONCAT_WS('|', enviadas, retorno) FROM empresa")
     conferir(pastas == f"{enviadas}/|{retorno}/", f"as pastas da NF-e gravadas estão erradas: {pastas}")
+    conferir(os.path.isdir(enviadas) and os.path.isdir(retorno), "as pastas da NF-e não foram criadas")
     cfg = open(os.path.join(home, "VLMR.cfg"), errors="replace").read()
     conferir(f"porta={IMPRESSORA}" in cfg and "fabricante=4" in cfg,
              "a impressora de cupons não foi gravada no arquivo de configurações")
@@ -522,11 +527,11 @@ PASSOS = [
 ]
 
 
-def _escolhidos():
+def _escolhidos(passos):
     """The numbers of the steps to run: every one, or those VELMORA_DAY_PASSOS names ("1-6,9")."""
     pedido = os.environ.get("VELMORA_DAY_PASSOS", "").strip()
     if not pedido:
-        return set(range(1, len(PASSOS) + 1))
+        return set(range(1, len(passos) + 1))
     numeros = set()
     for parte in pedido.split(","):
         de, _, ate = parte.strip().partition("-")
@@ -549,10 +554,11 @@ def _esperar_outro_processo():
         time.sleep(1)
 
 
-def main():
-    escolhidos = _escolhidos()
+def main(passos=PASSOS):
+    """Runs the steps in order (scripts/smoke gives a few of them); 0 when every chosen one passed."""
+    escolhidos = _escolhidos(passos)
     passou = falhou = 0
-    for n, (nome, passo) in enumerate(PASSOS, 1):
+    for n, (nome, passo) in enumerate(passos, 1):
         if n not in escolhidos:
             continue
         try:
@@ -574,7 +580,7 @@ def main():
                 pass
             proc = estado.proc
             if proc is None or proc.poll() is not None:
-                restantes = len([m for m in escolhidos if n < m <= len(PASSOS)])
+                restantes = len([m for m in escolhidos if n < m <= len(passos)])
                 falhou += restantes
                 print(f"the program is gone: the {restantes} later steps count as failed", flush=True)
                 break
@@ -588,7 +594,7 @@ def main():
         proc.terminate()
         proc.wait(30)
     print(f"{passou} steps passed, {falhou} failed", flush=True)
-    return 0 if falhou == 0 and passou == len(escolhidos & set(range(1, len(PASSOS) + 1))) else 1
+    return 0 if falhou == 0 and passou == len(escolhidos & set(range(1, len(passos) + 1))) else 1
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fiscal/files/base_efd.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/datetime.h"
 
@@ -43,6 +44,8 @@ class TBaseEFD {
 
   // The lines written, in order, without terminators.
   const TLinhas& Linhas() const { return fLinhas; }
+  // From now on the lines go to saida as they are made instead of being kept; nullptr keeps them again.
+  void Escoar(efd::TSaidaLinhas* saida) { fSaida = saida; }
 
   // "|" + the text trimmed, the special characters removed, "|", CR, LF and TAB made blanks.
   static std::string GetStrTexto(const std::string& valor, bool informar = true);
@@ -56,10 +59,18 @@ class TBaseEFD {
   static std::string GetStrZeros(int largura, bool informar, int64_t valor);
 
  protected:
-  void Add(std::string linha) { fLinhas.push_back(std::move(linha)); }
+  void Add(std::string linha) {
+    if (fSaida)
+      fSaida->Linha(linha);
+    else
+      fLinhas.push_back(std::move(linha));
+  }
   void Limpar() { fLinhas.clear(); }
 
   TLinhas fLinhas;
+
+ private:
+  efd::TSaidaLinhas* fSaida = nullptr;
 };
 
 // A record writer: its own query on the one connection, its own error list (never emptied by Gerar) and the

@@ -5,19 +5,14 @@
 #include "base/dialogs.h"
 #include "base/empresa.h"
 #include "base/file_routines.h"
-#include "database/email_contador.h"
+#include "fiscal/files/entrega_arquivos.h"
+#include "fiscal/files/gravar_arquivo.h"
 #include "database/sql_helpers.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
 
 namespace fortes {
-
-namespace {
-
-const TLinhas kVazia;
-
-}  // namespace
 
 TFortes::TFortes(db::TConnection& conexao)
     : fConexao(conexao),
@@ -51,12 +46,41 @@ void TFortes::Passo(const std::string& linha) {
   ProcessarMensagens();
 }
 
-const TLinhas& TFortes::Executar(const std::string& linha, TRegistroFortes* escritor) {
+// A family's file under way: its lines written as they are made, Windows-1252 with CR LF, and counted for its
+// trailer; the file takes its name only in Concluir.
+class TFortes::TFamilia : public efd::TSaidaLinhas {
+ public:
+  explicit TFamilia(std::string arquivo) : fNome(std::move(arquivo)), fArquivo(fNome) {}
+  void Linha(const std::string& linha) override {
+    fArquivo.Escrever(Utf8ToWin1252(linha, TUnmappable::Replace));
+    fArquivo.Escrever("\r\n");
+    ++fLinhas;
+  }
+  // The trailer, and the whole file on disk under its temporary name.
+  void Fechar() {
+    Linha("TRA|" + std::to_string(fLinhas + 1));
+    fArquivo.Fechar();
+  }
+  // The file in place of the old one.
+  void Concluir() { fArquivo.Concluir(); }
+  const std::string& Nome() const { return fNome; }
+
+ private:
+  std::string fNome;
+  efd::TArquivoEmCurso fArquivo;
+  int64_t fLinhas = 0;
+};
+
+void TFortes::Executar(const std::string& linha, TRegistroFortes* escritor, TFamilia* familia) {
   Passo(linha);
-  if (!escritor) return kVazia;
+  if (!escritor) return;
   escritor->ProgressItens = ProgressItens;
+  struct TEscoamento {
+    TRegistroFortes& escritor;
+    ~TEscoamento() { escritor.Escoar(nullptr); }
+  } escoamento{*escritor};
+  escritor->Escoar(familia);
   escritor->Gerar();
-  return escritor->Linhas();
 }
 
 void TFortes::Coletar(const TRegistroFortes* escritor) {
@@ -65,9 +89,8 @@ void TFortes::Coletar(const TRegistroFortes* escritor) {
   fErros.insert(fErros.end(), erros.begin(), erros.end());
 }
 
-TFortes::TFamilia TFortes::Montar(const std::string& sufixo, const std::string& cabecalho,
-                                  const std::vector<const TLinhas*>& listas) {
-  TFamilia f{fNomeBase + sufixo, {}};
+std::unique_ptr<TFortes::TFamilia> TFortes::Abrir(const std::string& sufixo, const std::string& cabecalho) {
+  auto f = std::make_unique<TFamilia>(fNomeBase + sufixo);
   const struct {
     const char* codigo;
     const TRegistroFortes* escritor;
@@ -75,9 +98,7 @@ TFortes::TFamilia TFortes::Montar(const std::string& sufixo, const std::string& 
                     {"UND", fUND.get()}, {"NOP", fNOP.get()}, {"PRO", fPRO.get()}};
   for (const auto& c : cabecalhos)
     if (cabecalho.find(c.codigo) != std::string::npos)
-      f.linhas.insert(f.linhas.end(), c.escritor->Linhas().begin(), c.escritor->Linhas().end());
-  for (const TLinhas* l : listas) f.linhas.insert(f.linhas.end(), l->begin(), l->end());
-  f.linhas.push_back("TRA|" + std::to_string(f.linhas.size() + 1));
+      for (const std::string& l : c.escritor->Linhas()) f->Linha(l);
   return f;
 }
 
@@ -89,8 +110,6 @@ void TFortes::PrepararNotas(const std::string& modo) {
     e->Estabelecimento = Estabelecimento;
   }
 }
-
-void TFortes::Gravar(const TFamilia& familia) { GravarLinhas(familia.arquivo, familia.linhas); }
 
 void TFortes::Salvar(const std::string& pasta, std::string& saida) {
   saida.clear();
@@ -141,60 +160,62 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
         static_cast<const TRegistroFortes*>(fNOP.get()), static_cast<const TRegistroFortes*>(fPRO.get())})
     Coletar(e);
 
-  std::vector<TFamilia> familias;
+  // Each family's file is written as its writers make the lines; the files take their names only when no writer
+  // found a problem.
+  std::vector<std::unique_ptr<TFamilia>> familias;
   if (GerarEntradas) {
     PrepararNotas("E");
-    const TLinhas nfm = Executar("Gerando Notas Fiscais de Entrada", fNFM.get());
-    const TLinhas nvc = Executar("Gerando Registro de NFVCs de Entrada", fNVC.get());
+    TFamilia& f = *familias.emplace_back(Abrir("_ENTRADAS.fs", "CAB PAR GRP UND NOP PRO"));
+    Executar("Gerando Notas Fiscais de Entrada", fNFM.get(), &f);
+    Executar("Gerando Registro de NFVCs de Entrada", fNVC.get(), &f);
     Coletar(fNFM.get());
     Coletar(fNVC.get());
-    familias.push_back(Montar("_ENTRADAS.fs", "CAB PAR GRP UND NOP PRO", {&nfm, &nvc}));
   }
   if (GerarSaidasNF) {
     PrepararNotas("S");
-    const TLinhas nfm = Executar("Gerando Notas Fiscais de Saída", fNFM.get());
-    const TLinhas nvc = Executar("Gerando Registro de NFVCs de Saída", fNVC.get());
+    TFamilia& f = *familias.emplace_back(Abrir("_SAIDAS_NF.fs", "CAB PAR GRP UND NOP PRO"));
+    Executar("Gerando Notas Fiscais de Saída", fNFM.get(), &f);
+    Executar("Gerando Registro de NFVCs de Saída", fNVC.get(), &f);
     fCPE->EhSimples = DadosEmpresa.CRT != 3;
     fCPE->UFEmpresa = DadosEmpresa.UF;
     fCPE->DtInicio = fIPR->DtInicio = fOCC->DtInicio = DataInicio;
     fCPE->DtFim = fECP->DtFim = fIPR->DtFim = fOCC->DtFim = DataFim;
     fCPE->Estabelecimento = fECP->Estabelecimento = fIPR->Estabelecimento = fOCC->Estabelecimento = Estabelecimento;
     fECP->IDs = fPRO->IDs();
-    const TLinhas cpe = Executar("Gerando registros CF-e", fCPE.get());
-    const TLinhas ecp = Executar("Gerando Estoque escriturado", fECP.get());
-    const TLinhas ipr = GerarProducao ? Executar("Gerando registros de produção", fIPR.get()) : TLinhas{};
-    const TLinhas occ = Executar("Gerando Operações com Cartão de Crédito/Débito", fOCC.get());
+    Executar("Gerando registros CF-e", fCPE.get(), &f);
+    Executar("Gerando Estoque escriturado", fECP.get(), &f);
+    if (GerarProducao) Executar("Gerando registros de produção", fIPR.get(), &f);
+    Executar("Gerando Operações com Cartão de Crédito/Débito", fOCC.get(), &f);
     Coletar(fNFM.get());
     Coletar(fNVC.get());
     Coletar(fCPE.get());
     Coletar(fECP.get());
     if (GerarProducao) Coletar(fIPR.get());
     Coletar(fOCC.get());
-    familias.push_back(Montar("_SAIDAS_NF.fs", "CAB PAR GRP UND NOP PRO", {&nfm, &nvc, &cpe, &ecp, &ipr, &occ}));
   }
   if (GerarLMC) {
     fMDC->DtInicio = DataInicio;
     fMDC->DtFim = DataFim;
     fMDC->Estabelecimento = Estabelecimento;
-    const TLinhas mdc = Executar("Gerando LMCs", fMDC.get());
+    TFamilia& f = *familias.emplace_back(Abrir("_LMC.fs", "CAB GRP UND PRO"));
+    Executar("Gerando LMCs", fMDC.get(), &f);
     Coletar(fMDC.get());
-    familias.push_back(Montar("_LMC.fs", "CAB GRP UND PRO", {&mdc}));
   }
   if (GerarISSEntradas) {
     fESI->DtInicio = DataInicio;
     fESI->DtFim = DataFim;
     fESI->Estabelecimento = Estabelecimento;
-    const TLinhas esi = Executar("Entrada - (Serviços ISS)", fESI.get());
+    TFamilia& f = *familias.emplace_back(Abrir("_ISSENTRADAS.fs", "CAB PAR GRP UND PRO"));
+    Executar("Entrada - (Serviços ISS)", fESI.get(), &f);
     Coletar(fESI.get());
-    familias.push_back(Montar("_ISSENTRADAS.fs", "CAB PAR GRP UND PRO", {&esi}));
   }
   if (GerarISSSaidas) {
     fDSS->DtInicio = DataInicio;
     fDSS->DtFim = DataFim;
     fDSS->Estabelecimento = Estabelecimento;
-    const TLinhas dss = Executar("Saídas - Serviços (ISS)", fDSS.get());
+    TFamilia& f = *familias.emplace_back(Abrir("_ISSSAIDAS.fs", "CAB PAR GRP UND PRO"));
+    Executar("Saídas - Serviços (ISS)", fDSS.get(), &f);
     Coletar(fDSS.get());
-    familias.push_back(Montar("_ISSSAIDAS.fs", "CAB PAR GRP UND PRO", {&dss}));
   }
 
   if (!fErros.empty()) {
@@ -212,9 +233,11 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
     return;
   }
 
-  for (const TFamilia& f : familias) {
-    Gravar(f);
-    ArqGerados.push_back(f.arquivo);
+  // Every file whole before any takes its name: a disk that fills leaves the month's old files together.
+  for (const std::unique_ptr<TFamilia>& f : familias) f->Fechar();
+  for (const std::unique_ptr<TFamilia>& f : familias) {
+    f->Concluir();
+    ArqGerados.push_back(f->Nome());
   }
   Log("Exportação concluída com Sucesso!");
   if (ProgressRegistros) ProgressRegistros->Avancar();
@@ -227,9 +250,7 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
 }
 
 void TFortes::EnvEmail(const std::string& arquivo, const std::string& arquivoXML) {
-  const std::string site = GetConfig("Email", "SiteFornecedor", Variant(std::string()), fConexao).AsString();
-  EnviarEmailContador(fConexao, ComporEmailContador(RazaoSocial, DataInicio, arquivo, arquivoXML, site),
-                      DadosEmpresa.Contador.EMail, ArquivoCAEmail);
+  EnviarEmailContador(fConexao, RazaoSocial, DataInicio, arquivo, arquivoXML, ArquivoCAEmail);
 }
 
 }  // namespace fortes

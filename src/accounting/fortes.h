@@ -74,18 +74,15 @@ class TFortes {
   TPRO& PRO() { return *fPRO; }
 
  private:
-  struct TFamilia {
-    std::string arquivo;
-    TLinhas linhas;
-  };
+  class TFamilia;
   void Log(const std::string& linha);
   void Passo(const std::string& linha);
-  // The step of one writer: its log line, the bar, its run; none yet gives an empty list.
-  const TLinhas& Executar(const std::string& linha, TRegistroFortes* escritor);
+  // The step of one writer: its log line, the bar, its run, its lines kept, or written to `familia` as they are
+  // made.
+  void Executar(const std::string& linha, TRegistroFortes* escritor, TFamilia* familia = nullptr);
   void Coletar(const TRegistroFortes* escritor);
-  // The header lists named by `cabecalho` ("CAB PAR GRP …"), the family's lists and the trailer.
-  TFamilia Montar(const std::string& sufixo, const std::string& cabecalho, const std::vector<const TLinhas*>& listas);
-  static void Gravar(const TFamilia& familia);
+  // A family's file under way, opened with the header lists named by `cabecalho` ("CAB PAR GRP …").
+  std::unique_ptr<TFamilia> Abrir(const std::string& sufixo, const std::string& cabecalho);
   // The goods-note and consumer-note writers' inputs for one direction, "E" or "S".
   void PrepararNotas(const std::string& modo);
 

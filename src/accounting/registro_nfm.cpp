@@ -124,7 +124,7 @@ void TNFM::AbrirConsultas(bool doProduto, bool normal) {
   const TColunasCst cst = TColunasCst::Das(doProduto, ModoMovimentacao == "E");
 
   db::TQuery itens(Conexao(),
-                   "SELECT i.idMovimentacao, m.modoMov, m.uf, m.docProprio, m.tpNota, p.un, p.idNatReceitaPIS,\n"
+                   "SELECT i.idMovimentacao, m.modoMov, m.uf, m.docProprio, m.tpNota, p.un, p.nome, p.idNatReceitaPIS,\n"
                    "  p.idNatReceitaCOFINS, p.natComtribuicaoEstPIS, p.natCreditoEstPIS, p.natComtribuicaoEstCOFINS,\n"
                    "  p.natCreditoEstCOFINS, IF(c.descricao LIKE '%Devolução%', 'S', 'N') AS Devolucao, i.idItem,\n"
                    "  i.idProduto, i.codCfop, i.qtde, i.subTotal, i.bcICMS, i.pICMS, i.bcICMSST, i.vICMSST,\n"
@@ -153,6 +153,7 @@ void TNFM::AbrirConsultas(bool doProduto, bool normal) {
     t.docProprio = c["docProprio"].AsString();
     t.tpNota = c["tpNota"].AsString();
     t.un = c["un"].AsString();
+    t.nome = c["nome"].AsString();
     t.codCfop = c["codCfop"].AsString();
     t.origem = c["origem"].AsString();
     t.cstICMS = c["cstICMS"].AsString();
@@ -236,6 +237,7 @@ void TNFM::AbrirConsultas(bool doProduto, bool normal) {
 void TNFM::Executar() {
   const bool normal = DadosEmpresa.CRT == 3;
   const bool doProduto = CstsDoProduto(Conexao());
+  fVerificacao = std::make_unique<TVerificacaoTributos>(doProduto, ModoMovimentacao == "E");
   db::TQuery q(Conexao(),
                std::string("SELECT m.idMovimentacao, m.tpNota, m.stMov, ") + kModoNFM +
                    " AS modoMov, m.finNFe, m.especie,\n"
@@ -332,11 +334,10 @@ void TNFM::GerarPNM(int64_t idMovimentacao, bool normal) {
   const bool decreto = DadosEmpresa.Decreto29560;
   try {
     for (const TItem& i : achados->second) {
-      const std::string prefixo = "PNM " + i.modoMov + " Id. Mov " + std::to_string(idMovimentacao) + " Item " +
-                                  std::to_string(i.idItem) + " Produto " + std::to_string(i.idProduto);
-      if (i.cstICMS.empty()) Erros.push_back(prefixo + " CST do ICMS em branco");
-      if (i.cstPIS.empty()) Erros.push_back(prefixo + " CST do PIS em branco");
-      if (i.cstCOFINS.empty()) Erros.push_back(prefixo + " CST do COFINS em branco");
+      const size_t avisos = fVerificacao->Avisos().size();
+      fVerificacao->Conferir({idMovimentacao, i.idItem, i.idProduto, i.nome, i.cstICMS, i.cstPIS, i.cstCOFINS});
+      Erros.insert(Erros.end(), fVerificacao->Avisos().begin() + static_cast<std::ptrdiff_t>(avisos),
+                   fVerificacao->Avisos().end());
 
       const bool entrada = i.modoMov == "E";
       const int64_t origem = OrigemInteira(i.origem), codigo = InteiroOuZero(i.cstICMS);

@@ -4,11 +4,13 @@
 // their PNC and IVC lines. The children follow each note in effect. Items and summaries of the whole run are
 // read once, then handed out note by note.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "accounting/base_fortes.h"
+#include "fiscal/files/verificacao_tributos.h"
 
 namespace fortes {
 
@@ -60,7 +62,7 @@ class TNFM : public TRegistroNotas {
  private:
   struct TItem {
     int64_t idItem = 0, idProduto = 0;
-    std::string modoMov, uf, docProprio, tpNota, un, codCfop, origem, cstICMS, cstCOFINS, cstPIS;
+    std::string modoMov, uf, docProprio, tpNota, un, nome, codCfop, origem, cstICMS, cstCOFINS, cstPIS;
     std::string idNatReceitaPIS, idNatReceitaCOFINS, natComtribuicaoEstPIS, natCreditoEstPIS, natComtribuicaoEstCOFINS,
         natCreditoEstCOFINS;
     bool devolucao = false;
@@ -80,6 +82,7 @@ class TNFM : public TRegistroNotas {
 
   std::unordered_map<int64_t, std::vector<TItem>> fItens;
   std::unordered_map<int64_t, std::vector<TGrupo>> fGrupos;
+  std::unique_ptr<TVerificacaoTributos> fVerificacao;
 };
 
 // The notes in their stored direction.

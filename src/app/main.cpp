@@ -1,11 +1,7 @@
 // The main block: the program folder, then the program.
-#include <QApplication>
-
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 
-#include "platform/rtl/app_paths.h"
 #include "program.h"
 #include "velmora_version.h"
 
@@ -17,20 +13,11 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  // Settings, logs, backups and pictures live in the program folder, apart from the build.
-  const std::string pasta = PastaDoPrograma(argc, argv);
-  if (!pasta.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(pasta, ec);
-    if (ec) {
-      std::cerr << "Velmora: não foi possível criar a pasta do programa " << pasta << ": " << ec.message() << "\n";
-      return 1;
-    }
-    SetApplicationFolder(std::filesystem::absolute(pasta).string());
-  }
+  // Settings, logs, backups, pictures and the secrets' key live in the program folder, apart from the build.
+  if (!AdotarPastaDoPrograma(PastaDoPrograma(argc, argv), std::cerr)) return 1;
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--senha-do-dia") == 0) return ImprimirSenhaDoDia(std::cout, std::cerr);
-  QApplication app(argc, argv);
+  TAplicacao app(argc, argv);
   QApplication::setApplicationName("Velmora");
   QApplication::setApplicationVersion(VELMORA_VERSION);
   return ExecutarPrograma();

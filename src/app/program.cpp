@@ -19,9 +19,11 @@
 #include "base/forms/mdi.h"
 #include "base/scrambler.h"
 #include "database/data_module.h"
+#include "database/forms/form_support.h"
 #include "database/forms/frm_selecao_empresa.h"
 #include "database/schema/def_vlmr.h"
 #include "database/schema_environment.h"
+#include "platform/crypto/secret_protection.h"
 #include "platform/rtl/app_paths.h"
 #include "program_wiring.h"
 #include "shell/atualizador.h"
@@ -42,6 +44,12 @@ void InstalarTraducoesQt() {
 
 }  // namespace
 
+bool TAplicacao::notify(QObject* receiver, QEvent* event) {
+  bool entregue = false;
+  form_support::Protegido([&] { entregue = QApplication::notify(receiver, event); });
+  return entregue;
+}
+
 bool DesligarDespejosDeMemoria() { return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0; }
 
 std::string PastaDoPrograma(int argc, char** argv, const std::function<std::string(const char*)>& env) {
@@ -52,6 +60,27 @@ std::string PastaDoPrograma(int argc, char** argv, const std::function<std::stri
   if (env) return env("VELMORA_HOME");
   const char* v = std::getenv("VELMORA_HOME");
   return v ? v : "";
+}
+
+bool AdotarPastaDoPrograma(const std::string& pasta, std::ostream& erros) {
+  if (!pasta.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(pasta, ec);
+    if (ec) {
+      erros << "Velmora: não foi possível criar a pasta do programa " << pasta << ": " << ec.message() << "\n";
+      return false;
+    }
+    SetApplicationFolder(std::filesystem::absolute(pasta).string());
+  }
+  try {
+    if (crypto::TrazerChaveSegredosAntiga())
+      erros << "Velmora: a chave dos segredos passou de " << crypto::ArquivoChaveSegredosAntigo() << " para "
+            << crypto::ArquivoChaveSegredos() << "\n";
+    return true;
+  } catch (const std::exception& e) {
+    erros << "Velmora: " << e.what() << "\n";
+    return false;
+  }
 }
 
 int ImprimirSenhaDoDia(std::ostream& saida, std::ostream& erros) {

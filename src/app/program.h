@@ -1,6 +1,7 @@
 #pragma once
 // The program as the executable runs it, factored so that a test runs the very same sequence in-process:
 // program folder, Qt's own Portuguese texts, the services the program plugs in, splash, start-up check, main window.
+#include <QApplication>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -8,6 +9,15 @@
 #include "program_wiring.h"
 
 class TfrmPrincipal;
+
+// The program's application object: what an event handler lets through (a lost database connection after its
+// box, say) is shown in an error box instead of ending the program.
+class TAplicacao : public QApplication {
+ public:
+  TAplicacao(int& argc, char** argv) : QApplication(argc, argv) {}
+  // QApplication's delivery under the one guard of handlers; false for an event whose handler raised.
+  bool notify(QObject* receiver, QEvent* event) override;
+};
 
 struct TPrograma {
   // The dialogs, the network view and the trusted roots of the update the program's services use.
@@ -19,6 +29,11 @@ struct TPrograma {
 // The program folder named by "--home DIR" (or "--home=DIR") or else by VELMORA_HOME; "" when neither names one
 // (the executable's folder then). `env` reads one variable; by default the process's.
 std::string PastaDoPrograma(int argc, char** argv, const std::function<std::string(const char*)>& env = {});
+
+// Makes the named program folder (none: the executable's) the running program's, creating it when missing, and
+// moves into it the secrets' key file that earlier versions kept per user. False, with the reason written to
+// `erros`, when the folder cannot be made or the old key file is refused.
+bool AdotarPastaDoPrograma(const std::string& pasta, std::ostream& erros);
 
 // Core dumps off for the process: a core would hold the opened certificate's password and other secrets in
 // clear. False when the system refused.

@@ -136,6 +136,9 @@ class TControleAcessoPrograma : public IControleAcesso {
     if (area && area->window()) fUi->SetArvoreMenu(area->window()->findChild<QMenuBar*>("MainMenu"));
     fUi->Logoff();
   }
+  void Encerrar() override {
+    if (fAcesso) fAcesso->Encerrar();
+  }
   bool Logado() const override { return fAcesso && fAcesso->Logado(); }
   int IdUsuario() const override { return fAcesso ? fAcesso->IdUsuario() : 0; }
   std::string NomeUsuario() const override { return fAcesso ? fAcesso->NomeUsuario() : std::string(); }
@@ -167,6 +170,8 @@ class TControleAcessoPrograma : public IControleAcesso {
     fAcesso = std::make_unique<access_control::TAccessControl>(TConnectionFactory::GetInstance(), s);
     fAcesso->SetNoticeSender(std::make_shared<TAvisosPorEmail>());
     fAcesso->CriarOperadorInicial();
+    fAcesso->RemoverLoginsEncerrados();
+    if (DM1) DM1->AoReconectar = [this] { fAcesso->RetomarTrava(); };
     access_control::TAccessUi ui;
     ui.Mensagem = [](const std::string& texto, const std::string& titulo, int flags) {
       return Mensagem(texto, titulo, flags);

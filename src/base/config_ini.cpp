@@ -8,6 +8,7 @@
 #include "base/ini_file.h"
 #include "base/scrambler.h"
 #include "fiscal/toolkit/format_settings.h"
+#include "platform/crypto/secret_protection.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
@@ -102,6 +103,21 @@ TDateTime TBaseConfig::LerData(const std::string& secao, const std::string& chav
   return LerInteiro(secao, chave, 0);
 }
 
+std::string TBaseConfig::LerSegredo(const std::string& secao, const std::string& chave,
+                                    const std::function<std::string(const std::string&)>& formaAntiga) {
+  const std::string gravado = LerValor(secao, chave, "");
+  if (crypto::EhSegredoProtegido(gravado)) return crypto::RevelarSegredo(gravado);
+  std::string valor = formaAntiga(gravado);
+  if (valor.empty()) return valor;
+  // A value an earlier version wrote is stored protected at once; a file or key folder that cannot be written
+  // keeps the old form, which is read again at the next start.
+  try {
+    GravarValor(secao, chave, crypto::ProtegerSegredo(valor));
+  } catch (const std::exception&) {
+  }
+  return valor;
+}
+
 Currency TBaseConfig::LerMoeda(const std::string& secao, const std::string& chave) {
   std::string texto = LerValor(secao, chave, Currency());
   for (char& c : texto)
@@ -125,7 +141,8 @@ void TConectorZeos::GravarCodificado(const std::string& chave, const std::string
 void TConectorZeos::Carregar() {
   fDatabase = LerCodificado("Database", kAlfabetoGeral);
   fHostName = LerCodificado("HostName", kAlfabetoHost);
-  fPassword = LerCodificado("Password", kAlfabetoGeral);
+  fPassword =
+      LerSegredo(Secao(), "Password", [this](const std::string& v) { return Decodificar(v, fKey, kAlfabetoGeral); });
   int port;
   fPortGravado = TryInteger(LerCodificado("Port", kAlfabetoGeral), port);
   fPort = fPortGravado ? port : 3306;
@@ -143,7 +160,7 @@ void TConectorZeos::SetHostName(const std::string& v) {
 }
 
 void TConectorZeos::SetPassword(const std::string& v) {
-  GravarCodificado("Password", v, kAlfabetoGeral);
+  GravarValor(Secao(), "Password", crypto::ProtegerSegredo(v));
   fPassword = v;
 }
 
@@ -188,10 +205,15 @@ void TServOnline::Carregar() {
 void TConcentradorVendas::Carregar() {
   fAmbiente = LerTexto(kSecao, "Ambiente", "");
   fUsuario = LerTexto(kSecao, "Usuario", "");
-  fSenha = LerTexto(kSecao, "Senha", "");
+  fSenha = LerSegredo(kSecao, "Senha", [](const std::string& v) { return v; });
   fIdEmpresa = LerTexto(kSecao, "IdEmpresa", "");
   fIdLocal = LerTexto(kSecao, "IdLocal", "");
   fSincronizacao = LerInteiroEstrito(kSecao, "Sincronizacao", 0);
+}
+
+void TConcentradorVendas::SetSenha(const std::string& v) {
+  GravarValor(kSecao, "Senha", crypto::ProtegerSegredo(v));
+  fSenha = v;
 }
 
 void TECF::Carregar() {

@@ -1,6 +1,7 @@
 #pragma once
 // The machine settings file: one INI file beside the executable (or the company file the start-up check
 // chose), read once into one object per section; every setter writes its key to the file at once.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,10 @@ class TBaseConfig {
   // "0" false, "-1" true, "True"/"False" in any case, or a number (0 false); anything else raises.
   bool LerBooleano(const std::string& secao, const std::string& chave, bool padrao);
   TDateTime LerData(const std::string& secao, const std::string& chave);
+  // A secret stored protected (crypto::ProtegerSegredo). A value in an earlier version's form is read through
+  // formaAntiga and written back protected.
+  std::string LerSegredo(const std::string& secao, const std::string& chave,
+                         const std::function<std::string(const std::string&)>& formaAntiga);
   Currency LerMoeda(const std::string& secao, const std::string& chave);
 
   // Writes first: when the write raises the field keeps its value.
@@ -61,7 +66,8 @@ enum class TSerialParity { pNone, pOdd, pEven, pMark, pSpace };
 enum class TSerialStop { s1, s1eMeio, s2 };
 enum class TSerialHandShake { hsNenhum, hsXON_XOFF, hsRTS_CTS, hsDTR_DSR };
 
-// One database connection; the file holds its values scrambled with Key.
+// One database connection; the file holds its values scrambled with Key, and the password protected
+// (crypto::ProtegerSegredo): an older file's scrambled password is converted when read.
 class TConectorZeos : public TBaseConfig {
  public:
   TConectorZeos(TTipoConector tipo, int32_t key);
@@ -172,7 +178,8 @@ class TConcentradorVendas : public TBaseConfig {
   int Sincronizacao() const { return fSincronizacao; }
   void SetAmbiente(const std::string& v) { Gravar(kSecao, "Ambiente", v, fAmbiente, v); }
   void SetUsuario(const std::string& v) { Gravar(kSecao, "Usuario", v, fUsuario, v); }
-  void SetSenha(const std::string& v) { Gravar(kSecao, "Senha", v, fSenha, v); }
+  // Stored protected; an older file's plain password is converted when read.
+  void SetSenha(const std::string& v);
   void SetIdEmpresa(const std::string& v) { Gravar(kSecao, "IdEmpresa", v, fIdEmpresa, v); }
   void SetIdLocal(const std::string& v) { Gravar(kSecao, "IdLocal", v, fIdLocal, v); }
   void SetSincronizacao(int v) { Gravar(kSecao, "Sincronizacao", v, fSincronizacao, v); }

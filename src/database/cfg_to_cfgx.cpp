@@ -11,6 +11,7 @@
 #include "base/ini_file.h"
 #include "base/scrambler.h"
 #include "persistence/result_failure.h"
+#include "platform/crypto/secret_protection.h"
 
 namespace fs = std::filesystem;
 
@@ -61,7 +62,10 @@ TReturnString TCfgToCfgx::GetCfgx() const {
     fs::copy_file(p, novo, fs::copy_options::overwrite_existing);
     TIniFile ini(novo);
     for (const TValorCodificado& v : kConexao) {
-      std::string texto = Decodificar(ini.ReadString(v.secao, v.chave, ""), OldKey, v.alfabeto);
+      const std::string gravado = ini.ReadString(v.secao, v.chave, "");
+      // A protected password does not depend on the file's key.
+      if (crypto::EhSegredoProtegido(gravado)) continue;
+      std::string texto = Decodificar(gravado, OldKey, v.alfabeto);
       ini.WriteString(v.secao, v.chave, Codificar(texto, NewKey, v.alfabeto));
     }
     // Carried over too, so that a converted file keeps its synchronisation switch; a missing one stays missing.

@@ -305,6 +305,12 @@ void TDM1::FDConnectionLost(db::TConnection& conn) {
   if (resposta == IDRETRY) {
     conn.Close();
     conn.Open();  // a new session with the session settings; the interrupted work still fails
+    if (AoReconectar) {
+      try {
+        AoReconectar();
+      } catch (const std::exception&) {
+      }
+    }
     return;
   }
   Mensagem("Aguarde aplicação ser finalizada", "Finalizando", MB_ICONINFORMATION);

@@ -58,6 +58,9 @@ class TDM1 {
   bool TimerSPEDEnabled = false;
   // Tells the application to end (the program sets it; tests record it).
   std::function<void()> OnTerminate;
+  // Runs on the new session once "Repetir" of the lost-connection box reconnected (the login takes its server
+  // lock again); its errors are ignored.
+  std::function<void()> AoReconectar;
 
   // The connection values a new settings file gets; while the file names no port of its own, this port and
   // socket are used (the file's default, 3306, otherwise).

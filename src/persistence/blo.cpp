@@ -120,17 +120,18 @@ std::string KeyQuery(const std::string& tabela, int bloco) {
 }  // namespace
 
 TKeyDrawer::TKeyDrawer(db::TConnection& conector, const std::string& tabela, int bloco)
-    : query_(conector, KeyQuery(tabela, bloco)), bloco_(bloco) {}
+    : conector_(conector), sql_(KeyQuery(tabela, bloco)), bloco_(bloco) {}
 
 int64_t TKeyDrawer::Next() {
   if (restantes_ == 0) {
-    if (bloco_ > 1) query_.ParamByName("qtde") = Variant(static_cast<int32_t>(bloco_));
-    query_.Open();
-    if (query_.Eof() || query_.FieldByName("id").IsNull())
+    // Prepared once per session: the companion's statement cache hands the statement back.
+    db::TQuery query(conector_.Companion(), sql_);
+    if (bloco_ > 1) query.ParamByName("qtde") = Variant(static_cast<int32_t>(bloco_));
+    query.Open();
+    if (query.Eof() || query.FieldByName("id").IsNull())
       throw Exception("Não foi possível obter a chave do novo registro.");
-    proxima_ = query_.FieldByName("id").AsInt64();
-    passo_ = bloco_ > 1 ? query_.FieldByName("passo").AsInt64() : 1;
-    query_.Close();
+    proxima_ = query.FieldByName("id").AsInt64();
+    passo_ = bloco_ > 1 ? query.FieldByName("passo").AsInt64() : 1;
     restantes_ = bloco_;
   }
   const int64_t id = proxima_;
@@ -166,21 +167,6 @@ std::map<const db::TConnection*, TReservasConexao> gReservas;
 
 bool Vale(const TReservasConexao& r, db::TConnection& conector) { return r.sessao.lock() == conector.Statements(); }
 
-// A block through the schema's reservation procedure (getIdBloco's keys, without holding the counters' table
-// while the settings and the table's counter are read). Raises as TKeyDrawer does when the table has no counter.
-void ReservarBloco(db::TConnection& conector, const std::string& tabela, int bloco, int64_t& primeira,
-                   int64_t& passo) {
-  KeyQuery(tabela, bloco);  // the same checks of the name and the size
-  db::TQuery reservar(conector, "CALL getIdReservar(\"" + tabela + "\", :qtde, @velmora_chave, @velmora_passo)");
-  reservar.ParamByName("qtde") = Variant(static_cast<int32_t>(bloco));
-  reservar.ExecSQL();
-  db::TQuery ler(conector, "SELECT @velmora_chave AS id, @velmora_passo AS passo");
-  ler.Open();
-  if (ler.Eof() || ler.FieldByName("id").IsNull()) throw Exception("Não foi possível obter a chave do novo registro.");
-  primeira = ler.FieldByName("id").AsInt64();
-  passo = ler.FieldByName("passo").AsInt64();
-}
-
 }  // namespace
 
 int64_t ProximaChave(db::TConnection& conector, const std::string& tabela) {
@@ -192,12 +178,9 @@ int64_t ProximaChave(db::TConnection& conector, const std::string& tabela) {
     reserva = r.tabelas[tabela];
   }
   if (reserva.restantes == 0) {
-    if (reserva.proximoBloco == 1) {
-      reserva.proxima = TKeyDrawer(conector, tabela).Next();
-      reserva.passo = 1;
-    } else {
-      ReservarBloco(conector, tabela, reserva.proximoBloco, reserva.proxima, reserva.passo);
-    }
+    TKeyDrawer bloco(conector, tabela, reserva.proximoBloco);
+    reserva.proxima = bloco.Next();
+    reserva.passo = bloco.Passo();
     reserva.restantes = reserva.proximoBloco;
     reserva.proximoBloco = std::min(reserva.proximoBloco * 2, kMaiorReserva);
   }

@@ -40,9 +40,11 @@ namespace blo_sql {
 std::vector<std::string> DefaultSelect(const TDto& prototype);
 // The next key of a table from the database function getId. A null answer (a table without a counter) raises
 // "Não foi possível obter a chave do novo registro." rather than giving key 0, which the server would replace by
-// its own counter behind the caller's back. Within one session of the connection, further keys of the same table
-// come from blocks reserved through getIdBloco (growing to 16 keys), across its transactions, so many stations
-// writing rows do not queue on the key counter; the unused rest of a block is skipped when the session ends or
+// its own counter behind the caller's back. Keys are drawn on the connection's companion session (auto-commit),
+// so the table's counter row is locked only while it moves, never for the caller's open transaction, and a key
+// stays taken from the draw on. Within one session of the connection, further keys of the same table come from
+// blocks reserved through getIdBloco (growing to 16 keys), across its transactions, so many stations writing rows
+// make a round trip per block instead of per row; the unused rest of a block is skipped when the session ends or
 // the database may have changed (ExecDirect, ExecScript, SelectDatabase).
 int64_t ProximaChave(db::TConnection& conector, const std::string& tabela);
 // Gives up the keys the connection holds reserved for the table, so that the next ProximaChave asks getId afresh
@@ -50,9 +52,9 @@ int64_t ProximaChave(db::TConnection& conector, const std::string& tabela);
 void DescartarReservaChaves(db::TConnection& conector, const std::string& tabela);
 // Gives up every key the connection holds reserved (the database was replaced behind it, as by a restore).
 void DescartarReservasChaves(db::TConnection& conector);
-// Keys of one table drawn as ProximaChave does, through one statement prepared once (writers of many rows).
-// With a block above 1 the keys come from getIdBloco, that many per round trip; keys of a block left unused
-// are skipped, as any drawn key.
+// Keys of one table drawn as ProximaChave does, on the companion session (writers of many rows). With a block
+// above 1 the keys come from getIdBloco, that many per round trip; keys of a block left unused are skipped, as
+// any drawn key.
 class TKeyDrawer {
  public:
   // EParamError when the table name is no plain identifier or the block is below 1.
@@ -62,7 +64,8 @@ class TKeyDrawer {
   int64_t Passo() const { return passo_; }
 
  private:
-  db::TQuery query_;
+  db::TConnection& conector_;
+  std::string sql_;
   int bloco_;
   int restantes_ = 0;
   int64_t proxima_ = 0;

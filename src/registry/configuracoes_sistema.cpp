@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,7 +14,9 @@
 #include "base/text_routines.h"
 #include "base/validation.h"
 #include "database/sql_helpers.h"
+#include "fiscal/toolkit/xml_routines.h"
 #include "platform/db/query.h"
+#include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 
@@ -157,6 +160,32 @@ TReturn<TConfigUniNfe> LerConfigUniNfe(const std::string& arquivo, const std::st
   c.Recusadas = valores[3] + "/";
   c.FormatoPasta = FormatoPastaUniNfe(valores[4]);
   r.HasError = false;
+  return r;
+}
+
+std::string PastaProposta(const std::string& coluna) {
+  if (coluna == "enviadas") return ApplicationFolder() + "NFe/Enviadas/";
+  if (coluna == "retorno") return ApplicationFolder() + "NFe/Retorno/";
+  return "";
+}
+
+std::string PastaNoPrograma(const std::string& pasta) {
+  if (pasta.empty()) return pasta;
+  return ComBarraFinal(std::filesystem::path(pasta).is_absolute() ? pasta : ApplicationFolder() + pasta);
+}
+
+TReturnBoolean CriarPasta(const std::string& pasta) {
+  TReturnBoolean r;
+  r.Clear();
+  std::error_code ec;
+  std::filesystem::create_directories(pasta, ec);
+  if (ec || !std::filesystem::is_directory(pasta)) {
+    r.Mensage = "Não foi possível criar a pasta " + pasta + ": " +
+                (ec ? ec.message() : std::generic_category().message(ENOTDIR));
+    return r;
+  }
+  r.HasError = false;
+  r.Value = true;
   return r;
 }
 

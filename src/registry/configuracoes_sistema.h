@@ -1,6 +1,6 @@
 #pragma once
-// What the settings window does that needs no display: the checks before a save, the external emitter's
-// configuration file, the version clean-up and the two stock recalculations.
+// What the settings window does that needs no display: the checks before a save, the exchange folders, the
+// external emitter's configuration file, the version clean-up and the two stock recalculations.
 #include <functional>
 #include <string>
 
@@ -35,6 +35,16 @@ std::string FormatoPastaUniNfe(const std::string& diretorio);
 // The file's folders; Mensage holds the refusal (another company's file, not a configuration file, an element
 // missing) and nothing is to change then. The file is read without DTD, entities or network.
 TReturn<TConfigUniNfe> LerConfigUniNfe(const std::string& arquivo, const std::string& cnpjEmpresa);
+
+// The folder the first settings propose for a company column left empty: "NFe/Enviadas/" and "NFe/Retorno/"
+// under the program folder for "enviadas" and "retorno", "" for any other column.
+std::string PastaProposta(const std::string& coluna);
+// The folder as the company row stores it: a relative one is taken under the program folder, and it ends with
+// "/"; an empty text stays empty.
+std::string PastaNoPrograma(const std::string& pasta);
+// Makes the folder and its parents; Mensage holds the refusal ("Não foi possível criar a pasta " + the folder
+// + ": " + the reason).
+TReturnBoolean CriarPasta(const std::string& pasta);
 
 // Empties every version marker of configuracoes (committed), so that the next start checks the schema anew.
 void LimpezaDeVersao(db::TConnection& conexao);

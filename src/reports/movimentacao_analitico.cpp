@@ -88,6 +88,8 @@ void Condicoes(TComandoRelatorio& c, const TFiltrosMovimentacao& f, bool resumo)
   if (!resumo && GrupoEscolhido(f))
     c.Condicao("p.idGrupoProduto = :idGrupoProduto", "idGrupoProduto", Variant(f.Grupo));
   if (Escolhido(f.Pessoa)) c.Condicao("m.idPessoa = :idPessoa", "idPessoa", Variant(f.Pessoa));
+  // The summary sums what the detail shows: a cancelled item is struck out there and counts for nothing.
+  if (resumo) c.Condicao("IFNULL(i.cancelado, 'N') <> 'S'");
 }
 
 // "<coluna> IN (the listed movements)", with the listing's values.

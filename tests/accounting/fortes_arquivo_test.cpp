@@ -1,6 +1,10 @@
 // The assembly of the export's files: the family files with their header lists and trailers, the encoding and
 // line ends, the step bar, and the error file instead of any data file.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +12,7 @@
 #include "base/file_routines.h"
 #include "accounting_fixture.h"
 #include "platform/rtl/app_paths.h"
+#include "platform/rtl/embedded_text.h"
 #include "registry/correcoes.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -348,6 +353,19 @@ TEST_F(FortesArquivo, EveryFamilyFileHoldsAllItsLists) {
   EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_LMC.fs")), com({"PAR", "NOP"}, {"MDC", "MDT", "VDT"}));
   EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_ISSENTRADAS.fs")), com({"NOP"}, {"ESI", "IES"}));
   EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_ISSSAIDAS.fs")), com({"NOP"}, {"DSS", "ITS"}));
+  // Byte for byte the copies kept from the writers as they were when they held every line in memory.
+  for (const char* familia : {"SAIDAS_NF", "LMC", "ISSENTRADAS", "ISSSAIDAS"}) {
+    SCOPED_TRACE(familia);
+    const std::string bytes =
+        ReadFileBytes(pasta.Path() / "Exp" / ("ABC_01032024_31032024_" + std::string(familia) + ".fs"));
+    std::string esperado;
+    if (!FindEmbeddedText("FortesMes" + std::string(familia), esperado)) {
+      ADD_FAILURE() << "no kept copy";
+      continue;
+    }
+    EXPECT_EQ(testsupport::LinhasCRLF(bytes), testsupport::LinhasCRLF(esperado));
+    EXPECT_TRUE(bytes == esperado);
+  }
 
   EXPECT_EQ(rodar(false), Destino()) << testing::PrintToString(log.linhas);
   EXPECT_EQ(Codigos(Ler("ABC_01032024_31032024_SAIDAS_NF.fs")), com({}, {"NFM", "PNM", "INM", "CPE", "PCE", "CFI", "FPC", "ECP", "OCC"}))
@@ -398,6 +416,40 @@ TEST_F(FortesArquivo, AFailingQueryIsOneLineAndTheOtherWritersStillRun) {
   EXPECT_EQ(log.linhas[0].rfind("NOP: ", 0), 0u) << log.linhas[0];
   EXPECT_FALSE(f->CAB().Linhas().empty()) << "the other writers still ran";
   EXPECT_FALSE(f->PRO().Linhas().empty());
+}
+
+TEST_F(FortesArquivo, ADiskThatFillsKeepsTheMonthsOldFilesTogetherAndSaysSo) {
+  const std::string entradas = "ABC_01032024_31032024_ENTRADAS.fs", saidas = "ABC_01032024_31032024_SAIDAS_NF.fs";
+  std::string saida;
+  dialogos.QueueMensagem(7);
+  Novo()->Salvar(Destino(), saida);
+  const auto tamanhoEntradas = fs::file_size(pasta.Path() / "Exp" / entradas);
+  const auto tamanhoSaidas = fs::file_size(pasta.Path() / "Exp" / saidas);
+  ASSERT_LT(tamanhoEntradas + 10, tamanhoSaidas);
+  for (const std::string& n : {entradas, saidas}) WriteFileBytes(pasta.Path() / "Exp" / n, "old");
+
+  // A limit on the size of the files this process writes stands for a full disk: the entries fit, the exits do
+  // not.
+  std::string erro;
+  {
+    rlimit antes{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+    const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cheio = antes;
+    cheio.rlim_cur = (tamanhoEntradas + tamanhoSaidas) / 2;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cheio), 0);
+    try {
+      Novo()->Salvar(Destino(), saida);
+    } catch (const Exception& e) {
+      erro = e.Message();
+    }
+    setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+  }
+  EXPECT_EQ(erro, "Não foi possível gravar o arquivo " + Destino() + saidas + ": " + std::strerror(EFBIG) +
+                      ".\rO arquivo que já existia não foi alterado.");
+  EXPECT_EQ(Arquivos(), (std::vector<std::string>{entradas, saidas})) << "no temporary file left";
+  for (const std::string& n : {entradas, saidas}) EXPECT_EQ(ReadFileBytes(pasta.Path() / "Exp" / n), "old") << n;
 }
 
 TEST_F(FortesArquivo, AMissingFolderAbortsTheRun) {

@@ -4,8 +4,9 @@
 
 #include "accounting/fortes.h"
 #include "base/file_routines.h"
-#include "database/email_contador.h"
+#include "fiscal/files/entrega_arquivos.h"
 #include "database/sql_helpers.h"
+#include "fakes/mime_outline.h"
 #include "fakes/smtp_stub.h"
 #include "accounting_fixture.h"
 #include "support/temp_dir.h"
@@ -15,9 +16,9 @@ namespace {
 
 TEST(EmailContador, SubjectBodyAndTheArchivesThatExist) {
   testsupport::TempDir pasta;
-  const std::string arquivo = (pasta / "FORTES_03_2024.rar").string();
+  const std::string arquivo = (pasta / "FORTES_03_2024.zip").string();
   std::ofstream(arquivo) << "zip";
-  const std::string faltando = (pasta / "XML_03_2024.rar").string();
+  const std::string faltando = (pasta / "XML_03_2024.zip").string();
   const TEmailContador com = ComporEmailContador("Loja", EncodeDate(2024, 3, 1), arquivo, faltando, "site.example");
   EXPECT_EQ(com.Titulo, "Arquivo de Movimentação SPED/Fortes: Loja Competência: 2024_03");
   EXPECT_EQ(com.Corpo, "Arquivo de Movimentação SPED/Fortes da Empresa Loja da Competência 2024_03.");
@@ -36,6 +37,7 @@ class FortesEmail : public FortesTest {
     if (HasFatalFailure()) return;
     SetConfig("Email", "ServidorSMTP", Variant(std::string("127.0.0.1")), Conn(), false);
     SetConfig("Email", "PortaEmail", Variant(std::to_string(smtp.Port())), Conn(), false);
+    // The delivery account logs in with its sender address, whatever the notices' user setting holds.
     SetConfig("Email", "UsuarioEmail", Variant(std::string("envio")), Conn(), false);
     SetConfig("Email", "SenhaEmail", Variant(std::string("senha-smtp")), Conn(), false);
     SetConfig("Email", "EmailRemetente", Variant(std::string("envio@fornecedor.example")), Conn(), false);
@@ -53,7 +55,7 @@ class FortesEmail : public FortesTest {
   static fakes::TSmtpStubOptions Opcoes() {
     fakes::TSmtpStubOptions o;
     o.security = fakes::TSmtpSecurity::StartTls;
-    o.user = "envio";
+    o.user = "envio@fornecedor.example";
     o.password = "senha-smtp";
     return o;
   }
@@ -62,26 +64,27 @@ class FortesEmail : public FortesTest {
 };
 
 TEST_F(FortesEmail, TheMailGoesOverTlsToTheAccountantWithTheArchives) {
-  const std::string arquivo = (pasta / "FORTES_03_2024.rar").string();
+  const std::string arquivo = (pasta / "FORTES_03_2024.zip").string();
   std::ofstream(arquivo) << "conteudo do arquivo";
   Novo()->EnvEmail(arquivo, "");
   const auto mensagens = smtp.Messages();
   ASSERT_EQ(mensagens.size(), 1u);
   EXPECT_EQ(mensagens[0].rcptTo, std::vector<std::string>{"<contador@escritorio.example>"});
-  EXPECT_NE(mensagens[0].data.find("FORTES_03_2024.rar"), std::string::npos);
-  const std::string& dados = mensagens[0].data;
-  std::string assunto;
-  for (size_t i = dados.find("=?UTF-8?B?"); i != std::string::npos; i = dados.find("=?UTF-8?B?", i)) {
-    i += 10;
-    assunto += Base64ParaStream(dados.substr(i, dados.find("?=", i) - i)).value_or("?");
+  const fakes::TMimeNode m = fakes::ParseMime(mensagens[0].data);
+  EXPECT_EQ(m.Header("From"), "Fornecedor <envio@fornecedor.example>");
+  EXPECT_EQ(m.Header("Subject"), "Arquivo de Movimentação SPED/Fortes: Mercearia Competência: 2024_03");
+  std::vector<std::string> anexos;
+  std::string corpo;
+  for (const fakes::TMimeNode& p : m.parts) {
+    if (!p.filename.empty())
+      anexos.push_back(p.filename);
+    else if (p.type == "text/plain")
+      corpo = p.content;
   }
-  EXPECT_EQ(assunto, "Arquivo de Movimentação SPED/Fortes: Mercearia Competência: 2024_03");
-  const size_t corpo = dados.find("Message text\r\n\r\n") + 16;
-  std::string base64 = dados.substr(corpo, dados.find("\r\n\r\n", corpo) - corpo);
-  std::erase(base64, '\r');
-  std::erase(base64, '\n');
-  EXPECT_EQ(Base64ParaStream(base64).value_or("?"),
-            "Arquivo de Movimentação SPED/Fortes da Empresa Mercearia da Competência 2024_03.\r\n");
+  // The archive goes as it is, not packed again.
+  EXPECT_EQ(anexos, std::vector<std::string>{"FORTES_03_2024.zip"}) << m.Shape();
+  EXPECT_EQ(corpo.substr(0, corpo.find_last_not_of("\r\n") + 1),
+            "Arquivo de Movimenta\xE7\xE3o SPED/Fortes da Empresa Mercearia da Compet\xEAncia 2024_03.");
   const auto sessoes = smtp.Sessions();
   ASSERT_FALSE(sessoes.empty());
   ASSERT_FALSE(sessoes[0].credentials.empty());

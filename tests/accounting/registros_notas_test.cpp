@@ -305,9 +305,14 @@ TEST_F(FortesNotas, RegistryCodesItemChecksAndAFailureInsideOneNote) {
   EXPECT_EQ(erros[0].rfind("PNM: ", 0), 0u) << erros[0];
   EXPECT_EQ(erros[1].rfind("INM: ", 0), 0u) << erros[1];
   EXPECT_EQ(std::vector<std::string>(erros.begin() + 2, erros.end()),
-            (std::vector<std::string>{"PNM S Id. Mov 602 Item 1 Produto 22 CST do ICMS em branco",
-                                      "PNM S Id. Mov 602 Item 1 Produto 22 CST do PIS em branco",
-                                      "PNM S Id. Mov 602 Item 1 Produto 22 CST do COFINS em branco"}));
+            (std::vector<std::string>{
+                TCorrecao::GetMsg("PRODUTO", "Produto 22 SAL: CST do ICMS em branco", TTelas::produtos,
+                                  TCampos::cstICMS, "22", ""),
+                TCorrecao::GetMsg("PRODUTO", "Produto 22 SAL: CST do PIS em branco", TTelas::produtos,
+                                  TCampos::cstPIS, "22", ""),
+                TCorrecao::GetMsg("PRODUTO", "Produto 22 SAL: CST do COFINS em branco", TTelas::produtos,
+                                  TCampos::cstCOFINS, "22", "")}))
+      << "the notices open the product at the field to fix";
 
   const auto entradas = Rodar(nfm, "E");
   ASSERT_EQ(Codigos(entradas), (std::vector<std::string>{"NFM", "PNM", "INM"}));

@@ -112,6 +112,7 @@
 #include "support/modal.h"
 #include "support/schema_validation.h"
 #include "notas_fornecedor.h"
+#include "programa_janelas.h"
 #include "support/db_test.h"
 #include "support/file_bytes.h"
 #include "support/recording_report_seams.h"
@@ -121,11 +122,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Online : public net::IConnectivity {
- public:
-  bool Connected() const override { return true; }
-};
-
 fakes::TStubOptions Tls() {
   fakes::TStubOptions o;
   o.tls = true;
@@ -134,7 +130,9 @@ fakes::TStubOptions Tls() {
 
 enum class TEndereco { Nenhum, Http, Inalcancavel };
 
-class Programa : public testsupport::DbTest, public ::testing::WithParamInterface<TEndereco> {
+class Programa : public testsupport::DbTest,
+                 public ::testing::WithParamInterface<TEndereco>,
+                 protected TJanelasDoPrograma {
  protected:
   void SetUp() override {
     DbTest::SetUp();
@@ -177,60 +175,8 @@ class Programa : public testsupport::DbTest, public ::testing::WithParamInterfac
     else setenv(nome, valor.c_str(), 1);
   }
 
-  // Runs the events until the condition holds; false when it never does within a generous bound.
-  static bool Esperar(const std::function<bool()>& condicao) {
-    for (int i = 0; i < 12000 && !condicao(); ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      QThread::msleep(5);
-    }
-    return condicao();
-  }
-  static TfrmLoginWindow* JanelaDeLogin(TfrmPrincipal& w) {
-    for (QMdiSubWindow* sub : w.MdiArea()->subWindowList())
-      if (auto* login = qobject_cast<TfrmLoginWindow*>(sub->widget())) return login;
-    return nullptr;
-  }
-  // Types into the real login window and waits until the main window has taken the operator in.
-  static bool Logar(TfrmPrincipal& w, const std::string& login, const std::string& senha) {
-    if (!Esperar([&] { return JanelaDeLogin(w) != nullptr; })) return false;
-    TfrmLoginWindow* janela = JanelaDeLogin(w);
-    janela->EditLogin()->setText(QString::fromStdString(login));
-    janela->EditSenha()->setText(QString::fromStdString(senha));
-    janela->BtnOK()->click();
-    return Esperar([&] {
-      return JanelaDeLogin(w) == nullptr && !w.Timer1()->isActive() &&
-             w.StatusPanel()->text().contains(" Operador: ");
-    });
-  }
-  // A window that opens modally: opened from the event loop, closed once it shows; its object name.
-  static std::string Modal(QAction* acao) {
-    std::string vista;
-    if (acao) QTimer::singleShot(0, acao, &QAction::trigger);
-    QTimer fechador;
-    QObject::connect(&fechador, &QTimer::timeout, [&] {
-      if (QWidget* m = QApplication::activeModalWidget()) {
-        vista = m->objectName().toStdString();
-        m->close();
-      }
-    });
-    fechador.start(20);
-    Esperar([&] { return !vista.empty(); });
-    return vista;
-  }
-  template <class T>
-  static T* Filho(TfrmPrincipal& w) {
-    for (QMdiSubWindow* sub : w.MdiArea()->subWindowList())
-      if (auto* f = qobject_cast<T*>(sub->widget())) return f;
-    return nullptr;
-  }
   // Closes the child windows, then leaves through "Sair" with its question answered yes.
-  void FecharTudoESair(TfrmPrincipal& w) {
-    w.MdiArea()->closeAllSubWindows();
-    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
-    dialogs.QueueMensagem(6);
-    QTimer::singleShot(0, w.Acao("Sair"), &QAction::trigger);
-    Modal(nullptr);
-  }
+  void FecharTudoESair(TfrmPrincipal& w) { TJanelasDoPrograma::FecharTudoESair(w, dialogs); }
   int64_t Valor(const std::string& sql) {
     db::TQuery q(Conn(), sql);
     q.Open();

@@ -10,6 +10,7 @@
 #include "base/scrambler.h"
 #include "base_fixture.h"
 #include "fiscal/toolkit/format_settings.h"
+#include "platform/crypto/secret_protection.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
 
@@ -94,7 +95,7 @@ TEST_F(ConfigIni, SettersWriteAtOnceAndANewInstanceReadsThem) {
   EXPECT_EQ(d.Balanca().Parity(), TSerialParity::pEven);
 }
 
-TEST_F(ConfigIni, ConnectionValuesAreStoredScrambled) {
+TEST_F(ConfigIni, ConnectionValuesAreStoredScrambledAndThePasswordProtected) {
   ChaveConfig = CalcularChave("VLMR");
   TConfigIni& c = TConfigIni::GetInstance();
   c.ConectorServidor().SetHostName("db-01.loja");
@@ -103,7 +104,8 @@ TEST_F(ConfigIni, ConnectionValuesAreStoredScrambled) {
   c.SetSincronizar(true);
   TIniFile ini(Cfg());
   EXPECT_EQ(*ini.Read("Servidor", "HostName"), Codificar("db-01.loja", ChaveConfig, kAlfabetoHost));
-  EXPECT_EQ(*ini.Read("Servidor", "Password"), Codificar("s3gr3d0!", ChaveConfig, kAlfabetoGeral));
+  EXPECT_TRUE(crypto::EhSegredoProtegido(*ini.Read("Servidor", "Password")));
+  EXPECT_EQ(crypto::RevelarSegredo(*ini.Read("Servidor", "Password")), "s3gr3d0!");
   EXPECT_EQ(*ini.Read("Servidor", "Port"), Codificar("3307", ChaveConfig, kAlfabetoGeral));
   EXPECT_EQ(*ini.Read("Connection", "sincronizar"), Codificar("S", ChaveConfig, kAlfabetoGeral));
   EXPECT_EQ(Text().find("s3gr3d0!"), std::string::npos);
@@ -121,6 +123,51 @@ TEST_F(ConfigIni, ConnectionValuesAreStoredScrambled) {
   EXPECT_THROW(d.ConectorServidor().SetHostName("db 01"), Exception);
   EXPECT_EQ(d.ConectorServidor().HostName(), "db-01.loja");
   EXPECT_EQ(ReadFile(Cfg()), before);
+}
+
+TEST_F(ConfigIni, AnOlderFilesPasswordsAreReadAndStoredProtectedAtTheNextStart) {
+  ChaveConfig = CalcularChave("4VLMR");
+  // As an earlier version wrote it: the connections' passwords scrambled with the file's key, the sales
+  // concentrator's in plain text.
+  Write("[Connection]\r\nPassword=" + Codificar("local#1", ChaveConfig, kAlfabetoGeral) +
+        "\r\n[Servidor]\r\nUser=" + Codificar("loja", ChaveConfig, kAlfabetoGeral) +
+        "\r\nPassword=" + Codificar("s3gr3d0!", ChaveConfig, kAlfabetoGeral) +
+        "\r\n[ConcentradorVendas]\r\nUsuario=caixa\r\nSenha=conc entrador\r\n");
+  const std::string scrambled = *TIniFile(Cfg()).Read("Servidor", "Password");
+  struct TCaso {
+    const char* secao;
+    const char* chave;
+    std::string claro;
+  };
+  const TCaso casos[] = {{"Connection", "Password", "local#1"},
+                         {"Servidor", "Password", "s3gr3d0!"},
+                         {"ConcentradorVendas", "Senha", "conc entrador"}};
+  for (int inicio = 0; inicio < 2; ++inicio) {
+    SCOPED_TRACE(inicio);
+    TConfigIni::DeleteInstance();
+    TConfigIni& c = TConfigIni::GetInstance();
+    EXPECT_EQ(c.ConectorLocal().Password(), "local#1");
+    EXPECT_EQ(c.ConectorServidor().Password(), "s3gr3d0!");
+    EXPECT_EQ(c.ConectorServidor().User(), "loja");
+    EXPECT_EQ(c.ConcentradorVendas().Senha(), "conc entrador");
+    EXPECT_EQ(c.ConcentradorVendas().Usuario(), "caixa");
+    TIniFile ini(Cfg());
+    for (const TCaso& k : casos) {
+      const std::string gravado = *ini.Read(k.secao, k.chave);
+      EXPECT_TRUE(crypto::EhSegredoProtegido(gravado)) << k.secao << " " << gravado;
+      EXPECT_EQ(crypto::RevelarSegredo(gravado), k.claro);
+    }
+    EXPECT_EQ(Text().find(scrambled), std::string::npos);
+    EXPECT_EQ(Text().find("conc entrador"), std::string::npos);
+    EXPECT_EQ(*ini.Read("Servidor", "User"), Codificar("loja", ChaveConfig, kAlfabetoGeral));
+  }
+  // The key is the program folder's.
+  EXPECT_TRUE(std::filesystem::exists(PathOf("segredos.chave")));
+  TConfigIni& c = TConfigIni::GetInstance();
+  c.ConcentradorVendas().SetSenha("nova");
+  EXPECT_TRUE(crypto::EhSegredoProtegido(*TIniFile(Cfg()).Read("ConcentradorVendas", "Senha")));
+  TConfigIni::DeleteInstance();
+  EXPECT_EQ(TConfigIni::GetInstance().ConcentradorVendas().Senha(), "nova");
 }
 
 TEST_F(ConfigIni, AFailedWriteKeepsTheOldValueAndRaises) {

@@ -7,6 +7,7 @@
 #include "base/base_fixture.h"
 #include "base/ini_file.h"
 #include "base/scrambler.h"
+#include "platform/crypto/secret_protection.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/text.h"
 
@@ -94,6 +95,18 @@ TEST_F(CfgToCfgx, AMissingSynchronisationSwitchStaysMissingAndAnOldCopyIsReplace
   TIniFile novo(p + "x");
   EXPECT_FALSE(novo.Read("Connection", "sincronizar").has_value());
   EXPECT_EQ(Decodificar(novo.ReadString("Connection", "Database", ""), kNew, kAlfabetoGeral), "loja_centro");
+}
+
+TEST_F(CfgToCfgx, AProtectedPasswordIsCarriedAsItIs) {
+  const std::string p = PathOf("VLMR.cfg");
+  const std::string protegida = crypto::ProtegerSegredo("senha-Forte!");
+  WriteFile(p, "[Servidor]\r\nUser=" + Codificar("sinc", kOld, kAlfabetoGeral) + "\r\nPassword=" + protegida + "\r\n");
+
+  TReturnString r = Convert(p);
+  ASSERT_FALSE(r.HasError) << r.Mensage;
+  TIniFile novo(p + "x");
+  EXPECT_EQ(novo.ReadString("Servidor", "Password", ""), protegida);
+  EXPECT_EQ(Decodificar(novo.ReadString("Servidor", "User", ""), kNew, kAlfabetoGeral), "sinc");
 }
 
 TEST_F(CfgToCfgx, MissingPathsFailWithTheirMessages) {

@@ -167,6 +167,8 @@ TEST_F(DataModule, LostConnectionAsksAndReconnectsOrEnds) {
   id.Open();
   int64_t first = id.Field(0).AsInt64();
   dm->FDConnection.ExecDirect("SET @exec_trigger = 0");
+  int reconexoes = 0;
+  dm->AoReconectar = [&reconexoes] { ++reconexoes; };
   dialogs.QueueMensagem(4);  // Repetir
   {
     db::TQuery kill(Conn(), "KILL :id");
@@ -182,6 +184,7 @@ TEST_F(DataModule, LostConnectionAsksAndReconnectsOrEnds) {
   EXPECT_NE(again.Field(0).AsInt64(), first);
   EXPECT_EQ(again.Field(1).AsInteger(), 1);
   EXPECT_NE(again.Field(2).AsString().find("STRICT_TRANS_TABLES"), std::string::npos);
+  EXPECT_EQ(reconexoes, 1) << "the new session's hook ran";
   int64_t second = again.Field(0).AsInt64();
   dialogs.QueueMensagem(2);  // Cancelar
   {
@@ -193,6 +196,7 @@ TEST_F(DataModule, LostConnectionAsksAndReconnectsOrEnds) {
   EXPECT_EQ(dialogs.Last().Texto, "Aguarde aplicação ser finalizada");
   EXPECT_EQ(dialogs.Last().Titulo, "Finalizando");
   EXPECT_EQ(terminated, 1);
+  EXPECT_EQ(reconexoes, 1);
 }
 
 TEST_F(DataModule, CalculatedFieldsAndTheReminder) {

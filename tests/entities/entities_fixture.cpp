@@ -2,16 +2,13 @@
 
 #include "base/empresa.h"
 #include "platform/db/query.h"
+#include "support/sp_company.h"
 
 void MovimentacaoDbTest::SetUp() {
   SchemaDbTest::SetUp();
   if (HasFatalFailure()) return;
   Exec("DELETE FROM aidfs");
-  DadosEmpresa = TEmpresa();
-  DadosEmpresa.CodCidade = "2304400";
-  DadosEmpresa.CNPJ = "12.345.678/0001-95";
-  DadosEmpresa.CRT = 3;
-  DadosEmpresa.Ambiente = 2;
+  DadosEmpresa = testsupport::EmpresaSP();
   Agora(14, 10);
   SetCancelarContasOrigem([this](TTipoOrigem origem, bool somenteAvisar, int64_t id) {
     contas.push_back({origem, somenteAvisar, id});

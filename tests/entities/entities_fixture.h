@@ -1,6 +1,7 @@
 #pragma once
-// The database fixture of the movement business object's tests: the whole schema, a fixed clock, the company,
-// a recording stand-in for the payments layer's account cancellation, and helpers to seed and read rows.
+// The database fixture of the movement business object's tests: the whole schema, a fixed clock, the test company
+// of São Paulo (EmpresaSP), a recording stand-in for the payments layer's account cancellation, and helpers to
+// seed and read rows.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -77,9 +77,9 @@ TEST_F(TMovimentacaoBloTest, AnNFeWithoutNumberTakesTheNextOfItsAidfAndAKey) {
   const std::string& chave = r.ChaveNfe;
   ASSERT_EQ(chave.size(), 44u);
   EXPECT_TRUE(ChaveAcessoValida(chave)) << chave;
-  EXPECT_EQ(chave.substr(0, 2), "23");
+  EXPECT_EQ(chave.substr(0, 2), "35");
   EXPECT_EQ(chave.substr(2, 4), "2403");
-  EXPECT_EQ(chave.substr(6, 14), "12345678000195");
+  EXPECT_EQ(chave.substr(6, 14), "11444777000161");
   EXPECT_EQ(chave.substr(20, 2), "55");
   EXPECT_EQ(chave.substr(22, 3), "001");
   EXPECT_EQ(chave.substr(25, 9), "000000042");
@@ -228,7 +228,7 @@ TEST_F(TMovimentacaoBloTest, AKeyThatMatchesTheRecordIsKeptAndAnyOtherIsComposed
     } else {
       EXPECT_NE(r.ChaveNfe, c.chave) << c.nome;
       EXPECT_TRUE(ChaveAcessoValida(r.ChaveNfe)) << c.nome;
-      EXPECT_EQ(r.ChaveNfe.substr(6, 14), "12345678000195") << c.nome;
+      EXPECT_EQ(r.ChaveNfe.substr(6, 14), "11444777000161") << c.nome;
       EXPECT_EQ(r.ChaveNfe.substr(25, 9), "000000042") << c.nome;
     }
     // The AIDF number goes back, so the case drawing a number draws 42 again.

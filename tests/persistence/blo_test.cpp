@@ -117,8 +117,10 @@ class BloTest : public testsupport::DbTest {
 };
 
 TEST_F(BloTest, InsertDrawsTheKeyAndWritesOnlyTheFieldsSet) {
-  // A key drawn is used up, never handed out twice: the insert takes the next one.
+  // A key drawn is used up, never handed out twice: the insert takes the next one. An SQL draw holds the table's
+  // counter until its transaction ends; the program's draws wait for it, so it is committed first.
   const int64_t expected = std::stoll(Valor("SELECT getId(\"pessoas\") AS id")) + 1;
+  Conn().Commit();
   TPessoasDto dto;
   dto.RazaoSocial->SetValue("Mercado Central");
   dto.Tipo->SetValue("J");
@@ -168,6 +170,7 @@ TEST_F(BloTest, ANullKeyFromGetIdFailsTheInsert) {
 // them, and single draws in between never meet them.
 TEST_F(BloTest, ABlockDrawerHandsOutItsBlockAndThenDrawsTheNext) {
   Conn().ExecDirect("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '3')");
+  Conn().Commit();  // keys are drawn on a session of their own, which reads committed settings
   blo_sql::TKeyDrawer bloco(Conn(), "pessoas", 3);
   std::vector<int64_t> chaves;
   chaves.push_back(bloco.Next());

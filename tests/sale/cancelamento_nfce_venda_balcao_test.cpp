@@ -141,6 +141,37 @@ TEST_F(CancelamentoNFCeBalcao, ALostAnswerIsSettledByTheConsultationAndAFailedOn
   EXPECT_FALSE(ReadFileBytes(bobina).empty());
 }
 
+// Each fault of SEFAZ's answer after it registered the cancellation: after the operator's retry the movement
+// and its accounts follow what SEFAZ holds, and SEFAZ holds one cancellation event.
+TEST_F(CancelamentoNFCeBalcao, AfterEachFaultOfTheAnswerAndTheRetryTheMovementFollowsWhatSefazHolds) {
+  Set("NFe", "TimeOut", "1500");
+  const fakes::TSefazFault falhas[] = {fakes::TSefazFault::Hold, fakes::TSefazFault::Cut,
+                                       fakes::TSefazFault::EmptyBody, fakes::TSefazFault::MalformedXml,
+                                       fakes::TSefazFault::SoapFault500};
+  int64_t id = 100;
+  for (const fakes::TSefazFault falha : falhas) {
+    SCOPED_TRACE(static_cast<int>(falha));
+    ++id;
+    const std::string nota = NotaAutorizada(65, static_cast<int>(200 + id));
+    MovimentoComChave(nota, id);
+    janela->escolhido = TCupomEscolhido{nota, "202603"};
+    contas_.clear();
+    sim_.Fault(falha);
+    const std::string movimento = "idMovimentacao = " + std::to_string(id);
+    for (int tentativa = 0; tentativa < 3 && Coluna("stMov", "movimentacao", movimento) == "E"; ++tentativa) {
+      dialogos_.Clear();
+      dialogos_.QueueTexto(std::string("Cliente desistiu"));
+      cancelamento->CancelarVendaAnterior();
+      for (const std::string& m : Mensagens()) EXPECT_NE(m.find_first_not_of(" \r\n"), std::string::npos);
+    }
+    EXPECT_EQ(sim_.Note(nota).cStat, 101);
+    EXPECT_EQ(sim_.Note(nota).events.size(), 1u) << "cancelled once";
+    EXPECT_EQ(Coluna("stMov", "movimentacao", movimento), "C");
+    ASSERT_EQ(contas_.size(), 1u);
+    EXPECT_EQ(std::get<2>(contas_[0]), id);
+  }
+}
+
 TEST_F(CancelamentoNFCeBalcao, AReprintLoadsTheNoteByItsKeyAndPrintsIt) {
   cancelamento->ReimprimirVenda();
   EXPECT_TRUE(Mensagens().empty()) << Mensagens()[0];

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "platform/db/query.h"
+#include "support/sp_company.h"
 
 namespace testsupport {
 
@@ -16,6 +17,7 @@ void MdiFormsTest::SetUp() {
   dm->FDConnection.SetParams(Params());
   dm->FDConnection.Open();
   IdOperador = std::to_string(7);  // not a literal: GCC 12 warns falsely on that assignment
+  DadosEmpresa = EmpresaSP();
   principal = std::make_unique<QMainWindow>();
   principal->setCentralWidget(new QMdiArea());
   principal->resize(900, 600);

@@ -1,6 +1,7 @@
 #pragma once
-// Windows on a database with the whole schema: the data module on the test's database (operator 7), an MDI main
-// window with the program's registry, and the scripted message boxes.
+// Windows on a database with the whole schema: the data module on the test's database (operator 7), the test
+// company of São Paulo (EmpresaSP) as the program's company, an MDI main window with the program's registry, and
+// the scripted message boxes. A test sets only what its case needs differently.
 #include <QMainWindow>
 #include <memory>
 #include <string>

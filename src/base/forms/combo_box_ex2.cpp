@@ -1,6 +1,10 @@
 #include "base/forms/combo_box_ex2.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QFocusEvent>
+#include <QMouseEvent>
+#include <QWindow>
 
 #include "base/text_routines.h"
 #include "base/value_helpers.h"
@@ -64,6 +68,10 @@ void TComboBoxEx2::showPopup() {
     fPopupOpen = true;
     SelectQuietly(-1);
   }
+  if (QWidget* lista = view()->window(); lista != fLista && lista != window()) {
+    lista->installEventFilter(this);
+    fLista = lista;
+  }
   QComboBox::showPopup();
 }
 
@@ -96,6 +104,31 @@ void TComboBoxEx2::enterEvent(QEnterEvent* e) {
 void TComboBoxEx2::leaveEvent(QEvent* e) {
   fAutoDrop = fAutoDropMouse;
   QComboBox::leaveEvent(e);
+}
+
+bool TComboBoxEx2::eventFilter(QObject* objeto, QEvent* e) {
+  if (objeto != fLista || e->type() != QEvent::MouseButtonPress) return QComboBox::eventFilter(objeto, e);
+  auto* clique = static_cast<QMouseEvent*>(e);
+  const QPointF global = clique->globalPosition();
+  // Inside the list it is a choice; on the combo itself the list's own handling stands (the click shuts it).
+  if (fLista->rect().contains(clique->position().toPoint()) || rect().contains(mapFromGlobal(global.toPoint())))
+    return false;
+  // The press is given once, here: the toolkit's own replay, where a platform has one, stays off.
+  fLista->setAttribute(Qt::WA_NoMouseReplay);
+  hidePopup();
+  QWidget* janela = window();
+  QWindow* destino = janela->windowHandle();
+  QWidget* modal = QApplication::activeModalWidget();
+  if (destino == nullptr || (modal != nullptr && modal != janela) || QApplication::activePopupWidget() != nullptr ||
+      !janela->rect().contains(janela->mapFromGlobal(global.toPoint())))
+    return true;
+  // Through the window, as the window system gives a press, so that the release that follows reaches the same
+  // widget.
+  const QPointF local = janela->mapFromGlobal(global);
+  QMouseEvent repetido(QEvent::MouseButtonPress, local, local, global, clique->button(), clique->buttons(),
+                       clique->modifiers(), clique->pointingDevice());
+  QApplication::sendEvent(destino, &repetido);
+  return true;
 }
 
 namespace combo_ex2 {

@@ -1,6 +1,7 @@
 #pragma once
 // A fixed-list combo box whose items carry a code in brackets ("[12]  Dinheiro"); it drops down on focus and
-// raises its change event for code selections only on request.
+// raises its change event for code selections only on request. A click beside its open list closes the list and
+// still reaches what it was aimed at in the same window (a list opened by the focus would otherwise swallow it).
 #include <QComboBox>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ class TComboBoxEx2 : public QComboBox {
   void focusOutEvent(QFocusEvent* e) override;
   void enterEvent(QEnterEvent* e) override;
   void leaveEvent(QEvent* e) override;
+  // The open list's presses outside it: the list closed, the press passed to the widget under it.
+  bool eventFilter(QObject* objeto, QEvent* e) override;
 
  private:
   void SelectQuietly(int index);
@@ -52,6 +55,7 @@ class TComboBoxEx2 : public QComboBox {
   int fIndex = -1;
   bool fActiveIndexOld = false;
   bool fPopupOpen = false;
+  QWidget* fLista = nullptr;  // the list's popup window, once watched
 };
 
 // What the forms read of any combo whose items carry bracketed codes.

@@ -8,10 +8,8 @@
 namespace {
 
 // Bumping the body of getId means raising this marker.
-const char* const kVersaoGetId = "6";
-// The block reservation of the program's key path, as a procedure: a procedure's statements lock their tables
-// one by one, so the counters' table is held only while its row moves, not while the settings and the table's
-// counter are read, and stations drawing at once do not queue behind each other's reads.
+const char* const kVersaoGetId = "7";
+// getIdBloco as a procedure, for SQL callers that want the first key and the step in variables.
 const char* const kProcedimentoReserva = "getIdReservar";
 
 std::string DobrarBarras(const std::string& valor) {
@@ -86,8 +84,9 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
           : "  select `auto_increment` into _id from information_schema.`TABLES` where TABLE_SCHEMA = SCHEMA() and "
             "TABLE_NAME = _tabela;";
   // The next key is the first one of this server's class at or above both the last drawn key + 1 and the
-  // table's own counter, so rows inserted by the auto-increment are never handed out again. Callers draw in a
-  // one-row SELECT of its own: the counters' table stays locked until the statement naming getId ends.
+  // table's own counter, so rows inserted by the auto-increment are never handed out again. The table's counter
+  // row stays locked until the drawing transaction ends: the program draws in auto-commit on a session of its
+  // own, so stations wait on one another only while a row moves, and only for the same table.
   const std::string base = "greatest(proximo, _id)";
   TLinhasSQL& getId = e->AddSQLExecucao() = InicioFuncaoChave("getId", contador);
   // The first key of the class at or above the base goes to last_insert_id; the counter moves past the keys taken.
@@ -98,7 +97,9 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
         "  if " + condicao + " then",
         semChave,
         "  end if;",
-        "  insert ignore into " + std::string(kTabelaContadoresGetId) + " (tabela, proximo) values (_tabela, 0);",
+        // Locks the row exclusively at once: a shared lock taken first would deadlock two drawers upgrading it.
+        "  insert into " + std::string(kTabelaContadoresGetId) +
+            " (tabela, proximo) values (_tabela, 0) on duplicate key update proximo = proximo;",
         "  update " + std::string(kTabelaContadoresGetId),
         "     set proximo = last_insert_id(" + base + " + if(_idServ is null or coalesce(_qtdeServ, 0) = 0, 0,",
         "                   mod(mod(_idServ - " + base + ", _qtdeServ) + abs(_qtdeServ), abs(_qtdeServ))))" +
@@ -129,8 +130,8 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
         "  set _primeira = last_insert_id();\n  set _passo = " + passo + ";");
   reserva[1] = "sacar: BEGIN";
   // The keys of the rows the stock triggers write: the table's counter stepped into the class, reserving
-  // nothing. A trigger that named getId would lock the counters' table for the whole statement that fires it,
-  // and two stations would deadlock between that lock and the stock rows' locks.
+  // nothing. A trigger that named getId would hold the table's counter row for the whole transaction that
+  // fires it, and two stations would deadlock between that lock and the stock rows' locks.
   TLinhasSQL& gatilho = e->AddSQLExecucao() = InicioFuncaoChave(kFuncaoChaveGatilho, contador);
   gatilho.insert(gatilho.end(), {
       "  while mod((_id - _idServ), _qtdeServ) <> 0 do",
@@ -139,14 +140,16 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
       "  RETURN _id;",
       "END",
   });
-  // Drawn keys are kept in a table outside transactions (MyISAM), so a key stays taken from the draw on, also
-  // while the drawing transaction is open or after it rolls back; a key drawn and not used is skipped.
+  // One counter row per table in a transactional table, locked row by row (a table lock would serialise every
+  // station's draws of every table). A database of an earlier body keeps its counters in a MyISAM table: it is
+  // converted in place, each counter with its value.
   e->AddSQLExecucao() = {
       "CREATE TABLE IF NOT EXISTS `:schema`.`" + std::string(kTabelaContadoresGetId) + "` (",
       "  tabela VARCHAR(100) NOT NULL PRIMARY KEY,",
       "  proximo BIGINT NOT NULL",
-      ") ENGINE=MyISAM DEFAULT CHARSET=utf8",
+      ") ENGINE=InnoDB DEFAULT CHARSET=utf8",
   };
+  e->AddSQLExecucao("ALTER TABLE `:schema`.`" + std::string(kTabelaContadoresGetId) + "` ENGINE=InnoDB");
   e->AddSQLExecucao() = {"UPDATE :schema.configuracoes SET valor = '" + std::string(kVersaoGetId) + "'",
                          "WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GETID'"};
   return e;

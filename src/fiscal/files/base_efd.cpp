@@ -60,12 +60,57 @@ void TBaseEFD::AddErro(const std::string& registro, const std::string& campo, co
                       mensagem);
 }
 
+namespace {
+
+// More lines than any block's frame holds (its opening, closing and fixed records): past them the block has
+// records, so its opening indicator is "0".
+constexpr size_t kLinhasDaMoldura = 4;
+
+}  // namespace
+
+void TBaseEFD::Add(std::string linha) {
+  ++fContagem;
+  if (!fSaida) {
+    fLinhas.push_back(std::move(linha));
+    return;
+  }
+  if (fRetidas.empty() && fContagem > kLinhasDaMoldura + 1) {
+    fSaida->Linha(linha);
+    return;
+  }
+  fRetidas.push_back(std::move(linha));
+  if (fRetidas.size() <= kLinhasDaMoldura) return;
+  // The opening record is the block's X001.
+  for (std::string& l : fRetidas)
+    if (l.size() > 6 && l.compare(2, 4, "001|") == 0) {
+      l[6] = '0';
+      break;
+    }
+  Despejar();
+}
+
+void TBaseEFD::Despejar() {
+  if (fSaida)
+    for (const std::string& l : fRetidas) fSaida->Linha(l);
+  fRetidas.clear();
+}
+
+void TBaseEFD::Limpar() {
+  fLinhas.clear();
+  fRetidas.clear();
+  fContagem = 0;
+}
+
 void TBaseEFD::AjustarAbertura(size_t indice, size_t minimo) {
-  if (fLinhas.size() > minimo && indice < fLinhas.size() && fLinhas[indice].size() > 6) fLinhas[indice][6] = '0';
+  // Written lines were settled when they left; the waiting ones are settled now.
+  if (fSaida && fContagem > kLinhasDaMoldura) return;
+  TLinhas& linhas = fSaida ? fRetidas : fLinhas;
+  if (fContagem > minimo && indice < linhas.size() && linhas[indice].size() > 6) linhas[indice][6] = '0';
+  Despejar();
 }
 
 void TBaseEFD::Encerrar(const std::string& registro) {
-  Add("|" + registro + "|" + GetStrEFD(static_cast<int64_t>(fLinhas.size() + 1)));
+  Add("|" + registro + "|" + GetStrEFD(static_cast<int64_t>(fContagem + 1)));
 }
 
 TBlocoEFD::TBlocoEFD(db::TConnection* conector) : fConector(conector) {

@@ -18,6 +18,14 @@ namespace efd {
 
 using TLinhas = std::vector<std::string>;
 
+// Where a writer's lines go when they are not kept: the file being written.
+class TSaidaLinhas {
+ public:
+  virtual ~TSaidaLinhas() = default;
+  // One line, without its line end.
+  virtual void Linha(const std::string& linha) = 0;
+};
+
 class TBaseEFD {
  public:
   TBaseEFD() = default;
@@ -48,10 +56,17 @@ class TBaseEFD {
   // "RRRR: " + campo padded to 12 + " - " + mensagem; nothing is cut.
   void AddErro(const std::string& registro, const std::string& campo, const std::string& mensagem);
 
+  // From the next line on, the lines go to saida as they are made instead of being kept (Linhas() stays
+  // empty); the first few wait until the opening record's indicator is settled. nullptr keeps them again.
+  void Escoar(TSaidaLinhas* saida) { fSaida = saida; }
+  // Hands saida the lines still waiting.
+  void Despejar();
+
  protected:
-  void Add(std::string linha) { fLinhas.push_back(std::move(linha)); }
-  void Limpar() { fLinhas.clear(); }
-  size_t Count() const { return fLinhas.size(); }
+  void Add(std::string linha);
+  void Limpar();
+  // The lines written since Limpar, kept or not.
+  size_t Count() const { return fContagem; }
   // The frame rule: the opening line's indicator (its seventh character) becomes "0" when the block has more
   // than `minimo` lines.
   void AjustarAbertura(size_t indice, size_t minimo);
@@ -60,6 +75,11 @@ class TBaseEFD {
 
   TLinhas fLinhas;
   TLinhas fLstErros;
+
+ private:
+  TSaidaLinhas* fSaida = nullptr;
+  TLinhas fRetidas;  // the first lines of a block written to fSaida, until its opening indicator is known
+  size_t fContagem = 0;
 };
 
 // A block writer: created on the one connection (raises "Informe um conector." without one).

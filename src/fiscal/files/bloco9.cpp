@@ -1,6 +1,5 @@
 #include "fiscal/files/bloco9.h"
 
-#include <unordered_map>
 
 #include "platform/rtl/exception.h"
 
@@ -20,23 +19,31 @@ void TBloco9::AddReg9900(const std::string& registro, int64_t quantidade) {
   lstReg9900.push_back(std::make_unique<TReg9900>(&Conector(), registro, quantidade));
 }
 
+void TContagemRegistros::Contar(const std::string& linha) {
+  ++fTotal;
+  std::string codigo = linha.substr(1, 4);
+  auto [it, novo] = fPosicao.try_emplace(codigo, fCodigos.size());
+  if (novo)
+    fCodigos.emplace_back(std::move(codigo), 1);
+  else
+    ++fCodigos[it->second].second;
+}
+
 void TBloco9::SetBlocos(const TLinhas& Value) {
+  TContagemRegistros contagem;
+  for (const std::string& linha : Value) contagem.Contar(linha);
+  SetContagem(contagem);
+}
+
+void TBloco9::SetContagem(const TContagemRegistros& contagem) {
   lstReg9900.clear();
-  // A month has tens of thousands of lines of a few codes: count by code, keep the order of first appearance.
-  std::unordered_map<std::string, size_t> posicao;
-  for (const std::string& linha : Value) {
-    std::string codigo = linha.substr(1, 4);
-    auto [it, novo] = posicao.try_emplace(codigo, lstReg9900.size());
-    if (novo)
-      lstReg9900.push_back(std::make_unique<TReg9900>(&Conector(), std::move(codigo), 1));
-    else
-      ++lstReg9900[it->second]->Quantidade;
-  }
+  for (const auto& [codigo, quantidade] : contagem.Codigos())
+    lstReg9900.push_back(std::make_unique<TReg9900>(&Conector(), codigo, quantidade));
   AddReg9900("9001", 1);
   AddReg9900("9900", static_cast<int64_t>(lstReg9900.size()) + 3);
   AddReg9900("9990", 1);
   AddReg9900("9999", 1);
-  FTotalLinhasArquivo = static_cast<int64_t>(Value.size());
+  FTotalLinhasArquivo = contagem.Total();
 }
 
 const TBaseEFD& TBloco9::GetStrings() {

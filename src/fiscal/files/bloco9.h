@@ -4,11 +4,26 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "fiscal/files/base_efd.h"
 
 namespace efd {
+
+// Lines counted by record code, in the order the codes first appear.
+class TContagemRegistros {
+ public:
+  void Contar(const std::string& linha);
+  const std::vector<std::pair<std::string, int64_t>>& Codigos() const { return fCodigos; }
+  int64_t Total() const { return fTotal; }
+
+ private:
+  std::vector<std::pair<std::string, int64_t>> fCodigos;
+  std::unordered_map<std::string, size_t> fPosicao;
+  int64_t fTotal = 0;
+};
 
 // A plain counter of one record code.
 class TReg9900 {
@@ -23,6 +38,8 @@ class TBloco9 : public TBlocoEFD {
   explicit TBloco9(db::TConnection* conector) : TBlocoEFD(conector) {}
   // Counts the record codes of blocks 0 to 1.
   void SetBlocos(const TLinhas& Value);
+  // The same from the counts of the lines as they were written.
+  void SetContagem(const TContagemRegistros& contagem);
   const TBaseEFD& GetStrings() override;
   const std::vector<std::unique_ptr<TReg9900>>& Contadores() const { return lstReg9900; }
 

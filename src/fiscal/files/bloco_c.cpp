@@ -6,6 +6,7 @@
 #include "base/empresa.h"
 #include "entities/valida_chave_nfe.h"
 #include "fiscal/files/consultas_efd.h"
+#include "fiscal/files/verificacao_tributos.h"
 #include "platform/db/field_lookup.h"
 #include "platform/db/query.h"
 
@@ -13,10 +14,10 @@ namespace efd {
 
 namespace {
 
-// The goods notes of the period: NF-e and NFC-e issued, cancelled or defaced, entries and exits.
+// The goods notes of the period: NF-e and NFC-e issued, cancelled, defaced or denied, entries and exits.
 const char* const kNotasDoPeriodo =
     "m.tpNota IN ('NFe', 'NFCe')\n"
-    "  AND m.stMov IN ('E', 'C', 'R')\n"
+    "  AND m.stMov IN ('E', 'C', 'R', 'D')\n"
     "  AND m.modoMov IN ('S', 'E')\n"
     "  AND m.dtMovimentacao BETWEEN :inicio AND :fim";
 
@@ -92,11 +93,13 @@ void TBlocoC::GerarRegistros() {
 void TBlocoC::LerGrupos() {
   fGrupos.clear();
   const std::string cst = ColunaCst();
+  const std::string origem = OrigemCSTs == cstProdutos ? "p." : "i.";
   db::TQuery q(Conector(),
                "SELECT i.idMovimentacao, " + cst +
                    " AS cst, i.codCfop, i.pICMS, i.subTotal, i.valDesconto, i.valAcrecimo, i.valFrete, i.valSeguro,\n"
                    "  i.valOutrasDespesas, i.vIPI, i.bcICMS, i.vICMS, i.bcICMSST, i.vICMSST, i.pRedICMS, i.pFCPUFDest,\n"
-                   "  i.vFCPST, i.vFCPSTRet\n"
+                   "  i.vFCPST, i.vFCPSTRet, i.idItem, i.idProduto, p.nome, " + origem + "cstPIS AS cstPIS, " + origem +
+                   "cstCOFINS AS cstCOFINS\n"
                    "FROM itens i\n"
                    "JOIN produtos p ON p.idProduto = i.idProduto\n"
                    "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
@@ -107,8 +110,12 @@ void TBlocoC::LerGrupos() {
   // Per note, the groups by code, CFOP and rate in ascending order; the FCP rate of a group is its first row's.
   std::map<int64_t, std::map<std::tuple<std::string, std::string, Currency>, TGrupo>> grupos;
   std::map<std::pair<int64_t, std::tuple<std::string, std::string, Currency>>, Currency> taxaFcp;
+  // The same rows are the ones whose ICMS, PIS and COFINS codes the file needs.
+  TVerificacaoTributos verificacao(OrigemCSTs == cstProdutos);
   for (q.Open(); !q.Eof(); q.Next()) {
     const int64_t id = c["idMovimentacao"].AsInt64();
+    verificacao.Conferir({id, c["idItem"].AsInt64(), c["idProduto"].AsInt64(), Texto(c, "nome"), Texto(c, "cst"),
+                          Texto(c, "cstPIS"), Texto(c, "cstCOFINS")});
     auto chave = std::make_tuple(Texto(c, "cst"), Texto(c, "codCfop"), Valor(c, "pICMS"));
     auto [posicao, novo] = grupos[id].try_emplace(chave);
     TGrupo& g = posicao->second;
@@ -129,6 +136,7 @@ void TBlocoC::LerGrupos() {
     g.fcpSt += Valor(c, "vFCPST");
     g.fcpRet += Valor(c, "vFCPSTRet");
   }
+  fLstErros.insert(fLstErros.end(), verificacao.Avisos().begin(), verificacao.Avisos().end());
   for (auto& [id, mapa] : grupos) {
     std::vector<TGrupo>& lista = fGrupos[id];
     for (auto& [chave, g] : mapa) {
@@ -195,7 +203,7 @@ void TBlocoC::GerarC100() {
   db::TQuery q(Conector(),
                std::string("SELECT m.idMovimentacao, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
                            "  IF(m.docProprio = 'S', 0, 1) AS indEmit, m.docProprio, m.stMov,\n"
-                           "  IF(m.stMov = 'E', '00', '02') AS codSit, m.idPessoa, m.serie, m.numNF, m.chaveNFe,\n"
+                           "  CASE m.stMov WHEN 'E' THEN '00' WHEN 'D' THEN '04' ELSE '02' END AS codSit, m.idPessoa, m.serie, m.numNF, m.chaveNFe,\n"
                            "  m.dtEmissao, m.dtMovimentacao, m.totalLiquido, m.valDesconto, m.totalBruto, m.valFrete,\n"
                            "  IF(IFNULL(m.valFrete, 0) = 0, '9', m.modFrete) AS indFrete, m.valSeguro,"
                            " m.valOutrasDespesas,\n"

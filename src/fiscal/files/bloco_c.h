@@ -73,7 +73,8 @@ class TBlocoC : public TBlocoMoldura {
 
   // The column of the items' ICMS situation code by OrigemCSTs: "p.cstICMS" or "i.cstICMS".
   std::string ColunaCst() const { return OrigemCSTs == cstProdutos ? "p.cstICMS" : "i.cstICMS"; }
-  // The groups of every effective note of the period, read in one pass.
+  // The groups of every effective note of the period, read in one pass; a correction notice for each of their
+  // items whose ICMS, PIS or COFINS code is blank.
   void LerGrupos();
   // The items of every received model-55 note of the period, read in one pass.
   void LerItens();

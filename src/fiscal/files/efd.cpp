@@ -26,6 +26,28 @@ void SalvarLinhas(const TLinhas& linhas, const std::string& arquivo) {
   GravarArquivo(Utf8ToWin1252(texto, TUnmappable::Replace), arquivo);
 }
 
+// The file's lines as they pass: each converted to Windows-1252 with its CR LF, and counted for block 9.
+class TSaidaEFD : public TSaidaLinhas {
+ public:
+  explicit TSaidaEFD(TArquivoEmCurso& arquivo) : fArquivo(arquivo) {}
+  void Linha(const std::string& linha) override {
+    fArquivo.Escrever(Utf8ToWin1252(linha, TUnmappable::Replace));
+    fArquivo.Escrever("\r\n");
+    fContagem.Contar(linha);
+  }
+  const TContagemRegistros& Contagem() const { return fContagem; }
+
+ private:
+  TArquivoEmCurso& fArquivo;
+  TContagemRegistros fContagem;
+};
+
+// A block keeps its lines again however its writing ends.
+struct TEscoamento {
+  TBaseEFD& bloco;
+  ~TEscoamento() { bloco.Escoar(nullptr); }
+};
+
 // Closes the progress window however the generation ends.
 struct TProgressoAberto {
   ~TProgressoAberto() { FecharProgresso(); }
@@ -71,6 +93,8 @@ void TEFD::Verificar(const std::string& arquivo) const {
 std::string TEFD::Salvar(const std::string& arquivo) {
   fSemErros = true;
   fArqErros.clear();
+  fLinhasGravadas = 0;
+  fErros.clear();
   Limpar();
   std::string resultado;
   try {
@@ -113,13 +137,19 @@ void TEFD::Gerar(const std::string& arquivo) {
   } blocos[] = {{"0", FBloco0.get()}, {"B", FBlocoB.get()}, {"C", FBlocoC.get()}, {"D", FBlocoD.get()},
                 {"E", FBlocoE.get()}, {"G", FBlocoG.get()}, {"H", FBlocoH.get()}, {"K", FBlocoK.get()},
                 {"1", FBloco1.get()}, {"9", FBloco9.get()}};
+  // The lines go to the file as the blocks make them, counted by code for block 9; the file takes its name only
+  // when no writer found a problem.
+  TArquivoEmCurso saida(arquivo);
+  TSaidaEFD linhas(saida);
   for (const auto& b : blocos) {
     MostrarProgresso("", std::string("Gerando Bloco ") + b.nome, "...", 0);
     if (b.bloco == FBlocoE.get()) FBlocoE->LstC190 = &FBlocoC->LstC190();
     if (b.bloco == FBlocoK.get()) FBlocoK->IDs = FBloco0->IDs();
-    if (b.bloco == FBloco9.get()) FBloco9->SetBlocos(fLinhas);
-    const TLinhas& linhas = b.bloco->GetStrings().Linhas();
-    fLinhas.insert(fLinhas.end(), linhas.begin(), linhas.end());
+    if (b.bloco == FBloco9.get()) FBloco9->SetContagem(linhas.Contagem());
+    b.bloco->Escoar(&linhas);
+    TEscoamento fim{*b.bloco};
+    b.bloco->GetStrings();
+    b.bloco->Despejar();
     AvancarProgresso(600);
   }
 
@@ -133,11 +163,13 @@ void TEFD::Gerar(const std::string& arquivo) {
     erros.insert(erros.end(), b->GetErros().begin(), b->GetErros().end());
 
   if (erros.empty()) {
-    SalvarLinhas(fLinhas, arquivo);
+    saida.Concluir();
+    fLinhasGravadas = linhas.Contagem().Total();
     MostrarProgresso("", "Exportação concluída com Sucesso!", " ", 0);
   } else {
     const std::string nome = NomeArquivoErros(arquivo);
     SalvarLinhas(erros, nome);
+    fErros = std::move(erros);
     MostrarProgresso("", "Erro ao Exportar Aquivo SPED!", " ", 0);
     fSemErros = false;
     fArqErros = nome;

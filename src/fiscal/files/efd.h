@@ -1,6 +1,7 @@
 #pragma once
 // The SPED EFD ICMS/IPI file of one period: blocks 0, B, C, D, E, G, H, K, 1 and 9 built in that order on the one
-// connection, then either the file or, when any writer recorded a problem in the data, only the error file.
+// connection and written to the file as they are made (block 9 from counts), then either the file put in place
+// or, when any writer recorded a problem in the data, only the error file.
 #include <memory>
 #include <string>
 
@@ -35,6 +36,10 @@ class TEFD : public TBaseEFD {
   std::string Salvar(const std::string& arquivo);
   bool GeradoSemErros() const { return fSemErros; }
   const std::string& ArquivoErros() const { return fArqErros; }
+  // The problems of the last Salvar, as its error file holds them (correction notices among them).
+  const TLinhas& Erros() const { return fErros; }
+  // The lines of the EFD file the last Salvar wrote (0 when it wrote only the error file).
+  int64_t LinhasGravadas() const { return fLinhasGravadas; }
 
   // The name of the error file of an EFD file: "_Erros" before the extension.
   static std::string NomeArquivoErros(const std::string& arquivo);
@@ -64,6 +69,8 @@ class TEFD : public TBaseEFD {
   std::unique_ptr<TBloco9> FBloco9;
   bool fSemErros = true;
   std::string fArqErros;
+  int64_t fLinhasGravadas = 0;
+  TLinhas fErros;
 };
 
 }  // namespace efd

@@ -52,20 +52,25 @@ void TEmail::Enviar() {
       for (const std::string& a : Anexos) anexar(a);
     }
   }
-  // Up to the login the failure is the connection's; after it, the message's.
-  bool conectado = false;
-  mail.OnMailProcess = [&conectado](TDAZoMail*, TMailStatus status) {
-    if (status == TMailStatus::pmsStartSends) conectado = true;
+  // One try of each step: a refused message is not offered again in the same session.
+  mail.SetAttempts(1);
+  // Up to the login the failure is the connection's; after it, the message's, until the server took it: a
+  // failing goodbye after that leaves the message delivered.
+  TMailStatus etapa = TMailStatus::pmsStartProcess;
+  mail.OnMailProcess = [&etapa](TDAZoMail*, TMailStatus status) {
+    if (status != TMailStatus::pmsError) etapa = status;
   };
   try {
     mail.Send(false);
   } catch (const std::exception& e) {
-    if (!conectado) throw Exception(erroConexao + e.what());
-    ::Mensagem("O Email não pode ser enviado.\rPor favor verifique os dados do e-mail em Manutenção > "
-             "Configurações Livre > Aba Email.\r" +
-                 std::string(e.what()),
-             "Envio de E-mail", 64);
-    return;
+    if (etapa < TMailStatus::pmsStartSends) throw Exception(erroConexao + e.what());
+    if (etapa < TMailStatus::pmsLogoutSMTP) {
+      ::Mensagem("O Email não pode ser enviado.\rPor favor verifique os dados do e-mail em Manutenção > "
+                 "Configurações Livre > Aba Email.\r" +
+                     std::string(e.what()),
+                 "Envio de E-mail", 64);
+      return;
+    }
   }
   EnvioConcluido = true;
 }

@@ -30,7 +30,8 @@ class TEmail {
   // True only once the server took the message; reset by every Enviar.
   bool EnvioConcluido = false;
 
-  // A failed connection or login raises "Erro na conexão ou autenticação.\r" + the cause; a refused message is
-  // shown ("Envio de E-mail") and leaves EnvioConcluido false.
+  // One try of each SMTP step. A failed connection or login raises "Erro na conexão ou autenticação.\r" + the
+  // cause; a refused message is shown ("Envio de E-mail") and leaves EnvioConcluido false; a failing goodbye
+  // after the server took the message still counts as sent.
   void Enviar();
 };

@@ -6,6 +6,7 @@
 #include "base/dialogs.h"
 #include "base/empresa.h"
 #include "database/data_module.h"
+#include "database/email_settings.h"
 #include "database/program_state.h"
 #include "database/sat_service.h"
 #include "database/sql_helpers.h"
@@ -110,38 +111,45 @@ void TEntregaArquivos::Executar() {
   if (EnviarEmail)
     EnviarEmail(arquivo, arquivoXml);
   else
-    EnviarEmailContador(fConexao, arquivo, arquivoXml, DataInicio, ArquivoCA);
+    EnviarEmailContador(fConexao, DadosEmpresa.RazaoSocial, DataInicio, arquivo, arquivoXml, ArquivoCA);
 }
 
-void EnviarEmailContador(db::TConnection& conexao, const std::string& arquivo, const std::string& arquivoXml,
-                         TDateTime inicio, const std::string& arquivoCA) {
-  auto config = [&conexao](const char* chave, const std::string& padrao = "") {
-    return GetConfig("Email", chave, padrao, conexao).AsString();
-  };
-  const std::string empresa = DadosEmpresa.RazaoSocial, competencia = FormatarDataBR(inicio, "YYYY_MM");
-  TEmail email;
-  email.Compactar = false;
-  email.NomeRemetente = config("NomeRemetente");
-  email.EmailRemetente = config("EmailRemetente");
-  email.EmailDestinataio = {DadosEmpresa.Contador.EMail};
-  email.Titulo = "Arquivo de Movimentação SPED/Fortes: " + empresa + " Competência: " + competencia;
-  if (!arquivo.empty() || !arquivoXml.empty())
-    email.Mensagem = {"Arquivo de Movimentação SPED/Fortes da Empresa " + empresa + " da Competência " +
-                      competencia + "."};
+TEmailContador ComporEmailContador(const std::string& razaoSocial, TDateTime inicio, const std::string& arquivo,
+                                   const std::string& arquivoXML, const std::string& site) {
+  const std::string competencia = FormatarDataBR(inicio, "yyyy_mm");
+  TEmailContador e;
+  e.Titulo = "Arquivo de Movimentação SPED/Fortes: " + razaoSocial + " Competência: " + competencia;
+  if (!arquivo.empty() || !arquivoXML.empty())
+    e.Corpo = "Arquivo de Movimentação SPED/Fortes da Empresa " + razaoSocial + " da Competência " + competencia + ".";
   else
-    email.Mensagem = {"O Arquivo de Movimentação SPED/Fortes da Empresa " + empresa + " da Competência " +
-                      competencia + " se encontra no site " + config("SiteFornecedor") +
-                      ", Menu Área Restrita -> SPED."};
-  for (const std::string& a : {arquivo, arquivoXml})
-    if (!a.empty() && std::filesystem::exists(a)) email.Anexos.push_back(a);
-  email.Usuario = email.EmailRemetente;
-  email.Senha = config("SenhaEmail");
-  email.HostName = config("ServidorSMTP");
-  const std::string porta = Trim(config("PortaEmail", "587"));
-  email.Porta = porta.empty() || porta.find_first_not_of("0123456789") != std::string::npos || porta.size() > 6
-                    ? 0
-                    : std::stoi(porta);
+    e.Corpo = "O Arquivo de Movimentação SPED/Fortes da Empresa " + razaoSocial + " da Competência " + competencia +
+              " se encontra no site " + site + ", Menu Área Restrita -> SPED.";
+  std::error_code erro;
+  for (const std::string& a : {arquivo, arquivoXML})
+    if (!a.empty() && std::filesystem::exists(a, erro)) e.Anexos.push_back(a);
+  return e;
+}
+
+bool EnviarEmailContador(db::TConnection& conexao, const std::string& razaoSocial, TDateTime inicio,
+                         const std::string& arquivo, const std::string& arquivoXml, const std::string& arquivoCA) {
+  const access_control::TMailSettings conta = LerConfiguracaoEmail(conexao);
+  const TEmailContador composto = ComporEmailContador(
+      razaoSocial, inicio, arquivo, arquivoXml, GetConfig("Email", "SiteFornecedor", "", conexao).AsString());
+  TEmail email;
+  // The archives go as they are.
+  email.Compactar = false;
+  email.NomeRemetente = conta.NomeRemetente;
+  email.EmailRemetente = conta.EmailRemetente;
+  email.EmailDestinataio = {DadosEmpresa.Contador.EMail};
+  email.Titulo = composto.Titulo;
+  email.Mensagem = {composto.Corpo};
+  email.Anexos = composto.Anexos;
+  email.Usuario = conta.EmailRemetente;
+  email.Senha = conta.SenhaEmail;
+  email.HostName = conta.ServidorSMTP;
+  email.Porta = conta.Porta();
   email.ArquivoCA = arquivoCA;
   email.Enviar();
   if (email.EnvioConcluido) Mensagem("Email enviado com sucesso.", "Email", 64);
+  return email.EnvioConcluido;
 }

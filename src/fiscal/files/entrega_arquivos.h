@@ -30,7 +30,8 @@ class TEntregaArquivos {
   TListaXMLs XMLsNFe, XMLsSat;
   // PEM roots trusted for the file service and the mail server; empty: the system store.
   std::string ArquivoCA;
-  // The accountant mail with the two archive names, either possibly empty; by default EnviarEmailContador.
+  // The accountant mail with the two archive names, either possibly empty; by default EnviarEmailContador with the company's
+  // name.
   std::function<void(const std::string& arquivo, const std::string& arquivoXml)> EnviarEmail;
 
   // Runs the sequence. Settings are written in the connection's transaction, not committed. A refused mail
@@ -48,7 +49,22 @@ class TEntregaArquivos {
   std::vector<std::string> fPastas;
 };
 
-// The accountant's mail with the archives that exist; without any, the text says where to find them. Sent with
-// the delivery account of the settings group "Email".
-void EnviarEmailContador(db::TConnection& conexao, const std::string& arquivo, const std::string& arquivoXml,
-                         TDateTime inicio, const std::string& arquivoCA = "");
+// The accountant's mail of a period: its subject and body name the company and the competence, and it carries
+// the period's archives that exist, the main one first.
+struct TEmailContador {
+  std::string Titulo;
+  std::string Corpo;
+  std::vector<std::string> Anexos;
+};
+
+// Without any archive name the body sends the accountant to the vendor's site (`site`).
+TEmailContador ComporEmailContador(const std::string& razaoSocial, TDateTime inicio, const std::string& arquivo,
+                                   const std::string& arquivoXML, const std::string& site);
+
+// Composes the accountant's mail and sends it through TEmail to the company's accountant address, from the
+// delivery account of the settings group "Email" (its sender address is also the user name; port 587 unless set
+// otherwise). True when the server took the message, with "Email enviado com sucesso." shown; a refused message
+// is shown and gives false; a missing server, a failed connection or a refused login raises. arquivoCA: PEM
+// roots of the mail server's certificate ("" for the system's).
+bool EnviarEmailContador(db::TConnection& conexao, const std::string& razaoSocial, TDateTime inicio,
+                         const std::string& arquivo, const std::string& arquivoXml, const std::string& arquivoCA = "");

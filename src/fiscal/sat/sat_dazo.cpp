@@ -153,7 +153,8 @@ bool TSatDAZo::EnviarVenda(TSATDto& Venda) {
               const auto& r = DAZoSAT1->Resposta();
               return !lido || r.codigoDeRetorno() < 1 ? std::string(kSemResposta) : r.mensagemRetorno();
             },
-            [&] { emitido = VendaNaSessao(Venda, sessao, lido); }, "SAT/MFe", "Status do componente SAT/MFe");
+            [&] { emitido = VendaNaSessao(Venda, sessao, lido); }, NomeComponente(),
+            "Status do componente " + NomeComponente());
   // Unknown while the last answer was neither read nor a verdict of the device on that session.
   const int codigo = DAZoSAT1->Resposta().codigoDeRetorno();
   if (!emitido && (!lido || codigo < 1 || codigo == 6000)) fSessaoNaoLida = sessao;

@@ -65,6 +65,10 @@ class TSatDAZo : public TSat {
   // The recovery of an unclear sale answer; codigo and mensagem read the last answer, consultar asks again.
   bool Recuperar(const std::function<int()>& codigo, const std::function<std::string()>& mensagem,
                  const std::function<void()>& consultar, const std::string& legenda, const std::string& titulo);
+  // The name the operator sees for the component in the recovery's question and status window.
+  virtual std::string NomeComponente() const { return "SAT/MFe"; }
+  // The operator's words for a cancellation left unknown by the last Cancelar; empty otherwise.
+  const std::string& FalhaCancelamento() const { return fFalhaCancelamento; }
 
  private:
   // True when session `sessao` holds the cancellation of CF-e `chave` (07000 with a readable CFeCanc of that

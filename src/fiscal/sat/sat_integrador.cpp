@@ -167,35 +167,34 @@ void TSatIntegrador::ConsultarSat(std::string& retorno) {
   retorno = LinhaIntegrador();
 }
 
-bool TSatIntegrador::EnviarVenda(TSATDto& Venda) {
-  TBusyCursor cursor;
+bool TSatIntegrador::Sequencia(const std::function<bool()>& sequencia) {
   Resposta.Clear();
+  bool ok = false;
   try {
-    const std::string texto = TextoVenda(&Venda);
-    SalvarXML(texto, "", TTipoArquivoSat::envio);
-    DAZoSAT1->EnviarDadosVenda(Utf8ToWin1252(texto, TUnmappable::Replace));
-    Resposta = TSatIntegradorStatus::RetornoVendaCancelamento(DAZoIntegrador1->Respostas());
-    bool ok = Resposta.CodigoDeRetorno == 6000;
-    if (!ok) {
-      ok = Recuperar([this] { return DAZoSAT1->Resposta().codigoDeRetorno(); },
-                     [this] { return DAZoSAT1->Resposta().mensagemRetorno(); },
-                     [this] {
-                       DAZoSAT1->ConsultarNumeroSessao(nNumeroSessao);
-                       Resposta = TSatIntegradorStatus::RetornoVendaCancelamento(DAZoIntegrador1->Respostas());
-                     },
-                     "Integrador", "Status do componente Integrador");
-      ok = ok && Resposta.CodigoDeRetorno == 6000;
-    }
-    if (ok) {
-      if (!Resposta.Dados.empty()) DAZoSAT1->CFe().SetXMLString(Resposta.Dados);
-      SalvarXML(DAZoSAT1->CFe().GetAsXMLString(), DAZoSAT1->CFe().infCFe.ID, TTipoArquivoSat::autorizado);
-      PreencherVenda(Venda);
-    }
-    return ok;
+    ok = sequencia();
   } catch (const std::exception& e) {
     Resposta.MensagemRetorno = e.what();
     return false;
   }
+  Resposta = TSatDAZo::GetResposta();
+  if (Resposta.CodigoDeRetorno <= 0 && FalhaCancelamento().empty()) {
+    // No answer of the MF-e: the integrator's own refusal, where it gave one, says why.
+    Resposta.MensagemRetorno = kSemRespostaIntegrador;
+    try {
+      const TResposta integrador = TSatIntegradorStatus::RetornoVendaCancelamento(DAZoIntegrador1->Respostas());
+      if (!Trim(integrador.MensagemRetorno).empty()) Resposta.MensagemRetorno = integrador.MensagemRetorno;
+    } catch (const std::exception&) {
+    }
+  }
+  return ok;
+}
+
+bool TSatIntegrador::EnviarVenda(TSATDto& Venda) {
+  return Sequencia([&] { return TSatDAZo::EnviarVenda(Venda); });
+}
+
+bool TSatIntegrador::RecuperarVenda(TSATDto& Venda, int sessao) {
+  return Sequencia([&] { return TSatDAZo::RecuperarVenda(Venda, sessao); });
 }
 
 bool TSatIntegrador::VendaAusente() {
@@ -205,23 +204,7 @@ bool TSatIntegrador::VendaAusente() {
 }
 
 bool TSatIntegrador::Cancelar(const std::string& NomeArquivo) {
-  TBusyCursor cursor;
-  Resposta.Clear();
-  try {
-    std::string texto;
-    const std::string chave = PrepararCancelamento(NomeArquivo, texto);
-    DAZoSAT1->CancelarUltimaVenda();
-    Resposta = TSatIntegradorStatus::RetornoVendaCancelamento(DAZoIntegrador1->Respostas());
-    const bool ok = Resposta.CodigoDeRetorno == 7000;
-    if (ok) {
-      if (!Resposta.Dados.empty()) DAZoSAT1->CFeCanc().SetXMLString(Resposta.Dados);
-      SalvarXML(DAZoSAT1->CFeCanc().GetAsXMLString(), chave, TTipoArquivoSat::cancelado);
-    }
-    return ok;
-  } catch (const std::exception& e) {
-    Resposta.MensagemRetorno = e.what();
-    return false;
-  }
+  return Sequencia([&] { return TSatDAZo::Cancelar(NomeArquivo); });
 }
 
 TSatStatus TSatIntegrador::GetStatusOperacional() {

@@ -1,7 +1,8 @@
 #pragma once
 // The SAT service over an MF-e: the SAT component in integrator mode exchanges files with the fiscal
-// integrator program. The sequences are those of the SAT-device service; every command's answer is parsed into
-// the service's own Resposta, and every error of a command is stored there instead of being raised.
+// integrator program. The sequences are those of the SAT-device service (a sale or cancellation whose answer is
+// lost or unreadable is settled by the session's consultation, the same way); every command's answer is parsed
+// into the service's own Resposta, and every error of a command is stored there instead of being raised.
 #include <vector>
 
 #include "fiscal/sat/sat_dazo.h"
@@ -29,6 +30,7 @@ class TSatIntegrador : public TSatDAZo {
   void ConsultarSat(std::string& retorno) override;
   bool EnviarVenda(TSATDto& Venda) override;
   using TSat::EnviarVenda;
+  bool RecuperarVenda(TSATDto& Venda, int sessao) override;
   TSatStatus GetStatusOperacional() override;
   bool TesteFimAFim() override;
   bool TrocarCodigoAtivacao(TSatTipoCodigo Tipo, const std::string& CodigoAtual,
@@ -47,12 +49,17 @@ class TSatIntegrador : public TSatDAZo {
  protected:
   TSatIntegrador();
   bool VendaAusente() override;
+  std::string NomeComponente() const override { return "Integrador"; }
 
  private:
   // Clears Resposta, runs the command and parses its answer with RetornoPadrao; an error goes to
   // Resposta.MensagemRetorno and gives false.
   bool Comando(const std::function<void()>& comando);
   std::string LinhaIntegrador() const;
+  // Runs a sale or cancellation sequence of the SAT-device service and fills Resposta from what it left: the
+  // component's answer, with the integrator's own text where the MF-e gave none; an error raised before the
+  // command (the sale's or archive's checks) goes to Resposta.MensagemRetorno and gives false.
+  bool Sequencia(const std::function<bool()>& sequencia);
   TResposta Resposta;
 };
 

@@ -20,6 +20,8 @@ namespace {
 // password change owed after logging in with one, or nothing.
 constexpr std::string_view kPrefixoTemporaria = "tmp$";
 constexpr const char* kTrocaObrigatoria = "trocar";
+// The server lock a running program holds for each of its logins (server lock names are at most 64 long).
+const std::string kPrefixoTravaLogin = "acesso_logados:";
 
 enum TNivelLog { nlInformacao = 0, nlAviso = 1, nlRecusa = 2 };
 
@@ -115,14 +117,51 @@ TAccessControl::TAccessControl(db::TConnection& conexao, TAccessSettings setting
 }
 
 TAccessControl::~TAccessControl() {
-  // The program is ending: what its windows left uncommitted is dropped, as closing the connection would,
-  // rather than committed with the logoff.
-  if (Logado()) Rollback();
   try {
-    Logoff();
+    Encerrar();
   } catch (...) {
   }
   SetRightsProvider(nullptr);
+}
+
+void TAccessControl::Encerrar() {
+  // What the windows left uncommitted is dropped, as closing the connection would, rather than committed with
+  // the logoff.
+  if (Logado()) Rollback();
+  Logoff();
+}
+
+void TAccessControl::TomarTrava(const std::string& idLogin) {
+  db::TQuery trava(fConexao, "SELECT GET_LOCK(:nome, 0)");
+  trava.ParamByName("nome") = kPrefixoTravaLogin + idLogin;
+  trava.Open();
+}
+
+void TAccessControl::RetomarTrava() {
+  if (Logado()) TomarTrava(fIdLogin);
+}
+
+int TAccessControl::RemoverLoginsEncerrados() {
+  std::vector<std::string> encerrados;
+  try {
+    db::TQuery q(fConexao,
+                 "SELECT idLogin FROM acesso_logados WHERE maquina = :maquina AND modulo = :modulo AND "
+                 "IS_FREE_LOCK(CONCAT('" + kPrefixoTravaLogin + "', idLogin)) = 1");
+    q.ParamByName("maquina") = HostName();
+    q.ParamByName("modulo") = fSettings.ApplicationID;
+    q.Open();
+    for (; !q.Eof(); q.Next()) encerrados.push_back(q.Field(0).AsString());
+    for (const std::string& id : encerrados) {
+      db::TQuery d(fConexao, "DELETE FROM acesso_logados WHERE idLogin = :idLogin");
+      d.ParamByName("idLogin") = id;
+      d.ExecSQL();
+    }
+    Commit();
+  } catch (...) {
+    Rollback();
+    throw;
+  }
+  return static_cast<int>(encerrados.size());
 }
 
 std::string TAccessControl::HostName() const {
@@ -296,6 +335,9 @@ TRespostaLogin TAccessControl::Concluir(const TOperador& operador) {
     q.ExecSQL();
     GravarLog(operador.Id, "Login", nlInformacao);
     Commit();
+    // The session holds the login's lock while the program runs: a row whose lock is free belongs to a
+    // program that is gone.
+    TomarTrava(idLogin);
   } catch (...) {
     Rollback();
     throw;
@@ -331,6 +373,9 @@ void TAccessControl::Logoff() {
     q.ExecSQL();
     GravarLog(id, "Logoff", nlInformacao);
     Commit();
+    db::TQuery trava(fConexao, "SELECT RELEASE_LOCK(:nome)");
+    trava.ParamByName("nome") = kPrefixoTravaLogin + idLogin;
+    trava.Open();
   } catch (...) {
     Rollback();
     throw;

@@ -115,7 +115,16 @@ class TAccessControl {
   void CancelarLogin();
   bool TrocaPendente() const { return fPendente.has_value(); }
   int TentativasRecusadas() const { return fRecusas; }
+  // Ends the login: its row of acesso_logados goes (committed) and no rights remain.
   void Logoff();
+  // The program is closing: what its windows left uncommitted is dropped, then the login ends.
+  void Encerrar();
+  // At the program's start: the logins of this station and application whose program is gone (its server
+  // session, which held the login's lock, ended: a crash, a restart of the server) are removed, committed.
+  // Another station's logins are never touched. The number removed.
+  int RemoverLoginsEncerrados();
+  // After the connection was opened again (a lost session gave up the login's lock): the login takes it back.
+  void RetomarTrava();
 
   bool Logado() const { return fUsuario.Id != 0; }
   const TOperador& Usuario() const { return fUsuario; }
@@ -149,6 +158,8 @@ class TAccessControl {
 
  private:
   struct TLinha;
+  // The server lock of that login on this connection's session.
+  void TomarTrava(const std::string& idLogin);
   std::optional<TLinha> LerLinha(const std::string& where, const std::string& nome, const std::string& valor);
   TRespostaLogin Recusar(int idUsuario, const std::string& mensagem);
   TRespostaLogin Concluir(const TOperador& operador);

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/crypto/openssl_util.h"
+#include "platform/rtl/app_paths.h"
 #include "platform/rtl/file_error.h"
 
 namespace crypto {
@@ -97,13 +98,11 @@ bool LerChave(const std::string& arquivo, TChave& chave) {
   return true;
 }
 
-// A new key is written whole into a private file of its own, then linked to the key file's name: link
-// never replaces, so of two processes creating at once one wins and the other reads the winner's key.
-void CriarChave(const std::string& arquivo) {
+// The key is written whole into a private file of its own, then linked to the key file's name: link never
+// replaces, so of two processes writing at once one wins and the other reads the winner's key.
+void GravarChave(const std::string& arquivo, const TChave& nova) {
   std::filesystem::path caminho(arquivo);
   if (caminho.has_parent_path()) CriarPastas(caminho.parent_path());
-  TChave nova;
-  nova.bytes = RandomBytes(kTamanhoChave);
   std::string temporario = arquivo + "." + std::to_string(::getpid()) + ".novo";
   int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) throw EFileError(temporario, errno);
@@ -124,6 +123,12 @@ void CriarChave(const std::string& arquivo) {
   if (rc != 0 && erro != EEXIST) throw EFileError(arquivo, erro);
 }
 
+void CriarChave(const std::string& arquivo) {
+  TChave nova;
+  nova.bytes = RandomBytes(kTamanhoChave);
+  GravarChave(arquivo, nova);
+}
+
 }  // namespace
 
 std::string ArquivoChaveSegredos() {
@@ -131,7 +136,28 @@ std::string ArquivoChaveSegredos() {
     std::lock_guard lock(CaminhoMutex());
     if (!CaminhoDefinido().empty()) return CaminhoDefinido();
   }
+  return ApplicationFolder() + "segredos.chave";
+}
+
+std::string ArquivoChaveSegredosAntigo() {
   return XdgBaseFolder("XDG_CONFIG_HOME", "/.config") + "/velmora/segredos.chave";
+}
+
+bool TrazerChaveSegredosAntiga() {
+  const std::string arquivo = ArquivoChaveSegredos();
+  const std::string antigo = ArquivoChaveSegredosAntigo();
+  struct stat st {};
+  if (antigo == arquivo || ::lstat(arquivo.c_str(), &st) == 0 || errno != ENOENT) return false;
+  TChave chave;
+  if (!LerChave(antigo, chave)) return false;
+  GravarChave(arquivo, chave);
+  // Another process may have put a key of its own there first: the old file then stays, nothing is lost.
+  TChave gravada;
+  if (!LerChave(arquivo, gravada) || gravada.bytes != chave.bytes) return false;
+  if (::unlink(antigo.c_str()) != 0) throw EFileError(antigo, errno);
+  // The folder the old key had to itself goes too when it is empty.
+  ::rmdir(std::filesystem::path(antigo).parent_path().c_str());
+  return true;
 }
 
 void SetArquivoChaveSegredos(const std::string& caminho) {

@@ -93,7 +93,7 @@ void TConnection::Open() {
   reconnectPending_ = false;
   explicitTransaction_ = false;
   try {
-    SetAutoCommit(false);
+    SetAutoCommit(params.autoCommit);
     // A station's connection stays inside one transaction for long stretches; every statement must still see
     // what the other stations committed meanwhile (a product registered elsewhere is sold at once).
     ExecDirect("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
@@ -118,6 +118,7 @@ void TConnection::Open() {
 
 void TConnection::Close() {
   statements_.reset();
+  companion_.reset();
   if (!handle_) return;
   if (!lost_) mysql_rollback(handle_);
   mysql_close(handle_);
@@ -302,9 +303,22 @@ void TConnection::ExecScript(std::string_view fixedScript) {
 
 void TConnection::SelectDatabase(const std::string& name) {
   statements_.reset();
+  companion_.reset();
   NextTransaction();
   if (mysql_select_db(Handle(), name.c_str()) != 0) RaiseError("USE " + name);
   params_.database = name;
+}
+
+TConnection& TConnection::Companion() {
+  Handle();  // a closed or lost session has no companion
+  if (!companion_) {
+    TConnectionParams p = params_;
+    p.autoCommit = true;
+    companion_ = std::make_unique<TConnection>(p);
+  } else if (!companion_->Connected()) {
+    companion_->Open();
+  }
+  return *companion_;
 }
 
 std::string TConnection::CurrentDatabase() {

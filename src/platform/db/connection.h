@@ -55,6 +55,8 @@ struct TConnectionParams {
   std::string sqlMode = "STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION";
   // The language of the server's messages ("pt_BR"); empty keeps the server's. A server without it keeps its own.
   std::string lcMessages;
+  // Auto-commit on: every statement settles itself (the companion session below).
+  bool autoCommit = false;
 
   // "host:port" or "socket /path": for messages; never holds the password.
   std::string Address() const;
@@ -135,6 +137,11 @@ class TConnection {
 
   uint64_t LastInsertId() const;
 
+  // A second session to the same server and database in auto-commit, opened on first use (again after a loss),
+  // for work settled at once whatever this connection's transaction holds: the key draws, whose counter rows
+  // stay locked only for the drawing statement. Closed with this connection's session and on SelectDatabase.
+  TConnection& Companion();
+
   // For this layer's own statements.
   st_mysql* Handle();
   // The statements kept for this session; the connection holds the only lasting reference and drops it when
@@ -158,6 +165,7 @@ class TConnection {
   uint64_t transaction_ = 0;
   uint64_t savepoints_ = 0;
   std::shared_ptr<TStatementCache> statements_;
+  std::unique_ptr<TConnection> companion_;
 };
 
 }  // namespace db

@@ -5,7 +5,10 @@
 #include <QFontMetricsF>
 #include <QString>
 #include <QStringList>
+#include <QCoreApplication>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "platform/report/qt_render.h"
 
@@ -44,6 +47,45 @@ void WrapParagraph(const QFontMetricsF& fm, const QString& text, double width, s
 
 }  // namespace
 
+namespace {
+
+struct TFonteResolvida {
+  TFont font;
+  QFont qfont;
+  std::unique_ptr<QFontMetricsF> metrics;
+};
+
+bool MesmaFonte(const TFont& a, const TFont& b) {
+  return a.Size == b.Size && a.Bold == b.Bold && a.Italic == b.Italic && a.Underline == b.Underline &&
+         a.StrikeOut == b.StrikeOut && a.Name == b.Name;
+}
+
+const TFonteResolvida& Resolvida(const TFont& font) {
+  // Kept for the thread's life and never destroyed: Qt fonts must not outlive the application object, which
+  // goes before thread-local objects do. A new application object starts a new set.
+  thread_local std::vector<TFonteResolvida*>* fontes = nullptr;
+  thread_local const QCoreApplication* aplicacao = nullptr;
+  thread_local const TFonteResolvida* ultima = nullptr;
+  if (!fontes || aplicacao != QCoreApplication::instance()) {
+    fontes = new std::vector<TFonteResolvida*>;
+    aplicacao = QCoreApplication::instance();
+    ultima = nullptr;
+  }
+  if (ultima && MesmaFonte(ultima->font, font)) return *ultima;
+  for (const TFonteResolvida* f : *fontes)
+    if (MesmaFonte(f->font, font)) return *(ultima = f);
+  auto* nova = new TFonteResolvida{font, ToQFont(font), nullptr};
+  nova->metrics = std::make_unique<QFontMetricsF>(nova->qfont);
+  fontes->push_back(nova);
+  return *(ultima = nova);
+}
+
+}  // namespace
+
+const QFont& CachedQFont(const TFont& font) { return Resolvida(font).qfont; }
+
+const QFontMetricsF& CachedMetrics(const TFont& font) { return *Resolvida(font).metrics; }
+
 int TFont::PixelHeight() const { return std::max(1, static_cast<int>(std::lround(Size * 96.0 / 72.0))); }
 
 QFont ToQFont(const TFont& font) {
@@ -71,17 +113,17 @@ QFont ToQFont(const TFont& font) {
 }
 
 int TextWidth(const TFont& font, std::string_view text) {
-  const QFontMetricsF fm(ToQFont(font));
+  const QFontMetricsF& fm = CachedMetrics(font);
   return Ceil(Advance(fm, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
 }
 
 int LineHeight(const TFont& font) {
-  const QFontMetricsF fm(ToQFont(font));
+  const QFontMetricsF& fm = CachedMetrics(font);
   return Ceil(fm.ascent() + fm.descent());
 }
 
 std::vector<std::string> WrapText(const TFont& font, std::string_view text, int width) {
-  const QFontMetricsF fm(ToQFont(font));
+  const QFontMetricsF& fm = CachedMetrics(font);
   std::vector<std::string> out;
   const QString all = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   for (QString paragraph : all.split(QLatin1Char('\n'))) {

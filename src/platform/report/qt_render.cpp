@@ -52,13 +52,15 @@ QImage ToQImage(const TBitmap& bmp) {
 }
 
 void PaintText(QPainter& p, const TPlacedItem& item) {
-  const QFont font = ToQFont(item.Font);
-  const QFontMetricsF fm(font);
+  const QFont& font = CachedQFont(item.Font);
+  const QFontMetricsF& fm = CachedMetrics(item.Font);
   const QString text = QString::fromStdString(item.Text);
   p.setFont(font);
   p.setPen(ToQColor(item.Font.Color));
   if (item.Clip.Width > 0 && item.Clip.Height > 0) p.setClipRect(ToQRect(item.Clip), Qt::IntersectClip);
-  const double width = fm.horizontalAdvance(text);
+  // Only a right or centred text needs its width: measuring shapes the whole text once more.
+  const bool alinha = item.Alignment == TAlignment::Right || item.Alignment == TAlignment::Center;
+  const double width = alinha ? fm.horizontalAdvance(text) : 0;
   if (item.Angle == 90) {
     // Reads upwards: the text's run is the box's height.
     p.translate(item.Rect.Left, item.Rect.Bottom());
@@ -76,7 +78,13 @@ void PaintText(QPainter& p, const TPlacedItem& item) {
 }
 
 void PaintItem(QPainter& p, const TPlacedItem& item) {
-  p.save();
+  // Only an item that clips or turns keeps the painter's state around itself; the others set what they draw
+  // with. Saving and restoring around every item would write the whole state into the page again for each
+  // text, and the PDF's time goes into writing and compressing it.
+  const bool recorta = (item.Kind == TItemKind::Text || item.Kind == TItemKind::Image) && item.Clip.Width > 0 &&
+                       item.Clip.Height > 0;
+  const bool gira = item.Kind == TItemKind::Text && item.Angle == 90;
+  if (recorta || gira) p.save();
   switch (item.Kind) {
     case TItemKind::Text:
       PaintText(p, item);
@@ -114,7 +122,7 @@ void PaintItem(QPainter& p, const TPlacedItem& item) {
       break;
     }
   }
-  p.restore();
+  if (recorta || gira) p.restore();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/report/page_model.h"
 
 class QFont;
+class QFontMetricsF;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -11,6 +12,10 @@ namespace report {
 
 // The Qt font of a report font, in report pixels.
 QFont ToQFont(const TFont& font);
+// ToQFont's font and its metrics, resolved once per thread and kept: a report uses a few fonts for every text.
+// The colour plays no part.
+const QFont& CachedQFont(const TFont& font);
+const QFontMetricsF& CachedMetrics(const TFont& font);
 // Paints the page; the painter's coordinates must be report pixels from the paper's top left.
 void PaintPage(QPainter& painter, const TPreparedPage& page);
 // Paints every page on the device (a PDF writer or a printer), each on a paper of its own size without

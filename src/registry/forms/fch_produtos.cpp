@@ -129,6 +129,10 @@ Editor* NovoEditor(QWidget* pai, const char* nome, const char* campo, int decima
   return e;
 }
 
+// What the sale value column holds (nine digits, three of them decimals); a bound above zero also keeps the
+// minus sign from being typed.
+void LimitarValorVenda(TDBEditEx& editor) { editor.SetMaxValue(999999.999); }
+
 TComboBoxEx2* NovoCombo(QWidget* pai, const char* nome) {
   auto* cb = new TComboBoxEx2(pai);
   cb->setObjectName(nome);
@@ -178,6 +182,7 @@ void TfchProdutos::CriarGeral() {
   dbeValCompra = NovoEditor<TDBEditEx>(tsGeral, "dbeValCompra", "valCompra", 3);
   esq->addRow("Val. Compra", dbeValCompra);
   DBEditExValVenda = NovoEditor<TDBEditEx>(tsGeral, "DBEditExValVenda", "valVenda", 3);
+  LimitarValorVenda(*DBEditExValVenda);
   new TSaidaCampo(DBEditExValVenda, [this] { DBEditEx16Exit(); });
   esq->addRow("Val. Venda", DBEditExValVenda);
   dbeNcmCnae = NovoEditor<TDBButtonEditEx>(tsGeral, "dbeNcmCnae", "ncm");
@@ -506,6 +511,7 @@ void TfchProdutos::CriarPainelPreco(QGridLayout* corpo) {
   cbObterImpVenda->setObjectName("cbObterImpVenda");
   g->addWidget(cbObterImpVenda, linha++, 0, 1, 3);
   DBEditEx16 = pct("DBEditEx16", "valVenda", 3);
+  LimitarValorVenda(*DBEditEx16);
   new TSaidaCampo(DBEditEx16, [this] { DBEditEx16Exit(); });
   row("= Valor de Venda", DBEditEx16, nullptr);
   row("Lucro Real**", nullptr, edtLucroReal = valor("edtLucroReal"));

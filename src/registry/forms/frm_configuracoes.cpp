@@ -560,6 +560,9 @@ void TfrmConfiguracoes::FormShow() {
   cbPerfil->SetIndexByCode(e.FieldByName("perfil").Value(), 1);
   cbTpAtividade->SetIndexByCode(e.FieldByName("tpAtividade").Value(), 1);
   if (Trim(e.FieldByName("codigoReceita").AsString()).empty()) e.FieldByName("codigoReceita") = Variant("1210");
+  for (const char* coluna : {"enviadas", "retorno"})
+    if (Trim(e.FieldByName(coluna).AsString()).empty())
+      e.FieldByName(coluna) = Variant(configuracoes_sistema::PastaProposta(coluna));
 
   TConectorZeos& con = TConfigIni::GetInstance().ConectorServidor();
   edtHostName->setText(QString::fromStdString(con.HostName()));
@@ -723,6 +726,26 @@ void TfrmConfiguracoes::Focar(const std::string& campo) {
   THelperControl::SetFocusSafe(w);
 }
 
+bool TfrmConfiguracoes::PrepararPastas() {
+  for (const auto& p : kPastas) {
+    const std::string escrita = Empresa().FieldByName(p.coluna).AsString();
+    const std::string pasta = configuracoes_sistema::PastaNoPrograma(escrita);
+    if (pasta != escrita) Definir(p.coluna, pasta);
+    std::error_code ec;
+    if (pasta.empty() || std::filesystem::is_directory(pasta, ec)) continue;
+    if (pasta != configuracoes_sistema::PastaProposta(p.coluna) &&
+        Mensagem("A pasta " + pasta + " não existe.\rDeseja criá-la?", Caption(), MB_YESNO + MB_ICONQUESTION) != IDYES)
+      continue;
+    const TReturnBoolean criada = configuracoes_sistema::CriarPasta(pasta);
+    if (criada.HasError) {
+      Mensagem(criada.Mensage, Caption(), MB_ICONINFORMATION);
+      Focar(p.coluna);
+      return false;
+    }
+  }
+  return true;
+}
+
 void TfrmConfiguracoes::BtnOkClick() {
   BtnOk->setFocus();
   db::TConnection& c = DM1->FDConnection;
@@ -737,6 +760,7 @@ void TfrmConfiguracoes::BtnOkClick() {
     Focar(v.Campo);
     return;
   }
+  if (!PrepararPastas()) return;
   e.FieldByName("perfil") = Variant(combo_ex2::Codigo(*cbPerfil));
   e.FieldByName("tpAtividade") = Variant(combo_ex2::Codigo(*cbTpAtividade));
   TConectorZeos& con = TConfigIni::GetInstance().ConectorServidor();

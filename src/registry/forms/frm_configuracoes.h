@@ -131,6 +131,9 @@ class TfrmConfiguracoes : public form_support::TFormBase {
   void Definir(const std::string& coluna, const std::string& valor);
   // The tab that holds the column's editor, shown, and the editor focused.
   void Focar(const std::string& campo);
+  // The exchange folders stored as full paths (a relative one under the program folder); a missing one is made
+  // when the operator agrees, a proposed one without asking. False, the reason shown, when one cannot be made.
+  bool PrepararPastas();
   std::string Caption() const;
   // Load and save steps of the device tabs, at their places in the show and save orders.
   void CarregarSat();

@@ -519,6 +519,14 @@ void TfrmPrincipal::FormClose() {
     if (acesso && acesso->Logado() && GetConfig("Backup", "data", "", c).AsString() != FormatarDataBR(Date()))
       AbrirModal("TfrmBackup");
   }
+  // The login's row goes while the connection is still there; one the server cannot take now is removed at
+  // the station's next start.
+  if (IControleAcesso* acesso = JanelasShell().Acesso) {
+    try {
+      acesso->Encerrar();
+    } catch (const std::exception&) {
+    }
+  }
 }
 
 void TfrmPrincipal::closeEvent(QCloseEvent* event) {

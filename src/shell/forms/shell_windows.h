@@ -17,6 +17,8 @@ class IControleAcesso {
   virtual ~IControleAcesso() = default;
   // Logs the current operator off and opens the login window (class TfrmLoginWindow) as a child of area.
   virtual void Logoff(QMdiArea* area) = 0;
+  // The program is closing: the current operator's login ends, without a login window.
+  virtual void Encerrar() = 0;
   virtual bool Logado() const = 0;
   virtual int IdUsuario() const = 0;
   // The display name.

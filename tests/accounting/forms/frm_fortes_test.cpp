@@ -84,8 +84,6 @@ class JanelaFortes : public testsupport::MdiFormsTest {
     DadosEmpresa.RazaoSocial = "Padaria São José";
     DadosEmpresa.CNPJ = "12.345.678/0009-90";
     DadosEmpresa.UF = "CE";
-    DadosEmpresa.CRT = 3;
-    DadosEmpresa.Ambiente = 2;
     DadosEmpresa.Lucro = "P";
     DadosEmpresa.Contador.EMail = "contabil@escritorio.cnt.br";
     ExecutarComitado("INSERT INTO empresa (razaoSocial, nomeFantasia, cnpj) VALUES ('A', 'A', '1'), ('B', 'B', '2')");

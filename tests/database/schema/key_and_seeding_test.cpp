@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/schema/table_definitions.h"
+#include "persistence/blo.h"
 #include "platform/db/query.h"
 #include "platform/rtl/text.h"
 #include "schema_fixture.h"
@@ -73,7 +74,7 @@ TEST_F(Chaves, EveryExplodedComponentRowGetsItsOwnKey) {
 }
 
 TEST_F(Chaves, MarkerOtherThanTheCurrentRecreatesGetId) {
-  for (const char* anterior : {"2", "3", "4", "5"}) {
+  for (const char* anterior : {"2", "3", "4", "5", "6"}) {
     SCOPED_TRACE(anterior);
     Rodar(false);
     // A database of an earlier body: no counter table nor block draws yet.
@@ -84,7 +85,7 @@ TEST_F(Chaves, MarkerOtherThanTheCurrentRecreatesGetId) {
     Exec("CREATE FUNCTION getId(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC RETURN 42");
     Exec(std::string("UPDATE configuracoes SET valor = '") + anterior + "' WHERE chave = 'VERSAO_GETID'");
     Rodar(false);
-    EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "6");
+    EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "7");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM marcas"), "0");
     EXPECT_EQ(Valor("SELECT getId('marcas')"), "1");
     EXPECT_EQ(Valor("SELECT getId('marcas')"), "2");
@@ -116,25 +117,47 @@ TEST_F(Chaves, DrawnKeysAreNeverHandedOutAgain) {
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM getid_contadores WHERE tabela = 'configuracoes'"), 0);
 }
 
+// A database of the earlier body keeps its counters in a MyISAM table: the upgrade converts it in place, every
+// counter keeps its value and the draws continue from it.
+TEST_F(Chaves, UpgradeConvertsTheCountersTableKeepingItsValues) {
+  Rodar(false);
+  Exec("DROP TABLE getid_contadores");
+  Exec("CREATE TABLE getid_contadores (tabela VARCHAR(100) NOT NULL PRIMARY KEY, proximo BIGINT NOT NULL) "
+       "ENGINE=MyISAM DEFAULT CHARSET=utf8");
+  Exec("INSERT INTO getid_contadores VALUES ('marcas', 41), ('categorias', 7), ('pessoas', 1000)");
+  Exec("UPDATE configuracoes SET valor = '6' WHERE chave = 'VERSAO_GETID'");
+  Conn().Commit();
+  Rodar(false);
+  Conn().Commit();
+  EXPECT_EQ(Valor("SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                  "TABLE_NAME = 'getid_contadores'"),
+            "InnoDB");
+  EXPECT_EQ(Valor("SELECT GROUP_CONCAT(tabela, '=', proximo ORDER BY tabela) FROM getid_contadores"),
+            "categorias=7,marcas=41,pessoas=1000");
+  EXPECT_EQ(Valor("SELECT getId('marcas')"), "41");
+  Conn().Commit();
+  auto estacao = Connect();
+  EXPECT_EQ(blo_sql::ProximaChave(*estacao, "marcas"), 42);
+  EXPECT_EQ(blo_sql::ProximaChave(*estacao, "categorias"), 7);
+}
+
+// Stations keep one transaction open for long stretches: the program's draws never wait on another station's
+// open transaction, and never give the same key.
 TEST_F(Chaves, TwoStationsHoldingTheirTransactionsOpenGetDifferentKeys) {
   Rodar(false);
   Conn().Commit();
   auto outra = Connect();
-  auto sacar = [](db::TConnection& c) {
-    db::TQuery q(c, "SELECT getId(\"marcas\") AS id");
-    q.Open();
-    return q.FieldByName("id").AsInt64();
-  };
   auto inserir = [](db::TConnection& c, int64_t id) {
     db::TQuery q(c, "INSERT INTO marcas (idMarca, descricao) VALUES (:id, 'M')");
     q.ParamByName("id") = id;
     q.ExecSQL();
   };
-  const int64_t a = sacar(Conn());
-  const int64_t b = sacar(*outra);  // the first one's transaction is still open, its key not inserted
+  const int64_t a = blo_sql::ProximaChave(Conn(), "marcas");
+  const int64_t b = blo_sql::ProximaChave(*outra, "marcas");  // the first one's transaction is still open
   EXPECT_NE(a, b);
   inserir(Conn(), a);
-  const int64_t c = sacar(*outra);  // inserted but not committed
+  blo_sql::DescartarReservasChaves(*outra);  // a fresh draw, not the rest of its block
+  const int64_t c = blo_sql::ProximaChave(*outra, "marcas");  // inserted but not committed
   EXPECT_NE(c, a);
   EXPECT_NE(c, b);
   inserir(*outra, b);
@@ -142,6 +165,76 @@ TEST_F(Chaves, TwoStationsHoldingTheirTransactionsOpenGetDifferentKeys) {
   Conn().Commit();
   outra->Commit();
   EXPECT_EQ(Contar("SELECT COUNT(DISTINCT idMarca) FROM marcas"), 3);
+
+  // An SQL caller that draws inside its open transaction holds the table's counter row until it ends: another
+  // drawer waits for it and then gets the next key.
+  const std::string primeira = Valor("SELECT getId('marcas')");
+  int64_t depois = 0;
+  std::string falha;
+  std::thread segunda([&] {
+    try {
+      depois = blo_sql::ProximaChave(*outra, "marcas");
+    } catch (const std::exception& e) {
+      falha = e.what();
+    }
+  });
+  inserir(Conn(), std::stoll(primeira));
+  Conn().Commit();
+  segunda.join();
+  EXPECT_EQ(falha, "");
+  EXPECT_GT(depois, std::stoll(primeira));
+}
+
+// Eight stations take keys through the program's key path at once, each committing every 25 rows and rolling
+// some transactions back; then they all restart and take more. No key is handed out twice, all stay in this
+// server's class, and SQL callers drawing meanwhile share the same counter.
+TEST_F(Chaves, ProgramKeysStayUniqueAcrossStationsAndRestarts) {
+  Rodar(false);
+  Exec("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '3')");
+  Conn().Commit();
+  constexpr int kEstacoes = 8, kRegistros = 300;
+  int esperados = 0;
+  for (int partida = 0; partida < 2; ++partida) {
+    std::vector<std::unique_ptr<db::TConnection>> conexoes = Estacoes(kEstacoes);
+    std::vector<std::string> falhas(kEstacoes);
+    std::vector<int> gravados(kEstacoes, 0);
+    std::vector<std::thread> estacoes;
+    for (int e = 0; e < kEstacoes; ++e) {
+      estacoes.emplace_back([&, e] {
+        db::TConnection& c = *conexoes[static_cast<size_t>(e)];
+        const bool sql = e == kEstacoes - 1;  // one SQL caller, one row per transaction
+        try {
+          db::TQuery inserir(c, sql ? "INSERT INTO marcas (idMarca, descricao) VALUES (getId('marcas'), :d)"
+                                    : "INSERT INTO marcas (idMarca, descricao) VALUES (:id, :d)");
+          int pendentes = 0;
+          for (int i = 1; i <= kRegistros; ++i) {
+            if (!sql) inserir.ParamByName("id") = blo_sql::ProximaChave(c, "marcas");
+            inserir.ParamByName("d") = Concat("E", std::to_string(e));
+            inserir.ExecSQL();
+            ++pendentes;
+            if (sql || i % 25 == 0) {
+              if (!sql && i % 100 == 0) {
+                c.Rollback();  // its keys are skipped, never handed out again
+              } else {
+                c.Commit();
+                gravados[static_cast<size_t>(e)] += pendentes;
+              }
+              pendentes = 0;
+            }
+          }
+        } catch (const std::exception& erro) {
+          falhas[static_cast<size_t>(e)] = erro.what();
+        }
+      });
+    }
+    for (std::thread& t : estacoes) t.join();
+    for (int e = 0; e < kEstacoes; ++e) {
+      EXPECT_EQ(falhas[static_cast<size_t>(e)], "") << "station " << e << ", start " << partida;
+      esperados += gravados[static_cast<size_t>(e)];
+    }
+  }
+  EXPECT_EQ(Valor("SELECT CONCAT_WS('|', COUNT(*), COUNT(DISTINCT idMarca), SUM((idMarca - 2) % 3 <> 0)) FROM marcas"),
+            std::to_string(esperados) + "|" + std::to_string(esperados) + "|0");
 }
 
 // Eight stations draw and insert at once, each committing every 50 rows; none fails and no key repeats.

@@ -92,10 +92,13 @@ TEST_F(EfdNotas, NotesComeEntriesFirstByDateAndCarryTheirFieldsByTheirState) {
   auto b = Bloco();
   std::vector<std::string> numeros;
   for (const std::string& l : Registros(b->Linhas(), "C100")) numeros.push_back(Campos(l)[7]);
-  EXPECT_EQ(numeros, (std::vector<std::string>{"201", "204", "202", "203"}));
-  // A cancelled note: indicators, no participant, model, "02", series, number, key and twenty empty fields.
+  EXPECT_EQ(numeros, (std::vector<std::string>{"201", "204", "205", "202", "203"}));
+  // A cancelled note: indicators, no participant, model, "02", series, number, key and twenty empty fields; a
+  // denied one the same with "04".
   EXPECT_EQ(DaNota(b->Linhas(), 204),
             std::vector<std::string>{"|C100|1|0||55|02|1|204|" + Chave(204) + "|" + std::string(20, '|')});
+  EXPECT_EQ(DaNota(b->Linhas(), 205),
+            std::vector<std::string>{"|C100|1|0||55|04|1|205|" + Chave(205) + "|" + std::string(20, '|')});
   // The own exit: participant, dates, instalments, the groups' totals without the zero-ICMS group, model 55's
   // taxes.
   EXPECT_EQ(DaNota(b->Linhas(), 202)[0], "|C100|1|0|7|55|00|1|202|" + Chave(202) +
@@ -111,7 +114,7 @@ TEST_F(EfdNotas, NotesComeEntriesFirstByDateAndCarryTheirFieldsByTheirState) {
   EXPECT_EQ(c100[21], "0,00");
   EXPECT_EQ(c100[12], "0");
   EXPECT_TRUE(std::none_of(b->Linhas().begin(), b->Linhas().end(), [](const std::string& l) {
-    return l.find("|205|") != std::string::npos || l.find("|206|") != std::string::npos;
+    return l.find("|206|") != std::string::npos;
   }));
   EXPECT_EQ(b->GetErros(), efd::TLinhas{"C170:          201 - Item 3 sem produto ou CFOP cadastrado."});
 }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <functional>
 
 #include "files_fixture.h"
 #include "platform/rtl/exception.h"
+#include "registry/correcoes.h"
 
 namespace {
 
@@ -53,6 +57,7 @@ class EfdPeriodo : public EfdTest {
          "(40, 'LINGUIÇA', 'KG', '', 91, '16010000', '', 18, '1700100', 'P'), "
          "(60, 'FORA DO PERÍODO', 'CX', '', 91, '02013000', '', 0, '', 'T'), "
          "(70, 'VENDIDO PELA LOJA', 'PC', '', 91, '02013000', '', 0, '', 'T')");
+    Exec("UPDATE produtos SET cstICMS = '000', cstPIS = '50', cstCOFINS = '50'");
     Exec("INSERT INTO composicao (idComposto, idComponente, qtde, perda) VALUES (40, 12, 1.1, 0.1), (40, 15, 2, 0)");
     Exec("INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES ('2304400', 'CE', 'FORTALEZA'), "
          "('3550308', 'SP', 'SÃO PAULO')");
@@ -198,7 +203,8 @@ TEST_F(EfdPeriodo, ParticipantsProductsAndNaturesOfTheMonth) {
 }
 
 TEST_F(EfdPeriodo, AProductWithoutGroupOrALossEqualToItsQuantityWritesOnlyTheErrorFile) {
-  Exec("INSERT INTO produtos (idProduto, nome, un) VALUES (50, 'SEM GRUPO', 'UN')");
+  Exec("INSERT INTO produtos (idProduto, nome, un, cstICMS, cstPIS, cstCOFINS) VALUES (50, 'SEM GRUPO', 'UN', "
+       "'000', '50', '50')");
   Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, codCfop, cancelado) VALUES (103, 5, 50, 1, '1102', 'N')");
   Exec("INSERT INTO composicao (idComposto, idComponente, qtde, perda) VALUES (15, 12, 0.5, 0.5)");
   WriteFileBytes(pasta / "EFD_20240101_20240131.txt", "old");
@@ -213,6 +219,54 @@ TEST_F(EfdPeriodo, AProductWithoutGroupOrALossEqualToItsQuantityWritesOnlyTheErr
   EXPECT_EQ(ReadFileBytes(Arquivo()), "old");
   EXPECT_EQ(e->Bloco0().IDs(), "12, 15, 40");
   EXPECT_EQ(dialogos.CallsOf(TDialogCallKind::MostrarProgresso).back().Texto, "Erro ao Exportar Aquivo SPED!");
+}
+
+TEST_F(EfdPeriodo, AProductWithoutTaxesStopsTheFileWithNoticesThatOpenWhereToFixIt) {
+  // A product the XML import created without taxes, bought twice in the month.
+  Exec("INSERT INTO produtos (idProduto, nome, un, idgrupoProduto, ncm) VALUES (80, 'IMPORTADO', 'UN', 91, "
+       "'02013000')");
+  Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, codCfop, cancelado, cstICMS, "
+       "cstPIS, cstCOFINS) VALUES (103, 5, 80, 1, 10, 10, '1102', 'N', '000', '', '50'), "
+       "(103, 6, 80, 2, 10, 20, '1102', 'N', '', '50', '50')");
+  Exec("UPDATE itens SET cstICMS = '000', cstPIS = '50', cstCOFINS = '50' WHERE idProduto <> 80");
+  TCorrecao::LimparAbridores();
+  int abertas = 0;
+  for (TTelas tela : {TTelas::produtos, TTelas::movimentacaoItens})
+    TCorrecao::RegistrarAbridor(tela, [&abertas] { ++abertas; });
+  const struct {
+    TOrigemCSTs origem;
+    std::vector<std::string> avisos;
+  } casos[] = {
+      {cstProdutos,
+       {TCorrecao::GetMsg("PRODUTO", "Produto 80 IMPORTADO: CST do ICMS em branco", TTelas::produtos, TCampos::cstICMS,
+                          "80", ""),
+        TCorrecao::GetMsg("PRODUTO", "Produto 80 IMPORTADO: CST do PIS em branco", TTelas::produtos, TCampos::cstPIS,
+                          "80", ""),
+        TCorrecao::GetMsg("PRODUTO", "Produto 80 IMPORTADO: CST do COFINS em branco", TTelas::produtos,
+                          TCampos::cstCOFINS, "80", "")}},
+      {cstMovimentacao,
+       {TCorrecao::GetMsg("ITEM", "Produto 80 IMPORTADO (Id. Mov 103 Item 5): CST do PIS em branco",
+                          TTelas::movimentacaoItens, TCampos::cstPIS, "103", "5"),
+        TCorrecao::GetMsg("ITEM", "Produto 80 IMPORTADO (Id. Mov 103 Item 6): CST do ICMS em branco",
+                          TTelas::movimentacaoItens, TCampos::cstICMS, "103", "6")}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(static_cast<int>(c.origem));
+    WriteFileBytes(pasta / "EFD_20240101_20240131.txt", "old");
+    auto e = NovoEFD();
+    e->OrigemCSTs = c.origem;
+    EXPECT_EQ(e->Salvar(Arquivo()), "");
+    EXPECT_EQ(ReadFileBytes(Arquivo()), "old") << "no file with blank codes";
+    const std::vector<std::string> erros = Ler(e->ArquivoErros());
+    EXPECT_EQ(erros, c.avisos);
+    // Each line of the error file opens the screen at its field.
+    const int antes = abertas;
+    ASSERT_FALSE(erros.empty());
+    TCorrecao::AbrirTela(erros.back());
+    EXPECT_EQ(abertas, antes + 1);
+    EXPECT_EQ(TCorrecao::UltimoLink().Id, c.origem == cstProdutos ? "80" : "103");
+  }
+  TCorrecao::LimparAbridores();
 }
 
 TEST_F(EfdTest, ProgressShowsEveryBlockAndClosesAtTheEnd) {
@@ -296,6 +350,32 @@ TEST_F(EfdPeriodo, ADatabaseFailureEndsTheGenerationWithNothingSaved) {
   EXPECT_TRUE(ArquivosDaPasta().empty());
   EXPECT_EQ(dialogos.Calls().back().Kind, TDialogCallKind::FecharProgresso);
   Exec("RENAME TABLE nat_op_fora TO nat_op");
+}
+
+TEST_F(EfdPeriodo, ADiskThatFillsWhileTheFileIsWrittenKeepsTheOldFileAndSaysSo) {
+  WriteFileBytes(Arquivo(), "old");
+  auto e = NovoEFD();
+  std::string erro;
+  {
+    // A limit on the size of the files this process writes stands for a full disk: the write past it fails.
+    rlimit antes{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+    const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cheio = antes;
+    cheio.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cheio), 0);
+    try {
+      e->Salvar(Arquivo());
+    } catch (const Exception& x) {
+      erro = x.Message();
+    }
+    setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+  }
+  EXPECT_EQ(erro, "TEFD.Salvar\rNão foi possível gravar o arquivo " + Arquivo() + ": " + std::strerror(EFBIG) +
+                      ".\rO arquivo que já existia não foi alterado.");
+  EXPECT_EQ(ReadFileBytes(Arquivo()), "old");
+  EXPECT_EQ(ArquivosDaPasta(), std::vector<std::string>{"EFD_20240101_20240131.txt"}) << "no temporary file left";
 }
 
 TEST_F(EfdPeriodo, ASecondFileReplacesTheFirstAndLeavesNoTemporaryFile) {

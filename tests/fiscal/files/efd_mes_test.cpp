@@ -3,7 +3,9 @@
 #include <sstream>
 
 #include "files_fixture.h"
+#include "fiscal/files/sintegra.h"
 #include "platform/rtl/embedded_text.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -307,10 +309,15 @@ TEST_F(EfdMes, EachGoodsNoteAddsUpAndACancelledOneHasNoChildren) {
         EXPECT_NE(ValorCampo(f[1]) + ValorCampo(f[2]) + ValorCampo(f[3]), Currency());
       }
   }
-  // The cancelled and the defaced notes are there with "02"; the denied one is not.
-  EXPECT_EQ(situacoes, (std::map<std::string, std::string>{
-                           {"201", "00"}, {"202", "00"}, {"203", "00"}, {"204", "02"}, {"205", "02"}, {"207", "00"},
-                           {"208", "02"}}));
+  // The cancelled and the defaced notes are there with "02", the denied one with "04".
+  EXPECT_EQ(situacoes, (std::map<std::string, std::string>{{"201", "00"},
+                                                           {"202", "00"},
+                                                           {"203", "00"},
+                                                           {"204", "02"},
+                                                           {"205", "02"},
+                                                           {"206", "04"},
+                                                           {"207", "00"},
+                                                           {"208", "02"}}));
   // The NFC-e without its cancelled item.
   const auto nfce = std::find_if(notas.begin(), notas.end(), [](const TDocumento& n) { return n.campos[7] == "207"; });
   ASSERT_NE(nfce, notas.end());
@@ -374,6 +381,34 @@ TEST_F(EfdMes, APrintersRecordsLeaveOutCancelledItemsAndCoupons) {
   ASSERT_EQ(totalizadores.size(), 1u);
   EXPECT_EQ(ValorCampo(totalizadores[0].campos[2]), totalizadores[0].Soma("C425", 4));
   EXPECT_EQ(totalizadores[0].Conta("C425"), 1u);
+}
+
+// The month's EFD of both profiles and its SINTEGRA file, byte for byte the copies kept from the writers as they
+// were when they held the whole file in memory: how the files are written must not change what they say.
+TEST_F(EfdMes, TheMonthsFilesAreTheKeptCopiesByteForByte) {
+  auto conferir = [](const std::string& copia, const std::string& bytes) {
+    std::string esperado;
+    ASSERT_TRUE(FindEmbeddedText(copia, esperado));
+    if (bytes == esperado) return;
+    const std::vector<std::string> a = efdtest::LinhasCRLF(esperado), b = efdtest::LinhasCRLF(bytes);
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    ADD_FAILURE() << copia << ": line " << i + 1 << "\nkept:    " << (i < a.size() ? a[i] : "(end)")
+                  << "\nwritten: " << (i < b.size() ? b[i] : "(end)");
+  };
+  for (const char* perfil : {"A", "B"}) {
+    SCOPED_TRACE(perfil);
+    ASSERT_FALSE(Gerar(perfil).empty());
+    conferir(std::string("EfdMesPerfil") + perfil, ReadFileBytes(Arquivo()));
+  }
+  sintegra::TSINTEGRA s(&Conn());
+  s.SetDataInicio(EncodeDate(2024, 1, 1));
+  s.SetDataFim(EncodeDate(2024, 1, 31));
+  const std::string arquivo = (pasta / "SINTEGRA_20240101_20240131.txt").string();
+  std::string saida;
+  s.Salvar(arquivo, saida);
+  ASSERT_EQ(saida, arquivo);
+  conferir("SintegraMes", ReadFileBytes(arquivo));
 }
 
 }  // namespace

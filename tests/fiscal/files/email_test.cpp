@@ -163,6 +163,32 @@ TEST_F(Email, AFailedConnectionRaisesAndARefusedMessageIsShown) {
   }
 }
 
+TEST_F(Email, OneTryAndAMessageTheServerTookIsSentWhateverItsGoodbye) {
+  TSmtpStub stub(StartTls());
+  auto vezes = [&stub](const std::string& verbo) {
+    int n = 0;
+    for (const std::string& l : stub.ClientLines()) n += l == verbo;
+    return n;
+  };
+  // A refused message is not offered again in the same session.
+  stub.Script(".", {"554 recusada"});
+  TEmail recusada = Novo(stub);
+  EXPECT_EQ(Falha(recusada), "");
+  EXPECT_FALSE(recusada.EnvioConcluido);
+  EXPECT_EQ(vezes("DATA"), 1);
+  ASSERT_EQ(dialogos.CallsOf(TDialogCallKind::Mensagem).size(), 1u);
+
+  // The server took the message and then failed the goodbye: the accountant has it.
+  stub.Script("QUIT", {"421 encerrando"});
+  const int despedidas = vezes("QUIT");
+  TEmail aceita = Novo(stub);
+  EXPECT_EQ(Falha(aceita), "");
+  EXPECT_TRUE(aceita.EnvioConcluido);
+  EXPECT_EQ(stub.Messages().size(), 1u);
+  EXPECT_EQ(dialogos.CallsOf(TDialogCallKind::Mensagem).size(), 1u) << "no failure shown";
+  EXPECT_EQ(vezes("QUIT"), despedidas + 1);
+}
+
 TEST_F(Email, AMissingServerIsRefusedBeforeAnyConnectionAndSaysWhereToSetIt) {
   TSmtpStub stub(StartTls());
   for (const char* host : {"", "   "}) {

@@ -30,7 +30,6 @@ class AdicaoItemNFe : public testsupport::MdiFormsTest {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
     DadosEmpresa.UF = "CE";
-    DadosEmpresa.CRT = 3;
     ExecutarComitado("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (50, 'VENDA TESTE', 'S')");
     ExecutarComitado(
         "REPLACE INTO cfops (codCfop, idNatOp, descricao) VALUES ('5102', 50, 'Venda'), ('5405', 50, 'Venda ST'), "

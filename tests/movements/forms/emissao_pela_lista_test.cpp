@@ -33,7 +33,6 @@
 #include "support/file_bytes.h"
 #include "support/mdi_forms_test.h"
 #include "support/schema_validation.h"
-#include "support/sp_company.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -64,7 +63,6 @@ class EmissaoPelaLista : public testsupport::MdiFormsTest {
     const fakes::TTaxpayerCertificate certificado = sefaz.IssueTaxpayer(kCnpj);
     std::ofstream(pasta.Path() / "certificado.pfx", std::ios::binary) << certificado.pkcs12;
 
-    DadosEmpresa = testsupport::EmpresaSP();
     DadosEmpresa.Enviadas = (pasta.Path() / "enviadas").string() + "/";
     DadosEmpresa.Retorno = (pasta.Path() / "retorno").string() + "/";
     DadosEmpresa.Aguardando = (pasta.Path() / "aguardando").string();

@@ -44,11 +44,6 @@ void ResponderBusca(const char* filtro, bool confirmar, std::vector<std::string>
 
 class PosMachineForms : public PaymentFormsTest {
  protected:
-  void SetUp() override {
-    PaymentFormsTest::SetUp();
-    DadosEmpresa.UF = "SP";
-  }
-
   TfchMaquinetaPOS* NovaFicha() {
     lista = MDI->CriaForm<TlstMaquinetaPOS>();
     if (!lista) return nullptr;

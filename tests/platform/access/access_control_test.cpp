@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/access/password_hash.h"
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
@@ -226,6 +228,77 @@ TEST_F(AccessControlTest, EndingTheProgramRemovesTheLoggedInRow) {
   fAcesso.reset();
   EXPECT_EQ(Conta("acesso_logados"), 0);
   EXPECT_EQ(Conta("block"), 0) << "a window's uncommitted work is not committed by the logoff";
+}
+
+// At a program's start the station's logins whose program is gone go: one whose server session ended without a
+// logoff and one written before logins held a lock. A running program's login on the same station, another
+// station's and another application's stay.
+TEST_F(AccessControlTest, AtTheStartTheStationsLoginsOfProgramsThatAreGoneAreRemoved) {
+  const int id = Novo("ana", "1234");
+  ASSERT_EQ(fAcesso->Login("ana", "1234").Resultado, TResultadoLogin::rlOk);
+  std::string morto;
+  {
+    auto conexao = Connect();
+    TAccessControl caiu(*conexao);
+    caiu.SetHostNameSource([this] { return fHost; });
+    ASSERT_EQ(caiu.Login("ana", "1234").Resultado, TResultadoLogin::rlOk);
+    morto = caiu.IdLogin();
+    db::TQuery sessao(*conexao, "SELECT CONNECTION_ID()");
+    sessao.Open();
+    db::TQuery mata(Conn(), "KILL :id");
+    mata.ParamByName("id") = sessao.Field(0).AsInt64();
+    mata.ExecSQL();
+  }
+  const struct {
+    const char *idLogin, *modulo, *maquina;
+  } antigos[] = {{"{antigo-desta-estacao}", "VLMR", "caixa01"},
+                 {"{antigo-de-outra-estacao}", "VLMR", "caixa02"},
+                 {"{antigo-de-outro-modulo}", "OUTRO", "caixa01"}};
+  for (const auto& a : antigos) {
+    db::TQuery q(Conn(), "INSERT INTO acesso_logados (idLogin, idOperador, modulo, maquina, data) "
+                         "VALUES (:l, :o, :m, :q, '20240517080000')");
+    q.ParamByName("l") = std::string(a.idLogin);
+    q.ParamByName("o") = id;
+    q.ParamByName("m") = std::string(a.modulo);
+    q.ParamByName("q") = std::string(a.maquina);
+    q.ExecSQL();
+  }
+  Conn().Commit();
+  ASSERT_EQ(Conta("acesso_logados"), 5);
+
+  auto conexao = Connect();
+  TAccessControl proximo(*conexao);
+  proximo.SetHostNameSource([this] { return fHost; });
+  EXPECT_EQ(proximo.RemoverLoginsEncerrados(), 2);
+  Conn().Commit();
+  db::TQuery restam(Conn(), "SELECT idLogin FROM acesso_logados ORDER BY idLogin");
+  restam.Open();
+  std::set<std::string> ids;
+  for (; !restam.Eof(); restam.Next()) ids.insert(restam.Field(0).AsString());
+  EXPECT_EQ(ids, (std::set<std::string>{fAcesso->IdLogin(), "{antigo-de-outra-estacao}", "{antigo-de-outro-modulo}"}));
+  EXPECT_EQ(ids.count(morto), 0u);
+  // A logoff gives the lock back: the row is gone and nothing of it is left to find.
+  fAcesso->Logoff();
+  EXPECT_EQ(proximo.RemoverLoginsEncerrados(), 0);
+
+  // A program whose session was lost and opened again takes its login's lock back: its row stays.
+  auto religada = Connect();
+  TAccessControl volta(*religada);
+  volta.SetHostNameSource([this] { return fHost; });
+  ASSERT_EQ(volta.Login("ana", "1234").Resultado, TResultadoLogin::rlOk);
+  {
+    db::TQuery sessao(*religada, "SELECT CONNECTION_ID()");
+    sessao.Open();
+    db::TQuery mata(Conn(), "KILL :id");
+    mata.ParamByName("id") = sessao.Field(0).AsInt64();
+    mata.ExecSQL();
+  }
+  religada->Close();
+  religada->Open();
+  volta.RetomarTrava();
+  EXPECT_EQ(proximo.RemoverLoginsEncerrados(), 0);
+  Conn().Commit();
+  EXPECT_EQ(Valor("SELECT COUNT(*) AS n FROM acesso_logados WHERE idLogin = '" + volta.IdLogin() + "'", "n"), "1");
 }
 
 TEST_F(AccessControlTest, RightsComeFromTheOperatorItsProfileOrThePrivilegedFlag) {

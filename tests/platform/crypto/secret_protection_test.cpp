@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
+#include "platform/rtl/app_paths.h"
 #include "platform/rtl/file_error.h"
 #include "support/program_state_scope.h"
 #include "support/temp_dir.h"
@@ -164,18 +166,93 @@ TEST_F(SecretProtection, MissingKeyFileIsNamedAndNotCreatedWhenOpening) {
   EXPECT_FALSE(std::filesystem::exists(Chave()));
 }
 
-TEST(SecretProtectionPath, DefaultFollowsTheConfigHome) {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string saved = xdg ? xdg : "";
-  crypto::SetArquivoChaveSegredos("");
-  setenv("XDG_CONFIG_HOME", "/etc-do-usuario", 1);
-  EXPECT_EQ("/etc-do-usuario/velmora/segredos.chave", crypto::ArquivoChaveSegredos());
-  unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(std::string(std::getenv("HOME")) + "/.config/velmora/segredos.chave", crypto::ArquivoChaveSegredos());
+// XDG_CONFIG_HOME for the test's span, restored after.
+class ConfigHome {
+ public:
+  explicit ConfigHome(const std::string& pasta) {
+    if (const char* v = std::getenv("XDG_CONFIG_HOME")) salvo_ = v;
+    if (pasta.empty()) unsetenv("XDG_CONFIG_HOME");
+    else setenv("XDG_CONFIG_HOME", pasta.c_str(), 1);
+  }
+  ~ConfigHome() {
+    if (salvo_) setenv("XDG_CONFIG_HOME", salvo_->c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+  }
+
+ private:
+  std::optional<std::string> salvo_;
+};
+
+TEST(SecretProtectionPath, DefaultIsInTheProgramFolderAndTheOldOneInTheConfigHome) {
+  testsupport::TProgramStateScope estado;
+  SetApplicationFolder("/srv/loja");
+  EXPECT_EQ("/srv/loja/segredos.chave", crypto::ArquivoChaveSegredos());
   crypto::SetArquivoChaveSegredos("/outro/lugar.chave");
   EXPECT_EQ("/outro/lugar.chave", crypto::ArquivoChaveSegredos());
   crypto::SetArquivoChaveSegredos("");
-  if (xdg) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  EXPECT_EQ("/srv/loja/segredos.chave", crypto::ArquivoChaveSegredos());
+  {
+    ConfigHome xdg("/etc-do-usuario");
+    EXPECT_EQ("/etc-do-usuario/velmora/segredos.chave", crypto::ArquivoChaveSegredosAntigo());
+  }
+  ConfigHome semXdg("");
+  EXPECT_EQ(std::string(std::getenv("HOME")) + "/.config/velmora/segredos.chave", crypto::ArquivoChaveSegredosAntigo());
+}
+
+// The key file an earlier version kept per user, taken into the program folder.
+class OldKeyFile : public ::testing::Test {
+ protected:
+  void SetUp() override { SetApplicationFolder((dir / "programa").string()); }
+  std::filesystem::path Antiga() const { return dir / "config" / "velmora" / "segredos.chave"; }
+  std::filesystem::path Nova() const { return dir / "programa" / "segredos.chave"; }
+  // A value protected under a key file at `arquivo`, the key made there.
+  static std::string ProtegidoEm(const std::filesystem::path& arquivo, const std::string& texto) {
+    crypto::SetArquivoChaveSegredos(arquivo.string());
+    std::string protegido = ProtegerSegredo(texto);
+    crypto::SetArquivoChaveSegredos("");
+    return protegido;
+  }
+  testsupport::TProgramStateScope estado;
+  testsupport::TempDir dir;
+  ConfigHome xdg{(dir / "config").string()};
+};
+
+TEST_F(OldKeyFile, IsMovedToTheProgramFolderAndItsValuesStillOpen) {
+  const std::string protegido = ProtegidoEm(Antiga(), "senha do banco");
+  const std::string bytes = Ler(Antiga());
+  EXPECT_TRUE(crypto::TrazerChaveSegredosAntiga());
+  EXPECT_EQ(bytes, Ler(Nova()));
+  EXPECT_EQ(0600u, Modo(Nova()));
+  EXPECT_FALSE(std::filesystem::exists(Antiga()));
+  EXPECT_FALSE(std::filesystem::exists(Antiga().parent_path()));
+  EXPECT_EQ("senha do banco", RevelarSegredo(protegido));
+  // Once moved, there is nothing left to move.
+  EXPECT_FALSE(crypto::TrazerChaveSegredosAntiga());
+  EXPECT_EQ(bytes, Ler(Nova()));
+}
+
+TEST_F(OldKeyFile, NeverReplacesTheProgramFoldersOwnKeyNorMakesOne) {
+  // The folder's key stays, and so does the old one, which may be another installation's.
+  const std::string daPasta = ProtegidoEm(Nova(), "da pasta");
+  const std::string antigo = ProtegidoEm(Antiga(), "antigo");
+  const std::string bytesNova = Ler(Nova()), bytesAntiga = Ler(Antiga());
+  EXPECT_FALSE(crypto::TrazerChaveSegredosAntiga());
+  EXPECT_EQ(bytesNova, Ler(Nova()));
+  EXPECT_EQ(bytesAntiga, Ler(Antiga()));
+  EXPECT_EQ("da pasta", RevelarSegredo(daPasta));
+  // Without an old file nothing is made.
+  std::filesystem::remove(Nova());
+  std::filesystem::remove(Antiga());
+  EXPECT_FALSE(crypto::TrazerChaveSegredosAntiga());
+  EXPECT_FALSE(std::filesystem::exists(Nova()));
+}
+
+TEST_F(OldKeyFile, ARefusedOldFileRaisesAndStaysWhereItIs) {
+  ProtegidoEm(Antiga(), "antigo");
+  std::filesystem::permissions(Antiga(), std::filesystem::perms::group_read, std::filesystem::perm_options::add);
+  EXPECT_NE("", ErroDeSegredo([] { crypto::TrazerChaveSegredosAntiga(); }));
+  EXPECT_TRUE(std::filesystem::exists(Antiga()));
+  EXPECT_FALSE(std::filesystem::exists(Nova()));
 }
 
 TEST_F(SecretProtection, KeyFolderThatCannotBeMadeIsAFileError) {

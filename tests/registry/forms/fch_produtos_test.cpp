@@ -45,8 +45,6 @@ class FichaProdutos : public testsupport::MdiFormsTest {
     MdiFormsTest::SetUp();
     if (HasFatalFailure()) return;
     SetNowSource([] { return EncodeDateTime(2026, 12, 14, 10, 0, 0); });
-    DadosEmpresa.CRT = 3;
-    DadosEmpresa.Decreto29560 = false;
     ExecutarComitado("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo) VALUES (1, 'MERCEARIA', 'P'), "
          "(2, 'OFICINA', 'S'), (3, 'GAS', 'G')");
     ExecutarComitado("INSERT INTO ncm (codNcm, descricao) VALUES ('22021000', 'REFRIGERANTES'), ('96081000', 'CANETAS')");
@@ -321,6 +319,27 @@ TEST_F(FichaProdutos, ThePricePanelFeedsTheFormulasAndRefusesANegativeMargin) {
                                                   "Aquisição + Custo + Lucro + ImpVenda + Comissão."});
   EXPECT_EQ(Campo("valVenda").AsCurrency(), venda);
   EXPECT_EQ(Campo("pLucro").AsCurrency(), Currency(50));
+}
+
+TEST_F(FichaProdutos, TheSaleValueTakesNoMinusSignAsItIsTyped) {
+  testformat::Scoped formato(testformat::Brazilian());
+  TfchProdutos* f = Editar(50);
+  ASSERT_TRUE(f);
+  // Both editors of the sale value: on "Geral" and on the price panel.
+  for (QLineEdit* editor : {static_cast<QLineEdit*>(f->DBEditExValVenda), static_cast<QLineEdit*>(f->DBEditEx16)}) {
+    SCOPED_TRACE(editor->objectName().toStdString());
+    for (QWidget* w = editor->parentWidget(); w; w = w->parentWidget())
+      if (auto* abas = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+        abas->setCurrentWidget(w);
+    const struct {
+      const char* digitado;
+      const char* mostrado;
+    } casos[] = {{"-3", "3"}, {"3-", "3"}, {"-0,5", "0,5"}, {"12,75", "12,75"}};
+    for (const auto& c : casos) {
+      Digitar(editor, c.digitado);
+      EXPECT_EQ(editor->text().toStdString(), c.mostrado) << c.digitado;
+    }
+  }
 }
 
 TEST_F(FichaProdutos, BarCodesAreUniqueGeneratedAndAddedThroughTheirOwnForm) {

@@ -280,6 +280,66 @@ TEST_F(Configuracoes, AFailingCheckShowsItsTabAndStoresNothing) {
   EXPECT_EQ(enviadas->text().toStdString(), "/tmp/NotasI");
 }
 
+TEST_F(Configuracoes, TheSaveMakesTheExchangeFoldersTheProposedOnesWithoutAskingTheOthersWhenTheOperatorAgrees) {
+  namespace fs = std::filesystem;
+  Empresa();
+  const std::string programa = pasta.Path().string() + "/";
+  std::ofstream(pasta.Path() / "arquivo") << "x";
+  TfrmConfiguracoes* f = AbrirParaSalvar();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(T(f->Editor("enviadas")), programa + "NFe/Enviadas/");
+  EXPECT_EQ(T(f->Editor("retorno")), programa + "NFe/Retorno/");
+  EXPECT_EQ(T(f->Editor("recusadas")), "");
+  const auto digitar = [&f](const char* coluna, const std::string& texto) {
+    TDBEditEx* e = f->Editor(coluna);
+    for (int i = 0; i < f->pgcConfig->count(); ++i)
+      if (f->pgcConfig->widget(i)->isAncestorOf(e)) f->pgcConfig->setCurrentIndex(i);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromStdString(texto));
+  };
+  // Relative: under the program folder.
+  digitar("recusadas", "NFe/Recusadas");
+  digitar("aguardando", programa + "fila");
+  dialogs.Clear();
+  dialogs.QueueMensagem(IDNO);
+  dialogs.QueueMensagem(IDYES);
+  QTest::mouseClick(f->BtnOk, Qt::LeftButton);
+  Liberar();
+  EXPECT_EQ(Mensagens(), (std::vector<std::string>{"A pasta " + programa + "fila/ não existe.\rDeseja criá-la?",
+                                                   "A pasta " + programa + "NFe/Recusadas/ não existe.\rDeseja criá-la?"}));
+  ASSERT_EQ(MDI->FindForm("TfrmConfiguracoes"), nullptr) << "the save closes the window";
+  const struct {
+    const char* coluna;
+    std::string pasta;
+    bool feita;
+  } casos[] = {{"enviadas", programa + "NFe/Enviadas/", true},
+               {"retorno", programa + "NFe/Retorno/", true},
+               {"recusadas", programa + "NFe/Recusadas/", true},
+               {"aguardando", programa + "fila/", false},
+               {"enviar", "", false}};
+  for (const auto& c : casos) {
+    EXPECT_EQ(Comitado(std::string("SELECT COALESCE(") + c.coluna + ", '') FROM empresa"), c.pasta) << c.coluna;
+    EXPECT_EQ(!c.pasta.empty() && fs::is_directory(c.pasta), c.feita) << c.coluna;
+  }
+  EXPECT_EQ(DadosEmpresa.Enviadas, programa + "NFe/Enviadas/");
+
+  // A folder that cannot be made stops the save: its tab shows it, and nothing is stored.
+  f = AbrirParaSalvar();
+  ASSERT_TRUE(f);
+  digitar("enviar", programa + "arquivo/envio");
+  dialogs.Clear();
+  dialogs.QueueMensagem(IDNO);
+  dialogs.QueueMensagem(IDYES);
+  QTest::mouseClick(f->BtnOk, Qt::LeftButton);
+  ASSERT_EQ(Mensagens().size(), 3u) << ::testing::PrintToString(Mensagens());
+  EXPECT_EQ(Mensagens()[2].rfind("Não foi possível criar a pasta " + programa + "arquivo/envio/: ", 0), 0u)
+      << Mensagens()[2];
+  EXPECT_NE(MDI->FindForm("TfrmConfiguracoes"), nullptr);
+  EXPECT_EQ(f->window()->focusWidget(), f->Editor("enviar"));
+  EXPECT_EQ(Comitado("SELECT COALESCE(enviar, '') FROM empresa"), "");
+}
+
 TEST_F(Configuracoes, TheImportAndTheMaintenanceButtons) {
   Empresa();
   TfrmConfiguracoes* f = Abrir();

@@ -110,8 +110,8 @@ TEST_F(MovimentacaoAnalitica, TheListedKindsEntriesFirstTotalsByDirectionAndTheS
   EXPECT_EQ(Totais("Saida"), (std::vector<std::string>{"36,00", "19,00", "2,34", "0,00", "35,00"}));
   EXPECT_TRUE(Textos("DetailDetalhamento", "nome").empty());
 
-  // The summary: its own page after the totals, fixed pitch, the transfer's 7 of ARROZ left out, a long name
-  // pushing its numbers right.
+  // The summary: its own page after the totals, fixed pitch, the transfer's 7 of ARROZ and the cancelled entry of
+  // 5 FEIJAO left out, a long name pushing its numbers right.
   ASSERT_GT(PaginaDe("ChildResumo"), 0);
   EXPECT_GT(PaginaDe("ChildResumo"), PaginaDe("ReportSummary1") - 1);
   EXPECT_EQ(PaginaDe("ChildResumo"), static_cast<int>(seams.Previews.back().Pages.Pages.size()));
@@ -124,7 +124,7 @@ TEST_F(MovimentacaoAnalitica, TheListedKindsEntriesFirstTotalsByDirectionAndTheS
       (std::vector<std::string>{
           "PRODUTO                                                      ENTRADA           SAIDA           SALDO",
           std::string(100, '='), "12-ARROZ" + std::string(44, ' ') + "              10               3               7",
-          "13-FEIJAO" + std::string(43, ' ') + "               5               3               2",
+          "13-FEIJAO" + std::string(43, ' ') + "               0               3              -3",
           "20-DETERGENTE" + std::string(39, ' ') + "               0               1              -1",
           nomeLongo + "               0               2              -2", std::string(100, '-')}));
   const report::TPlacedItem* linha = pagina.Bands.at(1).FindItem("mResumo");
@@ -219,6 +219,7 @@ TEST_F(MovimentacaoAnalitica, OneProductsLinesMakeTheTotalsAndACancelledItemIsSt
   r->btnProdutos->click();
   EXPECT_EQ(tituloBusca, "Lista auxiliar de Produtos");
   EXPECT_EQ(r->edtProdutos->text().toStdString(), "[13] FEIJAO");
+  r->cbResumo->setChecked(true);
   r->BtnPrint->click();
   ASSERT_EQ(seams.Previews.size(), 1u) << Aviso();
   EXPECT_EQ(Textos("MasterData2", "numNF"), (std::vector<std::string>{"101", "100"}));
@@ -231,6 +232,10 @@ TEST_F(MovimentacaoAnalitica, OneProductsLinesMakeTheTotalsAndACancelledItemIsSt
   EXPECT_EQ(riscados, (std::vector<bool>{true, false}));
   EXPECT_EQ(Totais("Entrada"), (std::vector<std::string>{"0,00", "0,00", "0,00", "0,00", "0,00"}));
   EXPECT_EQ(Totais("Saida"), (std::vector<std::string>{"6,00", "0,00", "0,00", "0,00", "6,00"}));
+  // The summary counts what the detail counts.
+  const std::vector<std::string> resumo = Linhas("ChildResumo", "mResumo");
+  ASSERT_EQ(resumo.size(), 4u);
+  EXPECT_EQ(resumo[2], "13-FEIJAO" + std::string(43, ' ') + "               0               3              -3");
   Contem(TextoDaVisualizacao(),
          {"Item", "Cod.Prod", "Nome do Produto", "Qtde", "Val. Unit", "SubTotal", "3,000", "R$2,00", "R$6,00"});
 

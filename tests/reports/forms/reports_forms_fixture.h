@@ -31,14 +31,11 @@ class RelatoriosFormsTest : public testsupport::MdiFormsTest {
     SetNowSource([] { return EncodeDateTime(2024, 3, 15, 9, 30, 0); });
     SetApplicationFolder(pasta.Path().string());
     DadosEmpresa.RazaoSocial = "LOJA D'OESTE LTDA";
-    DadosEmpresa.Logradouro = "RUA DAS FLORES";
     DadosEmpresa.Numero = "120";
-    DadosEmpresa.Bairro = "CENTRO";
     DadosEmpresa.Cidade = "FORTALEZA";
     DadosEmpresa.UF = "CE";
     DadosEmpresa.Tel = "8532221100";
     DadosEmpresa.Email = "loja@exemplo.com.br";
-    DadosEmpresa.CRT = 3;
   }
 
   // The text of the last preview's pages as pdftotext reads the PDF that the engine writes of them.

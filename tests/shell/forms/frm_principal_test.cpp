@@ -89,6 +89,7 @@ class TAcessoFalso : public IControleAcesso {
     area->addSubWindow(w)->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
   }
+  void Encerrar() override { logado = false; }
   bool Logado() const override { return logado; }
   int IdUsuario() const override { return 7; }
   std::string NomeUsuario() const override { return "Maria"; }

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@
 #include "fiscal/files/entrega_arquivos.h"
 #include "fiscal/files/sintegra.h"
 #include "fiscal/toolkit/date_encoding.h"
+#include "registry/correcoes.h"
 #include "platform/db/query.h"
 #include "platform/rtl/busy_cursor.h"
 #include "platform/rtl/exception.h"
@@ -102,6 +104,11 @@ void TfrmSped::Montar() {
   inventario->addWidget(cbGerarInventario);
   inventario->addWidget(dtpInventario);
   raiz->addLayout(inventario);
+  lstErros = new QListWidget;
+  lstErros->setObjectName("lstErros");
+  lstErros->setAccessibleName(Q("Erros do EFD"));
+  lstErros->setVisible(false);
+  raiz->addWidget(lstErros);
   auto* botoes = new QHBoxLayout;
   btnGerar = new QPushButton("Gerar");
   btnGerar->setObjectName("btnGerar");
@@ -126,6 +133,13 @@ void TfrmSped::Montar() {
 
   connect(mcFim, &QCalendarWidget::clicked, this, [this] { mcFimClick(); });
   connect(cbGerarInventario, &QCheckBox::clicked, this, [this] { cbGerarInventarioClick(); });
+  connect(lstErros, &QListWidget::itemClicked, this, [](QListWidgetItem* item) {
+    try {
+      TCorrecao::AbrirTela(item->text().toStdString());
+    } catch (...) {
+      // A line that is no notice, or a screen that cannot open, does nothing visible.
+    }
+  });
   connect(btnGerar, &QPushButton::clicked, this,
           [this] { form_support::Protegido([this] { btnGerarClick(); }, kTitulo); });
   connect(btnSair, &QPushButton::clicked, this, &QWidget::close);
@@ -181,6 +195,9 @@ void TfrmSped::Gerar() {
     const std::string codigo = ExtrairCodigo(cbCSTs->currentText().toStdString());
     e.OrigemCSTs = codigo == "1" ? cstMovimentacao : cstProdutos;
     e.Salvar(pasta + "EFD_" + sufixo);
+    lstErros->clear();
+    for (const std::string& linha : e.Erros()) lstErros->addItem(Q(linha));
+    lstErros->setVisible(!e.GeradoSemErros());
     if (!e.GeradoSemErros()) {
       MensagemTempo("ATENÇÃO!!!\rForam encontrados erros durante o rocesso de exportação dos dados para o SPED.",
                     kTitulo, 5, false, TTipoMensagem::tmAviso);

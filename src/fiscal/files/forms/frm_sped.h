@@ -11,6 +11,7 @@
 class QCalendarWidget;
 class QCheckBox;
 class QComboBox;
+class QListWidget;
 class QPushButton;
 class TDateEditEx;
 class TEntregaArquivos;
@@ -35,6 +36,9 @@ class TfrmSped : public QWidget {
   TDateEditEx* dtpInventario = nullptr;
   QPushButton* btnGerar = nullptr;
   QPushButton* btnSair = nullptr;
+  // The problems of an EFD that was not written, shown after the run; a click on a correction notice opens its
+  // screen at the field to fix.
+  QListWidget* lstErros = nullptr;
 
   bool GravarDadosECF() const { return fGravarDadosECF; }
   void SetGravarDadosECF(bool v) { fGravarDadosECF = v; }

@@ -156,6 +156,68 @@ TReturnString TVinculosFornecedor::BuscarCest(const std::string& ncm) {
   return r;
 }
 
+namespace {
+
+// The group's tax rules: a rule whose operation is "E" is the entry rule, any other the exit rule; of two of
+// one kind the later counts.
+struct TRegrasDoGrupo {
+  TReturnObjLstDto<TImpostosDto> leitura;
+  std::unique_ptr<TObjLstDto<TImpostosDto>> lista;
+  const TImpostosDto* entrada = nullptr;
+  const TImpostosDto* saida = nullptr;
+  bool Falhou() const { return leitura.HasError || !leitura.Mensage.empty(); }
+};
+
+std::unique_ptr<TRegrasDoGrupo> LerRegrasDoGrupo(db::TConnection& conector, int32_t idGrupo) {
+  auto regras = std::make_unique<TRegrasDoGrupo>();
+  TImpostosBlo impostos(conector);
+  regras->leitura = impostos.SelectByGrupo(idGrupo);
+  regras->lista = regras->leitura.Take();
+  if (regras->Falhou()) return regras;
+  for (int i = 0; regras->lista && i < regras->lista->Count(); ++i) {
+    const TImpostosDto* regra = regras->lista->Items(i);
+    (regra->Operacao->Value() == "E" ? regras->entrada : regras->saida) = regra;
+  }
+  return regras;
+}
+
+std::string CodigosDaRegra(const TImpostosDto& regra, bool saida) {
+  std::string texto;
+  auto juntar = [&](const char* nome, const std::string& codigo) {
+    if (Trim(codigo).empty()) return;
+    texto += (texto.empty() ? "" : ", ") + std::string(nome) + " " + Trim(codigo);
+  };
+  juntar("CST ICMS", regra.CstICMS->Value());
+  juntar("PIS", regra.CstPIS->Value());
+  juntar("COFINS", regra.CstCOFINS->Value());
+  juntar("IPI", regra.CstIPI->Value());
+  if (saida) juntar("CFOP", regra.CfopCupom->Value());
+  return texto.empty() ? "sem códigos" : texto;
+}
+
+}  // namespace
+
+int32_t TVinculosFornecedor::GrupoDoProduto(const TLinhaVinculo& linha) {
+  if (linha.idGrupo.value_or(0) != 0) return *linha.idGrupo;
+  db::TQuery q(fConector, "SELECT MIN(idgrupoProduto) FROM grupo_produtos");
+  q.Open();
+  return q.Eof() || q.Field(0).IsNull() ? 0 : q.Field(0).AsInteger();
+}
+
+std::string TVinculosFornecedor::ImpostosDoGrupo(int32_t idGrupo) {
+  db::TQuery q(fConector, "SELECT descricao FROM grupo_produtos WHERE idgrupoProduto = :grupo");
+  q.ParamByName("grupo") = Variant(idGrupo);
+  q.Open();
+  const std::string nome = q.Eof() ? std::to_string(idGrupo) : q.Field(0).AsString();
+  const std::unique_ptr<TRegrasDoGrupo> regras = LerRegrasDoGrupo(fConector, idGrupo);
+  if (regras->Falhou()) return nome + ": " + regras->leitura.Mensage;
+  std::string texto = nome + ": ";
+  texto += regras->saida ? "saída: " + CodigosDaRegra(*regras->saida, true)
+                         : "sem regra de saída (informe os impostos de saída no grupo ou no produto antes de vendê-lo)";
+  texto += regras->entrada ? "; entrada: " + CodigosDaRegra(*regras->entrada, false) : "; sem regra de entrada";
+  return texto;
+}
+
 TReturnInt64 TVinculosFornecedor::CadastrarProduto(const TFornecedorProduto& item, const TLinhaVinculo& linha) {
   TReturnInt64 r;
   r.Clear();
@@ -179,23 +241,18 @@ TReturnInt64 TVinculosFornecedor::CadastrarProduto(const TFornecedorProduto& ite
     return r;
   }
 
-  TImpostosBlo impostos(fConector);
-  TReturnObjLstDto<TImpostosDto> regras = impostos.SelectByGrupo(linha.idGrupo.value_or(0));
-  std::unique_ptr<TObjLstDto<TImpostosDto>> lista(regras.Take());
-  if (regras.HasError || !regras.Mensage.empty()) {
-    r.Mensage = regras.Mensage;
+  const int32_t grupo = GrupoDoProduto(linha);
+  const std::unique_ptr<TRegrasDoGrupo> regras = LerRegrasDoGrupo(fConector, grupo);
+  if (regras->Falhou()) {
+    r.Mensage = regras->leitura.Mensage;
     return r;
   }
-  const TImpostosDto* entrada = nullptr;
-  const TImpostosDto* saida = nullptr;
-  for (int i = 0; lista && i < lista->Count(); ++i) {
-    const TImpostosDto* regra = lista->Items(i);
-    (regra->Operacao->Value() == "E" ? entrada : saida) = regra;
-  }
+  const TImpostosDto* entrada = regras->entrada;
+  const TImpostosDto* saida = regras->saida;
 
   TProdutosDto p;
   p.Nome->SetValue(nome);
-  p.IdgrupoProduto->SetValue(linha.idGrupo.value_or(0));
+  p.IdgrupoProduto->SetValue(grupo);
   p.DtCadastro->SetValue(Date());
   p.DtAtualizacao->SetValue(Date());
   p.CodBarras->SetValue(item.CodBarras);
@@ -281,7 +338,8 @@ void TVinculosFornecedor::GravarVinculo(int32_t idPessoa, int64_t idProduto, Cur
                                         const std::string& codigo) {
   db::TQuery q(fConector,
                "INSERT INTO fornecedor_produtos (idFornecedorProduto, idPessoa, idProduto, codFornecedor, "
-               "fatorConversao) VALUES (getId('fornecedor_produtos'), :idPessoa, :idProduto, :codigo, :fator)");
+               "fatorConversao) VALUES (:id, :idPessoa, :idProduto, :codigo, :fator)");
+  q.ParamByName("id") = Variant(blo_sql::ProximaChave(fConector, "fornecedor_produtos"));
   q.ParamByName("fator") = Variant(fator);
   ExecutarVinculo(q, idPessoa, idProduto, codigo);
 }

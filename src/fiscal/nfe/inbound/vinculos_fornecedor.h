@@ -84,6 +84,15 @@ class TVinculosFornecedor {
   // The product of a marked row: the first product with the entry's bar code, else the first named as the row's
   // upper-cased description, else a new one posted (not committed). The key, or the failure's message.
   TReturnInt64 CadastrarProduto(const TFornecedorProduto& item, const TLinhaVinculo& linha);
+  // The group a marked row's new product joins and takes its tax rules from: the row's, or for the list's
+  // blank entry the default group (the lowest key of grupo_produtos, "GERAL" of a new installation; 0 when
+  // there is none).
+  int32_t GrupoDoProduto(const TLinhaVinculo& linha);
+  // What a new product of the group takes from the group's tax rules, as the links form shows it: the group's
+  // name, then "saída: " and "entrada: " with the codes each rule gives (CST ICMS, PIS, COFINS, IPI, and the
+  // coupon CFOP for the exit), or "sem regra de saída …" when the group has none, which leaves the product
+  // unsellable until its exit taxes are given. A read that fails gives its message.
+  std::string ImpostosDoGrupo(int32_t idGrupo);
   // The one CEST of the NCM in table cest; none or several: failed.
   TReturnString BuscarCest(const std::string& ncm);
   void GravarVinculo(int32_t idPessoa, int64_t idProduto, Currency fator, const std::string& codigo);

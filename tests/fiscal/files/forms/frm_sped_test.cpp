@@ -6,9 +6,12 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +26,7 @@
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
+#include "registry/correcoes.h"
 #include "support/file_bytes.h"
 #include "support/mdi_forms_test.h"
 #include "support/temp_dir.h"
@@ -40,7 +44,6 @@ class JanelaSped : public testsupport::MdiFormsTest {
     DadosEmpresa.RazaoSocial = "Padaria São José";
     DadosEmpresa.CNPJ = "12345678000190";
     DadosEmpresa.UF = "CE";
-    DadosEmpresa.Contador.EMail = "";
     ExecutarComitado("INSERT INTO empresa (razaoSocial, nomeFantasia, cnpj) VALUES ('A', 'A', '1'), ('B', 'B', '2')");
   }
   std::unique_ptr<TfrmSped> Nova() {
@@ -224,6 +227,46 @@ TEST_F(JanelaSped, AnEfdWithDataErrorsKeepsItsErrorFileAndStopsBeforeSintegraAnd
             "<none>");
   EXPECT_EQ(Comitado("SELECT valor FROM configuracoes WHERE grupo = 'FORTES' AND chave = 'ORIGEMCSTS'"),
             "0");
+}
+
+TEST_F(JanelaSped, AProductWithoutTaxesIsListedAndAClickOnItsNoticeOpensTheProductAtTheField) {
+  DadosEmpresa.Contador.EMail = "contabil@escritorio.cnt.br";
+  DadosEmpresa.DiaPagamentoICMS = 10;
+  DadosEmpresa.Perfil = "A";
+  SetSleepHandler([](int) {});
+  // A product the XML import created without taxes, bought in February.
+  ExecutarComitado("INSERT INTO produtos (idProduto, nome, un) VALUES (80, 'IMPORTADO', 'UN')");
+  ExecutarComitado("INSERT INTO movimentacao (idMovimentacao, stMov, modoMov, tpNota, dtMovimentacao, dtEmissao, "
+                   "docProprio, serie, numNF, chaveNFe) VALUES (1, 'E', 'E', 'NFe', '2024-02-10', '2024-02-10', 'N', "
+                   "'1', 1, '23240212345678000190550010000000011000000010')");
+  ExecutarComitado("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, codCfop, cancelado) VALUES "
+                   "(1, 1, 80, 1, '1102', 'N')");
+  TCorrecao::LimparAbridores();
+  std::vector<std::pair<std::string, TCampos>> abertos;
+  TCorrecao::RegistrarAbridor(TTelas::produtos, [&abertos] {
+    abertos.emplace_back(TCorrecao::UltimoLink().Id, TCorrecao::UltimoLink().Campo);
+  });
+  auto f = Nova();
+  f->show();
+  EXPECT_FALSE(f->lstErros->isVisible());
+  dialogs.QueuePasta(pasta.Path().string());
+  EXPECT_EQ(Falha(*f), "");
+  SetSleepHandler(nullptr);
+  EXPECT_FALSE(fs::exists(pasta / "EFD_20240201_20240229.txt"));
+  ASSERT_TRUE(f->lstErros->isVisible());
+  std::vector<std::string> linhas;
+  for (int i = 0; i < f->lstErros->count(); ++i) linhas.push_back(f->lstErros->item(i)->text().toStdString());
+  const std::string pis =
+      TCorrecao::GetMsg("PRODUTO", "Produto 80 IMPORTADO: CST do PIS em branco", TTelas::produtos, TCampos::cstPIS,
+                        "80", "");
+  const auto linha = std::find(linhas.begin(), linhas.end(), pis);
+  ASSERT_NE(linha, linhas.end()) << testing::PrintToString(linhas);
+  // The operator clicks the notice.
+  QListWidgetItem* item = f->lstErros->item(static_cast<int>(linha - linhas.begin()));
+  f->lstErros->scrollToItem(item);
+  QTest::mouseClick(f->lstErros->viewport(), Qt::LeftButton, {}, f->lstErros->visualItemRect(item).center());
+  EXPECT_EQ(abertos, (std::vector<std::pair<std::string, TCampos>>{{"80", TCampos::cstPIS}}));
+  TCorrecao::LimparAbridores();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "base/forms/combo_box_ex2.h"
 #include "base/text_routines.h"
+#include "database/forms/form_support.h"
 #include "database/sql_helpers.h"
 #include "entities/cfop_blo.h"
 #include "platform/ui/qt_text.h"
@@ -41,7 +42,9 @@ TEscolhasImportacao::TEscolhasImportacao(db::TConnection& conector, const std::s
   Preencher(*cbNatop, ListaCodigoDescricao(fConector,
                                            "SELECT idNatOp, descricao FROM nat_op WHERE tipo = :tipo ORDER BY idNatOp",
                                            "idNatOp", "descricao", {}, false, {{"tipo", Variant("E")}}));
-  QObject::connect(cbNatop, &QComboBox::currentIndexChanged, dono, [this](int) { cbNatopChange(); });
+  QObject::connect(cbNatop, &QComboBox::currentIndexChanged, dono, [this, dono](int) {
+    form_support::Protegido([this] { cbNatopChange(); }, dono->windowTitle().toStdString());
+  });
   cbNatopChange();
 }
 

@@ -58,7 +58,7 @@ void TfrmFornecedorProduto::Montar() {
   grid->setObjectName("grid");
   grid->setHorizontalHeaderLabels({"Número da NF", "Fornecedor", "Código", "Descrição", "Fator", "ID Produto",
                                    "Produto", "Grupo", "UN", "Val. Compra", "Margem de Lucro", "Val. Venda",
-                                   "Cadastrar"});
+                                   "Cadastrar", "Impostos do grupo"});
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->installEventFilter(this);
@@ -102,6 +102,7 @@ void TfrmFornecedorProduto::Execute(const std::vector<inbound::TFornecedorProdut
     grupo->setCurrentIndex(-1);
     connect(grupo, &QComboBox::activated, this, [this, i](int indice) {
       fLinhas[static_cast<size_t>(i)].idGrupo = fGrupos[static_cast<size_t>(indice)].first;
+      MostrarLinha(i);
     });
     grid->setCellWidget(i, colGrupo, grupo);
     auto* un = new QComboBox;
@@ -120,6 +121,7 @@ bool TfrmFornecedorProduto::Editavel(int linha, int coluna) const {
   const inbound::TLinhaVinculo& l = fLinhas[static_cast<size_t>(linha)];
   switch (coluna) {
     case colNumNF: case colFornecedor: case colCodigo: case colIdProduto: case colProduto: case colValCompra:
+    case colImpostos:
       return false;
     case colCadastrar:
       return true;
@@ -151,6 +153,9 @@ void TfrmFornecedorProduto::MostrarLinha(int linha) {
   celula(colValCompra, Numero(l.valCompra, 3));
   celula(colMargem, Numero(l.pLucro, 3));
   celula(colValVenda, Numero(l.valVenda, 2));
+  inbound::TVinculosFornecedor vinculos(fConector);
+  const bool novo = l.Cadastrar && l.idProduto <= 0 && l.idGrupo;
+  celula(colImpostos, novo ? vinculos.ImpostosDoGrupo(vinculos.GrupoDoProduto(l)) : "");
   auto* marca = new QTableWidgetItem;
   marca->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
   marca->setCheckState(l.Cadastrar ? Qt::Checked : Qt::Unchecked);

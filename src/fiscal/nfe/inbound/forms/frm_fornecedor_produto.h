@@ -26,7 +26,9 @@ class TfrmFornecedorProduto : public QDialog {
   // The grid's columns.
   enum TColuna {
     colNumNF, colFornecedor, colCodigo, colDescricao, colFator, colIdProduto, colProduto, colGrupo, colUn,
-    colValCompra, colMargem, colValVenda, colCadastrar, colTotal
+    colValCompra, colMargem, colValVenda, colCadastrar,
+    // Read-only: what a row marked for creation takes from its group's tax rules.
+    colImpostos, colTotal
   };
 
   QTableWidget* grid = nullptr;

@@ -21,6 +21,7 @@
 #include "base/text_routines.h"
 #include "base/value_helpers.h"
 #include "database/connection_factory.h"
+#include "database/forms/form_support.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
 #include "entities/cfop_blo.h"
@@ -127,8 +128,12 @@ void TfrmImportarXML::Montar() {
   raiz->addLayout(colunas, 1);
   raiz->addLayout(botoes);
 
-  connect(btnPasta, &QPushButton::clicked, this, &TfrmImportarXML::btnPastaClick);
-  connect(btnDownloadXML, &QPushButton::clicked, this, &TfrmImportarXML::btnDownloadXMLClick);
+  // Every handler reaches the database: a lost connection is told in its box and here, never past the window.
+  auto guardado = [this](void (TfrmImportarXML::*acao)()) {
+    return [this, acao] { form_support::Protegido([this, acao] { (this->*acao)(); }, windowTitle().toStdString()); };
+  };
+  connect(btnPasta, &QPushButton::clicked, this, guardado(&TfrmImportarXML::btnPastaClick));
+  connect(btnDownloadXML, &QPushButton::clicked, this, guardado(&TfrmImportarXML::btnDownloadXMLClick));
   connect(BitBtn1, &QPushButton::clicked, this, [this] {
     for (int i = 0; i < clbNotas->count(); ++i) clbNotas->item(i)->setCheckState(Qt::Checked);
   });
@@ -136,10 +141,13 @@ void TfrmImportarXML::Montar() {
     for (int i = 0; i < clbNotas->count(); ++i) clbNotas->item(i)->setCheckState(Qt::Unchecked);
   });
   connect(clbNotas, &QListWidget::currentRowChanged, this, [this](int linha) {
-    if (linha >= 0 && linha < clbNotas->count()) MostrarNota(linha);
+    if (linha >= 0 && linha < clbNotas->count())
+      form_support::Protegido([this, linha] { MostrarNota(linha); }, windowTitle().toStdString());
   });
-  connect(cbImpCadastro, &QComboBox::currentIndexChanged, this, [this](int) { fEscolhas->cbNatopChange(); });
-  connect(BtnOk, &QPushButton::clicked, this, &TfrmImportarXML::BtnOkClick);
+  connect(cbImpCadastro, &QComboBox::currentIndexChanged, this, [this](int) {
+    form_support::Protegido([this] { fEscolhas->cbNatopChange(); }, windowTitle().toStdString());
+  });
+  connect(BtnOk, &QPushButton::clicked, this, guardado(&TfrmImportarXML::BtnOkClick));
   connect(BtnCancel, &QPushButton::clicked, this, &QWidget::close);
   LimparTela(true);
 }

@@ -18,6 +18,7 @@
 
 #include "base/empresa.h"
 #include "base/forms/combo_box_ex2.h"
+#include "entities/movimentacao_blo.h"
 #include "support/modal.h"
 #include "fiscal/nfe/inbound/forms/frm_fornecedor_produto.h"
 #include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
@@ -115,6 +116,128 @@ TEST_F(JanelaImportarXML, AFolderOfNotesIsListedTheForgedOneRefusedAndTheChecked
   EXPECT_EQ(Mensagens().back(), "1 NFe(s) importada(s) com sucesso.");
   EXPECT_EQ(Lido("SELECT COUNT(*) FROM movimentacao WHERE chaveNFe = '" + boa.chave + "'"), "1");
   EXPECT_EQ(Lido("SELECT idProduto FROM itens"), "500");
+}
+
+TEST_F(JanelaImportarXML, AProductCreatedByTheImportTakesItsGroupsTaxRulesTheDefaultGroupForTheBlankOneAndSells) {
+  // The default group (the lowest key) carries both rules; a second group none.
+  Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (2, 'BEBIDAS', 'P', '00')");
+  Exec("INSERT INTO impostos (idImposto, idgrupoProduto, operacao, origem, cstICMS, pICMS, cstPIS, cstCOFINS, cstIPI, "
+       "cfopCupom) VALUES (1, 1, 'E', '0', '000', 18, '50', '50', '49', NULL), "
+       "(2, 1, 'S', '0', '102', 0, '49', '49', '99', '5102')");
+  dm->FDConnection.Commit();
+  const TNotaAssinada nota = NotaDe(kFornecedor, kEmpresa, 311);
+  Gravar(pasta_ / (nota.chave + "-procNFe.xml"), Autorizada(nota));
+  TfrmImportarXML* janela = Abrir();
+  ASSERT_NE(janela, nullptr);
+  dialogs.QueuePasta(pasta_.Path().string());
+  janela->btnPasta->click();
+  ASSERT_EQ(janela->clbNotas->count(), 1);
+  janela->BitBtn1->click();
+  janela->cbNatop->setCurrentIndex(janela->cbNatop->findText("[1]", Qt::MatchStartsWith));
+  ASSERT_GT(janela->cbCFOP->count(), 0);
+  janela->cbCFOP->setCurrentIndex(0);
+
+  const std::string doPadrao =
+      "MERCEARIA: saída: CST ICMS 102, PIS 49, COFINS 49, IPI 99, CFOP 5102; entrada: CST ICMS 000, PIS 50, "
+      "COFINS 50, IPI 49";
+  std::vector<std::string> mostrados;
+  WhenModal<TfrmFornecedorProduto>([&](TfrmFornecedorProduto* f) {
+    ASSERT_NE(f, nullptr);
+    QTableWidget& g = *f->grid;
+    auto impostos = [&] { return g.item(0, TfrmFornecedorProduto::colImpostos)->text().toStdString(); };
+    g.setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
+    QTest::keyClick(&g, Qt::Key_Space);
+    ASSERT_EQ(g.item(0, TfrmFornecedorProduto::colCadastrar)->checkState(), Qt::Checked);
+    mostrados.push_back(impostos());
+    auto* grupo = qobject_cast<QComboBox*>(g.cellWidget(0, TfrmFornecedorProduto::colGrupo));
+    ASSERT_NE(grupo, nullptr);
+    // Down from no choice: the blank entry, then MERCEARIA, then BEBIDAS, and back up to the blank one.
+    for (Qt::Key tecla : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up}) {
+      QTest::keyClick(grupo, tecla);
+      mostrados.push_back(grupo->currentText().toStdString() + " => " + impostos());
+    }
+    auto* un = qobject_cast<QComboBox*>(g.cellWidget(0, TfrmFornecedorProduto::colUn));
+    ASSERT_NE(un, nullptr);
+    QTest::keyClicks(un, "UN");
+    g.item(0, TfrmFornecedorProduto::colValVenda)->setText("39,90");
+    QTest::mouseClick(f->BtnOk, Qt::LeftButton);
+  });
+  janela->BtnOk->click();
+  EXPECT_EQ(mostrados, (std::vector<std::string>{
+                           "",
+                           " => " + doPadrao,
+                           "MERCEARIA => " + doPadrao,
+                           "BEBIDAS => BEBIDAS: sem regra de saída (informe os impostos de saída no grupo ou no "
+                           "produto antes de vendê-lo); sem regra de entrada",
+                           "MERCEARIA => " + doPadrao,
+                           " => " + doPadrao,
+                       }));
+  EXPECT_EQ(Mensagens().back(), "1 NFe(s) importada(s) com sucesso.");
+  const std::string produto = Lido("SELECT idProduto FROM produtos WHERE nome = 'CAMISETA ALGODAO 1'");
+  ASSERT_NE(produto, "");
+  EXPECT_EQ(Lido("SELECT CONCAT_WS('|', idgrupoProduto, cstICMS, cstPIS, cstCOFINS, cstIPI, codCfop, cstICMSEnt, "
+                 "valVenda) FROM produtos WHERE idProduto = " + produto),
+            "1|102|49|49|99|5102|000|39.900");
+  EXPECT_EQ(Lido("SELECT idProduto FROM itens"), produto);
+
+  // The counter's finish: an NFC-e item of the new product is taken.
+  TMovimentacaoBlo venda(&dm->FDConnection);
+  venda.SetTipo(tnNFCe);
+  auto item = std::make_unique<TItemMovimentacaoDto>();
+  item->IdProduto = std::stoll(produto);
+  item->Nome = "CAMISETA ALGODAO 1";
+  item->Qtde = Currency(1);
+  item->ValUn = Currency::Parse("39.9");
+  TReturnInteger r;
+  venda.AddItem(item, r);
+  EXPECT_FALSE(r.HasError) << r.Mensage;
+}
+
+// The choice lists drop open on focus; a click on "Importar" while the CFOP list is open closes the list and
+// imports with what the combo gives back, as the same click with the list shut would.
+TEST_F(JanelaImportarXML, AClickOnImportarWhileTheCfopListIsOpenClosesTheListAndImports) {
+  const TNotaAssinada nota = NotaDe(kFornecedor, kEmpresa, 303);
+  Gravar(pasta_ / (nota.chave + "-procNFe.xml"), Autorizada(nota));
+  TfrmImportarXML* janela = Abrir();
+  ASSERT_NE(janela, nullptr);
+  dialogs.QueuePasta(pasta_.Path().string());
+  janela->btnPasta->click();
+  ASSERT_EQ(janela->clbNotas->count(), 1);
+  janela->BitBtn1->click();
+  janela->cbNatop->setCurrentIndex(janela->cbNatop->findText("[1]", Qt::MatchStartsWith));
+  ASSERT_GT(janela->cbCFOP->count(), 0);
+  QWidget* topo = janela->window();
+  // With the mouse, through the window, as the window system delivers a click while a list is open.
+  auto clicar = [topo](QWidget* alvo) {
+    QTest::mouseClick(topo->windowHandle(), Qt::LeftButton, {}, alvo->mapTo(topo, alvo->rect().center()));
+  };
+  auto abrirCfop = [&] {
+    clicar(janela->cbCFOP);
+    return QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+  };
+
+  // No CFOP chosen: the message names the field.
+  ASSERT_TRUE(abrirCfop());
+  const size_t avisos = Mensagens().size();
+  clicar(janela->BtnOk);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Mensagens().size() == avisos + 1; }));
+  EXPECT_EQ(Mensagens().back(), "Selecione o CFOP.");
+
+  // A CFOP chosen, then the list opened again (it shows no choice while open): the import goes on to the links.
+  janela->cbCFOP->setCurrentIndex(0);
+  const QString cfop = janela->cbCFOP->currentText();
+  ASSERT_TRUE(abrirCfop());
+  bool viuFormulario = false;
+  WhenModal<TfrmFornecedorProduto>([&](TfrmFornecedorProduto* f) {
+    viuFormulario = f != nullptr;
+    if (f) f->BtnCancel->click();
+  });
+  clicar(janela->BtnOk);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return viuFormulario; }));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(janela->cbCFOP->currentText(), cfop);
+  EXPECT_EQ(Lido("SELECT COUNT(*) FROM movimentacao"), "0");
 }
 
 TEST_F(JanelaImportarXML, AMissingFolderIsNamedAndACancelledChooserKeepsTheFolder) {

@@ -84,14 +84,12 @@ TEST_F(JanelaRadar, WithoutAnEmitterTheFetchFailsAndTheGridStillListsTheRadarWit
 
 TEST_F(JanelaRadar, AnUnconfiguredEmitterGivesOneMessageWithItsReason) {
   SetConfig("NFe", "EmissorNFe", "0", dm->FDConnection, true);
-  const TEmpresa antes = DadosEmpresa;
   DadosEmpresa.Enviadas.clear();
   {
     TfrmRadarXML janela;  // as the menu opens it: the emitter from the factory
     janela.Preparar();
   }
   nfe::TEmissorNFe::DescartarTudo();
-  DadosEmpresa = antes;
   const auto caixas = dialogs.CallsOf(TDialogCallKind::Mensagem);
   ASSERT_EQ(caixas.size(), 1u);
   EXPECT_EQ(caixas[0].Texto,

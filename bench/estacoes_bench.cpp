@@ -1,0 +1,164 @@
+// Many stations selling at once: each station is a process of its own with the program's data module on its own
+// connection (as a shop's stations are), closing non-fiscal counter sales of 5 items paid in cash through
+// TVenda::PreFinalizar and the window's commit, every station selling products of its own shelf. One round is
+// kVendasPorEstacao sales per station; BM_DezesseisEstacoes against BM_UmaEstacao is the time of 16 stations' rounds
+// against one station's, so 16 / ratio is how many times one station's sales per second 16 stations reach.
+// A failed sale or a key given twice (a primary key collision fails the sale) fails the run.
+// Held to: 16 stations at least 14 times one station's sales per second (a time ratio of at most 1.14).
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/query.h"
+#include "platform/rtl/app_paths.h"
+#include "sale/venda.h"
+#include "schema_database.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr int kItens = 5;
+constexpr int kVendasPorEstacao = 150;
+constexpr int kPrateleira = 6000;  // products per station: stations do not sell one another's products
+const char* const kBanco = "velmora_bench_estacoes";
+
+void Preparar() {
+  static const bool pronto = [] {
+    std::unique_ptr<db::TConnection> conn = benchsupport::BancoComEsquema(kBanco);
+    benchsupport::ProdutosDeVenda(*conn, 1000000);
+    conn->Commit();
+    return true;
+  }();
+  (void)pronto;
+}
+
+std::unique_ptr<TFormaPgtoDto> Dinheiro(const char* valor) {
+  auto l = std::make_unique<TFormaPgtoDto>();
+  l->Valor = Currency::Parse(valor);
+  l->fTipoNFCe = TTipoNFCe::Dinheiro;
+  l->CodTipoPg = l->CodTipoPgLanc = "01";
+  l->Tipo = TTipoFormaPgto::Entrada;
+  return l;
+}
+
+// One station's round: the sales, or the first failure's message.
+std::string Rodada(db::TConnection& c, int estacao, int64_t& semente) {
+  for (int v = 0; v < kVendasPorEstacao; ++v) {
+    TVenda venda(c, TModoVenda::VendaBalcao);
+    venda.NewVenda();
+    for (int i = 0; i < kItens; ++i) {
+      auto item = std::make_unique<TItemVendaDto>();
+      item->IdProduto = estacao * kPrateleira + (semente++ * 7919) % kPrateleira + 1;
+      item->Nome = "PRODUTO";
+      item->Un = "UN";
+      item->Tipo = 'P';
+      item->Qtde = Currency(1);
+      item->ValUn = Currency(10);
+      venda.AddItem(std::move(item));
+    }
+    TListaFormaPgto linhas(true);
+    linhas.Add(Dinheiro("50.00"));
+    venda.SetPagamento(&linhas);
+    const TReturnBoolean r = venda.PreFinalizar(dNaoFiscal);
+    if (r.HasError) {
+      c.Rollback();
+      return r.Mensage.empty() ? "sale failed" : r.Mensage;
+    }
+    c.Commit();
+  }
+  return "";
+}
+
+// A station process: waits for a byte on `ordens`, sells a round and answers on `respostas` with the failure's
+// message (empty when every sale closed); a closed `ordens` ends it.
+[[noreturn]] void Estacao(int estacao, int ordens, int respostas) {
+  testsupport::TempDir pasta;
+  SetApplicationFolder(pasta.Path().string());
+  std::unique_ptr<TDM1> m = benchsupport::ModuloDeVenda(kBanco);
+  int64_t semente = 0;
+  char ordem = 0;
+  while (read(ordens, &ordem, 1) == 1) {
+    std::string falha;
+    try {
+      falha = Rodada(m->FDConnection, estacao, semente);
+    } catch (const std::exception& e) {
+      falha = e.what();
+    }
+    falha.resize(std::min<size_t>(falha.size(), 250));
+    const auto n = static_cast<unsigned char>(falha.size());
+    if (write(respostas, &n, 1) != 1 || write(respostas, falha.data(), n) != static_cast<ssize_t>(n)) break;
+  }
+  m.reset();
+  _exit(0);
+}
+
+void Estacoes(benchmark::State& state, int quantas) {
+  Preparar();
+  struct TProcesso {
+    pid_t pid;
+    int ordens;
+    int respostas;
+  };
+  std::vector<TProcesso> estacoes;
+  for (int e = 0; e < quantas; ++e) {
+    int ida[2], volta[2];
+    if (pipe(ida) != 0 || pipe(volta) != 0) {
+      state.SkipWithError("pipe");
+      return;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(ida[1]);
+      close(volta[0]);
+      for (const TProcesso& o : estacoes) {
+        close(o.ordens);
+        close(o.respostas);
+      }
+      Estacao(e, ida[0], volta[1]);
+    }
+    close(ida[0]);
+    close(volta[1]);
+    estacoes.push_back({pid, ida[1], volta[0]});
+  }
+  std::string falha;
+  for (auto _ : state) {
+    const auto inicio = std::chrono::steady_clock::now();
+    for (const TProcesso& e : estacoes)
+      if (write(e.ordens, "v", 1) != 1) falha = "a station ended";
+    for (const TProcesso& e : estacoes) {
+      unsigned char n = 0;
+      char texto[256] = {};
+      if (read(e.respostas, &n, 1) != 1 || (n > 0 && read(e.respostas, texto, n) != n)) {
+        falha = "a station ended";
+      } else if (n > 0 && falha.empty()) {
+        falha = std::string(texto, n);
+      }
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
+    if (!falha.empty()) break;
+  }
+  for (const TProcesso& e : estacoes) {
+    close(e.ordens);
+    close(e.respostas);
+    waitpid(e.pid, nullptr, 0);
+  }
+  if (!falha.empty()) state.SkipWithError(falha.c_str());
+  state.SetItemsProcessed(state.iterations() * quantas * kVendasPorEstacao);
+}
+
+void BM_DezesseisEstacoes(benchmark::State& state) { Estacoes(state, 16); }
+void BM_UmaEstacao(benchmark::State& state) { Estacoes(state, 1); }
+
+}  // namespace
+
+BENCHMARK(BM_UmaEstacao)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_DezesseisEstacoes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(3);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,194 @@
+// One table for the fiscal devices at the counter: each back-end (the SAT device through its library, the MF-e
+// through the integrator program) × each step that changes the device's state (the sale, its cancellation) ×
+// each fault the simulated device makes after it acted (no answer, too few fields, a document that is not
+// Base64, a CF-e that is not XML, the answer of another session). After the program's own retry path (finishing
+// or cancelling again, as the operator would) the movements hold what the device holds: each CF-e it issued is
+// one effective movement with its key, each one it cancelled a cancelled movement with its accounts cancelled
+// and its stock back, and nothing was issued or cancelled twice.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/file_routines.h"
+#include "fiscal/sat/integrador_programa.h"
+#include "fiscal/sat/sat_fixture.h"
+#include "fiscal/sat/sat_integrador.h"
+#include "payments/estorno.h"
+#include "sale/cancelamento_venda_balcao.h"
+#include "cancelamento_fixture.h"
+#include "finalizar_cfe_fixture.h"
+#include "finalizar_venda_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class TRota { Dispositivo, Integrador };
+enum class TPasso { Venda, Cancelamento };
+
+const char* const kFalhas[] = {"resposta_perdida", "poucos_campos", "base64_ruim", "xml_ruim", "outra_sessao"};
+
+// What the simulated device holds: the keys of the CF-e it issued and of those it cancelled, from the answers it
+// kept per session.
+struct TRegistroDispositivo {
+  std::multiset<std::string> emitidos, cancelados;
+};
+
+std::vector<std::string> Campos(const std::string& resposta) {
+  std::vector<std::string> campos;
+  std::stringstream s(resposta);
+  for (std::string c; std::getline(s, c, '|');) campos.push_back(c);
+  return campos;
+}
+
+TRegistroDispositivo LerDispositivo(const std::string& estado) {
+  TRegistroDispositivo r;
+  for (const auto& [chave, valor] : fakes::sat::TEstadoSAT::Ler(estado).valores) {
+    if (chave.rfind("sessao.", 0) != 0) continue;
+    const std::vector<std::string> c = Campos(valor);
+    if (c.size() > 8 && c[1] == "06000") r.emitidos.insert(c[8].substr(3));
+    if (c.size() > 6 && c[1] == "07000") {
+      const std::string doc = DecodificarBase64(c[6]);
+      const size_t p = doc.find("chCanc=\"");
+      if (p != std::string::npos) r.cancelados.insert(doc.substr(p + 8 + 3, 44));
+    }
+  }
+  return r;
+}
+
+class RespostasPerdidas : public saletest::FinalizarVendaBalcao, public ::testing::WithParamInterface<TRota> {
+ protected:
+  void SetUp() override {
+    FinalizarVendaBalcao::SetUp();
+    if (HasFatalFailure()) return;
+    SetCancelarContasOrigem(&financeiro::CancelarContasOrigem);
+    sat.Ligar(pasta.Path(), Programa());
+    TConfigIni::GetInstance().MiniImpressora().SetFabricante(3);
+    SetFabricaMiniImpressora(nullptr);
+    TConfigIni::GetInstance().SetImpComprovante(false);
+    TConfigSATBlo::GetInstance().Sat().SetDiretorioXML(pasta.Path().string());
+    cancelamentoJanela = std::make_unique<saletest::TJanelaCancelamentoRoteirizada>(*venda);
+    cancelamentoJanela->tipo = CFe;
+    cancelamento = std::make_unique<TCancelamentoVendaBalcao>(*cancelamentoJanela, Programa());
+  }
+  void TearDown() override {
+    cancelamento.reset();
+    cancelamentoJanela.reset();
+    integrador.Parar();
+    sat.Desligar();
+    FinalizarVendaBalcao::TearDown();
+  }
+  // The MF-e: the integrator program answers for the same simulated device, and the service speaks to it.
+  void LigarIntegrador() {
+    const fs::path p = pasta.Path();
+    ASSERT_TRUE(integrador.Iniciar(VELMORA_INTEGRADOR_SIMULADO, p / "in", p / "out", p / "modo.txt",
+                                   "estado_sat=" + sat.estado, p / "integrador.txt"));
+    ServicoSat.reset();
+    sat::TSat::DeleteInstance();
+    std::shared_ptr<sat::TSat> s = sat::TSatIntegrador::GetInstance();
+    sat::TConfigSat c = satteste::ConfigSatSimulado(p);
+    c.Modelo = sat::mfe_Integrador_XML;
+    c.DirInput = (p / "in").string();
+    c.DirOutput = (p / "out").string();
+    s->SetConfigSat(&c);
+    s->Iniciar();
+    ServicoSat = s;
+    TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(2);
+  }
+  void Falhar(const char* falha, const char* funcao) const {
+    sat.Estado("falha", falha);
+    sat.Estado("falha_funcao", funcao);
+    sat.Estado("falha_vezes", "1");
+  }
+  // A sale of 10.00 in cash finished, and finished again while the screen still holds it (at most twice more).
+  void Vender() {
+    venda->NewVenda();
+    janela->pagamentos = {"10.00"};
+    FinalizarVendaBalcao::Vender("10.00");
+    const int antes = janela->limpezas;
+    for (int tentativa = 0; tentativa < 3 && janela->limpezas == antes; ++tentativa) {
+      dialogs.QueueMensagem(IDNO);
+      fin->FinalizarVenda();
+    }
+  }
+  // The last CF-e cancelled from the pick list, and cancelled again while it is still effective (at most twice).
+  void Cancelar(const std::string& chave) {
+    cancelamentoJanela->escolhido = TCupomEscolhido{chave, "202403"};
+    for (int tentativa = 0; tentativa < 3 && Outra(StMov(chave)) == "E"; ++tentativa) {
+      dialogs.QueueMensagem(IDYES);
+      dialogs.QueueMensagem(IDNO);
+      cancelamento->CancelarVendaAnterior();
+    }
+  }
+  static std::string StMov(const std::string& chave) {
+    return "SELECT stMov FROM movimentacao WHERE chaveNfe = '" + chave + "'";
+  }
+  std::multiset<std::string> Chaves(const char* stMov) {
+    std::multiset<std::string> r;
+    Conn().Commit();
+    db::TQuery q(Conn(), "SELECT chaveNfe FROM movimentacao WHERE tpNota = 'CFe' AND stMov = :st");
+    q.ParamByName("st") = std::string(stMov);
+    q.Open();
+    for (; !q.Eof(); q.Next()) r.insert(q.Field(0).AsString());
+    return r;
+  }
+  std::string UltimaChave() {
+    return Outra("SELECT chaveNfe FROM movimentacao WHERE tpNota = 'CFe' ORDER BY idMovimentacao DESC LIMIT 1");
+  }
+
+  saletest::TSatSimulado sat;
+  integradorteste::TIntegradorPrograma integrador;
+  std::unique_ptr<saletest::TJanelaCancelamentoRoteirizada> cancelamentoJanela;
+  std::unique_ptr<TCancelamentoVendaBalcao> cancelamento;
+};
+
+TEST_P(RespostasPerdidas, AfterTheRetryTheMovementsHoldWhatTheDeviceHolds) {
+  const TRota rota = GetParam();
+  if (rota == TRota::Integrador) LigarIntegrador();
+  if (HasFatalFailure()) return;
+  int vendas = 0;
+  for (const TPasso passo : {TPasso::Venda, TPasso::Cancelamento}) {
+    for (const char* falha : kFalhas) {
+      SCOPED_TRACE(std::string(passo == TPasso::Venda ? "venda " : "cancelamento ") + falha);
+      dialogs.Clear();
+      if (passo == TPasso::Venda) Falhar(falha, "EnviarDadosVenda");
+      Vender();
+      ++vendas;
+      if (passo == TPasso::Cancelamento) {
+        const std::string chave = UltimaChave();
+        Falhar(falha, "CancelarUltimaVenda");
+        Cancelar(chave);
+        EXPECT_EQ(Outra(StMov(chave)), "C");
+      }
+      const TRegistroDispositivo d = LerDispositivo(sat.estado);
+      EXPECT_EQ(d.emitidos.size(), static_cast<size_t>(vendas)) << "one CF-e per sale";
+      std::multiset<std::string> efetivos = d.emitidos;
+      for (const std::string& c : d.cancelados) efetivos.erase(efetivos.find(c));
+      EXPECT_EQ(Chaves("E"), efetivos);
+      EXPECT_EQ(Chaves("C"), d.cancelados);
+      EXPECT_EQ(std::set<std::string>(d.cancelados.begin(), d.cancelados.end()).size(), d.cancelados.size())
+          << "nothing cancelled twice";
+      EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas c JOIN movimentacao m ON m.idMovimentacao = c.idOrigem "
+                      "WHERE c.tpOrigem = 'MOV' AND m.stMov = 'C' AND c.status <> 'C'"),
+                "0");
+      EXPECT_EQ(Outra("SELECT CAST(estoque AS SIGNED) FROM produtos_estoque WHERE idProduto = 101"),
+                std::to_string(100 - static_cast<int>(efetivos.size())));
+      EXPECT_EQ(fin->SessaoCFeNaoLido(), 0);
+      for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem))
+        EXPECT_NE(c.Texto.find_first_not_of(" \r\n"), std::string::npos) << "no empty message";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotas, RespostasPerdidas, ::testing::Values(TRota::Dispositivo, TRota::Integrador),
+                         [](const ::testing::TestParamInfo<TRota>& i) {
+                           return std::string(i.param == TRota::Dispositivo ? "DispositivoSAT" : "IntegradorMFe");
+                         });
+
+}  // namespace
