@@ -11,7 +11,7 @@ using enum TDAZoPosPrinterModelo;
 using enum TDAZoPosPaginaCodigo;
 
 // The tag of each barcode kind up to s2of5; the pdf kind has none (the component has no PDF417 tag).
-constexpr std::array<const char*, 12> kTagsBarras = {"ean13",   "ean8", "upca",   "code93", "code39", "codabar",
+constexpr std::array<const char*, 12> kTagsBarrasPos = {"ean13",   "ean8", "upca",   "code93", "code39", "codabar",
                                                      "msi",     "code11", nullptr, "code128", "inter", "std"};
 
 }  // namespace
@@ -103,7 +103,7 @@ void TPosPrinter::AddCodigoBarras(const std::string& CodigoBarras, TCodigoBarras
                      "<qrcode>" + codigo + "</qrcode>");
     return;
   }
-  const char* tag = kTagsBarras[static_cast<size_t>(Tipo)];
+  const char* tag = kTagsBarrasPos[static_cast<size_t>(Tipo)];
   if (!tag) {
     lTexto.push_back(codigo);
     return;

@@ -4,13 +4,13 @@
 
 namespace {
 
-std::mutex mutex;
+std::mutex hookMutex;
 std::function<void(bool)> current;
 
 void Notify(bool busy) {
   std::function<void(bool)> hook;
   {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(hookMutex);
     hook = current;
   }
   if (hook) hook(busy);
@@ -19,12 +19,12 @@ void Notify(bool busy) {
 }  // namespace
 
 void SetBusyCursorHook(std::function<void(bool busy)> hook) {
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(hookMutex);
   current = std::move(hook);
 }
 
 bool HasBusyCursorHook() {
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(hookMutex);
   return static_cast<bool>(current);
 }
 

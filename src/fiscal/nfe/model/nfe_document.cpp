@@ -11,7 +11,7 @@ namespace nfe {
 
 namespace {
 
-constexpr std::string_view kCombustiveis[] = {
+constexpr std::string_view kTiposCombustivel[] = {
     "01 - ALCOOL",
     "02 - GASOLINA",
     "03 - DIESEL",
@@ -48,7 +48,7 @@ void TInfNFe::Assign(const TInfNFe& Source) {
 std::string TveicProd::CombDescricao() const {
   const std::string digitos = TextoNumerico(tpComb) ? std::string(tpComb) : "";
   const int codigo = digitos.empty() || digitos.size() > 9 ? 0 : std::stoi(digitos);
-  const std::string texto = codigo >= 1 ? TextoDaTabela(codigo - 1, kCombustiveis) : "";
+  const std::string texto = codigo >= 1 ? TextoDaTabela(codigo - 1, kTiposCombustivel) : "";
   return texto.empty() ? tpComb : texto;
 }
 

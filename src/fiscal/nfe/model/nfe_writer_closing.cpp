@@ -10,11 +10,6 @@ namespace nfe {
 
 namespace {
 
-bool Positivo(Currency valor) { return valor > Currency(0); }
-template <class... C>
-bool AlgumPositivo(C... valores) {
-  return (Positivo(valores) || ...);
-}
 
 bool Preenchido(const std::string& texto) { return !Trim(texto).empty(); }
 

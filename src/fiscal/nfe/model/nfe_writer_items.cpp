@@ -16,7 +16,6 @@ const std::string kHomologacaoItem = "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOG
 const std::string kNumeroItem = "Numero do item";
 constexpr int kGLP = 210203001;
 
-bool Positivo(Currency valor) { return valor > Currency(0); }
 
 }  // namespace
 

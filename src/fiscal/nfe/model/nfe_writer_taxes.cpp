@@ -11,11 +11,6 @@ namespace nfe {
 
 namespace {
 
-bool Positivo(Currency valor) { return valor > Currency(0); }
-template <class... C>
-bool AlgumPositivo(C... valores) {
-  return (Positivo(valores) || ...);
-}
 
 template <class... C>
 bool Zerados(C... valores) {

@@ -99,6 +99,10 @@ struct TitensAverbadosCollectionItem : TGrupo<TitensAverbadosCollectionItem> {
 };
 using TitensAverbadosCollection = TColecao<TitensAverbadosCollectionItem>;
 
+// The event's "emit" group keeps the document's name, which Qt's signal keyword takes over where its headers came
+// first: the keyword is set aside for this one declaration.
+#pragma push_macro("emit")
+#undef emit
 struct TprocEvento_DetEvento : TGrupo<TprocEvento_DetEvento> {
   std::string versao;
   std::string descEvento;
@@ -111,6 +115,7 @@ struct TprocEvento_DetEvento : TGrupo<TprocEvento_DetEvento> {
   TDetEventoEmit emit;
   TitensAverbadosCollection itensAverbados;
 };
+#pragma pop_macro("emit")
 
 struct TprocEvento_RetInfEvento : TGrupo<TprocEvento_RetInfEvento> {
   std::string Id;

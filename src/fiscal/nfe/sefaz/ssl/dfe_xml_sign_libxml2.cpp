@@ -34,7 +34,7 @@ struct NodeFree {
 };
 using NodePtr = std::unique_ptr<xmlNode, NodeFree>;
 
-void SemMensagens(void*, xmlErrorPtr) {}
+void SemMensagensDoSchema(void*, xmlErrorPtr) {}
 
 DocPtr Interpretar(const std::string& xml) { return InterpretarXMLExterno(xml); }
 
@@ -228,7 +228,7 @@ std::shared_ptr<xmlSchema> SchemaDe(const std::string& arquivo, std::string& Msg
     MsgErro = "Error: não foi possivel criar um contexto de validação para o Schema";
     return nullptr;
   }
-  xmlSchemaSetParserStructuredErrors(ctxt, SemMensagens, nullptr);
+  xmlSchemaSetParserStructuredErrors(ctxt, SemMensagensDoSchema, nullptr);
   std::shared_ptr<xmlSchema> schema(xmlSchemaParse(ctxt), SchemaFree());
   xmlSchemaFreeParserCtxt(ctxt);
   ++gCompilacoes;
