@@ -19,6 +19,8 @@ function(velmora_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   if(VELMORA_UNITY_SOURCES)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
+    # Included into a batch file, a file's own anonymous-namespace types look like a header's to GCC.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     foreach(apart IN LISTS ARG_APART)
       set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${apart} TARGET_DIRECTORY ${name}
                                   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
