@@ -1,7 +1,10 @@
 #include "fiscal/files/bloco_c.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 #include "base/empresa.h"
 #include "entities/valida_chave_nfe.h"
@@ -90,193 +93,211 @@ void TBlocoC::GerarRegistros() {
   }
 }
 
-void TBlocoC::LerGrupos() {
-  fGrupos.clear();
-  const std::string cst = ColunaCst();
-  const std::string origem = OrigemCSTs == cstProdutos ? "p." : "i.";
-  db::TQuery q(Conector(),
-               "SELECT i.idMovimentacao, " + cst +
-                   " AS cst, i.codCfop, i.pICMS, i.subTotal, i.valDesconto, i.valAcrecimo, i.valFrete, i.valSeguro,\n"
-                   "  i.valOutrasDespesas, i.vIPI, i.bcICMS, i.vICMS, i.bcICMSST, i.vICMSST, i.pRedICMS, i.pFCPUFDest,\n"
-                   "  i.vFCPST, i.vFCPSTRet, i.idItem, i.idProduto, p.nome, " + origem + "cstPIS AS cstPIS, " + origem +
-                   "cstCOFINS AS cstCOFINS\n"
-                   "FROM itens i\n"
-                   "JOIN produtos p ON p.idProduto = i.idProduto\n"
-                   "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                   "WHERE " + kNotasDoPeriodo + "\n  AND m.stMov = 'E' AND i.cancelado = 'N'\n"
-                   "ORDER BY i.idMovimentacao, i.idMovimentacaoItem");
-  Periodo(q, DataInicio, DataFim);
-  TCampos c(q);
-  // Per note, the groups by code, CFOP and rate in ascending order; the FCP rate of a group is its first row's.
-  std::map<int64_t, std::map<std::tuple<std::string, std::string, Currency>, TGrupo>> grupos;
-  std::map<std::pair<int64_t, std::tuple<std::string, std::string, Currency>>, Currency> taxaFcp;
-  // The same rows are the ones whose ICMS, PIS and COFINS codes the file needs.
-  TVerificacaoTributos verificacao(OrigemCSTs == cstProdutos);
-  for (q.Open(); !q.Eof(); q.Next()) {
-    const int64_t id = c["idMovimentacao"].AsInt64();
-    verificacao.Conferir({id, c["idItem"].AsInt64(), c["idProduto"].AsInt64(), Texto(c, "nome"), Texto(c, "cst"),
-                          Texto(c, "cstPIS"), Texto(c, "cstCOFINS")});
-    auto chave = std::make_tuple(Texto(c, "cst"), Texto(c, "codCfop"), Valor(c, "pICMS"));
-    auto [posicao, novo] = grupos[id].try_emplace(chave);
-    TGrupo& g = posicao->second;
-    if (novo) {
-      g.cst = std::get<0>(chave);
-      g.cfop = std::get<1>(chave);
-      g.pICMS = std::get<2>(chave);
-      taxaFcp.try_emplace({id, chave}, Valor(c, "pFCPUFDest"));
-    }
-    g.valOperacao += Valor(c, "subTotal") - Valor(c, "valDesconto") + Valor(c, "valAcrecimo") + Valor(c, "valFrete") +
-                     Valor(c, "valSeguro") + Valor(c, "valOutrasDespesas") + Valor(c, "vIPI") + Valor(c, "vICMSST");
-    g.valBcIcms += Valor(c, "bcICMS");
-    g.valIcms += Valor(c, "vICMS");
-    g.valBcIcmsSt += Valor(c, "bcICMSST");
-    if (Valor(c, "bcICMSST") > kZero) g.valIcmsSt += Valor(c, "vICMSST");
-    g.reducao = g.reducao || Valor(c, "pRedICMS") > kZero;
-    g.valIpi += Valor(c, "vIPI");
-    g.fcpSt += Valor(c, "vFCPST");
-    g.fcpRet += Valor(c, "vFCPSTRet");
+namespace {
+
+// A note's own columns, kept from its first row while the cursor moves over its items.
+class TCabecalho {
+ public:
+  explicit TCabecalho(const db::TQuery& q) : q_(q) {}
+  void Guardar() {
+    valores_.resize(static_cast<size_t>(q_.FieldCount()));
+    for (int k = 0; k < q_.FieldCount(); ++k) valores_[static_cast<size_t>(k)] = q_.Field(k);
   }
-  fLstErros.insert(fLstErros.end(), verificacao.Avisos().begin(), verificacao.Avisos().end());
-  for (auto& [id, mapa] : grupos) {
-    std::vector<TGrupo>& lista = fGrupos[id];
-    for (auto& [chave, g] : mapa) {
-      g.fcp = g.valBcIcms * taxaFcp[{id, chave}] / kCem;
-      g.valOperacao += g.fcp;
-      g.valIcms += g.fcp;
-      // What the reduction leaves untaxed: the operation less its reduced base.
-      if (g.reducao && g.valOperacao > g.valBcIcms) g.valRedBcIcms = g.valOperacao - g.valBcIcms;
-      lista.push_back(g);
-    }
+  const Variant& operator[](const char* nome) {
+    auto [it, novo] = posicoes_.try_emplace(nome, -1);
+    if (novo) it->second = q_.FieldIndex(nome);
+    return it->second < 0 ? q_.FieldByName(nome) : valores_[static_cast<size_t>(it->second)];
   }
+
+ private:
+  const db::TQuery& q_;
+  std::vector<Variant> valores_;
+  std::unordered_map<std::string_view, int> posicoes_;
+};
+
+Currency Valor(TCabecalho& c, const char* campo) { return c[campo].AsCurrency(); }
+std::string Texto(TCabecalho& c, const char* campo) { return c[campo].AsString(); }
+
+}  // namespace
+
+TBlocoC::TItem TBlocoC::LerItem(db::TCamposConsulta& c) {
+  TItem t;
+  t.idMovimentacaoItem = c["idMovimentacaoItem"].AsInt64();
+  t.idItem = c["idItem"].AsInt64();
+  t.idProduto = c["idProduto"].AsInt64();
+  t.semCadastro = c["produto"].IsNull();
+  t.semCfop = c["cfop"].IsNull();
+  t.cancelado = Texto(c, "cancelado") != "N";
+  t.cstICMS = Texto(c, "cstICMS");
+  t.codCfop = Texto(c, "codCfop");
+  t.cstPIS = Texto(c, "cstPIS");
+  t.cstCOFINS = Texto(c, "cstCOFINS");
+  t.cstIPI = Texto(c, "cstIPI");
+  t.nome = Texto(c, "nome");
+  t.un = Texto(c, "un");
+  t.estoque = Texto(c, "estoque");
+  for (auto [campo, valor] :
+       {std::pair{"qtde", &t.qtde}, {"subTotal", &t.subTotal}, {"valDesconto", &t.valDesconto},
+        {"bcICMS", &t.bcICMS}, {"pICMS", &t.pICMS}, {"vICMS", &t.vICMS}, {"bcICMSST", &t.bcICMSST},
+        {"pICMSST", &t.pICMSST}, {"vICMSST", &t.vICMSST}, {"bcPIS", &t.bcPIS}, {"pPIS", &t.pPIS},
+        {"vPIS", &t.vPIS}, {"bcCOFINS", &t.bcCOFINS}, {"pCOFINS", &t.pCOFINS}, {"vCOFINS", &t.vCOFINS},
+        {"bcIPI", &t.bcIPI}, {"pIPI", &t.pIPI}, {"vIPI", &t.vIPI}, {"valAcrecimo", &t.valAcrecimo},
+        {"valFrete", &t.valFrete}, {"valSeguro", &t.valSeguro}, {"valOutrasDespesas", &t.valOutrasDespesas},
+        {"pRedICMS", &t.pRedICMS}, {"pFCPUFDest", &t.pFCPUFDest}, {"vFCPST", &t.vFCPST},
+        {"vFCPSTRet", &t.vFCPSTRet}})
+    *valor = Valor(c, campo);
+  t.idTanque = c["idTanque"];
+  return t;
 }
 
-void TBlocoC::LerItens() {
-  fItens.clear();
-  const bool produto = OrigemCSTs == cstProdutos;
-  const std::string origem = produto ? "p." : "i.";
-  db::TQuery q(Conector(),
-               "SELECT i.idMovimentacao, i.idItem, i.idProduto, i.qtde, i.subTotal, i.valDesconto, " + origem +
-                   "cstICMS AS cstICMS, i.codCfop,\n"
-                   "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.pICMSST, i.vICMSST, " + origem +
-                   "cstPIS AS cstPIS, i.bcPIS, i.pPIS, i.vPIS,\n"
-                   "  " + origem + "cstCOFINS AS cstCOFINS, i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, "
-                   "i.pIPI, i.vIPI, p.nome, p.un,\n"
-                   "  m.idNatOp, c.estoque, i.idTanque, p.idProduto AS produto, c.codCfop AS cfop\n"
-                   "FROM itens i\n"
-                   "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                   "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
-                   "LEFT JOIN cfops c ON c.codCfop = i.codCfop\n"
-                   "WHERE " + kNotasDoPeriodo + "\n"
-                   "  AND m.docProprio = 'N'\n"
-                   "  AND SUBSTRING(m.chaveNFe, 21, 2) = '55'\n"
-                   "ORDER BY i.idMovimentacao, i.idItem, i.idMovimentacaoItem");
-  Periodo(q, DataInicio, DataFim);
-  TCampos c(q);
-  for (q.Open(); !q.Eof(); q.Next()) {
-    TItem t;
-    t.idItem = c["idItem"].AsInt64();
-    t.idProduto = c["idProduto"].AsInt64();
-    t.semCadastro = c["produto"].IsNull();
-    t.semCfop = c["cfop"].IsNull();
-    t.cstICMS = Texto(c, "cstICMS");
-    t.codCfop = Texto(c, "codCfop");
-    t.cstPIS = Texto(c, "cstPIS");
-    t.cstCOFINS = Texto(c, "cstCOFINS");
-    t.cstIPI = Texto(c, "cstIPI");
-    t.nome = Texto(c, "nome");
-    t.un = Texto(c, "un");
-    t.estoque = Texto(c, "estoque");
-    t.idNatOp = Texto(c, "idNatOp");
-    for (auto [campo, valor] :
-         {std::pair{"qtde", &t.qtde}, {"subTotal", &t.subTotal}, {"valDesconto", &t.valDesconto},
-          {"bcICMS", &t.bcICMS}, {"pICMS", &t.pICMS}, {"vICMS", &t.vICMS}, {"bcICMSST", &t.bcICMSST},
-          {"pICMSST", &t.pICMSST}, {"vICMSST", &t.vICMSST}, {"bcPIS", &t.bcPIS}, {"pPIS", &t.pPIS},
-          {"vPIS", &t.vPIS}, {"bcCOFINS", &t.bcCOFINS}, {"pCOFINS", &t.pCOFINS}, {"vCOFINS", &t.vCOFINS},
-          {"bcIPI", &t.bcIPI}, {"pIPI", &t.pIPI}, {"vIPI", &t.vIPI}})
-      *valor = Valor(c, campo);
-    t.idTanque = c["idTanque"];
-    fItens[c["idMovimentacao"].AsInt64()].push_back(std::move(t));
+std::vector<TBlocoC::TGrupo> TBlocoC::Grupos(int64_t idMovimentacao, const std::vector<TItem>& itens,
+                                             TVerificacaoTributos& verificacao) {
+  // The groups by code, CFOP and rate in ascending order; the FCP rate of a group is its first row's. Items of
+  // products no longer registered belong to no group.
+  std::map<std::tuple<std::string, std::string, Currency>, std::pair<TGrupo, Currency>> grupos;
+  for (const TItem& t : itens) {
+    if (t.cancelado || t.semCadastro) continue;
+    // The same rows are the ones whose ICMS, PIS and COFINS codes the file needs.
+    verificacao.Conferir({idMovimentacao, t.idItem, t.idProduto, t.nome, t.cstICMS, t.cstPIS, t.cstCOFINS});
+    auto chave = std::make_tuple(t.cstICMS, t.codCfop, t.pICMS);
+    auto [posicao, novo] = grupos.try_emplace(chave);
+    TGrupo& g = posicao->second.first;
+    if (novo) {
+      g.cst = t.cstICMS;
+      g.cfop = t.codCfop;
+      g.pICMS = t.pICMS;
+      posicao->second.second = t.pFCPUFDest;
+    }
+    g.valOperacao += t.subTotal - t.valDesconto + t.valAcrecimo + t.valFrete + t.valSeguro + t.valOutrasDespesas +
+                     t.vIPI + t.vICMSST;
+    g.valBcIcms += t.bcICMS;
+    g.valIcms += t.vICMS;
+    g.valBcIcmsSt += t.bcICMSST;
+    if (t.bcICMSST > kZero) g.valIcmsSt += t.vICMSST;
+    g.reducao = g.reducao || t.pRedICMS > kZero;
+    g.valIpi += t.vIPI;
+    g.fcpSt += t.vFCPST;
+    g.fcpRet += t.vFCPSTRet;
   }
+  std::vector<TGrupo> lista;
+  for (auto& [chave, par] : grupos) {
+    TGrupo& g = par.first;
+    g.fcp = g.valBcIcms * par.second / kCem;
+    g.valOperacao += g.fcp;
+    g.valIcms += g.fcp;
+    // What the reduction leaves untaxed: the operation less its reduced base.
+    if (g.reducao && g.valOperacao > g.valBcIcms) g.valRedBcIcms = g.valOperacao - g.valBcIcms;
+    lista.push_back(std::move(g));
+  }
+  return lista;
 }
 
 void TBlocoC::GerarC100() {
+  const std::string origem = OrigemCSTs == cstProdutos ? "p." : "i.";
+  // Every note of the period with all its items in one ordered statement read row by row: a note's items are
+  // grouped here as the cursor passes them, so memory holds one note at a time.
   db::TQuery q(Conector(),
                std::string("SELECT m.idMovimentacao, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
                            "  IF(m.docProprio = 'S', 0, 1) AS indEmit, m.docProprio, m.stMov,\n"
                            "  CASE m.stMov WHEN 'E' THEN '00' WHEN 'D' THEN '04' ELSE '02' END AS codSit, m.idPessoa, m.serie, m.numNF, m.chaveNFe,\n"
-                           "  m.dtEmissao, m.dtMovimentacao, m.totalLiquido, m.valDesconto, m.totalBruto, m.valFrete,\n"
-                           "  IF(IFNULL(m.valFrete, 0) = 0, '9', m.modFrete) AS indFrete, m.valSeguro,"
-                           " m.valOutrasDespesas,\n"
-                           "  SUM(i.bcICMS) AS bcICMS, SUM(i.vICMS) AS vICMS, SUM(i.bcICMSST) AS bcICMSST,"
-                           " SUM(i.vICMSST) AS vICMSST,\n"
-                           "  m.valPIS, m.valCOFINS, m.valIPI, SUBSTRING(m.chaveNFe, 21, 2) AS modelo, m.uf,\n"
+                           "  m.dtEmissao, m.dtMovimentacao, m.totalLiquido, m.valDesconto AS valDescontoNota,"
+                           " m.totalBruto, m.valFrete AS valFreteNota,\n"
+                           "  IF(IFNULL(m.valFrete, 0) = 0, '9', m.modFrete) AS indFrete, m.valSeguro AS valSeguroNota,"
+                           " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
+                           "  m.valPIS, m.valCOFINS, m.valIPI, SUBSTRING(m.chaveNFe, 21, 2) AS modelo, m.uf, m.idNatOp,\n"
                            "  EXISTS (SELECT 1 FROM contas c WHERE c.tpOrigem = 'MOV'"
-                           " AND c.idOrigem = m.idMovimentacao) AS aPrazo\n"
-                           "FROM movimentacao m\n"
-                           "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n"
-                           "WHERE ") +
-                   kNotasDoPeriodo +
-                   "\nGROUP BY m.idMovimentacao\n"
-                   "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao");
+                           " AND c.idOrigem = m.idMovimentacao) AS aPrazo,\n"
+                           "  i.idMovimentacaoItem, i.cancelado, i.idItem, i.idProduto, i.qtde, i.subTotal, i.valDesconto, ") +
+                   origem + "cstICMS AS cstICMS, i.codCfop,\n"
+                   "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.pICMSST, i.vICMSST, " + origem +
+                   "cstPIS AS cstPIS, i.bcPIS, i.pPIS, i.vPIS,\n"
+                   "  " + origem + "cstCOFINS AS cstCOFINS, i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, "
+                   "i.pIPI, i.vIPI, i.valAcrecimo, i.valFrete, i.valSeguro, i.valOutrasDespesas, i.pRedICMS,\n"
+                   "  i.pFCPUFDest, i.vFCPST, i.vFCPSTRet, p.nome, p.un, c.estoque, i.idTanque, p.idProduto AS produto,"
+                   " c.codCfop AS cfop\n"
+                   "FROM movimentacao m\n"
+                   "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
+                   "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
+                   "LEFT JOIN cfops c ON c.codCfop = i.codCfop\n"
+                   "WHERE " + kNotasDoPeriodo + "\n"
+                   "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao, i.idMovimentacaoItem");
   Periodo(q, DataInicio, DataFim);
   TCampos c(q);
-  q.Open();
-  if (q.Eof()) return;
-  LerGrupos();
-  LerItens();
+  TCabecalho n(q);
+  TVerificacaoTributos verificacao(OrigemCSTs == cstProdutos);
+  // The notices about the items' codes go before the notes' own, as the codes are checked first.
+  const size_t inicioErros = fLstErros.size();
+  std::vector<TItem> itens;
   const Currency zero;
-  for (; !q.Eof(); q.Next()) {
+  for (q.OpenForward(); !q.Eof();) {
+    n.Guardar();
     const int64_t id = c["idMovimentacao"].AsInt64();
+    itens.clear();
+    for (; !q.Eof() && c["idMovimentacao"].AsInt64() == id; q.Next())
+      if (!c["idMovimentacaoItem"].IsNull()) itens.push_back(LerItem(c));
     const std::string ids = std::to_string(id);
-    const bool efetivo = Texto(c, "stMov") == "E";
-    const std::string modelo = Texto(c, "modelo");
+    const bool efetivo = Texto(n, "stMov") == "E";
+    const std::vector<TGrupo> grupos = efetivo ? Grupos(id, itens, verificacao) : std::vector<TGrupo>{};
+    const std::string modelo = Texto(n, "modelo");
     const bool m55 = modelo == "55";
-    const std::string chave = Texto(c, "chaveNFe");
-    if (Texto(c, "serie").empty()) AddErro("C100", ids, "Campo serie em branco");
-    if (Texto(c, "numNF").empty()) AddErro("C100", ids, "Campo número em branco");
+    const std::string chave = Texto(n, "chaveNFe");
+    if (Texto(n, "serie").empty()) AddErro("C100", ids, "Campo serie em branco");
+    if (Texto(n, "numNF").empty()) AddErro("C100", ids, "Campo número em branco");
     if (chave.empty()) AddErro("C100", ids, "Falta a Chave da NFe");
-    if (m55 && Texto(c, "idPessoa").empty()) AddErro("C100", ids, "Sem Emitente\\Destinatario");
+    if (m55 && Texto(n, "idPessoa").empty()) AddErro("C100", ids, "Sem Emitente\\Destinatario");
     const TReturnBoolean chaveValida = TValidaChaveNFe(chave).GetResultado();
     if (chaveValida.HasError || !chaveValida.Value) AddErro("C100", ids, chaveValida.Mensage);
 
-    const bool entrada = c["indOper"].AsInteger() == 0;
+    const bool entrada = n["indOper"].AsInteger() == 0;
     bool icms = efetivo, st = efetivo;
     if (!entrada) {
-      icms = efetivo && Valor(c, "bcICMS") > zero && Valor(c, "vICMS") > zero;
-      st = icms && Valor(c, "bcICMSST") > zero && Valor(c, "vICMSST") > zero;
+      // The note's taxes over its items that stand.
+      Currency bcIcms, vIcms, bcIcmsSt, vIcmsSt;
+      for (const TItem& t : itens) {
+        if (t.cancelado) continue;
+        bcIcms += t.bcICMS;
+        vIcms += t.vICMS;
+        bcIcmsSt += t.bcICMSST;
+        vIcmsSt += t.vICMSST;
+      }
+      icms = efetivo && bcIcms > zero && vIcms > zero;
+      st = icms && bcIcmsSt > zero && vIcmsSt > zero;
     }
-    const std::string uf = Texto(c, "uf");
-    const TC190 totais = efetivo ? GerarC190(id, uf, false) : TC190{};
+    const std::string uf = Texto(n, "uf");
+    const TC190 totais = efetivo ? GerarC190(grupos, uf, false) : TC190{};
     const bool partes = efetivo && m55;
-    Add("|C100|" + GetStrEFD(Texto(c, "indOper")) + GetStrEFD(Texto(c, "indEmit")) +
-        GetStrEFD(Texto(c, "idPessoa"), partes) + GetStrEFD(modelo) + GetStrEFD(Texto(c, "codSit")) +
-        GetStrEFD(Texto(c, "serie")) + GetStrEFD(Texto(c, "numNF")) + GetStrEFD(chave) +
-        GetStrEFD(c["dtEmissao"].AsDateTime(), "ddmmyyyy", efetivo) +
-        GetStrEFD(c["dtMovimentacao"].AsDateTime(), "ddmmyyyy", efetivo) +
-        GetStrEFD(Valor(c, "totalLiquido"), 2, efetivo) +
-        GetStrEFD(static_cast<int64_t>(c["aPrazo"].AsInteger() ? 1 : 0), efetivo) +
-        GetStrEFD(Valor(c, "valDesconto"), 2, efetivo) + GetStrEFD(zero, 2, efetivo) +
-        GetStrEFD(Valor(c, "totalBruto"), 2, efetivo) + GetStrEFD(Texto(c, "indFrete"), efetivo) +
-        GetStrEFD(Valor(c, "valFrete"), 2, efetivo) + GetStrEFD(Valor(c, "valSeguro"), 2, efetivo) +
-        GetStrEFD(Valor(c, "valOutrasDespesas"), 2, efetivo) + GetStrEFD(totais.BcIcms, 2, icms) +
+    Add("|C100|" + GetStrEFD(Texto(n, "indOper")) + GetStrEFD(Texto(n, "indEmit")) +
+        GetStrEFD(Texto(n, "idPessoa"), partes) + GetStrEFD(modelo) + GetStrEFD(Texto(n, "codSit")) +
+        GetStrEFD(Texto(n, "serie")) + GetStrEFD(Texto(n, "numNF")) + GetStrEFD(chave) +
+        GetStrEFD(n["dtEmissao"].AsDateTime(), "ddmmyyyy", efetivo) +
+        GetStrEFD(n["dtMovimentacao"].AsDateTime(), "ddmmyyyy", efetivo) +
+        GetStrEFD(Valor(n, "totalLiquido"), 2, efetivo) +
+        GetStrEFD(static_cast<int64_t>(n["aPrazo"].AsInteger() ? 1 : 0), efetivo) +
+        GetStrEFD(Valor(n, "valDescontoNota"), 2, efetivo) + GetStrEFD(zero, 2, efetivo) +
+        GetStrEFD(Valor(n, "totalBruto"), 2, efetivo) + GetStrEFD(Texto(n, "indFrete"), efetivo) +
+        GetStrEFD(Valor(n, "valFreteNota"), 2, efetivo) + GetStrEFD(Valor(n, "valSeguroNota"), 2, efetivo) +
+        GetStrEFD(Valor(n, "valOutrasDespesasNota"), 2, efetivo) + GetStrEFD(totais.BcIcms, 2, icms) +
         GetStrEFD(totais.ValIcms, 2, icms) + GetStrEFD(totais.BcIcmsSt, 2, st && m55) +
-        GetStrEFD(totais.ValIcmsSt, 2, st && m55) + GetStrEFD(Valor(c, "valIPI"), 2, partes) +
-        GetStrEFD(Valor(c, "valPIS"), 2, partes) + GetStrEFD(Valor(c, "valCOFINS"), 2, partes) +
+        GetStrEFD(totais.ValIcmsSt, 2, st && m55) + GetStrEFD(Valor(n, "valIPI"), 2, partes) +
+        GetStrEFD(Valor(n, "valPIS"), 2, partes) + GetStrEFD(Valor(n, "valCOFINS"), 2, partes) +
         GetStrEFD(zero, 2, partes) + GetStrEFD(zero, 2, partes));
     // A cancelled or defaced note carries no children.
-    if (efetivo && Texto(c, "docProprio") == "N" && m55) GerarC170(id);
-    if (efetivo) GerarC190(id, uf, true);
+    if (efetivo && Texto(n, "docProprio") == "N" && m55) GerarC170(id, itens, Texto(n, "idNatOp"));
+    if (efetivo) GerarC190(grupos, uf, true);
   }
+  fLstErros.insert(fLstErros.begin() + static_cast<std::ptrdiff_t>(inicioErros), verificacao.Avisos().begin(),
+                   verificacao.Avisos().end());
 }
 
-void TBlocoC::GerarC170(int64_t idMovimentacao) {
-  auto it = fItens.find(idMovimentacao);
-  if (it == fItens.end() || it->second.empty()) {
+void TBlocoC::GerarC170(int64_t idMovimentacao, std::vector<TItem>& itens, const std::string& idNatOp) {
+  if (itens.empty()) {
     AddErro("C170", std::to_string(idMovimentacao), "O registro não possui itens atrelados.");
     return;
   }
+  // In the note's item numbers; the rows came in the order they were entered.
+  std::stable_sort(itens.begin(), itens.end(), [](const TItem& a, const TItem& b) { return a.idItem < b.idItem; });
   int64_t numero = 0;
-  for (const TItem& t : it->second) {
+  for (const TItem& t : itens) {
     // The item is written all the same: dropping it would leave the note short of an item.
     if (t.semCadastro || t.semCfop)
       AddErro("C170", std::to_string(idMovimentacao),
@@ -287,7 +308,7 @@ void TBlocoC::GerarC170(int64_t idMovimentacao) {
     Add("|C170|" + GetStrEFD(++numero) + GetStrEFD(Variant(t.idProduto)) + GetStrEFD(t.nome) + GetStrEFD(t.qtde, 2) +
         GetStrEFD(t.un) + GetStrEFD(t.subTotal, 2) + GetStrEFD(t.valDesconto, 2) +
         (t.semCfop ? std::string("|") : GetStrEFD(Variant(t.estoque))) + GetStrEFD(t.cstICMS) +
-        GetStrEFD(t.codCfop) + GetStrEFD(Variant(t.idNatOp)) + ou0(icms, t.bcICMS) + ou0(icms, t.pICMS) +
+        GetStrEFD(t.codCfop) + GetStrEFD(Variant(idNatOp)) + ou0(icms, t.bcICMS) + ou0(icms, t.pICMS) +
         ou0(icms, t.vICMS) + ou0(st, t.bcICMSST) + ou0(st, t.pICMSST) + ou0(st, t.vICMSST) + GetStrEFD(int64_t{0}) +
         GetStrEFD(t.cstIPI) + "|" + GetStrEFD(t.bcIPI, 2) + GetStrEFD(t.pIPI, 2) + GetStrEFD(t.vIPI, 2) +
         GetStrEFD(t.cstPIS) + GetStrEFD(t.bcPIS, 2) + GetStrEFD(t.pPIS, 2) + "||" + GetStrEFD(t.vPIS, 2) +
@@ -305,12 +326,10 @@ void TBlocoC::GerarC171(const TItem& item) {
       GetStrEFD(item.qtde, 3));
 }
 
-TC190 TBlocoC::GerarC190(int64_t idMovimentacao, const std::string& uf, bool gravar) {
+TC190 TBlocoC::GerarC190(const std::vector<TGrupo>& grupos, const std::string& uf, bool gravar) {
   TC190 nota;
-  auto it = fGrupos.find(idMovimentacao);
-  if (it == fGrupos.end()) return nota;
   const bool c191 = DadosEmpresa.UF != "PI" && DadosEmpresa.UF != "RN";
-  for (const TGrupo& g : it->second) {
+  for (const TGrupo& g : grupos) {
     const bool icms = g.valBcIcms > kZero && g.valIcms > kZero;
     const bool st = g.valBcIcmsSt > kZero && g.valIcmsSt > kZero;
     const Currency bc = icms ? g.valBcIcms : kZero, valor = icms ? g.valIcms : kZero;
@@ -333,7 +352,7 @@ TC190 TBlocoC::GerarC190(int64_t idMovimentacao, const std::string& uf, bool gra
     const Currency fcpRet = CstComFcp(g.cst, kFcpRetido) ? g.fcpRet : kZero;
     if (fcp != kZero || fcpSt != kZero || fcpRet != kZero) GerarC191(fcp, fcpSt, fcpRet);
   }
-  if (gravar && !it->second.empty()) fLstC190.push_back(std::make_unique<TC190>(nota));
+  if (gravar && !grupos.empty()) fLstC190.push_back(std::make_unique<TC190>(nota));
   return nota;
 }
 

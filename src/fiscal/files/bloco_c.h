@@ -11,6 +11,8 @@
 #include "fiscal/files/c190.h"
 #include "fiscal/files/origem_csts.h"
 #include "fiscal/files/registros_c.h"
+#include "fiscal/files/verificacao_tributos.h"
+#include "platform/db/field_lookup.h"
 
 namespace efd {
 
@@ -61,27 +63,30 @@ class TBlocoC : public TBlocoMoldura {
     Currency pICMS, valOperacao, valBcIcms, valIcms, valBcIcmsSt, valIcmsSt, valRedBcIcms, valIpi, fcp, fcpSt, fcpRet;
     bool reducao = false;  // some row has a reduced ICMS base
   };
-  // One item of a received model-55 note, as C170 writes it.
+  // One item of a note as its row reads: what C170 writes and what its group adds up.
   struct TItem {
-    int64_t idItem = 0, idProduto = 0;
-    bool semCadastro = false, semCfop = false;
-    std::string cstICMS, codCfop, cstPIS, cstCOFINS, cstIPI, nome, un, estoque, idNatOp;
+    int64_t idMovimentacaoItem = 0, idItem = 0, idProduto = 0;
+    bool semCadastro = false, semCfop = false, cancelado = false;
+    std::string cstICMS, codCfop, cstPIS, cstCOFINS, cstIPI, nome, un, estoque;
     Currency qtde, subTotal, valDesconto, bcICMS, pICMS, vICMS, bcICMSST, pICMSST, vICMSST, bcPIS, pPIS, vPIS,
-        bcCOFINS, pCOFINS, vCOFINS, bcIPI, pIPI, vIPI;
+        bcCOFINS, pCOFINS, vCOFINS, bcIPI, pIPI, vIPI, valAcrecimo, valFrete, valSeguro, valOutrasDespesas, pRedICMS,
+        pFCPUFDest, vFCPST, vFCPSTRet;
     Variant idTanque;
   };
 
   // The column of the items' ICMS situation code by OrigemCSTs: "p.cstICMS" or "i.cstICMS".
   std::string ColunaCst() const { return OrigemCSTs == cstProdutos ? "p.cstICMS" : "i.cstICMS"; }
-  // The groups of every effective note of the period, read in one pass; a correction notice for each of their
-  // items whose ICMS, PIS or COFINS code is blank.
-  void LerGrupos();
-  // The items of every received model-55 note of the period, read in one pass.
-  void LerItens();
+  // The item on the cursor's row.
+  static TItem LerItem(db::TCamposConsulta& c);
+  // The analytic groups of an effective note over its items; a correction notice for each of their items whose
+  // ICMS, PIS or COFINS code is blank.
+  static std::vector<TGrupo> Grupos(int64_t idMovimentacao, const std::vector<TItem>& itens,
+                                    TVerificacaoTributos& verificacao);
   // The note's totals over its groups; `gravar` writes C190/C191 and keeps the totals in LstC190.
-  TC190 GerarC190(int64_t idMovimentacao, const std::string& uf, bool gravar);
+  TC190 GerarC190(const std::vector<TGrupo>& grupos, const std::string& uf, bool gravar);
   void GerarC191(Currency fcp, Currency fcpSt, Currency fcpRet);
-  void GerarC170(int64_t idMovimentacao);
+  // The items of a received model-55 note in their numbers' order (sorts them).
+  void GerarC170(int64_t idMovimentacao, std::vector<TItem>& itens, const std::string& idNatOp);
   void GerarC171(const TItem& item);
 
   TListaC190 fLstC190;
@@ -90,8 +95,6 @@ class TBlocoC : public TBlocoMoldura {
   std::vector<std::pair<size_t, int32_t>> fCanceladas;
   std::vector<std::unique_ptr<TC800>> fLstC800;
   std::vector<std::unique_ptr<TC860>> fLstC860;
-  std::map<int64_t, std::vector<TGrupo>> fGrupos;
-  std::map<int64_t, std::vector<TItem>> fItens;
 };
 
 }  // namespace efd

@@ -3,6 +3,7 @@
 #include <mysql.h>
 #include <errmsg.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -388,12 +389,16 @@ uint64_t TQuery::ExecSQL() {
   return rowsAffected_;
 }
 
-void TQuery::Open() {
+void TQuery::Open() { OpenResult(false); }
+
+void TQuery::OpenForward() { OpenResult(true); }
+
+void TQuery::OpenResult(bool forward) {
   Close();
   Execute();
   MYSQL_RES* meta = mysql_stmt_result_metadata(stmt_);
   if (!meta) throw EDatabaseError(0, "HY000", "A instrução não retorna registros: " + sql_);
-  if (mysql_stmt_store_result(stmt_) != 0) {
+  if (!forward && mysql_stmt_store_result(stmt_) != 0) {
     mysql_free_result(meta);
     RaiseStmtError("");
   }
@@ -452,7 +457,8 @@ void TQuery::Open() {
         break;
       default:
       bytes:
-        col.data.resize(f[k].max_length + 1);
+        // Unread rows have no known longest value: a column's declared size, up to a page; longer values grow it.
+        col.data.resize((forward ? std::min<unsigned long>(f[k].length, 4096) : f[k].max_length) + 1);
         bind.buffer_type = MYSQL_TYPE_BLOB;
         break;
     }
@@ -478,6 +484,7 @@ void TQuery::FetchRow() {
     return;
   }
   if (rc == 1) RaiseStmtError("fetch");
+  if (rc == MYSQL_DATA_TRUNCATED) FetchTruncated();
   eof_ = false;
   Buffers& b = *buffers_;
   for (size_t k = 0; k < fields_.size(); ++k) {
@@ -547,6 +554,23 @@ void TQuery::FetchRow() {
       }
     }
   }
+}
+
+void TQuery::FetchTruncated() {
+  Buffers& b = *buffers_;
+  bool grown = false;
+  for (size_t k = 0; k < b.columns.size(); ++k) {
+    Buffers::Column& col = b.columns[k];
+    MYSQL_BIND& bind = b.result[k];
+    if (bind.buffer_type != MYSQL_TYPE_BLOB || col.isNull || !col.error) continue;
+    col.data.resize(col.length + 1);
+    bind.buffer = col.data.data();
+    bind.buffer_length = static_cast<unsigned long>(col.data.size());
+    if (mysql_stmt_fetch_column(stmt_, &bind, static_cast<unsigned>(k), 0) != 0) RaiseStmtError("fetch_column");
+    grown = true;
+  }
+  // The statement keeps its own copy of the binding: the grown buffers take the next rows.
+  if (grown && mysql_stmt_bind_result(stmt_, b.result.data()) != 0) RaiseStmtError("bind_result");
 }
 
 void TQuery::Next() {

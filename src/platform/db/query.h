@@ -100,6 +100,9 @@ class TQuery {
 
   // A statement that returns rows: all rows are fetched to the client, then read forwards.
   void Open();
+  // The same, each row read from the server as Next reaches it, so memory does not grow with the result:
+  // RecordCount stays 0, and no other statement may run on the connection until Eof or Close.
+  void OpenForward();
   void Close();
   bool Active() const { return active_; }
   bool Eof() const { return eof_; }
@@ -122,7 +125,10 @@ class TQuery {
   void BindParams();
   // Binds the parameters and runs the statement; raises its error.
   void Execute();
+  void OpenResult(bool forward);
   void FetchRow();
+  // Reads again, into buffers grown to fit, the columns the last fetch cut short.
+  void FetchTruncated();
   [[noreturn]] void RaiseStmtError(std::string_view doing);
 
   TConnection& connection_;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -119,6 +121,59 @@ TEST_F(Database, FieldMetadataAndAccess) {
   EXPECT_TRUE(q.Eof());
   q.Next();
   EXPECT_TRUE(q.Eof());
+}
+
+// A forward read gives the rows a stored read gives, values longer than its first buffers included, and a read
+// left half-way leaves the session ready for the next statement.
+TEST_F(Database, AForwardReadGivesTheStoredRowsAndLeavesTheSessionReadyWhenLeftHalfWay) {
+  const std::string longo(70000, 'x'), medio(5000, 'y');
+  TQuery ins(Conn(), "INSERT INTO valores (texto, valor, data, binario, memo) VALUES (:t, :v, :d, :b, :m)");
+  const std::vector<std::tuple<Variant, Variant, Variant, Variant, Variant>> linhas = {
+      {Variant("a"), Variant(Currency::Parse("1.5")), Variant::Date(EncodeDate(2021, 1, 17)), Variant::Blob(medio),
+       Variant("curto")},
+      {Variant(), Variant(), Variant(), Variant(), Variant()},
+      {Variant("c"), Variant(Currency::Parse("-2.25")), Variant(), Variant::Blob("z"), Variant(longo)},
+      {Variant("d"), Variant(), Variant(), Variant(), Variant(longo + medio)},
+  };
+  for (const auto& [t, v, d, b, m] : linhas) {
+    ins.ParamByName("t") = t;
+    ins.ParamByName("v") = v;
+    ins.ParamByName("d") = d;
+    ins.ParamByName("b") = b;
+    ins.ParamByName("m") = m;
+    ins.ExecSQL();
+  }
+  const std::string sql = "SELECT id, texto, valor, data, binario, memo FROM valores ORDER BY id";
+  TQuery guardada(Conn(), sql);
+  std::vector<std::vector<Variant>> esperado;
+  for (guardada.Open(); !guardada.Eof(); guardada.Next()) {
+    esperado.emplace_back();
+    for (int k = 0; k < guardada.FieldCount(); ++k) esperado.back().push_back(guardada.Field(k));
+  }
+  guardada.Close();
+  ASSERT_EQ(esperado.size(), linhas.size());
+  EXPECT_EQ(esperado[0][4].AsString(), medio);
+  EXPECT_EQ(esperado[3][5].AsString(), longo + medio);
+  TQuery q(Conn(), sql);
+  size_t n = 0;
+  for (q.OpenForward(); !q.Eof(); q.Next(), ++n) {
+    ASSERT_LT(n, esperado.size());
+    ASSERT_EQ(q.FieldCount(), 6);
+    for (int k = 0; k < q.FieldCount(); ++k) {
+      EXPECT_EQ(q.Field(k).IsNull(), esperado[n][static_cast<size_t>(k)].IsNull()) << n << "," << k;
+      EXPECT_EQ(q.Field(k).AsString(), esperado[n][static_cast<size_t>(k)].AsString()) << n << "," << k;
+    }
+  }
+  EXPECT_EQ(n, esperado.size());
+  q.OpenForward();
+  ASSERT_FALSE(q.Eof());
+  q.Next();
+  q.Close();
+  TQuery conta(Conn(), "SELECT COUNT(*) FROM valores");
+  conta.Open();
+  EXPECT_EQ(conta.Field(0).AsInteger(), 4);
+  q.OpenForward();
+  EXPECT_EQ(q.FieldByName("texto").AsString(), "a");
 }
 
 TEST_F(Database, ParametersNamedTwiceMissingOrUnknown) {
