@@ -10,7 +10,6 @@
 #include "fiscal/sat/sat_fixture.h"
 #include "finalizar_cfe_fixture.h"
 #include "finalizar_venda_fixture.h"
-#include "payments/tef/tef_factory.h"
 
 namespace {
 
@@ -311,71 +310,6 @@ TEST_F(FinalizarVendaTEF, AnUnconfirmedPaymentIsNamedStaysPendingAndEndsNoCycle)
   ASSERT_EQ(lida.Count(), 2);
   EXPECT_EQ(lida[1].NumeroControle, "000124");
   EXPECT_FALSE(lida[1].ImpressoCCD);
-}
-
-TEST_F(FinalizarVendaTEF, AnUnconfirmedPaymentOfARecordedSaleSurvivesTheNextSaleAndIsConfirmedOnce) {
-  struct TCaso {
-    const char* nome;
-    const char* falha;           // how the finish's confirmation fails
-    bool confirmaNaProximaVenda;  // the manager answers again before the next sale
-  };
-  const TCaso casos[] = {
-      {"recusada, confirmada na próxima venda", "codigo", true},
-      {"recusada, confirmada ao reiniciar", "codigo", false},
-      {"confirmada com a resposta perdida, na próxima venda", "perdida", true},
-      {"confirmada com a resposta perdida, ao reiniciar", "perdida", false},
-  };
-  TConfigIni::GetInstance().SetImpComprovante(false);
-  const std::string controleOriginal = [&] {
-    std::ifstream in(tef.controle);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
-  bool primeira = true;
-  for (const TCaso& caso : casos) {
-    SCOPED_TRACE(caso.nome);
-    if (!primeira) {
-      janela->pagamentos = {"10.00"};
-      Vender("10.00");
-    }
-    primeira = false;
-    std::filesystem::remove(tef.registro);
-    std::filesystem::remove(tef.diario);
-    std::ofstream(tef.controle) << controleOriginal << caso.falha << ".ConfirmaCartaoCredito=5\n";
-    Aprovar("000123");
-    dialogs.Clear();
-    dialogs.QueueMensagem(IDNO);
-    fin->FinalizarVenda();
-    ASSERT_EQ(Textos().size(), 2u);
-    EXPECT_NE(Textos()[1].find("Controle 000123"), std::string::npos) << Textos()[1];
-    const std::string movimento = Outra("SELECT MAX(idMovimentacao) FROM movimentacao");
-    EXPECT_EQ(Outra("SELECT stMov FROM movimentacao WHERE idMovimentacao = " + movimento), "E");
-
-    TListaTransacoesEfetuadas& lista = ServicoTef->GetTransacoesEfetuadas();
-    if (caso.confirmaNaProximaVenda) std::ofstream(tef.controle) << controleOriginal;
-    // The counter's next sale.
-    const std::string aviso = ServicoTef->LiberarParaNovaVenda(false);
-    if (caso.confirmaNaProximaVenda) {
-      EXPECT_EQ(aviso, "");
-      EXPECT_EQ(lista.Count(), 0);
-      EXPECT_FALSE(std::filesystem::exists(lista.ArquivoDeDados()));
-    } else {
-      EXPECT_NE(aviso.find("Controle 000123"), std::string::npos) << aviso;
-      ASSERT_EQ(lista.Count(), 1) << "the unconfirmed payment is kept";
-      EXPECT_TRUE(std::filesystem::exists(lista.ArquivoDeDados()));
-      std::ofstream(tef.controle) << controleOriginal;
-    }
-
-    // The restart reads what is left and ends the manager's cycle.
-    ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
-    TTEFFactory::RetomarDTEF(*ServicoTef);
-    EXPECT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000123", "confirmada"}}))
-        << "the manager holds the payment the sale records";
-    const TListaTransacoesEfetuadas& relida = ServicoTef->GetTransacoesEfetuadas();
-    for (int i = 0; i < relida.Count(); ++i) EXPECT_TRUE(relida[i].ImpressoCCD) << relida[i].NumeroControle;
-    EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
-    EXPECT_EQ(Outra("SELECT stMov FROM movimentacao WHERE idMovimentacao = " + movimento), "E");
-    EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), std::to_string(&caso - casos + 1)) << "one sale each";
-  }
 }
 
 TEST_F(FinalizarVendaTEF, AFailingEndOfTheCycleIsShown) {

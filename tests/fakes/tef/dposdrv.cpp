@@ -120,7 +120,7 @@ void Transacao(char* controle, const char* nome) {
   std::strncpy(controle, n.c_str(), 99);
   const std::string pdv = Pdv();
   if (!n.empty()) EscreverCupom(n + "." + pdv);
-  if (Codigo(nome) == 0) Registrar(n, "", "pendente");
+  if (Resposta(nome).agiu == 0) Registrar(n, "", "pendente");
 }
 
 __attribute__((constructor)) void Carregar() {
@@ -215,7 +215,7 @@ EXPORTA int TransacaoCartaoCreditoCompleta(char* valor, char* cupom, char* contr
   Chamada("TransacaoCartaoCreditoCompleta",
           {valor, cupom, controle, plano, parcelas, valorParcela, taxa, troco, reservado});
   Transacao(controle, "TransacaoCartaoCreditoCompleta");
-  return Codigo("TransacaoCartaoCreditoCompleta");
+  return Resposta("TransacaoCartaoCreditoCompleta").recebido;
 }
 
 EXPORTA int TransacaoCartaoDebitoCompleta(char* valor, char* cupom, char* controle, char* plano, char* parcelas,
@@ -224,13 +224,13 @@ EXPORTA int TransacaoCartaoDebitoCompleta(char* valor, char* cupom, char* contro
   Chamada("TransacaoCartaoDebitoCompleta",
           {valor, cupom, controle, plano, parcelas, sequencia, data, valorParcela, taxa, troco, reservado});
   Transacao(controle, "TransacaoCartaoDebitoCompleta");
-  return Codigo("TransacaoCartaoDebitoCompleta");
+  return Resposta("TransacaoCartaoDebitoCompleta").recebido;
 }
 
 EXPORTA int TransacaoCartaoVoucherCompleta(char* valor, char* cupom, char* controle, char* reservado) {
   Chamada("TransacaoCartaoVoucherCompleta", {valor, cupom, controle, reservado});
   Transacao(controle, "TransacaoCartaoVoucherCompleta");
-  return Codigo("TransacaoCartaoVoucherCompleta");
+  return Resposta("TransacaoCartaoVoucherCompleta").recebido;
 }
 
 EXPORTA int IdentificacaoAutomacaoComercial(char* nome, char* versao, char* um) {
