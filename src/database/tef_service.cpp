@@ -128,6 +128,7 @@ void TListaTransacoesEfetuadas::GravarArquivo() {
       ini.WriteString(s, "ValorOperacao", THelperCurrency::ToString(t.ValorOperacao));
       ini.WriteString(s, "ImpressoCCD", t.ImpressoCCD ? "1" : "0");
       ini.WriteString(s, "Tipo", std::to_string(static_cast<int>(t.Tipo)));
+      ini.WriteString(s, "VendaGravada", t.VendaGravada ? "1" : "0");
     }
     Sincronizar(temporario, O_RDONLY);
     if (int erro = RenomearArquivo(temporario, caminho); erro != 0) throw EFileError(caminho, erro);
@@ -153,6 +154,7 @@ void TListaTransacoesEfetuadas::LerArquivo() {
     t->QtdeParcelas = LerInteiro(ini, s, "QtdeParcelas");
     t->ValorOperacao = THelperString::ToCurrency(ini.ReadString(s, "ValorOperacao", "0"));
     t->ImpressoCCD = LerInteiro(ini, s, "ImpressoCCD") != 0;
+    t->VendaGravada = LerInteiro(ini, s, "VendaGravada") != 0;
     int tipo = LerInteiro(ini, s, "Tipo");
     t->Tipo = tipo >= ttCredito && tipo <= ttPrivateLabel ? static_cast<TTipoTransacao>(tipo) : ttCredito;
     Add(std::move(t));
@@ -180,6 +182,45 @@ void ATEF::RegistrarTransacao(const TTransacao& Transacao, std::vector<std::stri
   fTransacoesEfetuadas.Add(std::move(t));
   fTransacoesEfetuadas.GravarArquivo();
   SetTipoImpressao(tiVenda);
+}
+
+std::string ATEF::DescreverPagamento(const TTransacaoEfetuada& t, const std::string& erro) {
+  return "\rControle " + t.NumeroControle + ", R$ " + THelperFloat::ToStringF(t.ValorOperacao, TFloatFormat::ffFixed, 2) +
+         (erro.empty() ? "" : " (" + erro + ")");
+}
+
+std::string ATEF::ConfirmarPagamentosGravados() {
+  TListaTransacoesEfetuadas& lista = GetTransacoesEfetuadas();
+  std::string naoConfirmados;
+  for (int i = 0; i < lista.Count(); ++i) {
+    TTransacaoEfetuada& t = lista[i];
+    if (!t.VendaGravada || t.ImpressoCCD) continue;
+    std::string erro;
+    bool confirmado = false;
+    try {
+      confirmado = Confirmacao(t.Tipo, t.NumeroControle);
+    } catch (const std::exception& e) {
+      erro = e.what();
+    }
+    if (!confirmado) {
+      naoConfirmados += DescreverPagamento(t, erro);
+      continue;
+    }
+    t.ImpressoCCD = true;
+    lista.GravarArquivo();
+  }
+  return naoConfirmados;
+}
+
+std::string ATEF::LiberarParaNovaVenda(bool finalizar) {
+  TListaTransacoesEfetuadas& lista = GetTransacoesEfetuadas();
+  // A recorded sale's payment left unconfirmed would be undone by the end of the cycle, and lost with the file.
+  const std::string naoConfirmados = ConfirmarPagamentosGravados();
+  if (!naoConfirmados.empty()) return naoConfirmados;
+  if (finalizar && lista.Count() > 0) FinalizaTransacao();
+  lista.ApagaArquivo();
+  lista.Clear();
+  return {};
 }
 
 std::string ATEF::CampoAlfanumerico(const std::string& Texto, int Largura) {

@@ -49,6 +49,7 @@ struct TTransacaoEfetuada {
   std::string NumeroControle;
   std::string FormaPgto;
   bool ImpressoCCD = false;  // its receipts were printed
+  bool VendaGravada = false;  // its sale is recorded: the payment is to be confirmed, never undone
   int COO = 0;
   TTipoTransacao Tipo = ttCredito;
   std::vector<std::string> Comprovante2Via;  // one printed line a string
@@ -151,6 +152,16 @@ class ATEF {
   virtual std::vector<std::string> GetImpressao(const std::string& NumeroControle) = 0;
   // True while cancelling must go through CancelarOperacao.
   virtual bool AguardandoPinpad() = 0;
+
+  // Confirms again each payment of a recorded sale the manager has not confirmed, rewriting the pending file;
+  // returns a "\rControle N, R$ V" line for each one still unconfirmed, empty when none is left.
+  std::string ConfirmarPagamentosGravados();
+  // Before the counter's next sale: the recorded sales' payments confirmed, then (finalizar) the cycle ended
+  // over a non-empty list, the pending file deleted and the list cleared. While a payment stays unconfirmed
+  // nothing is ended or deleted and its lines are returned; empty when the list was released.
+  std::string LiberarParaNovaVenda(bool finalizar);
+  // "\rControle N, R$ V", with " (erro)" when a cause is given.
+  static std::string DescreverPagamento(const TTransacaoEfetuada& t, const std::string& erro = "");
 
  protected:
   // The stored receipt of the transaction NumControle; empty when there is none.

@@ -490,6 +490,8 @@ void TFinalizarVendaBalcao::ImprimirConfirmarTEF(bool tefEmUso) {
   for (bool impresso = false; !impresso;) {
     impresso = true;
     for (int i = 0; i < lista.Count(); ++i) {
+      // A payment of an earlier sale kept unconfirmed had its receipts printed with that sale.
+      if (lista[i].VendaGravada) continue;
       MostrarStatus(kStatusImpressora, "Imprimindo TEF...");
       const TReturnBoolean r = venda.ImprimirTEF(lista[i].NumeroControle);
       impresso = r.Value;
@@ -499,31 +501,16 @@ void TFinalizarVendaBalcao::ImprimirConfirmarTEF(bool tefEmUso) {
       }
     }
   }
-  std::string naoConfirmados;
-  for (int i = 0; i < lista.Count(); ++i) {
-    TTransacaoEfetuada& t = lista[i];
-    std::string erro;
-    bool confirmado = false;
-    try {
-      confirmado = ServicoTef->Confirmacao(t.Tipo, t.NumeroControle);
-    } catch (const std::exception& e) {
-      erro = e.what();
-    }
-    if (!confirmado) {
-      naoConfirmados += "\rControle " + t.NumeroControle + ", R$ " +
-                        THelperFloat::ToStringF(t.ValorOperacao, TFloatFormat::ffFixed, 2) +
-                        (erro.empty() ? "" : " (" + erro + ")");
-      continue;
-    }
-    t.ImpressoCCD = true;
-    lista.GravarArquivo();
-  }
+  // From here on the sale holds these payments: a restart or the next sale confirms them, never undoes them.
+  for (int i = 0; i < lista.Count(); ++i) lista[i].VendaGravada = true;
+  if (lista.Count() > 0) lista.GravarArquivo();
+  const std::string naoConfirmados = ServicoTef->ConfirmarPagamentosGravados();
   if (!naoConfirmados.empty()) {
     // Ending the cycle now would undo at the manager a payment this sale holds as received.
     FecharStatus();
     Erro("O gerenciador TEF não confirmou o pagamento com cartão:" + naoConfirmados +
-         "\rA transação continua pendente no arquivo de transações do TEF e será resolvida pelo gerenciador ao "
-         "reiniciar o programa. Confira o pagamento no gerenciador TEF antes de liberar o cliente.");
+         "\rA transação continua pendente no arquivo de transações do TEF; a confirmação será repetida na próxima "
+         "venda ou ao reiniciar o programa. Confira o pagamento no gerenciador TEF antes de liberar o cliente.");
     return;
   }
   if (lista.Count() == 0) return;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,12 +146,13 @@ class TTefSimulado {
     cupons = pasta / "cupons";
     diario = pasta / "diario_tef.txt";
     controle = pasta / "controle_tef.txt";
+    registro = pasta / "registro_tef.txt";
     std::filesystem::create_directories(cupons);
     TConfigIni::GetInstance().TEF().SetCaminhoCupom(cupons.string());
     TConfigIni::GetInstance().TEF().SetPDV(1);
     TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
     std::ofstream(controle) << "diario=" << diario.string() << "\npasta=" << cupons.string()
-                            << "\npdv=1\ncontrole=000123\n";
+                            << "\npdv=1\ncontrole=000123\nregistro=" << registro.string() << "\n";
     setenv("DTEF_FAKE_CONTROLE", controle.c_str(), 1);
     ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
     formularios = std::make_shared<TRespostasReimpressao>();
@@ -175,6 +177,15 @@ class TTefSimulado {
     ServicoTef->GetTransacoesEfetuadas().Add(std::move(t));
     ServicoTef->GetTransacoesEfetuadas().GravarArquivo();
     std::ofstream(cupons / (numeroControle + ".001")) << "VIA CLIENTE " << numeroControle << "\n";
+    std::ofstream(registro, std::ios::app) << numeroControle << "=pendente\n";
+  }
+  // The manager's record: control number → "pendente", "confirmada" or "desfeita".
+  std::map<std::string, std::string> Registro() const {
+    std::map<std::string, std::string> r;
+    std::ifstream in(registro);
+    for (std::string l; std::getline(in, l);)
+      if (size_t p = l.find('='); p != std::string::npos) r[l.substr(0, p)] = l.substr(p + 1);
+    return r;
   }
   // The library's calls, without loading and unloading.
   std::vector<std::string> Diario() const {
@@ -185,7 +196,7 @@ class TTefSimulado {
     return r;
   }
 
-  std::filesystem::path cupons, diario, controle;
+  std::filesystem::path cupons, diario, controle, registro;
   std::shared_ptr<TRespostasReimpressao> formularios;
   bool ligado = false;
 };

@@ -4,10 +4,14 @@
 // Base64, a CF-e that is not XML, the answer of another session). After the program's own retry path (finishing
 // or cancelling again, as the operator would) the movements hold what the device holds: each CF-e it issued is
 // one effective movement with its key, each one it cancelled a cancelled movement with its accounts cancelled
-// and its stock back, and nothing was issued or cancelled twice.
+// and its stock back, and nothing was issued or cancelled twice. The card payment through the D-TEF manager ×
+// its confirmation and the end of its cycle × a refusal or an answer lost after the manager acted: after the next
+// sale and a restart, the manager holds the payment the recorded sale holds, confirmed once, and the pending
+// file is released.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,6 +24,7 @@
 #include "fiscal/sat/sat_fixture.h"
 #include "fiscal/sat/sat_integrador.h"
 #include "payments/estorno.h"
+#include "payments/tef/tef_factory.h"
 #include "sale/cancelamento_venda_balcao.h"
 #include "cancelamento_fixture.h"
 #include "finalizar_cfe_fixture.h"
@@ -190,5 +195,101 @@ INSTANTIATE_TEST_SUITE_P(Rotas, RespostasPerdidas, ::testing::Values(TRota::Disp
                          [](const ::testing::TestParamInfo<TRota>& i) {
                            return std::string(i.param == TRota::Dispositivo ? "DispositivoSAT" : "IntegradorMFe");
                          });
+
+class RespostasPerdidasTEF : public saletest::FinalizarVendaTEF {};
+
+TEST_F(RespostasPerdidasTEF, AfterTheNextSaleAndARestartTheManagerHoldsWhatTheSaleHolds) {
+  struct TCaso {
+    const char* nome;
+    const char* falha;         // the control line of the fault at the finish
+    const char* aviso;         // the start of the message the finish shows
+    bool respondeNaProximaVenda;  // the manager answers again before the next sale
+  };
+  const TCaso casos[] = {
+      {"confirmação recusada, próxima venda", "codigo.ConfirmaCartaoCredito=5", "O gerenciador TEF não confirmou", true},
+      {"confirmação recusada, reinício", "codigo.ConfirmaCartaoCredito=5", "O gerenciador TEF não confirmou", false},
+      {"confirmação perdida, próxima venda", "perdida.ConfirmaCartaoCredito=5", "O gerenciador TEF não confirmou", true},
+      {"confirmação perdida, reinício", "perdida.ConfirmaCartaoCredito=5", "O gerenciador TEF não confirmou", false},
+      {"fim do ciclo recusado", "codigo.FinalizaTransacao=1", "O gerenciador TEF não encerrou", false},
+      {"fim do ciclo perdido", "perdida.FinalizaTransacao=1", "O gerenciador TEF não encerrou", false},
+  };
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  const std::string controleOriginal = [&] {
+    std::ifstream in(tef.controle);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  int vendas = 0;
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    if (vendas > 0) {
+      janela->pagamentos = {"10.00"};
+      Vender("10.00");
+    }
+    ++vendas;
+    fs::remove(tef.registro);
+    fs::remove(tef.diario);
+    std::ofstream(tef.controle) << controleOriginal << caso.falha << "\n";
+    Aprovar("000123");
+    dialogs.Clear();
+    dialogs.QueueMensagem(IDNO);
+    fin->FinalizarVenda();
+    ASSERT_EQ(Textos().size(), 2u);
+    EXPECT_EQ(Textos()[1].rfind(caso.aviso, 0), 0u) << Textos()[1];
+    const std::string movimento = Outra("SELECT MAX(idMovimentacao) FROM movimentacao");
+    EXPECT_EQ(Outra("SELECT stMov FROM movimentacao WHERE idMovimentacao = " + movimento), "E");
+
+    TListaTransacoesEfetuadas& lista = ServicoTef->GetTransacoesEfetuadas();
+    const bool confirmou = lista.Count() == 1 && lista[0].ImpressoCCD;
+    if (caso.respondeNaProximaVenda || confirmou) std::ofstream(tef.controle) << controleOriginal;
+    // The counter's next sale.
+    const std::string aviso = ServicoTef->LiberarParaNovaVenda(false);
+    if (caso.respondeNaProximaVenda || confirmou) {
+      EXPECT_EQ(aviso, "");
+      EXPECT_EQ(lista.Count(), 0);
+      EXPECT_FALSE(fs::exists(lista.ArquivoDeDados()));
+    } else {
+      EXPECT_NE(aviso.find("Controle 000123"), std::string::npos) << aviso;
+      ASSERT_EQ(lista.Count(), 1) << "the unconfirmed payment is kept";
+      EXPECT_TRUE(fs::exists(lista.ArquivoDeDados()));
+      std::ofstream(tef.controle) << controleOriginal;
+    }
+
+    // The restart reads what is left and ends the manager's cycle.
+    ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
+    TTEFFactory::RetomarDTEF(*ServicoTef);
+    EXPECT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000123", "confirmada"}}))
+        << "the manager holds the payment the sale records";
+    const TListaTransacoesEfetuadas& relida = ServicoTef->GetTransacoesEfetuadas();
+    for (int i = 0; i < relida.Count(); ++i) EXPECT_TRUE(relida[i].ImpressoCCD) << relida[i].NumeroControle;
+    EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+    EXPECT_EQ(Outra("SELECT stMov FROM movimentacao WHERE idMovimentacao = " + movimento), "E");
+    EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), std::to_string(vendas)) << "one sale each";
+    EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas WHERE tpOrigem = 'MOV' AND status = 'C'"), "0")
+        << "no account of a sale undone";
+  }
+}
+
+TEST_F(RespostasPerdidasTEF, APaymentApprovedWithItsAnswerLostIsUndoneByTheRestartAndNeverReachesTheSale) {
+  std::ofstream(tef.controle, std::ios::app) << "perdida.TransacaoCartaoCreditoCompleta=5\n";
+  TTransacao transacao;
+  transacao.Valor = Currency::Parse("10.00");
+  bool aprovada = true;
+  try {
+    aprovada = ServicoTef->EfetuaTransacao(transacao);
+  } catch (const std::exception&) {
+    aprovada = false;
+  }
+  EXPECT_FALSE(aprovada);
+  EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 0) << "the program holds no card payment";
+  EXPECT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000123", "pendente"}}));
+  // The operator abandons the sale; the next start ends the manager's cycle.
+  ServicoTef->LiberarParaNovaVenda(true);
+  ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
+  TTEFFactory::RetomarDTEF(*ServicoTef);
+  EXPECT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000123", "desfeita"}}))
+      << "the manager undid what the program never held";
+  EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 0);
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+}
 
 }  // namespace

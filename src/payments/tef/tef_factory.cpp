@@ -7,6 +7,14 @@
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
 
+void TTEFFactory::RetomarDTEF(ATEF& tef) {
+  TListaTransacoesEfetuadas& lista = tef.GetTransacoesEfetuadas();
+  lista.LerArquivo();
+  // The open cycle is ended only once no recorded sale's payment is left unconfirmed, as the end undoes it.
+  if (tef.ConfirmarPagamentosGravados().empty()) tef.FinalizaTransacao();
+  tef.InicializaDia();
+}
+
 std::unique_ptr<ATEF> TTEFFactory::GetTTEF() {
   try {
     const TTEF& config = TConfigIni::GetInstance().TEF();
@@ -16,9 +24,7 @@ std::unique_ptr<ATEF> TTEFFactory::GetTTEF() {
     switch (config.Tipo()) {
       case 0:
         tef = std::make_unique<TDPOS>();
-        tef->FinalizaTransacao();
-        tef->InicializaDia();
-        tef->GetTransacoesEfetuadas().LerArquivo();
+        RetomarDTEF(*tef);
         tef->IdentificacaoAutomacaoComercial(nome, versao);
         break;
       case 1:

@@ -10,4 +10,7 @@ class TTEFFactory {
   // its pending transactions reloaded, each in its back-end's order; a day that did not open still gives the
   // service. Nothing for another kind. Failures raise "TTEFFactory.GetTTEF: " + their text.
   static std::unique_ptr<ATEF> GetTTEF();
+  // The D-TEF start over the last run: the pending file reloaded, a recorded sale's unconfirmed payments
+  // confirmed, then the library's open cycle ended (kept open while one stays unconfirmed) and the day opened.
+  static void RetomarDTEF(ATEF& tef);
 };

@@ -8,6 +8,9 @@
 //   pasta=/folder  pdv=1    the receipt folder and terminal of "<control>.<PDV>" and "ULTIMO.PRN"
 //   cupom=line|line         the receipt text, "|" for a line break
 //   diario=/file            the journal: one line a call, "Name(arg|arg|...)", plus "load" and "unload"
+//   registro=/file          the manager's record, one "control=state" line a transaction: "pendente" once
+//                           approved, "confirmada" by its confirmation, "desfeita" by FinalizaTransacao over it
+//   perdida.<EntryPoint>=N  the call acts as with code 0, then answers N (its answer lost on the way back)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +52,49 @@ int Codigo(const char* nome) {
   return v.empty() ? 0 : std::atoi(v.c_str());
 }
 
+// The code the manager acted on (0) and the code the program receives.
+struct TResposta {
+  int agiu;
+  int recebido;
+};
+TResposta Resposta(const char* nome) {
+  const std::string perdida = Valor(std::string("perdida.") + nome);
+  if (!perdida.empty()) return {0, std::atoi(perdida.c_str())};
+  const int c = Codigo(nome);
+  return {c, c};
+}
+
+// The record file, read and written whole at each change since the library is loaded for each call.
+std::map<std::string, std::string> LerRegistro() {
+  std::map<std::string, std::string> r;
+  std::ifstream in(Valor("registro"));
+  for (std::string l; std::getline(in, l);) {
+    size_t p = l.find('=');
+    if (p != std::string::npos) r[l.substr(0, p)] = l.substr(p + 1);
+  }
+  return r;
+}
+void GravarRegistro(const std::map<std::string, std::string>& r) {
+  std::ofstream out(Valor("registro"), std::ios::trunc);
+  for (const auto& [controle, estado] : r) out << controle << "=" << estado << "\n";
+}
+// Moves the transaction from the state de (any, when empty) to para.
+void Registrar(const std::string& controle, const char* de, const char* para) {
+  if (Valor("registro").empty() || controle.empty()) return;
+  auto r = LerRegistro();
+  auto it = r.find(controle);
+  if (*de && (it == r.end() || it->second != de)) return;
+  r[controle] = para;
+  GravarRegistro(r);
+}
+void DesfazerPendentes() {
+  if (Valor("registro").empty()) return;
+  auto r = LerRegistro();
+  for (auto& [controle, estado] : r)
+    if (estado == "pendente") estado = "desfeita";
+  GravarRegistro(r);
+}
+
 std::string Cupom() {
   std::string c = Valor("cupom");
   for (char& ch : c)
@@ -69,11 +115,12 @@ std::string Pdv() {
   return pdv.size() >= 3 ? pdv : std::string(3 - pdv.size(), '0') + pdv;
 }
 
-void Transacao(char* controle) {
+void Transacao(char* controle, const char* nome) {
   std::string n = Valor("controle");
   std::strncpy(controle, n.c_str(), 99);
   const std::string pdv = Pdv();
   if (!n.empty()) EscreverCupom(n + "." + pdv);
+  if (Resposta(nome).agiu == 0) Registrar(n, "", "pendente");
 }
 
 __attribute__((constructor)) void Carregar() {
@@ -106,9 +153,16 @@ EXPORTA int TransacaoManualPOSCompleta() { Chamada("TransacaoManualPOSCompleta",
     Chamada(#nome, {controle});           \
     return Codigo(#nome);                 \
   }
-CONFIRMACAO(ConfirmaCartaoCredito)
-CONFIRMACAO(ConfirmaCartaoDebito)
-CONFIRMACAO(ConfirmaCartaoVoucher)
+#define CONFIRMA_CARTAO(nome)                                                 \
+  EXPORTA int nome(char* controle) {                                          \
+    Chamada(#nome, {controle});                                               \
+    const TResposta r = Resposta(#nome);                                      \
+    if (r.agiu == 0) Registrar(controle, "pendente", "confirmada");           \
+    return r.recebido;                                                        \
+  }
+CONFIRMA_CARTAO(ConfirmaCartaoCredito)
+CONFIRMA_CARTAO(ConfirmaCartaoDebito)
+CONFIRMA_CARTAO(ConfirmaCartaoVoucher)
 CONFIRMACAO(TransacaoConsultaParcelas)
 #ifndef SEM_RESUMO_VENDAS
 CONFIRMACAO(TransacaoResumoVendas)
@@ -135,7 +189,9 @@ EXPORTA int TransacaoReimpressaoCupom() {
 
 EXPORTA int FinalizaTransacao() {
   Chamada("FinalizaTransacao", {});
-  return Codigo("FinalizaTransacao");
+  const TResposta r = Resposta("FinalizaTransacao");
+  if (r.agiu == 0) DesfazerPendentes();
+  return r.recebido;
 }
 
 EXPORTA void ObtemLogUltimaTransacao(char* log) {
@@ -158,8 +214,8 @@ EXPORTA int TransacaoCartaoCreditoCompleta(char* valor, char* cupom, char* contr
                                            char* valorParcela, char* taxa, char* troco, char* reservado) {
   Chamada("TransacaoCartaoCreditoCompleta",
           {valor, cupom, controle, plano, parcelas, valorParcela, taxa, troco, reservado});
-  Transacao(controle);
-  return Codigo("TransacaoCartaoCreditoCompleta");
+  Transacao(controle, "TransacaoCartaoCreditoCompleta");
+  return Resposta("TransacaoCartaoCreditoCompleta").recebido;
 }
 
 EXPORTA int TransacaoCartaoDebitoCompleta(char* valor, char* cupom, char* controle, char* plano, char* parcelas,
@@ -167,14 +223,14 @@ EXPORTA int TransacaoCartaoDebitoCompleta(char* valor, char* cupom, char* contro
                                           char* reservado) {
   Chamada("TransacaoCartaoDebitoCompleta",
           {valor, cupom, controle, plano, parcelas, sequencia, data, valorParcela, taxa, troco, reservado});
-  Transacao(controle);
-  return Codigo("TransacaoCartaoDebitoCompleta");
+  Transacao(controle, "TransacaoCartaoDebitoCompleta");
+  return Resposta("TransacaoCartaoDebitoCompleta").recebido;
 }
 
 EXPORTA int TransacaoCartaoVoucherCompleta(char* valor, char* cupom, char* controle, char* reservado) {
   Chamada("TransacaoCartaoVoucherCompleta", {valor, cupom, controle, reservado});
-  Transacao(controle);
-  return Codigo("TransacaoCartaoVoucherCompleta");
+  Transacao(controle, "TransacaoCartaoVoucherCompleta");
+  return Resposta("TransacaoCartaoVoucherCompleta").recebido;
 }
 
 EXPORTA int IdentificacaoAutomacaoComercial(char* nome, char* versao, char* um) {

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "../escolhedor_roteirizado.h"
 #include "../impressora_diario.h"
@@ -395,6 +396,34 @@ TEST_F(VendaBalcaoTela, WithTefTheStartOfASaleErasesThePendingTransactions) {
   Item(123, "CANETA AZUL", "1", "4");
   EXPECT_FALSE(std::filesystem::exists(arquivo));
   EXPECT_EQ(pendentes.Count(), 0);
+}
+
+TEST_F(VendaBalcaoTela, WithTefTheStartOfASaleKeepsARecordedSalesUnconfirmedPaymentAndSaysSo) {
+  TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
+  ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
+  TListaTransacoesEfetuadas& pendentes = ServicoTef->GetTransacoesEfetuadas();
+  auto t = std::make_unique<TTransacaoEfetuada>();
+  t->NumeroControle = "000123";
+  t->ValorOperacao = Currency::Parse("4.00");
+  t->VendaGravada = true;
+  pendentes.Add(std::move(t));
+  pendentes.GravarArquivo();
+  const std::string arquivo = pendentes.ArquivoDeDados();
+  const std::string controle = arquivo + ".controle";
+  std::ofstream(controle) << "codigo.ConfirmaCartaoCredito=5\n";
+  setenv("DTEF_FAKE_CONTROLE", controle.c_str(), 1);
+  Abrir();
+  Item(123, "CANETA AZUL", "1", "4");
+  unsetenv("DTEF_FAKE_CONTROLE");
+  std::filesystem::remove(controle);
+  const auto avisos = dialogs.CallsOf(TDialogCallKind::Mensagem);
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_NE(avisos[0].Texto.find("Controle 000123, R$ 4,00"), std::string::npos) << avisos[0].Texto;
+  EXPECT_EQ(avisos[0].Flags, MB_ICONERROR);
+  EXPECT_TRUE(std::filesystem::exists(arquivo));
+  ASSERT_EQ(pendentes.Count(), 1);
+  EXPECT_FALSE(pendentes[0].ImpressoCCD);
+  EXPECT_EQ(janela->cdsItens->rowCount(), 1) << "the sale goes on";
 }
 
 TEST_F(VendaBalcaoTela, TheBackgroundPictureComesFromTheProgramsResource) {
