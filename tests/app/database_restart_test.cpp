@@ -22,6 +22,7 @@
 #include "platform/db/query.h"
 #include "platform/net/connectivity.h"
 #include "platform/rtl/app_paths.h"
+#include "support/escolha_na_lista.h"
 #include "platform/rtl/message_box_codes.h"
 #include "reports/forms/rpt_estoque.h"
 #include "sale/forms/frm_finaliza_venda_balcao.h"
@@ -148,10 +149,10 @@ TEST_F(ReinicioDoServidor, TheImportTheSaleAndTheReportGoOnAfterTheServerCameBac
     EXPECT_NE(Erros()[0].Texto.find("foi perdida"), std::string::npos) << Erros()[0].Texto;
     ASSERT_TRUE(c.Connected());
     // OK again: the note comes in on the new session.
-    dialogs.QueueLinha(0);
     WhenModalUntil<TfrmFornecedorProduto>([&](TfrmFornecedorProduto* f) {
       if (!f->isVisible()) return false;
       f->grid->setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
+      EscolherNaLista("500");
       f->btnAtribuir->click();
       f->BtnOk->click();
       return true;
