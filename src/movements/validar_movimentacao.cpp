@@ -10,6 +10,7 @@
 #include "base/value_helpers.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
+#include "entities/instante_saida.h"
 #include "entities/valida_chave_nfe.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "platform/db/query.h"
@@ -94,7 +95,7 @@ void TValidacao::Preparar() {
   Gravar("finNFe", fEscolhas.Finalidade);
   Gravar("stMov", fEscolhas.Situacao);
   Gravar("modFrete", fEscolhas.Frete);
-  fMov.FieldByName("hrEmissao") = Variant::Time(TimeOf(Now()));
+  MarcarHoraEmissao(fMov);
 
   // The first nature chosen becomes the default of later movements of the direction.
   db::TConnection& conn = fMov.Connection();

@@ -15,6 +15,7 @@
 #include "entities/calcular_impostos.h"
 #include "entities/calculo.h"
 #include "entities/impostos_blo.h"
+#include "entities/instante_saida.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
 #include "persistence/pessoas_blo.h"
@@ -308,7 +309,7 @@ bool TAssistenteNFeBlo::GravarCabecalho(const TEscolhasCabecalho& escolhas) {
   fMov.FieldByName("stMov") = CodigoTexto(escolhas.Situacao);
   fMov.FieldByName("modFrete") = CodigoNumerico(escolhas.ModFrete);
   DefinirSeExiste(fMov, "natOp", Variant(ExtrairDescricao(escolhas.NaturezaOperacao)));
-  fMov.FieldByName("hrEmissao") = Variant::Time(TimeOf(Now()));  // a time of day, without the date
+  MarcarHoraEmissao(fMov);
   if (TipoListaMovimentacao == "S") {
     if (fMov.FieldByName("especieVolumes").AsString().empty())
       fMov.FieldByName("especieVolumes") = Variant(GetConfig("InfoGeral", "especie", Variant(""), conexao).AsString());

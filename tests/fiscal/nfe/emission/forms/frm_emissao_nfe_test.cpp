@@ -192,6 +192,14 @@ class FrmEmissaoNFeTest : public testsupport::SchemaDbTest {
   int fichas_ = 0;
   std::vector<std::string> consultas_;
   TReturnCustom<nfe::TDadosCnpj> respostaCNPJ_;
+  // The window closed and its movement gone, for the next case of a table.
+  void DescartarMovimentacao() {
+    janela_.reset();
+    if (dm_->zqMovimentacao.Editing()) dm_->zqMovimentacao.Cancel();
+    Conn().ExecDirect("DELETE FROM itens");
+    Conn().ExecDirect("DELETE FROM movimentacao");
+    Conn().Commit();
+  }
 };
 
 TEST_F(FrmEmissaoNFeTest, WithoutAnNFeAidfTheWizardSaysSoAndCloses) {
@@ -260,17 +268,45 @@ TEST_F(FrmEmissaoNFeTest, TheHeaderStoresTheShopsTimesOfDayWhateverTheMachinesZo
     EXPECT_EQ(Valor("SELECT CONCAT_WS('|', dtEmissao, hrEmissao, dtMovimentacao, hrMovimentacao) FROM movimentacao "
                     "WHERE idMovimentacao = " + Mov().FieldByName("idMovimentacao").AsString()),
               "2026-12-14|10:20:07|2026-12-14|10:20:07");
-    janela_.reset();
-    if (dm_->zqMovimentacao.Editing()) dm_->zqMovimentacao.Cancel();
-    Conn().ExecDirect("DELETE FROM itens");
-    Conn().ExecDirect("DELETE FROM movimentacao");
-    Conn().Commit();
+    DescartarMovimentacao();
   }
   UsarRelogioDaLoja(nullptr);
   SetUtcNowSource(nullptr);
   if (tzAnterior) setenv("TZ", tzAnterior->c_str(), 1);
   else unsetenv("TZ");
   tzset();
+}
+
+// The exit proposed when the window opened is brought up to the emission stamped minutes later, as SEFAZ refuses
+// an exit before the emission (506); an exit of another day is the operator's and stays.
+TEST_F(FrmEmissaoNFeTest, TheExitProposedAtTheOpeningIsNeverBeforeTheEmission) {
+  UsarRelogioDaLoja([] { return DadosEmpresa.UF; });
+  const struct {
+    bool outroDia;
+    const char* esperado;
+  } casos[] = {{false, "2026-12-14|10:26:30|2026-12-14|10:26:30"}, {true, "2026-12-14|10:26:30|2026-12-13|08:00:00"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.outroDia ? "another day" : "the same day");
+    SetNowSource(nullptr);
+    SetUtcNowSource([] { return EncodeDateTime(2026, 12, 14, 13, 20, 7); });
+    Conn().ExecDirect("DELETE FROM aidfs");
+    Conn().Commit();
+    TfrmEmissaoNFe& j = Abrir();
+    if (c.outroDia) {
+      Mov().FieldByName("dtMovimentacao") = Variant::Date(EncodeDate(2026, 12, 13));
+      Mov().FieldByName("hrMovimentacao") = Variant::Time(EncodeTime(8, 0, 0));
+    }
+    SetUtcNowSource([] { return EncodeDateTime(2026, 12, 14, 13, 26, 30); });
+    DestinatarioValido();
+    j.cardPanel->setCurrentWidget(j.crdItens);
+    QTest::mouseClick(j.btnAddItem, Qt::LeftButton);
+    EXPECT_EQ(Valor("SELECT CONCAT_WS('|', dtEmissao, hrEmissao, dtMovimentacao, hrMovimentacao) FROM movimentacao "
+                    "WHERE idMovimentacao = " + Mov().FieldByName("idMovimentacao").AsString()),
+              c.esperado);
+    DescartarMovimentacao();
+  }
+  UsarRelogioDaLoja(nullptr);
+  SetUtcNowSource(nullptr);
 }
 
 TEST_F(FrmEmissaoNFeTest, TheFreightShowsAndHidesTheCarrierStep) {
