@@ -508,14 +508,24 @@ std::string TSefazSimulator::NextProtocol(const std::string& yy, int orgao) {
   return buf;
 }
 
+void TSefazSimulator::Clock(std::time_t utc, int offsetMinutes) {
+  offsetMinutes_ = offsetMinutes;
+  clock_ = utc;
+}
+
 std::string TSefazSimulator::Now() const {
-  // Brasília time with its offset, as the services write it.
-  std::time_t t = std::time(nullptr) - 3 * 3600;
+  // Brasília time with its offset, as the services write it, unless a test set the clock.
+  const long long fixo = clock_;
+  const int minutos = offsetMinutes_;
+  std::time_t t = (fixo ? static_cast<std::time_t>(fixo) : std::time(nullptr)) + minutos * 60;
   std::tm tm{};
   gmtime_r(&t, &tm);
   char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S-03:00", &tm);
-  return buf;
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  const int absoluto = minutos < 0 ? -minutos : minutos;
+  char fuso[16];
+  std::snprintf(fuso, sizeof fuso, "%c%02d:%02d", minutos < 0 ? '-' : '+', absoluto / 60, absoluto % 60);
+  return std::string(buf) + fuso;
 }
 
 TStubResponse TSefazSimulator::Handle(const TStubRequest& request) {

@@ -3,6 +3,8 @@
 // requests checked against the official schema package and their signatures checked with xmlsec1, answers in
 // the official layouts. It remembers authorised keys, events and voided ranges across calls, so flows behave
 // as on SEFAZ. Independent of the program's fiscal code, so it can judge it.
+#include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -152,6 +154,9 @@ class TSefazSimulator {
   static std::string FixtureSchema(const std::string& name);
   // The next answer, whatever its service, misbehaves so.
   void Fault(TSefazFault fault);
+  // From now on the receipts' times are that instant, written with that offset in minutes (a state's service
+  // of another zone); until then the machine's clock at Brasília's -03:00.
+  void Clock(std::time_t utc, int offsetMinutes);
   std::vector<TSefazRequest> Requests() const;
   // The recorded requests of one service, in order.
   std::vector<TSefazRequest> RequestsOf(const std::string& service) const;
@@ -209,6 +214,8 @@ class TSefazSimulator {
   std::map<std::string, std::vector<TCsc>> cscs_;
   long protocolCounter_ = 0;
   long receiptCounter_ = 0;
+  std::atomic<long long> clock_{0};  // 0: the machine's
+  std::atomic<int> offsetMinutes_{-180};
   int cscCounter_ = 0;
 };
 
