@@ -1,6 +1,5 @@
 #include "fiscal/nfe/inbound/download_xml.h"
 
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -10,6 +9,7 @@
 #include "fiscal/nfe/inbound/verificacao_nfe_recebida.h"
 #include "fiscal/nfe/sefaz/dazo_nfe.h"
 #include "fiscal/nfe/sefaz/notas_fiscais.h"
+#include "fiscal/toolkit/xml_routines.h"
 #include "platform/net/http_client.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
@@ -66,10 +66,11 @@ std::string GravarXMLBaixado(const std::string& chave, const std::string& texto)
   std::string destino = PrivateTempFolder();
   if (destino.empty() || destino.back() != '/') destino += '/';
   destino += chave + ".xml";
-  std::ofstream saida(destino, std::ios::binary | std::ios::trunc);
-  saida << texto;
-  saida.close();
-  if (!saida) throw Exception("Não foi possível gravar o arquivo " + destino);
+  try {
+    GravarArquivo(destino, texto, false);  // a supplier's note with the company's data: the owner's alone
+  } catch (const std::exception&) {
+    throw Exception("Não foi possível gravar o arquivo " + destino);
+  }
   return destino;
 }
 

@@ -394,6 +394,7 @@ TEST_F(Radar, TheDownloadSavesTheNoteAsItCameInThePrivateFolderAndShowsEachFailu
   ASSERT_TRUE(radar.BaixarXML(nota.chave, arquivo)) << (Mensagens().empty() ? "" : Mensagens()[0]);
   EXPECT_EQ(arquivo, (temporaria.Path() / (nota.chave + ".xml")).string());
   EXPECT_EQ(LerArquivoTexto(arquivo), autorizada);
+  EXPECT_EQ(fs::status(arquivo).permissions(), fs::perms::owner_read | fs::perms::owner_write) << "as the notes are";
   EXPECT_TRUE(Mensagens().empty());
   // The file passes the inbound check and is listed for the import panel.
   inbound::TImportacaoXML importacao(Conn(), inboundtest::kEmpresa);

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -106,7 +107,13 @@ class DownloadXML : public TEmissorTeste {
     return textos;
   }
   bool PastaVazia() const { return fs::is_empty(temporaria_.Path()); }
-  std::string Salvo() const { return LerArquivoTexto(temporaria_.Path() / (nota_.chave + ".xml")); }
+  // The saved note, which must be its owner's alone as the notes are.
+  std::string Salvo() const {
+    const std::filesystem::path arquivo = temporaria_.Path() / (nota_.chave + ".xml");
+    EXPECT_EQ(std::filesystem::status(arquivo).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    return LerArquivoTexto(arquivo);
+  }
 
   testsupport::TempDir temporaria_;
   fakes::THttpStub servico_{Tls()};
