@@ -57,6 +57,27 @@ class JanelaImportarXML : public testsupport::MdiFormsTest {
     EXPECT_NE(janela, nullptr);
     return janela;
   }
+  // The window open on the folder's one note numbered nNF, checked, with nature [1] chosen and its CFOPs listed
+  // (none chosen); nullptr after a failure.
+  TfrmImportarXML* AbrirNaNota(int nNF) {
+    const TNotaAssinada nota = NotaDe(kFornecedor, kEmpresa, nNF);
+    Gravar(pasta_ / (nota.chave + "-procNFe.xml"), Autorizada(nota));
+    TfrmImportarXML* janela = Abrir();
+    if (janela == nullptr) return nullptr;
+    dialogs.QueuePasta(pasta_.Path().string());
+    janela->btnPasta->click();
+    if (janela->clbNotas->count() != 1) {
+      ADD_FAILURE() << "the folder lists " << janela->clbNotas->count() << " notes";
+      return nullptr;
+    }
+    janela->BitBtn1->click();
+    janela->cbNatop->setCurrentIndex(janela->cbNatop->findText("[1]", Qt::MatchStartsWith));
+    if (janela->cbCFOP->count() == 0) {
+      ADD_FAILURE() << "nature [1] lists no CFOP";
+      return nullptr;
+    }
+    return janela;
+  }
 
   testsupport::TempDir pasta_, confiaveis_;
 };
@@ -238,16 +259,8 @@ TEST_F(JanelaImportarXML, AProductCreatedByTheImportTakesItsGroupsTaxRulesTheDef
        "cfopCupom) VALUES (1, 1, 'E', '0', '000', 18, '50', '50', '49', NULL), "
        "(2, 1, 'S', '0', '102', 0, '49', '49', '99', '5102')");
   dm->FDConnection.Commit();
-  const TNotaAssinada nota = NotaDe(kFornecedor, kEmpresa, 311);
-  Gravar(pasta_ / (nota.chave + "-procNFe.xml"), Autorizada(nota));
-  TfrmImportarXML* janela = Abrir();
+  TfrmImportarXML* janela = AbrirNaNota(311);
   ASSERT_NE(janela, nullptr);
-  dialogs.QueuePasta(pasta_.Path().string());
-  janela->btnPasta->click();
-  ASSERT_EQ(janela->clbNotas->count(), 1);
-  janela->BitBtn1->click();
-  janela->cbNatop->setCurrentIndex(janela->cbNatop->findText("[1]", Qt::MatchStartsWith));
-  ASSERT_GT(janela->cbCFOP->count(), 0);
   janela->cbCFOP->setCurrentIndex(0);
 
   const std::string doPadrao =
@@ -309,16 +322,8 @@ TEST_F(JanelaImportarXML, AProductCreatedByTheImportTakesItsGroupsTaxRulesTheDef
 // The choice lists drop open on focus; a click on "Importar" while the CFOP list is open closes the list and
 // imports with what the combo gives back, as the same click with the list shut would.
 TEST_F(JanelaImportarXML, AClickOnImportarWhileTheCfopListIsOpenClosesTheListAndImports) {
-  const TNotaAssinada nota = NotaDe(kFornecedor, kEmpresa, 303);
-  Gravar(pasta_ / (nota.chave + "-procNFe.xml"), Autorizada(nota));
-  TfrmImportarXML* janela = Abrir();
+  TfrmImportarXML* janela = AbrirNaNota(303);
   ASSERT_NE(janela, nullptr);
-  dialogs.QueuePasta(pasta_.Path().string());
-  janela->btnPasta->click();
-  ASSERT_EQ(janela->clbNotas->count(), 1);
-  janela->BitBtn1->click();
-  janela->cbNatop->setCurrentIndex(janela->cbNatop->findText("[1]", Qt::MatchStartsWith));
-  ASSERT_GT(janela->cbCFOP->count(), 0);
   QWidget* topo = janela->window();
   // With the mouse, through the window, as the window system delivers a click while a list is open.
   auto clicar = [topo](QWidget* alvo) {
