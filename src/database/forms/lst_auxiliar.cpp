@@ -182,6 +182,18 @@ void TlstAuxiliar::SetParametro(const std::string& nome, const Variant& valor) {
 
 void TlstAuxiliar::SetEmBranco() { bEmBranco = true; }
 
+void TlstAuxiliar::ListarProdutos(const std::string& condicao, const std::string& extras) {
+  static const std::vector<std::pair<const char*, const char*>> kColunas = {
+      {"p.idProduto", "Id. Produto"}, {"g.tipo", "Tipo"}, {"p.codBarras", "Cod. Barras"},
+      {"p.nome", "Nome"},             {"p.un", "Unid."},  {"p.referencia", "Referência"}};
+  setWindowTitle("Lista auxiliar de Produtos");
+  if (GetConfig("InfoGeral", "OtimizarListaProdutos", Variant(false), fConexao).AsBoolean()) SetEmBranco();
+  fQuery->SetSQLText("SELECT\n" + ColunasBusca(kColunas) + (extras.empty() ? "" : ",\n  " + extras) +
+                     "\nFROM produtos AS p\nLEFT JOIN grupo_produtos AS g ON g.idgrupoProduto = p.idgrupoProduto\n"
+                     "WHERE p.status = 'A'" + (condicao.empty() ? "" : " AND " + condicao) + "\n  AND " +
+                     CondicaoBuscaColunas(kColunas) + "ORDER BY p.idProduto");
+}
+
 void TlstAuxiliar::SetFiltro(const std::string& texto, bool fixo) {
   fEdtConsulta->setText(QString::fromStdString(texto));
   fFixo = fixo;

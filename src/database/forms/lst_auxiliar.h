@@ -84,6 +84,10 @@ class TlstAuxiliar : public QDialog {
   void SetFiltro(const std::string& texto, bool fixo);
   // Runs the query with the current search, at most 10 rows unless the query has its own LIMIT.
   void Open();
+  // The product look-up of the windows ("Lista auxiliar de Produtos"): the active products that also meet condicao
+  // (SQL; empty for none), searched over id, type, bar code, name, unit and reference, then the extra columns
+  // (SQL select items over produtos p; empty for none); blank until a search where InfoGeral/OtimizarListaProdutos.
+  void ListarProdutos(const std::string& condicao = "", const std::string& extras = "");
   // The caller's query as a load runs it: its markers become the search parameter (marcadores counts them),
   // and a quick load takes at most 10 rows unless the query has its own LIMIT.
   static std::string ConsultaDaCarga(const std::string& sql, bool rapido, int& marcadores);

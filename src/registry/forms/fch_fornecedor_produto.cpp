@@ -124,17 +124,8 @@ void TfchFornecedorProduto::btnFornecedorClick() {
 }
 
 void TfchFornecedorProduto::btnProdutoClick() {
-  static const std::vector<std::pair<const char*, const char*>> kColunas = {
-      {"p.idProduto", "Id. Produto"}, {"g.tipo", "Tipo"}, {"p.codBarras", "Cod. Barras"},
-      {"p.nome", "Nome"},             {"p.un", "Unid."},  {"p.referencia", "Referência"}};
   TlstAuxiliar dialogo(this, false, Link().Connection());
-  dialogo.setWindowTitle("Lista auxiliar de Produtos");
-  if (GetConfig("InfoGeral", "OtimizarListaProdutos", Variant(false), Link().Connection()).AsBoolean())
-    dialogo.SetEmBranco();
-  dialogo.zrqAuxiliar().SetSQLText("SELECT\n" + ColunasBusca(kColunas) +
-                                   "\nFROM produtos AS p\nLEFT JOIN grupo_produtos AS g ON g.idgrupoProduto = "
-                                   "p.idgrupoProduto\nWHERE p.status = 'A'\n  AND " +
-                                   CondicaoBuscaColunas(kColunas) + "ORDER BY p.idProduto");
+  dialogo.ListarProdutos();
   Escolher(dialogo, {{"idProduto", "Id. Produto"}, {"produto", "Nome"}});
 }
 

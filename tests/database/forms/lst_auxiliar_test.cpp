@@ -11,6 +11,7 @@
 #include "base/forms/edit_ex.h"
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
+#include "database/sql_helpers.h"
 #include "platform/db/query.h"
 #include "platform/ui/data_grid.h"
 #include "support/schema_db_test.h"
@@ -375,6 +376,50 @@ TEST_F(LstAuxiliar, RowStyles) {
   semCampos->ListaEstoqueZero(1, texto, fundo);
   EXPECT_FALSE(texto.isValid()) << "no stock column, no style";
   EXPECT_THROW(semCampos->ListaClassificacao(1, texto, fundo), Exception);
+}
+
+// The product look-up: active products only, the caller's condition and extra columns, the search over its six
+// columns, and blank until a search when the settings ask for it.
+TEST_F(LstAuxiliar, TheProductLookupListsActiveProductsMeetingTheCallersCondition) {
+  Conn().ExecDirect(
+      "INSERT INTO produtos (idProduto, nome, un, codBarras, referencia, status, tpManufatura, valVenda) VALUES "
+      "(31, 'CANETA AZUL', 'UN', '7891000000011', 'CA-1', 'A', 'T', 2.5), "
+      "(32, 'CANETA KIT', 'KIT', '7891000000028', 'CK-1', 'A', 'P', 9), "
+      "(33, 'CANETA VELHA', 'UN', '7891000000035', 'CV-1', 'I', 'T', 1)");
+  Conn().Commit();
+  struct Caso {
+    const char* nome;
+    bool otimizar;
+    const char* condicao;
+    const char* busca;
+    std::vector<int> esperados;
+  };
+  const Caso casos[] = {
+      {"all active", false, "", "", {31, 32}},
+      {"the caller's condition", false, "p.tpManufatura = 'T'", "", {31}},
+      {"by bar code", false, "", "0000028", {32}},
+      {"by reference", false, "", "ca-1", {31}},
+      {"blank until a search", true, "", "", {}},
+      {"blank, then searched", true, "", "caneta", {31, 32}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    SetConfig("InfoGeral", "OtimizarListaProdutos", Variant(c.otimizar), Conn(), true);
+    TlstAuxiliar d(&owner_, false, dm_->FDConnection);
+    d.SetTimer1(std::make_unique<TTimerManual>());
+    d.ListarProdutos(c.condicao, "p.valVenda AS `Val. Venda`");
+    EXPECT_EQ(d.windowTitle(), "Lista auxiliar de Produtos");
+    d.show();
+    if (*c.busca) d.SetFiltro(c.busca, false);
+    std::vector<int> ids;
+    db::TQueryDataSet& q = d.zrqAuxiliar();
+    for (int r = 0; q.Active() && r < d.grdAuxiliar()->model()->rowCount(); ++r)
+      ids.push_back(q.RowValue(d.grdAuxiliar()->RecNoAt(r), q.FieldIndex("Id. Produto")).AsInteger());
+    EXPECT_EQ(ids, c.esperados);
+    if (!ids.empty()) {
+      EXPECT_GE(q.FieldIndex("Val. Venda"), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "base/value_helpers.h"
 #include "database/connection_factory.h"
 #include "database/forms/lst_auxiliar.h"
-#include "database/sql_helpers.h"
 #include "platform/db/query.h"
 #include "platform/rtl/message_box_codes.h"
 #include "platform/ui/qt_text.h"
@@ -233,20 +232,10 @@ void TfrmFornecedorProduto::CelulaAlterada(int linha, int coluna) {
 void TfrmFornecedorProduto::btnAtribuirClick() {
   const int linha = grid->currentRow();
   if (linha < 0) return;
-  // The product look-up of every other window: the search runs over these columns as the operator types.
-  static const std::vector<std::pair<const char*, const char*>> kColunas = {
-      {"p.idProduto", "Id. Produto"}, {"g.tipo", "Tipo"}, {"p.codBarras", "Cod. Barras"},
-      {"p.nome", "Nome"},             {"p.un", "Unid."},  {"p.referencia", "Referência"}};
   TlstAuxiliar lista(this, false, fConector);
-  lista.setWindowTitle("Lista auxiliar de Produtos");
-  if (GetConfig("InfoGeral", "OtimizarListaProdutos", Variant(false), fConector).AsBoolean()) lista.SetEmBranco();
+  lista.ListarProdutos("p.tpManufatura = 'T'", "p.valVenda AS `Val. Venda`, p.idgrupoProduto, p.pLucro");
   lista.SetOcultarCampo("idgrupoProduto");
   lista.SetOcultarCampo("pLucro");
-  lista.zrqAuxiliar().SetSQLText("SELECT\n" + ColunasBusca(kColunas) +
-                                 ",\n  p.valVenda AS `Val. Venda`, p.idgrupoProduto, p.pLucro\n"
-                                 "FROM produtos AS p\nLEFT JOIN grupo_produtos AS g ON g.idgrupoProduto = "
-                                 "p.idgrupoProduto\nWHERE p.status = 'A' AND p.tpManufatura = 'T'\n  AND " +
-                                 CondicaoBuscaColunas(kColunas) + "ORDER BY p.idProduto");
   if (lista.exec() != QDialog::Accepted) return;
   db::TQueryDataSet& escolhido = lista.zrqAuxiliar();
   if (escolhido.RecordCount() == 0) return;
