@@ -70,15 +70,22 @@ class EmissaoNFeExecucaoTest : public RaizXMLBase {
     RaizXMLBase::TearDown();
   }
 
-  // Movement 1 in assembly with one item and the recipient's address, and the run on the shared queries.
-  void Emitir() {
-    Movimento(1, {{"stMov", "M"}, {"docProprio", "S"}, {"emial", "cliente@example.com"}});
+  // Movement 1 in assembly with one item and the recipient's address (and the given columns), current on the
+  // shared queries.
+  void Preparar(const raiztest::Colunas& extra = {}) {
+    raiztest::Colunas colunas = {{"stMov", "M"}, {"docProprio", "S"}, {"emial", "cliente@example.com"}};
+    for (const auto& [k, v] : extra) colunas[k] = v;
+    Movimento(1, colunas);
     Item(1, 1);
     Conn().Commit();
     dm_->zqMovimentacao.Open();
     ASSERT_TRUE(dm_->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{1})}));
     dm_->zqItens.Open();
-    nfe::TEmissaoNFeBlo(dm_->zqMovimentacao, dm_->zqItens).EmitirNFe();
+  }
+  // That movement and the run on the shared queries.
+  void Emitir() {
+    Preparar();
+    if (!HasFatalFailure()) nfe::TEmissaoNFeBlo(dm_->zqMovimentacao, dm_->zqItens).EmitirNFe();
   }
   std::string Coluna(const std::string& coluna) {
     Conn().Rollback();

@@ -21,12 +21,8 @@ TEST_F(EmissaoNFeExecucaoTest, AnAuthorisationStoresKeyAndStatusMailsAndPrints) 
 }
 
 TEST_F(EmissaoNFeExecucaoTest, WithoutPrintingTheRunMailsOnlyAndADeniedNoteIsNotSentAgain) {
-  Movimento(1, {{"stMov", "M"}, {"docProprio", "S"}, {"emial", "cliente@example.com"}});
-  Item(1, 1);
-  Conn().Commit();
-  dm_->zqMovimentacao.Open();
-  ASSERT_TRUE(dm_->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{1})}));
-  dm_->zqItens.Open();
+  Preparar();
+  ASSERT_FALSE(HasFatalFailure());
   sim_.Script("NfeAutorizacao", fakes::TSefazScript::Items({302}));
   nfe::TEmissaoNFeBlo emissao(dm_->zqMovimentacao, dm_->zqItens);
   emissao.Titulo = "Lista de SAIDA do estoque";

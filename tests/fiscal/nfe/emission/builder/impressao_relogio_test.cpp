@@ -49,13 +49,9 @@ class EmissaoNFeRelogioDaLoja : public emissaoexecucaotest::EmissaoNFeExecucaoTe
                           emissor->Imprimir();
                         }});
     // In assembly with the exit proposed when the wizard opened; "PROSSEGUIR" on its header stamps the emission.
-    Movimento(1, {{"stMov", "M"}, {"docProprio", "S"}, {"dtEmissao", "2026-12-14"}, {"hrEmissao", Variant()},
-                  {"dtMovimentacao", "2026-12-14"}, {"hrMovimentacao", "10:15:00"}});
-    Item(1, 1);
-    Conn().Commit();
-    dm_->zqMovimentacao.Open();
-    ASSERT_TRUE(dm_->zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{1})}));
-    dm_->zqItens.Open();
+    Preparar({{"dtEmissao", "2026-12-14"}, {"hrEmissao", Variant()}, {"dtMovimentacao", "2026-12-14"},
+              {"hrMovimentacao", "10:15:00"}});
+    ASSERT_FALSE(HasFatalFailure());
     nfe::TAssistenteNFeBlo assistente(dm_->zqMovimentacao, dm_->zqItens);
     ASSERT_TRUE(assistente.GravarCabecalho({"[901] VENDA DE MERCADORIA", "[S] Sim", "[1] Normal", "[M] Montando",
                                             "[9] Sem frete"}));
