@@ -8,6 +8,7 @@
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
 #include "database/sql_helpers.h"
+#include "fiscal/nfe/emission/forms/frm_emissao_nfe.h"
 #include "fiscal/nfe/inbound/forms/frm_fornecedor_produto.h"
 #include "fiscal/nfe/inbound/forms/frm_importar_xml.h"
 #include "platform/crypto/secret_protection.h"
@@ -108,7 +110,7 @@ class ReinicioDoServidor : public ::testing::Test, protected TJanelasDoPrograma 
   std::vector<std::string> definidas;
 };
 
-TEST_F(ReinicioDoServidor, TheImportTheSaleAndTheReportGoOnAfterTheServerCameBack) {
+TEST_F(ReinicioDoServidor, TheImportTheSaleTheReportAndTheIssueWizardGoOnAfterTheServerCameBack) {
   using namespace programatest;
   const TNotaFornecedor nota = NotaDeFornecedor(803);
   std::ofstream(xmls.Path() / (nota.chave + "-procNFe.xml"), std::ios::binary) << nota.autorizada;
@@ -205,6 +207,35 @@ TEST_F(ReinicioDoServidor, TheImportTheSaleAndTheReportGoOnAfterTheServerCameBac
     EXPECT_TRUE(seams.Previews.empty());
     estoque->BtnPrint->click();
     ASSERT_EQ(seams.Previews.size(), 1u) << dialogs.Last().Texto;
+
+    // Estoque › Emissão de NF-e, opened once, then while the server is down: the box, the server back, the failure;
+    // then the wizard opens again on a new row.
+    w.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(Esperar([&] { return w.QuantidadeFilhos() == 0; }));
+    const auto assistente = [&] {
+      std::string visto;
+      QTimer espera;
+      QObject::connect(&espera, &QTimer::timeout, [&] {
+        auto* j = qobject_cast<TfrmEmissaoNFe*>(QApplication::activeModalWidget());
+        if (!j || !j->isVisible()) return;
+        espera.stop();
+        visto = DM1->zqMovimentacao.State() == db::TDataSetState::dsInsert ? "a new row" : "another state";
+        j->reject();
+      });
+      espera.start(20);
+      w.Acao("EmissodeNFe1")->trigger();
+      return visto;
+    };
+    EXPECT_EQ(assistente(), "a new row");
+    dialogs.Clear();
+    servidor.Stop();
+    EXPECT_EQ(assistente(), "");
+    EXPECT_EQ(Perguntas(), 1u);
+    EXPECT_EQ(Erros().size(), 1u);
+    EXPECT_FALSE(DM1->zqMovimentacao.Editing()) << "the row appended for the wizard goes with it";
+    dialogs.Clear();
+    EXPECT_EQ(assistente(), "a new row");
+    EXPECT_TRUE(Erros().empty()) << Erros().front().Texto;
     chegouAoFim = true;
     FecharTudoESair(w, dialogs);
   };

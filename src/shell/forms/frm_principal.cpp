@@ -599,9 +599,19 @@ void TfrmPrincipal::AbrirEstoque(const char* modo) {
 
 void TfrmPrincipal::EmissodeNFe1Click() {
   if (!JanelasShell().Modais.count("TfrmEmissaoNFe") || !DM1) return;
-  if (!DM1->zqMovimentacao.Active()) DM1->zqMovimentacao.Open();
-  DM1->zqMovimentacao.Append();
-  AbrirModal("TfrmEmissaoNFe");
+  db::TQueryDataSet& mov = DM1->zqMovimentacao;
+  if (!mov.Active()) mov.Open();
+  // A row another window is editing is that window's: the append below refuses it, and it stays.
+  const bool livre = !mov.Editing();
+  try {
+    mov.Append();
+    AbrirModal("TfrmEmissaoNFe");
+  } catch (...) {
+    // A row appended for a wizard that failed on the way (its session lost) would stay, and every later opening
+    // would refuse to append another one.
+    if (livre && mov.State() == db::TDataSetState::dsInsert) mov.Cancel();
+    throw;
+  }
 }
 
 void TfrmPrincipal::ExportaoparaoFortes1Click() {
