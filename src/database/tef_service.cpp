@@ -96,6 +96,10 @@ TTransacaoEfetuada& TListaTransacoesEfetuadas::Add(std::unique_ptr<TTransacaoEfe
   return *itens_.back();
 }
 
+bool TListaTransacoesEfetuadas::RemoverSemVendaGravada() {
+  return std::erase_if(itens_, [](const std::unique_ptr<TTransacaoEfetuada>& t) { return !t->VendaGravada; }) > 0;
+}
+
 void TListaTransacoesEfetuadas::SetRenomear(TRenomear renomear) { Renomear() = std::move(renomear); }
 
 const std::string& TListaTransacoesEfetuadas::Caminho() {
@@ -216,11 +220,21 @@ std::string ATEF::LiberarParaNovaVenda(bool finalizar) {
   TListaTransacoesEfetuadas& lista = GetTransacoesEfetuadas();
   // A recorded sale's payment left unconfirmed would be undone by the end of the cycle, and lost with the file.
   const std::string naoConfirmados = ConfirmarPagamentosGravados();
-  if (!naoConfirmados.empty()) return naoConfirmados;
+  if (!naoConfirmados.empty()) {
+    // Kept, they would be taken for the next sale's payments and confirmed with it.
+    if (lista.RemoverSemVendaGravada()) lista.GravarArquivo();
+    return naoConfirmados;
+  }
   if (finalizar && lista.Count() > 0) FinalizaTransacao();
   lista.ApagaArquivo();
   lista.Clear();
   return {};
+}
+
+std::string ATEF::AvisoPagamentosNaoConfirmados(const std::string& naoConfirmados) {
+  return "O gerenciador TEF ainda não confirmou o pagamento com cartão de uma venda gravada:" + naoConfirmados +
+         "\rA transação continua pendente no arquivo de transações do TEF; a confirmação será repetida na próxima "
+         "venda ou ao reiniciar o programa. Confira o pagamento no gerenciador TEF.";
 }
 
 std::string ATEF::CampoAlfanumerico(const std::string& Texto, int Largura) {

@@ -64,6 +64,8 @@ class TListaTransacoesEfetuadas {
   const TTransacaoEfetuada& operator[](int i) const { return *itens_.at(static_cast<size_t>(i)); }
   TTransacaoEfetuada& Add(std::unique_ptr<TTransacaoEfetuada> item);
   void Clear() { itens_.clear(); }
+  // Removes the transactions of no recorded sale (VendaGravada false); true when any went.
+  bool RemoverSemVendaGravada();
 
   // Empty: the executable's folder + "ListaTransacoesEfetuadas.ini", filled in at the first read or write.
   const std::string& ArquivoDeDados() const { return arquivo_; }
@@ -156,12 +158,16 @@ class ATEF {
   // Confirms again each payment of a recorded sale the manager has not confirmed, rewriting the pending file;
   // returns a "\rControle N, R$ V" line for each one still unconfirmed, empty when none is left.
   std::string ConfirmarPagamentosGravados();
-  // Before the counter's next sale: the recorded sales' payments confirmed, then (finalizar) the cycle ended
-  // over a non-empty list, the pending file deleted and the list cleared. While a payment stays unconfirmed
-  // nothing is ended or deleted and its lines are returned; empty when the list was released.
+  // Before the counter's next sale and when a sale is abandoned: the recorded sales' payments confirmed, then
+  // (finalizar) the cycle ended over a non-empty list, the pending file deleted and the list cleared. While a
+  // payment stays unconfirmed the cycle is not ended: the payments of no recorded sale leave the list and the
+  // file (the manager undoes them at the next end of the cycle), and the unconfirmed lines are returned; empty
+  // when the list was released.
   std::string LiberarParaNovaVenda(bool finalizar);
   // "\rControle N, R$ V", with " (erro)" when a cause is given.
   static std::string DescreverPagamento(const TTransacaoEfetuada& t, const std::string& erro = "");
+  // The operator's message for the lines LiberarParaNovaVenda returned.
+  static std::string AvisoPagamentosNaoConfirmados(const std::string& naoConfirmados);
 
  protected:
   // The stored receipt of the transaction NumControle; empty when there is none.

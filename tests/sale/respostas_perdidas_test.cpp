@@ -269,6 +269,43 @@ TEST_F(RespostasPerdidasTEF, AfterTheNextSaleAndARestartTheManagerHoldsWhatTheSa
   }
 }
 
+// A sale abandoned while an earlier recorded sale's payment waits for its confirmation: ending the cycle then
+// would undo that payment with the abandoned one.
+TEST_F(RespostasPerdidasTEF, AbandoningASaleNeverUndoesARecordedSalesPaymentStillUnconfirmed) {
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  const std::string controleOriginal = [&] {
+    std::ifstream in(tef.controle);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  std::ofstream(tef.controle) << controleOriginal << "codigo.ConfirmaCartaoCredito=5\n";
+  Aprovar("000123");
+  dialogs.QueueMensagem(IDNO);
+  fin->FinalizarVenda();
+  ASSERT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000123", "pendente"}}));
+
+  janela->pagamentos = {"10.00"};
+  Vender("10.00");
+  EXPECT_NE(ServicoTef->LiberarParaNovaVenda(false), "");
+  Aprovar("000124");
+  dialogs.Clear();
+  TFinalizarVendaBalcao::DesfazerTEF();
+  EXPECT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000123", "pendente"}, {"000124", "pendente"}}))
+      << "the cycle is not ended over the recorded sale's payment";
+  ASSERT_EQ(Textos().size(), 1u);
+  EXPECT_NE(Textos()[0].find("Controle 000123"), std::string::npos) << Textos()[0];
+  TListaTransacoesEfetuadas& lista = ServicoTef->GetTransacoesEfetuadas();
+  ASSERT_EQ(lista.Count(), 1) << "the abandoned payment leaves the list, never to be confirmed with a later sale";
+  EXPECT_EQ(lista[0].NumeroControle, "000123");
+
+  // The restart, the manager answering again: the recorded payment confirmed, the abandoned one undone.
+  std::ofstream(tef.controle) << controleOriginal;
+  ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
+  TTEFFactory::RetomarDTEF(*ServicoTef);
+  EXPECT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000123", "confirmada"}, {"000124", "desfeita"}}));
+  EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+  EXPECT_FALSE(fs::exists(ServicoTef->GetTransacoesEfetuadas().ArquivoDeDados()));
+}
+
 TEST_F(RespostasPerdidasTEF, APaymentApprovedWithItsAnswerLostIsUndoneByTheRestartAndNeverReachesTheSale) {
   std::ofstream(tef.controle, std::ios::app) << "perdida.TransacaoCartaoCreditoCompleta=5\n";
   TTransacao transacao;
