@@ -184,7 +184,12 @@ void ATEF::RegistrarTransacao(const TTransacao& Transacao, std::vector<std::stri
   t->ImpressoCCD = false;
   t->Tipo = Transacao.Tipo;
   fTransacoesEfetuadas.Add(std::move(t));
-  fTransacoesEfetuadas.GravarArquivo();
+  try {
+    fTransacoesEfetuadas.GravarArquivo();
+  } catch (...) {
+    fTransacoesEfetuadas.RemoverUltima();
+    throw;
+  }
   SetTipoImpressao(tiVenda);
 }
 
@@ -218,13 +223,18 @@ std::string ATEF::ConfirmarPagamentosGravados() {
 
 std::string ATEF::LiberarParaNovaVenda(bool finalizar) {
   TListaTransacoesEfetuadas& lista = GetTransacoesEfetuadas();
+  bool gravadoPendente = false;
+  for (int i = 0; i < lista.Count(); ++i) gravadoPendente |= lista[i].VendaGravada && !lista[i].ImpressoCCD;
+  if (gravadoPendente) {
+    // The cycle may stay open over the recorded sale's payment: the payments of no sale are undone where the
+    // manager can, and leave the list, as kept they would be confirmed with the next sale's.
+    for (int i = 0; i < lista.Count(); ++i)
+      if (!lista[i].VendaGravada) DesfazerPagamento(lista[i].NumeroControle);
+    if (lista.RemoverSemVendaGravada()) lista.GravarArquivo();
+  }
   // A recorded sale's payment left unconfirmed would be undone by the end of the cycle, and lost with the file.
   const std::string naoConfirmados = ConfirmarPagamentosGravados();
-  if (!naoConfirmados.empty()) {
-    // Kept, they would be taken for the next sale's payments and confirmed with it.
-    if (lista.RemoverSemVendaGravada()) lista.GravarArquivo();
-    return naoConfirmados;
-  }
+  if (!naoConfirmados.empty()) return naoConfirmados;
   if (finalizar && lista.Count() > 0) FinalizaTransacao();
   lista.ApagaArquivo();
   lista.Clear();

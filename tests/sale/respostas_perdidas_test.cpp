@@ -7,11 +7,12 @@
 // and its stock back, and nothing was issued or cancelled twice. The card payment through the D-TEF manager ×
 // its confirmation and the end of its cycle × a refusal or an answer lost after the manager acted: after the next
 // sale and a restart, the manager holds the payment the recorded sale holds, confirmed once, and the pending
-// file is released.
+// file is released. The same for SiTef, whose stand-in keeps the SiTef's record of each payment by document.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -25,6 +26,7 @@
 #include "fiscal/sat/sat_integrador.h"
 #include "payments/estorno.h"
 #include "payments/tef/tef_factory.h"
+#include "payments/tef/tef_fixture.h"
 #include "sale/cancelamento_venda_balcao.h"
 #include "cancelamento_fixture.h"
 #include "finalizar_cfe_fixture.h"
@@ -327,6 +329,213 @@ TEST_F(RespostasPerdidasTEF, APaymentApprovedWithItsAnswerLostIsUndoneByTheResta
       << "the manager undid what the program never held";
   EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 0);
   EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+}
+
+// The card payment through SiTef, over the simulated card-client library that keeps the SiTef's record of each
+// payment by its document (pending, confirmed, undone): its approval × each fault of the answer after the SiTef
+// approved, its confirmation lost or cut short by a stop, and the end of the sale's cycle (an abandoned payment,
+// also while an earlier sale's confirmation is lost). After the next sale and a restart, each payment the
+// recorded sales hold is confirmed at the SiTef, every other one undone, none left pending or confirmed twice,
+// and the pending file and the backups are released.
+class RespostasPerdidasSiTef : public saletest::FinalizarVendaBalcao {
+ protected:
+  void SetUp() override {
+    FinalizarVendaBalcao::SetUp();
+    if (HasFatalFailure()) return;
+    sitef.Preparar(agora);
+    TConfigIni::GetInstance().SetImpComprovante(false);
+    registro = pasta.Path() / "registro_sitef.txt";
+    Roteiro({});
+    sitef.Ligar();
+  }
+  void TearDown() override {
+    sitef.Desligar();
+    FinalizarVendaBalcao::TearDown();
+  }
+  // One card dialogue approved with the NSU, the SiTef's record kept, and the fault lines.
+  void Roteiro(const std::vector<std::string>& falhas, const std::string& nsu = "000000001") {
+    std::vector<std::string> linhas = {"registro=" + registro.string()};
+    linhas.insert(linhas.end(), falhas.begin(), falhas.end());
+    for (const std::string& l : siteftest::DialogosCliSiTef({nsu})) linhas.push_back(l);
+    sitef.roteiro.Escrever(linhas);
+  }
+  // The SiTef's record: document → "pendente", "confirmada" or "desfeita".
+  std::map<std::string, std::string> Registro() const { return saletest::LerRegistroTEF(registro); }
+  // The next sale on the screen, 10.00 paid by card as the finish dialog takes it (a minute later than the last,
+  // so that each payment has its own document); true when the program holds the payment.
+  bool PagarCartao() {
+    agora += 1.0 / 1440;
+    EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+    Vender("10.00");
+    janela->pagamentos = {"10.00"};
+    ServicoTef->SetValor(Currency::Parse("10"));
+    TTransacao t;
+    t.NomeFormaPG = "[03] CREDITO";
+    t.Tipo = ttCredito;
+    t.TipoOperacao = toAV;
+    t.Valor = Currency::Parse("10");
+    erro.clear();
+    try {
+      return ServicoTef->EfetuaTransacao(t);
+    } catch (const std::exception& e) {
+      erro = e.what();
+      return false;
+    }
+  }
+  void Finalizar() {
+    dialogs.QueueMensagem(IDNO);
+    fin->FinalizarVenda();
+  }
+  // A sale paid by card under the faults, finished; true, as the program holds the payment.
+  bool VenderComCartao(const std::vector<std::string>& falhas, const std::string& nsu) {
+    Roteiro(falhas, nsu);
+    EXPECT_TRUE(PagarCartao());
+    Finalizar();
+    return true;
+  }
+  // The program stops and starts again.
+  void Reiniciar() {
+    ServicoTef.reset();
+    sitef.Ligar();
+  }
+  // The backups as they are now, put back later as a program that stopped before deleting them leaves them.
+  void GuardarBackups() {
+    fs::remove_all(pasta.Path() / "TEF_copia");
+    fs::copy(pasta.Path() / "TEF", pasta.Path() / "TEF_copia");
+  }
+  void RestaurarBackups() {
+    fs::copy(pasta.Path() / "TEF_copia", pasta.Path() / "TEF", fs::copy_options::overwrite_existing);
+  }
+
+  siteftest::TSiTefSimulado sitef{pasta.Path()};
+  fs::path registro;
+  std::string erro;  // of the last payment that raised
+};
+
+TEST_F(RespostasPerdidasSiTef, AfterTheNextSaleAndARestartTheSiTefHoldsWhatTheSalesHold) {
+  struct TCaso {
+    const char* nome;
+    // The sale and its fault; true when the recorded sale holds a card payment.
+    std::function<bool()> venda;
+    bool respondeNaProximaVenda = true;  // the fault is gone before the next sale, else only before the restart
+  };
+  const TCaso casos[] = {
+      {"aprovação sem resposta",
+       [&] {
+         Roteiro({"falha=sem_resposta"});
+         EXPECT_FALSE(PagarCartao());
+         Finalizar();
+         return false;
+       }},
+      {"aprovação cortada",
+       [&] { return VenderComCartao({"falha=cortada"}, "000000002"); }},
+      {"aprovação vazia",
+       [&] { return VenderComCartao({"falha=vazia"}, "000000003"); }},
+      {"aprovação ilegível",
+       [&] {
+         Roteiro({"falha=ilegivel"}, "000000004");
+         EXPECT_FALSE(PagarCartao());
+         EXPECT_NE(erro.find("foi desfeito no SiTef"), std::string::npos) << erro;
+         Finalizar();
+         return false;
+       }},
+      {"aprovação de outra sessão",
+       [&] { return VenderComCartao({"falha=outra_sessao"}, "000000005"); }},
+      {"confirmação perdida, próxima venda",
+       [&] {
+         Roteiro({"falha.confirmacao=perdida"}, "000000006");
+         EXPECT_TRUE(PagarCartao());
+         Finalizar();
+         EXPECT_NE(Textos().back().find("O gerenciador TEF não confirmou"), std::string::npos) << Textos().back();
+         return true;
+       }},
+      {"confirmação perdida, reinício",
+       [&] {
+         Roteiro({"falha.confirmacao=perdida"}, "000000007");
+         EXPECT_TRUE(PagarCartao());
+         Finalizar();
+         Reiniciar();  // still lost: kept for the next start
+         EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 1);
+         return true;
+       },
+       false},
+      {"parada depois da confirmação",
+       [&] {
+         Roteiro({}, "000000008");
+         EXPECT_TRUE(PagarCartao());
+         GuardarBackups();
+         Finalizar();
+         RestaurarBackups();
+         TListaTransacoesEfetuadas& lista = ServicoTef->GetTransacoesEfetuadas();
+         lista[0].ImpressoCCD = false;
+         lista.GravarArquivo();
+         Reiniciar();
+         return true;
+       }},
+      {"fim do ciclo: pagamento abandonado",
+       [&] {
+         Roteiro({}, "000000009");
+         EXPECT_TRUE(PagarCartao());
+         TFinalizarVendaBalcao::DesfazerTEF();
+         Finalizar();
+         return false;
+       }},
+      {"fim do ciclo: parada depois de desfazer",
+       [&] {
+         Roteiro({}, "000000010");
+         EXPECT_TRUE(PagarCartao());
+         GuardarBackups();
+         TFinalizarVendaBalcao::DesfazerTEF();
+         RestaurarBackups();
+         Reiniciar();
+         Finalizar();
+         return false;
+       }},
+      {"fim do ciclo: abandonado com a confirmação anterior perdida",
+       [&] {
+         Roteiro({"falha.confirmacao=perdida"}, "000000011");
+         EXPECT_TRUE(PagarCartao());
+         Finalizar();
+         agora += 1.0 / 1440;
+         Vender("10.00");
+         Roteiro({"falha.confirmacao=perdida"}, "000000012");
+         ServicoTef->SetValor(Currency::Parse("10"));
+         TTransacao t;
+         t.Valor = Currency::Parse("10");
+         EXPECT_TRUE(ServicoTef->EfetuaTransacao(t));
+         TFinalizarVendaBalcao::DesfazerTEF();
+         EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 1) << "the recorded sale's payment alone is kept";
+         venda->NewVenda();
+         return true;
+       },
+       false},
+  };
+  int vendas = 0, cartoes = 0;
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    dialogs.Clear();
+    ++vendas;
+    if (caso.venda()) ++cartoes;
+    // The next sale, then a restart and the sale after it.
+    if (caso.respondeNaProximaVenda) Roteiro({});
+    const std::string aviso = ServicoTef->LiberarParaNovaVenda(false);
+    EXPECT_EQ(aviso.empty(), caso.respondeNaProximaVenda) << aviso;
+    Roteiro({});
+    Reiniciar();
+    EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+
+    int confirmadas = 0;
+    for (const auto& [documento, estado] : Registro()) {
+      EXPECT_NE(estado, "pendente") << documento;
+      confirmadas += estado == "confirmada";
+    }
+    EXPECT_EQ(confirmadas, cartoes) << "each recorded sale's card payment confirmed, and only those";
+    EXPECT_FALSE(sitef.ListaPendente());
+    EXPECT_TRUE(sitef.Backups().empty());
+    EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao WHERE stMov = 'E'"), std::to_string(vendas)) << "one sale each";
+    EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas WHERE tpOrigem = 'MOV' AND status = 'C'"), "0");
+    for (const std::string& t : Textos()) EXPECT_NE(t.find_first_not_of(" \r\n"), std::string::npos) << "no empty message";
+  }
 }
 
 }  // namespace
