@@ -10,9 +10,11 @@
 // file is released. The same for SiTef, whose stand-in keeps the SiTef's record of each payment by document.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -338,7 +340,12 @@ TEST_F(RespostasPerdidasTEF, APaymentApprovedWithItsAnswerLostIsUndoneByTheResta
 // recorded sales hold is confirmed at the SiTef, every other one undone, none left pending or confirmed twice,
 // and the pending file and the backups are released.
 class RespostasPerdidasSiTef : public saletest::FinalizarVendaBalcao {
- protected:
+ public:  // the rows' steps call it
+  using FinalizarVendaBalcao::Textos;
+  using FinalizarVendaBalcao::Vender;
+  using FinalizarVendaBalcao::venda;
+  using FinalizarVendaBalcao::agora;
+
   void SetUp() override {
     FinalizarVendaBalcao::SetUp();
     if (HasFatalFailure()) return;
@@ -412,130 +419,161 @@ class RespostasPerdidasSiTef : public saletest::FinalizarVendaBalcao {
   std::string erro;  // of the last payment that raised
 };
 
-TEST_F(RespostasPerdidasSiTef, AfterTheNextSaleAndARestartTheSiTefHoldsWhatTheSalesHold) {
-  struct TCaso {
-    const char* nome;
-    // The sale and its fault; true when the recorded sale holds a card payment.
-    std::function<bool()> venda;
-    bool respondeNaProximaVenda = true;  // the fault is gone before the next sale, else only before the restart
-  };
-  const TCaso casos[] = {
-      {"aprovação sem resposta",
-       [&] {
-         Roteiro({"falha=sem_resposta"});
-         EXPECT_FALSE(PagarCartao());
-         Finalizar();
-         return false;
-       }},
-      {"aprovação cortada",
-       [&] { return VenderComCartao({"falha=cortada"}, "000000002"); }},
-      {"aprovação vazia",
-       [&] { return VenderComCartao({"falha=vazia"}, "000000003"); }},
-      {"aprovação ilegível",
-       [&] {
-         Roteiro({"falha=ilegivel"}, "000000004");
-         EXPECT_FALSE(PagarCartao());
-         EXPECT_NE(erro.find("foi desfeito no SiTef"), std::string::npos) << erro;
-         Finalizar();
-         return false;
-       }},
-      {"aprovação de outra sessão",
-       [&] { return VenderComCartao({"falha=outra_sessao"}, "000000005"); }},
-      {"confirmação perdida, próxima venda",
-       [&] {
-         Roteiro({"falha.confirmacao=perdida"}, "000000006");
-         EXPECT_TRUE(PagarCartao());
-         Finalizar();
-         EXPECT_NE(Textos().back().find("O gerenciador TEF não confirmou"), std::string::npos) << Textos().back();
-         return true;
-       }},
-      {"confirmação perdida, reinício",
-       [&] {
-         Roteiro({"falha.confirmacao=perdida"}, "000000007");
-         EXPECT_TRUE(PagarCartao());
-         Finalizar();
-         Reiniciar();  // still lost: kept for the next start
-         EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 1);
-         return true;
-       },
-       false},
-      {"parada depois da confirmação",
-       [&] {
-         Roteiro({}, "000000008");
-         EXPECT_TRUE(PagarCartao());
-         GuardarBackups();
-         Finalizar();
-         RestaurarBackups();
-         TListaTransacoesEfetuadas& lista = ServicoTef->GetTransacoesEfetuadas();
-         lista[0].ImpressoCCD = false;
-         lista.GravarArquivo();
-         Reiniciar();
-         return true;
-       }},
-      {"fim do ciclo: pagamento abandonado",
-       [&] {
-         Roteiro({}, "000000009");
-         EXPECT_TRUE(PagarCartao());
-         TFinalizarVendaBalcao::DesfazerTEF();
-         Finalizar();
-         return false;
-       }},
-      {"fim do ciclo: parada depois de desfazer",
-       [&] {
-         Roteiro({}, "000000010");
-         EXPECT_TRUE(PagarCartao());
-         GuardarBackups();
-         TFinalizarVendaBalcao::DesfazerTEF();
-         RestaurarBackups();
-         Reiniciar();
-         Finalizar();
-         return false;
-       }},
-      {"fim do ciclo: abandonado com a confirmação anterior perdida",
-       [&] {
-         Roteiro({"falha.confirmacao=perdida"}, "000000011");
-         EXPECT_TRUE(PagarCartao());
-         Finalizar();
-         agora += 1.0 / 1440;
-         Vender("10.00");
-         Roteiro({"falha.confirmacao=perdida"}, "000000012");
-         ServicoTef->SetValor(Currency::Parse("10"));
-         TTransacao t;
-         t.Valor = Currency::Parse("10");
-         EXPECT_TRUE(ServicoTef->EfetuaTransacao(t));
-         TFinalizarVendaBalcao::DesfazerTEF();
-         EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 1) << "the recorded sale's payment alone is kept";
-         venda->NewVenda();
-         return true;
-       },
-       false},
-  };
-  int vendas = 0, cartoes = 0;
-  for (const TCaso& caso : casos) {
-    SCOPED_TRACE(caso.nome);
-    dialogs.Clear();
-    ++vendas;
-    if (caso.venda()) ++cartoes;
-    // The next sale, then a restart and the sale after it.
-    if (caso.respondeNaProximaVenda) Roteiro({});
-    const std::string aviso = ServicoTef->LiberarParaNovaVenda(false);
-    EXPECT_EQ(aviso.empty(), caso.respondeNaProximaVenda) << aviso;
-    Roteiro({});
-    Reiniciar();
-    EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+// One row: the sale and its fault; true when the recorded sale holds a card payment.
+struct TCasoSiTef {
+  const char* nome;
+  std::function<bool(RespostasPerdidasSiTef&)> venda;
+  bool respondeNaProximaVenda = true;  // the fault is gone before the next sale, else only before the restart
+};
 
-    int confirmadas = 0;
-    for (const auto& [documento, estado] : Registro()) {
-      EXPECT_NE(estado, "pendente") << documento;
-      confirmadas += estado == "confirmada";
-    }
-    EXPECT_EQ(confirmadas, cartoes) << "each recorded sale's card payment confirmed, and only those";
-    EXPECT_FALSE(sitef.ListaPendente());
-    EXPECT_TRUE(sitef.Backups().empty());
-    EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao WHERE stMov = 'E'"), std::to_string(vendas)) << "one sale each";
-    EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas WHERE tpOrigem = 'MOV' AND status = 'C'"), "0");
-    for (const std::string& t : Textos()) EXPECT_NE(t.find_first_not_of(" \r\n"), std::string::npos) << "no empty message";
+const TCasoSiTef kCasosSiTef[] = {
+    {"aprovação sem resposta",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({"falha=sem_resposta"});
+       EXPECT_FALSE(f.PagarCartao());
+       f.Finalizar();
+       return false;
+     }},
+    {"aprovação cortada",
+     [](RespostasPerdidasSiTef& f) { return f.VenderComCartao({"falha=cortada"}, "000000002"); }},
+    {"aprovação vazia",
+     [](RespostasPerdidasSiTef& f) { return f.VenderComCartao({"falha=vazia"}, "000000003"); }},
+    {"aprovação ilegível",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({"falha=ilegivel"}, "000000004");
+       EXPECT_FALSE(f.PagarCartao());
+       EXPECT_NE(f.erro.find("foi desfeito no SiTef"), std::string::npos) << f.erro;
+       f.Finalizar();
+       return false;
+     }},
+    {"aprovação de outra sessão",
+     [](RespostasPerdidasSiTef& f) {
+       // The fields of an earlier payment of the SiTef, as it kept them.
+       std::ofstream(f.registro.string() + ".campos")
+           << "134 000000099\n121 VIA CLIENTE\\x0A000000099\n122 VIA LOJA\\x0A000000099\n";
+       return f.VenderComCartao({"falha=outra_sessao"}, "000000005");
+     }},
+    {"confirmação perdida, próxima venda",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({"falha.confirmacao=perdida"}, "000000006");
+       EXPECT_TRUE(f.PagarCartao());
+       f.Finalizar();
+       EXPECT_NE(f.Textos().back().find("O gerenciador TEF não confirmou"), std::string::npos) << f.Textos().back();
+       return true;
+     }},
+    {"confirmação perdida, reinício",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({"falha.confirmacao=perdida"}, "000000007");
+       EXPECT_TRUE(f.PagarCartao());
+       f.Finalizar();
+       f.Reiniciar();  // still lost: kept for the next start
+       EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 1);
+       return true;
+     },
+     false},
+    {"parada depois da confirmação",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({}, "000000008");
+       EXPECT_TRUE(f.PagarCartao());
+       f.GuardarBackups();
+       f.Finalizar();
+       f.RestaurarBackups();
+       TListaTransacoesEfetuadas& lista = ServicoTef->GetTransacoesEfetuadas();
+       lista[0].ImpressoCCD = false;
+       lista.GravarArquivo();
+       f.Reiniciar();
+       return true;
+     }},
+    {"fim do ciclo: pagamento abandonado",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({}, "000000009");
+       EXPECT_TRUE(f.PagarCartao());
+       TFinalizarVendaBalcao::DesfazerTEF();
+       f.Finalizar();
+       return false;
+     }},
+    {"fim do ciclo: parada depois de desfazer",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({}, "000000010");
+       EXPECT_TRUE(f.PagarCartao());
+       f.GuardarBackups();
+       TFinalizarVendaBalcao::DesfazerTEF();
+       f.RestaurarBackups();
+       f.Reiniciar();
+       f.Finalizar();
+       return false;
+     }},
+    {"fim do ciclo: abandonado com a confirmação anterior perdida",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({"falha.confirmacao=perdida"}, "000000011");
+       EXPECT_TRUE(f.PagarCartao());
+       f.Finalizar();
+       f.agora += 1.0 / 1440;
+       f.Vender("10.00");
+       f.Roteiro({"falha.confirmacao=perdida"}, "000000012");
+       ServicoTef->SetValor(Currency::Parse("10"));
+       TTransacao t;
+       t.Valor = Currency::Parse("10");
+       EXPECT_TRUE(ServicoTef->EfetuaTransacao(t));
+       TFinalizarVendaBalcao::DesfazerTEF();
+       EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 1) << "the recorded sale's payment alone is kept";
+       f.venda->NewVenda();
+       return true;
+     },
+     false},
+};
+
+
+class RespostasPerdidasSiTefCaso : public RespostasPerdidasSiTef, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(RespostasPerdidasSiTefCaso, AfterTheNextSaleAndARestartTheSiTefHoldsWhatTheSaleHolds) {
+  const TCasoSiTef& caso = kCasosSiTef[GetParam()];
+  const bool cartao = caso.venda(*this);
+  // The next sale, then a restart and the sale after it.
+  if (caso.respondeNaProximaVenda) Roteiro({});
+  const std::string aviso = ServicoTef->LiberarParaNovaVenda(false);
+  EXPECT_EQ(aviso.empty(), caso.respondeNaProximaVenda) << aviso;
+  Roteiro({});
+  Reiniciar();
+  EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+
+  int confirmadas = 0;
+  for (const auto& [documento, estado] : Registro()) {
+    EXPECT_NE(estado, "pendente") << documento;
+    confirmadas += estado == "confirmada";
   }
+  EXPECT_EQ(confirmadas, cartao ? 1 : 0) << "the recorded sale's card payment confirmed, once, and nothing else";
+  EXPECT_FALSE(sitef.ListaPendente());
+  EXPECT_TRUE(sitef.Backups().empty());
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao WHERE stMov = 'E'"), "1") << "the sale, once";
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas WHERE tpOrigem = 'MOV' AND status = 'C'"), "0");
+  for (const std::string& t : Textos()) EXPECT_NE(t.find_first_not_of(" \r\n"), std::string::npos) << "no empty message";
 }
+
+INSTANTIATE_TEST_SUITE_P(Casos, RespostasPerdidasSiTefCaso,
+                         ::testing::Range(size_t{0}, std::size(kCasosSiTef)),
+                         [](const ::testing::TestParamInfo<size_t>& i) {
+                           // The row's words joined, each capitalised, their accents dropped.
+                           std::string nome;
+                           bool inicio = true;
+                           const std::string texto = kCasosSiTef[i.param].nome;
+                           for (size_t p = 0; p < texto.size(); ++p) {
+                             char c = texto[p];
+                             if (static_cast<unsigned char>(c) == 0xC3 && p + 1 < texto.size()) {
+                               const std::string base = "aaaaeeiooouc";
+                               const std::string de = "\xA1\xA2\xA3\xA0\xA9\xAA\xAD\xB3\xB4\xB5\xBA\xA7";
+                               const size_t k = de.find(texto[++p]);
+                               if (k == std::string::npos) continue;
+                               c = base[k];
+                             }
+                             if (!std::isalnum(static_cast<unsigned char>(c))) {
+                               inicio = true;
+                               continue;
+                             }
+                             nome += inicio ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+                             inicio = false;
+                           }
+                           return nome;
+                         });
 
 }  // namespace
