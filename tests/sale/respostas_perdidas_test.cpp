@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "base/file_routines.h"
+#include "database/data_module.h"
+#include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
 #include "fiscal/sat/integrador_programa.h"
 #include "fiscal/sat/sat_fixture.h"
 #include "fiscal/sat/sat_integrador.h"
@@ -32,6 +34,7 @@
 #include "sale/cancelamento_venda_balcao.h"
 #include "cancelamento_fixture.h"
 #include "finalizar_cfe_fixture.h"
+#include "finalizar_nfce_fixture.h"
 #include "finalizar_venda_fixture.h"
 
 namespace {
@@ -575,5 +578,79 @@ INSTANTIATE_TEST_SUITE_P(Casos, RespostasPerdidasSiTefCaso,
                            }
                            return nome;
                          });
+
+// The NFC-e sending at the counter × each fault the loopback SEFAZ makes after it authorised the note (an
+// escaped result, HTTP 500, an empty body, malformed XML, no answer, a cut answer, a redirect) × the consultation
+// that follows answering or lost as well. After the program's own retry path (issuing the movement's note again
+// from the movements list, as its message says), each movement holds what SEFAZ holds: effective with the key
+// SEFAZ authorised, its accounts open and its stock out, and no note was sent twice.
+class RespostasPerdidasNFCe : public saletest::FinalizarVendaNFCe {
+ protected:
+  void SetUp() override {
+    FinalizarVendaNFCe::SetUp();
+    if (HasFatalFailure()) return;
+    // A held answer is given up soon.
+    Config("NFe", "TimeOut", "1500");
+  }
+  // Saída no Estoque's "Gerar NFe" on the movement, over the program's own data module.
+  void EmitirPelaLista(const std::string& idMovimentacao) {
+    Programa().Commit();
+    TDM1 dm;
+    dm.FDConnection.SetParams(Params());
+    dm.FDConnection.Open();
+    dm.zqMovimentacao.Open();
+    ASSERT_TRUE(dm.zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{std::stoll(idMovimentacao)})}));
+    dm.zqItens.Open();
+    nfe::TEmissaoNFeBlo(dm.zqMovimentacao, dm.zqItens).EmitirNFe(false);
+  }
+};
+
+TEST_F(RespostasPerdidasNFCe, AfterTheRetryEachMovementHoldsWhatSefazHolds) {
+  const fakes::TSefazFault falhas[] = {fakes::TSefazFault::EscapedResult, fakes::TSefazFault::SoapFault500,
+                                       fakes::TSefazFault::EmptyBody,     fakes::TSefazFault::MalformedXml,
+                                       fakes::TSefazFault::Hold,          fakes::TSefazFault::Cut,
+                                       fakes::TSefazFault::Redirect};
+  int vendas = 0;
+  for (const bool consultaPerdida : {false, true}) {
+    for (const fakes::TSefazFault falha : falhas) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(falha)) + (consultaPerdida ? ", consulta perdida" : ""));
+      if (vendas > 0) {
+        janela->pagamentos = {"10.00"};
+        Vender("10.00");
+      }
+      ++vendas;
+      dialogs.Clear();
+      sefaz.Fault(falha);
+      if (consultaPerdida) sefaz.Fault(fakes::TSefazFault::Cut);
+      fin->FinalizarVenda();
+      const std::string movimento = Outra("SELECT MAX(idMovimentacao) FROM movimentacao");
+      if (Outra("SELECT stMov FROM movimentacao WHERE idMovimentacao = " + movimento) != "E")
+        EmitirPelaLista(movimento);
+
+      Conn().Commit();
+      db::TQuery q(Conn(), "SELECT stMov, chaveNfe FROM movimentacao ORDER BY idMovimentacao");
+      q.Open();
+      std::set<std::string> chaves;
+      for (; !q.Eof(); q.Next()) {
+        const std::string chave = q.Field(1).AsString();
+        EXPECT_EQ(q.Field(0).AsString(), "E") << chave;
+        EXPECT_EQ(sefaz.Note(chave).cStat, 100) << chave;
+        chaves.insert(chave);
+      }
+      EXPECT_EQ(chaves.size(), static_cast<size_t>(vendas));
+      // A note sent again is the same note, which SEFAZ answers as a duplicate: no sale has a second one.
+      std::set<std::string> enviadas;
+      for (const fakes::TSefazRequest& r : sefaz.RequestsOf("NfeAutorizacao")) {
+        const size_t p = r.dataMessage.find("Id=\"NFe");
+        if (p != std::string::npos) enviadas.insert(r.dataMessage.substr(p + 7, 44));
+      }
+      EXPECT_EQ(enviadas, chaves) << "one note a sale";
+      EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas WHERE status = 'C'"), "0");
+      EXPECT_EQ(Outra("SELECT CAST(estoque AS SIGNED) FROM produtos_estoque WHERE idProduto = 101"),
+                std::to_string(100 - vendas));
+      for (const std::string& t : Textos()) EXPECT_NE(t.find_first_not_of(" \r\n"), std::string::npos);
+    }
+  }
+}
 
 }  // namespace
