@@ -219,6 +219,15 @@ TEST_F(RespostasPerdidasTEF, AfterTheNextSaleAndARestartTheManagerHoldsWhatTheSa
       {"confirmação perdida, reinício", "perdida.ConfirmaCartaoCredito=5", "O gerenciador TEF não confirmou", false},
       {"fim do ciclo recusado", "codigo.FinalizaTransacao=1", "O gerenciador TEF não encerrou", false},
       {"fim do ciclo perdido", "perdida.FinalizaTransacao=1", "O gerenciador TEF não encerrou", false},
+      // The manager acted and the answer read is "not done" (11, which raises) or no code it has.
+      {"confirmação lida como não efetuada, próxima venda", "perdida.ConfirmaCartaoCredito=11",
+       "O gerenciador TEF não confirmou", true},
+      {"confirmação lida como não efetuada, reinício", "perdida.ConfirmaCartaoCredito=11",
+       "O gerenciador TEF não confirmou", false},
+      {"confirmação com código desconhecido", "perdida.ConfirmaCartaoCredito=-7", "O gerenciador TEF não confirmou",
+       false},
+      {"fim do ciclo lido como não efetuado", "perdida.FinalizaTransacao=11", "O gerenciador TEF não encerrou", false},
+      {"fim do ciclo com código desconhecido", "perdida.FinalizaTransacao=-7", "O gerenciador TEF não encerrou", false},
   };
   TConfigIni::GetInstance().SetImpComprovante(false);
   const std::string controleOriginal = [&] {
@@ -311,6 +320,67 @@ TEST_F(RespostasPerdidasTEF, AbandoningASaleNeverUndoesARecordedSalesPaymentStil
   EXPECT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000123", "confirmada"}, {"000124", "desfeita"}}));
   EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
   EXPECT_FALSE(fs::exists(ServicoTef->GetTransacoesEfetuadas().ArquivoDeDados()));
+}
+
+// The approval's answer spoilt after the manager approved: its control number cut, empty, unreadable or another
+// transaction's (an earlier sale's, confirmed). The receipt file the manager wrote names the payment it holds.
+TEST_F(RespostasPerdidasTEF, AnApprovalWhoseControlNumberCannotBeTrustedIsHeldUnderTheManagersOwn) {
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  const std::string controleOriginal = [&] {
+    std::ifstream in(tef.controle);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  int vendas = 0;
+  for (const char* falha : {"cortada", "vazia", "ilegivel", "outra_sessao"}) {
+    SCOPED_TRACE(falha);
+    if (vendas > 0) {
+      janela->pagamentos = {"10.00"};
+      Vender("10.00");
+    }
+    ++vendas;
+    std::ofstream(tef.registro) << "000122=confirmada\n";
+    std::ofstream(tef.controle) << controleOriginal << "resposta.TransacaoCartaoCreditoCompleta=" << falha
+                                << "\noutra_sessao=000122\n";
+    EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+    TTransacao transacao;
+    transacao.NomeFormaPG = "[03] CREDITO";
+    transacao.Valor = Currency::Parse("10.00");
+    ASSERT_TRUE(ServicoTef->EfetuaTransacao(transacao));
+    EXPECT_EQ(ServicoTef->NumControle(), "000123");
+    dialogs.Clear();
+    dialogs.QueueMensagem(IDNO);
+    fin->FinalizarVenda();
+    EXPECT_EQ(Textos().size(), 1u) << Textos().back();
+
+    // The next sale and a restart.
+    std::ofstream(tef.controle) << controleOriginal;
+    EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+    ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
+    TTEFFactory::RetomarDTEF(*ServicoTef);
+    EXPECT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000122", "confirmada"}, {"000123", "confirmada"}}))
+        << "the sale's payment confirmed, the other session's untouched";
+    EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+    EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao WHERE stMov = 'E'"), std::to_string(vendas));
+  }
+}
+
+// The same with no receipt written to tell the payment: nothing is held, and the manager undoes it.
+TEST_F(RespostasPerdidasTEF, AnApprovalWithAnUnreadableControlNumberAndNoReceiptIsNeverHeld) {
+  std::ofstream(tef.controle, std::ios::app) << "resposta.TransacaoCartaoCreditoCompleta=ilegivel\npasta="
+                                              << (pasta.Path() / "outra").string() << "\n";
+  TTransacao transacao;
+  transacao.Valor = Currency::Parse("10.00");
+  std::string erro;
+  try {
+    ServicoTef->EfetuaTransacao(transacao);
+  } catch (const std::exception& e) {
+    erro = e.what();
+  }
+  EXPECT_NE(erro.find("o número de controle devolvido não pôde ser lido"), std::string::npos) << erro;
+  EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 0);
+  ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
+  TTEFFactory::RetomarDTEF(*ServicoTef);
+  EXPECT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000123", "desfeita"}}));
 }
 
 TEST_F(RespostasPerdidasTEF, APaymentApprovedWithItsAnswerLostIsUndoneByTheRestartAndNeverReachesTheSale) {
