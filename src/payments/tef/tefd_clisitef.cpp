@@ -526,7 +526,7 @@ std::vector<std::string> TDAZoTEFDCliSiTef::FinalizarBackups(
         TDAZoTEFDClass::NCN();
       ApagarArquivoVerificando(arquivo);
     } catch (const std::exception& e) {
-      GravaLog(Name() + " FinalizarBackups: "+ arquivo + " - " + e.what());
+      GravaLog(Name() + " FinalizarBackups: " + arquivo + " - " + e.what());
       deixados.push_back(arquivo);
     }
   }
