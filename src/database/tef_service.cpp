@@ -96,6 +96,10 @@ TTransacaoEfetuada& TListaTransacoesEfetuadas::Add(std::unique_ptr<TTransacaoEfe
   return *itens_.back();
 }
 
+bool TListaTransacoesEfetuadas::RemoverSemVendaGravada() {
+  return std::erase_if(itens_, [](const std::unique_ptr<TTransacaoEfetuada>& t) { return !t->VendaGravada; }) > 0;
+}
+
 void TListaTransacoesEfetuadas::SetRenomear(TRenomear renomear) { Renomear() = std::move(renomear); }
 
 const std::string& TListaTransacoesEfetuadas::Caminho() {
@@ -180,7 +184,12 @@ void ATEF::RegistrarTransacao(const TTransacao& Transacao, std::vector<std::stri
   t->ImpressoCCD = false;
   t->Tipo = Transacao.Tipo;
   fTransacoesEfetuadas.Add(std::move(t));
-  fTransacoesEfetuadas.GravarArquivo();
+  try {
+    fTransacoesEfetuadas.GravarArquivo();
+  } catch (...) {
+    fTransacoesEfetuadas.RemoverUltima();
+    throw;
+  }
   SetTipoImpressao(tiVenda);
 }
 
@@ -214,6 +223,15 @@ std::string ATEF::ConfirmarPagamentosGravados() {
 
 std::string ATEF::LiberarParaNovaVenda(bool finalizar) {
   TListaTransacoesEfetuadas& lista = GetTransacoesEfetuadas();
+  bool gravadoPendente = false;
+  for (int i = 0; i < lista.Count(); ++i) gravadoPendente |= lista[i].VendaGravada && !lista[i].ImpressoCCD;
+  if (gravadoPendente) {
+    // The cycle may stay open over the recorded sale's payment: the payments of no sale are undone where the
+    // manager can, and leave the list, as kept they would be confirmed with the next sale's.
+    for (int i = 0; i < lista.Count(); ++i)
+      if (!lista[i].VendaGravada) DesfazerPagamento(lista[i].NumeroControle);
+    if (lista.RemoverSemVendaGravada()) lista.GravarArquivo();
+  }
   // A recorded sale's payment left unconfirmed would be undone by the end of the cycle, and lost with the file.
   const std::string naoConfirmados = ConfirmarPagamentosGravados();
   if (!naoConfirmados.empty()) return naoConfirmados;
@@ -221,6 +239,12 @@ std::string ATEF::LiberarParaNovaVenda(bool finalizar) {
   lista.ApagaArquivo();
   lista.Clear();
   return {};
+}
+
+std::string ATEF::AvisoPagamentosNaoConfirmados(const std::string& naoConfirmados) {
+  return "O gerenciador TEF ainda não confirmou o pagamento com cartão de uma venda gravada:" + naoConfirmados +
+         "\rA transação continua pendente no arquivo de transações do TEF; a confirmação será repetida na próxima "
+         "venda ou ao reiniciar o programa. Confira o pagamento no gerenciador TEF.";
 }
 
 std::string ATEF::CampoAlfanumerico(const std::string& Texto, int Largura) {

@@ -63,7 +63,10 @@ class TListaTransacoesEfetuadas {
   TTransacaoEfetuada& operator[](int i) { return *itens_.at(static_cast<size_t>(i)); }
   const TTransacaoEfetuada& operator[](int i) const { return *itens_.at(static_cast<size_t>(i)); }
   TTransacaoEfetuada& Add(std::unique_ptr<TTransacaoEfetuada> item);
+  void RemoverUltima() { itens_.pop_back(); }
   void Clear() { itens_.clear(); }
+  // Removes the transactions of no recorded sale (VendaGravada false); true when any went.
+  bool RemoverSemVendaGravada();
 
   // Empty: the executable's folder + "ListaTransacoesEfetuadas.ini", filled in at the first read or write.
   const std::string& ArquivoDeDados() const { return arquivo_; }
@@ -153,22 +156,30 @@ class ATEF {
   // True while cancelling must go through CancelarOperacao.
   virtual bool AguardandoPinpad() = 0;
 
+  // Undoes one payment of no recorded sale where the manager settles payments one by one (SiTef); D-TEF leaves
+  // it to the next end of the cycle.
+  virtual void DesfazerPagamento(const std::string& NumeroControle) { (void)NumeroControle; }
   // Confirms again each payment of a recorded sale the manager has not confirmed, rewriting the pending file;
   // returns a "\rControle N, R$ V" line for each one still unconfirmed, empty when none is left.
   std::string ConfirmarPagamentosGravados();
-  // Before the counter's next sale: the recorded sales' payments confirmed, then (finalizar) the cycle ended
-  // over a non-empty list, the pending file deleted and the list cleared. While a payment stays unconfirmed
-  // nothing is ended or deleted and its lines are returned; empty when the list was released.
+  // Before the counter's next sale and when a sale is abandoned: the recorded sales' payments confirmed, then
+  // (finalizar) the cycle ended over a non-empty list, the pending file deleted and the list cleared. With a
+  // recorded sale's payment unconfirmed, the payments of no recorded sale are first undone (DesfazerPagamento)
+  // and leave the list and the file; while one stays unconfirmed the cycle is not ended and the unconfirmed
+  // lines are returned; empty when the list was released.
   std::string LiberarParaNovaVenda(bool finalizar);
   // "\rControle N, R$ V", with " (erro)" when a cause is given.
   static std::string DescreverPagamento(const TTransacaoEfetuada& t, const std::string& erro = "");
+  // The operator's message for the lines LiberarParaNovaVenda returned.
+  static std::string AvisoPagamentosNaoConfirmados(const std::string& naoConfirmados);
 
  protected:
   // The stored receipt of the transaction NumControle; empty when there is none.
   virtual std::string LerComprovante() = 0;
 
   // Appends the approved transaction (NumControle, the copies, the amount less GetDesconto), rewrites the
-  // pending file and sets tiVenda.
+  // pending file and sets tiVenda; when the file cannot be written the list is left as it was and the error
+  // raised.
   void RegistrarTransacao(const TTransacao& Transacao, std::vector<std::string> Via1, std::vector<std::string> Via2);
   // The first Largura characters, padded on the right with blanks.
   static std::string CampoAlfanumerico(const std::string& Texto, int Largura);

@@ -427,11 +427,10 @@ void TFinalizacaoVenda::Entregar() {
 void TFinalizacaoVenda::CancelaTef() {
   try {
     if (!TEFAtivo()) return;
-    TListaTransacoesEfetuadas& lista = ServicoTef->GetTransacoesEfetuadas();
-    if (lista.Count() > 0) ServicoTef->FinalizaTransacao();
-    lista.ApagaArquivo();
-    lista.Clear();
+    // An earlier recorded sale's payment still unconfirmed would be undone with this sale's by the end of the cycle.
+    const std::string naoConfirmados = ServicoTef->LiberarParaNovaVenda(true);
     fTefAprovado = false;
+    if (!naoConfirmados.empty()) Mensagem(ATEF::AvisoPagamentosNaoConfirmados(naoConfirmados), Titulo, MB_ICONERROR);
   } catch (const std::exception& e) {
     throw Exception(std::string("TfrmFinalizaVendaBalcao.CancelaTef: ") + e.what());
   }

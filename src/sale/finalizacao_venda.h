@@ -162,7 +162,7 @@ class TFinalizacaoVenda {
   TResultadoPagar Pagar(const TCamposFinalizacao& campos, IJanelasFinalizacao& janelas);
   // The customer-credit release for credit sales of v; false when refused.
   bool LiberarCredito(Currency v);
-  // Undoes the TEF transactions of the sale; failures raise "TfrmFinalizaVendaBalcao.CancelaTef: " + text.
+  // Undoes the TEF transactions of the sale as ATEF::LiberarParaNovaVenda(true) does; failures raise "TfrmFinalizaVendaBalcao.CancelaTef: " + text.
   void CancelaTef();
   // TEF is active in the machine settings and the program has the service.
   static bool TEFAtivo();

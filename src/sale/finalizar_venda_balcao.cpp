@@ -154,10 +154,9 @@ bool TFinalizarVendaBalcao::ConsumidorOk() {
 
 void TFinalizarVendaBalcao::DesfazerTEF() {
   if (!TFinalizacaoVenda::TEFAtivo()) return;
-  TListaTransacoesEfetuadas& lista = ServicoTef->GetTransacoesEfetuadas();
-  if (lista.Count() > 0) ServicoTef->FinalizaTransacao();
-  lista.ApagaArquivo();
-  lista.Clear();
+  // An earlier recorded sale's payment still unconfirmed would be undone with this sale's by the end of the cycle.
+  const std::string naoConfirmados = ServicoTef->LiberarParaNovaVenda(true);
+  if (!naoConfirmados.empty()) Mensagem(ATEF::AvisoPagamentosNaoConfirmados(naoConfirmados), "TEF", MB_ICONERROR);
 }
 
 void TFinalizarVendaBalcao::FinalizarVenda() {

@@ -111,7 +111,8 @@ class TFinalizarVendaBalcao {
   int SessaoCFeNaoLido() const { return fSessaoCFeNaoLido; }
   // The window cancelled or reset the sale: the binding and the payment lines are let go.
   void Esquecer();
-  // The attempt's approved payments undone: FinalizaTransacao, pending file erased, list emptied.
+  // The attempt's approved payments undone as ATEF::LiberarParaNovaVenda(true) does; a recorded sale's payment
+  // still unconfirmed is kept, and the operator is told.
   static void DesfazerTEF();
 
  private:

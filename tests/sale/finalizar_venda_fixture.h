@@ -127,6 +127,15 @@ class FinalizarVendaBalcao : public saletest::VendaDbTest {
 };
 
 // The D-TEF back-end over its simulated library in a test folder, whose journal shows each call.
+// A payment manager stand-in's record file, one "key=state" line a transaction.
+inline std::map<std::string, std::string> LerRegistroTEF(const std::filesystem::path& arquivo) {
+  std::map<std::string, std::string> r;
+  std::ifstream in(arquivo);
+  for (std::string l; std::getline(in, l);)
+    if (size_t p = l.find('='); p != std::string::npos) r[l.substr(0, p)] = l.substr(p + 1);
+  return r;
+}
+
 class TTefSimulado {
  public:
   class TRespostasReimpressao : public IFormulariosVenda {
@@ -180,13 +189,7 @@ class TTefSimulado {
     std::ofstream(registro, std::ios::app) << numeroControle << "=pendente\n";
   }
   // The manager's record: control number → "pendente", "confirmada" or "desfeita".
-  std::map<std::string, std::string> Registro() const {
-    std::map<std::string, std::string> r;
-    std::ifstream in(registro);
-    for (std::string l; std::getline(in, l);)
-      if (size_t p = l.find('='); p != std::string::npos) r[l.substr(0, p)] = l.substr(p + 1);
-    return r;
-  }
+  std::map<std::string, std::string> Registro() const { return LerRegistroTEF(registro); }
   // The library's calls, without loading and unloading.
   std::vector<std::string> Diario() const {
     std::vector<std::string> r;

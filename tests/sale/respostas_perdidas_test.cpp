@@ -7,11 +7,14 @@
 // and its stock back, and nothing was issued or cancelled twice. The card payment through the D-TEF manager ×
 // its confirmation and the end of its cycle × a refusal or an answer lost after the manager acted: after the next
 // sale and a restart, the manager holds the payment the recorded sale holds, confirmed once, and the pending
-// file is released.
+// file is released. The same for SiTef, whose stand-in keeps the SiTef's record of each payment by document.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,14 +23,18 @@
 #include <vector>
 
 #include "base/file_routines.h"
+#include "database/data_module.h"
+#include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
 #include "fiscal/sat/integrador_programa.h"
 #include "fiscal/sat/sat_fixture.h"
 #include "fiscal/sat/sat_integrador.h"
 #include "payments/estorno.h"
 #include "payments/tef/tef_factory.h"
+#include "payments/tef/tef_fixture.h"
 #include "sale/cancelamento_venda_balcao.h"
 #include "cancelamento_fixture.h"
 #include "finalizar_cfe_fixture.h"
+#include "finalizar_nfce_fixture.h"
 #include "finalizar_venda_fixture.h"
 
 namespace {
@@ -212,6 +219,15 @@ TEST_F(RespostasPerdidasTEF, AfterTheNextSaleAndARestartTheManagerHoldsWhatTheSa
       {"confirmação perdida, reinício", "perdida.ConfirmaCartaoCredito=5", "O gerenciador TEF não confirmou", false},
       {"fim do ciclo recusado", "codigo.FinalizaTransacao=1", "O gerenciador TEF não encerrou", false},
       {"fim do ciclo perdido", "perdida.FinalizaTransacao=1", "O gerenciador TEF não encerrou", false},
+      // The manager acted and the answer read is "not done" (11, which raises) or no code it has.
+      {"confirmação lida como não efetuada, próxima venda", "perdida.ConfirmaCartaoCredito=11",
+       "O gerenciador TEF não confirmou", true},
+      {"confirmação lida como não efetuada, reinício", "perdida.ConfirmaCartaoCredito=11",
+       "O gerenciador TEF não confirmou", false},
+      {"confirmação com código desconhecido", "perdida.ConfirmaCartaoCredito=-7", "O gerenciador TEF não confirmou",
+       false},
+      {"fim do ciclo lido como não efetuado", "perdida.FinalizaTransacao=11", "O gerenciador TEF não encerrou", false},
+      {"fim do ciclo com código desconhecido", "perdida.FinalizaTransacao=-7", "O gerenciador TEF não encerrou", false},
   };
   TConfigIni::GetInstance().SetImpComprovante(false);
   const std::string controleOriginal = [&] {
@@ -269,6 +285,104 @@ TEST_F(RespostasPerdidasTEF, AfterTheNextSaleAndARestartTheManagerHoldsWhatTheSa
   }
 }
 
+// A sale abandoned while an earlier recorded sale's payment waits for its confirmation: ending the cycle then
+// would undo that payment with the abandoned one.
+TEST_F(RespostasPerdidasTEF, AbandoningASaleNeverUndoesARecordedSalesPaymentStillUnconfirmed) {
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  const std::string controleOriginal = [&] {
+    std::ifstream in(tef.controle);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  std::ofstream(tef.controle) << controleOriginal << "codigo.ConfirmaCartaoCredito=5\n";
+  Aprovar("000123");
+  dialogs.QueueMensagem(IDNO);
+  fin->FinalizarVenda();
+  ASSERT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000123", "pendente"}}));
+
+  janela->pagamentos = {"10.00"};
+  Vender("10.00");
+  EXPECT_NE(ServicoTef->LiberarParaNovaVenda(false), "");
+  Aprovar("000124");
+  dialogs.Clear();
+  TFinalizarVendaBalcao::DesfazerTEF();
+  EXPECT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000123", "pendente"}, {"000124", "pendente"}}))
+      << "the cycle is not ended over the recorded sale's payment";
+  ASSERT_EQ(Textos().size(), 1u);
+  EXPECT_NE(Textos()[0].find("Controle 000123"), std::string::npos) << Textos()[0];
+  TListaTransacoesEfetuadas& lista = ServicoTef->GetTransacoesEfetuadas();
+  ASSERT_EQ(lista.Count(), 1) << "the abandoned payment leaves the list, never to be confirmed with a later sale";
+  EXPECT_EQ(lista[0].NumeroControle, "000123");
+
+  // The restart, the manager answering again: the recorded payment confirmed, the abandoned one undone.
+  std::ofstream(tef.controle) << controleOriginal;
+  ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
+  TTEFFactory::RetomarDTEF(*ServicoTef);
+  EXPECT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000123", "confirmada"}, {"000124", "desfeita"}}));
+  EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+  EXPECT_FALSE(fs::exists(ServicoTef->GetTransacoesEfetuadas().ArquivoDeDados()));
+}
+
+// The approval's answer spoilt after the manager approved: its control number cut, empty, unreadable or another
+// transaction's (an earlier sale's, confirmed). The receipt file the manager wrote names the payment it holds.
+TEST_F(RespostasPerdidasTEF, AnApprovalWhoseControlNumberCannotBeTrustedIsHeldUnderTheManagersOwn) {
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  const std::string controleOriginal = [&] {
+    std::ifstream in(tef.controle);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  int vendas = 0;
+  for (const char* falha : {"cortada", "vazia", "ilegivel", "outra_sessao"}) {
+    SCOPED_TRACE(falha);
+    if (vendas > 0) {
+      janela->pagamentos = {"10.00"};
+      Vender("10.00");
+    }
+    ++vendas;
+    std::ofstream(tef.registro) << "000122=confirmada\n";
+    std::ofstream(tef.controle) << controleOriginal << "resposta.TransacaoCartaoCreditoCompleta=" << falha
+                                << "\noutra_sessao=000122\n";
+    EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+    TTransacao transacao;
+    transacao.NomeFormaPG = "[03] CREDITO";
+    transacao.Valor = Currency::Parse("10.00");
+    ASSERT_TRUE(ServicoTef->EfetuaTransacao(transacao));
+    EXPECT_EQ(ServicoTef->NumControle(), "000123");
+    dialogs.Clear();
+    dialogs.QueueMensagem(IDNO);
+    fin->FinalizarVenda();
+    EXPECT_EQ(Textos().size(), 1u) << Textos().back();
+
+    // The next sale and a restart.
+    std::ofstream(tef.controle) << controleOriginal;
+    EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+    ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
+    TTEFFactory::RetomarDTEF(*ServicoTef);
+    EXPECT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000122", "confirmada"}, {"000123", "confirmada"}}))
+        << "the sale's payment confirmed, the other session's untouched";
+    EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+    EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao WHERE stMov = 'E'"), std::to_string(vendas));
+  }
+}
+
+// The same with no receipt written to tell the payment: nothing is held, and the manager undoes it.
+TEST_F(RespostasPerdidasTEF, AnApprovalWithAnUnreadableControlNumberAndNoReceiptIsNeverHeld) {
+  std::ofstream(tef.controle, std::ios::app) << "resposta.TransacaoCartaoCreditoCompleta=ilegivel\npasta="
+                                              << (pasta.Path() / "outra").string() << "\n";
+  TTransacao transacao;
+  transacao.Valor = Currency::Parse("10.00");
+  std::string erro;
+  try {
+    ServicoTef->EfetuaTransacao(transacao);
+  } catch (const std::exception& e) {
+    erro = e.what();
+  }
+  EXPECT_NE(erro.find("o número de controle devolvido não pôde ser lido"), std::string::npos) << erro;
+  EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 0);
+  ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
+  TTEFFactory::RetomarDTEF(*ServicoTef);
+  EXPECT_EQ(tef.Registro(), (std::map<std::string, std::string>{{"000123", "desfeita"}}));
+}
+
 TEST_F(RespostasPerdidasTEF, APaymentApprovedWithItsAnswerLostIsUndoneByTheRestartAndNeverReachesTheSale) {
   std::ofstream(tef.controle, std::ios::app) << "perdida.TransacaoCartaoCreditoCompleta=5\n";
   TTransacao transacao;
@@ -290,6 +404,323 @@ TEST_F(RespostasPerdidasTEF, APaymentApprovedWithItsAnswerLostIsUndoneByTheResta
       << "the manager undid what the program never held";
   EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 0);
   EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao"), "0");
+}
+
+// The card payment through SiTef, over the simulated card-client library that keeps the SiTef's record of each
+// payment by its document (pending, confirmed, undone): its approval × each fault of the answer after the SiTef
+// approved, its confirmation lost or cut short by a stop, and the end of the sale's cycle (an abandoned payment,
+// also while an earlier sale's confirmation is lost). After the next sale and a restart, each payment the
+// recorded sales hold is confirmed at the SiTef, every other one undone, none left pending or confirmed twice,
+// and the pending file and the backups are released.
+class RespostasPerdidasSiTef : public saletest::FinalizarVendaBalcao {
+ public:  // the rows' steps call it
+  using FinalizarVendaBalcao::Textos;
+  using FinalizarVendaBalcao::Vender;
+  using FinalizarVendaBalcao::venda;
+  using FinalizarVendaBalcao::agora;
+
+  void SetUp() override {
+    FinalizarVendaBalcao::SetUp();
+    if (HasFatalFailure()) return;
+    sitef.Preparar(agora);
+    TConfigIni::GetInstance().SetImpComprovante(false);
+    registro = pasta.Path() / "registro_sitef.txt";
+    Roteiro({});
+    sitef.Ligar();
+  }
+  void TearDown() override {
+    sitef.Desligar();
+    FinalizarVendaBalcao::TearDown();
+  }
+  // One card dialogue approved with the NSU, the SiTef's record kept, and the fault lines.
+  void Roteiro(const std::vector<std::string>& falhas, const std::string& nsu = "000000001") {
+    std::vector<std::string> linhas = {"registro=" + registro.string()};
+    linhas.insert(linhas.end(), falhas.begin(), falhas.end());
+    for (const std::string& l : siteftest::DialogosCliSiTef({nsu})) linhas.push_back(l);
+    sitef.roteiro.Escrever(linhas);
+  }
+  // The SiTef's record: document → "pendente", "confirmada" or "desfeita".
+  std::map<std::string, std::string> Registro() const { return saletest::LerRegistroTEF(registro); }
+  // The next sale on the screen, 10.00 paid by card as the finish dialog takes it (a minute later than the last,
+  // so that each payment has its own document); true when the program holds the payment.
+  bool PagarCartao() {
+    agora += 1.0 / 1440;
+    EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+    Vender("10.00");
+    janela->pagamentos = {"10.00"};
+    ServicoTef->SetValor(Currency::Parse("10"));
+    TTransacao t;
+    t.NomeFormaPG = "[03] CREDITO";
+    t.Tipo = ttCredito;
+    t.TipoOperacao = toAV;
+    t.Valor = Currency::Parse("10");
+    erro.clear();
+    try {
+      return ServicoTef->EfetuaTransacao(t);
+    } catch (const std::exception& e) {
+      erro = e.what();
+      return false;
+    }
+  }
+  void Finalizar() {
+    dialogs.QueueMensagem(IDNO);
+    fin->FinalizarVenda();
+  }
+  // A sale paid by card under the faults, finished; true, as the program holds the payment.
+  bool VenderComCartao(const std::vector<std::string>& falhas, const std::string& nsu) {
+    Roteiro(falhas, nsu);
+    EXPECT_TRUE(PagarCartao());
+    Finalizar();
+    return true;
+  }
+  // The program stops and starts again.
+  void Reiniciar() {
+    ServicoTef.reset();
+    sitef.Ligar();
+  }
+  // The backups as they are now, put back later as a program that stopped before deleting them leaves them.
+  void GuardarBackups() {
+    fs::remove_all(pasta.Path() / "TEF_copia");
+    fs::copy(pasta.Path() / "TEF", pasta.Path() / "TEF_copia");
+  }
+  void RestaurarBackups() {
+    fs::copy(pasta.Path() / "TEF_copia", pasta.Path() / "TEF", fs::copy_options::overwrite_existing);
+  }
+
+  siteftest::TSiTefSimulado sitef{pasta.Path()};
+  fs::path registro;
+  std::string erro;  // of the last payment that raised
+};
+
+// One row: the sale and its fault; true when the recorded sale holds a card payment.
+struct TCasoSiTef {
+  const char* nome;
+  std::function<bool(RespostasPerdidasSiTef&)> venda;
+  bool respondeNaProximaVenda = true;  // the fault is gone before the next sale, else only before the restart
+};
+
+const TCasoSiTef kCasosSiTef[] = {
+    {"aprovação sem resposta",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({"falha=sem_resposta"});
+       EXPECT_FALSE(f.PagarCartao());
+       f.Finalizar();
+       return false;
+     }},
+    {"aprovação cortada",
+     [](RespostasPerdidasSiTef& f) { return f.VenderComCartao({"falha=cortada"}, "000000002"); }},
+    {"aprovação vazia",
+     [](RespostasPerdidasSiTef& f) { return f.VenderComCartao({"falha=vazia"}, "000000003"); }},
+    {"aprovação ilegível",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({"falha=ilegivel"}, "000000004");
+       EXPECT_FALSE(f.PagarCartao());
+       EXPECT_NE(f.erro.find("foi desfeito no SiTef"), std::string::npos) << f.erro;
+       f.Finalizar();
+       return false;
+     }},
+    {"aprovação de outra sessão",
+     [](RespostasPerdidasSiTef& f) {
+       // The fields of an earlier payment of the SiTef, as it kept them.
+       std::ofstream(f.registro.string() + ".campos")
+           << "134 000000099\n121 VIA CLIENTE\\x0A000000099\n122 VIA LOJA\\x0A000000099\n";
+       return f.VenderComCartao({"falha=outra_sessao"}, "000000005");
+     }},
+    {"confirmação perdida, próxima venda",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({"falha.confirmacao=perdida"}, "000000006");
+       EXPECT_TRUE(f.PagarCartao());
+       f.Finalizar();
+       EXPECT_NE(f.Textos().back().find("O gerenciador TEF não confirmou"), std::string::npos) << f.Textos().back();
+       return true;
+     }},
+    {"confirmação perdida, reinício",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({"falha.confirmacao=perdida"}, "000000007");
+       EXPECT_TRUE(f.PagarCartao());
+       f.Finalizar();
+       f.Reiniciar();  // still lost: kept for the next start
+       EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 1);
+       return true;
+     },
+     false},
+    {"parada depois da confirmação",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({}, "000000008");
+       EXPECT_TRUE(f.PagarCartao());
+       f.GuardarBackups();
+       f.Finalizar();
+       f.RestaurarBackups();
+       TListaTransacoesEfetuadas& lista = ServicoTef->GetTransacoesEfetuadas();
+       lista[0].ImpressoCCD = false;
+       lista.GravarArquivo();
+       f.Reiniciar();
+       return true;
+     }},
+    {"fim do ciclo: pagamento abandonado",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({}, "000000009");
+       EXPECT_TRUE(f.PagarCartao());
+       TFinalizarVendaBalcao::DesfazerTEF();
+       f.Finalizar();
+       return false;
+     }},
+    {"fim do ciclo: parada depois de desfazer",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({}, "000000010");
+       EXPECT_TRUE(f.PagarCartao());
+       f.GuardarBackups();
+       TFinalizarVendaBalcao::DesfazerTEF();
+       f.RestaurarBackups();
+       f.Reiniciar();
+       f.Finalizar();
+       return false;
+     }},
+    {"fim do ciclo: abandonado com a confirmação anterior perdida",
+     [](RespostasPerdidasSiTef& f) {
+       f.Roteiro({"falha.confirmacao=perdida"}, "000000011");
+       EXPECT_TRUE(f.PagarCartao());
+       f.Finalizar();
+       f.agora += 1.0 / 1440;
+       f.Vender("10.00");
+       f.Roteiro({"falha.confirmacao=perdida"}, "000000012");
+       ServicoTef->SetValor(Currency::Parse("10"));
+       TTransacao t;
+       t.Valor = Currency::Parse("10");
+       EXPECT_TRUE(ServicoTef->EfetuaTransacao(t));
+       TFinalizarVendaBalcao::DesfazerTEF();
+       EXPECT_EQ(ServicoTef->GetTransacoesEfetuadas().Count(), 1) << "the recorded sale's payment alone is kept";
+       f.venda->NewVenda();
+       return true;
+     },
+     false},
+};
+
+
+class RespostasPerdidasSiTefCaso : public RespostasPerdidasSiTef, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(RespostasPerdidasSiTefCaso, AfterTheNextSaleAndARestartTheSiTefHoldsWhatTheSaleHolds) {
+  const TCasoSiTef& caso = kCasosSiTef[GetParam()];
+  const bool cartao = caso.venda(*this);
+  // The next sale, then a restart and the sale after it.
+  if (caso.respondeNaProximaVenda) Roteiro({});
+  const std::string aviso = ServicoTef->LiberarParaNovaVenda(false);
+  EXPECT_EQ(aviso.empty(), caso.respondeNaProximaVenda) << aviso;
+  Roteiro({});
+  Reiniciar();
+  EXPECT_EQ(ServicoTef->LiberarParaNovaVenda(false), "");
+
+  int confirmadas = 0;
+  for (const auto& [documento, estado] : Registro()) {
+    EXPECT_NE(estado, "pendente") << documento;
+    confirmadas += estado == "confirmada";
+  }
+  EXPECT_EQ(confirmadas, cartao ? 1 : 0) << "the recorded sale's card payment confirmed, once, and nothing else";
+  EXPECT_FALSE(sitef.ListaPendente());
+  EXPECT_TRUE(sitef.Backups().empty());
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao WHERE stMov = 'E'"), "1") << "the sale, once";
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas WHERE tpOrigem = 'MOV' AND status = 'C'"), "0");
+  for (const std::string& t : Textos()) EXPECT_NE(t.find_first_not_of(" \r\n"), std::string::npos) << "no empty message";
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, RespostasPerdidasSiTefCaso,
+                         ::testing::Range(size_t{0}, std::size(kCasosSiTef)),
+                         [](const ::testing::TestParamInfo<size_t>& i) {
+                           // The row's words joined, each capitalised, their accents dropped.
+                           std::string nome;
+                           bool inicio = true;
+                           const std::string texto = kCasosSiTef[i.param].nome;
+                           for (size_t p = 0; p < texto.size(); ++p) {
+                             char c = texto[p];
+                             if (static_cast<unsigned char>(c) == 0xC3 && p + 1 < texto.size()) {
+                               const std::string base = "aaaaeeiooouc";
+                               const std::string de = "\xA1\xA2\xA3\xA0\xA9\xAA\xAD\xB3\xB4\xB5\xBA\xA7";
+                               const size_t k = de.find(texto[++p]);
+                               if (k == std::string::npos) continue;
+                               c = base[k];
+                             }
+                             if (!std::isalnum(static_cast<unsigned char>(c))) {
+                               inicio = true;
+                               continue;
+                             }
+                             nome += inicio ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+                             inicio = false;
+                           }
+                           return nome;
+                         });
+
+// The NFC-e sending at the counter × each fault the loopback SEFAZ makes after it authorised the note (an
+// escaped result, HTTP 500, an empty body, malformed XML, no answer, a cut answer, a redirect) × the consultation
+// that follows answering or lost as well. After the program's own retry path (issuing the movement's note again
+// from the movements list, as its message says), each movement holds what SEFAZ holds: effective with the key
+// SEFAZ authorised, its accounts open and its stock out, and no note was sent twice.
+class RespostasPerdidasNFCe : public saletest::FinalizarVendaNFCe {
+ protected:
+  void SetUp() override {
+    FinalizarVendaNFCe::SetUp();
+    if (HasFatalFailure()) return;
+    // A held answer is given up soon.
+    Config("NFe", "TimeOut", "1500");
+  }
+  // Saída no Estoque's "Gerar NFe" on the movement, over the program's own data module.
+  void EmitirPelaLista(const std::string& idMovimentacao) {
+    Programa().Commit();
+    TDM1 dm;
+    dm.FDConnection.SetParams(Params());
+    dm.FDConnection.Open();
+    dm.zqMovimentacao.Open();
+    ASSERT_TRUE(dm.zqMovimentacao.Locate("idMovimentacao", {Variant(int64_t{std::stoll(idMovimentacao)})}));
+    dm.zqItens.Open();
+    nfe::TEmissaoNFeBlo(dm.zqMovimentacao, dm.zqItens).EmitirNFe(false);
+  }
+};
+
+TEST_F(RespostasPerdidasNFCe, AfterTheRetryEachMovementHoldsWhatSefazHolds) {
+  const fakes::TSefazFault falhas[] = {fakes::TSefazFault::EscapedResult, fakes::TSefazFault::SoapFault500,
+                                       fakes::TSefazFault::EmptyBody,     fakes::TSefazFault::MalformedXml,
+                                       fakes::TSefazFault::Hold,          fakes::TSefazFault::Cut,
+                                       fakes::TSefazFault::Redirect};
+  int vendas = 0;
+  for (const bool consultaPerdida : {false, true}) {
+    for (const fakes::TSefazFault falha : falhas) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(falha)) + (consultaPerdida ? ", consulta perdida" : ""));
+      if (vendas > 0) {
+        janela->pagamentos = {"10.00"};
+        Vender("10.00");
+      }
+      ++vendas;
+      dialogs.Clear();
+      sefaz.Fault(falha);
+      if (consultaPerdida) sefaz.Fault(fakes::TSefazFault::Cut);
+      fin->FinalizarVenda();
+      const std::string movimento = Outra("SELECT MAX(idMovimentacao) FROM movimentacao");
+      if (Outra("SELECT stMov FROM movimentacao WHERE idMovimentacao = " + movimento) != "E")
+        EmitirPelaLista(movimento);
+
+      Conn().Commit();
+      db::TQuery q(Conn(), "SELECT stMov, chaveNfe FROM movimentacao ORDER BY idMovimentacao");
+      q.Open();
+      std::set<std::string> chaves;
+      for (; !q.Eof(); q.Next()) {
+        const std::string chave = q.Field(1).AsString();
+        EXPECT_EQ(q.Field(0).AsString(), "E") << chave;
+        EXPECT_EQ(sefaz.Note(chave).cStat, 100) << chave;
+        chaves.insert(chave);
+      }
+      EXPECT_EQ(chaves.size(), static_cast<size_t>(vendas));
+      // A note sent again is the same note, which SEFAZ answers as a duplicate: no sale has a second one.
+      std::set<std::string> enviadas;
+      for (const fakes::TSefazRequest& r : sefaz.RequestsOf("NfeAutorizacao")) {
+        const size_t p = r.dataMessage.find("Id=\"NFe");
+        if (p != std::string::npos) enviadas.insert(r.dataMessage.substr(p + 7, 44));
+      }
+      EXPECT_EQ(enviadas, chaves) << "one note a sale";
+      EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas WHERE status = 'C'"), "0");
+      EXPECT_EQ(Outra("SELECT CAST(estoque AS SIGNED) FROM produtos_estoque WHERE idProduto = 101"),
+                std::to_string(100 - vendas));
+      for (const std::string& t : Textos()) EXPECT_NE(t.find_first_not_of(" \r\n"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

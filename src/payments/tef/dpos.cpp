@@ -139,6 +139,16 @@ std::string TDPOS::ArquivoComprovante(const std::string& numeroControle) const {
 
 std::string TDPOS::LerComprovante() { return LerTexto(ArquivoComprovante(NumControle())); }
 
+std::map<std::string, std::filesystem::file_time_type> TDPOS::Comprovantes() const {
+  std::map<std::string, std::filesystem::file_time_type> r;
+  std::string pdv = std::to_string(TConfigIni::GetInstance().TEF().PDV());
+  if (pdv.size() < 3) pdv.insert(0, 3 - pdv.size(), '0');
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(PastaCupom(), ec), fim; !ec && it != fim; it.increment(ec))
+    if (it->path().extension() == "." + pdv) r[it->path().stem().string()] = it->last_write_time(ec);
+  return r;
+}
+
 bool TDPOS::InicializaDia() {
   TBiblioteca lib(biblioteca_);
   lib.Procedimento("InicializaDPOS");
@@ -192,6 +202,7 @@ bool TDPOS::EfetuaTransacao(const TTransacao& Transacao) {
     auto valor = Campo(CampoValor(Transacao.Valor, 12, 2), 12);
     auto cupom = Campo(CampoNumerico(Transacao.COO, 6), 6);
     auto controle = Campo("", 6, 100);
+    const auto comprovantesAntes = Comprovantes();
     int codigo = 11;
     switch (Transacao.Tipo) {
       case ttCredito: {
@@ -247,6 +258,18 @@ bool TDPOS::EfetuaTransacao(const TTransacao& Transacao) {
     SetNumControle(Texto(controle));
     // Only 0 is an approval: a refusal must never be recorded, printed or confirmed.
     if (codigo != 0) return false;
+    // The receipt the manager wrote names the transaction it holds; a control number answered otherwise (cut,
+    // empty, unreadable, another transaction's) would be confirmed in vain and this one undone.
+    std::vector<std::string> escritos;
+    for (const auto& [nome, quando] : Comprovantes()) {
+      const auto antes = comprovantesAntes.find(nome);
+      if (antes == comprovantesAntes.end() || antes->second != quando) escritos.push_back(nome);
+    }
+    if (escritos.size() == 1 && escritos[0] != NumControle()) SetNumControle(escritos[0]);
+    const std::string& lido = NumControle();
+    if (lido.empty() || !std::all_of(lido.begin(), lido.end(), [](unsigned char c) { return std::isprint(c); }))
+      throw Exception("O gerenciador TEF aprovou o pagamento, mas o número de controle devolvido não pôde ser lido; "
+                      "o pagamento não foi registrado e será desfeito pelo gerenciador.");
     GetDadosTransacao(lib);
     RegistrarTransacao(Transacao, Linhas(LerComprovante()), {});
     return true;

@@ -2,6 +2,8 @@
 // The D-TEF back-end: the vendor library "DPOSDRV.DLL", loaded from the program's folder for every operation
 // and freed after it, called with fixed-width text fields; its receipts are text files in the receipt folder
 // (TEF/CaminhoCupom), its transaction data two log records of fixed positions.
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@ class TDPOS : public ATEF {
 
   bool InicializaDia() override;
   bool FinalizaDia() override;
-  // False when the library cannot be loaded, for a refusal and for private-label cards.
+  // False when the library cannot be loaded, for a refusal and for private-label cards. An approval is held
+  // under the control number of the one receipt file the call wrote when that differs from the answered one;
+  // an answered number empty or unreadable with no such file raises, and nothing is held.
   bool EfetuaTransacao(const TTransacao& Transacao) override;
   bool Confirmacao(TTipoTransacao Tipo, const std::string& NumeroControle) override;
   bool FinalizaTransacao() override;
@@ -45,6 +49,8 @@ class TDPOS : public ATEF {
   // The receipt of a control number: 1 to 6 letters or digits, else no file.
   std::string ArquivoComprovante(const std::string& numeroControle) const;
   std::string PastaCupom() const;
+  // The receipt files of this terminal in the receipt folder, each with its time of writing.
+  std::map<std::string, std::filesystem::file_time_type> Comprovantes() const;
   void GetDadosTransacao(TBiblioteca& lib);
   int Chamada(TBiblioteca& lib, int codigo);
 

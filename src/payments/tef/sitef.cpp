@@ -165,6 +165,14 @@ TSITEF::TSITEF() : fDAZoTEFD(std::make_unique<TDAZoTEFD>()) {
     else if (resultado == IDOK)
       item = escolhido;
   };
+  g.OnVendaGravada = [this](const TDAZoTEFDResp& resposta) {
+    const std::string controle = Direita(resposta.NSU, 6);
+    for (int i = 0; i < fTransacoesEfetuadas.Count(); ++i) {
+      const TTransacaoEfetuada& t = fTransacoesEfetuadas[i];
+      if (t.VendaGravada && !t.ImpressoCCD && t.NumeroControle == controle) return true;
+    }
+    return false;
+  };
   g.OnObtemCampo = [this](const std::string& titulo, int minimo, int maximo, int tipo,
                           TDAZoTEFDCliSiTefOperacaoCampo operacao, std::string& resposta, bool& digitado,
                           bool& voltar) { ObtemCampo(titulo, minimo, maximo, tipo, operacao, resposta, digitado, voltar); };
@@ -340,14 +348,34 @@ bool TSITEF::EfetuaTransacao(const TTransacao& Transacao) {
   RespostaTEF->Assign(resposta);
   SetNumControle(Direita(RespostaTEF->NSU, 6));
 
-  RegistrarTransacao(Transacao, RespostaTEF->ImagemComprovante1aVia, RespostaTEF->ImagemComprovante2aVia);
+  try {
+    RegistrarTransacao(Transacao, RespostaTEF->ImagemComprovante1aVia, RespostaTEF->ImagemComprovante2aVia);
+  } catch (const std::exception& e) {
+    // Approved at the SiTef but held nowhere here: undone there rather than left to a later end of the sale.
+    const std::string erro = e.what();
+    DesfazerPagamento(NumControle());
+    throw EDAZoTEFDErro("O pagamento aprovado não pôde ser registrado e foi desfeito no SiTef:\r" + erro);
+  }
   return true;
 }
 
-bool TSITEF::Confirmacao(TTipoTransacao, const std::string&) {
-  return Envolver("Confirmacao", [this] {
+bool TSITEF::Confirmacao(TTipoTransacao, const std::string& NumeroControle) {
+  return Envolver("Confirmacao", [&] {
     fDAZoTEFD->ConfirmarTransacoesPendentes(true);
-    return true;
+    // A confirmation that did not take keeps its backup, also one of an earlier sale or run: sent again.
+    return fDAZoTEFD->TEFCliSiTef()
+        .FinalizarBackups(true, [&](const TDAZoTEFDResp& r) { return Direita(r.NSU, 6) == NumeroControle; })
+        .empty();
+  });
+}
+
+void TSITEF::DesfazerPagamento(const std::string& NumeroControle) {
+  Envolver("DesfazerPagamento", [&] {
+    const auto deste = [&](const TDAZoTEFDResp& r) { return Direita(r.NSU, 6) == NumeroControle; };
+    TDAZoTEFDRespostasPendentes& pendentes = fDAZoTEFD->RespostasPendentes();
+    for (int i = pendentes.Count() - 1; i >= 0; --i)
+      if (deste(pendentes.Item(i))) pendentes.Delete(i);
+    fDAZoTEFD->TEFCliSiTef().FinalizarBackups(false, deste);
   });
 }
 

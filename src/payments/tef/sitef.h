@@ -22,15 +22,19 @@ class TSITEF : public ATEF {
   TSITEF(const TSITEF&) = delete;
   TSITEF& operator=(const TSITEF&) = delete;
 
-  // The manager's Inicializado; with a pinpad present its idle message becomes the application title.
+  // The manager's Inicializado, which confirms the backups of the pending list's recorded sales before it undoes
+  // the rest; with a pinpad present its idle message becomes the application title.
   bool InicializaDia() override;
   bool FinalizaDia() override;
   // False before InicializaDia, for a private-label card and for a refusal; component errors pass on.
   bool EfetuaTransacao(const TTransacao& Transacao) override;
-  // Confirms every pending payment (the arguments are not used); true.
+  // Confirms every pending payment, then the backup of NumeroControle's left by an earlier attempt; false while
+  // the library still holds it pending.
   bool Confirmacao(TTipoTransacao Tipo, const std::string& NumeroControle) override;
   // Undoes what is still unconfirmed; true.
   bool FinalizaTransacao() override;
+  // The payment's pending answer dropped and its backup undone at the library.
+  void DesfazerPagamento(const std::string& NumeroControle) override;
   // Asks the running wait to stop at its next poll; false.
   bool CancelarOperacao() override;
   Currency GetDesconto() override;

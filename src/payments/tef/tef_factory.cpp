@@ -15,6 +15,13 @@ void TTEFFactory::RetomarDTEF(ATEF& tef) {
   tef.InicializaDia();
 }
 
+void TTEFFactory::RetomarSiTef(ATEF& tef) {
+  // Read first: opening the day confirms the recorded sales' payments of the file and undoes the others.
+  tef.GetTransacoesEfetuadas().LerArquivo();
+  tef.InicializaDia();
+  tef.ConfirmarPagamentosGravados();
+}
+
 std::unique_ptr<ATEF> TTEFFactory::GetTTEF() {
   try {
     const TTEF& config = TConfigIni::GetInstance().TEF();
@@ -30,8 +37,7 @@ std::unique_ptr<ATEF> TTEFFactory::GetTTEF() {
       case 1:
         tef = std::make_unique<TSITEF>();
         tef->IdentificacaoAutomacaoComercial(nome, versao);
-        tef->InicializaDia();
-        tef->GetTransacoesEfetuadas().LerArquivo();
+        RetomarSiTef(*tef);
         break;
       default: break;
     }

@@ -13,4 +13,7 @@ class TTEFFactory {
   // The D-TEF start over the last run: the pending file reloaded, a recorded sale's unconfirmed payments
   // confirmed, then the library's open cycle ended (kept open while one stays unconfirmed) and the day opened.
   static void RetomarDTEF(ATEF& tef);
+  // The SiTef start over the last run: the pending file reloaded, then the day opened, which confirms the
+  // backed-up payments of recorded sales before it undoes the others, and those payments marked confirmed.
+  static void RetomarSiTef(ATEF& tef);
 };

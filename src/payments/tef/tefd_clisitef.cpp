@@ -147,7 +147,9 @@ void TDAZoTEFDCliSiTef::Inicializar() {
   if (!erro.empty()) throw EDAZoTEFDErro(erro);
 
   GravaLog(Name() + " Inicializado CliSiTEF");
-  VerificarTransacoesPendentesClass(true);
+  // Settling what the last run left undoes every backup: a recorded sale's payment is confirmed first, and
+  // while one is not, nothing is undone.
+  if (!OnVendaGravada || FinalizarBackups(true, OnVendaGravada).empty()) VerificarTransacoesPendentesClass(true);
   fInicializado = true;
 }
 
@@ -232,7 +234,8 @@ int TDAZoTEFDCliSiTef::ContinuarRequisicao() {
                                                     static_cast<int32_t>(buffer.size()), continua);
       continua = 0;
       mensagem = TrimRight(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
-      if (UsaUTF8) mensagem = Win1252ToUtf8(mensagem);
+      // The library's texts are Windows-1252, unless it was set to send UTF-8.
+      if (!UsaUTF8) mensagem = Win1252ToUtf8(mensagem);
       resposta.clear();
       respostaProtegida = false;
       bool voltarMenu = false;
@@ -400,8 +403,15 @@ bool TDAZoTEFDCliSiTef::ADM() {
 bool TDAZoTEFDCliSiTef::CRT(double Valor, const std::string& IndiceFPG_ECF, const std::string& DocumentoVinculado,
                             int) {
   if (Valor != 0) ValidarValorPagamento(Valor);
-  return Executar(OperacaoCRT, "CRT", Restricoes.empty() ? "[10]" : Restricoes, DocumentoVinculado, Valor,
-                  [&] { ProcessarRespostaPagamento(IndiceFPG_ECF, Valor); });
+  if (Executar(OperacaoCRT, "CRT", Restricoes.empty() ? "[10]" : Restricoes, DocumentoVinculado, Valor,
+               [&] { ProcessarRespostaPagamento(IndiceFPG_ECF, Valor); }))
+    return true;
+  // The SiTef may have approved it with its last answer lost: what it holds of the document is undone, as the
+  // program holds no such payment.
+  const std::string documento = Trim(Resp().LeInformacao(899, 102).AsString());
+  if (!documento.empty() && ObtemQuantidadeTransacoesPendentes(DataHoraFiscal(), documento) > 0)
+    FinalizarTransacao(false, documento);
+  return false;
 }
 
 bool TDAZoTEFDCliSiTef::CHQ(double Valor, const std::string& IndiceFPG_ECF, const std::string& DocumentoVinculado,
@@ -482,7 +492,12 @@ void TDAZoTEFDCliSiTef::FinalizarTransacao(bool Confirma, const std::string& Doc
            " Documento: " + DocumentoVinculado + " Data: " + data + " Hora: " + hora);
   fSiTefAPI.FinalizaFuncaoSiTefInterativo(confirmar ? 1 : 0, DocumentoVinculado, data, hora, ParamAdic);
 
-  if (Confirma) return;
+  if (Confirma) {
+    // The call answers nothing: the library is asked whether the document is still pending.
+    if (ObtemQuantidadeTransacoesPendentes(momento, DocumentoVinculado) <= 0) return;
+    fDocumentosProcessados.erase(fDocumentosProcessados.rfind(marca), marca.size());
+    throw EDAZoTEFDErro("A CliSiTef não confirmou a transação do documento " + DocumentoVinculado + ".");
+  }
   TDAZoTEFD& dono = Owner();
   if (fCancelamento) {
     dono.DoExibeMsg(opmOK, "Transação TEF efetuada.\r\nFavor reimprimir último Cupom.\r\n" + resp.NSU +
@@ -496,6 +511,26 @@ void TDAZoTEFDCliSiTef::FinalizarTransacao(bool Confirma, const std::string& Doc
     estado = 'O';
   }
   dono.DoExibeMsg(opmOK, estado == 'O' ? "Transação não efetuada." : "Transação não efetuada.\r\nFavor reter o Cupom");
+}
+
+std::vector<std::string> TDAZoTEFDCliSiTef::FinalizarBackups(
+    bool Confirma, const std::function<bool(const TDAZoTEFDResp&)>& Escolher) {
+  std::vector<std::string> deixados;
+  for (const std::string& arquivo : ArquivosBackup()) {
+    try {
+      Resp().LeArquivo(arquivo);
+      if (!Escolher(Resp())) continue;
+      if (Confirma)
+        TDAZoTEFDClass::CNF();
+      else
+        TDAZoTEFDClass::NCN();
+      ApagarArquivoVerificando(arquivo);
+    } catch (const std::exception& e) {
+      GravaLog(Name() + " FinalizarBackups: " + arquivo + " - " + e.what());
+      deixados.push_back(arquivo);
+    }
+  }
+  return deixados;
 }
 
 // ---- Answers ----

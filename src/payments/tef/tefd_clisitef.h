@@ -40,6 +40,9 @@ class TDAZoTEFDCliSiTef : public TDAZoTEFDClass {
   std::string CNPJSoftwareHouse;
   TDAZoTEFDCliSiTefExibeMenu OnExibeMenu;
   TDAZoTEFDCliSiTefObtemCampo OnObtemCampo;
+  // Whether the approved payment of a backed-up answer belongs to a sale already recorded (to be confirmed,
+  // never undone); unset: none does.
+  std::function<bool(const TDAZoTEFDResp&)> OnVendaGravada;
   int OperacaoADM = 110;
   int OperacaoATV = 111;
   int OperacaoCHQ = 1;
@@ -52,7 +55,7 @@ class TDAZoTEFDCliSiTef : public TDAZoTEFDClass {
   std::vector<std::string> ParametrosAdicionais;
   std::string Restricoes;
   int PortaPinPad = 0;
-  // The library's messages are Windows-1252 text, converted once to the program's UTF-8.
+  // The library's messages are Windows-1252 text, converted to the program's UTF-8; true: they already are.
   bool UsaUTF8 = false;
 
   // Pre-set answers, "<field type>=<answer>"; cleared when a transaction is finished.
@@ -80,7 +83,8 @@ class TDAZoTEFDCliSiTef : public TDAZoTEFDClass {
   bool ProcessarRespostaPagamento(const std::string& IndiceFPG_ECF, double Valor) override;
   // "Nenhuma Requisição Iniciada" when no library function was started.
   void VerificarRequisicaoIniciada() override;
-  // Needs OnExibeMenu and OnObtemCampo; binds the library, configures the connection, settles the backups.
+  // Needs OnExibeMenu and OnObtemCampo; binds the library, configures the connection, confirms the backups of
+  // recorded sales (OnVendaGravada), then settles the others, unless a recorded one stays unconfirmed.
   void Inicializar() override;
   void DesInicializar() override;
   [[noreturn]] void AtivarGP() override;
@@ -111,8 +115,11 @@ class TDAZoTEFDCliSiTef : public TDAZoTEFDClass {
   using TDAZoTEFDClass::NCN;
 
   // Confirms (or undoes) the library's transaction of the document, once per document per request start;
-  // nothing after a reprint. A non-confirmation tells the operator what to do with the receipt.
+  // nothing after a reprint. A non-confirmation tells the operator what to do with the receipt. A confirmation
+  // the library still counts as pending raises EDAZoTEFDErro, and may be sent again.
   void FinalizarTransacao(bool Confirma, const std::string& DocumentoVinculado, const std::string& ParamAdic = "");
+  // Confirms (or undoes) the backed-up answers that Escolher picks and deletes their files; the files left.
+  std::vector<std::string> FinalizarBackups(bool Confirma, const std::function<bool(const TDAZoTEFDResp&)>& Escolher);
   int DefineMensagemPermanentePinPad(const std::string& Mensagem);
   int ObtemQuantidadeTransacoesPendentes(TDateTime Data, const std::string& CupomFiscal);
   int EnviaRecebeSiTefDireto(int16_t RedeDestino, int16_t FuncaoSiTef, int16_t OffsetCartao,

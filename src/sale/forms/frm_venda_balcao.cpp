@@ -669,11 +669,7 @@ bool TfrmVendaBalcao::ClienteRegistrado() const {
 void TfrmVendaBalcao::LimparTef(bool finalizar) {
   if (!TefAtivo()) return;
   const std::string naoConfirmados = ServicoTef->LiberarParaNovaVenda(finalizar);
-  if (!naoConfirmados.empty())
-    Mensagem("O gerenciador TEF ainda não confirmou o pagamento com cartão de uma venda gravada:" + naoConfirmados +
-                 "\rA transação continua pendente no arquivo de transações do TEF; a confirmação será repetida na "
-                 "próxima venda ou ao reiniciar o programa. Confira o pagamento no gerenciador TEF.",
-             Caption(), MB_ICONERROR);
+  if (!naoConfirmados.empty()) Mensagem(ATEF::AvisoPagamentosNaoConfirmados(naoConfirmados), Caption(), MB_ICONERROR);
 }
 
 void TfrmVendaBalcao::IniciarVenda() {

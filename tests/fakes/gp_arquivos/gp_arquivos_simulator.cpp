@@ -63,6 +63,10 @@ TRoteiroGPArquivos TRoteiroGPArquivos::Ler(const std::string& texto) {
       r.idErradoStatus = Verdadeiro(valor);
     else if (chave == "id_errado_primeiro")
       r.idErradoPrimeiro = Verdadeiro(valor);
+    else if (chave == "vazio_primeiro")
+      r.vazioPrimeiro = Verdadeiro(valor);
+    else if (chave == "ilegivel_primeiro")
+      r.ilegivelPrimeiro = Verdadeiro(valor);
     else if (chave == "sem_resposta")
       r.semResposta = Verdadeiro(valor);
     else if (chave == "resposta") {
@@ -122,9 +126,15 @@ void TGPArquivosSimulado::Responder(const std::string& header, int id, const std
     if (trailer) linhas.push_back("999-999 = 0");
     return linhas;
   };
-  if (!fPrimeiraEnviada && (Roteiro.idErradoPrimeiro || Roteiro.semTrailerPrimeiro)) {
+  if (!fPrimeiraEnviada &&
+      (Roteiro.idErradoPrimeiro || Roteiro.semTrailerPrimeiro || Roteiro.vazioPrimeiro || Roteiro.ilegivelPrimeiro)) {
     fPrimeiraEnviada = true;
-    Gravar(Roteiro.arqResp, montar(Roteiro.idErradoPrimeiro ? id + 1 : id, !Roteiro.semTrailerPrimeiro));
+    if (Roteiro.vazioPrimeiro)
+      Gravar(Roteiro.arqResp, {});
+    else if (Roteiro.ilegivelPrimeiro)
+      Gravar(Roteiro.arqResp, {std::string("\xFF\xFE\x00\x9D=\x01", 6)});
+    else
+      Gravar(Roteiro.arqResp, montar(Roteiro.idErradoPrimeiro ? id + 1 : id, !Roteiro.semTrailerPrimeiro));
     fRespostaCerta = montar(id, true);
     return;
   }

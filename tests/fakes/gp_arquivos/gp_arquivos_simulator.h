@@ -26,13 +26,15 @@ struct TRoteiroGPArquivos {
   bool semResposta = false;             // requests are acknowledged but never answered
   bool idErradoPrimeiro = false;        // the first response carries the ID + 1; the right one follows its deletion
   bool semTrailerPrimeiro = false;      // the first response lacks its trailer; the right one follows its deletion
+  bool vazioPrimeiro = false;           // the first response is an empty file; the right one follows its deletion
+  bool ilegivelPrimeiro = false;        // the first response is bytes of no line; the right one follows its deletion
   // The response lines ("NNN-SSS = value", without 000, 001 and 999) per header; the n-th request of a header
   // gets the n-th list, the last list once they run out. A header without lists gets "009-000 = 0". The
   // request's linked document (002-000) is echoed unless the list sets one.
   std::map<std::string, std::vector<std::vector<std::string>>> respostas;
 
   // "key=value" lines: arq_req, arq_sts, arq_resp, diario, sem_status, atraso_status_ms, id_errado_status,
-  // id_errado_primeiro, sem_resposta; "resposta=HDR|NNN-SSS = value" adds a line to the header's current list and
+  // id_errado_primeiro, vazio_primeiro, ilegivel_primeiro, sem_resposta; "resposta=HDR|NNN-SSS = value" adds a line to the header's current list and
   // "resposta=HDR|" starts its next list.
   static TRoteiroGPArquivos Ler(const std::string& texto);
 };

@@ -18,6 +18,15 @@
 //   direto.status, direto.rx, direto.codigo, direto.encher=1 (fills the whole buffer)   EnviaRecebeSiTefDireto
 //   codigobarras.status, codigobarras.tipo   ValidaCampoCodigoEmBarras
 //   presenca                       VerificaPresencaPinPad
+//   registro=/file      the SiTef's record, one "document=state" line a payment (credit, debit or voucher):
+//                       "pendente" once its dialogue ends approved, "confirmada" or "desfeita" by
+//                       FinalizaFuncaoSiTefInterativo over it; with it, ObtemQuantidadeTransacoesPendentes counts
+//                       the document's pending payments (all of them for an empty document)
+//   falha=MODE          what the program gets of an approved payment dialogue, after the SiTef acted:
+//                       sem_resposta (the final status is -5), cortada (no field after the first), vazia (every
+//                       field empty), ilegivel (every field unreadable bytes), outra_sessao (the fields of the
+//                       payment approved before this one)
+//   falha.confirmacao=perdida      a confirmation is journalled but never reaches the SiTef
 // A wrong answer or continue value is journalled and answered with status -41. The second build lacks
 // LeDigitoPinPad. Nothing here sleeps.
 #include <cstdint>
@@ -52,6 +61,10 @@ struct TRoteiro {
 size_t gProximoPasso = 0;
 size_t gInicios = 0;
 size_t gDialogo = 0;
+// The dialogue being played: its document, whether it is a payment, and the fields it sent so far.
+std::string gDocumento;
+bool gPagamento = false;
+std::map<int, std::string> gCampos;
 
 std::string Desescapar(const std::string& t) {
   std::string r;
@@ -118,6 +131,56 @@ void Anotar(const TRoteiro& r, const std::string& chave, const std::string& linh
 
 std::string T(const char* s) { return s ? s : "<null>"; }
 
+// The record file, read and written whole at each change; the fields of the last approved payment beside it.
+std::map<std::string, std::string> LerRegistro(const TRoteiro& r) {
+  std::map<std::string, std::string> m;
+  std::ifstream in(Valor(r, "registro"));
+  for (std::string l; std::getline(in, l);)
+    if (const size_t p = l.find('='); p != std::string::npos) m[l.substr(0, p)] = l.substr(p + 1);
+  return m;
+}
+void GravarRegistro(const TRoteiro& r, const std::map<std::string, std::string>& m) {
+  std::ofstream out(Valor(r, "registro"), std::ios::trunc);
+  for (const auto& [documento, estado] : m) out << documento << "=" << estado << "\n";
+}
+std::map<int, std::string> CamposAnteriores(const TRoteiro& r) {
+  std::map<int, std::string> m;
+  std::ifstream in(Valor(r, "registro") + ".campos", std::ios::binary);
+  for (std::string l; std::getline(in, l);)
+    if (const size_t p = l.find(' '); p != std::string::npos) m[std::atoi(l.c_str())] = Desescapar(l.substr(p + 1));
+  return m;
+}
+void GuardarCampos(const TRoteiro& r) {
+  std::ofstream out(Valor(r, "registro") + ".campos", std::ios::trunc | std::ios::binary);
+  for (const auto& [tipo, texto] : gCampos) {
+    out << tipo << " ";
+    for (const char c : texto) {
+      if (c == '\n' || c == '\\') {
+        char e[5];
+        std::snprintf(e, sizeof e, "\\x%02X", static_cast<unsigned char>(c));
+        out << e;
+      } else {
+        out << c;
+      }
+    }
+    out << "\n";
+  }
+}
+
+// The approved payment's answer as the program receives it: a field step's buffer, or the final status.
+std::string CampoRecebido(const TRoteiro& r, const TPasso& passo) {
+  const std::string falha = Valor(r, "falha");
+  if (!gPagamento || falha.empty()) return passo.buffer;
+  if (falha == "vazia") return {};
+  if (falha == "ilegivel") return std::string("\xFF\xFE\x01\x9D", 4);
+  if (falha == "outra_sessao") {
+    const std::map<int, std::string> anteriores = CamposAnteriores(r);
+    const auto it = anteriores.find(passo.tipo);
+    return it == anteriores.end() ? std::string() : it->second;
+  }
+  return passo.buffer;
+}
+
 void Chamada(const TRoteiro& r, const char* nome, const std::vector<std::string>& args) {
   std::string l = std::string(nome) + "(";
   for (size_t i = 0; i < args.size(); ++i) l += (i ? "|" : "") + args[i];
@@ -149,6 +212,9 @@ EXPORTA int32_t IniciaFuncaoSiTefInterativo(int32_t modalidade, const char* valo
           {std::to_string(modalidade), T(valor), T(cupom), T(data), T(hora), T(operador), T(parametros)});
   gProximoPasso = 0;
   gDialogo = gInicios++;
+  gDocumento = T(cupom);
+  gPagamento = modalidade == 2 || modalidade == 3 || modalidade == 627;  // debit, credit, voucher
+  gCampos.clear();
   return Numero(r, "inicia", 10000);
 }
 
@@ -177,7 +243,20 @@ EXPORTA int32_t ContinuaFuncaoSiTefInterativo(int16_t* comando, int32_t* tipoCam
   *tipoCampo = passo.tipo;
   *minimo = static_cast<int16_t>(passo.minimo);
   *maximo = static_cast<int16_t>(passo.maximo);
-  Copiar(buffer, passo.buffer, static_cast<size_t>(tamanho));
+  const bool campo = passo.status == 10000 && passo.comando == 0;
+  if (campo) gCampos[passo.tipo] = passo.buffer;
+  Copiar(buffer, campo ? CampoRecebido(r, passo) : passo.buffer, static_cast<size_t>(tamanho));
+  if (campo && Valor(r, "falha") == "cortada" && gPagamento) {
+    // The rest of the fields is lost on the way: the next answer is the dialogue's end.
+    while (gProximoPasso + 1 < passos.size() && passos[gProximoPasso].status == 10000) ++gProximoPasso;
+  }
+  if (passo.status == 0 && gPagamento && !Valor(r, "registro").empty()) {
+    std::map<std::string, std::string> registro = LerRegistro(r);
+    registro[gDocumento] = "pendente";
+    GravarRegistro(r, registro);
+    GuardarCampos(r);
+    if (Valor(r, "falha") == "sem_resposta") return -5;
+  }
   return passo.status;
 }
 
@@ -187,6 +266,12 @@ EXPORTA void FinalizaFuncaoSiTefInterativo(int16_t confirma, const char* cupom, 
   Chamada(r, "FinalizaFuncaoSiTefInterativo", {std::to_string(confirma), T(cupom), T(data), T(hora), T(parametros)});
   Anotar(r, "livro", "confirma=" + std::to_string(confirma) + " documento=" + T(cupom) + " data=" + T(data) +
                          " hora=" + T(hora) + " param=" + T(parametros));
+  if (Valor(r, "registro").empty() || (confirma && Valor(r, "falha.confirmacao") == "perdida")) return;
+  std::map<std::string, std::string> registro = LerRegistro(r);
+  const auto it = registro.find(T(cupom));
+  if (it == registro.end() || it->second != "pendente") return;
+  it->second = confirma ? "confirmada" : "desfeita";
+  GravarRegistro(r, registro);
 }
 
 EXPORTA int32_t EscreveMensagemPermanentePinPad(const char* mensagem) {
@@ -198,7 +283,11 @@ EXPORTA int32_t EscreveMensagemPermanentePinPad(const char* mensagem) {
 EXPORTA int32_t ObtemQuantidadeTransacoesPendentes(const char* data, const char* cupom) {
   const TRoteiro r = Ler();
   Chamada(r, "ObtemQuantidadeTransacoesPendentes", {T(data), T(cupom)});
-  return Numero(r, "pendentes", 0);
+  if (Valor(r, "registro").empty()) return Numero(r, "pendentes", 0);
+  int pendentes = 0;
+  for (const auto& [documento, estado] : LerRegistro(r))
+    if (estado == "pendente" && (T(cupom).empty() || documento == T(cupom))) ++pendentes;
+  return pendentes;
 }
 
 EXPORTA int32_t EnviaRecebeSiTefDireto(int16_t rede, int16_t funcao, int16_t offset, const char* dados,

@@ -11,6 +11,10 @@
 //   registro=/file          the manager's record, one "control=state" line a transaction: "pendente" once
 //                           approved, "confirmada" by its confirmation, "desfeita" by FinalizaTransacao over it
 //   perdida.<EntryPoint>=N  the call acts as with code 0, then answers N (its answer lost on the way back)
+//   resposta.<EntryPoint>=F a transaction acts (its receipt written, its record pending), then leaves in the
+//                           control-number buffer an answer cut to three characters (cortada), empty (vazia),
+//                           unreadable bytes (ilegivel) or the control number of outra_sessao=N (outra_sessao)
+// With a record, a confirmation of a control number it does not hold is refused (code 1).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,10 +121,24 @@ std::string Pdv() {
 
 void Transacao(char* controle, const char* nome) {
   std::string n = Valor("controle");
-  std::strncpy(controle, n.c_str(), 99);
   const std::string pdv = Pdv();
   if (!n.empty()) EscreverCupom(n + "." + pdv);
   if (Resposta(nome).agiu == 0) Registrar(n, "", "pendente");
+  const std::string falha = Valor(std::string("resposta.") + nome);
+  if (falha == "cortada")
+    n = n.substr(0, 3);
+  else if (falha == "vazia")
+    n.clear();
+  else if (falha == "ilegivel")
+    n = "\x01\xFF#";
+  else if (falha == "outra_sessao")
+    n = Valor("outra_sessao");
+  std::strncpy(controle, n.c_str(), 99);
+}
+
+// Whether the record, when there is one, holds the control number.
+bool Conhecida(const char* controle) {
+  return Valor("registro").empty() || LerRegistro().count(controle) > 0;
 }
 
 __attribute__((constructor)) void Carregar() {
@@ -156,6 +174,7 @@ EXPORTA int TransacaoManualPOSCompleta() { Chamada("TransacaoManualPOSCompleta",
 #define CONFIRMA_CARTAO(nome)                                                 \
   EXPORTA int nome(char* controle) {                                          \
     Chamada(#nome, {controle});                                               \
+    if (!Conhecida(controle)) return 1;                                       \
     const TResposta r = Resposta(#nome);                                      \
     if (r.agiu == 0) Registrar(controle, "pendente", "confirmada");           \
     return r.recebido;                                                        \

@@ -7,6 +7,7 @@
 #include "base/config_ini.h"
 #include "database/sql_helpers.h"
 #include "payments/tef/clisitef_api.h"
+#include "payments/tef/tef_factory.h"
 #include "payments/tef/tefd.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/message_box_codes.h"
@@ -83,6 +84,35 @@ TEST_F(SiTefTest, APaymentLeftByTheLastRunIsUndoneWhenTheDayOpens) {
   EXPECT_EQ(roteiro.Livro()[0].rfind("confirma=0 documento=10000001 ", 0), 0u) << roteiro.Livro()[0];
   EXPECT_TRUE(Backups().empty());
   EXPECT_EQ(caixa.Last().Texto, "Transação não efetuada.\r\nFavor reter o Cupom");
+}
+
+// The program stopped after the sale was recorded and before its payment was confirmed; the second payment's
+// sale was never recorded.
+TEST_F(SiTefTest, ARecordedSalesPaymentLeftByTheLastRunIsConfirmedWhenTheDayOpensAndTheOtherUndone) {
+  std::vector<std::string> linhas = Aprovacao("000000111");
+  linhas.push_back("dialogo=");
+  for (const std::string& l : Aprovacao("000000222")) linhas.push_back(l);
+  roteiro.Escrever(linhas);
+  {
+    auto s = Servico();
+    s->SetValor(Currency::Parse("20"));
+    ASSERT_TRUE(s->EfetuaTransacao(Transacao(ttCredito, toAV)));
+    ASSERT_TRUE(s->EfetuaTransacao(Transacao(ttDebito, toAV)));
+    TListaTransacoesEfetuadas& lista = s->GetTransacoesEfetuadas();
+    lista[0].VendaGravada = true;
+    lista.GravarArquivo();
+  }
+  TSITEF s;
+  s.IdentificacaoAutomacaoComercial("Velmora", "4.1.0.2");
+  TTEFFactory::RetomarSiTef(s);
+  const std::vector<std::string> livro = roteiro.Livro();
+  ASSERT_EQ(livro.size(), 2u);
+  EXPECT_EQ(livro[0].rfind("confirma=1 documento=10000001 ", 0), 0u) << livro[0];
+  EXPECT_EQ(livro[1].rfind("confirma=0 documento=10000002 ", 0), 0u) << livro[1];
+  EXPECT_TRUE(Backups().empty());
+  ASSERT_EQ(s.GetTransacoesEfetuadas().Count(), 2);
+  EXPECT_TRUE(s.GetTransacoesEfetuadas()[0].ImpressoCCD);
+  EXPECT_EQ(s.LiberarParaNovaVenda(false), "");
 }
 
 // ---- Payments ----
@@ -222,6 +252,19 @@ TEST_F(SiTefTest, AnApprovalRecordsTheTransactionFromTheResponseItAppended) {
   EXPECT_EQ(s->GetImpressao("111222"),
             (std::vector<std::string>{"VIA CLIENTE", "000111222", "VIA LOJA", "000111222"}));
   EXPECT_EQ(s->GetImpressao("456789").size(), 4u);
+}
+
+// The library writes Windows-1252: a receipt with an accented letter is recorded and read back as the text it is.
+TEST_F(SiTefTest, AReceiptInTheLibrarysCodePageIsRecordedAsItsText) {
+  roteiro.Escrever(Aprovacao("123456789", {"121=VIA CLIENTE\\x0ACR\\xC9DITO \\xC0 VISTA"}));
+  auto s = Servico();
+  s->SetValor(Currency::Parse("10"));
+  ASSERT_TRUE(s->EfetuaTransacao(Transacao(ttCredito, toAV)));
+  TListaTransacoesEfetuadas lida;
+  lida.SetArquivoDeDados(dir.Path().string() + "/ListaTransacoesEfetuadas.ini");
+  lida.LerArquivo();
+  ASSERT_EQ(lida.Count(), 1);
+  EXPECT_EQ(lida[0].Comprovante1Via, (std::vector<std::string>{"VIA CLIENTE", "CRÉDITO À VISTA"}));
 }
 
 TEST_F(SiTefTest, TheCardDataFallBackToTheDefaultsOnUnexpectedValues) {

@@ -276,12 +276,15 @@ TEST_F(TDAZoTEFDArquivosTest, RespostaMortaDe101TambemEApagadaNaInicializacao) {
 }
 
 TEST_F(TDAZoTEFDArquivosTest, RespostaDeOutraRequisicaoOuIncompletaEDesprezada) {
-  for (const bool semTrailer : {false, true}) {
-    SCOPED_TRACE(semTrailer ? "sem trailer" : "outro ID");
+  for (const char* falha : {"outro ID", "sem trailer", "vazia", "ilegível"}) {
+    SCOPED_TRACE(falha);
+    const std::string f = falha;
     LogLinhas.clear();
     auto r = Roteiro();
-    r.idErradoPrimeiro = !semTrailer;
-    r.semTrailerPrimeiro = semTrailer;
+    r.idErradoPrimeiro = f == "outro ID";
+    r.semTrailerPrimeiro = f == "sem trailer";
+    r.vazioPrimeiro = f == "vazia";
+    r.ilegivelPrimeiro = f == "ilegível";
     r.respostas["ADM"] = {{"009-000 = 0", "300-002 = FULANO DE TAL"}};
     auto tefd = IniciadoTXT(r);
     GP(*tefd).LogDebug = true;
