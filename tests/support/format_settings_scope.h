@@ -1,6 +1,15 @@
 #pragma once
 // Process-wide format settings for tests, so that no result depends on the machine's locales.
+#include <ostream>
+
 #include "fiscal/toolkit/format_settings.h"
+
+// Parameterised tests print their settings by this: the default byte dump holds the strings' addresses, which
+// change from run to run and once made a test list that ctest could not read.
+inline void PrintTo(const TFormatSettings& s, std::ostream* os) {
+  *os << "decimal " << s.DecimalSeparator << " milhar " << s.ThousandSeparator << ' ' << s.ShortDateFormat << ' '
+      << s.ShortTimeFormat;
+}
 
 namespace testformat {
 
