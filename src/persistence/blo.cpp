@@ -125,11 +125,12 @@ TBlocoSacado Sacar(db::TConnection& conector, const std::string& tabela, int blo
   const std::string nome = "\"" + tabela + "\"";
   const std::string versao = companheira.ServerVersion();
   const int principal = versao.empty() ? 0 : versao[0] - '0';
-  // The table's counter read in the statement itself, where its name is a literal; the step only for a block.
-  // Prepared once per session: the companion's statement cache hands the statement back.
-  db::TQuery query(companheira, "SELECT getIdComContador(" + nome + ", :qtde, " + ContadorProprio(nome, principal) +
-                                    ") AS id" + (bloco > 1 ? ", getIdPasso() AS passo" : ""));
-  query.ParamByName("qtde") = Variant(static_cast<int32_t>(bloco));
+  // A single key from getId itself; a block with the table's counter read in the statement, where its name is
+  // a literal. Prepared once per session: the companion's statement cache hands the statement back.
+  db::TQuery query(companheira, bloco == 1 ? "SELECT getId(" + nome + ") AS id"
+                                           : "SELECT getIdComContador(" + nome + ", :qtde, " +
+                                                 ContadorProprio(nome, principal) + ") AS id, getIdPasso() AS passo");
+  if (bloco > 1) query.ParamByName("qtde") = Variant(static_cast<int32_t>(bloco));
   query.Open();
   if (query.Eof() || query.FieldByName("id").IsNull())
     throw Exception("Não foi possível obter a chave do novo registro.");

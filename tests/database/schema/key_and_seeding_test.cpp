@@ -117,7 +117,7 @@ TEST_F(Chaves, DrawnKeysAreNeverHandedOutAgain) {
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM getid_contadores WHERE tabela = 'configuracoes'"), 0);
 }
 
-// The program's draws read the table's own counter in their own statement: they stay above the rows its
+// The program's block draws read the table's own counter in their own statement: they stay above the rows its
 // auto-increment wrote, in this server's class, and a table without a counter gives no key.
 TEST_F(Chaves, ProgramDrawsStayAboveTheTablesOwnCounter) {
   Rodar(false);
@@ -126,10 +126,14 @@ TEST_F(Chaves, ProgramDrawsStayAboveTheTablesOwnCounter) {
   Exec("INSERT INTO marcas (descricao) VALUES ('Y')");  // the auto-increment takes 101
   Conn().Commit();
   auto estacao = Connect();
-  EXPECT_EQ(blo_sql::ProximaChave(*estacao, "marcas"), 104);
-  blo_sql::TKeyDrawer bloco(*estacao, "categorias", 3);
-  EXPECT_EQ(bloco.Next(), 2);
-  EXPECT_EQ(bloco.Next(), 5);
+  EXPECT_EQ(blo_sql::ProximaChave(*estacao, "marcas"), 104);  // a single key, from getId
+  Exec("INSERT INTO marcas (idMarca, descricao) VALUES (200, 'Z')");
+  Conn().Commit();
+  blo_sql::TKeyDrawer bloco(*estacao, "marcas", 3);  // a block, past the table's counter at 201
+  EXPECT_EQ(bloco.Next(), 203);
+  EXPECT_EQ(bloco.Next(), 206);
+  EXPECT_EQ(bloco.Next(), 209);
+  EXPECT_THROW(blo_sql::TKeyDrawer(*estacao, "configuracoes", 3).Next(), Exception);
   EXPECT_THROW(blo_sql::ProximaChave(*estacao, "configuracoes"), Exception);
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM getid_contadores WHERE tabela = 'configuracoes'"), 0);
 }
