@@ -126,10 +126,11 @@ TBlocoSacado Sacar(db::TConnection& conector, const std::string& tabela, int blo
   const std::string versao = companheira.ServerVersion();
   const int principal = versao.empty() ? 0 : versao[0] - '0';
   // A single key from getId itself; a block with the table's counter read in the statement, where its name is
-  // a literal. Prepared once per session: the companion's statement cache hands the statement back.
+  // a literal, and the step read before the draw, so that the counter row is not held while it is read.
+  // Prepared once per session: the companion's statement cache hands the statement back.
   db::TQuery query(companheira, bloco == 1 ? "SELECT getId(" + nome + ") AS id"
-                                           : "SELECT getIdComContador(" + nome + ", :qtde, " +
-                                                 ContadorProprio(nome, principal) + ") AS id, getIdPasso() AS passo");
+                                           : "SELECT getIdPasso() AS passo, getIdComContador(" + nome + ", :qtde, " +
+                                                 ContadorProprio(nome, principal) + ") AS id");
   if (bloco > 1) query.ParamByName("qtde") = Variant(static_cast<int32_t>(bloco));
   query.Open();
   if (query.Eof() || query.FieldByName("id").IsNull())
