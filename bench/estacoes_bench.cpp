@@ -20,6 +20,7 @@
 #include "platform/rtl/app_paths.h"
 #include "sale/venda.h"
 #include "schema_database.h"
+#include "venda_itens.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -39,32 +40,16 @@ void Preparar() {
   (void)pronto;
 }
 
-std::unique_ptr<TFormaPgtoDto> Dinheiro(const char* valor) {
-  auto l = std::make_unique<TFormaPgtoDto>();
-  l->Valor = Currency::Parse(valor);
-  l->fTipoNFCe = TTipoNFCe::Dinheiro;
-  l->CodTipoPg = l->CodTipoPgLanc = "01";
-  l->Tipo = TTipoFormaPgto::Entrada;
-  return l;
-}
-
 // One station's round: the sales, or the first failure's message.
 std::string Rodada(db::TConnection& c, int estacao, int64_t& semente) {
   for (int v = 0; v < kVendasPorEstacao; ++v) {
     TVenda venda(c, TModoVenda::VendaBalcao);
     venda.NewVenda();
-    for (int i = 0; i < kItens; ++i) {
-      auto item = std::make_unique<TItemVendaDto>();
-      item->IdProduto = estacao * kPrateleira + (semente++ * 7919) % kPrateleira + 1;
-      item->Nome = "PRODUTO";
-      item->Un = "UN";
-      item->Tipo = 'P';
-      item->Qtde = Currency(1);
-      item->ValUn = Currency(10);
-      venda.AddItem(std::move(item));
-    }
+    benchsupport::AdicionarItens(venda, kItens, [&] {
+      return estacao * kPrateleira + (semente++ * 7919) % kPrateleira + 1;
+    });
     TListaFormaPgto linhas(true);
-    linhas.Add(Dinheiro("50.00"));
+    linhas.Add(benchsupport::LinhaPagamento("50.00", TTipoNFCe::Dinheiro, TTipoFormaPgto::Entrada));
     venda.SetPagamento(&linhas);
     const TReturnBoolean r = venda.PreFinalizar(dNaoFiscal);
     if (r.HasError) {

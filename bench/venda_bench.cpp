@@ -14,6 +14,7 @@
 #include "platform/rtl/app_paths.h"
 #include "sale/venda.h"
 #include "schema_database.h"
+#include "venda_itens.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -44,16 +45,6 @@ TDM1& Programa() {
   return *dm;
 }
 
-std::unique_ptr<TFormaPgtoDto> Linha(const char* valor, TTipoNFCe codigo, TTipoFormaPgto tipo, int parcelas) {
-  auto l = std::make_unique<TFormaPgtoDto>();
-  l->Valor = Currency::Parse(valor);
-  l->fTipoNFCe = codigo;
-  l->CodTipoPg = l->CodTipoPgLanc = codigo == TTipoNFCe::Dinheiro ? "01" : "03";
-  l->Tipo = tipo;
-  l->QtdeParcelas = parcelas;
-  return l;
-}
-
 void BM_FecharVendaBalcao(benchmark::State& state) {
   db::TConnection& c = Programa().FDConnection;
   int64_t semente = 0;
@@ -61,22 +52,13 @@ void BM_FecharVendaBalcao(benchmark::State& state) {
     state.PauseTiming();
     TVenda venda(c, TModoVenda::VendaBalcao);
     venda.NewVenda();
-    for (int i = 0; i < kItens; ++i) {
-      auto item = std::make_unique<TItemVendaDto>();
-      item->IdProduto = (semente++ * 7919) % kProdutos + 1;
-      item->Nome = "PRODUTO";
-      item->Un = "UN";
-      item->Tipo = 'P';
-      item->Qtde = Currency(1);
-      item->ValUn = Currency(10);
-      venda.AddItem(std::move(item));
-    }
+    benchsupport::AdicionarItens(venda, kItens, [&] { return (semente++ * 7919) % kProdutos + 1; });
     venda.SetCliente(20);
     venda.SetVendedor(30);
     venda.GetDados().Vendedor->Comissaovenda = Currency(2);
     TListaFormaPgto linhas(true);
-    linhas.Add(Linha("200.00", TTipoNFCe::Dinheiro, TTipoFormaPgto::Entrada, 0));
-    linhas.Add(Linha("300.00", TTipoNFCe::CartaoCredito, TTipoFormaPgto::Parcela, 3));
+    linhas.Add(benchsupport::LinhaPagamento("200.00", TTipoNFCe::Dinheiro, TTipoFormaPgto::Entrada, 0));
+    linhas.Add(benchsupport::LinhaPagamento("300.00", TTipoNFCe::CartaoCredito, TTipoFormaPgto::Parcela, 3));
     venda.SetPagamento(&linhas);
     state.ResumeTiming();
     const TReturnBoolean r = venda.PreFinalizar(dNaoFiscal);

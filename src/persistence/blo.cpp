@@ -110,42 +110,39 @@ void CheckColumnName(const std::string& name) {
 
 namespace {
 
-std::string KeyQuery(const std::string& tabela, int bloco) {
+void CheckKeyTable(const std::string& tabela) {
   if (!IsIdentifier(tabela)) throw EParamError("Nome de tabela inválido: " + tabela);
-  if (bloco < 1) throw EParamError("Bloco de chaves inválido: " + std::to_string(bloco));
-  if (bloco == 1) return "SELECT getId(\"" + tabela + "\") AS id";
-  return "SELECT getIdBloco(\"" + tabela + "\", :qtde) AS id, getIdPasso() AS passo";
 }
 
-}  // namespace
+// The first key and the step of a block of `bloco` keys drawn on the companion session in one round trip.
+struct TBlocoSacado {
+  int64_t primeira;
+  int64_t passo;
+};
 
-TKeyDrawer::TKeyDrawer(db::TConnection& conector, const std::string& tabela, int bloco)
-    : conector_(conector), sql_(KeyQuery(tabela, bloco)), bloco_(bloco) {}
-
-int64_t TKeyDrawer::Next() {
-  if (restantes_ == 0) {
-    // Prepared once per session: the companion's statement cache hands the statement back.
-    db::TQuery query(conector_.Companion(), sql_);
-    if (bloco_ > 1) query.ParamByName("qtde") = Variant(static_cast<int32_t>(bloco_));
-    query.Open();
-    if (query.Eof() || query.FieldByName("id").IsNull())
-      throw Exception("Não foi possível obter a chave do novo registro.");
-    proxima_ = query.FieldByName("id").AsInt64();
-    passo_ = bloco_ > 1 ? query.FieldByName("passo").AsInt64() : 1;
-    restantes_ = bloco_;
-  }
-  const int64_t id = proxima_;
-  proxima_ += passo_;
-  --restantes_;
-  return id;
+TBlocoSacado Sacar(db::TConnection& conector, const std::string& tabela, int bloco) {
+  db::TConnection& companheira = conector.Companion();
+  const std::string nome = "\"" + tabela + "\"";
+  const std::string versao = companheira.ServerVersion();
+  const int principal = versao.empty() ? 0 : versao[0] - '0';
+  // A single key from getId itself; a block with the table's counter read in the statement, where its name is
+  // a literal, and the step read before the draw, so that the counter row is not held while it is read.
+  // Prepared once per session: the companion's statement cache hands the statement back.
+  db::TQuery query(companheira, bloco == 1 ? "SELECT getId(" + nome + ") AS id"
+                                           : "SELECT getIdPasso() AS passo, getIdComContador(" + nome + ", :qtde, " +
+                                                 ContadorProprio(nome, principal) + ") AS id");
+  if (bloco > 1) query.ParamByName("qtde") = Variant(static_cast<int32_t>(bloco));
+  query.Open();
+  if (query.Eof() || query.FieldByName("id").IsNull())
+    throw Exception("Não foi possível obter a chave do novo registro.");
+  return {query.FieldByName("id").AsInt64(), bloco > 1 ? query.FieldByName("passo").AsInt64() : 1};
 }
-
-namespace {
 
 // The keys a connection holds drawn and unused, per table, for the session that drew them. The first key a
-// session asks of a table is drawn alone; each further draw takes twice as many, up to kMaiorReserva, so a
-// station writing one row per transaction makes a round trip per block instead of per row. Drawn keys stay taken
-// on the server whatever becomes of the transaction, so a block serves the session's later transactions too.
+// session asks of a table is drawn alone; each further draw takes twice as many as the last, up to
+// kMaiorReserva, so a station writing one row per transaction makes a round trip per block instead of per row.
+// A caller asking for more keys at once draws at least that many. Drawn keys stay taken on the server whatever
+// becomes of the transaction, so a block serves the session's later transactions too.
 // The session is told by its statement cache, which the connection drops when the session ends (a reconnect)
 // or the database or schema may change: a block then starts afresh, and the keys it still held are skipped.
 constexpr int kMaiorReserva = 16;
@@ -167,9 +164,14 @@ std::map<const db::TConnection*, TReservasConexao> gReservas;
 
 bool Vale(const TReservasConexao& r, db::TConnection& conector) { return r.sessao.lock() == conector.Statements(); }
 
-}  // namespace
+// Up to `quantas` keys of the table from the session's reserve, refilled first when empty.
+struct TChaves {
+  int64_t primeira;
+  int64_t passo;
+  int quantas;
+};
 
-int64_t ProximaChave(db::TConnection& conector, const std::string& tabela) {
+TChaves Retirar(db::TConnection& conector, const std::string& tabela, int quantas) {
   TReserva reserva;
   {
     std::lock_guard<std::mutex> trava(gMutexReservas);
@@ -178,20 +180,54 @@ int64_t ProximaChave(db::TConnection& conector, const std::string& tabela) {
     reserva = r.tabelas[tabela];
   }
   if (reserva.restantes == 0) {
-    TKeyDrawer bloco(conector, tabela, reserva.proximoBloco);
-    reserva.proxima = bloco.Next();
-    reserva.passo = bloco.Passo();
-    reserva.restantes = reserva.proximoBloco;
-    reserva.proximoBloco = std::min(reserva.proximoBloco * 2, kMaiorReserva);
+    const int bloco = std::max(quantas, reserva.proximoBloco);
+    const TBlocoSacado sacado = Sacar(conector, tabela, bloco);
+    reserva.proxima = sacado.primeira;
+    reserva.passo = sacado.passo;
+    reserva.restantes = bloco;
+    reserva.proximoBloco = std::min(bloco * 2, kMaiorReserva);
   }
-  const int64_t id = reserva.proxima;
-  reserva.proxima += reserva.passo;
-  --reserva.restantes;
+  const TChaves chaves{reserva.proxima, reserva.passo, std::min(quantas, reserva.restantes)};
+  reserva.proxima += chaves.quantas * reserva.passo;
+  reserva.restantes -= chaves.quantas;
   std::lock_guard<std::mutex> trava(gMutexReservas);
   TReservasConexao& r = gReservas[&conector];
   // A session reopened during the draw (a lost connection) starts afresh: the block is not kept.
   if (Vale(r, conector)) r.tabelas[tabela] = reserva;
+  return chaves;
+}
+
+}  // namespace
+
+TKeyDrawer::TKeyDrawer(db::TConnection& conector, const std::string& tabela, int bloco)
+    : conector_(conector), tabela_(tabela), bloco_(bloco) {
+  CheckKeyTable(tabela);
+  if (bloco < 1) throw EParamError("Bloco de chaves inválido: " + std::to_string(bloco));
+}
+
+int64_t TKeyDrawer::Next() {
+  if (restantes_ == 0) {
+    const TChaves chaves = Retirar(conector_, tabela_, bloco_);
+    proxima_ = chaves.primeira;
+    passo_ = chaves.passo;
+    restantes_ = chaves.quantas;
+  }
+  const int64_t id = proxima_;
+  proxima_ += passo_;
+  --restantes_;
   return id;
+}
+
+std::string ContadorProprio(const std::string& tabela, int majorVersion) {
+  return majorVersion > 7 ? "(SELECT `AUTOINC` FROM information_schema.`INNODB_TABLESTATS` WHERE NAME = "
+                            "CONCAT(SCHEMA(), '/', " + tabela + "))"
+                          : "(SELECT `AUTO_INCREMENT` FROM information_schema.`TABLES` WHERE TABLE_SCHEMA = SCHEMA() "
+                            "AND TABLE_NAME = " + tabela + ")";
+}
+
+int64_t ProximaChave(db::TConnection& conector, const std::string& tabela) {
+  CheckKeyTable(tabela);
+  return Retirar(conector, tabela, 1).primeira;
 }
 
 void DescartarReservaChaves(db::TConnection& conector, const std::string& tabela) {

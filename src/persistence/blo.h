@@ -43,29 +43,34 @@ std::vector<std::string> DefaultSelect(const TDto& prototype);
 // its own counter behind the caller's back. Keys are drawn on the connection's companion session (auto-commit),
 // so the table's counter row is locked only while it moves, never for the caller's open transaction, and a key
 // stays taken from the draw on. Within one session of the connection, further keys of the same table come from
-// blocks reserved through getIdBloco (growing to 16 keys), across its transactions, so many stations writing rows
+// blocks reserved through getIdBloco (each twice the last, up to 16 keys unless a TKeyDrawer asks for more at
+// once), across its transactions, so many stations writing rows
 // make a round trip per block instead of per row; the unused rest of a block is skipped when the session ends or
 // the database may have changed (ExecDirect, ExecScript, SelectDatabase).
 int64_t ProximaChave(db::TConnection& conector, const std::string& tabela);
+// The table's own auto-increment counter as an SQL subquery, the table named by the SQL expression `tabela`, for
+// a server of that major version: MySQL 8 keeps the live counter in INNODB_TABLESTATS; older servers and MariaDB
+// report it in TABLES, looked up at once for a literal name.
+std::string ContadorProprio(const std::string& tabela, int majorVersion);
 // Gives up the keys the connection holds reserved for the table, so that the next ProximaChave asks getId afresh
 // (after a key collided: the reserve would continue from the stale counter).
 void DescartarReservaChaves(db::TConnection& conector, const std::string& tabela);
 // Gives up every key the connection holds reserved (the database was replaced behind it, as by a restore).
 void DescartarReservasChaves(db::TConnection& conector);
-// Keys of one table drawn as ProximaChave does, on the companion session (writers of many rows). With a block
-// above 1 the keys come from getIdBloco, that many per round trip; keys of a block left unused are skipped, as
-// any drawn key.
+// Keys of one table taken as ProximaChave takes them, from the same reserve of the session (writers of many
+// rows): `bloco` keys at a time, an empty reserve refilled by one draw of at least that many; keys it took and
+// left unused are skipped, as any drawn key.
 class TKeyDrawer {
  public:
   // EParamError when the table name is no plain identifier or the block is below 1.
   TKeyDrawer(db::TConnection& conector, const std::string& tabela, int bloco = 1);
   int64_t Next();
-  // The distance between two keys of one block (getIdPasso); 1 for single draws.
+  // The distance between the keys taken last (getIdPasso); 1 for a single key.
   int64_t Passo() const { return passo_; }
 
  private:
   db::TConnection& conector_;
-  std::string sql_;
+  std::string tabela_;
   int bloco_;
   int restantes_ = 0;
   int64_t proxima_ = 0;

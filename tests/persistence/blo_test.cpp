@@ -184,6 +184,25 @@ TEST_F(BloTest, ABlockDrawerHandsOutItsBlockAndThenDrawsTheNext) {
   EXPECT_THROW(semContador.Next(), Exception);
 }
 
+// Drawers of a few keys each, as a sale's items, take from the session's reserve: a draw of twice the last block
+// leaves keys that the next drawer takes without a round trip, and another connection draws past them.
+TEST_F(BloTest, BlockDrawersTakeTheRestOfTheSessionsReserveBeforeDrawingAgain) {
+  auto outra = Connect();
+  auto cinco = [this] {
+    blo_sql::TKeyDrawer itens(Conn(), "pessoas", 5);
+    std::vector<int64_t> chaves;
+    for (int i = 0; i < 5; ++i) chaves.push_back(itens.Next());
+    return chaves;
+  };
+  const int64_t k = cinco().front();          // a draw of 5
+  std::vector<int64_t> chaves = cinco();      // a draw of 10, 5 of them left
+  chaves.push_back(blo_sql::ProximaChave(*outra, "pessoas"));
+  for (int64_t c : cinco()) chaves.push_back(c);  // the 5 left, no draw
+  for (int64_t c : cinco()) chaves.push_back(c);  // a draw of 16 past the other connection's key
+  for (int64_t& c : chaves) c -= k;
+  EXPECT_EQ(chaves, (std::vector<int64_t>{5, 6, 7, 8, 9, 15, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20}));
+}
+
 // Within a session a connection draws a table's first key alone and the further ones in blocks of 2, 4, 8 and
 // then 16, across its commits and rollbacks; other connections draw past the blocks, and what a block still holds
 // when the session ends (or a statement may have changed the database) is skipped, never handed out.

@@ -3,12 +3,13 @@
 #include "database/schema/table_definitions.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "persistence/blo.h"
 #include "platform/rtl/utf8_text.h"
 
 namespace {
 
 // Bumping the body of getId means raising this marker.
-const char* const kVersaoGetId = "7";
+const char* const kVersaoGetId = "8";
 // getIdBloco as a procedure, for SQL callers that want the first key and the step in variables.
 const char* const kProcedimentoReserva = "getIdReservar";
 
@@ -37,8 +38,9 @@ TLinhasSQL InicioFuncaoChave(const std::string& nome, const std::string& contado
       "  declare _idServ tinyint;",
       "  declare _qtdeServ tinyint;",
       "  declare _id bigint;",
-      "  select coalesce(valor, 1) into _idServ from configuracoes where grupo = \"MYSQL\" and chave = \"IDSERV\";",
-      "  select coalesce(valor, 1) into _qtdeServ from configuracoes where grupo = \"MYSQL\" and chave = \"QTDESERV\";",
+      // Both settings in one read, each null when its row is missing (a value of null counts as 1).
+      "  select max(if(chave = \"IDSERV\", coalesce(valor, 1), null)), max(if(chave = \"QTDESERV\", coalesce(valor, 1), null))",
+      "    into _idServ, _qtdeServ from configuracoes where grupo = \"MYSQL\" and chave in (\"IDSERV\", \"QTDESERV\");",
       contador,
   };
 }
@@ -76,35 +78,29 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
                      {"SELECT COALESCE(COUNT(*), 0) AS qtde", "FROM `information_schema`.`ROUTINES`",
                       "WHERE ROUTINE_SCHEMA = ':schema'", "  AND SPECIFIC_NAME = 'getId'"},
                      "qtde", "0");
-  // MySQL 8 keeps the live counter in INNODB_TABLESTATS; older servers and MariaDB report it in TABLES.
-  std::string contador =
-      majorVersion > 7
-          ? "  select `AUTOINC` into _id from information_schema.`INNODB_TABLESTATS` where NAME = "
-            "CONCAT(SCHEMA(), '/', _tabela);"
-          : "  select `auto_increment` into _id from information_schema.`TABLES` where TABLE_SCHEMA = SCHEMA() and "
-            "TABLE_NAME = _tabela;";
+  const std::string contador = "  set _id = " + blo_sql::ContadorProprio("_tabela", majorVersion) + ";";
   // The next key is the first one of this server's class at or above both the last drawn key + 1 and the
   // table's own counter, so rows inserted by the auto-increment are never handed out again. The table's counter
   // row stays locked until the drawing transaction ends: the program draws in auto-commit on a session of its
   // own, so stations wait on one another only while a row moves, and only for the same table.
-  const std::string base = "greatest(proximo, _id)";
   TLinhasSQL& getId = e->AddSQLExecucao() = InicioFuncaoChave("getId", contador);
   // The first key of the class at or above the base goes to last_insert_id; the counter moves past the keys taken.
-  auto sacar = [&base](TLinhasSQL& corpo, const std::string& condicao, const std::string& alemDaPrimeira,
-                       const std::string& semChave = "    return null;",
-                       const std::string& resultado = "  RETURN last_insert_id();") {
+  // One statement locks the row exclusively at once, creating it on the table's first draw: a shared lock taken
+  // first would deadlock two drawers upgrading it, and every statement more is held under the lock.
+  auto sacar = [](TLinhasSQL& corpo, const std::string& condicao, const std::string& alemDaPrimeira,
+                  const std::string& semChave = "    return null;",
+                  const std::string& resultado = "  RETURN last_insert_id();") {
+    auto proximo = [&alemDaPrimeira](const std::string& base) {
+      return "last_insert_id(" + base + " + if(_idServ is null or coalesce(_qtdeServ, 0) = 0, 0, mod(mod(_idServ - " +
+             base + ", _qtdeServ) + abs(_qtdeServ), abs(_qtdeServ))))" + alemDaPrimeira + " + 1";
+    };
     corpo.insert(corpo.end(), {
         "  if " + condicao + " then",
         semChave,
         "  end if;",
-        // Locks the row exclusively at once: a shared lock taken first would deadlock two drawers upgrading it.
-        "  insert into " + std::string(kTabelaContadoresGetId) +
-            " (tabela, proximo) values (_tabela, 0) on duplicate key update proximo = proximo;",
-        "  update " + std::string(kTabelaContadoresGetId),
-        "     set proximo = last_insert_id(" + base + " + if(_idServ is null or coalesce(_qtdeServ, 0) = 0, 0,",
-        "                   mod(mod(_idServ - " + base + ", _qtdeServ) + abs(_qtdeServ), abs(_qtdeServ))))" +
-            alemDaPrimeira + " + 1",
-        "   where tabela = _tabela;",
+        "  insert into " + std::string(kTabelaContadoresGetId) + " (tabela, proximo)",
+        "    values (_tabela, " + proximo("greatest(0, _id)") + ")",
+        "    on duplicate key update proximo = " + proximo("greatest(proximo, _id)") + ";",
         resultado,
         "END",
     });
@@ -118,8 +114,10 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
                         "`() RETURNS bigint(20) DETERMINISTIC";
   passoFuncao.insert(passoFuncao.end(), {"  RETURN " + passo + ";", "END"});
   TLinhasSQL& bloco = e->AddSQLExecucao() = InicioFuncaoChave(kFuncaoChaveBloco, contador, ", _qtde int");
-  sacar(bloco, "_id is null or _qtde is null or _qtde < 1",
-        " + (_qtde - 1) * " + std::string(kFuncaoPassoChave) + "()");
+  sacar(bloco, "_id is null or _qtde is null or _qtde < 1", " + (_qtde - 1) * " + passo);
+  TLinhasSQL& comContador = e->AddSQLExecucao() =
+      InicioFuncaoChave(kFuncaoChaveComContador, "  set _id = _contador;", ", _qtde int, _contador bigint");
+  sacar(comContador, "_id is null or _qtde is null or _qtde < 1", " + (_qtde - 1) * " + passo);
   // getIdBloco as a procedure: the first key and the step in its OUT parameters (null first key as above).
   TLinhasSQL& reserva = e->AddSQLExecucao() = InicioFuncaoChave(kProcedimentoReserva, contador, ", _qtde int");
   reserva.front() = "CREATE PROCEDURE `:schema`.`" + std::string(kProcedimentoReserva) +
@@ -176,6 +174,7 @@ std::unique_ptr<TTabela> DefinirTabelaConfiguracoes(const db::TConnection* conex
   apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoChaveGatilho) + "`");
   apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoChaveBloco) + "`");
   apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoPassoChave) + "`");
+  apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoChaveComContador) + "`");
   apagar->AddSQLExecucao("DROP PROCEDURE IF EXISTS `:schema`.`" + std::string(kProcedimentoReserva) + "`");
   t->AddExtras(std::move(apagar));
 

@@ -74,7 +74,7 @@ TEST_F(Chaves, EveryExplodedComponentRowGetsItsOwnKey) {
 }
 
 TEST_F(Chaves, MarkerOtherThanTheCurrentRecreatesGetId) {
-  for (const char* anterior : {"2", "3", "4", "5", "6"}) {
+  for (const char* anterior : {"2", "3", "4", "5", "6", "7"}) {
     SCOPED_TRACE(anterior);
     Rodar(false);
     // A database of an earlier body: no counter table nor block draws yet.
@@ -85,7 +85,7 @@ TEST_F(Chaves, MarkerOtherThanTheCurrentRecreatesGetId) {
     Exec("CREATE FUNCTION getId(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC RETURN 42");
     Exec(std::string("UPDATE configuracoes SET valor = '") + anterior + "' WHERE chave = 'VERSAO_GETID'");
     Rodar(false);
-    EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "7");
+    EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "8");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM marcas"), "0");
     EXPECT_EQ(Valor("SELECT getId('marcas')"), "1");
     EXPECT_EQ(Valor("SELECT getId('marcas')"), "2");
@@ -114,6 +114,27 @@ TEST_F(Chaves, DrawnKeysAreNeverHandedOutAgain) {
   EXPECT_EQ(Valor("SELECT getId('marcas')"), "104");                    // above both, in the class
   // Other tables keep counters of their own; a table without one still answers null and takes nothing.
   EXPECT_EQ(Valor("SELECT CONCAT_WS(',', getId('categorias'), IFNULL(getId('configuracoes'), 'null'))"), "2,null");
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM getid_contadores WHERE tabela = 'configuracoes'"), 0);
+}
+
+// The program's block draws read the table's own counter in their own statement: they stay above the rows its
+// auto-increment wrote, in this server's class, and a table without a counter gives no key.
+TEST_F(Chaves, ProgramDrawsStayAboveTheTablesOwnCounter) {
+  Rodar(false);
+  Exec("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '3')");
+  Exec("INSERT INTO marcas (idMarca, descricao) VALUES (100, 'X')");
+  Exec("INSERT INTO marcas (descricao) VALUES ('Y')");  // the auto-increment takes 101
+  Conn().Commit();
+  auto estacao = Connect();
+  EXPECT_EQ(blo_sql::ProximaChave(*estacao, "marcas"), 104);  // a single key, from getId
+  Exec("INSERT INTO marcas (idMarca, descricao) VALUES (200, 'Z')");
+  Conn().Commit();
+  blo_sql::TKeyDrawer bloco(*estacao, "marcas", 3);  // a block, past the table's counter at 201
+  EXPECT_EQ(bloco.Next(), 203);
+  EXPECT_EQ(bloco.Next(), 206);
+  EXPECT_EQ(bloco.Next(), 209);
+  EXPECT_THROW(blo_sql::TKeyDrawer(*estacao, "configuracoes", 3).Next(), Exception);
+  EXPECT_THROW(blo_sql::ProximaChave(*estacao, "configuracoes"), Exception);
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM getid_contadores WHERE tabela = 'configuracoes'"), 0);
 }
 
