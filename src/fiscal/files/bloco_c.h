@@ -12,7 +12,6 @@
 #include "fiscal/files/origem_csts.h"
 #include "fiscal/files/registros_c.h"
 #include "fiscal/files/verificacao_tributos.h"
-#include "platform/db/field_lookup.h"
 
 namespace efd {
 
@@ -76,8 +75,8 @@ class TBlocoC : public TBlocoMoldura {
 
   // The column of the items' ICMS situation code by OrigemCSTs: "p.cstICMS" or "i.cstICMS".
   std::string ColunaCst() const { return OrigemCSTs == cstProdutos ? "p.cstICMS" : "i.cstICMS"; }
-  // The item on the cursor's row.
-  static TItem LerItem(db::TCamposConsulta& c);
+  // The notes statement's rows: the note's columns and its items', by positions found when it opens.
+  class TLeitura;
   // The analytic groups of an effective note over its items; a correction notice for each of their items whose
   // ICMS, PIS or COFINS code is blank.
   static std::vector<TGrupo> Grupos(int64_t idMovimentacao, const std::vector<TItem>& itens,

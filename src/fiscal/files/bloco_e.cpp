@@ -1,6 +1,7 @@
 #include "fiscal/files/bloco_e.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/empresa.h"
 #include "fiscal/files/leiaute_efd.h"
@@ -39,13 +40,21 @@ void TBlocoE::GerarRegistros() {
   GerarE200();
 }
 
-Currency TBlocoE::Soma(const std::string& coluna, const std::string& condicao, const std::string& uf) {
-  db::TQuery q(Conector(), "SELECT IFNULL(SUM(i." + coluna + "), 0)\n" + kItensDoPeriodo + "  AND " + condicao);
+std::vector<Currency> TBlocoE::Somas(const std::string& coluna, const std::vector<std::string>& condicoes,
+                                     const std::string& uf) {
+  std::string somas, alguma;
+  for (const std::string& c : condicoes) {
+    somas += std::string(somas.empty() ? "" : ", ") + "IFNULL(SUM(IF(" + c + ", i." + coluna + ", 0)), 0)";
+    alguma += std::string(alguma.empty() ? "" : " OR ") + "(" + c + ")";
+  }
+  db::TQuery q(Conector(), "SELECT " + somas + "\n" + kItensDoPeriodo + "  AND (" + alguma + ")");
   q.ParamByName("inicio") = Variant::Date(DataInicio);
   q.ParamByName("fim") = Variant::Date(DataFim);
   if (q.FindParam("uf")) q.ParamByName("uf") = Variant(uf);
   q.Open();
-  return q.Field(0).AsCurrency();
+  std::vector<Currency> r;
+  for (int k = 0; k < q.FieldCount(); ++k) r.push_back(q.Field(k).AsCurrency());
+  return r;
 }
 
 TDateTime TBlocoE::PrimeiraData(const std::string& condicao, const std::string& uf) {
@@ -79,12 +88,13 @@ void TBlocoE::GerarE100() {
 
 void TBlocoE::GerarE110() {
   // A CFOP 1605 counts only as a debit, a 5605 only as a credit.
-  const Currency debitos =
-      Soma("vICMS", "i.cancelado = 'N' AND m.modoMov = 'S' AND m.stMov = 'E'\n"
-           "  AND ((LEFT(i.codCfop, 1) IN ('5', '6', '7') AND i.codCfop <> '5605') OR i.codCfop = '1605')");
-  const Currency creditos =
-      Soma("vICMS", "i.cancelado = 'N' AND m.modoMov = 'E' AND m.stMov = 'E'\n"
-           "  AND ((LEFT(i.codCfop, 1) IN ('1', '2', '3') AND i.codCfop <> '1605') OR i.codCfop = '5605')");
+  // Both in one pass over the month's items.
+  const std::vector<Currency> somas = Somas(
+      "vICMS", {"i.cancelado = 'N' AND m.modoMov = 'S' AND m.stMov = 'E'\n"
+                "  AND ((LEFT(i.codCfop, 1) IN ('5', '6', '7') AND i.codCfop <> '5605') OR i.codCfop = '1605')",
+                "i.cancelado = 'N' AND m.modoMov = 'E' AND m.stMov = 'E'\n"
+                "  AND ((LEFT(i.codCfop, 1) IN ('1', '2', '3') AND i.codCfop <> '1605') OR i.codCfop = '5605')"});
+  const Currency debitos = somas[0], creditos = somas[1];
   const Currency saldo = debitos - creditos;
   const Currency apurado = saldo > kZero ? saldo : kZero;
   const Currency transportar = saldo > kZero ? kZero : -saldo;
@@ -127,7 +137,7 @@ void TBlocoE::GerarE210(const std::string& uf) {
   if (LstC190)
     for (const auto& c : *LstC190)
       if (c->Uf == uf) creditos += c->ValIcmsStEntradas;
-  const Currency retido = Soma("vICMSST", kSaidasComSt, uf);
+  const Currency retido = Somas("vICMSST", {kSaidasComSt}, uf)[0];
   const Currency saldo = retido - creditos;
   const Currency transportar = saldo < kZero ? -saldo : kZero;
   const Currency devido = saldo > kZero ? saldo : kZero;

@@ -2,6 +2,7 @@
 // Block E: the period of the ICMS balance (E100), the own operations' balance (E110) with its obligation (E116),
 // and per state the ICMS-ST period (E200), its balance (E210) and, when ST is owed, its obligation (E250).
 #include <string>
+#include <vector>
 
 #include "fiscal/files/blocos.h"
 #include "fiscal/files/c190.h"
@@ -30,8 +31,9 @@ class TBlocoE : public TBlocoMoldura {
   void GerarRegistros() override;
 
  private:
-  // The sum of an item column over the period's items that match.
-  Currency Soma(const std::string& coluna, const std::string& condicao, const std::string& uf = {});
+  // The sums of an item column over the period's items that match each condition, in one statement.
+  std::vector<Currency> Somas(const std::string& coluna, const std::vector<std::string>& condicoes,
+                              const std::string& uf = {});
   // The earliest day of the items that match, 0 when none does.
   TDateTime PrimeiraData(const std::string& condicao, const std::string& uf = {});
   std::string CodigoReceita() const;
