@@ -23,13 +23,11 @@ const char* const kNotasDoPeriodo =
     "  AND m.dtMovimentacao BETWEEN :inicio AND :fim";
 
 const Currency kZero;
-const Currency kCem = Currency(100);
 
 // The situation codes each field of C191 may be filled for: the last two digits of a CST, or a whole CSOSN.
 struct TCstsFcp {
   std::initializer_list<const char*> cst, csosn;
 };
-const TCstsFcp kFcpOperacao{{"00", "10", "20", "51", "70", "90"}, {}};
 const TCstsFcp kFcpSt{{"10", "30", "70", "90"}, {"201", "202", "203", "900"}};
 const TCstsFcp kFcpRetido{{"60"}, {"500"}};
 
@@ -138,8 +136,7 @@ class TBlocoC::TLeitura {
              {"bcIPI", &TItem::bcIPI}, {"pIPI", &TItem::pIPI}, {"vIPI", &TItem::vIPI},
              {"valAcrecimo", &TItem::valAcrecimo}, {"valFrete", &TItem::valFrete},
              {"valSeguro", &TItem::valSeguro}, {"valOutrasDespesas", &TItem::valOutrasDespesas},
-             {"pRedICMS", &TItem::pRedICMS}, {"pFCPUFDest", &TItem::pFCPUFDest}, {"vFCPST", &TItem::vFCPST},
-             {"vFCPSTRet", &TItem::vFCPSTRet}})) {}
+             {"pRedICMS", &TItem::pRedICMS}, {"vFCPST", &TItem::vFCPST}, {"vFCPSTRet", &TItem::vFCPSTRet}})) {}
 
   int64_t IdNota() const { return q_.Field(id_).AsInt64(); }
   // The row is a note without items (its item columns are null).
@@ -193,25 +190,24 @@ class TBlocoC::TLeitura {
 
 std::vector<TBlocoC::TGrupo> TBlocoC::Grupos(int64_t idMovimentacao, const std::vector<TItem>& itens,
                                              TVerificacaoTributos& verificacao) {
-  // The groups by code, CFOP and rate in ascending order; the FCP rate of a group is its first row's. Items of
-  // products no longer registered belong to no group. A note has a handful: a list searched in turn.
-  std::vector<std::pair<TGrupo, Currency>> grupos;
+  // The groups by code, CFOP and rate in ascending order. Items of products no longer registered belong to no
+  // group. A note has a handful: a list searched in turn. The destination state's poverty fund of a sale to
+  // another state's consumer (pFCPUFDest) is that state's, not the operation's ICMS: it stays out of the group.
+  std::vector<TGrupo> grupos;
   for (const TItem& t : itens) {
     if (t.cancelado || t.semCadastro) continue;
     // The same rows are the ones whose ICMS, PIS and COFINS codes the file needs.
     verificacao.Conferir({idMovimentacao, t.idItem, t.idProduto, t.nome, t.cstICMS, t.cstPIS, t.cstCOFINS});
-    auto posicao = std::find_if(grupos.begin(), grupos.end(), [&](const auto& par) {
-      return par.first.cst == t.cstICMS && par.first.cfop == t.codCfop && par.first.pICMS == t.pICMS;
+    auto posicao = std::find_if(grupos.begin(), grupos.end(), [&](const TGrupo& e) {
+      return e.cst == t.cstICMS && e.cfop == t.codCfop && e.pICMS == t.pICMS;
     });
     if (posicao == grupos.end()) {
-      TGrupo novo;
-      novo.cst = t.cstICMS;
-      novo.cfop = t.codCfop;
-      novo.pICMS = t.pICMS;
-      grupos.emplace_back(std::move(novo), t.pFCPUFDest);
-      posicao = grupos.end() - 1;
+      posicao = grupos.emplace(grupos.end());
+      posicao->cst = t.cstICMS;
+      posicao->cfop = t.codCfop;
+      posicao->pICMS = t.pICMS;
     }
-    TGrupo& g = posicao->first;
+    TGrupo& g = *posicao;
     g.valOperacao += t.subTotal - t.valDesconto + t.valAcrecimo + t.valFrete + t.valSeguro + t.valOutrasDespesas +
                      t.vIPI + t.vICMSST;
     g.valBcIcms += t.bcICMS;
@@ -223,20 +219,13 @@ std::vector<TBlocoC::TGrupo> TBlocoC::Grupos(int64_t idMovimentacao, const std::
     g.fcpSt += t.vFCPST;
     g.fcpRet += t.vFCPSTRet;
   }
-  std::sort(grupos.begin(), grupos.end(), [](const auto& a, const auto& b) {
-    return std::tie(a.first.cst, a.first.cfop, a.first.pICMS) < std::tie(b.first.cst, b.first.cfop, b.first.pICMS);
+  std::sort(grupos.begin(), grupos.end(), [](const TGrupo& a, const TGrupo& b) {
+    return std::tie(a.cst, a.cfop, a.pICMS) < std::tie(b.cst, b.cfop, b.pICMS);
   });
-  std::vector<TGrupo> lista;
-  lista.reserve(grupos.size());
-  for (auto& [g, pFcp] : grupos) {
-    g.fcp = g.valBcIcms * pFcp / kCem;
-    g.valOperacao += g.fcp;
-    g.valIcms += g.fcp;
-    // What the reduction leaves untaxed: the operation less its reduced base.
+  // What the reduction leaves untaxed: the operation less its reduced base.
+  for (TGrupo& g : grupos)
     if (g.reducao && g.valOperacao > g.valBcIcms) g.valRedBcIcms = g.valOperacao - g.valBcIcms;
-    lista.push_back(std::move(g));
-  }
-  return lista;
+  return grupos;
 }
 
 void TBlocoC::GerarC100() {
@@ -261,7 +250,7 @@ void TBlocoC::GerarC100() {
                    "cstPIS AS cstPIS, i.bcPIS, i.pPIS, i.vPIS,\n"
                    "  " + origem + "cstCOFINS AS cstCOFINS, i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, "
                    "i.pIPI, i.vIPI, i.valAcrecimo, i.valFrete, i.valSeguro, i.valOutrasDespesas, i.pRedICMS,\n"
-                   "  i.pFCPUFDest, i.vFCPST, i.vFCPSTRet, p.nome, p.un, c.estoque, i.idTanque, p.idProduto AS produto,"
+                   "  i.vFCPST, i.vFCPSTRet, p.nome, p.un, c.estoque, i.idTanque, p.idProduto AS produto,"
                    " c.codCfop AS cfop\n"
                    "FROM movimentacao m\n"
                    "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
@@ -395,11 +384,11 @@ TC190 TBlocoC::GerarC190(const std::vector<TGrupo>& grupos, const std::string& u
         GetStrEFD(bc, 2) + GetStrEFD(valor, 2) + GetStrEFD(bcSt, 2) + GetStrEFD(valorSt, 2) +
         GetStrEFD(g.valRedBcIcms, 2) + GetStrEFD(g.valIpi, 2) + "|");
     if (!c191) continue;
-    // Each fund field only for the situation codes that bear it; no record for a group without any.
-    const Currency fcp = CstComFcp(g.cst, kFcpOperacao) ? g.fcp : kZero;
+    // Each fund field only for the situation codes that bear it; no record for a group without any. The group's
+    // ICMS holds no fund of the operation itself, so the record details none.
     const Currency fcpSt = CstComFcp(g.cst, kFcpSt) ? g.fcpSt : kZero;
     const Currency fcpRet = CstComFcp(g.cst, kFcpRetido) ? g.fcpRet : kZero;
-    if (fcp != kZero || fcpSt != kZero || fcpRet != kZero) GerarC191(fcp, fcpSt, fcpRet);
+    if (fcpSt != kZero || fcpRet != kZero) GerarC191(kZero, fcpSt, fcpRet);
   }
   if (gravar && !grupos.empty()) fLstC190.push_back(std::make_unique<TC190>(nota));
   return nota;

@@ -59,7 +59,7 @@ class TBlocoC : public TBlocoMoldura {
   // One analytic group of a note: situation code, CFOP and rate.
   struct TGrupo {
     std::string cst, cfop;
-    Currency pICMS, valOperacao, valBcIcms, valIcms, valBcIcmsSt, valIcmsSt, valRedBcIcms, valIpi, fcp, fcpSt, fcpRet;
+    Currency pICMS, valOperacao, valBcIcms, valIcms, valBcIcmsSt, valIcmsSt, valRedBcIcms, valIpi, fcpSt, fcpRet;
     bool reducao = false;  // some row has a reduced ICMS base
   };
   // One item of a note as its row reads: what C170 writes and what its group adds up.
@@ -69,7 +69,7 @@ class TBlocoC : public TBlocoMoldura {
     std::string cstICMS, codCfop, cstPIS, cstCOFINS, cstIPI, nome, un, estoque;
     Currency qtde, subTotal, valDesconto, bcICMS, pICMS, vICMS, bcICMSST, pICMSST, vICMSST, bcPIS, pPIS, vPIS,
         bcCOFINS, pCOFINS, vCOFINS, bcIPI, pIPI, vIPI, valAcrecimo, valFrete, valSeguro, valOutrasDespesas, pRedICMS,
-        pFCPUFDest, vFCPST, vFCPSTRet;
+        vFCPST, vFCPSTRet;
     Variant idTanque;
   };
 
