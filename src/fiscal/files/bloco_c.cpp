@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 #include "base/empresa.h"
 #include "entities/valida_chave_nfe.h"
@@ -30,6 +31,12 @@ struct TCstsFcp {
 };
 const TCstsFcp kFcpSt{{"10", "30", "70", "90"}, {"201", "202", "203", "900"}};
 const TCstsFcp kFcpRetido{{"60"}, {"500"}};
+
+// The server compares codes without the blanks at their ends.
+std::string SemBrancosAoFim(std::string codigo) {
+  while (!codigo.empty() && codigo.back() == ' ') codigo.pop_back();
+  return codigo;
+}
 
 bool CstComFcp(std::string_view cst, const TCstsFcp& lista) {
   for (const char* c : lista.csosn)
@@ -102,16 +109,15 @@ class TBlocoC::TLeitura {
       : q_(q),
         id_(Posicao("idMovimentacao")),
         indOper_(Posicao("indOper")),
-        aPrazo_(Posicao("aPrazo")),
         dtEmissao_(Posicao("dtEmissao")),
         dtMovimentacao_(Posicao("dtMovimentacao")),
         idMovimentacaoItem_(Posicao("idMovimentacaoItem")),
         idItem_(Posicao("idItem")),
         idProduto_(Posicao("idProduto")),
         produto_(Posicao("produto")),
-        cfop_(Posicao("cfop")),
         cancelado_(Posicao("cancelado")),
         idTanque_(Posicao("idTanque")),
+        codCfop_(Posicao("codCfop")),
         textosNota_(Posicoes<TNota, std::string>(
             {{"indOper", &TNota::indOper}, {"indEmit", &TNota::indEmit}, {"docProprio", &TNota::docProprio},
              {"stMov", &TNota::stMov}, {"codSit", &TNota::codSit}, {"idPessoa", &TNota::idPessoa},
@@ -126,7 +132,7 @@ class TBlocoC::TLeitura {
         textosItem_(Posicoes<TItem, std::string>(
             {{"cstICMS", &TItem::cstICMS}, {"codCfop", &TItem::codCfop}, {"cstPIS", &TItem::cstPIS},
              {"cstCOFINS", &TItem::cstCOFINS}, {"cstIPI", &TItem::cstIPI}, {"nome", &TItem::nome},
-             {"un", &TItem::un}, {"estoque", &TItem::estoque}})),
+             {"un", &TItem::un}})),
         valoresItem_(Posicoes<TItem, Currency>(
             {{"qtde", &TItem::qtde}, {"subTotal", &TItem::subTotal}, {"valDesconto", &TItem::valDesconto},
              {"bcICMS", &TItem::bcICMS}, {"pICMS", &TItem::pICMS}, {"vICMS", &TItem::vICMS},
@@ -141,11 +147,11 @@ class TBlocoC::TLeitura {
   int64_t IdNota() const { return q_.Field(id_).AsInt64(); }
   // The row is a note without items (its item columns are null).
   bool SemItem() const { return q_.Field(idMovimentacaoItem_).IsNull(); }
+  bool SemCfop() const { return q_.Field(codCfop_).IsNull(); }
 
   void LerNota(TNota& n) const {
     n.id = IdNota();
     n.entrada = q_.Field(indOper_).AsInteger() == 0;
-    n.aPrazo = q_.Field(aPrazo_).AsInteger() != 0;
     n.dtEmissao = q_.Field(dtEmissao_).AsDateTime();
     n.dtMovimentacao = q_.Field(dtMovimentacao_).AsDateTime();
     for (const auto& [k, campo] : textosNota_) n.*campo = q_.Field(k).AsString();
@@ -157,7 +163,6 @@ class TBlocoC::TLeitura {
     t.idItem = q_.Field(idItem_).AsInt64();
     t.idProduto = q_.Field(idProduto_).AsInt64();
     t.semCadastro = q_.Field(produto_).IsNull();
-    t.semCfop = q_.Field(cfop_).IsNull();
     t.cancelado = q_.Field(cancelado_).AsString() != "N";
     for (const auto& [k, campo] : textosItem_) t.*campo = q_.Field(k).AsString();
     for (const auto& [k, campo] : valoresItem_) t.*campo = q_.Field(k).AsCurrency();
@@ -180,8 +185,8 @@ class TBlocoC::TLeitura {
   }
 
   const db::TQuery& q_;
-  int id_, indOper_, aPrazo_, dtEmissao_, dtMovimentacao_, idMovimentacaoItem_, idItem_, idProduto_, produto_, cfop_,
-      cancelado_, idTanque_;
+  int id_, indOper_, dtEmissao_, dtMovimentacao_, idMovimentacaoItem_, idItem_, idProduto_, produto_, cancelado_,
+      idTanque_, codCfop_;
   std::vector<std::pair<int, std::string TNota::*>> textosNota_;
   std::vector<std::pair<int, Currency TNota::*>> valoresNota_;
   std::vector<std::pair<int, std::string TItem::*>> textosItem_;
@@ -242,23 +247,37 @@ void TBlocoC::GerarC100() {
                            "  IF(IFNULL(m.valFrete, 0) = 0, '9', m.modFrete) AS indFrete, m.valSeguro AS valSeguroNota,"
                            " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
                            "  m.valPIS, m.valCOFINS, m.valIPI, SUBSTRING(m.chaveNFe, 21, 2) AS modelo, m.uf, m.idNatOp,\n"
-                           "  EXISTS (SELECT 1 FROM contas c WHERE c.tpOrigem = 'MOV'"
-                           " AND c.idOrigem = m.idMovimentacao) AS aPrazo,\n"
                            "  i.idMovimentacaoItem, i.cancelado, i.idItem, i.idProduto, i.qtde, i.subTotal, i.valDesconto, ") +
                    origem + "cstICMS AS cstICMS, i.codCfop,\n"
                    "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.pICMSST, i.vICMSST, " + origem +
                    "cstPIS AS cstPIS, i.bcPIS, i.pPIS, i.vPIS,\n"
                    "  " + origem + "cstCOFINS AS cstCOFINS, i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, "
                    "i.pIPI, i.vIPI, i.valAcrecimo, i.valFrete, i.valSeguro, i.valOutrasDespesas, i.pRedICMS,\n"
-                   "  i.vFCPST, i.vFCPSTRet, p.nome, p.un, c.estoque, i.idTanque, p.idProduto AS produto,"
-                   " c.codCfop AS cfop\n"
+                   "  i.vFCPST, i.vFCPSTRet, p.nome, p.un, i.idTanque, p.idProduto AS produto\n"
                    "FROM movimentacao m\n"
                    "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
                    "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
-                   "LEFT JOIN cfops c ON c.codCfop = i.codCfop\n"
                    "WHERE " + kNotasDoPeriodo + "\n"
                    "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao");
   Periodo(q, DataInicio, DataFim);
+  // The CFOPs' stock indicators (a table of some hundred rows) and the notes sold on instalments are looked up
+  // here, read before the notes, rather than joined to each of the month's item rows.
+  std::unordered_map<std::string, std::string> estoques;
+  {
+    db::TQuery c(Conector(), "SELECT codCfop, estoque FROM cfops WHERE codCfop IS NOT NULL");
+    for (c.Open(); !c.Eof(); c.Next())
+      estoques.emplace(SemBrancosAoFim(c.Field(0).AsString()), c.Field(1).AsString());
+  }
+  std::vector<int64_t> aPrazo;
+  {
+    db::TQuery c(Conector(), std::string("SELECT DISTINCT c.idOrigem\n"
+                                         "FROM contas c\n"
+                                         "JOIN movimentacao m ON m.idMovimentacao = c.idOrigem\n"
+                                         "WHERE c.tpOrigem = 'MOV' AND ") +
+                                 kNotasDoPeriodo + "\nORDER BY c.idOrigem");
+    Periodo(c, DataInicio, DataFim);
+    for (c.Open(); !c.Eof(); c.Next()) aPrazo.push_back(c.Field(0).AsInt64());
+  }
   TVerificacaoTributos verificacao(OrigemCSTs == cstProdutos);
   // The notices about the items' codes go before the notes' own, as the codes are checked first.
   const size_t inicioErros = fLstErros.size();
@@ -273,9 +292,13 @@ void TBlocoC::GerarC100() {
     itens.clear();
     for (; !q.Eof() && leitura.IdNota() == id; q.Next()) {
       if (leitura.SemItem()) continue;
-      itens.emplace_back();
-      leitura.LerItem(itens.back());
+      TItem& t = itens.emplace_back();
+      leitura.LerItem(t);
+      const auto cfop = leitura.SemCfop() ? estoques.end() : estoques.find(SemBrancosAoFim(t.codCfop));
+      t.semCfop = cfop == estoques.end();
+      if (!t.semCfop) t.estoque = cfop->second;
     }
+    n.aPrazo = std::binary_search(aPrazo.begin(), aPrazo.end(), id);
     // In the order the items were entered, which is mostly how the server gives them.
     const auto entrada = [](const TItem& a, const TItem& b) { return a.idMovimentacaoItem < b.idMovimentacaoItem; };
     if (!std::is_sorted(itens.begin(), itens.end(), entrada)) std::sort(itens.begin(), itens.end(), entrada);
