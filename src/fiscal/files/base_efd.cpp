@@ -1,6 +1,8 @@
 #include "fiscal/files/base_efd.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "base/dialogs.h"
 #include "base/text_routines.h"
@@ -9,8 +11,33 @@
 
 namespace efd {
 
+namespace {
+
+// A text the cleaning below would leave as it is: printable ASCII without blanks at its ends, the signs
+// RemoverCaracteresEspeciais takes out or the field separator. Most fields are codes and numbers like these.
+bool JaLimpo(std::string_view s) {
+  if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) return false;
+  for (const char c : s) {
+    if (c < ' ' || c > '~') return false;
+    switch (c) {
+      case '.': case ',': case '-': case '/': case '\\': case '(': case ')': case '{': case '}': case '[': case ']':
+      case '|':
+        return false;
+      default: break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string TBaseEFD::GetStrEFD(const std::string& valor, bool informar) {
   if (!informar) return "|";
+  if (JaLimpo(valor)) {
+    std::string s;
+    s.reserve(valor.size() + 1);
+    return s.append(valor).append(1, '|');
+  }
   std::string s = RemoverCaracteresEspeciais(valor);
   // A break inside a value would split the record line.
   for (char& c : s)
@@ -31,13 +58,24 @@ std::string TBaseEFD::GetStrEFD(Currency valor, int qDecimais, bool informar) {
   } else {
     for (int i = 4; i < qDecimais; ++i) magnitude *= 10;
   }
-  std::string digitos = std::to_string(magnitude);
-  if (digitos.size() <= static_cast<size_t>(qDecimais))
-    digitos.insert(0, static_cast<size_t>(qDecimais) + 1 - digitos.size(), '0');
-  std::string s = (raw < 0 && magnitude != 0) ? "-" : "";
-  if (qDecimais == 0) return s + digitos + "|";
-  const size_t inteiros = digitos.size() - static_cast<size_t>(qDecimais);
-  return s + digitos.substr(0, inteiros) + "," + digitos.substr(inteiros) + "|";
+  // The digits backwards, then written out with their leading zeros, the comma and the separator in one text.
+  char digitos[20];
+  size_t n = 0;
+  do {
+    digitos[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  const bool negativo = raw < 0 && !(n == 1 && digitos[0] == '0');
+  const size_t casas = static_cast<size_t>(qDecimais), total = std::max(n, casas + 1);
+  std::string s;
+  s.reserve(total + 3);
+  if (negativo) s += '-';
+  for (size_t i = total; i-- > 0;) {
+    if (casas > 0 && i + 1 == casas) s += ',';
+    s += i < n ? digitos[i] : '0';
+  }
+  s += '|';
+  return s;
 }
 
 std::string TBaseEFD::GetStrEFD(int64_t valor, bool informar) {

@@ -10,7 +10,6 @@
 #include "entities/valida_chave_nfe.h"
 #include "fiscal/files/consultas_efd.h"
 #include "fiscal/files/verificacao_tributos.h"
-#include "platform/db/field_lookup.h"
 #include "platform/db/query.h"
 
 namespace efd {
@@ -24,27 +23,26 @@ const char* const kNotasDoPeriodo =
     "  AND m.modoMov IN ('S', 'E')\n"
     "  AND m.dtMovimentacao BETWEEN :inicio AND :fim";
 
-using TCampos = db::TCamposConsulta;
-
-Currency Valor(TCampos& c, const char* campo) { return c[campo].AsCurrency(); }
-std::string Texto(TCampos& c, const char* campo) { return c[campo].AsString(); }
-
 const Currency kZero;
-const Currency kCem = Currency(100);
 
 // The situation codes each field of C191 may be filled for: the last two digits of a CST, or a whole CSOSN.
 struct TCstsFcp {
   std::initializer_list<const char*> cst, csosn;
 };
-const TCstsFcp kFcpOperacao{{"00", "10", "20", "51", "70", "90"}, {}};
 const TCstsFcp kFcpSt{{"10", "30", "70", "90"}, {"201", "202", "203", "900"}};
 const TCstsFcp kFcpRetido{{"60"}, {"500"}};
 
-bool CstComFcp(const std::string& cst, const TCstsFcp& lista) {
+// The server compares codes without the blanks at their ends.
+std::string SemBrancosAoFim(std::string codigo) {
+  while (!codigo.empty() && codigo.back() == ' ') codigo.pop_back();
+  return codigo;
+}
+
+bool CstComFcp(std::string_view cst, const TCstsFcp& lista) {
   for (const char* c : lista.csosn)
     if (cst == c) return true;
   if (cst.size() != 3) return false;
-  const std::string fim = cst.substr(1);
+  const std::string_view fim = cst.substr(1);
   for (const char* c : lista.cst)
     if (fim == c) return true;
   return false;
@@ -93,81 +91,128 @@ void TBlocoC::GerarRegistros() {
   }
 }
 
-namespace {
-
-// A note's own columns, kept from its first row while the cursor moves over its items.
-class TCabecalho {
+// The notes statement read by the positions of its columns, found once when it opens: the month's items are read
+// by the hundred thousand, so no value is looked up by its name.
+class TBlocoC::TLeitura {
  public:
-  explicit TCabecalho(const db::TQuery& q) : q_(q) {}
-  void Guardar() {
-    valores_.resize(static_cast<size_t>(q_.FieldCount()));
-    for (int k = 0; k < q_.FieldCount(); ++k) valores_[static_cast<size_t>(k)] = q_.Field(k);
+  // A note's own columns, as its first row gives them.
+  struct TNota {
+    int64_t id = 0;
+    bool entrada = false, aPrazo = false;
+    std::string indOper, indEmit, docProprio, stMov, codSit, idPessoa, serie, numNF, chaveNFe, indFrete, modelo, uf,
+        idNatOp;
+    TDateTime dtEmissao = 0, dtMovimentacao = 0;
+    Currency totalLiquido, valDesconto, totalBruto, valFrete, valSeguro, valOutrasDespesas, valPIS, valCOFINS, valIPI;
+  };
+
+  explicit TLeitura(const db::TQuery& q)
+      : q_(q),
+        id_(Posicao("idMovimentacao")),
+        indOper_(Posicao("indOper")),
+        dtEmissao_(Posicao("dtEmissao")),
+        dtMovimentacao_(Posicao("dtMovimentacao")),
+        idMovimentacaoItem_(Posicao("idMovimentacaoItem")),
+        idItem_(Posicao("idItem")),
+        idProduto_(Posicao("idProduto")),
+        produto_(Posicao("produto")),
+        cancelado_(Posicao("cancelado")),
+        idTanque_(Posicao("idTanque")),
+        codCfop_(Posicao("codCfop")),
+        textosNota_(Posicoes<TNota, std::string>(
+            {{"indOper", &TNota::indOper}, {"indEmit", &TNota::indEmit}, {"docProprio", &TNota::docProprio},
+             {"stMov", &TNota::stMov}, {"codSit", &TNota::codSit}, {"idPessoa", &TNota::idPessoa},
+             {"serie", &TNota::serie}, {"numNF", &TNota::numNF}, {"chaveNFe", &TNota::chaveNFe},
+             {"indFrete", &TNota::indFrete}, {"modelo", &TNota::modelo}, {"uf", &TNota::uf},
+             {"idNatOp", &TNota::idNatOp}})),
+        valoresNota_(Posicoes<TNota, Currency>(
+            {{"totalLiquido", &TNota::totalLiquido}, {"valDescontoNota", &TNota::valDesconto},
+             {"totalBruto", &TNota::totalBruto}, {"valFreteNota", &TNota::valFrete},
+             {"valSeguroNota", &TNota::valSeguro}, {"valOutrasDespesasNota", &TNota::valOutrasDespesas},
+             {"valPIS", &TNota::valPIS}, {"valCOFINS", &TNota::valCOFINS}, {"valIPI", &TNota::valIPI}})),
+        textosItem_(Posicoes<TItem, std::string>(
+            {{"cstICMS", &TItem::cstICMS}, {"codCfop", &TItem::codCfop}, {"cstPIS", &TItem::cstPIS},
+             {"cstCOFINS", &TItem::cstCOFINS}, {"cstIPI", &TItem::cstIPI}, {"nome", &TItem::nome},
+             {"un", &TItem::un}})),
+        valoresItem_(Posicoes<TItem, Currency>(
+            {{"qtde", &TItem::qtde}, {"subTotal", &TItem::subTotal}, {"valDesconto", &TItem::valDesconto},
+             {"bcICMS", &TItem::bcICMS}, {"pICMS", &TItem::pICMS}, {"vICMS", &TItem::vICMS},
+             {"bcICMSST", &TItem::bcICMSST}, {"pICMSST", &TItem::pICMSST}, {"vICMSST", &TItem::vICMSST},
+             {"bcPIS", &TItem::bcPIS}, {"pPIS", &TItem::pPIS}, {"vPIS", &TItem::vPIS},
+             {"bcCOFINS", &TItem::bcCOFINS}, {"pCOFINS", &TItem::pCOFINS}, {"vCOFINS", &TItem::vCOFINS},
+             {"bcIPI", &TItem::bcIPI}, {"pIPI", &TItem::pIPI}, {"vIPI", &TItem::vIPI},
+             {"valAcrecimo", &TItem::valAcrecimo}, {"valFrete", &TItem::valFrete},
+             {"valSeguro", &TItem::valSeguro}, {"valOutrasDespesas", &TItem::valOutrasDespesas},
+             {"pRedICMS", &TItem::pRedICMS}, {"vFCPST", &TItem::vFCPST}, {"vFCPSTRet", &TItem::vFCPSTRet}})) {}
+
+  int64_t IdNota() const { return q_.Field(id_).AsInt64(); }
+  // The row is a note without items (its item columns are null).
+  bool SemItem() const { return q_.Field(idMovimentacaoItem_).IsNull(); }
+  bool SemCfop() const { return q_.Field(codCfop_).IsNull(); }
+
+  void LerNota(TNota& n) const {
+    n.id = IdNota();
+    n.entrada = q_.Field(indOper_).AsInteger() == 0;
+    n.dtEmissao = q_.Field(dtEmissao_).AsDateTime();
+    n.dtMovimentacao = q_.Field(dtMovimentacao_).AsDateTime();
+    for (const auto& [k, campo] : textosNota_) n.*campo = q_.Field(k).AsString();
+    for (const auto& [k, campo] : valoresNota_) n.*campo = q_.Field(k).AsCurrency();
   }
-  const Variant& operator[](const char* nome) {
-    auto [it, novo] = posicoes_.try_emplace(nome, -1);
-    if (novo) it->second = q_.FieldIndex(nome);
-    return it->second < 0 ? q_.FieldByName(nome) : valores_[static_cast<size_t>(it->second)];
+
+  void LerItem(TItem& t) const {
+    t.idMovimentacaoItem = q_.Field(idMovimentacaoItem_).AsInt64();
+    t.idItem = q_.Field(idItem_).AsInt64();
+    t.idProduto = q_.Field(idProduto_).AsInt64();
+    t.semCadastro = q_.Field(produto_).IsNull();
+    t.cancelado = q_.Field(cancelado_).AsString() != "N";
+    for (const auto& [k, campo] : textosItem_) t.*campo = q_.Field(k).AsString();
+    for (const auto& [k, campo] : valoresItem_) t.*campo = q_.Field(k).AsCurrency();
+    t.idTanque = q_.Field(idTanque_);
   }
 
  private:
+  // EDatabaseError when the statement has no such column.
+  int Posicao(const char* nome) const {
+    const int k = q_.FieldIndex(nome);
+    if (k < 0) static_cast<void>(q_.FieldByName(nome));
+    return k;
+  }
+  template <class S, class T>
+  std::vector<std::pair<int, T S::*>> Posicoes(std::initializer_list<std::pair<const char*, T S::*>> campos) const {
+    std::vector<std::pair<int, T S::*>> r;
+    r.reserve(campos.size());
+    for (const auto& [nome, campo] : campos) r.emplace_back(Posicao(nome), campo);
+    return r;
+  }
+
   const db::TQuery& q_;
-  std::vector<Variant> valores_;
-  std::unordered_map<std::string_view, int> posicoes_;
+  int id_, indOper_, dtEmissao_, dtMovimentacao_, idMovimentacaoItem_, idItem_, idProduto_, produto_, cancelado_,
+      idTanque_, codCfop_;
+  std::vector<std::pair<int, std::string TNota::*>> textosNota_;
+  std::vector<std::pair<int, Currency TNota::*>> valoresNota_;
+  std::vector<std::pair<int, std::string TItem::*>> textosItem_;
+  std::vector<std::pair<int, Currency TItem::*>> valoresItem_;
 };
-
-Currency Valor(TCabecalho& c, const char* campo) { return c[campo].AsCurrency(); }
-std::string Texto(TCabecalho& c, const char* campo) { return c[campo].AsString(); }
-
-}  // namespace
-
-TBlocoC::TItem TBlocoC::LerItem(db::TCamposConsulta& c) {
-  TItem t;
-  t.idMovimentacaoItem = c["idMovimentacaoItem"].AsInt64();
-  t.idItem = c["idItem"].AsInt64();
-  t.idProduto = c["idProduto"].AsInt64();
-  t.semCadastro = c["produto"].IsNull();
-  t.semCfop = c["cfop"].IsNull();
-  t.cancelado = Texto(c, "cancelado") != "N";
-  t.cstICMS = Texto(c, "cstICMS");
-  t.codCfop = Texto(c, "codCfop");
-  t.cstPIS = Texto(c, "cstPIS");
-  t.cstCOFINS = Texto(c, "cstCOFINS");
-  t.cstIPI = Texto(c, "cstIPI");
-  t.nome = Texto(c, "nome");
-  t.un = Texto(c, "un");
-  t.estoque = Texto(c, "estoque");
-  for (auto [campo, valor] :
-       {std::pair{"qtde", &t.qtde}, {"subTotal", &t.subTotal}, {"valDesconto", &t.valDesconto},
-        {"bcICMS", &t.bcICMS}, {"pICMS", &t.pICMS}, {"vICMS", &t.vICMS}, {"bcICMSST", &t.bcICMSST},
-        {"pICMSST", &t.pICMSST}, {"vICMSST", &t.vICMSST}, {"bcPIS", &t.bcPIS}, {"pPIS", &t.pPIS},
-        {"vPIS", &t.vPIS}, {"bcCOFINS", &t.bcCOFINS}, {"pCOFINS", &t.pCOFINS}, {"vCOFINS", &t.vCOFINS},
-        {"bcIPI", &t.bcIPI}, {"pIPI", &t.pIPI}, {"vIPI", &t.vIPI}, {"valAcrecimo", &t.valAcrecimo},
-        {"valFrete", &t.valFrete}, {"valSeguro", &t.valSeguro}, {"valOutrasDespesas", &t.valOutrasDespesas},
-        {"pRedICMS", &t.pRedICMS}, {"pFCPUFDest", &t.pFCPUFDest}, {"vFCPST", &t.vFCPST},
-        {"vFCPSTRet", &t.vFCPSTRet}})
-    *valor = Valor(c, campo);
-  t.idTanque = c["idTanque"];
-  return t;
-}
 
 std::vector<TBlocoC::TGrupo> TBlocoC::Grupos(int64_t idMovimentacao, const std::vector<TItem>& itens,
                                              TVerificacaoTributos& verificacao) {
-  // The groups by code, CFOP and rate in ascending order; the FCP rate of a group is its first row's. Items of
-  // products no longer registered belong to no group.
-  std::map<std::tuple<std::string, std::string, Currency>, std::pair<TGrupo, Currency>> grupos;
+  // The groups by code, CFOP and rate in ascending order. Items of products no longer registered belong to no
+  // group. A note has a handful: a list searched in turn. The destination state's poverty fund of a sale to
+  // another state's consumer (pFCPUFDest) is that state's, not the operation's ICMS: it stays out of the group.
+  std::vector<TGrupo> grupos;
   for (const TItem& t : itens) {
     if (t.cancelado || t.semCadastro) continue;
     // The same rows are the ones whose ICMS, PIS and COFINS codes the file needs.
     verificacao.Conferir({idMovimentacao, t.idItem, t.idProduto, t.nome, t.cstICMS, t.cstPIS, t.cstCOFINS});
-    auto chave = std::make_tuple(t.cstICMS, t.codCfop, t.pICMS);
-    auto [posicao, novo] = grupos.try_emplace(chave);
-    TGrupo& g = posicao->second.first;
-    if (novo) {
-      g.cst = t.cstICMS;
-      g.cfop = t.codCfop;
-      g.pICMS = t.pICMS;
-      posicao->second.second = t.pFCPUFDest;
+    auto posicao = std::find_if(grupos.begin(), grupos.end(), [&](const TGrupo& e) {
+      return e.cst == t.cstICMS && e.cfop == t.codCfop && e.pICMS == t.pICMS;
+    });
+    if (posicao == grupos.end()) {
+      posicao = grupos.emplace(grupos.end());
+      posicao->cst = t.cstICMS;
+      posicao->cfop = t.codCfop;
+      posicao->pICMS = t.pICMS;
     }
+    TGrupo& g = *posicao;
     g.valOperacao += t.subTotal - t.valDesconto + t.valAcrecimo + t.valFrete + t.valSeguro + t.valOutrasDespesas +
                      t.vIPI + t.vICMSST;
     g.valBcIcms += t.bcICMS;
@@ -179,23 +224,20 @@ std::vector<TBlocoC::TGrupo> TBlocoC::Grupos(int64_t idMovimentacao, const std::
     g.fcpSt += t.vFCPST;
     g.fcpRet += t.vFCPSTRet;
   }
-  std::vector<TGrupo> lista;
-  for (auto& [chave, par] : grupos) {
-    TGrupo& g = par.first;
-    g.fcp = g.valBcIcms * par.second / kCem;
-    g.valOperacao += g.fcp;
-    g.valIcms += g.fcp;
-    // What the reduction leaves untaxed: the operation less its reduced base.
+  std::sort(grupos.begin(), grupos.end(), [](const TGrupo& a, const TGrupo& b) {
+    return std::tie(a.cst, a.cfop, a.pICMS) < std::tie(b.cst, b.cfop, b.pICMS);
+  });
+  // What the reduction leaves untaxed: the operation less its reduced base.
+  for (TGrupo& g : grupos)
     if (g.reducao && g.valOperacao > g.valBcIcms) g.valRedBcIcms = g.valOperacao - g.valBcIcms;
-    lista.push_back(std::move(g));
-  }
-  return lista;
+  return grupos;
 }
 
 void TBlocoC::GerarC100() {
   const std::string origem = OrigemCSTs == cstProdutos ? "p." : "i.";
   // Every note of the period with all its items in one ordered statement read row by row: a note's items are
-  // grouped here as the cursor passes them, so memory holds one note at a time.
+  // grouped here as the cursor passes them, so memory holds one note at a time. The order names the notes' columns
+  // only, which the server sorts before joining the items; their order within the note is set here.
   db::TQuery q(Conector(),
                std::string("SELECT m.idMovimentacao, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
                            "  IF(m.docProprio = 'S', 0, 1) AS indEmit, m.docProprio, m.stMov,\n"
@@ -205,52 +247,75 @@ void TBlocoC::GerarC100() {
                            "  IF(IFNULL(m.valFrete, 0) = 0, '9', m.modFrete) AS indFrete, m.valSeguro AS valSeguroNota,"
                            " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
                            "  m.valPIS, m.valCOFINS, m.valIPI, SUBSTRING(m.chaveNFe, 21, 2) AS modelo, m.uf, m.idNatOp,\n"
-                           "  EXISTS (SELECT 1 FROM contas c WHERE c.tpOrigem = 'MOV'"
-                           " AND c.idOrigem = m.idMovimentacao) AS aPrazo,\n"
                            "  i.idMovimentacaoItem, i.cancelado, i.idItem, i.idProduto, i.qtde, i.subTotal, i.valDesconto, ") +
                    origem + "cstICMS AS cstICMS, i.codCfop,\n"
                    "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.pICMSST, i.vICMSST, " + origem +
                    "cstPIS AS cstPIS, i.bcPIS, i.pPIS, i.vPIS,\n"
                    "  " + origem + "cstCOFINS AS cstCOFINS, i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, "
                    "i.pIPI, i.vIPI, i.valAcrecimo, i.valFrete, i.valSeguro, i.valOutrasDespesas, i.pRedICMS,\n"
-                   "  i.pFCPUFDest, i.vFCPST, i.vFCPSTRet, p.nome, p.un, c.estoque, i.idTanque, p.idProduto AS produto,"
-                   " c.codCfop AS cfop\n"
+                   "  i.vFCPST, i.vFCPSTRet, p.nome, p.un, i.idTanque, p.idProduto AS produto\n"
                    "FROM movimentacao m\n"
                    "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
                    "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
-                   "LEFT JOIN cfops c ON c.codCfop = i.codCfop\n"
                    "WHERE " + kNotasDoPeriodo + "\n"
-                   "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao, i.idMovimentacaoItem");
+                   "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao");
   Periodo(q, DataInicio, DataFim);
-  TCampos c(q);
-  TCabecalho n(q);
+  // The CFOPs' stock indicators (a table of some hundred rows) and the notes sold on instalments are looked up
+  // here, read before the notes, rather than joined to each of the month's item rows.
+  std::unordered_map<std::string, std::string> estoques;
+  {
+    db::TQuery c(Conector(), "SELECT codCfop, estoque FROM cfops WHERE codCfop IS NOT NULL");
+    for (c.Open(); !c.Eof(); c.Next())
+      estoques.emplace(SemBrancosAoFim(c.Field(0).AsString()), c.Field(1).AsString());
+  }
+  std::vector<int64_t> aPrazo;
+  {
+    db::TQuery c(Conector(), std::string("SELECT DISTINCT c.idOrigem\n"
+                                         "FROM contas c\n"
+                                         "JOIN movimentacao m ON m.idMovimentacao = c.idOrigem\n"
+                                         "WHERE c.tpOrigem = 'MOV' AND ") +
+                                 kNotasDoPeriodo + "\nORDER BY c.idOrigem");
+    Periodo(c, DataInicio, DataFim);
+    for (c.Open(); !c.Eof(); c.Next()) aPrazo.push_back(c.Field(0).AsInt64());
+  }
   TVerificacaoTributos verificacao(OrigemCSTs == cstProdutos);
   // The notices about the items' codes go before the notes' own, as the codes are checked first.
   const size_t inicioErros = fLstErros.size();
   std::vector<TItem> itens;
+  TLeitura::TNota n;
   const Currency zero;
-  for (q.OpenForward(); !q.Eof();) {
-    n.Guardar();
-    const int64_t id = c["idMovimentacao"].AsInt64();
+  q.OpenForward();
+  const TLeitura leitura(q);
+  while (!q.Eof()) {
+    leitura.LerNota(n);
+    const int64_t id = n.id;
     itens.clear();
-    for (; !q.Eof() && c["idMovimentacao"].AsInt64() == id; q.Next())
-      if (!c["idMovimentacaoItem"].IsNull()) itens.push_back(LerItem(c));
+    for (; !q.Eof() && leitura.IdNota() == id; q.Next()) {
+      if (leitura.SemItem()) continue;
+      TItem& t = itens.emplace_back();
+      leitura.LerItem(t);
+      const auto cfop = leitura.SemCfop() ? estoques.end() : estoques.find(SemBrancosAoFim(t.codCfop));
+      t.semCfop = cfop == estoques.end();
+      if (!t.semCfop) t.estoque = cfop->second;
+    }
+    n.aPrazo = std::binary_search(aPrazo.begin(), aPrazo.end(), id);
+    // In the order the items were entered, which is mostly how the server gives them.
+    const auto entrada = [](const TItem& a, const TItem& b) { return a.idMovimentacaoItem < b.idMovimentacaoItem; };
+    if (!std::is_sorted(itens.begin(), itens.end(), entrada)) std::sort(itens.begin(), itens.end(), entrada);
     const std::string ids = std::to_string(id);
-    const bool efetivo = Texto(n, "stMov") == "E";
+    const bool efetivo = n.stMov == "E";
     const std::vector<TGrupo> grupos = efetivo ? Grupos(id, itens, verificacao) : std::vector<TGrupo>{};
-    const std::string modelo = Texto(n, "modelo");
-    const bool m55 = modelo == "55";
-    const std::string chave = Texto(n, "chaveNFe");
-    if (Texto(n, "serie").empty()) AddErro("C100", ids, "Campo serie em branco");
-    if (Texto(n, "numNF").empty()) AddErro("C100", ids, "Campo número em branco");
+    const bool m55 = n.modelo == "55";
+    const std::string& chave = n.chaveNFe;
+    if (n.serie.empty()) AddErro("C100", ids, "Campo serie em branco");
+    if (n.numNF.empty()) AddErro("C100", ids, "Campo número em branco");
     if (chave.empty()) AddErro("C100", ids, "Falta a Chave da NFe");
-    if (m55 && Texto(n, "idPessoa").empty()) AddErro("C100", ids, "Sem Emitente\\Destinatario");
+    if (m55 && n.idPessoa.empty()) AddErro("C100", ids, "Sem Emitente\\Destinatario");
     const TReturnBoolean chaveValida = TValidaChaveNFe(chave).GetResultado();
     if (chaveValida.HasError || !chaveValida.Value) AddErro("C100", ids, chaveValida.Mensage);
 
-    const bool entrada = n["indOper"].AsInteger() == 0;
     bool icms = efetivo, st = efetivo;
-    if (!entrada) {
+    if (!n.entrada) {
       // The note's taxes over its items that stand.
       Currency bcIcms, vIcms, bcIcmsSt, vIcmsSt;
       for (const TItem& t : itens) {
@@ -263,27 +328,22 @@ void TBlocoC::GerarC100() {
       icms = efetivo && bcIcms > zero && vIcms > zero;
       st = icms && bcIcmsSt > zero && vIcmsSt > zero;
     }
-    const std::string uf = Texto(n, "uf");
-    const TC190 totais = efetivo ? GerarC190(grupos, uf, false) : TC190{};
+    const TC190 totais = efetivo ? GerarC190(grupos, n.uf, false) : TC190{};
     const bool partes = efetivo && m55;
-    Add("|C100|" + GetStrEFD(Texto(n, "indOper")) + GetStrEFD(Texto(n, "indEmit")) +
-        GetStrEFD(Texto(n, "idPessoa"), partes) + GetStrEFD(modelo) + GetStrEFD(Texto(n, "codSit")) +
-        GetStrEFD(Texto(n, "serie")) + GetStrEFD(Texto(n, "numNF")) + GetStrEFD(chave) +
-        GetStrEFD(n["dtEmissao"].AsDateTime(), "ddmmyyyy", efetivo) +
-        GetStrEFD(n["dtMovimentacao"].AsDateTime(), "ddmmyyyy", efetivo) +
-        GetStrEFD(Valor(n, "totalLiquido"), 2, efetivo) +
-        GetStrEFD(static_cast<int64_t>(n["aPrazo"].AsInteger() ? 1 : 0), efetivo) +
-        GetStrEFD(Valor(n, "valDescontoNota"), 2, efetivo) + GetStrEFD(zero, 2, efetivo) +
-        GetStrEFD(Valor(n, "totalBruto"), 2, efetivo) + GetStrEFD(Texto(n, "indFrete"), efetivo) +
-        GetStrEFD(Valor(n, "valFreteNota"), 2, efetivo) + GetStrEFD(Valor(n, "valSeguroNota"), 2, efetivo) +
-        GetStrEFD(Valor(n, "valOutrasDespesasNota"), 2, efetivo) + GetStrEFD(totais.BcIcms, 2, icms) +
+    Add("|C100|" + GetStrEFD(n.indOper) + GetStrEFD(n.indEmit) + GetStrEFD(n.idPessoa, partes) +
+        GetStrEFD(n.modelo) + GetStrEFD(n.codSit) + GetStrEFD(n.serie) + GetStrEFD(n.numNF) + GetStrEFD(chave) +
+        GetStrEFD(n.dtEmissao, "ddmmyyyy", efetivo) + GetStrEFD(n.dtMovimentacao, "ddmmyyyy", efetivo) +
+        GetStrEFD(n.totalLiquido, 2, efetivo) + GetStrEFD(static_cast<int64_t>(n.aPrazo ? 1 : 0), efetivo) +
+        GetStrEFD(n.valDesconto, 2, efetivo) + GetStrEFD(zero, 2, efetivo) + GetStrEFD(n.totalBruto, 2, efetivo) +
+        GetStrEFD(n.indFrete, efetivo) + GetStrEFD(n.valFrete, 2, efetivo) + GetStrEFD(n.valSeguro, 2, efetivo) +
+        GetStrEFD(n.valOutrasDespesas, 2, efetivo) + GetStrEFD(totais.BcIcms, 2, icms) +
         GetStrEFD(totais.ValIcms, 2, icms) + GetStrEFD(totais.BcIcmsSt, 2, st && m55) +
-        GetStrEFD(totais.ValIcmsSt, 2, st && m55) + GetStrEFD(Valor(n, "valIPI"), 2, partes) +
-        GetStrEFD(Valor(n, "valPIS"), 2, partes) + GetStrEFD(Valor(n, "valCOFINS"), 2, partes) +
-        GetStrEFD(zero, 2, partes) + GetStrEFD(zero, 2, partes));
+        GetStrEFD(totais.ValIcmsSt, 2, st && m55) + GetStrEFD(n.valIPI, 2, partes) +
+        GetStrEFD(n.valPIS, 2, partes) + GetStrEFD(n.valCOFINS, 2, partes) + GetStrEFD(zero, 2, partes) +
+        GetStrEFD(zero, 2, partes));
     // A cancelled or defaced note carries no children.
-    if (efetivo && Texto(n, "docProprio") == "N" && m55) GerarC170(id, itens, Texto(n, "idNatOp"));
-    if (efetivo) GerarC190(grupos, uf, true);
+    if (efetivo && n.docProprio == "N" && m55) GerarC170(id, itens, n.idNatOp);
+    if (efetivo) GerarC190(grupos, n.uf, true);
   }
   fLstErros.insert(fLstErros.begin() + static_cast<std::ptrdiff_t>(inicioErros), verificacao.Avisos().begin(),
                    verificacao.Avisos().end());
@@ -295,7 +355,8 @@ void TBlocoC::GerarC170(int64_t idMovimentacao, std::vector<TItem>& itens, const
     return;
   }
   // In the note's item numbers; the rows came in the order they were entered.
-  std::stable_sort(itens.begin(), itens.end(), [](const TItem& a, const TItem& b) { return a.idItem < b.idItem; });
+  const auto porNumero = [](const TItem& a, const TItem& b) { return a.idItem < b.idItem; };
+  if (!std::is_sorted(itens.begin(), itens.end(), porNumero)) std::stable_sort(itens.begin(), itens.end(), porNumero);
   int64_t numero = 0;
   for (const TItem& t : itens) {
     // The item is written all the same: dropping it would leave the note short of an item.
@@ -346,11 +407,11 @@ TC190 TBlocoC::GerarC190(const std::vector<TGrupo>& grupos, const std::string& u
         GetStrEFD(bc, 2) + GetStrEFD(valor, 2) + GetStrEFD(bcSt, 2) + GetStrEFD(valorSt, 2) +
         GetStrEFD(g.valRedBcIcms, 2) + GetStrEFD(g.valIpi, 2) + "|");
     if (!c191) continue;
-    // Each fund field only for the situation codes that bear it; no record for a group without any.
-    const Currency fcp = CstComFcp(g.cst, kFcpOperacao) ? g.fcp : kZero;
+    // Each fund field only for the situation codes that bear it; no record for a group without any. The group's
+    // ICMS holds no fund of the operation itself, so the record details none.
     const Currency fcpSt = CstComFcp(g.cst, kFcpSt) ? g.fcpSt : kZero;
     const Currency fcpRet = CstComFcp(g.cst, kFcpRetido) ? g.fcpRet : kZero;
-    if (fcp != kZero || fcpSt != kZero || fcpRet != kZero) GerarC191(fcp, fcpSt, fcpRet);
+    if (fcpSt != kZero || fcpRet != kZero) GerarC191(kZero, fcpSt, fcpRet);
   }
   if (gravar && !grupos.empty()) fLstC190.push_back(std::make_unique<TC190>(nota));
   return nota;

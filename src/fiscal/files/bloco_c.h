@@ -12,7 +12,6 @@
 #include "fiscal/files/origem_csts.h"
 #include "fiscal/files/registros_c.h"
 #include "fiscal/files/verificacao_tributos.h"
-#include "platform/db/field_lookup.h"
 
 namespace efd {
 
@@ -60,7 +59,7 @@ class TBlocoC : public TBlocoMoldura {
   // One analytic group of a note: situation code, CFOP and rate.
   struct TGrupo {
     std::string cst, cfop;
-    Currency pICMS, valOperacao, valBcIcms, valIcms, valBcIcmsSt, valIcmsSt, valRedBcIcms, valIpi, fcp, fcpSt, fcpRet;
+    Currency pICMS, valOperacao, valBcIcms, valIcms, valBcIcmsSt, valIcmsSt, valRedBcIcms, valIpi, fcpSt, fcpRet;
     bool reducao = false;  // some row has a reduced ICMS base
   };
   // One item of a note as its row reads: what C170 writes and what its group adds up.
@@ -70,14 +69,14 @@ class TBlocoC : public TBlocoMoldura {
     std::string cstICMS, codCfop, cstPIS, cstCOFINS, cstIPI, nome, un, estoque;
     Currency qtde, subTotal, valDesconto, bcICMS, pICMS, vICMS, bcICMSST, pICMSST, vICMSST, bcPIS, pPIS, vPIS,
         bcCOFINS, pCOFINS, vCOFINS, bcIPI, pIPI, vIPI, valAcrecimo, valFrete, valSeguro, valOutrasDespesas, pRedICMS,
-        pFCPUFDest, vFCPST, vFCPSTRet;
+        vFCPST, vFCPSTRet;
     Variant idTanque;
   };
 
   // The column of the items' ICMS situation code by OrigemCSTs: "p.cstICMS" or "i.cstICMS".
   std::string ColunaCst() const { return OrigemCSTs == cstProdutos ? "p.cstICMS" : "i.cstICMS"; }
-  // The item on the cursor's row.
-  static TItem LerItem(db::TCamposConsulta& c);
+  // The notes statement's rows: the note's columns and its items', by positions found when it opens.
+  class TLeitura;
   // The analytic groups of an effective note over its items; a correction notice for each of their items whose
   // ICMS, PIS or COFINS code is blank.
   static std::vector<TGrupo> Grupos(int64_t idMovimentacao, const std::vector<TItem>& itens,

@@ -1,6 +1,7 @@
 #include "fiscal/files/bloco_e.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/empresa.h"
 #include "fiscal/files/leiaute_efd.h"
@@ -39,22 +40,23 @@ void TBlocoE::GerarRegistros() {
   GerarE200();
 }
 
-Currency TBlocoE::Soma(const std::string& coluna, const std::string& condicao, const std::string& uf) {
-  db::TQuery q(Conector(), "SELECT IFNULL(SUM(i." + coluna + "), 0)\n" + kItensDoPeriodo + "  AND " + condicao);
+std::vector<TBlocoE::TApuracao> TBlocoE::Apurar(const std::string& coluna, const std::vector<std::string>& condicoes,
+                                                const std::string& uf) {
+  std::string colunas, alguma;
+  for (const std::string& c : condicoes) {
+    colunas += std::string(colunas.empty() ? "" : ",\n  ") + "IFNULL(SUM(IF(" + c + ", i." + coluna +
+               ", 0)), 0), MIN(IF(" + c + ", m.dtMovimentacao, NULL))";
+    alguma += std::string(alguma.empty() ? "" : " OR ") + "(" + c + ")";
+  }
+  db::TQuery q(Conector(), "SELECT " + colunas + "\n" + kItensDoPeriodo + "  AND (" + alguma + ")");
   q.ParamByName("inicio") = Variant::Date(DataInicio);
   q.ParamByName("fim") = Variant::Date(DataFim);
   if (q.FindParam("uf")) q.ParamByName("uf") = Variant(uf);
   q.Open();
-  return q.Field(0).AsCurrency();
-}
-
-TDateTime TBlocoE::PrimeiraData(const std::string& condicao, const std::string& uf) {
-  db::TQuery q(Conector(), std::string("SELECT MIN(m.dtMovimentacao) AS data\n") + kItensDoPeriodo + "  AND " + condicao);
-  q.ParamByName("inicio") = Variant::Date(DataInicio);
-  q.ParamByName("fim") = Variant::Date(DataFim);
-  if (q.FindParam("uf")) q.ParamByName("uf") = Variant(uf);
-  q.Open();
-  return q.Field(0).IsNull() ? 0 : q.Field(0).AsDateTime();
+  std::vector<TApuracao> r;
+  for (int k = 0; k + 1 < q.FieldCount(); k += 2)
+    r.push_back({q.Field(k).AsCurrency(), q.Field(k + 1).IsNull() ? 0 : q.Field(k + 1).AsDateTime()});
+  return r;
 }
 
 std::string TBlocoE::CodigoReceita() const {
@@ -79,23 +81,24 @@ void TBlocoE::GerarE100() {
 
 void TBlocoE::GerarE110() {
   // A CFOP 1605 counts only as a debit, a 5605 only as a credit.
-  const Currency debitos =
-      Soma("vICMS", "i.cancelado = 'N' AND m.modoMov = 'S' AND m.stMov = 'E'\n"
-           "  AND ((LEFT(i.codCfop, 1) IN ('5', '6', '7') AND i.codCfop <> '5605') OR i.codCfop = '1605')");
-  const Currency creditos =
-      Soma("vICMS", "i.cancelado = 'N' AND m.modoMov = 'E' AND m.stMov = 'E'\n"
-           "  AND ((LEFT(i.codCfop, 1) IN ('1', '2', '3') AND i.codCfop <> '1605') OR i.codCfop = '5605')");
+  // The debits, the credits and the first exit with ICMS (E116's) in one pass over the month's items.
+  const std::vector<TApuracao> a = Apurar(
+      "vICMS", {"i.cancelado = 'N' AND m.modoMov = 'S' AND m.stMov = 'E'\n"
+                "  AND ((LEFT(i.codCfop, 1) IN ('5', '6', '7') AND i.codCfop <> '5605') OR i.codCfop = '1605')",
+                "i.cancelado = 'N' AND m.modoMov = 'E' AND m.stMov = 'E'\n"
+                "  AND ((LEFT(i.codCfop, 1) IN ('1', '2', '3') AND i.codCfop <> '1605') OR i.codCfop = '5605')",
+                kSaidasComIcms});
+  const Currency debitos = a[0].soma, creditos = a[1].soma;
   const Currency saldo = debitos - creditos;
   const Currency apurado = saldo > kZero ? saldo : kZero;
   const Currency transportar = saldo > kZero ? kZero : -saldo;
   auto v = [](Currency c) { return GetStrEFD(c, 2); };
   Add("|E110|" + v(debitos) + v(kZero) + v(kZero) + v(kZero) + v(creditos) + v(kZero) + v(kZero) + v(kZero) +
       v(kZero) + v(apurado) + v(kZero) + v(apurado) + v(transportar) + v(kZero));
-  GerarE116(apurado);
+  GerarE116(apurado, a[2].primeira);
 }
 
-void TBlocoE::GerarE116(Currency icmsRecolher) {
-  const TDateTime primeira = PrimeiraData(kSaidasComIcms);
+void TBlocoE::GerarE116(Currency icmsRecolher, TDateTime primeira) {
   if (primeira <= 0) return;
   Add("|E116|000|" + GetStrEFD(icmsRecolher, 2) +
       GetStrEFD(Vencimento(primeira, DadosEmpresa.DiaPagamentoICMS), "ddmmyyyy") + GetStrEFD(CodigoReceita()) +
@@ -127,18 +130,20 @@ void TBlocoE::GerarE210(const std::string& uf) {
   if (LstC190)
     for (const auto& c : *LstC190)
       if (c->Uf == uf) creditos += c->ValIcmsStEntradas;
-  const Currency retido = Soma("vICMSST", kSaidasComSt, uf);
+  // The ST retained and the first exit that retains any (E250's) in one statement.
+  const std::vector<TApuracao> a =
+      Apurar("vICMSST", {kSaidasComSt, std::string(kSaidasComSt) + " AND i.vICMSST > 0"}, uf);
+  const Currency retido = a[0].soma;
   const Currency saldo = retido - creditos;
   const Currency transportar = saldo < kZero ? -saldo : kZero;
   const Currency devido = saldo > kZero ? saldo : kZero;
   auto v = [](Currency c) { return GetStrEFD(c, 2); };
   Add("|E210|" + std::string(retido > kZero ? "1" : "0") + "|" + v(kZero) + v(kZero) + v(kZero) + v(creditos) +
       v(kZero) + v(retido) + v(kZero) + v(kZero) + v(devido) + v(kZero) + v(devido) + v(transportar) + v(kZero));
-  if (devido > kZero) GerarE250(uf, devido);
+  if (devido > kZero) GerarE250(uf, devido, a[1].primeira);
 }
 
-void TBlocoE::GerarE250(const std::string& uf, Currency stRecolher) {
-  const TDateTime primeira = PrimeiraData(std::string(kSaidasComSt) + " AND i.vICMSST > 0", uf);
+void TBlocoE::GerarE250(const std::string& uf, Currency stRecolher, TDateTime primeira) {
   Add("|E250|" + GetStrEFD(CodigoObrigacaoST(uf == DadosEmpresa.UF)) + GetStrEFD(stRecolher, 2) +
       GetStrEFD(Vencimento(primeira, DadosEmpresa.DiaPagamentoICMS), "ddmmyyyy") + GetStrEFD(CodigoReceita()) +
       "||||" + GetStrEFD(primeira, "mmyyyy"));

@@ -2,6 +2,7 @@
 // Block E: the period of the ICMS balance (E100), the own operations' balance (E110) with its obligation (E116),
 // and per state the ICMS-ST period (E200), its balance (E210) and, when ST is owed, its obligation (E250).
 #include <string>
+#include <vector>
 
 #include "fiscal/files/blocos.h"
 #include "fiscal/files/c190.h"
@@ -17,10 +18,12 @@ class TBlocoE : public TBlocoMoldura {
 
   void GerarE100();
   void GerarE110();
-  void GerarE116(Currency icmsRecolher);
+  // primeira: the earliest exit with ICMS, 0 when none (then no E116).
+  void GerarE116(Currency icmsRecolher, TDateTime primeira);
   void GerarE200();
   void GerarE210(const std::string& uf);
-  void GerarE250(const std::string& uf, Currency stRecolher);
+  // primeira: the earliest exit of the state that retains ST.
+  void GerarE250(const std::string& uf, Currency stRecolher, TDateTime primeira);
 
   // The due date of an obligation whose earliest operation is `data`: the company's payment day of that month,
   // or of the next one when the day has come (the month's last day when it is shorter).
@@ -30,10 +33,15 @@ class TBlocoE : public TBlocoMoldura {
   void GerarRegistros() override;
 
  private:
-  // The sum of an item column over the period's items that match.
-  Currency Soma(const std::string& coluna, const std::string& condicao, const std::string& uf = {});
-  // The earliest day of the items that match, 0 when none does.
-  TDateTime PrimeiraData(const std::string& condicao, const std::string& uf = {});
+  // Over the period's items that match one condition: the sum of an item column and the earliest day (0 when
+  // none matches).
+  struct TApuracao {
+    Currency soma;
+    TDateTime primeira = 0;
+  };
+  // One per condition, all from one statement over the month's items.
+  std::vector<TApuracao> Apurar(const std::string& coluna, const std::vector<std::string>& condicoes,
+                                const std::string& uf = {});
   std::string CodigoReceita() const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/dialogs.h"
@@ -31,7 +32,11 @@ class TSaidaEFD : public TSaidaLinhas {
  public:
   explicit TSaidaEFD(TArquivoEmCurso& arquivo) : fArquivo(arquivo) {}
   void Linha(const std::string& linha) override {
-    fArquivo.Escrever(Utf8ToWin1252(linha, TUnmappable::Replace));
+    // Plain ASCII, most lines, reads the same in both.
+    if (std::all_of(linha.begin(), linha.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      fArquivo.Escrever(linha);
+    else
+      fArquivo.Escrever(Utf8ToWin1252(linha, TUnmappable::Replace));
     fArquivo.Escrever("\r\n");
     fContagem.Contar(linha);
   }

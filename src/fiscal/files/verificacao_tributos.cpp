@@ -1,5 +1,8 @@
 #include "fiscal/files/verificacao_tributos.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/rtl/text.h"
 
 void TVerificacaoTributos::Conferir(const TLinhaTributos& l) {
@@ -10,6 +13,9 @@ void TVerificacaoTributos::Conferir(const TLinhaTributos& l) {
   } codigos[] = {{l.cstICMS, TCampos::cstICMS, TCampos::cstICMS, "CST do ICMS"},
                  {l.cstPIS, TCampos::cstPIS, TCampos::cstPISEnt, "CST do PIS"},
                  {l.cstCOFINS, TCampos::cstCOFINS, TCampos::cstCOFINSEnt, "CST do COFINS"}};
+  // Nearly every row has its codes: the product's text only for a notice.
+  if (std::none_of(std::begin(codigos), std::end(codigos), [](const auto& c) { return Trim(c.valor).empty(); }))
+    return;
   const std::string produto = "Produto " + std::to_string(l.idProduto) + (l.nome.empty() ? "" : " " + Trim(l.nome));
   for (int i = 0; i < 3; ++i) {
     const auto& c = codigos[i];

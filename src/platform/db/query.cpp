@@ -534,17 +534,19 @@ void TQuery::FetchRow() {
         row_[k] = Variant::DateTime(CombineDateTime(date, time));
       }
     } else {
+      // Most values of a wide row are amounts: read from the buffer itself, without a text of their own.
+      Currency valor;
+      if (info.type == TFieldType::ftBCD && Currency::TryParse(std::string_view(col.data.data(), col.length), valor)) {
+        row_[k] = Variant(valor);
+        continue;
+      }
       std::string bytes(col.data.data(), col.length);
       if (info.nativeType == MYSQL_TYPE_BIT) {
         int64_t v = 0;
         for (unsigned char c : bytes) v = (v << 8) | c;
         row_[k] = Variant(v);
       } else if (info.type == TFieldType::ftBCD) {
-        Currency c;
-        if (Currency::TryParse(bytes, c))
-          row_[k] = Variant(c);
-        else
-          row_[k] = Variant(std::strtod(bytes.c_str(), nullptr));
+        row_[k] = Variant(std::strtod(bytes.c_str(), nullptr));
       } else if (info.type == TFieldType::ftFloat) {
         row_[k] = Variant(std::strtod(bytes.c_str(), nullptr));
       } else if (info.type == TFieldType::ftBlob) {

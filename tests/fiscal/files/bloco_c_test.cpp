@@ -10,7 +10,8 @@ using efdtest::Chave;
 using efdtest::EfdTest;
 
 // Goods notes of January 2024: a received NF-e (201) with three items, one of a CFOP missing from `cfops`; an own
-// NF-e exit (202) in three groups, one with poverty fund, sold on instalments; an NFC-e (203); a cancelled NF-e
+// NF-e exit (202) in three groups, one with the destination state's poverty fund and one with the fund retained with
+// the ST, sold on instalments; an NFC-e (203); a cancelled NF-e
 // (204); a denied one (205) and one being assembled (206).
 class EfdNotas : public efdtest::EfdTest {
  protected:
@@ -33,6 +34,7 @@ class EfdNotas : public efdtest::EfdTest {
     Item(202, 1, 12, "5102", "000", "1", "100", "100", "18", "18", "0", "0", "2", "5");
     Item(202, 2, 15, "5102", "000", "1", "50", "50", "12", "6");
     Item(202, 3, 40, "5405", "060", "1", "40", "0", "0", "0", "40", "7");
+    Exec("UPDATE itens SET vFCPSTRet = 0.8 WHERE idMovimentacao = 202 AND idItem = 3");
     Exec("INSERT INTO contas (idCaixa, tipo, status, codTipoPg, valor, tpOrigem, idOrigem) VALUES "
          "(1, 'C', 'A', '01', 10, 'MOV', 202)");
     Nota(203, "S", "S", "NFCe", "E", "2024-01-15", "65");
@@ -103,7 +105,7 @@ TEST_F(EfdNotas, NotesComeEntriesFirstByDateAndCarryTheirFieldsByTheirState) {
   // taxes.
   EXPECT_EQ(DaNota(b->Linhas(), 202)[0], "|C100|1|0|7|55|00|1|202|" + Chave(202) +
                                              "|12012024|12012024|95,00|1|5,00|0,00|100,00|9|0,00|0,00|0,00|150,00|"
-                                             "26,00|40,00|7,00|4,00|1,50|7,00|0,00|0,00|");
+                                             "24,00|40,00|7,00|4,00|1,50|7,00|0,00|0,00|");
   // The NFC-e: no participant, no ICMS without a base, no ST, IPI, PIS or COFINS; no instalments.
   EXPECT_EQ(DaNota(b->Linhas(), 203)[0], "|C100|1|0||65|00|1|203|" + Chave(203, "65") +
                                              "|15012024|15012024|95,00|0|5,00|0,00|100,00|9|0,00|0,00|0,00|"
@@ -139,16 +141,17 @@ TEST_F(EfdNotas, AReceivedNoteListsItsItemsInOrderAndAnExitIsSummedByGroup) {
   EXPECT_TRUE(Registros(saida, "C170").empty());
   EXPECT_EQ(std::vector<std::string>(saida.begin() + 1, saida.end()),
             (std::vector<std::string>{
-                // 100 + the IPI 5 + the FCP 2 (2 % of 100), and the FCP in the ICMS; only that group has a C191.
+                // 100 + the IPI 5: the destination state's fund (2 % of 100) is in neither the value nor the ICMS.
+                // Only the group with the fund retained with the ST has a C191.
                 "|C190|000|5102|12,00|50,00|50,00|6,00|0,00|0,00|0,00|0,00||",
-                "|C190|000|5102|18,00|107,00|100,00|20,00|0,00|0,00|0,00|5,00||", "|C191|2,00|0,00|0,00|",
-                "|C190|060|5405|0,00|47,00|0,00|0,00|40,00|7,00|0,00|0,00||"}));
+                "|C190|000|5102|18,00|105,00|100,00|18,00|0,00|0,00|0,00|5,00||",
+                "|C190|060|5405|0,00|47,00|0,00|0,00|40,00|7,00|0,00|0,00||", "|C191|0,00|0,00|0,80|"}));
   // One entry per effective note with groups, in writing order.
   ASSERT_EQ(b->LstC190().size(), 3u);
   const efd::TC190& t = *b->LstC190()[1];
   EXPECT_EQ(t.Uf, "CE");
   EXPECT_EQ(t.BcIcms, Currency(150));
-  EXPECT_EQ(t.ValIcms, Currency(26));
+  EXPECT_EQ(t.ValIcms, Currency(24));
   EXPECT_EQ(t.BcIcmsSt, Currency(40));
   EXPECT_EQ(t.ValIcmsSt, Currency(7));
   EXPECT_EQ(t.ValIpi, Currency(5));

@@ -360,6 +360,31 @@ TEST_F(EfdMes, TheBalancesAreTheSumsOfTheAnalyticRecords) {
   }
 }
 
+// A sale to another state's consumer (DIFAL): the destination state's poverty fund is that state's, for E300 and
+// C101, so the ICMS of the note, of its group and of the balance is the operation's alone.
+TEST_F(EfdMes, TheDestinationStatesPovertyFundOfASaleToAnotherStatesConsumerIsNoIcmsOfTheOperation) {
+  Exec("INSERT IGNORE INTO cfops (codCfop, descricao, estoque) VALUES ('6108', 'VENDA A NAO CONTRIBUINTE', 0)");
+  Nota(211, "S", "S", "NFe", "E", "16", "7", "100, 0, 100, 0, 0");
+  Item("211, 1, 12, '6108', '000', 1, 100, 100, 0, 100, 12, 12, 0, 0, 0, 0, 0, 'N', NULL");
+  Exec("UPDATE movimentacao SET uf = 'PE' WHERE idMovimentacao = 211");
+  Exec("UPDATE itens SET pFCPUFDest = 2 WHERE idMovimentacao = 211");
+  const std::vector<std::string> linhas = Gerar("A");
+  ASSERT_FALSE(linhas.empty());
+  Currency saidas;
+  for (const TDocumento& n : Documentos(linhas, "C100", {"C170", "C171", "C190", "C191"})) {
+    if (n.campos[1] == "1") saidas += n.Soma("C190", 6);
+    if (n.campos[7] != "211") continue;
+    EXPECT_EQ(n.campos[21], "12,00");
+    EXPECT_EQ(n.filhos, (std::vector<std::vector<std::string>>{
+                            efdtest::Campos("|C190|000|6108|12,00|100,00|100,00|12,00|0,00|0,00|0,00|0,00||")}));
+  }
+  for (const char* r : {"C490", "C850"})
+    for (const std::string& l : Registros(linhas, r)) saidas += ValorCampo(efdtest::Campos(l)[6]);
+  const std::vector<std::string> e110 = efdtest::Campos(Registros(linhas, "E110").at(0));
+  EXPECT_EQ(ValorCampo(e110[1]), saidas);
+  EXPECT_EQ(ValorCampo(e110[1]), Currency::Parse("132.12"));
+}
+
 TEST_F(EfdMes, APrintersRecordsLeaveOutCancelledItemsAndCoupons) {
   const std::vector<std::string> a = Gerar("A");
   ASSERT_FALSE(a.empty());
