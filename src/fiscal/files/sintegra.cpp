@@ -125,12 +125,27 @@ TSINTEGRA::TSINTEGRA(db::TConnection* conector) : fConector(conector) {
 
 TSINTEGRA::~TSINTEGRA() = default;
 
+void TSINTEGRA::Add(const AnsiString& linha) {
+  fArquivo->Escrever(linha);
+  fArquivo->Escrever("\r\n");
+  ++fLinhasGravadas;
+  AddReg90(linha.substr(0, 2), 1);
+}
+
 void TSINTEGRA::Salvar(const std::string& arquivo, std::string& saida) {
   struct TStatusAberto {
     ~TStatusAberto() { FecharStatus(); }
   } status;
   MostrarStatus("SINTEGA", "Gerando arquivo SINTEGRA");
+  fContadores.clear();
+  fLinhasGravadas = 0;
   try {
+    efd::TArquivoEmCurso arquivoEmCurso(arquivo);
+    fArquivo = &arquivoEmCurso;
+    struct TFim {
+      efd::TArquivoEmCurso*& arquivo;
+      ~TFim() { arquivo = nullptr; }
+    } fim{fArquivo};
     Passo("Reg10", [this] { Reg10(); });
     Passo("Reg11", [this] { Reg11(); });
     Passo("Reg50", [this] { Reg50(); });
@@ -140,10 +155,7 @@ void TSINTEGRA::Salvar(const std::string& arquivo, std::string& saida) {
     Passo("Reg75", [this] { Reg75(); });
     Passo("CalQuantidade", [this] { CalQuantidade(); });
     Passo("Reg90", [this] { Reg90(); });
-    AnsiString bytes;
-    bytes.reserve(fLinhas.size() * (kTamanhoRegistro + 2));
-    for (const AnsiString& l : fLinhas) bytes.append(l).append("\r\n");
-    efd::GravarArquivo(bytes, arquivo);
+    arquivoEmCurso.Concluir();
     saida = arquivo;
   } catch (const std::exception& e) {
     throw Exception("TSINTEGRA.Salvar\r" + std::string(e.what()));
@@ -208,7 +220,7 @@ void TSINTEGRA::Reg50() {
                    " m.stMov, m.uf, m.serie, m.numNF, i.codCfop, i.pICMS\n"
                    "ORDER BY m.dtMovimentacao, m.idMovimentacao, i.codCfop, i.pICMS");
   efd::Periodo(q, DataInicio, DataFim);
-  for (q.Open(); !q.Eof(); q.Next()) {
+  for (q.OpenForward(); !q.Eof(); q.Next()) {
     // A cancelled or defaced note: its values zero and the cancelled situation.
     const bool cancelada = Texto(q, "stMov") != "E";
     auto v = [&](const char* campo) { return cancelada ? Currency() : Valor(q, campo); };
@@ -241,7 +253,7 @@ void TSINTEGRA::Reg53() {
                    " m.numNF, i.codCfop\n"
                    "ORDER BY m.dtMovimentacao, m.idMovimentacao, i.codCfop");
   efd::Periodo(q, DataInicio, DataFim);
-  for (q.Open(); !q.Eof(); q.Next()) {
+  for (q.OpenForward(); !q.Eof(); q.Next()) {
     TRegistro r = Identificacao(q, "53");
     r.Valor(Valor(q, "bcICMSST"), 2, 13, "bcICMSST")
         .Valor(Valor(q, "vICMSST"), 2, 13, "vICMSST")
@@ -293,7 +305,7 @@ void TSINTEGRA::Reg54() {
   };
   int64_t atual = -1;
   TNota nota;
-  for (q.Open(); !q.Eof(); q.Next()) {
+  for (q.OpenForward(); !q.Eof(); q.Next()) {
     const int64_t id = q.FieldByName("idMovimentacao").AsInt64();
     if (id != atual) {
       if (atual >= 0) pseudoItens(nota);
@@ -362,7 +374,7 @@ void TSINTEGRA::Reg60M() {
     reducoes.push_back({q.FieldByName("idReducao").AsInt64(), dia, Texto(q, "numFabricacao"), r.Linha()});
   }
   for (const TReducao& r : reducoes) {
-    fLinhas.push_back(r.linha);
+    Add(r.linha);
     Passo("Reg60A", [&] { Reg60A(r.id, r.dia, r.serie); });
     Passo("Reg60D", [&] { Reg60D(r.dia, r.serie); });
   }
@@ -469,7 +481,7 @@ void TSINTEGRA::Reg75() {
                "GROUP BY i.idProduto, p.ncm, p.nome, p.un\n"
                "ORDER BY i.idProduto");
   efd::Periodo(q, DataInicio, DataFim);
-  for (q.Open(); !q.Eof(); q.Next()) {
+  for (q.OpenForward(); !q.Eof(); q.Next()) {
     TRegistro r("Produto " + Texto(q, "idProduto"));
     r.N("75", 2)
         .Data(DataInicio)
@@ -497,10 +509,8 @@ void TSINTEGRA::AddReg90(const std::string& registro, int64_t quantidade) {
 }
 
 void TSINTEGRA::CalQuantidade() {
-  fContadores.clear();
-  for (const AnsiString& l : fLinhas) Passo("AddReg90", [&] { AddReg90(l.substr(0, 2), 1); });
   const int64_t linhas90 = static_cast<int64_t>((fContadores.size() + 1 + 8) / 9);
-  fContadores.push_back(std::make_unique<TReg90>("99", static_cast<int64_t>(fLinhas.size()) + linhas90));
+  fContadores.push_back(std::make_unique<TReg90>("99", fLinhasGravadas + linhas90));
 }
 
 void TSINTEGRA::Reg90() {
@@ -515,7 +525,7 @@ void TSINTEGRA::Reg90() {
     r.N("90", 2).N(cnpj, 14).X(ie, 14);
     AnsiString linha = r.Linha() + totais;
     linha.resize(kTamanhoRegistro - 1, ' ');
-    fLinhas.push_back(linha + TRegistro("").N(static_cast<int64_t>(linhas90), 1).Linha());
+    Add(linha + TRegistro("").N(static_cast<int64_t>(linhas90), 1).Linha());
     totais.clear();
   }
 }
