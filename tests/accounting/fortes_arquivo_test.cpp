@@ -15,6 +15,7 @@
 #include "platform/rtl/embedded_text.h"
 #include "registry/correcoes.h"
 #include "support/file_bytes.h"
+#include "support/small_fs.h"
 #include "support/temp_dir.h"
 #include "support/win1252_text.h"
 
@@ -550,6 +551,40 @@ TEST_F(FortesArquivo, ADiskThatFillsKeepsTheMonthsOldFilesTogetherAndSaysSo) {
                       ".\rO arquivo que já existia não foi alterado.");
   EXPECT_EQ(Arquivos(), (std::vector<std::string>{entradas, saidas})) << "no temporary file left";
   for (const std::string& n : {entradas, saidas}) EXPECT_EQ(ReadFileBytes(pasta.Path() / "Exp" / n), "old") << n;
+}
+
+TEST_F(FortesArquivo, AMonthTooLargeForTheDiskIsRefusedBeforeWritingNamingWhatItNeeds) {
+  testsupport::SmallFileSystem disco(64 * 1024);
+  if (!disco.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (it needs CAP_SYS_ADMIN)";
+  const std::string destino = disco.Path().string() + "/";
+  const std::string entradas = "ABC_01032024_31032024_ENTRADAS.fs";
+  WriteFileBytes(disco.Path() / entradas, "old");
+  // 150 more exits of six items: a line of at least 80 bytes for each of the 151 notes and 901 items.
+  Exec("SET SESSION max_recursive_iterations = 100000");
+  Exec("SET @exec_trigger = 0");
+  Exec(
+      "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, "
+      "dtEmissao, idPessoa, serie, numNF) WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE "
+      "i < 1150) SELECT i, 'S', 'NFe', 'NFE', 'E', 'S', '2024-03-10', '2024-03-10', 10, '1', i FROM n");
+  Exec(
+      "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, qtde, cancelado, cstICMS, cstPIS, cstCOFINS) "
+      "WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 6) SELECT m.idMovimentacao, k.j, 20, "
+      "'5102', 1, 'N', '000', '01', '01' FROM movimentacao m CROSS JOIN k WHERE m.idMovimentacao > 1000");
+  Exec("SET @exec_trigger = NULL");
+  auto f = Novo();
+  std::string saida = "x", erro;
+  try {
+    f->Salvar(destino, saida);
+  } catch (const Exception& e) {
+    erro = e.Message();
+  }
+  EXPECT_EQ(erro, "Não há espaço em disco para gravar o arquivo contábil: são necessários pelo menos 83 kB e a pasta " +
+                      disco.Path().string() + " tem 60 kB livres.");
+  EXPECT_EQ(saida, "");
+  std::vector<std::string> nomes;
+  for (const auto& a : fs::directory_iterator(disco.Path())) nomes.push_back(a.path().filename());
+  EXPECT_EQ(nomes, std::vector<std::string>{entradas}) << "no temporary file";
+  EXPECT_EQ(ReadFileBytes(disco.Path() / entradas), "old");
 }
 
 TEST_F(FortesArquivo, AMissingFolderAbortsTheRun) {

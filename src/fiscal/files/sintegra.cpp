@@ -42,10 +42,10 @@ void Passo(const char* nome, F&& passo) {
   }
 }
 
-// The period condition and order of the NF-e of records 50 and 54: entries first, then by day.
-const char* const kNotasDoPeriodo =
-    "WHERE m.tpNota = 'NFe' AND m.modoMov IN ('S', 'E') AND m.stMov IN ('E', 'C', 'R')\n"
-    "  AND m.dtMovimentacao BETWEEN :inicio AND :fim\n";
+// The NF-e of records 50 and 54, and their period condition.
+const char* const kNotasDoArquivo = "m.tpNota = 'NFe' AND m.modoMov IN ('S', 'E') AND m.stMov IN ('E', 'C', 'R')";
+const std::string kNotasDoPeriodo =
+    std::string("WHERE ") + kNotasDoArquivo + "\n  AND m.dtMovimentacao BETWEEN :inicio AND :fim\n";
 
 std::string NomeNota(const db::TQuery& q) {
   return "NF-e " + Texto(q, "numNF") + " série " + Texto(q, "serie") + " (movimentação " + Texto(q, "idMovimentacao") +
@@ -140,7 +140,9 @@ void TSINTEGRA::Salvar(const std::string& arquivo, std::string& saida) {
   fContadores.clear();
   fLinhasGravadas = 0;
   try {
-    efd::TArquivoEmCurso arquivoEmCurso(arquivo);
+    // A record 54 for each item of the period's NF-e.
+    efd::TArquivoEmCurso arquivoEmCurso(
+        arquivo, efd::TamanhoMinimoDoPeriodo(*fConector, DataInicio, DataFim, kNotasDoArquivo, 0, kTamanhoRegistro + 2));
     fArquivo = &arquivoEmCurso;
     struct TFim {
       efd::TArquivoEmCurso*& arquivo;
