@@ -96,18 +96,7 @@ BENCHMARK(BM_SalvarMesFortes)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillise
 
 // The floor of the same month.
 void BM_ItensDoMesParaArquivo(benchmark::State& state) {
-  db::TConnection& conn = Banco(static_cast<int>(state.range(0)));
-  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_fortes_piso";
-  std::filesystem::create_directories(pasta);
-  double pico = 0, tamanho = 0;
-  for (auto _ : state) {
-    benchsupport::ZerarPico();
-    tamanho = static_cast<double>(benchsupport::ItensDoMesParaArquivo(conn, pasta / "itens.txt"));
-    pico = std::max(pico, benchsupport::PicoMB());
-  }
-  state.counters["pico_MB"] = pico;
-  state.counters["arquivo_MB"] = tamanho / (1 << 20);
-  std::filesystem::remove_all(pasta);
+  benchsupport::PisoDoMes(state, Banco(static_cast<int>(state.range(0))), "velmora_bench_fortes_piso");
 }
 BENCHMARK(BM_ItensDoMesParaArquivo)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)
     ->Repetitions(3)->DisplayAggregatesOnly(true);

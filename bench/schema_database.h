@@ -1,5 +1,9 @@
 #pragma once
-// A fresh database of the benchmarks' private server with the program's whole schema.
+// A fresh database of the benchmarks' private server with the program's whole schema, and the month and the floor
+// that the file writers' benchmarks share.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +121,22 @@ inline std::uintmax_t ItensDoMesParaArquivo(db::TConnection& conn, const std::fi
   }
   saida.close();
   return std::filesystem::file_size(arquivo);
+}
+
+// The floor's benchmark on a month: ItensDoMesParaArquivo into the temporary folder `pasta`, with the peak
+// resident memory (pico_MB) and the file's size (arquivo_MB).
+inline void PisoDoMes(benchmark::State& state, db::TConnection& conn, const std::string& pasta) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / pasta;
+  std::filesystem::create_directories(folder);
+  double pico = 0, tamanho = 0;
+  for (auto _ : state) {
+    ZerarPico();
+    tamanho = static_cast<double>(ItensDoMesParaArquivo(conn, folder / "itens.txt"));
+    pico = std::max(pico, PicoMB());
+  }
+  state.counters["pico_MB"] = pico;
+  state.counters["arquivo_MB"] = tamanho / (1 << 20);
+  std::filesystem::remove_all(folder);
 }
 
 // The month of the accounting export's and SINTEGRA's benchmarks in a database of its own: `quantas` goods and
