@@ -116,6 +116,7 @@ void TRegistroNotas::Parametros(db::TQuery& q) const {
 }
 
 void TRegistroNotas::TItemNota::Ler(db::TCamposConsulta& c) {
+  idMovimentacaoItem = c["idMovimentacaoItem"].AsInt64();
   idItem = c["idItem"].AsInt64();
   idProduto = c["idProduto"].AsInt64();
   un = c["un"].AsString();
@@ -134,6 +135,7 @@ void TRegistroNotas::TItemNota::Ler(db::TCamposConsulta& c) {
   valOutrasDespesas = c["iValOutrasDespesas"].AsCurrency();
   bcICMS = c["bcICMS"].AsCurrency();
   pICMS = c["pICMS"].AsCurrency();
+  vICMS = c["vICMS"].AsCurrency();
 }
 
 void TRegistroNotas::IniciarBarraNotas(const std::string& condicao) {
@@ -204,7 +206,7 @@ void TNFM::Executar() {
                    "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
                    "LEFT JOIN cfops c ON c.codCfop = i.codCfop\n"
                    "WHERE " +
-                   NotasNFM() + "\nORDER BY m.modoMov, m.idMovimentacao, i.idItem, i.idMovimentacaoItem");
+                   NotasNFM() + "\nORDER BY m.modoMov, m.idMovimentacao");
   Parametros(q);
   TValidaChaveNFe validador{std::string()};
   db::TCamposConsulta c(q);
@@ -239,37 +241,46 @@ void TNFM::Executar() {
     // A null term leaves the total null, written as 0.00.
     t.total = c["total"].AsCurrency();
 
-    // One rate and one situation per line, so that each line's base times its rate is its ICMS; the codes not
-    // grouped by are the first item's.
-    auto [posicao, novo] = grupos.try_emplace(ChaveDoItem(c, normal));
-    TGrupo& g = posicao->second;
-    if (novo) {
-      g.codCfop = t.codCfop;
-      g.origem = t.origem;
-      g.cstICMS = t.cstICMS;
-      g.cstCOFINS = t.cstCOFINS;
-      g.cstPIS = t.cstPIS;
-      g.decreto29560 = c["decreto29560"].AsString();
-      g.pICMS = t.pICMS;
-    }
-    g.bcFCP += t.bcFCP;
-    g.pFCP += t.pFCP;
-    g.vFCP += t.vFCP;
-    g.bcFCPST += t.bcFCPST;
-    g.pFCPST += t.pFCPST;
-    g.vFCPST += t.vFCPST;
-    g.vICMSST.Somar(c["vICMSST"]);
-    g.subTotal.Somar(c["subTotal"]);
-    g.valFrete.Somar(c["iValFrete"]);
-    g.vIPI.Somar(c["vIPI"]);
-    g.valSeguro.Somar(c["iValSeguro"]);
-    g.valOutrasDespesas.Somar(c["iValOutrasDespesas"]);
-    g.valDesconto.Somar(c["iValDesconto"]);
-    g.valor += c["vICMS"].AsCurrency();
-    // The base sums the rows that carry ICMS.
-    if (c["vICMS"].AsCurrency() > zero) g.bcICMS += t.bcICMS;
+    t.decreto29560 = c["decreto29560"].AsString();
+    t.chave = ChaveDoItem(c, normal);
+    const char* const termos[] = {"vICMSST", "subTotal", "iValFrete", "vIPI", "iValSeguro", "iValOutrasDespesas",
+                                  "iValDesconto"};
+    for (size_t k = 0; k < std::size(termos); ++k)
+      if (c[termos[k]].IsNull()) t.termosNulos |= static_cast<uint8_t>(1u << k);
   };
   auto nota = [&](int64_t id, const TTotaisItens& totais) {
+    OrdenarItens(itens, false);
+    // One rate and one situation per line, so that each line's base times its rate is its ICMS; the codes not
+    // grouped by are the first item's.
+    for (const TItem& t : itens) {
+      auto [posicao, novo] = grupos.try_emplace(t.chave);
+      TGrupo& g = posicao->second;
+      if (novo) {
+        g.codCfop = t.codCfop;
+        g.origem = t.origem;
+        g.cstICMS = t.cstICMS;
+        g.cstCOFINS = t.cstCOFINS;
+        g.cstPIS = t.cstPIS;
+        g.decreto29560 = t.decreto29560;
+        g.pICMS = t.pICMS;
+      }
+      g.bcFCP += t.bcFCP;
+      g.pFCP += t.pFCP;
+      g.vFCP += t.vFCP;
+      g.bcFCPST += t.bcFCPST;
+      g.pFCPST += t.pFCPST;
+      g.vFCPST += t.vFCPST;
+      const Currency termos[] = {t.vICMSST, t.subTotal, t.valFrete, t.vIPI, t.valSeguro, t.valOutrasDespesas,
+                                 t.valDesconto};
+      TSoma* somas[] = {&g.vICMSST, &g.subTotal, &g.valFrete, &g.vIPI, &g.valSeguro, &g.valOutrasDespesas,
+                        &g.valDesconto};
+      for (size_t k = 0; k < std::size(termos); ++k)
+        if (!(t.termosNulos & (1u << k))) somas[k]->Somar(termos[k]);
+      g.valor += t.vICMS;
+      // The base sums the rows that carry ICMS.
+      if (t.vICMS > zero) g.bcICMS += t.bcICMS;
+    }
+
     const std::string modo = n["modoMov"].AsString(), stMov = n["stMov"].AsString();
     const std::string tpNota = n["tpNota"].AsString(), especie = n["especie"].AsString();
     const std::string docProprio = n["docProprio"].AsString(), chave = n["chaveNFe"].AsString();

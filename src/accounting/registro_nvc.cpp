@@ -54,7 +54,7 @@ void TNVC::Executar() {
           "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N' AND m.stMov = 'E'\n"
           "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
           "WHERE " +
-          kNotasNVC + "\nORDER BY m.modoMov, m.idMovimentacao, i.idItem, i.idMovimentacaoItem");
+          kNotasNVC + "\nORDER BY m.modoMov, m.idMovimentacao");
   Parametros(q);
   db::TCamposConsulta c(q);
   db::TLinhaGuardada n(q);
@@ -68,33 +68,35 @@ void TNVC::Executar() {
     t.Ler(c);
     t.totalLiquido = c["totalLiquidoItem"].AsCurrency();
 
-    // One rate and one situation per line, so that each line's base times its rate is its ICMS; the codes not
-    // grouped by are the first item's. Base and "outros" sum the rows with and without ICMS.
-    auto [posicao, novo] = grupos.try_emplace(ChaveDoItem(c, normal));
-    TGrupo& g = posicao->second;
-    if (novo) {
-      g.uf = n["uf"].AsString();
-      g.codCfop = t.codCfop;
-      g.origem = t.origem;
-      g.cstICMS = t.cstICMS;
-      g.cstCOFINS = t.cstCOFINS;
-      g.cstPIS = t.cstPIS;
-      g.pICMS = t.pICMS;
-    }
-    const Variant &subTotal = c["subTotal"], &acrescimo = c["valAcrecimo"], &desconto = c["iValDesconto"];
-    if (!subTotal.IsNull() && !acrescimo.IsNull() && !desconto.IsNull())
-      g.valOperacao += subTotal.AsCurrency() + acrescimo.AsCurrency() - desconto.AsCurrency();
-    const Currency vICMS = c["vICMS"].AsCurrency();
-    g.valorICMS += vICMS;
-    if (vICMS > zero)
-      g.bcICMS += t.bcICMS;
-    else
-      g.outros += subTotal.AsCurrency() + acrescimo.AsCurrency() - desconto.AsCurrency();
+    t.valAcrecimo = c["valAcrecimo"].AsCurrency();
+    t.operacaoNula = c["subTotal"].IsNull() || c["valAcrecimo"].IsNull() || c["iValDesconto"].IsNull();
+    t.chave = ChaveDoItem(c, normal);
   };
   auto nota = [&](int64_t id, const TTotaisItens& totais) {
     // The items by product, as the importer reads them.
-    std::stable_sort(itens.begin(), itens.end(),
-                     [](const TItem& a, const TItem& b) { return a.idProduto < b.idProduto; });
+    OrdenarItens(itens, true);
+    // One rate and one situation per line, so that each line's base times its rate is its ICMS; the codes not
+    // grouped by are the first item's. Base and "outros" sum the rows with and without ICMS.
+    for (const TItem& t : itens) {
+      auto [posicao, novo] = grupos.try_emplace(t.chave);
+      TGrupo& g = posicao->second;
+      if (novo) {
+        g.uf = n["uf"].AsString();
+        g.codCfop = t.codCfop;
+        g.origem = t.origem;
+        g.cstICMS = t.cstICMS;
+        g.cstCOFINS = t.cstCOFINS;
+        g.cstPIS = t.cstPIS;
+        g.pICMS = t.pICMS;
+      }
+      const Currency operacao = t.subTotal + t.valAcrecimo - t.valDesconto;
+      if (!t.operacaoNula) g.valOperacao += operacao;
+      g.valorICMS += t.vICMS;
+      if (t.vICMS > zero)
+        g.bcICMS += t.bcICMS;
+      else
+        g.outros += operacao;
+    }
 
     const std::string idTexto = std::to_string(id);
     const std::string serie = n["serie"].AsString(), especie = UpperCaseUtf8(n["especie"].AsString());

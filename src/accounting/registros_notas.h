@@ -4,9 +4,11 @@
 // their PNC and IVC lines. The children follow each note in effect. Each writer reads its notes with their items
 // in one ordered statement row by row, a note's items and summaries made as the cursor passes them, so memory
 // holds one note at a time.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "accounting/base_fortes.h"
@@ -37,8 +39,10 @@ struct TSoma {
   Currency valor;
   bool presente = false;
   void Somar(const Variant& v) {
-    if (v.IsNull()) return;
-    valor += v.AsCurrency();
+    if (!v.IsNull()) Somar(v.AsCurrency());
+  }
+  void Somar(Currency v) {
+    valor += v;
     presente = true;
   }
 };
@@ -79,11 +83,20 @@ class TRegistroNotas : public TRegistroFortes {
   // The columns both families read of an item; the statement names the item's own discount, freight, insurance
   // and other expenses iValDesconto, iValFrete, iValSeguro and iValOutrasDespesas.
   struct TItemNota {
-    int64_t idItem = 0, idProduto = 0;
+    int64_t idMovimentacaoItem = 0, idItem = 0, idProduto = 0;
     std::string un, codCfop, origem, cstICMS, cstCOFINS, cstPIS, idNatReceitaPIS, idNatReceitaCOFINS;
-    Currency qtde, subTotal, valDesconto, valFrete, valSeguro, valOutrasDespesas, bcICMS, pICMS;
+    Currency qtde, subTotal, valDesconto, valFrete, valSeguro, valOutrasDespesas, bcICMS, pICMS, vICMS;
+    TChaveResumo chave;  // of its summary line
     void Ler(db::TCamposConsulta& c);
   };
+  // A note's items in the order of their lines: by product first when `porProduto`, then by item number.
+  template <class TItem>
+  static void OrdenarItens(std::vector<TItem>& itens, bool porProduto) {
+    std::sort(itens.begin(), itens.end(), [porProduto](const TItem& a, const TItem& b) {
+      if (porProduto && a.idProduto != b.idProduto) return a.idProduto < b.idProduto;
+      return std::tie(a.idItem, a.idMovimentacaoItem) < std::tie(b.idItem, b.idMovimentacaoItem);
+    });
+  }
   // What a note's line says of all its items read, those of unregistered products among them.
   struct TTotaisItens {
     int64_t quantidade = 0;
@@ -96,8 +109,8 @@ class TRegistroNotas : public TRegistroFortes {
   // The summary key of the current item row: CFOP and rate, then origin and ICMS code under the normal regime,
   // COFINS and PIS codes otherwise.
   static TChaveResumo ChaveDoItem(db::TCamposConsulta& c, bool normal);
-  // Reads the run's ordered statement (one row per item, or one for a note without them, each note's rows
-  // together) forward: for each note, the note's first row kept in n, `item` on each of its item rows with a
+  // Reads the run's statement (one row per item, or one for a note without them), ordered by note only so that
+  // the server sorts the notes alone, forward: for each note, the note's first row kept in n, `item` on each of its item rows with a
   // registered product, then `nota` with the totals once its rows are passed.
   template <class FItem, class FNota>
   void PercorrerNotas(db::TQuery& q, db::TCamposConsulta& c, db::TLinhaGuardada& n, FItem&& item, FNota&& nota) {
@@ -129,8 +142,11 @@ class TNFM : public TRegistroNotas {
  private:
   struct TItem : TItemNota {
     std::string nome, natComtribuicaoEstPIS, natCreditoEstPIS, natComtribuicaoEstCOFINS, natCreditoEstCOFINS;
+    std::string decreto29560;
     bool devolucao = false;
     Currency bcICMSST, vICMSST, pICMSST, vIPI, bcFCP, pFCP, vFCP, bcFCPST, pFCPST, vFCPST, total;
+    // The operation's terms that are NULL, in the order of TGrupo's, one bit each.
+    uint8_t termosNulos = 0;
   };
   struct TGrupo {
     std::string codCfop, origem, cstICMS, cstCOFINS, cstPIS, decreto29560;
@@ -159,7 +175,8 @@ class TNVC : public TRegistroNotas {
 
  private:
   struct TItem : TItemNota {
-    Currency totalLiquido;
+    Currency totalLiquido, valAcrecimo;
+    bool operacaoNula = false;  // a NULL among the goods, the surcharge and the discount
   };
   struct TGrupo {
     std::string uf, codCfop, origem, cstICMS, cstCOFINS, cstPIS;
