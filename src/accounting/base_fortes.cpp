@@ -20,9 +20,30 @@ int64_t InteiroOu(const std::string& texto, int64_t padrao) {
   return (!t.empty() && r.ec == std::errc() && r.ptr == fim) ? valor : padrao;
 }
 
+namespace {
+
+// A text RemoverCaracteresEspeciais leaves as it is: plain ASCII with no blank at either end and none of the
+// characters it removes. Most fields are such codes and names, and the removal is most of the export's time.
+bool SemCaracteresEspeciais(const std::string& valor) {
+  if (valor.empty()) return true;
+  if (valor.front() == ' ' || valor.back() == ' ') return false;
+  for (const char ch : valor) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c > 0x7E) return false;
+    switch (c) {
+      case '.': case ',': case '-': case '/': case '\\': case '(': case ')': case '{': case '}': case '[': case ']':
+        return false;
+      default: break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string TBaseEFD::GetStrTexto(const std::string& valor, bool informar) {
   if (!informar) return "|";
-  std::string s = RemoverCaracteresEspeciais(valor);
+  std::string s = SemCaracteresEspeciais(valor) ? valor : RemoverCaracteresEspeciais(valor);
   // A break or separator inside a value would split the record line.
   for (char& c : s)
     if (c == '|' || c == '\r' || c == '\n' || c == '\t') c = ' ';
