@@ -63,13 +63,21 @@ std::string TBaseEFD::GetStrValor(int casas, bool informar, Currency valor) {
   } else {
     for (int i = 4; i < casas; ++i) magnitude *= 10;
   }
-  std::string digitos = std::to_string(magnitude);
-  if (digitos.size() <= static_cast<size_t>(casas))
-    digitos.insert(0, static_cast<size_t>(casas) + 1 - digitos.size(), '0');
-  const std::string sinal = (raw < 0 && magnitude != 0) ? "-" : "";
-  if (casas == 0) return "|" + sinal + digitos;
-  const size_t inteiros = digitos.size() - static_cast<size_t>(casas);
-  return "|" + sinal + digitos.substr(0, inteiros) + "." + digitos.substr(inteiros);
+  const bool negativo = raw < 0 && magnitude != 0;
+  // The digits from the last, at least one before the point; written into a buffer, as every line has dozens.
+  char digitos[72];
+  char* inicio = digitos + sizeof digitos;
+  for (int n = 0; (magnitude > 0 || n <= casas) && inicio > digitos + 1;) {
+    *--inicio = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    if (++n == casas) *--inicio = '.';
+  }
+  std::string r;
+  r.reserve(static_cast<size_t>(digitos + sizeof digitos - inicio) + 2);
+  r += '|';
+  if (negativo) r += '-';
+  r.append(inicio, digitos + sizeof digitos);
+  return r;
 }
 
 std::string TBaseEFD::GetStrInteiro(bool informar, int64_t valor) {
