@@ -16,8 +16,8 @@ namespace fortes {
 
 namespace {
 
-// The shortest note and item lines (NVC of a cancelled note, PNC), with their CR LF.
-constexpr uint64_t kBytesNota = 80, kBytesItem = 80;
+// Less than the shortest note and item lines (NVC of a cancelled note, PNC), with their CR LF.
+constexpr uint64_t kBytesNota = 60, kBytesItem = 60;
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 // The note records of one direction, entries or exits: TNFM lists the goods notes (NF1 and NF-e, never the
 // NFC-e) with their item lines PNM and CFOP summaries INM, TNVC the consumer notes (NVC and the NFC-e) with
 // their PNC and IVC lines. The children follow each note in effect. Each writer reads its notes with their items
-// in one ordered statement row by row, a note's items and summaries made as the cursor passes them, so memory
-// holds one note at a time.
+// in one statement row by row, ordered by note; a note's items are put in order and summed in the program once
+// the cursor has passed them, so memory holds one note at a time.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -109,9 +109,10 @@ class TRegistroNotas : public TRegistroFortes {
   // The summary key of the current item row: CFOP and rate, then origin and ICMS code under the normal regime,
   // COFINS and PIS codes otherwise.
   static TChaveResumo ChaveDoItem(db::TCamposConsulta& c, bool normal);
-  // Reads the run's statement (one row per item, or one for a note without them), ordered by note only so that
-  // the server sorts the notes alone, forward: for each note, the note's first row kept in n, `item` on each of its item rows with a
-  // registered product, then `nota` with the totals once its rows are passed.
+  // Reads forward the run's statement of one row per item (or one for a note without them), ordered by note
+  // alone so that the server sorts the notes and no temporary table of their items: for each note its first row
+  // kept in n, `item` on each of its item rows (told whether its product is registered), then `nota` with the
+  // totals once its rows are passed.
   template <class FItem, class FNota>
   void PercorrerNotas(db::TQuery& q, db::TCamposConsulta& c, db::TLinhaGuardada& n, FItem&& item, FNota&& nota) {
     for (q.OpenForward(); !q.Eof();) {

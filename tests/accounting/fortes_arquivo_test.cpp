@@ -559,13 +559,13 @@ TEST_F(FortesArquivo, AMonthTooLargeForTheDiskIsRefusedBeforeWritingNamingWhatIt
   const std::string destino = disco.Path().string() + "/";
   const std::string entradas = "ABC_01032024_31032024_ENTRADAS.fs";
   WriteFileBytes(disco.Path() / entradas, "old");
-  // 150 more exits of six items: a line of at least 80 bytes for each of the 151 notes and 901 items.
+  // 200 more exits of six items: a line of at least 60 bytes for each of the 201 notes and 1,201 items.
   Exec("SET SESSION max_recursive_iterations = 100000");
   Exec("SET @exec_trigger = 0");
   Exec(
       "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, "
       "dtEmissao, idPessoa, serie, numNF) WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE "
-      "i < 1150) SELECT i, 'S', 'NFe', 'NFE', 'E', 'S', '2024-03-10', '2024-03-10', 10, '1', i FROM n");
+      "i < 1200) SELECT i, 'S', 'NFe', 'NFE', 'E', 'S', '2024-03-10', '2024-03-10', 10, '1', i FROM n");
   Exec(
       "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, qtde, cancelado, cstICMS, cstPIS, cstCOFINS) "
       "WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 6) SELECT m.idMovimentacao, k.j, 20, "

@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The shortest C100 line, of a cancelled note, with its CR LF.
-constexpr uint64_t kBytesC100 = 80;
+// Less than the shortest C100 line, of a cancelled note, with its CR LF.
+constexpr uint64_t kBytesC100 = 50;
 
 void SalvarLinhas(const TLinhas& linhas, const std::string& arquivo) {
   size_t tamanho = 0;

@@ -41,7 +41,7 @@ TEST(EspacoEmDisco, MoreThanTheDiskHoldsIsRefusedNamingWhatItNeeds) {
   EXPECT_NO_THROW(efd::VerificarEspaco(p + "/nao/existe", "o arquivo X", uint64_t{1} << 60));
 }
 
-// January 2024 with 1,000 NF-e of six items each, and a disk of 64 kB holding last run's file.
+// January 2024 with 2,000 NF-e of six items each, and a disk of 64 kB holding last run's file.
 class ArquivoMaiorQueODisco : public EfdTest {
  protected:
   void SetUp() override {
@@ -54,7 +54,7 @@ class ArquivoMaiorQueODisco : public EfdTest {
     Exec("SET SESSION max_recursive_iterations = 100000");
     Exec("SET @exec_trigger = 0");
     Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, dtMovimentacao, dtEmissao, "
-         "serie, numNF, chaveNFe, uf) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+         "serie, numNF, chaveNFe, uf) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
          "SELECT i, 'S', 'S', 'NFe', 'E', '2024-01-10', '2024-01-10', '1', i, '', 'CE' FROM n");
     Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, codCfop, cstICMS, cancelado) "
          "WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 6) "
@@ -87,8 +87,8 @@ TEST_F(ArquivoMaiorQueODisco, TheEfdIsRefusedBeforeWritingAndTheOldFileStays) {
   } catch (const Exception& x) {
     erro = x.Message();
   }
-  // A C100 line of at least 80 bytes for each of the 1,000 notes.
-  EXPECT_EQ(erro, "TEFD.Salvar\r" + Recusa("79 kB"));
+  // A C100 line of at least 50 bytes for each of the 2,000 notes.
+  EXPECT_EQ(erro, "TEFD.Salvar\r" + Recusa("98 kB"));
   EXPECT_EQ(ReadFileBytes(Arquivo()), "antigo");
   EXPECT_EQ(NaPasta(), std::vector<std::string>{"MES.txt"}) << "no temporary file";
 }
@@ -108,8 +108,8 @@ TEST_F(ArquivoMaiorQueODisco, SintegraIsRefusedBeforeWritingAndAMonthThatFitsIsW
   } catch (const Exception& x) {
     erro = x.Message();
   }
-  // A record 54 of 128 bytes for each of the 6,000 items.
-  EXPECT_EQ(erro, "TSINTEGRA.Salvar\r" + Recusa("750 kB"));
+  // A record 54 of 128 bytes for each of the 12,000 items.
+  EXPECT_EQ(erro, "TSINTEGRA.Salvar\r" + Recusa("1,5 MB"));
   EXPECT_EQ(ReadFileBytes(Arquivo()), "antigo");
   EXPECT_EQ(NaPasta(), std::vector<std::string>{"MES.txt"}) << "no temporary file";
 
