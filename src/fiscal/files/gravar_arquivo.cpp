@@ -50,14 +50,18 @@ void VerificarEspaco(const std::string& pasta, const std::string& oQue, uint64_t
 uint64_t TamanhoMinimoDoPeriodo(db::TConnection& conexao, TDateTime inicio, TDateTime fim, const std::string& condicao,
                                 uint64_t porDocumento, uint64_t porItem) {
   const std::string periodo = "(" + condicao + ") AND m.dtMovimentacao BETWEEN :inicio AND :fim";
+  // Only the counts a file weighs.
   db::TQuery q(conexao,
-               "SELECT (SELECT COUNT(*) FROM movimentacao m WHERE " + periodo +
-                   ") AS documentos,\n"
-                   "  (SELECT COUNT(*) FROM movimentacao m\n"
-                   "   JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n"
-                   "   WHERE m.stMov = 'E' AND " +
-                   periodo + ") AS itens");
-  Periodo(q, inicio, fim);
+               "SELECT " +
+                   (porDocumento ? "(SELECT COUNT(*) FROM movimentacao m WHERE " + periodo + ")" : std::string("0")) +
+                   " AS documentos,\n  " +
+                   (porItem ? "(SELECT COUNT(*) FROM movimentacao m\n"
+                              "   JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n"
+                              "   WHERE m.stMov = 'E' AND " +
+                                  periodo + ")"
+                            : std::string("0")) +
+                   " AS itens");
+  if (porDocumento || porItem) Periodo(q, inicio, fim);
   try {
     q.Open();
   } catch (const std::exception&) {

@@ -472,16 +472,18 @@ void TSINTEGRA::Reg60D(TDateTime dia, const std::string& numFabricacao) {
 void TSINTEGRA::Reg75() {
   // A product's rates come from its items of the period; the largest stands for them all.
   db::TQuery q(*fConector,
-               "SELECT i.idProduto, p.ncm, p.nome, p.un, IFNULL(MAX(i.pICMS), 0) AS pICMS,\n"
-               "  IFNULL(MAX(i.pRedICMS), 0) AS pRedICMS, IFNULL(MAX(i.pIPI), 0) AS pIPI,\n"
-               "  IFNULL(ROUND(MAX(i.bcICMSST / NULLIF(i.qtde, 0)), 2), 0) AS bcICMSST\n"
-               "FROM itens i\n"
-               "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-               "JOIN produtos p ON p.idProduto = i.idProduto\n"
-               "WHERE m.modoMov IN ('S', 'E') AND m.stMov IN ('E', 'C', 'R')\n"
-               "  AND m.dtMovimentacao BETWEEN :inicio AND :fim\n"
-               "GROUP BY i.idProduto, p.ncm, p.nome, p.un\n"
-               "ORDER BY i.idProduto");
+               // Grouped by the product's key alone, its registry columns joined after.
+               "SELECT t.idProduto, p.ncm, p.nome, p.un, t.pICMS, t.pRedICMS, t.pIPI, t.bcICMSST\n"
+               "FROM (SELECT i.idProduto, IFNULL(MAX(i.pICMS), 0) AS pICMS,\n"
+               "        IFNULL(MAX(i.pRedICMS), 0) AS pRedICMS, IFNULL(MAX(i.pIPI), 0) AS pIPI,\n"
+               "        IFNULL(ROUND(MAX(i.bcICMSST / NULLIF(i.qtde, 0)), 2), 0) AS bcICMSST\n"
+               "      FROM itens i\n"
+               "      JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+               "      WHERE m.modoMov IN ('S', 'E') AND m.stMov IN ('E', 'C', 'R')\n"
+               "        AND m.dtMovimentacao BETWEEN :inicio AND :fim\n"
+               "      GROUP BY i.idProduto) t\n"
+               "JOIN produtos p ON p.idProduto = t.idProduto\n"
+               "ORDER BY t.idProduto");
   efd::Periodo(q, DataInicio, DataFim);
   for (q.OpenForward(); !q.Eof(); q.Next()) {
     TRegistro r("Produto " + Texto(q, "idProduto"));
