@@ -58,7 +58,7 @@ void BM_SalvarMesFortes(benchmark::State& state) {
   SetNowSource([] { return EncodeDateTime(2024, 2, 10, 9, 0, 0); });
   TScriptedDialogs dialogos;
   SetDialogProvider(&dialogos);
-  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_fortes";
+  const std::filesystem::path pasta = benchsupport::PastaTemporaria("velmora_bench_fortes");
   std::filesystem::create_directories(pasta);
   TBarraMuda registros, itens;
   TLogMudo log;

@@ -2,6 +2,7 @@
 // A fresh database of the benchmarks' private server with the program's whole schema, and the month and the floor
 // that the file writers' benchmarks share.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -123,10 +124,16 @@ inline std::uintmax_t ItensDoMesParaArquivo(db::TConnection& conn, const std::fi
   return std::filesystem::file_size(arquivo);
 }
 
-// The floor's benchmark on a month: ItensDoMesParaArquivo into the temporary folder `pasta`, with the peak
-// resident memory (pico_MB) and the file's size (arquivo_MB).
+// A temporary folder of this process named from `nome`: another program running the same benchmark at once has its
+// own.
+inline std::filesystem::path PastaTemporaria(const std::string& nome) {
+  return std::filesystem::temp_directory_path() / (nome + "_" + std::to_string(::getpid()));
+}
+
+// The floor's benchmark on a month: ItensDoMesParaArquivo into the temporary folder named from `pasta`, with the
+// peak resident memory (pico_MB) and the file's size (arquivo_MB).
 inline void PisoDoMes(benchmark::State& state, db::TConnection& conn, const std::string& pasta) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / pasta;
+  const std::filesystem::path folder = PastaTemporaria(pasta);
   std::filesystem::create_directories(folder);
   double pico = 0, tamanho = 0;
   for (auto _ : state) {

@@ -36,7 +36,7 @@ void BM_SintegraMesGrande(benchmark::State& state) {
   DadosEmpresa.UF = "CE";
   TScriptedDialogs dialogos;
   SetDialogProvider(&dialogos);
-  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_sintegra";
+  const std::filesystem::path pasta = benchsupport::PastaTemporaria("velmora_bench_sintegra");
   std::filesystem::create_directories(pasta);
   const std::string arquivo = (pasta / "SINTEGRA_20240101_20240131.txt").string();
   double pico = 0, tamanho = 0;
