@@ -19,15 +19,17 @@ namespace fortes {
 
 namespace {
 
-// A cancelled entry of the company's own issue belongs to the exits.
-const char* const kModoNFM = "IF(m.stMov = 'C' AND m.modoMov = 'E' AND m.docProprio = 'S', 'S', m.modoMov)";
+// A cancelled entry of the company's own issue belongs to the exits; `t` is the note's alias.
+std::string ModoNFM(const char* t) {
+  return Concat("IF(", t, ".stMov = 'C' AND ", t, ".modoMov = 'E' AND ", t, ".docProprio = 'S', 'S', ", t, ".modoMov)");
+}
 
 // The run's goods notes (alias m): NF1 and NF-e without the NFC-e, every status but the one being assembled.
 std::string NotasNFM() {
   return std::string(
              "m.tpNota IN ('NF1', 'NFe') AND UPPER(COALESCE(m.especie, '')) <> 'NFCE' AND m.stMov <> 'M'\n"
              "  AND m.dtMovimentacao BETWEEN :inicio AND :fim AND ") +
-         kModoNFM + " = :modo";
+         ModoNFM("m") + " = :modo";
 }
 
 constexpr std::array<std::string_view, 23> kCfopsEntradaCombustivel = {
@@ -138,6 +140,13 @@ void TRegistroNotas::TItemNota::Ler(db::TCamposConsulta& c) {
   vICMS = c["vICMS"].AsCurrency();
 }
 
+std::string TRegistroNotas::JuncaoCabecalho(const std::string& itens) {
+  return "LEFT JOIN movimentacao h ON h.idMovimentacao = m.idMovimentacao AND (i.idMovimentacaoItem IS NULL\n"
+         "  OR i.idMovimentacaoItem = (SELECT MIN(i2.idMovimentacaoItem) FROM itens i2\n"
+         "    WHERE i2.idMovimentacao = m.idMovimentacao" +
+         itens + "))\n";
+}
+
 void TRegistroNotas::IniciarBarraNotas(const std::string& condicao) {
   db::TQuery contagem(Conexao(), "SELECT COUNT(*) FROM movimentacao m WHERE " + condicao);
   Parametros(contagem);
@@ -180,15 +189,15 @@ void TNFM::Executar() {
   // Every note with all its items in one ordered statement read row by row; the items of a note not in effect
   // are not read, as it carries no children. Items of products no longer registered count in the note only.
   db::TQuery q(Conexao(),
-               std::string("SELECT m.idMovimentacao, m.tpNota, m.stMov, ") + kModoNFM +
-                   " AS modoMov, m.finNFe, m.especie,\n"
-                   "  m.docProprio, m.serie, m.uf, m.numNF, m.dtEmissao, m.dtMovimentacao, m.idPessoa, m.totalBruto,\n"
-                   "  m.valDesconto, m.valFrete, m.valSeguro, m.valOutrasDespesas, m.valICMSST, m.totalLiquido,\n"
-                   "  m.bcICMSST, m.modFrete, m.chaveNFe, m.motivoCancelamento, m.idNatOp, m.hrMovimentacao,\n"
-                   "  m.infAdFisco, m.infCpl, a.aidf,\n"
+               "SELECT m.idMovimentacao, h.idMovimentacao AS cabecalho, h.tpNota, h.stMov, " + ModoNFM("h") +
+                   " AS modoMov,\n"
+                   "  h.finNFe, h.especie, h.docProprio, h.serie, h.uf, h.numNF, h.dtEmissao, h.dtMovimentacao,\n"
+                   "  h.idPessoa, h.totalBruto, h.valDesconto, h.valFrete, h.valSeguro, h.valOutrasDespesas,\n"
+                   "  h.valICMSST, h.totalLiquido, h.bcICMSST, h.modFrete, h.chaveNFe, h.motivoCancelamento,\n"
+                   "  h.idNatOp, h.hrMovimentacao, h.infAdFisco, h.infCpl, a.aidf,\n"
                    // Only the note's own instalments: other origins reuse the same numbers.
-                   "  EXISTS (SELECT 1 FROM contas ct WHERE ct.tpOrigem = 'MOV' AND ct.idOrigem = m.idMovimentacao)"
-                   " AS parcelas,\n"
+                   "  IF(h.idMovimentacao IS NULL, NULL, EXISTS (SELECT 1 FROM contas ct WHERE ct.tpOrigem = 'MOV'"
+                   " AND ct.idOrigem = m.idMovimentacao)) AS parcelas,\n"
                    "  i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un, p.nome,\n"
                    "  p.idNatReceitaPIS, p.idNatReceitaCOFINS, p.natComtribuicaoEstPIS, p.natCreditoEstPIS,\n"
                    "  p.natComtribuicaoEstCOFINS, p.natCreditoEstCOFINS, p.decreto29560,\n"
@@ -201,10 +210,10 @@ void TNFM::Executar() {
                    ", i.bcFCP, i.pFCP, i.vFCP, i.bcFCPST, i.pFCPST, i.vFCPST, i.bcCOFINS, i.bcPIS,\n"
                    "  ROUND(i.subTotal + i.valFrete + i.valSeguro + i.valOutrasDespesas - i.valDesconto, 2) AS total\n"
                    "FROM movimentacao m\n"
-                   "LEFT JOIN aidfs a ON a.idAidf = m.idAidf\n"
                    "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND m.stMov = 'E'\n"
                    "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
-                   "LEFT JOIN cfops c ON c.codCfop = i.codCfop\n"
+                   "LEFT JOIN cfops c ON c.codCfop = i.codCfop\n" +
+                   JuncaoCabecalho("") + "LEFT JOIN aidfs a ON a.idAidf = h.idAidf\n"
                    "WHERE " +
                    NotasNFM() + "\nORDER BY m.modoMov, m.idMovimentacao");
   Parametros(q);

@@ -34,13 +34,13 @@ void TNVC::Executar() {
   // effect are not read. Items of products no longer registered count in the note only.
   db::TQuery q(
       Conexao(),
-      std::string("SELECT m.idMovimentacao, m.stMov, m.modoMov, m.docProprio, REPLACE(m.serie, ' ', '') AS serie,\n"
-                  "  m.numNF, m.dtEmissao, m.dtMovimentacao, m.totalBruto, m.valDesconto, m.chaveNFe, m.especie,\n"
-                  "  m.infAdFisco, m.infCpl, m.valFrete, m.valSeguro, m.valOutrasDespesas, m.totalLiquido, m.uf,\n"
-                  "  a.aidf,\n"
+      std::string("SELECT m.idMovimentacao, h.idMovimentacao AS cabecalho, h.stMov, h.modoMov, h.docProprio,\n"
+                  "  REPLACE(h.serie, ' ', '') AS serie, h.numNF, h.dtEmissao, h.dtMovimentacao, h.totalBruto,\n"
+                  "  h.valDesconto, h.chaveNFe, h.especie, h.infAdFisco, h.infCpl, h.valFrete, h.valSeguro,\n"
+                  "  h.valOutrasDespesas, h.totalLiquido, h.uf, a.aidf,\n"
                   // Only the note's own instalments: other origins reuse the same numbers.
-                  "  EXISTS (SELECT 1 FROM contas ct WHERE ct.tpOrigem = 'MOV' AND ct.idOrigem = m.idMovimentacao)"
-                  " AS parcelas,\n"
+                  "  IF(h.idMovimentacao IS NULL, NULL, EXISTS (SELECT 1 FROM contas ct WHERE ct.tpOrigem = 'MOV'"
+                  " AND ct.idOrigem = m.idMovimentacao)) AS parcelas,\n"
                   "  i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un, p.idNatReceitaPIS,\n"
                   "  p.idNatReceitaCOFINS, i.codCfop, i.bcICMS, i.pICMS, i.vICMS, i.qtde, i.subTotal,"
                   " i.valAcrecimo,\n"
@@ -50,9 +50,9 @@ void TNVC::Executar() {
           ", i.bcCOFINS, i.bcPIS,\n"
           "  i.subTotal - i.valDesconto + i.valOutrasDespesas AS totalLiquidoItem\n"
           "FROM movimentacao m\n"
-          "LEFT JOIN aidfs a ON a.idAidf = m.idAidf\n"
           "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N' AND m.stMov = 'E'\n"
-          "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
+          "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n" +
+          JuncaoCabecalho(" AND i2.cancelado = 'N'") + "LEFT JOIN aidfs a ON a.idAidf = h.idAidf\n"
           "WHERE " +
           kNotasNVC + "\nORDER BY m.modoMov, m.idMovimentacao");
   Parametros(q);

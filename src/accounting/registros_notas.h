@@ -14,6 +14,7 @@
 #include "accounting/base_fortes.h"
 #include "fiscal/files/verificacao_tributos.h"
 #include "platform/db/field_lookup.h"
+#include "platform/rtl/exception.h"
 #include "platform/rtl/variant.h"
 
 namespace fortes {
@@ -109,23 +110,32 @@ class TRegistroNotas : public TRegistroFortes {
   // The summary key of the current item row: CFOP and rate, then origin and ICMS code under the normal regime,
   // COFINS and PIS codes otherwise.
   static TChaveResumo ChaveDoItem(db::TCamposConsulta& c, bool normal);
+  // The join of the note's own columns, alias h, to one of its rows only (the one without an item, or its first
+  // item's, among those `itens` keeps of alias i2), so that the others carry them as NULL: the server sends and
+  // the program reads a note's columns once.
+  static std::string JuncaoCabecalho(const std::string& itens);
   // Reads forward the run's statement of one row per item (or one for a note without them), ordered by note
-  // alone so that the server sorts the notes and no temporary table of their items: for each note its first row
-  // kept in n, `item` on each of its item rows (told whether its product is registered), then `nota` with the
-  // totals once its rows are passed.
+  // alone so that the server sorts the notes and no temporary table of their items, and whose column
+  // "cabecalho" marks the row of JuncaoCabecalho: for each note that row kept in n, `item` on each of its item
+  // rows (told whether its product is registered), then `nota` with the totals once its rows are passed.
   template <class FItem, class FNota>
   void PercorrerNotas(db::TQuery& q, db::TCamposConsulta& c, db::TLinhaGuardada& n, FItem&& item, FNota&& nota) {
     for (q.OpenForward(); !q.Eof();) {
-      n.Guardar();
-      const int64_t id = n["idMovimentacao"].AsInt64();
+      const int64_t id = c["idMovimentacao"].AsInt64();
       TTotaisItens totais;
+      bool guardada = false;
       for (; !q.Eof() && c["idMovimentacao"].AsInt64() == id; q.Next()) {
+        if (!c["cabecalho"].IsNull()) {
+          n.Guardar();
+          guardada = true;
+        }
         if (c["idMovimentacaoItem"].IsNull()) continue;
         ++totais.quantidade;
         totais.bcCOFINS.Somar(c["bcCOFINS"]);
         totais.bcPIS.Somar(c["bcPIS"]);
         item(!c["produto"].IsNull());
       }
+      if (!guardada) throw Exception("A nota " + std::to_string(id) + " veio sem as suas colunas.");
       nota(id, totais);
       Passo();
     }
