@@ -192,7 +192,7 @@ void BM_SintegraMes(benchmark::State& state) {
     s.SetDataFim(EncodeDate(2024, 1, 31));
     std::string saida;
     s.Salvar(arquivo, saida);
-    linhas = s.Linhas().size();
+    linhas = static_cast<size_t>(s.LinhasGravadas());
   }
   state.counters["linhas"] = static_cast<double>(linhas);
   std::filesystem::remove_all(pasta);

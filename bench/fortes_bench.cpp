@@ -26,49 +26,7 @@ const char* const kDatabase = "velmora_bench_fortes";
 db::TConnection& Banco(int notas) {
   static std::map<int, std::unique_ptr<db::TConnection>> bancos;
   std::unique_ptr<db::TConnection>& conn = bancos[notas];
-  if (!conn) conn = [quantas = notas] {
-    const int kNotas = quantas, kNFe = quantas / 2;
-    auto c = benchsupport::BancoComEsquema(std::string(kDatabase) + "_" + std::to_string(quantas));
-    // The notes in statements of 10,000 rows, each well inside the server's packet size.
-    std::string notas;
-    for (int i = 1; i <= kNotas; ++i) {
-      const bool nfe = i <= kNFe;
-      const bool recebida = nfe && i % 5 == 0;
-      const std::string dia = std::to_string(1 + i % 31);
-      notas += (i - 1) % 10000 == 0 ? "INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, especie,"
-                                      " stMov, dtMovimentacao, dtEmissao, hrMovimentacao, idPessoa, serie, numNF,"
-                                      " chaveNFe, uf, totalBruto, totalLiquido, valPIS) VALUES "
-                                    : ",";
-      notas += "(" + std::to_string(i) + ", '" + (recebida ? "E" : "S") +
-               "', '" + (recebida ? "N" : "S") + "', '" + (nfe ? "NFe" : "NFCe") + "', '" + (nfe ? "NFE" : "NFCE") +
-               "', 'E', '2024-01-" + dia + "', '2024-01-" + dia + "', '10:00:00', 7, '1', " + std::to_string(i) +
-               ", '" + benchsupport::ChaveDeAcesso(i, nfe ? "55" : "65") + "', 'CE', 50, 50, 1)";
-      if (i % 10000 == 0 || i == kNotas) notas += ";";
-    }
-    c->ExecScript(
-        "SET SESSION max_recursive_iterations = 1000000; SET @exec_trigger = 0;"
-        "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
-        "INSERT INTO cidades (codCidade, uf, cidade) VALUES ('2304400', 'CE', 'FORTALEZA');"
-        "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, rgIe, codPais, codCidade, cep, numero) VALUES"
-        " (7, 'J', 'CLIENTE', '11222333000181', '', '1058', '2304400', '60000-000', '1');"
-        "INSERT IGNORE INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA', 0), ('5405', 'VENDA ST', 0);"
-        "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, origem, cstICMS, cstPIS, cstCOFINS,"
-        " origemEnt, cstICMSEnt, cstPISEnt, cstCOFINSEnt)"
-        " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
-        " SELECT i, 1, CONCAT('PRODUTO ', i), 'UN', '02013000', '0', IF(i % 2 = 0, '000', '060'), '01', '01', '0',"
-        " '000', '50', '50' FROM n;"
-        + notas +
-        "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, valUn, subTotal, bcICMS,"
-        " pICMS, vICMS, bcICMSST, vICMSST, bcPIS, bcCOFINS, cancelado)"
-        " WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 5)"
-        " SELECT m.idMovimentacao, k.j, 1 + (m.idMovimentacao + k.j) % 100, IF(k.j <= 3, '5102', '5405'),"
-        " IF(k.j <= 3, '000', '060'), 1, 10, 10, IF(k.j <= 3, 10, 0), IF(k.j <= 3, 18, 0), IF(k.j <= 3, 1.8, 0),"
-        " IF(k.j <= 3, 0, 10), IF(k.j <= 3, 0, 1.7), 10, 10, 'N'"
-        " FROM movimentacao m CROSS JOIN k;"
-        "SET @exec_trigger = NULL;");
-    c->Commit();
-    return c;
-  }();
+  if (!conn) conn = benchsupport::MesDeNotas(std::string(kDatabase) + "_" + std::to_string(notas), notas);
   return *conn;
 }
 
@@ -100,7 +58,7 @@ void BM_SalvarMesFortes(benchmark::State& state) {
   SetNowSource([] { return EncodeDateTime(2024, 2, 10, 9, 0, 0); });
   TScriptedDialogs dialogos;
   SetDialogProvider(&dialogos);
-  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_fortes";
+  const std::filesystem::path pasta = benchsupport::PastaTemporaria("velmora_bench_fortes");
   std::filesystem::create_directories(pasta);
   TBarraMuda registros, itens;
   TLogMudo log;
@@ -138,18 +96,7 @@ BENCHMARK(BM_SalvarMesFortes)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillise
 
 // The floor of the same month.
 void BM_ItensDoMesParaArquivo(benchmark::State& state) {
-  db::TConnection& conn = Banco(static_cast<int>(state.range(0)));
-  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_fortes_piso";
-  std::filesystem::create_directories(pasta);
-  double pico = 0, tamanho = 0;
-  for (auto _ : state) {
-    benchsupport::ZerarPico();
-    tamanho = static_cast<double>(benchsupport::ItensDoMesParaArquivo(conn, pasta / "itens.txt"));
-    pico = std::max(pico, benchsupport::PicoMB());
-  }
-  state.counters["pico_MB"] = pico;
-  state.counters["arquivo_MB"] = tamanho / (1 << 20);
-  std::filesystem::remove_all(pasta);
+  benchsupport::PisoDoMes(state, Banco(static_cast<int>(state.range(0))), "velmora_bench_fortes_piso");
 }
 BENCHMARK(BM_ItensDoMesParaArquivo)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)
     ->Repetitions(3)->DisplayAggregatesOnly(true);

@@ -1,5 +1,10 @@
 #pragma once
-// A fresh database of the benchmarks' private server with the program's whole schema.
+// A fresh database of the benchmarks' private server with the program's whole schema, and the month and the floor
+// that the file writers' benchmarks share.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +122,75 @@ inline std::uintmax_t ItensDoMesParaArquivo(db::TConnection& conn, const std::fi
   }
   saida.close();
   return std::filesystem::file_size(arquivo);
+}
+
+// A temporary folder of this process named from `nome`: another program running the same benchmark at once has its
+// own.
+inline std::filesystem::path PastaTemporaria(const std::string& nome) {
+  return std::filesystem::temp_directory_path() / (nome + "_" + std::to_string(::getpid()));
+}
+
+// The floor's benchmark on a month: ItensDoMesParaArquivo into the temporary folder named from `pasta`, with the
+// peak resident memory (pico_MB) and the file's size (arquivo_MB).
+inline void PisoDoMes(benchmark::State& state, db::TConnection& conn, const std::string& pasta) {
+  const std::filesystem::path folder = PastaTemporaria(pasta);
+  std::filesystem::create_directories(folder);
+  double pico = 0, tamanho = 0;
+  for (auto _ : state) {
+    ZerarPico();
+    tamanho = static_cast<double>(ItensDoMesParaArquivo(conn, folder / "itens.txt"));
+    pico = std::max(pico, PicoMB());
+  }
+  state.counters["pico_MB"] = pico;
+  state.counters["arquivo_MB"] = tamanho / (1 << 20);
+  std::filesystem::remove_all(folder);
+}
+
+// The month of the accounting export's and SINTEGRA's benchmarks in a database of its own: `quantas` goods and
+// consumer notes of January 2024 with five items each (half NF-e, a fifth of these received, half NFC-e), three
+// items at 18 % under CFOP 5102 and two with ST under 5405, one customer and 100 products.
+inline std::unique_ptr<db::TConnection> MesDeNotas(const std::string& nome, int quantas) {
+  const int kNotas = quantas, kNFe = quantas / 2;
+  auto c = BancoComEsquema(nome);
+  // The notes in statements of 10,000 rows, each well inside the server's packet size.
+  std::string notas;
+  for (int i = 1; i <= kNotas; ++i) {
+    const bool nfe = i <= kNFe;
+    const bool recebida = nfe && i % 5 == 0;
+    const std::string dia = std::to_string(1 + i % 31);
+    notas += (i - 1) % 10000 == 0 ? "INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, especie,"
+                                    " stMov, dtMovimentacao, dtEmissao, hrMovimentacao, idPessoa, serie, numNF,"
+                                    " chaveNFe, uf, totalBruto, totalLiquido, valPIS) VALUES "
+                                  : ",";
+    notas += "(" + std::to_string(i) + ", '" + (recebida ? "E" : "S") +
+             "', '" + (recebida ? "N" : "S") + "', '" + (nfe ? "NFe" : "NFCe") + "', '" + (nfe ? "NFE" : "NFCE") +
+             "', 'E', '2024-01-" + dia + "', '2024-01-" + dia + "', '10:00:00', 7, '1', " + std::to_string(i) +
+             ", '" + ChaveDeAcesso(i, nfe ? "55" : "65") + "', 'CE', 50, 50, 1)";
+    if (i % 10000 == 0 || i == kNotas) notas += ";";
+  }
+  c->ExecScript(
+      "SET SESSION max_recursive_iterations = 1000000; SET @exec_trigger = 0;"
+      "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00');"
+      "INSERT INTO cidades (codCidade, uf, cidade) VALUES ('2304400', 'CE', 'FORTALEZA');"
+      "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, rgIe, codPais, codCidade, cep, numero) VALUES"
+      " (7, 'J', 'CLIENTE', '11222333000181', '', '1058', '2304400', '60000-000', '1');"
+      "INSERT IGNORE INTO cfops (codCfop, descricao, estoque) VALUES ('5102', 'VENDA', 0), ('5405', 'VENDA ST', 0);"
+      "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, ncm, origem, cstICMS, cstPIS, cstCOFINS,"
+      " origemEnt, cstICMSEnt, cstPISEnt, cstCOFINSEnt)"
+      " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
+      " SELECT i, 1, CONCAT('PRODUTO ', i), 'UN', '02013000', '0', IF(i % 2 = 0, '000', '060'), '01', '01', '0',"
+      " '000', '50', '50' FROM n;"
+      + notas +
+      "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, valUn, subTotal, bcICMS,"
+      " pICMS, vICMS, bcICMSST, vICMSST, bcPIS, bcCOFINS, cancelado)"
+      " WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 5)"
+      " SELECT m.idMovimentacao, k.j, 1 + (m.idMovimentacao + k.j) % 100, IF(k.j <= 3, '5102', '5405'),"
+      " IF(k.j <= 3, '000', '060'), 1, 10, 10, IF(k.j <= 3, 10, 0), IF(k.j <= 3, 18, 0), IF(k.j <= 3, 1.8, 0),"
+      " IF(k.j <= 3, 0, 10), IF(k.j <= 3, 0, 1.7), 10, 10, 'N'"
+      " FROM movimentacao m CROSS JOIN k;"
+      "SET @exec_trigger = NULL;");
+  c->Commit();
+  return c;
 }
 
 }  // namespace benchsupport

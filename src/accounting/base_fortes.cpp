@@ -20,9 +20,30 @@ int64_t InteiroOu(const std::string& texto, int64_t padrao) {
   return (!t.empty() && r.ec == std::errc() && r.ptr == fim) ? valor : padrao;
 }
 
+namespace {
+
+// A text RemoverCaracteresEspeciais leaves as it is: plain ASCII with no blank at either end and none of the
+// characters it removes. Most fields are such codes and names, and the removal is most of the export's time.
+bool SemCaracteresEspeciais(const std::string& valor) {
+  if (valor.empty()) return true;
+  if (valor.front() == ' ' || valor.back() == ' ') return false;
+  for (const char ch : valor) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c > 0x7E) return false;
+    switch (c) {
+      case '.': case ',': case '-': case '/': case '\\': case '(': case ')': case '{': case '}': case '[': case ']':
+        return false;
+      default: break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string TBaseEFD::GetStrTexto(const std::string& valor, bool informar) {
   if (!informar) return "|";
-  std::string s = RemoverCaracteresEspeciais(valor);
+  std::string s = SemCaracteresEspeciais(valor) ? valor : RemoverCaracteresEspeciais(valor);
   // A break or separator inside a value would split the record line.
   for (char& c : s)
     if (c == '|' || c == '\r' || c == '\n' || c == '\t') c = ' ';
@@ -42,13 +63,21 @@ std::string TBaseEFD::GetStrValor(int casas, bool informar, Currency valor) {
   } else {
     for (int i = 4; i < casas; ++i) magnitude *= 10;
   }
-  std::string digitos = std::to_string(magnitude);
-  if (digitos.size() <= static_cast<size_t>(casas))
-    digitos.insert(0, static_cast<size_t>(casas) + 1 - digitos.size(), '0');
-  const std::string sinal = (raw < 0 && magnitude != 0) ? "-" : "";
-  if (casas == 0) return "|" + sinal + digitos;
-  const size_t inteiros = digitos.size() - static_cast<size_t>(casas);
-  return "|" + sinal + digitos.substr(0, inteiros) + "." + digitos.substr(inteiros);
+  const bool negativo = raw < 0 && magnitude != 0;
+  // The digits from the last, at least one before the point; written into a buffer, as every line has dozens.
+  char digitos[72];
+  char* inicio = digitos + sizeof digitos;
+  for (int n = 0; (magnitude > 0 || n <= casas) && inicio > digitos + 1;) {
+    *--inicio = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    if (++n == casas) *--inicio = '.';
+  }
+  std::string r;
+  r.reserve(static_cast<size_t>(digitos + sizeof digitos - inicio) + 2);
+  r += '|';
+  if (negativo) r += '-';
+  r.append(inicio, digitos + sizeof digitos);
+  return r;
 }
 
 std::string TBaseEFD::GetStrInteiro(bool informar, int64_t valor) {

@@ -14,6 +14,13 @@
 
 namespace fortes {
 
+namespace {
+
+// Less than the shortest note and item lines (NVC of a cancelled note, PNC), with their CR LF.
+constexpr uint64_t kBytesNota = 60, kBytesItem = 60;
+
+}  // namespace
+
 TFortes::TFortes(db::TConnection& conexao)
     : fConexao(conexao),
       fCAB(std::make_unique<TCAB>(conexao)),
@@ -159,6 +166,19 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
         static_cast<const TRegistroFortes*>(fGRP.get()), static_cast<const TRegistroFortes*>(fUND.get()),
         static_cast<const TRegistroFortes*>(fNOP.get()), static_cast<const TRegistroFortes*>(fPRO.get())})
     Coletar(e);
+
+  // The goods files need at least a line for each note and each of its items that stand; all the files are
+  // written before any takes its name, so the folder must hold them together.
+  std::string modos;
+  if (GerarEntradas) modos = "'E'";
+  if (GerarSaidasNF) modos += modos.empty() ? "'S'" : ", 'S'";
+  if (!modos.empty())
+    efd::VerificarEspaco(efd::PastaDoArquivo(fNomeBase), "o arquivo contábil",
+                         efd::TamanhoMinimoDoPeriodo(fConexao, DataInicio, DataFim,
+                                                     "(m.tpNota IN ('NF1', 'NFe', 'NVC') OR UPPER(COALESCE(m.especie, "
+                                                     "'')) = 'NFCE') AND m.stMov <> 'M' AND m.modoMov IN (" +
+                                                         modos + ")",
+                                                     kBytesNota, kBytesItem));
 
   // Each family's file is written as its writers make the lines; the files take their names only when no writer
   // found a problem.

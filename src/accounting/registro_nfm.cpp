@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <string_view>
 
 #include "accounting/cfops_st.h"
@@ -18,15 +19,17 @@ namespace fortes {
 
 namespace {
 
-// A cancelled entry of the company's own issue belongs to the exits.
-const char* const kModoNFM = "IF(m.stMov = 'C' AND m.modoMov = 'E' AND m.docProprio = 'S', 'S', m.modoMov)";
+// A cancelled entry of the company's own issue belongs to the exits; `t` is the note's alias.
+std::string ModoNFM(const char* t) {
+  return Concat("IF(", t, ".stMov = 'C' AND ", t, ".modoMov = 'E' AND ", t, ".docProprio = 'S', 'S', ", t, ".modoMov)");
+}
 
 // The run's goods notes (alias m): NF1 and NF-e without the NFC-e, every status but the one being assembled.
 std::string NotasNFM() {
   return std::string(
              "m.tpNota IN ('NF1', 'NFe') AND UPPER(COALESCE(m.especie, '')) <> 'NFCE' AND m.stMov <> 'M'\n"
              "  AND m.dtMovimentacao BETWEEN :inicio AND :fim AND ") +
-         kModoNFM + " = :modo";
+         ModoNFM("m") + " = :modo";
 }
 
 constexpr std::array<std::string_view, 23> kCfopsEntradaCombustivel = {
@@ -114,70 +117,130 @@ void TRegistroNotas::Parametros(db::TQuery& q) const {
   q.ParamByName("modo") = Variant(ModoMovimentacao);
 }
 
+void TRegistroNotas::TItemNota::Ler(db::TCamposConsulta& c) {
+  idMovimentacaoItem = c["idMovimentacaoItem"].AsInt64();
+  idItem = c["idItem"].AsInt64();
+  idProduto = c["idProduto"].AsInt64();
+  un = c["un"].AsString();
+  codCfop = c["codCfop"].AsString();
+  origem = c["origem"].AsString();
+  cstICMS = c["cstICMS"].AsString();
+  cstCOFINS = c["cstCOFINS"].AsString();
+  cstPIS = c["cstPIS"].AsString();
+  idNatReceitaPIS = c["idNatReceitaPIS"].AsString();
+  idNatReceitaCOFINS = c["idNatReceitaCOFINS"].AsString();
+  qtde = c["qtde"].AsCurrency();
+  subTotal = c["subTotal"].AsCurrency();
+  valDesconto = c["iValDesconto"].AsCurrency();
+  valFrete = c["iValFrete"].AsCurrency();
+  valSeguro = c["iValSeguro"].AsCurrency();
+  valOutrasDespesas = c["iValOutrasDespesas"].AsCurrency();
+  bcICMS = c["bcICMS"].AsCurrency();
+  pICMS = c["pICMS"].AsCurrency();
+  vICMS = c["vICMS"].AsCurrency();
+}
+
+std::string TRegistroNotas::JuncaoCabecalho(const std::string& itens) {
+  return "LEFT JOIN movimentacao h ON h.idMovimentacao = m.idMovimentacao AND (i.idMovimentacaoItem IS NULL\n"
+         "  OR i.idMovimentacaoItem = (SELECT MIN(i2.idMovimentacaoItem) FROM itens i2\n"
+         "    WHERE i2.idMovimentacao = m.idMovimentacao" +
+         itens + "))\n";
+}
+
+void TRegistroNotas::IniciarBarraNotas(const std::string& condicao) {
+  db::TQuery contagem(Conexao(), "SELECT COUNT(*) FROM movimentacao m WHERE " + condicao);
+  Parametros(contagem);
+  contagem.Open();
+  IniciarBarra(static_cast<uint64_t>(contagem.Field(0).AsInt64()));
+}
+
+TChaveResumo TRegistroNotas::ChaveDoItem(db::TCamposConsulta& c, bool normal) {
+  return {ChaveTexto(c["codCfop"]), ChaveValor(c["pICMS"]), ChaveTexto(c[normal ? "origem" : "cstCOFINS"]),
+          ChaveTexto(c[normal ? "cstICMS" : "cstPIS"])};
+}
+
 bool CstsDoProduto(db::TConnection& conexao) {
   return Trim(GetConfig("fortes", "OrigemCSTs", Variant(std::string("0")), conexao).AsString()) == "0";
 }
 
-void TNFM::AbrirConsultas(bool doProduto, bool normal) {
-  fItens.clear();
-  fGrupos.clear();
-  const TColunasCst cst = TColunasCst::Das(doProduto, ModoMovimentacao == "E");
+TCampoChave<std::string> ChaveTexto(const Variant& v) {
+  if (v.IsNull()) return {};
+  return {true, v.AsString()};
+}
 
-  db::TQuery itens(Conexao(),
-                   "SELECT i.idMovimentacao, m.modoMov, m.uf, m.docProprio, m.tpNota, p.un, p.nome, p.idNatReceitaPIS,\n"
-                   "  p.idNatReceitaCOFINS, p.natComtribuicaoEstPIS, p.natCreditoEstPIS, p.natComtribuicaoEstCOFINS,\n"
-                   "  p.natCreditoEstCOFINS, IF(c.descricao LIKE '%Devolução%', 'S', 'N') AS Devolucao, i.idItem,\n"
-                   "  i.idProduto, i.codCfop, i.qtde, i.subTotal, i.bcICMS, i.pICMS, i.bcICMSST, i.vICMSST,\n"
-                   "  i.pICMSST, i.valFrete, i.valSeguro, i.vIPI, ROUND(i.valDesconto, 2) AS valDesconto,\n"
-                   "  i.valOutrasDespesas, " +
-                       cst.Selecao() +
-                       ",\n"
-                       "  i.bcFCP, i.pFCP, i.vFCP, i.bcFCPST, i.pFCPST, i.vFCPST,\n"
-                       "  ROUND(i.subTotal + i.valFrete + i.valSeguro + i.valOutrasDespesas - i.valDesconto, 2) AS "
-                       "total\n"
-                       "FROM itens i\n"
-                       "JOIN produtos p ON p.idProduto = i.idProduto\n"
-                       "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                       "LEFT JOIN cfops c ON c.codCfop = i.codCfop\n"
-                       "WHERE " +
-                       NotasNFM() + "\nORDER BY i.idItem");
-  Parametros(itens);
-  itens.Open();
-  db::TCamposConsulta c(itens);
-  for (; !itens.Eof(); itens.Next()) {
-    TItem t;
-    t.idItem = c["idItem"].AsInt64();
-    t.idProduto = c["idProduto"].AsInt64();
-    t.modoMov = c["modoMov"].AsString();
-    t.uf = c["uf"].AsString();
-    t.docProprio = c["docProprio"].AsString();
-    t.tpNota = c["tpNota"].AsString();
-    t.un = c["un"].AsString();
+TCampoChave<Currency> ChaveValor(const Variant& v) {
+  if (v.IsNull()) return {};
+  return {true, v.AsCurrency()};
+}
+
+Currency TNFM::TGrupo::ValOperacao() const {
+  for (const TSoma* s : {&vICMSST, &subTotal, &valFrete, &vIPI, &valSeguro, &valOutrasDespesas, &valDesconto})
+    if (!s->presente) return Currency();
+  return vICMSST.valor + subTotal.valor + valFrete.valor + vIPI.valor + valSeguro.valor + valOutrasDespesas.valor -
+         valDesconto.valor;
+}
+
+void TNFM::Executar() {
+  const bool normal = DadosEmpresa.CRT == 3;
+  const bool doProduto = CstsDoProduto(Conexao());
+  fVerificacao = std::make_unique<TVerificacaoTributos>(doProduto, ModoMovimentacao == "E");
+  const TColunasCst cst = TColunasCst::Das(doProduto, ModoMovimentacao == "E");
+  IniciarBarraNotas(NotasNFM());
+  // Every note with all its items in one ordered statement read row by row; the items of a note not in effect
+  // are not read, as it carries no children. Items of products no longer registered count in the note only.
+  db::TQuery q(Conexao(),
+               "SELECT m.idMovimentacao, h.idMovimentacao AS cabecalho, h.tpNota, h.stMov, " + ModoNFM("h") +
+                   " AS modoMov,\n"
+                   "  h.finNFe, h.especie, h.docProprio, h.serie, h.uf, h.numNF, h.dtEmissao, h.dtMovimentacao,\n"
+                   "  h.idPessoa, h.totalBruto, h.valDesconto, h.valFrete, h.valSeguro, h.valOutrasDespesas,\n"
+                   "  h.valICMSST, h.totalLiquido, h.bcICMSST, h.modFrete, h.chaveNFe, h.motivoCancelamento,\n"
+                   "  h.idNatOp, h.hrMovimentacao, h.infAdFisco, h.infCpl, a.aidf,\n"
+                   // Only the note's own instalments: other origins reuse the same numbers.
+                   "  IF(h.idMovimentacao IS NULL, NULL, EXISTS (SELECT 1 FROM contas ct WHERE ct.tpOrigem = 'MOV'"
+                   " AND ct.idOrigem = m.idMovimentacao)) AS parcelas,\n"
+                   "  i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un, p.nome,\n"
+                   "  p.idNatReceitaPIS, p.idNatReceitaCOFINS, p.natComtribuicaoEstPIS, p.natCreditoEstPIS,\n"
+                   "  p.natComtribuicaoEstCOFINS, p.natCreditoEstCOFINS, p.decreto29560,\n"
+                   "  IF(c.descricao LIKE '%Devolução%', 'S', 'N') AS Devolucao, i.codCfop, i.qtde, i.subTotal,\n"
+                   "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST AS iBcICMSST, i.vICMSST, i.pICMSST,"
+                   " i.valFrete AS iValFrete,\n"
+                   "  i.valSeguro AS iValSeguro, i.vIPI, i.valDesconto AS iValDesconto,"
+                   " i.valOutrasDespesas AS iValOutrasDespesas,\n  " +
+                   cst.Selecao() +
+                   ", i.bcFCP, i.pFCP, i.vFCP, i.bcFCPST, i.pFCPST, i.vFCPST, i.bcCOFINS, i.bcPIS,\n"
+                   "  ROUND(i.subTotal + i.valFrete + i.valSeguro + i.valOutrasDespesas - i.valDesconto, 2) AS total\n"
+                   "FROM movimentacao m\n"
+                   "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND m.stMov = 'E'\n"
+                   "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
+                   "LEFT JOIN cfops c ON c.codCfop = i.codCfop\n" +
+                   JuncaoCabecalho("") + "LEFT JOIN aidfs a ON a.idAidf = h.idAidf\n"
+                   "WHERE " +
+                   NotasNFM() + "\nORDER BY m.modoMov, m.idMovimentacao");
+  Parametros(q);
+  TValidaChaveNFe validador{std::string()};
+  db::TCamposConsulta c(q);
+  db::TLinhaGuardada n(q);
+  std::vector<TItem> itens;
+  std::map<TChaveResumo, TGrupo> grupos;
+  std::vector<TGrupo> resumo;
+  const Currency zero;
+  TSoma vIPI, vFCPST;
+  auto item = [&](bool registrado) {
+    vIPI.Somar(c["vIPI"]);
+    vFCPST.Somar(c["vFCPST"]);
+    if (!registrado) return;
+    TItem& t = itens.emplace_back();
+    t.Ler(c);
     t.nome = c["nome"].AsString();
-    t.codCfop = c["codCfop"].AsString();
-    t.origem = c["origem"].AsString();
-    t.cstICMS = c["cstICMS"].AsString();
-    t.cstCOFINS = c["cstCOFINS"].AsString();
-    t.cstPIS = c["cstPIS"].AsString();
-    t.idNatReceitaPIS = c["idNatReceitaPIS"].AsString();
-    t.idNatReceitaCOFINS = c["idNatReceitaCOFINS"].AsString();
     t.natComtribuicaoEstPIS = c["natComtribuicaoEstPIS"].AsString();
     t.natCreditoEstPIS = c["natCreditoEstPIS"].AsString();
     t.natComtribuicaoEstCOFINS = c["natComtribuicaoEstCOFINS"].AsString();
     t.natCreditoEstCOFINS = c["natCreditoEstCOFINS"].AsString();
     t.devolucao = c["Devolucao"].AsString() == "S";
-    t.qtde = c["qtde"].AsCurrency();
-    t.subTotal = c["subTotal"].AsCurrency();
-    t.bcICMS = c["bcICMS"].AsCurrency();
-    t.pICMS = c["pICMS"].AsCurrency();
-    t.bcICMSST = c["bcICMSST"].AsCurrency();
+    t.bcICMSST = c["iBcICMSST"].AsCurrency();
     t.vICMSST = c["vICMSST"].AsCurrency();
     t.pICMSST = c["pICMSST"].AsCurrency();
-    t.valFrete = c["valFrete"].AsCurrency();
-    t.valSeguro = c["valSeguro"].AsCurrency();
     t.vIPI = c["vIPI"].AsCurrency();
-    t.valDesconto = c["valDesconto"].AsCurrency();
-    t.valOutrasDespesas = c["valOutrasDespesas"].AsCurrency();
     t.bcFCP = c["bcFCP"].AsCurrency();
     t.pFCP = c["pFCP"].AsCurrency();
     t.vFCP = c["vFCP"].AsCurrency();
@@ -186,98 +249,60 @@ void TNFM::AbrirConsultas(bool doProduto, bool normal) {
     t.vFCPST = c["vFCPST"].AsCurrency();
     // A null term leaves the total null, written as 0.00.
     t.total = c["total"].AsCurrency();
-    fItens[c["idMovimentacao"].AsInt64()].push_back(std::move(t));
-  }
 
-  // The base sums the rows that carry ICMS, so it never depends on which row of a group the server reads.
-  // One rate and one situation per line, so that each line's base times its rate is its ICMS.
-  std::string grupo = "i.idMovimentacao, i.codCfop, i.pICMS";
-  grupo += normal ? ", " + cst.origem + ", " + cst.cstICMS : ", " + cst.cstCOFINS + ", " + cst.cstPIS;
-  db::TQuery grupos(Conexao(),
-                    "SELECT i.idMovimentacao, i.codCfop, i.pICMS, " + cst.Selecao() +
-                        ", p.decreto29560,\n"
-                        "  SUM(i.bcFCP) AS bcFCP, SUM(i.pFCP) AS pFCP, SUM(i.vFCP) AS vFCP, SUM(i.bcFCPST) AS "
-                        "bcFCPST,\n"
-                        "  SUM(i.pFCPST) AS pFCPST, SUM(i.vFCPST) AS vFCPST,\n"
-                        "  COALESCE(SUM(i.vICMSST) + SUM(i.subTotal) + SUM(i.valFrete) + SUM(i.vIPI) + "
-                        "SUM(i.valSeguro)\n"
-                        "    + SUM(i.valOutrasDespesas) - SUM(i.valDesconto), 0) AS valOperacao,\n"
-                        "  COALESCE(SUM(i.vICMS), 0) AS valor,\n"
-                        "  COALESCE(SUM(IF(i.vICMS > 0, i.bcICMS, 0)), 0) AS bcICMS\n"
-                        "FROM itens i\n"
-                        "JOIN produtos p ON p.idProduto = i.idProduto\n"
-                        "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                        "WHERE " +
-                        NotasNFM() + "\nGROUP BY " + grupo + "\nORDER BY " + grupo);
-  Parametros(grupos);
-  grupos.Open();
-  db::TCamposConsulta g(grupos);
-  for (; !grupos.Eof(); grupos.Next()) {
-    TGrupo t;
-    t.codCfop = g["codCfop"].AsString();
-    t.origem = g["origem"].AsString();
-    t.cstICMS = g["cstICMS"].AsString();
-    t.cstCOFINS = g["cstCOFINS"].AsString();
-    t.cstPIS = g["cstPIS"].AsString();
-    t.decreto29560 = g["decreto29560"].AsString();
-    t.pICMS = g["pICMS"].AsCurrency();
-    t.bcFCP = g["bcFCP"].AsCurrency();
-    t.pFCP = g["pFCP"].AsCurrency();
-    t.vFCP = g["vFCP"].AsCurrency();
-    t.bcFCPST = g["bcFCPST"].AsCurrency();
-    t.pFCPST = g["pFCPST"].AsCurrency();
-    t.vFCPST = g["vFCPST"].AsCurrency();
-    t.valOperacao = g["valOperacao"].AsCurrency();
-    t.valor = g["valor"].AsCurrency();
-    t.bcICMS = g["bcICMS"].AsCurrency();
-    fGrupos[g["idMovimentacao"].AsInt64()].push_back(std::move(t));
-  }
-}
+    t.decreto29560 = c["decreto29560"].AsString();
+    t.chave = ChaveDoItem(c, normal);
+    const char* const termos[] = {"vICMSST", "subTotal", "iValFrete", "vIPI", "iValSeguro", "iValOutrasDespesas",
+                                  "iValDesconto"};
+    for (size_t k = 0; k < std::size(termos); ++k)
+      if (c[termos[k]].IsNull()) t.termosNulos |= static_cast<uint8_t>(1u << k);
+  };
+  auto nota = [&](int64_t id, const TTotaisItens& totais) {
+    OrdenarItens(itens, false);
+    // One rate and one situation per line, so that each line's base times its rate is its ICMS; the codes not
+    // grouped by are the first item's.
+    for (const TItem& t : itens) {
+      auto [posicao, novo] = grupos.try_emplace(t.chave);
+      TGrupo& g = posicao->second;
+      if (novo) {
+        g.codCfop = t.codCfop;
+        g.origem = t.origem;
+        g.cstICMS = t.cstICMS;
+        g.cstCOFINS = t.cstCOFINS;
+        g.cstPIS = t.cstPIS;
+        g.decreto29560 = t.decreto29560;
+        g.pICMS = t.pICMS;
+      }
+      g.bcFCP += t.bcFCP;
+      g.pFCP += t.pFCP;
+      g.vFCP += t.vFCP;
+      g.bcFCPST += t.bcFCPST;
+      g.pFCPST += t.pFCPST;
+      g.vFCPST += t.vFCPST;
+      const Currency termos[] = {t.vICMSST, t.subTotal, t.valFrete, t.vIPI, t.valSeguro, t.valOutrasDespesas,
+                                 t.valDesconto};
+      TSoma* somas[] = {&g.vICMSST, &g.subTotal, &g.valFrete, &g.vIPI, &g.valSeguro, &g.valOutrasDespesas,
+                        &g.valDesconto};
+      for (size_t k = 0; k < std::size(termos); ++k)
+        if (!(t.termosNulos & (1u << k))) somas[k]->Somar(termos[k]);
+      g.valor += t.vICMS;
+      // The base sums the rows that carry ICMS.
+      if (t.vICMS > zero) g.bcICMS += t.bcICMS;
+    }
 
-void TNFM::Executar() {
-  const bool normal = DadosEmpresa.CRT == 3;
-  const bool doProduto = CstsDoProduto(Conexao());
-  fVerificacao = std::make_unique<TVerificacaoTributos>(doProduto, ModoMovimentacao == "E");
-  db::TQuery q(Conexao(),
-               std::string("SELECT m.idMovimentacao, m.tpNota, m.stMov, ") + kModoNFM +
-                   " AS modoMov, m.finNFe, m.especie,\n"
-                   "  m.docProprio, m.serie, m.uf, m.numNF, m.dtEmissao, m.dtMovimentacao, m.idPessoa, m.totalBruto,\n"
-                   "  m.valDesconto, m.valFrete, m.valSeguro, m.valOutrasDespesas, m.valICMSST, m.totalLiquido,\n"
-                   "  m.bcICMSST, m.modFrete, m.chaveNFe, m.motivoCancelamento, m.idNatOp, m.hrMovimentacao,\n"
-                   "  m.infAdFisco, m.infCpl, a.aidf, COALESCE(ct.parcelas, 0) AS parcelas,\n"
-                   "  COALESCE(it.qtdeItens, 0) AS qtdeItens, it.bcCOFINS, it.bcPIS, it.vIPI, it.vFCPST\n"
-                   "FROM movimentacao m\n"
-                   "LEFT JOIN aidfs a ON a.idAidf = m.idAidf\n"
-                   // Only the note's own instalments: other origins reuse the same numbers.
-                   "LEFT JOIN (SELECT c.idOrigem, COUNT(*) AS parcelas FROM contas c WHERE c.tpOrigem = 'MOV'\n"
-                   "           GROUP BY c.idOrigem) ct ON ct.idOrigem = m.idMovimentacao\n"
-                   "LEFT JOIN (SELECT i.idMovimentacao, COUNT(*) AS qtdeItens, SUM(i.bcCOFINS) AS bcCOFINS,\n"
-                   "             SUM(i.bcPIS) AS bcPIS, SUM(i.vIPI) AS vIPI, SUM(i.vFCPST) AS vFCPST\n"
-                   "           FROM itens i GROUP BY i.idMovimentacao) it ON it.idMovimentacao = m.idMovimentacao\n"
-                   "WHERE " +
-                   NotasNFM() + "\nORDER BY m.modoMov, m.idMovimentacao");
-  Parametros(q);
-  q.Open();
-  IniciarBarra(q.RecordCount());
-  AbrirConsultas(doProduto, normal);
-  TValidaChaveNFe validador{std::string()};
-
-  db::TCamposConsulta c(q);
-  for (; !q.Eof(); q.Next()) {
-    const int64_t id = c["idMovimentacao"].AsInt64();
-    const std::string modo = c["modoMov"].AsString(), stMov = c["stMov"].AsString();
-    const std::string tpNota = c["tpNota"].AsString(), especie = c["especie"].AsString();
-    const std::string docProprio = c["docProprio"].AsString(), chave = c["chaveNFe"].AsString();
-    const std::string uf = c["uf"].AsString();
+    const std::string modo = n["modoMov"].AsString(), stMov = n["stMov"].AsString();
+    const std::string tpNota = n["tpNota"].AsString(), especie = n["especie"].AsString();
+    const std::string docProprio = n["docProprio"].AsString(), chave = n["chaveNFe"].AsString();
+    const std::string uf = n["uf"].AsString();
     const bool vigor = stMov == "E", nfe = UpperCase(tpNota) == "NFE", entrada = modo == "E";
-    const TDateTime dtMov = c["dtMovimentacao"].AsDateTime(), dtEmi = c["dtEmissao"].AsDateTime();
+    const TDateTime dtMov = n["dtMovimentacao"].AsDateTime(), dtEmi = n["dtEmissao"].AsDateTime();
 
     const std::string prefixo = "NFM " + modo + std::to_string(id);
     if (especie.empty()) Erros.push_back(prefixo + " Campo especie em branco");
-    if (c["serie"].AsString().empty()) Erros.push_back(prefixo + " Campo serie em branco");
-    if (c["numNF"].IsNull()) Erros.push_back(prefixo + " Campo número em branco");
+    if (n["serie"].AsString().empty()) Erros.push_back(prefixo + " Campo serie em branco");
+    if (n["numNF"].IsNull()) Erros.push_back(prefixo + " Campo número em branco");
     if (especie == "NFe" && chave.empty()) Erros.push_back(prefixo + " Falta a Chave da NFe");
-    if (c["idPessoa"].IsNull()) Erros.push_back(prefixo + " Sem Emitente\\Destinatario");
+    if (n["idPessoa"].IsNull()) Erros.push_back(prefixo + " Sem Emitente\\Destinatario");
     if (Dia(dtMov) < Dia(dtEmi)) Erros.push_back(prefixo + " Data da emissão posterior a data de movimentação");
     if (nfe) {
       validador.SetChaveNFe(chave);
@@ -286,60 +311,63 @@ void TNFM::Executar() {
     }
 
     auto valor = [&](const char* campo, bool informar = true) {
-      return GetStrValor(2, vigor && informar, c[campo].AsCurrency());
+      return GetStrValor(2, vigor && informar, n[campo].AsCurrency());
     };
-    const Currency zero;
-    const int64_t idPessoa = c["idPessoa"].AsInt64();
+    auto soma = [&](const TSoma& s) { return GetStrValor(2, vigor, s.valor); };
+    const int64_t idPessoa = n["idPessoa"].AsInt64();
     std::string linha = "NFM";
     linha.reserve(400);
     linha += GetStrTexto(Estabelecimento) + GetStrTexto(modo) + GetStrTexto(UpperCaseUtf8(especie)) +
-             GetStrTexto(docProprio) + GetStrTexto(c["aidf"].AsString(), !nfe) + GetStrTexto(c["serie"].AsString()) +
-             "|" + GetStrInteiro(!c["numNF"].IsNull(), c["numNF"].AsInt64()) + "||" +
+             GetStrTexto(docProprio) + GetStrTexto(n["aidf"].AsString(), !nfe) + GetStrTexto(n["serie"].AsString()) +
+             "|" + GetStrInteiro(!n["numNF"].IsNull(), n["numNF"].AsInt64()) + "||" +
              GetStrData("yyyymmdd", true, dtEmi) + GetStrTexto(vigor ? "0" : "1", modo == "S") +
              GetStrData("yyyymmdd", vigor, dtMov) + GetStrInteiro(vigor && idPessoa >= 1, idPessoa) +
              GetStrTexto("N", vigor) + std::string(9, '|');
     linha += valor("totalBruto") + valor("valFrete") + valor("valSeguro") + valor("valOutrasDespesas") +
-             GetStrValor(2, vigor, zero) + GetStrValor(2, vigor, Currency::FromRaw(9900)) + valor("vIPI") +
+             GetStrValor(2, vigor, zero) + GetStrValor(2, vigor, Currency::FromRaw(9900)) + soma(vIPI) +
              valor("valICMSST") + GetStrValor(2, vigor, zero) + valor("valDesconto") + valor("totalLiquido") +
-             GetStrInteiro(vigor, c["qtdeItens"].AsInt64());
+             GetStrInteiro(vigor, totais.quantidade);
     for (int i = 37; i <= 39; ++i) linha += GetStrTexto("N", vigor);
-    linha += GetStrValor(2, vigor, zero) + valor("bcICMSST", entrada || c["bcICMSST"].AsCurrency() > zero) +
+    linha += GetStrValor(2, vigor, zero) + valor("bcICMSST", entrada || n["bcICMSST"].AsCurrency() > zero) +
              GetStrValor(2, vigor, zero) + GetStrTexto("N", vigor) + "|||" +
-             GetStrTexto(c["modFrete"].AsInt64() == 0 ? "R" : "D", vigor) +
-             GetStrTexto(c["parcelas"].AsInt64() > 0 ? "P" : "V", vigor) + "||" + valor("bcCOFINS") + valor("bcPIS");
+             GetStrTexto(n["modFrete"].AsInt64() == 0 ? "R" : "D", vigor) +
+             GetStrTexto(n["parcelas"].AsInt64() > 0 ? "P" : "V", vigor) + "||" + soma(totais.bcCOFINS) + soma(totais.bcPIS);
     for (int i = 53; i <= 61; ++i) linha += GetStrValor(2, vigor, zero);
-    const std::string observacao = Observacoes(c["infAdFisco"].AsString(), c["infCpl"].AsString());
+    const std::string observacao = Observacoes(n["infAdFisco"].AsString(), n["infCpl"].AsString());
     linha += GetStrValor(2, vigor && !entrada, zero) + GetStrTexto("N", vigor) + GetStrTexto(observacao, vigor) +
              GetStrValor(2, vigor && !entrada, zero) + GetStrTexto(chave, nfe) + GetStrValor(2, vigor, zero) +
-             GetStrValor(2, vigor, zero) + GetStrTexto(c["motivoCancelamento"].AsString(), !vigor) +
-             GetStrInteiro(vigor && docProprio == "S" && !c["idNatOp"].IsNull(), c["idNatOp"].AsInt64()) + "||" +
-             GetStrData("hh:nn:ss", vigor, c["hrMovimentacao"].AsDateTime()) + std::string(5, '|') +
+             GetStrValor(2, vigor, zero) + GetStrTexto(n["motivoCancelamento"].AsString(), !vigor) +
+             GetStrInteiro(vigor && docProprio == "S" && !n["idNatOp"].IsNull(), n["idNatOp"].AsInt64()) + "||" +
+             GetStrData("hh:nn:ss", vigor, n["hrMovimentacao"].AsDateTime()) + std::string(5, '|') +
              GetStrTexto(modo == "S" ? "S" : "N") + GetStrTexto("2") + std::string(5, '|') + GetStrTexto("0") + "|" +
-             GetStrData("yyyymmdd", vigor && c["finNFe"].AsInt64() == 1, dtMov) + valor("vFCPST") + "|";
+             GetStrData("yyyymmdd", vigor && n["finNFe"].AsInt64() == 1, dtMov) + soma(vFCPST) + "|";
     Add(std::move(linha));
 
     if (vigor) {
-      GerarPNM(id, normal);
-      GerarINM(id, docProprio, entrada, uf, tpNota, normal);
+      GerarPNM(id, itens, normal, entrada, docProprio, uf, tpNota);
+      resumo.clear();
+      for (auto& [k, g] : grupos) resumo.push_back(std::move(g));
+      GerarINM(resumo, docProprio, entrada, uf, tpNota, normal);
     }
-    Passo();
-  }
+    itens.clear();
+    grupos.clear();
+    vIPI = vFCPST = TSoma{};
+  };
+  PercorrerNotas(q, c, n, item, nota);
 }
 
-void TNFM::GerarPNM(int64_t idMovimentacao, bool normal) {
-  const auto achados = fItens.find(idMovimentacao);
-  if (achados == fItens.end()) return;
+void TNFM::GerarPNM(int64_t idMovimentacao, const std::vector<TItem>& itens, bool normal, bool entrada,
+                    const std::string& docProprio, const std::string& uf, const std::string& tpNota) {
   const Currency zero;
   const bool lucroReal = DadosEmpresa.Lucro == "R";
   const bool decreto = DadosEmpresa.Decreto29560;
   try {
-    for (const TItem& i : achados->second) {
+    for (const TItem& i : itens) {
       const size_t avisos = fVerificacao->Avisos().size();
       fVerificacao->Conferir({idMovimentacao, i.idItem, i.idProduto, i.nome, i.cstICMS, i.cstPIS, i.cstCOFINS});
       Erros.insert(Erros.end(), fVerificacao->Avisos().begin() + static_cast<std::ptrdiff_t>(avisos),
                    fVerificacao->Avisos().end());
 
-      const bool entrada = i.modoMov == "E";
       const int64_t origem = OrigemInteira(i.origem), codigo = InteiroOuZero(i.cstICMS);
       const int parte = ParteCst(i.cstICMS);
       const int64_t cofins = InteiroOuZero(i.cstCOFINS), pis = InteiroOuZero(i.cstPIS);
@@ -348,7 +376,7 @@ void TNFM::GerarPNM(int64_t idMovimentacao, bool normal) {
       const bool icms = entrada || (i.bcICMS > zero && i.pICMS > zero);
       const bool st = entrada || (i.bcICMS > zero && i.pICMS > zero && i.bcICMSST > zero);
       const bool cstsPisCofins = !entrada || (normal && lucroReal);
-      const bool fcp = CondicaoFCP(entrada, i.docProprio, i.uf, i.tpNota, i.cstICMS);
+      const bool fcp = CondicaoFCP(entrada, docProprio, uf, tpNota, i.cstICMS);
 
       std::string linha = "PNM";
       linha.reserve(500);
@@ -386,20 +414,19 @@ void TNFM::GerarPNM(int64_t idMovimentacao, bool normal) {
   }
 }
 
-void TNFM::GerarINM(int64_t idMovimentacao, const std::string& docProprio, bool entrada, const std::string& uf,
-                    const std::string& tpNota, bool normal) {
-  const auto achados = fGrupos.find(idMovimentacao);
-  if (achados == fGrupos.end()) return;
+void TNFM::GerarINM(const std::vector<TGrupo>& grupos, const std::string& docProprio, bool entrada,
+                    const std::string& uf, const std::string& tpNota, bool normal) {
   const Currency zero;
   try {
-    for (const TGrupo& g : achados->second) {
+    for (const TGrupo& g : grupos) {
       const int64_t origem = OrigemInteira(g.origem), codigo = InteiroOuZero(g.cstICMS);
       const bool fcp = CondicaoFCP(entrada, docProprio, uf, tpNota, g.cstICMS);
-      Currency outras = g.valOperacao;
-      if (g.bcICMS != zero) outras = g.valOperacao > g.bcICMS ? g.valOperacao - g.bcICMS : zero;
+      const Currency valOperacao = g.ValOperacao();
+      Currency outras = valOperacao;
+      if (g.bcICMS != zero) outras = valOperacao > g.bcICMS ? valOperacao - g.bcICMS : zero;
       std::string linha = "INM";
       linha.reserve(200);
-      linha += GetStrValor(2, true, g.valOperacao) + GetStrTexto(uf) + GetStrTexto(g.codCfop) + "|" +
+      linha += GetStrValor(2, true, valOperacao) + GetStrTexto(uf) + GetStrTexto(g.codCfop) + "|" +
                GetStrValor(2, true, g.bcICMS) + GetStrValor(2, true, g.pICMS) + GetStrValor(2, true, g.valor) +
                GetStrZeros(2, true, 0) + GetStrValor(2, true, outras);
       for (int f = 10; f <= 13; ++f) linha += GetStrValor(2, true, zero);

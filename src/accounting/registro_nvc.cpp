@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 
 #include "accounting/cfops_st.h"
 #include "accounting/registros_notas.h"
@@ -23,164 +24,129 @@ bool SemContribuicao(int64_t cst) { return cst == 7 || cst == 8 || cst == 9 || c
 
 }  // namespace
 
-void TNVC::AbrirConsultas(bool doProduto, bool normal) {
-  fItens.clear();
-  fGrupos.clear();
-  // The registry's exit codes serve both directions here.
-  const TColunasCst cst = TColunasCst::Das(doProduto, false);
-  db::TQuery itens(Conexao(),
-                   "SELECT i.idMovimentacao, m.modoMov, p.un, p.idNatReceitaPIS, p.idNatReceitaCOFINS, i.codCfop,\n"
-                   "  i.idItem, i.idProduto, i.bcICMS, i.pICMS, i.qtde, i.subTotal, i.valDesconto, i.valFrete,\n"
-                   "  i.valOutrasDespesas, i.valSeguro, " +
-                       cst.Selecao() +
-                       ",\n"
-                       "  i.subTotal - i.valDesconto + i.valOutrasDespesas AS totalLiquido\n"
-                       "FROM itens i\n"
-                       "JOIN produtos p ON p.idProduto = i.idProduto\n"
-                       "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                       "WHERE i.cancelado = 'N' AND " +
-                       kNotasNVC + "\nORDER BY p.idProduto, i.idItem");
-  Parametros(itens);
-  itens.Open();
-  db::TCamposConsulta c(itens);
-  for (; !itens.Eof(); itens.Next()) {
-    TItem t;
-    t.idItem = c["idItem"].AsInt64();
-    t.idProduto = c["idProduto"].AsInt64();
-    t.modoMov = c["modoMov"].AsString();
-    t.un = c["un"].AsString();
-    t.codCfop = c["codCfop"].AsString();
-    t.origem = c["origem"].AsString();
-    t.cstICMS = c["cstICMS"].AsString();
-    t.cstCOFINS = c["cstCOFINS"].AsString();
-    t.cstPIS = c["cstPIS"].AsString();
-    t.idNatReceitaPIS = c["idNatReceitaPIS"].AsString();
-    t.idNatReceitaCOFINS = c["idNatReceitaCOFINS"].AsString();
-    t.qtde = c["qtde"].AsCurrency();
-    t.subTotal = c["subTotal"].AsCurrency();
-    t.valDesconto = c["valDesconto"].AsCurrency();
-    t.valFrete = c["valFrete"].AsCurrency();
-    t.valSeguro = c["valSeguro"].AsCurrency();
-    t.valOutrasDespesas = c["valOutrasDespesas"].AsCurrency();
-    t.bcICMS = c["bcICMS"].AsCurrency();
-    t.pICMS = c["pICMS"].AsCurrency();
-    t.totalLiquido = c["totalLiquido"].AsCurrency();
-    fItens[c["idMovimentacao"].AsInt64()].push_back(std::move(t));
-  }
-
-  // Base and "outros" sum the rows with and without ICMS, whatever row of a group the server reads. One rate and
-  // one situation per line, so that each line's base times its rate is its ICMS.
-  std::string grupo = "i.idMovimentacao, i.codCfop, i.pICMS";
-  grupo += normal ? ", " + cst.origem + ", " + cst.cstICMS : ", " + cst.cstCOFINS + ", " + cst.cstPIS;
-  db::TQuery grupos(Conexao(),
-                    "SELECT i.idMovimentacao, m.uf, i.codCfop, i.pICMS, " + cst.Selecao() +
-                        ",\n"
-                        "  COALESCE(SUM(i.subTotal + i.valAcrecimo - i.valDesconto), 0) AS valOperacao,\n"
-                        "  COALESCE(SUM(i.vICMS), 0) AS valorICMS,\n"
-                        "  COALESCE(SUM(IF(i.vICMS > 0, i.bcICMS, 0)), 0) AS bcICMS,\n"
-                        "  COALESCE(SUM(IF(COALESCE(i.vICMS, 0) = 0,\n"
-                        "    COALESCE(i.subTotal, 0) + COALESCE(i.valAcrecimo, 0) - COALESCE(i.valDesconto, 0), 0)),"
-                        " 0) AS outros\n"
-                        "FROM itens i\n"
-                        "JOIN produtos p ON p.idProduto = i.idProduto\n"
-                        "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                        "WHERE i.cancelado = 'N' AND " +
-                        kNotasNVC + "\nGROUP BY " + grupo + "\nORDER BY " + grupo);
-  Parametros(grupos);
-  grupos.Open();
-  db::TCamposConsulta g(grupos);
-  for (; !grupos.Eof(); grupos.Next()) {
-    TGrupo t;
-    t.uf = g["uf"].AsString();
-    t.codCfop = g["codCfop"].AsString();
-    t.origem = g["origem"].AsString();
-    t.cstICMS = g["cstICMS"].AsString();
-    t.cstCOFINS = g["cstCOFINS"].AsString();
-    t.cstPIS = g["cstPIS"].AsString();
-    t.pICMS = g["pICMS"].AsCurrency();
-    t.valOperacao = g["valOperacao"].AsCurrency();
-    t.valorICMS = g["valorICMS"].AsCurrency();
-    t.bcICMS = g["bcICMS"].AsCurrency();
-    t.outros = g["outros"].AsCurrency();
-    fGrupos[g["idMovimentacao"].AsInt64()].push_back(std::move(t));
-  }
-}
-
 void TNVC::Executar() {
   const bool normal = DadosEmpresa.CRT == 3;
   const bool doProduto = CstsDoProduto(Conexao());
+  // The registry's exit codes serve both directions here.
+  const TColunasCst cst = TColunasCst::Das(doProduto, false);
+  IniciarBarraNotas(kNotasNVC);
+  // Every note with its items that stand, in one ordered statement read row by row; the items of a note not in
+  // effect are not read. Items of products no longer registered count in the note only.
   db::TQuery q(
       Conexao(),
-      std::string("SELECT m.idMovimentacao, m.stMov, m.modoMov, m.docProprio, REPLACE(m.serie, ' ', '') AS serie,\n"
-                  "  m.numNF, m.dtEmissao, m.dtMovimentacao, m.totalBruto, m.valDesconto, m.chaveNFe, m.especie,\n"
-                  "  m.infAdFisco, m.infCpl, m.valFrete, m.valSeguro, m.valOutrasDespesas, m.totalLiquido, a.aidf,\n"
-                  "  COALESCE(it.qtdeItens, 0) AS qtdeItens, COALESCE(ct.parcelas, 0) AS parcelas, it.bcCOFINS,\n"
-                  "  it.bcPIS\n"
-                  "FROM movimentacao m\n"
-                  "LEFT JOIN aidfs a ON a.idAidf = m.idAidf\n"
-                  "LEFT JOIN (SELECT i.idMovimentacao, COUNT(*) AS qtdeItens, SUM(i.bcCOFINS) AS bcCOFINS,\n"
-                  "             SUM(i.bcPIS) AS bcPIS\n"
-                  "           FROM itens i WHERE i.cancelado = 'N'\n"
-                  "           GROUP BY i.idMovimentacao) it ON it.idMovimentacao = m.idMovimentacao\n"
+      std::string("SELECT m.idMovimentacao, h.idMovimentacao AS cabecalho, h.stMov, h.modoMov, h.docProprio,\n"
+                  "  REPLACE(h.serie, ' ', '') AS serie, h.numNF, h.dtEmissao, h.dtMovimentacao, h.totalBruto,\n"
+                  "  h.valDesconto, h.chaveNFe, h.especie, h.infAdFisco, h.infCpl, h.valFrete, h.valSeguro,\n"
+                  "  h.valOutrasDespesas, h.totalLiquido, h.uf, a.aidf,\n"
                   // Only the note's own instalments: other origins reuse the same numbers.
-                  "LEFT JOIN (SELECT c.idOrigem, COUNT(*) AS parcelas FROM contas c WHERE c.tpOrigem = 'MOV'\n"
-                  "           GROUP BY c.idOrigem) ct ON ct.idOrigem = m.idMovimentacao\n"
-                  "WHERE ") +
+                  "  IF(h.idMovimentacao IS NULL, NULL, EXISTS (SELECT 1 FROM contas ct WHERE ct.tpOrigem = 'MOV'"
+                  " AND ct.idOrigem = m.idMovimentacao)) AS parcelas,\n"
+                  "  i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un, p.idNatReceitaPIS,\n"
+                  "  p.idNatReceitaCOFINS, i.codCfop, i.bcICMS, i.pICMS, i.vICMS, i.qtde, i.subTotal,"
+                  " i.valAcrecimo,\n"
+                  "  i.valDesconto AS iValDesconto, i.valFrete AS iValFrete, i.valOutrasDespesas AS iValOutrasDespesas,"
+                  " i.valSeguro AS iValSeguro,\n  ") +
+          cst.Selecao() +
+          ", i.bcCOFINS, i.bcPIS,\n"
+          "  i.subTotal - i.valDesconto + i.valOutrasDespesas AS totalLiquidoItem\n"
+          "FROM movimentacao m\n"
+          "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N' AND m.stMov = 'E'\n"
+          "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n" +
+          JuncaoCabecalho(" AND i2.cancelado = 'N'") + "LEFT JOIN aidfs a ON a.idAidf = h.idAidf\n"
+          "WHERE " +
           kNotasNVC + "\nORDER BY m.modoMov, m.idMovimentacao");
   Parametros(q);
-  q.Open();
-  IniciarBarra(q.RecordCount());
-  AbrirConsultas(doProduto, normal);
-
   db::TCamposConsulta c(q);
+  db::TLinhaGuardada n(q);
+  std::vector<TItem> itens;
+  std::map<TChaveResumo, TGrupo> grupos;
+  std::vector<TGrupo> resumo;
   const Currency zero;
-  for (; !q.Eof(); q.Next()) {
-    const int64_t id = c["idMovimentacao"].AsInt64();
+  auto item = [&](bool registrado) {
+    if (!registrado) return;
+    TItem& t = itens.emplace_back();
+    t.Ler(c);
+    t.totalLiquido = c["totalLiquidoItem"].AsCurrency();
+
+    t.valAcrecimo = c["valAcrecimo"].AsCurrency();
+    t.operacaoNula = c["subTotal"].IsNull() || c["valAcrecimo"].IsNull() || c["iValDesconto"].IsNull();
+    t.chave = ChaveDoItem(c, normal);
+  };
+  auto nota = [&](int64_t id, const TTotaisItens& totais) {
+    // The items by product, as the importer reads them.
+    OrdenarItens(itens, true);
+    // One rate and one situation per line, so that each line's base times its rate is its ICMS; the codes not
+    // grouped by are the first item's. Base and "outros" sum the rows with and without ICMS.
+    for (const TItem& t : itens) {
+      auto [posicao, novo] = grupos.try_emplace(t.chave);
+      TGrupo& g = posicao->second;
+      if (novo) {
+        g.uf = n["uf"].AsString();
+        g.codCfop = t.codCfop;
+        g.origem = t.origem;
+        g.cstICMS = t.cstICMS;
+        g.cstCOFINS = t.cstCOFINS;
+        g.cstPIS = t.cstPIS;
+        g.pICMS = t.pICMS;
+      }
+      const Currency operacao = t.subTotal + t.valAcrecimo - t.valDesconto;
+      if (!t.operacaoNula) g.valOperacao += operacao;
+      g.valorICMS += t.vICMS;
+      if (t.vICMS > zero)
+        g.bcICMS += t.bcICMS;
+      else
+        g.outros += operacao;
+    }
+
     const std::string idTexto = std::to_string(id);
-    const std::string serie = c["serie"].AsString(), especie = UpperCaseUtf8(c["especie"].AsString());
-    const bool vigor = c["stMov"].AsString() == "E";
+    const std::string serie = n["serie"].AsString(), especie = UpperCaseUtf8(n["especie"].AsString());
+    const bool vigor = n["stMov"].AsString() == "E";
     if (serie.empty())
       Erros.push_back(
           TCorrecao::GetMsg("NVC", "Campo série em branco", TTelas::movimentacao, TCampos::serie, idTexto, ""));
-    if (c["numNF"].IsNull())
+    if (n["numNF"].IsNull())
       Erros.push_back(
           TCorrecao::GetMsg("NVC", "Campo número em branco", TTelas::movimentacao, TCampos::numNF, idTexto, ""));
 
-    auto valor = [&](const char* campo) { return GetStrValor(2, vigor, c[campo].AsCurrency()); };
-    const std::string observacao = Observacoes(c["infAdFisco"].AsString(), c["infCpl"].AsString());
+    auto valor = [&](const char* campo) { return GetStrValor(2, vigor, n[campo].AsCurrency()); };
+    const std::string observacao = Observacoes(n["infAdFisco"].AsString(), n["infCpl"].AsString());
     std::string linha = "NVC";
     linha.reserve(300);
-    linha += GetStrTexto(Estabelecimento) + GetStrTexto(c["aidf"].AsString()) + GetStrTexto(serie.substr(0, 1)) +
+    linha += GetStrTexto(Estabelecimento) + GetStrTexto(n["aidf"].AsString()) + GetStrTexto(serie.substr(0, 1)) +
              GetStrTexto(serie.size() > 1 ? serie.substr(1, 9) : std::string()) +
-             GetStrInteiro(!c["numNF"].IsNull(), c["numNF"].AsInt64()) + "|||" +
-             GetStrData("yyyymmdd", true, c["dtEmissao"].AsDateTime()) + GetStrTexto(vigor ? "0" : "1") +
-             GetStrData("yyyymmdd", vigor, c["dtMovimentacao"].AsDateTime()) + valor("totalBruto") +
-             valor("valDesconto") + GetStrInteiro(vigor, c["qtdeItens"].AsInt64()) +
-             GetStrTexto(c["parcelas"].AsInt64() > 0 ? "P" : "V", vigor) + "||" + valor("bcCOFINS") + valor("bcPIS");
+             GetStrInteiro(!n["numNF"].IsNull(), n["numNF"].AsInt64()) + "|||" +
+             GetStrData("yyyymmdd", true, n["dtEmissao"].AsDateTime()) + GetStrTexto(vigor ? "0" : "1") +
+             GetStrData("yyyymmdd", vigor, n["dtMovimentacao"].AsDateTime()) + valor("totalBruto") +
+             valor("valDesconto") + GetStrInteiro(vigor, totais.quantidade) +
+             GetStrTexto(n["parcelas"].AsInt64() > 0 ? "P" : "V", vigor) + "||" +
+             GetStrValor(2, vigor, totais.bcCOFINS.valor) + GetStrValor(2, vigor, totais.bcPIS.valor);
     for (int f = 20; f <= 25; ++f) linha += GetStrValor(2, vigor, zero);
     linha += GetStrTexto(observacao, vigor) + "|" + GetStrTexto(especie) + valor("valFrete") + valor("valSeguro") +
-             GetStrValor(2, true, c["valOutrasDespesas"].AsCurrency()) + valor("totalLiquido") +
-             GetStrTexto(c["chaveNFe"].AsString(), especie == "NFCE") + "||" + GetStrTexto("1") + std::string(8, '|') +
+             GetStrValor(2, true, n["valOutrasDespesas"].AsCurrency()) + valor("totalLiquido") +
+             GetStrTexto(n["chaveNFe"].AsString(), especie == "NFCE") + "||" + GetStrTexto("1") + std::string(8, '|') +
              GetStrTexto("0") + "||";
     Add(std::move(linha));
 
     if (vigor) {
-      GerarPNC(id, normal);
-      GerarIVC(id, normal);
+      GerarPNC(id, itens, normal, n["modoMov"].AsString() == "E");
+      resumo.clear();
+      for (auto& [k, g] : grupos) resumo.push_back(std::move(g));
+      GerarIVC(resumo, normal);
     }
-    Passo();
-  }
+    itens.clear();
+    grupos.clear();
+  };
+  PercorrerNotas(q, c, n, item, nota);
 }
 
-void TNVC::GerarPNC(int64_t idMovimentacao, bool normal) {
-  const auto achados = fItens.find(idMovimentacao);
-  if (achados == fItens.end()) return;
+void TNVC::GerarPNC(int64_t idMovimentacao, const std::vector<TItem>& itens, bool normal, bool entrada) {
+  if (itens.empty()) return;
   const Currency zero;
   const std::string id = std::to_string(idMovimentacao);
   // One test for the whole note: a note whose first item is worth nothing carries no taxes.
-  const bool positivo = achados->second.front().totalLiquido > zero;
+  const bool positivo = itens.front().totalLiquido > zero;
   try {
-    for (const TItem& i : achados->second) {
+    for (const TItem& i : itens) {
       const std::string item = std::to_string(i.idItem);
       auto aviso = [&](const char* msg, TCampos campo) {
         Erros.push_back(TCorrecao::GetMsg("PNC", msg, TTelas::movimentacaoItens, campo, id, item));
@@ -190,7 +156,6 @@ void TNVC::GerarPNC(int64_t idMovimentacao, bool normal) {
       if (i.cstPIS.empty()) aviso("CST do PIS em branco", TCampos::cstPIS);
       if (i.cstCOFINS.empty()) aviso("CST do COFINS em branco", TCampos::cstCOFINS);
 
-      const bool entrada = i.modoMov == "E";
       const int64_t origem = OrigemInteira(i.origem), codigo = InteiroOuZero(i.cstICMS);
       const int parte = ParteCst(i.cstICMS);
       const int64_t cofins = InteiroOuZero(i.cstCOFINS), pis = InteiroOuZero(i.cstPIS);
@@ -220,11 +185,9 @@ void TNVC::GerarPNC(int64_t idMovimentacao, bool normal) {
   }
 }
 
-void TNVC::GerarIVC(int64_t idMovimentacao, bool normal) {
-  const auto achados = fGrupos.find(idMovimentacao);
-  if (achados == fGrupos.end()) return;
+void TNVC::GerarIVC(const std::vector<TGrupo>& grupos, bool normal) {
   try {
-    for (const TGrupo& g : achados->second) {
+    for (const TGrupo& g : grupos) {
       const int64_t origem = OrigemInteira(g.origem), codigo = InteiroOuZero(g.cstICMS);
       // Field 16 carries the PIS flag; 17 to 20 stay empty, as the importer reads this layout.
       Add("IVC" + GetStrTexto(g.uf.empty() ? DadosEmpresa.UF : g.uf) + GetStrTexto(g.codCfop) +

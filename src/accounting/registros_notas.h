@@ -1,18 +1,52 @@
 #pragma once
 // The note records of one direction, entries or exits: TNFM lists the goods notes (NF1 and NF-e, never the
 // NFC-e) with their item lines PNM and CFOP summaries INM, TNVC the consumer notes (NVC and the NFC-e) with
-// their PNC and IVC lines. The children follow each note in effect. Items and summaries of the whole run are
-// read once, then handed out note by note.
+// their PNC and IVC lines. The children follow each note in effect. Each writer reads its notes with their items
+// in one statement row by row, ordered by note; a note's items are put in order and summed in the program once
+// the cursor has passed them, so memory holds one note at a time.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <tuple>
 #include <vector>
 
 #include "accounting/base_fortes.h"
 #include "fiscal/files/verificacao_tributos.h"
+#include "platform/db/field_lookup.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/variant.h"
 
 namespace fortes {
+
+// A column of a summary's key, ordered as the server orders a grouped column: NULL first.
+template <class T>
+struct TCampoChave {
+  bool presente = false;
+  T valor{};
+  auto operator<=>(const TCampoChave&) const = default;
+};
+TCampoChave<std::string> ChaveTexto(const Variant& v);
+TCampoChave<Currency> ChaveValor(const Variant& v);
+// The key of one summary line of a note: its CFOP, its rate and the two codes the regime groups by.
+struct TChaveResumo {
+  TCampoChave<std::string> cfop;
+  TCampoChave<Currency> pICMS;
+  TCampoChave<std::string> codigo1, codigo2;
+  auto operator<=>(const TChaveResumo&) const = default;
+};
+// A column's sum as the server's SUM gives it: NULL until a row has a value.
+struct TSoma {
+  Currency valor;
+  bool presente = false;
+  void Somar(const Variant& v) {
+    if (!v.IsNull()) Somar(v.AsCurrency());
+  }
+  void Somar(Currency v) {
+    valor += v;
+    presente = true;
+  }
+};
 
 // The situation code after the origin digit: the number of the code's second and third characters (the last
 // two digits of a Simples Nacional code); 0 when they are no number.
@@ -47,8 +81,65 @@ class TRegistroNotas : public TRegistroFortes {
   std::string Estabelecimento;
 
  protected:
+  // The columns both families read of an item; the statement names the item's own discount, freight, insurance
+  // and other expenses iValDesconto, iValFrete, iValSeguro and iValOutrasDespesas.
+  struct TItemNota {
+    int64_t idMovimentacaoItem = 0, idItem = 0, idProduto = 0;
+    std::string un, codCfop, origem, cstICMS, cstCOFINS, cstPIS, idNatReceitaPIS, idNatReceitaCOFINS;
+    Currency qtde, subTotal, valDesconto, valFrete, valSeguro, valOutrasDespesas, bcICMS, pICMS, vICMS;
+    TChaveResumo chave;  // of its summary line
+    void Ler(db::TCamposConsulta& c);
+  };
+  // A note's items in the order of their lines: by product first when `porProduto`, then by item number.
+  template <class TItem>
+  static void OrdenarItens(std::vector<TItem>& itens, bool porProduto) {
+    std::sort(itens.begin(), itens.end(), [porProduto](const TItem& a, const TItem& b) {
+      if (porProduto && a.idProduto != b.idProduto) return a.idProduto < b.idProduto;
+      return std::tie(a.idItem, a.idMovimentacaoItem) < std::tie(b.idItem, b.idMovimentacaoItem);
+    });
+  }
+  // What a note's line says of all its items read, those of unregistered products among them.
+  struct TTotaisItens {
+    int64_t quantidade = 0;
+    TSoma bcCOFINS, bcPIS;
+  };
   // Binds :inicio, :fim and :modo.
   void Parametros(db::TQuery& q) const;
+  // The bar's maximum: the notes of the run, counted with the statement's condition.
+  void IniciarBarraNotas(const std::string& condicao);
+  // The summary key of the current item row: CFOP and rate, then origin and ICMS code under the normal regime,
+  // COFINS and PIS codes otherwise.
+  static TChaveResumo ChaveDoItem(db::TCamposConsulta& c, bool normal);
+  // The join of the note's own columns, alias h, to one of its rows only (the one without an item, or its first
+  // item's, among those `itens` keeps of alias i2), so that the others carry them as NULL: the server sends and
+  // the program reads a note's columns once.
+  static std::string JuncaoCabecalho(const std::string& itens);
+  // Reads forward the run's statement of one row per item (or one for a note without them), ordered by note
+  // alone so that the server sorts the notes and no temporary table of their items, and whose column
+  // "cabecalho" marks the row of JuncaoCabecalho: for each note that row kept in n, `item` on each of its item
+  // rows (told whether its product is registered), then `nota` with the totals once its rows are passed.
+  template <class FItem, class FNota>
+  void PercorrerNotas(db::TQuery& q, db::TCamposConsulta& c, db::TLinhaGuardada& n, FItem&& item, FNota&& nota) {
+    for (q.OpenForward(); !q.Eof();) {
+      const int64_t id = c["idMovimentacao"].AsInt64();
+      TTotaisItens totais;
+      bool guardada = false;
+      for (; !q.Eof() && c["idMovimentacao"].AsInt64() == id; q.Next()) {
+        if (!c["cabecalho"].IsNull()) {
+          n.Guardar();
+          guardada = true;
+        }
+        if (c["idMovimentacaoItem"].IsNull()) continue;
+        ++totais.quantidade;
+        totais.bcCOFINS.Somar(c["bcCOFINS"]);
+        totais.bcPIS.Somar(c["bcPIS"]);
+        item(!c["produto"].IsNull());
+      }
+      if (!guardada) throw Exception("A nota " + std::to_string(id) + " veio sem as suas colunas.");
+      nota(id, totais);
+      Passo();
+    }
+  }
 };
 
 // A cancelled entry of the company's own issue counts as an exit.
@@ -60,28 +151,28 @@ class TNFM : public TRegistroNotas {
   void Executar() override;
 
  private:
-  struct TItem {
-    int64_t idItem = 0, idProduto = 0;
-    std::string modoMov, uf, docProprio, tpNota, un, nome, codCfop, origem, cstICMS, cstCOFINS, cstPIS;
-    std::string idNatReceitaPIS, idNatReceitaCOFINS, natComtribuicaoEstPIS, natCreditoEstPIS, natComtribuicaoEstCOFINS,
-        natCreditoEstCOFINS;
+  struct TItem : TItemNota {
+    std::string nome, natComtribuicaoEstPIS, natCreditoEstPIS, natComtribuicaoEstCOFINS, natCreditoEstCOFINS;
+    std::string decreto29560;
     bool devolucao = false;
-    Currency qtde, subTotal, bcICMS, pICMS, bcICMSST, vICMSST, pICMSST, valFrete, valSeguro, vIPI, valDesconto,
-        valOutrasDespesas, bcFCP, pFCP, vFCP, bcFCPST, pFCPST, vFCPST, total;
+    Currency bcICMSST, vICMSST, pICMSST, vIPI, bcFCP, pFCP, vFCP, bcFCPST, pFCPST, vFCPST, total;
+    // The operation's terms that are NULL, in the order of TGrupo's, one bit each.
+    uint8_t termosNulos = 0;
   };
   struct TGrupo {
     std::string codCfop, origem, cstICMS, cstCOFINS, cstPIS, decreto29560;
-    Currency pICMS, bcFCP, pFCP, vFCP, bcFCPST, pFCPST, vFCPST, valOperacao, valor, bcICMS;
+    Currency pICMS, bcFCP, pFCP, vFCP, bcFCPST, pFCPST, vFCPST, bcICMS;
+    // The operation's terms: the operation is NULL, written as 0.00, when any of them is.
+    TSoma vICMSST, subTotal, valFrete, vIPI, valSeguro, valOutrasDespesas, valDesconto;
+    Currency valor;
+    Currency ValOperacao() const;
   };
-  // Reads the items and the summaries of the run's notes.
-  void AbrirConsultas(bool doProduto, bool normal);
-  void GerarPNM(int64_t idMovimentacao, bool normal);
   // The FCP values follow the note's direction, issuer, state and type.
-  void GerarINM(int64_t idMovimentacao, const std::string& docProprio, bool entrada, const std::string& uf,
+  void GerarPNM(int64_t idMovimentacao, const std::vector<TItem>& itens, bool normal, bool entrada,
+                const std::string& docProprio, const std::string& uf, const std::string& tpNota);
+  void GerarINM(const std::vector<TGrupo>& grupos, const std::string& docProprio, bool entrada, const std::string& uf,
                 const std::string& tpNota, bool normal);
 
-  std::unordered_map<int64_t, std::vector<TItem>> fItens;
-  std::unordered_map<int64_t, std::vector<TGrupo>> fGrupos;
   std::unique_ptr<TVerificacaoTributos> fVerificacao;
 };
 
@@ -94,21 +185,16 @@ class TNVC : public TRegistroNotas {
   void Executar() override;
 
  private:
-  struct TItem {
-    int64_t idItem = 0, idProduto = 0;
-    std::string modoMov, un, codCfop, origem, cstICMS, cstCOFINS, cstPIS, idNatReceitaPIS, idNatReceitaCOFINS;
-    Currency qtde, subTotal, valDesconto, valFrete, valSeguro, valOutrasDespesas, bcICMS, pICMS, totalLiquido;
+  struct TItem : TItemNota {
+    Currency totalLiquido, valAcrecimo;
+    bool operacaoNula = false;  // a NULL among the goods, the surcharge and the discount
   };
   struct TGrupo {
     std::string uf, codCfop, origem, cstICMS, cstCOFINS, cstPIS;
     Currency pICMS, valOperacao, valorICMS, bcICMS, outros;
   };
-  void AbrirConsultas(bool doProduto, bool normal);
-  void GerarPNC(int64_t idMovimentacao, bool normal);
-  void GerarIVC(int64_t idMovimentacao, bool normal);
-
-  std::unordered_map<int64_t, std::vector<TItem>> fItens;
-  std::unordered_map<int64_t, std::vector<TGrupo>> fGrupos;
+  void GerarPNC(int64_t idMovimentacao, const std::vector<TItem>& itens, bool normal, bool entrada);
+  void GerarIVC(const std::vector<TGrupo>& grupos, bool normal);
 };
 
 }  // namespace fortes

@@ -21,23 +21,35 @@ void TECP::Executar() {
   for (const std::string& c : chaves)
     if (!Trim(c).empty()) ids.push_back(InteiroOuZero(c));
 
-  std::string sql =
-      "SELECT p.idProduto, p.un,\n"
-      "  IF(COALESCE((SELECT s.valor FROM configuracoes s WHERE s.grupo = 'ESTOQUE' AND s.chave = 'MODULO_PRODUCAO'\n"
-      "    LIMIT 1), 'N') = 'N', 0, COALESCE(i.saldo, 0) - COALESCE(c.consumo, 0)) AS estoqueCalc\n"
-      "FROM produtos p\n"
-      "LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
-      "LEFT JOIN (SELECT it.idProduto, SUM(IF(m.modoMov = 'E', it.qtde, -it.qtde)) AS saldo FROM itens it\n"
-      "  JOIN movimentacao m ON m.idMovimentacao = it.idMovimentacao\n"
-      "  LEFT JOIN cfops cf ON cf.codCfop = it.codCfop\n"
-      "  WHERE m.stMov = 'E' AND it.cancelado = 'N' AND (cf.estoque = 0 OR it.codCfop IS NULL OR it.codCfop = '')\n"
-      "    AND DATE(m.dtMovimentacao) <= :fim\n"
-      "  GROUP BY it.idProduto) i ON i.idProduto = p.idProduto\n"
-      "LEFT JOIN (SELECT ic.idProduto, SUM(ic.qtde) AS consumo FROM itens_composicao ic\n"
-      "  JOIN movimentacao m ON m.idMovimentacao = ic.idMovimentacao\n"
-      "  WHERE DATE(m.dtMovimentacao) <= :fim\n"
-      "  GROUP BY ic.idProduto) c ON c.idProduto = p.idProduto\n"
-      "WHERE g.SubTipo IN ('00', '01', '02', '03', '04', '05', '06', '10')\n";
+  // Without the production module every quantity is 0: the stock sums, over every item ever moved, are not read.
+  db::TQuery modulo(Conexao(),
+                    "SELECT COALESCE((SELECT s.valor FROM configuracoes s WHERE s.grupo = 'ESTOQUE'"
+                    " AND s.chave = 'MODULO_PRODUCAO' LIMIT 1), 'N') = 'N' AS semProducao");
+  modulo.Open();
+  const bool semProducao = modulo.FieldByName("semProducao").AsInt64() != 0;
+  std::string sql = "SELECT p.idProduto, p.un,\n";
+  if (semProducao) {
+    sql +=
+        "  0 AS estoqueCalc\n"
+        "FROM produtos p\n"
+        "LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n";
+  } else {
+    sql +=
+        "  COALESCE(i.saldo, 0) - COALESCE(c.consumo, 0) AS estoqueCalc\n"
+        "FROM produtos p\n"
+        "LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
+        "LEFT JOIN (SELECT it.idProduto, SUM(IF(m.modoMov = 'E', it.qtde, -it.qtde)) AS saldo FROM itens it\n"
+        "  JOIN movimentacao m ON m.idMovimentacao = it.idMovimentacao\n"
+        "  LEFT JOIN cfops cf ON cf.codCfop = it.codCfop\n"
+        "  WHERE m.stMov = 'E' AND it.cancelado = 'N' AND (cf.estoque = 0 OR it.codCfop IS NULL OR it.codCfop = '')\n"
+        "    AND DATE(m.dtMovimentacao) <= :fim\n"
+        "  GROUP BY it.idProduto) i ON i.idProduto = p.idProduto\n"
+        "LEFT JOIN (SELECT ic.idProduto, SUM(ic.qtde) AS consumo FROM itens_composicao ic\n"
+        "  JOIN movimentacao m ON m.idMovimentacao = ic.idMovimentacao\n"
+        "  WHERE DATE(m.dtMovimentacao) <= :fim\n"
+        "  GROUP BY ic.idProduto) c ON c.idProduto = p.idProduto\n";
+  }
+  sql += "WHERE g.SubTipo IN ('00', '01', '02', '03', '04', '05', '06', '10')\n";
   if (!ids.empty()) {
     sql += "  AND p.idProduto IN (";
     for (size_t i = 0; i < ids.size(); ++i) sql += (i ? ", :k" : ":k") + std::to_string(i);
@@ -45,7 +57,7 @@ void TECP::Executar() {
   }
   sql += "ORDER BY p.idProduto";
   db::TQuery q(Conexao(), sql);
-  q.ParamByName("fim") = Variant::Date(DtFim);
+  if (!semProducao) q.ParamByName("fim") = Variant::Date(DtFim);
   for (size_t i = 0; i < ids.size(); ++i) q.ParamByName(Concat("k", std::to_string(i))) = Variant(ids[i]);
   q.Open();
   IniciarBarra(q.RecordCount());

@@ -15,6 +15,7 @@
 #include "platform/rtl/embedded_text.h"
 #include "registry/correcoes.h"
 #include "support/file_bytes.h"
+#include "support/small_fs.h"
 #include "support/temp_dir.h"
 #include "support/win1252_text.h"
 
@@ -372,6 +373,103 @@ TEST_F(FortesArquivo, EveryFamilyFileHoldsAllItsLists) {
       << "no production records unless asked for";
 }
 
+// A month with every kind of goods and consumer note: both directions, cancelled, denied and own-issue cancelled
+// entries, NF1 with instalments, NF-e with several rates, ST, IPI, FCP and a column left NULL, NFC-e with a
+// cancelled item, NVC of both directions. Both regimes, with the items' and the registry's codes, give the files
+// kept from the writers as they were when they read the items once per record family.
+TEST_F(FortesArquivo, AMonthOfEveryKindOfNoteKeepsItsGoodsFilesByteForByte) {
+  Exec(
+      "INSERT INTO produtos (idProduto, nome, idgrupoProduto, un, status, ncm, origem, cstICMS, pRedICMS, "
+      "origemEnt, cstICMSEnt, cstCOFINSEnt, cstPISEnt, cstCOFINS, cstPIS, idNatReceitaPIS, idNatReceitaCOFINS) "
+      "VALUES (21, 'AÇÚCAR', 4, 'UN', 'A', '17019900', '1', '060', 0, '1', '060', '70', '70', '04', '04', 403, 404)");
+  Exec(
+      "INSERT INTO cfops (codCfop, descricao) VALUES ('5405', 'VENDA ST'), ('1102', 'COMPRA'), "
+      "('1652', 'COMPRA DE COMBUSTIVEL'), ('1202', 'Devolução de venda') "
+      "ON DUPLICATE KEY UPDATE descricao = VALUES(descricao)");
+  Exec("INSERT INTO aidfs (idAidf, especie, serie, aidf) VALUES (7, 'NF1', '1', '555')");
+  Nota(402, "E", "NFe", "NFE");
+  Nota(403, "S", "NFe", "NFE");
+  Nota(404, "E", "NFe", "NFE");
+  Nota(405, "S", "NF1", "NF");
+  Nota(406, "S", "NFe", "NFCE");
+  Nota(407, "S", "NVC", "D");
+  Nota(408, "E", "NVC", "D");
+  Nota(409, "S", "NFe", "NFE");
+  Exec(
+      "UPDATE movimentacao SET uf = 'CE', totalBruto = 100, valDesconto = 2, valFrete = 3, valSeguro = 4, "
+      "valOutrasDespesas = 5, valICMSST = 6, totalLiquido = 110, bcICMSST = 30, modFrete = 1, finNFe = 1, "
+      "idNatOp = 3, hrMovimentacao = '10:20:30', infAdFisco = 'fisco', infCpl = 'compl\r\nmento'");
+  Exec("UPDATE movimentacao SET stMov = 'C', motivoCancelamento = 'Erro de digitação' WHERE idMovimentacao = 403");
+  Exec("UPDATE movimentacao SET stMov = 'C', docProprio = 'S' WHERE idMovimentacao = 404");
+  Exec("UPDATE movimentacao SET idAidf = 7, chaveNFe = NULL WHERE idMovimentacao = 405");
+  Exec("UPDATE movimentacao SET stMov = 'D' WHERE idMovimentacao = 409");
+  Exec(
+      "INSERT INTO contas (idCaixa, codTipoPg, tpOrigem, idOrigem) VALUES (1, '01', 'MOV', 405), "
+      "(1, '01', 'MOV', 402), (1, '01', 'CX', 401)");
+  Exec(
+      "UPDATE itens SET subTotal = 50, bcICMS = 50, pICMS = 18, vICMS = 9, bcPIS = 50, bcCOFINS = 50, orig = 0, "
+      "valDesconto = 0.5, valFrete = 1.25");
+  Exec("UPDATE itens SET codCfop = '1102' WHERE idMovimentacao IN (402, 408)");
+  const char* const colunas =
+      "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, orig, cstICMS, cstPIS, cstCOFINS, qtde, "
+      "subTotal, valDesconto, valAcrecimo, valFrete, valSeguro, valOutrasDespesas, bcICMS, pICMS, vICMS, bcICMSST, "
+      "pICMSST, vICMSST, vIPI, bcFCP, pFCP, vFCP, bcFCPST, pFCPST, vFCPST, bcPIS, bcCOFINS, cancelado) VALUES ";
+  Exec(std::string(colunas) +
+       "(401, 2, 21, '5405', 1, '060', '04', '04', 3, 30, 0, 0, 0, 0, 0, 0, 0, 0, 30, 18, 5.4, 0, 0, 0, 0, 0, 0, 0, "
+       "0, 0, 'N'), "
+       "(401, 3, 20, '5102', 0, '000', '01', '01', 1.5, 20, 1.01, 0, 0, 0.5, 0, 20, 12, 2.4, 0, 0, 0, 0, 0, 0, 0, 0, "
+       "0, 0, 20, 20, 'N'), "
+       "(401, 4, 20, '5102', 0, '000', '01', '01', 1, 10, 0, 0, 0, 0, 0, 10, 18, 1.8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+       "10, 10, 'N'), "
+       "(402, 2, 21, '1652', 1, '060', '70', '70', 2, 40, 0, 0, 2, 0, 1, 0, 0, 0, 40, 18, 7.2, 2.5, 10, 2, 0.2, 40, "
+       "2, 0.8, 0, 0, 'N'), "
+       "(402, 3, 20, '1202', 0, '000', '50', '50', 1, 25, 0, 0, 0, NULL, 0, 25, 18, 4.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+       "0, 25, 25, 'N'), "
+       "(403, 2, 21, '5405', 1, '060', '04', '04', 1, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+       "'N'), "
+       "(405, 2, 21, '5405', 1, '060', '04', '04', 4, 44, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+       "'N'), "
+       "(406, 2, 20, '5102', 0, '000', '01', '01', 1, 12, 0, 0, 0, 0, 0, 12, 18, 2.16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+       "12, 12, 'S'), "
+       "(406, 3, 21, '5405', 1, '060', '04', '04', 2, 14, 1, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+       "0, 'N'), "
+       "(407, 2, 21, '5405', 1, '060', '04', '04', 2, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+       "'N'), "
+       "(407, 3, 20, '5102', 0, '000', '01', '01', 1, 7, 0, 1, 0, 0, 0, 7, 12, 0.84, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+       "7, 7, 'N')");
+  const struct {
+    const char* nome;
+    int crt;
+    const char* origemCsts;
+  } regimes[] = {{"Normal", 3, "1"}, {"Simples", 1, "0"}};
+  for (const auto& r : regimes) {
+    SCOPED_TRACE(r.nome);
+    DadosEmpresa.CRT = r.crt;
+    DadosEmpresa.Lucro = "R";
+    Exec(std::string("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('fortes', 'OrigemCSTs', '") +
+         r.origemCsts + "') ON DUPLICATE KEY UPDATE valor = VALUES(valor)");
+    for (const std::string& n : Arquivos()) fs::remove(pasta.Path() / "Exp" / n);
+    auto f = Novo();
+    dialogos.QueueMensagem(7);
+    std::string saida;
+    f->Salvar(Destino(), saida);
+    ASSERT_EQ(saida, Destino()) << testing::PrintToString(log.linhas);
+    for (const char* familia : {"ENTRADAS", "SAIDAS_NF"}) {
+      SCOPED_TRACE(familia);
+      const std::string bytes =
+          ReadFileBytes(pasta.Path() / "Exp" / ("ABC_01032024_31032024_" + std::string(familia) + ".fs"));
+      Ler("ABC_01032024_31032024_" + std::string(familia) + ".fs");
+      std::string esperado;
+      if (!FindEmbeddedText("FortesMes" + std::string(r.nome) + familia, esperado)) {
+        ADD_FAILURE() << "no kept copy";
+        continue;
+      }
+      EXPECT_EQ(testsupport::LinhasCRLF(bytes), testsupport::LinhasCRLF(esperado));
+      EXPECT_TRUE(bytes == esperado);
+    }
+  }
+}
+
 TEST_F(FortesArquivo, AnyWriterErrorWritesOnlyTheErrorFile) {
   fs::create_directories(programa.Path() / "Log");
   {
@@ -453,6 +551,40 @@ TEST_F(FortesArquivo, ADiskThatFillsKeepsTheMonthsOldFilesTogetherAndSaysSo) {
                       ".\rO arquivo que já existia não foi alterado.");
   EXPECT_EQ(Arquivos(), (std::vector<std::string>{entradas, saidas})) << "no temporary file left";
   for (const std::string& n : {entradas, saidas}) EXPECT_EQ(ReadFileBytes(pasta.Path() / "Exp" / n), "old") << n;
+}
+
+TEST_F(FortesArquivo, AMonthTooLargeForTheDiskIsRefusedBeforeWritingNamingWhatItNeeds) {
+  testsupport::SmallFileSystem disco(64 * 1024);
+  if (!disco.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (it needs CAP_SYS_ADMIN)";
+  const std::string destino = disco.Path().string() + "/";
+  const std::string entradas = "ABC_01032024_31032024_ENTRADAS.fs";
+  WriteFileBytes(disco.Path() / entradas, "old");
+  // 200 more exits of six items: a line of at least 60 bytes for each of the 201 notes and 1,201 items.
+  Exec("SET SESSION max_recursive_iterations = 100000");
+  Exec("SET @exec_trigger = 0");
+  Exec(
+      "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, "
+      "dtEmissao, idPessoa, serie, numNF) WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE "
+      "i < 1200) SELECT i, 'S', 'NFe', 'NFE', 'E', 'S', '2024-03-10', '2024-03-10', 10, '1', i FROM n");
+  Exec(
+      "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, qtde, cancelado, cstICMS, cstPIS, cstCOFINS) "
+      "WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 6) SELECT m.idMovimentacao, k.j, 20, "
+      "'5102', 1, 'N', '000', '01', '01' FROM movimentacao m CROSS JOIN k WHERE m.idMovimentacao > 1000");
+  Exec("SET @exec_trigger = NULL");
+  auto f = Novo();
+  std::string saida = "x", erro;
+  try {
+    f->Salvar(destino, saida);
+  } catch (const Exception& e) {
+    erro = e.Message();
+  }
+  EXPECT_EQ(erro, "Não há espaço em disco para gravar o arquivo contábil: são necessários pelo menos 83 kB e a pasta " +
+                      disco.Path().string() + " tem 60 kB livres.");
+  EXPECT_EQ(saida, "");
+  std::vector<std::string> nomes;
+  for (const auto& a : fs::directory_iterator(disco.Path())) nomes.push_back(a.path().filename());
+  EXPECT_EQ(nomes, std::vector<std::string>{entradas}) << "no temporary file";
+  EXPECT_EQ(ReadFileBytes(disco.Path() / entradas), "old");
 }
 
 TEST_F(FortesArquivo, AMissingFolderAbortsTheRun) {

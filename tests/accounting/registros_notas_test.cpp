@@ -496,5 +496,23 @@ TEST_F(FortesNotas, ConsumerNoteLinesAddUpWithoutCancelledItemsAndOneRatePerLine
   }
 }
 
+TEST_F(FortesNotas, AConsumerNoteWhoseFirstItemWasCancelledKeepsItsLineAndItsStandingItems) {
+  Nota(820, "S", "NFe", "NFCE", "E", "S", "totalBruto = 150, totalLiquido = 150");
+  Item(820, 1, "5102", "000", "cancelado = 'S'");
+  Item(820, 2, "5102", "000");
+  Item(820, 3, "5102", "000", "subTotal = 50, bcICMS = 50, vICMS = 9, bcPIS = 50, bcCOFINS = 50");
+  Nota(821, "S", "NFe", "NFCE", "E", "S");
+  Item(821, 1, "5102", "000", "cancelado = 'S'");
+  fortes::TNVC nvc(Conn());
+  const auto linhas = Rodar(nvc, "S");
+  const auto nota = DaNota(linhas, "NVC", 5, 820);
+  ASSERT_EQ(Codigos(nota), (std::vector<std::string>{"NVC", "PNC", "PNC", "IVC"}));
+  Conferir(nota[0], {{5, "820"}, {12, "150.00"}, {14, "2"}, {18, "150.00"}, {19, "150.00"}});
+  // A note whose only item was cancelled still has its line, with no item.
+  const auto vazia = DaNota(linhas, "NVC", 5, 821);
+  ASSERT_EQ(Codigos(vazia), std::vector<std::string>{"NVC"});
+  Conferir(vazia[0], {{5, "821"}, {14, "0"}});
+}
+
 }  // namespace
 }  // namespace fortestest

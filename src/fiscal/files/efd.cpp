@@ -18,6 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Less than the shortest C100 line, of a cancelled note, with its CR LF.
+constexpr uint64_t kBytesC100 = 50;
+
 void SalvarLinhas(const TLinhas& linhas, const std::string& arquivo) {
   size_t tamanho = 0;
   for (const std::string& l : linhas) tamanho += l.size() + 2;
@@ -60,7 +63,7 @@ struct TProgressoAberto {
 
 }  // namespace
 
-TEFD::TEFD(db::TConnection* conector) {
+TEFD::TEFD(db::TConnection* conector) : fConector(conector) {
   if (!conector) throw Exception("Informe um conector.");
   FBloco0 = std::make_unique<TBloco0>(conector);
   FBlocoB = std::make_unique<TBlocoB>(conector);
@@ -144,7 +147,11 @@ void TEFD::Gerar(const std::string& arquivo) {
                 {"1", FBloco1.get()}, {"9", FBloco9.get()}};
   // The lines go to the file as the blocks make them, counted by code for block 9; the file takes its name only
   // when no writer found a problem.
-  TArquivoEmCurso saida(arquivo);
+  // At least a C100 line for each note of the period.
+  TArquivoEmCurso saida(arquivo, TamanhoMinimoDoPeriodo(*fConector, DataInicio, DataFim,
+                                                        "m.tpNota IN ('NFe', 'NFCe') AND m.stMov IN ('E', 'C', 'R', 'D')"
+                                                        " AND m.modoMov IN ('S', 'E')",
+                                                        kBytesC100, 0));
   TSaidaEFD linhas(saida);
   for (const auto& b : blocos) {
     MostrarProgresso("", std::string("Gerando Bloco ") + b.nome, "...", 0);

@@ -57,6 +57,7 @@ class TEFD : public TBaseEFD {
   // Refuses a period and company the file cannot be made of, before anything is written.
   void Verificar(const std::string& arquivo) const;
 
+  db::TConnection* fConector;
   std::unique_ptr<TBloco0> FBloco0;
   std::unique_ptr<TBlocoB> FBlocoB;
   std::unique_ptr<TBlocoC> FBlocoC;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "fiscal/files/consultas_efd.h"
+#include "platform/db/query.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 
@@ -22,14 +25,72 @@ std::string PastaDoArquivo(const std::string& arquivo) {
   return pasta.empty() ? std::string(".") : pasta.string();
 }
 
+uint64_t EspacoLivre(const std::string& pasta) {
+  struct statvfs fs {};
+  if (::statvfs(pasta.c_str(), &fs) != 0) return UINT64_MAX;
+  return static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
+}
+
+std::string TextoTamanho(uint64_t bytes) {
+  constexpr uint64_t kB = 1024, MB = kB * 1024, GB = MB * 1024;
+  if (bytes < MB) return std::to_string((bytes + kB - 1) / kB) + " kB";
+  const uint64_t unidade = bytes < GB ? MB : GB;
+  // One decimal, rounded up, with the decimal comma.
+  const uint64_t decimos = (bytes * 10 + unidade - 1) / unidade;
+  return std::to_string(decimos / 10) + "," + std::to_string(decimos % 10) + (unidade == MB ? " MB" : " GB");
+}
+
+void VerificarEspaco(const std::string& pasta, const std::string& oQue, uint64_t bytes) {
+  const uint64_t livre = EspacoLivre(pasta);
+  if (bytes <= livre) return;
+  throw Exception("Não há espaço em disco para gravar " + oQue + ": são necessários pelo menos " +
+                  TextoTamanho(bytes) + " e a pasta " + pasta + " tem " + TextoTamanho(livre) + " livres.");
+}
+
+uint64_t TamanhoMinimoDoPeriodo(db::TConnection& conexao, TDateTime inicio, TDateTime fim, const std::string& condicao,
+                                uint64_t porDocumento, uint64_t porItem) {
+  const std::string periodo = "(" + condicao + ") AND m.dtMovimentacao BETWEEN :inicio AND :fim";
+  // Only the counts a file weighs.
+  db::TQuery q(conexao,
+               "SELECT " +
+                   (porDocumento ? "(SELECT COUNT(*) FROM movimentacao m WHERE " + periodo + ")" : std::string("0")) +
+                   " AS documentos,\n  " +
+                   (porItem ? "(SELECT COUNT(*) FROM movimentacao m\n"
+                              "   JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n"
+                              "   WHERE m.stMov = 'E' AND " +
+                                  periodo + ")"
+                            : std::string("0")) +
+                   " AS itens");
+  if (porDocumento || porItem) Periodo(q, inicio, fim);
+  try {
+    q.Open();
+  } catch (const std::exception&) {
+    return 0;  // the writer's own statement will fail and name its record
+  }
+  return static_cast<uint64_t>(q.FieldByName("documentos").AsInt64()) * porDocumento +
+         static_cast<uint64_t>(q.FieldByName("itens").AsInt64()) * porItem;
+}
+
 namespace {
 
 // Bytes gathered before each write.
 constexpr size_t kBloco = 1 << 20;
 
+std::string SeExistia(const std::string& arquivo) {
+  std::error_code erro;
+  return fs::exists(arquivo, erro) ? "\rO arquivo que já existia não foi alterado." : "";
+}
+
 }  // namespace
 
-TArquivoEmCurso::TArquivoEmCurso(std::string arquivo) : fArquivo(std::move(arquivo)) {
+TArquivoEmCurso::TArquivoEmCurso(std::string arquivo, uint64_t tamanhoMinimo) : fArquivo(std::move(arquivo)) {
+  if (tamanhoMinimo > 0) {
+    try {
+      VerificarEspaco(PastaDoArquivo(fArquivo), "o arquivo " + fArquivo, tamanhoMinimo);
+    } catch (const Exception& e) {
+      throw Exception(e.Message() + SeExistia(fArquivo));
+    }
+  }
   fTemporario =
       (fs::path(PastaDoArquivo(fArquivo)) / Concat(".", fs::path(fArquivo).filename().string(), ".XXXXXX")).string();
   fFd = mkstemp(fTemporario.data());
@@ -51,9 +112,8 @@ void TArquivoEmCurso::Falhar(int erro) {
   fFd = -1;
   if (!fTemporario.empty()) ::unlink(fTemporario.c_str());
   fTemporario.clear();
-  std::error_code existe;
-  throw Exception("Não foi possível gravar o arquivo " + fArquivo + ": " + std::strerror(erro) +
-                  (fs::exists(fArquivo, existe) ? ".\rO arquivo que já existia não foi alterado." : "."));
+  throw Exception("Não foi possível gravar o arquivo " + fArquivo + ": " + std::strerror(erro) + "." +
+                  SeExistia(fArquivo));
 }
 
 void TArquivoEmCurso::Escrever(std::string_view bytes) {

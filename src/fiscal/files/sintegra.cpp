@@ -42,10 +42,10 @@ void Passo(const char* nome, F&& passo) {
   }
 }
 
-// The period condition and order of the NF-e of records 50 and 54: entries first, then by day.
-const char* const kNotasDoPeriodo =
-    "WHERE m.tpNota = 'NFe' AND m.modoMov IN ('S', 'E') AND m.stMov IN ('E', 'C', 'R')\n"
-    "  AND m.dtMovimentacao BETWEEN :inicio AND :fim\n";
+// The NF-e of records 50 and 54, and their period condition.
+const char* const kNotasDoArquivo = "m.tpNota = 'NFe' AND m.modoMov IN ('S', 'E') AND m.stMov IN ('E', 'C', 'R')";
+const std::string kNotasDoPeriodo =
+    std::string("WHERE ") + kNotasDoArquivo + "\n  AND m.dtMovimentacao BETWEEN :inicio AND :fim\n";
 
 std::string NomeNota(const db::TQuery& q) {
   return "NF-e " + Texto(q, "numNF") + " série " + Texto(q, "serie") + " (movimentação " + Texto(q, "idMovimentacao") +
@@ -125,12 +125,29 @@ TSINTEGRA::TSINTEGRA(db::TConnection* conector) : fConector(conector) {
 
 TSINTEGRA::~TSINTEGRA() = default;
 
+void TSINTEGRA::Add(const AnsiString& linha) {
+  fArquivo->Escrever(linha);
+  fArquivo->Escrever("\r\n");
+  ++fLinhasGravadas;
+  AddReg90(linha.substr(0, 2), 1);
+}
+
 void TSINTEGRA::Salvar(const std::string& arquivo, std::string& saida) {
   struct TStatusAberto {
     ~TStatusAberto() { FecharStatus(); }
   } status;
   MostrarStatus("SINTEGA", "Gerando arquivo SINTEGRA");
+  fContadores.clear();
+  fLinhasGravadas = 0;
   try {
+    // A record 54 for each item of the period's NF-e.
+    efd::TArquivoEmCurso arquivoEmCurso(
+        arquivo, efd::TamanhoMinimoDoPeriodo(*fConector, DataInicio, DataFim, kNotasDoArquivo, 0, kTamanhoRegistro + 2));
+    fArquivo = &arquivoEmCurso;
+    struct TFim {
+      efd::TArquivoEmCurso*& arquivo;
+      ~TFim() { arquivo = nullptr; }
+    } fim{fArquivo};
     Passo("Reg10", [this] { Reg10(); });
     Passo("Reg11", [this] { Reg11(); });
     Passo("Reg50", [this] { Reg50(); });
@@ -140,10 +157,7 @@ void TSINTEGRA::Salvar(const std::string& arquivo, std::string& saida) {
     Passo("Reg75", [this] { Reg75(); });
     Passo("CalQuantidade", [this] { CalQuantidade(); });
     Passo("Reg90", [this] { Reg90(); });
-    AnsiString bytes;
-    bytes.reserve(fLinhas.size() * (kTamanhoRegistro + 2));
-    for (const AnsiString& l : fLinhas) bytes.append(l).append("\r\n");
-    efd::GravarArquivo(bytes, arquivo);
+    arquivoEmCurso.Concluir();
     saida = arquivo;
   } catch (const std::exception& e) {
     throw Exception("TSINTEGRA.Salvar\r" + std::string(e.what()));
@@ -208,7 +222,7 @@ void TSINTEGRA::Reg50() {
                    " m.stMov, m.uf, m.serie, m.numNF, i.codCfop, i.pICMS\n"
                    "ORDER BY m.dtMovimentacao, m.idMovimentacao, i.codCfop, i.pICMS");
   efd::Periodo(q, DataInicio, DataFim);
-  for (q.Open(); !q.Eof(); q.Next()) {
+  for (q.OpenForward(); !q.Eof(); q.Next()) {
     // A cancelled or defaced note: its values zero and the cancelled situation.
     const bool cancelada = Texto(q, "stMov") != "E";
     auto v = [&](const char* campo) { return cancelada ? Currency() : Valor(q, campo); };
@@ -241,7 +255,7 @@ void TSINTEGRA::Reg53() {
                    " m.numNF, i.codCfop\n"
                    "ORDER BY m.dtMovimentacao, m.idMovimentacao, i.codCfop");
   efd::Periodo(q, DataInicio, DataFim);
-  for (q.Open(); !q.Eof(); q.Next()) {
+  for (q.OpenForward(); !q.Eof(); q.Next()) {
     TRegistro r = Identificacao(q, "53");
     r.Valor(Valor(q, "bcICMSST"), 2, 13, "bcICMSST")
         .Valor(Valor(q, "vICMSST"), 2, 13, "vICMSST")
@@ -293,7 +307,7 @@ void TSINTEGRA::Reg54() {
   };
   int64_t atual = -1;
   TNota nota;
-  for (q.Open(); !q.Eof(); q.Next()) {
+  for (q.OpenForward(); !q.Eof(); q.Next()) {
     const int64_t id = q.FieldByName("idMovimentacao").AsInt64();
     if (id != atual) {
       if (atual >= 0) pseudoItens(nota);
@@ -362,7 +376,7 @@ void TSINTEGRA::Reg60M() {
     reducoes.push_back({q.FieldByName("idReducao").AsInt64(), dia, Texto(q, "numFabricacao"), r.Linha()});
   }
   for (const TReducao& r : reducoes) {
-    fLinhas.push_back(r.linha);
+    Add(r.linha);
     Passo("Reg60A", [&] { Reg60A(r.id, r.dia, r.serie); });
     Passo("Reg60D", [&] { Reg60D(r.dia, r.serie); });
   }
@@ -458,18 +472,20 @@ void TSINTEGRA::Reg60D(TDateTime dia, const std::string& numFabricacao) {
 void TSINTEGRA::Reg75() {
   // A product's rates come from its items of the period; the largest stands for them all.
   db::TQuery q(*fConector,
-               "SELECT i.idProduto, p.ncm, p.nome, p.un, IFNULL(MAX(i.pICMS), 0) AS pICMS,\n"
-               "  IFNULL(MAX(i.pRedICMS), 0) AS pRedICMS, IFNULL(MAX(i.pIPI), 0) AS pIPI,\n"
-               "  IFNULL(ROUND(MAX(i.bcICMSST / NULLIF(i.qtde, 0)), 2), 0) AS bcICMSST\n"
-               "FROM itens i\n"
-               "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-               "JOIN produtos p ON p.idProduto = i.idProduto\n"
-               "WHERE m.modoMov IN ('S', 'E') AND m.stMov IN ('E', 'C', 'R')\n"
-               "  AND m.dtMovimentacao BETWEEN :inicio AND :fim\n"
-               "GROUP BY i.idProduto, p.ncm, p.nome, p.un\n"
-               "ORDER BY i.idProduto");
+               // Grouped by the product's key alone, its registry columns joined after.
+               "SELECT t.idProduto, p.ncm, p.nome, p.un, t.pICMS, t.pRedICMS, t.pIPI, t.bcICMSST\n"
+               "FROM (SELECT i.idProduto, IFNULL(MAX(i.pICMS), 0) AS pICMS,\n"
+               "        IFNULL(MAX(i.pRedICMS), 0) AS pRedICMS, IFNULL(MAX(i.pIPI), 0) AS pIPI,\n"
+               "        IFNULL(ROUND(MAX(i.bcICMSST / NULLIF(i.qtde, 0)), 2), 0) AS bcICMSST\n"
+               "      FROM itens i\n"
+               "      JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+               "      WHERE m.modoMov IN ('S', 'E') AND m.stMov IN ('E', 'C', 'R')\n"
+               "        AND m.dtMovimentacao BETWEEN :inicio AND :fim\n"
+               "      GROUP BY i.idProduto) t\n"
+               "JOIN produtos p ON p.idProduto = t.idProduto\n"
+               "ORDER BY t.idProduto");
   efd::Periodo(q, DataInicio, DataFim);
-  for (q.Open(); !q.Eof(); q.Next()) {
+  for (q.OpenForward(); !q.Eof(); q.Next()) {
     TRegistro r("Produto " + Texto(q, "idProduto"));
     r.N("75", 2)
         .Data(DataInicio)
@@ -497,10 +513,8 @@ void TSINTEGRA::AddReg90(const std::string& registro, int64_t quantidade) {
 }
 
 void TSINTEGRA::CalQuantidade() {
-  fContadores.clear();
-  for (const AnsiString& l : fLinhas) Passo("AddReg90", [&] { AddReg90(l.substr(0, 2), 1); });
   const int64_t linhas90 = static_cast<int64_t>((fContadores.size() + 1 + 8) / 9);
-  fContadores.push_back(std::make_unique<TReg90>("99", static_cast<int64_t>(fLinhas.size()) + linhas90));
+  fContadores.push_back(std::make_unique<TReg90>("99", fLinhasGravadas + linhas90));
 }
 
 void TSINTEGRA::Reg90() {
@@ -515,7 +529,7 @@ void TSINTEGRA::Reg90() {
     r.N("90", 2).N(cnpj, 14).X(ie, 14);
     AnsiString linha = r.Linha() + totais;
     linha.resize(kTamanhoRegistro - 1, ' ');
-    fLinhas.push_back(linha + TRegistro("").N(static_cast<int64_t>(linhas90), 1).Linha());
+    Add(linha + TRegistro("").N(static_cast<int64_t>(linhas90), 1).Linha());
     totais.clear();
   }
 }

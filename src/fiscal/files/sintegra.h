@@ -1,8 +1,9 @@
 #pragma once
 // The SINTEGRA file of one period (agreement ICMS 57/95): fixed-width records of 126 characters in Windows-1252,
 // the company (10, 11), the NF-e with their items (50, 54), the fiscal printers' reductions (60M, 60A, 60D), the
-// products moved (75) and the counters per record type (90). Any failure raises "TSINTEGRA.Salvar" + CR + the
-// failing record's "TSINTEGRA.RegNN" + CR + the cause, and no file is written.
+// products moved (75) and the counters per record type (90). The records go to the file as they are made, counted
+// for record 90, and the file takes its name at the end. Any failure raises "TSINTEGRA.Salvar" + CR + the failing
+// record's "TSINTEGRA.RegNN" + CR + the cause, and no file is written.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@
 
 namespace db {
 class TConnection;
+}
+namespace efd {
+class TArquivoEmCurso;
 }
 
 namespace sintegra {
@@ -73,8 +77,8 @@ class TSINTEGRA {
   // writer only appends: one instance per file.
   void Salvar(const std::string& arquivo, std::string& saida);
 
-  // The file's lines in Windows-1252, without line ends.
-  const std::vector<AnsiString>& Linhas() const { return fLinhas; }
+  // The lines the last Salvar wrote, record 90 included.
+  int64_t LinhasGravadas() const { return fLinhasGravadas; }
   const std::vector<std::unique_ptr<TReg90>>& Contadores() const { return fContadores; }
 
  private:
@@ -90,10 +94,13 @@ class TSINTEGRA {
   void CalQuantidade();
   void Reg90();
   void AddReg90(const std::string& registro, int64_t quantidade);
-  void Add(const TRegistro& registro) { fLinhas.push_back(registro.Linha()); }
+  // The line to the file with its CR LF, counted under its record type.
+  void Add(const TRegistro& registro) { Add(registro.Linha()); }
+  void Add(const AnsiString& linha);
 
   db::TConnection* fConector;
-  std::vector<AnsiString> fLinhas;
+  efd::TArquivoEmCurso* fArquivo = nullptr;
+  int64_t fLinhasGravadas = 0;
   std::vector<std::unique_ptr<TReg90>> fContadores;
 };
 

@@ -3,6 +3,7 @@
 // would otherwise search the column list on every value.
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/db/query.h"
 
@@ -20,6 +21,29 @@ class TCamposConsulta {
 
  private:
   const TQuery& q_;
+  std::unordered_map<std::string_view, int> posicoes_;
+};
+
+// One row of an open query kept while the cursor moves on: a document's own columns, read from its first row of an
+// ordered statement while the rows of its items pass.
+class TLinhaGuardada {
+ public:
+  explicit TLinhaGuardada(const TQuery& q) : q_(q) {}
+  // Copies the current row.
+  void Guardar() {
+    valores_.resize(static_cast<size_t>(q_.FieldCount()));
+    for (int k = 0; k < q_.FieldCount(); ++k) valores_[static_cast<size_t>(k)] = q_.Field(k);
+  }
+  // The kept row's value; EDatabaseError when the query has no such column. `nome` must outlive the object.
+  const Variant& operator[](const char* nome) {
+    auto [it, novo] = posicoes_.try_emplace(nome, -1);
+    if (novo) it->second = q_.FieldIndex(nome);
+    return it->second < 0 ? q_.FieldByName(nome) : valores_[static_cast<size_t>(it->second)];
+  }
+
+ private:
+  const TQuery& q_;
+  std::vector<Variant> valores_;
   std::unordered_map<std::string_view, int> posicoes_;
 };
 

@@ -180,7 +180,7 @@ class Sintegra : public efdtest::EfdTest {
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the owner's alone";
     const std::string bytes = ReadFileBytes(Arquivo());
     const std::vector<std::string> linhas = efdtest::LinhasCRLF(bytes);
-    EXPECT_EQ(linhas.size(), s.Linhas().size());
+    EXPECT_EQ(static_cast<int64_t>(linhas.size()), s.LinhasGravadas());
     for (const std::string& l : linhas) {
       EXPECT_EQ(l.size(), 126u) << l;
       Campos(l);
