@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QRectF>
@@ -70,6 +71,9 @@ struct TFonteResolvida {
   QFont qfont;
   std::unique_ptr<QFontMetricsF> metrics;
   std::unique_ptr<TTinta[]> tintas = nullptr;
+  // The advances of the texts measured last: a report repeats the same values on every page, and each
+  // measure shapes the whole text.
+  QHash<QString, double> avancos = {};
   // The outlines the font draws with, for the ink; invalid when the face drawn is not the one asked for (a
   // bold or italic made up from a plain face), whose ink the outlines would not show.
   QRawFont contornos = QRawFont();
@@ -109,6 +113,13 @@ struct TFonteResolvida {
     }
     return t.conhecida ? &t : nullptr;
   }
+
+  double Avanco(const QString& text) {
+    if (const auto at = avancos.constFind(text); at != avancos.constEnd()) return *at;
+    // Bounded: a long report of distinct texts starts the set again.
+    if (avancos.size() >= 20000) avancos.clear();
+    return *avancos.insert(text, metrics->horizontalAdvance(text));
+  }
 };
 
 bool MesmaFonte(const TFont& a, const TFont& b) {
@@ -141,6 +152,8 @@ TFonteResolvida& Resolvida(const TFont& font) {
 const QFont& CachedQFont(const TFont& font) { return Resolvida(font).qfont; }
 
 const QFontMetricsF& CachedMetrics(const TFont& font) { return *Resolvida(font).metrics; }
+
+double TextAdvance(const TFont& font, const QString& text) { return Resolvida(font).Avanco(text); }
 
 bool TextInkWithin(const TFont& font, const QString& text, double x, double baseline, double width,
                    const QRectF& box) {
@@ -185,7 +198,7 @@ bool TextInkWithin(const TFont& font, const QString& text, double x, double base
   if (x + esquerda < limite.left() || baseline + topo < limite.top() || baseline + base > limite.bottom()) return false;
   if (width < 0) {
     width = soma + pares;
-    if (x + width + alemDoFim > limite.right()) width = f.metrics->horizontalAdvance(text);
+    if (x + width + alemDoFim > limite.right()) width = f.Avanco(text);
   }
   return x + width + alemDoFim <= limite.right();
 }
@@ -217,8 +230,7 @@ QFont ToQFont(const TFont& font) {
 }
 
 int TextWidth(const TFont& font, std::string_view text) {
-  const QFontMetricsF& fm = CachedMetrics(font);
-  return Ceil(Advance(fm, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+  return Ceil(TextAdvance(font, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
 }
 
 int LineHeight(const TFont& font) {

@@ -105,9 +105,9 @@ void PaintText(TPintura& s, const TPlacedItem& item, const QRectF* banda) {
   s.Fonte(CachedQFont(item.Font));
   s.Caneta(QPen(ToQColor(item.Font.Color)));
   const std::optional<QRectF> limite = Limite(item.Clip, banda);
-  // Only a right or centred text needs its width: measuring shapes the whole text once more.
+  // Only a right or centred text needs its width.
   const bool alinha = item.Alignment == TAlignment::Right || item.Alignment == TAlignment::Center;
-  const double width = alinha ? fm.horizontalAdvance(text) : -1;
+  const double width = alinha ? TextAdvance(item.Font, text) : -1;
   if (item.Angle == 90) {
     // Reads upwards: the text's run is the box's height.
     p.save();
