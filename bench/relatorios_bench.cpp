@@ -1,8 +1,9 @@
 // The stock position over 100,000 products in 50 groups: its statement read, the report laid out by group and
 // written as PDF. The analytic movement report of a month of 20,000 movements of five items each, with the items
 // and the per-product summary: its statements read, laid out and written as PDF.
-// Held to: no figure was set; the medians are reported. With VELMORA_BENCH_PDF naming a folder, each benchmark's
-// last PDF is kept there (as "PosicaoEstoque.pdf" and "MovimentacaoAnalitica.pdf") to compare the output of two builds.
+// Held to: 10 s for the stock position and 20 s for the analytic month (Release build).
+// With VELMORA_BENCH_PDF naming a folder, each benchmark's last PDF is kept there ("PosicaoEstoque.pdf",
+// "MovimentacaoAnalitica.pdf") to compare the output of two builds.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
