@@ -1,10 +1,13 @@
 // The stock position over 100,000 products in 50 groups: its statement read, the report laid out by group and
 // written as PDF. The analytic movement report of a month of 20,000 movements of five items each, with the items
 // and the per-product summary: its statements read, laid out and written as PDF.
-// Held to: no figure was set; the medians are reported.
+// Held to: 10 s for the stock position and 20 s for the analytic month (Release build).
+// With VELMORA_BENCH_PDF naming a folder, each benchmark's last PDF is kept there ("PosicaoEstoque.pdf",
+// "MovimentacaoAnalitica.pdf") to compare the output of two builds.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <fstream>
 
 #include "base/empresa.h"
 #include "platform/db/query_dataset.h"
@@ -13,6 +16,11 @@
 #include "schema_database.h"
 
 namespace {
+
+void Guardar(const char* nome, const std::string& pdf) {
+  const QString pasta = qEnvironmentVariable("VELMORA_BENCH_PDF");
+  if (!pasta.isEmpty()) std::ofstream(pasta.toStdString() + "/" + nome + ".pdf", std::ios::binary) << pdf;
+}
 
 db::TConnection& Banco() {
   static std::unique_ptr<db::TConnection> conn = [] {
@@ -36,15 +44,18 @@ void BM_PosicaoEstoque100MilProdutosEmPdf(benchmark::State& state) {
   db::TConnection& conn = Banco();
   DadosEmpresa.RazaoSocial = "LOJA EXEMPLO LTDA";
   size_t bytes = 0, paginas = 0;
+  std::string pdf;
   for (auto _ : state) {
     db::TQueryDataSet ds(conn);
     relatorios::ComandoEstoque({}).Abrir(ds);
     auto relatorio = relatorios::RelatorioEstoque(ds, DadosEmpresa, "Ativo", true);
     const report::TPreparedReport pages = relatorio->Prepare();
     paginas = pages.Pages.size();
-    bytes = report::RenderPdf(pages, relatorio->PdfInfo).size();
+    pdf = report::RenderPdf(pages, relatorio->PdfInfo);
+    bytes = pdf.size();
     benchmark::DoNotOptimize(bytes);
   }
+  Guardar("PosicaoEstoque", pdf);
   state.counters["paginas"] = static_cast<double>(paginas);
   state.counters["pdf_bytes"] = static_cast<double>(bytes);
 }
@@ -86,6 +97,7 @@ void BM_MovimentacaoAnaliticaMes20MilComResumoEmPdf(benchmark::State& state) {
   f.Analitico = true;
   f.Resumo = true;
   size_t bytes = 0, paginas = 0, movimentos = 0;
+  std::string pdf;
   for (auto _ : state) {
     db::TQueryDataSet mestre(conn), itens(conn), resumo(conn);
     relatorios::ComandoMovimentacaoAnalitico(relatorios::kSQLMovimentacaoAnalitico, f).Abrir(mestre);
@@ -100,9 +112,11 @@ void BM_MovimentacaoAnaliticaMes20MilComResumoEmPdf(benchmark::State& state) {
     const report::TPreparedReport pages = relatorio->Prepare();
     paginas = pages.Pages.size();
     movimentos = static_cast<size_t>(mestre.RecordCount());
-    bytes = report::RenderPdf(pages, relatorio->PdfInfo).size();
+    pdf = report::RenderPdf(pages, relatorio->PdfInfo);
+    bytes = pdf.size();
     benchmark::DoNotOptimize(bytes);
   }
+  Guardar("MovimentacaoAnalitica", pdf);
   state.counters["movimentos"] = static_cast<double>(movimentos);
   state.counters["paginas"] = static_cast<double>(paginas);
   state.counters["pdf_bytes"] = static_cast<double>(bytes);

@@ -5,11 +5,14 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLineF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <optional>
+#include <vector>
 
 namespace report {
 
@@ -51,61 +54,126 @@ QImage ToQImage(const TBitmap& bmp) {
   return img;
 }
 
-void PaintText(QPainter& p, const TPlacedItem& item) {
-  const QFont& font = CachedQFont(item.Font);
+// What this page's painting last gave the painter. The PDF writer writes every change of pen, brush and clip
+// into the page, and for a pen that goes and comes back (a fill between two texts) its whole graphics state,
+// so nothing unchanged is sent again.
+class TPintura {
+ public:
+  explicit TPintura(QPainter& p) : p(p) {}
+  void Fonte(const QFont& f) {
+    if (fonte_ == &f) return;
+    p.setFont(f);
+    fonte_ = &f;
+  }
+  void Caneta(const QPen& pen) {
+    if (caneta_ && *caneta_ == pen) return;
+    p.setPen(pen);
+    caneta_ = pen;
+  }
+  // Filled without an outline, as QPainter::fillRect does, which sets its pen and brush back each time.
+  void Retangulos(const QRectF* r, int n, const QColor& cor) {
+    Caneta(QPen(Qt::NoPen));
+    if (!pincel_ || *pincel_ != cor) {
+      p.setBrush(cor);
+      pincel_ = cor;
+    }
+    p.drawRects(r, n);
+  }
+
+  QPainter& p;
+
+ private:
+  const QFont* fonte_ = nullptr;
+  std::optional<QPen> caneta_;
+  std::optional<QColor> pincel_;
+};
+
+// Where an item may draw: its own clip within its band's bounds; nothing when neither bounds it.
+std::optional<QRectF> Limite(const TRect& clip, const QRectF* banda) {
+  const bool recorta = clip.Width > 0 && clip.Height > 0;
+  if (recorta && banda) return ToQRect(clip) & *banda;
+  if (recorta) return ToQRect(clip);
+  if (banda) return *banda;
+  return std::nullopt;
+}
+
+void PaintText(TPintura& s, const TPlacedItem& item, const QRectF* banda) {
+  QPainter& p = s.p;
   const QFontMetricsF& fm = CachedMetrics(item.Font);
   const QString text = QString::fromStdString(item.Text);
-  p.setFont(font);
-  p.setPen(ToQColor(item.Font.Color));
-  if (item.Clip.Width > 0 && item.Clip.Height > 0) p.setClipRect(ToQRect(item.Clip), Qt::IntersectClip);
-  // Only a right or centred text needs its width: measuring shapes the whole text once more.
+  // Set before any save, so the restore leaves them as they were set.
+  s.Fonte(CachedQFont(item.Font));
+  s.Caneta(QPen(ToQColor(item.Font.Color)));
+  const std::optional<QRectF> limite = Limite(item.Clip, banda);
+  // Only a right or centred text needs its width.
   const bool alinha = item.Alignment == TAlignment::Right || item.Alignment == TAlignment::Center;
-  const double width = alinha ? fm.horizontalAdvance(text) : 0;
+  const double width = alinha ? TextAdvance(item.Font, text) : -1;
   if (item.Angle == 90) {
     // Reads upwards: the text's run is the box's height.
+    p.save();
+    if (limite) p.setClipRect(*limite);
     p.translate(item.Rect.Left, item.Rect.Bottom());
     p.rotate(-90);
     double x = 0;
     if (item.Alignment == TAlignment::Right) x = item.Rect.Height - width;
     else if (item.Alignment == TAlignment::Center) x = (item.Rect.Height - width) / 2;
     p.drawText(QPointF(x, fm.ascent()), text);
+    p.restore();
     return;
   }
   double x = item.Rect.Left;
   if (item.Alignment == TAlignment::Right) x = item.Rect.Right() - width;
   else if (item.Alignment == TAlignment::Center) x = item.Rect.Left + (item.Rect.Width - width) / 2;
-  p.drawText(QPointF(x, item.Rect.Top + fm.ascent()), text);
+  const QPointF origem(x, item.Rect.Top + fm.ascent());
+  // A clip costs the PDF writer its whole graphics state twice; most texts stay well inside their box.
+  if (!limite || TextInkWithin(item.Font, text, origem.x(), origem.y(), width, *limite)) {
+    p.drawText(origem, text);
+    return;
+  }
+  p.save();
+  p.setClipRect(*limite);
+  p.drawText(origem, text);
+  p.restore();
 }
 
-void PaintItem(QPainter& p, const TPlacedItem& item) {
-  // Only an item that clips or turns keeps the painter's state around itself; the others set what they draw
-  // with. Saving and restoring around every item would write the whole state into the page again for each
-  // text, and the PDF's time goes into writing and compressing it.
-  const bool recorta = (item.Kind == TItemKind::Text || item.Kind == TItemKind::Image) && item.Clip.Width > 0 &&
-                       item.Clip.Height > 0;
-  const bool gira = item.Kind == TItemKind::Text && item.Angle == 90;
-  if (recorta || gira) p.save();
+void PaintItem(TPintura& s, const TPlacedItem& item, const QRectF* banda) {
+  QPainter& p = s.p;
   switch (item.Kind) {
     case TItemKind::Text:
-      PaintText(p, item);
+      PaintText(s, item, banda);
       break;
-    case TItemKind::Fill:
-      p.fillRect(ToQRect(item.Rect), ToQColor(item.Color));
-      break;
-    case TItemKind::Line: {
-      QPen pen(ToQColor(item.Color), std::max(1, item.PenWidth), ToPenStyle(item.PenStyle), Qt::FlatCap);
-      p.setPen(pen);
-      p.drawLine(QPointF(item.X1, item.Y1), QPointF(item.X2, item.Y2));
+    case TItemKind::Fill: {
+      // Cut to the band by itself: the same paint as a clip, without one.
+      const QRectF r = banda ? ToQRect(item.Rect) & *banda : ToQRect(item.Rect);
+      if (!r.isEmpty()) s.Retangulos(&r, 1, ToQColor(item.Color));
       break;
     }
-    case TItemKind::Image:
+    case TItemKind::Line: {
+      const double meia = std::max(1, item.PenWidth) / 2.0;
+      s.Caneta(QPen(ToQColor(item.Color), std::max(1, item.PenWidth), ToPenStyle(item.PenStyle), Qt::FlatCap));
+      const QLineF linha(QPointF(item.X1, item.Y1), QPointF(item.X2, item.Y2));
+      const QRectF alcance = QRectF(linha.p1(), linha.p2()).normalized().adjusted(-meia, -meia, meia, meia);
+      if (!banda || banda->contains(alcance)) {
+        p.drawLine(linha);
+        break;
+      }
+      p.save();
+      p.setClipRect(*banda);
+      p.drawLine(linha);
+      p.restore();
+      break;
+    }
+    case TItemKind::Image: {
       if (!item.Picture || item.Picture->Empty()) break;
-      if (item.Clip.Width > 0 && item.Clip.Height > 0) p.setClipRect(ToQRect(item.Clip), Qt::IntersectClip);
+      p.save();
+      if (const std::optional<QRectF> limite = Limite(item.Clip, banda)) p.setClipRect(*limite);
       p.setRenderHint(QPainter::SmoothPixmapTransform, item.Smooth);
       p.drawImage(ToQRect(item.Rect), ToQImage(*item.Picture));
+      p.restore();
       break;
+    }
     case TItemKind::Bars: {
-      const QColor color = ToQColor(item.Color);
+      std::vector<QRectF> barras;
       const size_t n = item.Modules.size();
       for (size_t i = 0; i < n;) {
         if (!item.Modules[i]) {
@@ -114,27 +182,27 @@ void PaintItem(QPainter& p, const TPlacedItem& item) {
         }
         size_t run = i;
         while (run < n && item.Modules[run]) ++run;
-        p.fillRect(QRectF(item.Rect.Left + i * item.ModuleWidth, item.Rect.Top, (run - i) * item.ModuleWidth,
-                          item.Rect.Height),
-                   color);
+        QRectF barra(item.Rect.Left + i * item.ModuleWidth, item.Rect.Top, (run - i) * item.ModuleWidth,
+                     item.Rect.Height);
+        if (banda) barra &= *banda;
+        if (!barra.isEmpty()) barras.push_back(barra);
         i = run;
       }
+      if (!barras.empty()) s.Retangulos(barras.data(), static_cast<int>(barras.size()), ToQColor(item.Color));
       break;
     }
   }
-  if (recorta || gira) p.restore();
 }
 
 }  // namespace
 
 void PaintPage(QPainter& painter, const TPreparedPage& page) {
-  for (const TPlacedItem& item : page.Background) PaintItem(painter, item);
+  TPintura s(painter);
+  for (const TPlacedItem& item : page.Background) PaintItem(s, item, nullptr);
   for (const TPlacedBand& band : page.Bands) {
-    painter.save();
     // A band never draws outside itself (a band taller than the page is cut at the bottom margin).
-    painter.setClipRect(ToQRect(band.Rect).adjusted(-1, -1, 1, 1));
-    for (const TPlacedItem& item : band.Items) PaintItem(painter, item);
-    painter.restore();
+    const QRectF limite = ToQRect(band.Rect).adjusted(-1, -1, 1, 1);
+    for (const TPlacedItem& item : band.Items) PaintItem(s, item, &limite);
   }
 }
 

@@ -7,6 +7,8 @@ class QFont;
 class QFontMetricsF;
 class QPagedPaintDevice;
 class QPainter;
+class QRectF;
+class QString;
 
 namespace report {
 
@@ -16,6 +18,12 @@ QFont ToQFont(const TFont& font);
 // The colour plays no part.
 const QFont& CachedQFont(const TFont& font);
 const QFontMetricsF& CachedMetrics(const TFont& font);
+// The advance of one line of text, kept per font for the last texts measured (measuring shapes the text).
+double TextAdvance(const TFont& font, const QString& text);
+// Whether the text drawn with the font from x on the baseline keeps its ink, underline and strike-out inside box;
+// width is its advance when measured, below 0 when not. False when its characters' ink is not kept (outside Latin).
+bool TextInkWithin(const TFont& font, const QString& text, double x, double baseline, double width,
+                   const QRectF& box);
 // Paints the page; the painter's coordinates must be report pixels from the paper's top left.
 void PaintPage(QPainter& painter, const TPreparedPage& page);
 // Paints every page on the device (a PDF writer or a printer), each on a paper of its own size without

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QString>
 #include <qrencode.h>
 
 #include "platform/report/code128.h"
 #include "platform/report/measure.h"
+#include "platform/report/qt_render.h"
 #include "platform/report/report.h"
 #include "support/pdf_tools.h"
 #include "support/temp_dir.h"
@@ -272,6 +275,23 @@ TEST(TReportControlsTest, WindowsFacesMeasureAsTheirMetricTwins) {
   TFont mono;
   mono.Name = "Courier New";
   EXPECT_NEAR(TextWidth(mono, "MMMMMMMMMM"), 10 * TextWidth(mono, "M"), 10);
+}
+
+TEST(TReportControlsTest, AKeptMeasureBelongsToItsFontAndOutlastsManyOtherTexts) {
+  TFont small, big;
+  big.Size = 14;
+  big.Bold = true;
+  auto fresh = [](const TFont& font, const QString& text) {
+    return QFontMetricsF(ToQFont(font)).horizontalAdvance(text);
+  };
+  const QString text = "R$ 1.234,56";
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_DOUBLE_EQ(TextAdvance(small, text), fresh(small, text)) << round;
+    EXPECT_DOUBLE_EQ(TextAdvance(big, text), fresh(big, text)) << round;
+    // More distinct texts than are kept.
+    for (int i = 0; i < 25000; ++i) TextAdvance(small, QString::number(i));
+  }
+  EXPECT_DOUBLE_EQ(TextAdvance(small, "24999"), fresh(small, "24999"));
 }
 
 TEST(TReportControlsTest, MeasuredTextsAreWhatThePdfShows) {
