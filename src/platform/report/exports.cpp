@@ -130,8 +130,11 @@ std::string RenderCsv(const TPreparedReport& pages) {
         field = cell.Text;
         continue;
       }
-      field = "\"";
-      for (char c : cell.Text) field += c == '"' ? std::string("\"\"") : std::string(1, c);
+      field.assign(1, '"');
+      for (char c : cell.Text) {
+        if (c == '"') field += '"';
+        field += c;
+      }
       field += '"';
     }
     for (size_t f = 0; f < fields.size(); ++f) csv += (f ? "," : "") + fields[f];
