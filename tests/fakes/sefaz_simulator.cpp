@@ -16,6 +16,7 @@
 #include <thread>
 #include <ctime>
 #include <fstream>
+#include <functional>
 
 #include "support/schema_validation.h"
 #include "support/temp_dir.h"
@@ -131,10 +132,7 @@ const TServiceInfo* FindService(const std::string& key) {
 }
 
 // Modulus-11 check digit of the first 43 digits of an access key.
-bool KeyDigitValid(const std::string& key) {
-  if (key.size() != 44) return false;
-  for (char c : key)
-    if (c < '0' || c > '9') return false;
+char KeyDigit(const std::string& key) {
   int sum = 0, weight = 2;
   for (int i = 42; i >= 0; --i) {
     sum += (key[static_cast<size_t>(i)] - '0') * weight;
@@ -142,7 +140,14 @@ bool KeyDigitValid(const std::string& key) {
   }
   int digit = 11 - sum % 11;
   if (digit >= 10) digit = 0;
-  return key[43] - '0' == digit;
+  return static_cast<char>('0' + digit);
+}
+
+bool KeyDigitValid(const std::string& key) {
+  if (key.size() != 44) return false;
+  for (char c : key)
+    if (c < '0' || c > '9') return false;
+  return key[43] == KeyDigit(key);
 }
 
 std::string Base64(const std::string& bytes) {
@@ -226,14 +231,30 @@ std::string NfeNs(const char* element, const std::string& versao) {
   return std::string("<") + element + " xmlns=\"" + kNfeNs + "\" versao=\"" + versao + "\">";
 }
 
+// Each text of that element replaced by what the function makes of it.
+std::string ReplaceTexts(std::string xml, const std::string& name,
+                         const std::function<std::string(const std::string&)>& other) {
+  const std::string open = "<" + name + ">", close = "</" + name + ">";
+  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+    const size_t start = at + open.size(), end = xml.find(close, start);
+    if (end == std::string::npos) break;
+    xml.replace(start, end - start, other(xml.substr(start, end - start)));
+  }
+  return xml;
+}
+
+// The same note's key under another cNF, its check digit made again, so it is a valid key of another note.
+std::string OtherKey(const std::string& key) {
+  if (!KeyDigitValid(key)) return key;
+  std::string other = key;
+  for (size_t i = 35; i < 43; ++i) other[i] = static_cast<char>('0' + (key[i] - '0' + 1) % 10);
+  other[43] = KeyDigit(other);
+  return other;
+}
+
 // Every chNFe text and Id attribute replaced, for the hostile switch.
 std::string Hostile(std::string xml) {
-  const std::string open = "<chNFe>", close = "</chNFe>";
-  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
-    size_t end = xml.find(close, at);
-    if (end == std::string::npos) break;
-    xml.replace(at + open.size(), end - at - open.size(), kSefazHostileName);
-  }
+  xml = ReplaceTexts(xml, "chNFe", [](const std::string&) { return std::string(kSefazHostileName); });
   for (size_t at = xml.find(" Id=\""); at != std::string::npos; at = xml.find(" Id=\"", at + 1)) {
     size_t end = xml.find('"', at + 5);
     if (end == std::string::npos) break;
@@ -448,6 +469,11 @@ void TSefazSimulator::Fault(TSefazFault fault) {
   faults_.push_back(fault);
 }
 
+void TSefazSimulator::Fault(TSefazFault fault, const std::string& service) {
+  std::lock_guard lock(mutex_);
+  serviceFaults_[service].push_back(fault);
+}
+
 void TSefazSimulator::Distribute(const std::string& schema, const std::string& xml, bool zipArchive) {
   std::lock_guard lock(mutex_);
   documents_.push_back({static_cast<long>(documents_.size()) + 1, schema, xml, zipArchive});
@@ -549,7 +575,11 @@ TStubResponse TSefazSimulator::Handle(const TStubRequest& request) {
   bool overLimit = false;
   {
     std::lock_guard lock(mutex_);
-    if (!faults_.empty()) {
+    auto own = serviceFaults_.find(seen.service);
+    if (own != serviceFaults_.end() && !own->second.empty()) {
+      fault = own->second.front();
+      own->second.erase(own->second.begin());
+    } else if (!faults_.empty()) {
       fault = faults_.front();
       faults_.erase(faults_.begin());
     }
@@ -615,6 +645,21 @@ TStubResponse TSefazSimulator::Handle(const TStubRequest& request) {
     }
     case TSefazFault::Redirect:
       return Reply(302, "Found", "", {{"Location", Url(seen.section, "moved")}});
+    case TSefazFault::ForeignAnswer: {
+      long previous = 0;
+      {
+        std::lock_guard lock(mutex_);
+        previous = receiptCounter_ - 1;
+      }
+      // The batch before this one, or a receipt no batch ever had.
+      const auto otherReceipt = [&](const std::string& nRec) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02d%013ld", options_.cUF, previous > 0 ? previous : 9000000000000L);
+        return std::string(buf) == nRec ? std::string(15, '9') : std::string(buf);
+      };
+      const std::string foreign = ReplaceTexts(ReplaceTexts(result, "chNFe", OtherKey), "nRec", otherReceipt);
+      return Soap(200, "OK", SoapAnswer(wsdl, foreign, false));
+    }
   }
   return Soap(200, "OK", SoapAnswer(wsdl, result, false));
 }

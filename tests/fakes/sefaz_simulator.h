@@ -28,6 +28,9 @@ enum class TSefazFault {
   Hold,           // the request is read and not answered (the connection closes after maxHoldMs)
   Cut,            // the connection is cut halfway through the answer
   Redirect,       // 302 to another path
+  // A well-formed answer about another note: every chNFe names another key (the same note's key with another
+  // cNF) and every nRec another batch's receipt (the one before, or one never issued).
+  ForeignAnswer,
   // Distribution only: what the docZip entries of the next 138 answer carry.
   DocZipBadBase64,  // text that is no Base64
   DocZipBadGzip,    // Base64 of bytes that are no gzip stream
@@ -154,6 +157,8 @@ class TSefazSimulator {
   static std::string FixtureSchema(const std::string& name);
   // The next answer, whatever its service, misbehaves so.
   void Fault(TSefazFault fault);
+  // The next answer of that service (the endpoint table's key) misbehaves so, before the faults of any service.
+  void Fault(TSefazFault fault, const std::string& service);
   // From now on the receipts' times are that instant, written with that offset in minutes (a state's service
   // of another zone); until then the machine's clock at Brasília's -03:00.
   void Clock(std::time_t utc, int offsetMinutes);
@@ -191,6 +196,7 @@ class TSefazSimulator {
   mutable std::mutex mutex_;
   std::map<std::string, std::vector<TSefazScript>> scripts_;
   std::vector<TSefazFault> faults_;
+  std::map<std::string, std::vector<TSefazFault>> serviceFaults_;
   std::vector<TSefazRequest> requests_;
   long answered_ = 0;
   struct TBatch {

@@ -650,10 +650,10 @@ INSTANTIATE_TEST_SUITE_P(Casos, RespostasPerdidasSiTefCaso,
                          });
 
 // The NFC-e sending at the counter × each fault the loopback SEFAZ makes after it authorised the note (an
-// escaped result, HTTP 500, an empty body, malformed XML, no answer, a cut answer, a redirect) × the consultation
-// that follows answering or lost as well. After the program's own retry path (issuing the movement's note again
-// from the movements list, as its message says), each movement holds what SEFAZ holds: effective with the key
-// SEFAZ authorised, its accounts open and its stock out, and no note was sent twice.
+// escaped result, HTTP 500, an empty body, malformed XML, no answer, a cut answer, a redirect, another note's
+// protocol) × the consultation that follows answering or lost as well. After the program's own retry path (issuing
+// the movement's note again from the movements list, as its message says), each movement holds what SEFAZ holds:
+// effective with the key SEFAZ authorised, its accounts open and its stock out, and no note was sent twice.
 class RespostasPerdidasNFCe : public saletest::FinalizarVendaNFCe {
  protected:
   void SetUp() override {
@@ -679,7 +679,7 @@ TEST_F(RespostasPerdidasNFCe, AfterTheRetryEachMovementHoldsWhatSefazHolds) {
   const fakes::TSefazFault falhas[] = {fakes::TSefazFault::EscapedResult, fakes::TSefazFault::SoapFault500,
                                        fakes::TSefazFault::EmptyBody,     fakes::TSefazFault::MalformedXml,
                                        fakes::TSefazFault::Hold,          fakes::TSefazFault::Cut,
-                                       fakes::TSefazFault::Redirect};
+                                       fakes::TSefazFault::Redirect,      fakes::TSefazFault::ForeignAnswer};
   int vendas = 0;
   for (const bool consultaPerdida : {false, true}) {
     for (const fakes::TSefazFault falha : falhas) {
@@ -694,8 +694,9 @@ TEST_F(RespostasPerdidasNFCe, AfterTheRetryEachMovementHoldsWhatSefazHolds) {
       if (consultaPerdida) sefaz.Fault(fakes::TSefazFault::Cut);
       fin->FinalizarVenda();
       const std::string movimento = Outra("SELECT MAX(idMovimentacao) FROM movimentacao");
-      if (Outra("SELECT stMov FROM movimentacao WHERE idMovimentacao = " + movimento) != "E")
-        EmitirPelaLista(movimento);
+      const std::string stMov = Outra("SELECT stMov FROM movimentacao WHERE idMovimentacao = " + movimento);
+      EXPECT_TRUE(consultaPerdida || stMov == "E") << "the consultation that answered decided it";
+      if (stMov != "E") EmitirPelaLista(movimento);
 
       Conn().Commit();
       db::TQuery q(Conn(), "SELECT stMov, chaveNfe FROM movimentacao ORDER BY idMovimentacao");

@@ -631,6 +631,38 @@ TEST_F(SefazSimulatorTest, SynchronousNoteIsAuthorisedThenConsultedAndRefusedAsD
   EXPECT_NE(ret.find("Rejeição: Duplicidade de NF-e [chNFe:" + key + "][nProt:" + nProt + "]"), std::string::npos);
 }
 
+// Another note's answer: valid in its layout, about another valid key, or naming another batch's receipt; a fault
+// of one service waits for that service's answer.
+TEST_F(SefazSimulatorTest, ForeignAnswerNamesAnotherKeyOrReceiptAndAServicesFaultWaitsForIt) {
+  const std::string key = NoteKey(50);
+  sim_.Fault(TSefazFault::ForeignAnswer, "NfeAutorizacao");
+  EXPECT_EQ(Between(Extract(Post("NfeStatusServico", "NFeStatusServico4", StatusRequest()).body, "retConsStatServ"),
+                    "cStat"),
+            "107");
+  std::string ret = Extract(Authorise(Batch({SignedNote(key)}, true)).body, "retEnviNFe");
+  EXPECT_TRUE(testsupport::ValidarSchema(ret, "retEnviNFe_v4.00.xsd").empty()) << ret;
+  EXPECT_EQ(All(ret, "cStat"), (std::vector<std::string>{"104", "100"}));
+  const std::string other = Between(ret, "chNFe");
+  EXPECT_EQ(other, Key(key.substr(0, 35) + "11111161")) << "the key with every digit of its cNF one up";
+  EXPECT_EQ(sim_.Note(key).cStat, 100) << "authorised all the same";
+  EXPECT_EQ(sim_.Note(other).cStat, 0);
+  EXPECT_EQ(Between(ret, "nProt"), sim_.Note(key).nProt);
+
+  // Asynchronous: the first batch's answer names a receipt no batch had, the second's the first batch's.
+  std::vector<std::string> receipts;
+  for (int nNF : {51, 52}) {
+    sim_.Fault(TSefazFault::ForeignAnswer);
+    ret = Extract(Authorise(Batch({SignedNote(NoteKey(nNF))}, false)).body, "retEnviNFe");
+    EXPECT_TRUE(testsupport::ValidarSchema(ret, "retEnviNFe_v4.00.xsd").empty()) << ret;
+    receipts.push_back(Between(ret, "nRec"));
+  }
+  EXPECT_EQ(receipts, (std::vector<std::string>{"359000000000000", "350000000000001"}));
+  const std::string query = std::string("<consReciNFe xmlns=\"") + kNfe + "\" versao=\"4.00\"><tpAmb>2</tpAmb><nRec>" +
+                            receipts[0] + "</nRec></consReciNFe>";
+  EXPECT_EQ(Between(Extract(Post("NfeRetAutorizacao", "NFeRetAutorizacao4", query).body, "retConsReciNFe"), "cStat"),
+            "106");
+}
+
 TEST_F(SefazSimulatorTest, ScriptedProtocolsRejectOrDenyAndTheDigestSwitchAltersDigVal) {
   struct {
     int code;

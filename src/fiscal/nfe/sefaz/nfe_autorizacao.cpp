@@ -291,6 +291,13 @@ bool TNFeRecepcao::TratarResposta() {
   FPMsg = FxMotivo;
   FPArqResp = Recibo().empty() ? "pro-lot" : "pro-rec";
 
+  // Another note's protocol (another session's answer) tells nothing of this one: its verdict stays unknown.
+  if (!r.protNFe.chNFe.empty() && !NotaPelaChave(FNotasFiscais, r.protNFe.chNFe)) {
+    FcStat = 0;
+    FxMotivo = "A resposta da SEFAZ é da NF-e de chave " + r.protNFe.chNFe + ", não da enviada.";
+    FPMsg = FxMotivo;
+    return false;
+  }
   if (!(r.cStat == 104 && TDAZoNFe::CstatProcessado(r.protNFe.cStat))) return false;
 
   FProtocolo = r.protNFe.nProt;

@@ -162,15 +162,18 @@ class EmissaoNFeRespostaPerdida : public EmissaoNFeExecucaoTest {
     Item(id, 1);
     Conn().Commit();
   }
-  // The emission run on that movement, as the operator starts it again from the movement window.
-  void Emitir(int64_t id) {
+  // The emission run on that movement, as the operator starts it again from the movement window, or as the
+  // movements list's "Gerar NFe" starts it (no printing, the list's title).
+  void Emitir(int64_t id, bool pelaLista = false) {
     Conn().Commit();
     dm_->zqMovimentacao.Close();
     dm_->FDConnection.Rollback();
     dm_->zqMovimentacao.Open();
     ASSERT_TRUE(dm_->zqMovimentacao.Locate("idMovimentacao", {Variant(id)}));
     dm_->zqItens.Open();
-    nfe::TEmissaoNFeBlo(dm_->zqMovimentacao, dm_->zqItens).EmitirNFe();
+    nfe::TEmissaoNFeBlo emissao(dm_->zqMovimentacao, dm_->zqItens);
+    if (pelaLista) emissao.Titulo = "Lista de SAIDA do estoque";
+    emissao.EmitirNFe(!pelaLista);
   }
   // A new movement whose sending and consultation both lose their answers; its key.
   std::string SemConfirmacao(int64_t id) {
@@ -254,5 +257,74 @@ TEST_F(EmissaoNFeRespostaPerdida, AMovementChangedBeforeTheRetryIsNotAuthorisedW
       << "no protocol joined to the new content";
 }
 
-}  // namespace
+// The lost-answer matrix of the NF-e: the wizard's run × each fault of the sending's answer or of the receipt's
+// (SP answers asynchronously) × the consultation that follows answering or lost too, a movement left unconfirmed
+// then issued again from the movements list. Each movement ends holding what SEFAZ holds: effective with the key
+// SEFAZ authorised, its account open, and its note sent once, never again after its key was known.
+TEST_F(EmissaoNFeRespostaPerdida, AfterTheListsRetryEachMovementHoldsWhatSefazHolds) {
+  const TSefazFault falhas[] = {TSefazFault::EscapedResult, TSefazFault::SoapFault500, TSefazFault::EmptyBody,
+                                TSefazFault::MalformedXml,  TSefazFault::Hold,         TSefazFault::Cut,
+                                TSefazFault::Redirect,      TSefazFault::ForeignAnswer};
+  const auto valor = [this](const std::string& sql) {
+    Conn().Rollback();
+    db::TQuery q(Conn(), sql);
+    q.Open();
+    return q.Field(0).AsString();
+  };
+  const std::string estoque = "SELECT CAST(COALESCE(SUM(estoque), 0) AS SIGNED) FROM produtos_estoque";
+  const int estoqueAntes = std::stoi(valor(estoque));
+  // Key → movement and the sendings SEFAZ got of its note: the retry after a lost consultation issues it again,
+  // which SEFAZ answers as a duplicate.
+  std::map<std::string, std::pair<int64_t, int>> movimentos;
+  int64_t id = 100;
+  for (const bool consultaPerdida : {false, true})
+    for (const char* etapa : {"NfeAutorizacao", "NfeRetAutorizacao"})
+      for (const TSefazFault falha : falhas) {
+        // An escaped result is still read: no consultation follows it to be lost.
+        const bool lida = falha == TSefazFault::EscapedResult;
+        if (lida && consultaPerdida) continue;
+        SCOPED_TRACE(std::string(etapa) + " " + std::to_string(static_cast<int>(falha)) +
+                     (consultaPerdida ? ", consulta perdida" : ""));
+        Novo(++id);
+        Conta(id);
+        Conn().Commit();
+        sim_.Fault(falha, etapa);
+        if (consultaPerdida) sim_.Fault(TSefazFault::Cut, "NfeConsultaProtocolo");
+        const size_t caixas = Caixas().size(), consultas = sim_.RequestsOf("NfeConsultaProtocolo").size();
+        Emitir(id);
+        EXPECT_EQ(sim_.RequestsOf("NfeConsultaProtocolo").size() > consultas, !lida) << "the key is consulted";
+        if (consultaPerdida) {
+          EXPECT_EQ(De(id, "stMov"), "M") << "nothing decided on a guess";
+          ASSERT_EQ(Caixas().size(), caixas + 1);
+          EXPECT_EQ(Caixas().back(), "Não foi possível confirmar a NF-e com a SEFAZ.");
+          Emitir(id, true);
+        }
+        EXPECT_EQ(Caixas().size(), caixas + (consultaPerdida ? 1 : 0)) << Caixas().back();
+        const std::string chave = De(id, "chaveNFe");
+        ASSERT_EQ(chave.size(), 44u);
+        movimentos[chave] = {id, consultaPerdida ? 2 : 1};
 
+        // Every movement so far against SEFAZ's record and the sendings it received.
+        std::map<std::string, int> envios;
+        for (const fakes::TSefazRequest& r : sim_.RequestsOf("NfeAutorizacao")) {
+          const size_t p = r.dataMessage.find("Id=\"NFe");
+          if (p != std::string::npos) ++envios[r.dataMessage.substr(p + 7, 44)];
+        }
+        std::map<std::string, int> esperados;
+        for (const auto& [k, mov] : movimentos) {
+          EXPECT_EQ(De(mov.first, "stMov"), "E") << mov.first;
+          EXPECT_EQ(De(mov.first, "chaveNFe"), k) << mov.first;
+          EXPECT_EQ(sim_.Note(k).cStat, 100) << k;
+          esperados[k] = mov.second;
+        }
+        EXPECT_EQ(envios, esperados) << "one note a movement, never sent again once SEFAZ's verdict was known";
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM contas WHERE tpOrigem = 'MOV' AND status = 'A'"),
+                  std::to_string(movimentos.size()));
+        EXPECT_EQ(valor(estoque), std::to_string(estoqueAntes - 2 * static_cast<int>(movimentos.size())))
+            << "each movement's two units out once";
+        EXPECT_NE(ReadFileBytes(nfe::TEmissorNFe::ArquivoXMLAtual()).find("<nProt>" + sim_.Note(chave).nProt),
+                  std::string::npos);
+      }
+}
+
+}  // namespace
