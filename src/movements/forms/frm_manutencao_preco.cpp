@@ -47,12 +47,12 @@ QString Dinheiro(Currency valor) {
   return QString::fromStdString(THelperFloat::ToStringF(valor, TFloatFormat::ffNumber, 2));
 }
 
-// Only the listed columns of the grid's dataset stay in view.
-void MostrarSomente(ui::TDataGrid& grade, const std::vector<std::string>& campos) {
+// Only the listed columns of the grid stay in view.
+void MostrarSomente(ui::TDataGrid& grade, const std::vector<std::string>& colunas) {
   const ui::TDataSetModel& m = grade.Model();
   for (int c = 0; c < m.columnCount(); ++c) grade.setColumnHidden(c, true);
-  for (const std::string& campo : campos)
-    if (const int c = m.ColumnOfField(campo); c >= 0) grade.setColumnHidden(c, false);
+  for (const std::string& coluna : colunas)
+    if (const int c = m.ColumnNamed(coluna); c >= 0) grade.setColumnHidden(c, false);
 }
 
 }  // namespace
@@ -62,18 +62,11 @@ void MostrarSomente(ui::TDataGrid& grade, const std::vector<std::string>& campos
 TfrmManutencaoPreco::TfrmManutencaoPreco() {
   setWindowTitle(QString::fromUtf8("Manutenção de Preços"));
   auto* principal = new QHBoxLayout(this);
-  auto* esquerda = new QVBoxLayout();
   dbgProdutos = new ui::TDataGrid(this);
   dbgProdutos->setObjectName("dbgProdutos");
-  esquerda->addWidget(dbgProdutos, 1);
-  auto* botoesGrade = new QHBoxLayout();
-  btnPrecos = NovoBotao("btnPrecos", "Preços");
-  btnSimilares = NovoBotao("btnSimilares", "Similares");
-  botoesGrade->addWidget(btnPrecos);
-  botoesGrade->addWidget(btnSimilares);
-  botoesGrade->addStretch(1);
-  esquerda->addLayout(botoesGrade);
-  principal->addLayout(esquerda, 3);
+  dbgProdutos->AddButtonColumn("btnPrecos", "Preços");
+  dbgProdutos->AddButtonColumn("btnSimilares", "Similares");
+  principal->addWidget(dbgProdutos, 3);
 
   auto* painel = new QGroupBox(QString::fromUtf8("Cálculo do Preço de Venda"), this);
   painel->setObjectName("pnlCalculo");
@@ -139,8 +132,16 @@ TfrmManutencaoPreco::TfrmManutencaoPreco() {
   Ligar(btnCalcular, [this] { btnCalcularClick(); });
   Ligar(btnGravar, [this] { btnGravarClick(); });
   Ligar(btnCancel, [this] { btnCancelClick(); });
-  Ligar(btnPrecos, [this] { btnPrecosClick(); });
-  Ligar(btnSimilares, [this] { btnSimilaresClick(); });
+  connect(dbgProdutos, &ui::TDataGrid::ButtonClicked, this, [this](const QString& coluna) {
+    Protegido(
+        [&] {
+          if (coluna == "btnPrecos")
+            btnPrecosClick();
+          else if (coluna == "btnSimilares")
+            btnSimilaresClick();
+        },
+        Titulo());
+  });
   connect(DBEditEx25, &TDBEditEx::Exit, this, [this] { Protegido([this] { DBEditEx25Exit(); }, Titulo()); });
   connect(dbgProdutos, &QAbstractItemView::clicked, this, [this] { LimparValores(); });
   LimparValores();
@@ -164,7 +165,8 @@ void TfrmManutencaoPreco::FormCreate() {
       f->DisplayLabel = rotulo;
     }
   dbgProdutos->SetDataSet(&itens);
-  MostrarSomente(*dbgProdutos, {"idProduto", "nome", "valAquisicao", "pLucro", "valVenda", "valUn"});
+  MostrarSomente(*dbgProdutos,
+                 {"idProduto", "nome", "valAquisicao", "pLucro", "valVenda", "valUn", "btnPrecos", "btnSimilares"});
   if (const int c = dbgProdutos->Model().ColumnOfField("pLucro"); c >= 0)
     dbgProdutos->setItemDelegateForColumn(c, new TDelegadoPercentual(dbgProdutos));
   connect(&dbgProdutos->Model(), &ui::TDataSetModel::CurrentRowChanged, this, [this] { LimparValores(); });

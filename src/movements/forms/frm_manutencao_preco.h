@@ -27,9 +27,8 @@ class TfrmManutencaoPreco : public form_support::TFormBase {
  public:
   TfrmManutencaoPreco();
 
+  // Its button columns "btnPrecos" and "btnSimilares" act on their row.
   ui::TDataGrid* dbgProdutos;
-  QPushButton* btnPrecos;
-  QPushButton* btnSimilares;
   // The purchase price, the eleven percentages, the acquisition value and the sale price (DBEditEx25).
   TDBEditEx* dbeValCompra;
   TDBEditEx* dbepDescontoComp;

@@ -1,7 +1,12 @@
 #include "platform/ui/data_grid.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <map>
 
 #include "platform/rtl/exception.h"
@@ -60,7 +65,38 @@ TLayout ParseLayout(const std::string& text) {
 
 }  // namespace
 
-TDataGrid::TDataGrid(QWidget* parent) : QTableView(parent) {
+// Paints a button cell as a push button and presses it on a left click (the view has made the row current on
+// the press) or on Space.
+class TDataGrid::TButtonDelegate : public QStyledItemDelegate {
+ public:
+  explicit TButtonDelegate(TDataGrid& grid) : grid_(grid) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QWidget* w = option.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, w);  // the row's selection behind it
+    QStyleOptionButton button;
+    button.rect = option.rect.adjusted(1, 1, -1, -1);
+    button.text = index.data(kButtonRole).toString();
+    button.fontMetrics = option.fontMetrics;
+    button.palette = option.palette;
+    button.state = QStyle::State_Enabled | QStyle::State_Raised | (option.state & QStyle::State_HasFocus);
+    style->drawControl(QStyle::CE_PushButton, &button, painter, w);
+  }
+
+  bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& index) override {
+    const bool pressed =
+        (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) ||
+        (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space);
+    if (pressed) grid_.PressButton(index);
+    return pressed;
+  }
+
+ private:
+  TDataGrid& grid_;
+};
+
+TDataGrid::TDataGrid(QWidget* parent) : QTableView(parent), buttons_(std::make_unique<TButtonDelegate>(*this)) {
   proxy_.setSourceModel(&model_);
   proxy_.setSortRole(kSortRole);
   proxy_.setDynamicSortFilter(true);
@@ -77,6 +113,31 @@ TDataGrid::TDataGrid(QWidget* parent) : QTableView(parent) {
   connect(&model_, &TDataSetModel::CurrentRowChanged, this, [this](int) { FollowDataSet(); });
   connect(&model_, &TDataSetModel::EditFailed, this, &TDataGrid::EditFailed);
   connect(&proxy_, &QAbstractItemModel::layoutChanged, this, [this] { FollowDataSet(); });
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] { PlaceButtons(); });
+}
+
+TDataGrid::~TDataGrid() = default;
+
+void TDataGrid::AddButtonColumn(const std::string& name, const std::string& caption) {
+  model_.AddButtonColumn(name, caption);
+  PlaceButtons();
+}
+
+// The button columns follow the fields, so they move when the fields change.
+void TDataGrid::PlaceButtons() {
+  for (int c : buttonColumns_)
+    if (itemDelegateForColumn(c) == buttons_.get()) setItemDelegateForColumn(c, nullptr);
+  buttonColumns_.clear();
+  for (int c = 0; c < model_.columnCount(); ++c)
+    if (model_.IsButtonColumn(c)) {
+      setItemDelegateForColumn(c, buttons_.get());
+      buttonColumns_.push_back(c);
+    }
+}
+
+void TDataGrid::PressButton(const QModelIndex& at) {
+  if (!DataSet() || !model_.IsButtonColumn(at.column()) || RecNoAt(at.row()) != DataSet()->RecNo()) return;
+  emit ButtonClicked(QString::fromStdString(model_.ColumnName(at.column())));
 }
 
 void TDataGrid::SetDataSet(db::TDataSet* dataSet) {
@@ -137,7 +198,7 @@ std::vector<std::string> TDataGrid::VisibleColumns() const {
   for (int v = 0; v < h->count(); ++v) {
     const int logical = h->logicalIndex(v);
     if (h->isSectionHidden(logical)) continue;
-    names.push_back(DataSet()->FieldDisplay(model_.FieldOfColumn(logical)).name);
+    names.push_back(model_.ColumnName(logical));
   }
   return names;
 }
@@ -165,8 +226,7 @@ std::string TDataGrid::LayoutText() const {
   const QHeaderView* h = horizontalHeader();
   for (int v = 0; v < h->count(); ++v) {
     const int logical = h->logicalIndex(v);
-    const std::string name = DataSet()->FieldDisplay(model_.FieldOfColumn(logical)).name;
-    text += "Column=" + name + "," + std::to_string(h->sectionSize(logical)) + "," +
+    text += "Column=" + model_.ColumnName(logical) + "," + std::to_string(h->sectionSize(logical)) + "," +
             (h->isSectionHidden(logical) ? "H" : "V") + "\n";
   }
   const std::string sort = SortField();
@@ -179,7 +239,7 @@ void TDataGrid::RestoreLayout(const std::string& text) {
   QHeaderView* h = horizontalHeader();
   int visual = 0;
   for (const TColumnLayout& c : layout.columns) {
-    const int logical = model_.ColumnOfField(c.field);
+    const int logical = model_.ColumnNamed(c.field);
     if (logical < 0) continue;
     h->moveSection(h->visualIndex(logical), visual++);
     if (c.width > 0) h->resizeSection(logical, c.width);

@@ -1,8 +1,10 @@
 #pragma once
 // A grid over a dataset: whole rows selected, the selected row is the dataset's current row and follows it,
-// a header click sorts, and the layout (column order, widths, visibility and sort) goes to and from a text.
+// a header click sorts, button columns act on their row, and the layout (column order, widths, visibility and
+// sort) goes to and from a text.
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <memory>
 #include <string>
 
 #include "platform/db/dataset.h"
@@ -15,6 +17,7 @@ class TDataGrid : public QTableView {
 
  public:
   explicit TDataGrid(QWidget* parent = nullptr);
+  ~TDataGrid() override;
 
   db::TDataSet* DataSet() const { return model_.DataSet(); }
   void SetDataSet(db::TDataSet* dataSet);
@@ -23,8 +26,12 @@ class TDataGrid : public QTableView {
   // Cell edits post to the dataset (in-memory tables under lists of DTOs); off by default.
   void SetEditable(bool editable);
   virtual void SetRowStyle(TDataSetModel::TRowStyle style) { model_.SetRowStyle(std::move(style)); }
+  // A column with a push button on every row, after the fields, known by its name in the layout text. A left
+  // click on a row's button, or Space on it, makes that row current and emits ButtonClicked; a row that cannot
+  // become current (the dataset is being edited) emits nothing.
+  void AddButtonColumn(const std::string& name, const std::string& caption);
 
-  // The column shown at a visual position, as a dataset field name; the columns in visual order.
+  // The column shown at a visual position, as a field or button column name; the columns in visual order.
   std::vector<std::string> VisibleColumns() const;
   // Sorting by a field ("" for none) and its direction.
   void SortBy(const std::string& fieldName, Qt::SortOrder order);
@@ -43,15 +50,22 @@ class TDataGrid : public QTableView {
  signals:
   // A cell edit was refused.
   void EditFailed(const QString& message);
+  // A row's button of the named button column was pressed; the dataset is on that row.
+  void ButtonClicked(const QString& name);
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
+  class TButtonDelegate;
   void FollowDataSet();
+  void PlaceButtons();
+  void PressButton(const QModelIndex& at);
 
   TDataSetModel model_;
   QSortFilterProxyModel proxy_;
+  std::unique_ptr<TButtonDelegate> buttons_;
+  std::vector<int> buttonColumns_;
   bool following_ = false;
 };
 

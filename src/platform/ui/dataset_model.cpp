@@ -103,6 +103,33 @@ int TDataSetModel::ColumnOfField(const std::string& name) const {
   return -1;
 }
 
+void TDataSetModel::AddButtonColumn(const std::string& name, const std::string& caption) {
+  const int at = columnCount();
+  beginInsertColumns({}, at, at);
+  buttons_.push_back({name, caption});
+  endInsertColumns();
+}
+
+const TDataSetModel::TButtonColumn* TDataSetModel::Button(int column) const {
+  const int b = column - static_cast<int>(columns_.size());
+  return b >= 0 && b < static_cast<int>(buttons_.size()) ? &buttons_[b] : nullptr;
+}
+
+bool TDataSetModel::IsButtonColumn(int column) const { return Button(column) != nullptr; }
+
+std::string TDataSetModel::ColumnName(int column) const {
+  if (const TButtonColumn* b = Button(column)) return b->name;
+  const int field = FieldOfColumn(column);
+  return field < 0 ? std::string() : DataSet()->FieldDisplay(field).name;
+}
+
+int TDataSetModel::ColumnNamed(const std::string& name) const {
+  if (const int c = ColumnOfField(name); c >= 0) return c;
+  for (size_t b = 0; b < buttons_.size(); ++b)
+    if (buttons_[b].name == name) return static_cast<int>(columns_.size() + b);
+  return -1;
+}
+
 int TDataSetModel::CurrentRow() const {
   db::TDataSet* ds = DataSet();
   if (!ds || !ds->Active() || ds->RecNo() < 1 || ds->RecNo() > rows_) return -1;
@@ -112,7 +139,7 @@ int TDataSetModel::CurrentRow() const {
 int TDataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int TDataSetModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size() + buttons_.size());
 }
 
 const Variant& TDataSetModel::Value(int row, int field) const {
@@ -125,6 +152,8 @@ const Variant& TDataSetModel::Value(int row, int field) const {
 QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
   db::TDataSet* ds = DataSet();
   if (!ds || !index.isValid() || index.row() >= rows_ || index.row() >= ds->RecordCount()) return {};
+  if (const TButtonColumn* b = Button(index.column()))
+    return role == kButtonRole ? QVariant(QString::fromStdString(b->caption)) : QVariant();
   const int field = FieldOfColumn(index.column());
   if (field < 0) return {};
   try {
@@ -164,13 +193,21 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
 QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
   db::TDataSet* ds = DataSet();
   if (orientation != Qt::Horizontal || !ds) return QAbstractTableModel::headerData(section, orientation, role);
-  const int field = FieldOfColumn(section);
-  if (field < 0) return {};
-  const db::TFieldDisplay display = ds->FieldDisplay(field);
-  if (role == Qt::DisplayRole) return QString::fromStdString(display.label);
+  std::string label;
+  int width = 0;
+  if (const TButtonColumn* b = Button(section)) {
+    label = b->caption;
+  } else {
+    const int field = FieldOfColumn(section);
+    if (field < 0) return {};
+    const db::TFieldDisplay display = ds->FieldDisplay(field);
+    label = display.label;
+    width = display.width;
+  }
+  if (role == Qt::DisplayRole) return QString::fromStdString(label);
   if (role == Qt::SizeHintRole) {
     const QFontMetrics fm(QGuiApplication::font());
-    const int chars = std::max(display.width, static_cast<int>(display.label.size()));
+    const int chars = std::max(width, static_cast<int>(label.size()));
     return QSize(fm.averageCharWidth() * std::min(chars, 60) + 12, fm.height() + 6);
   }
   return {};

@@ -1,6 +1,7 @@
 #pragma once
-// A table model over a dataset: one column per visible field with its label and display format, one row per
-// stored row. The row being edited shows its buffer. Rows are read-only unless the model is made editable.
+// A table model over a dataset: one column per visible field with its label and display format, then the button
+// columns, one row per stored row. The row being edited shows its buffer. Rows are read-only unless the model is
+// made editable.
 #include <QAbstractTableModel>
 #include <QColor>
 #include <functional>
@@ -14,6 +15,8 @@ namespace ui {
 
 // The raw value of a cell, for sorting.
 constexpr int kSortRole = Qt::UserRole + 1;
+// The caption of a button cell.
+constexpr int kButtonRole = Qt::UserRole + 2;
 
 class TDataSetModel : public QAbstractTableModel {
   Q_OBJECT
@@ -31,9 +34,15 @@ class TDataSetModel : public QAbstractTableModel {
   void SetEditable(bool editable) { editable_ = editable; }
   void SetRowStyle(TRowStyle style);
 
-  // The dataset field shown in a column, and back (-1 when not shown).
+  // The dataset field shown in a column, and back (-1 when not shown, or a button column).
   int FieldOfColumn(int column) const;
   int ColumnOfField(const std::string& name) const;
+  // A column of a push button per row, after the fields, named apart from them; it stays when the fields change.
+  void AddButtonColumn(const std::string& name, const std::string& caption);
+  bool IsButtonColumn(int column) const;
+  // The name of a column (its field's, or the button column's), and back (-1 when none).
+  std::string ColumnName(int column) const;
+  int ColumnNamed(const std::string& name) const;
   // The current row as a model row; -1 when none.
   int CurrentRow() const;
 
@@ -52,6 +61,11 @@ class TDataSetModel : public QAbstractTableModel {
 
  private:
   class TLink;
+  struct TButtonColumn {
+    std::string name, caption;
+  };
+  // The button column shown in a column, nullptr for a field's.
+  const TButtonColumn* Button(int column) const;
   void Changed(db::TDataEvent event);
   void Reshape();
   std::vector<std::string> Shape() const;
@@ -59,6 +73,7 @@ class TDataSetModel : public QAbstractTableModel {
 
   std::unique_ptr<TLink> link_;
   std::vector<int> columns_;
+  std::vector<TButtonColumn> buttons_;
   std::vector<std::string> shape_;
   int rows_ = 0;
   bool editable_ = false;

@@ -84,6 +84,18 @@ class ManutencaoPrecoForms : public testsupport::MdiFormsTest {
     ASSERT_TRUE(DM1->zqItens.Locate("idProduto", {Variant(idProduto)}));
   }
   static Currency Col(const char* campo) { return DM1->zqItens.FieldByName(campo).AsCurrency(); }
+  // The operator clicks a button cell ("btnPrecos", "btnSimilares") of the row of a product.
+  static void Clicar(TfrmManutencaoPreco* p, const char* coluna, int64_t idProduto) {
+    ui::TDataGrid* g = p->dbgProdutos;
+    const db::TQueryDataSet& itens = DM1->zqItens;
+    int linha = -1;
+    for (int r = 1; r <= itens.RecordCount(); ++r)
+      if (itens.RowValue(r, itens.FieldIndex("idProduto")).AsInt64() == idProduto) linha = g->ViewRowOf(r);
+    ASSERT_GE(linha, 0);
+    const QModelIndex celula = g->model()->index(linha, g->Model().ColumnNamed(coluna));
+    g->scrollTo(celula);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(celula).center());
+  }
   // The operator types into a field over its whole text and leaves it with Tab.
   void Digitar(TDBEditEx* e, const char* texto) {
     e->window()->activateWindow();
@@ -203,13 +215,11 @@ TEST_F(ManutencaoPrecoForms, CalculatingShowsTheValuesAndSavingWritesEveryProduc
 TEST_F(ManutencaoPrecoForms, AnUncheckedSimilarProductKeepsItsPricesAndTheMarksLastWhileTheWindowDoes) {
   TfrmManutencaoPreco* p = Precificar();
   ASSERT_TRUE(p);
-  Linha(4);
-  p->btnSimilares->click();
+  Clicar(p, "btnSimilares", 4);
   EXPECT_EQ(dialogs.Calls().back().Texto, "Este produto não possui similares.");
   EXPECT_EQ(Aberto<TfrmManutencaoSimilares>(), nullptr);
 
-  Linha(1);
-  p->btnSimilares->click();
+  Clicar(p, "btnSimilares", 1);
   auto* s = Aberto<TfrmManutencaoSimilares>();
   ASSERT_TRUE(s);
   db::TMemTable& t = DM1->cdsManutencaoSimilares;
@@ -224,7 +234,7 @@ TEST_F(ManutencaoPrecoForms, AnUncheckedSimilarProductKeepsItsPricesAndTheMarksL
   EXPECT_EQ(Aberto<TfrmManutencaoSimilares>(), nullptr);
 
   // Opened again: no row twice, the mark kept, only the group shown.
-  p->btnSimilares->click();
+  Clicar(p, "btnSimilares", 1);
   s = Aberto<TfrmManutencaoSimilares>();
   ASSERT_TRUE(s);
   ASSERT_EQ(t.RecordCount(), 2);
@@ -256,13 +266,11 @@ TEST_F(ManutencaoPrecoForms, ThePriceTablesOfTheProductAreEditedAndCommittedOrRo
   ExecutarComitado("INSERT INTO precos (idProduto, idTabelaPreco, valVenda) VALUES (1, 1, 100), (1, 2, 96), (2, 1, 3)");
   TfrmManutencaoPreco* p = Precificar();
   ASSERT_TRUE(p);
-  Linha(4);
-  p->btnPrecos->click();
+  Clicar(p, "btnPrecos", 4);
   EXPECT_EQ(dialogs.Calls().back().Texto, "Este produto não possui tabela de preços.");
   EXPECT_EQ(Aberto<TfrmManutencaoTabelas>(), nullptr);
 
-  Linha(1);
-  p->btnPrecos->click();
+  Clicar(p, "btnPrecos", 1);
   auto* t = Aberto<TfrmManutencaoTabelas>();
   ASSERT_TRUE(t);
   EXPECT_EQ(t->windowTitle(), QString::fromUtf8("Manutenção Tabelas de Preço"));
@@ -287,7 +295,7 @@ TEST_F(ManutencaoPrecoForms, ThePriceTablesOfTheProductAreEditedAndCommittedOrRo
   EXPECT_EQ(Comitado("SELECT CONCAT(valVenda) FROM precos WHERE idProduto = 1 AND idTabelaPreco = 2"),
             "96.0000");
 
-  p->btnPrecos->click();
+  Clicar(p, "btnPrecos", 1);
   t = Aberto<TfrmManutencaoTabelas>();
   ASSERT_TRUE(t);
   ui::TDataSetModel& m2 = t->grdTabelas->Model();
@@ -298,6 +306,51 @@ TEST_F(ManutencaoPrecoForms, ThePriceTablesOfTheProductAreEditedAndCommittedOrRo
   Liberar();
   EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(valVenda ORDER BY idProduto, idTabelaPreco) FROM precos"),
             "110.0000,96.0000,3.0000");
+}
+
+// Only the second item's product has a price table: a row's button answers for its own row, whichever row was
+// current, from the mouse and from the keyboard.
+TEST_F(ManutencaoPrecoForms, APricesCellAnswersForItsOwnRow) {
+  ExecutarComitado("INSERT INTO tabela_precos (idTabelaPreco, nome) VALUES (1, 'VAREJO')");
+  ExecutarComitado("INSERT INTO precos (idProduto, idTabelaPreco, valVenda) VALUES (4, 1, 11)");
+  TfrmManutencaoPreco* p = Precificar();
+  ASSERT_TRUE(p);
+  ASSERT_EQ(DM1->zqItens.FieldByName("idProduto").AsLargeInt(), 1);
+  const size_t antes = Mensagens().size();
+  Clicar(p, "btnPrecos", 4);
+  auto* t = Aberto<TfrmManutencaoTabelas>();
+  ASSERT_TRUE(t);
+  EXPECT_EQ(Mensagens().size(), antes);
+  ASSERT_EQ(t->fdmTabelas.RecordCount(), 1);
+  EXPECT_EQ(t->fdmTabelas.FieldByName("ValVenda").AsCurrency(), Currency(11));
+  dialogs.QueueMensagem(IDYES);
+  t->btnSair->click();
+  Liberar();
+  ASSERT_EQ(Aberto<TfrmManutencaoTabelas>(), nullptr);
+
+  Clicar(p, "btnPrecos", 1);
+  EXPECT_EQ(Aberto<TfrmManutencaoTabelas>(), nullptr);
+  ASSERT_EQ(Mensagens().size(), antes + 2);  // the question of "Sair", then this
+  EXPECT_EQ(dialogs.Calls().back().Texto, "Este produto não possui tabela de preços.");
+  EXPECT_EQ(dialogs.Calls().back().Flags, MB_ICONERROR);
+
+  // The keyboard: from "Similares" of the first row to its "Preços", Space; then the second row's.
+  ui::TDataGrid* g = p->dbgProdutos;
+  g->setFocus();
+  QTest::keyClick(g, Qt::Key_End);
+  ASSERT_EQ(g->currentIndex().column(), g->Model().ColumnNamed("btnSimilares"));
+  QTest::keyClick(g, Qt::Key_Left);
+  ASSERT_EQ(g->currentIndex().column(), g->Model().ColumnNamed("btnPrecos"));
+  QTest::keyClick(g, Qt::Key_Space);
+  EXPECT_EQ(Mensagens().size(), antes + 3);
+  EXPECT_EQ(Aberto<TfrmManutencaoTabelas>(), nullptr);
+  QTest::keyClick(g, Qt::Key_Down);
+  EXPECT_EQ(DM1->zqItens.FieldByName("idProduto").AsLargeInt(), 4);
+  QTest::keyClick(g, Qt::Key_Space);
+  t = Aberto<TfrmManutencaoTabelas>();
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->fdmTabelas.FieldByName("ValVenda").AsCurrency(), Currency(11));
+  EXPECT_EQ(Mensagens().size(), antes + 3);
 }
 
 }  // namespace

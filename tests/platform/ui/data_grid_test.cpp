@@ -204,6 +204,123 @@ TEST(DataGrid, RowStylesColourRows) {
   EXPECT_FALSE(grid.model()->index(1, 0).data(Qt::BackgroundRole).isValid());
 }
 
+// The operator clicks the button of a view row.
+void ClickButton(TDataGrid& grid, const std::string& column, int row) {
+  const QModelIndex at = grid.model()->index(row, grid.Model().ColumnNamed(column));
+  grid.scrollTo(at);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(at).center());
+}
+
+// A grid of the products with a button column after the fields, shown so that it takes clicks.
+class ButtonGrid {
+ public:
+  ButtonGrid() {
+    grid.SetDataSet(&p.table);
+    grid.AddButtonColumn("btnEstoque", "Estoque");
+    grid.resize(700, 300);
+    grid.show();
+    QObject::connect(&grid, &TDataGrid::ButtonClicked, [this](const QString& name) {
+      pressed.push_back({name.toStdString(), p.table.RecNo()});
+    });
+  }
+  void Click(int row) { ClickButton(grid, "btnEstoque", row); }
+  Products p;
+  TDataGrid grid;
+  std::vector<std::pair<std::string, int>> pressed;  // the column and the dataset's row at each press
+};
+
+TEST(DataGridButtons, AButtonColumnFollowsTheFieldsWithItsCaptionAndNoValue) {
+  ButtonGrid g;
+  QAbstractItemModel* m = g.grid.model();
+  ASSERT_EQ(m->columnCount(), 5);
+  EXPECT_EQ(g.grid.Model().ColumnNamed("btnEstoque"), 4);
+  EXPECT_EQ(g.grid.Model().ColumnOfField("btnEstoque"), -1);  // no field of that name
+  EXPECT_EQ(g.grid.Model().FieldOfColumn(4), -1);
+  EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), "Estoque");
+  EXPECT_EQ(m->index(1, 4).data(ui::kButtonRole).toString(), "Estoque");
+  EXPECT_FALSE(m->index(1, 4).data(Qt::DisplayRole).isValid());
+  g.grid.SetEditable(true);
+  EXPECT_FALSE(m->flags(m->index(1, 4)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(m->setData(m->index(1, 4), "x"));
+  EXPECT_EQ(g.grid.VisibleColumns(), (std::vector<std::string>{"codigo", "nome", "preco", "ativo", "btnEstoque"}));
+}
+
+TEST(DataGridButtons, AClickOrSpaceOnARowsButtonActsOnThatRow) {
+  ButtonGrid g;
+  ASSERT_EQ(g.p.table.RecNo(), 1);
+  g.Click(2);
+  g.Click(1);
+  EXPECT_EQ(g.pressed, (std::vector<std::pair<std::string, int>>{{"btnEstoque", 3}, {"btnEstoque", 2}}));
+  // A click on another cell of a row presses nothing.
+  QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, g.grid.visualRect(g.grid.model()->index(0, 1)).center());
+  EXPECT_EQ(g.p.table.RecNo(), 1);
+  EXPECT_EQ(g.pressed.size(), 2u);
+  // From the keyboard: to the row's last cell, the button, and Space; Space elsewhere presses nothing.
+  g.grid.setFocus();
+  QTest::keyClick(&g.grid, Qt::Key_Space);
+  EXPECT_EQ(g.pressed.size(), 2u);
+  QTest::keyClick(&g.grid, Qt::Key_Down);
+  QTest::keyClick(&g.grid, Qt::Key_End);
+  ASSERT_EQ(g.grid.currentIndex().column(), 4);
+  QTest::keyClick(&g.grid, Qt::Key_Space);
+  ASSERT_EQ(g.pressed.size(), 3u);
+  EXPECT_EQ(g.pressed.back(), std::make_pair(std::string("btnEstoque"), 2));
+  // Sorted, the view's row is still the row whose button it is.
+  g.grid.SortBy("nome", Qt::AscendingOrder);  // Apagador, Borracha, Caneta
+  g.Click(0);
+  EXPECT_EQ(g.pressed.back(), std::make_pair(std::string("btnEstoque"), 2));
+  g.Click(2);
+  EXPECT_EQ(g.pressed.back(), std::make_pair(std::string("btnEstoque"), 1));
+}
+
+TEST(DataGridButtons, TheButtonColumnStaysAfterTheFieldsOfAnotherDataSet) {
+  ButtonGrid g;
+  db::TMemTable cores("fdmCores");
+  cores.AddField({"cor", TFieldType::ftString, 10});
+  cores.CreateDataSet();
+  for (const char* c : {"azul", "verde"}) {
+    cores.Append();
+    cores.FieldByName("cor").SetValue(Variant(c));
+    cores.Post();
+  }
+  g.grid.SetDataSet(&cores);
+  ASSERT_EQ(g.grid.Model().ColumnNamed("btnEstoque"), 1);
+  g.Click(0);
+  ASSERT_EQ(g.pressed.size(), 1u);
+  EXPECT_EQ(g.pressed.back().first, "btnEstoque");
+  EXPECT_EQ(cores.RecNo(), 1);
+  // Back on the products, the column where the button was is a field's again and shows no button.
+  g.grid.SetDataSet(&g.p.table);
+  EXPECT_EQ(g.grid.itemDelegateForColumn(1), nullptr);
+  EXPECT_NE(g.grid.itemDelegateForColumn(4), nullptr);
+  QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, g.grid.visualRect(g.grid.model()->index(1, 1)).center());
+  EXPECT_EQ(g.pressed.size(), 1u);
+  g.Click(2);
+  EXPECT_EQ(g.pressed.back(), std::make_pair(std::string("btnEstoque"), 3));
+}
+
+TEST(DataGridLayout, AButtonColumnKeepsItsPlaceWidthAndVisibility) {
+  ButtonGrid g;
+  QHeaderView* h = g.grid.horizontalHeader();
+  h->moveSection(4, 0);
+  h->resizeSection(4, 91);
+  h->setSectionHidden(1, true);
+  const std::string text = g.grid.LayoutText();
+  EXPECT_NE(text.find("Column=btnEstoque,91,V\n"), std::string::npos) << text;
+
+  ButtonGrid other;
+  other.grid.RestoreLayout(text);
+  EXPECT_EQ(other.grid.VisibleColumns(), (std::vector<std::string>{"btnEstoque", "codigo", "preco", "ativo"}));
+  EXPECT_EQ(other.grid.horizontalHeader()->sectionSize(4), 91);
+  EXPECT_EQ(other.grid.LayoutText(), text);
+  other.Click(1);
+  EXPECT_EQ(other.pressed.back(), std::make_pair(std::string("btnEstoque"), 2));
+  // A layout saved before the grid had the button keeps it, at the end.
+  ButtonGrid older;
+  older.grid.RestoreLayout("[VelmoraGrid]\nColumn=nome,70,V\nColumn=codigo,50,V\nSort=\n");
+  EXPECT_EQ(older.grid.VisibleColumns(), (std::vector<std::string>{"nome", "codigo", "preco", "ativo", "btnEstoque"}));
+}
+
 TEST(DataGridLayout, RoundTripKeepsOrderWidthsVisibilityAndSort) {
   Products p;
   TDataGrid grid;
@@ -296,6 +413,29 @@ TEST_F(DataGridQuery, AQueryDataSetKeepsItsLayoutWhenReopened) {
   EXPECT_EQ(ds.RecNo(), 4);
   EXPECT_EQ(grid.currentIndex().row(), 3);
   ds.Cancel();
+}
+
+// A query being edited cannot move: the button of another row presses nothing, its own row's does.
+TEST_F(DataGridQuery, AButtonOfARowTheQueryCannotMoveToIsNotPressed) {
+  db::TQueryDataSet ds(Conn(), "zqMarcas");
+  ds.SetSQLText("SELECT * FROM marcas ORDER BY idMarca");
+  ds.Open();
+  TDataGrid grid;
+  grid.SetDataSet(&ds);
+  grid.AddButtonColumn("btnProdutos", "Produtos");
+  grid.resize(500, 300);
+  grid.show();
+  std::vector<int> pressed;
+  QObject::connect(&grid, &TDataGrid::ButtonClicked, [&](const QString&) { pressed.push_back(ds.RecNo()); });
+  ds.Edit();
+  ClickButton(grid, "btnProdutos", 2);
+  EXPECT_EQ(ds.RecNo(), 1);
+  EXPECT_TRUE(pressed.empty());
+  ClickButton(grid, "btnProdutos", 0);
+  EXPECT_EQ(pressed, std::vector<int>{1});
+  ds.Cancel();
+  ClickButton(grid, "btnProdutos", 2);
+  EXPECT_EQ(pressed, (std::vector<int>{1, 3}));
 }
 
 // The PDF's page box, in points: A4 landscape is 842 x 595.
