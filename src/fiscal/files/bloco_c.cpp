@@ -29,6 +29,7 @@ const Currency kZero;
 struct TCstsFcp {
   std::initializer_list<const char*> cst, csosn;
 };
+const TCstsFcp kFcpOperacao{{"00", "10", "20", "51", "70", "90"}, {}};
 const TCstsFcp kFcpSt{{"10", "30", "70", "90"}, {"201", "202", "203", "900"}};
 const TCstsFcp kFcpRetido{{"60"}, {"500"}};
 
@@ -46,6 +47,16 @@ bool CstComFcp(std::string_view cst, const TCstsFcp& lista) {
   for (const char* c : lista.cst)
     if (fim == c) return true;
   return false;
+}
+
+// How the month's balance (E110) counts a group: a debit, a credit or neither, by the note's direction and CFOP.
+enum class TApuracaoCfop { nenhuma, debito, credito };
+TApuracaoCfop Apuracao(bool entrada, const std::string& cfop) {
+  const std::string c = SemBrancosAoFim(cfop);
+  const char d = c.empty() ? ' ' : c[0];
+  if (!entrada && (((d == '5' || d == '6' || d == '7') && c != "5605") || c == "1605")) return TApuracaoCfop::debito;
+  if (entrada && (((d == '1' || d == '2' || d == '3') && c != "1605") || c == "5605")) return TApuracaoCfop::credito;
+  return TApuracaoCfop::nenhuma;
 }
 
 }  // namespace
@@ -91,20 +102,20 @@ void TBlocoC::GerarRegistros() {
   }
 }
 
+// A note's own columns, as its first row gives them.
+struct TBlocoC::TNota {
+  int64_t id = 0;
+  bool entrada = false, aPrazo = false;
+  std::string tpNota, indOper, indEmit, docProprio, stMov, codSit, idPessoa, serie, numNF, chaveNFe, indFrete, modelo,
+      uf, idNatOp;
+  TDateTime dtEmissao = 0, dtMovimentacao = 0;
+  Currency totalLiquido, valDesconto, totalBruto, valFrete, valSeguro, valOutrasDespesas, valPIS, valCOFINS, valIPI;
+};
+
 // The notes statement read by the positions of its columns, found once when it opens: the month's items are read
 // by the hundred thousand, so no value is looked up by its name.
 class TBlocoC::TLeitura {
  public:
-  // A note's own columns, as its first row gives them.
-  struct TNota {
-    int64_t id = 0;
-    bool entrada = false, aPrazo = false;
-    std::string indOper, indEmit, docProprio, stMov, codSit, idPessoa, serie, numNF, chaveNFe, indFrete, modelo, uf,
-        idNatOp;
-    TDateTime dtEmissao = 0, dtMovimentacao = 0;
-    Currency totalLiquido, valDesconto, totalBruto, valFrete, valSeguro, valOutrasDespesas, valPIS, valCOFINS, valIPI;
-  };
-
   explicit TLeitura(const db::TQuery& q)
       : q_(q),
         id_(Posicao("idMovimentacao")),
@@ -119,11 +130,11 @@ class TBlocoC::TLeitura {
         idTanque_(Posicao("idTanque")),
         codCfop_(Posicao("codCfop")),
         textosNota_(Posicoes<TNota, std::string>(
-            {{"indOper", &TNota::indOper}, {"indEmit", &TNota::indEmit}, {"docProprio", &TNota::docProprio},
-             {"stMov", &TNota::stMov}, {"codSit", &TNota::codSit}, {"idPessoa", &TNota::idPessoa},
-             {"serie", &TNota::serie}, {"numNF", &TNota::numNF}, {"chaveNFe", &TNota::chaveNFe},
-             {"indFrete", &TNota::indFrete}, {"modelo", &TNota::modelo}, {"uf", &TNota::uf},
-             {"idNatOp", &TNota::idNatOp}})),
+            {{"tpNota", &TNota::tpNota}, {"indOper", &TNota::indOper}, {"indEmit", &TNota::indEmit},
+             {"docProprio", &TNota::docProprio}, {"stMov", &TNota::stMov}, {"codSit", &TNota::codSit},
+             {"idPessoa", &TNota::idPessoa}, {"serie", &TNota::serie}, {"numNF", &TNota::numNF},
+             {"chaveNFe", &TNota::chaveNFe}, {"indFrete", &TNota::indFrete}, {"modelo", &TNota::modelo},
+             {"uf", &TNota::uf}, {"idNatOp", &TNota::idNatOp}})),
         valoresNota_(Posicoes<TNota, Currency>(
             {{"totalLiquido", &TNota::totalLiquido}, {"valDescontoNota", &TNota::valDesconto},
              {"totalBruto", &TNota::totalBruto}, {"valFreteNota", &TNota::valFrete},
@@ -142,7 +153,8 @@ class TBlocoC::TLeitura {
              {"bcIPI", &TItem::bcIPI}, {"pIPI", &TItem::pIPI}, {"vIPI", &TItem::vIPI},
              {"valAcrecimo", &TItem::valAcrecimo}, {"valFrete", &TItem::valFrete},
              {"valSeguro", &TItem::valSeguro}, {"valOutrasDespesas", &TItem::valOutrasDespesas},
-             {"pRedICMS", &TItem::pRedICMS}, {"vFCPST", &TItem::vFCPST}, {"vFCPSTRet", &TItem::vFCPSTRet}})) {}
+             {"pRedICMS", &TItem::pRedICMS}, {"vFCP", &TItem::vFCP}, {"vFCPST", &TItem::vFCPST},
+             {"vFCPSTRet", &TItem::vFCPSTRet}})) {}
 
   int64_t IdNota() const { return q_.Field(id_).AsInt64(); }
   // The row is a note without items (its item columns are null).
@@ -221,6 +233,7 @@ std::vector<TBlocoC::TGrupo> TBlocoC::Grupos(int64_t idMovimentacao, const std::
     if (t.bcICMSST > kZero) g.valIcmsSt += t.vICMSST;
     g.reducao = g.reducao || t.pRedICMS > kZero;
     g.valIpi += t.vIPI;
+    g.fcp += t.vFCP;
     g.fcpSt += t.vFCPST;
     g.fcpRet += t.vFCPSTRet;
   }
@@ -239,7 +252,7 @@ void TBlocoC::GerarC100() {
   // grouped here as the cursor passes them, so memory holds one note at a time. The order names the notes' columns
   // only, which the server sorts before joining the items; their order within the note is set here.
   db::TQuery q(Conector(),
-               std::string("SELECT m.idMovimentacao, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
+               std::string("SELECT m.idMovimentacao, m.tpNota, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
                            "  IF(m.docProprio = 'S', 0, 1) AS indEmit, m.docProprio, m.stMov,\n"
                            "  CASE m.stMov WHEN 'E' THEN '00' WHEN 'D' THEN '04' ELSE '02' END AS codSit, m.idPessoa, m.serie, m.numNF, m.chaveNFe,\n"
                            "  m.dtEmissao, m.dtMovimentacao, m.totalLiquido, m.valDesconto AS valDescontoNota,"
@@ -253,7 +266,7 @@ void TBlocoC::GerarC100() {
                    "cstPIS AS cstPIS, i.bcPIS, i.pPIS, i.vPIS,\n"
                    "  " + origem + "cstCOFINS AS cstCOFINS, i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, "
                    "i.pIPI, i.vIPI, i.valAcrecimo, i.valFrete, i.valSeguro, i.valOutrasDespesas, i.pRedICMS,\n"
-                   "  i.vFCPST, i.vFCPSTRet, p.nome, p.un, i.idTanque, p.idProduto AS produto\n"
+                   "  i.vFCP, i.vFCPST, i.vFCPSTRet, p.nome, p.un, i.idTanque, p.idProduto AS produto\n"
                    "FROM movimentacao m\n"
                    "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
                    "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
@@ -282,7 +295,7 @@ void TBlocoC::GerarC100() {
   // The notices about the items' codes go before the notes' own, as the codes are checked first.
   const size_t inicioErros = fLstErros.size();
   std::vector<TItem> itens;
-  TLeitura::TNota n;
+  TNota n;
   const Currency zero;
   q.OpenForward();
   const TLeitura leitura(q);
@@ -328,7 +341,7 @@ void TBlocoC::GerarC100() {
       icms = efetivo && bcIcms > zero && vIcms > zero;
       st = icms && bcIcmsSt > zero && vIcmsSt > zero;
     }
-    const TC190 totais = efetivo ? GerarC190(grupos, n.uf, false) : TC190{};
+    const TC190 totais = efetivo ? GerarC190(grupos, n, false) : TC190{};
     const bool partes = efetivo && m55;
     Add("|C100|" + GetStrEFD(n.indOper) + GetStrEFD(n.indEmit) + GetStrEFD(n.idPessoa, partes) +
         GetStrEFD(n.modelo) + GetStrEFD(n.codSit) + GetStrEFD(n.serie) + GetStrEFD(n.numNF) + GetStrEFD(chave) +
@@ -343,7 +356,7 @@ void TBlocoC::GerarC100() {
         GetStrEFD(zero, 2, partes));
     // A cancelled or defaced note carries no children.
     if (efetivo && n.docProprio == "N" && m55) GerarC170(id, itens, n.idNatOp);
-    if (efetivo) GerarC190(grupos, n.uf, true);
+    if (efetivo) GerarC190(grupos, n, true);
   }
   fLstErros.insert(fLstErros.begin() + static_cast<std::ptrdiff_t>(inicioErros), verificacao.Avisos().begin(),
                    verificacao.Avisos().end());
@@ -387,14 +400,19 @@ void TBlocoC::GerarC171(const TItem& item) {
       GetStrEFD(item.qtde, 3));
 }
 
-TC190 TBlocoC::GerarC190(const std::vector<TGrupo>& grupos, const std::string& uf, bool gravar) {
+TC190 TBlocoC::GerarC190(const std::vector<TGrupo>& grupos, const TNota& n, bool gravar) {
   TC190 nota;
+  const std::string& uf = n.uf;
   const bool c191 = DadosEmpresa.UF != "PI" && DadosEmpresa.UF != "RN";
   for (const TGrupo& g : grupos) {
     const bool icms = g.valBcIcms > kZero && g.valIcms > kZero;
     const bool st = g.valBcIcmsSt > kZero && g.valIcmsSt > kZero;
-    const Currency bc = icms ? g.valBcIcms : kZero, valor = icms ? g.valIcms : kZero;
-    const Currency bcSt = st ? g.valBcIcmsSt : kZero, valorSt = st ? g.valIcmsSt : kZero;
+    // The ICMS and the ST include their poverty funds, for the situation codes that bear them; C191 details them.
+    const Currency fcp = icms && CstComFcp(g.cst, kFcpOperacao) ? g.fcp : kZero;
+    const Currency fcpSt = st && CstComFcp(g.cst, kFcpSt) ? g.fcpSt : kZero;
+    const Currency fcpRet = CstComFcp(g.cst, kFcpRetido) ? g.fcpRet : kZero;
+    const Currency bc = icms ? g.valBcIcms : kZero, valor = icms ? g.valIcms + fcp : kZero;
+    const Currency bcSt = st ? g.valBcIcmsSt : kZero, valorSt = st ? g.valIcmsSt + fcpSt : kZero;
     nota.Uf = uf;
     nota.BcIcms += bc;
     nota.ValIcms += valor;
@@ -402,16 +420,20 @@ TC190 TBlocoC::GerarC190(const std::vector<TGrupo>& grupos, const std::string& u
     nota.ValIcmsSt += valorSt;
     if (!g.cfop.empty() && (g.cfop[0] == '1' || g.cfop[0] == '2')) nota.ValIcmsStEntradas += valorSt;
     nota.ValIpi += g.valIpi;
+    switch (Apuracao(n.entrada, g.cfop)) {
+      case TApuracaoCfop::debito: nota.FcpDebitos += fcp; break;
+      case TApuracaoCfop::credito: nota.FcpCreditos += fcp; break;
+      case TApuracaoCfop::nenhuma: break;
+    }
+    if (n.tpNota == "NFe" && !n.entrada && !g.cfop.empty() && (g.cfop[0] == '5' || g.cfop[0] == '6'))
+      nota.FcpStRetido += fcpSt;
     if (!gravar) continue;
     Add("|C190|" + GetStrEFD(g.cst) + GetStrEFD(g.cfop) + GetStrEFD(g.pICMS, 2) + GetStrEFD(g.valOperacao, 2) +
         GetStrEFD(bc, 2) + GetStrEFD(valor, 2) + GetStrEFD(bcSt, 2) + GetStrEFD(valorSt, 2) +
         GetStrEFD(g.valRedBcIcms, 2) + GetStrEFD(g.valIpi, 2) + "|");
     if (!c191) continue;
-    // Each fund field only for the situation codes that bear it; no record for a group without any. The group's
-    // ICMS holds no fund of the operation itself, so the record details none.
-    const Currency fcpSt = CstComFcp(g.cst, kFcpSt) ? g.fcpSt : kZero;
-    const Currency fcpRet = CstComFcp(g.cst, kFcpRetido) ? g.fcpRet : kZero;
-    if (fcpSt != kZero || fcpRet != kZero) GerarC191(kZero, fcpSt, fcpRet);
+    // No record for a group without any fund.
+    if (fcp != kZero || fcpSt != kZero || fcpRet != kZero) GerarC191(fcp, fcpSt, fcpRet);
   }
   if (gravar && !grupos.empty()) fLstC190.push_back(std::make_unique<TC190>(nota));
   return nota;

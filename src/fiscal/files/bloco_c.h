@@ -59,7 +59,8 @@ class TBlocoC : public TBlocoMoldura {
   // One analytic group of a note: situation code, CFOP and rate.
   struct TGrupo {
     std::string cst, cfop;
-    Currency pICMS, valOperacao, valBcIcms, valIcms, valBcIcmsSt, valIcmsSt, valRedBcIcms, valIpi, fcpSt, fcpRet;
+    Currency pICMS, valOperacao, valBcIcms, valIcms, valBcIcmsSt, valIcmsSt, valRedBcIcms, valIpi, fcp, fcpSt,
+        fcpRet;
     bool reducao = false;  // some row has a reduced ICMS base
   };
   // One item of a note as its row reads: what C170 writes and what its group adds up.
@@ -69,7 +70,7 @@ class TBlocoC : public TBlocoMoldura {
     std::string cstICMS, codCfop, cstPIS, cstCOFINS, cstIPI, nome, un, estoque;
     Currency qtde, subTotal, valDesconto, bcICMS, pICMS, vICMS, bcICMSST, pICMSST, vICMSST, bcPIS, pPIS, vPIS,
         bcCOFINS, pCOFINS, vCOFINS, bcIPI, pIPI, vIPI, valAcrecimo, valFrete, valSeguro, valOutrasDespesas, pRedICMS,
-        vFCPST, vFCPSTRet;
+        vFCP, vFCPST, vFCPSTRet;
     Variant idTanque;
   };
 
@@ -77,12 +78,14 @@ class TBlocoC : public TBlocoMoldura {
   std::string ColunaCst() const { return OrigemCSTs == cstProdutos ? "p.cstICMS" : "i.cstICMS"; }
   // The notes statement's rows: the note's columns and its items', by positions found when it opens.
   class TLeitura;
+  // A note's own columns.
+  struct TNota;
   // The analytic groups of an effective note over its items; a correction notice for each of their items whose
   // ICMS, PIS or COFINS code is blank.
   static std::vector<TGrupo> Grupos(int64_t idMovimentacao, const std::vector<TItem>& itens,
                                     TVerificacaoTributos& verificacao);
   // The note's totals over its groups; `gravar` writes C190/C191 and keeps the totals in LstC190.
-  TC190 GerarC190(const std::vector<TGrupo>& grupos, const std::string& uf, bool gravar);
+  TC190 GerarC190(const std::vector<TGrupo>& grupos, const TNota& n, bool gravar);
   void GerarC191(Currency fcp, Currency fcpSt, Currency fcpRet);
   // The items of a received model-55 note in their numbers' order (sorts them).
   void GerarC170(int64_t idMovimentacao, std::vector<TItem>& itens, const std::string& idNatOp);

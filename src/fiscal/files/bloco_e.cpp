@@ -88,7 +88,13 @@ void TBlocoE::GerarE110() {
                 "i.cancelado = 'N' AND m.modoMov = 'E' AND m.stMov = 'E'\n"
                 "  AND ((LEFT(i.codCfop, 1) IN ('1', '2', '3') AND i.codCfop <> '1605') OR i.codCfop = '5605')",
                 kSaidasComIcms});
-  const Currency debitos = a[0].soma, creditos = a[1].soma;
+  // The operation's poverty fund is in the analytic groups' ICMS, so the balance counts it as they do.
+  Currency debitos = a[0].soma, creditos = a[1].soma;
+  if (LstC190)
+    for (const auto& c : *LstC190) {
+      debitos += c->FcpDebitos;
+      creditos += c->FcpCreditos;
+    }
   const Currency saldo = debitos - creditos;
   const Currency apurado = saldo > kZero ? saldo : kZero;
   const Currency transportar = saldo > kZero ? kZero : -saldo;
@@ -125,15 +131,18 @@ void TBlocoE::GerarE200() {
 
 void TBlocoE::GerarE210(const std::string& uf) {
   // Credits: the ST of the entries' analytic groups. The ST the shop itself retains on its exits is a debit only,
-  // so it is owed and paid through E250.
-  Currency creditos;
+  // so it is owed and paid through E250. The fund of the ST is in the groups' ST, so the retention includes it.
+  Currency creditos, fcpRetido;
   if (LstC190)
     for (const auto& c : *LstC190)
-      if (c->Uf == uf) creditos += c->ValIcmsStEntradas;
+      if (c->Uf == uf) {
+        creditos += c->ValIcmsStEntradas;
+        fcpRetido += c->FcpStRetido;
+      }
   // The ST retained and the first exit that retains any (E250's) in one statement.
   const std::vector<TApuracao> a =
       Apurar("vICMSST", {kSaidasComSt, std::string(kSaidasComSt) + " AND i.vICMSST > 0"}, uf);
-  const Currency retido = a[0].soma;
+  const Currency retido = a[0].soma + fcpRetido;
   const Currency saldo = retido - creditos;
   const Currency transportar = saldo < kZero ? -saldo : kZero;
   const Currency devido = saldo > kZero ? saldo : kZero;

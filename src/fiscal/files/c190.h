@@ -14,6 +14,9 @@ class TC190 {
   std::string CodCfop;  // not filled by block C
   Currency BcIcms, ValIcms, BcIcmsSt, ValIcmsSt, ValIpi;
   Currency ValIcmsStEntradas;  // the ST of the groups whose CFOP is an entry's (1 or 2)
+  // The operation's poverty fund in ValIcms of the groups the balance counts as debits and as credits, and the
+  // fund of the ST in ValIcmsSt of an NF-e's exit groups (CFOP 5 or 6), which the shop retains with the ST.
+  Currency FcpDebitos, FcpCreditos, FcpStRetido;
 };
 
 // Owned by block C; block E reads it for one generation.

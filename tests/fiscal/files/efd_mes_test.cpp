@@ -385,6 +385,70 @@ TEST_F(EfdMes, TheDestinationStatesPovertyFundOfASaleToAnotherStatesConsumerIsNo
   EXPECT_EQ(ValorCampo(e110[1]), Currency::Parse("132.12"));
 }
 
+// The operation's poverty fund is part of its group's ICMS and the ST's fund of its ST, as C191 details them: the
+// note's totals and the month's debits, credits and retention follow the groups.
+TEST_F(EfdMes, ThePovertyFundsAreInTheGroupsIcmsAndStAndSoInTheNoteAndTheBalances) {
+  struct TCaso {
+    int id;
+    const char *modo, *proprio, *dia, *pessoa, *valores, *item, *fundos;
+    std::vector<std::string> filhos;
+    const char *icms, *st;
+  };
+  const std::vector<TCaso> casos{
+      {211, "S", "S", "16", "7", "100, 0, 100, 0, 0",
+       "211, 1, 12, '5102', '000', 1, 100, 100, 0, 100, 18, 18, 0, 0, 0, 0, 0, 'N', NULL",
+       "bcFCP = 100, pFCP = 2, vFCP = 2",
+       {"|C190|000|5102|18,00|100,00|100,00|20,00|0,00|0,00|0,00|0,00||", "|C191|2,00|0,00|0,00|"}, "20,00", ""},
+      {212, "S", "S", "17", "7", "100, 0, 107.20, 7.20, 0",
+       "212, 1, 40, '5403', '010', 1, 100, 100, 0, 100, 18, 18, 140, 18, 7.20, 0, 0, 'N', NULL",
+       "bcFCP = 100, pFCP = 2, vFCP = 2, bcFCPST = 140, pFCPST = 2, vFCPST = 2.80",
+       {"|C190|010|5403|18,00|107,20|100,00|20,00|140,00|10,00|0,00|0,00||", "|C191|2,00|2,80|0,00|"}, "20,00",
+       "10,00"},
+      {213, "E", "N", "18", "8", "100, 0, 100, 0, 0",
+       "213, 1, 12, '1102', '000', 1, 100, 100, 0, 100, 18, 18, 0, 0, 0, 0, 0, 'N', NULL",
+       "bcFCP = 100, pFCP = 2, vFCP = 2",
+       {"|C190|000|1102|18,00|100,00|100,00|20,00|0,00|0,00|0,00|0,00||", "|C191|2,00|0,00|0,00|"}, "20,00",
+       "0,00"},
+  };
+  for (const TCaso& c : casos) {
+    Nota(c.id, c.modo, c.proprio, "NFe", "E", c.dia, c.pessoa, c.valores);
+    Item(c.item);
+    Exec(std::string("UPDATE itens SET ") + c.fundos + " WHERE idMovimentacao = " + std::to_string(c.id));
+  }
+  const std::vector<std::string> linhas = Gerar("A");
+  ASSERT_FALSE(linhas.empty());
+  Currency saidas, entradas, stSaidas;
+  size_t conferidas = 0;
+  for (const TDocumento& n : Documentos(linhas, "C100", {"C170", "C190", "C191"})) {
+    (n.campos[1] == "1" ? saidas : entradas) += n.Soma("C190", 6);
+    if (n.campos[1] == "1") stSaidas += n.Soma("C190", 8);
+    for (const TCaso& c : casos) {
+      if (n.campos[7] != std::to_string(c.id)) continue;
+      SCOPED_TRACE(c.id);
+      ++conferidas;
+      std::vector<std::vector<std::string>> filhos;
+      for (const std::string& f : c.filhos) filhos.push_back(efdtest::Campos(f));
+      std::vector<std::vector<std::string>> analiticos;
+      for (const auto& f : n.filhos)
+        if (f[0] != "C170") analiticos.push_back(f);
+      EXPECT_EQ(analiticos, filhos);
+      EXPECT_EQ(n.campos[21], c.icms);
+      EXPECT_EQ(n.campos[23], c.st);
+    }
+  }
+  EXPECT_EQ(conferidas, casos.size());
+  for (const char* r : {"C490", "C850"})
+    for (const std::string& l : Registros(linhas, r)) saidas += ValorCampo(efdtest::Campos(l)[6]);
+  const std::vector<std::string> e110 = efdtest::Campos(Registros(linhas, "E110").at(0));
+  EXPECT_EQ(ValorCampo(e110[1]), saidas);
+  EXPECT_EQ(e110[1], "160,12");
+  EXPECT_EQ(ValorCampo(e110[5]), entradas);
+  EXPECT_EQ(e110[5], "73,10");
+  const std::vector<std::string> e210 = efdtest::Campos(Registros(linhas, "E210").at(0));
+  EXPECT_EQ(ValorCampo(e210[7]), stSaidas);
+  EXPECT_EQ(e210[7], "114,30");
+}
+
 TEST_F(EfdMes, APrintersRecordsLeaveOutCancelledItemsAndCoupons) {
   const std::vector<std::string> a = Gerar("A");
   ASSERT_FALSE(a.empty());
