@@ -22,6 +22,7 @@ TlstBase::TlstBase(QWidget* parent) : TFormBase(parent) {
   auto* principal = new QVBoxLayout(this);
   cxGrid1DBTableView1 = new ui::TDataGrid(this);
   cxGrid1DBTableView1->setObjectName("cxGrid1DBTableView1");
+  cxGrid1DBTableView1->SetGroupable(true);
   // The pale tooltip colour of every row.
   cxGrid1DBTableView1->SetRowStyle([](int, QColor&, QColor& fundo) { fundo = QColor(255, 255, 225); });
   principal->addWidget(cxGrid1DBTableView1, 1);

@@ -1,7 +1,7 @@
 #pragma once
 // TlstBase: the base of the list windows. It shows one shared query in a read-only grid, opens the record form
-// Ficha to add or edit the current row, deletes rows, prints the grid, and keeps the grid's layout per
-// operator (restored when the window first shows, stored when it closes).
+// Ficha to add or edit the current row, deletes rows, prints the grid, lets the operator group its rows, and
+// keeps the grid's layout per operator (restored when the window first shows, stored when it closes).
 #include <QString>
 #include <functional>
 #include <string>

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStringList>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <map>
 
 #include "platform/rtl/exception.h"
@@ -27,6 +30,7 @@ struct TLayout {
   std::vector<TColumnLayout> columns;  // in visual order
   std::string sortField;
   Qt::SortOrder sortOrder = Qt::AscendingOrder;
+  std::vector<std::string> groups;  // a text written before grouping has none
 };
 
 [[noreturn]] void Bad(const std::string& why) { throw EConvertError("Layout da grade inválido: " + why); }
@@ -56,6 +60,12 @@ TLayout ParseLayout(const std::string& text) {
         Bad("ordem '" + value.toStdString() + "'");
       layout.sortField = value.left(colon).toStdString();
       layout.sortOrder = value.mid(colon + 1) == QLatin1String("D") ? Qt::DescendingOrder : Qt::AscendingOrder;
+    } else if (key == QLatin1String("Group")) {
+      if (value.isEmpty()) continue;
+      for (const QString& field : value.split(QLatin1Char(','))) {
+        if (field.isEmpty()) Bad("agrupamento '" + value.toStdString() + "'");
+        layout.groups.push_back(field.toStdString());
+      }
     } else {
       Bad("chave '" + key.toStdString() + "'");
     }
@@ -100,6 +110,7 @@ TDataGrid::TDataGrid(QWidget* parent) : QTableView(parent), buttons_(std::make_u
   proxy_.setSourceModel(&model_);
   proxy_.setSortRole(kSortRole);
   proxy_.setDynamicSortFilter(true);
+  grouping_.setSourceModel(&proxy_);
   setModel(&proxy_);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -113,7 +124,13 @@ TDataGrid::TDataGrid(QWidget* parent) : QTableView(parent), buttons_(std::make_u
   connect(&model_, &TDataSetModel::CurrentRowChanged, this, [this](int) { FollowDataSet(); });
   connect(&model_, &TDataSetModel::EditFailed, this, &TDataGrid::EditFailed);
   connect(&proxy_, &QAbstractItemModel::layoutChanged, this, [this] { FollowDataSet(); });
-  connect(&model_, &QAbstractItemModel::modelReset, this, [this] { PlaceButtons(); });
+  connect(&grouping_, &QAbstractItemModel::layoutChanged, this, [this] { FollowDataSet(); });
+  // Other fields: the button columns move, and the grouping is looked up again by name.
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+    PlaceButtons();
+    ApplyGrouping();
+  });
+  connect(horizontalHeader(), &QWidget::customContextMenuRequested, this, &TDataGrid::HeaderMenu);
 }
 
 TDataGrid::~TDataGrid() = default;
@@ -153,25 +170,179 @@ void TDataGrid::SetEditable(bool editable) {
 }
 
 int TDataGrid::RecNoAt(int viewRow) const {
-  const QModelIndex source = proxy_.mapToSource(proxy_.index(viewRow, 0));
+  QModelIndex at = model()->index(viewRow, 0);
+  if (Grouped()) at = grouping_.mapToSource(at);
+  const QModelIndex source = proxy_.mapToSource(at);
   return source.isValid() ? source.row() + 1 : 0;
 }
 
 int TDataGrid::ViewRowOf(int recNo) const {
   if (recNo < 1 || recNo > model_.rowCount() || model_.columnCount() == 0) return -1;
-  return proxy_.mapFromSource(model_.index(recNo - 1, 0)).row();
+  QModelIndex at = proxy_.mapFromSource(model_.index(recNo - 1, 0));
+  if (Grouped()) at = grouping_.mapFromSource(at);
+  return at.isValid() ? at.row() : -1;
 }
 
+// The header's sections keep their order, widths and visibility across the change of model.
+void TDataGrid::ShowModel(QAbstractItemModel* shown) {
+  if (model() == shown) return;
+  const QByteArray header = horizontalHeader()->saveState();
+  QItemSelectionModel* old = selectionModel();
+  setModel(shown);
+  delete old;
+  horizontalHeader()->restoreState(header);
+  FollowDataSet();
+}
+
+void TDataGrid::SetGroupable(bool groupable) {
+  horizontalHeader()->setContextMenuPolicy(groupable ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+}
+
+std::vector<int> TDataGrid::GroupColumns(const std::vector<std::string>& fieldNames) const {
+  std::vector<int> columns;
+  for (const std::string& name : fieldNames)
+    if (const int column = model_.ColumnOfField(name);
+        column >= 0 && std::find(columns.begin(), columns.end(), column) == columns.end())
+      columns.push_back(column);
+  return columns;
+}
+
+void TDataGrid::GroupBy(const std::vector<std::string>& fieldNames) {
+  groupFields_.clear();
+  for (int column : GroupColumns(fieldNames))
+    groupFields_.push_back(DataSet()->FieldDisplay(model_.FieldOfColumn(column)).name);
+  ApplyGrouping();
+}
+
+// The fields stay asked for while the dataset lacks them (a query closed), and group again once it has them.
+void TDataGrid::ApplyGrouping() {
+  const std::vector<int> columns = GroupColumns(groupFields_);
+  if (columns.empty()) ShowModel(&proxy_);
+  if (columns != grouping_.GroupColumns()) grouping_.SetGroupColumns(columns);
+  if (!columns.empty()) ShowModel(&grouping_);
+}
+
+bool TDataGrid::IsGroupRow(int viewRow) const { return Grouped() && grouping_.IsGroup(viewRow); }
+
+QString TDataGrid::GroupRowText(int viewRow) const {
+  return IsGroupRow(viewRow) ? grouping_.index(viewRow, 0).data(kGroupTextRole).toString() : QString();
+}
+
+bool TDataGrid::IsExpanded(int viewRow) const { return IsGroupRow(viewRow) && grouping_.IsExpanded(viewRow); }
+
+void TDataGrid::SetExpanded(int viewRow, bool expanded) {
+  if (IsGroupRow(viewRow)) grouping_.SetExpanded(viewRow, expanded);
+}
+
+void TDataGrid::HeaderMenu(const QPoint& at) {
+  const int logical = horizontalHeader()->logicalIndexAt(at);
+  const int field = model_.FieldOfColumn(logical);
+  if (field < 0) return;
+  const std::string name = DataSet()->FieldDisplay(field).name;
+  std::vector<std::string> fields = groupFields_;
+  const auto grouped = std::find(fields.begin(), fields.end(), name);
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  if (grouped == fields.end()) {
+    fields.push_back(name);
+    menu->addAction(QStringLiteral("Agrupar por esta coluna"), this, [this, fields] { GroupBy(fields); });
+  } else {
+    fields.erase(grouped);
+    menu->addAction(QStringLiteral("Desagrupar"), this, [this, fields] { GroupBy(fields); });
+  }
+  menu->popup(horizontalHeader()->viewport()->mapToGlobal(at));
+}
+
+QRect TDataGrid::IndicatorRect(int viewRow) const {
+  const int size = rowHeight(viewRow);
+  const int level = grouping_.index(viewRow, 0).data(kGroupLevelRole).toInt();
+  return {level * size, rowViewportPosition(viewRow), size, size};
+}
+
+void TDataGrid::PaintGroupRow(QPainter& painter, int viewRow) const {
+  const QRect band(0, rowViewportPosition(viewRow), viewport()->width(), rowHeight(viewRow));
+  const bool selected = selectionModel()->isRowSelected(viewRow, {});
+  painter.fillRect(band, selected ? palette().highlight() : palette().button());
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawLine(band.bottomLeft(), band.bottomRight());
+  QStyleOption option;
+  option.initFrom(this);
+  option.rect = IndicatorRect(viewRow).adjusted(3, 3, -3, -3);
+  style()->drawPrimitive(IsExpanded(viewRow) ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight,
+                         &option, &painter, this);
+  QFont bold = font();
+  bold.setBold(true);
+  painter.setFont(bold);
+  painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
+  painter.drawText(band.adjusted(IndicatorRect(viewRow).right() + 4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   GroupRowText(viewRow));
+}
+
+// Group rows are painted across the whole width, over the cells, whatever the columns' order.
+void TDataGrid::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  if (!Grouped() || model()->rowCount() == 0) return;
+  QPainter painter(viewport());
+  const int first = std::max(rowAt(0), 0);
+  int last = rowAt(viewport()->height() - 1);
+  if (last < 0) last = model()->rowCount() - 1;
+  for (int r = first; r <= last; ++r)
+    if (IsGroupRow(r)) PaintGroupRow(painter, r);
+}
+
+void TDataGrid::mousePressEvent(QMouseEvent* event) {
+  QTableView::mousePressEvent(event);
+  const int row = rowAt(event->position().toPoint().y());
+  if (event->button() == Qt::LeftButton && IsGroupRow(row) && IndicatorRect(row).contains(event->position().toPoint()))
+    SetExpanded(row, !IsExpanded(row));
+}
+
+// A double click on a group row opens or closes it, and opens no record.
+void TDataGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  const int row = rowAt(event->position().toPoint().y());
+  if (!IsGroupRow(row)) {
+    QTableView::mouseDoubleClickEvent(event);
+    return;
+  }
+  if (currentIndex().row() != row) QTableView::mousePressEvent(event);  // as the view takes one without a press
+  if (event->button() == Qt::LeftButton && !IndicatorRect(row).contains(event->position().toPoint()))
+    SetExpanded(row, !IsExpanded(row));
+  event->accept();
+}
+
+void TDataGrid::keyPressEvent(QKeyEvent* event) {
+  const int row = currentIndex().row();
+  if (IsGroupRow(row)) {
+    switch (event->key()) {
+      case Qt::Key_Right:
+      case Qt::Key_Plus: SetExpanded(row, true); return;
+      case Qt::Key_Left:
+      case Qt::Key_Minus: SetExpanded(row, false); return;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: SetExpanded(row, !IsExpanded(row)); return;
+      default: break;
+    }
+  }
+  QTableView::keyPressEvent(event);
+}
+
+// The record shown is selected; one hidden in a collapsed group selects the group. A group row stays selected
+// while the record is one of its own.
 void TDataGrid::FollowDataSet() {
   if (following_) return;
   following_ = true;
   const int row = model_.CurrentRow();
-  const int viewRow = row < 0 ? -1 : ViewRowOf(row + 1);
+  int viewRow = row < 0 ? -1 : ViewRowOf(row + 1);
+  if (Grouped() && row >= 0) {
+    const int sortedRow = proxy_.mapFromSource(model_.index(row, 0)).row();
+    if (grouping_.Contains(currentIndex().row(), sortedRow)) viewRow = currentIndex().row();
+    else if (viewRow < 0) viewRow = grouping_.GroupRowOf(sortedRow);
+  }
   if (viewRow < 0) {
     selectionModel()->clearSelection();
     selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
   } else {
-    QModelIndex at = proxy_.index(viewRow, std::max(currentIndex().column(), 0));
+    QModelIndex at = model()->index(viewRow, std::max(currentIndex().column(), 0));
     selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(at);
   }
@@ -183,7 +354,10 @@ void TDataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
   QTableView::currentChanged(current, previous);
   if (following_ || !current.isValid() || !DataSet() || (previous.isValid() && current.row() == previous.row()))
     return;
-  const int recNo = RecNoAt(current.row());
+  int recNo = RecNoAt(current.row());
+  // A group row stands for its first record.
+  if (IsGroupRow(current.row()))
+    recNo = proxy_.mapToSource(proxy_.index(grouping_.FirstSourceRow(current.row()), 0)).row() + 1;
   if (recNo == DataSet()->RecNo()) return;
   try {
     DataSet()->SetRecNo(recNo);
@@ -231,7 +405,9 @@ std::string TDataGrid::LayoutText() const {
   }
   const std::string sort = SortField();
   text += "Sort=" + (sort.empty() ? std::string() : sort + (SortOrder() == Qt::DescendingOrder ? ":D" : ":A")) + "\n";
-  return text;
+  text += "Group=";
+  for (size_t i = 0; i < groupFields_.size(); ++i) text += (i > 0 ? "," : "") + groupFields_[i];
+  return text + "\n";
 }
 
 void TDataGrid::RestoreLayout(const std::string& text) {
@@ -246,6 +422,7 @@ void TDataGrid::RestoreLayout(const std::string& text) {
     h->setSectionHidden(logical, c.hidden);
   }
   SortBy(model_.ColumnOfField(layout.sortField) < 0 ? std::string() : layout.sortField, layout.sortOrder);
+  GroupBy(layout.groups);
 }
 
 }  // namespace ui

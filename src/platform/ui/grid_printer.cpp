@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/ui/data_grid.h"
+#include "platform/ui/grouping_model.h"
 
 namespace ui {
 
@@ -85,6 +86,15 @@ int TGridPrinter::Render(const TDataGrid& grid, QPagedPaintDevice& device, const
     }
     y += rowHeight;
     for (int r = (pageNo - 1) * perPage; r < std::min(rows, pageNo * perPage); ++r, y += rowHeight) {
+      // A group row is one band across the page, indented by its level, as on the screen.
+      if (const QVariant level = model->index(r, 0).data(kGroupLevelRole); level.isValid()) {
+        const QRectF band(body.left(), y, body.width(), rowHeight);
+        p.fillRect(band, QColor(242, 242, 242));
+        p.drawRect(band);
+        p.drawText(band.adjusted(2 + level.toInt() * rowHeight, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   model->index(r, 0).data(kGroupTextRole).toString());
+        continue;
+      }
       x = body.left();
       for (const TPrintColumn& c : columns) {
         const QRectF cell(x, y, c.width, rowHeight);

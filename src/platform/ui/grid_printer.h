@@ -1,7 +1,7 @@
 #pragma once
-// The print of a grid: its visible columns in their order and its rows in their order, on A4 landscape with
-// 12.7 mm margins, the header and footer 6.35 mm from the paper's edges, grey shading of the column captions,
-// the title in the middle of the header and the page number in the footer.
+// The print of a grid: its visible columns in their order and its rows in their order, a group row as one band,
+// on A4 landscape with 12.7 mm margins, the header and footer 6.35 mm from the paper's edges, grey shading of
+// the column captions, the title in the middle of the header and the page number in the footer.
 #include <QString>
 
 class QPagedPaintDevice;

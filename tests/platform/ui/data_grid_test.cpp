@@ -15,6 +15,8 @@
 #include "platform/ui/field_text.h"
 #include "platform/ui/grid_printer.h"
 #include "support/db_test.h"
+#include "support/grid_mouse.h"
+#include "support/pdf_tools.h"
 
 using db::TFieldType;
 using ui::TDataGrid;
@@ -351,7 +353,8 @@ TEST(DataGridLayout, ABadTextLeavesTheGridAsItWas) {
       "[VelmoraGrid]\nColumn=preco,10,V\nColumn=nome,x,V\n",  // a width that is no number
       "[VelmoraGrid]\nColumn=nome,10,Z\n",
       "[VelmoraGrid]\nSort=nome:X\n",
-      "[VelmoraGrid]\nGroup=nome\n",
+      "[VelmoraGrid]\nFilter=nome\n",  // the filter is no part of the layout
+      "[VelmoraGrid]\nGroup=nome,,preco\n",
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);
@@ -372,6 +375,157 @@ TEST(DataGridLayout, FieldsTheTextDoesNotKnowAreSkippedAndNewOnesStay) {
   grid.RestoreLayout("[VelmoraGrid]\nColumn=sumiu,50,V\nColumn=ativo,60,V\nColumn=nome,70,H\nSort=sumiu:A\n");
   EXPECT_EQ(grid.VisibleColumns(), (std::vector<std::string>{"ativo", "codigo", "preco"}));
   EXPECT_EQ(grid.SortField(), "");
+}
+
+// Six products in two prices: grouped by price, then by the active flag.
+class GroupedProducts : public Products {
+ public:
+  GroupedProducts() {
+    Add(4, "Lapis", "2", true);
+    Add(5, "Regua", "0.75", false);
+    Add(6, "Estojo", "2", true);
+    table.First();
+  }
+};
+
+std::vector<QString> Rows(const TDataGrid& grid) {
+  std::vector<QString> rows;
+  for (int r = 0; r < grid.model()->rowCount(); ++r)
+    rows.push_back(grid.IsGroupRow(r) ? grid.GroupRowText(r) : Cell(grid, r, 1));
+  return rows;
+}
+
+TEST(DataGridGrouping, GroupRowsCountTheirRowsWhichKeepTheSortInsideAndExpandByMouseAndKeys) {
+  GroupedProducts p;
+  TDataGrid grid;
+  grid.SetDataSet(&p.table);
+  grid.resize(600, 400);
+  grid.show();
+  grid.SortBy("nome", Qt::AscendingOrder);
+  grid.GroupBy({"preco", "sumiu"});
+  EXPECT_EQ(grid.GroupFields(), std::vector<std::string>{"preco"}) << "an unknown field is skipped";
+  EXPECT_EQ(Rows(grid), (std::vector<QString>{"preco: 0,75 (2)", "preco: 2,00 (3)", "preco: 1.234,50 (1)"}))
+      << "collapsed, in the values' order";
+  EXPECT_EQ(grid.RecNoAt(0), 0);
+
+  // A double click on the second group opens it, and opens no record.
+  QSignalSpy opened(&grid, &QAbstractItemView::doubleClicked);
+  ClicarDuasVezes(grid, 1, 2);
+  EXPECT_EQ(opened.count(), 0);
+  EXPECT_EQ(Rows(grid), (std::vector<QString>{"preco: 0,75 (2)", "preco: 2,00 (3)", "Apagador", "Estojo", "Lapis",
+                                              "preco: 1.234,50 (1)"}));
+  EXPECT_EQ(grid.currentIndex().row(), 1) << "the group row clicked";
+  EXPECT_EQ(p.table.FieldByName("nome").AsString(), "Apagador") << "a group row stands for its first record";
+
+  // Down to a row of the group moves the table to that record; a double click on it is the view's own.
+  QTest::keyClick(&grid, Qt::Key_Down);
+  QTest::keyClick(&grid, Qt::Key_Down);
+  EXPECT_EQ(p.table.FieldByName("nome").AsString(), "Estojo");
+  ClicarDuasVezes(grid, 4, 1);
+  EXPECT_EQ(opened.count(), 1);
+  EXPECT_EQ(p.table.FieldByName("nome").AsString(), "Lapis");
+  EXPECT_EQ(grid.ViewRowOf(p.table.RecNo()), 4);
+
+  // The table moved to a collapsed group's record selects that group; keys open and close it.
+  ASSERT_TRUE(p.table.Locate("codigo", {Variant(int32_t{5})}));
+  EXPECT_EQ(grid.currentIndex().row(), 0);
+  EXPECT_EQ(grid.ViewRowOf(p.table.RecNo()), -1);
+  QTest::keyClick(&grid, Qt::Key_Right);
+  EXPECT_TRUE(grid.IsExpanded(0));
+  EXPECT_EQ(grid.currentIndex().row(), 0) << "the group holds the record and stays selected";
+  EXPECT_EQ(Cell(grid, 1, 1), "Borracha");
+  EXPECT_EQ(Cell(grid, 2, 1), "Regua");
+  QTest::keyClick(&grid, Qt::Key_Left);
+  EXPECT_FALSE(grid.IsExpanded(0));
+  EXPECT_TRUE(grid.IsExpanded(1)) << "the other group keeps its state";
+
+  // A new record lands in its group and keeps the groups open; a value changed moves its row.
+  p.Add(7, "Caderno", "2", true);
+  EXPECT_EQ(Rows(grid), (std::vector<QString>{"preco: 0,75 (2)", "preco: 2,00 (4)", "Apagador", "Caderno", "Estojo",
+                                              "Lapis", "preco: 1.234,50 (1)"}));
+  EXPECT_EQ(grid.currentIndex().row(), 3);
+  p.table.Edit();
+  p.table.FieldByName("preco").SetValue(Variant(Currency::Parse("0.75")));
+  p.table.Post();
+  EXPECT_EQ(grid.GroupRowText(0), "preco: 0,75 (3)");
+  EXPECT_EQ(grid.currentIndex().row(), 0) << "its record is in the collapsed group now";
+
+  // Nested groups, then none: the flat rows in the sort, the columns as they were.
+  grid.horizontalHeader()->resizeSection(1, 150);
+  grid.GroupBy({"preco", "ativo"});
+  grid.SetExpanded(1, true);
+  EXPECT_EQ(Rows(grid), (std::vector<QString>{"preco: 0,75 (3)", "preco: 2,00 (3)", "ativo: Não (1)", "ativo: Sim (2)",
+                                              "preco: 1.234,50 (1)"}));
+  EXPECT_EQ(grid.model()->index(3, 0).data(ui::kGroupLevelRole).toInt(), 1);
+  grid.GroupBy({});
+  EXPECT_EQ(Rows(grid), (std::vector<QString>{"Apagador", "Borracha", "Caderno", "Caneta", "Estojo", "Lapis", "Regua"}));
+  EXPECT_EQ(grid.horizontalHeader()->sectionSize(1), 150);
+  EXPECT_EQ(grid.SortField(), "nome");
+  EXPECT_EQ(Cell(grid, grid.currentIndex().row(), 1), "Caderno");
+}
+
+TEST(DataGridGrouping, TheHeaderMenuGroupsByTheColumnAndUngroupsIt) {
+  GroupedProducts p;
+  TDataGrid grid;
+  grid.SetDataSet(&p.table);
+  grid.SetGroupable(true);
+  grid.resize(600, 400);
+  grid.show();
+  ASSERT_TRUE(EscolherNoCabecalho(grid, "ativo", "Agrupar por esta coluna"));
+  EXPECT_EQ(Rows(grid), (std::vector<QString>{"ativo: Não (2)", "ativo: Sim (4)"}));
+  ASSERT_TRUE(EscolherNoCabecalho(grid, "nome", "Agrupar por esta coluna"));
+  EXPECT_EQ(grid.GroupFields(), (std::vector<std::string>{"ativo", "nome"}));
+  ASSERT_TRUE(EscolherNoCabecalho(grid, "ativo", "Desagrupar"));
+  EXPECT_EQ(grid.GroupFields(), std::vector<std::string>{"nome"});
+  ASSERT_TRUE(EscolherNoCabecalho(grid, "nome", "Desagrupar"));
+  EXPECT_EQ(grid.model()->rowCount(), 6);
+  EXPECT_FALSE(grid.IsGroupRow(0));
+
+  TDataGrid plain;
+  plain.SetDataSet(&p.table);
+  EXPECT_EQ(plain.horizontalHeader()->contextMenuPolicy(), Qt::DefaultContextMenu) << "grouping is the window's choice";
+}
+
+TEST(DataGridGrouping, TheLayoutKeepsTheGroupingAndATextWithoutItUngroups) {
+  GroupedProducts p;
+  TDataGrid grid;
+  grid.SetDataSet(&p.table);
+  grid.GroupBy({"ativo", "preco"});
+  const std::string text = grid.LayoutText();
+  EXPECT_NE(text.find("\nGroup=ativo,preco\n"), std::string::npos) << text;
+
+  GroupedProducts again;
+  TDataGrid other;
+  other.SetDataSet(&again.table);
+  other.RestoreLayout(text);
+  EXPECT_EQ(other.GroupFields(), (std::vector<std::string>{"ativo", "preco"}));
+  EXPECT_EQ(other.GroupRowText(0), "ativo: Não (2)");
+  EXPECT_EQ(other.LayoutText(), text);
+  other.RestoreLayout("[VelmoraGrid]\nColumn=nome,80,V\nSort=nome:A\n");
+  EXPECT_TRUE(other.GroupFields().empty());
+  EXPECT_EQ(other.model()->rowCount(), 6);
+  EXPECT_EQ(other.VisibleColumns().front(), "nome");
+}
+
+TEST(GridPrinter, PrintsTheGroupRowsAsShown) {
+  GroupedProducts p;
+  TDataGrid grid;
+  grid.SetDataSet(&p.table);
+  grid.GroupBy({"ativo"});
+  grid.SetExpanded(1, true);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("grupos.pdf");
+  {
+    QPdfWriter writer(file);
+    ui::TGridPrinter::Render(grid, writer, "Grupos");
+  }
+  const std::string text = testsupport::PdfText(file.toStdString(), true);
+  const size_t closed = text.find("ativo: Não (2)"), open = text.find("ativo: Sim (4)");
+  ASSERT_NE(closed, std::string::npos) << text;
+  ASSERT_NE(open, std::string::npos) << text;
+  EXPECT_LT(closed, open);
+  EXPECT_EQ(text.find("Regua"), std::string::npos) << "in the collapsed group";
+  for (const char* shown : {"Caneta", "Borracha", "Lapis", "Estojo"}) EXPECT_GT(text.find(shown), open) << shown;
 }
 
 class DataGridQuery : public testsupport::DbTest {

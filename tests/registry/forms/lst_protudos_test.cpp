@@ -12,6 +12,7 @@
 #include "registry/forms/lst_fornecedor_produto.h"
 #include "registry/forms/lst_protudos.h"
 #include "registry_forms_fixture.h"
+#include "support/grid_mouse.h"
 
 namespace {
 
@@ -231,6 +232,56 @@ TEST_F(ProductList, AddAndEditOpenTheRegisteredProductFormOnly) {
   lista->BtnEdit->click();
   EXPECT_TRUE(Aberto<TfchProdutosFalso>());
   EXPECT_EQ(DM1->zqProdutos.State(), db::TDataSetState::dsEdit);
+}
+
+TEST_F(ProductList, TheOperatorGroupsByAColumnOpensARecordInsideAGroupAndFindsTheGroupingAgain) {
+  Exec("UPDATE produtos SET status = 'A'");
+  Conn().Commit();
+  RegistrarJanela<TfchProdutosFalso>();
+  JanelasShell().Classes["TfchProdutos"] = JanelasShell().Classes["TfchProdutosFalso"];
+  TlstProtudos* lista = Abrir();
+  ASSERT_TRUE(lista);
+  ui::TDataGrid* grade = lista->cxGrid1DBTableView1;
+  auto linhas = [&] {
+    std::vector<std::string> v;
+    const int nome = DM1->zqProdutos.FieldIndex("nome");
+    for (int r = 0; r < grade->model()->rowCount(); ++r)
+      v.push_back(grade->IsGroupRow(r) ? grade->GroupRowText(r).toStdString()
+                                       : DM1->zqProdutos.RowValue(grade->RecNoAt(r), nome).AsString());
+    return v;
+  };
+  ASSERT_TRUE(EscolherNoCabecalho(*grade, "grupo", "Agrupar por esta coluna"));
+  EXPECT_EQ(linhas(), (std::vector<std::string>{"Grupo: A'GUA (2)", "Grupo: BEBIDAS (2)", "Grupo: GERAL (1)"}));
+
+  // The group opens with a double click; a double click on one of its rows edits that product.
+  ClicarDuasVezes(*grade, 1, 3);
+  EXPECT_EQ(linhas(), (std::vector<std::string>{"Grupo: A'GUA (2)", "Grupo: BEBIDAS (2)", "SUCO", "REFRIGERANTE",
+                                                "Grupo: GERAL (1)"}));
+  EXPECT_FALSE(Aberto<TfchProdutosFalso>()) << "a group row opens no record";
+  ASSERT_TRUE(DM1->zqProdutos.Locate("idProduto", {Variant(int64_t{1})}));
+  ClicarDuasVezes(*grade, 3, 3);
+  ASSERT_TRUE(Aberto<TfchProdutosFalso>());
+  EXPECT_EQ(Aberto<TfchProdutosFalso>()->edtNome->text().toStdString(), "REFRIGERANTE");
+  EXPECT_EQ(DM1->zqProdutos.FieldByName("idProduto").AsString(), "6");
+  EXPECT_EQ(DM1->zqProdutos.State(), db::TDataSetState::dsEdit);
+  DM1->zqProdutos.Cancel();
+  Aberto<TfchProdutosFalso>()->close();
+  Liberar();
+
+  // Closed and opened again, the list comes grouped; the header's menu ungroups it.
+  lista->BtnOk->click();
+  Liberar();
+  EXPECT_NE(Comitado("SELECT config FROM config_form WHERE form = 'TlstProtudos'").find("\nGroup=grupo\n"),
+            std::string::npos);
+  lista = Abrir();
+  ASSERT_TRUE(lista);
+  grade = lista->cxGrid1DBTableView1;
+  EXPECT_EQ(grade->GroupFields(), std::vector<std::string>{"grupo"});
+  EXPECT_EQ(linhas(), (std::vector<std::string>{"Grupo: A'GUA (2)", "Grupo: BEBIDAS (2)", "Grupo: GERAL (1)"}));
+  ASSERT_TRUE(EscolherNoCabecalho(*grade, "grupo", "Desagrupar"));
+  EXPECT_EQ(grade->model()->rowCount(), 5);
+  EXPECT_FALSE(grade->IsGroupRow(0));
+  EXPECT_TRUE(Mensagens().empty());
 }
 
 }  // namespace
