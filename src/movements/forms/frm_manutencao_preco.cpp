@@ -47,12 +47,16 @@ QString Dinheiro(Currency valor) {
   return QString::fromStdString(THelperFloat::ToStringF(valor, TFloatFormat::ffNumber, 2));
 }
 
-// Only the listed columns of the grid stay in view.
+// Only the listed columns of the grid stay in view, in the list's order.
 void MostrarSomente(ui::TDataGrid& grade, const std::vector<std::string>& colunas) {
   const ui::TDataSetModel& m = grade.Model();
   for (int c = 0; c < m.columnCount(); ++c) grade.setColumnHidden(c, true);
+  int posicao = 0;
   for (const std::string& coluna : colunas)
-    if (const int c = m.ColumnNamed(coluna); c >= 0) grade.setColumnHidden(c, false);
+    if (const int c = m.ColumnNamed(coluna); c >= 0) {
+      grade.setColumnHidden(c, false);
+      grade.horizontalHeader()->moveSection(grade.horizontalHeader()->visualIndex(c), posicao++);
+    }
 }
 
 }  // namespace
@@ -164,9 +168,16 @@ void TfrmManutencaoPreco::FormCreate() {
       fRotulosAntes.emplace_back(campo, f->DisplayLabel);
       f->DisplayLabel = rotulo;
     }
+  const std::vector<std::string> colunas{"idProduto", "nome",  "valAquisicao", "pLucro",
+                                         "valVenda",  "valUn", "btnPrecos",    "btnSimilares"};
+  // The movement window shows only its own columns of the shared items; this grid's are shown while it is open.
+  for (const std::string& campo : colunas)
+    if (db::TDataField* f = itens.FindField(campo)) {
+      fVisiveisAntes.emplace_back(campo, f->Visible);
+      f->Visible = true;
+    }
   dbgProdutos->SetDataSet(&itens);
-  MostrarSomente(*dbgProdutos,
-                 {"idProduto", "nome", "valAquisicao", "pLucro", "valVenda", "valUn", "btnPrecos", "btnSimilares"});
+  MostrarSomente(*dbgProdutos, colunas);
   if (const int c = dbgProdutos->Model().ColumnOfField("pLucro"); c >= 0)
     dbgProdutos->setItemDelegateForColumn(c, new TDelegadoPercentual(dbgProdutos));
   connect(&dbgProdutos->Model(), &ui::TDataSetModel::CurrentRowChanged, this, [this] { LimparValores(); });
@@ -177,6 +188,9 @@ void TfrmManutencaoPreco::FormClose() {
   for (const auto& [campo, rotulo] : fRotulosAntes)
     if (db::TDataField* f = itens.FindField(campo)) f->DisplayLabel = rotulo;
   fRotulosAntes.clear();
+  for (const auto& [campo, visivel] : fVisiveisAntes)
+    if (db::TDataField* f = itens.FindField(campo)) f->Visible = visivel;
+  fVisiveisAntes.clear();
   if (itens.Editing()) itens.Cancel();
   if (itens.Active()) itens.Refresh();
   if (DM1->cdsManutencaoSimilares.Active()) DM1->cdsManutencaoSimilares.EmptyDataSet();

@@ -81,6 +81,8 @@ class TfrmManutencaoPreco : public form_support::TFormBase {
   std::string Titulo() const;
   // The item columns' captions before this window named them, given back at close.
   std::vector<std::pair<std::string, std::string>> fRotulosAntes;
+  // Their visibility in the shared items before this window showed them, given back at close.
+  std::vector<std::pair<std::string, bool>> fVisiveisAntes;
 };
 
 class TfrmManutencaoSimilares : public form_support::TFormBase {

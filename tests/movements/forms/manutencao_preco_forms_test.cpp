@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -127,6 +128,21 @@ TEST_F(ManutencaoPrecoForms, TheButtonRefusesAMovementWithoutItems) {
   ASSERT_FALSE(dialogs.Calls().empty());
   EXPECT_EQ(dialogs.Calls().back().Texto, "Não existe produtos para calcular o preço.");
   EXPECT_EQ(dialogs.Calls().back().Flags, 48);
+}
+
+// The document window shows only its own columns of the items the two windows share.
+TEST_F(ManutencaoPrecoForms, TheGridShowsItsColumnsInOrderOverTheDocumentsItems) {
+  TfrmManutencaoPreco* p = Precificar();
+  ASSERT_TRUE(p) << (Mensagens().empty() ? "" : Mensagens().back());
+  ui::TDataGrid* g = p->dbgProdutos;
+  const QHeaderView* h = g->horizontalHeader();
+  std::vector<std::string> vistas;
+  for (int v = 0; v < h->count(); ++v) {
+    const int c = h->logicalIndex(v);
+    if (!g->isColumnHidden(c)) vistas.push_back(g->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+  }
+  EXPECT_EQ(vistas, (std::vector<std::string>{"ID", "Nome", "Valor de Aquisição", "Margem de Lucro", "Valor de Venda",
+                                              "Valor da Última Compra", "Preços", "Similares"}));
 }
 
 // The row stays saved between calculations, so what the operator types must start its edit.
