@@ -227,19 +227,27 @@ void Encenar(db::TConnection& conexao, const TTabelaRef& t, const std::string& c
   conexao.ExecDirect("CREATE TEMPORARY TABLE " + carga + " LIKE " + Nome(kEsquema, t.nome));
   std::vector<std::string> nomes;
   for (const TColuna& c : t.arquivo) nomes.push_back(c.nome);
+  // Built by appending: "p" + a temporary gave the optimiser an overlapping copy to warn about.
+  const auto parametro = [](size_t linha, size_t coluna) {
+    std::string nome = "p";
+    nome += std::to_string(linha);
+    nome += '_';
+    nome += std::to_string(coluna);
+    return nome;
+  };
   for (size_t inicio = 0; inicio < linhas.size(); inicio += kLote) {
     const size_t fim = std::min(linhas.size(), inicio + kLote);
     std::string sql = "INSERT INTO " + carga + " (" + Juntar(',', nomes) + ") VALUES ";
     for (size_t l = inicio; l < fim; ++l) {
       sql += l == inicio ? "(" : ", (";
       for (size_t c = 0; c < nomes.size(); ++c)
-        sql += (c ? ", :p" : ":p") + std::to_string(l - inicio) + "_" + std::to_string(c);
+        sql += (c ? ", :" : ":") + parametro(l - inicio, c);
       sql += ")";
     }
     db::TQuery q(conexao, sql);
     for (size_t l = inicio; l < fim; ++l)
       for (size_t c = 0; c < nomes.size(); ++c)
-        q.ParamByName("p" + std::to_string(l - inicio) + "_" + std::to_string(c)) = linhas[l][c];
+        q.ParamByName(parametro(l - inicio, c)) = linhas[l][c];
     q.ExecSQL();
   }
 }
