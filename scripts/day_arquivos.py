@@ -9,7 +9,7 @@ import glob
 import os
 import time
 
-from day_contexto import CNPJ, abrir_configuracoes, conferir, db, esperar, p, tela, tmp
+from day_contexto import CNPJ, abrir_configuracoes, conferir, db, escolher_pasta, esperar, p, tela, tmp
 from day_driver import Atspi, Falha
 
 # Why the upload fails in the day: no address of the file service is set.
@@ -26,12 +26,6 @@ def _mes():
 def _periodo_sql():
     ano, mes, ultimo = _mes()
     return f"'{ano:04d}-{mes:02d}-01'", f"'{ano:04d}-{mes:02d}-{ultimo:02d} 23:59:59'"
-
-
-def _escolher_pasta(titulo, pasta):
-    # The folder dialog is driven as the earlier steps drive it.
-    import day_steps
-    day_steps._escolher_pasta(titulo, pasta)
 
 
 def _ler(caminho):
@@ -189,7 +183,7 @@ def arquivos_fiscais():
     p.marcar(p.achar("check box", "SINTEGRA", raiz=w))
     tela("30-sped")
     p.clicar_botao("Gerar", raiz=w)
-    _escolher_pasta("Selecione a pasta de destino.", pasta)
+    escolher_pasta("Selecione a pasta de destino.", pasta)
     # The day has no file service: the upload fails with its reason, and the operator asks for the mail, which
     # has no mail account either: the run ends with a message that says where to set one, the files kept.
     _pergunta_da_entrega(MOTIVO_ENVIO, "Ok", foto="31-sintegra")
@@ -304,7 +298,7 @@ def exportacao_contabil():
     conferir(_arquivos_da_exportacao() == antes, "uma exportação sem pasta gravou arquivos")
     conferir(db.valor(_ESCOLHAS_FORTES) == escolhas, "uma exportação recusada gravou as escolhas")
     p.clicar(p.apos_rotulo("Local do arquivo", papel="push button", raiz=w))
-    _escolher_pasta(TITULO_PASTA_FORTES, pasta)
+    escolher_pasta(TITULO_PASTA_FORTES, pasta)
     tela("40-exportacao-contabil")
     p.clicar_botao("Gerar", raiz=w)
 

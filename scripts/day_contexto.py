@@ -4,7 +4,7 @@ import os
 import subprocess
 import time
 
-from day_driver import Banco, Falha, Programa, captura, senha_do_dia
+from day_driver import Banco, Falha, Programa, ate, captura, senha_do_dia
 
 tmp = os.environ["VELMORA_DAY_DIR"]
 home = os.path.join(tmp, "home")
@@ -73,6 +73,19 @@ def caminho_no_dialogo(titulo, caminho):
         p.digitar(caminho)
     p.teclas("Return")
     return d
+
+
+def escolher_pasta(titulo, pasta):
+    """The folder dialog: the path typed, then accepted (by its button if Return only went into the folder)."""
+    d = caminho_no_dialogo(titulo, pasta)
+    # Return accepts the folder (the dialog closes) or goes into it (the name field empties).
+    ate(lambda: not p.existe(None, titulo) or not any(p.texto(c) for c in p.todos(d, "text")), 10)
+    if p.existe(None, titulo):
+        for b in p.todos(d, "push button"):
+            if any(t in b.get_name() for t in ("Choose", "Escolher", "Open", "Abrir")):
+                p.clicar(b)
+                break
+    esperar(20, f"o diálogo {titulo!r} fechado", lambda: not p.existe(None, titulo))
 
 
 def abrir_configuracoes(aba="Cadastro da Empresa"):

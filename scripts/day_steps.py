@@ -13,7 +13,7 @@ import traceback
 import day_balcao
 from day_arquivos import arquivos_fiscais, exportacao_contabil
 from day_contexto import (CNPJ, ENVIADAS, IMPRESSORA, RETORNO, SENHA_NOVA, abrir_configuracoes, bin_,
-                          caminho_no_dialogo, conferir, db, esperar, estado, home, log, p, tela, tmp)
+                          caminho_no_dialogo, conferir, db, escolher_pasta, esperar, estado, home, log, p, tela, tmp)
 from day_driver import Atspi, Falha, ate, chave_nfe, senha_do_dia
 import day_nfe
 from day_relatorios import dois_relatorios
@@ -399,19 +399,6 @@ def _estoque(produto):
                      f" ON p.idProduto = e.idProduto WHERE p.nome = '{produto}'")
 
 
-def _escolher_pasta(titulo, pasta):
-    """The folder dialog: the path typed, then accepted (by its button if Return only went into the folder)."""
-    d = caminho_no_dialogo(titulo, pasta)
-    # Return accepts the folder (the dialog closes) or goes into it (the name field empties).
-    ate(lambda: not p.existe(None, titulo) or not any(p.texto(c) for c in p.todos(d, "text")), 10)
-    if p.existe(None, titulo):
-        for b in p.todos(d, "push button"):
-            if any(t in b.get_name() for t in ("Choose", "Escolher", "Open", "Abrir")):
-                p.clicar(b)
-                break
-    esperar(20, f"o diálogo {titulo!r} fechado", lambda: not p.existe(None, titulo))
-
-
 def entrada_importada():
     """Estoque › ImportarXML's: the supplier's authorised note from its XML, its item linked to a product; then
     opened from the entry list and confirmed as normal."""
@@ -438,7 +425,7 @@ def entrada_importada():
     p.menu("Estoque", "ImportarXML's")
     w = p.janela("Importar XML")
     p.clicar_botao("...", raiz=w)
-    _escolher_pasta("Selecione a pasta de XMLs para importar.", pasta)
+    escolher_pasta("Selecione a pasta de XMLs para importar.", pasta)
     texto = p.fechar_mensagem("recusadas")
     conferir(chave + "-alterada.xml" in texto and "assinatura" in texto,
              f"a nota alterada não foi recusada pela assinatura: {texto}")
