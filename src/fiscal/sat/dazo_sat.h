@@ -28,7 +28,7 @@ using TDAZoSATResposta1 = std::function<void(std::string& Resposta)>;
 using TDAZoSATMensagemSEFAZ = std::function<void(int Codigo, const std::string& Mensagem)>;
 using TDAZoSATCalcPath = std::function<void(std::string& APath, const std::string& CNPJ, TDateTime Data)>;
 
-class TDAZoSAT : public TDAZoComponent {
+class TDAZoSAT : public TDAZoComponent, public IDonoSAT {
  public:
   explicit TDAZoSAT(TDAZoComponent* AOwner = nullptr);
   ~TDAZoSAT() override;
@@ -38,17 +38,17 @@ class TDAZoSAT : public TDAZoComponent {
   // Links, dropped when the linked component goes.
   TDAZoMail* MAIL() const { return FMAIL; }
   void SetMAIL(TDAZoMail* valor);
-  TDAZoIntegrador* Integrador() const { return FIntegrador; }
+  TDAZoIntegrador* Integrador() const override { return FIntegrador; }
   void SetIntegrador(TDAZoIntegrador* valor);
   // Two-way: sets the printer's DAZoSAT and clears the back link of the printer it replaces.
-  TDAZoSATExtratoClass* Extrato() const { return FExtrato; }
-  void SetExtrato(TDAZoSATExtratoClass* valor);
+  TDAZoSATExtratoClass* Extrato() const override { return FExtrato; }
+  void SetExtrato(TDAZoSATExtratoClass* valor) override;
 
   TDAZoSATModelo Modelo() const { return FModelo; }
   // "Não é possível mudar o Modelo com o SAT Inicializado"; "Componente DAZoIntegrador não atribuido a
   // DAZoSAT" for the MF-e without an integrator. Replaces the driver.
   void SetModelo(TDAZoSATModelo valor);
-  const std::string& NomeDLL() const { return FNomeDLL; }
+  const std::string& NomeDLL() const override { return FNomeDLL; }
   // Trimmed; a value without a file part gets "SAT.DLL" (a bare name is taken from the program folder).
   void SetNomeDLL(const std::string& valor);
   bool ValidarNumeroSessaoResposta = false;
@@ -56,7 +56,7 @@ class TDAZoSAT : public TDAZoComponent {
   std::string ArqLOG;
   TDAZoGravarLog OnGravarLog;
 
-  TDAZoSATConfig& Config() { return *FConfig; }
+  TDAZoSATConfig& Config() override { return *FConfig; }
   TDAZoSATConfigArquivos& ConfigArquivos() { return *FConfigArquivos; }
   TRede& Rede() { return FRede; }
 
@@ -72,26 +72,29 @@ class TDAZoSAT : public TDAZoComponent {
   TDAZoSATDadosResposta OnConsultarNumeroSessao;
   TDAZoSATMensagemSEFAZ OnMensagemSEFAZ;
   TDAZoSATCalcPath OnCalcPath;
+  void AplicarOnCalcPath(std::string& APath, const std::string& CNPJ, TDateTime Data) override {
+    if (OnCalcPath) OnCalcPath(APath, CNPJ, Data);
+  }
 
   TDAZoSATClass& SAT() { return *FSAT; }
-  TDFeSSL& SSL() { return FSSL; }
+  TDFeSSL& SSL() override { return FSSL; }
   bool Inicializado() const { return FInicializado; }
   void SetInicializado(bool valor) { valor ? Inicializar() : DesInicializar(); }
   std::string ModeloStr() const { return FSAT->ModeloStr(); }
-  int numeroSessao() const { return FnumeroSessao; }
+  int numeroSessao() const override { return FnumeroSessao; }
   // Ask the host's event at each read; empty without one.
-  AnsiString codigoDeAtivacao() const;
+  AnsiString codigoDeAtivacao() const override;
   AnsiString signAC() const;
   const std::string& RespostaComando() const { return FRespostaComando; }
   bool AguardandoResposta() const { return FAguardandoResposta; }
-  cfe::TCFe& CFe() { return FCFe; }
-  cfecanc::TCFeCanc& CFeCanc() { return FCFeCanc; }
+  cfe::TCFe& CFe() override { return FCFe; }
+  cfecanc::TCFeCanc& CFeCanc() override { return FCFeCanc; }
   cfe::TLoteCFeCollection& LoteCFe() { return FLoteCFe; }
   cfecanc::TLoteCFeCancCollection& LoteCFeCanc() { return FLoteCFeCanc; }
   TDAZoSATStatus& Status() { return FStatus; }
   TDAZoSATResposta& Resposta() { return FResposta; }
   const std::string& PrefixoCFe() const { return FPrefixoCFe; }
-  std::string GetNomeModeloCFe() const { return FPrefixoCFe; }
+  std::string GetNomeModeloCFe() const override { return FPrefixoCFe; }
 
   // "Modelo de SAT não definido" for satNenhum; binds the driver and, with a data version not above 0, adopts
   // the device's layout version.
@@ -157,10 +160,10 @@ class TDAZoSAT : public TDAZoComponent {
 
   // The command frame: start (busy check, session, log), and finish with the raw answer, which returns the
   // decoded one; the finish runs also when the body failed.
-  void IniciaComando();
-  std::string FinalizaComando(const std::string& Retorno);
+  void IniciaComando() override;
+  std::string FinalizaComando(const std::string& Retorno) override;
   // The line, masked, to OnGravarLog and, unless handled, to ArqLOG.
-  void DoLog(const std::string& AString);
+  void DoLog(const std::string& AString) override;
 
  protected:
   void Notification(TDAZoComponent* AComponent, TOperation Operation) override;

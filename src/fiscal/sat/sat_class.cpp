@@ -1,7 +1,6 @@
 #include "fiscal/sat/sat_class.h"
 
 
-#include "fiscal/sat/dazo_sat.h"
 #include "fiscal/toolkit/fsc_conversao_lookup.h"
 #include "fiscal/toolkit/text_number.h"
 #include "fiscal/toolkit/xml_routines.h"
@@ -11,8 +10,8 @@
 
 namespace {
 
-TDAZoSAT& DonoSAT(TDAZoComponent* AOwner, const char* mensagem) {
-  auto* sat = dynamic_cast<TDAZoSAT*>(AOwner);
+IDonoSAT& DonoSAT(TDAZoComponent* AOwner, const char* mensagem) {
+  auto* sat = dynamic_cast<IDonoSAT*>(AOwner);
   if (!sat) throw EDAZoSATErro(mensagem);
   return *sat;
 }
@@ -116,7 +115,7 @@ std::string TDAZoSATConfigArquivos::CalcPath(const std::string& APath, std::stri
       if (FSepararPorDia) AnexarPasta(pasta, PreencherEsquerda(std::to_string(d.day), 2, U'0'));
     }
   }
-  if (FOwner.OnCalcPath) FOwner.OnCalcPath(pasta, CNPJ, Data);
+  FOwner.AplicarOnCalcPath(pasta, CNPJ, Data);
   pasta = Trim(pasta);
   if (!pasta.empty() && pasta.back() != '/') pasta += '/';
   return pasta;

@@ -12,7 +12,41 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/encoding.h"
 
-class TDAZoSAT;
+class TDAZoIntegrador;
+class TDAZoSATConfig;
+class TDAZoSATExtratoClass;
+namespace cfe {
+class TCFe;
+}
+namespace cfecanc {
+class TCFeCanc;
+}
+
+// What the settings, the drivers and the extract printer ask of the SAT component (TDAZoSAT) that owns or
+// links them, so none of them needs the component's header.
+class IDonoSAT {
+ public:
+  virtual ~IDonoSAT() = default;
+  virtual TDAZoSATConfig& Config() = 0;
+  virtual TDFeSSL& SSL() = 0;
+  virtual std::string GetNomeModeloCFe() const = 0;
+  // The host's OnCalcPath on an archive folder; nothing without one.
+  virtual void AplicarOnCalcPath(std::string& APath, const std::string& CNPJ, TDateTime Data) = 0;
+  virtual const std::string& NomeDLL() const = 0;
+  virtual int numeroSessao() const = 0;
+  virtual AnsiString codigoDeAtivacao() const = 0;
+  virtual TDAZoIntegrador* Integrador() const = 0;
+  // The command frame of the component (see TDAZoSAT) and its log line.
+  virtual void IniciaComando() = 0;
+  virtual std::string FinalizaComando(const std::string& Retorno) = 0;
+  virtual void DoLog(const std::string& AString) = 0;
+  // The documents the component holds.
+  virtual cfe::TCFe& CFe() = 0;
+  virtual cfecanc::TCFeCanc& CFeCanc() = 0;
+  // The two-way link with the extract printer.
+  virtual TDAZoSATExtratoClass* Extrato() const = 0;
+  virtual void SetExtrato(TDAZoSATExtratoClass* valor) = 0;
+};
 
 class EDAZoSATErro : public Exception {
  public:
@@ -56,7 +90,7 @@ class TDAZoSATConfig : public TDAZoComponent {
   void SetXmlSignLib(TSSLXmlSignLib valor);
 
  private:
-  TDAZoSAT& FOwner;
+  IDonoSAT& FOwner;
   TSSLXmlSignLib FXmlSignLib = xsNone;
 };
 
@@ -91,7 +125,7 @@ class TDAZoSATConfigArquivos : public TDAZoComponent {
 
  private:
   const std::string& PastaPadrao(std::string& pasta, const char* nome);
-  TDAZoSAT& FOwner;
+  IDonoSAT& FOwner;
   bool FSepararPorMes = false, FSepararPorDia = false;
   std::string FPastaCFeVenda, FPastaCFeCancelamento, FPastaEnvio;
 };
@@ -181,6 +215,6 @@ class TDAZoSATClass : public TDAZoComponent {
  protected:
   // "Procedure: <name> " CR LF " não implementada para o SAT: <ModeloStr>".
   [[noreturn]] void ErroNaoImplementado(const std::string& NomeProcedure) const;
-  TDAZoSAT& fpOwner;
+  IDonoSAT& fpOwner;
   std::string fpModeloStr = "Não Definido";
 };

@@ -1,6 +1,5 @@
 #include "fiscal/sat/sat_dinamico.h"
 
-#include "fiscal/sat/dazo_sat.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "fiscal/sat/sat_extrato.h"
 
-#include "fiscal/sat/dazo_sat.h"
+#include "fiscal/sat/sat_class.h"
 #include "fiscal/toolkit/date_encoding.h"
 #include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/text.h"
@@ -12,26 +12,29 @@ TDAZoSATExtratoClass::TDAZoSATExtratoClass()
 }
 
 void TDAZoSATExtratoClass::SetDAZoSAT(TDAZoComponent* AValue) {
-  if (AValue == FDAZoSAT) return;
-  TDAZoSAT* novo = nullptr;
+  if (AValue == FComponenteSAT) return;
+  IDonoSAT* novo = nullptr;
   if (AValue) {
-    novo = dynamic_cast<TDAZoSAT*>(AValue);
+    novo = dynamic_cast<IDonoSAT*>(AValue);
     if (!novo) throw Exception("DAZoSATExtrato.SAT deve ser do tipo TDAZoSAT");
   }
-  TDAZoSAT* antigo = FDAZoSAT;
-  if (antigo) RemoveFreeNotification(antigo);
+  IDonoSAT* antigo = FDAZoSAT;
+  if (antigo) RemoveFreeNotification(FComponenteSAT);
   FDAZoSAT = novo;
+  FComponenteSAT = AValue;
   if (antigo && antigo->Extrato() == this) antigo->SetExtrato(nullptr);
   if (novo) {
-    FreeNotification(novo);
+    FreeNotification(AValue);
     if (novo->Extrato() != this) novo->SetExtrato(this);
   }
 }
 
 void TDAZoSATExtratoClass::Notification(TDAZoComponent* AComponent, TOperation Operation) {
   TDAZoDFeReport::Notification(AComponent, Operation);
-  if (Operation == TOperation::opRemove && FDAZoSAT && AComponent == static_cast<TDAZoComponent*>(FDAZoSAT))
+  if (Operation == TOperation::opRemove && FComponenteSAT && AComponent == FComponenteSAT) {
     FDAZoSAT = nullptr;
+    FComponenteSAT = nullptr;
+  }
 }
 
 void TDAZoSATExtratoClass::VerificarDAZoSAT() const {

@@ -10,7 +10,7 @@
 #include "fiscal/sat/cfe_canc.h"
 #include "platform/report/bitmap.h"
 
-class TDAZoSAT;
+class IDonoSAT;
 
 enum TDAZoSATExtratoFiltro { fiNenhum, fiPDF, fiHTML };
 enum TDAZoSATExtratoLayOut { lCompleto, lResumido, lCancelamento };
@@ -22,7 +22,7 @@ class TDAZoSATExtratoClass : public TDAZoDFeReport {
   TDAZoSATExtratoClass& operator=(const TDAZoSATExtratoClass&) = delete;
   std::string ClassName() const override { return "TDAZoSATExtratoClass"; }
 
-  TDAZoSAT* DAZoSAT() const { return FDAZoSAT; }
+  IDonoSAT* DAZoSAT() const { return FDAZoSAT; }
   // Two-way: clears the old component's Extrato and sets the new one's. Exception
   // "DAZoSATExtrato.SAT deve ser do tipo TDAZoSAT" for another kind of component.
   void SetDAZoSAT(TDAZoComponent* AValue);
@@ -67,7 +67,9 @@ class TDAZoSATExtratoClass : public TDAZoDFeReport {
   void SetLayOut(TDAZoSATExtratoLayOut AValue) { FLayOut = AValue; }
 
  private:
-  TDAZoSAT* FDAZoSAT = nullptr;
+  IDonoSAT* FDAZoSAT = nullptr;
+  // The same component, for its notifications.
+  TDAZoComponent* FComponenteSAT = nullptr;
   cfe::TCFe* FCFe = nullptr;
   cfecanc::TCFeCanc* FCFeCanc = nullptr;
   report::TBitmap FPictureLogo;

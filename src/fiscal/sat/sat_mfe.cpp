@@ -1,6 +1,5 @@
 #include "fiscal/sat/sat_mfe.h"
 
-#include "fiscal/sat/dazo_sat.h"
 #include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/text.h"
 
@@ -32,7 +31,7 @@ TDAZoSATMFe_integrador_XML::TDAZoSATMFe_integrador_XML(TDAZoComponent* AOwner)
   if (!FIntegrador) throw EDAZoSATErro("Componente DAZoIntegrador não atribuido a DAZoSAT");
   FOldOnGetNumeroSessao = FIntegrador->OnGetNumeroSessao;
   FOldOnGravarLog = FIntegrador->OnGravarLog;
-  TDAZoSAT& sat = fpOwner;
+  IDonoSAT& sat = fpOwner;
   FIntegrador->OnGetNumeroSessao = [&sat](int& NumeroSessao) { NumeroSessao = sat.numeroSessao(); };
   FIntegrador->OnGravarLog = [&sat](const std::string& linha, bool& Tratado) {
     sat.DoLog(linha);
