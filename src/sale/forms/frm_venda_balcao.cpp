@@ -68,12 +68,12 @@ QLabel* Rotulo(const QString& texto, QWidget* pai, Qt::Alignment alinhamento = Q
 }
 
 // Every digit as wide as "0", alone and side by side (no pair kerned): a figure's width then depends only on
-// where its digits are.
-bool DigitosIguais(const QFontMetrics& fm) {
-  const int zero = fm.horizontalAdvance(u'0');
+// where its digits are. Read in fractions of a pixel, as a row's text is laid out: whole pixels round each digit.
+bool DigitosIguais(const QFontMetricsF& fm) {
+  const qreal zero = fm.horizontalAdvance(u'0');
   for (char16_t d = u'1'; d <= u'9'; ++d)
-    if (fm.horizontalAdvance(QChar(d)) != zero) return false;
-  return fm.horizontalAdvance(QStringLiteral("0123456789")) == 10 * zero;
+    if (!qFuzzyCompare(fm.horizontalAdvance(QChar(d)), zero)) return false;
+  return qFuzzyCompare(fm.horizontalAdvance(QStringLiteral("0123456789")), 10 * zero);
 }
 
 }  // namespace
@@ -719,7 +719,7 @@ void TfrmVendaBalcao::AdicionarLinha(const TItemVendaDto& adicionado, int32_t in
   QHeaderView* cabecalho = dbcgItens->horizontalHeader();
   if (nova == 0) {
     for (QHash<QString, int>& medidas : fLargurasMedidas) medidas.clear();
-    fDigitosIguais = DigitosIguais(dbcgItens->fontMetrics());
+    fDigitosIguais = DigitosIguais(QFontMetricsF(dbcgItens->font()));
   }
   for (int c : {ciItem, ciQtde, ciValorUn, ciVAcrescimo, ciVDesconto, ciTotal}) {
     QHash<QString, int>& medidas = fLargurasMedidas[static_cast<size_t>(c)];
