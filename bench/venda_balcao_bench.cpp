@@ -84,8 +84,13 @@ int64_t Comandos() {
 
 void Lancar(benchmark::State& state, bool porGtin, bool listaDoPrograma = false) {
   Programa();
-  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_venda_balcao";
-  std::filesystem::create_directories(pasta);
+  // This run's own program folder, gone once the window and the settings are.
+  struct TPasta {
+    std::filesystem::path caminho = benchsupport::PastaTemporaria("velmora_bench_venda_balcao");
+    TPasta() { std::filesystem::create_directories(caminho); }
+    ~TPasta() { std::filesystem::remove_all(caminho); }
+  } programa;
+  const std::filesystem::path& pasta = programa.caminho;
   SetApplicationFolder(pasta.string() + "/");
   ArquivoConfig = (pasta / "VLMR.cfg").string();
   TConfigIni::DeleteInstance();

@@ -50,15 +50,17 @@ const char* const kProdutoProvavel =
     "                              :idBusca)\n";
 
 // How many other products the number names too, by key, main or extra barcode: none means the row is the
-// whole answer.
+// whole answer. Joined rather than counted in subqueries, which the server plans afresh at every execution;
+// several others multiply the row, which the caller takes as not one answer too.
 const char* const kOutrosProdutos =
-    "     , (SELECT COUNT(*) FROM produtos k WHERE k.idProduto = :idBusca AND k.idProduto <> p.idProduto)\n"
-    "       + (SELECT COUNT(*) FROM produtos b WHERE b.codBarras = :codBusca AND b.idProduto <> p.idProduto)\n"
-    "       + (SELECT COUNT(*) FROM produtos_barras pb WHERE pb.codBarras = :codBusca AND pb.idProduto <> p.idProduto)\n"
-    "       AS Outros\n";
+    "     , (ok.idProduto IS NOT NULL) + (ob.idProduto IS NOT NULL) + (opb.idProduto IS NOT NULL) AS Outros\n";
+const char* const kJuntaOutrosProdutos =
+    "  LEFT JOIN produtos ok ON ok.idProduto = :idBusca AND ok.idProduto <> p.idProduto\n"
+    "  LEFT JOIN produtos ob ON ob.codBarras = :codBusca AND ob.idProduto <> p.idProduto\n"
+    "  LEFT JOIN produtos_barras opb ON opb.codBarras = :codBusca AND opb.idProduto <> p.idProduto\n";
 
 std::string DeProdutos(bool provavel, bool porChave) {
-  if (provavel) return std::string(kOutrosProdutos) + kDeProdutosPorChave;
+  if (provavel) return std::string(kOutrosProdutos) + kDeProdutosPorChave + kJuntaOutrosProdutos;
   return porChave ? kDeProdutosPorChave : "  FROM produtos p\n";
 }
 

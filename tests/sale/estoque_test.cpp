@@ -164,6 +164,8 @@ TEST_F(StockLookup, ANumberNamingOneProductIsReadAtOnceAndAnyOtherAnswerInFull) 
   Exec("UPDATE produtos SET codBarras = '5550001' WHERE idProduto IN (127, 133)"); // the first one inactive
   Exec("UPDATE produtos SET codBarras = '7890000000017' WHERE idProduto = 125");  // main and extra code of 125
   Exec("INSERT INTO produtos_barras (idProduto, codBarras) VALUES (134, '129'), (135, '4440001')");
+  Exec("UPDATE produtos SET codBarras = '7893000000001' WHERE idProduto = 136");  // and two others' extra code
+  Exec("INSERT INTO produtos_barras (idProduto, codBarras) VALUES (134, '7893000000001'), (135, '7893000000001')");
   const struct {
     const char* texto;
     std::vector<int64_t> encontrados;
@@ -176,6 +178,7 @@ TEST_F(StockLookup, ANumberNamingOneProductIsReadAtOnceAndAnyOtherAnswerInFull) 
       {"7891000100103", {123, 130}, 2},   // two products on one barcode
       {"131", {131, 132}, 2},             // a key and another product's barcode
       {"129", {129, 134}, 2},             // a key and another product's extra barcode
+      {"7893000000001", {134, 135, 136}, 2},  // a main barcode that is two other products' extra barcode
       {"5550001", {133}, 2},              // the first product it names is inactive
       {"127", {}, 2},                     // an inactive product only
       {"999", {}, 2},                     // nothing

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -64,6 +65,15 @@ QLabel* Rotulo(const QString& texto, QWidget* pai, Qt::Alignment alinhamento = Q
   auto* l = new QLabel(texto, pai);
   l->setAlignment(alinhamento);
   return l;
+}
+
+// Every digit as wide as "0", alone and side by side (no pair kerned): a figure's width then depends only on
+// where its digits are. Read in fractions of a pixel, as a row's text is laid out: whole pixels round each digit.
+bool DigitosIguais(const QFontMetricsF& fm) {
+  const qreal zero = fm.horizontalAdvance(u'0');
+  for (char16_t d = u'1'; d <= u'9'; ++d)
+    if (!qFuzzyCompare(fm.horizontalAdvance(QChar(d)), zero)) return false;
+  return qFuzzyCompare(fm.horizontalAdvance(QStringLiteral("0123456789")), 10 * zero);
 }
 
 }  // namespace
@@ -707,11 +717,16 @@ void TfrmVendaBalcao::AdicionarLinha(const TItemVendaDto& adicionado, int32_t in
   // The first row of a sale fits the columns to itself and the titles, as the old rows are gone.
   const int nova = cdsItens->rowCount() - 1;
   QHeaderView* cabecalho = dbcgItens->horizontalHeader();
-  if (nova == 0)
+  if (nova == 0) {
     for (QHash<QString, int>& medidas : fLargurasMedidas) medidas.clear();
+    fDigitosIguais = DigitosIguais(QFontMetricsF(dbcgItens->font()));
+  }
   for (int c : {ciItem, ciQtde, ciValorUn, ciVAcrescimo, ciVDesconto, ciTotal}) {
     QHash<QString, int>& medidas = fLargurasMedidas[static_cast<size_t>(c)];
-    const QString texto = linha[c]->text();
+    QString texto = linha[c]->text();
+    if (fDigitosIguais)
+      for (QChar& ch : texto)
+        if (ch.isDigit()) ch = u'0';
     auto medida = medidas.constFind(texto);
     if (medida == medidas.constEnd())
       medida = medidas.insert(texto, dbcgItens->sizeHintForIndex(cdsItens->index(nova, c)).width());

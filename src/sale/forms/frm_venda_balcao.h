@@ -227,6 +227,9 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento, public IJanela
   // The width each text of a figure column measured in this sale: a figure repeats from row to row (1,000,
   // 0,00), and measuring it goes through the style and the font for every item.
   std::array<QHash<QString, int>, ciCancelado + 1> fLargurasMedidas;
+  // Whether the grid's font draws every digit as wide, so that 1,00 and 7,35 measure alike and one measure
+  // serves every figure of the same shape. Worked out with the sale's first row.
+  bool fDigitosIguais = false;
   bool fMudandoQuantidade = false;
   TTipoEmissaoDocumento fTipoEmissao = dNaoFiscal;
   bool bMFE = false;

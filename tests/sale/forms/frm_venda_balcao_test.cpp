@@ -497,6 +497,35 @@ TEST_F(VendaBalcaoTela, TheItemListsColumnsFitTheWindow) {
       << "about 30 characters of the name";
 }
 
+// Figures of every width and digit, some of one shape with other digits: each figure column stays as wide as the
+// widest of its rows wants, and the next sale's columns fit its own rows again.
+TEST_F(VendaBalcaoTela, EachFigureColumnFitsTheWidestOfItsRows) {
+  Abrir();
+  QTableView& grade = *janela->dbcgItens;
+  auto cabem = [&] {
+    for (int linha = 0; linha < janela->cdsItens->rowCount(); ++linha)
+      for (int c : {TfrmVendaBalcao::ciItem, TfrmVendaBalcao::ciQtde, TfrmVendaBalcao::ciValorUn,
+                    TfrmVendaBalcao::ciVAcrescimo, TfrmVendaBalcao::ciVDesconto, TfrmVendaBalcao::ciTotal}) {
+        const QModelIndex celula = janela->cdsItens->index(linha, c);
+        EXPECT_GE(grade.columnWidth(c), grade.sizeHintForIndex(celula).width())
+            << "row " << linha << ": " << celula.data().toString().toStdString();
+      }
+  };
+  const struct {
+    const char *qtde, *valor;
+  } itens[] = {{"1", "1"},      {"9", "9.99"},     {"1", "1.11"},     {"888.125", "88.88"},
+               {"4", "1234.56"}, {"999", "999.99"}, {"1", "7.77"}};
+  for (const auto& i : itens) {
+    Item(123, "CANETA", i.qtde, i.valor);
+    cabem();
+  }
+  const int largo = grade.columnWidth(TfrmVendaBalcao::ciTotal);
+  janela->LimparTela(true);
+  Item(123, "CANETA", "1", "1");
+  cabem();
+  EXPECT_LT(grade.columnWidth(TfrmVendaBalcao::ciTotal), largo) << "the old sale's rows no longer count";
+}
+
 TEST_F(VendaBalcaoTela, ASaleWithItemsRefusesToCloseEvenWithOnlyCancelledOnes) {
   Abrir();
   Item(123, "CANETA AZUL", "1", "4");
