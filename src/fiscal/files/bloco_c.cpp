@@ -258,8 +258,8 @@ void TBlocoC::GerarC100() {
                            "  IF(IFNULL(m.valFrete, 0) = 0, '9', m.modFrete) AS indFrete, m.valSeguro AS valSeguroNota,"
                            " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
                            "  m.valPIS, m.valCOFINS, m.valIPI, SUBSTRING(m.chaveNFe, 21, 2) AS modelo, m.uf, m.idNatOp,\n"
-                           "  i.idMovimentacaoItem, i.cancelado, i.idItem, i.idProduto, i.qtde, i.subTotal, i.valDesconto,"
-                           " i.codCfop,\n") +
+                           "  i.idMovimentacaoItem, i.cancelado, i.idItem, i.idProduto, i.qtde, i.subTotal,"
+                           " i.valDesconto, i.codCfop,\n") +
                    (cstsDosProdutos ? "" : "  i.cstICMS, i.cstPIS, i.cstCOFINS,\n") +
                    "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.pICMSST, i.vICMSST, i.bcPIS, i.pPIS, i.vPIS,\n"
                    "  i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, i.pIPI, i.vIPI, i.valAcrecimo, i.valFrete,"

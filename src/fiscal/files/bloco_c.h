@@ -1,7 +1,8 @@
 #pragma once
 // Block C: the goods notes of the period (NF-e and NFC-e) as C100 with the items of received NF-e (C170, C171)
 // and the analytic records of effective notes (C190, C191); the consumer notes, fiscal printers and CF-e steps
-// follow the company's profile. LstC190 keeps each written note's analytic totals for block E, Apuracao the balance sums of their items.
+// follow the company's profile. LstC190 keeps each written note's analytic totals for block E, Apuracao the
+// balance sums of their items.
 #include <cstdint>
 #include <map>
 #include <string>

@@ -17,7 +17,8 @@ const Currency kZero;
 // The items that stand of the period's effective entries and exits, by what the balance tells apart.
 const char* const kItensApurados =
     "SELECT m.modoMov = 'E' AS entrada, IFNULL(m.tpNota = 'NFe', 0) AS nfe, m.uf, i.codCfop,\n"
-    "  IFNULL(SUM(i.vICMS), 0) AS icms, MIN(IF(i.vICMS > 0 AND i.bcICMS > 0, m.dtMovimentacao, NULL)) AS primeiraIcms,\n"
+    "  IFNULL(SUM(i.vICMS), 0) AS icms,\n"
+    "  MIN(IF(i.vICMS > 0 AND i.bcICMS > 0, m.dtMovimentacao, NULL)) AS primeiraIcms,\n"
     "  IFNULL(SUM(IF(i.bcICMSST > 0, i.vICMSST, 0)), 0) AS st,\n"
     "  MIN(IF(i.vICMSST > 0 AND i.bcICMSST > 0, m.dtMovimentacao, NULL)) AS primeiraSt\n"
     "FROM itens i\n"
@@ -39,9 +40,9 @@ void TBlocoE::GerarRegistros() {
 
 void TBlocoE::Apurar() {
   fApuracao = ApuracaoNotas ? *ApuracaoNotas : TApuracaoIcms();
-  db::TQuery q(Conector(), std::string(kItensApurados) +
-                               (ApuracaoNotas ? "  AND NOT IFNULL(" + std::string(NotasDoBlocoC()) + ", 0)\n" : std::string()) +
-                               "GROUP BY 1, 2, m.uf, i.codCfop");
+  const std::string outros =
+      ApuracaoNotas ? "  AND NOT IFNULL(" + std::string(NotasDoBlocoC()) + ", 0)\n" : std::string();
+  db::TQuery q(Conector(), std::string(kItensApurados) + outros + "GROUP BY 1, 2, m.uf, i.codCfop");
   Periodo(q, DataInicio, DataFim);
   for (q.Open(); !q.Eof(); q.Next()) {
     const std::string uf = q.Field(2).AsString(), cfop = q.Field(3).AsString();

@@ -35,8 +35,8 @@ class EfdApuracao : public efdtest::EfdTest {
   void Outra(int id, const char* tipo, const char* data) {
     Exec(std::string("INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, dtMovimentacao, "
                      "dtEmissao, uf) VALUES (") +
-         std::to_string(id) + ", 'S', 'S', " + (tipo ? "'" + std::string(tipo) + "'" : std::string("NULL")) + ", 'E', '" +
-         data + "', '" + data + "', 'CE')");
+         std::to_string(id) + ", 'S', 'S', " + (tipo ? "'" + std::string(tipo) + "'" : std::string("NULL")) +
+         ", 'E', '" + data + "', '" + data + "', 'CE')");
   }
 
   efd::TLinhas Gerar(const efd::TListaC190* lista = nullptr) {
