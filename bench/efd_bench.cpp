@@ -125,7 +125,7 @@ void SalvarMes(benchmark::State& state, db::TConnection& conn, const char* perfi
   SetNowSource([] { return EncodeDateTime(2024, 2, 10, 9, 0, 0); });
   // The progress window's pauses are the operator's, not the writer's.
   SetSleepHandler([](int) {});
-  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_efd";
+  const std::filesystem::path pasta = benchsupport::PastaTemporaria("velmora_bench_efd");
   std::filesystem::create_directories(pasta);
   const std::string arquivo = (pasta / "EFD_20240101_20240131.txt").string();
   int64_t linhas = 0;
@@ -156,19 +156,7 @@ BENCHMARK(BM_SalvarMes)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)-
 // The floor: the month's items with the 25 columns C100 and C170 read, in one ordered SELECT, each row written as
 // one line of a file.
 void BM_ItensDoMesParaArquivo(benchmark::State& state) {
-  db::TConnection& conn = Banco(static_cast<int>(state.range(0)));
-  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_efd_piso";
-  std::filesystem::create_directories(pasta);
-  const std::filesystem::path arquivo = pasta / "itens.txt";
-  double pico = 0, tamanho = 0;
-  for (auto _ : state) {
-    ZerarPico();
-    tamanho = static_cast<double>(benchsupport::ItensDoMesParaArquivo(conn, arquivo));
-    pico = std::max(pico, PicoMB());
-  }
-  state.counters["pico_MB"] = pico;
-  state.counters["arquivo_MB"] = tamanho / (1 << 20);
-  std::filesystem::remove_all(pasta);
+  benchsupport::PisoDoMes(state, Banco(static_cast<int>(state.range(0))), "velmora_bench_efd_piso");
 }
 BENCHMARK(BM_ItensDoMesParaArquivo)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)
     ->Repetitions(3)->DisplayAggregatesOnly(true);
@@ -182,7 +170,7 @@ void BM_SintegraMes(benchmark::State& state) {
   DadosEmpresa.RazaoSocial = "EMPRESA";
   DadosEmpresa.CNPJ = "11222333000181";
   DadosEmpresa.UF = "CE";
-  const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "velmora_bench_sintegra";
+  const std::filesystem::path pasta = benchsupport::PastaTemporaria("velmora_bench_efd_sintegra");
   std::filesystem::create_directories(pasta);
   const std::string arquivo = (pasta / "SINTEGRA_20240101_20240131.txt").string();
   size_t linhas = 0;

@@ -82,6 +82,8 @@ std::string Direita(std::string_view texto, int n) {
 }
 
 std::string SomenteNumeros(std::string_view texto, const std::vector<std::string>& extras) {
+  // Keys and documents read from the database are mostly digits already.
+  if (std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::string(texto);
   std::u32string extra;
   for (const auto& e : extras) extra += Utf8ToUtf32(e);
   std::u32string kept;

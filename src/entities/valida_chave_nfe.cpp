@@ -112,11 +112,17 @@ void TValidaChaveNFe::Validar() {
   const int mes = ParteNumerica(fMes);
   if (mes < 1 || mes > 12) return falhar("Mês inválido.");
 
-  if (!ValidarCNPJ(fCnpj)) {
-    const std::string cpf = fCnpj.substr(3);
-    if (!ValidarCPF(cpf)) return falhar("CNPJ ou CPF inválido.");
-    fCnpj = cpf;
+  // A month's keys carry a few issuers over and over: the last one's verdict serves the next key of the same.
+  struct TEmissor {
+    std::string digitos, documento;  // the key's 14 digits; the CNPJ or the CPF they hold, empty when neither
+  };
+  thread_local TEmissor ultimo;
+  if (ultimo.digitos.empty() || ultimo.digitos != fCnpj) {
+    ultimo.digitos = fCnpj;
+    ultimo.documento = ValidarCNPJ(fCnpj) ? fCnpj : ValidarCPF(fCnpj.substr(3)) ? fCnpj.substr(3) : std::string();
   }
+  if (ultimo.documento.empty()) return falhar("CNPJ ou CPF inválido.");
+  fCnpj = ultimo.documento;
 
   const int modelo = ParteNumerica(fModelo);
   if (modelo != 55 && modelo != 57 && modelo != 58 && modelo != 65) return falhar("Modelo inválido.");

@@ -110,4 +110,24 @@ TEST_F(ValidaChaveNFeTest, PartsStayReadableAfterALaterFailureAndClearWithAWrong
   EXPECT_EQ(v.Numero(), 0);
 }
 
+TEST_F(ValidaChaveNFeTest, KeysOfIssuersInTurnAreEachJudgedByTheirOwnIssuer) {
+  const std::string cpf = std::string("000") + kCpfChave;
+  const struct {
+    std::string emissor;
+    bool valida;
+    std::string documento;
+  } casos[] = {
+      {kCnpjChave, true, kCnpjChave},         {"11222333000182", false, ""}, {"11222333000182", false, ""},
+      {cpf, true, kCpfChave},                 {kCnpjChave, true, kCnpjChave}, {"00052998224726", false, ""},
+      {cpf, true, kCpfChave},
+  };
+  for (const auto& c : casos) {
+    TValidaChaveNFe v(ChaveDe("35", "2605", c.emissor));
+    EXPECT_EQ(v.GetResultado().Value, c.valida) << c.emissor;
+    if (c.valida) {
+      EXPECT_EQ(v.Cnpj(), c.documento) << c.emissor;
+    }
+  }
+}
+
 }  // namespace

@@ -16,13 +16,6 @@ namespace efd {
 
 namespace {
 
-// The goods notes of the period: NF-e and NFC-e issued, cancelled, defaced or denied, entries and exits.
-const char* const kNotasDoPeriodo =
-    "m.tpNota IN ('NFe', 'NFCe')\n"
-    "  AND m.stMov IN ('E', 'C', 'R', 'D')\n"
-    "  AND m.modoMov IN ('S', 'E')\n"
-    "  AND m.dtMovimentacao BETWEEN :inicio AND :fim";
-
 const Currency kZero;
 
 // The situation codes each field of C191 may be filled for: the last two digits of a CST, or a whole CSOSN.
@@ -49,20 +42,11 @@ bool CstComFcp(std::string_view cst, const TCstsFcp& lista) {
   return false;
 }
 
-// How the month's balance (E110) counts a group: a debit, a credit or neither, by the note's direction and CFOP.
-enum class TApuracaoCfop { nenhuma, debito, credito };
-TApuracaoCfop Apuracao(bool entrada, const std::string& cfop) {
-  const std::string c = SemBrancosAoFim(cfop);
-  const char d = c.empty() ? ' ' : c[0];
-  if (!entrada && (((d == '5' || d == '6' || d == '7') && c != "5605") || c == "1605")) return TApuracaoCfop::debito;
-  if (entrada && (((d == '1' || d == '2' || d == '3') && c != "1605") || c == "5605")) return TApuracaoCfop::credito;
-  return TApuracaoCfop::nenhuma;
-}
-
 }  // namespace
 
 void TBlocoC::GerarRegistros() {
   fLstC190.clear();
+  fApuracao.Limpar();
   Passo("C100");
   GerarC100();
   // The profile letter is compared exactly: another letter writes only the goods notes and the printers.
@@ -116,8 +100,11 @@ struct TBlocoC::TNota {
 // by the hundred thousand, so no value is looked up by its name.
 class TBlocoC::TLeitura {
  public:
-  explicit TLeitura(const db::TQuery& q)
+  // cstsDosProdutos: the ICMS, PIS and COFINS codes are the products', not columns of the statement.
+  TLeitura(const db::TQuery& q, const TProdutos& produtos, bool cstsDosProdutos)
       : q_(q),
+        produtos_(produtos),
+        cstsDosProdutos_(cstsDosProdutos),
         id_(Posicao("idMovimentacao")),
         indOper_(Posicao("indOper")),
         dtEmissao_(Posicao("dtEmissao")),
@@ -125,7 +112,6 @@ class TBlocoC::TLeitura {
         idMovimentacaoItem_(Posicao("idMovimentacaoItem")),
         idItem_(Posicao("idItem")),
         idProduto_(Posicao("idProduto")),
-        produto_(Posicao("produto")),
         cancelado_(Posicao("cancelado")),
         idTanque_(Posicao("idTanque")),
         codCfop_(Posicao("codCfop")),
@@ -140,10 +126,12 @@ class TBlocoC::TLeitura {
              {"totalBruto", &TNota::totalBruto}, {"valFreteNota", &TNota::valFrete},
              {"valSeguroNota", &TNota::valSeguro}, {"valOutrasDespesasNota", &TNota::valOutrasDespesas},
              {"valPIS", &TNota::valPIS}, {"valCOFINS", &TNota::valCOFINS}, {"valIPI", &TNota::valIPI}})),
-        textosItem_(Posicoes<TItem, std::string>(
-            {{"cstICMS", &TItem::cstICMS}, {"codCfop", &TItem::codCfop}, {"cstPIS", &TItem::cstPIS},
-             {"cstCOFINS", &TItem::cstCOFINS}, {"cstIPI", &TItem::cstIPI}, {"nome", &TItem::nome},
-             {"un", &TItem::un}})),
+        textosItem_(cstsDosProdutos ? Posicoes<TItem, std::string>({{"codCfop", &TItem::codCfop},
+                                                                      {"cstIPI", &TItem::cstIPI}})
+                                    : Posicoes<TItem, std::string>(
+                                          {{"cstICMS", &TItem::cstICMS}, {"codCfop", &TItem::codCfop},
+                                           {"cstPIS", &TItem::cstPIS}, {"cstCOFINS", &TItem::cstCOFINS},
+                                           {"cstIPI", &TItem::cstIPI}})),
         valoresItem_(Posicoes<TItem, Currency>(
             {{"qtde", &TItem::qtde}, {"subTotal", &TItem::subTotal}, {"valDesconto", &TItem::valDesconto},
              {"bcICMS", &TItem::bcICMS}, {"pICMS", &TItem::pICMS}, {"vICMS", &TItem::vICMS},
@@ -174,9 +162,17 @@ class TBlocoC::TLeitura {
     t.idMovimentacaoItem = q_.Field(idMovimentacaoItem_).AsInt64();
     t.idItem = q_.Field(idItem_).AsInt64();
     t.idProduto = q_.Field(idProduto_).AsInt64();
-    t.semCadastro = q_.Field(produto_).IsNull();
     t.cancelado = q_.Field(cancelado_).AsString() != "N";
     for (const auto& [k, campo] : textosItem_) t.*campo = q_.Field(k).AsString();
+    const auto p = q_.Field(idProduto_).IsNull() ? produtos_.end() : produtos_.find(t.idProduto);
+    t.semCadastro = p == produtos_.end();
+    t.nome = t.semCadastro ? std::string() : p->second.nome;
+    t.un = t.semCadastro ? std::string() : p->second.un;
+    if (cstsDosProdutos_) {
+      t.cstICMS = t.semCadastro ? std::string() : p->second.cstICMS;
+      t.cstPIS = t.semCadastro ? std::string() : p->second.cstPIS;
+      t.cstCOFINS = t.semCadastro ? std::string() : p->second.cstCOFINS;
+    }
     for (const auto& [k, campo] : valoresItem_) t.*campo = q_.Field(k).AsCurrency();
     t.idTanque = q_.Field(idTanque_);
   }
@@ -197,8 +193,10 @@ class TBlocoC::TLeitura {
   }
 
   const db::TQuery& q_;
-  int id_, indOper_, dtEmissao_, dtMovimentacao_, idMovimentacaoItem_, idItem_, idProduto_, produto_, cancelado_,
-      idTanque_, codCfop_;
+  const TProdutos& produtos_;
+  const bool cstsDosProdutos_;
+  int id_, indOper_, dtEmissao_, dtMovimentacao_, idMovimentacaoItem_, idItem_, idProduto_, cancelado_, idTanque_,
+      codCfop_;
   std::vector<std::pair<int, std::string TNota::*>> textosNota_;
   std::vector<std::pair<int, Currency TNota::*>> valoresNota_;
   std::vector<std::pair<int, std::string TItem::*>> textosItem_;
@@ -247,7 +245,7 @@ std::vector<TBlocoC::TGrupo> TBlocoC::Grupos(int64_t idMovimentacao, const std::
 }
 
 void TBlocoC::GerarC100() {
-  const std::string origem = OrigemCSTs == cstProdutos ? "p." : "i.";
+  const bool cstsDosProdutos = OrigemCSTs == cstProdutos;
   // Every note of the period with all its items in one ordered statement read row by row: a note's items are
   // grouped here as the cursor passes them, so memory holds one note at a time. The order names the notes' columns
   // only, which the server sorts before joining the items; their order within the note is set here.
@@ -260,17 +258,16 @@ void TBlocoC::GerarC100() {
                            "  IF(IFNULL(m.valFrete, 0) = 0, '9', m.modFrete) AS indFrete, m.valSeguro AS valSeguroNota,"
                            " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
                            "  m.valPIS, m.valCOFINS, m.valIPI, SUBSTRING(m.chaveNFe, 21, 2) AS modelo, m.uf, m.idNatOp,\n"
-                           "  i.idMovimentacaoItem, i.cancelado, i.idItem, i.idProduto, i.qtde, i.subTotal, i.valDesconto, ") +
-                   origem + "cstICMS AS cstICMS, i.codCfop,\n"
-                   "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.pICMSST, i.vICMSST, " + origem +
-                   "cstPIS AS cstPIS, i.bcPIS, i.pPIS, i.vPIS,\n"
-                   "  " + origem + "cstCOFINS AS cstCOFINS, i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, "
-                   "i.pIPI, i.vIPI, i.valAcrecimo, i.valFrete, i.valSeguro, i.valOutrasDespesas, i.pRedICMS,\n"
-                   "  i.vFCP, i.vFCPST, i.vFCPSTRet, p.nome, p.un, i.idTanque, p.idProduto AS produto\n"
+                           "  i.idMovimentacaoItem, i.cancelado, i.idItem, i.idProduto, i.qtde, i.subTotal,"
+                           " i.valDesconto, i.codCfop,\n") +
+                   (cstsDosProdutos ? "" : "  i.cstICMS, i.cstPIS, i.cstCOFINS,\n") +
+                   "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.pICMSST, i.vICMSST, i.bcPIS, i.pPIS, i.vPIS,\n"
+                   "  i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, i.pIPI, i.vIPI, i.valAcrecimo, i.valFrete,"
+                   " i.valSeguro,\n"
+                   "  i.valOutrasDespesas, i.pRedICMS, i.vFCP, i.vFCPST, i.vFCPSTRet, i.idTanque\n"
                    "FROM movimentacao m\n"
                    "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
-                   "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
-                   "WHERE " + kNotasDoPeriodo + "\n"
+                   "WHERE " + NotasDoBlocoC() + "\n"
                    "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao");
   Periodo(q, DataInicio, DataFim);
   // The CFOPs' stock indicators (a table of some hundred rows) and the notes sold on instalments are looked up
@@ -287,18 +284,35 @@ void TBlocoC::GerarC100() {
                                          "FROM contas c\n"
                                          "JOIN movimentacao m ON m.idMovimentacao = c.idOrigem\n"
                                          "WHERE c.tpOrigem = 'MOV' AND ") +
-                                 kNotasDoPeriodo + "\nORDER BY c.idOrigem");
+                                 NotasDoBlocoC() + "\nORDER BY c.idOrigem");
     Periodo(c, DataInicio, DataFim);
     for (c.Open(); !c.Eof(); c.Next()) aPrazo.push_back(c.Field(0).AsInt64());
   }
-  TVerificacaoTributos verificacao(OrigemCSTs == cstProdutos);
+  // The products of the notes' items, read once rather than joined to each item row: a month repeats its
+  // products over and over.
+  TProdutos produtos;
+  {
+    db::TQuery c(Conector(), std::string("SELECT p.idProduto, p.nome, p.un, p.cstICMS, p.cstPIS, p.cstCOFINS\n"
+                                         "FROM produtos p\n"
+                                         "WHERE p.idProduto IN (SELECT i.idProduto\n"
+                                         "  FROM itens i\n"
+                                         "  JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+                                         "  WHERE ") +
+                                 NotasDoBlocoC() + ")");
+    Periodo(c, DataInicio, DataFim);
+    for (c.Open(); !c.Eof(); c.Next())
+      produtos.emplace(c.Field(0).AsInt64(), TProduto{c.Field(1).AsString(), c.Field(2).AsString(),
+                                                      c.Field(3).AsString(), c.Field(4).AsString(),
+                                                      c.Field(5).AsString()});
+  }
+  TVerificacaoTributos verificacao(cstsDosProdutos);
   // The notices about the items' codes go before the notes' own, as the codes are checked first.
   const size_t inicioErros = fLstErros.size();
   std::vector<TItem> itens;
   TNota n;
   const Currency zero;
   q.OpenForward();
-  const TLeitura leitura(q);
+  const TLeitura leitura(q, produtos, cstsDosProdutos);
   while (!q.Eof()) {
     leitura.LerNota(n);
     const int64_t id = n.id;
@@ -327,6 +341,15 @@ void TBlocoC::GerarC100() {
     const TReturnBoolean chaveValida = TValidaChaveNFe(chave).GetResultado();
     if (chaveValida.HasError || !chaveValida.Value) AddErro("C100", ids, chaveValida.Mensage);
 
+    if (efetivo) {
+      const bool nfe = n.tpNota == "NFe";
+      for (const TItem& t : itens) {
+        if (t.cancelado) continue;
+        const bool icmsItem = t.vICMS > zero && t.bcICMS > zero, stItem = t.bcICMSST > zero;
+        fApuracao.Somar({n.entrada, nfe, n.uf, t.codCfop, t.vICMS, icmsItem ? n.dtMovimentacao : 0,
+                         stItem ? t.vICMSST : zero, stItem && t.vICMSST > zero ? n.dtMovimentacao : 0});
+      }
+    }
     bool icms = efetivo, st = efetivo;
     if (!n.entrada) {
       // The note's taxes over its items that stand.
@@ -420,7 +443,7 @@ TC190 TBlocoC::GerarC190(const std::vector<TGrupo>& grupos, const TNota& n, bool
     nota.ValIcmsSt += valorSt;
     if (!g.cfop.empty() && (g.cfop[0] == '1' || g.cfop[0] == '2')) nota.ValIcmsStEntradas += valorSt;
     nota.ValIpi += g.valIpi;
-    switch (Apuracao(n.entrada, g.cfop)) {
+    switch (ApuracaoDoCfop(n.entrada, g.cfop)) {
       case TApuracaoCfop::debito: nota.FcpDebitos += fcp; break;
       case TApuracaoCfop::credito: nota.FcpCreditos += fcp; break;
       case TApuracaoCfop::nenhuma: break;

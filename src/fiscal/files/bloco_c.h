@@ -1,12 +1,15 @@
 #pragma once
 // Block C: the goods notes of the period (NF-e and NFC-e) as C100 with the items of received NF-e (C170, C171)
 // and the analytic records of effective notes (C190, C191); the consumer notes, fiscal printers and CF-e steps
-// follow the company's profile. LstC190 keeps each written note's analytic totals for block E.
+// follow the company's profile. LstC190 keeps each written note's analytic totals for block E, Apuracao the
+// balance sums of their items.
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "fiscal/files/apuracao_icms.h"
 #include "fiscal/files/blocos.h"
 #include "fiscal/files/c190.h"
 #include "fiscal/files/origem_csts.h"
@@ -25,6 +28,8 @@ class TBlocoC : public TBlocoMoldura {
   bool GravarDadosLMC = true;
   TOrigemCSTs OrigemCSTs = cstProdutos;
   const TListaC190& LstC190() const { return fLstC190; }
+  // The balance sums over the items of the goods notes (C100) written, for block E.
+  const TApuracaoIcms& Apuracao() const { return fApuracao; }
 
   void GerarC100();
   // Consumer notes in daily runs (profile "B"): the runs, their cancelled notes, groups and item summaries.
@@ -76,6 +81,11 @@ class TBlocoC : public TBlocoMoldura {
 
   // The column of the items' ICMS situation code by OrigemCSTs: "p.cstICMS" or "i.cstICMS".
   std::string ColunaCst() const { return OrigemCSTs == cstProdutos ? "p.cstICMS" : "i.cstICMS"; }
+  // A registered product as the items' records read it.
+  struct TProduto {
+    std::string nome, un, cstICMS, cstPIS, cstCOFINS;
+  };
+  using TProdutos = std::unordered_map<int64_t, TProduto>;
   // The notes statement's rows: the note's columns and its items', by positions found when it opens.
   class TLeitura;
   // A note's own columns.
@@ -92,6 +102,7 @@ class TBlocoC : public TBlocoMoldura {
   void GerarC171(const TItem& item);
 
   TListaC190 fLstC190;
+  TApuracaoIcms fApuracao;
   std::vector<std::unique_ptr<TC300>> fLstC300;
   // The cancelled notes of each run, by the run's place in fLstC300.
   std::vector<std::pair<size_t, int32_t>> fCanceladas;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/empresa.h"
+#include "fiscal/files/consultas_efd.h"
 #include "fiscal/files/leiaute_efd.h"
 #include "platform/db/query.h"
 
@@ -13,25 +14,22 @@ namespace {
 
 const Currency kZero;
 
-// Items of the period's movements of goods.
-const char* const kItensDoPeriodo =
+// The items that stand of the period's effective entries and exits, by what the balance tells apart.
+const char* const kItensApurados =
+    "SELECT m.modoMov = 'E' AS entrada, IFNULL(m.tpNota = 'NFe', 0) AS nfe, m.uf, i.codCfop,\n"
+    "  IFNULL(SUM(i.vICMS), 0) AS icms,\n"
+    "  MIN(IF(i.vICMS > 0 AND i.bcICMS > 0, m.dtMovimentacao, NULL)) AS primeiraIcms,\n"
+    "  IFNULL(SUM(IF(i.bcICMSST > 0, i.vICMSST, 0)), 0) AS st,\n"
+    "  MIN(IF(i.vICMSST > 0 AND i.bcICMSST > 0, m.dtMovimentacao, NULL)) AS primeiraSt\n"
     "FROM itens i\n"
     "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-    "WHERE m.modoMov <> '-'\n"
+    "WHERE m.modoMov IN ('S', 'E') AND m.stMov = 'E' AND i.cancelado = 'N'\n"
     "  AND m.dtMovimentacao BETWEEN :inicio AND :fim\n";
-
-// Own exits with ICMS, the ones the obligation falls due from.
-const char* const kSaidasComIcms =
-    "i.vICMS > 0 AND i.bcICMS > 0 AND i.cancelado = 'N' AND m.modoMov = 'S' AND m.stMov = 'E'";
-
-// Exits with retained ST of one state.
-const char* const kSaidasComSt =
-    "m.tpNota = 'NFe' AND m.modoMov = 'S' AND m.stMov = 'E' AND m.uf = :uf AND i.cancelado = 'N'\n"
-    "  AND LEFT(i.codCfop, 1) IN ('5', '6') AND i.bcICMSST > 0";
 
 }  // namespace
 
 void TBlocoE::GerarRegistros() {
+  Apurar();
   Passo("E100");
   GerarE100();
   Passo("E110");
@@ -40,23 +38,18 @@ void TBlocoE::GerarRegistros() {
   GerarE200();
 }
 
-std::vector<TBlocoE::TApuracao> TBlocoE::Apurar(const std::string& coluna, const std::vector<std::string>& condicoes,
-                                                const std::string& uf) {
-  std::string colunas, alguma;
-  for (const std::string& c : condicoes) {
-    colunas += std::string(colunas.empty() ? "" : ",\n  ") + "IFNULL(SUM(IF(" + c + ", i." + coluna +
-               ", 0)), 0), MIN(IF(" + c + ", m.dtMovimentacao, NULL))";
-    alguma += std::string(alguma.empty() ? "" : " OR ") + "(" + c + ")";
+void TBlocoE::Apurar() {
+  fApuracao = ApuracaoNotas ? *ApuracaoNotas : TApuracaoIcms();
+  const std::string outros =
+      ApuracaoNotas ? "  AND NOT IFNULL(" + std::string(NotasDoBlocoC()) + ", 0)\n" : std::string();
+  db::TQuery q(Conector(), std::string(kItensApurados) + outros + "GROUP BY 1, 2, m.uf, i.codCfop");
+  Periodo(q, DataInicio, DataFim);
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const std::string uf = q.Field(2).AsString(), cfop = q.Field(3).AsString();
+    fApuracao.Somar({q.Field(0).AsInteger() != 0, q.Field(1).AsInteger() != 0, uf, cfop, q.Field(4).AsCurrency(),
+                     q.Field(5).IsNull() ? 0 : q.Field(5).AsDateTime(), q.Field(6).AsCurrency(),
+                     q.Field(7).IsNull() ? 0 : q.Field(7).AsDateTime()});
   }
-  db::TQuery q(Conector(), "SELECT " + colunas + "\n" + kItensDoPeriodo + "  AND (" + alguma + ")");
-  q.ParamByName("inicio") = Variant::Date(DataInicio);
-  q.ParamByName("fim") = Variant::Date(DataFim);
-  if (q.FindParam("uf")) q.ParamByName("uf") = Variant(uf);
-  q.Open();
-  std::vector<TApuracao> r;
-  for (int k = 0; k + 1 < q.FieldCount(); k += 2)
-    r.push_back({q.Field(k).AsCurrency(), q.Field(k + 1).IsNull() ? 0 : q.Field(k + 1).AsDateTime()});
-  return r;
 }
 
 std::string TBlocoE::CodigoReceita() const {
@@ -80,16 +73,8 @@ void TBlocoE::GerarE100() {
 }
 
 void TBlocoE::GerarE110() {
-  // A CFOP 1605 counts only as a debit, a 5605 only as a credit.
-  // The debits, the credits and the first exit with ICMS (E116's) in one pass over the month's items.
-  const std::vector<TApuracao> a = Apurar(
-      "vICMS", {"i.cancelado = 'N' AND m.modoMov = 'S' AND m.stMov = 'E'\n"
-                "  AND ((LEFT(i.codCfop, 1) IN ('5', '6', '7') AND i.codCfop <> '5605') OR i.codCfop = '1605')",
-                "i.cancelado = 'N' AND m.modoMov = 'E' AND m.stMov = 'E'\n"
-                "  AND ((LEFT(i.codCfop, 1) IN ('1', '2', '3') AND i.codCfop <> '1605') OR i.codCfop = '5605')",
-                kSaidasComIcms});
   // The operation's poverty fund is in the analytic groups' ICMS, so the balance counts it as they do.
-  Currency debitos = a[0].soma, creditos = a[1].soma;
+  Currency debitos = fApuracao.Debitos(), creditos = fApuracao.Creditos();
   if (LstC190)
     for (const auto& c : *LstC190) {
       debitos += c->FcpDebitos;
@@ -101,7 +86,7 @@ void TBlocoE::GerarE110() {
   auto v = [](Currency c) { return GetStrEFD(c, 2); };
   Add("|E110|" + v(debitos) + v(kZero) + v(kZero) + v(kZero) + v(creditos) + v(kZero) + v(kZero) + v(kZero) +
       v(kZero) + v(apurado) + v(kZero) + v(apurado) + v(transportar) + v(kZero));
-  GerarE116(apurado, a[2].primeira);
+  GerarE116(apurado, fApuracao.PrimeiraSaidaIcms());
 }
 
 void TBlocoE::GerarE116(Currency icmsRecolher, TDateTime primeira) {
@@ -139,17 +124,14 @@ void TBlocoE::GerarE210(const std::string& uf) {
         creditos += c->ValIcmsStEntradas;
         fcpRetido += c->FcpStRetido;
       }
-  // The ST retained and the first exit that retains any (E250's) in one statement.
-  const std::vector<TApuracao> a =
-      Apurar("vICMSST", {kSaidasComSt, std::string(kSaidasComSt) + " AND i.vICMSST > 0"}, uf);
-  const Currency retido = a[0].soma + fcpRetido;
+  const Currency retido = fApuracao.StRetido(uf) + fcpRetido;
   const Currency saldo = retido - creditos;
   const Currency transportar = saldo < kZero ? -saldo : kZero;
   const Currency devido = saldo > kZero ? saldo : kZero;
   auto v = [](Currency c) { return GetStrEFD(c, 2); };
   Add("|E210|" + std::string(retido > kZero ? "1" : "0") + "|" + v(kZero) + v(kZero) + v(kZero) + v(creditos) +
       v(kZero) + v(retido) + v(kZero) + v(kZero) + v(devido) + v(kZero) + v(devido) + v(transportar) + v(kZero));
-  if (devido > kZero) GerarE250(uf, devido, a[1].primeira);
+  if (devido > kZero) GerarE250(uf, devido, fApuracao.PrimeiraSaidaSt(uf));
 }
 
 void TBlocoE::GerarE250(const std::string& uf, Currency stRecolher, TDateTime primeira) {

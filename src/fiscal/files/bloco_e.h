@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fiscal/files/apuracao_icms.h"
 #include "fiscal/files/blocos.h"
 #include "fiscal/files/c190.h"
 
@@ -15,6 +16,9 @@ class TBlocoE : public TBlocoMoldura {
   TDateTime DataInicio = 0, DataFim = 0;
   // Block C's list, not owned; none counts as empty.
   const TListaC190* LstC190 = nullptr;
+  // Block C's balance sums over the goods notes it read, not owned: the block then reads only the period's other
+  // movements. None: it reads them all.
+  const TApuracaoIcms* ApuracaoNotas = nullptr;
 
   void GerarE100();
   void GerarE110();
@@ -33,16 +37,12 @@ class TBlocoE : public TBlocoMoldura {
   void GerarRegistros() override;
 
  private:
-  // Over the period's items that match one condition: the sum of an item column and the earliest day (0 when
-  // none matches).
-  struct TApuracao {
-    Currency soma;
-    TDateTime primeira = 0;
-  };
-  // One per condition, all from one statement over the month's items.
-  std::vector<TApuracao> Apurar(const std::string& coluna, const std::vector<std::string>& condicoes,
-                                const std::string& uf = {});
+  // The balance sums: block C's, with the items of the movements it did not read added in one statement grouped
+  // by what the balance tells apart.
+  void Apurar();
   std::string CodigoReceita() const;
+
+  TApuracaoIcms fApuracao;
 };
 
 }  // namespace efd

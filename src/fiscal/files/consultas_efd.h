@@ -13,6 +13,15 @@ inline void Periodo(db::TQuery& q, TDateTime inicio, TDateTime fim) {
   q.ParamByName("fim") = Variant::Date(fim);
 }
 
+// The goods notes of C100 (alias m): NF-e and NFC-e issued, cancelled, defaced or denied, entries and exits, of the
+// period bound to :inicio and :fim.
+inline const char* NotasDoBlocoC() {
+  return "(m.tpNota IN ('NFe', 'NFCe')\n"
+         "  AND m.stMov IN ('E', 'C', 'R', 'D')\n"
+         "  AND m.modoMov IN ('S', 'E')\n"
+         "  AND m.dtMovimentacao BETWEEN :inicio AND :fim)";
+}
+
 // The stock of product `produto` (an SQL expression) at the date bound to `data`: the effective movements up to it
 // whose CFOP moves stock, entries added and the rest subtracted, less the compositions consumed up to it.
 inline std::string EstoqueNaData(const std::string& produto, const std::string& data) {

@@ -155,7 +155,10 @@ void TEFD::Gerar(const std::string& arquivo) {
   TSaidaEFD linhas(saida);
   for (const auto& b : blocos) {
     MostrarProgresso("", std::string("Gerando Bloco ") + b.nome, "...", 0);
-    if (b.bloco == FBlocoE.get()) FBlocoE->LstC190 = &FBlocoC->LstC190();
+    if (b.bloco == FBlocoE.get()) {
+      FBlocoE->LstC190 = &FBlocoC->LstC190();
+      FBlocoE->ApuracaoNotas = &FBlocoC->Apuracao();
+    }
     if (b.bloco == FBlocoK.get()) FBlocoK->IDs = FBloco0->IDs();
     if (b.bloco == FBloco9.get()) FBloco9->SetContagem(linhas.Contagem());
     b.bloco->Escoar(&linhas);

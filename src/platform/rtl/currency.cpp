@@ -45,27 +45,29 @@ bool Currency::TryParse(std::string_view text, Currency& out) {
   while (end > i && text[end - 1] == ' ') --end;
   bool negative = false;
   if (i < end && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  __int128 whole = 0;
+  // Every amount of a result row passes here: 64-bit steps, since fifteen digits and four decimals stay below
+  // 2^64 and only the total needs the range check.
+  uint64_t whole = 0;
   int digits = 0;
   while (i < end && text[i] >= '0' && text[i] <= '9') {
-    whole = whole * 10 + (text[i++] - '0');
+    whole = whole * 10 + static_cast<uint64_t>(text[i++] - '0');
     if (++digits > 15) return false;
   }
-  int64_t fraction = 0;
+  uint64_t fraction = 0;
   int decimals = 0;
   if (i < end && text[i] == '.') {
     ++i;
     while (i < end && text[i] >= '0' && text[i] <= '9') {
       if (++decimals > 4) return false;
-      fraction = fraction * 10 + (text[i++] - '0');
+      fraction = fraction * 10 + static_cast<uint64_t>(text[i++] - '0');
     }
   }
   if (i != end || (digits == 0 && decimals == 0)) return false;
-  while (decimals++ < 4) fraction *= 10;
-  __int128 raw = whole * kScale + fraction;
-  if (negative) raw = -raw;
-  if (raw > std::numeric_limits<int64_t>::max() || raw < std::numeric_limits<int64_t>::min()) return false;
-  out = FromRaw(static_cast<int64_t>(raw));
+  static constexpr uint64_t kPow[] = {10000, 1000, 100, 10, 1};
+  const uint64_t raw = whole * static_cast<uint64_t>(kScale) + fraction * kPow[decimals];
+  const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
+  if (raw > limit) return false;
+  out = FromRaw(negative ? static_cast<int64_t>(0 - raw) : static_cast<int64_t>(raw));
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "files_fixture.h"
+#include "fiscal/files/bloco_c.h"
 #include "fiscal/files/bloco_e.h"
 
 namespace {
@@ -28,6 +29,14 @@ class EfdApuracao : public efdtest::EfdTest {
                      "vICMSST, cancelado) VALUES (") +
          std::to_string(mov) + ", " + std::to_string(n) + ", 12, '" + cfop + "', 1, 100, " + vIcms + ", 100, " + vSt +
          ", '" + cancelado + "')");
+  }
+
+  // An effective exit that is no goods note: tipo "CFe", "CF", "NVC" or nullptr for none.
+  void Outra(int id, const char* tipo, const char* data) {
+    Exec(std::string("INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, dtMovimentacao, "
+                     "dtEmissao, uf) VALUES (") +
+         std::to_string(id) + ", 'S', 'S', " + (tipo ? "'" + std::string(tipo) + "'" : std::string("NULL")) +
+         ", 'E', '" + data + "', '" + data + "', 'CE')");
   }
 
   efd::TLinhas Gerar(const efd::TListaC190* lista = nullptr) {
@@ -133,6 +142,47 @@ TEST_F(EfdApuracao, StOwedIsPaidThroughItsObligationPerState) {
                     "|E210|1|0,00|0,00|0,00|0,00|0,00|50,00|0,00|0,00|50,00|0,00|50,00|0,00|0,00|",
                     "|E250|999|50,00|10022024|1210|||||012024|"}));
   EXPECT_TRUE(std::none_of(linhas.begin(), linhas.end(), [](const std::string& l) { return l.find("|RN|") != l.npos; }));
+}
+
+TEST_F(EfdApuracao, BlockCsSumsOfTheGoodsNotesGiveTheBalanceOfReadingEveryMovement) {
+  // Goods notes out and in, ST exits of two states and a cancelled note; beside them the period's other exits: a
+  // CF-e, a printer's coupon, a consumer note with ST (retained by no NF-e) and a movement of no kind.
+  Mov(1, "S", "2024-01-03");
+  Item(1, 1, "5102", "140");
+  Item(1, 2, "1605", "10");
+  Item(1, 3, "5605", "7");
+  Item(1, 4, "5102", "99", "0", "S");
+  Mov(2, "E", "2024-01-02");
+  Item(2, 1, "1102", "195");
+  Item(2, 2, "5605", "5");
+  Mov(3, "S", "2024-01-04", "CE");
+  Item(3, 1, "5405", "0", "300");
+  Mov(4, "S", "2024-01-18", "PE", "E", "50");
+  Item(4, 1, "6403", "0", "50");
+  Mov(9, "S", "2024-01-05", "CE", "C");
+  Item(9, 1, "5102", "1000");
+  Outra(5, "CFe", "2024-01-01");
+  Item(5, 1, "5102", "20");
+  Outra(6, "CF", "2024-01-06");
+  Item(6, 1, "5102", "3");
+  Outra(7, "NVC", "2024-01-07");
+  Item(7, 1, "5405", "0", "9");
+  Outra(8, nullptr, "2024-01-08");
+  Item(8, 1, "5102", "4");
+
+  efd::TBlocoC c(&Conn());
+  c.DataInicio = EncodeDate(2024, 1, 1);
+  c.DataFim = EncodeDate(2024, 1, 31);
+  c.GetStrings();
+  const efd::TLinhas todos = Gerar(&c.LstC190());
+  EXPECT_EQ(todos[2], "|E110|177,00|0,00|0,00|0,00|200,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|23,00|0,00|");
+  EXPECT_EQ(todos[3], "|E116|000|0,00|10012024|1210|||||012024|");
+  efd::TBlocoE e(&Conn());
+  e.DataInicio = EncodeDate(2024, 1, 1);
+  e.DataFim = EncodeDate(2024, 1, 31);
+  e.LstC190 = &c.LstC190();
+  e.ApuracaoNotas = &c.Apuracao();
+  EXPECT_EQ(e.GetStrings().Linhas(), todos);
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ TEST(Currency, TextForms) {
       {"10", 100000, "10", "10.00"},          {" 1.005 ", 10050, "1.005", "1.00"},
       {"1.015", 10150, "1.015", "1.02"},      {"-1.015", -10150, "-1.015", "-1.02"},
       {"-0.0001", -1, "-0.0001", "0.00"},     {".25", 2500, "0.25", "0.25"},
+      // The ends of the range.
+      {"922337203685477.5807", std::numeric_limits<int64_t>::max(), "922337203685477.5807", "922337203685477.58"},
+      {"-922337203685477.5808", std::numeric_limits<int64_t>::min(), "-922337203685477.5808", "-922337203685477.58"},
   };
   for (const Case& c : cases) {
     Currency v = Currency::Parse(c.text);
@@ -39,7 +42,8 @@ TEST(Currency, TextForms) {
     EXPECT_EQ(v.ToString(), c.back) << c.text;
     EXPECT_EQ(v.ToFixed(2), c.fixed2) << c.text;
   }
-  for (const char* bad : {"", "-", "1.23456", "1,5", "abc", "1.2.3", "12345678901234567"})
+  for (const char* bad : {"", "-", "1.23456", "1,5", "abc", "1.2.3", "12345678901234567", "922337203685477.5808",
+                          "-922337203685477.5809", "999999999999999.9999"})
     EXPECT_THROW(Currency::Parse(bad), EConvertError) << bad;
 }
 
