@@ -1,5 +1,9 @@
 #include "database/schema/table_definitions.h"
 
+#include "database/schema/extra_builders.h"
+#include "database/schema_driver.h"
+#include "platform/rtl/utf8_text.h"
+
 // Stock is moved only here: a movement moves its items while its status is "E", and every later change of an
 // item or of a grade quantity of an effective movement moves the difference at once. The working values are
 // locals of each body, so nested triggers never see each other's.
@@ -7,6 +11,15 @@
 namespace {
 
 using TLinhas = TLinhasSQL;
+
+// Changing a body of this file means raising this marker.
+const char* const kVersaoGatilhosEstoque = "2";
+const char* const kChaveVersaoGatilhos = "VERSAO_GATILHOS_ESTOQUE";
+
+// 1 while the database's marker is missing or another one.
+TLinhas ConsultaMarcador() {
+  return ConsultaVersao("'" + std::string(kChaveVersaoGatilhos) + "'", "'" + std::string(kVersaoGatilhosEstoque) + "'");
+}
 
 void Juntar(TLinhas& destino, const TLinhas& origem) { destino.insert(destino.end(), origem.begin(), origem.end()); }
 
@@ -37,11 +50,24 @@ const TLinhas kDeclaracoesConfiguracao = {
     "    DECLARE _sinal INT;",
 };
 
-// "S": compositions explode on exits when MODULO_PRODUCAO is "N", on entries otherwise.
-const TLinhas kLerConfiguracao = {
-    "    SET _CalcProducao = " + Configuracao("CALCULAR_PRODUCAO_PROPRIA") + ";",
-    "    SET _modo = IF(" + Configuracao("MODULO_PRODUCAO") + " = \"N\", \"S\", \"E\");",
+// The two settings as columns of a one-row read, joined to whatever else the body reads with them: every
+// statement of a body is run on its own, so its reads are one statement.
+std::string ColunasConfiguracao() {
+  // "S": compositions explode on exits when MODULO_PRODUCAO is "N", on entries otherwise.
+  return "COALESCE(kc.`valor`, \"N\"), IF(COALESCE(km.`valor`, \"N\") = \"N\", \"S\", \"E\")";
+}
+const TLinhas kJuntarConfiguracao = {
+    "      FROM (SELECT 1) um",
+    "      LEFT JOIN `configuracoes` kc ON kc.`grupo` = \"ESTOQUE\" AND kc.`chave` = \"CALCULAR_PRODUCAO_PROPRIA\"",
+    "      LEFT JOIN `configuracoes` km ON km.`grupo` = \"ESTOQUE\" AND km.`chave` = \"MODULO_PRODUCAO\"",
 };
+
+const TLinhas kLerConfiguracao = [] {
+  TLinhas l = {"    SELECT " + ColunasConfiguracao() + " INTO _CalcProducao, _modo"};
+  Juntar(l, kJuntarConfiguracao);
+  l.back() += ";";
+  return l;
+}();
 
 std::string Sinal(const std::string& modoMov) { return "IF(" + modoMov + " = \"E\", 1, -1)"; }
 
@@ -55,9 +81,11 @@ std::string FiltroProduto(const std::string& tpManufatura) {
   return "(_CalcProducao = \"S\" OR " + tpManufatura + " = \"T\")";
 }
 
-std::string Somar(const std::string& nivel, const std::string& parcela) {
-  return "SET " + nivel + ".`estoque` = COALESCE(" + nivel + ".`estoque`, 0) + " + parcela;
+std::string Parcela(const std::string& nivel, const std::string& parcela) {
+  return nivel + ".`estoque` = COALESCE(" + nivel + ".`estoque`, 0) + " + parcela;
 }
+
+std::string Somar(const std::string& nivel, const std::string& parcela) { return "SET " + Parcela(nivel, parcela); }
 
 const char* const kComponentes =
     "    JOIN `composicao` co ON co.`idComposto` = %P%\n"
@@ -139,63 +167,73 @@ TLinhas DeclaracoesItem(const std::string& s) {
           "    DECLARE _estoque" + s + " INT;"};
 }
 
-TLinhas LeiturasItem(const std::string& r, const std::string& s) {
-  return {
-      "    SET _stMov" + s + " = (SELECT `stMov` FROM `movimentacao` WHERE `idMovimentacao` = " + r +
-          ".`idMovimentacao`);",
-      "    SET _modoMov" + s + " = (SELECT `modoMov` FROM `movimentacao` WHERE `idMovimentacao` = " + r +
-          ".`idMovimentacao`);",
-      "    SET _tpManufatura" + s + " = (SELECT `tpManufatura` FROM `produtos` WHERE `idProduto` = " + r +
-          ".`idProduto`);",
-      "    SET _producaoMista" + s + " = (SELECT `producaoMista` FROM `produtos` WHERE `idProduto` = " + r +
-          ".`idProduto`);",
-      "    SET _estoque" + s + " = (SELECT `estoque` FROM `cfops` WHERE `codCfop` = " + r + ".`codCfop`);",
-  };
+// The settings with the movement, the product and the CFOP of each row, in one statement.
+TLinhas LeiturasItens(std::initializer_list<std::pair<std::string, std::string>> linhas) {
+  std::string colunas = ColunasConfiguracao(), destinos = "_CalcProducao, _modo";
+  TLinhas juntar = kJuntarConfiguracao;
+  for (const auto& [r, s] : linhas) {
+    const std::string m = "m" + s, p = "p" + s, c = "c" + s;
+    colunas += ", " + m + ".`stMov`, " + m + ".`modoMov`, " + p + ".`tpManufatura`, " + p + ".`producaoMista`, " + c +
+               ".`estoque`";
+    destinos += ", _stMov" + s + ", _modoMov" + s + ", _tpManufatura" + s + ", _producaoMista" + s + ", _estoque" + s;
+    Juntar(juntar, {"      LEFT JOIN `movimentacao` " + m + " ON " + m + ".`idMovimentacao` = " + r + ".`idMovimentacao`",
+                    "      LEFT JOIN `produtos` " + p + " ON " + p + ".`idProduto` = " + r + ".`idProduto`",
+                    "      LEFT JOIN `cfops` " + c + " ON " + c + ".`codCfop` = " + r + ".`codCfop`"});
+  }
+  TLinhas l = {"    SELECT " + colunas, "      INTO " + destinos};
+  Juntar(l, juntar);
+  l.back() += ";";
+  return l;
 }
 
 std::string ItemContaLinha(const std::string& r, const std::string& s) {
   return "_stMov" + s + " = \"E\" AND " + ItemConta(r + ".`cancelado`", r + ".`codCfop`", "_estoque" + s);
 }
 
-// The line's quantity on the product levels, and its grade quantities on the grade levels, in _sinal's direction.
-TLinhas NiveisItem(const std::string& r) {
+// The line's quantity on the product total and at its location, then its grade quantities on the two grade
+// levels, in _sinal's direction. Each pair is one statement driven by a row that always exists, so a level
+// without its stock row records nothing while the other still moves.
+TLinhas NiveisItem(const std::string& r, bool grades) {
   const std::string qtde = "_sinal * COALESCE(" + r + ".`qtde`, 0)";
-  const std::string grades = "(SELECT `idGrade` FROM `itens_grade` WHERE `idMovimentacaoItem` = " + r +
-                             ".`idMovimentacaoItem`)";
-  auto somaGrade = [&](const char* nivel) {
-    return "_sinal * COALESCE((SELECT SUM(COALESCE(ig.`qtde`, 0)) FROM `itens_grade` ig WHERE ig.`idMovimentacaoItem` = " +
-           r + ".`idMovimentacaoItem` AND ig.`idGrade` = " + nivel + ".`idGrade`), 0)";
+  TLinhas l = {
+      "        UPDATE (SELECT 1) um",
+      "          LEFT JOIN `produtos_estoque` n ON n.`idProduto` = " + r + ".`idProduto`",
+      "          LEFT JOIN `estoque_multiplo` l ON l.`idProduto` = " + r + ".`idProduto` AND l.`idEstoque` = " + r +
+          ".`idEstoque`",
+      "           " + Somar("n", qtde) + ", " + Parcela("l", qtde) + ";",
   };
-  return {
-      "        UPDATE `produtos_estoque` n " + Somar("n", qtde) + " WHERE n.`idProduto` = " + r + ".`idProduto`;",
-      "        UPDATE `estoque_multiplo` n " + Somar("n", qtde) + " WHERE n.`idProduto` = " + r +
-          ".`idProduto` AND n.`idEstoque` = " + r + ".`idEstoque`;",
-      "        UPDATE `estoque_grade` n " + Somar("n", somaGrade("n")) + " WHERE n.`idProduto` = " + r +
-          ".`idProduto` AND n.`idGrade` IN " + grades + ";",
-      "        UPDATE `estoque_multiplo_grade` n " + Somar("n", somaGrade("n")) + " WHERE n.`idProduto` = " + r +
-          ".`idProduto` AND n.`idEstoque` = " + r + ".`idEstoque` AND n.`idGrade` IN " + grades + ";",
-  };
+  if (!grades) return l;
+  const std::string parcela = "_sinal * ig.`qtde`";
+  Juntar(l, {
+      "        UPDATE (SELECT `idGrade`, SUM(COALESCE(`qtde`, 0)) AS `qtde` FROM `itens_grade`",
+      "                 WHERE `idMovimentacaoItem` = " + r + ".`idMovimentacaoItem` GROUP BY `idGrade`) ig",
+      "          LEFT JOIN `estoque_grade` n ON n.`idProduto` = " + r + ".`idProduto` AND n.`idGrade` = ig.`idGrade`",
+      "          LEFT JOIN `estoque_multiplo_grade` l ON l.`idProduto` = " + r + ".`idProduto` AND l.`idEstoque` = " +
+          r + ".`idEstoque` AND l.`idGrade` = ig.`idGrade`",
+      "           " + Somar("n", parcela) + ", " + Parcela("l", parcela) + ";",
+  });
+  return l;
 }
 
 // Opens the block of a counting line and moves its quantities when the product filter lets them through.
-TLinhas MoverItem(const std::string& r, const std::string& s, const char* direcao) {
+TLinhas MoverItem(const std::string& r, const std::string& s, const char* direcao, bool grades) {
   TLinhas l = {"    IF (" + ItemContaLinha(r, s) + ") THEN",
                "      IF " + FiltroProduto("_tpManufatura" + s) + " THEN",
                "        SET _sinal = " + std::string(direcao) + Sinal("_modoMov" + s) + ";"};
-  Juntar(l, NiveisItem(r));
+  Juntar(l, NiveisItem(r, grades));
   l.push_back("      END IF;");
   return l;
 }
 
 TLinhas RetirarItem(const std::string& r, const std::string& s) {
-  TLinhas l = MoverItem(r, s, "-");
+  TLinhas l = MoverItem(r, s, "-", true);
   Juntar(l, {"      DELETE FROM `itens_composicao` WHERE `idMovimentacaoItem` = " + r + ".`idMovimentacaoItem`;",
              "    END IF;"});
   return l;
 }
 
-TLinhas ColocarItem(const std::string& r, const std::string& s) {
-  TLinhas l = MoverItem(r, s, "");
+TLinhas ColocarItem(const std::string& r, const std::string& s, bool grades) {
+  TLinhas l = MoverItem(r, s, "", grades);
   Juntar(l, {"      IF ((_modoMov" + s + " = _modo OR _producaoMista" + s + " = \"S\") AND _tpManufatura" + s +
                  " = \"P\") THEN",
              "    " + std::string(kInserirComponentes),
@@ -213,15 +251,15 @@ TLinhas ColocarItem(const std::string& r, const std::string& s) {
 TLinhas CorpoItem(std::initializer_list<std::pair<std::string, std::string>> linhas, bool retirar, bool colocar) {
   TLinhas l = kDeclaracoesConfiguracao;
   for (const auto& [r, s] : linhas) Juntar(l, DeclaracoesItem(s));
-  Juntar(l, kLerConfiguracao);
-  for (const auto& [r, s] : linhas) Juntar(l, LeiturasItem(r, s));
+  Juntar(l, LeiturasItens(linhas));
   // With both, the first row is taken out and the second put in.
   auto it = linhas.begin();
   if (retirar) {
     Juntar(l, RetirarItem(it->first, it->second));
     ++it;
   }
-  if (colocar) Juntar(l, ColocarItem(it->first, it->second));
+  // An inserted item has no grade rows yet (their foreign key needs it): they move through their own trigger.
+  if (colocar) Juntar(l, ColocarItem(it->first, it->second, retirar));
   return Guardado(l);
 }
 
@@ -313,4 +351,27 @@ std::unique_ptr<TSQL> GatilhosProdutosEstoque() {
                           R"(      CONCAT('{"Qtde" : ', NEW.`estoque` - OLD.`estoque`, ',"idProduto" : ', )"
                           "OLD.`idProduto`, '}'));"}),
                 {});
+}
+
+void AddRenovacaoGatilhosEstoque(TTabela& tabela, bool sincronizar) {
+  auto e = NovoExtra("RENOVANDO GATILHOS DE ESTOQUE DA TABELA " + UpperCaseUtf8(tabela.Nome), oeDepoisDasFK,
+                     ConsultaMarcador(),
+                     "verificar_versao", "1");
+  for (const char* sufixo : {"_after_insert_tr", "_after_update_tr", "_before_delete_tr"})
+    e->AddSQLExecucao("DROP TRIGGER IF EXISTS `:schema`.`" + tabela.Nome + sufixo + "`");
+  // The generated triggers are written while the table's version differs from the declared one.
+  if (sincronizar)
+    e->AddSQLExecucao("UPDATE `:schema`.`configuracoes` SET valor = '0' WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD_" +
+                      UpperCaseUtf8(tabela.Nome) + "'");
+  tabela.AddExtras(std::move(e));
+}
+
+std::unique_ptr<TExtras> ExtraMarcadorGatilhosEstoque() {
+  auto e = NovoExtra("SALVANDO VERSAO DOS GATILHOS DE ESTOQUE", oePorUltimo,
+                     ConsultaMarcador(),
+                     "verificar_versao", "1");
+  e->AddSQLExecucao("INSERT INTO `:schema`.`configuracoes` (grupo, chave, valor) VALUES ('MYSQL', '" +
+                    std::string(kChaveVersaoGatilhos) + "', '" + kVersaoGatilhosEstoque +
+                    "') ON DUPLICATE KEY UPDATE valor = '" + kVersaoGatilhosEstoque + "'");
+  return e;
 }
