@@ -1,5 +1,6 @@
 #include "database/schema/table_definitions.h"
 
+#include "base/value_helpers.h"
 #include "database/schema/extra_builders.h"
 #include "database/schema_driver.h"
 #include "platform/rtl/utf8_text.h"
@@ -17,9 +18,7 @@ const char* const kVersaoGatilhosEstoque = "2";
 const char* const kChaveVersaoGatilhos = "VERSAO_GATILHOS_ESTOQUE";
 
 // 1 while the database's marker is missing or another one.
-TLinhas ConsultaMarcador() {
-  return ConsultaVersao("'" + std::string(kChaveVersaoGatilhos) + "'", "'" + std::string(kVersaoGatilhosEstoque) + "'");
-}
+TLinhas ConsultaMarcador() { return ConsultaVersao(QuotedSQL(kChaveVersaoGatilhos), QuotedSQL(kVersaoGatilhosEstoque)); }
 
 void Juntar(TLinhas& destino, const TLinhas& origem) { destino.insert(destino.end(), origem.begin(), origem.end()); }
 
@@ -81,11 +80,9 @@ std::string FiltroProduto(const std::string& tpManufatura) {
   return "(_CalcProducao = \"S\" OR " + tpManufatura + " = \"T\")";
 }
 
-std::string Parcela(const std::string& nivel, const std::string& parcela) {
-  return nivel + ".`estoque` = COALESCE(" + nivel + ".`estoque`, 0) + " + parcela;
+std::string Somar(const std::string& nivel, const std::string& parcela) {
+  return "SET " + nivel + ".`estoque` = COALESCE(" + nivel + ".`estoque`, 0) + " + parcela;
 }
-
-std::string Somar(const std::string& nivel, const std::string& parcela) { return "SET " + Parcela(nivel, parcela); }
 
 const char* const kComponentes =
     "    JOIN `composicao` co ON co.`idComposto` = %P%\n"
@@ -190,27 +187,27 @@ std::string ItemContaLinha(const std::string& r, const std::string& s) {
   return "_stMov" + s + " = \"E\" AND " + ItemConta(r + ".`cancelado`", r + ".`codCfop`", "_estoque" + s);
 }
 
-// The line's quantity on the product total and at its location, then its grade quantities on the two grade
-// levels, in _sinal's direction. Each pair is one statement driven by a row that always exists, so a level
-// without its stock row records nothing while the other still moves.
+// The line's quantity on the product levels, and its grade quantities on the grade levels, in _sinal's direction.
+// One statement per level: a multi-table update of two levels costs the server more than the two.
 TLinhas NiveisItem(const std::string& r, bool grades) {
   const std::string qtde = "_sinal * COALESCE(" + r + ".`qtde`, 0)";
   TLinhas l = {
-      "        UPDATE (SELECT 1) um",
-      "          LEFT JOIN `produtos_estoque` n ON n.`idProduto` = " + r + ".`idProduto`",
-      "          LEFT JOIN `estoque_multiplo` l ON l.`idProduto` = " + r + ".`idProduto` AND l.`idEstoque` = " + r +
-          ".`idEstoque`",
-      "           " + Somar("n", qtde) + ", " + Parcela("l", qtde) + ";",
+      "        UPDATE `produtos_estoque` n " + Somar("n", qtde) + " WHERE n.`idProduto` = " + r + ".`idProduto`;",
+      "        UPDATE `estoque_multiplo` n " + Somar("n", qtde) + " WHERE n.`idProduto` = " + r +
+          ".`idProduto` AND n.`idEstoque` = " + r + ".`idEstoque`;",
   };
   if (!grades) return l;
-  const std::string parcela = "_sinal * ig.`qtde`";
+  const std::string idGrades = "(SELECT `idGrade` FROM `itens_grade` WHERE `idMovimentacaoItem` = " + r +
+                               ".`idMovimentacaoItem`)";
+  auto somaGrade = [&](const char* nivel) {
+    return "_sinal * COALESCE((SELECT SUM(COALESCE(ig.`qtde`, 0)) FROM `itens_grade` ig WHERE ig.`idMovimentacaoItem` = " +
+           r + ".`idMovimentacaoItem` AND ig.`idGrade` = " + nivel + ".`idGrade`), 0)";
+  };
   Juntar(l, {
-      "        UPDATE (SELECT `idGrade`, SUM(COALESCE(`qtde`, 0)) AS `qtde` FROM `itens_grade`",
-      "                 WHERE `idMovimentacaoItem` = " + r + ".`idMovimentacaoItem` GROUP BY `idGrade`) ig",
-      "          LEFT JOIN `estoque_grade` n ON n.`idProduto` = " + r + ".`idProduto` AND n.`idGrade` = ig.`idGrade`",
-      "          LEFT JOIN `estoque_multiplo_grade` l ON l.`idProduto` = " + r + ".`idProduto` AND l.`idEstoque` = " +
-          r + ".`idEstoque` AND l.`idGrade` = ig.`idGrade`",
-      "           " + Somar("n", parcela) + ", " + Parcela("l", parcela) + ";",
+      "        UPDATE `estoque_grade` n " + Somar("n", somaGrade("n")) + " WHERE n.`idProduto` = " + r +
+          ".`idProduto` AND n.`idGrade` IN " + idGrades + ";",
+      "        UPDATE `estoque_multiplo_grade` n " + Somar("n", somaGrade("n")) + " WHERE n.`idProduto` = " + r +
+          ".`idProduto` AND n.`idEstoque` = " + r + ".`idEstoque` AND n.`idGrade` IN " + idGrades + ";",
   });
   return l;
 }
@@ -354,24 +351,23 @@ std::unique_ptr<TSQL> GatilhosProdutosEstoque() {
 }
 
 void AddRenovacaoGatilhosEstoque(TTabela& tabela, bool sincronizar) {
-  auto e = NovoExtra("RENOVANDO GATILHOS DE ESTOQUE DA TABELA " + UpperCaseUtf8(tabela.Nome), oeDepoisDasFK,
-                     ConsultaMarcador(),
+  const std::string nome = UpperCaseUtf8(tabela.Nome);
+  auto e = NovoExtra("RENOVANDO GATILHOS DE ESTOQUE DA TABELA " + nome, oeDepoisDasFK, ConsultaMarcador(),
                      "verificar_versao", "1");
   for (const char* sufixo : {"_after_insert_tr", "_after_update_tr", "_before_delete_tr"})
     e->AddSQLExecucao("DROP TRIGGER IF EXISTS `:schema`.`" + tabela.Nome + sufixo + "`");
   // The generated triggers are written while the table's version differs from the declared one.
   if (sincronizar)
-    e->AddSQLExecucao("UPDATE `:schema`.`configuracoes` SET valor = '0' WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD_" +
-                      UpperCaseUtf8(tabela.Nome) + "'");
+    e->AddSQLExecucao("UPDATE `:schema`.`configuracoes` SET valor = '0' WHERE grupo = 'MYSQL' AND chave = " +
+                      QuotedSQL("VERSAO_BD_" + nome));
   tabela.AddExtras(std::move(e));
 }
 
 std::unique_ptr<TExtras> ExtraMarcadorGatilhosEstoque() {
-  auto e = NovoExtra("SALVANDO VERSAO DOS GATILHOS DE ESTOQUE", oePorUltimo,
-                     ConsultaMarcador(),
-                     "verificar_versao", "1");
-  e->AddSQLExecucao("INSERT INTO `:schema`.`configuracoes` (grupo, chave, valor) VALUES ('MYSQL', '" +
-                    std::string(kChaveVersaoGatilhos) + "', '" + kVersaoGatilhosEstoque +
-                    "') ON DUPLICATE KEY UPDATE valor = '" + kVersaoGatilhosEstoque + "'");
+  auto e = NovoExtra("SALVANDO VERSAO DOS GATILHOS DE ESTOQUE", oePorUltimo, ConsultaMarcador(), "verificar_versao",
+                     "1");
+  const std::string valor = QuotedSQL(kVersaoGatilhosEstoque);
+  e->AddSQLExecucao("INSERT INTO `:schema`.`configuracoes` (grupo, chave, valor) VALUES ('MYSQL', " +
+                    QuotedSQL(kChaveVersaoGatilhos) + ", " + valor + ") ON DUPLICATE KEY UPDATE valor = " + valor);
   return e;
 }
