@@ -38,19 +38,14 @@ std::unique_ptr<TSQL> Corpos(TLinhas insert, TLinhas update, TLinhas del) {
   return s;
 }
 
-std::string Configuracao(const std::string& chave) {
-  return "COALESCE((SELECT `valor` FROM `configuracoes` WHERE `grupo` = \"ESTOQUE\" AND `chave` = \"" + chave +
-         "\"), \"N\")";
-}
-
 const TLinhas kDeclaracoesConfiguracao = {
     "    DECLARE _CalcProducao VARCHAR(500);",
     "    DECLARE _modo VARCHAR(500);",
     "    DECLARE _sinal INT;",
 };
 
-// The two settings as columns of a one-row read, joined to whatever else the body reads with them: every
-// statement of a body is run on its own, so its reads are one statement.
+// The two settings as columns of a one-row read, joined to whatever else the body reads with them: the server
+// opens and locks the tables of each statement of a body anew, so a body reads in one statement.
 std::string ColunasConfiguracao() {
   // "S": compositions explode on exits when MODULO_PRODUCAO is "N", on entries otherwise.
   return "COALESCE(kc.`valor`, \"N\"), IF(COALESCE(km.`valor`, \"N\") = \"N\", \"S\", \"E\")";
@@ -263,20 +258,20 @@ TLinhas CorpoItem(std::initializer_list<std::pair<std::string, std::string>> lin
 // ---- grade quantities (T6, T7, T8) ----
 
 TLinhas CorpoGrade(const std::string& item, const TLinhas& ajustes) {
-  TLinhas l = {"    DECLARE _CalcProducao, _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura VARCHAR(500);",
+  TLinhas l = {"    DECLARE _CalcProducao, _modo, _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura VARCHAR(500);",
                "    DECLARE _idEstoque BIGINT;", "    DECLARE _estoque, _sinal INT;",
-               "    SET _CalcProducao = " + Configuracao("CALCULAR_PRODUCAO_PROPRIA") + ";",
-               "    SELECT m.`stMov`, m.`modoMov`, i.`cancelado`, i.`codCfop`, p.`tpManufatura`, i.`idEstoque`, "
-               "c.`estoque`",
-               "      INTO _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura, _idEstoque, _estoque",
-               "      FROM `itens` i",
-               "      JOIN `movimentacao` m ON m.`idMovimentacao` = i.`idMovimentacao`",
-               "      LEFT JOIN `produtos` p ON p.`idProduto` = i.`idProduto`",
-               "      LEFT JOIN `cfops` c ON c.`codCfop` = i.`codCfop`",
-               "     WHERE i.`idMovimentacaoItem` = " + item + ".`idMovimentacaoItem`;",
-               "    IF (_stMov = \"E\" AND " + ItemConta("_cancelado", "_codCfop", "_estoque") + " AND " +
-                   FiltroProduto("_tpManufatura") + ") THEN",
-               "      SET _sinal = " + Sinal("_modoMov") + ";"};
+               "    SELECT " + ColunasConfiguracao() + ", m.`stMov`, m.`modoMov`, i.`cancelado`, i.`codCfop`, "
+               "p.`tpManufatura`, i.`idEstoque`, c.`estoque`",
+               "      INTO _CalcProducao, _modo, _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura, _idEstoque, "
+               "_estoque"};
+  Juntar(l, kJuntarConfiguracao);
+  Juntar(l, {"      LEFT JOIN `itens` i ON i.`idMovimentacaoItem` = " + item + ".`idMovimentacaoItem`",
+             "      LEFT JOIN `movimentacao` m ON m.`idMovimentacao` = i.`idMovimentacao`",
+             "      LEFT JOIN `produtos` p ON p.`idProduto` = i.`idProduto`",
+             "      LEFT JOIN `cfops` c ON c.`codCfop` = i.`codCfop`;",
+             "    IF (_stMov = \"E\" AND " + ItemConta("_cancelado", "_codCfop", "_estoque") + " AND " +
+                 FiltroProduto("_tpManufatura") + ") THEN",
+             "      SET _sinal = " + Sinal("_modoMov") + ";"});
   Juntar(l, ajustes);
   l.push_back("    END IF;");
   return Guardado(l);
