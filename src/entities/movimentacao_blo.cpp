@@ -140,8 +140,8 @@ void TMovimentacaoBlo::Escrever(bool manterChave, TReturnBoolean& result) {
 
     registro_antigo::TInsercao(conector, "movimentacao").Executar(movimentacao_colunas::Movimentacao(), r);
 
-    {
-      // The last number only moves forward here.
+    // The last number only moves forward here; a movement without an AIDF (every non-fiscal sale) has none.
+    if (r.IdAidf > 0) {
       db::TQuery q(conector,
                    "UPDATE aidfs\n"
                    "SET ultimoNumero = :ultimoNumero\n"

@@ -158,6 +158,22 @@ TEST_F(TMovimentacaoBloTest, OnlyAHigherNumberMovesTheAidfForward) {
   EXPECT_EQ(Coluna("SELECT ultimoNumero FROM aidfs WHERE idAidf = 123"), "50");
 }
 
+// A movement without an AIDF (every non-fiscal sale) has no last number to move: writing it updates nothing.
+TEST_F(TMovimentacaoBloTest, AMovementWithoutAidfUpdatesNoAidf) {
+  auto atualizacoes = [&] {
+    db::TQuery q(Conn(), "SHOW SESSION STATUS LIKE 'Com_update'");
+    q.Open();
+    return q.Field(1).AsInt64();
+  };
+  TMovimentacao& r = Nova(tnVB);
+  r.Itens()->Clear();  // no item, so no stock trigger updates either
+  const int64_t antes = atualizacoes();
+  ASSERT_FALSE(Gravar().HasError);
+  EXPECT_EQ(r.IdAidf, 0);
+  EXPECT_EQ(atualizacoes() - antes, 0);
+  EXPECT_EQ(Coluna("SELECT ultimoNumero FROM aidfs WHERE idAidf = 123"), "41");
+}
+
 TEST_F(TMovimentacaoBloTest, WritingTheSameRecordTwiceInsertsTwoMovements) {
   TMovimentacao& r = Nova(tnVB);
   ASSERT_FALSE(Gravar().HasError);

@@ -130,7 +130,9 @@ std::unique_ptr<TTabela> DefinirTabelaItens(bool sincronizar) {
   AddChaveEstrangeira(*t, "FK_itens_movimentacao", "idMovimentacao", "movimentacao", "idMovimentacao", Cascade, Cascade);
   AddChaveEstrangeira(*t, "FK_itens_produtos", "idProduto", "produtos", "idProduto", NoAction, Cascade);
 
+  AddRenovacaoGatilhosEstoque(*t, sincronizar);
   if (!sincronizar) AddInstaladoresGatilhos(*t, *GatilhosItens());
+  t->AddExtras(ExtraMarcadorGatilhosEstoque());
 
   // Older databases keyed items by movement and line: the surrogate key comes in before any table is touched.
   auto colunaNova = ExtraComposicaoAntiga("CHAVE DOS ITENS DA COMPOSICAO");
@@ -191,6 +193,7 @@ std::unique_ptr<TTabela> DefinirTabelaItensComposicao(bool sincronizar) {
   t->AddCampo("qtde", tpDecimal, 9, 3, "0", true, Nulo, false);
   AddChaveEstrangeira(*t, "FK_itens_composicao_itens", "idMovimentacaoItem", "itens", "idMovimentacaoItem", Cascade,
                       Cascade);
+  AddRenovacaoGatilhosEstoque(*t, sincronizar);
   if (!sincronizar) AddInstaladoresGatilhos(*t, *GatilhosItensComposicao());
   return t;
 }
@@ -206,6 +209,7 @@ std::unique_ptr<TTabela> DefinirTabelaItensGrade(bool sincronizar) {
   AddChaveEstrangeira(*t, "fk_itensGrade_itens", "idMovimentacaoItem", "itens", "idMovimentacaoItem", Cascade,
                       Cascade);
   AddChaveEstrangeira(*t, "fk_itensGrade_grade", "idGrade", "grade", "idGrade", Cascade, Cascade);
+  AddRenovacaoGatilhosEstoque(*t, sincronizar);
   if (!sincronizar) AddInstaladoresGatilhos(*t, *GatilhosItensGrade());
   return t;
 }

@@ -102,6 +102,7 @@ std::unique_ptr<TTabela> DefinirTabelaMovimentacao(bool sincronizar) {
   autoInc->AddSQLExecucao() = {"ALTER TABLE :schema.`movimentacao`",
                                "  MODIFY COLUMN `idMovimentacao` BIGINT(20) UNSIGNED NOT NULL AUTO_INCREMENT"};
   t->AddExtras(std::move(autoInc));
+  AddRenovacaoGatilhosEstoque(*t, sincronizar);
   if (!sincronizar) AddInstaladoresGatilhos(*t, *GatilhosMovimentacao());
   t->AddExtras(ExtraAlargarTexto("movimentacao", "aidf", 10, 25));
   t->AddExtras(ExtraAlargarTexto("movimentacao", "complemento", 15, 100));

@@ -1,5 +1,10 @@
 #include "database/schema/table_definitions.h"
 
+#include "base/value_helpers.h"
+#include "database/schema/extra_builders.h"
+#include "database/schema_driver.h"
+#include "platform/rtl/utf8_text.h"
+
 // Stock is moved only here: a movement moves its items while its status is "E", and every later change of an
 // item or of a grade quantity of an effective movement moves the difference at once. The working values are
 // locals of each body, so nested triggers never see each other's.
@@ -7,6 +12,13 @@
 namespace {
 
 using TLinhas = TLinhasSQL;
+
+// Changing a body of this file means raising this marker.
+const char* const kVersaoGatilhosEstoque = "2";
+const char* const kChaveVersaoGatilhos = "VERSAO_GATILHOS_ESTOQUE";
+
+// 1 while the database's marker is missing or another one.
+TLinhas ConsultaMarcador() { return ConsultaVersao(QuotedSQL(kChaveVersaoGatilhos), QuotedSQL(kVersaoGatilhosEstoque)); }
 
 void Juntar(TLinhas& destino, const TLinhas& origem) { destino.insert(destino.end(), origem.begin(), origem.end()); }
 
@@ -26,22 +38,30 @@ std::unique_ptr<TSQL> Corpos(TLinhas insert, TLinhas update, TLinhas del) {
   return s;
 }
 
-std::string Configuracao(const std::string& chave) {
-  return "COALESCE((SELECT `valor` FROM `configuracoes` WHERE `grupo` = \"ESTOQUE\" AND `chave` = \"" + chave +
-         "\"), \"N\")";
-}
-
 const TLinhas kDeclaracoesConfiguracao = {
     "    DECLARE _CalcProducao VARCHAR(500);",
     "    DECLARE _modo VARCHAR(500);",
     "    DECLARE _sinal INT;",
 };
 
-// "S": compositions explode on exits when MODULO_PRODUCAO is "N", on entries otherwise.
-const TLinhas kLerConfiguracao = {
-    "    SET _CalcProducao = " + Configuracao("CALCULAR_PRODUCAO_PROPRIA") + ";",
-    "    SET _modo = IF(" + Configuracao("MODULO_PRODUCAO") + " = \"N\", \"S\", \"E\");",
+// The two settings as columns of a one-row read, joined to whatever else the body reads with them: the server
+// opens and locks the tables of each statement of a body anew, so a body reads in one statement.
+std::string ColunasConfiguracao() {
+  // "S": compositions explode on exits when MODULO_PRODUCAO is "N", on entries otherwise.
+  return "COALESCE(kc.`valor`, \"N\"), IF(COALESCE(km.`valor`, \"N\") = \"N\", \"S\", \"E\")";
+}
+const TLinhas kJuntarConfiguracao = {
+    "      FROM (SELECT 1) um",
+    "      LEFT JOIN `configuracoes` kc ON kc.`grupo` = \"ESTOQUE\" AND kc.`chave` = \"CALCULAR_PRODUCAO_PROPRIA\"",
+    "      LEFT JOIN `configuracoes` km ON km.`grupo` = \"ESTOQUE\" AND km.`chave` = \"MODULO_PRODUCAO\"",
 };
+
+const TLinhas kLerConfiguracao = [] {
+  TLinhas l = {"    SELECT " + ColunasConfiguracao() + " INTO _CalcProducao, _modo"};
+  Juntar(l, kJuntarConfiguracao);
+  l.back() += ";";
+  return l;
+}();
 
 std::string Sinal(const std::string& modoMov) { return "IF(" + modoMov + " = \"E\", 1, -1)"; }
 
@@ -139,18 +159,23 @@ TLinhas DeclaracoesItem(const std::string& s) {
           "    DECLARE _estoque" + s + " INT;"};
 }
 
-TLinhas LeiturasItem(const std::string& r, const std::string& s) {
-  return {
-      "    SET _stMov" + s + " = (SELECT `stMov` FROM `movimentacao` WHERE `idMovimentacao` = " + r +
-          ".`idMovimentacao`);",
-      "    SET _modoMov" + s + " = (SELECT `modoMov` FROM `movimentacao` WHERE `idMovimentacao` = " + r +
-          ".`idMovimentacao`);",
-      "    SET _tpManufatura" + s + " = (SELECT `tpManufatura` FROM `produtos` WHERE `idProduto` = " + r +
-          ".`idProduto`);",
-      "    SET _producaoMista" + s + " = (SELECT `producaoMista` FROM `produtos` WHERE `idProduto` = " + r +
-          ".`idProduto`);",
-      "    SET _estoque" + s + " = (SELECT `estoque` FROM `cfops` WHERE `codCfop` = " + r + ".`codCfop`);",
-  };
+// The settings with the movement, the product and the CFOP of each row, in one statement.
+TLinhas LeiturasItens(std::initializer_list<std::pair<std::string, std::string>> linhas) {
+  std::string colunas = ColunasConfiguracao(), destinos = "_CalcProducao, _modo";
+  TLinhas juntar = kJuntarConfiguracao;
+  for (const auto& [r, s] : linhas) {
+    const std::string m = "m" + s, p = "p" + s, c = "c" + s;
+    colunas += ", " + m + ".`stMov`, " + m + ".`modoMov`, " + p + ".`tpManufatura`, " + p + ".`producaoMista`, " + c +
+               ".`estoque`";
+    destinos += ", _stMov" + s + ", _modoMov" + s + ", _tpManufatura" + s + ", _producaoMista" + s + ", _estoque" + s;
+    Juntar(juntar, {"      LEFT JOIN `movimentacao` " + m + " ON " + m + ".`idMovimentacao` = " + r + ".`idMovimentacao`",
+                    "      LEFT JOIN `produtos` " + p + " ON " + p + ".`idProduto` = " + r + ".`idProduto`",
+                    "      LEFT JOIN `cfops` " + c + " ON " + c + ".`codCfop` = " + r + ".`codCfop`"});
+  }
+  TLinhas l = {"    SELECT " + colunas, "      INTO " + destinos};
+  Juntar(l, juntar);
+  l.back() += ";";
+  return l;
 }
 
 std::string ItemContaLinha(const std::string& r, const std::string& s) {
@@ -158,44 +183,49 @@ std::string ItemContaLinha(const std::string& r, const std::string& s) {
 }
 
 // The line's quantity on the product levels, and its grade quantities on the grade levels, in _sinal's direction.
-TLinhas NiveisItem(const std::string& r) {
+// One statement per level: a multi-table update of two levels costs the server more than the two.
+TLinhas NiveisItem(const std::string& r, bool grades) {
   const std::string qtde = "_sinal * COALESCE(" + r + ".`qtde`, 0)";
-  const std::string grades = "(SELECT `idGrade` FROM `itens_grade` WHERE `idMovimentacaoItem` = " + r +
-                             ".`idMovimentacaoItem`)";
+  TLinhas l = {
+      "        UPDATE `produtos_estoque` n " + Somar("n", qtde) + " WHERE n.`idProduto` = " + r + ".`idProduto`;",
+      "        UPDATE `estoque_multiplo` n " + Somar("n", qtde) + " WHERE n.`idProduto` = " + r +
+          ".`idProduto` AND n.`idEstoque` = " + r + ".`idEstoque`;",
+  };
+  if (!grades) return l;
+  const std::string idGrades = "(SELECT `idGrade` FROM `itens_grade` WHERE `idMovimentacaoItem` = " + r +
+                               ".`idMovimentacaoItem`)";
   auto somaGrade = [&](const char* nivel) {
     return "_sinal * COALESCE((SELECT SUM(COALESCE(ig.`qtde`, 0)) FROM `itens_grade` ig WHERE ig.`idMovimentacaoItem` = " +
            r + ".`idMovimentacaoItem` AND ig.`idGrade` = " + nivel + ".`idGrade`), 0)";
   };
-  return {
-      "        UPDATE `produtos_estoque` n " + Somar("n", qtde) + " WHERE n.`idProduto` = " + r + ".`idProduto`;",
-      "        UPDATE `estoque_multiplo` n " + Somar("n", qtde) + " WHERE n.`idProduto` = " + r +
-          ".`idProduto` AND n.`idEstoque` = " + r + ".`idEstoque`;",
+  Juntar(l, {
       "        UPDATE `estoque_grade` n " + Somar("n", somaGrade("n")) + " WHERE n.`idProduto` = " + r +
-          ".`idProduto` AND n.`idGrade` IN " + grades + ";",
+          ".`idProduto` AND n.`idGrade` IN " + idGrades + ";",
       "        UPDATE `estoque_multiplo_grade` n " + Somar("n", somaGrade("n")) + " WHERE n.`idProduto` = " + r +
-          ".`idProduto` AND n.`idEstoque` = " + r + ".`idEstoque` AND n.`idGrade` IN " + grades + ";",
-  };
+          ".`idProduto` AND n.`idEstoque` = " + r + ".`idEstoque` AND n.`idGrade` IN " + idGrades + ";",
+  });
+  return l;
 }
 
 // Opens the block of a counting line and moves its quantities when the product filter lets them through.
-TLinhas MoverItem(const std::string& r, const std::string& s, const char* direcao) {
+TLinhas MoverItem(const std::string& r, const std::string& s, const char* direcao, bool grades) {
   TLinhas l = {"    IF (" + ItemContaLinha(r, s) + ") THEN",
                "      IF " + FiltroProduto("_tpManufatura" + s) + " THEN",
                "        SET _sinal = " + std::string(direcao) + Sinal("_modoMov" + s) + ";"};
-  Juntar(l, NiveisItem(r));
+  Juntar(l, NiveisItem(r, grades));
   l.push_back("      END IF;");
   return l;
 }
 
 TLinhas RetirarItem(const std::string& r, const std::string& s) {
-  TLinhas l = MoverItem(r, s, "-");
+  TLinhas l = MoverItem(r, s, "-", true);
   Juntar(l, {"      DELETE FROM `itens_composicao` WHERE `idMovimentacaoItem` = " + r + ".`idMovimentacaoItem`;",
              "    END IF;"});
   return l;
 }
 
-TLinhas ColocarItem(const std::string& r, const std::string& s) {
-  TLinhas l = MoverItem(r, s, "");
+TLinhas ColocarItem(const std::string& r, const std::string& s, bool grades) {
+  TLinhas l = MoverItem(r, s, "", grades);
   Juntar(l, {"      IF ((_modoMov" + s + " = _modo OR _producaoMista" + s + " = \"S\") AND _tpManufatura" + s +
                  " = \"P\") THEN",
              "    " + std::string(kInserirComponentes),
@@ -213,35 +243,35 @@ TLinhas ColocarItem(const std::string& r, const std::string& s) {
 TLinhas CorpoItem(std::initializer_list<std::pair<std::string, std::string>> linhas, bool retirar, bool colocar) {
   TLinhas l = kDeclaracoesConfiguracao;
   for (const auto& [r, s] : linhas) Juntar(l, DeclaracoesItem(s));
-  Juntar(l, kLerConfiguracao);
-  for (const auto& [r, s] : linhas) Juntar(l, LeiturasItem(r, s));
+  Juntar(l, LeiturasItens(linhas));
   // With both, the first row is taken out and the second put in.
   auto it = linhas.begin();
   if (retirar) {
     Juntar(l, RetirarItem(it->first, it->second));
     ++it;
   }
-  if (colocar) Juntar(l, ColocarItem(it->first, it->second));
+  // An inserted item has no grade rows yet (their foreign key needs it): they move through their own trigger.
+  if (colocar) Juntar(l, ColocarItem(it->first, it->second, retirar));
   return Guardado(l);
 }
 
 // ---- grade quantities (T6, T7, T8) ----
 
 TLinhas CorpoGrade(const std::string& item, const TLinhas& ajustes) {
-  TLinhas l = {"    DECLARE _CalcProducao, _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura VARCHAR(500);",
+  TLinhas l = {"    DECLARE _CalcProducao, _modo, _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura VARCHAR(500);",
                "    DECLARE _idEstoque BIGINT;", "    DECLARE _estoque, _sinal INT;",
-               "    SET _CalcProducao = " + Configuracao("CALCULAR_PRODUCAO_PROPRIA") + ";",
-               "    SELECT m.`stMov`, m.`modoMov`, i.`cancelado`, i.`codCfop`, p.`tpManufatura`, i.`idEstoque`, "
-               "c.`estoque`",
-               "      INTO _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura, _idEstoque, _estoque",
-               "      FROM `itens` i",
-               "      JOIN `movimentacao` m ON m.`idMovimentacao` = i.`idMovimentacao`",
-               "      LEFT JOIN `produtos` p ON p.`idProduto` = i.`idProduto`",
-               "      LEFT JOIN `cfops` c ON c.`codCfop` = i.`codCfop`",
-               "     WHERE i.`idMovimentacaoItem` = " + item + ".`idMovimentacaoItem`;",
-               "    IF (_stMov = \"E\" AND " + ItemConta("_cancelado", "_codCfop", "_estoque") + " AND " +
-                   FiltroProduto("_tpManufatura") + ") THEN",
-               "      SET _sinal = " + Sinal("_modoMov") + ";"};
+               "    SELECT " + ColunasConfiguracao() + ", m.`stMov`, m.`modoMov`, i.`cancelado`, i.`codCfop`, "
+               "p.`tpManufatura`, i.`idEstoque`, c.`estoque`",
+               "      INTO _CalcProducao, _modo, _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura, _idEstoque, "
+               "_estoque"};
+  Juntar(l, kJuntarConfiguracao);
+  Juntar(l, {"      LEFT JOIN `itens` i ON i.`idMovimentacaoItem` = " + item + ".`idMovimentacaoItem`",
+             "      LEFT JOIN `movimentacao` m ON m.`idMovimentacao` = i.`idMovimentacao`",
+             "      LEFT JOIN `produtos` p ON p.`idProduto` = i.`idProduto`",
+             "      LEFT JOIN `cfops` c ON c.`codCfop` = i.`codCfop`;",
+             "    IF (_stMov = \"E\" AND " + ItemConta("_cancelado", "_codCfop", "_estoque") + " AND " +
+                 FiltroProduto("_tpManufatura") + ") THEN",
+             "      SET _sinal = " + Sinal("_modoMov") + ";"});
   Juntar(l, ajustes);
   l.push_back("    END IF;");
   return Guardado(l);
@@ -313,4 +343,26 @@ std::unique_ptr<TSQL> GatilhosProdutosEstoque() {
                           R"(      CONCAT('{"Qtde" : ', NEW.`estoque` - OLD.`estoque`, ',"idProduto" : ', )"
                           "OLD.`idProduto`, '}'));"}),
                 {});
+}
+
+void AddRenovacaoGatilhosEstoque(TTabela& tabela, bool sincronizar) {
+  const std::string nome = UpperCaseUtf8(tabela.Nome);
+  auto e = NovoExtra("RENOVANDO GATILHOS DE ESTOQUE DA TABELA " + nome, oeDepoisDasFK, ConsultaMarcador(),
+                     "verificar_versao", "1");
+  for (const char* sufixo : {"_after_insert_tr", "_after_update_tr", "_before_delete_tr"})
+    e->AddSQLExecucao("DROP TRIGGER IF EXISTS `:schema`.`" + tabela.Nome + sufixo + "`");
+  // The generated triggers are written while the table's version differs from the declared one.
+  if (sincronizar)
+    e->AddSQLExecucao("UPDATE `:schema`.`configuracoes` SET valor = '0' WHERE grupo = 'MYSQL' AND chave = " +
+                      QuotedSQL("VERSAO_BD_" + nome));
+  tabela.AddExtras(std::move(e));
+}
+
+std::unique_ptr<TExtras> ExtraMarcadorGatilhosEstoque() {
+  auto e = NovoExtra("SALVANDO VERSAO DOS GATILHOS DE ESTOQUE", oePorUltimo, ConsultaMarcador(), "verificar_versao",
+                     "1");
+  const std::string valor = QuotedSQL(kVersaoGatilhosEstoque);
+  e->AddSQLExecucao("INSERT INTO `:schema`.`configuracoes` (grupo, chave, valor) VALUES ('MYSQL', " +
+                    QuotedSQL(kChaveVersaoGatilhos) + ", " + valor + ") ON DUPLICATE KEY UPDATE valor = " + valor);
+  return e;
 }

@@ -88,6 +88,11 @@ std::unique_ptr<TSQL> GatilhosItens();
 std::unique_ptr<TSQL> GatilhosItensGrade();
 std::unique_ptr<TSQL> GatilhosItensComposicao();
 std::unique_ptr<TSQL> GatilhosProdutosEstoque();
+// A database whose stock bodies are of an earlier marker gets the current ones: before the table's installers,
+// its stock triggers are dropped (with synchronisation on, its generated triggers are written again as well).
+void AddRenovacaoGatilhosEstoque(TTabela& tabela, bool sincronizar);
+// Records the current marker of the stock bodies, once the run has installed them.
+std::unique_ptr<TExtras> ExtraMarcadorGatilhosEstoque();
 
 // Taxes and operations.
 std::unique_ptr<TTabela> DefinirTabelaImpostos();

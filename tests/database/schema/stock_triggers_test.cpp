@@ -147,6 +147,25 @@ const TCenario kCenarios[] = {
      {{"UPDATE itens_composicao SET qtde = 5 WHERE idProduto = 30", "ic:30=5 ic:33=1 pe:30=-5 pe:33=-1"},
       {"UPDATE itens_composicao SET idProduto = 10 WHERE idProduto = 33", "ic:10=1 ic:30=5 pe:10=-1 pe:30=-5"},
       {"DELETE FROM itens_composicao", ""}}},
+    // A level without its stock row records nothing while the others move; a level with two rows moves both.
+    {"AMissingRowMovesNothingOfItsLevelAndADoubledRowMovesBoth",
+     {Mov(1, "'E'", "'E'"), "DELETE FROM produtos_estoque WHERE idProduto = 10",
+      "INSERT INTO estoque_multiplo (idProduto, idEstoque) VALUES (11, 1)",
+      "DELETE FROM estoque_multiplo_grade WHERE idGrade = 101 AND idEstoque = 1"},
+     {{Item(1, 10, "5"), "em:10@1=5"},
+      {Item(2, 11, "2"), "em:10@1=5 em:11@1=2 em:11@1=2 pe:11=2"},
+      {Grade(2, 100, 1), "em:10@1=5 em:11@1=2 em:11@1=2 emg:100@1=1 eg:100=1 pe:11=2"},
+      {Grade(2, 101, 1), "em:10@1=5 em:11@1=2 em:11@1=2 emg:100@1=1 eg:100=1 eg:101=1 pe:11=2"},
+      {"UPDATE itens SET qtde = 3, idEstoque = 2 WHERE idMovimentacaoItem = 2",
+       "em:10@1=5 em:11@2=3 emg:100@2=1 emg:101@2=1 eg:100=1 eg:101=1 pe:11=3"},
+      {"UPDATE itens SET idEstoque = 1 WHERE idMovimentacaoItem = 2",
+       "em:10@1=5 em:11@1=3 em:11@1=3 emg:100@1=1 eg:100=1 eg:101=1 pe:11=3"},
+      {"DELETE FROM itens WHERE idMovimentacaoItem = 2", "em:10@1=5"},
+      // The registry as it was, for the cases after this one.
+      {"INSERT INTO produtos_estoque (idProduto) VALUES (10)", "em:10@1=5"},
+      {"DELETE FROM estoque_multiplo WHERE idProduto = 11 AND idEstoque = 1 ORDER BY idEstoqueMultiplo DESC LIMIT 1",
+       "em:10@1=5"},
+      {"INSERT INTO estoque_multiplo_grade (idProduto, idEstoque, idGrade) VALUES (11, 1, 101)", "em:10@1=5"}}},
     {"ExecTriggerSetMovesNothing",
      {kE1, Item(1, 10, "5"), "SET @exec_trigger = 0"},
      {{kEfetivar, ""}, {Item(2, 10, "1"), ""}, {"UPDATE itens SET qtde = 9", ""}, {"DELETE FROM movimentacao", ""}}},
@@ -210,6 +229,41 @@ TEST_P(Estoque, Scenarios) {
                             "SET @exec_trigger = NULL"})
       Exec(sql);
   }
+}
+
+// A database of earlier stock bodies gets the current ones at its next schema run, with its stock as it was; a
+// database already marked with the current bodies keeps its triggers as they are.
+TEST_P(Estoque, AnOlderDatabaseGetsTheCurrentBodiesAndKeepsItsStock) {
+  Rodar(GetParam());
+  for (const char* sql : kCadastro) Exec(sql);
+  for (const std::string& sql : {kE1, Item(1, 10, "5"), Item(2, 11, "3", 2), Grade(2, 100, 2), kEfetivar}) Exec(sql);
+  const std::string antes = Ordenado("em:10@1=5 em:11@2=3 emg:100@2=2 eg:100=2 pe:10=5 pe:11=3");
+  ASSERT_EQ(Niveis(), antes);
+  auto corpoAntigo = [&] {
+    Exec("DROP TRIGGER itens_after_insert_tr");
+    Exec("CREATE TRIGGER itens_after_insert_tr AFTER INSERT ON itens FOR EACH ROW SET @corpo_antigo = 1");
+  };
+  auto antigo = [&] {
+    return Contar("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+                  "TRIGGER_NAME = 'itens_after_insert_tr' AND ACTION_STATEMENT LIKE '%corpo_antigo%'");
+  };
+  corpoAntigo();
+  Exec("DELETE FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GATILHOS_ESTOQUE'");
+  Rodar(GetParam());
+  EXPECT_EQ(antigo(), 0);
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GATILHOS_ESTOQUE'"), "2");
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+                   "EVENT_OBJECT_TABLE IN ('movimentacao', 'itens', 'itens_grade', 'itens_composicao')"),
+            GetParam() ? 12 : 11);  // with synchronisation on, a movement's insert is logged too
+  EXPECT_EQ(Niveis(), antes);
+  Exec(Item(3, 10, "1"));
+  EXPECT_EQ(Niveis(), Ordenado("em:10@1=6 em:11@2=3 emg:100@2=2 eg:100=2 pe:10=6 pe:11=3"));
+  Exec(kCancelar);
+  EXPECT_EQ(Niveis(), "");
+
+  corpoAntigo();
+  Rodar(GetParam());
+  EXPECT_EQ(antigo(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sincronizacao, Estoque, ::testing::Values(false, true),
