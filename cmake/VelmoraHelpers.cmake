@@ -60,11 +60,12 @@ function(velmora_test name)
   if(ARG_DB)
     set(labels db)
   endif()
-  # GoogleTest and the standard library precompiled once for all (tests/support, velmora_test_pch).
   if(VELMORA_PCH)
-    # Qt's libraries bring -fPIC to the programs that link them; all take it, so that the header fits them all.
-    target_compile_options(${name} PRIVATE -fPIC)
-    target_precompile_headers(${name} REUSE_FROM velmora_test_pch)
+    if(ARG_QT)
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <QtWidgets>)
+    else()
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    endif()
   endif()
   # The engine: the folders without Qt windows, which the sanitizer build of CI runs.
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
