@@ -215,7 +215,7 @@ void TNFM::Executar() {
                    "LEFT JOIN cfops c ON c.codCfop = i.codCfop\n" +
                    JuncaoCabecalho("") + "LEFT JOIN aidfs a ON a.idAidf = h.idAidf\n"
                    "WHERE " +
-                   NotasNFM() + "\nORDER BY m.modoMov, m.idMovimentacao");
+                   NotasNFM() + " AND m.modoMov = :guardado\nORDER BY m.idMovimentacao");
   Parametros(q);
   TValidaChaveNFe validador{std::string()};
   db::TCamposConsulta c(q);
@@ -353,7 +353,14 @@ void TNFM::Executar() {
     grupos.clear();
     vIPI = vFCPST = TSoma{};
   };
-  PercorrerNotas(q, c, n, item, nota);
+  // The exits hold the company's cancelled entries, listed first: one pass per stored direction, each in key
+  // order, so that the server sorts nothing and sends the first rows at once.
+  std::vector<std::string> guardados{"E"};
+  if (ModoMovimentacao != "E") guardados.push_back(ModoMovimentacao);
+  for (const std::string& guardado : guardados) {
+    q.ParamByName("guardado") = Variant(guardado);
+    PercorrerNotas(q, c, n, item, nota);
+  }
 }
 
 void TNFM::GerarPNM(int64_t idMovimentacao, const std::vector<TItem>& itens, bool normal, bool entrada,
