@@ -51,8 +51,8 @@ void TCPE::Executar() {
     cpe->Fatura = Texto(q, "Fatura");
     cpe->Observacao = Texto(q, "infCpl");
     cpe->InformacoesAdicionais = Texto(q, "infAdFisco");
+    // Only the receipt at hand is held: its lines go out before the next is read.
     TCpeDto& receipt = *cpe;
-    fLstCpe.push_back(std::move(cpe));
     if (receipt.Situacao == TSituacaoCpe::Normal) {
       PreencherItens(receipt, doProduto);
       PreencherGrupos(receipt);

@@ -21,15 +21,14 @@ class TRegistroPeriodo : public TRegistroFortes {
   std::string Estabelecimento;
 };
 
-// The period's SAT receipts (tpNota "CFE", stMov "E", "C" or "R"), one object tree each.
+// The period's SAT receipts (tpNota "CFE", stMov "E", "C" or "R"), one object tree each, held only while its
+// lines are made.
 class TCPE : public TRegistroPeriodo {
  public:
   explicit TCPE(db::TConnection& conexao);
   ~TCPE() override;
   bool EhSimples = false;  // the company's CRT is not 3
   std::string UFEmpresa;
-  // The receipt objects of every run, in receipt order.
-  const std::vector<std::unique_ptr<TCpeDto>>& Receipts() const { return fLstCpe; }
 
  protected:
   void Executar() override;
@@ -39,7 +38,6 @@ class TCPE : public TRegistroPeriodo {
   void PreencherItens(TCpeDto& cpe, bool doProduto);
   void PreencherGrupos(TCpeDto& cpe);
   void PreencherPagamentos(TCpeDto& cpe);
-  std::vector<std::unique_ptr<TCpeDto>> fLstCpe;
 };
 
 // The quantity on record on DtFim of every product of a stocked group; 0 without the production module.
