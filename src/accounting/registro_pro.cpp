@@ -1,3 +1,5 @@
+#include <map>
+
 #include "accounting/dto_iiv.h"
 #include "accounting/registros_cadastro.h"
 #include "base/empresa.h"
@@ -106,6 +108,13 @@ void TPRO::Executar() {
 
   const TEmpresa& empresa = DadosEmpresa;
   const bool normal = empresa.CRT == 3;
+  // Products share their NCMs: each is looked up once a run, not once a product.
+  std::map<std::string, bool> cestPorNcm;
+  auto cestExiste = [&](const std::string& ncm) {
+    auto [posicao, novo] = cestPorNcm.try_emplace(ncm, false);
+    if (novo) posicao->second = CestExiste(ncm);
+    return posicao->second;
+  };
   for (; !q.Eof(); q.Next()) {
     const std::string id = Texto(q, "idProduto");
     fIdAtual = id;
@@ -118,7 +127,7 @@ void TPRO::Executar() {
     };
     if (normal && empresa.Lucro.empty())
       aviso("Selecione o tipo de lucro da emprea", TTelas::configuracoes, TCampos::lucro);
-    if (Texto(q, "tipo") != "S" && CstComST(cstICMS, !normal) && cest.empty() && CestExiste(ncm))
+    if (Texto(q, "tipo") != "S" && CstComST(cstICMS, !normal) && cest.empty() && cestExiste(ncm))
       aviso("Selecione o CEST", TTelas::produtos, TCampos::cest);
     if (cstCOFINS.empty()) aviso(" Selecione o CST COFINS de saída", TTelas::produtos, TCampos::cstCOFINS);
     if (cstCOFINSEnt.empty()) aviso("Selecione o CST COFINS de entrada", TTelas::produtos, TCampos::cstCOFINSEnt);
