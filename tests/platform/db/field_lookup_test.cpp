@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/db/field_lookup.h"
+#include "platform/db/query.h"
+#include "support/db_test.h"
+
+namespace {
+
+using db::TQuery;
+
+class FieldLookup : public testsupport::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (HasFatalFailure()) return;
+    Exec("CREATE TABLE notas (id INT PRIMARY KEY, serie VARCHAR(3), total DECIMAL(18,4)) ENGINE=InnoDB");
+    Exec("INSERT INTO notas VALUES (1, 'A', 10.5), (2, NULL, 3), (3, 'C', NULL)");
+  }
+};
+
+TEST_F(FieldLookup, EachRowsValuesByNameAlongAForwardRead) {
+  TQuery q(Conn(), "SELECT id, serie, total AS Total FROM notas ORDER BY id");
+  db::TCamposConsulta c(q);
+  // The same name from another text than the first look-up's, and in other letter case.
+  const std::string outraSerie = "serie", total = "TOTAL";
+  struct Linha {
+    int64_t id;
+    Variant serie, total;
+  };
+  const std::vector<Linha> esperado = {{1, Variant("A"), Variant(Currency::Parse("10.5"))},
+                                       {2, Variant(), Variant(Currency::Parse("3"))},
+                                       {3, Variant("C"), Variant()}};
+  size_t k = 0;
+  for (q.OpenForward(); !q.Eof(); q.Next(), ++k) {
+    ASSERT_LT(k, esperado.size());
+    EXPECT_EQ(c["id"].AsInt64(), esperado[k].id);
+    EXPECT_EQ(c["serie"], esperado[k].serie) << "row " << k;
+    EXPECT_EQ(c[outraSerie.c_str()], esperado[k].serie) << "row " << k;
+    EXPECT_EQ(c[total.c_str()], esperado[k].total) << "row " << k;
+    EXPECT_THROW(c["numero"], db::EDatabaseError) << "an unknown name raises on every row, row " << k;
+  }
+  EXPECT_EQ(k, esperado.size());
+}
+
+TEST_F(FieldLookup, AKeptRowStaysWhileTheCursorMovesOn) {
+  TQuery q(Conn(), "SELECT id, serie, total FROM notas ORDER BY id");
+  db::TLinhaGuardada n(q);
+  q.OpenForward();
+  n.Guardar();
+  for (q.Next(); !q.Eof(); q.Next()) {
+    EXPECT_EQ(n["id"].AsInt64(), 1);
+    EXPECT_EQ(n["serie"], Variant("A"));
+    EXPECT_EQ(n["total"], Variant(Currency::Parse("10.5")));
+  }
+  EXPECT_THROW(n["numero"], db::EDatabaseError);
+}
+
+}  // namespace
