@@ -1,7 +1,10 @@
 #pragma once
 // The columns of an open query by name, each name looked up once: writers that read a hundred thousand rows
-// would otherwise search the column list on every value. A name is known by its address, so that a row's forty
-// values cost no hashing of their names: pass literals.
+// would otherwise search the column list on every value. A name is known first by its address, so that a row's
+// forty values cost no hashing of their names; its text is kept beside and compared on a hit, so a buffer reused
+// for another name is looked up again rather than answered with the old column.
+#include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -9,44 +12,64 @@
 
 namespace db {
 
+// The column index of each name asked of one query, keyed by the name's address and checked by its text.
+class TPosicoesColunas {
+ public:
+  explicit TPosicoesColunas(const TQuery& q) : q_(q) {}
+  // The index of `nome` in the query's columns, or -1 when it has none.
+  int Indice(const char* nome) {
+    auto [it, novo] = posicoes_.try_emplace(nome);
+    Posicao& p = it->second;
+    if (novo || std::strcmp(p.texto.c_str(), nome) != 0) {
+      p.texto = nome;
+      p.indice = q_.FieldIndex(p.texto);
+    }
+    return p.indice;
+  }
+
+ private:
+  struct Posicao {
+    std::string texto;
+    int indice = -1;
+  };
+  const TQuery& q_;
+  std::unordered_map<const char*, Posicao> posicoes_;
+};
+
 class TCamposConsulta {
  public:
-  explicit TCamposConsulta(const TQuery& q) : q_(q) {}
-  // The current row's value; EDatabaseError when the query has no such column. `nome` must outlive the object
-  // with its text unchanged.
+  explicit TCamposConsulta(const TQuery& q) : q_(q), posicoes_(q) {}
+  // The current row's value; EDatabaseError when the query has no such column.
   const Variant& operator[](const char* nome) {
-    auto [it, novo] = posicoes_.try_emplace(nome, -1);
-    if (novo) it->second = q_.FieldIndex(nome);
-    return it->second < 0 ? q_.FieldByName(nome) : q_.Field(it->second);
+    const int k = posicoes_.Indice(nome);
+    return k < 0 ? q_.FieldByName(nome) : q_.Field(k);
   }
 
  private:
   const TQuery& q_;
-  std::unordered_map<const char*, int> posicoes_;
+  TPosicoesColunas posicoes_;
 };
 
 // One row of an open query kept while the cursor moves on: a document's own columns, read from its first row of an
 // ordered statement while the rows of its items pass.
 class TLinhaGuardada {
  public:
-  explicit TLinhaGuardada(const TQuery& q) : q_(q) {}
+  explicit TLinhaGuardada(const TQuery& q) : q_(q), posicoes_(q) {}
   // Copies the current row.
   void Guardar() {
     valores_.resize(static_cast<size_t>(q_.FieldCount()));
     for (int k = 0; k < q_.FieldCount(); ++k) valores_[static_cast<size_t>(k)] = q_.Field(k);
   }
-  // The kept row's value; EDatabaseError when the query has no such column. `nome` must outlive the object with
-  // its text unchanged.
+  // The kept row's value; EDatabaseError when the query has no such column.
   const Variant& operator[](const char* nome) {
-    auto [it, novo] = posicoes_.try_emplace(nome, -1);
-    if (novo) it->second = q_.FieldIndex(nome);
-    return it->second < 0 ? q_.FieldByName(nome) : valores_[static_cast<size_t>(it->second)];
+    const int k = posicoes_.Indice(nome);
+    return k < 0 ? q_.FieldByName(nome) : valores_[static_cast<size_t>(k)];
   }
 
  private:
   const TQuery& q_;
   std::vector<Variant> valores_;
-  std::unordered_map<const char*, int> posicoes_;
+  TPosicoesColunas posicoes_;
 };
 
 }  // namespace db

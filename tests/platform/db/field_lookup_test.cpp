@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,32 @@ TEST_F(FieldLookup, AKeptRowStaysWhileTheCursorMovesOn) {
     EXPECT_EQ(n["total"], Variant(Currency::Parse("10.5")));
   }
   EXPECT_THROW(n["numero"], db::EDatabaseError);
+}
+
+TEST_F(FieldLookup, ABufferReusedForAnotherNameGivesThatNamesColumn) {
+  TQuery q(Conn(), "SELECT id, serie, total FROM notas ORDER BY id");
+  db::TCamposConsulta c(q);
+  db::TLinhaGuardada n(q);
+  q.OpenForward();
+  n.Guardar();
+  // One buffer at one address, holding each name in turn, as a caller's scratch text would.
+  char nome[8];
+  struct Caso {
+    const char* nome;
+    Variant valor;
+  };
+  const std::vector<Caso> casos = {{"serie", Variant("A")},
+                                   {"total", Variant(Currency::Parse("10.5"))},
+                                   {"id", Variant(int32_t{1})},
+                                   {"serie", Variant("A")}};
+  for (const Caso& caso : casos) {
+    std::strcpy(nome, caso.nome);
+    EXPECT_EQ(c[nome], caso.valor) << caso.nome;
+    EXPECT_EQ(n[nome], caso.valor) << caso.nome;
+  }
+  std::strcpy(nome, "numero");
+  EXPECT_THROW(c[nome], db::EDatabaseError);
+  EXPECT_THROW(n[nome], db::EDatabaseError);
 }
 
 }  // namespace
