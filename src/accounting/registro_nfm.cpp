@@ -24,6 +24,19 @@ std::string ModoNFM(const char* t) {
   return Concat("IF(", t, ".stMov = 'C' AND ", t, ".modoMov = 'E' AND ", t, ".docProprio = 'S', 'S', ", t, ".modoMov)");
 }
 
+// A CFOP as the registry's key compares it: without letter case or trailing blanks.
+std::string ChaveCfop(std::string_view codigo) { return UpperCase(TrimRight(codigo)); }
+
+// Whether each registered CFOP describes a return, asked once of the server so that its collation matches the
+// description as it did per item row.
+std::map<std::string, bool> CfopsDeDevolucao(db::TConnection& conexao) {
+  std::map<std::string, bool> devolucoes;
+  db::TQuery q(conexao, "SELECT codCfop, descricao LIKE '%Devolução%' AS devolucao FROM cfops");
+  for (q.OpenForward(); !q.Eof(); q.Next())
+    devolucoes[ChaveCfop(q.Field(0).AsString())] = !q.Field(1).IsNull() && q.Field(1).AsInt64() != 0;
+  return devolucoes;
+}
+
 // The run's goods notes (alias m): NF1 and NF-e without the NFC-e, every status but the one being assembled.
 std::string NotasNFM() {
   return std::string(
@@ -201,7 +214,7 @@ void TNFM::Executar() {
                    "  i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un, p.nome,\n"
                    "  p.idNatReceitaPIS, p.idNatReceitaCOFINS, p.natComtribuicaoEstPIS, p.natCreditoEstPIS,\n"
                    "  p.natComtribuicaoEstCOFINS, p.natCreditoEstCOFINS, p.decreto29560,\n"
-                   "  IF(c.descricao LIKE '%Devolução%', 'S', 'N') AS Devolucao, i.codCfop, i.qtde, i.subTotal,\n"
+                   "  i.codCfop, i.qtde, i.subTotal,\n"
                    "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST AS iBcICMSST, i.vICMSST, i.pICMSST,"
                    " i.valFrete AS iValFrete,\n"
                    "  i.valSeguro AS iValSeguro, i.vIPI, i.valDesconto AS iValDesconto,"
@@ -211,12 +224,12 @@ void TNFM::Executar() {
                    "  ROUND(i.subTotal + i.valFrete + i.valSeguro + i.valOutrasDespesas - i.valDesconto, 2) AS total\n"
                    "FROM movimentacao m\n"
                    "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND m.stMov = 'E'\n"
-                   "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
-                   "LEFT JOIN cfops c ON c.codCfop = i.codCfop\n" +
+                   "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n" +
                    JuncaoCabecalho("") + "LEFT JOIN aidfs a ON a.idAidf = h.idAidf\n"
                    "WHERE " +
                    NotasNFM() + " AND m.modoMov = :guardado\nORDER BY m.idMovimentacao");
   Parametros(q);
+  const std::map<std::string, bool> devolucoes = CfopsDeDevolucao(Conexao());
   TValidaChaveNFe validador{std::string()};
   db::TCamposConsulta c(q);
   db::TLinhaGuardada n(q);
@@ -236,7 +249,11 @@ void TNFM::Executar() {
     t.natCreditoEstPIS = c["natCreditoEstPIS"].AsString();
     t.natComtribuicaoEstCOFINS = c["natComtribuicaoEstCOFINS"].AsString();
     t.natCreditoEstCOFINS = c["natCreditoEstCOFINS"].AsString();
-    t.devolucao = c["Devolucao"].AsString() == "S";
+    const Variant& cfop = c["codCfop"];
+    if (!cfop.IsNull()) {
+      const auto d = devolucoes.find(ChaveCfop(cfop.AsString()));
+      t.devolucao = d != devolucoes.end() && d->second;
+    }
     t.bcICMSST = c["iBcICMSST"].AsCurrency();
     t.vICMSST = c["vICMSST"].AsCurrency();
     t.pICMSST = c["pICMSST"].AsCurrency();

@@ -280,6 +280,25 @@ TEST_F(FortesNotas, PnmAndInmUnderTheNormalRegime) {
   Conferir(saidas[9], {{1, "100.00"}, {3, "5202"}, {5, "100.00"}, {9, "0.00"}, {19, "00"}});
 }
 
+TEST_F(FortesNotas, AReturnIsTheCfopWhoseDescriptionNamesOneAsTheServerComparesIt) {
+  Exec("INSERT INTO cfops (codCfop, descricao) VALUES ('5210', 'DEVOLUCAO DE COMPRA P/ USO'), ('5556', NULL)");
+  const struct {
+    const char* cfop;
+    const char* credito;  // the item line's COFINS credit nature, written only for a return
+  } casos[] = {{"5202", "202"}, {"5210", "202"}, {"5102", ""}, {"5556", ""}, {"5949", ""}, {"5202 ", "202"}};
+  Nota(401, "S", "NFe", "NFE", "E", "S");
+  int numero = 0;
+  for (const auto& c : casos) Item(401, ++numero, c.cfop, "000", "cstPIS = '49', cstCOFINS = '49'");
+
+  fortes::TNFM nfm(Conn());
+  const auto linhas = DaNota(Rodar(nfm, "S"), "NFM", 8, 401);
+  ASSERT_GE(linhas.size(), std::size(casos) + 1);
+  for (size_t k = 0; k < std::size(casos); ++k) {
+    SCOPED_TRACE(std::string("CFOP '") + casos[k].cfop + "'");
+    Conferir(linhas[k + 1], {{66, casos[k].credito}});
+  }
+}
+
 TEST_F(FortesNotas, RegistryCodesItemChecksAndAFailureInsideOneNote) {
   Origem("0");
   Nota(601, "S", "NFe", "NFE", "E", "S");
