@@ -196,7 +196,7 @@ void LimpezaDeVersao(db::TConnection& conexao) {
   if (GetConfig("MYSQL", "QTDESERV", Variant("1"), conexao).AsString() == "2") ExecSQL(conexao, "SET @exec_trigger = 0;", true);
   db::TQuery q(conexao,
                "UPDATE configuracoes SET valor = :vazio WHERE chave LIKE '%VERSAO_BD%' OR chave LIKE '%VERSAOATUAL%'"
-               " OR chave LIKE '%VERSAO_GETID%'");
+               " OR chave LIKE '%VERSAO_GETID%' OR chave LIKE '%VERSAO_GATILHOS%'");
   q.ParamByName("vazio") = Variant(std::string());
   q.ExecSQL();
   conexao.Commit();
