@@ -14,10 +14,10 @@
 #include <string>
 
 #include "base/empresa.h"
-#include "fiscal/files/efd.h"
-#include "fiscal/files/sintegra.h"
 #include "platform/rtl/datetime.h"
 #include "schema_database.h"
+#include "sped/efd.h"
+#include "sped/sintegra.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/nfe/inbound/importacao_xml.h"
-#include "fiscal/nfe/inbound/notas_recebidas.h"
+#include "inbound/importacao_xml.h"
+#include "inbound/notas_recebidas.h"
 #include "schema_database.h"
 #include "support/temp_dir.h"
 

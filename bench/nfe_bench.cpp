@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "dfe/xml_routines.h"
 #include "fakes/test_ca.h"
-#include "fiscal/nfe/model/nfe_fixture.h"
-#include "fiscal/nfe/sefaz/dazo_nfe.h"
-#include "fiscal/nfe/sefaz/notas_fiscais.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "nfe/model/nfe_fixture.h"
+#include "nfe/sefaz/dazo_nfe.h"
+#include "nfe/sefaz/notas_fiscais.h"
 #include "support/schema_validation.h"
 #include "support/temp_dir.h"
 

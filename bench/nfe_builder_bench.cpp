@@ -7,9 +7,9 @@
 #include <string>
 
 #include "base/empresa.h"
-#include "fiscal/nfe/emission/builder/raiz_xml.h"
-#include "fiscal/nfe/sefaz/dazo_nfe.h"
-#include "fiscal/nfe/sefaz/notas_fiscais.h"
+#include "emission/builder/raiz_xml.h"
+#include "nfe/sefaz/dazo_nfe.h"
+#include "nfe/sefaz/notas_fiscais.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "schema_database.h"

@@ -14,9 +14,9 @@
 
 #include "base/empresa.h"
 #include "base/scripted_dialogs.h"
-#include "fiscal/files/sintegra.h"
 #include "platform/rtl/datetime.h"
 #include "schema_database.h"
+#include "sped/sintegra.h"
 
 namespace {
 

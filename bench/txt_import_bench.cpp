@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/nfe/inbound/notas_txt.h"
-#include "fiscal/nfe/inbound/txt_reader.h"
-#include "fiscal/nfe/model/nfe_document.h"
+#include "inbound/notas_txt.h"
+#include "inbound/txt_reader.h"
+#include "nfe/model/nfe_document.h"
 #include "platform/rtl/text.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
 #include "database/sql_helpers.h"
-#include "fiscal/toolkit/validator.h"
+#include "dfe/validator.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "sale/escolhedor_roteirizado.h"

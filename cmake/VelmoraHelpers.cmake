@@ -74,7 +74,7 @@ function(velmora_test name)
   # One label a test ("unit" or "db", with "-qt" or "-engine"), since ctest -L matches a regular expression.
   if(ARG_QT)
     string(APPEND labels -qt)
-  elseif(top MATCHES "^(platform|fiscal|base|persistence|database|entities|layering)$")
+  elseif(top MATCHES "^(platform|dfe|nfe|printing|emission|sat|inbound|sped|base|persistence|database|entities|layering)$")
     string(APPEND labels -engine)
     set_property(GLOBAL APPEND PROPERTY VELMORA_ENGINE_TEST_TARGETS ${name})
     if(NOT ARG_DB)

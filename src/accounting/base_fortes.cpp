@@ -4,8 +4,8 @@
 
 #include "base/dialogs.h"
 #include "base/text_routines.h"
-#include "fiscal/toolkit/date_encoding.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/date_encoding.h"
+#include "dfe/xml_routines.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/files/base_efd.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/datetime.h"
+#include "sped/base_efd.h"
 
 namespace db {
 class TConnection;

@@ -3,7 +3,7 @@
 #include "accounting/dto_iiv.h"
 #include "base/dialogs.h"
 #include "base/file_routines.h"
-#include "fiscal/toolkit/date_encoding.h"
+#include "dfe/date_encoding.h"
 
 namespace fortes {
 

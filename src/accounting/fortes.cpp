@@ -5,10 +5,10 @@
 #include "base/dialogs.h"
 #include "base/empresa.h"
 #include "base/file_routines.h"
-#include "fiscal/files/entrega_arquivos.h"
-#include "fiscal/files/gravar_arquivo.h"
+#include "sped/entrega_arquivos.h"
+#include "sped/gravar_arquivo.h"
 #include "database/sql_helpers.h"
-#include "fiscal/toolkit/date_encoding.h"
+#include "dfe/date_encoding.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
 

@@ -1,8 +1,8 @@
 // The fuel book of the accounting export: product-days (MDC), tank movements (MDT), nozzle readings (VDT).
 #include "accounting/registros_familias.h"
 #include "base/text_routines.h"
+#include "dfe/date_encoding.h"
 #include "entities/calculo.h"
-#include "fiscal/toolkit/date_encoding.h"
 #include "platform/db/query.h"
 
 namespace fortes {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "accounting/base_fortes.h"
-#include "fiscal/files/verificacao_tributos.h"
 #include "platform/db/field_lookup.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/variant.h"
+#include "sped/verificacao_tributos.h"
 
 namespace fortes {
 

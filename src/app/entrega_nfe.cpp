@@ -3,9 +3,9 @@
 #include <string>
 
 #include "database/connection_factory.h"
-#include "fiscal/nfe/emission/assistente_nfe_blo.h"
-#include "fiscal/nfe/emission/emissor_nfe.h"
-#include "fiscal/nfe/emission/emissor_nfe_factory.h"
+#include "emission/assistente_nfe_blo.h"
+#include "emission/emissor_nfe.h"
+#include "emission/emissor_nfe_factory.h"
 #include "platform/rtl/text.h"
 
 // After the NF-e headers: it brings Qt's.

@@ -8,7 +8,7 @@
 // | DialogProvider                | base/dialogs.h                                 | TQtDialogs, or TOpcoesServicos::Dialogos               |
 // | MainThreadWaker               | platform/rtl/main_thread.h                     | TQtMainThreadWaker                                    |
 // | BusyCursorHook                | platform/rtl/busy_cursor.h                     | Qt's override wait cursor, stacked, GUI thread only   |
-// | MailErrorLog                  | fiscal/toolkit/mail.h                          | the error log (GravarErro)                            |
+// | MailErrorLog                  | dfe/mail.h                                     | the error log (GravarErro)                            |
 // | BackupRunner                  | database/schema_environment.h                  | TBackup                                               |
 // | ServicosShell().AbrirUrl      | shell/shell_services.h                         | the desktop's URL opener                              |
 // | ClassesHook                   | devices/posprinter/dialects/pos_printer_hook.h | TElginUSBPrinter, TEpsonUSBPrinter                    |
@@ -17,13 +17,13 @@
 // | DialogosSiTef                 | payments/tef/dialogos_sitef.h                  | TDialogosSiTefQt                                      |
 // | ServicosShell().CriarTef      | shell/shell_services.h                         | TTEFFactory::GetTTEF                                  |
 // | ServicosShell().CriarSat      | shell/shell_services.h                         | TSatFactory::CriarServico                             |
-// | nfe::ProvedorSATEmissor       | fiscal/nfe/emission/emissor_nfe.h              | the SAT settings and TDAZoIntegrador                  |
+// | nfe::ProvedorSATEmissor       | emission/emissor_nfe.h                         | the SAT settings and TDAZoIntegrador                  |
 // | report::PrinterSeam           | platform/report/seams.h                        | the Qt printer (ui::InstallReportSeams)               |
 // | report::PreviewSeam           | platform/report/seams.h                        | the Qt preview (ui::InstallReportSeams)               |
 // | JanelasShell().Acesso         | shell/forms/shell_windows.h                    | TAccessControl with its windows and mail notices      |
 // | JanelasShell().Classes        | shell/forms/shell_windows.h                    | the MDI windows (TfrmVendaBalcao, TlstMovimentacaoNFe, the registry lists, the reports…) |
 // | JanelasShell().Modais         | shell/forms/shell_windows.h                    | TfrmBackup, TfrmEmissaoNFe, TfrmEnviaVFPe, TfrmSobre, TfrmInutilizacaoNFe, TfrmRadarXML |
-// | nfe::EntregaNFe               | fiscal/nfe/emission/builder/emissao_nfe_blo.h  | EntregaNFeDoPrograma (entrega_nfe.h)                  |
+// | nfe::EntregaNFe               | emission/builder/emissao_nfe_blo.h             | EntregaNFeDoPrograma (entrega_nfe.h)                  |
 // | FabricaJanelaAguarde          | shell/atualizador.h                            | CriarJanelaAguardeDownload                            |
 // | movimentacao_nfe::ImportarTxtNFe | movements/acoes_lista.h                     | inbound::ImportarArquivoTxt (TImportarNFe)            |
 // | ServicosVendaBalcao           | entities/servicos_venda_balcao.h               | TServicosVendaBalcao                                  |
@@ -34,12 +34,12 @@
 // | ServicosShell().AtualizarIBPT | shell/shell_services.h                         | AtualizarTabelaIBPTax                                 |
 // | ServicosShell().VerificarNotas | shell/shell_services.h                        | inbound::TRadarNFe::VerificarNotas on the download emitter |
 // | ServicosShell().NomeMaquina   | shell/shell_services.h                         | not filled yet: empty means the machine's own name    |
-// | nfe::FichaItemNFe             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | TfchAdicaoItemNfe shown modally over the wizard |
-// | nfe::ConsultaCNPJ             | fiscal/nfe/emission/forms/servicos_emissao_nfe.h | ConsultarCNPJ of registry/forms with its captcha dialog |
+// | nfe::FichaItemNFe             | emission/forms/servicos_emissao_nfe.h | TfchAdicaoItemNfe shown modally over the wizard |
+// | nfe::ConsultaCNPJ             | emission/forms/servicos_emissao_nfe.h | ConsultarCNPJ of registry/forms with its captcha dialog |
 // | ReinicioPrograma              | database/schema_environment.h                  | a detached new instance with the same arguments, then quit |
 // | movimentacao_nfe::ImprimirRomaneio | movements/acoes_lista.h              | TrptRomaneio on the movement, printed at once         |
 // | TCorrecao::AbrirTela          | registry/correcoes.h                           | the screen openers of registry/forms/abrir_telas.h    |
-// | RelogioDaLoja                 | fiscal/toolkit/time_zone.h                     | the company's UF: Now() and the documents' offset in the shop's zone |
+// | RelogioDaLoja                 | dfe/time_zone.h                                | the company's UF: Now() and the documents' offset in the shop's zone |
 //
 // The same list also registers the NF-e event names for their conversion and sets the PDFs' author and creator;
 // neither is a seam.

@@ -7,7 +7,7 @@
 #include "base/file_routines.h"
 #include "base/ini_file.h"
 #include "base/scrambler.h"
-#include "fiscal/toolkit/format_settings.h"
+#include "dfe/format_settings.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "base/dialogs.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/xml_routines.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"

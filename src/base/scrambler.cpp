@@ -7,7 +7,7 @@
 #include "base/config_ini.h"
 #include "base/dialogs.h"
 #include "base/file_routines.h"
-#include "fiscal/toolkit/date_encoding.h"
+#include "dfe/date_encoding.h"
 #include "platform/crypto/openssl_util.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/rtl/encoding.h"

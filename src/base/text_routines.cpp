@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "fiscal/toolkit/check_digit.h"
+#include "dfe/check_digit.h"
 #include "platform/db/query.h"
 #include "platform/db/sql_name.h"
 #include "platform/rtl/exception.h"

@@ -1,6 +1,6 @@
 #include "base/validation.h"
 
-#include "fiscal/toolkit/validator.h"
+#include "dfe/validator.h"
 #include "platform/rtl/text.h"
 
 namespace {

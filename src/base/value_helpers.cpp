@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "base/text_routines.h"
-#include "fiscal/toolkit/date_encoding.h"
-#include "fiscal/toolkit/format_settings.h"
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/date_encoding.h"
+#include "dfe/format_settings.h"
+#include "dfe/text_number.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The company's accountant address as the period files' delivery needs it, and the cause given when the
-// installation has no mail server. The mail itself is EnviarEmailContador (fiscal/files/entrega_arquivos.h).
+// installation has no mail server. The mail itself is EnviarEmailContador (sped/entrega_arquivos.h).
 #include <string>
 
 #include "platform/db/connection.h"

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/text_number.h"
 #include "platform/rtl/exception.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "fiscal/toolkit/date_encoding.h"
-#include "fiscal/toolkit/format_settings.h"
-#include "fiscal/toolkit/text_number.h"
-#include "fiscal/toolkit/validator.h"
-#include "fiscal/toolkit/xml_reader.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/date_encoding.h"
+#include "dfe/format_settings.h"
+#include "dfe/text_number.h"
+#include "dfe/validator.h"
+#include "dfe/xml_reader.h"
+#include "dfe/xml_routines.h"
 #include "platform/rtl/text.h"
 #include "platform/rtl/variant.h"
 

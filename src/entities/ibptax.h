@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "fiscal/toolkit/http_client.h"
-#include "fiscal/toolkit/object_list.h"
+#include "dfe/http_client.h"
+#include "dfe/object_list.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"

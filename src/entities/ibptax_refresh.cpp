@@ -4,8 +4,8 @@
 
 #include "base/file_routines.h"
 #include "database/sql_helpers.h"
+#include "dfe/text_number.h"
 #include "entities/ibptax.h"
-#include "fiscal/toolkit/text_number.h"
 #include "platform/db/connection.h"
 #include "platform/db/query_dataset.h"
 #include "platform/net/connectivity.h"

@@ -2,7 +2,7 @@
 
 #include "base/text_routines.h"
 #include "base/validation.h"
-#include "fiscal/toolkit/dfe_util.h"
+#include "dfe/dfe_util.h"
 #include "platform/rtl/datetime.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "fiscal/nfe/emission/emissor_nfe_factory.h"
+#include "emission/emissor_nfe_factory.h"
 #include "platform/rtl/text.h"
 
 namespace movimentacao_nfe {

@@ -1,6 +1,6 @@
 #include "movements/manutencao_preco.h"
 
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/text_number.h"
 #include "payments/financeiro.h"
 #include "platform/db/query.h"
 #include "platform/rtl/text.h"

@@ -2,7 +2,7 @@
 
 #include "base/empresa.h"
 #include "database/sql_helpers.h"
-#include "fiscal/nfe/emission/assistente_nfe_blo.h"
+#include "emission/assistente_nfe_blo.h"
 #include "movements/item_movimentacao.h"
 #include "platform/db/query.h"
 #include "platform/rtl/text.h"

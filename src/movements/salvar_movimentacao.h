@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
+#include "emission/builder/emissao_nfe_blo.h"
 #include "platform/db/query_dataset.h"
 #include "platform/rtl/currency.h"
 

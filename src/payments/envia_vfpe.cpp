@@ -5,11 +5,11 @@
 #include "base/value_helpers.h"
 #include "database/sat_service.h"
 #include "database/sql_helpers.h"
-#include "fiscal/sat/sat.h"
-#include "fiscal/sat/sat_config.h"
 #include "platform/db/query.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/text.h"
+#include "sat/sat.h"
+#include "sat/sat_config.h"
 
 namespace vfpe {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/text_number.h"
 #include "persistence/custom_field.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/text.h"

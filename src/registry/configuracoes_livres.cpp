@@ -5,7 +5,7 @@
 #include "base/config_ini.h"
 #include "base/text_routines.h"
 #include "database/sql_helpers.h"
-#include "fiscal/nfe/emission/emissor_nfe_factory.h"
+#include "emission/emissor_nfe_factory.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 

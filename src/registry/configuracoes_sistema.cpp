@@ -14,7 +14,7 @@
 #include "base/text_routines.h"
 #include "base/validation.h"
 #include "database/sql_helpers.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/xml_routines.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fiscal/toolkit/date_encoding.h"
-#include "fiscal/toolkit/http_client.h"
-#include "fiscal/toolkit/validator.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/date_encoding.h"
+#include "dfe/http_client.h"
+#include "dfe/validator.h"
+#include "dfe/xml_routines.h"
 #include "platform/db/query.h"
 #include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"

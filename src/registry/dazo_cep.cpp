@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/text_routines.h"
-#include "fiscal/toolkit/ibge.h"
-#include "fiscal/toolkit/text_number.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/ibge.h"
+#include "dfe/text_number.h"
+#include "dfe/xml_routines.h"
 #include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
 #include "registry/dazo_consulta_cnpj.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/toolkit/http_client.h"
+#include "dfe/http_client.h"
 #include "platform/rtl/exception.h"
 
 class EDAZoCEPException : public Exception {

@@ -4,10 +4,10 @@
 #include <ostream>
 
 #include "base/text_routines.h"
-#include "fiscal/toolkit/ibge.h"
-#include "fiscal/toolkit/text_number.h"
-#include "fiscal/toolkit/validator.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/ibge.h"
+#include "dfe/text_number.h"
+#include "dfe/validator.h"
+#include "dfe/xml_routines.h"
 #include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "base/file_routines.h"
-#include "fiscal/toolkit/text_number.h"
-#include "fiscal/toolkit/validator.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/text_number.h"
+#include "dfe/validator.h"
+#include "dfe/xml_routines.h"
 #include "platform/rtl/text.h"
 #include "registry/dazo_consulta_cnpj.h"
 

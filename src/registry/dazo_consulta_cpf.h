@@ -5,7 +5,7 @@
 // HTTP client's error.
 #include <string>
 
-#include "fiscal/toolkit/http_client.h"
+#include "dfe/http_client.h"
 #include "platform/rtl/exception.h"
 
 class EDAZoConsultaCPFException : public Exception {

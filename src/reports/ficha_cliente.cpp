@@ -1,7 +1,7 @@
 #include "reports/ficha_cliente.h"
 
 #include "base/text_routines.h"
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/text_number.h"
 
 namespace relatorios {
 

@@ -3,8 +3,8 @@
 #include <map>
 
 #include "base/text_routines.h"
-#include "fiscal/toolkit/date_encoding.h"
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/date_encoding.h"
+#include "dfe/text_number.h"
 
 namespace relatorios {
 

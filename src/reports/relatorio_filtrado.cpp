@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "fiscal/toolkit/date_encoding.h"
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/date_encoding.h"
+#include "dfe/text_number.h"
 #include "platform/report/measure.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/text.h"

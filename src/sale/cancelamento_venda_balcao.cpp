@@ -10,11 +10,10 @@
 #include "database/program_state.h"
 #include "database/sat_service.h"
 #include "database/sql_helpers.h"
+#include "emission/emissor_nfe.h"
+#include "emission/emissor_nfe_factory.h"
 #include "entities/contas_origem.h"
 #include "entities/movimentacao_blo.h"
-#include "fiscal/nfe/emission/emissor_nfe.h"
-#include "fiscal/nfe/emission/emissor_nfe_factory.h"
-#include "fiscal/sat/sat_config.h"
 #include "platform/db/query.h"
 #include "platform/rtl/message_box_codes.h"
 #include "platform/rtl/text.h"
@@ -22,6 +21,7 @@
 #include "sale/cupons_recentes.h"
 #include "sale/troca_mercadoria.h"
 #include "sale/venda.h"
+#include "sat/sat_config.h"
 
 namespace fs = std::filesystem;
 

@@ -4,9 +4,9 @@
 
 #include "base/text_routines.h"
 #include "database/sql_helpers.h"
+#include "emission/emissor_nfe_factory.h"
 #include "entities/pessoa_dto.h"
 #include "entities/venda_dto.h"
-#include "fiscal/nfe/emission/emissor_nfe_factory.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/text.h"
 #include "sale/venda.h"

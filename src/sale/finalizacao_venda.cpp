@@ -15,13 +15,13 @@
 #include "database/sql_helpers.h"
 #include "entities/calculo.h"
 #include "entities/pessoa_dto.h"
-#include "fiscal/sat/sat.h"
 #include "payments/estorno.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/message_box_codes.h"
 #include "platform/rtl/text.h"
 #include "sale/venda.h"
+#include "sat/sat.h"
 
 namespace {
 

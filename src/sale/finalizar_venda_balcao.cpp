@@ -11,18 +11,18 @@
 #include "database/sat_service.h"
 #include "database/sql_helpers.h"
 #include "database/tef_service.h"
+#include "emission/builder/raiz_xml.h"
+#include "emission/builder/requisitos_nfce.h"
+#include "emission/emissor_nfe.h"
+#include "emission/emissor_nfe_factory.h"
 #include "entities/pessoa_dto.h"
-#include "fiscal/nfe/emission/builder/raiz_xml.h"
-#include "fiscal/nfe/emission/builder/requisitos_nfce.h"
-#include "fiscal/nfe/emission/emissor_nfe.h"
-#include "fiscal/nfe/emission/emissor_nfe_factory.h"
-#include "fiscal/sat/sat_config.h"
 #include "platform/db/query.h"
 #include "platform/rtl/busy_cursor.h"
 #include "platform/rtl/message_box_codes.h"
 #include "platform/rtl/text.h"
 #include "sale/finalizacao_venda.h"
 #include "sale/venda.h"
+#include "sat/sat_config.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "entities/movimentacao_blo.h"
 #include "entities/venda_dto.h"
-#include "fiscal/sat/sat_dto.h"
 #include "payments/forma_pgto.h"
 #include "payments/lancamento.h"
 #include "persistence/result_records.h"
@@ -20,6 +19,7 @@
 #include "sale/servico_blo.h"
 #include "sale/tipos_venda.h"
 #include "sale/venda_blo.h"
+#include "sat/sat_dto.h"
 
 // How much of the change came off one payment line (its index in the payment list).
 struct TTrocoForma {

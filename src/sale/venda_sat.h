@@ -8,11 +8,11 @@
 #include <string>
 
 #include "entities/venda_dto.h"
-#include "fiscal/sat/sat_dto.h"
 #include "payments/forma_pgto.h"
 #include "persistence/result_records.h"
 #include "platform/db/connection.h"
 #include "platform/rtl/currency.h"
+#include "sat/sat_dto.h"
 
 class TVendaSAT {
  public:

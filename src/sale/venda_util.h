@@ -1,9 +1,9 @@
 #pragma once
 // Small routines of the counter sale: ABNT rounding of money, and calendar steps (due dates a month on,
 // validity windows months back).
-#include "fiscal/sat/sat_dto.h"
 #include "payments/lancamento.h"
 #include "platform/rtl/datetime.h"
+#include "sat/sat_dto.h"
 
 // The same day meses calendar months later (earlier when negative), clamped to the target month's last day.
 inline TDateTime SomarMeses(TDateTime data, int meses) {

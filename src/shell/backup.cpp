@@ -15,7 +15,7 @@
 
 #include "base/config_ini.h"
 #include "base/dialogs.h"
-#include "fiscal/toolkit/date_encoding.h"
+#include "dfe/date_encoding.h"
 #include "persistence/blo.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"

@@ -4,7 +4,7 @@
 
 #include "accounting/fortes.h"
 #include "base/file_routines.h"
-#include "fiscal/files/entrega_arquivos.h"
+#include "sped/entrega_arquivos.h"
 #include "database/sql_helpers.h"
 #include "fakes/mime_outline.h"
 #include "fakes/smtp_stub.h"

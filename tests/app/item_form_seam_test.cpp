@@ -9,7 +9,7 @@
 #include "app/program_wiring.h"
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
-#include "fiscal/nfe/emission/forms/servicos_emissao_nfe.h"
+#include "emission/forms/servicos_emissao_nfe.h"
 #include "movements/forms/fch_adicao_item_nfe.h"
 #include "platform/db/query.h"
 #include "support/schema_db_test.h"

@@ -1,7 +1,7 @@
 #include "notas_fornecedor.h"
 
-#include "fiscal/nfe/emission/emissor_nfe.h"
-#include "fiscal/nfe/inbound/notas_recebidas.h"
+#include "emission/emissor_nfe.h"
+#include "inbound/notas_recebidas.h"
 #include "platform/rtl/datetime.h"
 
 namespace programatest {

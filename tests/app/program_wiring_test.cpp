@@ -3,9 +3,9 @@
 #include "app/program_wiring.h"
 
 // Before any Qt header: the NF-e headers have a member named like Qt's emit.
-#include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
-#include "fiscal/nfe/emission/emissor_nfe.h"
-#include "fiscal/nfe/emission/forms/servicos_emissao_nfe.h"
+#include "emission/builder/emissao_nfe_blo.h"
+#include "emission/emissor_nfe.h"
+#include "emission/forms/servicos_emissao_nfe.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@
 #include "devices/posprinter/dialects/pos_printer_hook.h"
 #include "entities/contas_origem.h"
 #include "entities/servicos_venda_balcao.h"
-#include "fiscal/toolkit/mail.h"
-#include "fiscal/toolkit/time_zone.h"
+#include "dfe/mail.h"
+#include "dfe/time_zone.h"
 #include "movements/acoes_lista.h"
 #include "payments/forms/dialogos_sitef_qt.h"
 #include "payments/forms/tefd_entrada_qt.h"

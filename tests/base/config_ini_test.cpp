@@ -9,7 +9,7 @@
 #include "base/ini_file.h"
 #include "base/scrambler.h"
 #include "base_fixture.h"
-#include "fiscal/toolkit/format_settings.h"
+#include "dfe/format_settings.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "dfe/date_encoding.h"
+#include "dfe/format_settings.h"
+#include "dfe/text_number.h"
 #include "fakes/http_stub.h"
-#include "fiscal/toolkit/date_encoding.h"
-#include "fiscal/toolkit/format_settings.h"
-#include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/text.h"
 #include "support/temp_dir.h"

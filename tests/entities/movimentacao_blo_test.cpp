@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "fiscal/toolkit/dfe_util.h"
+#include "dfe/dfe_util.h"
 #include "entities_fixture.h"
 #include "platform/db/query.h"
 #include "support/currency_text.h"

@@ -194,7 +194,7 @@ TEST(Guards, ACatchThatDoesProtegidosWorkInAFormIsNamed) {
       {"entities/forms/f.cpp",
        "try { F(); } catch (const std::exception& e) {\n  Mensagem(e.what(), kTitulo, MB_ICONERROR);\n}",
        "a handler guard of its own"},
-      {"fiscal/files/forms/f.cpp", "try { F(); } catch (const Exception& erro) { Aviso(erro.what(), MB_ICONERROR); }",
+      {"sped/forms/f.cpp", "try { F(); } catch (const Exception& erro) { Aviso(erro.what(), MB_ICONERROR); }",
        "a handler guard of its own"},
       {"base/forms/f.cpp",
        "try { F(); } catch (const std::exception& e) { DialogProvider().MensagemSimples(e.what()); }",

@@ -8,7 +8,7 @@
 
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
-#include "fiscal/toolkit/date_encoding.h"
+#include "dfe/date_encoding.h"
 #include "movements/item_movimentacao.h"
 #include "movements/natureza_movimentacao.h"
 #include "movements/parcelas_movimentacao.h"

@@ -6,7 +6,7 @@
 
 #include "base/text_routines.h"
 #include "database/sql_helpers.h"
-#include "fiscal/toolkit/format_settings.h"
+#include "dfe/format_settings.h"
 #include "movements_fixture.h"
 
 namespace {

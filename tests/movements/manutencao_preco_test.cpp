@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fiscal/toolkit/format_settings.h"
+#include "dfe/format_settings.h"
 #include "movements_fixture.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "database/sql_helpers.h"
-#include "fiscal/toolkit/dfe_util.h"
+#include "dfe/dfe_util.h"
 #include "movements/validar_movimentacao.h"
 #include "movements_fixture.h"
 

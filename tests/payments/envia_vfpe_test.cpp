@@ -4,7 +4,7 @@
 
 #include "base/config_ini.h"
 #include "database/sql_helpers.h"
-#include "fiscal/sat/sat_config.h"
+#include "sat/sat_config.h"
 #include "contas_fixture.h"
 #include "payments_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fiscal/toolkit/validator.h"
+#include "dfe/validator.h"
 #include "registry_fixture.h"
 #include "support/format_settings_scope.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../fiscal/nfe/emission/eventos_nfe_fixture.h"
+#include "../emission/eventos_nfe_fixture.h"
 #include "base/config_ini.h"
 #include "base/file_routines.h"
 #include "sale/cancelamento_venda_balcao.h"

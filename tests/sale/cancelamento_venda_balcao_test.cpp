@@ -14,7 +14,7 @@
 #include "base/config_ini.h"
 #include "base/empresa.h"
 #include "database/sql_helpers.h"
-#include "fiscal/sat/sat_config.h"
+#include "sat/sat_config.h"
 #include "payments/estorno.h"
 #include "sale/cupons_recentes.h"
 #include "sale/venda.h"

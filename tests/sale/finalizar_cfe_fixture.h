@@ -10,10 +10,10 @@
 #include "database/program_state.h"
 #include "database/sat_service.h"
 #include "fakes/sat/sat_device.h"
-#include "fiscal/sat/sat_config.h"
-#include "fiscal/sat/sat_dazo.h"
-#include "fiscal/sat/sat_fixture.h"
 #include "platform/db/connection.h"
+#include "sat/sat_config.h"
+#include "sat/sat_dazo.h"
+#include "sat/sat_fixture.h"
 
 namespace saletest {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fakes/sefaz_simulator.h"
-#include "fiscal/nfe/emission/emissor_nfe.h"
-#include "fiscal/nfe/sefaz/ssl/dfe_win_crypt.h"
-#include "fiscal/toolkit/time_zone.h"
+#include "emission/emissor_nfe.h"
+#include "nfe/sefaz/ssl/dfe_win_crypt.h"
+#include "dfe/time_zone.h"
 #include "entities/contas_origem.h"
 #include "payments/estorno.h"
 #include "support/file_bytes.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/sat/sat_fixture.h"
+#include "sat/sat_fixture.h"
 #include "finalizar_cfe_fixture.h"
 #include "finalizar_venda_fixture.h"
 

@@ -15,7 +15,7 @@
 #include "base/empresa.h"
 #include "database/sql_helpers.h"
 #include "database/tef_service.h"
-#include "fiscal/sat/sat_config.h"
+#include "sat/sat_config.h"
 #include "payments/tef/dpos.h"
 #include "platform/rtl/message_box_codes.h"
 #include "sale/delivery/despachar_status.h"

@@ -8,7 +8,7 @@
 
 #include "base/empresa.h"
 #include "base/text_routines.h"
-#include "fiscal/sat/sat_exception.h"
+#include "sat/sat_exception.h"
 #include "platform/rtl/exception.h"
 #include "sale/venda.h"
 #include "venda_fixture.h"

@@ -2,7 +2,7 @@
 // Process-wide format settings for tests, so that no result depends on the machine's locales.
 #include <ostream>
 
-#include "fiscal/toolkit/format_settings.h"
+#include "dfe/format_settings.h"
 
 // Parameterised tests print their settings by this: the default byte dump holds the strings' addresses, which
 // change from run to run and once made a test list that ctest could not read.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/empresa.h"
-#include "fiscal/toolkit/time_zone.h"
+#include "dfe/time_zone.h"
 #include "platform/rtl/datetime.h"
 
 namespace testsupport {

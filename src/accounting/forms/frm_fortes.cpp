@@ -46,8 +46,7 @@
 #include "database/forms/form_support.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
-#include "fiscal/files/entrega_arquivos.h"
-#include "fiscal/toolkit/date_encoding.h"
+#include "dfe/date_encoding.h"
 #include "platform/access/rights.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/busy_cursor.h"
@@ -57,6 +56,7 @@
 #include "platform/rtl/text.h"
 #include "platform/ui/qt_text.h"
 #include "registry/correcoes.h"
+#include "sped/entrega_arquivos.h"
 
 using ui::Q;
 

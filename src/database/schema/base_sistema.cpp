@@ -9,7 +9,7 @@
 
 #include "base/text_routines.h"
 #include "database/schema_environment.h"
-#include "fiscal/toolkit/date_encoding.h"
+#include "dfe/date_encoding.h"
 #include "platform/crypto/openssl_util.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"

@@ -2,7 +2,7 @@
 // A money value in Brazilian Portuguese words, as cheques carry it; the dollar form writes the cents over 100.
 #include <string>
 
-#include "fiscal/toolkit/component.h"
+#include "dfe/component.h"
 
 enum class TDAZoExtensoFormato { extPadrao, extDolar };
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "fiscal/toolkit/check_digit.h"
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/check_digit.h"
+#include "dfe/text_number.h"
 #include "platform/rtl/text.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // it from them; C1..C3 are the digits printed in the cheque's boxes.
 #include <string>
 
-#include "fiscal/toolkit/component.h"
+#include "dfe/component.h"
 
 class TDAZoCMC7 : public TDAZoComponent {
  public:

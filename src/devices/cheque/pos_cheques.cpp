@@ -3,7 +3,7 @@
 #include <charconv>
 #include <filesystem>
 
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/xml_routines.h"
 #include "platform/rtl/mem_ini.h"
 #include "platform/rtl/text.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/toolkit/component.h"
+#include "dfe/component.h"
 
 struct TDAZoPosChequePonto {
   int X = 0;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "fiscal/toolkit/date_encoding.h"
+#include "dfe/date_encoding.h"
 
 namespace {
 

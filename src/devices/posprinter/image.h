@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/toolkit/component.h"
+#include "dfe/component.h"
 #include "platform/report/bitmap.h"
 #include "platform/rtl/encoding.h"
 

@@ -7,9 +7,9 @@
 
 #include "devices/posprinter/dialects/dialect_factory.h"
 #include "devices/posprinter/dialects/pos_printer_hook.h"
-#include "fiscal/toolkit/date_encoding.h"
-#include "fiscal/toolkit/text_number.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/date_encoding.h"
+#include "dfe/text_number.h"
+#include "dfe/xml_routines.h"
 #include "platform/crypto/openssl_util.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/text.h"

@@ -12,7 +12,7 @@
 #include "devices/posprinter/image.h"
 #include "devices/posprinter/tag_processor.h"
 #include "devices/transports/device.h"
-#include "fiscal/toolkit/component.h"
+#include "dfe/component.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/encoding.h"
 

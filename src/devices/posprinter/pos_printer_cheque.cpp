@@ -5,8 +5,8 @@
 #include "devices/cheque/amount_words.h"
 #include "devices/cheque/cmc7.h"
 #include "devices/posprinter/pos_printer.h"
-#include "fiscal/toolkit/date_encoding.h"
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/date_encoding.h"
+#include "dfe/text_number.h"
 #include "platform/rtl/text.h"
 
 namespace {

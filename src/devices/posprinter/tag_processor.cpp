@@ -1,6 +1,6 @@
 #include "devices/posprinter/tag_processor.h"
 
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/text_number.h"
 #include "platform/rtl/text.h"
 
 void TDAZoTag::SetNome(const std::string& valor) {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "fiscal/toolkit/format_settings.h"
-#include "fiscal/toolkit/thread_timer.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/format_settings.h"
+#include "dfe/thread_timer.h"
+#include "dfe/xml_routines.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/text.h"
 

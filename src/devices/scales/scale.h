@@ -7,7 +7,7 @@
 #include <string>
 
 #include "devices/transports/device.h"
-#include "fiscal/toolkit/component.h"
+#include "dfe/component.h"
 #include "platform/rtl/encoding.h"
 
 // Stored in settings files: the numbers never change.

@@ -3,8 +3,8 @@
 #include <cctype>
 
 #include "devices/scales/scale.h"
-#include "fiscal/toolkit/format_settings.h"
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/format_settings.h"
+#include "dfe/text_number.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/text.h"
 

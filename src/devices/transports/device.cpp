@@ -9,8 +9,8 @@
 #include "devices/transports/device_serial.h"
 #include "devices/transports/device_tcp.h"
 #include "devices/transports/device_usb.h"
-#include "fiscal/toolkit/text_number.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/text_number.h"
+#include "dfe/xml_routines.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/text.h"
 

@@ -2,7 +2,7 @@
 // The kinds of port, serial line settings and errors shared by the device component and its transports.
 #include <string>
 
-#include "fiscal/toolkit/component.h"
+#include "dfe/component.h"
 #include "platform/rtl/encoding.h"
 
 enum class TDAZoDeviceType { dtNenhum, dtFile, dtSerial, dtParallel, dtTCP, dtRawPrinter, dtHook, dtUSB, dtBlueTooth };

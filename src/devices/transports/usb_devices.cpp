@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "devices/transports/device_types.h"
-#include "fiscal/toolkit/text_number.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/text_number.h"
+#include "dfe/xml_routines.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/text.h"
 

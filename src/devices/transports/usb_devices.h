@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/toolkit/component.h"
+#include "dfe/component.h"
 #include "platform/rtl/mem_ini.h"
 
 enum class TDAZoUSBHardwareType { htUnknown, htPOSPrinter, htLabelPrinter, htFiscal };

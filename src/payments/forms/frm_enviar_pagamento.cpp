@@ -21,14 +21,14 @@
 #include "database/forms/form_support.h"
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
-#include "fiscal/sat/sat.h"
-#include "fiscal/sat/sat_config.h"
 #include "payments/forma_pgto.h"
 #include "payments/forms/dialogo_cartao.h"
 #include "payments/forms/frm_pg_pos.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
+#include "sat/sat.h"
+#include "sat/sat_config.h"
 
 namespace {
 

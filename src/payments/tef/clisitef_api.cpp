@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "fiscal/toolkit/date_encoding.h"
+#include "dfe/date_encoding.h"
 #include "payments/tef/tef_arquivo.h"
 #include "platform/dynlib/library.h"
 #include "platform/rtl/text.h"

@@ -10,7 +10,7 @@
 #include "base/text_routines.h"
 #include "database/connection_factory.h"
 #include "database/sql_helpers.h"
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/text_number.h"
 #include "payments/tef/dialogos_sitef.h"
 #include "payments/tef/tefd.h"
 #include "payments/tef/tefd_clisitef.h"

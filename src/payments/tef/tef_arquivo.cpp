@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/xml_routines.h"
 #include "platform/rtl/file_error.h"
 #include "platform/rtl/text.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/toolkit/information.h"
+#include "dfe/information.h"
 #include "platform/rtl/exception.h"
 
 class EDAZoTEFErro : public Exception {

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "base/dialogs.h"
-#include "fiscal/toolkit/date_encoding.h"
-#include "fiscal/toolkit/text_number.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/date_encoding.h"
+#include "dfe/text_number.h"
+#include "dfe/xml_routines.h"
 #include "payments/tef/tefd_clisitef.h"
 #include "payments/tef/tefd_entrada.h"
 #include "platform/rtl/app_paths.h"

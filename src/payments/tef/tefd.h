@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fiscal/toolkit/component.h"
+#include "dfe/component.h"
 #include "payments/tef/tefd_class.h"
 #include "payments/tef/tefd_resp.h"
 

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "base/dialogs.h"
-#include "fiscal/toolkit/date_encoding.h"
-#include "fiscal/toolkit/text_number.h"
-#include "fiscal/toolkit/xml_routines.h"
+#include "dfe/date_encoding.h"
+#include "dfe/text_number.h"
+#include "dfe/xml_routines.h"
 #include "payments/tef/tefd.h"
 #include "platform/rtl/message_box_codes.h"
 #include "platform/rtl/text.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "fiscal/toolkit/date_encoding.h"
-#include "fiscal/toolkit/format_settings.h"
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/date_encoding.h"
+#include "dfe/format_settings.h"
+#include "dfe/text_number.h"
 #include "payments/tef/tefd.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/file_error.h"

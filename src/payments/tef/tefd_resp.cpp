@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <map>
 
+#include "dfe/date_encoding.h"
+#include "dfe/text_number.h"
 #include "entities/calculo.h"
-#include "fiscal/toolkit/date_encoding.h"
-#include "fiscal/toolkit/text_number.h"
 #include "platform/rtl/text.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/edit_ex.h"
 #include "database/forms/form_support.h"
+#include "dfe/format_settings.h"
 #include "entities/cst.h"
-#include "fiscal/toolkit/format_settings.h"
 #include "registry/forms/painel_impostos.h"
 
 namespace ajuste_paginas {

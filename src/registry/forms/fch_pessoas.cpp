@@ -27,7 +27,7 @@
 #include "database/forms/form_support.h"
 #include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/text_number.h"
 #include "platform/db/query.h"
 #include "platform/rtl/busy_cursor.h"
 #include "platform/rtl/datetime.h"

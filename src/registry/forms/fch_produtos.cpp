@@ -32,7 +32,7 @@
 #include "database/sql_helpers.h"
 #include "entities/cst.h"
 #include "entities/impostos_blo.h"
-#include "fiscal/sat/sat_config.h"
+#include "sat/sat_config.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"

@@ -36,11 +36,11 @@
 #include "database/schema_environment.h"
 #include "database/sql_helpers.h"
 #include "devices/miniprinter/mini_impressora.h"
-#include "fiscal/sat/sat_config.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/message_box_codes.h"
 #include "platform/rtl/text.h"
 #include "registry/configuracoes_sistema.h"
+#include "sat/sat_config.h"
 #include "shell/main_window_steps.h"
 #include "shell/shell_services.h"
 

@@ -14,7 +14,7 @@
 #include "base/forms/control_helpers.h"
 #include "base/forms/edit_ex.h"
 #include "database/forms/form_support.h"
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/text_number.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 

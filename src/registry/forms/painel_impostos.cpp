@@ -19,10 +19,10 @@
 #include "database/data_module.h"
 #include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
+#include "dfe/format_settings.h"
 #include "entities/cst.h"
 #include "entities/impostos_blo.h"
 #include "entities/impostos_dto.h"
-#include "fiscal/toolkit/format_settings.h"
 #include "platform/rtl/text.h"
 #include "registry/produtos_regras.h"
 

@@ -33,7 +33,7 @@
 #include "database/sql_helpers.h"
 #include "devices/scales/scale_service.h"
 #include "entities/venda_dto.h"
-#include "fiscal/sat/sat_config.h"
+#include "sat/sat_config.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 #include "sale/forms/escolhedor_qt.h"

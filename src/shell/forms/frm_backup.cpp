@@ -13,7 +13,7 @@
 #include "base/forms/mdi.h"
 #include "database/data_module.h"
 #include "database/sql_helpers.h"
-#include "fiscal/toolkit/date_encoding.h"
+#include "dfe/date_encoding.h"
 #include "platform/db/connection.h"
 #include "platform/rtl/datetime.h"
 #include "platform/ui/qt_text.h"

@@ -32,7 +32,7 @@
 #include "database/schema/def_vlmr.h"
 #include "database/schema_environment.h"
 #include "database/sql_helpers.h"
-#include "fiscal/toolkit/date_encoding.h"
+#include "dfe/date_encoding.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/busy_cursor.h"
 #include "platform/rtl/exception.h"

@@ -4,7 +4,7 @@
 
 #include <QVBoxLayout>
 
-#include "fiscal/toolkit/format_settings.h"
+#include "dfe/format_settings.h"
 
 namespace {
 

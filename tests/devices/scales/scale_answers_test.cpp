@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "devices/scales/scale.h"
-#include "fiscal/toolkit/format_settings.h"
+#include "dfe/format_settings.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "devices/transports/serial_port.h"
 #include "fakes/pty_peer.h"
 #include "scale_test_timer.h"
-#include "fiscal/toolkit/format_settings.h"
+#include "dfe/format_settings.h"
 #include "platform/rtl/app_paths.h"
 #include "support/program_state_scope.h"
 #include "support/temp_dir.h"

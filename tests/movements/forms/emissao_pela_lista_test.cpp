@@ -2,12 +2,12 @@
 // sent through the in-process emitter to the loopback SEFAZ simulator, the customer's mail through a loopback
 // SMTP server; the date refusals, the numbering from the AIDF under two stations, and the commit on every path.
 // The NF-e headers come before any Qt header: Qt's emit macro would rewrite the NF-e model.
-#include "fiscal/nfe/emission/builder/emissao_nfe_blo.h"
-#include "fiscal/nfe/emission/emissor_nfe.h"
-#include "fiscal/nfe/emission/emissor_nfe_factory.h"
-#include "fiscal/nfe/sefaz/ssl/dfe_win_crypt.h"
-#include "fiscal/toolkit/mail.h"
-#include "fiscal/toolkit/time_zone.h"
+#include "dfe/mail.h"
+#include "dfe/time_zone.h"
+#include "emission/builder/emissao_nfe_blo.h"
+#include "emission/emissor_nfe.h"
+#include "emission/emissor_nfe_factory.h"
+#include "nfe/sefaz/ssl/dfe_win_crypt.h"
 
 #include <gtest/gtest.h>
 

@@ -25,7 +25,7 @@
 #include "database/forms/fch_base.h"
 #include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
-#include "fiscal/toolkit/dfe_util.h"
+#include "dfe/dfe_util.h"
 #include "movements/forms/fch_movimentacao_nfe.h"
 #include "movements/forms/fch_nf_referenciada.h"
 #include "movements/forms/fmd_movimentacao_nfe.h"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "database/forms/lst_auxiliar.h"
-#include "fiscal/sat/sat_config.h"
-#include "fiscal/sat/sat_fixture.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
+#include "sat/sat_config.h"
+#include "sat/sat_fixture.h"
 #include "support/mdi_forms_test.h"
 #include "support/temp_dir.h"
 #include "support/timer_consulta_manual.h"

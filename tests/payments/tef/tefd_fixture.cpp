@@ -1,6 +1,6 @@
 #include "tefd_fixture.h"
 
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/text_number.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/message_box_codes.h"

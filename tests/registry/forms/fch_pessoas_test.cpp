@@ -18,7 +18,7 @@
 #include "database/forms/lst_auxiliar.h"
 #include "base/dialogs.h"
 #include "database/sql_helpers.h"
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/text_number.h"
 #include "platform/rtl/datetime.h"
 #include "fakes/http_stub.h"
 #include "platform/db/query.h"

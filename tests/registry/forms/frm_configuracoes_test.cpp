@@ -27,12 +27,12 @@
 #include "database/schema_environment.h"
 #include "database/sql_helpers.h"
 #include "devices/transports/spooler.h"
-#include "fiscal/sat/sat_config.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/message_box_codes.h"
 #include "registry_forms_fixture.h"
+#include "sat/sat_config.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "../finalizar_nfce_fixture.h"
+#include "emission/emissor_nfe_factory.h"
 #include "fakes/mime_outline.h"
 #include "fakes/smtp_stub.h"
-#include "fiscal/nfe/emission/emissor_nfe_factory.h"
 
 namespace {
 

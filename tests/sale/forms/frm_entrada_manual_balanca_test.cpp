@@ -15,7 +15,7 @@
 #include "base/forms/edit_ex.h"
 #include "devices/transports/serial_port.h"
 #include "fakes/pty_peer.h"
-#include "fiscal/toolkit/format_settings.h"
+#include "dfe/format_settings.h"
 #include "platform/rtl/app_paths.h"
 #include "sale/forms/frm_entrada_manual.h"
 #include "sale_forms_fixture.h"

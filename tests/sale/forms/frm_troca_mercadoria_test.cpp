@@ -23,12 +23,12 @@
 #include "base/forms/edit_ex.h"
 #include "database/sql_helpers.h"
 #include "devices/scales/scale_service.h"
-#include "fiscal/sat/sat_config.h"
 #include "sale/estoque.h"
 #include "sale/forms/frm_finaliza_venda_balcao.h"
 #include "sale/forms/frm_venda_balcao.h"
 #include "sale/forms/painel_venda.h"
 #include "sale/venda.h"
+#include "sat/sat_config.h"
 #include "support/currency_text.h"
 #include "venda_balcao_fixture.h"
 

@@ -19,7 +19,7 @@
 #include "base/empresa.h"
 #include "database/sql_helpers.h"
 #include "devices/scales/scale_service.h"
-#include "fiscal/sat/sat_config.h"
+#include "sat/sat_config.h"
 #include "payments/tef/dpos.h"
 #include "sale/estoque.h"
 #include "sale/forms/frm_cupons_recentes.h"

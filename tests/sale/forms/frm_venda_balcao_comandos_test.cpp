@@ -2,8 +2,8 @@
 // sales and AbrirVenda, holding, the customer and city look-ups, the TEF and administrative menus, the SEFAZ
 // status check against the loopback simulator, full screen and closing inside the main window.
 // First, and outside the unity batch: the NF-e headers use a word that Qt's headers define as a macro.
-#include "fiscal/nfe/emission/emissor_nfe.h"
-#include "fiscal/nfe/sefaz/ssl/dfe_win_crypt.h"
+#include "emission/emissor_nfe.h"
+#include "nfe/sefaz/ssl/dfe_win_crypt.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,8 @@
 #include "devices/scales/scale_service.h"
 #include "entities/pessoa_dto.h"
 #include "fakes/sefaz_simulator.h"
-#include "fiscal/sat/sat_config.h"
-#include "fiscal/toolkit/time_zone.h"
+#include "sat/sat_config.h"
+#include "dfe/time_zone.h"
 #include "payments/tef/dpos.h"
 #include "platform/rtl/exception.h"
 #include "sale/estoque.h"

@@ -34,7 +34,6 @@
 #include "base/forms/edit_ex.h"
 #include "database/sql_helpers.h"
 #include "devices/scales/scale_service.h"
-#include "fiscal/sat/sat_config.h"
 #include "payments/tef/dpos.h"
 #include "platform/access/rights.h"
 #include "platform/rtl/exception.h"
@@ -43,6 +42,7 @@
 #include "sale/forms/frm_finaliza_venda_balcao.h"
 #include "sale/venda.h"
 #include "sale/venda_impressao.h"
+#include "sat/sat_config.h"
 #include "venda_balcao_fixture.h"
 
 namespace {

@@ -20,11 +20,11 @@
 #include "base/forms/edit_ex.h"
 #include "database/program_state.h"
 #include "devices/scales/scale_service.h"
-#include "fiscal/sat/sat_config.h"
 #include "sale/estoque.h"
 #include "sale/forms/frm_venda_balcao.h"
 #include "sale/venda.h"
 #include "sale/venda_impressao.h"
+#include "sat/sat_config.h"
 
 namespace saleformstest {
 

@@ -13,7 +13,7 @@
 #include "base/file_routines.h"
 #include "base/scripted_dialogs.h"
 #include "database/sql_helpers.h"
-#include "fiscal/toolkit/date_encoding.h"
+#include "dfe/date_encoding.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/db/query.h"
 #include "support/schema_db_test.h"

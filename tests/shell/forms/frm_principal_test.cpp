@@ -24,7 +24,7 @@
 #include "database/data_module.h"
 #include "database/schema_environment.h"
 #include "database/sql_helpers.h"
-#include "fiscal/toolkit/date_encoding.h"
+#include "dfe/date_encoding.h"
 #include "platform/rtl/app_paths.h"
 #include "shell/forms/shell_windows.h"
 #include "shell/shell_services.h"

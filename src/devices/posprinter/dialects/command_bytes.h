@@ -2,7 +2,7 @@
 // Byte-string helpers the dialects build their commands from.
 #include <initializer_list>
 
-#include "fiscal/toolkit/date_encoding.h"
+#include "dfe/date_encoding.h"
 #include "platform/rtl/encoding.h"
 
 namespace dialeto {

@@ -4,7 +4,7 @@
 
 #include "devices/posprinter/dialects/command_bytes.h"
 #include "devices/posprinter/dialects/escpos_bematech.h"
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/text_number.h"
 #include "platform/rtl/text.h"
 
 using namespace dialeto;

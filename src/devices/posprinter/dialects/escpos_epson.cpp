@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "devices/posprinter/dialects/command_bytes.h"
-#include "fiscal/toolkit/date_encoding.h"
-#include "fiscal/toolkit/text_number.h"
+#include "dfe/date_encoding.h"
+#include "dfe/text_number.h"
 #include "platform/rtl/text.h"
 
 using enum TDAZoPosTipoFonte;

@@ -1,0 +1,469 @@
+#include "sped/bloco_c.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
+#include "base/empresa.h"
+#include "entities/valida_chave_nfe.h"
+#include "platform/db/query.h"
+#include "sped/consultas_efd.h"
+#include "sped/verificacao_tributos.h"
+
+namespace efd {
+
+namespace {
+
+const Currency kZero;
+
+// The situation codes each field of C191 may be filled for: the last two digits of a CST, or a whole CSOSN.
+struct TCstsFcp {
+  std::initializer_list<const char*> cst, csosn;
+};
+const TCstsFcp kFcpOperacao{{"00", "10", "20", "51", "70", "90"}, {}};
+const TCstsFcp kFcpSt{{"10", "30", "70", "90"}, {"201", "202", "203", "900"}};
+const TCstsFcp kFcpRetido{{"60"}, {"500"}};
+
+// The server compares codes without the blanks at their ends.
+std::string SemBrancosAoFim(std::string codigo) {
+  while (!codigo.empty() && codigo.back() == ' ') codigo.pop_back();
+  return codigo;
+}
+
+bool CstComFcp(std::string_view cst, const TCstsFcp& lista) {
+  for (const char* c : lista.csosn)
+    if (cst == c) return true;
+  if (cst.size() != 3) return false;
+  const std::string_view fim = cst.substr(1);
+  for (const char* c : lista.cst)
+    if (fim == c) return true;
+  return false;
+}
+
+}  // namespace
+
+void TBlocoC::GerarRegistros() {
+  fLstC190.clear();
+  fApuracao.Limpar();
+  Passo("C100");
+  GerarC100();
+  // The profile letter is compared exactly: another letter writes only the goods notes and the printers.
+  if (Perffil == "B") {
+    Passo("C300");
+    GerarC300();
+    Passo("C310");
+    GerarC310();
+    Passo("C320");
+    GerarC320();
+    Passo("C321");
+    GerarC321();
+    for (const auto& c : fLstC300)
+      for (std::string& l : c->GetRegistros()) Add(std::move(l));
+  }
+  if (Perffil == "A") {
+    Passo("C350");
+    GerarC350();
+  }
+  Passo("C400");
+  GerarC400();
+  if (Perffil == "A") {
+    Passo("C800");
+    GerarC800();
+    Passo("C850");
+    GerarC850();
+    for (const auto& c : fLstC800)
+      for (std::string& l : c->GetRegistros()) Add(std::move(l));
+  }
+  if (Perffil == "B") {
+    Passo("C860");
+    GerarC860();
+    Passo("C890");
+    GerarC890();
+    for (const auto& c : fLstC860)
+      for (std::string& l : c->GetRegistros()) Add(std::move(l));
+  }
+}
+
+// A note's own columns, as its first row gives them.
+struct TBlocoC::TNota {
+  int64_t id = 0;
+  bool entrada = false, aPrazo = false;
+  std::string tpNota, indOper, indEmit, docProprio, stMov, codSit, idPessoa, serie, numNF, chaveNFe, indFrete, modelo,
+      uf, idNatOp;
+  TDateTime dtEmissao = 0, dtMovimentacao = 0;
+  Currency totalLiquido, valDesconto, totalBruto, valFrete, valSeguro, valOutrasDespesas, valPIS, valCOFINS, valIPI;
+};
+
+// The notes statement read by the positions of its columns, found once when it opens: the month's items are read
+// by the hundred thousand, so no value is looked up by its name.
+class TBlocoC::TLeitura {
+ public:
+  // cstsDosProdutos: the ICMS, PIS and COFINS codes are the products', not columns of the statement.
+  TLeitura(const db::TQuery& q, const TProdutos& produtos, bool cstsDosProdutos)
+      : q_(q),
+        produtos_(produtos),
+        cstsDosProdutos_(cstsDosProdutos),
+        id_(Posicao("idMovimentacao")),
+        indOper_(Posicao("indOper")),
+        dtEmissao_(Posicao("dtEmissao")),
+        dtMovimentacao_(Posicao("dtMovimentacao")),
+        idMovimentacaoItem_(Posicao("idMovimentacaoItem")),
+        idItem_(Posicao("idItem")),
+        idProduto_(Posicao("idProduto")),
+        cancelado_(Posicao("cancelado")),
+        idTanque_(Posicao("idTanque")),
+        codCfop_(Posicao("codCfop")),
+        textosNota_(Posicoes<TNota, std::string>(
+            {{"tpNota", &TNota::tpNota}, {"indOper", &TNota::indOper}, {"indEmit", &TNota::indEmit},
+             {"docProprio", &TNota::docProprio}, {"stMov", &TNota::stMov}, {"codSit", &TNota::codSit},
+             {"idPessoa", &TNota::idPessoa}, {"serie", &TNota::serie}, {"numNF", &TNota::numNF},
+             {"chaveNFe", &TNota::chaveNFe}, {"indFrete", &TNota::indFrete}, {"modelo", &TNota::modelo},
+             {"uf", &TNota::uf}, {"idNatOp", &TNota::idNatOp}})),
+        valoresNota_(Posicoes<TNota, Currency>(
+            {{"totalLiquido", &TNota::totalLiquido}, {"valDescontoNota", &TNota::valDesconto},
+             {"totalBruto", &TNota::totalBruto}, {"valFreteNota", &TNota::valFrete},
+             {"valSeguroNota", &TNota::valSeguro}, {"valOutrasDespesasNota", &TNota::valOutrasDespesas},
+             {"valPIS", &TNota::valPIS}, {"valCOFINS", &TNota::valCOFINS}, {"valIPI", &TNota::valIPI}})),
+        textosItem_(cstsDosProdutos ? Posicoes<TItem, std::string>({{"codCfop", &TItem::codCfop},
+                                                                      {"cstIPI", &TItem::cstIPI}})
+                                    : Posicoes<TItem, std::string>(
+                                          {{"cstICMS", &TItem::cstICMS}, {"codCfop", &TItem::codCfop},
+                                           {"cstPIS", &TItem::cstPIS}, {"cstCOFINS", &TItem::cstCOFINS},
+                                           {"cstIPI", &TItem::cstIPI}})),
+        valoresItem_(Posicoes<TItem, Currency>(
+            {{"qtde", &TItem::qtde}, {"subTotal", &TItem::subTotal}, {"valDesconto", &TItem::valDesconto},
+             {"bcICMS", &TItem::bcICMS}, {"pICMS", &TItem::pICMS}, {"vICMS", &TItem::vICMS},
+             {"bcICMSST", &TItem::bcICMSST}, {"pICMSST", &TItem::pICMSST}, {"vICMSST", &TItem::vICMSST},
+             {"bcPIS", &TItem::bcPIS}, {"pPIS", &TItem::pPIS}, {"vPIS", &TItem::vPIS},
+             {"bcCOFINS", &TItem::bcCOFINS}, {"pCOFINS", &TItem::pCOFINS}, {"vCOFINS", &TItem::vCOFINS},
+             {"bcIPI", &TItem::bcIPI}, {"pIPI", &TItem::pIPI}, {"vIPI", &TItem::vIPI},
+             {"valAcrecimo", &TItem::valAcrecimo}, {"valFrete", &TItem::valFrete},
+             {"valSeguro", &TItem::valSeguro}, {"valOutrasDespesas", &TItem::valOutrasDespesas},
+             {"pRedICMS", &TItem::pRedICMS}, {"vFCP", &TItem::vFCP}, {"vFCPST", &TItem::vFCPST},
+             {"vFCPSTRet", &TItem::vFCPSTRet}})) {}
+
+  int64_t IdNota() const { return q_.Field(id_).AsInt64(); }
+  // The row is a note without items (its item columns are null).
+  bool SemItem() const { return q_.Field(idMovimentacaoItem_).IsNull(); }
+  bool SemCfop() const { return q_.Field(codCfop_).IsNull(); }
+
+  void LerNota(TNota& n) const {
+    n.id = IdNota();
+    n.entrada = q_.Field(indOper_).AsInteger() == 0;
+    n.dtEmissao = q_.Field(dtEmissao_).AsDateTime();
+    n.dtMovimentacao = q_.Field(dtMovimentacao_).AsDateTime();
+    for (const auto& [k, campo] : textosNota_) n.*campo = q_.Field(k).AsString();
+    for (const auto& [k, campo] : valoresNota_) n.*campo = q_.Field(k).AsCurrency();
+  }
+
+  void LerItem(TItem& t) const {
+    t.idMovimentacaoItem = q_.Field(idMovimentacaoItem_).AsInt64();
+    t.idItem = q_.Field(idItem_).AsInt64();
+    t.idProduto = q_.Field(idProduto_).AsInt64();
+    t.cancelado = q_.Field(cancelado_).AsString() != "N";
+    for (const auto& [k, campo] : textosItem_) t.*campo = q_.Field(k).AsString();
+    const auto p = q_.Field(idProduto_).IsNull() ? produtos_.end() : produtos_.find(t.idProduto);
+    t.semCadastro = p == produtos_.end();
+    t.nome = t.semCadastro ? std::string() : p->second.nome;
+    t.un = t.semCadastro ? std::string() : p->second.un;
+    if (cstsDosProdutos_) {
+      t.cstICMS = t.semCadastro ? std::string() : p->second.cstICMS;
+      t.cstPIS = t.semCadastro ? std::string() : p->second.cstPIS;
+      t.cstCOFINS = t.semCadastro ? std::string() : p->second.cstCOFINS;
+    }
+    for (const auto& [k, campo] : valoresItem_) t.*campo = q_.Field(k).AsCurrency();
+    t.idTanque = q_.Field(idTanque_);
+  }
+
+ private:
+  // EDatabaseError when the statement has no such column.
+  int Posicao(const char* nome) const {
+    const int k = q_.FieldIndex(nome);
+    if (k < 0) static_cast<void>(q_.FieldByName(nome));
+    return k;
+  }
+  template <class S, class T>
+  std::vector<std::pair<int, T S::*>> Posicoes(std::initializer_list<std::pair<const char*, T S::*>> campos) const {
+    std::vector<std::pair<int, T S::*>> r;
+    r.reserve(campos.size());
+    for (const auto& [nome, campo] : campos) r.emplace_back(Posicao(nome), campo);
+    return r;
+  }
+
+  const db::TQuery& q_;
+  const TProdutos& produtos_;
+  const bool cstsDosProdutos_;
+  int id_, indOper_, dtEmissao_, dtMovimentacao_, idMovimentacaoItem_, idItem_, idProduto_, cancelado_, idTanque_,
+      codCfop_;
+  std::vector<std::pair<int, std::string TNota::*>> textosNota_;
+  std::vector<std::pair<int, Currency TNota::*>> valoresNota_;
+  std::vector<std::pair<int, std::string TItem::*>> textosItem_;
+  std::vector<std::pair<int, Currency TItem::*>> valoresItem_;
+};
+
+std::vector<TBlocoC::TGrupo> TBlocoC::Grupos(int64_t idMovimentacao, const std::vector<TItem>& itens,
+                                             TVerificacaoTributos& verificacao) {
+  // The groups by code, CFOP and rate in ascending order. Items of products no longer registered belong to no
+  // group. A note has a handful: a list searched in turn. The destination state's poverty fund of a sale to
+  // another state's consumer (pFCPUFDest) is that state's, not the operation's ICMS: it stays out of the group.
+  std::vector<TGrupo> grupos;
+  for (const TItem& t : itens) {
+    if (t.cancelado || t.semCadastro) continue;
+    // The same rows are the ones whose ICMS, PIS and COFINS codes the file needs.
+    verificacao.Conferir({idMovimentacao, t.idItem, t.idProduto, t.nome, t.cstICMS, t.cstPIS, t.cstCOFINS});
+    auto posicao = std::find_if(grupos.begin(), grupos.end(), [&](const TGrupo& e) {
+      return e.cst == t.cstICMS && e.cfop == t.codCfop && e.pICMS == t.pICMS;
+    });
+    if (posicao == grupos.end()) {
+      posicao = grupos.emplace(grupos.end());
+      posicao->cst = t.cstICMS;
+      posicao->cfop = t.codCfop;
+      posicao->pICMS = t.pICMS;
+    }
+    TGrupo& g = *posicao;
+    g.valOperacao += t.subTotal - t.valDesconto + t.valAcrecimo + t.valFrete + t.valSeguro + t.valOutrasDespesas +
+                     t.vIPI + t.vICMSST;
+    g.valBcIcms += t.bcICMS;
+    g.valIcms += t.vICMS;
+    g.valBcIcmsSt += t.bcICMSST;
+    if (t.bcICMSST > kZero) g.valIcmsSt += t.vICMSST;
+    g.reducao = g.reducao || t.pRedICMS > kZero;
+    g.valIpi += t.vIPI;
+    g.fcp += t.vFCP;
+    g.fcpSt += t.vFCPST;
+    g.fcpRet += t.vFCPSTRet;
+  }
+  std::sort(grupos.begin(), grupos.end(), [](const TGrupo& a, const TGrupo& b) {
+    return std::tie(a.cst, a.cfop, a.pICMS) < std::tie(b.cst, b.cfop, b.pICMS);
+  });
+  // What the reduction leaves untaxed: the operation less its reduced base.
+  for (TGrupo& g : grupos)
+    if (g.reducao && g.valOperacao > g.valBcIcms) g.valRedBcIcms = g.valOperacao - g.valBcIcms;
+  return grupos;
+}
+
+void TBlocoC::GerarC100() {
+  const bool cstsDosProdutos = OrigemCSTs == cstProdutos;
+  // Every note of the period with all its items in one ordered statement read row by row: a note's items are
+  // grouped here as the cursor passes them, so memory holds one note at a time. The order names the notes' columns
+  // only, which the server sorts before joining the items; their order within the note is set here.
+  db::TQuery q(Conector(),
+               std::string("SELECT m.idMovimentacao, m.tpNota, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
+                           "  IF(m.docProprio = 'S', 0, 1) AS indEmit, m.docProprio, m.stMov,\n"
+                           "  CASE m.stMov WHEN 'E' THEN '00' WHEN 'D' THEN '04' ELSE '02' END AS codSit, m.idPessoa, m.serie, m.numNF, m.chaveNFe,\n"
+                           "  m.dtEmissao, m.dtMovimentacao, m.totalLiquido, m.valDesconto AS valDescontoNota,"
+                           " m.totalBruto, m.valFrete AS valFreteNota,\n"
+                           "  IF(IFNULL(m.valFrete, 0) = 0, '9', m.modFrete) AS indFrete, m.valSeguro AS valSeguroNota,"
+                           " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
+                           "  m.valPIS, m.valCOFINS, m.valIPI, SUBSTRING(m.chaveNFe, 21, 2) AS modelo, m.uf, m.idNatOp,\n"
+                           "  i.idMovimentacaoItem, i.cancelado, i.idItem, i.idProduto, i.qtde, i.subTotal,"
+                           " i.valDesconto, i.codCfop,\n") +
+                   (cstsDosProdutos ? "" : "  i.cstICMS, i.cstPIS, i.cstCOFINS,\n") +
+                   "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.pICMSST, i.vICMSST, i.bcPIS, i.pPIS, i.vPIS,\n"
+                   "  i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, i.pIPI, i.vIPI, i.valAcrecimo, i.valFrete,"
+                   " i.valSeguro,\n"
+                   "  i.valOutrasDespesas, i.pRedICMS, i.vFCP, i.vFCPST, i.vFCPSTRet, i.idTanque\n"
+                   "FROM movimentacao m\n"
+                   "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
+                   "WHERE " + NotasDoBlocoC() + "\n"
+                   "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao");
+  Periodo(q, DataInicio, DataFim);
+  // The CFOPs' stock indicators (a table of some hundred rows) and the notes sold on instalments are looked up
+  // here, read before the notes, rather than joined to each of the month's item rows.
+  std::unordered_map<std::string, std::string> estoques;
+  {
+    db::TQuery c(Conector(), "SELECT codCfop, estoque FROM cfops WHERE codCfop IS NOT NULL");
+    for (c.Open(); !c.Eof(); c.Next())
+      estoques.emplace(SemBrancosAoFim(c.Field(0).AsString()), c.Field(1).AsString());
+  }
+  std::vector<int64_t> aPrazo;
+  {
+    db::TQuery c(Conector(), std::string("SELECT DISTINCT c.idOrigem\n"
+                                         "FROM contas c\n"
+                                         "JOIN movimentacao m ON m.idMovimentacao = c.idOrigem\n"
+                                         "WHERE c.tpOrigem = 'MOV' AND ") +
+                                 NotasDoBlocoC() + "\nORDER BY c.idOrigem");
+    Periodo(c, DataInicio, DataFim);
+    for (c.Open(); !c.Eof(); c.Next()) aPrazo.push_back(c.Field(0).AsInt64());
+  }
+  // The products of the notes' items, read once rather than joined to each item row: a month repeats its
+  // products over and over.
+  TProdutos produtos;
+  {
+    db::TQuery c(Conector(), std::string("SELECT p.idProduto, p.nome, p.un, p.cstICMS, p.cstPIS, p.cstCOFINS\n"
+                                         "FROM produtos p\n"
+                                         "WHERE p.idProduto IN (SELECT i.idProduto\n"
+                                         "  FROM itens i\n"
+                                         "  JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+                                         "  WHERE ") +
+                                 NotasDoBlocoC() + ")");
+    Periodo(c, DataInicio, DataFim);
+    for (c.Open(); !c.Eof(); c.Next())
+      produtos.emplace(c.Field(0).AsInt64(), TProduto{c.Field(1).AsString(), c.Field(2).AsString(),
+                                                      c.Field(3).AsString(), c.Field(4).AsString(),
+                                                      c.Field(5).AsString()});
+  }
+  TVerificacaoTributos verificacao(cstsDosProdutos);
+  // The notices about the items' codes go before the notes' own, as the codes are checked first.
+  const size_t inicioErros = fLstErros.size();
+  std::vector<TItem> itens;
+  TNota n;
+  const Currency zero;
+  q.OpenForward();
+  const TLeitura leitura(q, produtos, cstsDosProdutos);
+  while (!q.Eof()) {
+    leitura.LerNota(n);
+    const int64_t id = n.id;
+    itens.clear();
+    for (; !q.Eof() && leitura.IdNota() == id; q.Next()) {
+      if (leitura.SemItem()) continue;
+      TItem& t = itens.emplace_back();
+      leitura.LerItem(t);
+      const auto cfop = leitura.SemCfop() ? estoques.end() : estoques.find(SemBrancosAoFim(t.codCfop));
+      t.semCfop = cfop == estoques.end();
+      if (!t.semCfop) t.estoque = cfop->second;
+    }
+    n.aPrazo = std::binary_search(aPrazo.begin(), aPrazo.end(), id);
+    // In the order the items were entered, which is mostly how the server gives them.
+    const auto entrada = [](const TItem& a, const TItem& b) { return a.idMovimentacaoItem < b.idMovimentacaoItem; };
+    if (!std::is_sorted(itens.begin(), itens.end(), entrada)) std::sort(itens.begin(), itens.end(), entrada);
+    const std::string ids = std::to_string(id);
+    const bool efetivo = n.stMov == "E";
+    const std::vector<TGrupo> grupos = efetivo ? Grupos(id, itens, verificacao) : std::vector<TGrupo>{};
+    const bool m55 = n.modelo == "55";
+    const std::string& chave = n.chaveNFe;
+    if (n.serie.empty()) AddErro("C100", ids, "Campo serie em branco");
+    if (n.numNF.empty()) AddErro("C100", ids, "Campo número em branco");
+    if (chave.empty()) AddErro("C100", ids, "Falta a Chave da NFe");
+    if (m55 && n.idPessoa.empty()) AddErro("C100", ids, "Sem Emitente\\Destinatario");
+    const TReturnBoolean chaveValida = TValidaChaveNFe(chave).GetResultado();
+    if (chaveValida.HasError || !chaveValida.Value) AddErro("C100", ids, chaveValida.Mensage);
+
+    if (efetivo) {
+      const bool nfe = n.tpNota == "NFe";
+      for (const TItem& t : itens) {
+        if (t.cancelado) continue;
+        const bool icmsItem = t.vICMS > zero && t.bcICMS > zero, stItem = t.bcICMSST > zero;
+        fApuracao.Somar({n.entrada, nfe, n.uf, t.codCfop, t.vICMS, icmsItem ? n.dtMovimentacao : 0,
+                         stItem ? t.vICMSST : zero, stItem && t.vICMSST > zero ? n.dtMovimentacao : 0});
+      }
+    }
+    bool icms = efetivo, st = efetivo;
+    if (!n.entrada) {
+      // The note's taxes over its items that stand.
+      Currency bcIcms, vIcms, bcIcmsSt, vIcmsSt;
+      for (const TItem& t : itens) {
+        if (t.cancelado) continue;
+        bcIcms += t.bcICMS;
+        vIcms += t.vICMS;
+        bcIcmsSt += t.bcICMSST;
+        vIcmsSt += t.vICMSST;
+      }
+      icms = efetivo && bcIcms > zero && vIcms > zero;
+      st = icms && bcIcmsSt > zero && vIcmsSt > zero;
+    }
+    const TC190 totais = efetivo ? GerarC190(grupos, n, false) : TC190{};
+    const bool partes = efetivo && m55;
+    Add("|C100|" + GetStrEFD(n.indOper) + GetStrEFD(n.indEmit) + GetStrEFD(n.idPessoa, partes) +
+        GetStrEFD(n.modelo) + GetStrEFD(n.codSit) + GetStrEFD(n.serie) + GetStrEFD(n.numNF) + GetStrEFD(chave) +
+        GetStrEFD(n.dtEmissao, "ddmmyyyy", efetivo) + GetStrEFD(n.dtMovimentacao, "ddmmyyyy", efetivo) +
+        GetStrEFD(n.totalLiquido, 2, efetivo) + GetStrEFD(static_cast<int64_t>(n.aPrazo ? 1 : 0), efetivo) +
+        GetStrEFD(n.valDesconto, 2, efetivo) + GetStrEFD(zero, 2, efetivo) + GetStrEFD(n.totalBruto, 2, efetivo) +
+        GetStrEFD(n.indFrete, efetivo) + GetStrEFD(n.valFrete, 2, efetivo) + GetStrEFD(n.valSeguro, 2, efetivo) +
+        GetStrEFD(n.valOutrasDespesas, 2, efetivo) + GetStrEFD(totais.BcIcms, 2, icms) +
+        GetStrEFD(totais.ValIcms, 2, icms) + GetStrEFD(totais.BcIcmsSt, 2, st && m55) +
+        GetStrEFD(totais.ValIcmsSt, 2, st && m55) + GetStrEFD(n.valIPI, 2, partes) +
+        GetStrEFD(n.valPIS, 2, partes) + GetStrEFD(n.valCOFINS, 2, partes) + GetStrEFD(zero, 2, partes) +
+        GetStrEFD(zero, 2, partes));
+    // A cancelled or defaced note carries no children.
+    if (efetivo && n.docProprio == "N" && m55) GerarC170(id, itens, n.idNatOp);
+    if (efetivo) GerarC190(grupos, n, true);
+  }
+  fLstErros.insert(fLstErros.begin() + static_cast<std::ptrdiff_t>(inicioErros), verificacao.Avisos().begin(),
+                   verificacao.Avisos().end());
+}
+
+void TBlocoC::GerarC170(int64_t idMovimentacao, std::vector<TItem>& itens, const std::string& idNatOp) {
+  if (itens.empty()) {
+    AddErro("C170", std::to_string(idMovimentacao), "O registro não possui itens atrelados.");
+    return;
+  }
+  // In the note's item numbers; the rows came in the order they were entered.
+  const auto porNumero = [](const TItem& a, const TItem& b) { return a.idItem < b.idItem; };
+  if (!std::is_sorted(itens.begin(), itens.end(), porNumero)) std::stable_sort(itens.begin(), itens.end(), porNumero);
+  int64_t numero = 0;
+  for (const TItem& t : itens) {
+    // The item is written all the same: dropping it would leave the note short of an item.
+    if (t.semCadastro || t.semCfop)
+      AddErro("C170", std::to_string(idMovimentacao),
+              "Item " + std::to_string(t.idItem) + " sem produto ou CFOP cadastrado.");
+    const bool icms = t.bcICMS > kZero && t.vICMS > kZero;
+    const bool st = t.bcICMSST > kZero && t.vICMSST > kZero;
+    auto ou0 = [](bool informado, Currency v) { return GetStrEFD(informado ? v : kZero, 2); };
+    Add("|C170|" + GetStrEFD(++numero) + GetStrEFD(Variant(t.idProduto)) + GetStrEFD(t.nome) + GetStrEFD(t.qtde, 2) +
+        GetStrEFD(t.un) + GetStrEFD(t.subTotal, 2) + GetStrEFD(t.valDesconto, 2) +
+        (t.semCfop ? std::string("|") : GetStrEFD(Variant(t.estoque))) + GetStrEFD(t.cstICMS) +
+        GetStrEFD(t.codCfop) + GetStrEFD(Variant(idNatOp)) + ou0(icms, t.bcICMS) + ou0(icms, t.pICMS) +
+        ou0(icms, t.vICMS) + ou0(st, t.bcICMSST) + ou0(st, t.pICMSST) + ou0(st, t.vICMSST) + GetStrEFD(int64_t{0}) +
+        GetStrEFD(t.cstIPI) + "|" + GetStrEFD(t.bcIPI, 2) + GetStrEFD(t.pIPI, 2) + GetStrEFD(t.vIPI, 2) +
+        GetStrEFD(t.cstPIS) + GetStrEFD(t.bcPIS, 2) + GetStrEFD(t.pPIS, 2) + "||" + GetStrEFD(t.vPIS, 2) +
+        GetStrEFD(t.cstCOFINS) + GetStrEFD(t.bcCOFINS, 2) + GetStrEFD(t.pCOFINS, 2) + "||" +
+        GetStrEFD(t.vCOFINS, 2) + GetStrEFD(int64_t{0}) + GetStrEFD(int64_t{0}));
+    GerarC171(t);
+  }
+}
+
+void TBlocoC::GerarC171(const TItem& item) {
+  // Only a fuel retailer's fuel has a tank: an item without one is no fuel entry.
+  if (!GravarDadosLMC || item.idTanque.IsNull() || item.idTanque.AsInt64() <= 0) return;
+  // The tank the item itself was unloaded into, not those of the note's other items of the product.
+  Add("|C171|" + GetStrEFD(item.idTanque.IsNull() ? int64_t{0} : item.idTanque.AsInt64()) +
+      GetStrEFD(item.qtde, 3));
+}
+
+TC190 TBlocoC::GerarC190(const std::vector<TGrupo>& grupos, const TNota& n, bool gravar) {
+  TC190 nota;
+  const std::string& uf = n.uf;
+  const bool c191 = DadosEmpresa.UF != "PI" && DadosEmpresa.UF != "RN";
+  for (const TGrupo& g : grupos) {
+    const bool icms = g.valBcIcms > kZero && g.valIcms > kZero;
+    const bool st = g.valBcIcmsSt > kZero && g.valIcmsSt > kZero;
+    // The ICMS and the ST include their poverty funds, for the situation codes that bear them; C191 details them.
+    const Currency fcp = icms && CstComFcp(g.cst, kFcpOperacao) ? g.fcp : kZero;
+    const Currency fcpSt = st && CstComFcp(g.cst, kFcpSt) ? g.fcpSt : kZero;
+    const Currency fcpRet = CstComFcp(g.cst, kFcpRetido) ? g.fcpRet : kZero;
+    const Currency bc = icms ? g.valBcIcms : kZero, valor = icms ? g.valIcms + fcp : kZero;
+    const Currency bcSt = st ? g.valBcIcmsSt : kZero, valorSt = st ? g.valIcmsSt + fcpSt : kZero;
+    nota.Uf = uf;
+    nota.BcIcms += bc;
+    nota.ValIcms += valor;
+    nota.BcIcmsSt += bcSt;
+    nota.ValIcmsSt += valorSt;
+    if (!g.cfop.empty() && (g.cfop[0] == '1' || g.cfop[0] == '2')) nota.ValIcmsStEntradas += valorSt;
+    nota.ValIpi += g.valIpi;
+    switch (ApuracaoDoCfop(n.entrada, g.cfop)) {
+      case TApuracaoCfop::debito: nota.FcpDebitos += fcp; break;
+      case TApuracaoCfop::credito: nota.FcpCreditos += fcp; break;
+      case TApuracaoCfop::nenhuma: break;
+    }
+    if (n.tpNota == "NFe" && !n.entrada && !g.cfop.empty() && (g.cfop[0] == '5' || g.cfop[0] == '6'))
+      nota.FcpStRetido += fcpSt;
+    if (!gravar) continue;
+    Add("|C190|" + GetStrEFD(g.cst) + GetStrEFD(g.cfop) + GetStrEFD(g.pICMS, 2) + GetStrEFD(g.valOperacao, 2) +
+        GetStrEFD(bc, 2) + GetStrEFD(valor, 2) + GetStrEFD(bcSt, 2) + GetStrEFD(valorSt, 2) +
+        GetStrEFD(g.valRedBcIcms, 2) + GetStrEFD(g.valIpi, 2) + "|");
+    if (!c191) continue;
+    // No record for a group without any fund.
+    if (fcp != kZero || fcpSt != kZero || fcpRet != kZero) GerarC191(fcp, fcpSt, fcpRet);
+  }
+  if (gravar && !grupos.empty()) fLstC190.push_back(std::make_unique<TC190>(nota));
+  return nota;
+}
+
+void TBlocoC::GerarC191(Currency fcp, Currency fcpSt, Currency fcpRet) {
+  Add("|C191|" + GetStrEFD(fcp, 2) + GetStrEFD(fcpSt, 2) + GetStrEFD(fcpRet, 2));
+}
+
+}  // namespace efd

@@ -1,0 +1,537 @@
+#include "sped/sintegra.h"
+
+#include <algorithm>
+#include <map>
+
+#include "base/dialogs.h"
+#include "base/empresa.h"
+#include "base/text_routines.h"
+#include "base/validation.h"
+#include "dfe/date_encoding.h"
+#include "platform/db/query.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
+#include "sped/aliquota_ecf.h"
+#include "sped/consultas_efd.h"
+#include "sped/gravar_arquivo.h"
+
+namespace sintegra {
+
+namespace {
+
+using efd::Texto;
+using efd::Valor;
+
+AnsiString Bytes(const std::string& texto) {
+  AnsiString s = Utf8ToWin1252(texto, TUnmappable::Replace);
+  // A break inside a value would split the record.
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return s;
+}
+
+std::string Doc(const std::string& texto) { return RemoverCaracteresEspeciais(texto); }
+
+// Runs one record writer, its name chained before any failure.
+template <class F>
+void Passo(const char* nome, F&& passo) {
+  try {
+    passo();
+  } catch (const std::exception& e) {
+    throw Exception(std::string("TSINTEGRA.") + nome + "\r" + e.what());
+  }
+}
+
+// The NF-e of records 50 and 54, and their period condition.
+const char* const kNotasDoArquivo = "m.tpNota = 'NFe' AND m.modoMov IN ('S', 'E') AND m.stMov IN ('E', 'C', 'R')";
+const std::string kNotasDoPeriodo =
+    std::string("WHERE ") + kNotasDoArquivo + "\n  AND m.dtMovimentacao BETWEEN :inicio AND :fim\n";
+
+std::string NomeNota(const db::TQuery& q) {
+  return "NF-e " + Texto(q, "numNF") + " série " + Texto(q, "serie") + " (movimentação " + Texto(q, "idMovimentacao") +
+         ")";
+}
+
+// The last 6 characters of the note's number.
+std::string Numero6(const db::TQuery& q) {
+  const std::string numero = Texto(q, "numNF");
+  return numero.size() > 6 ? numero.substr(numero.size() - 6) : numero;
+}
+
+// The fields records 50 and 53 open with: the other party, the date, state, model, series, number, CFOP and
+// who issued the note.
+TRegistro Identificacao(const db::TQuery& q, const char* tipo) {
+  const std::string cpfCnpj = Doc(Texto(q, "cpfCnpj"));
+  const std::string rgIe = Trim(Texto(q, "rgIe"));
+  TRegistro r(NomeNota(q));
+  r.N(tipo, 2)
+      .N(cpfCnpj, 14)
+      .X(ValidarCNPJ(cpfCnpj) && !rgIe.empty() ? Doc(rgIe) : "ISENTO", 14)
+      .Data(q.FieldByName("dtMovimentacao").AsDateTime())
+      .X(Texto(q, "uf"), 2)
+      .N("55", 2)
+      .X(Texto(q, "serie"), 3)
+      .N(Numero6(q), 6)
+      .N(Doc(Texto(q, "codCfop")), 4)
+      .X(Texto(q, "docProprio") == "S" ? "P" : "T", 1);
+  return r;
+}
+
+// A number of the company's address that reads as a whole number above 0.
+bool NumeroValido(const std::string& numero) {
+  const std::string n = Trim(numero);
+  if (n.empty() || n.size() > 18 || n.find_first_not_of("0123456789") != std::string::npos) return false;
+  return std::stoll(n) > 0;
+}
+
+}  // namespace
+
+TRegistro& TRegistro::X(const std::string& texto, size_t largura) {
+  AnsiString s = Bytes(texto);
+  s.resize(largura, ' ');
+  fLinha += s;
+  return *this;
+}
+
+TRegistro& TRegistro::XDireita(const std::string& texto, size_t largura) {
+  AnsiString s = Bytes(texto);
+  if (s.size() > largura) s.resize(largura);
+  fLinha.append(largura - s.size(), ' ').append(s);
+  return *this;
+}
+
+TRegistro& TRegistro::N(const std::string& numero, size_t largura) {
+  AnsiString s = Bytes(numero);
+  if (s.size() > largura) s.erase(0, s.size() - largura);
+  fLinha.append(largura - s.size(), '0').append(s);
+  return *this;
+}
+
+TRegistro& TRegistro::Data(TDateTime data) {
+  const TDateParts d = DecodeDate(data);
+  return N(std::to_string(d.year * 10000 + d.month * 100 + d.day), 8);
+}
+
+TRegistro& TRegistro::Valor(Currency valor, int decimais, size_t largura, const std::string& campo) {
+  if (valor < Currency())
+    throw Exception(fDocumento + ": o valor de " + campo + " é negativo (" + valor.ToString() +
+                    "); o arquivo não aceita valores negativos.");
+  return N(ValorSemPontuacao(valor, decimais), largura);
+}
+
+TSINTEGRA::TSINTEGRA(db::TConnection* conector) : fConector(conector) {
+  if (!conector) throw Exception("Informe um conector.");
+}
+
+TSINTEGRA::~TSINTEGRA() = default;
+
+void TSINTEGRA::Add(const AnsiString& linha) {
+  fArquivo->Escrever(linha);
+  fArquivo->Escrever("\r\n");
+  ++fLinhasGravadas;
+  AddReg90(linha.substr(0, 2), 1);
+}
+
+void TSINTEGRA::Salvar(const std::string& arquivo, std::string& saida) {
+  struct TStatusAberto {
+    ~TStatusAberto() { FecharStatus(); }
+  } status;
+  MostrarStatus("SINTEGA", "Gerando arquivo SINTEGRA");
+  fContadores.clear();
+  fLinhasGravadas = 0;
+  try {
+    // A record 54 for each item of the period's NF-e.
+    efd::TArquivoEmCurso arquivoEmCurso(
+        arquivo, efd::TamanhoMinimoDoPeriodo(*fConector, DataInicio, DataFim, kNotasDoArquivo, 0, kTamanhoRegistro + 2));
+    fArquivo = &arquivoEmCurso;
+    struct TFim {
+      efd::TArquivoEmCurso*& arquivo;
+      ~TFim() { arquivo = nullptr; }
+    } fim{fArquivo};
+    Passo("Reg10", [this] { Reg10(); });
+    Passo("Reg11", [this] { Reg11(); });
+    Passo("Reg50", [this] { Reg50(); });
+    Passo("Reg53", [this] { Reg53(); });
+    Passo("Reg54", [this] { Reg54(); });
+    if (GravarDadosECF) Passo("Reg60M", [this] { Reg60M(); });
+    Passo("Reg75", [this] { Reg75(); });
+    Passo("CalQuantidade", [this] { CalQuantidade(); });
+    Passo("Reg90", [this] { Reg90(); });
+    arquivoEmCurso.Concluir();
+    saida = arquivo;
+  } catch (const std::exception& e) {
+    throw Exception("TSINTEGRA.Salvar\r" + std::string(e.what()));
+  }
+}
+
+void TSINTEGRA::Reg10() {
+  const TEmpresa& e = DadosEmpresa;
+  const TDateParts inicio = DecodeDate(DataInicio), fim = DecodeDate(DataFim);
+  TRegistro r("Empresa");
+  r.N("10", 2)
+      .N(Doc(e.CNPJ), 14)
+      .X(Doc(e.IE), 14)
+      .X(e.RazaoSocial, 35)
+      .X(e.Cidade, 30)
+      .X(e.UF, 2)
+      .N("", 10)
+      .Data(EncodeDate(inicio.year, inicio.month, 1))
+      .Data(EncodeDate(fim.year, fim.month, DaysInMonth(fim.year, fim.month)))
+      .X("3", 1)
+      .X("3", 1)
+      .X("1", 1);
+  Add(r);
+}
+
+void TSINTEGRA::Reg11() {
+  const TEmpresa& e = DadosEmpresa;
+  const bool numero = NumeroValido(e.Numero);
+  std::string complemento = e.Complemento;
+  if (!numero && Trim(complemento).empty()) complemento = "Sem Número";
+  TRegistro r("Empresa");
+  r.N("11", 2)
+      .X(e.Logradouro, 34)
+      .N(numero ? Trim(e.Numero) : "00000", 5)
+      .X(complemento, 22)
+      .X(e.Bairro, 15)
+      .N(Doc(e.CEP), 8)
+      .X(e.RazaoSocial, 28)
+      // A blank inside would not be a digit of the numeric field.
+      .N(RemoverCaracteresEspeciais(e.Tel, true), 12);
+  Add(r);
+}
+
+void TSINTEGRA::Reg50() {
+  // The value of each CFOP and rate is its share of the note's total: the goods less their discount, with the
+  // surcharges, freight, insurance, other expenses, IPI and retained ST, so that a note's lines add up to it.
+  db::TQuery q(*fConector,
+               std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.stMov, m.dtMovimentacao,"
+                           " m.uf, m.serie, m.numNF,\n"
+                           "  i.codCfop, i.pICMS,\n"
+                           "  IFNULL(SUM(i.subTotal), 0) - IFNULL(SUM(i.valDesconto), 0) + IFNULL(SUM(i.valAcrecimo), 0)"
+                           " + IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
+                           " + IFNULL(SUM(i.valOutrasDespesas), 0) + IFNULL(SUM(i.vIPI), 0)"
+                           " + IFNULL(SUM(i.vICMSST), 0) AS valTotal,\n"
+                           "  IFNULL(SUM(i.bcICMS), 0) AS bcICMS, IFNULL(SUM(i.vICMS), 0) AS vICMS,\n"
+                           "  IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
+                           " + IFNULL(SUM(i.valOutrasDespesas), 0) AS vOutros\n"
+                           "FROM movimentacao m\n"
+                           "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n") +
+                   kNotasDoPeriodo +
+                   "GROUP BY m.dtMovimentacao, m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio,"
+                   " m.stMov, m.uf, m.serie, m.numNF, i.codCfop, i.pICMS\n"
+                   "ORDER BY m.dtMovimentacao, m.idMovimentacao, i.codCfop, i.pICMS");
+  efd::Periodo(q, DataInicio, DataFim);
+  for (q.OpenForward(); !q.Eof(); q.Next()) {
+    // A cancelled or defaced note: its values zero and the cancelled situation.
+    const bool cancelada = Texto(q, "stMov") != "E";
+    auto v = [&](const char* campo) { return cancelada ? Currency() : Valor(q, campo); };
+    TRegistro r = Identificacao(q, "50");
+    r.Valor(v("valTotal"), 2, 13, "valor total")
+        .Valor(v("bcICMS"), 2, 13, "bcICMS")
+        .Valor(v("vICMS"), 2, 13, "vICMS")
+        .N("", 13)
+        .Valor(v("vOutros"), 2, 13, "outras")
+        .Valor(v("pICMS"), 2, 4, "pICMS")
+        .X(cancelada ? "S" : "N", 1);
+    Add(r);
+  }
+}
+
+void TSINTEGRA::Reg53() {
+  // The substitute's own exits that retain ST: one line per note and CFOP with the ST base and the ST retained.
+  db::TQuery q(*fConector,
+               std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.dtMovimentacao, m.uf, m.serie,"
+                           " m.numNF, i.codCfop,\n"
+                           "  SUM(i.bcICMSST) AS bcICMSST, SUM(i.vICMSST) AS vICMSST,\n"
+                           "  IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
+                           " + IFNULL(SUM(i.valOutrasDespesas), 0) AS despesas\n"
+                           "FROM movimentacao m\n"
+                           "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'"
+                           " AND i.bcICMSST > 0 AND i.vICMSST > 0\n") +
+                   kNotasDoPeriodo +
+                   "  AND m.modoMov = 'S' AND m.docProprio = 'S' AND m.stMov = 'E'\n"
+                   "GROUP BY m.dtMovimentacao, m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.uf, m.serie,"
+                   " m.numNF, i.codCfop\n"
+                   "ORDER BY m.dtMovimentacao, m.idMovimentacao, i.codCfop");
+  efd::Periodo(q, DataInicio, DataFim);
+  for (q.OpenForward(); !q.Eof(); q.Next()) {
+    TRegistro r = Identificacao(q, "53");
+    r.Valor(Valor(q, "bcICMSST"), 2, 13, "bcICMSST")
+        .Valor(Valor(q, "vICMSST"), 2, 13, "vICMSST")
+        .Valor(Valor(q, "despesas"), 2, 13, "despesas acessórias")
+        .X("N", 1)
+        .X("", 1)
+        .X("", 29);
+    Add(r);
+  }
+}
+
+void TSINTEGRA::Reg54() {
+  db::TQuery q(*fConector,
+               std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.serie, m.numNF, m.valFrete, m.valSeguro,\n"
+                           "  IFNULL(m.valPIS, 0) + IFNULL(m.valCOFINS, 0) AS PisCofins, m.valOutrasDespesas,\n"
+                           "  i.codCfop, i.cstIcms, i.idItem, i.idProduto, i.qtde, i.subTotal, i.valDesconto,"
+                           " i.bcICMS, i.bcICMSST, i.vIPI, i.pICMS\n"
+                           "FROM movimentacao m\n"
+                           "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n") +
+                   kNotasDoPeriodo + "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao, i.idItem");
+  efd::Periodo(q, DataInicio, DataFim);
+  struct TNota {
+    std::string nome, cnpj, serie, numero, cfop;
+    Currency frete, seguro, pisCofins, outras;
+  };
+  auto inicio = [](const TNota& n) {
+    TRegistro r(n.nome);
+    r.N("54", 2).N(n.cnpj, 14).N("55", 2).X(n.serie, 3).N(n.numero, 6).N(n.cfop, 4);
+    return r;
+  };
+  auto pseudoItens = [&](const TNota& n) {
+    const struct {
+      const char* numero;
+      Currency valor;
+      const char* campo;
+    } itens[] = {{"991", n.frete, "valFrete"},
+                 {"992", n.seguro, "valSeguro"},
+                 {"993", n.pisCofins, "valPIS + valCOFINS"},
+                 {"999", n.outras, "valOutrasDespesas"}};
+    for (const auto& p : itens) {
+      // A negative amount is refused by the field, not skipped.
+      if (p.valor == Currency()) continue;
+      TRegistro r = inicio(n);
+      r.X("", 3).N(p.numero, 3).X("", 14).N("", 11).Valor(p.valor, 2, 12, p.campo);
+      for (int i = 0; i < 4; ++i) r.N("", 12);
+      r.N("", 4);
+      Add(r);
+    }
+  };
+  int64_t atual = -1;
+  TNota nota;
+  for (q.OpenForward(); !q.Eof(); q.Next()) {
+    const int64_t id = q.FieldByName("idMovimentacao").AsInt64();
+    if (id != atual) {
+      if (atual >= 0) pseudoItens(nota);
+      atual = id;
+      nota = TNota{NomeNota(q),         Doc(Texto(q, "cpfCnpj")), Texto(q, "serie"),    Numero6(q), "",
+                   Valor(q, "valFrete"), Valor(q, "valSeguro"),   Valor(q, "PisCofins"), Valor(q, "valOutrasDespesas")};
+    }
+    nota.cfop = Doc(Texto(q, "codCfop"));
+    TRegistro r = inicio(nota);
+    r.XDireita(Trim(Texto(q, "cstIcms")), 3)
+        .N(q.FieldByName("idItem").AsInt64(), 3)
+        .X(Texto(q, "idProduto"), 14)
+        .Valor(Valor(q, "qtde"), 3, 11, "qtde")
+        .Valor(Valor(q, "subTotal"), 2, 12, "subTotal")
+        .Valor(Valor(q, "valDesconto"), 2, 12, "valDesconto")
+        .Valor(Valor(q, "bcICMS"), 2, 12, "bcICMS")
+        .Valor(Valor(q, "bcICMSST"), 2, 12, "bcICMSST")
+        .Valor(Valor(q, "vIPI"), 2, 12, "vIPI")
+        .Valor(Valor(q, "pICMS"), 2, 4, "pICMS");
+    Add(r);
+  }
+  if (atual >= 0) pseudoItens(nota);
+}
+
+void TSINTEGRA::Reg60M() {
+  // A day without coupons of the printer repeats the last COO of an earlier day.
+  auto coo = [](const char* funcao) {
+    return std::string("IFNULL((SELECT ") + funcao +
+           "(m.numNF) FROM movimentacao m WHERE m.numFabricacao = r.numFabricacao"
+           " AND m.dtMovimentacao = r.dtMovimento),\n"
+           "    (SELECT MAX(m.numNF) FROM movimentacao m WHERE m.numFabricacao = r.numFabricacao"
+           " AND m.dtMovimentacao < r.dtMovimento))";
+  };
+  db::TQuery q(*fConector, "SELECT r.idReducao, r.numFabricacao, r.dtMovimento, r.crz, r.cro, r.gt, e.numECF,\n"
+                           "  r.gt - r.gtInicial AS vendaBruta,\n  " +
+                               coo("MIN") + " AS COOInicial,\n  " + coo("MAX") +
+                               " AS COOFinal\n"
+                               "FROM reducoes r\n"
+                               "JOIN ecf e ON e.numFabricacao = r.numFabricacao\n"
+                               "WHERE r.dtMovimento BETWEEN :inicio AND :fim\n"
+                               "ORDER BY r.numFabricacao, r.dtMovimento, r.idReducao");
+  efd::Periodo(q, DataInicio, DataFim);
+  struct TReducao {
+    int64_t id;
+    TDateTime dia;
+    std::string serie;
+    AnsiString linha;
+  };
+  std::vector<TReducao> reducoes;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const TDateTime dia = q.FieldByName("dtMovimento").AsDateTime();
+    TRegistro r("Redução Z " + Texto(q, "crz") + " do ECF " + Texto(q, "numFabricacao"));
+    r.N("60", 2)
+        .X("M", 1)
+        .Data(dia)
+        .X(Texto(q, "numFabricacao"), 20)
+        .N(Texto(q, "numECF"), 3)
+        .X("2D", 2)
+        .N(Texto(q, "COOInicial"), 6)
+        .N(Texto(q, "COOFinal"), 6)
+        .N(Texto(q, "crz"), 6)
+        .N(Texto(q, "cro"), 3)
+        .Valor(Valor(q, "vendaBruta"), 2, 16, "venda bruta")
+        .Valor(Valor(q, "gt"), 2, 16, "gt")
+        .X("", 37);
+    reducoes.push_back({q.FieldByName("idReducao").AsInt64(), dia, Texto(q, "numFabricacao"), r.Linha()});
+  }
+  for (const TReducao& r : reducoes) {
+    Add(r.linha);
+    Passo("Reg60A", [&] { Reg60A(r.id, r.dia, r.serie); });
+    Passo("Reg60D", [&] { Reg60D(r.dia, r.serie); });
+  }
+}
+
+void TSINTEGRA::Reg60A(int64_t idReducao, TDateTime dia, const std::string& numFabricacao) {
+  db::TQuery q(*fConector,
+               "SELECT codTotalizador, valor FROM totalizadores WHERE idReducao = :reducao\n"
+               "ORDER BY codTotalizador, idTotalizador");
+  q.ParamByName("reducao") = Variant(idReducao);
+  // A rate totaliser ("01T1700") stands alone under its rate; the others sum up under their first letter.
+  std::vector<std::pair<std::string, Currency>> linhas;
+  std::map<std::string, size_t> grupos;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const std::string codigo = Texto(q, "codTotalizador");
+    const Currency valor = Valor(q, "valor");
+    if (codigo.size() == 7) {
+      linhas.emplace_back(codigo.substr(3, 4), valor);
+      continue;
+    }
+    const std::string letra = codigo.substr(0, 1);
+    if (auto it = grupos.find(letra); it != grupos.end()) {
+      linhas[it->second].second += valor;
+    } else {
+      grupos.emplace(letra, linhas.size());
+      linhas.emplace_back(letra, valor);
+    }
+  }
+  for (const auto& [codigo, valor] : linhas) {
+    const char inicial = codigo.empty() ? ' ' : codigo[0];
+    if (inicial == 'A' || inicial == 'O') continue;
+    TRegistro r("Redução Z do ECF " + numFabricacao + " de " + FormatarDataBR(dia));
+    r.N("60", 2)
+        .X("A", 1)
+        .Data(dia)
+        .X(numFabricacao, 20)
+        .X(inicial == 'C' ? "CANC" : inicial == 'D' ? "DESC" : codigo, 4)
+        .Valor(valor, 2, 12, "totalizador " + codigo)
+        .X("", 79);
+    Add(r);
+  }
+}
+
+void TSINTEGRA::Reg60D(TDateTime dia, const std::string& numFabricacao) {
+  // Only this printer's coupons: another printer's reduction of the same day has its own lines. A cancelled
+  // coupon or item is a line of its own, so that it never takes the sold quantities with it. The rate code is
+  // read in whatever form it was stored and written in this file's form.
+  db::TQuery q(*fConector,
+               "SELECT i.idProduto, i.codAliquota,\n"
+               "  IF(m.stMov = 'C' OR IFNULL(i.cancelado, '') <> 'N', 1, 0) AS anulado,\n"
+               "  IFNULL(SUM(i.qtde), 0) AS qtde, IFNULL(SUM(i.subTotal), 0) AS valor,\n"
+               "  IFNULL(SUM(i.bcICMS), 0) AS bcICMS, IFNULL(SUM(i.vICMS), 0) AS vICMS\n"
+               "FROM itens i\n"
+               "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+               "WHERE m.tpNota = 'CF' AND m.stMov IN ('E', 'C') AND m.dtMovimentacao = :dia\n"
+               "  AND m.numFabricacao = :serie\n"
+               "GROUP BY i.idProduto, i.codAliquota, anulado");
+  q.ParamByName("dia") = Variant::Date(dia);
+  q.ParamByName("serie") = Variant(numFabricacao);
+  struct TSoma {
+    Currency qtde, valor, bcICMS, vICMS;
+  };
+  std::map<std::pair<int64_t, std::string>, TSoma> produtos;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const std::string codigo = Texto(q, "codAliquota");
+    std::string situacao = efd::SituacaoSintegra(codigo);
+    if (situacao.empty()) situacao = codigo.substr(0, 1);
+    if (q.FieldByName("anulado").AsInteger() != 0) situacao = "CANC";
+    TSoma& s = produtos[{q.FieldByName("idProduto").AsInt64(), situacao}];
+    s.qtde += Valor(q, "qtde");
+    s.valor += Valor(q, "valor");
+    s.bcICMS += Valor(q, "bcICMS");
+    s.vICMS += Valor(q, "vICMS");
+  }
+  for (const auto& [chave, s] : produtos) {
+    const std::string produto = std::to_string(chave.first);
+    TRegistro r("Produto " + produto + " no ECF " + numFabricacao + " em " + FormatarDataBR(dia));
+    r.N("60", 2)
+        .X("D", 1)
+        .Data(dia)
+        .X(numFabricacao, 20)
+        .X(produto, 14)
+        .Valor(s.qtde, 3, 13, "qtde")
+        .Valor(s.valor, 2, 16, "subTotal")
+        .Valor(s.bcICMS, 2, 16, "bcICMS")
+        .X(chave.second, 4)
+        .Valor(s.vICMS, 2, 13, "vICMS")
+        .X("", 19);
+    Add(r);
+  }
+}
+
+void TSINTEGRA::Reg75() {
+  // A product's rates come from its items of the period; the largest stands for them all.
+  db::TQuery q(*fConector,
+               // Grouped by the product's key alone, its registry columns joined after.
+               "SELECT t.idProduto, p.ncm, p.nome, p.un, t.pICMS, t.pRedICMS, t.pIPI, t.bcICMSST\n"
+               "FROM (SELECT i.idProduto, IFNULL(MAX(i.pICMS), 0) AS pICMS,\n"
+               "        IFNULL(MAX(i.pRedICMS), 0) AS pRedICMS, IFNULL(MAX(i.pIPI), 0) AS pIPI,\n"
+               "        IFNULL(ROUND(MAX(i.bcICMSST / NULLIF(i.qtde, 0)), 2), 0) AS bcICMSST\n"
+               "      FROM itens i\n"
+               "      JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+               "      WHERE m.modoMov IN ('S', 'E') AND m.stMov IN ('E', 'C', 'R')\n"
+               "        AND m.dtMovimentacao BETWEEN :inicio AND :fim\n"
+               "      GROUP BY i.idProduto) t\n"
+               "JOIN produtos p ON p.idProduto = t.idProduto\n"
+               "ORDER BY t.idProduto");
+  efd::Periodo(q, DataInicio, DataFim);
+  for (q.OpenForward(); !q.Eof(); q.Next()) {
+    TRegistro r("Produto " + Texto(q, "idProduto"));
+    r.N("75", 2)
+        .Data(DataInicio)
+        .Data(DataFim)
+        .X(Texto(q, "idProduto"), 14)
+        .X(Texto(q, "ncm"), 8)
+        .X(TrimLeft(Texto(q, "nome")), 53)
+        .X(Texto(q, "un"), 6)
+        .Valor(Valor(q, "pIPI"), 2, 5, "pIPI")
+        .Valor(Valor(q, "pICMS"), 2, 4, "pICMS")
+        .Valor(Valor(q, "pRedICMS"), 2, 5, "pRedICMS")
+        .Valor(Valor(q, "bcICMSST"), 2, 13, "bcICMSST");
+    Add(r);
+  }
+}
+
+void TSINTEGRA::AddReg90(const std::string& registro, int64_t quantidade) {
+  if (registro == "10" || registro == "11" || registro == "90") return;
+  for (const auto& c : fContadores)
+    if (c->Registro == registro) {
+      c->Quantidade += quantidade;
+      return;
+    }
+  fContadores.push_back(std::make_unique<TReg90>(registro, quantidade));
+}
+
+void TSINTEGRA::CalQuantidade() {
+  const int64_t linhas90 = static_cast<int64_t>((fContadores.size() + 1 + 8) / 9);
+  fContadores.push_back(std::make_unique<TReg90>("99", fLinhasGravadas + linhas90));
+}
+
+void TSINTEGRA::Reg90() {
+  const std::string cnpj = Doc(DadosEmpresa.CNPJ), ie = Doc(DadosEmpresa.IE);
+  const size_t linhas90 = (fContadores.size() + 8) / 9;
+  AnsiString totais;
+  for (size_t i = 0; i < fContadores.size(); ++i) {
+    totais += fContadores[i]->Registro;
+    totais += TRegistro("").N(fContadores[i]->Quantidade, 8).Linha();
+    if ((i + 1) % 9 != 0 && i + 1 != fContadores.size()) continue;
+    TRegistro r("Empresa");
+    r.N("90", 2).N(cnpj, 14).X(ie, 14);
+    AnsiString linha = r.Linha() + totais;
+    linha.resize(kTamanhoRegistro - 1, ' ');
+    Add(linha + TRegistro("").N(static_cast<int64_t>(linhas90), 1).Linha());
+    totais.clear();
+  }
+}
+
+}  // namespace sintegra
