@@ -159,10 +159,12 @@ TEST_F(JanelaSped, AnEmptyAccountantAddressIsAskedAndChecked) {
 
 TEST_F(JanelaSped, OnlySintegraIsWrittenPackedAndItsFolderOpened) {
   DadosEmpresa.Contador.EMail = "contabil@escritorio.cnt.br";
-  // A recording file manager first on the path.
+  // A recording file manager first on the path; its record appears whole (written aside, then renamed), so the
+  // wait below never reads it half written.
   fs::create_directories(pasta / "bin");
   const fs::path registro = pasta / "aberto.txt";
-  WriteFileBytes(pasta / "bin" / "xdg-open", "#!/bin/sh\necho \"$1\" > '" + registro.string() + "'\n");
+  WriteFileBytes(pasta / "bin" / "xdg-open", "#!/bin/sh\necho \"$1\" > '" + registro.string() + ".tmp' && mv '" +
+                                                 registro.string() + ".tmp' '" + registro.string() + "'\n");
   fs::permissions(pasta / "bin" / "xdg-open", fs::perms::owner_all);
   const std::string path = std::getenv("PATH");
   setenv("PATH", ((pasta / "bin").string() + ":" + path).c_str(), 1);
@@ -181,7 +183,7 @@ TEST_F(JanelaSped, OnlySintegraIsWrittenPackedAndItsFolderOpened) {
   ASSERT_EQ(perguntas.size(), 1u);
   EXPECT_EQ(perguntas[0].Texto, "Deseja ir para o local do(s) arquivo(s)?");
   EXPECT_EQ(perguntas[0].Titulo, "Arquivo(s) gerado(s) scom sucesso!");
-  for (int i = 0; i < 500 && !fs::exists(registro); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 6000 && !fs::exists(registro); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(ReadFileBytes(registro), (pasta / "saida").string() + "\n");
   EXPECT_EQ(Comitado("SELECT valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'MESSPED'"),
             "03/2024");
