@@ -39,7 +39,11 @@ void Inserir(benchmark::State& state, TChave chave) {
   const bool getId = chave != TChave::AutoIncremento;
   const int porTransacao = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<db::TConnection>> estacoes;
-  for (int e = 0; e < kEstacoes; ++e) estacoes.push_back(std::make_unique<db::TConnection>(Parametros()));
+  for (int e = 0; e < kEstacoes; ++e) {
+    estacoes.push_back(std::make_unique<db::TConnection>(Parametros()));
+    // The key path's session opens with the station, as the station's own does, not on the clock.
+    if (chave == TChave::Programa) estacoes.back()->Companion();
+  }
   for (auto _ : state) {
     state.PauseTiming();
     estacoes[0]->ExecDirect("DELETE FROM marcas");  // products name it: no TRUNCATE

@@ -125,27 +125,29 @@ TBlocoSacado Sacar(db::TConnection& conector, const std::string& tabela, int blo
   const std::string nome = "\"" + tabela + "\"";
   const std::string versao = companheira.ServerVersion();
   const int principal = versao.empty() ? 0 : versao[0] - '0';
-  // A single key from getId itself; a block with the table's counter read in the statement, where its name is
-  // a literal, and the step read before the draw, so that the counter row is not held while it is read.
+  // One statement text for every draw, single keys too: the table's counter read in the statement, where its
+  // name is a literal (getId itself names it by a variable, which makes the server read every file of the
+  // schema's folder), and the step read before the draw, so that the counter row is not held while it is read.
   // Prepared once per session: the companion's statement cache hands the statement back.
-  db::TQuery query(companheira, bloco == 1 ? "SELECT getId(" + nome + ") AS id"
-                                           : "SELECT getIdPasso() AS passo, getIdComContador(" + nome + ", :qtde, " +
-                                                 ContadorProprio(nome, principal) + ") AS id");
-  if (bloco > 1) query.ParamByName("qtde") = Variant(static_cast<int32_t>(bloco));
+  db::TQuery query(companheira, "SELECT getIdPasso() AS passo, getIdComContador(" + nome + ", :qtde, " +
+                                    ContadorProprio(nome, principal) + ") AS id");
+  query.ParamByName("qtde") = Variant(static_cast<int32_t>(bloco));
   query.Open();
   if (query.Eof() || query.FieldByName("id").IsNull())
     throw Exception("Não foi possível obter a chave do novo registro.");
-  return {query.FieldByName("id").AsInt64(), bloco > 1 ? query.FieldByName("passo").AsInt64() : 1};
+  return {query.FieldByName("id").AsInt64(), query.FieldByName("passo").AsInt64()};
 }
 
 // The keys a connection holds drawn and unused, per table, for the session that drew them. The first key a
-// session asks of a table is drawn alone; each further draw takes twice as many as the last, up to
-// kMaiorReserva, so a station writing one row per transaction makes a round trip per block instead of per row.
-// A caller asking for more keys at once draws at least that many. Drawn keys stay taken on the server whatever
-// becomes of the transaction, so a block serves the session's later transactions too.
+// session asks of a table is drawn alone; each further draw takes kCrescimento times as many as the last, up to
+// kMaiorReserva, so a station writing rows makes a handful of round trips for its first few hundred keys and one
+// per kMaiorReserva keys after that, while a session that writes one row wastes none. A caller asking for more
+// keys at once draws at least that many. Drawn keys stay taken on the server whatever becomes of the
+// transaction, so a block serves the session's later transactions too.
 // The session is told by its statement cache, which the connection drops when the session ends (a reconnect)
 // or the database or schema may change: a block then starts afresh, and the keys it still held are skipped.
-constexpr int kMaiorReserva = 16;
+constexpr int kMaiorReserva = 256;
+constexpr int kCrescimento = 4;
 
 struct TReserva {
   int64_t proxima = 0;
@@ -185,7 +187,7 @@ TChaves Retirar(db::TConnection& conector, const std::string& tabela, int quanta
     reserva.proxima = sacado.primeira;
     reserva.passo = sacado.passo;
     reserva.restantes = bloco;
-    reserva.proximoBloco = std::min(bloco * 2, kMaiorReserva);
+    reserva.proximoBloco = std::min(bloco * kCrescimento, kMaiorReserva);
   }
   const TChaves chaves{reserva.proxima, reserva.passo, std::min(quantas, reserva.restantes)};
   reserva.proxima += chaves.quantas * reserva.passo;

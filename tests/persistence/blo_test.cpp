@@ -184,8 +184,8 @@ TEST_F(BloTest, ABlockDrawerHandsOutItsBlockAndThenDrawsTheNext) {
   EXPECT_THROW(semContador.Next(), Exception);
 }
 
-// Drawers of a few keys each, as a sale's items, take from the session's reserve: a draw of twice the last block
-// leaves keys that the next drawer takes without a round trip, and another connection draws past them.
+// Drawers of a few keys each, as a sale's items, take from the session's reserve: a draw of four times the last
+// block leaves keys that the next drawers take without a round trip, and another connection draws past them.
 TEST_F(BloTest, BlockDrawersTakeTheRestOfTheSessionsReserveBeforeDrawingAgain) {
   auto outra = Connect();
   auto cinco = [this] {
@@ -195,16 +195,18 @@ TEST_F(BloTest, BlockDrawersTakeTheRestOfTheSessionsReserveBeforeDrawingAgain) {
     return chaves;
   };
   const int64_t k = cinco().front();          // a draw of 5
-  std::vector<int64_t> chaves = cinco();      // a draw of 10, 5 of them left
+  std::vector<int64_t> chaves = cinco();      // a draw of 20, 15 of them left
   chaves.push_back(blo_sql::ProximaChave(*outra, "pessoas"));
-  for (int64_t c : cinco()) chaves.push_back(c);  // the 5 left, no draw
-  for (int64_t c : cinco()) chaves.push_back(c);  // a draw of 16 past the other connection's key
+  for (int r = 0; r < 3; ++r)
+    for (int64_t c : cinco()) chaves.push_back(c);  // the 15 left, no draw
+  for (int64_t c : cinco()) chaves.push_back(c);    // a draw of 80 past the other connection's key
   for (int64_t& c : chaves) c -= k;
-  EXPECT_EQ(chaves, (std::vector<int64_t>{5, 6, 7, 8, 9, 15, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20}));
+  EXPECT_EQ(chaves, (std::vector<int64_t>{5,  6,  7,  8,  9,  25, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                          19, 20, 21, 22, 23, 24, 26, 27, 28, 29, 30}));
 }
 
-// Within a session a connection draws a table's first key alone and the further ones in blocks of 2, 4, 8 and
-// then 16, across its commits and rollbacks; other connections draw past the blocks, and what a block still holds
+// Within a session a connection draws a table's first key alone and the further ones in blocks of 4, 16, 64 and
+// then 256, across its commits and rollbacks; other connections draw past the blocks, and what a block still holds
 // when the session ends (or a statement may have changed the database) is skipped, never handed out.
 TEST_F(BloTest, KeysOfOneSessionComeInGrowingBlocksThatEndWithIt) {
   auto outra = Connect();
@@ -212,40 +214,40 @@ TEST_F(BloTest, KeysOfOneSessionComeInGrowingBlocksThatEndWithIt) {
   auto dela = [&outra] { return blo_sql::ProximaChave(*outra, "pessoas"); };
   const int64_t k = nossa();
   std::vector<int64_t> chaves;
-  chaves.push_back(nossa());  // a block of 2: k + 1, k + 2
+  chaves.push_back(nossa());  // a block of 4: k + 1 ... k + 4
   chaves.push_back(dela());   // its first key, past the block
   chaves.push_back(nossa());
-  chaves.push_back(nossa());  // a block of 4: k + 4 ... k + 7
+  chaves.push_back(nossa());
   Conn().Commit();
   chaves.push_back(nossa());  // the block goes on after a commit
-  chaves.push_back(nossa());
+  chaves.push_back(nossa());  // a block of 16: k + 6 ... k + 21
   Conn().Rollback();
   chaves.push_back(nossa());  // and after a rollback
   Conn().Close();
   Conn().Open();
   chaves.push_back(nossa());  // a new session: alone again
-  chaves.push_back(nossa());  // a block of 2: k + 9, k + 10
+  chaves.push_back(nossa());  // a block of 4: k + 23 ... k + 26
   Conn().ExecDirect("SET @velmora_teste = 1");
   chaves.push_back(nossa());  // alone again, past the rest of the block
   for (int64_t& c : chaves) c -= k;
-  EXPECT_EQ(chaves, (std::vector<int64_t>{1, 3, 2, 4, 5, 6, 7, 8, 9, 11}));
+  EXPECT_EQ(chaves, (std::vector<int64_t>{1, 5, 2, 3, 4, 6, 7, 22, 23, 27}));
   // Other tables keep blocks of their own.
   const int64_t marca = blo_sql::ProximaChave(Conn(), "marcas");
   EXPECT_EQ(blo_sql::ProximaChave(Conn(), "marcas"), marca + 1);
 
-  // Blocks stop growing at 16: keys 1 + 2 + 4 + 8 + 16 drawn, the next block ends 16 keys further.
+  // Blocks stop growing at 256: keys 1 + 4 + 16 + 64 + 256 drawn, the next block ends 256 keys further.
   outra->Commit();
   Conn().ExecDirect("SET @velmora_teste = 2");
   const int64_t inicio = nossa();
-  for (int i = 1; i < 32; ++i) ASSERT_EQ(nossa(), inicio + i);
-  EXPECT_EQ(dela(), inicio + 47);
+  for (int i = 1; i < 342; ++i) ASSERT_EQ(nossa(), inicio + i);
+  EXPECT_EQ(dela(), inicio + 597);
   // A key drawn through the business object comes from the same blocks.
   TPessoasDto dto;
   dto.RazaoSocial->SetValue("Bloco");
   TPessoasBlo blo(Conn());
   blo.SetDto(&dto);
   ASSERT_FALSE(blo.Insert().HasError);
-  EXPECT_EQ(dto.IdPessoa->Value(), inicio + 32);
+  EXPECT_EQ(dto.IdPessoa->Value(), inicio + 342);
 }
 
 // Eight stations insert through the business-object key path at once, committing at different paces, with
