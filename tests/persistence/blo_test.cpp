@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -248,6 +249,53 @@ TEST_F(BloTest, KeysOfOneSessionComeInGrowingBlocksThatEndWithIt) {
   blo.SetDto(&dto);
   ASSERT_FALSE(blo.Insert().HasError);
   EXPECT_EQ(dto.IdPessoa->Value(), inicio + 342);
+}
+
+// Stations drawing single keys and blocks of several sizes at once, then restarting, as a shop's stations do
+// through a day: the blocks of one start never overlap one another, and after the restart every station draws
+// past all that the first start reserved, the keys its unused blocks still held included.
+TEST_F(BloTest, ConcurrentBlockDrawsNeverOverlapAndARestartDrawsPastEveryReservedKey) {
+  Conn().ExecDirect("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '3')");
+  Conn().Commit();
+  constexpr int kEstacoes = 6, kRodadas = 60;
+  const int blocos[kEstacoes] = {1, 1, 3, 5, 7, 40};  // keys per drawer: single draws, a sale's items, an import
+  std::vector<std::vector<int64_t>> chaves(kEstacoes);
+  int64_t reservadoAte = 0;
+  for (int partida = 0; partida < 2; ++partida) {
+    std::vector<std::unique_ptr<db::TConnection>> conexoes;
+    for (int e = 0; e < kEstacoes; ++e) conexoes.push_back(Connect());
+    std::vector<std::string> falhas(kEstacoes);
+    std::vector<std::thread> estacoes;
+    for (int e = 0; e < kEstacoes; ++e) {
+      estacoes.emplace_back([&, e] {
+        try {
+          for (int r = 0; r < kRodadas; ++r) {
+            blo_sql::TKeyDrawer drawer(*conexoes[static_cast<size_t>(e)], "marcas", blocos[e]);
+            for (int k = 0; k < blocos[e]; ++k) {
+              const int64_t chave = drawer.Next();
+              chaves[static_cast<size_t>(e)].push_back(chave);
+              if (partida == 1 && chave < reservadoAte)
+                throw Exception("a reserved key again: " + std::to_string(chave));
+            }
+          }
+        } catch (const std::exception& erro) {
+          falhas[static_cast<size_t>(e)] = erro.what();
+        }
+      });
+    }
+    for (std::thread& t : estacoes) t.join();
+    for (int e = 0; e < kEstacoes; ++e) EXPECT_EQ(falhas[static_cast<size_t>(e)], "") << "station " << e;
+    conexoes.clear();  // the stations end with keys of their last blocks unused
+    Conn().Commit();   // a fresh snapshot of the counter
+    reservadoAte = std::stoll(Valor("SELECT proximo FROM getid_contadores WHERE tabela = 'marcas'"));
+  }
+  std::vector<int64_t> todas;
+  for (const std::vector<int64_t>& c : chaves) todas.insert(todas.end(), c.begin(), c.end());
+  std::sort(todas.begin(), todas.end());
+  EXPECT_EQ(std::adjacent_find(todas.begin(), todas.end()), todas.end()) << "a key handed out twice";
+  EXPECT_EQ(std::count_if(todas.begin(), todas.end(), [](int64_t c) { return (c - 2) % 3 != 0; }), 0);
+  EXPECT_EQ(todas.size(), size_t{2 * kRodadas * (1 + 1 + 3 + 5 + 7 + 40)});
+  EXPECT_LT(todas.back(), reservadoAte);
 }
 
 // Eight stations insert through the business-object key path at once, committing at different paces, with

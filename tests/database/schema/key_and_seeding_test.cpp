@@ -126,7 +126,7 @@ TEST_F(Chaves, ProgramDrawsStayAboveTheTablesOwnCounter) {
   Exec("INSERT INTO marcas (descricao) VALUES ('Y')");  // the auto-increment takes 101
   Conn().Commit();
   auto estacao = Connect();
-  EXPECT_EQ(blo_sql::ProximaChave(*estacao, "marcas"), 104);  // a single key
+  EXPECT_EQ(blo_sql::ProximaChave(*estacao, "marcas"), 104);  // a single key, from getId
   Exec("INSERT INTO marcas (idMarca, descricao) VALUES (200, 'Z')");
   Conn().Commit();
   blo_sql::TKeyDrawer bloco(*estacao, "marcas", 3);  // a block, past the table's counter at 201
