@@ -140,15 +140,16 @@ TBlocoSacado Sacar(db::TConnection& conector, const std::string& tabela, int blo
 
 // The keys a connection holds drawn and unused, per table, for the session that drew them. The first key a
 // session asks of a table is drawn alone; each further draw takes kCrescimento times as many as the last, up to
-// kMaiorReserva, so a station writing rows makes three round trips for its first 273 keys and one per
+// kMaiorReserva, so a station writing rows makes five round trips for its first 341 keys and one per
 // kMaiorReserva keys after that (every draw waits on the others' for the table's counter row), while a session
-// that writes one row wastes none. A caller asking for more keys at once draws at least that many. Drawn keys
+// that writes one row wastes none and one that writes a few skips at most three times as many: the keys are the
+// registries' visible codes. A caller asking for more keys at once draws at least that many. Drawn keys
 // stay taken on the server whatever becomes of the transaction, so a block serves the session's later
 // transactions too.
 // The session is told by its statement cache, which the connection drops when the session ends (a reconnect)
 // or the database or schema may change: a block then starts afresh, and the keys it still held are skipped.
 constexpr int kMaiorReserva = 256;
-constexpr int kCrescimento = 16;
+constexpr int kCrescimento = 4;
 
 struct TReserva {
   int64_t proxima = 0;

@@ -43,10 +43,10 @@ std::vector<std::string> DefaultSelect(const TDto& prototype);
 // its own counter behind the caller's back. Keys are drawn on the connection's companion session (auto-commit),
 // so the table's counter row is locked only while it moves, never for the caller's open transaction, and a key
 // stays taken from the draw on. Within one session of the connection, the first key of a table is drawn alone by
-// getId and further ones come from blocks (16 keys, then 256, unless a TKeyDrawer asks for more at once),
-// across its transactions, so many stations writing rows make a round trip per block instead of per row; the
-// unused rest of a block is skipped when the session ends or the database may have changed (ExecDirect,
-// ExecScript, SelectDatabase).
+// getId and further ones come from blocks (each four times the last, up to 256 keys unless a TKeyDrawer asks for
+// more at once), across its transactions, so many stations writing rows make a round trip per block instead of
+// per row; the unused rest of a block is skipped when the session ends or the database may have changed
+// (ExecDirect, ExecScript, SelectDatabase).
 int64_t ProximaChave(db::TConnection& conector, const std::string& tabela);
 // The table's own auto-increment counter as an SQL subquery, the table named by the SQL expression `tabela`, for
 // a server of that major version: MySQL 8 keeps the live counter in INNODB_TABLESTATS; older servers and MariaDB

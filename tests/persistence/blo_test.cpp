@@ -185,8 +185,8 @@ TEST_F(BloTest, ABlockDrawerHandsOutItsBlockAndThenDrawsTheNext) {
   EXPECT_THROW(semContador.Next(), Exception);
 }
 
-// Drawers of a few keys each, as a sale's items, take from the session's reserve: a draw of sixteen times the
-// last block leaves keys that the next drawers take without a round trip, and another connection draws past them.
+// Drawers of a few keys each, as a sale's items, take from the session's reserve: a draw of four times the last
+// block leaves keys that the next drawers take without a round trip, and another connection draws past them.
 TEST_F(BloTest, BlockDrawersTakeTheRestOfTheSessionsReserveBeforeDrawingAgain) {
   auto outra = Connect();
   auto cinco = [this] {
@@ -196,25 +196,25 @@ TEST_F(BloTest, BlockDrawersTakeTheRestOfTheSessionsReserveBeforeDrawingAgain) {
     return chaves;
   };
   const int64_t k = cinco().front();          // a draw of 5
-  std::vector<int64_t> chaves = cinco();      // a draw of 80, 75 of them left
+  std::vector<int64_t> chaves = cinco();      // a draw of 20, 15 of them left
   chaves.push_back(blo_sql::ProximaChave(*outra, "pessoas"));
-  for (int r = 0; r < 15; ++r)
-    for (int64_t c : cinco()) chaves.push_back(c);  // the 75 left, no draw
-  for (int64_t c : cinco()) chaves.push_back(c);    // a draw of 256 past the other connection's key
+  for (int r = 0; r < 3; ++r)
+    for (int64_t c : cinco()) chaves.push_back(c);  // the 15 left, no draw
+  for (int64_t c : cinco()) chaves.push_back(c);    // a draw of 80 past the other connection's key
   for (int64_t& c : chaves) c -= k;
   std::vector<int64_t> esperadas;
   auto de = [&esperadas](int64_t primeira, int64_t ultima) {
     for (int64_t c = primeira; c <= ultima; ++c) esperadas.push_back(c);
   };
   de(5, 9);
-  de(85, 85);
-  de(10, 84);
-  de(86, 90);
+  de(25, 25);
+  de(10, 24);
+  de(26, 30);
   EXPECT_EQ(chaves, esperadas);
 }
 
-// Within a session a connection draws a table's first key alone and the further ones in a block of 16 and then
-// blocks of 256, across its commits and rollbacks; other connections draw past the blocks, and what a block still
+// Within a session a connection draws a table's first key alone and the further ones in blocks of 4, 16, 64 and
+// then 256, across its commits and rollbacks; other connections draw past the blocks, and what a block still
 // holds when the session ends (or a statement may have changed the database) is skipped, never handed out.
 TEST_F(BloTest, KeysOfOneSessionComeInGrowingBlocksThatEndWithIt) {
   auto outra = Connect();
@@ -222,40 +222,40 @@ TEST_F(BloTest, KeysOfOneSessionComeInGrowingBlocksThatEndWithIt) {
   auto dela = [&outra] { return blo_sql::ProximaChave(*outra, "pessoas"); };
   const int64_t k = nossa();
   std::vector<int64_t> chaves;
-  chaves.push_back(nossa());  // a block of 16: k + 1 ... k + 16
+  chaves.push_back(nossa());  // a block of 4: k + 1 ... k + 4
   chaves.push_back(dela());   // its first key, past the block
   chaves.push_back(nossa());
   chaves.push_back(nossa());
   Conn().Commit();
   chaves.push_back(nossa());  // the block goes on after a commit
-  chaves.push_back(nossa());
+  chaves.push_back(nossa());  // a block of 16: k + 6 ... k + 21
   Conn().Rollback();
   chaves.push_back(nossa());  // and after a rollback
   Conn().Close();
   Conn().Open();
   chaves.push_back(nossa());  // a new session: alone again
-  chaves.push_back(nossa());  // a block of 16: k + 19 ... k + 34
+  chaves.push_back(nossa());  // a block of 4: k + 23 ... k + 26
   Conn().ExecDirect("SET @velmora_teste = 1");
   chaves.push_back(nossa());  // alone again, past the rest of the block
   for (int64_t& c : chaves) c -= k;
-  EXPECT_EQ(chaves, (std::vector<int64_t>{1, 17, 2, 3, 4, 5, 6, 18, 19, 35}));
+  EXPECT_EQ(chaves, (std::vector<int64_t>{1, 5, 2, 3, 4, 6, 7, 22, 23, 27}));
   // Other tables keep blocks of their own.
   const int64_t marca = blo_sql::ProximaChave(Conn(), "marcas");
   EXPECT_EQ(blo_sql::ProximaChave(Conn(), "marcas"), marca + 1);
 
-  // Blocks stop growing at 256: keys 1 + 16 + 256 drawn, the next block ends 256 keys further.
+  // Blocks stop growing at 256: keys 1 + 4 + 16 + 64 + 256 drawn, the next block ends 256 keys further.
   outra->Commit();
   Conn().ExecDirect("SET @velmora_teste = 2");
   const int64_t inicio = nossa();
-  for (int i = 1; i < 274; ++i) ASSERT_EQ(nossa(), inicio + i);
-  EXPECT_EQ(dela(), inicio + 529);
+  for (int i = 1; i < 342; ++i) ASSERT_EQ(nossa(), inicio + i);
+  EXPECT_EQ(dela(), inicio + 597);
   // A key drawn through the business object comes from the same blocks.
   TPessoasDto dto;
   dto.RazaoSocial->SetValue("Bloco");
   TPessoasBlo blo(Conn());
   blo.SetDto(&dto);
   ASSERT_FALSE(blo.Insert().HasError);
-  EXPECT_EQ(dto.IdPessoa->Value(), inicio + 274);
+  EXPECT_EQ(dto.IdPessoa->Value(), inicio + 342);
 }
 
 // Stations drawing single keys and blocks of several sizes at once, then restarting, as a shop's stations do
