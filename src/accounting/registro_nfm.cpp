@@ -153,11 +153,12 @@ void TRegistroNotas::TItemNota::Ler(db::TCamposConsulta& c) {
   vICMS = c["vICMS"].AsCurrency();
 }
 
-std::string TRegistroNotas::JuncaoCabecalho(const std::string& itens) {
-  return "LEFT JOIN movimentacao h ON h.idMovimentacao = m.idMovimentacao AND (i.idMovimentacaoItem IS NULL\n"
-         "  OR i.idMovimentacaoItem = (SELECT MIN(i2.idMovimentacaoItem) FROM itens i2\n"
-         "    WHERE i2.idMovimentacao = m.idMovimentacao" +
-         itens + "))\n";
+std::string TRegistroNotas::BlocoDeNotas() {
+  return " AND m.idMovimentacao > :depois\nORDER BY m.idMovimentacao LIMIT " + std::to_string(kNotasPorBloco);
+}
+
+const char* TRegistroNotas::ItensDoBloco() {
+  return " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :ate\nORDER BY m.idMovimentacao";
 }
 
 void TRegistroNotas::IniciarBarraNotas(const std::string& condicao) {
@@ -199,40 +200,44 @@ void TNFM::Executar() {
   fVerificacao = std::make_unique<TVerificacaoTributos>(doProduto, ModoMovimentacao == "E");
   const TColunasCst cst = TColunasCst::Das(doProduto, ModoMovimentacao == "E");
   IniciarBarraNotas(NotasNFM());
-  // Every note with all its items in one ordered statement read row by row; the items of a note not in effect
-  // are not read, as it carries no children. Items of products no longer registered count in the note only.
+  // Each block of notes with their own columns, then their items; the items of a note not in effect are not
+  // read, as it carries no children. Items of products no longer registered count in the note only.
   db::TQuery q(Conexao(),
-               "SELECT m.idMovimentacao, h.idMovimentacao AS cabecalho, h.tpNota, h.stMov, " + ModoNFM("h") +
+               "SELECT m.idMovimentacao, m.tpNota, m.stMov, " + ModoNFM("m") +
                    " AS modoMov,\n"
-                   "  h.finNFe, h.especie, h.docProprio, h.serie, h.uf, h.numNF, h.dtEmissao, h.dtMovimentacao,\n"
-                   "  h.idPessoa, h.totalBruto, h.valDesconto, h.valFrete, h.valSeguro, h.valOutrasDespesas,\n"
-                   "  h.valICMSST, h.totalLiquido, h.bcICMSST, h.modFrete, h.chaveNFe, h.motivoCancelamento,\n"
-                   "  h.idNatOp, h.hrMovimentacao, h.infAdFisco, h.infCpl, a.aidf,\n"
+                   "  m.finNFe, m.especie, m.docProprio, m.serie, m.uf, m.numNF, m.dtEmissao, m.dtMovimentacao,\n"
+                   "  m.idPessoa, m.totalBruto, m.valDesconto, m.valFrete, m.valSeguro, m.valOutrasDespesas,\n"
+                   "  m.valICMSST, m.totalLiquido, m.bcICMSST, m.modFrete, m.chaveNFe, m.motivoCancelamento,\n"
+                   "  m.idNatOp, m.hrMovimentacao, m.infAdFisco, m.infCpl, a.aidf,\n"
                    // Only the note's own instalments: other origins reuse the same numbers.
-                   "  IF(h.idMovimentacao IS NULL, NULL, EXISTS (SELECT 1 FROM contas ct WHERE ct.tpOrigem = 'MOV'"
-                   " AND ct.idOrigem = m.idMovimentacao)) AS parcelas,\n"
-                   "  i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un, p.nome,\n"
-                   "  p.idNatReceitaPIS, p.idNatReceitaCOFINS, p.natComtribuicaoEstPIS, p.natCreditoEstPIS,\n"
-                   "  p.natComtribuicaoEstCOFINS, p.natCreditoEstCOFINS, p.decreto29560,\n"
-                   "  i.codCfop, i.qtde, i.subTotal,\n"
-                   "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST AS iBcICMSST, i.vICMSST, i.pICMSST,"
-                   " i.valFrete AS iValFrete,\n"
-                   "  i.valSeguro AS iValSeguro, i.vIPI, i.valDesconto AS iValDesconto,"
-                   " i.valOutrasDespesas AS iValOutrasDespesas,\n  " +
-                   cst.Selecao() +
-                   ", i.bcFCP, i.pFCP, i.vFCP, i.bcFCPST, i.pFCPST, i.vFCPST, i.bcCOFINS, i.bcPIS,\n"
-                   "  ROUND(i.subTotal + i.valFrete + i.valSeguro + i.valOutrasDespesas - i.valDesconto, 2) AS total\n"
+                   "  EXISTS (SELECT 1 FROM contas ct WHERE ct.tpOrigem = 'MOV' AND ct.idOrigem = m.idMovimentacao)"
+                   " AS parcelas\n"
                    "FROM movimentacao m\n"
-                   "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND m.stMov = 'E'\n"
-                   "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n" +
-                   JuncaoCabecalho("") + "LEFT JOIN aidfs a ON a.idAidf = h.idAidf\n"
+                   "LEFT JOIN aidfs a ON a.idAidf = m.idAidf\n"
                    "WHERE " +
-                   NotasNFM() + " AND m.modoMov = :guardado\nORDER BY m.idMovimentacao");
+                   NotasNFM() + " AND m.modoMov = :guardado" + BlocoDeNotas());
+  db::TQuery qi(Conexao(),
+                "SELECT m.idMovimentacao, i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un,\n"
+                "  p.nome, p.idNatReceitaPIS, p.idNatReceitaCOFINS, p.natComtribuicaoEstPIS, p.natCreditoEstPIS,\n"
+                "  p.natComtribuicaoEstCOFINS, p.natCreditoEstCOFINS, p.decreto29560,\n"
+                "  i.codCfop, i.qtde, i.subTotal,\n"
+                "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST AS iBcICMSST, i.vICMSST, i.pICMSST,"
+                " i.valFrete AS iValFrete,\n"
+                "  i.valSeguro AS iValSeguro, i.vIPI, i.valDesconto AS iValDesconto,"
+                " i.valOutrasDespesas AS iValOutrasDespesas,\n  " +
+                    cst.Selecao() +
+                    ", i.bcFCP, i.pFCP, i.vFCP, i.bcFCPST, i.pFCPST, i.vFCPST, i.bcCOFINS, i.bcPIS,\n"
+                    "  ROUND(i.subTotal + i.valFrete + i.valSeguro + i.valOutrasDespesas - i.valDesconto, 2) AS total\n"
+                    "FROM movimentacao m\n"
+                    "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND m.stMov = 'E'\n"
+                    "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
+                    "WHERE " +
+                    NotasNFM() + " AND m.modoMov = :guardado" + ItensDoBloco());
   Parametros(q);
+  Parametros(qi);
   const std::map<std::string, bool> devolucoes = CfopsDeDevolucao(Conexao());
   TValidaChaveNFe validador{std::string()};
-  db::TCamposConsulta c(q);
-  db::TLinhaGuardada n(q);
+  db::TCamposConsulta n(q), c(qi);
   std::vector<TItem> itens;
   std::map<TChaveResumo, TGrupo> grupos;
   std::vector<TGrupo> resumo;
@@ -376,7 +381,8 @@ void TNFM::Executar() {
   if (ModoMovimentacao != "E") guardados.push_back(ModoMovimentacao);
   for (const std::string& guardado : guardados) {
     q.ParamByName("guardado") = Variant(guardado);
-    PercorrerNotas(q, c, n, item, nota);
+    qi.ParamByName("guardado") = Variant(guardado);
+    PercorrerNotas(q, qi, n, c, item, nota);
   }
 }
 

@@ -30,20 +30,25 @@ void TNVC::Executar() {
   // The registry's exit codes serve both directions here.
   const TColunasCst cst = TColunasCst::Das(doProduto, false);
   IniciarBarraNotas(kNotasNVC);
-  // Every note with its items that stand, in one ordered statement read row by row; the items of a note not in
-  // effect are not read. Items of products no longer registered count in the note only.
-  db::TQuery q(
+  // Each block of notes with their own columns, then their items that stand; the items of a note not in effect
+  // are not read. Items of products no longer registered count in the note only.
+  db::TQuery q(Conexao(),
+               std::string("SELECT m.idMovimentacao, m.stMov, m.modoMov, m.docProprio,\n"
+                           "  REPLACE(m.serie, ' ', '') AS serie, m.numNF, m.dtEmissao, m.dtMovimentacao, m.totalBruto,\n"
+                           "  m.valDesconto, m.chaveNFe, m.especie, m.infAdFisco, m.infCpl, m.valFrete, m.valSeguro,\n"
+                           "  m.valOutrasDespesas, m.totalLiquido, m.uf, a.aidf,\n"
+                           // Only the note's own instalments: other origins reuse the same numbers.
+                           "  EXISTS (SELECT 1 FROM contas ct WHERE ct.tpOrigem = 'MOV'"
+                           " AND ct.idOrigem = m.idMovimentacao) AS parcelas\n"
+                           "FROM movimentacao m\n"
+                           "LEFT JOIN aidfs a ON a.idAidf = m.idAidf\n"
+                           "WHERE ") +
+                   kNotasNVC + BlocoDeNotas());
+  db::TQuery qi(
       Conexao(),
-      std::string("SELECT m.idMovimentacao, h.idMovimentacao AS cabecalho, h.stMov, h.modoMov, h.docProprio,\n"
-                  "  REPLACE(h.serie, ' ', '') AS serie, h.numNF, h.dtEmissao, h.dtMovimentacao, h.totalBruto,\n"
-                  "  h.valDesconto, h.chaveNFe, h.especie, h.infAdFisco, h.infCpl, h.valFrete, h.valSeguro,\n"
-                  "  h.valOutrasDespesas, h.totalLiquido, h.uf, a.aidf,\n"
-                  // Only the note's own instalments: other origins reuse the same numbers.
-                  "  IF(h.idMovimentacao IS NULL, NULL, EXISTS (SELECT 1 FROM contas ct WHERE ct.tpOrigem = 'MOV'"
-                  " AND ct.idOrigem = m.idMovimentacao)) AS parcelas,\n"
-                  "  i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un, p.idNatReceitaPIS,\n"
-                  "  p.idNatReceitaCOFINS, i.codCfop, i.bcICMS, i.pICMS, i.vICMS, i.qtde, i.subTotal,"
-                  " i.valAcrecimo,\n"
+      std::string("SELECT m.idMovimentacao, i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un,\n"
+                  "  p.idNatReceitaPIS, p.idNatReceitaCOFINS, i.codCfop, i.bcICMS, i.pICMS, i.vICMS, i.qtde,"
+                  " i.subTotal, i.valAcrecimo,\n"
                   "  i.valDesconto AS iValDesconto, i.valFrete AS iValFrete, i.valOutrasDespesas AS iValOutrasDespesas,"
                   " i.valSeguro AS iValSeguro,\n  ") +
           cst.Selecao() +
@@ -51,13 +56,12 @@ void TNVC::Executar() {
           "  i.subTotal - i.valDesconto + i.valOutrasDespesas AS totalLiquidoItem\n"
           "FROM movimentacao m\n"
           "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N' AND m.stMov = 'E'\n"
-          "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n" +
-          JuncaoCabecalho(" AND i2.cancelado = 'N'") + "LEFT JOIN aidfs a ON a.idAidf = h.idAidf\n"
+          "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
           "WHERE " +
-          kNotasNVC + "\nORDER BY m.modoMov, m.idMovimentacao");
+          kNotasNVC + ItensDoBloco());
   Parametros(q);
-  db::TCamposConsulta c(q);
-  db::TLinhaGuardada n(q);
+  Parametros(qi);
+  db::TCamposConsulta n(q), c(qi);
   std::vector<TItem> itens;
   std::map<TChaveResumo, TGrupo> grupos;
   std::vector<TGrupo> resumo;
@@ -136,7 +140,7 @@ void TNVC::Executar() {
     itens.clear();
     grupos.clear();
   };
-  PercorrerNotas(q, c, n, item, nota);
+  PercorrerNotas(q, qi, n, c, item, nota);
 }
 
 void TNVC::GerarPNC(int64_t idMovimentacao, const std::vector<TItem>& itens, bool normal, bool entrada) {
