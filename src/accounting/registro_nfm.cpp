@@ -161,11 +161,19 @@ const char* TRegistroNotas::ItensDoBloco() {
   return " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :ate\nORDER BY m.idMovimentacao";
 }
 
-void TRegistroNotas::IniciarBarraNotas(const std::string& condicao) {
-  db::TQuery contagem(Conexao(), "SELECT COUNT(*) FROM movimentacao m WHERE " + condicao);
+std::map<std::string, uint64_t> TRegistroNotas::IniciarBarraNotas(const std::string& condicao) {
+  db::TQuery contagem(Conexao(), "SELECT m.modoMov, COUNT(*) FROM movimentacao m WHERE " + condicao +
+                                     " GROUP BY m.modoMov");
   Parametros(contagem);
-  contagem.Open();
-  IniciarBarra(static_cast<uint64_t>(contagem.Field(0).AsInt64()));
+  std::map<std::string, uint64_t> porModo;
+  uint64_t total = 0;
+  for (contagem.Open(); !contagem.Eof(); contagem.Next()) {
+    const auto n = static_cast<uint64_t>(contagem.Field(1).AsInt64());
+    porModo[contagem.Field(0).AsString()] = n;
+    total += n;
+  }
+  IniciarBarra(total);
+  return porModo;
 }
 
 TChaveResumo TRegistroNotas::ChaveDoItem(db::TCamposConsulta& c, bool normal) {
@@ -199,7 +207,7 @@ void TNFM::Executar() {
   const bool doProduto = CstsDoProduto(Conexao());
   fVerificacao = std::make_unique<TVerificacaoTributos>(doProduto, ModoMovimentacao == "E");
   const TColunasCst cst = TColunasCst::Das(doProduto, ModoMovimentacao == "E");
-  IniciarBarraNotas(NotasNFM());
+  const std::map<std::string, uint64_t> notas = IniciarBarraNotas(NotasNFM());
   // Each block of notes with their own columns, then their items; the items of a note not in effect are not
   // read, as it carries no children. Items of products no longer registered count in the note only.
   db::TQuery q(Conexao(),
@@ -380,6 +388,7 @@ void TNFM::Executar() {
   std::vector<std::string> guardados{"E"};
   if (ModoMovimentacao != "E") guardados.push_back(ModoMovimentacao);
   for (const std::string& guardado : guardados) {
+    if (!notas.contains(guardado)) continue;
     q.ParamByName("guardado") = Variant(guardado);
     qi.ParamByName("guardado") = Variant(guardado);
     PercorrerNotas(q, qi, n, c, item, nota);

@@ -29,7 +29,7 @@ void TNVC::Executar() {
   const bool doProduto = CstsDoProduto(Conexao());
   // The registry's exit codes serve both directions here.
   const TColunasCst cst = TColunasCst::Das(doProduto, false);
-  IniciarBarraNotas(kNotasNVC);
+  if (IniciarBarraNotas(kNotasNVC).empty()) return;
   // Each block of notes with their own columns, then their items that stand; the items of a note not in effect
   // are not read. Items of products no longer registered count in the note only.
   db::TQuery q(Conexao(),

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -80,6 +81,8 @@ class TRegistroNotas : public TRegistroFortes {
   std::string ModoMovimentacao;
   TDateTime DtInicio = 0, DtFim = 0;
   std::string Estabelecimento;
+  // How many notes `notas` of PercorrerNotas reads at a time: the client holds one block of their own columns.
+  static constexpr int kNotasPorBloco = 4096;
 
  protected:
   // The columns both families read of an item; the statement names the item's own discount, freight, insurance
@@ -106,13 +109,12 @@ class TRegistroNotas : public TRegistroFortes {
   };
   // Binds :inicio, :fim and :modo.
   void Parametros(db::TQuery& q) const;
-  // The bar's maximum: the notes of the run, counted with the statement's condition.
-  void IniciarBarraNotas(const std::string& condicao);
+  // The bar's maximum: the notes of the run, counted with the statement's condition; returns the count of each
+  // stored direction (modoMov) that has notes, so that a pass over none is not run.
+  std::map<std::string, uint64_t> IniciarBarraNotas(const std::string& condicao);
   // The summary key of the current item row: CFOP and rate, then origin and ICMS code under the normal regime,
   // COFINS and PIS codes otherwise.
   static TChaveResumo ChaveDoItem(db::TCamposConsulta& c, bool normal);
-  // How many notes `notas` of PercorrerNotas reads at a time: the client holds one block of their own columns.
-  static constexpr int kNotasPorBloco = 4096;
   // " AND m.idMovimentacao > :depois ORDER BY m.idMovimentacao LIMIT " the block, ending the statement `notas`.
   static std::string BlocoDeNotas();
   // " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :ate ORDER BY m.idMovimentacao", ending `itens`.
