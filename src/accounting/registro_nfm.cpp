@@ -347,30 +347,31 @@ void TNFM::Executar() {
     const int64_t idPessoa = n["idPessoa"].AsInt64();
     std::string linha = "NFM";
     linha.reserve(400);
-    linha += GetStrTexto(Estabelecimento) + GetStrTexto(modo) + GetStrTexto(UpperCaseUtf8(especie)) +
-             GetStrTexto(docProprio) + GetStrTexto(n["aidf"].AsString(), !nfe) + GetStrTexto(n["serie"].AsString()) +
-             "|" + GetStrInteiro(!n["numNF"].IsNull(), n["numNF"].AsInt64()) + "||" +
-             GetStrData("yyyymmdd", true, dtEmi) + GetStrTexto(vigor ? "0" : "1", modo == "S") +
-             GetStrData("yyyymmdd", vigor, dtMov) + GetStrInteiro(vigor && idPessoa >= 1, idPessoa) +
-             GetStrTexto("N", vigor) + std::string(9, '|');
-    linha += valor("totalBruto") + valor("valFrete") + valor("valSeguro") + valor("valOutrasDespesas") +
-             GetStrValor(2, vigor, zero) + GetStrValor(2, vigor, Currency::FromRaw(9900)) + soma(vIPI) +
-             valor("valICMSST") + GetStrValor(2, vigor, zero) + valor("valDesconto") + valor("totalLiquido") +
-             GetStrInteiro(vigor, totais.quantidade);
+    linha += Concat(GetStrTexto(Estabelecimento), GetStrTexto(modo), GetStrTexto(UpperCaseUtf8(especie)),
+                    GetStrTexto(docProprio), GetStrTexto(n["aidf"].AsString(), !nfe),
+                    GetStrTexto(n["serie"].AsString()), "|", GetStrInteiro(!n["numNF"].IsNull(), n["numNF"].AsInt64()),
+                    "||", GetStrData("yyyymmdd", true, dtEmi), GetStrTexto(vigor ? "0" : "1", modo == "S"),
+                    GetStrData("yyyymmdd", vigor, dtMov), GetStrInteiro(vigor && idPessoa >= 1, idPessoa),
+                    GetStrTexto("N", vigor), std::string(9, '|'));
+    linha += Concat(valor("totalBruto"), valor("valFrete"), valor("valSeguro"), valor("valOutrasDespesas"),
+                    GetStrValor(2, vigor, zero), GetStrValor(2, vigor, Currency::FromRaw(9900)), soma(vIPI),
+                    valor("valICMSST"), GetStrValor(2, vigor, zero), valor("valDesconto"), valor("totalLiquido"),
+                    GetStrInteiro(vigor, totais.quantidade));
     for (int i = 37; i <= 39; ++i) linha += GetStrTexto("N", vigor);
-    linha += GetStrValor(2, vigor, zero) + valor("bcICMSST", entrada || n["bcICMSST"].AsCurrency() > zero) +
-             GetStrValor(2, vigor, zero) + GetStrTexto("N", vigor) + "|||" +
-             GetStrTexto(n["modFrete"].AsInt64() == 0 ? "R" : "D", vigor) +
-             GetStrTexto(n["parcelas"].AsInt64() > 0 ? "P" : "V", vigor) + "||" + soma(totais.bcCOFINS) + soma(totais.bcPIS);
+    linha += Concat(GetStrValor(2, vigor, zero), valor("bcICMSST", entrada || n["bcICMSST"].AsCurrency() > zero),
+                    GetStrValor(2, vigor, zero), GetStrTexto("N", vigor), "|||",
+                    GetStrTexto(n["modFrete"].AsInt64() == 0 ? "R" : "D", vigor),
+                    GetStrTexto(n["parcelas"].AsInt64() > 0 ? "P" : "V", vigor), "||", soma(totais.bcCOFINS),
+                    soma(totais.bcPIS));
     for (int i = 53; i <= 61; ++i) linha += GetStrValor(2, vigor, zero);
     const std::string observacao = Observacoes(n["infAdFisco"].AsString(), n["infCpl"].AsString());
-    linha += GetStrValor(2, vigor && !entrada, zero) + GetStrTexto("N", vigor) + GetStrTexto(observacao, vigor) +
-             GetStrValor(2, vigor && !entrada, zero) + GetStrTexto(chave, nfe) + GetStrValor(2, vigor, zero) +
-             GetStrValor(2, vigor, zero) + GetStrTexto(n["motivoCancelamento"].AsString(), !vigor) +
-             GetStrInteiro(vigor && docProprio == "S" && !n["idNatOp"].IsNull(), n["idNatOp"].AsInt64()) + "||" +
-             GetStrData("hh:nn:ss", vigor, n["hrMovimentacao"].AsDateTime()) + std::string(5, '|') +
-             GetStrTexto(modo == "S" ? "S" : "N") + GetStrTexto("2") + std::string(5, '|') + GetStrTexto("0") + "|" +
-             GetStrData("yyyymmdd", vigor && n["finNFe"].AsInt64() == 1, dtMov) + soma(vFCPST) + "|";
+    linha += Concat(GetStrValor(2, vigor && !entrada, zero), GetStrTexto("N", vigor), GetStrTexto(observacao, vigor),
+                    GetStrValor(2, vigor && !entrada, zero), GetStrTexto(chave, nfe), GetStrValor(2, vigor, zero),
+                    GetStrValor(2, vigor, zero), GetStrTexto(n["motivoCancelamento"].AsString(), !vigor),
+                    GetStrInteiro(vigor && docProprio == "S" && !n["idNatOp"].IsNull(), n["idNatOp"].AsInt64()), "||",
+                    GetStrData("hh:nn:ss", vigor, n["hrMovimentacao"].AsDateTime()), std::string(5, '|'),
+                    GetStrTexto(modo == "S" ? "S" : "N"), GetStrTexto("2"), std::string(5, '|'), GetStrTexto("0"), "|",
+                    GetStrData("yyyymmdd", vigor && n["finNFe"].AsInt64() == 1, dtMov), soma(vFCPST), "|");
     Add(std::move(linha));
 
     if (vigor) {
@@ -419,33 +420,33 @@ void TNFM::GerarPNM(int64_t idMovimentacao, const std::vector<TItem>& itens, boo
 
       std::string linha = "PNM";
       linha.reserve(500);
-      linha += GetStrInteiro(true, i.idProduto) + GetStrTexto(i.codCfop) + "|" +
-               GetStrInteiro(entrada || normal, origem) + GetStrTexto(ConverterCstIcms(codigo), entrada || normal) +
-               GetStrTexto(i.un) + GetStrValor(2, true, i.qtde) + GetStrValor(2, true, i.subTotal) +
-               GetStrValor(2, true, entrada ? i.vIPI : zero) + GetStrTexto(TipoTributacaoIcms(parte)) +
-               GetStrValor(2, icms, i.bcICMS) + GetStrValor(2, icms, i.pICMS) + GetStrValor(2, st, i.bcICMSST) +
-               GetStrValor(2, st, i.vICMSST) + GetStrTexto("0") + GetStrTexto("1");
+      linha += Concat(
+          GetStrInteiro(true, i.idProduto), GetStrTexto(i.codCfop), "|", GetStrInteiro(entrada || normal, origem),
+          GetStrTexto(ConverterCstIcms(codigo), entrada || normal), GetStrTexto(i.un), GetStrValor(2, true, i.qtde),
+          GetStrValor(2, true, i.subTotal), GetStrValor(2, true, entrada ? i.vIPI : zero),
+          GetStrTexto(TipoTributacaoIcms(parte)), GetStrValor(2, icms, i.bcICMS), GetStrValor(2, icms, i.pICMS),
+          GetStrValor(2, st, i.bcICMSST), GetStrValor(2, st, i.vICMSST), GetStrTexto("0"), GetStrTexto("1"));
       for (int f = 17; f <= 20; ++f) linha += GetStrValor(2, true, zero);
       for (int f = 21; f <= 30; ++f) linha += GetStrValor(2, entrada, zero);
       linha += GetStrTexto("3");
       for (int f = 32; f <= 34; ++f) linha += GetStrValor(2, true, zero);
-      linha +=
-          GetStrTexto(entrada ? "49" : "99") + GetStrTexto(i.cstCOFINS, cstsPisCofins) +
-          GetStrTexto(i.cstPIS, cstsPisCofins) + GetStrValor(2, cofins != 7 && cofins != 8 && cofins != 49, i.total) +
-          GetStrValor(2, pis != 7 && pis != 8 && pis != 49, i.total) + GetStrValor(2, true, i.valFrete) +
-          GetStrValor(2, true, i.valSeguro) + GetStrValor(2, true, i.valDesconto) + GetStrValor(2, true, i.total) +
-          GetStrInteiro(!entrada && normal && cofinsNat >= 2 && cofinsNat <= 9, InteiroOuZero(i.idNatReceitaCOFINS)) +
-          GetStrInteiro(!entrada && normal && pisNat >= 2 && pisNat <= 9, InteiroOuZero(i.idNatReceitaPIS)) + "||" +
-          GetStrInteiro(parte < 10, origem) + GetStrInteiro(parte < 10, codigo) + GetStrTexto("1") + "|||" +
-          GetStrTexto("1") + std::string(6, '|') + GetStrValor(2, true, i.valOutrasDespesas) + "|" + GetStrTexto("0") +
-          GetStrTexto(i.natComtribuicaoEstCOFINS, normal && entrada && (cofins == 98 || cofins == 99) && i.devolucao) +
-          GetStrTexto(i.natComtribuicaoEstPIS, normal && entrada && (pis == 98 || pis == 99) && i.devolucao) +
-          GetStrTexto(i.natCreditoEstCOFINS, normal && !entrada && cofins == 49 && i.devolucao) +
-          GetStrTexto(i.natCreditoEstPIS, normal && !entrada && pis == 49 && i.devolucao) + "|" +
-          GetStrLogico(EhCfopEntradaCombustivel(i.codCfop), entrada) + "|" + GetStrValor(2, true, zero) +
-          std::string(8, '|') + GetStrLogico(decreto) + "|||" + GetStrValor(2, fcp, i.bcFCP) +
-          GetStrValor(2, fcp, i.pFCP) + GetStrValor(2, fcp, i.vFCP) + GetStrValor(2, fcp, i.bcFCPST) +
-          GetStrValor(2, fcp, i.pFCPST) + GetStrValor(2, fcp, i.vFCPST) + GetStrTexto("N") + std::string(32, '|');
+      linha += Concat(
+          GetStrTexto(entrada ? "49" : "99"), GetStrTexto(i.cstCOFINS, cstsPisCofins),
+          GetStrTexto(i.cstPIS, cstsPisCofins), GetStrValor(2, cofins != 7 && cofins != 8 && cofins != 49, i.total),
+          GetStrValor(2, pis != 7 && pis != 8 && pis != 49, i.total), GetStrValor(2, true, i.valFrete),
+          GetStrValor(2, true, i.valSeguro), GetStrValor(2, true, i.valDesconto), GetStrValor(2, true, i.total),
+          GetStrInteiro(!entrada && normal && cofinsNat >= 2 && cofinsNat <= 9, InteiroOuZero(i.idNatReceitaCOFINS)),
+          GetStrInteiro(!entrada && normal && pisNat >= 2 && pisNat <= 9, InteiroOuZero(i.idNatReceitaPIS)), "||",
+          GetStrInteiro(parte < 10, origem), GetStrInteiro(parte < 10, codigo), GetStrTexto("1"), "|||",
+          GetStrTexto("1"), std::string(6, '|'), GetStrValor(2, true, i.valOutrasDespesas), "|", GetStrTexto("0"),
+          GetStrTexto(i.natComtribuicaoEstCOFINS, normal && entrada && (cofins == 98 || cofins == 99) && i.devolucao),
+          GetStrTexto(i.natComtribuicaoEstPIS, normal && entrada && (pis == 98 || pis == 99) && i.devolucao),
+          GetStrTexto(i.natCreditoEstCOFINS, normal && !entrada && cofins == 49 && i.devolucao),
+          GetStrTexto(i.natCreditoEstPIS, normal && !entrada && pis == 49 && i.devolucao), "|",
+          GetStrLogico(EhCfopEntradaCombustivel(i.codCfop), entrada), "|", GetStrValor(2, true, zero),
+          std::string(8, '|'), GetStrLogico(decreto), "|||", GetStrValor(2, fcp, i.bcFCP), GetStrValor(2, fcp, i.pFCP),
+          GetStrValor(2, fcp, i.vFCP), GetStrValor(2, fcp, i.bcFCPST), GetStrValor(2, fcp, i.pFCPST),
+          GetStrValor(2, fcp, i.vFCPST), GetStrTexto("N"), std::string(32, '|'));
       Add(std::move(linha));
     }
   } catch (const std::exception& e) {
@@ -465,17 +466,17 @@ void TNFM::GerarINM(const std::vector<TGrupo>& grupos, const std::string& docPro
       if (g.bcICMS != zero) outras = valOperacao > g.bcICMS ? valOperacao - g.bcICMS : zero;
       std::string linha = "INM";
       linha.reserve(200);
-      linha += GetStrValor(2, true, valOperacao) + GetStrTexto(uf) + GetStrTexto(g.codCfop) + "|" +
-               GetStrValor(2, true, g.bcICMS) + GetStrValor(2, true, g.pICMS) + GetStrValor(2, true, g.valor) +
-               GetStrZeros(2, true, 0) + GetStrValor(2, true, outras);
+      linha += Concat(GetStrValor(2, true, valOperacao), GetStrTexto(uf), GetStrTexto(g.codCfop), "|",
+                      GetStrValor(2, true, g.bcICMS), GetStrValor(2, true, g.pICMS), GetStrValor(2, true, g.valor),
+                      GetStrZeros(2, true, 0), GetStrValor(2, true, outras));
       for (int f = 10; f <= 13; ++f) linha += GetStrValor(2, true, zero);
-      linha += GetStrLogico(EhCfopSaidaST(g.codCfop), !normal) + "|||" + GetStrInteiro(true, origem) +
-               GetStrTexto(ConverterCstIcms(codigo)) + GetStrInteiro(!normal, origem) + GetStrInteiro(!normal, codigo) +
-               "|" + GetStrLogico(InteiroOuZero(g.cstCOFINS) == 4, !normal) +
-               GetStrLogico(InteiroOuZero(g.cstPIS) == 4, !normal) + GetStrLogico(g.decreto29560 == "S") + "|" +
-               GetStrValor(2, fcp, g.bcFCP) + GetStrValor(2, fcp, g.pFCP) + GetStrValor(2, fcp, g.vFCP) +
-               GetStrValor(2, fcp, g.bcFCPST) + GetStrValor(2, fcp, g.pFCPST) + GetStrValor(2, fcp, g.vFCPST) +
-               GetStrTexto("00");
+      linha += Concat(GetStrLogico(EhCfopSaidaST(g.codCfop), !normal), "|||", GetStrInteiro(true, origem),
+                      GetStrTexto(ConverterCstIcms(codigo)), GetStrInteiro(!normal, origem),
+                      GetStrInteiro(!normal, codigo), "|", GetStrLogico(InteiroOuZero(g.cstCOFINS) == 4, !normal),
+                      GetStrLogico(InteiroOuZero(g.cstPIS) == 4, !normal), GetStrLogico(g.decreto29560 == "S"), "|",
+                      GetStrValor(2, fcp, g.bcFCP), GetStrValor(2, fcp, g.pFCP), GetStrValor(2, fcp, g.vFCP),
+                      GetStrValor(2, fcp, g.bcFCPST), GetStrValor(2, fcp, g.pFCPST), GetStrValor(2, fcp, g.vFCPST),
+                      GetStrTexto("00"));
       Add(std::move(linha));
     }
   } catch (const std::exception& e) {

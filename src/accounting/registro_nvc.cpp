@@ -116,19 +116,19 @@ void TNVC::Executar() {
     const std::string observacao = Observacoes(n["infAdFisco"].AsString(), n["infCpl"].AsString());
     std::string linha = "NVC";
     linha.reserve(300);
-    linha += GetStrTexto(Estabelecimento) + GetStrTexto(n["aidf"].AsString()) + GetStrTexto(serie.substr(0, 1)) +
-             GetStrTexto(serie.size() > 1 ? serie.substr(1, 9) : std::string()) +
-             GetStrInteiro(!n["numNF"].IsNull(), n["numNF"].AsInt64()) + "|||" +
-             GetStrData("yyyymmdd", true, n["dtEmissao"].AsDateTime()) + GetStrTexto(vigor ? "0" : "1") +
-             GetStrData("yyyymmdd", vigor, n["dtMovimentacao"].AsDateTime()) + valor("totalBruto") +
-             valor("valDesconto") + GetStrInteiro(vigor, totais.quantidade) +
-             GetStrTexto(n["parcelas"].AsInt64() > 0 ? "P" : "V", vigor) + "||" +
-             GetStrValor(2, vigor, totais.bcCOFINS.valor) + GetStrValor(2, vigor, totais.bcPIS.valor);
+    linha += Concat(GetStrTexto(Estabelecimento), GetStrTexto(n["aidf"].AsString()), GetStrTexto(serie.substr(0, 1)),
+                    GetStrTexto(serie.size() > 1 ? serie.substr(1, 9) : std::string()),
+                    GetStrInteiro(!n["numNF"].IsNull(), n["numNF"].AsInt64()), "|||",
+                    GetStrData("yyyymmdd", true, n["dtEmissao"].AsDateTime()), GetStrTexto(vigor ? "0" : "1"),
+                    GetStrData("yyyymmdd", vigor, n["dtMovimentacao"].AsDateTime()), valor("totalBruto"),
+                    valor("valDesconto"), GetStrInteiro(vigor, totais.quantidade),
+                    GetStrTexto(n["parcelas"].AsInt64() > 0 ? "P" : "V", vigor), "||",
+                    GetStrValor(2, vigor, totais.bcCOFINS.valor), GetStrValor(2, vigor, totais.bcPIS.valor));
     for (int f = 20; f <= 25; ++f) linha += GetStrValor(2, vigor, zero);
-    linha += GetStrTexto(observacao, vigor) + "|" + GetStrTexto(especie) + valor("valFrete") + valor("valSeguro") +
-             GetStrValor(2, true, n["valOutrasDespesas"].AsCurrency()) + valor("totalLiquido") +
-             GetStrTexto(n["chaveNFe"].AsString(), especie == "NFCE") + "||" + GetStrTexto("1") + std::string(8, '|') +
-             GetStrTexto("0") + "||";
+    linha += Concat(GetStrTexto(observacao, vigor), "|", GetStrTexto(especie), valor("valFrete"), valor("valSeguro"),
+                    GetStrValor(2, true, n["valOutrasDespesas"].AsCurrency()), valor("totalLiquido"),
+                    GetStrTexto(n["chaveNFe"].AsString(), especie == "NFCE"), "||", GetStrTexto("1"),
+                    std::string(8, '|'), GetStrTexto("0"), "||");
     Add(std::move(linha));
 
     if (vigor) {
@@ -170,18 +170,18 @@ void TNVC::GerarPNC(int64_t idMovimentacao, const std::vector<TItem>& itens, boo
         linha += GetStrInteiro(positivo && normal, origem) + GetStrInteiro(positivo && normal, parte);
       else
         linha += GetStrTexto("0", positivo && entrada) + GetStrTexto("90", positivo && entrada);
-      linha += GetStrTexto(i.un) + GetStrValor(2, true, i.qtde) + GetStrValor(2, true, i.totalLiquido) +
-               GetStrTexto(TipoTributacaoIcms(parte)) + GetStrValor(2, positivo, i.bcICMS) +
-               GetStrValor(2, positivo, i.pICMS) +
-               GetStrValor(2, positivo && !SemContribuicao(cofins), i.totalLiquido) +
-               GetStrValor(2, positivo && !SemContribuicao(pis), i.totalLiquido) + GetStrTexto(i.cstCOFINS, positivo) +
-               GetStrTexto(i.cstPIS, positivo) +
-               GetStrInteiro(positivo && !entrada && cofins >= 2 && cofins <= 9, InteiroOuZero(i.idNatReceitaCOFINS)) +
-               GetStrInteiro(positivo && !entrada && pis >= 2 && pis <= 9, InteiroOuZero(i.idNatReceitaPIS)) +
-               GetStrTexto("1", positivo) + "|||" + GetStrTexto("1", positivo) + "|||" +
-               GetStrValor(2, true, i.subTotal) + GetStrValor(2, true, i.valDesconto) +
-               GetStrValor(2, true, i.valFrete) + GetStrValor(2, true, i.valSeguro) + GetStrInteiro(!normal, origem) +
-               GetStrInteiro(!normal, codigo) + GetStrValor(2, true, i.valOutrasDespesas) + std::string(11, '|');
+      linha += Concat(
+          GetStrTexto(i.un), GetStrValor(2, true, i.qtde), GetStrValor(2, true, i.totalLiquido),
+          GetStrTexto(TipoTributacaoIcms(parte)), GetStrValor(2, positivo, i.bcICMS), GetStrValor(2, positivo, i.pICMS),
+          GetStrValor(2, positivo && !SemContribuicao(cofins), i.totalLiquido),
+          GetStrValor(2, positivo && !SemContribuicao(pis), i.totalLiquido), GetStrTexto(i.cstCOFINS, positivo),
+          GetStrTexto(i.cstPIS, positivo),
+          GetStrInteiro(positivo && !entrada && cofins >= 2 && cofins <= 9, InteiroOuZero(i.idNatReceitaCOFINS)),
+          GetStrInteiro(positivo && !entrada && pis >= 2 && pis <= 9, InteiroOuZero(i.idNatReceitaPIS)),
+          GetStrTexto("1", positivo), "|||", GetStrTexto("1", positivo), "|||", GetStrValor(2, true, i.subTotal),
+          GetStrValor(2, true, i.valDesconto), GetStrValor(2, true, i.valFrete), GetStrValor(2, true, i.valSeguro),
+          GetStrInteiro(!normal, origem), GetStrInteiro(!normal, codigo), GetStrValor(2, true, i.valOutrasDespesas),
+          std::string(11, '|'));
       Add(std::move(linha));
     }
   } catch (const std::exception& e) {
@@ -194,12 +194,12 @@ void TNVC::GerarIVC(const std::vector<TGrupo>& grupos, bool normal) {
     for (const TGrupo& g : grupos) {
       const int64_t origem = OrigemInteira(g.origem), codigo = InteiroOuZero(g.cstICMS);
       // Field 16 carries the PIS flag; 17 to 20 stay empty, as the importer reads this layout.
-      Add("IVC" + GetStrTexto(g.uf.empty() ? DadosEmpresa.UF : g.uf) + GetStrTexto(g.codCfop) +
-          GetStrValor(2, true, g.valOperacao) + GetStrValor(2, true, g.bcICMS) + GetStrValor(2, true, g.pICMS) +
-          GetStrValor(2, true, g.valorICMS) + GetStrZeros(2, true, 0) + GetStrValor(2, true, g.outros) +
-          GetStrLogico(EhCfopSaidaST(g.codCfop), !normal) + "||" + GetStrInteiro(normal, origem) +
-          GetStrInteiro(normal, ParteCst(g.cstICMS)) + GetStrTexto("0", !normal) + GetStrInteiro(!normal, codigo) +
-          GetStrLogico(InteiroOuZero(g.cstPIS) == 4, !normal) + "||||");
+      Add(Concat("IVC", GetStrTexto(g.uf.empty() ? DadosEmpresa.UF : g.uf), GetStrTexto(g.codCfop),
+                 GetStrValor(2, true, g.valOperacao), GetStrValor(2, true, g.bcICMS), GetStrValor(2, true, g.pICMS),
+                 GetStrValor(2, true, g.valorICMS), GetStrZeros(2, true, 0), GetStrValor(2, true, g.outros),
+                 GetStrLogico(EhCfopSaidaST(g.codCfop), !normal), "||", GetStrInteiro(normal, origem),
+                 GetStrInteiro(normal, ParteCst(g.cstICMS)), GetStrTexto("0", !normal), GetStrInteiro(!normal, codigo),
+                 GetStrLogico(InteiroOuZero(g.cstPIS) == 4, !normal), "||||"));
     }
   } catch (const std::exception& e) {
     Erros.push_back(std::string("IVC: ") + e.what());
