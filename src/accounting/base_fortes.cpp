@@ -59,8 +59,10 @@ std::string TBaseEFD::GetStrTexto(const std::string& valor, bool informar) {
 
 std::string TBaseEFD::GetStrValor(int casas, bool informar, Currency valor) {
   if (!informar) return "|";
-  if (casas < 0) casas = 0;
   const int64_t raw = valor.Raw();
+  // Most amounts of a line are zeros of two decimals.
+  if (raw == 0 && casas == 2) return "|0.00";
+  if (casas < 0) casas = 0;
   uint64_t magnitude = raw < 0 ? static_cast<uint64_t>(-(raw + 1)) + 1 : static_cast<uint64_t>(raw);
   if (casas <= 4) {
     uint64_t divisor = 1;
