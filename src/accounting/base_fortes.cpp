@@ -43,17 +43,26 @@ bool SemCaracteresEspeciais(const std::string& valor) {
 
 std::string TBaseEFD::GetStrTexto(const std::string& valor, bool informar) {
   if (!informar) return "|";
-  std::string s = SemCaracteresEspeciais(valor) ? valor : RemoverCaracteresEspeciais(valor);
+  // The field made in place, its value copied once: a line has dozens.
+  std::string s;
+  if (SemCaracteresEspeciais(valor)) {
+    s.reserve(valor.size() + 1);
+    s.append(1, '|').append(valor);
+  } else {
+    s = "|" + RemoverCaracteresEspeciais(valor);
+  }
   // A break or separator inside a value would split the record line.
-  for (char& c : s)
-    if (c == '|' || c == '\r' || c == '\n' || c == '\t') c = ' ';
-  return "|" + s;
+  for (size_t i = 1; i < s.size(); ++i)
+    if (s[i] == '|' || s[i] == '\r' || s[i] == '\n' || s[i] == '\t') s[i] = ' ';
+  return s;
 }
 
 std::string TBaseEFD::GetStrValor(int casas, bool informar, Currency valor) {
   if (!informar) return "|";
-  if (casas < 0) casas = 0;
   const int64_t raw = valor.Raw();
+  // Most amounts of a line are zeros of two decimals.
+  if (raw == 0 && casas == 2) return "|0.00";
+  if (casas < 0) casas = 0;
   uint64_t magnitude = raw < 0 ? static_cast<uint64_t>(-(raw + 1)) + 1 : static_cast<uint64_t>(raw);
   if (casas <= 4) {
     uint64_t divisor = 1;

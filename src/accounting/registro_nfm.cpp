@@ -153,18 +153,27 @@ void TRegistroNotas::TItemNota::Ler(db::TCamposConsulta& c) {
   vICMS = c["vICMS"].AsCurrency();
 }
 
-std::string TRegistroNotas::JuncaoCabecalho(const std::string& itens) {
-  return "LEFT JOIN movimentacao h ON h.idMovimentacao = m.idMovimentacao AND (i.idMovimentacaoItem IS NULL\n"
-         "  OR i.idMovimentacaoItem = (SELECT MIN(i2.idMovimentacaoItem) FROM itens i2\n"
-         "    WHERE i2.idMovimentacao = m.idMovimentacao" +
-         itens + "))\n";
+std::string TRegistroNotas::BlocoDeNotas() {
+  return " AND m.idMovimentacao > :depois\nORDER BY m.idMovimentacao LIMIT " + std::to_string(kNotasPorBloco);
 }
 
-void TRegistroNotas::IniciarBarraNotas(const std::string& condicao) {
-  db::TQuery contagem(Conexao(), "SELECT COUNT(*) FROM movimentacao m WHERE " + condicao);
+const char* TRegistroNotas::ItensDoBloco() {
+  return " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :ate\nORDER BY m.idMovimentacao";
+}
+
+std::map<std::string, uint64_t> TRegistroNotas::IniciarBarraNotas(const std::string& condicao) {
+  db::TQuery contagem(Conexao(), "SELECT m.modoMov, COUNT(*) FROM movimentacao m WHERE " + condicao +
+                                     " GROUP BY m.modoMov");
   Parametros(contagem);
-  contagem.Open();
-  IniciarBarra(static_cast<uint64_t>(contagem.Field(0).AsInt64()));
+  std::map<std::string, uint64_t> porModo;
+  uint64_t total = 0;
+  for (contagem.Open(); !contagem.Eof(); contagem.Next()) {
+    const auto n = static_cast<uint64_t>(contagem.Field(1).AsInt64());
+    porModo[contagem.Field(0).AsString()] = n;
+    total += n;
+  }
+  IniciarBarra(total);
+  return porModo;
 }
 
 TChaveResumo TRegistroNotas::ChaveDoItem(db::TCamposConsulta& c, bool normal) {
@@ -198,41 +207,45 @@ void TNFM::Executar() {
   const bool doProduto = CstsDoProduto(Conexao());
   fVerificacao = std::make_unique<TVerificacaoTributos>(doProduto, ModoMovimentacao == "E");
   const TColunasCst cst = TColunasCst::Das(doProduto, ModoMovimentacao == "E");
-  IniciarBarraNotas(NotasNFM());
-  // Every note with all its items in one ordered statement read row by row; the items of a note not in effect
-  // are not read, as it carries no children. Items of products no longer registered count in the note only.
+  const std::map<std::string, uint64_t> notas = IniciarBarraNotas(NotasNFM());
+  // Each block of notes with their own columns, then their items; the items of a note not in effect are not
+  // read, as it carries no children. Items of products no longer registered count in the note only.
   db::TQuery q(Conexao(),
-               "SELECT m.idMovimentacao, h.idMovimentacao AS cabecalho, h.tpNota, h.stMov, " + ModoNFM("h") +
+               "SELECT m.idMovimentacao, m.tpNota, m.stMov, " + ModoNFM("m") +
                    " AS modoMov,\n"
-                   "  h.finNFe, h.especie, h.docProprio, h.serie, h.uf, h.numNF, h.dtEmissao, h.dtMovimentacao,\n"
-                   "  h.idPessoa, h.totalBruto, h.valDesconto, h.valFrete, h.valSeguro, h.valOutrasDespesas,\n"
-                   "  h.valICMSST, h.totalLiquido, h.bcICMSST, h.modFrete, h.chaveNFe, h.motivoCancelamento,\n"
-                   "  h.idNatOp, h.hrMovimentacao, h.infAdFisco, h.infCpl, a.aidf,\n"
+                   "  m.finNFe, m.especie, m.docProprio, m.serie, m.uf, m.numNF, m.dtEmissao, m.dtMovimentacao,\n"
+                   "  m.idPessoa, m.totalBruto, m.valDesconto, m.valFrete, m.valSeguro, m.valOutrasDespesas,\n"
+                   "  m.valICMSST, m.totalLiquido, m.bcICMSST, m.modFrete, m.chaveNFe, m.motivoCancelamento,\n"
+                   "  m.idNatOp, m.hrMovimentacao, m.infAdFisco, m.infCpl, a.aidf,\n"
                    // Only the note's own instalments: other origins reuse the same numbers.
-                   "  IF(h.idMovimentacao IS NULL, NULL, EXISTS (SELECT 1 FROM contas ct WHERE ct.tpOrigem = 'MOV'"
-                   " AND ct.idOrigem = m.idMovimentacao)) AS parcelas,\n"
-                   "  i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un, p.nome,\n"
-                   "  p.idNatReceitaPIS, p.idNatReceitaCOFINS, p.natComtribuicaoEstPIS, p.natCreditoEstPIS,\n"
-                   "  p.natComtribuicaoEstCOFINS, p.natCreditoEstCOFINS, p.decreto29560,\n"
-                   "  i.codCfop, i.qtde, i.subTotal,\n"
-                   "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST AS iBcICMSST, i.vICMSST, i.pICMSST,"
-                   " i.valFrete AS iValFrete,\n"
-                   "  i.valSeguro AS iValSeguro, i.vIPI, i.valDesconto AS iValDesconto,"
-                   " i.valOutrasDespesas AS iValOutrasDespesas,\n  " +
-                   cst.Selecao() +
-                   ", i.bcFCP, i.pFCP, i.vFCP, i.bcFCPST, i.pFCPST, i.vFCPST, i.bcCOFINS, i.bcPIS,\n"
-                   "  ROUND(i.subTotal + i.valFrete + i.valSeguro + i.valOutrasDespesas - i.valDesconto, 2) AS total\n"
+                   "  EXISTS (SELECT 1 FROM contas ct WHERE ct.tpOrigem = 'MOV' AND ct.idOrigem = m.idMovimentacao)"
+                   " AS parcelas\n"
                    "FROM movimentacao m\n"
-                   "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND m.stMov = 'E'\n"
-                   "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n" +
-                   JuncaoCabecalho("") + "LEFT JOIN aidfs a ON a.idAidf = h.idAidf\n"
+                   "LEFT JOIN aidfs a ON a.idAidf = m.idAidf\n"
                    "WHERE " +
-                   NotasNFM() + " AND m.modoMov = :guardado\nORDER BY m.idMovimentacao");
+                   NotasNFM() + " AND m.modoMov = :guardado" + BlocoDeNotas());
+  db::TQuery qi(Conexao(),
+                "SELECT m.idMovimentacao, i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un,\n"
+                "  p.nome, p.idNatReceitaPIS, p.idNatReceitaCOFINS, p.natComtribuicaoEstPIS, p.natCreditoEstPIS,\n"
+                "  p.natComtribuicaoEstCOFINS, p.natCreditoEstCOFINS, p.decreto29560,\n"
+                "  i.codCfop, i.qtde, i.subTotal,\n"
+                "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST AS iBcICMSST, i.vICMSST, i.pICMSST,"
+                " i.valFrete AS iValFrete,\n"
+                "  i.valSeguro AS iValSeguro, i.vIPI, i.valDesconto AS iValDesconto,"
+                " i.valOutrasDespesas AS iValOutrasDespesas,\n  " +
+                    cst.Selecao() +
+                    ", i.bcFCP, i.pFCP, i.vFCP, i.bcFCPST, i.pFCPST, i.vFCPST, i.bcCOFINS, i.bcPIS,\n"
+                    "  ROUND(i.subTotal + i.valFrete + i.valSeguro + i.valOutrasDespesas - i.valDesconto, 2) AS total\n"
+                    "FROM movimentacao m\n"
+                    "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND m.stMov = 'E'\n"
+                    "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
+                    "WHERE " +
+                    NotasNFM() + " AND m.modoMov = :guardado" + ItensDoBloco());
   Parametros(q);
+  Parametros(qi);
   const std::map<std::string, bool> devolucoes = CfopsDeDevolucao(Conexao());
   TValidaChaveNFe validador{std::string()};
-  db::TCamposConsulta c(q);
-  db::TLinhaGuardada n(q);
+  db::TCamposConsulta n(q), c(qi);
   std::vector<TItem> itens;
   std::map<TChaveResumo, TGrupo> grupos;
   std::vector<TGrupo> resumo;
@@ -334,30 +347,31 @@ void TNFM::Executar() {
     const int64_t idPessoa = n["idPessoa"].AsInt64();
     std::string linha = "NFM";
     linha.reserve(400);
-    linha += GetStrTexto(Estabelecimento) + GetStrTexto(modo) + GetStrTexto(UpperCaseUtf8(especie)) +
-             GetStrTexto(docProprio) + GetStrTexto(n["aidf"].AsString(), !nfe) + GetStrTexto(n["serie"].AsString()) +
-             "|" + GetStrInteiro(!n["numNF"].IsNull(), n["numNF"].AsInt64()) + "||" +
-             GetStrData("yyyymmdd", true, dtEmi) + GetStrTexto(vigor ? "0" : "1", modo == "S") +
-             GetStrData("yyyymmdd", vigor, dtMov) + GetStrInteiro(vigor && idPessoa >= 1, idPessoa) +
-             GetStrTexto("N", vigor) + std::string(9, '|');
-    linha += valor("totalBruto") + valor("valFrete") + valor("valSeguro") + valor("valOutrasDespesas") +
-             GetStrValor(2, vigor, zero) + GetStrValor(2, vigor, Currency::FromRaw(9900)) + soma(vIPI) +
-             valor("valICMSST") + GetStrValor(2, vigor, zero) + valor("valDesconto") + valor("totalLiquido") +
-             GetStrInteiro(vigor, totais.quantidade);
+    linha += Concat(GetStrTexto(Estabelecimento), GetStrTexto(modo), GetStrTexto(UpperCaseUtf8(especie)),
+                    GetStrTexto(docProprio), GetStrTexto(n["aidf"].AsString(), !nfe),
+                    GetStrTexto(n["serie"].AsString()), "|", GetStrInteiro(!n["numNF"].IsNull(), n["numNF"].AsInt64()),
+                    "||", GetStrData("yyyymmdd", true, dtEmi), GetStrTexto(vigor ? "0" : "1", modo == "S"),
+                    GetStrData("yyyymmdd", vigor, dtMov), GetStrInteiro(vigor && idPessoa >= 1, idPessoa),
+                    GetStrTexto("N", vigor), std::string(9, '|'));
+    linha += Concat(valor("totalBruto"), valor("valFrete"), valor("valSeguro"), valor("valOutrasDespesas"),
+                    GetStrValor(2, vigor, zero), GetStrValor(2, vigor, Currency::FromRaw(9900)), soma(vIPI),
+                    valor("valICMSST"), GetStrValor(2, vigor, zero), valor("valDesconto"), valor("totalLiquido"),
+                    GetStrInteiro(vigor, totais.quantidade));
     for (int i = 37; i <= 39; ++i) linha += GetStrTexto("N", vigor);
-    linha += GetStrValor(2, vigor, zero) + valor("bcICMSST", entrada || n["bcICMSST"].AsCurrency() > zero) +
-             GetStrValor(2, vigor, zero) + GetStrTexto("N", vigor) + "|||" +
-             GetStrTexto(n["modFrete"].AsInt64() == 0 ? "R" : "D", vigor) +
-             GetStrTexto(n["parcelas"].AsInt64() > 0 ? "P" : "V", vigor) + "||" + soma(totais.bcCOFINS) + soma(totais.bcPIS);
+    linha += Concat(GetStrValor(2, vigor, zero), valor("bcICMSST", entrada || n["bcICMSST"].AsCurrency() > zero),
+                    GetStrValor(2, vigor, zero), GetStrTexto("N", vigor), "|||",
+                    GetStrTexto(n["modFrete"].AsInt64() == 0 ? "R" : "D", vigor),
+                    GetStrTexto(n["parcelas"].AsInt64() > 0 ? "P" : "V", vigor), "||", soma(totais.bcCOFINS),
+                    soma(totais.bcPIS));
     for (int i = 53; i <= 61; ++i) linha += GetStrValor(2, vigor, zero);
     const std::string observacao = Observacoes(n["infAdFisco"].AsString(), n["infCpl"].AsString());
-    linha += GetStrValor(2, vigor && !entrada, zero) + GetStrTexto("N", vigor) + GetStrTexto(observacao, vigor) +
-             GetStrValor(2, vigor && !entrada, zero) + GetStrTexto(chave, nfe) + GetStrValor(2, vigor, zero) +
-             GetStrValor(2, vigor, zero) + GetStrTexto(n["motivoCancelamento"].AsString(), !vigor) +
-             GetStrInteiro(vigor && docProprio == "S" && !n["idNatOp"].IsNull(), n["idNatOp"].AsInt64()) + "||" +
-             GetStrData("hh:nn:ss", vigor, n["hrMovimentacao"].AsDateTime()) + std::string(5, '|') +
-             GetStrTexto(modo == "S" ? "S" : "N") + GetStrTexto("2") + std::string(5, '|') + GetStrTexto("0") + "|" +
-             GetStrData("yyyymmdd", vigor && n["finNFe"].AsInt64() == 1, dtMov) + soma(vFCPST) + "|";
+    linha += Concat(GetStrValor(2, vigor && !entrada, zero), GetStrTexto("N", vigor), GetStrTexto(observacao, vigor),
+                    GetStrValor(2, vigor && !entrada, zero), GetStrTexto(chave, nfe), GetStrValor(2, vigor, zero),
+                    GetStrValor(2, vigor, zero), GetStrTexto(n["motivoCancelamento"].AsString(), !vigor),
+                    GetStrInteiro(vigor && docProprio == "S" && !n["idNatOp"].IsNull(), n["idNatOp"].AsInt64()), "||",
+                    GetStrData("hh:nn:ss", vigor, n["hrMovimentacao"].AsDateTime()), std::string(5, '|'),
+                    GetStrTexto(modo == "S" ? "S" : "N"), GetStrTexto("2"), std::string(5, '|'), GetStrTexto("0"), "|",
+                    GetStrData("yyyymmdd", vigor && n["finNFe"].AsInt64() == 1, dtMov), soma(vFCPST), "|");
     Add(std::move(linha));
 
     if (vigor) {
@@ -375,8 +389,10 @@ void TNFM::Executar() {
   std::vector<std::string> guardados{"E"};
   if (ModoMovimentacao != "E") guardados.push_back(ModoMovimentacao);
   for (const std::string& guardado : guardados) {
+    if (!notas.contains(guardado)) continue;
     q.ParamByName("guardado") = Variant(guardado);
-    PercorrerNotas(q, c, n, item, nota);
+    qi.ParamByName("guardado") = Variant(guardado);
+    PercorrerNotas(q, qi, n, c, item, nota);
   }
 }
 
@@ -404,33 +420,33 @@ void TNFM::GerarPNM(int64_t idMovimentacao, const std::vector<TItem>& itens, boo
 
       std::string linha = "PNM";
       linha.reserve(500);
-      linha += GetStrInteiro(true, i.idProduto) + GetStrTexto(i.codCfop) + "|" +
-               GetStrInteiro(entrada || normal, origem) + GetStrTexto(ConverterCstIcms(codigo), entrada || normal) +
-               GetStrTexto(i.un) + GetStrValor(2, true, i.qtde) + GetStrValor(2, true, i.subTotal) +
-               GetStrValor(2, true, entrada ? i.vIPI : zero) + GetStrTexto(TipoTributacaoIcms(parte)) +
-               GetStrValor(2, icms, i.bcICMS) + GetStrValor(2, icms, i.pICMS) + GetStrValor(2, st, i.bcICMSST) +
-               GetStrValor(2, st, i.vICMSST) + GetStrTexto("0") + GetStrTexto("1");
+      linha += Concat(
+          GetStrInteiro(true, i.idProduto), GetStrTexto(i.codCfop), "|", GetStrInteiro(entrada || normal, origem),
+          GetStrTexto(ConverterCstIcms(codigo), entrada || normal), GetStrTexto(i.un), GetStrValor(2, true, i.qtde),
+          GetStrValor(2, true, i.subTotal), GetStrValor(2, true, entrada ? i.vIPI : zero),
+          GetStrTexto(TipoTributacaoIcms(parte)), GetStrValor(2, icms, i.bcICMS), GetStrValor(2, icms, i.pICMS),
+          GetStrValor(2, st, i.bcICMSST), GetStrValor(2, st, i.vICMSST), GetStrTexto("0"), GetStrTexto("1"));
       for (int f = 17; f <= 20; ++f) linha += GetStrValor(2, true, zero);
       for (int f = 21; f <= 30; ++f) linha += GetStrValor(2, entrada, zero);
       linha += GetStrTexto("3");
       for (int f = 32; f <= 34; ++f) linha += GetStrValor(2, true, zero);
-      linha +=
-          GetStrTexto(entrada ? "49" : "99") + GetStrTexto(i.cstCOFINS, cstsPisCofins) +
-          GetStrTexto(i.cstPIS, cstsPisCofins) + GetStrValor(2, cofins != 7 && cofins != 8 && cofins != 49, i.total) +
-          GetStrValor(2, pis != 7 && pis != 8 && pis != 49, i.total) + GetStrValor(2, true, i.valFrete) +
-          GetStrValor(2, true, i.valSeguro) + GetStrValor(2, true, i.valDesconto) + GetStrValor(2, true, i.total) +
-          GetStrInteiro(!entrada && normal && cofinsNat >= 2 && cofinsNat <= 9, InteiroOuZero(i.idNatReceitaCOFINS)) +
-          GetStrInteiro(!entrada && normal && pisNat >= 2 && pisNat <= 9, InteiroOuZero(i.idNatReceitaPIS)) + "||" +
-          GetStrInteiro(parte < 10, origem) + GetStrInteiro(parte < 10, codigo) + GetStrTexto("1") + "|||" +
-          GetStrTexto("1") + std::string(6, '|') + GetStrValor(2, true, i.valOutrasDespesas) + "|" + GetStrTexto("0") +
-          GetStrTexto(i.natComtribuicaoEstCOFINS, normal && entrada && (cofins == 98 || cofins == 99) && i.devolucao) +
-          GetStrTexto(i.natComtribuicaoEstPIS, normal && entrada && (pis == 98 || pis == 99) && i.devolucao) +
-          GetStrTexto(i.natCreditoEstCOFINS, normal && !entrada && cofins == 49 && i.devolucao) +
-          GetStrTexto(i.natCreditoEstPIS, normal && !entrada && pis == 49 && i.devolucao) + "|" +
-          GetStrLogico(EhCfopEntradaCombustivel(i.codCfop), entrada) + "|" + GetStrValor(2, true, zero) +
-          std::string(8, '|') + GetStrLogico(decreto) + "|||" + GetStrValor(2, fcp, i.bcFCP) +
-          GetStrValor(2, fcp, i.pFCP) + GetStrValor(2, fcp, i.vFCP) + GetStrValor(2, fcp, i.bcFCPST) +
-          GetStrValor(2, fcp, i.pFCPST) + GetStrValor(2, fcp, i.vFCPST) + GetStrTexto("N") + std::string(32, '|');
+      linha += Concat(
+          GetStrTexto(entrada ? "49" : "99"), GetStrTexto(i.cstCOFINS, cstsPisCofins),
+          GetStrTexto(i.cstPIS, cstsPisCofins), GetStrValor(2, cofins != 7 && cofins != 8 && cofins != 49, i.total),
+          GetStrValor(2, pis != 7 && pis != 8 && pis != 49, i.total), GetStrValor(2, true, i.valFrete),
+          GetStrValor(2, true, i.valSeguro), GetStrValor(2, true, i.valDesconto), GetStrValor(2, true, i.total),
+          GetStrInteiro(!entrada && normal && cofinsNat >= 2 && cofinsNat <= 9, InteiroOuZero(i.idNatReceitaCOFINS)),
+          GetStrInteiro(!entrada && normal && pisNat >= 2 && pisNat <= 9, InteiroOuZero(i.idNatReceitaPIS)), "||",
+          GetStrInteiro(parte < 10, origem), GetStrInteiro(parte < 10, codigo), GetStrTexto("1"), "|||",
+          GetStrTexto("1"), std::string(6, '|'), GetStrValor(2, true, i.valOutrasDespesas), "|", GetStrTexto("0"),
+          GetStrTexto(i.natComtribuicaoEstCOFINS, normal && entrada && (cofins == 98 || cofins == 99) && i.devolucao),
+          GetStrTexto(i.natComtribuicaoEstPIS, normal && entrada && (pis == 98 || pis == 99) && i.devolucao),
+          GetStrTexto(i.natCreditoEstCOFINS, normal && !entrada && cofins == 49 && i.devolucao),
+          GetStrTexto(i.natCreditoEstPIS, normal && !entrada && pis == 49 && i.devolucao), "|",
+          GetStrLogico(EhCfopEntradaCombustivel(i.codCfop), entrada), "|", GetStrValor(2, true, zero),
+          std::string(8, '|'), GetStrLogico(decreto), "|||", GetStrValor(2, fcp, i.bcFCP), GetStrValor(2, fcp, i.pFCP),
+          GetStrValor(2, fcp, i.vFCP), GetStrValor(2, fcp, i.bcFCPST), GetStrValor(2, fcp, i.pFCPST),
+          GetStrValor(2, fcp, i.vFCPST), GetStrTexto("N"), std::string(32, '|'));
       Add(std::move(linha));
     }
   } catch (const std::exception& e) {
@@ -450,17 +466,17 @@ void TNFM::GerarINM(const std::vector<TGrupo>& grupos, const std::string& docPro
       if (g.bcICMS != zero) outras = valOperacao > g.bcICMS ? valOperacao - g.bcICMS : zero;
       std::string linha = "INM";
       linha.reserve(200);
-      linha += GetStrValor(2, true, valOperacao) + GetStrTexto(uf) + GetStrTexto(g.codCfop) + "|" +
-               GetStrValor(2, true, g.bcICMS) + GetStrValor(2, true, g.pICMS) + GetStrValor(2, true, g.valor) +
-               GetStrZeros(2, true, 0) + GetStrValor(2, true, outras);
+      linha += Concat(GetStrValor(2, true, valOperacao), GetStrTexto(uf), GetStrTexto(g.codCfop), "|",
+                      GetStrValor(2, true, g.bcICMS), GetStrValor(2, true, g.pICMS), GetStrValor(2, true, g.valor),
+                      GetStrZeros(2, true, 0), GetStrValor(2, true, outras));
       for (int f = 10; f <= 13; ++f) linha += GetStrValor(2, true, zero);
-      linha += GetStrLogico(EhCfopSaidaST(g.codCfop), !normal) + "|||" + GetStrInteiro(true, origem) +
-               GetStrTexto(ConverterCstIcms(codigo)) + GetStrInteiro(!normal, origem) + GetStrInteiro(!normal, codigo) +
-               "|" + GetStrLogico(InteiroOuZero(g.cstCOFINS) == 4, !normal) +
-               GetStrLogico(InteiroOuZero(g.cstPIS) == 4, !normal) + GetStrLogico(g.decreto29560 == "S") + "|" +
-               GetStrValor(2, fcp, g.bcFCP) + GetStrValor(2, fcp, g.pFCP) + GetStrValor(2, fcp, g.vFCP) +
-               GetStrValor(2, fcp, g.bcFCPST) + GetStrValor(2, fcp, g.pFCPST) + GetStrValor(2, fcp, g.vFCPST) +
-               GetStrTexto("00");
+      linha += Concat(GetStrLogico(EhCfopSaidaST(g.codCfop), !normal), "|||", GetStrInteiro(true, origem),
+                      GetStrTexto(ConverterCstIcms(codigo)), GetStrInteiro(!normal, origem),
+                      GetStrInteiro(!normal, codigo), "|", GetStrLogico(InteiroOuZero(g.cstCOFINS) == 4, !normal),
+                      GetStrLogico(InteiroOuZero(g.cstPIS) == 4, !normal), GetStrLogico(g.decreto29560 == "S"), "|",
+                      GetStrValor(2, fcp, g.bcFCP), GetStrValor(2, fcp, g.pFCP), GetStrValor(2, fcp, g.vFCP),
+                      GetStrValor(2, fcp, g.bcFCPST), GetStrValor(2, fcp, g.pFCPST), GetStrValor(2, fcp, g.vFCPST),
+                      GetStrTexto("00"));
       Add(std::move(linha));
     }
   } catch (const std::exception& e) {

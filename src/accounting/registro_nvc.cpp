@@ -29,21 +29,26 @@ void TNVC::Executar() {
   const bool doProduto = CstsDoProduto(Conexao());
   // The registry's exit codes serve both directions here.
   const TColunasCst cst = TColunasCst::Das(doProduto, false);
-  IniciarBarraNotas(kNotasNVC);
-  // Every note with its items that stand, in one ordered statement read row by row; the items of a note not in
-  // effect are not read. Items of products no longer registered count in the note only.
-  db::TQuery q(
+  if (IniciarBarraNotas(kNotasNVC).empty()) return;
+  // Each block of notes with their own columns, then their items that stand; the items of a note not in effect
+  // are not read. Items of products no longer registered count in the note only.
+  db::TQuery q(Conexao(),
+               std::string("SELECT m.idMovimentacao, m.stMov, m.modoMov, m.docProprio,\n"
+                           "  REPLACE(m.serie, ' ', '') AS serie, m.numNF, m.dtEmissao, m.dtMovimentacao, m.totalBruto,\n"
+                           "  m.valDesconto, m.chaveNFe, m.especie, m.infAdFisco, m.infCpl, m.valFrete, m.valSeguro,\n"
+                           "  m.valOutrasDespesas, m.totalLiquido, m.uf, a.aidf,\n"
+                           // Only the note's own instalments: other origins reuse the same numbers.
+                           "  EXISTS (SELECT 1 FROM contas ct WHERE ct.tpOrigem = 'MOV'"
+                           " AND ct.idOrigem = m.idMovimentacao) AS parcelas\n"
+                           "FROM movimentacao m\n"
+                           "LEFT JOIN aidfs a ON a.idAidf = m.idAidf\n"
+                           "WHERE ") +
+                   kNotasNVC + BlocoDeNotas());
+  db::TQuery qi(
       Conexao(),
-      std::string("SELECT m.idMovimentacao, h.idMovimentacao AS cabecalho, h.stMov, h.modoMov, h.docProprio,\n"
-                  "  REPLACE(h.serie, ' ', '') AS serie, h.numNF, h.dtEmissao, h.dtMovimentacao, h.totalBruto,\n"
-                  "  h.valDesconto, h.chaveNFe, h.especie, h.infAdFisco, h.infCpl, h.valFrete, h.valSeguro,\n"
-                  "  h.valOutrasDespesas, h.totalLiquido, h.uf, a.aidf,\n"
-                  // Only the note's own instalments: other origins reuse the same numbers.
-                  "  IF(h.idMovimentacao IS NULL, NULL, EXISTS (SELECT 1 FROM contas ct WHERE ct.tpOrigem = 'MOV'"
-                  " AND ct.idOrigem = m.idMovimentacao)) AS parcelas,\n"
-                  "  i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un, p.idNatReceitaPIS,\n"
-                  "  p.idNatReceitaCOFINS, i.codCfop, i.bcICMS, i.pICMS, i.vICMS, i.qtde, i.subTotal,"
-                  " i.valAcrecimo,\n"
+      std::string("SELECT m.idMovimentacao, i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un,\n"
+                  "  p.idNatReceitaPIS, p.idNatReceitaCOFINS, i.codCfop, i.bcICMS, i.pICMS, i.vICMS, i.qtde,"
+                  " i.subTotal, i.valAcrecimo,\n"
                   "  i.valDesconto AS iValDesconto, i.valFrete AS iValFrete, i.valOutrasDespesas AS iValOutrasDespesas,"
                   " i.valSeguro AS iValSeguro,\n  ") +
           cst.Selecao() +
@@ -51,13 +56,12 @@ void TNVC::Executar() {
           "  i.subTotal - i.valDesconto + i.valOutrasDespesas AS totalLiquidoItem\n"
           "FROM movimentacao m\n"
           "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N' AND m.stMov = 'E'\n"
-          "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n" +
-          JuncaoCabecalho(" AND i2.cancelado = 'N'") + "LEFT JOIN aidfs a ON a.idAidf = h.idAidf\n"
+          "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
           "WHERE " +
-          kNotasNVC + "\nORDER BY m.modoMov, m.idMovimentacao");
+          kNotasNVC + ItensDoBloco());
   Parametros(q);
-  db::TCamposConsulta c(q);
-  db::TLinhaGuardada n(q);
+  Parametros(qi);
+  db::TCamposConsulta n(q), c(qi);
   std::vector<TItem> itens;
   std::map<TChaveResumo, TGrupo> grupos;
   std::vector<TGrupo> resumo;
@@ -112,19 +116,19 @@ void TNVC::Executar() {
     const std::string observacao = Observacoes(n["infAdFisco"].AsString(), n["infCpl"].AsString());
     std::string linha = "NVC";
     linha.reserve(300);
-    linha += GetStrTexto(Estabelecimento) + GetStrTexto(n["aidf"].AsString()) + GetStrTexto(serie.substr(0, 1)) +
-             GetStrTexto(serie.size() > 1 ? serie.substr(1, 9) : std::string()) +
-             GetStrInteiro(!n["numNF"].IsNull(), n["numNF"].AsInt64()) + "|||" +
-             GetStrData("yyyymmdd", true, n["dtEmissao"].AsDateTime()) + GetStrTexto(vigor ? "0" : "1") +
-             GetStrData("yyyymmdd", vigor, n["dtMovimentacao"].AsDateTime()) + valor("totalBruto") +
-             valor("valDesconto") + GetStrInteiro(vigor, totais.quantidade) +
-             GetStrTexto(n["parcelas"].AsInt64() > 0 ? "P" : "V", vigor) + "||" +
-             GetStrValor(2, vigor, totais.bcCOFINS.valor) + GetStrValor(2, vigor, totais.bcPIS.valor);
+    linha += Concat(GetStrTexto(Estabelecimento), GetStrTexto(n["aidf"].AsString()), GetStrTexto(serie.substr(0, 1)),
+                    GetStrTexto(serie.size() > 1 ? serie.substr(1, 9) : std::string()),
+                    GetStrInteiro(!n["numNF"].IsNull(), n["numNF"].AsInt64()), "|||",
+                    GetStrData("yyyymmdd", true, n["dtEmissao"].AsDateTime()), GetStrTexto(vigor ? "0" : "1"),
+                    GetStrData("yyyymmdd", vigor, n["dtMovimentacao"].AsDateTime()), valor("totalBruto"),
+                    valor("valDesconto"), GetStrInteiro(vigor, totais.quantidade),
+                    GetStrTexto(n["parcelas"].AsInt64() > 0 ? "P" : "V", vigor), "||",
+                    GetStrValor(2, vigor, totais.bcCOFINS.valor), GetStrValor(2, vigor, totais.bcPIS.valor));
     for (int f = 20; f <= 25; ++f) linha += GetStrValor(2, vigor, zero);
-    linha += GetStrTexto(observacao, vigor) + "|" + GetStrTexto(especie) + valor("valFrete") + valor("valSeguro") +
-             GetStrValor(2, true, n["valOutrasDespesas"].AsCurrency()) + valor("totalLiquido") +
-             GetStrTexto(n["chaveNFe"].AsString(), especie == "NFCE") + "||" + GetStrTexto("1") + std::string(8, '|') +
-             GetStrTexto("0") + "||";
+    linha += Concat(GetStrTexto(observacao, vigor), "|", GetStrTexto(especie), valor("valFrete"), valor("valSeguro"),
+                    GetStrValor(2, true, n["valOutrasDespesas"].AsCurrency()), valor("totalLiquido"),
+                    GetStrTexto(n["chaveNFe"].AsString(), especie == "NFCE"), "||", GetStrTexto("1"),
+                    std::string(8, '|'), GetStrTexto("0"), "||");
     Add(std::move(linha));
 
     if (vigor) {
@@ -136,7 +140,7 @@ void TNVC::Executar() {
     itens.clear();
     grupos.clear();
   };
-  PercorrerNotas(q, c, n, item, nota);
+  PercorrerNotas(q, qi, n, c, item, nota);
 }
 
 void TNVC::GerarPNC(int64_t idMovimentacao, const std::vector<TItem>& itens, bool normal, bool entrada) {
@@ -166,18 +170,18 @@ void TNVC::GerarPNC(int64_t idMovimentacao, const std::vector<TItem>& itens, boo
         linha += GetStrInteiro(positivo && normal, origem) + GetStrInteiro(positivo && normal, parte);
       else
         linha += GetStrTexto("0", positivo && entrada) + GetStrTexto("90", positivo && entrada);
-      linha += GetStrTexto(i.un) + GetStrValor(2, true, i.qtde) + GetStrValor(2, true, i.totalLiquido) +
-               GetStrTexto(TipoTributacaoIcms(parte)) + GetStrValor(2, positivo, i.bcICMS) +
-               GetStrValor(2, positivo, i.pICMS) +
-               GetStrValor(2, positivo && !SemContribuicao(cofins), i.totalLiquido) +
-               GetStrValor(2, positivo && !SemContribuicao(pis), i.totalLiquido) + GetStrTexto(i.cstCOFINS, positivo) +
-               GetStrTexto(i.cstPIS, positivo) +
-               GetStrInteiro(positivo && !entrada && cofins >= 2 && cofins <= 9, InteiroOuZero(i.idNatReceitaCOFINS)) +
-               GetStrInteiro(positivo && !entrada && pis >= 2 && pis <= 9, InteiroOuZero(i.idNatReceitaPIS)) +
-               GetStrTexto("1", positivo) + "|||" + GetStrTexto("1", positivo) + "|||" +
-               GetStrValor(2, true, i.subTotal) + GetStrValor(2, true, i.valDesconto) +
-               GetStrValor(2, true, i.valFrete) + GetStrValor(2, true, i.valSeguro) + GetStrInteiro(!normal, origem) +
-               GetStrInteiro(!normal, codigo) + GetStrValor(2, true, i.valOutrasDespesas) + std::string(11, '|');
+      linha += Concat(
+          GetStrTexto(i.un), GetStrValor(2, true, i.qtde), GetStrValor(2, true, i.totalLiquido),
+          GetStrTexto(TipoTributacaoIcms(parte)), GetStrValor(2, positivo, i.bcICMS), GetStrValor(2, positivo, i.pICMS),
+          GetStrValor(2, positivo && !SemContribuicao(cofins), i.totalLiquido),
+          GetStrValor(2, positivo && !SemContribuicao(pis), i.totalLiquido), GetStrTexto(i.cstCOFINS, positivo),
+          GetStrTexto(i.cstPIS, positivo),
+          GetStrInteiro(positivo && !entrada && cofins >= 2 && cofins <= 9, InteiroOuZero(i.idNatReceitaCOFINS)),
+          GetStrInteiro(positivo && !entrada && pis >= 2 && pis <= 9, InteiroOuZero(i.idNatReceitaPIS)),
+          GetStrTexto("1", positivo), "|||", GetStrTexto("1", positivo), "|||", GetStrValor(2, true, i.subTotal),
+          GetStrValor(2, true, i.valDesconto), GetStrValor(2, true, i.valFrete), GetStrValor(2, true, i.valSeguro),
+          GetStrInteiro(!normal, origem), GetStrInteiro(!normal, codigo), GetStrValor(2, true, i.valOutrasDespesas),
+          std::string(11, '|'));
       Add(std::move(linha));
     }
   } catch (const std::exception& e) {
@@ -190,12 +194,12 @@ void TNVC::GerarIVC(const std::vector<TGrupo>& grupos, bool normal) {
     for (const TGrupo& g : grupos) {
       const int64_t origem = OrigemInteira(g.origem), codigo = InteiroOuZero(g.cstICMS);
       // Field 16 carries the PIS flag; 17 to 20 stay empty, as the importer reads this layout.
-      Add("IVC" + GetStrTexto(g.uf.empty() ? DadosEmpresa.UF : g.uf) + GetStrTexto(g.codCfop) +
-          GetStrValor(2, true, g.valOperacao) + GetStrValor(2, true, g.bcICMS) + GetStrValor(2, true, g.pICMS) +
-          GetStrValor(2, true, g.valorICMS) + GetStrZeros(2, true, 0) + GetStrValor(2, true, g.outros) +
-          GetStrLogico(EhCfopSaidaST(g.codCfop), !normal) + "||" + GetStrInteiro(normal, origem) +
-          GetStrInteiro(normal, ParteCst(g.cstICMS)) + GetStrTexto("0", !normal) + GetStrInteiro(!normal, codigo) +
-          GetStrLogico(InteiroOuZero(g.cstPIS) == 4, !normal) + "||||");
+      Add(Concat("IVC", GetStrTexto(g.uf.empty() ? DadosEmpresa.UF : g.uf), GetStrTexto(g.codCfop),
+                 GetStrValor(2, true, g.valOperacao), GetStrValor(2, true, g.bcICMS), GetStrValor(2, true, g.pICMS),
+                 GetStrValor(2, true, g.valorICMS), GetStrZeros(2, true, 0), GetStrValor(2, true, g.outros),
+                 GetStrLogico(EhCfopSaidaST(g.codCfop), !normal), "||", GetStrInteiro(normal, origem),
+                 GetStrInteiro(normal, ParteCst(g.cstICMS)), GetStrTexto("0", !normal), GetStrInteiro(!normal, codigo),
+                 GetStrLogico(InteiroOuZero(g.cstPIS) == 4, !normal), "||||"));
     }
   } catch (const std::exception& e) {
     Erros.push_back(std::string("IVC: ") + e.what());

@@ -1,11 +1,13 @@
 #pragma once
 // The note records of one direction, entries or exits: TNFM lists the goods notes (NF1 and NF-e, never the
 // NFC-e) with their item lines PNM and CFOP summaries INM, TNVC the consumer notes (NVC and the NFC-e) with
-// their PNC and IVC lines. The children follow each note in effect. Each writer reads its notes with their items
-// in one statement row by row, ordered by note; a note's items are put in order and summed in the program once
-// the cursor has passed them, so memory holds one note at a time.
+// their PNC and IVC lines. The children follow each note in effect. Each writer reads its notes in blocks, a
+// block's own columns whole and then its items row by row, ordered by note; a note's items are put in order and
+// summed in the program once the cursor has passed them, so memory holds one block of notes and one note's items.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -79,6 +81,8 @@ class TRegistroNotas : public TRegistroFortes {
   std::string ModoMovimentacao;
   TDateTime DtInicio = 0, DtFim = 0;
   std::string Estabelecimento;
+  // How many notes `notas` of PercorrerNotas reads at a time: the client holds one block of their own columns.
+  static constexpr int kNotasPorBloco = 4096;
 
  protected:
   // The columns both families read of an item; the statement names the item's own discount, freight, insurance
@@ -105,39 +109,53 @@ class TRegistroNotas : public TRegistroFortes {
   };
   // Binds :inicio, :fim and :modo.
   void Parametros(db::TQuery& q) const;
-  // The bar's maximum: the notes of the run, counted with the statement's condition.
-  void IniciarBarraNotas(const std::string& condicao);
+  // The bar's maximum: the notes of the run, counted with the statement's condition; returns the count of each
+  // stored direction (modoMov) that has notes, so that a pass over none is not run.
+  std::map<std::string, uint64_t> IniciarBarraNotas(const std::string& condicao);
   // The summary key of the current item row: CFOP and rate, then origin and ICMS code under the normal regime,
   // COFINS and PIS codes otherwise.
   static TChaveResumo ChaveDoItem(db::TCamposConsulta& c, bool normal);
-  // The join of the note's own columns, alias h, to one of its rows only (the one without an item, or its first
-  // item's, among those `itens` keeps of alias i2), so that the others carry them as NULL: the server sends and
-  // the program reads a note's columns once.
-  static std::string JuncaoCabecalho(const std::string& itens);
-  // Reads forward the run's statement of one row per item (or one for a note without them), ordered by note
-  // alone so that the server sorts the notes and no temporary table of their items, and whose column
-  // "cabecalho" marks the row of JuncaoCabecalho: for each note that row kept in n, `item` on each of its item
-  // rows (told whether its product is registered), then `nota` with the totals once its rows are passed.
+  // " AND m.idMovimentacao > :depois ORDER BY m.idMovimentacao LIMIT " the block, ending the statement `notas`.
+  static std::string BlocoDeNotas();
+  // " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :ate ORDER BY m.idMovimentacao", ending `itens`.
+  static const char* ItensDoBloco();
+  // Reads the run's notes block by block, each block in two statements on the same notes: `notas`, one row per note
+  // with its own columns (read by `n`), read whole, then `itens`, one row per item of those notes (or one with a NULL
+  // idMovimentacaoItem for a note without them) read forward; the server sends a note's columns once and joins no
+  // note to itself. For each note `item` on each of its item rows (told whether its product is registered), then
+  // `nota` with the totals once its rows are passed.
   template <class FItem, class FNota>
-  void PercorrerNotas(db::TQuery& q, db::TCamposConsulta& c, db::TLinhaGuardada& n, FItem&& item, FNota&& nota) {
-    for (q.OpenForward(); !q.Eof();) {
-      const int64_t id = c["idMovimentacao"].AsInt64();
-      TTotaisItens totais;
-      bool guardada = false;
-      for (; !q.Eof() && c["idMovimentacao"].AsInt64() == id; q.Next()) {
-        if (!c["cabecalho"].IsNull()) {
-          n.Guardar();
-          guardada = true;
+  void PercorrerNotas(db::TQuery& notas, db::TQuery& itens, db::TCamposConsulta& n, db::TCamposConsulta& c,
+                      FItem&& item, FNota&& nota) {
+    for (int64_t depois = std::numeric_limits<int64_t>::min();;) {
+      notas.ParamByName("depois") = Variant(depois);
+      notas.Open();
+      const uint64_t lidas = notas.RecordCount();
+      if (lidas == 0) break;
+      notas.MoveTo(lidas - 1);
+      const int64_t ate = n["idMovimentacao"].AsInt64();
+      notas.MoveTo(0);
+      itens.ParamByName("depois") = Variant(depois);
+      itens.ParamByName("ate") = Variant(ate);
+      itens.OpenForward();
+      for (; !notas.Eof(); notas.Next()) {
+        const int64_t id = n["idMovimentacao"].AsInt64();
+        // Rows of a note the first statement did not see (written in between) are passed over.
+        while (!itens.Eof() && c["idMovimentacao"].AsInt64() < id) itens.Next();
+        TTotaisItens totais;
+        for (; !itens.Eof() && c["idMovimentacao"].AsInt64() == id; itens.Next()) {
+          if (c["idMovimentacaoItem"].IsNull()) continue;
+          ++totais.quantidade;
+          totais.bcCOFINS.Somar(c["bcCOFINS"]);
+          totais.bcPIS.Somar(c["bcPIS"]);
+          item(!c["produto"].IsNull());
         }
-        if (c["idMovimentacaoItem"].IsNull()) continue;
-        ++totais.quantidade;
-        totais.bcCOFINS.Somar(c["bcCOFINS"]);
-        totais.bcPIS.Somar(c["bcPIS"]);
-        item(!c["produto"].IsNull());
+        nota(id, totais);
+        Passo();
       }
-      if (!guardada) throw Exception("A nota " + std::to_string(id) + " veio sem as suas colunas.");
-      nota(id, totais);
-      Passo();
+      itens.Close();
+      if (lidas < static_cast<uint64_t>(kNotasPorBloco)) break;
+      depois = ate;
     }
   }
 };

@@ -47,6 +47,7 @@ std::vector<TCaso> Casos() {
       {"valor: no grouping", TBaseEFD::GetStrValor(2, true, C("1234567.891")), "|1234567.89"},
       {"valor: no decimals", TBaseEFD::GetStrValor(0, true, C("2.5")), "|3"},
       {"valor: four decimals", TBaseEFD::GetStrValor(4, true, C("0.0001")), "|0.0001"},
+      {"valor: zero", TBaseEFD::GetStrValor(2, true, Currency()), "|0.00"},
       {"valor: zero with three decimals", TBaseEFD::GetStrValor(3, true, Currency()), "|0.000"},
       {"valor: more decimals than kept", TBaseEFD::GetStrValor(6, true, C("1.5")), "|1.500000"},
       {"valor: the lowest amount", TBaseEFD::GetStrValor(2, true, Currency::FromRaw(INT64_MIN)),

@@ -533,5 +533,60 @@ TEST_F(FortesNotas, AConsumerNoteWhoseFirstItemWasCancelledKeepsItsLineAndItsSta
   Conferir(vazia[0], {{5, "821"}, {14, "0"}});
 }
 
+// More notes than one block, with gaps in their keys and 0 to 3 standing items each (a cancelled one besides
+// on some): every note is listed once, in key order, with its own items only, across the blocks' edges.
+TEST_F(FortesNotas, NotesBeyondOneBlockAreEachListedOnceWithTheirOwnItems) {
+  const int notas = fortes::TRegistroNotas::kNotasPorBloco + 3;
+  Nota(1, "S", "NFe", "NFCE", "E", "S");
+  // The stock triggers stay out of the thousands of rows.
+  Exec("SET SESSION max_recursive_iterations = 100000, @exec_trigger = 0");
+  Exec(
+      "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, "
+      "dtEmissao, hrMovimentacao, serie, numNF, idPessoa, uf, chaveNFe, totalBruto, totalLiquido) "
+      "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " + std::to_string(notas) + ") "
+      "SELECT 1000 + 3 * k, modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, dtEmissao, hrMovimentacao, "
+      "serie, 1000 + 3 * k, idPessoa, uf, chaveNFe, totalBruto, totalLiquido FROM movimentacao CROSS JOIN n "
+      "WHERE idMovimentacao = 1");
+  Exec("DELETE FROM movimentacao WHERE idMovimentacao = 1");
+  // Note 1000 + 3k has k % 4 standing items, and a cancelled one when k % 5 == 0.
+  Exec(
+      "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, orig, cstICMS, cstPIS, cstCOFINS, qtde, valUn, "
+      "subTotal, bcICMS, pICMS, vICMS, bcCOFINS, bcPIS, cancelado) "
+      "WITH RECURSIVE j(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM j WHERE i < 4) "
+      "SELECT m.idMovimentacao, j.i, 20, '5102', 0, '000', '01', '01', 1, 10, 10, 10, 18, 1.8, 10, 10, "
+      "IF(j.i > ((m.idMovimentacao - 1000) DIV 3) % 4, 'S', 'N') FROM movimentacao m JOIN j "
+      "ON j.i <= ((m.idMovimentacao - 1000) DIV 3) % 4 OR (j.i = 4 AND ((m.idMovimentacao - 1000) DIV 3) % 5 = 0)");
+  Exec("SET @exec_trigger = NULL");
+  fortes::TNVC nvc(Conn());
+  nvc.ModoMovimentacao = "S";
+  nvc.DtInicio = Inicio();
+  nvc.DtFim = Fim();
+  // Not through Rodar: the lines' layout is checked by the other tests, and would take long on thousands.
+  nvc.Gerar();
+  const std::vector<std::string>& linhas = nvc.Linhas();
+  ASSERT_TRUE(nvc.GetStrErros().empty()) << nvc.GetStrErros().front();
+  int k = 0;
+  size_t pnc = 0;
+  auto fecharNota = [&] {
+    if (k > 0) {
+      EXPECT_EQ(pnc, static_cast<size_t>(k % 4)) << "note " << 1000 + 3 * k;
+    }
+    pnc = 0;
+  };
+  for (const std::string& l : linhas) {
+    const std::vector<std::string> c = Campos(l);
+    if (c[0] == "NVC") {
+      fecharNota();
+      ++k;
+      ASSERT_EQ(c[5], std::to_string(1000 + 3 * k));
+      EXPECT_EQ(c[14], std::to_string(k % 4));
+    } else if (c[0] == "PNC") {
+      ++pnc;
+    }
+  }
+  fecharNota();
+  EXPECT_EQ(k, notas);
+}
+
 }  // namespace
 }  // namespace fortestest

@@ -3,6 +3,7 @@
 // would otherwise search the column list on every value. A name is known first by its address, so that a row's
 // forty values cost no hashing of their names; its text is kept beside and compared on a hit, so a buffer reused
 // for another name is looked up again rather than answered with the old column.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -12,18 +13,25 @@
 
 namespace db {
 
-// The column index of each name asked of one query, keyed by the name's address and checked by its text.
+// The column index of each name asked of one query, keyed by the name's address and checked by its text. A small
+// table indexed by the address answers the same few names of every row without hashing them into the map.
 class TPosicoesColunas {
  public:
   explicit TPosicoesColunas(const TQuery& q) : q_(q) {}
+  // The table points into the map's own entries.
+  TPosicoesColunas(const TPosicoesColunas&) = delete;
+  TPosicoesColunas& operator=(const TPosicoesColunas&) = delete;
   // The index of `nome` in the query's columns, or -1 when it has none.
   int Indice(const char* nome) {
+    Recente& r = recentes_[(reinterpret_cast<uintptr_t>(nome) >> 3) % kRecentes];
+    if (r.nome == nome && std::strcmp(r.posicao->texto.c_str(), nome) == 0) return r.posicao->indice;
     auto [it, novo] = posicoes_.try_emplace(nome);
     Posicao& p = it->second;
     if (novo || std::strcmp(p.texto.c_str(), nome) != 0) {
       p.texto = nome;
       p.indice = q_.FieldIndex(p.texto);
     }
+    r = {nome, &p};
     return p.indice;
   }
 
@@ -32,8 +40,15 @@ class TPosicoesColunas {
     std::string texto;
     int indice = -1;
   };
+  // A map's values keep their addresses while it grows.
+  struct Recente {
+    const char* nome = nullptr;
+    const Posicao* posicao = nullptr;
+  };
+  static constexpr size_t kRecentes = 64;
   const TQuery& q_;
   std::unordered_map<const char*, Posicao> posicoes_;
+  Recente recentes_[kRecentes];
 };
 
 class TCamposConsulta {

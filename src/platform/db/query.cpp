@@ -472,6 +472,7 @@ void TQuery::OpenResult(bool forward) {
   if (count > 0 && mysql_stmt_bind_result(stmt_, b.result.data()) != 0) RaiseStmtError("bind_result");
   recordCount_ = mysql_stmt_num_rows(stmt_);
   active_ = true;
+  forward_ = forward;
   row_.assign(count, Variant());
   FetchRow();
 }
@@ -577,6 +578,12 @@ void TQuery::FetchTruncated() {
 
 void TQuery::Next() {
   if (!active_ || eof_) return;
+  FetchRow();
+}
+
+void TQuery::MoveTo(uint64_t linha) {
+  if (!active_ || forward_) throw EDatabaseError(0, "HY000", "Só um resultado lido inteiro volta a uma linha: " + sql_);
+  mysql_stmt_data_seek(stmt_, linha);
   FetchRow();
 }
 

@@ -107,6 +107,9 @@ class TQuery {
   bool Active() const { return active_; }
   bool Eof() const { return eof_; }
   void Next();
+  // After Open only: the row numbered `linha` (0 the first) becomes the current one; past the last, Eof.
+  // EDatabaseError after OpenForward.
+  void MoveTo(uint64_t linha);
   uint64_t RecordCount() const { return recordCount_; }
 
   int FieldCount() const { return static_cast<int>(fields_.size()); }
@@ -142,6 +145,7 @@ class TQuery {
   std::vector<TFieldInfo> fields_;
   std::vector<Variant> row_;
   bool active_ = false;
+  bool forward_ = false;
   bool eof_ = true;
   uint64_t rowsAffected_ = 0;
   uint64_t lastInsertId_ = 0;

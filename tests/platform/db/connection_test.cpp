@@ -176,6 +176,36 @@ TEST_F(Database, AForwardReadGivesTheStoredRowsAndLeavesTheSessionReadyWhenLeftH
   EXPECT_EQ(q.FieldByName("texto").AsString(), "a");
 }
 
+// A result read whole goes back to any of its rows, and on from there; a forward read cannot.
+TEST_F(Database, AStoredResultMovesToAnyRowAndReadsOnFromIt) {
+  Conn().ExecDirect("INSERT INTO valores (texto, valor) VALUES ('a', 1), ('b', NULL), ('c', 3.5)");
+  TQuery q(Conn(), "SELECT texto, valor FROM valores ORDER BY id");
+  q.Open();
+  const struct {
+    uint64_t linha;
+    const char* texto;  // nullptr: past the last row
+    bool valorNulo;
+  } casos[] = {{2, "c", false}, {0, "a", false}, {1, "b", true}, {3, nullptr, true}, {1, "b", true}};
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.linha);
+    q.MoveTo(k.linha);
+    ASSERT_EQ(q.Eof(), k.texto == nullptr);
+    EXPECT_EQ(q.Field(0).AsString(), k.texto ? k.texto : "");
+    EXPECT_EQ(q.Field(1).IsNull(), k.valorNulo);
+  }
+  q.Next();
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(q.Field(0).AsString(), "c");
+  EXPECT_EQ(q.Field(1).AsCurrency(), Currency::Parse("3.5"));
+  q.Next();
+  EXPECT_TRUE(q.Eof());
+
+  q.OpenForward();
+  EXPECT_THROW(q.MoveTo(0), EDatabaseError);
+  q.Close();
+  EXPECT_THROW(q.MoveTo(0), EDatabaseError);
+}
+
 TEST_F(Database, ParametersNamedTwiceMissingOrUnknown) {
   TQuery q(Conn(), "SELECT :a + :b + :a AS total");
   EXPECT_EQ(q.Params().size(), 2u);
