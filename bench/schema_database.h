@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -87,6 +88,25 @@ inline void ProdutosDeVenda(db::TConnection& conn, int estoque) {
       " SELECT i, 1, CONCAT('PRODUTO ', i), CONCAT('789', LPAD(i, 10, '0')), 'UN', 10, 'A' FROM n;"
       "INSERT INTO produtos_estoque (idProduto, estoque) SELECT idProduto, " + e + " FROM produtos"
       " ON DUPLICATE KEY UPDATE estoque = " + e + ";");
+}
+
+// The CPU time the private server's process has run so far, in nanoseconds, summed over its threads: the share of
+// a round trip the server spends, which the client's CPU time leaves out and its wall time mixes with the waits
+// of a loaded machine. -1 when the server's process is not known (its pid file beside the socket).
+inline int64_t TempoDoServidorNs() {
+  const char* socket = std::getenv("VELMORA_TEST_DB_SOCKET");
+  if (!socket) return -1;
+  std::ifstream arquivoPid(std::filesystem::path(socket).parent_path() / "mysqld.pid");
+  long pid = 0;
+  if (!(arquivoPid >> pid)) return -1;
+  std::error_code erro;
+  int64_t total = 0;
+  for (const auto& tarefa : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", erro)) {
+    std::ifstream schedstat(tarefa.path() / "schedstat");
+    int64_t ns = 0;
+    if (schedstat >> ns) total += ns;
+  }
+  return erro ? -1 : total;
 }
 
 // The peak resident memory from here on: the kernel's high-water mark is reset to what the process holds now, and

@@ -108,6 +108,7 @@ void Lancar(benchmark::State& state, bool porGtin, bool listaDoPrograma = false)
   janela.edtLancamento->setFocus();
   int n = 0;
   int64_t itens = 0, comandos = 0, antes = Comandos();
+  const int64_t servidorAntes = benchsupport::TempoDoServidorNs();
   for (auto _ : state) {
     if (n == kItensPorVenda) {
       state.PauseTiming();
@@ -138,8 +139,14 @@ void Lancar(benchmark::State& state, bool porGtin, bool listaDoPrograma = false)
   }
   comandos += Comandos() - antes - 1;
   itens += n;
-  // Where the time goes: the statements each item sends to the server.
-  if (itens > 0) state.counters["statements_per_item"] = static_cast<double>(comandos) / static_cast<double>(itens);
+  // Where the time goes: the statements each item sends to the server, and the server's CPU time per item (the
+  // fresh sales' set-up and the statement counts included, a few statements in fifty items).
+  const int64_t servidor = benchsupport::TempoDoServidorNs() - servidorAntes;
+  if (itens > 0) {
+    state.counters["statements_per_item"] = static_cast<double>(comandos) / static_cast<double>(itens);
+    if (servidorAntes >= 0)
+      state.counters["server_us_per_item"] = static_cast<double>(servidor) / 1e3 / static_cast<double>(itens);
+  }
   janela.LimparTela(true);
   TConnectionFactory::GetInstance().Rollback();
   TEstoque::DeleteInstance();
@@ -156,12 +163,16 @@ void BM_UmSelectIndexado(benchmark::State& state) {
   Programa();
   db::TQuery q(TConnectionFactory::GetInstance(), "SELECT nome FROM produtos WHERE codBarras = :codBusca");
   int n = 0;
+  const int64_t servidorAntes = benchsupport::TempoDoServidorNs();
   for (auto _ : state) {
     q.ParamByName("codBusca") = Produtos()[static_cast<size_t>(n++ % kItensPorVenda)].gtin;
     q.Open();
     benchmark::DoNotOptimize(q.Field(0).AsString());
     q.Close();
   }
+  if (servidorAntes >= 0 && n > 0)
+    state.counters["server_us_per_item"] =
+        static_cast<double>(benchsupport::TempoDoServidorNs() - servidorAntes) / 1e3 / static_cast<double>(n);
   TConnectionFactory::GetInstance().Rollback();
 }
 

@@ -277,29 +277,40 @@ std::string TEstoque::Condicoes(const TBusca& busca, bool subTipo) const {
 }
 
 std::string TEstoque::SqlSaida(const TBusca& busca) const {
-  std::string sql = kColunasComuns;
+  // The one-product statement's row is only copied into the product, never listed: it leaves out the columns
+  // only the list shows (barcode, brand, group name, stock location), and with them two joins the server would
+  // plan at every item.
+  const bool listada = !busca.provavel;
+  std::string sql = "SELECT p.idProduto AS `Id. Produto`, g.Tipo, g.tpFracionado, ";
+  if (listada) sql += "p.codBarras AS `Cod. Barras`, ";
+  sql += "p.nome AS Nome,\n       p.un AS `Unid.`, pe.estoque AS Estoque, ";
   sql += Arredondar ? "ROUND(p.valVenda, 2)" : "p.valVenda";
+  sql += listada ? " AS `Preço`, m.descricao AS Marca,\n       g.idgrupoProduto AS `Id. Grupo`, g.descricao AS Grupo,"
+                 : " AS `Preço`,\n       g.idgrupoProduto AS `Id. Grupo`,";
+  sql += " p.referencia AS `Referência`,\n       p.pesoLiquido AS `Peso Líquido`, p.pesoBruto AS `Peso Bruto`,";
+  if (listada) sql += " e.descricao AS `Est. Origem`,";
   sql +=
-      " AS `Preço`, m.descricao AS Marca,\n"
-      "       g.idgrupoProduto AS `Id. Grupo`, g.descricao AS Grupo, p.referencia AS `Referência`,\n"
-      "       p.pesoLiquido AS `Peso Líquido`, p.pesoBruto AS `Peso Bruto`, e.descricao AS `Est. Origem`,\n"
-      "       g.comissaoVenda AS `Comissão`, p.ncm AS NCM, p.origem AS Origem, p.cstICMS AS `CST ICMS`,\n"
+      "\n       g.comissaoVenda AS `Comissão`, p.ncm AS NCM, p.origem AS Origem, p.cstICMS AS `CST ICMS`,\n"
       "       p.pRedICMS AS `% Red. ICMS`, p.pICMS AS `% ICMS`, p.pAgrICMSST AS `% Agr. ICMS ST`,\n"
       "       p.pRedICMSST AS `% Red. ICMS ST`, p.pICMSST AS `% ICMS ST`, p.cstIPI AS `CST IPI`, p.pIPI AS `% IPI`,\n"
       "       p.cstPIS AS `CST PIS`, p.pPIS AS `% PIS`, p.tpManufatura AS Manufatura, p.tipoProd AS `Tipo Prod.`,\n"
-      "       p.cstCOFINS AS `CST COFINS`, p.pCOFINS AS `% COFINS`, e.idEstoque, p.iat AS `Arred/Trunc`,\n"
+      "       p.cstCOFINS AS `CST COFINS`, p.pCOFINS AS `% COFINS`,";
+  if (listada) sql += " e.idEstoque,";
+  sql +=
+      " p.iat AS `Arred/Trunc`,\n"
       "       p.valAquisicao, p.valCompra, p.custo, p.comb_cProdANP AS `Cod. ANP`, p.comb_pGLP AS `% GLP`,\n"
       "       p.comb_pGNn AS `% GNn`, p.comb_pGNi AS `% GNi`, p.comb_CODIF AS `Cod. CODIF`,\n"
       "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n";
   sql += DeProdutos(busca.provavel, !busca.chaves.empty());
-  sql +=
-      "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
-      "  LEFT JOIN marcas m ON m.idMarca = p.idMarca\n";
-  sql += gEstoquePorLocal
-             ? " INNER JOIN estoque_multiplo pe ON pe.idProduto = p.idProduto AND pe.idEstoque = :idEstoque\n"
-               "  LEFT JOIN estoque e ON e.idEstoque = pe.idEstoque\n"
-             : "  LEFT JOIN produtos_estoque pe ON pe.idProduto = p.idProduto\n"
-               "  LEFT JOIN estoque e ON e.idEstoque = :idEstoque\n";
+  sql += "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n";
+  if (listada) sql += "  LEFT JOIN marcas m ON m.idMarca = p.idMarca\n";
+  if (gEstoquePorLocal) {
+    sql += " INNER JOIN estoque_multiplo pe ON pe.idProduto = p.idProduto AND pe.idEstoque = :idEstoque\n";
+    if (listada) sql += "  LEFT JOIN estoque e ON e.idEstoque = pe.idEstoque\n";
+  } else {
+    sql += "  LEFT JOIN produtos_estoque pe ON pe.idProduto = p.idProduto\n";
+    if (listada) sql += "  LEFT JOIN estoque e ON e.idEstoque = :idEstoque\n";
+  }
   sql += Condicoes(busca, true);
   sql +=
       "   AND (p.idProduto LIKE \"%%\" OR p.nome LIKE \"%%\" OR p.codBarras LIKE \"%%\"\n"
@@ -367,6 +378,9 @@ TPedidoEscolha TEstoque::Pedido(const std::string& sql, const TBusca& busca, int
   pedido.Titulo = "Lista auxiliar de produtos";
   pedido.SQL = sql + " ORDER BY p.idProduto";
   pedido.Parametros = Parametros(busca, estoque);
+  // The one-product statement of a sale names no stock location unless its stock is kept per location.
+  if (pedido.SQL.find(":idEstoque") == std::string::npos)
+    std::erase_if(pedido.Parametros, [](const auto& p) { return p.first == "idEstoque"; });
   pedido.EmBranco = fConfig.OtimizarListaProdutos;
   pedido.RealcarEstoqueZero = true;
   pedido.Ocultos = {"valAquisicao", "valCompra", "custo", "tpFracionado", "idEstoque", "cargaBalanca"};

@@ -404,7 +404,9 @@ TEST_F(StockLookup, TheStockByLocationSwitchTakesTheLocationsRows) {
     const char* texto;
     std::vector<int64_t> encontrados;
     const char* estoque;
-  } casos[] = {{1, "ARROZ", {123, 125}, "40"}, {2, "ARROZ", {123}, "3"}, {2, "125", {}, "0"}};
+  } casos[] = {{1, "ARROZ", {123, 125}, "40"}, {2, "ARROZ", {123}, "3"}, {2, "125", {}, "0"},
+               // A key read at once, with the stock of the location it is sold from.
+               {1, "123", {123}, "40"}, {2, "123", {123}, "3"}};
   for (const auto& c : casos) {
     SCOPED_TRACE(std::to_string(c.local) + " " + c.texto);
     for (bool entrada : {false, true}) {
