@@ -120,19 +120,41 @@ TPercentuaisPreco MediasGrupo(db::TConnection& conexao, const std::string& idGru
 
 namespace {
 
-Currency Valor(db::TQueryDataSet& ds, const char* campo) { return ds.FieldByName(campo).AsCurrency(); }
+// The columns a row's recalculation reads and writes, looked up once for the whole selection.
+struct TCamposPreco {
+  explicit TCamposPreco(db::TQueryDataSet& ds)
+      : valCompra(ds.FieldByName("valCompra")),
+        pSN(ds.FieldByName("pSN")),
+        pICMS(ds.FieldByName("pICMS")),
+        pIPI(ds.FieldByName("pIPI")),
+        pCOFINS(ds.FieldByName("pCOFINS")),
+        pPIS(ds.FieldByName("pPIS")),
+        pICMSEnt(ds.FieldByName("pICMSEnt")),
+        pCOFINSEnt(ds.FieldByName("pCOFINSEnt")),
+        pPISEnt(ds.FieldByName("pPISEnt")),
+        valAquisicao(ds.FieldByName("valAquisicao")),
+        custo(ds.FieldByName("custo")),
+        valVenda(ds.FieldByName("valVenda")),
+        dtCadastro(ds.FieldByName("dtCadastro")),
+        dtAtualizacao(ds.FieldByName("dtAtualizacao")) {
+    for (size_t i = 0; i < percentuais.size(); ++i) percentuais[i] = &ds.FieldByName(kColunasPreco[i]);
+  }
+  std::array<db::TDataField*, kColunasPreco.size()> percentuais{};
+  db::TDataField &valCompra, &pSN, &pICMS, &pIPI, &pCOFINS, &pPIS, &pICMSEnt, &pCOFINSEnt, &pPISEnt, &valAquisicao,
+      &custo, &valVenda, &dtCadastro, &dtAtualizacao;
+};
 
 // One product of the cursor in edit: its percentages by the options, then the prices. False, the row untouched,
 // when its sale tax and commission reach 100 %.
-bool RecalcularLinha(db::TQueryDataSet& ds, const TOpcoesRecalculo& o, TDateTime hoje) {
+bool RecalcularLinha(db::TQueryDataSet& ds, const TCamposPreco& c, const TOpcoesRecalculo& o, TDateTime hoje) {
   TPercentuaisPreco p;
   for (size_t i = 0; i < p.size(); ++i) {
-    p[i] = Valor(ds, kColunasPreco[i]);
+    p[i] = c.percentuais[i]->AsCurrency();
     if (!o.Valores[i]) continue;
     p[i] = o.Acao == 1 ? *o.Valores[i] : std::max(Currency(0), p[i] + *o.Valores[i]);
   }
   preco_venda_produto::TPrecoProduto e;
-  e.ValCompra = Valor(ds, "valCompra");
+  e.ValCompra = c.valCompra.AsCurrency();
   e.PDescontoComp = p[ipDesconto];
   e.PFrete = p[ipFrete];
   e.PSeguro = p[ipSeguro];
@@ -146,14 +168,14 @@ bool RecalcularLinha(db::TQueryDataSet& ds, const TOpcoesRecalculo& o, TDateTime
   e.PImpVenda = p[ipImpVenda];
   e.ObterImpCompra = o.ObterImpCompra;
   e.ObterImpVenda = o.ObterImpVenda;
-  e.PSN = Valor(ds, "pSN");
-  e.PICMS = Valor(ds, "pICMS");
-  e.PIPI = Valor(ds, "pIPI");
-  e.PCOFINS = Valor(ds, "pCOFINS");
-  e.PPIS = Valor(ds, "pPIS");
-  e.PICMSEnt = Valor(ds, "pICMSEnt");
-  e.PCOFINSEnt = Valor(ds, "pCOFINSEnt");
-  e.PPISEnt = Valor(ds, "pPISEnt");
+  e.PSN = c.pSN.AsCurrency();
+  e.PICMS = c.pICMS.AsCurrency();
+  e.PIPI = c.pIPI.AsCurrency();
+  e.PCOFINS = c.pCOFINS.AsCurrency();
+  e.PPIS = c.pPIS.AsCurrency();
+  e.PICMSEnt = c.pICMSEnt.AsCurrency();
+  e.PCOFINSEnt = c.pCOFINSEnt.AsCurrency();
+  e.PPISEnt = c.pPISEnt.AsCurrency();
   const Currency impVenda = o.ObterImpVenda ? e.PSN + e.PICMS + e.PIPI + e.PCOFINS + e.PPIS : e.PImpVenda;
   // The formula divides by 100 minus these two.
   if (impVenda + e.PComissao >= Currency(100)) return false;
@@ -161,12 +183,12 @@ bool RecalcularLinha(db::TQueryDataSet& ds, const TOpcoesRecalculo& o, TDateTime
   p[ipImpCompra] = r.PImpCompra;
   p[ipImpVenda] = r.PImpVenda;
   ds.Edit();
-  for (size_t i = 0; i < p.size(); ++i) ds.FieldByName(kColunasPreco[i]) = Variant(p[i]);
-  ds.FieldByName("valAquisicao") = Variant(Currency::FromDouble(TCalculo::Arredondamento(r.ValAquisicao.ToDouble(), -2)));
-  ds.FieldByName("custo") = Variant(r.Custo);
-  ds.FieldByName("valVenda") = Variant(r.ValVenda);
-  if (ds.FieldByName("dtCadastro").IsNull()) ds.FieldByName("dtCadastro") = Variant::Date(hoje);
-  ds.FieldByName("dtAtualizacao") = Variant::Date(hoje);
+  for (size_t i = 0; i < p.size(); ++i) *c.percentuais[i] = Variant(p[i]);
+  c.valAquisicao = Variant(Currency::FromDouble(TCalculo::Arredondamento(r.ValAquisicao.ToDouble(), -2)));
+  c.custo = Variant(r.Custo);
+  c.valVenda = Variant(r.ValVenda);
+  if (c.dtCadastro.IsNull()) c.dtCadastro = Variant::Date(hoje);
+  c.dtAtualizacao = Variant::Date(hoje);
   ds.Post();
   return true;
 }
@@ -214,8 +236,10 @@ TResultadoRecalculo RecalcularPrecos(db::TQueryDataSet& produtos, const TSelecao
     produtos.First();
     const int total = produtos.RecordCount();
     if (progresso) progresso(0, total);
+    std::optional<TCamposPreco> campos;
+    if (!produtos.Eof()) campos.emplace(produtos);
     while (!produtos.Eof()) {
-      if (!RecalcularLinha(produtos, opcoes, hoje))
+      if (!RecalcularLinha(produtos, *campos, opcoes, hoje))
         resultado.NaoCalculados.push_back(produtos.FieldByName("idProduto").AsString() + " - " +
                                           produtos.FieldByName("nome").AsString());
       ++resultado.Linhas;

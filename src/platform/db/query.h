@@ -90,6 +90,7 @@ class TQuery {
   // Each distinct name once, in order of first appearance.
   const std::vector<TParam>& Params() const { return params_; }
   TParam& ParamByName(const std::string& name);  // EDatabaseError when the SQL has no such parameter
+  TParam& Param(size_t index) { return params_.at(index); }  // by its place in Params()
   TParam* FindParam(const std::string& name);
   void ClearParams();
 

@@ -266,6 +266,9 @@ void TQueryDataSet::Fetch() {
       info.size = c.size;
       fields_.push_back(std::make_unique<TDataField>(*this, index++, info, TFieldKind::fkCalculated));
     }
+    fieldIndex_.clear();
+    for (const auto& f : fields_) fieldIndex_.emplace(f->FieldName(), f->Index());
+    layout_.valid = false;
     for (auto& f : fields_) f->ReadOnly = !Writable(*f);
   }
   rows_.clear();
@@ -404,15 +407,23 @@ TDataField& TQueryDataSet::Field(int index) {
 }
 
 TDataField* TQueryDataSet::FindField(const std::string& name) {
-  for (auto& f : fields_)
-    if (SameText(f->FieldName(), name)) return f.get();
-  return nullptr;
+  const auto it = fieldIndex_.find(name);
+  return it == fieldIndex_.end() ? nullptr : fields_[static_cast<size_t>(it->second)].get();
 }
 
 int TQueryDataSet::FieldIndex(const std::string& name) const {
-  for (const auto& f : fields_)
-    if (SameText(f->FieldName(), name)) return f->Index();
-  return -1;
+  const auto it = fieldIndex_.find(name);
+  return it == fieldIndex_.end() ? -1 : it->second;
+}
+
+size_t TQueryDataSet::TFoldedHash::operator()(const std::string& s) const {
+  size_t h = 14695981039346656037ull;
+  for (unsigned char c : s) h = (h ^ static_cast<unsigned char>(std::tolower(c))) * 1099511628211ull;
+  return h;
+}
+
+bool TQueryDataSet::TFoldedEqual::operator()(const std::string& a, const std::string& b) const {
+  return SameText(a, b);
 }
 
 TFieldDisplay TQueryDataSet::FieldDisplay(int field) const {
@@ -449,19 +460,77 @@ const TQueryDataSet::TParsedText& TQueryDataSet::Parsed() const {
                      [&](const std::string& n) { return SameText(n, m); }))
       parsed_.paramNames.push_back(m);
   parsed_.valid = true;
+  layout_.valid = false;
   return parsed_;
 }
 
+const TQueryDataSet::TWriteLayout& TQueryDataSet::WriteLayout() const {
+  const std::string& table = Parsed().updateTable;
+  if (layout_.valid) return layout_;
+  layout_.writable.assign(fields_.size(), 0);
+  layout_.keys.clear();
+  for (const auto& f : fields_) {
+    const bool writable =
+        f->Kind() == TFieldKind::fkData && !f->Info().orgName.empty() && SameText(f->Info().orgTable, table);
+    layout_.writable[static_cast<size_t>(f->Index())] = writable;
+    if (writable && f->InPrimaryKey()) layout_.keys.push_back(f->Index());
+  }
+  ++layout_.serial;
+  layout_.valid = true;
+  return layout_;
+}
+
+TQuery& TQueryDataSet::WriteStatement(bool insert, const std::vector<int>& columns) {
+  // Kept statements are dropped with the session and whenever the database or the schema may change: one held
+  // past that would write to what its text meant before.
+  const std::shared_ptr<TStatementCache> statements = connection_.Statements();
+  THeldWrite& w = write_;
+  if (w.query && w.statements.lock() == statements && w.layout == layout_.serial && w.insert == insert &&
+      w.columns == columns)
+    return *w.query;
+  const std::string table = QuoteName(Parsed().updateTable);
+  std::string sql;
+  if (insert) {
+    std::string cols, vals;
+    for (size_t k = 0; k < columns.size(); ++k) {
+      cols += Concat(k ? ", " : "", QuoteName(fields_[static_cast<size_t>(columns[k])]->Info().orgName));
+      vals += Concat(k ? ", :v" : ":v", std::to_string(k));
+    }
+    sql = Concat("INSERT INTO ", table, " (", cols, ") VALUES (", vals, ")");
+  } else {
+    std::string set, where;
+    bool locating = false;
+    for (size_t k = 0; k < columns.size(); ++k) {
+      if (columns[k] < 0) {
+        locating = true;
+        continue;
+      }
+      const std::string name = QuoteName(fields_[static_cast<size_t>(columns[k])]->Info().orgName);
+      // The parameters are numbered by their place among the values bound, as the row's values follow them.
+      const std::string number = std::to_string(k - (locating ? 1 : 0));
+      if (locating)
+        where += Concat(where.empty() ? "" : " AND ", name, " <=> :w", number);
+      else
+        set += Concat(set.empty() ? "" : ", ", name, " = :s", number);
+    }
+    sql = Concat("UPDATE ", table, " SET ", set, " WHERE ", where);
+  }
+  w.query.reset();
+  w.query = std::make_unique<TQuery>(connection_, std::move(sql));
+  w.statements = statements;
+  w.layout = layout_.serial;
+  w.insert = insert;
+  w.columns = columns;
+  return *w.query;
+}
 
 bool TQueryDataSet::Writable(const TDataField& f) const {
-  return f.Kind() == TFieldKind::fkData && !f.Info().orgName.empty() &&
-         SameText(f.Info().orgTable, Parsed().updateTable);
+  return WriteLayout().writable[static_cast<size_t>(f.Index())] != 0;
 }
 
 std::vector<const TDataField*> TQueryDataSet::KeyFields() const {
   std::vector<const TDataField*> keys;
-  for (const auto& f : fields_)
-    if (f->InPrimaryKey() && Writable(*f)) keys.push_back(f.get());
+  for (int k : WriteLayout().keys) keys.push_back(fields_[static_cast<size_t>(k)].get());
   return keys;
 }
 
@@ -513,7 +582,6 @@ void TQueryDataSet::MasterChanged() {
 void TQueryDataSet::Append() {
   CheckBrowse("Append");
   editBuffer_.assign(fields_.size(), Variant());
-  original_.clear();
   state_ = TDataSetState::dsInsert;
   // A detail row takes its link from the master.
   if (master_ && master_->Active()) {
@@ -530,7 +598,6 @@ void TQueryDataSet::Edit() {
   CheckBrowse("Edit");
   if (current_ < 0) throw Exception(name_ + ": não há registro para editar");
   editBuffer_ = rows_[current_];
-  original_ = rows_[current_];
   state_ = TDataSetState::dsEdit;
   Notify(TDataEvent::deStateChanged);
 }
@@ -539,7 +606,6 @@ void TQueryDataSet::Cancel() {
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
   const bool inserindo = state_ == TDataSetState::dsInsert;
   editBuffer_.clear();
-  original_.clear();
   state_ = TDataSetState::dsBrowse;
   Notify(TDataEvent::deStateChanged);
   // Back on the current record, its details come back too.
@@ -548,58 +614,60 @@ void TQueryDataSet::Cancel() {
 }
 
 void TQueryDataSet::WriteRow() {
-  const std::string table = UpdateTableName();
+  const TWriteLayout& layout = WriteLayout();
+  const std::string& table = parsed_.updateTable;
   if (table.empty()) throw Exception(name_ + ": a instrução não tem tabela após FROM");
-  std::vector<const TDataField*> keys = KeyFields();
-  if (state_ == TDataSetState::dsInsert) {
-    std::string cols, vals;
-    std::vector<std::pair<std::string, Variant>> binds;
-    for (const auto& f : fields_) {
-      if (!Writable(*f) || editBuffer_[f->Index()].IsNull()) continue;
-      std::string p = "v" + std::to_string(binds.size());
-      cols += (cols.empty() ? "" : ", ") + QuoteName(f->Info().orgName);
-      vals += (vals.empty() ? ":" : ", :") + p;
-      binds.emplace_back(p, editBuffer_[f->Index()]);
+  auto escrita = [&](const TDataField& f) { return layout.writable[static_cast<size_t>(f.Index())] != 0; };
+  std::vector<int>& columns = writeColumns_;
+  columns.clear();
+  const bool insert = state_ == TDataSetState::dsInsert;
+  if (insert) {
+    for (const auto& f : fields_)
+      if (escrita(*f) && !editBuffer_[f->Index()].IsNull()) columns.push_back(f->Index());
+  } else {
+    // Edit: only the changed columns, the row found by its key (or by every written column).
+    const TRow& original = rows_[current_];
+    for (const auto& f : fields_)
+      if (escrita(*f) && editBuffer_[f->Index()] != original[f->Index()]) columns.push_back(f->Index());
+    if (columns.empty()) return;
+    columns.push_back(-1);
+    const size_t set = columns.size();
+    if (LocateByAllColumns) {
+      for (const auto& f : fields_)
+        if (escrita(*f) && f->Info().type != TFieldType::ftBlob && f->Info().type != TFieldType::ftMemo)
+          columns.push_back(f->Index());
+    } else {
+      columns.insert(columns.end(), layout.keys.begin(), layout.keys.end());
     }
-    TQuery q(connection_, "INSERT INTO " + QuoteName(table) + " (" + cols + ") VALUES (" + vals + ")");
-    for (auto& [p, v] : binds) q.ParamByName(p) = v;
-    q.ExecSQL();
+    if (columns.size() == set)
+      throw Exception(name_ + ": a tabela " + table + " não tem chave primária para atualizar");
+  }
+  TQuery& q = WriteStatement(insert, columns);
+  size_t param = 0;
+  const TRow* values = &editBuffer_;
+  for (int c : columns) {
+    if (c < 0)
+      values = &rows_[current_];
+    else
+      q.Param(param++) = (*values)[static_cast<size_t>(c)];
+  }
+  uint64_t matched = 0;
+  try {
+    matched = q.ExecSQL();
+  } catch (...) {
+    // A statement that failed is not kept: the next attempt prepares afresh, as a query of its own would.
+    write_.query.reset();
+    throw;
+  }
+  if (insert) {
     // The server draws the key for a null or 0 auto-increment value.
     for (const auto& f : fields_) {
       const Variant& v = editBuffer_[f->Index()];
-      if (f->AutoIncrement() && Writable(*f) && q.LastInsertId() != 0 && (v.IsNull() || v.AsInt64() == 0))
+      if (f->AutoIncrement() && escrita(*f) && q.LastInsertId() != 0 && (v.IsNull() || v.AsInt64() == 0))
         editBuffer_[f->Index()] = Variant(static_cast<int64_t>(q.LastInsertId()));
     }
     return;
   }
-  // Edit: only the changed columns, the row found by its key (or by every written column).
-  std::string set;
-  std::vector<std::pair<std::string, Variant>> binds;
-  for (const auto& f : fields_) {
-    if (!Writable(*f) || editBuffer_[f->Index()] == original_[f->Index()]) continue;
-    std::string p = "s" + std::to_string(binds.size());
-    set += (set.empty() ? "" : ", ") + QuoteName(f->Info().orgName) + " = :" + p;
-    binds.emplace_back(p, editBuffer_[f->Index()]);
-  }
-  if (set.empty()) return;
-  std::string where;
-  std::vector<const TDataField*> locate;
-  if (LocateByAllColumns) {
-    for (const auto& f : fields_)
-      if (Writable(*f) && f->Info().type != TFieldType::ftBlob && f->Info().type != TFieldType::ftMemo)
-        locate.push_back(f.get());
-  } else {
-    locate = keys;
-  }
-  if (locate.empty()) throw Exception(name_ + ": a tabela " + table + " não tem chave primária para atualizar");
-  for (const TDataField* f : locate) {
-    std::string p = Concat("w", std::to_string(binds.size()));
-    where += (where.empty() ? "" : " AND ") + QuoteName(f->Info().orgName) + " <=> :" + p;
-    binds.emplace_back(p, original_[f->Index()]);
-  }
-  TQuery q(connection_, "UPDATE " + QuoteName(table) + " SET " + set + " WHERE " + where);
-  for (auto& [p, v] : binds) q.ParamByName(p) = v;
-  uint64_t matched = q.ExecSQL();
   if (!LocateByAllColumns && matched == 0)
     throw EDatabaseError(0, "HY000",
                          name_ + ": o registro da tabela " + table +
@@ -628,10 +696,10 @@ void TQueryDataSet::Post() {
     rows_.push_back(std::move(editBuffer_));
     current_ = static_cast<int>(rows_.size()) - 1;
   } else {
-    rows_[current_] = std::move(editBuffer_);
+    // The buffer keeps its room for the next row's edit.
+    rows_[current_].swap(editBuffer_);
   }
   editBuffer_.clear();
-  original_.clear();
   state_ = TDataSetState::dsBrowse;
   eof_ = bof_ = false;
   Notify(TDataEvent::deStateChanged);

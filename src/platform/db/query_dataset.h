@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/dataset.h"
@@ -164,11 +165,43 @@ class TQueryDataSet : public TDataSet {
     bool valid = false;
   };
   const TParsedText& Parsed() const;
+  // What the text and the columns decide for writing rows, worked out again when either changes.
+  struct TWriteLayout {
+    std::vector<char> writable;  // by field index: the column is written back
+    std::vector<int> keys;       // the written columns of the primary key
+    uint64_t serial = 0;         // counts the times it was worked out
+    bool valid = false;
+  };
+  const TWriteLayout& WriteLayout() const;
+  // The INSERT of the columns, or the UPDATE that sets the columns before -1 and finds the row by those after it
+  // (field indexes): the one of the last row again while the columns, the text and the connection's kept statements
+  // are the same, so that a save of the next row builds and looks up no statement text.
+  TQuery& WriteStatement(bool insert, const std::vector<int>& columns);
+  // Field names without regard to letter case: a lookup by name costs one hash, not a scan of the columns.
+  struct TFoldedHash {
+    size_t operator()(const std::string& s) const;
+  };
+  struct TFoldedEqual {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
 
   TConnection& connection_;
   std::string name_;
   std::vector<std::string> sql_;
   mutable TParsedText parsed_;
+  mutable TWriteLayout layout_;
+  // The statement of the last row written and what it was made for.
+  struct THeldWrite {
+    std::unique_ptr<TQuery> query;
+    std::weak_ptr<TStatementCache> statements;
+    uint64_t layout = 0;
+    bool insert = false;
+    std::vector<int> columns;
+  };
+  THeldWrite write_;
+  std::vector<int> writeColumns_;  // the columns of the row being written
+  // The first field of each name.
+  std::unordered_map<std::string, int, TFoldedHash, TFoldedEqual> fieldIndex_;
   std::vector<TParam> params_;
   std::vector<std::unique_ptr<TDataField>> fields_;
   struct CalcDecl {
@@ -178,8 +211,8 @@ class TQueryDataSet : public TDataSet {
   };
   std::vector<CalcDecl> calcDecls_;
   std::vector<TRow> rows_;
+  // The row being edited or inserted; while editing, rows_[current_] holds the row as read.
   TRow editBuffer_;
-  TRow original_;
   int current_ = -1;
   bool eof_ = true, bof_ = true;
   bool calculating_ = false;

@@ -273,4 +273,110 @@ TEST_F(DataSet, EventsCalculatedFieldsRetriesAndSortOrder) {
   EXPECT_THROW(ds.ParamByName("naoexiste"), EDatabaseError);
 }
 
+// Names are found without regard to letter case, the first of two alike wins, and a new text brings its own columns.
+TEST_F(DataSet, FieldsAreFoundByNameAsTheTextOfTheMomentNamesThem) {
+  TQueryDataSet ds(Conn(), "zqBarras");
+  ds.SQL() = {"SELECT p.idProduto, p.nome, b.idProduto AS IDPRODUTO, b.codigo FROM produtos p "
+              "JOIN barras b ON b.idProduto = p.idProduto ORDER BY b.idBarra"};
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName("idproduto").Index(), 0);
+  EXPECT_EQ(ds.FieldIndex("IdProduto"), 0);
+  EXPECT_EQ(ds.FieldByName("CODIGO").AsString(), "7891");
+  EXPECT_EQ(ds.FindField("descricao"), nullptr);
+  ds.Close();
+  ds.SQL() = {"SELECT idGrupo, descricao FROM grupos ORDER BY idGrupo"};
+  ds.Open();
+  EXPECT_EQ(ds.FindField("nome"), nullptr);
+  EXPECT_EQ(ds.FieldIndex("codigo"), -1);
+  EXPECT_THROW(ds.FieldByName("idProduto"), EDatabaseError);
+  EXPECT_EQ(ds.FieldByName("DESCRICAO").Index(), 1);
+  ds.Edit();
+  ds.FieldByName("Descricao") = Variant("Bebidas frias");
+  ds.Post();
+  Conn().Commit();
+  EXPECT_EQ(Scalar("SELECT descricao FROM grupos WHERE idGrupo = 1"), "Bebidas frias");
+}
+
+// Row after row, each save writes what that row changed: the same columns again, others, none, a new row and an
+// edit of the new row, in turn.
+TEST_F(DataSet, EachSaveWritesTheColumnsItsRowChanged) {
+  TQueryDataSet ds(Conn(), "zqProdutos");
+  OpenProdutos(ds);
+  struct Caso {
+    int idProduto;  // 0: a new row
+    const char* nome;    // nullptr: left as it is
+    const char* preco;   // nullptr: left as it is
+  };
+  const Caso casos[] = {
+      {1, "Água mineral", nullptr}, {2, "Sabão em barra", nullptr}, {3, nullptr, "7.5"}, {1, "Água com gás", "3"},
+      {2, nullptr, nullptr},        {0, "Chá", "4.25"},             {0, "Mate", nullptr}, {3, "Suco de uva", "8"},
+  };
+  std::vector<int32_t> novos;
+  for (const Caso& c : casos) {
+    if (c.idProduto == 0) {
+      ds.Append();
+    } else {
+      ASSERT_TRUE(ds.Locate("idProduto", {Variant(int32_t{c.idProduto})}));
+      ds.Edit();
+    }
+    if (c.nome) ds.FieldByName("nome") = Variant(c.nome);
+    if (c.preco) ds.FieldByName("preco") = Variant(Currency::Parse(c.preco));
+    ds.Post();
+    if (c.idProduto == 0) novos.push_back(ds.FieldByName("idProduto").AsInteger());
+  }
+  ASSERT_EQ(novos.size(), 2u);
+  // The first new row once more, now by edit.
+  ASSERT_TRUE(ds.Locate("idProduto", {Variant(novos[0])}));
+  ds.Edit();
+  ds.FieldByName("preco") = Variant(Currency::Parse("4.5"));
+  ds.Post();
+  Conn().Commit();
+  auto linha = [&](int32_t id) {
+    return Scalar("SELECT CONCAT_WS('|', nome, un, COALESCE(preco, '-')) FROM produtos WHERE idProduto = " +
+                  std::to_string(id));
+  };
+  EXPECT_EQ(linha(1), "Água com gás|UN|3.0000");
+  EXPECT_EQ(linha(2), "Sabão em barra|UN|4.0000");
+  EXPECT_EQ(linha(3), "Suco de uva|UN|8.0000");
+  EXPECT_EQ(linha(novos[0]), "Chá|UN|4.5000");
+  EXPECT_EQ(linha(novos[1]), "Mate|UN|-");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM produtos"), "5");
+}
+
+// A save after the connection moved to another database writes there, and one after the table changed still
+// writes: nothing of the earlier statement is used past either.
+TEST_F(DataSet, SavesFollowTheDatabaseAndTheTableOfTheMoment) {
+  const std::string outro = DatabaseName() + "_b";
+  Conn().ExecScript("CREATE DATABASE " + outro + "; CREATE TABLE " + outro + ".produtos LIKE produtos; INSERT INTO " +
+                    outro + ".produtos SELECT * FROM produtos;");
+  struct Apagar {
+    db::TConnection& c;
+    std::string nome;
+    ~Apagar() {
+      try {
+        c.ExecDirect("DROP DATABASE IF EXISTS " + nome);
+      } catch (...) {
+      }
+    }
+  } apagar{Conn(), outro};
+  TQueryDataSet ds(Conn(), "zqProdutos");
+  ds.SQL() = {"SELECT * FROM produtos ORDER BY idProduto"};
+  auto gravarNome = [&](const char* nome) {
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName("nome") = Variant(nome);
+    ds.Post();
+    Conn().Commit();
+    ds.Close();
+  };
+  gravarNome("Água da primeira base");
+  Conn().SelectDatabase(outro);
+  gravarNome("Água da segunda base");
+  Conn().ExecDirect("ALTER TABLE produtos ADD COLUMN extra INT");
+  gravarNome("Água depois da coluna nova");
+  Conn().SelectDatabase(DatabaseName());
+  EXPECT_EQ(Scalar("SELECT nome FROM produtos WHERE idProduto = 1"), "Água da primeira base");
+  EXPECT_EQ(Scalar("SELECT nome FROM " + outro + ".produtos WHERE idProduto = 1"), "Água depois da coluna nova");
+}
+
 }  // namespace
