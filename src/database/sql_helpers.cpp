@@ -1,12 +1,16 @@
 #include "database/sql_helpers.h"
 
 #include <errmsg.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <random>
 
 #include "base/dialogs.h"
 #include "base/file_routines.h"
@@ -82,25 +86,40 @@ Variant GetConfig(const std::string& grupo, const std::string& chave, const Vari
 
 std::vector<Variant> GetConfigs(const std::string& grupo, const std::vector<TChaveConfig>& chaves,
                                 db::TConnection& conn) {
+  std::vector<TGrupoChaveConfig> pedidas;
+  for (const TChaveConfig& c : chaves) pedidas.push_back({grupo, c.chave, c.padrao});
+  return GetConfigs(pedidas, conn);
+}
+
+std::vector<Variant> GetConfigs(const std::vector<TGrupoChaveConfig>& chaves, db::TConnection& conn) {
   std::vector<Variant> valores;
-  for (const TChaveConfig& c : chaves) valores.push_back(c.padrao);
+  for (const TGrupoChaveConfig& c : chaves) valores.push_back(c.padrao);
   if (chaves.empty()) return valores;
   try {
-    std::string lista;
-    for (size_t i = 0; i < chaves.size(); ++i) lista += (i ? ", :c" : ":c") + std::to_string(i);
-    db::TQuery q(conn, "SELECT chave, valor FROM configuracoes WHERE grupo = :grupo AND chave IN (" + lista + ")");
-    const std::string g = UpperCaseUtf8(grupo);
-    q.ParamByName("grupo") = g;
-    std::vector<std::string> nomes;
-    for (size_t i = 0; i < chaves.size(); ++i) {
-      nomes.push_back(ChaveDaConfiguracao(chaves[i].chave));
-      q.ParamByName(Concat("c", std::to_string(i))) = nomes.back();
+    std::vector<std::pair<std::string, std::string>> nomes;
+    for (const TGrupoChaveConfig& c : chaves) nomes.emplace_back(UpperCaseUtf8(c.grupo), ChaveDaConfiguracao(c.chave));
+    // Each distinct group and key once: the pairs asked are picked out of the rows below.
+    std::vector<std::string> grupos, chavesDistintas;
+    for (const auto& [g, c] : nomes) {
+      if (std::find(grupos.begin(), grupos.end(), g) == grupos.end()) grupos.push_back(g);
+      if (std::find(chavesDistintas.begin(), chavesDistintas.end(), c) == chavesDistintas.end())
+        chavesDistintas.push_back(c);
     }
+    std::string listaGrupos, listaChaves;
+    for (size_t i = 0; i < grupos.size(); ++i) listaGrupos += (i ? ", :g" : ":g") + std::to_string(i);
+    for (size_t i = 0; i < chavesDistintas.size(); ++i) listaChaves += (i ? ", :c" : ":c") + std::to_string(i);
+    db::TQuery q(conn, "SELECT grupo, chave, valor FROM configuracoes WHERE grupo IN (" + listaGrupos +
+                           ") AND chave IN (" + listaChaves + ")");
+    for (size_t i = 0; i < grupos.size(); ++i) q.ParamByName(Concat("g", std::to_string(i))) = grupos[i];
+    for (size_t i = 0; i < chavesDistintas.size(); ++i)
+      q.ParamByName(Concat("c", std::to_string(i))) = chavesDistintas[i];
     for (q.Open(); !q.Eof(); q.Next()) {
-      if (q.Field(1).IsNull()) continue;
-      const std::string chave = UpperCaseUtf8(q.Field(0).AsString());
+      if (q.Field(2).IsNull()) continue;
+      const std::string grupo = UpperCaseUtf8(q.Field(0).AsString());
+      const std::string chave = UpperCaseUtf8(q.Field(1).AsString());
       for (size_t i = 0; i < nomes.size(); ++i)
-        if (nomes[i] == chave) valores[i] = Variant(Revelar(g, chave, q.Field(1).AsString()));
+        if (nomes[i].first == grupo && nomes[i].second == chave)
+          valores[i] = Variant(Revelar(grupo, chave, q.Field(2).AsString()));
     }
     return valores;
   } catch (...) {
@@ -158,10 +177,51 @@ bool ExecSQL(db::TConnection& conn, const std::string& sql, bool commit) {
   return true;
 }
 
-std::string GetUUID(db::TConnection& conn) {
-  db::TQuery q(conn, "SELECT UUID() AS uuid");
-  q.Open();
-  return q.FieldByName("uuid").AsString();
+namespace {
+
+// The state of this process's time-based UUIDs, made again after a fork so that a child never repeats its parent.
+struct TGeradorUUID {
+  pid_t processo = 0;
+  uint64_t node = 0;
+  uint16_t sequencia = 0;
+  uint64_t ultimo = 0;
+};
+
+}  // namespace
+
+std::string GetUUID(db::TConnection& /*conn*/) {
+  static std::mutex trava;
+  static TGeradorUUID g;
+  uint64_t instante;
+  uint64_t node;
+  uint16_t sequencia;
+  {
+    std::lock_guard<std::mutex> lock(trava);
+    if (g.processo != getpid()) {
+      std::random_device aleatorio;
+      std::mt19937_64 mistura((static_cast<uint64_t>(aleatorio()) << 32) ^ aleatorio() ^
+                              static_cast<uint64_t>(getpid()));
+      g.processo = getpid();
+      // A random node carries the multicast bit, so it can never be a network card's address.
+      g.node = (mistura() & 0xFFFFFFFFFFFFull) | 0x010000000000ull;
+      g.sequencia = static_cast<uint16_t>(mistura() & 0x3FFF);
+      g.ultimo = 0;
+    }
+    // 100 ns steps since 1582-10-15; never the same step twice in this process.
+    const auto desde1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    instante = static_cast<uint64_t>(desde1970.count() / 100) + 0x01B21DD213814000ull;
+    if (instante <= g.ultimo) instante = g.ultimo + 1;
+    g.ultimo = instante;
+    node = g.node;
+    sequencia = g.sequencia;
+  }
+  char texto[37];
+  std::snprintf(texto, sizeof texto, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(instante & 0xFFFFFFFFu),
+                static_cast<unsigned>((instante >> 32) & 0xFFFF),
+                static_cast<unsigned>(((instante >> 48) & 0x0FFF) | 0x1000),
+                static_cast<unsigned>((sequencia & 0x3FFF) | 0x8000), static_cast<unsigned long long>(node));
+  return texto;
 }
 
 std::string DataToSQL(TDateTime data, TDateTime hora) {

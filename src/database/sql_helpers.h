@@ -22,6 +22,13 @@ struct TChaveConfig {
 };
 std::vector<Variant> GetConfigs(const std::string& grupo, const std::vector<TChaveConfig>& chaves,
                                 db::TConnection& conn);
+// Keys of several groups in one round trip, each value as GetConfig gives it, in the order asked.
+struct TGrupoChaveConfig {
+  std::string grupo;
+  std::string chave;
+  Variant padrao;
+};
+std::vector<Variant> GetConfigs(const std::vector<TGrupoChaveConfig>& chaves, db::TConnection& conn);
 // Grows with every SetConfig of this process: settings read earlier are stale when it has moved since.
 uint64_t GeracaoConfig();
 // Inserts or updates the row; a Boolean is stored as "True"/"False". Commits only when asked.
@@ -33,6 +40,8 @@ void SetConfig(const std::string& grupo, const std::string& chave, const Variant
                bool commit);
 // Runs one statement, opening the connection when it was closed and closing it again afterwards.
 bool ExecSQL(db::TConnection& conn, const std::string& sql, bool commit);
+// A time-based (version 1) UUID in the server's UUID() form, lower-case with hyphens, made in the program without
+// a round trip: its node is random per process, its time steps never repeat within the process.
 std::string GetUUID(db::TConnection& conn);
 // "'2021-03-05'" when the time is 0, else "'2021-03-05 10:20:30'" (the date from the first argument).
 std::string DataToSQL(TDateTime data, TDateTime hora = 0);
