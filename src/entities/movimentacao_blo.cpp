@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "base/empresa.h"
 #include "base/text_routines.h"
@@ -158,36 +157,19 @@ void TMovimentacaoBlo::Escrever(bool manterChave, TReturnBoolean& result) {
     // The items' keys in one draw: a round trip per item cost as much as the inserts themselves.
     blo_sql::TKeyDrawer chavesItens(conector, "itens", std::max<int>(1, r.Itens()->Count()));
     registro_antigo::TInsercao itens(conector, "itens");
-    // Items without grade rows go in statements of many rows; the grade rows of an item follow its own insert.
-    const bool semGrade = std::all_of(r.Itens()->begin(), r.Itens()->end(),
-                                      [](TItemMovimentacaoDto* i) { return i->ItensGrade()->Count() == 0; });
-    if (semGrade) {
-      constexpr size_t kItensPorInsercao = 100;
-      std::vector<const TItemMovimentacaoDto*> lote;
-      for (TItemMovimentacaoDto* item : *r.Itens()) {
-        item->IdMovimentacaoItem = chavesItens.Next();
-        item->IdMovimentacao = r.IdMovimentacao;
-        lote.push_back(item);
-        if (lote.size() == kItensPorInsercao) {
-          itens.ExecutarLinhas(movimentacao_colunas::Itens(), lote);
-          lote.clear();
-        }
-      }
-      itens.ExecutarLinhas(movimentacao_colunas::Itens(), lote);
-    } else {
-      for (TItemMovimentacaoDto* item : *r.Itens()) {
-        item->IdMovimentacaoItem = chavesItens.Next();
-        item->IdMovimentacao = r.IdMovimentacao;
-        itens.Executar(movimentacao_colunas::Itens(), *item);
+    for (TItemMovimentacaoDto* item : *r.Itens()) {
+      const TItemMovimentacaoDto& i = *item;
+      item->IdMovimentacaoItem = chavesItens.Next();
+      item->IdMovimentacao = r.IdMovimentacao;
+      itens.Executar(movimentacao_colunas::Itens(), i);
 
-        for (TItensGradeDto* grade : *item->ItensGrade()) {
-          grade->IdMovimentacaoItem->SetValue(item->IdMovimentacaoItem);
-          grades.SetDto(grade);
-          result = grades.Post();
-          grades.SetDto(nullptr);
-          if (result.HasError) return;
-          result.Clear();
-        }
+      for (TItensGradeDto* grade : *item->ItensGrade()) {
+        grade->IdMovimentacaoItem->SetValue(item->IdMovimentacaoItem);
+        grades.SetDto(grade);
+        result = grades.Post();
+        grades.SetDto(nullptr);
+        if (result.HasError) return;
+        result.Clear();
       }
     }
 

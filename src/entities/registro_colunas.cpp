@@ -45,24 +45,6 @@ void TInsercao::Executar(const std::vector<TAtribuicao>& atribuicoes) {
   fQuery->ExecSQL();
 }
 
-void TInsercao::InserirLinhas(const std::vector<std::string>& colunas,
-                              const std::vector<std::vector<Variant>>& linhas) {
-  if (linhas.empty()) return;
-  std::string sql = "INSERT INTO " + fTabela + " (";
-  for (size_t c = 0; c < colunas.size(); ++c) sql += (c ? ", " : "") + colunas[c];
-  sql += ") VALUES";
-  for (size_t l = 0; l < linhas.size(); ++l) {
-    sql += l ? ",\n(" : "\n(";
-    for (size_t c = 0; c < colunas.size(); ++c) sql += (c ? ", :v" : ":v") + std::to_string(l * colunas.size() + c);
-    sql += ")";
-  }
-  db::TQuery q(fConector, sql);
-  // Every marker is distinct and in the order written, so its place is its index.
-  for (size_t l = 0; l < linhas.size(); ++l)
-    for (size_t c = 0; c < colunas.size(); ++c) q.ParamAt(l * colunas.size() + c) = linhas[l][c];
-  q.ExecSQL();
-}
-
 std::string Selecao(const std::vector<std::string>& colunas, const std::string& prefixo,
                     const std::vector<std::string>& origem, const std::string& condicao) {
   std::string sql = "SELECT\n";

@@ -125,20 +125,9 @@ class TInsercao {
   }
   // The same for a row written from its own assignments.
   void Executar(const std::vector<TAtribuicao>& atribuicoes);
-  // The rows in one multi-row statement, in their order (the table's triggers run row by row in that order).
-  template <class R, class Registro>
-  void ExecutarLinhas(const std::vector<TColunaRegistro<R>>& colunas, const std::vector<const Registro*>& registros) {
-    std::vector<std::vector<Variant>> valores;
-    for (const Registro* registro : registros) {
-      valores.emplace_back();
-      for (const auto& c : colunas) valores.back().push_back(c.Valor(*registro));
-    }
-    InserirLinhas(Nomes(colunas), valores);
-  }
 
  private:
   void Preparar(const std::vector<std::string>& colunas);
-  void InserirLinhas(const std::vector<std::string>& colunas, const std::vector<std::vector<Variant>>& linhas);
 
   db::TConnection& fConector;
   std::string fTabela;

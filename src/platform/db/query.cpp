@@ -243,11 +243,6 @@ TParam& TQuery::ParamByName(const std::string& name) {
   throw EDatabaseError(CR_PARAMS_NOT_BOUND, "07001", "Parâmetro '" + name + "' não existe na instrução");
 }
 
-TParam& TQuery::ParamAt(size_t index) {
-  if (index >= params_.size()) throw EOutOfRange("Parâmetro " + std::to_string(index) + " fora da faixa");
-  return params_[index];
-}
-
 void TQuery::ClearParams() {
   for (TParam& p : params_) p.Clear();
 }

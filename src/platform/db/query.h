@@ -89,8 +89,6 @@ class TQuery {
 
   // Each distinct name once, in order of first appearance.
   const std::vector<TParam>& Params() const { return params_; }
-  // The parameter at that place of Params(), for statements of many markers; EOutOfRange past the last.
-  TParam& ParamAt(size_t index);
   TParam& ParamByName(const std::string& name);  // EDatabaseError when the SQL has no such parameter
   TParam* FindParam(const std::string& name);
   void ClearParams();

@@ -196,18 +196,6 @@ TEST_F(Database, ParametersNamedTwiceMissingOrUnknown) {
   EXPECT_TRUE(q.Field(0).IsNull());
 }
 
-TEST_F(Database, AParameterByItsPlaceIsTheDistinctNameOfThatOrder) {
-  TQuery q(Conn(), "SELECT :b * 100 + :a * 10 + :b + :c AS total");
-  q.ParamAt(0) = int32_t{2};  // b
-  q.ParamAt(1) = int32_t{3};  // a
-  q.ParamAt(2) = int32_t{4};  // c
-  EXPECT_EQ(q.ParamByName("b").Value().AsInteger(), 2);
-  EXPECT_EQ(q.ParamByName("c").Value().AsInteger(), 4);
-  q.Open();
-  EXPECT_EQ(q.Field(0).AsInt64(), 236);
-  EXPECT_THROW(q.ParamAt(3), EOutOfRange);
-}
-
 TEST_F(Database, CommitAndRollbackSeenFromAnotherConnection) {
   auto other = Connect();
   auto count = [&]() {
