@@ -1,16 +1,12 @@
 #include "database/sql_helpers.h"
 
 #include <errmsg.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <optional>
-#include <random>
 
 #include "base/dialogs.h"
 #include "base/file_routines.h"
@@ -177,51 +173,10 @@ bool ExecSQL(db::TConnection& conn, const std::string& sql, bool commit) {
   return true;
 }
 
-namespace {
-
-// The state of this process's time-based UUIDs, made again after a fork so that a child never repeats its parent.
-struct TGeradorUUID {
-  pid_t processo = 0;
-  uint64_t node = 0;
-  uint16_t sequencia = 0;
-  uint64_t ultimo = 0;
-};
-
-}  // namespace
-
-std::string GetUUID(db::TConnection& /*conn*/) {
-  static std::mutex trava;
-  static TGeradorUUID g;
-  uint64_t instante;
-  uint64_t node;
-  uint16_t sequencia;
-  {
-    std::lock_guard<std::mutex> lock(trava);
-    if (g.processo != getpid()) {
-      std::random_device aleatorio;
-      std::mt19937_64 mistura((static_cast<uint64_t>(aleatorio()) << 32) ^ aleatorio() ^
-                              static_cast<uint64_t>(getpid()));
-      g.processo = getpid();
-      // A random node carries the multicast bit, so it can never be a network card's address.
-      g.node = (mistura() & 0xFFFFFFFFFFFFull) | 0x010000000000ull;
-      g.sequencia = static_cast<uint16_t>(mistura() & 0x3FFF);
-      g.ultimo = 0;
-    }
-    // 100 ns steps since 1582-10-15; never the same step twice in this process.
-    const auto desde1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    instante = static_cast<uint64_t>(desde1970.count() / 100) + 0x01B21DD213814000ull;
-    if (instante <= g.ultimo) instante = g.ultimo + 1;
-    g.ultimo = instante;
-    node = g.node;
-    sequencia = g.sequencia;
-  }
-  char texto[37];
-  std::snprintf(texto, sizeof texto, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(instante & 0xFFFFFFFFu),
-                static_cast<unsigned>((instante >> 32) & 0xFFFF),
-                static_cast<unsigned>(((instante >> 48) & 0x0FFF) | 0x1000),
-                static_cast<unsigned>((sequencia & 0x3FFF) | 0x8000), static_cast<unsigned long long>(node));
-  return texto;
+std::string GetUUID(db::TConnection& conn) {
+  db::TQuery q(conn, "SELECT UUID() AS uuid");
+  q.Open();
+  return q.FieldByName("uuid").AsString();
 }
 
 std::string DataToSQL(TDateTime data, TDateTime hora) {

@@ -40,8 +40,6 @@ void SetConfig(const std::string& grupo, const std::string& chave, const Variant
                bool commit);
 // Runs one statement, opening the connection when it was closed and closing it again afterwards.
 bool ExecSQL(db::TConnection& conn, const std::string& sql, bool commit);
-// A time-based (version 1) UUID in the server's UUID() form, lower-case with hyphens, made in the program without
-// a round trip: its node is random per process, its time steps never repeat within the process.
 std::string GetUUID(db::TConnection& conn);
 // "'2021-03-05'" when the time is 0, else "'2021-03-05 10:20:30'" (the date from the first argument).
 std::string DataToSQL(TDateTime data, TDateTime hora = 0);

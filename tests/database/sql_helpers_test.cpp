@@ -2,13 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <regex>
-#include <set>
 
 #include "platform/crypto/secret_protection.h"
 #include "platform/db/query.h"
@@ -89,41 +83,6 @@ TEST_F(SqlHelpers, GetConfigsOfSeveralGroupsGivesEachPairAsGetConfigDoes) {
   EXPECT_EQ(lidas[4], Variant("sem"));
   EXPECT_EQ(lidas[2], Variant("nfce"));
   EXPECT_TRUE(GetConfigs(std::vector<TGrupoChaveConfig>{}, Conn()).empty());
-}
-
-TEST_F(SqlHelpers, GetUUIDIsTimeBasedInTheServerFormNeverRepeatedAndNotSharedWithAForkedChild) {
-  const std::regex forma("[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-  std::set<std::string> vistos;
-  for (int i = 0; i < 20000; ++i) {
-    const std::string u = GetUUID(Conn());
-    ASSERT_TRUE(std::regex_match(u, forma)) << u;
-    ASSERT_TRUE(vistos.insert(u).second) << "repeated: " << u;
-  }
-  // Its time is the clock's: the 60-bit count of 100 ns steps since 1582-10-15, read back from the text.
-  const std::string u = GetUUID(Conn());
-  const uint64_t passos = (std::stoull(u.substr(15, 3), nullptr, 16) << 48) |
-                          (std::stoull(u.substr(9, 4), nullptr, 16) << 32) | std::stoull(u.substr(0, 8), nullptr, 16);
-  const auto agora = std::chrono::system_clock::now().time_since_epoch();
-  const int64_t dias = (static_cast<int64_t>(passos) - 0x01B21DD213814000ll) / 10000000 / 86400 -
-                       std::chrono::duration_cast<std::chrono::hours>(agora).count() / 24;
-  EXPECT_LE(std::abs(dias), 1);
-
-  int canal[2];
-  ASSERT_EQ(pipe(canal), 0);
-  const pid_t filho = fork();
-  if (filho == 0) {
-    const std::string doFilho = GetUUID(Conn());
-    _exit(write(canal[1], doFilho.data(), doFilho.size()) == static_cast<ssize_t>(doFilho.size()) ? 0 : 1);
-  }
-  close(canal[1]);
-  char texto[36];
-  ASSERT_EQ(read(canal[0], texto, sizeof texto), 36);
-  close(canal[0]);
-  int estado = 0;
-  waitpid(filho, &estado, 0);
-  const std::string doFilho(texto, sizeof texto);
-  // The node (and clock sequence) are the child's own, so no step of the two processes can give the same UUID.
-  EXPECT_NE(doFilho.substr(19), GetUUID(Conn()).substr(19));
 }
 
 class SegredosConfig : public SqlHelpers {
