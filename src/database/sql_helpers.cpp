@@ -82,25 +82,40 @@ Variant GetConfig(const std::string& grupo, const std::string& chave, const Vari
 
 std::vector<Variant> GetConfigs(const std::string& grupo, const std::vector<TChaveConfig>& chaves,
                                 db::TConnection& conn) {
+  std::vector<TGrupoChaveConfig> pedidas;
+  for (const TChaveConfig& c : chaves) pedidas.push_back({grupo, c.chave, c.padrao});
+  return GetConfigs(pedidas, conn);
+}
+
+std::vector<Variant> GetConfigs(const std::vector<TGrupoChaveConfig>& chaves, db::TConnection& conn) {
   std::vector<Variant> valores;
-  for (const TChaveConfig& c : chaves) valores.push_back(c.padrao);
+  for (const TGrupoChaveConfig& c : chaves) valores.push_back(c.padrao);
   if (chaves.empty()) return valores;
   try {
-    std::string lista;
-    for (size_t i = 0; i < chaves.size(); ++i) lista += (i ? ", :c" : ":c") + std::to_string(i);
-    db::TQuery q(conn, "SELECT chave, valor FROM configuracoes WHERE grupo = :grupo AND chave IN (" + lista + ")");
-    const std::string g = UpperCaseUtf8(grupo);
-    q.ParamByName("grupo") = g;
-    std::vector<std::string> nomes;
-    for (size_t i = 0; i < chaves.size(); ++i) {
-      nomes.push_back(ChaveDaConfiguracao(chaves[i].chave));
-      q.ParamByName(Concat("c", std::to_string(i))) = nomes.back();
+    std::vector<std::pair<std::string, std::string>> nomes;
+    for (const TGrupoChaveConfig& c : chaves) nomes.emplace_back(UpperCaseUtf8(c.grupo), ChaveDaConfiguracao(c.chave));
+    // Each distinct group and key once: the pairs asked are picked out of the rows below.
+    std::vector<std::string> grupos, chavesDistintas;
+    for (const auto& [g, c] : nomes) {
+      if (std::find(grupos.begin(), grupos.end(), g) == grupos.end()) grupos.push_back(g);
+      if (std::find(chavesDistintas.begin(), chavesDistintas.end(), c) == chavesDistintas.end())
+        chavesDistintas.push_back(c);
     }
+    std::string listaGrupos, listaChaves;
+    for (size_t i = 0; i < grupos.size(); ++i) listaGrupos += (i ? ", :g" : ":g") + std::to_string(i);
+    for (size_t i = 0; i < chavesDistintas.size(); ++i) listaChaves += (i ? ", :c" : ":c") + std::to_string(i);
+    db::TQuery q(conn, "SELECT grupo, chave, valor FROM configuracoes WHERE grupo IN (" + listaGrupos +
+                           ") AND chave IN (" + listaChaves + ")");
+    for (size_t i = 0; i < grupos.size(); ++i) q.ParamByName(Concat("g", std::to_string(i))) = grupos[i];
+    for (size_t i = 0; i < chavesDistintas.size(); ++i)
+      q.ParamByName(Concat("c", std::to_string(i))) = chavesDistintas[i];
     for (q.Open(); !q.Eof(); q.Next()) {
-      if (q.Field(1).IsNull()) continue;
-      const std::string chave = UpperCaseUtf8(q.Field(0).AsString());
+      if (q.Field(2).IsNull()) continue;
+      const std::string grupo = UpperCaseUtf8(q.Field(0).AsString());
+      const std::string chave = UpperCaseUtf8(q.Field(1).AsString());
       for (size_t i = 0; i < nomes.size(); ++i)
-        if (nomes[i] == chave) valores[i] = Variant(Revelar(g, chave, q.Field(1).AsString()));
+        if (nomes[i].first == grupo && nomes[i].second == chave)
+          valores[i] = Variant(Revelar(grupo, chave, q.Field(2).AsString()));
     }
     return valores;
   } catch (...) {

@@ -22,6 +22,13 @@ struct TChaveConfig {
 };
 std::vector<Variant> GetConfigs(const std::string& grupo, const std::vector<TChaveConfig>& chaves,
                                 db::TConnection& conn);
+// Keys of several groups in one round trip, each value as GetConfig gives it, in the order asked.
+struct TGrupoChaveConfig {
+  std::string grupo;
+  std::string chave;
+  Variant padrao;
+};
+std::vector<Variant> GetConfigs(const std::vector<TGrupoChaveConfig>& chaves, db::TConnection& conn);
 // Grows with every SetConfig of this process: settings read earlier are stale when it has moved since.
 uint64_t GeracaoConfig();
 // Inserts or updates the row; a Boolean is stored as "True"/"False". Commits only when asked.

@@ -7,6 +7,7 @@
 // global ::TMovimentacaoBlo; used by the counter sale's services and the NFVC entry form. The newer,
 // generic-table layer is blo_movimentacao::TMovimentacaoBlo in entities/blo_movimentacao.h.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "entities/movimentacao.h"
 #include "persistence/result_records.h"
 #include "platform/db/connection.h"
+#include "platform/rtl/variant.h"
 
 class TVendaDto;
 
@@ -67,12 +69,22 @@ class TMovimentacaoBlo {
   // index) and the totals are recomputed. A refused item stays the caller's.
   void AddItem(std::unique_ptr<TItemMovimentacaoDto>& item, TReturnInteger& result);
   void CalcularTotais();
-  // EParamError "Informe a venda" without a sale.
+  // EParamError "Informe a venda" without a sale. Reads NFCe/natOp and NFCe/cfop for the movement.
   void SetVenda(const TVendaDto* dtoVenda, TTipoNota tipo, TReturnBoolean& result);
+  // The settings a sale's movement takes, for a caller that read them with its own.
+  struct TConfigVenda {
+    int32_t IdNatOp = 0;      // NFCe/natOp
+    std::string Cfop = "5102";  // NFCe/cfop
+  };
+  void SetVenda(const TVendaDto* dtoVenda, TTipoNota tipo, const TConfigVenda& config, TReturnBoolean& result);
   // EParamError for a negative key. A key without a row gives an empty record.
   TMovimentacao& Select(int64_t id);
 
  private:
+  // A tax column of the item's product by name (EDatabaseError when it was not read).
+  using TColunaProduto = std::function<const Variant&(const std::string&)>;
+  // AddItem on the product's columns as read.
+  void AddItem(std::unique_ptr<TItemMovimentacaoDto>& item, TReturnInteger& result, const TColunaProduto& coluna);
   void NumerarDocumento();
   void Escrever(bool manterChave, TReturnBoolean& result);
   void ApagarGravado(int64_t id);

@@ -1,6 +1,9 @@
 // The parts of TMovimentacaoBlo that build the record before it is written and read it back.
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/empresa.h"
 #include "base/text_routines.h"
@@ -15,6 +18,7 @@
 #include "entities/venda_dto.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 
 namespace {
 
@@ -29,24 +33,11 @@ bool BaseValida(const std::string& cst, int lista) {
 
 std::string Descricao(const TItemMovimentacaoDto& item) { return std::to_string(item.IdProduto) + " - " + item.Nome; }
 
-}  // namespace
-
-void TMovimentacaoBlo::AddItem(std::unique_ptr<TItemMovimentacaoDto>& item, TReturnInteger& result) {
-  result.HasError = false;
-  result.Value = -1;
-  result.Mensage.clear();
-  if (!item) {
-    result.HasError = true;
-    result.Mensage = "Informe a venda";
-    return;
-  }
-  TItemMovimentacaoDto& i = *item;
-  const int tipo = Tipo();
-  const bool comCfop = tipo == tnNFCe || tipo == tnCFe;
-
-  std::string sql = "SELECT\n";
-  if (comCfop) sql += "  p.codCFOP AS \"Cod. CFOP\",\n";
-  sql +=
+// The product columns an item's taxes come from, with the NFC-e/CF-e CFOP when asked.
+std::string ColunasImpostos(bool comCfop) {
+  std::string colunas;
+  if (comCfop) colunas += "  p.codCFOP AS \"Cod. CFOP\",\n";
+  colunas +=
       "  p.cstCOFINS,\n"
       "  p.cstICMS,\n"
       "  p.cstIPI,\n"
@@ -71,14 +62,78 @@ void TMovimentacaoBlo::AddItem(std::unique_ptr<TItemMovimentacaoDto>& item, TRet
       "  p.pSN,\n"
       "  p.comb_cProdANP,\n"
       "  p.comb_CODIF,\n"
-      "  g.tipo\n"
-      "FROM produtos p\n"
-      "  LEFT JOIN grupo_produtos AS g ON (g.idgrupoProduto = p.idgrupoProduto)\n"
-      "WHERE idProduto = :idProduto";
-  db::TQuery produto(*fConector, sql);
-  produto.ParamByName("idProduto") = Variant(i.IdProduto);
+      "  g.tipo\n";
+  return colunas;
+}
+
+const char* const kOrigemImpostos =
+    "FROM produtos p\n"
+    "  LEFT JOIN grupo_produtos AS g ON (g.idgrupoProduto = p.idgrupoProduto)\n";
+
+// The tax columns of every product of a sale, read in one statement; a product without a row reads as nulls,
+// as a single look-up that finds nothing does.
+class TImpostosProdutos {
+ public:
+  TImpostosProdutos(db::TConnection& conector, bool comCfop, const std::vector<int64_t>& ids) {
+    if (ids.empty()) return;
+    std::string marcas;
+    for (size_t k = 0; k < ids.size(); ++k) marcas += (k ? ", :p" : ":p") + std::to_string(k);
+    db::TQuery q(conector, "SELECT\n  p.idProduto AS idProdutoImpostos,\n" + ColunasImpostos(comCfop) +
+                               kOrigemImpostos + "WHERE p.idProduto IN (" + marcas + ")");
+    for (size_t k = 0; k < ids.size(); ++k) q.ParamByName("p" + std::to_string(k)) = Variant(ids[k]);
+    q.Open();
+    for (int k = 1; k < q.FieldCount(); ++k) nomes_.push_back(LowerCase(q.FieldInfo(k).name));
+    vazia_.assign(nomes_.size(), Variant());
+    for (; !q.Eof(); q.Next()) {
+      std::vector<Variant>& linha = linhas_[q.Field(0).AsInt64()];
+      for (int k = 1; k < q.FieldCount(); ++k) linha.push_back(q.Field(k));
+    }
+  }
+
+  // The column of that product's row; EDatabaseError for a column not read.
+  const Variant& Campo(int64_t idProduto, const std::string& coluna) const {
+    const std::string nome = LowerCase(coluna);
+    for (size_t k = 0; k < nomes_.size(); ++k)
+      if (nomes_[k] == nome) {
+        const auto linha = linhas_.find(idProduto);
+        return linha == linhas_.end() ? vazia_[k] : linha->second[k];
+      }
+    throw db::EDatabaseError(0, "42S22", "Campo '" + coluna + "' não encontrado");
+  }
+
+ private:
+  std::vector<std::string> nomes_;
+  std::unordered_map<int64_t, std::vector<Variant>> linhas_;
+  std::vector<Variant> vazia_;
+};
+
+}  // namespace
+
+void TMovimentacaoBlo::AddItem(std::unique_ptr<TItemMovimentacaoDto>& item, TReturnInteger& result) {
+  if (!item) {
+    result.HasError = true;
+    result.Value = -1;
+    result.Mensage = "Informe a venda";
+    return;
+  }
+  const bool comCfop = Tipo() == tnNFCe || Tipo() == tnCFe;
+  db::TQuery produto(*fConector, "SELECT\n" + ColunasImpostos(comCfop) + kOrigemImpostos +
+                                     "WHERE idProduto = :idProduto");
+  produto.ParamByName("idProduto") = Variant(item->IdProduto);
   produto.Open();
-  auto falta = [&](const char* coluna) { return produto.FieldByName(coluna).IsNull(); };
+  AddItem(item, result, [&](const std::string& coluna) -> const Variant& { return produto.FieldByName(coluna); });
+}
+
+void TMovimentacaoBlo::AddItem(std::unique_ptr<TItemMovimentacaoDto>& item, TReturnInteger& result,
+                               const TColunaProduto& coluna) {
+  result.HasError = false;
+  result.Value = -1;
+  result.Mensage.clear();
+  TItemMovimentacaoDto& i = *item;
+  const int tipo = Tipo();
+  const bool comCfop = tipo == tnNFCe || tipo == tnCFe;
+
+  auto falta = [&](const char* nome) { return coluna(nome).IsNull(); };
   auto recusar = [&](const std::string& texto) {
     result.HasError = true;
     result.Mensage = texto + Descricao(i);
@@ -93,14 +148,14 @@ void TMovimentacaoBlo::AddItem(std::unique_ptr<TItemMovimentacaoDto>& item, TRet
   if (tipo != tnVB && falta("cstIPI") && ObrigadoSpedA(*fConector)) return recusar("Informe o CST IPI do produto ");
   if (comCfop) {
     if (falta("Cod. CFOP")) return recusar("Informe o CFOP para NFC-e/CF-e do produto ");
-    i.CodCfop = produto.FieldByName("Cod. CFOP").AsString();
+    i.CodCfop = coluna("Cod. CFOP").AsString();
   }
-  i.Comb_cProdANP = produto.FieldByName("comb_cProdANP").AsString();
-  i.Comb_CODIF = produto.FieldByName("comb_CODIF").AsString();
+  i.Comb_cProdANP = coluna("comb_cProdANP").AsString();
+  i.Comb_CODIF = coluna("comb_CODIF").AsString();
 
-  auto taxa = [&](const char* coluna) { return produto.FieldByName(coluna).AsCurrency(); };
+  auto taxa = [&](const char* nome) { return coluna(nome).AsCurrency(); };
   TcalcularImpostos calculo;
-  calculo.SetRegraCalculo(produto.FieldByName("tipo").AsString());
+  calculo.SetRegraCalculo(coluna("tipo").AsString());
   calculo.SetQtde(i.Qtde);
   calculo.SetValorUnit(i.ValUn);
   calculo.SetValorDesconto(i.ValDesconto);
@@ -119,7 +174,7 @@ void TMovimentacaoBlo::AddItem(std::unique_ptr<TItemMovimentacaoDto>& item, TRet
 
   i.Subtotal = calculo.GetSubTotal();
   i.PRedicms = calculo.ICMS().PercentRed;
-  i.CstIcms = produto.FieldByName("cstICMS").AsString();
+  i.CstIcms = coluna("cstICMS").AsString();
   if (BaseValida(i.CstIcms, 1)) i.BcIcms = calculo.ICMS().BC;
   i.PIcms = calculo.ICMS().Aliquota;
   i.VIcms = calculo.ICMS().Valor;
@@ -128,15 +183,15 @@ void TMovimentacaoBlo::AddItem(std::unique_ptr<TItemMovimentacaoDto>& item, TRet
   if (BaseValida(i.CstIcms, 6)) i.BcIcmsSt = calculo.ICMSST().BC;
   i.PIcmsSt = calculo.ICMSST().Aliquota;
   i.VIcmsSt = calculo.ICMSST().Valor;
-  i.CstPis = produto.FieldByName("cstPIS").AsString();
+  i.CstPis = coluna("cstPIS").AsString();
   if (BaseValida(i.CstPis, 21)) i.BcPis = calculo.PIS().BC;
   i.PPis = calculo.PIS().Aliquota;
   i.VPis = calculo.PIS().Valor;
-  i.CstCofins = produto.FieldByName("cstCOFINS").AsString();
+  i.CstCofins = coluna("cstCOFINS").AsString();
   if (BaseValida(i.CstCofins, 25)) i.BcCofins = calculo.COMFINS().BC;
   i.PCofins = calculo.COMFINS().Aliquota;
   i.VCofins = calculo.COMFINS().Valor;
-  i.CstIpi = produto.FieldByName("cstIPI").AsString();
+  i.CstIpi = coluna("cstIPI").AsString();
   if (BaseValida(i.CstIpi, 18)) i.BcIpi = calculo.IPI().BC;
   i.PIpi = calculo.IPI().Aliquota;
   i.VIpi = calculo.IPI().Valor;
@@ -171,6 +226,16 @@ void TMovimentacaoBlo::CalcularTotais() {
 }
 
 void TMovimentacaoBlo::SetVenda(const TVendaDto* dtoVenda, TTipoNota tipo, TReturnBoolean& result) {
+  TConfigVenda config;
+  const std::vector<Variant> lidas = GetConfigs(
+      "NFCe", {{"natOp", Variant(config.IdNatOp)}, {"cfop", Variant(config.Cfop)}}, *fConector);
+  config.IdNatOp = lidas[0].AsInteger();
+  config.Cfop = lidas[1].AsString();
+  SetVenda(dtoVenda, tipo, config, result);
+}
+
+void TMovimentacaoBlo::SetVenda(const TVendaDto* dtoVenda, TTipoNota tipo, const TConfigVenda& config,
+                                TReturnBoolean& result) {
   result.Clear();
   if (!dtoVenda) throw EParamError("Informe a venda");
   const TVendaDto& venda = *dtoVenda;
@@ -213,10 +278,16 @@ void TMovimentacaoBlo::SetVenda(const TVendaDto* dtoVenda, TTipoNota tipo, TRetu
     r.Cep = cliente->Cep;
   }
 
-  r.IdNatOp = GetConfig("NFCe", "natOp", Variant(int32_t{0}), conector).AsInteger();
-  const std::string cfop = GetConfig("NFCe", "cfop", Variant("5102"), conector).AsString();
+  r.IdNatOp = config.IdNatOp;
+  const std::string& cfop = config.Cfop;
 
   r.Itens()->Clear();
+  std::vector<int64_t> produtos;
+  for (const TItemVendaDto* v : venda.Itens)
+    if (v->Cancelado != "S" && v->Tipo != "S") produtos.push_back(v->IdProduto);
+  std::sort(produtos.begin(), produtos.end());
+  produtos.erase(std::unique(produtos.begin(), produtos.end()), produtos.end());
+  const TImpostosProdutos impostos(conector, Tipo() == tnNFCe || Tipo() == tnCFe, produtos);
   TReturnInteger adicionado;
   adicionado.HasError = false;
   for (const TItemVendaDto* itemVenda : venda.Itens) {
@@ -248,7 +319,9 @@ void TMovimentacaoBlo::SetVenda(const TVendaDto* dtoVenda, TTipoNota tipo, TRetu
       grade->Qtde->SetValue(static_cast<int32_t>(v.Qtde.Raw() / Currency::kScale));
       i.ItensGrade()->Add(std::move(grade));
     }
-    AddItem(item, adicionado);
+    const int64_t idProduto = i.IdProduto;
+    AddItem(item, adicionado,
+            [&](const std::string& coluna) -> const Variant& { return impostos.Campo(idProduto, coluna); });
     if (adicionado.HasError) break;  // the refused item is freed with its owner here
   }
   result.HasError = adicionado.HasError;

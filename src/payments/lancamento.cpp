@@ -69,14 +69,21 @@ void Baixa(db::TQueryDataSet& ds, int32_t operador, Currency desconto, Currency 
 
 }  // namespace
 
-TLancamento::TLancamento() {
-  db::TConnection& conector = TConnectionFactory::GetInstance();
-  TTipoPgBlo tipos(conector);
-  fListaTipoPg = Carregar<TListaTipoPg>(tipos.SelectAll());
-  TBandeirasTaxasBlo taxas(conector);
-  fListaBanTax = Carregar<TListaBanTax>(taxas.SelectAll());
-  bComissaoParcelaUnica = GetConfig("InfoGeral", "TipoComissao", Variant(int32_t{0}), conector).AsString() ==
-                          std::to_string(static_cast<int>(TTipoComissao::ParcelaUnica));
+TLancamento::TLancamento()
+    : TLancamento(GetConfig("InfoGeral", "TipoComissao", Variant(int32_t{0}), TConnectionFactory::GetInstance())
+                      .AsString() == std::to_string(static_cast<int>(TTipoComissao::ParcelaUnica))) {}
+
+TLancamento::TLancamento(bool comissaoParcelaUnica) : bComissaoParcelaUnica(comissaoParcelaUnica) {}
+
+TListaTipoPg& TLancamento::TiposPg() {
+  if (!fListaTipoPg) fListaTipoPg = Carregar<TListaTipoPg>(TTipoPgBlo(TConnectionFactory::GetInstance()).SelectAll());
+  return *fListaTipoPg;
+}
+
+TListaBanTax& TLancamento::BandeirasTaxas() {
+  if (!fListaBanTax)
+    fListaBanTax = Carregar<TListaBanTax>(TBandeirasTaxasBlo(TConnectionFactory::GetInstance()).SelectAll());
+  return *fListaBanTax;
 }
 
 TLancamento::~TLancamento() = default;
@@ -93,8 +100,9 @@ bool TLancamento::Lancar(TStatusConta aStatus, bool Credito) {
       uso.Filtrar("(1=2)");
       uso.Abrir();
     }
-    TTipoPgDto* tipoPg = fListaTipoPg->Find(CodTipoPg);
-    TBandeirasTaxasDto* encontrada = fListaBanTax->Find(IdMaquineta, IdBandeira);
+    // A line without a card machine or brand matches no fee row (their keys start at 1).
+    TBandeirasTaxasDto* encontrada =
+        IdMaquineta > 0 || IdBandeira > 0 ? BandeirasTaxas().Find(IdMaquineta, IdBandeira) : nullptr;
     if (IdMaquineta > 0 && IdBandeira > 0 && !encontrada)
       throw EParamError("Informe a taxa para a maquineta e bandeiras selecionadas");
     const TBandeirasTaxasDto vazia;
@@ -109,6 +117,7 @@ bool TLancamento::Lancar(TStatusConta aStatus, bool Credito) {
     const bool financiada = Tipo == tcCredito && financeira > 0;
     if (financiada) {
       // Without the payment type the fiscal code, and so the rate, is unknown: a guess would misstate the fee.
+      TTipoPgDto* tipoPg = TiposPg().Find(CodTipoPg);
       if (!tipoPg)
         throw EParamError("O tipo de pagamento \"" + CodTipoPg +
                           "\" não foi encontrado: não é possível calcular a taxa do cartão.");

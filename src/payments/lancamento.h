@@ -32,9 +32,12 @@ TDateTime DiaDoMes(int ano, int mes, int dia);
 // LancarParcelas; properties keep their values from one call to the next.
 class TLancamento {
  public:
-  // Loads every payment type and card-fee row once (later changes are not seen) and the commission setting;
-  // a failed selection raises its message. On the program's one connection (the data module's).
+  // Reads the commission setting (InfoGeral/TipoComissao). Every payment type and card-fee row is loaded once,
+  // at the first posting that needs them (later changes are not seen); a failed selection raises its message.
+  // On the program's one connection (the data module's).
   TLancamento();
+  // The same with the commission setting already read: whether a single-instalment commission applies.
+  explicit TLancamento(bool comissaoParcelaUnica);
   ~TLancamento();
   TLancamento(const TLancamento&) = delete;
   TLancamento& operator=(const TLancamento&) = delete;
@@ -102,6 +105,9 @@ class TLancamento {
   int32_t IdCentroCusto = 0;
 
  private:
+  TListaTipoPg& TiposPg();
+  TListaBanTax& BandeirasTaxas();
+
   std::unique_ptr<TListaTipoPg> fListaTipoPg;
   std::unique_ptr<TListaBanTax> fListaBanTax;
   bool bComissaoParcelaUnica = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "entities/movimentacao_blo.h"
@@ -215,11 +216,24 @@ class TVenda {
   int64_t fIdPontuacao = 0;
 
  private:
+  // The settings one finishing reads, all in one statement: what the movement takes, whether a single
+  // instalment carries the commission (InfoGeral/TipoComissao), loyalty (CartaoFidelidade/Ativado) and the
+  // automatic note (InfoGeral/GerarObsAuto).
+  struct TConfigFinalizacao {
+    TMovimentacaoBlo::TConfigVenda Movimentacao;
+    bool ComissaoParcelaUnica = false;
+    bool Fidelidade = false;
+    bool GerarObsAuto = true;
+  };
+  TConfigFinalizacao LerConfigFinalizacao();
+  // Read by PreFinalizar for the Finalizar and LancarContas it runs; empty outside it, where each reads its own.
+  std::optional<TConfigFinalizacao> fConfigLida;
   void LancarLinha(TLancamento& l, const TFormaPgtoDto& f, bool baixar, bool parcela);
   // Runs a SetVenda of the movement or service; its failure or EParamError rolls back: false with the result set.
   bool TomarVenda(const std::function<void()>& setVenda, TReturnBoolean& result);
   // The movement or service step of Finalizar; false with the result set when it failed.
-  bool GravarMovimentacao(TTipoEmissaoDocumento TipoEmissao, TReturnBoolean& result);
+  bool GravarMovimentacao(TTipoEmissaoDocumento TipoEmissao, const TMovimentacaoBlo::TConfigVenda& config,
+                          TReturnBoolean& result);
   bool GravarServico(TTipoEmissaoDocumento TipoEmissao, TReturnBoolean& result);
   // What an earlier Finalizar of this sale wrote and the transaction still holds: its accounts (the advance
   // payments excepted), commission rows and loyalty credit go, so that finishing again leaves one set.

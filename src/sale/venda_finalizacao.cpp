@@ -50,10 +50,33 @@ void Falha(TReturnBoolean& result, const std::string& mensagem) {
 
 // ---- Finalisation ----
 
+TVenda::TConfigFinalizacao TVenda::LerConfigFinalizacao() {
+  TConfigFinalizacao c;
+  const std::vector<Variant> lidas =
+      GetConfigs({{"NFCe", "natOp", Variant(c.Movimentacao.IdNatOp)},
+                  {"NFCe", "cfop", Variant(c.Movimentacao.Cfop)},
+                  {"InfoGeral", "TipoComissao", Variant(int32_t{0})},
+                  {"CartaoFidelidade", "Ativado", Variant(c.Fidelidade)},
+                  {"InfoGeral", "GerarObsAuto", Variant(c.GerarObsAuto)}},
+                 fConector);
+  c.Movimentacao.IdNatOp = lidas[0].AsInteger();
+  c.Movimentacao.Cfop = lidas[1].AsString();
+  c.ComissaoParcelaUnica = lidas[2].AsString() == std::to_string(static_cast<int>(TTipoComissao::ParcelaUnica));
+  c.Fidelidade = lidas[3].AsBoolean();
+  c.GerarObsAuto = lidas[4].AsBoolean();
+  return c;
+}
+
 TReturnBoolean TVenda::PreFinalizar(TTipoEmissaoDocumento TipoEmissao) {
   TReturnBoolean result;
   result.Clear();
   TVendaDto& v = VendaPronta();
+  // Read afresh for every finishing and forgotten when it ends, so another window's change counts next time.
+  fConfigLida = LerConfigFinalizacao();
+  struct TEsquecer {
+    std::optional<TConfigFinalizacao>& lida;
+    ~TEsquecer() { lida.reset(); }
+  } esquecer{fConfigLida};
   switch (fTipoVenda) {
     case TModoVenda::VendaBalcao:
       v.VEntrada = 0;
@@ -93,7 +116,7 @@ TReturnBoolean TVenda::PreFinalizar(TTipoEmissaoDocumento TipoEmissao) {
   v.HrVenda = TimeOf(agora);
   if (!bTaxaServico) CalcularComissao();
   if (fTipoComissao == TTipoComissao::Normal || fTipoComissao == TTipoComissao::ParcelaUnica) RatearComissao();
-  if (TipoEmissao != CF && GetConfig("InfoGeral", "GerarObsAuto", Variant(true), fConector).AsBoolean()) GerarOBS();
+  if (TipoEmissao != CF && fConfigLida->GerarObsAuto) GerarOBS();
 
   if (TipoEmissao == CFe) {
     fSatDto->Clear();
@@ -128,10 +151,11 @@ bool TVenda::TomarVenda(const std::function<void()>& setVenda, TReturnBoolean& r
   return false;
 }
 
-bool TVenda::GravarMovimentacao(TTipoEmissaoDocumento TipoEmissao, TReturnBoolean& result) {
+bool TVenda::GravarMovimentacao(TTipoEmissaoDocumento TipoEmissao, const TMovimentacaoBlo::TConfigVenda& config,
+                                TReturnBoolean& result) {
   TVendaDto& v = GetDados();
   TMovimentacaoBlo& blo = *fMovimentacaoBlo;
-  if (!TomarVenda([&] { blo.SetVenda(&v, TipoNotaDe(TipoEmissao), result); }, result)) return false;
+  if (!TomarVenda([&] { blo.SetVenda(&v, TipoNotaDe(TipoEmissao), config, result); }, result)) return false;
   TMovimentacao& m = blo.Registro();
   blo.SetModo(mmSaida);
   blo.SetFinNfe(1);
@@ -177,6 +201,7 @@ TReturnBoolean TVenda::Finalizar(TTipoEmissaoDocumento TipoEmissao) {
   TReturnBoolean result;
   result.Clear();
   TVendaDto& v = VendaPronta();
+  const TConfigFinalizacao config = fConfigLida ? *fConfigLida : LerConfigFinalizacao();
   if (TipoEmissao == CFe) {
     fVendaBlo->NewVenda = false;
     v.Status = svFinalizada;
@@ -187,7 +212,7 @@ TReturnBoolean TVenda::Finalizar(TTipoEmissaoDocumento TipoEmissao) {
   if (fMovimentacaoBlo->Registro().IdMovimentacao > 0 || fIdServ > 0) DesfazerTentativa();
   const bool movimentacao = CriarMovimentacao();
   const bool servico = CriarServico();
-  if (movimentacao && !GravarMovimentacao(TipoEmissao, result)) return result;
+  if (movimentacao && !GravarMovimentacao(TipoEmissao, config.Movimentacao, result)) return result;
   if (servico && !GravarServico(TipoEmissao, result)) return result;
   if (!movimentacao && !servico) {
     Falha(result, "Nenhuma movimentação ou serviço criado.");
@@ -220,7 +245,7 @@ TReturnBoolean TVenda::Finalizar(TTipoEmissaoDocumento TipoEmissao) {
   if (result.HasError && fTipoComissao != TTipoComissao::Normal && fTipoComissao != TTipoComissao::ParcelaUnica)
     return result;
 
-  if (GetConfig("CartaoFidelidade", "Ativado", Variant(false), fConector).AsBoolean() && v.Cliente &&
+  if (config.Fidelidade && v.Cliente &&
       v.Cliente->Idpessoa() > 0) {
     TPontuacaoBlo pontuacao(fConector);
     const TReturnBoolean credito = pontuacao.AddCredito(v.IdVenda, v.Cliente->Idpessoa(), v.GetTotal(true, true, true));
@@ -482,7 +507,7 @@ TReturnInt64 TVenda::LancarContas(TTipoOrigem origem, int64_t idOrigem) {
     const bool baixar = fTipoVenda == TModoVenda::Pedidos
                             ? v.PlanoVenda && v.PlanoVenda->BaixarEntrada == "S"
                             : TConfigIni::GetInstance().BaixaAutomatica();
-    TLancamento l;
+    TLancamento l = fConfigLida ? TLancamento(fConfigLida->ComissaoParcelaUnica) : TLancamento();
     l.IdOperador = THelperString::ToIntegerDef(IdOperador);
     l.IdVendedor = v.Vendedor ? v.Vendedor->Idpessoa() : 0;
     l.IdGerente = v.Vendedor ? v.Vendedor->Idgerente : 0;

@@ -65,6 +65,26 @@ TEST_F(SqlHelpers, GetConfigAndSetConfig) {
   }
 }
 
+TEST_F(SqlHelpers, GetConfigsOfSeveralGroupsGivesEachPairAsGetConfigDoes) {
+  SetConfig("NFCe", "natOp", Variant(int32_t{7}), Conn(), false);
+  SetConfig("NFCe", "TelaInicial", Variant("nfce"), Conn(), false);
+  SetConfig("CartaoFidelidade", "Ativado", Variant(true), Conn(), false);
+  const std::vector<TGrupoChaveConfig> pedidas = {
+      {"nfce", "NATOP", Variant(int32_t{0})},        {"InfoGeral", "TelaInicial", Variant("9")},
+      {"NFCe", "telainicial", Variant("9")},         {"CartaoFidelidade", "Ativado", Variant(false)},
+      {"InfoGeral", "natOp", Variant("sem")},        {"X", "NULO", Variant(int32_t{4})},
+      {"InfoGeral", "TelaInicial", Variant("outra")}};
+  const std::vector<Variant> lidas = GetConfigs(pedidas, Conn());
+  ASSERT_EQ(lidas.size(), pedidas.size());
+  for (size_t i = 0; i < pedidas.size(); ++i)
+    EXPECT_EQ(lidas[i], GetConfig(pedidas[i].grupo, pedidas[i].chave, pedidas[i].padrao, Conn()))
+        << pedidas[i].grupo << "/" << pedidas[i].chave;
+  // A key of one group never answers for the same key of another group that has none.
+  EXPECT_EQ(lidas[4], Variant("sem"));
+  EXPECT_EQ(lidas[2], Variant("nfce"));
+  EXPECT_TRUE(GetConfigs(std::vector<TGrupoChaveConfig>{}, Conn()).empty());
+}
+
 class SegredosConfig : public SqlHelpers {
  protected:
   void SetUp() override {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -185,6 +186,47 @@ TEST_F(TMovimentacaoBloTest, WritingTheSameRecordTwiceInsertsTwoMovements) {
   EXPECT_EQ(r.Itens()->GetObject(0)->IdMovimentacao, r.IdMovimentacao);
   EXPECT_EQ(Coluna("SELECT COUNT(*) FROM movimentacao"), "2");
   EXPECT_EQ(Coluna("SELECT COUNT(*) FROM itens"), "2");
+}
+
+TEST_F(TMovimentacaoBloTest, ManyItemsAreStoredEachWithItsOwnValuesInTheirOrder) {
+  Produto(8, "Feijao", "P");
+  // Past two statements' worth of rows, with values that tell every row and column apart.
+  for (const int quantos : {1, 100, 230}) {
+    TMovimentacao& r = Nova(tnVB);
+    r.Itens()->Clear();
+    for (int k = 0; k < quantos; ++k) {
+      auto* item = new TItemMovimentacaoDto();
+      item->IdItem = k + 1;
+      item->IdProduto = k % 3 == 0 ? 8 : 7;
+      item->Qtde = Currency(k + 1);
+      item->ValUn = C("0.01") * Currency(k + 7);
+      item->ValDesconto = C("0.01") * Currency(k);
+      item->MedNLote = "L" + std::to_string(k);
+      r.Itens()->Add(item);
+    }
+    ASSERT_FALSE(Gravar().HasError);
+    std::vector<int64_t> chaves;
+    for (const TItemMovimentacaoDto* i : *r.Itens()) chaves.push_back(i->IdMovimentacaoItem);
+    const TMovimentacao& lida = blo->Select(r.IdMovimentacao);
+    ASSERT_EQ(lida.Itens()->Count(), quantos);
+    std::map<int64_t, const TItemMovimentacaoDto*> porChave;
+    for (const TItemMovimentacaoDto* i : *lida.Itens()) porChave[i->IdMovimentacaoItem] = i;
+    ASSERT_EQ(porChave.size(), static_cast<size_t>(quantos));
+    for (int k = 0; k < quantos; ++k) {
+      ASSERT_TRUE(porChave.count(chaves[static_cast<size_t>(k)])) << k;
+      const TItemMovimentacaoDto& i = *porChave[chaves[static_cast<size_t>(k)]];
+      EXPECT_EQ(i.IdItem, k + 1);
+      EXPECT_EQ(i.IdProduto, k % 3 == 0 ? 8 : 7) << k;
+      EXPECT_EQ(i.Qtde, Currency(k + 1)) << k;
+      EXPECT_EQ(i.ValUn, C("0.01") * Currency(k + 7)) << k;
+      EXPECT_EQ(i.ValDesconto, C("0.01") * Currency(k)) << k;
+      EXPECT_EQ(i.MedNLote, "L" + std::to_string(k));
+      EXPECT_EQ(i.IdMovimentacao, r.IdMovimentacao);
+    }
+    // No row twice, none left out.
+    EXPECT_EQ(Coluna("SELECT COUNT(*) FROM itens WHERE idMovimentacao = " + std::to_string(r.IdMovimentacao)),
+              std::to_string(quantos));
+  }
 }
 
 TEST_F(TMovimentacaoBloTest, ACFeKeepsItsNumberAndKeyAndTakesTheAidfData) {

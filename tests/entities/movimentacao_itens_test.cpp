@@ -355,6 +355,57 @@ TEST_F(TSetVendaTest, TakesTheProductsInForceWithTheSaleData) {
   EXPECT_EQ(r.TotalBruto, C("22"));
 }
 
+TEST_F(TSetVendaTest, EachItemTakesItsOwnProductsTaxesAsAddingItAloneDoes) {
+  Produto(8, "Feijao", "P", "20", "02", "02", "99", "5405");
+  Produto(9, "Milho", "", "40", "04", "04", "52", "5101");
+  Exec("UPDATE produtos SET pICMS = 7, pRedICMS = 10, pPIS = 0.65, pCOFINS = 3, pIPI = 0, comb_cProdANP = NULL "
+       "WHERE idProduto = 8");
+  Exec("UPDATE produtos SET pICMS = 12, pIPI = 5, comb_CODIF = 'CODIF9' WHERE idProduto = 9");
+  // Repeated, interleaved and one without a product row (a counter sale takes it with empty codes).
+  const int64_t produtos[] = {8, 7, 8, 9, 404, 7};
+  for (const int64_t p : produtos) ItemVenda(p, "P");
+  ASSERT_FALSE(SetVenda().HasError);
+  const TListaItemMovimentacao& itens = *blo->Registro().Itens();
+  ASSERT_EQ(itens.Count(), 6);
+  TMovimentacaoBlo sozinho(&Conn());
+  sozinho.SetTipo(tnVB);
+  for (int k = 0; k < itens.Count(); ++k) {
+    const TItemMovimentacaoDto& i = *itens.GetObject(k);
+    std::unique_ptr<TItemMovimentacaoDto> esperado = Item(produtos[k], "Item", "2", "10");
+    TReturnInteger r;
+    sozinho.AddItem(esperado, r);
+    ASSERT_FALSE(r.HasError) << r.Mensage;
+    const TItemMovimentacaoDto& e = *sozinho.Registro().Itens()->GetObject(r.Value);
+    EXPECT_EQ(i.IdProduto, produtos[k]);
+    const std::pair<std::string, std::string> textos[] = {{i.CstIcms, e.CstIcms}, {i.CstPis, e.CstPis},
+                                                          {i.CstCofins, e.CstCofins}, {i.CstIpi, e.CstIpi},
+                                                          {i.Comb_cProdANP, e.Comb_cProdANP},
+                                                          {i.Comb_CODIF, e.Comb_CODIF}};
+    for (const auto& [lido, sozinhoLido] : textos) EXPECT_EQ(lido, sozinhoLido) << "item " << k;
+    const std::pair<Currency, Currency> valores[] = {{i.BcIcms, e.BcIcms}, {i.PIcms, e.PIcms}, {i.VIcms, e.VIcms},
+                                                     {i.PRedicms, e.PRedicms}, {i.BcPis, e.BcPis},
+                                                     {i.VPis, e.VPis}, {i.BcCofins, e.BcCofins},
+                                                     {i.VCofins, e.VCofins}, {i.PIpi, e.PIpi}, {i.VIpi, e.VIpi},
+                                                     {i.PIcmsSt, e.PIcmsSt}, {i.Subtotal, e.Subtotal}};
+    for (const auto& [lido, sozinhoLido] : valores) EXPECT_EQ(lido, sozinhoLido) << "item " << k;
+  }
+  EXPECT_EQ(itens.GetObject(0)->CstIcms, "20");
+  EXPECT_EQ(itens.GetObject(0)->PIcms, C("7"));
+  EXPECT_EQ(itens.GetObject(3)->VIpi, C("1"));
+  EXPECT_EQ(itens.GetObject(4)->CstIcms, "");
+  EXPECT_EQ(itens.GetObject(1)->Comb_cProdANP, "210203001");
+}
+
+TEST_F(TSetVendaTest, AnNfceRefusesTheFirstItemWhoseProductLacksACodeAndNamesIt) {
+  Produto(8, "Feijao", "P", "00", "01", "01", "50", "");
+  Produto(9, "Milho", "P", "", "01", "01", "50", "5102");
+  for (const int64_t p : {7, 9, 8}) ItemVenda(p, "P");
+  const TReturnBoolean result = SetVenda(tnNFCe);
+  EXPECT_TRUE(result.HasError);
+  EXPECT_EQ(result.Mensage, "Informe o CST ICMS do produto 9 - Item 9");
+  EXPECT_EQ(blo->Registro().Itens()->Count(), 0);
+}
+
 TEST_F(TSetVendaTest, ASaleOfServicesOnlyGivesNoItems) {
   ItemVenda(7, "S");
   ItemVenda(7, "S");
