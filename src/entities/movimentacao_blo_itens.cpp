@@ -282,9 +282,11 @@ void TMovimentacaoBlo::SetVenda(const TVendaDto* dtoVenda, TTipoNota tipo, const
   const std::string& cfop = config.Cfop;
 
   r.Itens()->Clear();
+  // Cancelled items and services make no item of the movement.
+  auto entra = [](const TItemVendaDto& v) { return v.Cancelado != "S" && v.Tipo != "S"; };
   std::vector<int64_t> produtos;
   for (const TItemVendaDto* v : venda.Itens)
-    if (v->Cancelado != "S" && v->Tipo != "S") produtos.push_back(v->IdProduto);
+    if (entra(*v)) produtos.push_back(v->IdProduto);
   std::sort(produtos.begin(), produtos.end());
   produtos.erase(std::unique(produtos.begin(), produtos.end()), produtos.end());
   const TImpostosProdutos impostos(conector, Tipo() == tnNFCe || Tipo() == tnCFe, produtos);
@@ -292,7 +294,7 @@ void TMovimentacaoBlo::SetVenda(const TVendaDto* dtoVenda, TTipoNota tipo, const
   adicionado.HasError = false;
   for (const TItemVendaDto* itemVenda : venda.Itens) {
     const TItemVendaDto& v = *itemVenda;
-    if (v.Cancelado == "S" || v.Tipo == "S") continue;
+    if (!entra(v)) continue;
     auto item = std::make_unique<TItemMovimentacaoDto>();
     TItemMovimentacaoDto& i = *item;
     i.Cancelado = v.Cancelado;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/db/query.h"
 
@@ -62,28 +61,6 @@ class TCamposConsulta {
 
  private:
   const TQuery& q_;
-  TPosicoesColunas posicoes_;
-};
-
-// One row of an open query kept while the cursor moves on: a document's own columns, read from its first row of an
-// ordered statement while the rows of its items pass.
-class TLinhaGuardada {
- public:
-  explicit TLinhaGuardada(const TQuery& q) : q_(q), posicoes_(q) {}
-  // Copies the current row.
-  void Guardar() {
-    valores_.resize(static_cast<size_t>(q_.FieldCount()));
-    for (int k = 0; k < q_.FieldCount(); ++k) valores_[static_cast<size_t>(k)] = q_.Field(k);
-  }
-  // The kept row's value; EDatabaseError when the query has no such column.
-  const Variant& operator[](const char* nome) {
-    const int k = posicoes_.Indice(nome);
-    return k < 0 ? q_.FieldByName(nome) : valores_[static_cast<size_t>(k)];
-  }
-
- private:
-  const TQuery& q_;
-  std::vector<Variant> valores_;
   TPosicoesColunas posicoes_;
 };
 

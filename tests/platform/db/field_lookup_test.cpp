@@ -46,25 +46,10 @@ TEST_F(FieldLookup, EachRowsValuesByNameAlongAForwardRead) {
   EXPECT_EQ(k, esperado.size());
 }
 
-TEST_F(FieldLookup, AKeptRowStaysWhileTheCursorMovesOn) {
-  TQuery q(Conn(), "SELECT id, serie, total FROM notas ORDER BY id");
-  db::TLinhaGuardada n(q);
-  q.OpenForward();
-  n.Guardar();
-  for (q.Next(); !q.Eof(); q.Next()) {
-    EXPECT_EQ(n["id"].AsInt64(), 1);
-    EXPECT_EQ(n["serie"], Variant("A"));
-    EXPECT_EQ(n["total"], Variant(Currency::Parse("10.5")));
-  }
-  EXPECT_THROW(n["numero"], db::EDatabaseError);
-}
-
 TEST_F(FieldLookup, ABufferReusedForAnotherNameGivesThatNamesColumn) {
   TQuery q(Conn(), "SELECT id, serie, total FROM notas ORDER BY id");
   db::TCamposConsulta c(q);
-  db::TLinhaGuardada n(q);
   q.OpenForward();
-  n.Guardar();
   // One buffer at one address, holding each name in turn, as a caller's scratch text would.
   char nome[8];
   struct Caso {
@@ -78,11 +63,9 @@ TEST_F(FieldLookup, ABufferReusedForAnotherNameGivesThatNamesColumn) {
   for (const Caso& caso : casos) {
     std::strcpy(nome, caso.nome);
     EXPECT_EQ(c[nome], caso.valor) << caso.nome;
-    EXPECT_EQ(n[nome], caso.valor) << caso.nome;
   }
   std::strcpy(nome, "numero");
   EXPECT_THROW(c[nome], db::EDatabaseError);
-  EXPECT_THROW(n[nome], db::EDatabaseError);
 }
 
 }  // namespace
