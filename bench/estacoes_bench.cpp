@@ -3,12 +3,15 @@
 // TVenda::PreFinalizar and the window's commit, every station selling products of its own shelf. One round is
 // kVendasPorEstacao sales per station; BM_DezesseisEstacoes against BM_UmaEstacao is the time of 16 stations' rounds
 // against one station's, so 16 / ratio is how many times one station's sales per second 16 stations reach.
-// A failed sale or a key given twice (a primary key collision fails the sale) fails the run.
+// A failed sale or a key given twice (a primary key collision fails the sale) fails the run. Each row also tells
+// the CPU time a sale costs the stations' processes and the server, and the statements the stations send per sale
+// (every session's, the key draws' included), which the machine's load does not blur as it does the wall time.
 // Held to: 16 stations at least 14 times one station's sales per second (a time ratio of at most 1.14).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -84,8 +87,18 @@ std::string Rodada(db::TConnection& c, int estacao, int64_t& semente) {
   _exit(0);
 }
 
+// The statements every session of the server has been sent so far, less the one that asks.
+int64_t Comandos(db::TConnection& c) {
+  db::TQuery q(c, "SHOW GLOBAL STATUS LIKE 'Questions'");
+  q.Open();
+  return q.Field(1).AsInt64() - 1;
+}
+
 void Estacoes(benchmark::State& state, int quantas) {
   Preparar();
+  db::TConnectionParams p = testsupport::ServerParams();
+  p.database = kBanco;
+  db::TConnection contador(p);
   struct TProcesso {
     pid_t pid;
     int ordens;
@@ -112,8 +125,16 @@ void Estacoes(benchmark::State& state, int quantas) {
     close(volta[1]);
     estacoes.push_back({pid, ida[1], volta[0]});
   }
+  auto cpuDasEstacoes = [&] {
+    int64_t ns = 0;
+    for (const TProcesso& e : estacoes) ns += std::max<int64_t>(benchsupport::TempoDeCpuNs(e.pid), 0);
+    return ns;
+  };
+  int64_t cpuEstacoes = 0, cpuServidor = 0, comandos = 0;
   std::string falha;
   for (auto _ : state) {
+    const int64_t estacoesAntes = cpuDasEstacoes(), servidorAntes = benchsupport::TempoDoServidorNs(),
+                  comandosAntes = Comandos(contador);
     const auto inicio = std::chrono::steady_clock::now();
     for (const TProcesso& e : estacoes)
       if (write(e.ordens, "v", 1) != 1) falha = "a station ended";
@@ -127,6 +148,9 @@ void Estacoes(benchmark::State& state, int quantas) {
       }
     }
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
+    cpuEstacoes += cpuDasEstacoes() - estacoesAntes;
+    cpuServidor += benchsupport::TempoDoServidorNs() - servidorAntes;
+    comandos += Comandos(contador) - comandosAntes;
     if (!falha.empty()) break;
   }
   for (const TProcesso& e : estacoes) {
@@ -135,7 +159,13 @@ void Estacoes(benchmark::State& state, int quantas) {
     waitpid(e.pid, nullptr, 0);
   }
   if (!falha.empty()) state.SkipWithError(falha.c_str());
-  state.SetItemsProcessed(state.iterations() * quantas * kVendasPorEstacao);
+  const int64_t vendas = static_cast<int64_t>(state.iterations()) * quantas * kVendasPorEstacao;
+  state.SetItemsProcessed(vendas);
+  if (vendas > 0) {
+    state.counters["client_us_per_sale"] = static_cast<double>(cpuEstacoes) / 1e3 / static_cast<double>(vendas);
+    state.counters["server_us_per_sale"] = static_cast<double>(cpuServidor) / 1e3 / static_cast<double>(vendas);
+    state.counters["statements_per_sale"] = static_cast<double>(comandos) / static_cast<double>(vendas);
+  }
 }
 
 void BM_DezesseisEstacoes(benchmark::State& state) { Estacoes(state, 16); }

@@ -90,6 +90,18 @@ inline void ProdutosDeVenda(db::TConnection& conn, int estoque) {
       " ON DUPLICATE KEY UPDATE estoque = " + e + ";");
 }
 
+// The CPU time process `pid` has run so far, in nanoseconds, summed over its threads; -1 when it cannot be read.
+inline int64_t TempoDeCpuNs(long pid) {
+  std::error_code erro;
+  int64_t total = 0;
+  for (const auto& tarefa : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", erro)) {
+    std::ifstream schedstat(tarefa.path() / "schedstat");
+    int64_t ns = 0;
+    if (schedstat >> ns) total += ns;
+  }
+  return erro ? -1 : total;
+}
+
 // The CPU time the private server's process has run so far, in nanoseconds, summed over its threads: the share of
 // a round trip the server spends, which the client's CPU time leaves out and its wall time mixes with the waits
 // of a loaded machine. -1 when the server's process is not known (its pid file beside the socket).
@@ -99,14 +111,7 @@ inline int64_t TempoDoServidorNs() {
   std::ifstream arquivoPid(std::filesystem::path(socket).parent_path() / "mysqld.pid");
   long pid = 0;
   if (!(arquivoPid >> pid)) return -1;
-  std::error_code erro;
-  int64_t total = 0;
-  for (const auto& tarefa : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", erro)) {
-    std::ifstream schedstat(tarefa.path() / "schedstat");
-    int64_t ns = 0;
-    if (schedstat >> ns) total += ns;
-  }
-  return erro ? -1 : total;
+  return TempoDeCpuNs(pid);
 }
 
 // The peak resident memory from here on: the kernel's high-water mark is reset to what the process holds now, and
