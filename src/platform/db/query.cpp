@@ -160,7 +160,12 @@ TParsedSql ParseParameters(std::string_view sql) {
     } else if (c == ':' && i + 1 < n && IdentStart(sql[i + 1])) {
       size_t j = i + 1;
       while (j < n && IdentChar(sql[j])) ++j;
-      out.markers.emplace_back(sql.substr(i + 1, j - i - 1));
+      const std::string_view name = sql.substr(i + 1, j - i - 1);
+      out.markers.emplace_back(name);
+      const auto same = std::find_if(out.names.begin(), out.names.end(),
+                                     [&](const std::string& n) { return SameName(n, name); });
+      out.markerNames.push_back(static_cast<size_t>(same - out.names.begin()));
+      if (same == out.names.end()) out.names.emplace_back(name);
       out.text += '?';
       i = j;
     } else {
@@ -193,7 +198,12 @@ struct TQuery::Buffers {
 };
 
 TQuery::TQuery(TConnection& connection, std::string sql) : connection_(connection) {
-  if (!sql.empty()) SetSQL(std::move(sql));
+  if (!sql.empty()) {
+    SetSQL(std::move(sql));
+  } else {
+    static const auto vazio = std::make_shared<const TParsedSql>();
+    parsed_ = vazio;
+  }
 }
 
 TQuery::~TQuery() { ReleaseStatement(); }
@@ -210,7 +220,7 @@ void TQuery::ReleaseStatement() {
     std::vector<MYSQL_BIND> sinBuffer(mysql_stmt_field_count(stmt), MYSQL_BIND{});
     for (MYSQL_BIND& b : sinBuffer) b.buffer_type = MYSQL_TYPE_NULL;
     if (mysql_stmt_errno(stmt) == 0 && (sinBuffer.empty() || mysql_stmt_bind_result(stmt, sinBuffer.data()) == 0)) {
-      cache->Keep(parsed_.text, stmt);
+      cache->Keep(parsed_->text, stmt);
       return;
     }
   }
@@ -222,19 +232,27 @@ void TQuery::SetSQL(std::string sql) {
   ReleaseStatement();
   sql_ = std::move(sql);
   // Forms run the same few texts again and again; each thread keeps its own.
-  thread_local TTextosRecentes<TParsedSql, 16> recentes;
-  if (const TParsedSql* lido = recentes.Find(sql_))
+  thread_local TTextosRecentes<std::shared_ptr<const TParsedSql>, 16> recentes;
+  if (const std::shared_ptr<const TParsedSql>* lido = recentes.Find(sql_))
     parsed_ = *lido;
   else
-    parsed_ = recentes.Put(sql_, ParseParameters(sql_));
+    parsed_ = recentes.Put(sql_, std::make_shared<const TParsedSql>(ParseParameters(sql_)));
   params_.clear();
-  for (const std::string& name : parsed_.markers)
-    if (!FindParam(name)) params_.emplace_back(name);
+  for (const std::string& name : parsed_->names) params_.emplace_back(name);
+  nextParam_ = 0;
 }
 
 TParam* TQuery::FindParam(const std::string& name) {
-  for (TParam& p : params_)
-    if (SameName(p.Name(), name)) return &p;
+  // Values are mostly given in the statement's order, so the search starts past the last name found and goes
+  // round; the names are distinct, so where it starts changes only how soon it finds one.
+  const size_t n = params_.size();
+  for (size_t i = 0; i < n; ++i) {
+    const size_t k = (nextParam_ + i) % n;
+    if (SameName(params_[k].Name(), name)) {
+      nextParam_ = k + 1;
+      return &params_[k];
+    }
+  }
   return nullptr;
 }
 
@@ -267,14 +285,14 @@ void TQuery::Prepare() {
   if (stmt_) return;
   MYSQL* h = connection_.Handle();
   std::shared_ptr<TStatementCache> cache = connection_.Statements();
-  if ((stmt_ = cache->Take(parsed_.text)) != nullptr) {
+  if ((stmt_ = cache->Take(parsed_->text)) != nullptr) {
     cache_ = cache;
     stmtSession_ = connection_.Session();
     return;
   }
   stmt_ = mysql_stmt_init(h);
   if (!stmt_) connection_.RaiseError("mysql_stmt_init");
-  if (mysql_stmt_prepare(stmt_, parsed_.text.data(), parsed_.text.size()) != 0) {
+  if (mysql_stmt_prepare(stmt_, parsed_->text.data(), parsed_->text.size()) != 0) {
     int number = static_cast<int>(mysql_stmt_errno(stmt_));
     std::string state = mysql_stmt_sqlstate(stmt_);
     std::string message = mysql_stmt_error(stmt_);
@@ -289,18 +307,19 @@ void TQuery::Prepare() {
 }
 
 void TQuery::BindParams() {
-  for (const std::string& name : parsed_.markers) {
-    if (!FindParam(name)->Assigned())
-      throw EDatabaseError(CR_PARAMS_NOT_BOUND, "07001", "Parâmetro '" + name + "' sem valor");
+  const TParsedSql& parsed = *parsed_;
+  const size_t count = parsed.markers.size();
+  for (size_t k = 0; k < count; ++k) {
+    if (!params_[parsed.markerNames[k]].Assigned())
+      throw EDatabaseError(CR_PARAMS_NOT_BOUND, "07001", "Parâmetro '" + parsed.markers[k] + "' sem valor");
   }
   Prepare();
   if (!buffers_) buffers_ = std::make_unique<Buffers>();
   Buffers& b = *buffers_;
-  const size_t count = parsed_.markers.size();
   b.params.assign(count, MYSQL_BIND{});
   b.paramStore.assign(count, Buffers::ParamStore{});
   for (size_t k = 0; k < count; ++k) {
-    const Variant& v = FindParam(parsed_.markers[k])->Value();
+    const Variant& v = params_[parsed.markerNames[k]].Value();
     MYSQL_BIND& bind = b.params[k];
     Buffers::ParamStore& s = b.paramStore[k];
     switch (v.Kind()) {
@@ -369,7 +388,7 @@ void TQuery::Execute() {
     const std::string state = mysql_stmt_sqlstate(stmt_), message = mysql_stmt_error(stmt_);
     mysql_stmt_close(stmt_);
     stmt_ = nullptr;
-    if (!SoLeitura(parsed_.text) || tentativa > TStatementCache::kLimite)
+    if (!SoLeitura(parsed_->text) || tentativa > TStatementCache::kLimite)
       connection_.RaiseError(CR_NEW_STMT_METADATA, state.c_str(), message.c_str(), "");
     BindParams();
   }

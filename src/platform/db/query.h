@@ -49,6 +49,8 @@ struct TFieldInfo {
 struct TParsedSql {
   std::string text;
   std::vector<std::string> markers;
+  std::vector<std::string> names;   // each distinct name once (as first written), in order of first appearance
+  std::vector<size_t> markerNames;  // by marker: the place of its name in names
 };
 TParsedSql ParseParameters(std::string_view sql);
 
@@ -137,8 +139,9 @@ class TQuery {
 
   TConnection& connection_;
   std::string sql_;
-  TParsedSql parsed_;
+  std::shared_ptr<const TParsedSql> parsed_;  // shared with the other queries of the same text
   std::vector<TParam> params_;
+  size_t nextParam_ = 0;  // where FindParam looks first: past the last parameter it found
   st_mysql_stmt* stmt_ = nullptr;
   uint64_t stmtSession_ = 0;  // the connection's session the statement was prepared on
   std::weak_ptr<TStatementCache> cache_;  // alive only while the connection and that session are

@@ -454,11 +454,7 @@ const TQueryDataSet::TParsedText& TQueryDataSet::Parsed() const {
   const std::string text = SQLText();
   parsed_.sql = sql_;
   parsed_.updateTable = FindUpdateTable(text);
-  parsed_.paramNames.clear();
-  for (const std::string& m : ParseParameters(text).markers)
-    if (std::none_of(parsed_.paramNames.begin(), parsed_.paramNames.end(),
-                     [&](const std::string& n) { return SameText(n, m); }))
-      parsed_.paramNames.push_back(m);
+  parsed_.paramNames = ParseParameters(text).names;
   parsed_.valid = true;
   layout_.valid = false;
   return parsed_;

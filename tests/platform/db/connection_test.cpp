@@ -226,6 +226,47 @@ TEST_F(Database, ParametersNamedTwiceMissingOrUnknown) {
   EXPECT_TRUE(q.Field(0).IsNull());
 }
 
+// Values given in any order and letter case reach every marker of their name, run after run, and a parameter's
+// place in Params() is the place Param(index) gives.
+TEST_F(Database, EveryMarkerTakesItsParametersValueWhateverTheOrderTheyAreGivenIn) {
+  TQuery q(Conn(), "SELECT CONCAT(:c, :a, :B, :A, :b, :C) AS t");
+  ASSERT_EQ(q.Params().size(), 3u);
+  EXPECT_EQ(q.Params()[0].Name(), "c");
+  EXPECT_EQ(q.Params()[1].Name(), "a");
+  EXPECT_EQ(q.Params()[2].Name(), "B");
+  const struct Run {
+    std::vector<std::pair<std::string, std::string>> values;  // in the order they are given
+    const char* expected;
+  } runs[] = {
+      {{{"a", "1"}, {"b", "2"}, {"c", "3"}}, "312123"},
+      {{{"C", "x"}, {"A", "y"}, {"B", "z"}}, "xyzyzx"},
+      {{{"b", "4"}, {"b", "5"}, {"a", "6"}}, "x6565x"},  // the last value of a name counts; c is kept
+      {{{"c", "7"}, {"c", "8"}, {"a", "9"}, {"c", "0"}}, "095950"},
+  };
+  for (const Run& r : runs) {
+    for (const auto& [nome, valor] : r.values) q.ParamByName(nome) = valor;
+    q.Open();
+    EXPECT_EQ(q.Field(0).AsString(), r.expected);
+  }
+  q.Param(0) = "p";
+  q.Param(1) = "q";
+  q.Param(2) = "r";
+  q.Open();
+  EXPECT_EQ(q.Field(0).AsString(), "pqrqrp");
+  EXPECT_EQ(&q.Param(2), &q.ParamByName("b"));
+  EXPECT_EQ(&q.Param(0), q.FindParam("C"));
+  EXPECT_EQ(q.FindParam("d"), nullptr);
+  // A new text has its own parameters, none with a value yet.
+  q.SetSQL("SELECT :b - :a AS d");
+  ASSERT_EQ(q.Params().size(), 2u);
+  EXPECT_EQ(q.Params()[0].Name(), "b");
+  EXPECT_THROW(q.Open(), EDatabaseError);
+  q.ParamByName("a") = int32_t{3};
+  q.ParamByName("b") = int32_t{10};
+  q.Open();
+  EXPECT_EQ(q.Field(0).AsInt64(), 7);
+}
+
 TEST_F(Database, CommitAndRollbackSeenFromAnotherConnection) {
   auto other = Connect();
   auto count = [&]() {

@@ -28,3 +28,24 @@ TEST(ParseParameters, MarkersOutsideLiteralsAndComments) {
     EXPECT_EQ(p.markers, c.markers) << c.sql;
   }
 }
+
+TEST(ParseParameters, EachMarkerKnowsItsDistinctName) {
+  struct Case {
+    const char* sql;
+    std::vector<std::string> names;
+    std::vector<size_t> markerNames;
+  } cases[] = {
+      {"SELECT 1", {}, {}},
+      {"SELECT :a, :b, :c", {"a", "b", "c"}, {0, 1, 2}},
+      // Names differ only in letter case are one parameter, spelt as it first stands.
+      {"SELECT :Id, :b, :ID, :id, :B", {"Id", "b"}, {0, 1, 0, 0, 1}},
+      {"UPDATE t SET x = :x WHERE k = :k AND x <> :x AND ':k' = :y", {"x", "k", "y"}, {0, 1, 0, 2}},
+      {"SELECT :a, :ab, :a_b, :ab", {"a", "ab", "a_b"}, {0, 1, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    const db::TParsedSql p = ParseParameters(c.sql);
+    EXPECT_EQ(p.names, c.names) << c.sql;
+    EXPECT_EQ(p.markerNames, c.markerNames) << c.sql;
+    ASSERT_EQ(p.markerNames.size(), p.markers.size()) << c.sql;
+  }
+}
