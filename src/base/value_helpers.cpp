@@ -69,6 +69,8 @@ Currency THelperString::ToCurrency(const std::string& texto) {
 int64_t THelperString::ToInt64(const std::string& texto) { return Variant(Trim(texto)).AsInteger(); }
 
 int32_t THelperString::ToIntegerDef(const std::string& texto) {
+  // An empty text is the common case (a code not filled in) and no number: without the exception's cost.
+  if (texto.empty()) return 0;
   try {
     return Variant(texto).AsInteger();
   } catch (const EConvertError&) {

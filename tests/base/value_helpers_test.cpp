@@ -39,6 +39,8 @@ TEST(ValueHelpers, Cases) {
   EXPECT_EQ(THelperString::ToCurrency("1.234,56"), Currency::Parse("1234.56"));
   EXPECT_EQ(THelperString::ToCurrency("abc"), Currency());
   EXPECT_EQ(THelperString::ToIntegerDef("12 "), 0);
+  EXPECT_EQ(THelperString::ToIntegerDef(""), 0);
+  EXPECT_EQ(THelperString::ToIntegerDef("-7"), -7);
   EXPECT_EQ(THelperString::ToIntegerDef("12"), 12);
   EXPECT_EQ(THelperString::ToInt64(" 12"), 12);
   EXPECT_THROW(THelperString::ToInt64("1x"), EConvertError);
