@@ -22,6 +22,8 @@ class TUsoContas {
   // Only when it was closed: sets the dynamic filter (its parameters are set before Abrir).
   void Filtrar(const std::string& condicao);
   void Abrir() { ds_.Open(); }
+  // Open with no rows, for postings: the columns of the last open of the same text when still valid.
+  void AbrirVazio() { ds_.OpenEmpty(); }
 
  private:
   db::TQueryDataSet& ds_;

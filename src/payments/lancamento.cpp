@@ -97,8 +97,9 @@ bool TLancamento::Lancar(TStatusConta aStatus, bool Credito) {
     if (DtLancamento == 0) DtLancamento = Now();
     if (DtVencimento == 0) DtVencimento = Date();
     if (uso.EstavaFechado()) {
+      // The filter keeps the server from reading rows when it is asked for the columns.
       uso.Filtrar("(1=2)");
-      uso.Abrir();
+      uso.AbrirVazio();
     }
     // A line without a card machine or brand matches no fee row (their keys start at 1).
     TBandeirasTaxasDto* encontrada =

@@ -215,6 +215,7 @@ TParam& TQueryDataSet::ParamByName(const std::string& name) {
 void TQueryDataSet::AddCalcField(const std::string& name, TFieldType type, unsigned long size) {
   if (Active()) throw Exception("Campos calculados são declarados com " + name_ + " fechado");
   calcDecls_.push_back({name, type, size});
+  columnsRead_.valid = false;
 }
 
 void TQueryDataSet::CheckActive() const {
@@ -227,7 +228,11 @@ void TQueryDataSet::CheckBrowse(const char* operation) {
     throw Exception(std::string(operation) + ": o conjunto de dados " + name_ + " está em edição");
 }
 
-void TQueryDataSet::Open() {
+void TQueryDataSet::Open() { OpenWith(true); }
+
+void TQueryDataSet::OpenEmpty() { OpenWith(false); }
+
+void TQueryDataSet::OpenWith(bool rows) {
   if (Active()) return;
   if (master_) {
     for (const std::string& mf : masterFields_) {
@@ -235,7 +240,10 @@ void TQueryDataSet::Open() {
       ParamByName(mf) = f ? f->Value() : Variant();
     }
   }
-  Fetch();
+  const bool known = columnsRead_.valid && columnsRead_.sql == sql_ && connection_.Connected() &&
+                     columnsRead_.statements.lock() == connection_.Statements();
+  if (rows || !known) Fetch();
+  if (!rows) rows_.clear();
   state_ = TDataSetState::dsBrowse;
   current_ = rows_.empty() ? -1 : 0;
   bof_ = true;
@@ -280,6 +288,9 @@ void TQueryDataSet::Fetch() {
     rows_.push_back(std::move(row));
   }
   ApplySort();
+  columnsRead_.sql = sql_;
+  columnsRead_.statements = connection_.Statements();
+  columnsRead_.valid = true;
 }
 
 void TQueryDataSet::Calculate(TRow& row) {
@@ -452,11 +463,13 @@ const TQueryDataSet::TParsedText& TQueryDataSet::Parsed() const {
   // sql_ is handed out for editing, so the text is compared rather than trusted to announce a change.
   if (parsed_.valid && parsed_.sql == sql_) return parsed_;
   const std::string text = SQLText();
+  std::string table = FindUpdateTable(text);
+  // What is written depends on the text through its table alone: a filter set and taken away keeps it.
+  if (!parsed_.valid || table != parsed_.updateTable) layout_.valid = false;
   parsed_.sql = sql_;
-  parsed_.updateTable = FindUpdateTable(text);
+  parsed_.updateTable = std::move(table);
   parsed_.paramNames = ParseParameters(text).names;
   parsed_.valid = true;
-  layout_.valid = false;
   return parsed_;
 }
 

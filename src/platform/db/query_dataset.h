@@ -91,6 +91,10 @@ class TQueryDataSet : public TDataSet {
   void AddCalcField(const std::string& name, TFieldType type, unsigned long size = 0);
 
   void Open();
+  // Opens with no rows, for rows to be appended: the columns are those the last rows read gave while the text and
+  // the connection's kept statements are the same (the same session, no change of database or schema through it
+  // since); otherwise the text is run as by Open and its rows left out.
+  void OpenEmpty();
   void Close();
   bool Active() const override { return state_ != TDataSetState::dsInactive; }
   TDataSetState State() const override { return state_; }
@@ -148,6 +152,7 @@ class TQueryDataSet : public TDataSet {
   using TRow = std::vector<Variant>;
   void CheckActive() const;
   void CheckBrowse(const char* operation);
+  void OpenWith(bool rows);
   void Fetch();
   void Calculate(TRow& row);
   void ApplySort();
@@ -188,6 +193,13 @@ class TQueryDataSet : public TDataSet {
   TConnection& connection_;
   std::string name_;
   std::vector<std::string> sql_;
+  // The text and the kept statements of the last rows read, whose columns OpenEmpty takes again.
+  struct TColumnsRead {
+    std::vector<std::string> sql;
+    std::weak_ptr<TStatementCache> statements;
+    bool valid = false;
+  };
+  TColumnsRead columnsRead_;
   mutable TParsedText parsed_;
   mutable TWriteLayout layout_;
   // The statement of the last row written and what it was made for.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/rtl/exception.h"
 #include "support/db_test.h"
 
@@ -377,6 +379,69 @@ TEST_F(DataSet, SavesFollowTheDatabaseAndTheTableOfTheMoment) {
   Conn().SelectDatabase(DatabaseName());
   EXPECT_EQ(Scalar("SELECT nome FROM produtos WHERE idProduto = 1"), "Água da primeira base");
   EXPECT_EQ(Scalar("SELECT nome FROM " + outro + ".produtos WHERE idProduto = 1"), "Água depois da coluna nova");
+}
+
+// An open for appending reads no rows, and asks the server for the columns only when the text, the session, the
+// database or the schema is new since the last rows read; a row appended then is stored as after a whole open.
+TEST_F(DataSet, AnEmptyOpenAsksForColumnsOnlyWhenTheyMayHaveChanged) {
+  TQueryDataSet ds(Conn(), "zqVazio");
+  ds.SQL() = {"SELECT p.*, g.descricao AS grupo", "", "FROM produtos p", "LEFT JOIN grupos g ON g.idGrupo = p.idGrupo",
+              "", "", "ORDER BY p.idProduto"};
+  auto perguntas = [&] {
+    db::TQuery q(Conn(), "SHOW SESSION STATUS LIKE 'Questions'");
+    q.Open();
+    return q.Field(1).AsInt64();
+  };
+  auto colunas = [&] {
+    std::string nomes;
+    for (const auto& f : ds.Fields()) nomes += f->FieldName() + (f->ReadOnly ? "(ro) " : " ");
+    return nomes;
+  };
+  ds.Open();
+  ASSERT_EQ(ds.RecordCount(), 3);
+  const std::string todas = colunas();
+  ASSERT_EQ(todas, "idProduto nome un idGrupo preco obs grupo(ro) ");
+  const std::string comExtra = "idProduto nome un idGrupo preco obs extra grupo(ro) ";
+  ds.Close();
+  const struct Passo {
+    const char* what;
+    std::function<void()> before;
+    int64_t sent;  // statements the empty open sends
+    bool extra;  // the table's new column stands among the columns
+  } passos[] = {
+      {"the text read last", [] {}, 0, false},
+      {"again", [] {}, 0, false},
+      {"another text", [&] { ds.SQL()[4] = "WHERE p.idGrupo = 1"; }, 1, false},
+      {"that text again", [] {}, 0, false},
+      {"the first text back", [&] { ds.SQL()[4] = ""; }, 1, false},
+      {"a new session", [&] { Conn().Close(); Conn().Open(); }, 1, false},
+      {"a changed table", [&] { Conn().ExecDirect("ALTER TABLE produtos ADD COLUMN extra INT"); }, 1, true},
+      {"the changed table again", [] {}, 0, true},
+  };
+  for (const Passo& p : passos) {
+    p.before();
+    const int64_t antes = perguntas();
+    ds.OpenEmpty();
+    EXPECT_EQ(perguntas() - antes - 1, p.sent) << p.what;
+    EXPECT_TRUE(ds.Active()) << p.what;
+    EXPECT_EQ(ds.RecordCount(), 0) << p.what;
+    EXPECT_TRUE(ds.Eof()) << p.what;
+    const std::string esperadas = p.extra ? comExtra : todas;
+    EXPECT_EQ(colunas(), esperadas) << p.what;
+    ds.Close();
+  }
+  ds.OpenEmpty();
+  ds.Append();
+  ds.FieldByName("nome") = Variant("Chá");
+  ds.FieldByName("idGrupo") = Variant(int32_t{1});
+  ds.FieldByName("preco") = Variant(Currency::Parse("4.5"));
+  ds.Post();
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(ds.FieldByName("idProduto").AsInteger(), 4);
+  Conn().Commit();
+  EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', idProduto, nome, un, idGrupo, preco, COALESCE(obs, '-'), COALESCE(extra, "
+                   "'-')) FROM produtos WHERE nome = 'Chá'"),
+            "4|Chá|UN|1|4.5000|-|-");
 }
 
 }  // namespace
