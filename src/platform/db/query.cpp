@@ -21,6 +21,8 @@ bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // Names are mostly given as the statement spells them.
+  if (a == b) return true;
   for (size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
       return false;
@@ -242,7 +244,7 @@ void TQuery::SetSQL(std::string sql) {
   nextParam_ = 0;
 }
 
-TParam* TQuery::FindParam(const std::string& name) {
+TParam* TQuery::FindParam(std::string_view name) {
   // Values are mostly given in the statement's order, so the search starts past the last name found and goes
   // round; the names are distinct, so where it starts changes only how soon it finds one.
   const size_t n = params_.size();
@@ -256,9 +258,9 @@ TParam* TQuery::FindParam(const std::string& name) {
   return nullptr;
 }
 
-TParam& TQuery::ParamByName(const std::string& name) {
+TParam& TQuery::ParamByName(std::string_view name) {
   if (TParam* p = FindParam(name)) return *p;
-  throw EDatabaseError(CR_PARAMS_NOT_BOUND, "07001", "Parâmetro '" + name + "' não existe na instrução");
+  throw EDatabaseError(CR_PARAMS_NOT_BOUND, "07001", Concat("Parâmetro '", name, "' não existe na instrução"));
 }
 
 void TQuery::ClearParams() {

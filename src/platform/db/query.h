@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/connection.h"
@@ -91,9 +92,9 @@ class TQuery {
 
   // Each distinct name once, in order of first appearance.
   const std::vector<TParam>& Params() const { return params_; }
-  TParam& ParamByName(const std::string& name);  // EDatabaseError when the SQL has no such parameter
+  TParam& ParamByName(std::string_view name);  // EDatabaseError when the SQL has no such parameter
   TParam& Param(size_t index) { return params_.at(index); }  // by its place in Params()
-  TParam* FindParam(const std::string& name);
+  TParam* FindParam(std::string_view name);
   void ClearParams();
 
   // A statement that returns no rows: the affected rows (rows found, for UPDATE).
