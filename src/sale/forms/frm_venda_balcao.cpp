@@ -16,6 +16,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -523,7 +524,7 @@ bool TfrmVendaBalcao::FormKeyDown(QKeyEvent& key, QWidget* focado) {
   if (texto.size() != 1 || !texto[0].isPrint()) return false;
   const QChar c = texto[0].toUpper();
   // "T" is typed too: the exchange of goods has no other way in.
-  if (focado == edtLancamento) return !(c.isDigit() || QString("*,/ACEFGIPTV").contains(c));
+  if (focado == edtLancamento) return !(c.isDigit() || QStringView(u"*,/ACEFGIPTV").contains(c));
   if (focado == edtQtde) return c == ',' && fUnidade == "UN";
   if (focado == edtCpfCnpj) return !(c.isDigit() || c == ',');
   if (focado == edtNumero) return !(c.isDigit() || c == '-');
@@ -734,7 +735,10 @@ void TfrmVendaBalcao::AdicionarLinha(const TItemVendaDto& adicionado, int32_t in
     largura = std::max(largura, nova == 0 ? cabecalho->sectionSizeHint(c) : cabecalho->sectionSize(c));
     if (largura != cabecalho->sectionSize(c)) cabecalho->resizeSection(c, largura);
   }
-  dbcgItens->scrollToBottom();
+  // The new row's layout once, then the last row in view: scrollToBottom would lay the grid's geometry out a
+  // second time right after its pending layout.
+  dbcgItens->doItemsLayout();
+  dbcgItens->verticalScrollBar()->setValue(dbcgItens->verticalScrollBar()->maximum());
 }
 
 void TfrmVendaBalcao::btnCancItemClick() {
@@ -766,10 +770,15 @@ void TfrmVendaBalcao::btnCancItemClick() {
 void TfrmVendaBalcao::AtualizarTotais() {
   if (!fVenda) return;
   const TVendaDto& venda = fVenda->GetDados();
-  lbSubtotal->setText(QString::fromStdString(Numero(venda.GetSubTotal(true), 2)));
-  lbTaxas->setText(QString::fromStdString(Numero(ValorTaxa, 2)));
-  lbPgtoAntecipado->setText(QString::fromStdString(Numero(venda.GetTotalPagoAntecipado(), 2)));
-  LabelTotal->setText(QString::fromStdString(Numero(venda.GetTotal(true, true, true) + ValorTaxa, 2)));
+  const Currency valores[] = {venda.GetSubTotal(true), ValorTaxa, venda.GetTotalPagoAntecipado(),
+                              venda.GetTotal(true, true, true) + ValorTaxa};
+  QLabel* const rotulos[] = {lbSubtotal, lbTaxas, lbPgtoAntecipado, LabelTotal};
+  // Each add sets all four, most of them to the figure they show: written again only when it changed.
+  for (size_t i = 0; i < std::size(rotulos); ++i) {
+    if (fTotaisMostrados[i] == valores[i]) continue;
+    fTotaisMostrados[i] = valores[i];
+    rotulos[i]->setText(QString::fromStdString(Numero(valores[i], 2)));
+  }
 }
 
 void TfrmVendaBalcao::LimparTela(bool limparVenda) {
@@ -787,6 +796,7 @@ void TfrmVendaBalcao::LimparTela(bool limparVenda) {
     e->clear();
   lbProduto->clear();
   for (QLabel* l : {lbValorUn, lbTotalItem, lbSubtotal, lbTaxas, lbPgtoAntecipado, LabelTotal}) l->setText("0,00");
+  fTotaisMostrados.fill(std::nullopt);
   fPercentDesconto = Currency();
   LimparTef(true);
   edtLancamento->setFocus();

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "payments/forma_pgto.h"
@@ -230,6 +231,9 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento, public IJanela
   // Whether the grid's font draws every digit as wide, so that 1,00 and 7,35 measure alike and one measure
   // serves every figure of the same shape. Worked out with the sale's first row.
   bool fDigitosIguais = false;
+  // The subtotal, fees, payment in advance and total as their labels show them; nothing while a label shows
+  // what the window wrote there itself (its "0,00" of an empty sale).
+  std::array<std::optional<Currency>, 4> fTotaisMostrados;
   bool fMudandoQuantidade = false;
   TTipoEmissaoDocumento fTipoEmissao = dNaoFiscal;
   bool bMFE = false;
