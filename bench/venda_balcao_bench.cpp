@@ -3,7 +3,7 @@
 // with Enter in the quantity field. Each measured item runs the look-up, the price tier and tax columns, the
 // facade's AddItem, the totals and the new grid row. A fresh sale every 50 items is set up outside the timing.
 // The look-up goes through the program's own list chooser, as at the counter, or through the tests' scripted one.
-// Held to: 0.6 ms median per item, against the floor of one indexed SELECT round trip (BM_UmSelectIndexado).
+// Held to: at most twice the floor, one prepared indexed SELECT of the product by bar code (BM_UmSelectIndexado).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
