@@ -38,16 +38,19 @@ enum class TChave { Programa, GetIdAvulso, AutoIncremento };
 void Inserir(benchmark::State& state, TChave chave) {
   const bool getId = chave != TChave::AutoIncremento;
   const int porTransacao = static_cast<int>(state.range(0));
-  std::vector<std::unique_ptr<db::TConnection>> estacoes;
-  for (int e = 0; e < kEstacoes; ++e) {
-    estacoes.push_back(std::make_unique<db::TConnection>(Parametros()));
-    // The key path's session opens with the station, as the station's own does, not on the clock.
-    if (chave == TChave::Programa) estacoes.back()->Companion();
-  }
+  db::TConnection limpeza(Parametros());
   for (auto _ : state) {
     state.PauseTiming();
-    estacoes[0]->ExecDirect("DELETE FROM marcas");  // products name it: no TRUNCATE
-    estacoes[0]->Commit();
+    limpeza.ExecDirect("DELETE FROM marcas");  // products name it: no TRUNCATE
+    limpeza.Commit();
+    // Every run opens its stations afresh off the clock, as a shop's stations start the day, so what a session
+    // pays once (the key path's first draws) is on the clock of every run; the key path's session opens with the
+    // station, as the station's own does.
+    std::vector<std::unique_ptr<db::TConnection>> estacoes;
+    for (int e = 0; e < kEstacoes; ++e) {
+      estacoes.push_back(std::make_unique<db::TConnection>(Parametros()));
+      if (chave == TChave::Programa) estacoes.back()->Companion();
+    }
     std::vector<std::string> falhas(kEstacoes);
     state.ResumeTiming();
     std::vector<std::thread> threads;
@@ -79,9 +82,11 @@ void Inserir(benchmark::State& state, TChave chave) {
     state.PauseTiming();
     for (const std::string& f : falhas)
       if (!f.empty()) state.SkipWithError(f.c_str());
-    db::TQuery conta(*estacoes[0], "SELECT COUNT(*) FROM marcas");
+    db::TQuery conta(limpeza, "SELECT COUNT(*) FROM marcas");
     conta.Open();
     if (conta.Field(0).AsInt64() != kEstacoes * kLinhasPorEstacao) state.SkipWithError("rows are missing");
+    conta.Close();
+    estacoes.clear();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kEstacoes * kLinhasPorEstacao);
@@ -96,11 +101,14 @@ void BM_ChavesAutoIncremento(benchmark::State& state) { Inserir(state, TChave::A
 
 }  // namespace
 
+// A run lasts 20 to 60 ms and swings with the scheduling of sixteen threads on a few cores: each repetition is
+// the mean of ten runs, so the medians and spreads decide a ratio of 1.25.
 BENCHMARK(BM_ChavesPrograma)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(1)->Repetitions(5);
+    ->Iterations(10)->Repetitions(5);
+// A second per run at 50: a few runs tell it.
 BENCHMARK(BM_ChavesGetIdAvulso)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(1)->Repetitions(5);
+    ->Iterations(2)->Repetitions(5);
 BENCHMARK(BM_ChavesAutoIncremento)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(1)->Repetitions(5);
+    ->Iterations(10)->Repetitions(5);
 
 BENCHMARK_MAIN();
