@@ -125,17 +125,21 @@ TBlocoSacado Sacar(db::TConnection& conector, const std::string& tabela, int blo
   const std::string nome = "\"" + tabela + "\"";
   const std::string versao = companheira.ServerVersion();
   const int principal = versao.empty() ? 0 : versao[0] - '0';
-  // A single key from getId itself; a block with the table's counter read in the statement, where its name is
-  // a literal, and the step read before the draw, so that the counter row is not held while it is read.
-  // Prepared once per session: the companion's statement cache hands the statement back.
+  // A single key from getId itself; a block from one routine that reads the settings once for the keys and their
+  // step ("first,step"), with the table's counter read in the statement, where its name is a literal, so that a
+  // session loads two routines at most. Prepared once per session: the companion's statement cache hands the
+  // statement back.
   db::TQuery query(companheira, bloco == 1 ? "SELECT getId(" + nome + ") AS id"
-                                           : "SELECT getIdPasso() AS passo, getIdComContador(" + nome + ", :qtde, " +
+                                           : "SELECT getIdComPasso(" + nome + ", :qtde, " +
                                                  ContadorProprio(nome, principal) + ") AS id");
   if (bloco > 1) query.ParamByName("qtde") = Variant(static_cast<int32_t>(bloco));
   query.Open();
   if (query.Eof() || query.FieldByName("id").IsNull())
     throw Exception("Não foi possível obter a chave do novo registro.");
-  return {query.FieldByName("id").AsInt64(), bloco > 1 ? query.FieldByName("passo").AsInt64() : 1};
+  if (bloco == 1) return {query.FieldByName("id").AsInt64(), 1};
+  const std::string chaves = query.FieldByName("id").AsString();
+  const size_t virgula = chaves.find(',');
+  return {std::stoll(chaves.substr(0, virgula)), std::stoll(chaves.substr(virgula + 1))};
 }
 
 // The keys a connection holds drawn and unused, per table, for the session that drew them. The first key a

@@ -9,7 +9,7 @@
 namespace {
 
 // Bumping the body of getId means raising this marker.
-const char* const kVersaoGetId = "8";
+const char* const kVersaoGetId = "9";
 // getIdBloco as a procedure, for SQL callers that want the first key and the step in variables.
 const char* const kProcedimentoReserva = "getIdReservar";
 
@@ -30,10 +30,10 @@ struct TSemente {
 
 // The opening of a key function: its signature, this server's class and the table's counter in `_id`.
 TLinhasSQL InicioFuncaoChave(const std::string& nome, const std::string& contador,
-                              const std::string& maisParametros = "") {
+                              const std::string& maisParametros = "", const std::string& retorno = "bigint(20)") {
   return {
-      "CREATE FUNCTION `:schema`.`" + nome + "`(_tabela varchar(100)" + maisParametros +
-          ") RETURNS bigint(20) DETERMINISTIC",
+      "CREATE FUNCTION `:schema`.`" + nome + "`(_tabela varchar(100)" + maisParametros + ") RETURNS " + retorno +
+          " DETERMINISTIC",
       "BEGIN",
       "  declare _idServ tinyint;",
       "  declare _qtdeServ tinyint;",
@@ -115,9 +115,12 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
   passoFuncao.insert(passoFuncao.end(), {"  RETURN " + passo + ";", "END"});
   TLinhasSQL& bloco = e->AddSQLExecucao() = InicioFuncaoChave(kFuncaoChaveBloco, contador, ", _qtde int");
   sacar(bloco, "_id is null or _qtde is null or _qtde < 1", " + (_qtde - 1) * " + passo);
-  TLinhasSQL& comContador = e->AddSQLExecucao() =
-      InicioFuncaoChave(kFuncaoChaveComContador, "  set _id = _contador;", ", _qtde int, _contador bigint");
-  sacar(comContador, "_id is null or _qtde is null or _qtde < 1", " + (_qtde - 1) * " + passo);
+  // The program's block draws: one routine per draw, the step from the same read of the settings as the keys it
+  // spaces, so a station's session loads one routine for its blocks.
+  TLinhasSQL& comPasso = e->AddSQLExecucao() =
+      InicioFuncaoChave(kFuncaoChaveComPasso, "  set _id = _contador;", ", _qtde int, _contador bigint", "varchar(41)");
+  sacar(comPasso, "_id is null or _qtde is null or _qtde < 1", " + (_qtde - 1) * " + passo, "    return null;",
+        "  RETURN concat(last_insert_id(), ',', " + passo + ");");
   // getIdBloco as a procedure: the first key and the step in its OUT parameters (null first key as above).
   TLinhasSQL& reserva = e->AddSQLExecucao() = InicioFuncaoChave(kProcedimentoReserva, contador, ", _qtde int");
   reserva.front() = "CREATE PROCEDURE `:schema`.`" + std::string(kProcedimentoReserva) +
@@ -175,6 +178,7 @@ std::unique_ptr<TTabela> DefinirTabelaConfiguracoes(const db::TConnection* conex
   apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoChaveBloco) + "`");
   apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoPassoChave) + "`");
   apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoChaveComContador) + "`");
+  apagar->AddSQLExecucao("DROP FUNCTION IF EXISTS `:schema`.`" + std::string(kFuncaoChaveComPasso) + "`");
   apagar->AddSQLExecucao("DROP PROCEDURE IF EXISTS `:schema`.`" + std::string(kProcedimentoReserva) + "`");
   t->AddExtras(std::move(apagar));
 

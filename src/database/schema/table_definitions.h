@@ -17,9 +17,12 @@ inline constexpr const char* kFuncaoChaveGatilho = "getIdGatilho";
 // getId for a block of keys in one draw: getIdBloco(table, count) gives the first, the others follow at getId's
 // step; null when the table has no counter or the count is below 1.
 inline constexpr const char* kFuncaoChaveBloco = "getIdBloco";
-// getIdBloco with the table's own counter read by the caller: getIdComContador(table, count, counter). The
-// program's block draws name the table in their own statement (blo_sql::ContadorProprio), as a table named by a
-// routine's variable makes the server read every file of the schema's folder.
+// getIdBloco with the table's own counter read by the caller and the step in its answer:
+// getIdComPasso(table, count, counter) gives the text "first,step", or null as getIdBloco. The program's block
+// draws name the table in their own statement (blo_sql::ContadorProprio), as a table named by a routine's
+// variable makes the server read every file of the schema's folder.
+inline constexpr const char* kFuncaoChaveComPasso = "getIdComPasso";
+// The earlier body's routine for the program's block draws, answering the first key alone: the upgrade drops it.
 inline constexpr const char* kFuncaoChaveComContador = "getIdComContador";
 // The step between the keys of one block: this server's QTDESERV, or 1 without server classes.
 inline constexpr const char* kFuncaoPassoChave = "getIdPasso";

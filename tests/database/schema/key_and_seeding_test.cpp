@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -74,24 +75,28 @@ TEST_F(Chaves, EveryExplodedComponentRowGetsItsOwnKey) {
 }
 
 TEST_F(Chaves, MarkerOtherThanTheCurrentRecreatesGetId) {
-  for (const char* anterior : {"2", "3", "4", "5", "6", "7"}) {
+  for (const char* anterior : {"2", "3", "4", "5", "6", "7", "8"}) {
     SCOPED_TRACE(anterior);
     Rodar(false);
     // A database of an earlier body: no counter table nor block draws yet.
     Exec("DROP FUNCTION getId");
     Exec("DROP FUNCTION getIdBloco");
     Exec("DROP FUNCTION getIdPasso");
+    Exec("DROP FUNCTION getIdComPasso");
     Exec("DROP TABLE getid_contadores");
     Exec("CREATE FUNCTION getId(_tabela varchar(100)) RETURNS bigint(20) DETERMINISTIC RETURN 42");
     Exec(std::string("UPDATE configuracoes SET valor = '") + anterior + "' WHERE chave = 'VERSAO_GETID'");
+    Conn().Commit();
     Rodar(false);
-    EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "8");
+    EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "9");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM marcas"), "0");
     EXPECT_EQ(Valor("SELECT getId('marcas')"), "1");
     EXPECT_EQ(Valor("SELECT getId('marcas')"), "2");
     EXPECT_EQ(Valor("SELECT getIdBloco('marcas', 2)"), "3");
     Exec("CALL getIdReservar('marcas', 3, @primeira, @passo)");
     EXPECT_EQ(Valor("SELECT CONCAT_WS(',', @primeira, @passo, getId('marcas'))"), "5,1,8");
+    Conn().Commit();
+    EXPECT_EQ(blo_sql::ProximaChave(*Connect(), "marcas"), 9);  // the program's draws work on the new bodies
   }
 }
 
@@ -160,6 +165,57 @@ TEST_F(Chaves, UpgradeConvertsTheCountersTableKeepingItsValues) {
   auto estacao = Connect();
   EXPECT_EQ(blo_sql::ProximaChave(*estacao, "marcas"), 42);
   EXPECT_EQ(blo_sql::ProximaChave(*estacao, "categorias"), 7);
+}
+
+// A database of the previous body, whose stations drew keys singly and in blocks, gets the current bodies at the
+// next schema run: its counters keep their values, the old block routine goes, and the stations that start
+// afterwards draw past every key drawn before, in this server's class, singly and in blocks alike.
+TEST_F(Chaves, AnUpgradedDatabasesCountersGoOnPastTheirOldValues) {
+  Rodar(false);
+  Exec("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '3')");
+  Conn().Commit();
+  const std::vector<std::string> tabelas = {"marcas", "categorias"};
+  std::vector<std::vector<int64_t>> antes(tabelas.size());
+  for (auto& estacao : Estacoes(3))
+    for (size_t t = 0; t < tabelas.size(); ++t)
+      for (int i = 0; i < (t == 0 ? 30 : 2); ++i) antes[t].push_back(blo_sql::ProximaChave(*estacao, tabelas[t]));
+  Conn().Commit();
+  const std::string lerContadores = "SELECT GROUP_CONCAT(tabela, '=', proximo ORDER BY tabela) FROM getid_contadores";
+  const std::string contadores = Valor(lerContadores);
+  std::vector<int64_t> proximo;
+  for (const std::string& t : tabelas)
+    proximo.push_back(Contar("SELECT proximo FROM getid_contadores WHERE tabela = '" + t + "'"));
+  // The previous body: the block routine without the step, and none with it.
+  Exec("DROP FUNCTION getIdComPasso");
+  Exec("CREATE FUNCTION getIdComContador(_tabela varchar(100), _qtde int, _contador bigint) RETURNS bigint(20) "
+       "DETERMINISTIC RETURN 1");
+  Exec("UPDATE configuracoes SET valor = '8' WHERE chave = 'VERSAO_GETID'");
+  Conn().Commit();
+  Rodar(false);
+  Conn().Commit();
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "9");
+  EXPECT_EQ(Valor(lerContadores), contadores);
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() AND "
+                   "ROUTINE_NAME = 'getIdComContador'"),
+            0);
+  auto estacao = Connect();
+  for (size_t t = 0; t < tabelas.size(); ++t) {
+    SCOPED_TRACE(tabelas[t]);
+    std::vector<int64_t> depois;
+    if (t == 0) {
+      for (int i = 0; i < 30; ++i) depois.push_back(blo_sql::ProximaChave(*estacao, tabelas[t]));
+    } else {
+      blo_sql::TKeyDrawer bloco(*estacao, tabelas[t], 5);
+      for (int i = 0; i < 5; ++i) depois.push_back(bloco.Next());
+    }
+    // The first key is the first of the class at the old counter, which is past every key reserved before.
+    EXPECT_GE(depois.front(), proximo[t]);
+    EXPECT_LT(depois.front(), proximo[t] + 3);
+    for (int64_t c : depois) {
+      EXPECT_EQ((c - 2) % 3, 0) << c;
+      EXPECT_EQ(std::count(antes[t].begin(), antes[t].end(), c), 0) << "drawn before the upgrade: " << c;
+    }
+  }
 }
 
 // Stations keep one transaction open for long stretches: the program's draws never wait on another station's
