@@ -80,13 +80,19 @@ void Inserir(benchmark::State& state, TChave chave) {
     }
     for (std::thread& t : threads) t.join();
     state.PauseTiming();
+    std::string falha;
     for (const std::string& f : falhas)
-      if (!f.empty()) state.SkipWithError(f.c_str());
+      if (falha.empty()) falha = f;
     db::TQuery conta(limpeza, "SELECT COUNT(*) FROM marcas");
     conta.Open();
-    if (conta.Field(0).AsInt64() != kEstacoes * kLinhasPorEstacao) state.SkipWithError("rows are missing");
+    if (falha.empty() && conta.Field(0).AsInt64() != kEstacoes * kLinhasPorEstacao) falha = "rows are missing";
     conta.Close();
     estacoes.clear();
+    // A failed run ends the benchmark with the timer stopped: resuming it after the error aborts the program.
+    if (!falha.empty()) {
+      state.SkipWithError(falha.c_str());
+      break;
+    }
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kEstacoes * kLinhasPorEstacao);
