@@ -107,14 +107,15 @@ void BM_ChavesAutoIncremento(benchmark::State& state) { Inserir(state, TChave::A
 
 }  // namespace
 
-// A run lasts 20 to 60 ms and swings with the scheduling of sixteen threads on a few cores: each repetition is
-// the mean of ten runs, so the medians and spreads decide a ratio of 1.25.
+// A run lasts 20 to 60 ms and swings by a fifth with the scheduling of sixteen threads on a few cores, and the
+// machine's load drifts over seconds: each repetition is the mean of ten runs, and nine repetitions of each
+// take turns with the others', so that the medians decide a ratio of 1.25.
 BENCHMARK(BM_ChavesPrograma)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(10)->Repetitions(5);
+    ->Iterations(10)->Repetitions(9);
 // A second per run at 50: a few runs tell it.
 BENCHMARK(BM_ChavesGetIdAvulso)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Iterations(2)->Repetitions(5);
 BENCHMARK(BM_ChavesAutoIncremento)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(10)->Repetitions(5);
+    ->Iterations(10)->Repetitions(9);
 
 BENCHMARK_MAIN();
