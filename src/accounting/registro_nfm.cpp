@@ -154,23 +154,30 @@ void TRegistroNotas::TItemNota::Ler(db::TCamposConsulta& c) {
 }
 
 std::string TRegistroNotas::BlocoDeNotas() {
-  return " AND m.idMovimentacao > :depois\nORDER BY m.idMovimentacao LIMIT " + std::to_string(kNotasPorBloco);
+  return " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :limite\nORDER BY m.idMovimentacao LIMIT " +
+         std::to_string(kLidasPorVez);
 }
 
 const char* TRegistroNotas::ItensDoBloco() {
   return " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :ate\nORDER BY m.idMovimentacao";
 }
 
-std::map<std::string, uint64_t> TRegistroNotas::IniciarBarraNotas(const std::string& condicao) {
-  db::TQuery contagem(Conexao(), "SELECT m.modoMov, COUNT(*) FROM movimentacao m WHERE " + condicao +
-                                     " GROUP BY m.modoMov");
+std::map<std::string, TRegistroNotas::TBlocosNotas> TRegistroNotas::IniciarBarraNotas(const std::string& condicao) {
+  // The count and the blocks' first keys in one reading of the period's notes.
+  db::TQuery contagem(Conexao(),
+                      "SELECT b.modoMov, b.idMovimentacao, b.quantas FROM (\n"
+                      "  SELECT m.modoMov, m.idMovimentacao, COUNT(*) OVER (PARTITION BY m.modoMov) AS quantas,\n"
+                      "    ROW_NUMBER() OVER (PARTITION BY m.modoMov ORDER BY m.idMovimentacao) AS posicao\n"
+                      "  FROM movimentacao m WHERE " +
+                          condicao + ") b\nWHERE (b.posicao - 1) % " + std::to_string(kNotasPorBloco) +
+                          " = 0\nORDER BY b.modoMov, b.idMovimentacao");
   Parametros(contagem);
-  std::map<std::string, uint64_t> porModo;
+  std::map<std::string, TBlocosNotas> porModo;
   uint64_t total = 0;
   for (contagem.Open(); !contagem.Eof(); contagem.Next()) {
-    const auto n = static_cast<uint64_t>(contagem.Field(1).AsInt64());
-    porModo[contagem.Field(0).AsString()] = n;
-    total += n;
+    TBlocosNotas& blocos = porModo[contagem.Field(0).AsString()];
+    if (blocos.empty()) total += static_cast<uint64_t>(contagem.Field(2).AsInt64());
+    blocos.push_back(contagem.Field(1).AsInt64());
   }
   IniciarBarra(total);
   return porModo;
@@ -207,7 +214,7 @@ void TNFM::Executar() {
   const bool doProduto = CstsDoProduto(Conexao());
   fVerificacao = std::make_unique<TVerificacaoTributos>(doProduto, ModoMovimentacao == "E");
   const TColunasCst cst = TColunasCst::Das(doProduto, ModoMovimentacao == "E");
-  const std::map<std::string, uint64_t> notas = IniciarBarraNotas(NotasNFM());
+  const std::map<std::string, TBlocosNotas> notas = IniciarBarraNotas(NotasNFM());
   // Each block of notes with their own columns, then their items; the items of a note not in effect are not
   // read, as it carries no children. Items of products no longer registered count in the note only.
   db::TQuery q(Conexao(),
@@ -389,10 +396,11 @@ void TNFM::Executar() {
   std::vector<std::string> guardados{"E"};
   if (ModoMovimentacao != "E") guardados.push_back(ModoMovimentacao);
   for (const std::string& guardado : guardados) {
-    if (!notas.contains(guardado)) continue;
+    const auto blocos = notas.find(guardado);
+    if (blocos == notas.end()) continue;
     q.ParamByName("guardado") = Variant(guardado);
     qi.ParamByName("guardado") = Variant(guardado);
-    PercorrerNotas(q, qi, n, c, item, nota);
+    PercorrerNotas(q, qi, n, c, blocos->second, item, nota);
   }
 }
 
