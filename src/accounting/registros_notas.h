@@ -9,8 +9,10 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "accounting/base_fortes.h"
@@ -73,10 +75,35 @@ int64_t OrigemInteira(const std::string& origem);
 // The note's observations: infAdFisco, a blank and infCpl, without their line breaks.
 std::string Observacoes(const std::string& infAdFisco, const std::string& infCpl);
 
+// The notes of one stored direction (modoMov) of a note writer's run: how many, and the key of the first note of
+// each block of TRegistroNotas::kNotasPorBloco, in order.
+struct TBlocosNotas {
+  uint64_t quantas = 0;
+  std::vector<int64_t> inicios;
+};
+// A note writer's run, by stored direction; only the directions that have notes.
+using TNotasDaExecucao = std::map<std::string, TBlocosNotas>;
+
+// The goods and consumer notes of a period counted in one statement before any file is written: the notes of the
+// stored directions `modos` ("E", "S") and their standing items (not cancelled, of a note in effect), which the
+// files' least size is made of, and the run of each note writer (TNFM "NFM", TNVC "NVC") in each of those
+// directions. nullopt when the count fails, for the writers' own statements to tell.
+struct TContagemNotas {
+  uint64_t notas = 0, itens = 0;
+  std::map<std::pair<std::string, std::string>, TNotasDaExecucao> execucoes;  // by writer and run's direction
+  // The run of `registro` in `modo`; empty when it has no notes.
+  TNotasDaExecucao Execucao(const std::string& registro, const std::string& modo) const;
+};
+std::optional<TContagemNotas> ContarNotas(db::TConnection& conexao, TDateTime inicio, TDateTime fim,
+                                          const std::vector<std::string>& modos);
+
 // A note writer of one direction over one period.
 class TRegistroNotas : public TRegistroFortes {
  public:
   using TRegistroFortes::TRegistroFortes;
+  // The notes of the next run as its caller counted them already (ContarNotas); the run takes them and counts
+  // by itself when unset.
+  std::optional<TNotasDaExecucao> Contadas;
   // "E" entries or "S" exits.
   std::string ModoMovimentacao;
   TDateTime DtInicio = 0, DtFim = 0;
@@ -110,14 +137,12 @@ class TRegistroNotas : public TRegistroFortes {
     int64_t quantidade = 0;
     TSoma bcCOFINS, bcPIS;
   };
-  // The key of the first note of each block of kNotasPorBloco of one stored direction, in order.
-  using TBlocosNotas = std::vector<int64_t>;
   // Binds :inicio, :fim and :modo.
   void Parametros(db::TQuery& q) const;
   // The bar's maximum: the notes of the run, counted with the statement's condition; returns the blocks of each
   // stored direction (modoMov) that has notes, so that a pass over none is not run and each block's statements
   // read only the keys between its first note and the next block's.
-  std::map<std::string, TBlocosNotas> IniciarBarraNotas(const std::string& condicao);
+  TNotasDaExecucao IniciarBarraNotas(const std::string& condicao);
   // The summary key of the current item row: CFOP and rate, then origin and ICMS code under the normal regime,
   // COFINS and PIS codes otherwise.
   static TChaveResumo ChaveDoItem(db::TCamposConsulta& c, bool normal);
@@ -133,7 +158,8 @@ class TRegistroNotas : public TRegistroFortes {
   // its product is registered), then `nota` with the totals once its rows are passed.
   template <class FItem, class FNota>
   void PercorrerNotas(db::TQuery& notas, db::TQuery& itens, db::TCamposConsulta& n, db::TCamposConsulta& c,
-                      const TBlocosNotas& inicios, FItem&& item, FNota&& nota) {
+                      const TBlocosNotas& blocos, FItem&& item, FNota&& nota) {
+    const std::vector<int64_t>& inicios = blocos.inicios;
     for (size_t b = 0; b < inicios.size(); ++b) {
       // The last block has no end: notes written since the count are read too.
       const int64_t limite = b + 1 < inicios.size() ? inicios[b + 1] - 1 : std::numeric_limits<int64_t>::max();

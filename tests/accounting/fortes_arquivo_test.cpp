@@ -207,6 +207,34 @@ TEST_F(FortesArquivo, EachGoodsFileHoldsItsOwnDirectionsNotes) {
   }
 }
 
+// The exits' goods notes begin with the company's own cancelled entries whether or not the entries' file is
+// made: the exits file of a run without entries is the one of a run with both, byte for byte.
+TEST_F(FortesArquivo, TheExitsFileKeepsTheCompanysCancelledEntriesWithoutTheEntriesFile) {
+  Nota(402, "E", "NFe", "NFE");
+  Nota(403, "E", "NFe", "NFE");
+  Exec("UPDATE movimentacao SET stMov = 'C', docProprio = 'S' WHERE idMovimentacao = 402");
+  const std::string saidas = "ABC_01032024_31032024_SAIDAS_NF.fs";
+  std::string comEntradas;
+  for (const bool entradas : {true, false}) {
+    SCOPED_TRACE(entradas ? "with the entries" : "exits only");
+    for (const std::string& n : Arquivos()) fs::remove(pasta.Path() / "Exp" / n);
+    auto f = Novo();
+    f->GerarEntradas = entradas;
+    dialogos.QueueMensagem(7);
+    std::string saida;
+    f->Salvar(Destino(), saida);
+    ASSERT_EQ(saida, Destino()) << testing::PrintToString(log.linhas);
+    std::vector<std::string> nfm;
+    for (const std::string& l : Registros(Ler(saidas), "NFM")) nfm.push_back(Campos(l)[8]);
+    EXPECT_EQ(nfm, (std::vector<std::string>{"402", "401"}));
+    const std::string bytes = ReadFileBytes(pasta.Path() / "Exp" / saidas);
+    if (entradas)
+      comEntradas = bytes;
+    else
+      EXPECT_TRUE(bytes == comEntradas);
+  }
+}
+
 TEST_F(FortesArquivo, AnEntriesNoteErrorIsCollectedAgainWithTheExits) {
   Nota(402, "E", "NFe", "NFE", "2024-03-12");
   auto f = Novo();
