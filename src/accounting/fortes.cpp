@@ -1,6 +1,7 @@
 #include "accounting/fortes.h"
 
 #include <fstream>
+#include <optional>
 
 #include "base/dialogs.h"
 #include "base/empresa.h"
@@ -109,12 +110,18 @@ std::unique_ptr<TFortes::TFamilia> TFortes::Abrir(const std::string& sufixo, con
   return f;
 }
 
-void TFortes::PrepararNotas(const std::string& modo) {
-  for (TRegistroNotas* e : {static_cast<TRegistroNotas*>(fNFM.get()), static_cast<TRegistroNotas*>(fNVC.get())}) {
+void TFortes::PrepararNotas(const std::string& modo, const std::optional<TContagemNotas>& contagem) {
+  const struct {
+    TRegistroNotas* escritor;
+    const char* registro;
+  } escritores[] = {{fNFM.get(), "NFM"}, {fNVC.get(), "NVC"}};
+  for (const auto& [e, registro] : escritores) {
     e->ModoMovimentacao = modo;
     e->DtInicio = DataInicio;
     e->DtFim = DataFim;
     e->Estabelecimento = Estabelecimento;
+    e->Contadas.reset();
+    if (contagem) e->Contadas = contagem->Execucao(registro, modo);
   }
 }
 
@@ -168,23 +175,24 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
     Coletar(e);
 
   // The goods files need at least a line for each note and each of its items that stand; all the files are
-  // written before any takes its name, so the folder must hold them together.
-  std::string modos;
-  if (GerarEntradas) modos = "'E'";
-  if (GerarSaidasNF) modos += modos.empty() ? "'S'" : ", 'S'";
-  if (!modos.empty())
+  // written before any takes its name, so the folder must hold them together. The same count gives the note
+  // writers their runs.
+  std::vector<std::string> modos;
+  if (GerarEntradas) modos.push_back("E");
+  if (GerarSaidasNF) modos.push_back("S");
+  std::optional<TContagemNotas> contagem;
+  if (!modos.empty()) {
+    contagem = ContarNotas(fConexao, DataInicio, DataFim, modos);
+    // A failed count lets the writers' own statements tell.
     efd::VerificarEspaco(efd::PastaDoArquivo(fNomeBase), "o arquivo contábil",
-                         efd::TamanhoMinimoDoPeriodo(fConexao, DataInicio, DataFim,
-                                                     "(m.tpNota IN ('NF1', 'NFe', 'NVC') OR UPPER(COALESCE(m.especie, "
-                                                     "'')) = 'NFCE') AND m.stMov <> 'M' AND m.modoMov IN (" +
-                                                         modos + ")",
-                                                     kBytesNota, kBytesItem));
+                         contagem ? contagem->notas * kBytesNota + contagem->itens * kBytesItem : 0);
+  }
 
   // Each family's file is written as its writers make the lines; the files take their names only when no writer
   // found a problem.
   std::vector<std::unique_ptr<TFamilia>> familias;
   if (GerarEntradas) {
-    PrepararNotas("E");
+    PrepararNotas("E", contagem);
     TFamilia& f = *familias.emplace_back(Abrir("_ENTRADAS.fs", "CAB PAR GRP UND NOP PRO"));
     Executar("Gerando Notas Fiscais de Entrada", fNFM.get(), &f);
     Executar("Gerando Registro de NFVCs de Entrada", fNVC.get(), &f);
@@ -192,7 +200,7 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
     Coletar(fNVC.get());
   }
   if (GerarSaidasNF) {
-    PrepararNotas("S");
+    PrepararNotas("S", contagem);
     TFamilia& f = *familias.emplace_back(Abrir("_SAIDAS_NF.fs", "CAB PAR GRP UND NOP PRO"));
     Executar("Gerando Notas Fiscais de Saída", fNFM.get(), &f);
     Executar("Gerando Registro de NFVCs de Saída", fNVC.get(), &f);

@@ -4,6 +4,7 @@
 // writer recorded a problem, only the error file "erros_fortes.txt" in the log folder.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,9 @@ class TFortes {
   void Coletar(const TRegistroFortes* escritor);
   // A family's file under way, opened with the header lists named by `cabecalho` ("CAB PAR GRP …").
   std::unique_ptr<TFamilia> Abrir(const std::string& sufixo, const std::string& cabecalho);
-  // The goods-note and consumer-note writers' inputs for one direction, "E" or "S".
-  void PrepararNotas(const std::string& modo);
+  // The goods-note and consumer-note writers' inputs for one direction, "E" or "S", with their runs from the
+  // period's count when it did not fail.
+  void PrepararNotas(const std::string& modo, const std::optional<TContagemNotas>& contagem);
 
   db::TConnection& fConexao;
   std::unique_ptr<TCAB> fCAB;

@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "accounting/cfops_st.h"
@@ -37,12 +38,15 @@ std::map<std::string, bool> CfopsDeDevolucao(db::TConnection& conexao) {
   return devolucoes;
 }
 
-// The run's goods notes (alias m): NF1 and NF-e without the NFC-e, every status but the one being assembled.
+// The goods notes' species (alias m): NF1 and NF-e without the NFC-e.
+const char* const kEspeciesNFM = "m.tpNota IN ('NF1', 'NFe') AND UPPER(COALESCE(m.especie, '')) <> 'NFCE'";
+
+// The run's goods notes (alias m): every status but the one being assembled.
 std::string NotasNFM() {
-  return std::string(
-             "m.tpNota IN ('NF1', 'NFe') AND UPPER(COALESCE(m.especie, '')) <> 'NFCE' AND m.stMov <> 'M'\n"
-             "  AND m.dtMovimentacao BETWEEN :inicio AND :fim AND ") +
-         ModoNFM("m") + " = :modo";
+  return Concat(kEspeciesNFM,
+                " AND m.stMov <> 'M'\n"
+                "  AND m.dtMovimentacao BETWEEN :inicio AND :fim AND ",
+                ModoNFM("m"), " = :modo");
 }
 
 constexpr std::array<std::string_view, 23> kCfopsEntradaCombustivel = {
@@ -154,24 +158,37 @@ void TRegistroNotas::TItemNota::Ler(db::TCamposConsulta& c) {
 }
 
 std::string TRegistroNotas::BlocoDeNotas() {
-  return " AND m.idMovimentacao > :depois\nORDER BY m.idMovimentacao LIMIT " + std::to_string(kNotasPorBloco);
+  return " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :limite\nORDER BY m.idMovimentacao LIMIT " +
+         std::to_string(kLidasPorVez);
 }
 
 const char* TRegistroNotas::ItensDoBloco() {
   return " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :ate\nORDER BY m.idMovimentacao";
 }
 
-std::map<std::string, uint64_t> TRegistroNotas::IniciarBarraNotas(const std::string& condicao) {
-  db::TQuery contagem(Conexao(), "SELECT m.modoMov, COUNT(*) FROM movimentacao m WHERE " + condicao +
-                                     " GROUP BY m.modoMov");
-  Parametros(contagem);
-  std::map<std::string, uint64_t> porModo;
-  uint64_t total = 0;
-  for (contagem.Open(); !contagem.Eof(); contagem.Next()) {
-    const auto n = static_cast<uint64_t>(contagem.Field(1).AsInt64());
-    porModo[contagem.Field(0).AsString()] = n;
-    total += n;
+TNotasDaExecucao TRegistroNotas::IniciarBarraNotas(const std::string& condicao) {
+  TNotasDaExecucao porModo;
+  if (Contadas) {
+    porModo = std::move(*Contadas);
+    Contadas.reset();
+  } else {
+    // The count and the blocks' first keys in one reading of the period's notes.
+    db::TQuery contagem(Conexao(),
+                        "SELECT b.modoMov, b.idMovimentacao, b.quantas FROM (\n"
+                        "  SELECT m.modoMov, m.idMovimentacao, COUNT(*) OVER (PARTITION BY m.modoMov) AS quantas,\n"
+                        "    ROW_NUMBER() OVER (PARTITION BY m.modoMov ORDER BY m.idMovimentacao) AS posicao\n"
+                        "  FROM movimentacao m WHERE " +
+                            condicao + ") b\nWHERE (b.posicao - 1) % " + std::to_string(kNotasPorBloco) +
+                            " = 0\nORDER BY b.modoMov, b.idMovimentacao");
+    Parametros(contagem);
+    for (contagem.Open(); !contagem.Eof(); contagem.Next()) {
+      TBlocosNotas& blocos = porModo[contagem.Field(0).AsString()];
+      blocos.quantas = static_cast<uint64_t>(contagem.Field(2).AsInt64());
+      blocos.inicios.push_back(contagem.Field(1).AsInt64());
+    }
   }
+  uint64_t total = 0;
+  for (const auto& [modo, blocos] : porModo) total += blocos.quantas;
   IniciarBarra(total);
   return porModo;
 }
@@ -195,6 +212,62 @@ TCampoChave<Currency> ChaveValor(const Variant& v) {
   return {true, v.AsCurrency()};
 }
 
+TNotasDaExecucao TContagemNotas::Execucao(const std::string& registro, const std::string& modo) const {
+  const auto e = execucoes.find({registro, modo});
+  return e == execucoes.end() ? TNotasDaExecucao{} : e->second;
+}
+
+std::optional<TContagemNotas> ContarNotas(db::TConnection& conexao, TDateTime inicio, TDateTime fim,
+                                          const std::vector<std::string>& modos) {
+  std::string lista;
+  for (const std::string& modo : modos) lista += Concat(lista.empty() ? "'" : ", '", modo, "'");
+  if (lista.empty()) return TContagemNotas{};
+  // Both families in both stored directions, as the exits of the goods notes hold the company's cancelled
+  // entries; the size counts only the directions asked for. Each writer's run and stored direction is a
+  // partition numbered in key order, whose first note of each block is sent with the partition's count.
+  const std::string notas = Concat("(m.tpNota IN ('NF1', 'NFe', 'NVC') OR UPPER(COALESCE(m.especie, '')) = 'NFCE')",
+                                   " AND m.dtMovimentacao BETWEEN :inicio AND :fim");
+  db::TQuery q(conexao,
+               Concat("SELECT b.registro, b.modo, b.modoMov, b.idMovimentacao, b.quantas, b.notas,\n"
+                      "  (SELECT COUNT(*) FROM movimentacao m\n"
+                      "   JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n"
+                      "   WHERE m.stMov = 'E' AND m.modoMov IN (",
+                      lista, ") AND ", notas,
+                      ") AS itens\n"
+                      "FROM (SELECT n.*, COUNT(*) OVER (PARTITION BY n.registro, n.modo, n.modoMov) AS quantas,\n"
+                      "    ROW_NUMBER() OVER (PARTITION BY n.registro, n.modo, n.modoMov ORDER BY n.idMovimentacao)"
+                      " AS posicao,\n"
+                      "    SUM(n.pesa) OVER () AS notas\n"
+                      "  FROM (SELECT m.idMovimentacao, m.modoMov, IF(",
+                      kEspeciesNFM, ", 'NFM', 'NVC') AS registro,\n      IF(", kEspeciesNFM, ", ", ModoNFM("m"),
+                      ", m.modoMov) AS modo, m.modoMov IN (", lista,
+                      ") AS pesa\n"
+                      "    FROM movimentacao m\n"
+                      "    WHERE m.stMov <> 'M' AND m.modoMov IN ('E', 'S') AND ",
+                      notas,
+                      ") n) b\n"
+                      "WHERE (b.posicao - 1) % ",
+                      std::to_string(TRegistroNotas::kNotasPorBloco),
+                      " = 0\nORDER BY b.registro, b.modo, b.modoMov, b.idMovimentacao"));
+  q.ParamByName("inicio") = Variant::Date(inicio);
+  q.ParamByName("fim") = Variant::Date(fim);
+  TContagemNotas contagem;
+  try {
+    for (q.Open(); !q.Eof(); q.Next()) {
+      contagem.notas = static_cast<uint64_t>(q.Field(5).AsInt64());
+      contagem.itens = static_cast<uint64_t>(q.Field(6).AsInt64());
+      // The run's direction as the writers' own statements compare it.
+      TBlocosNotas& blocos =
+          contagem.execucoes[{q.Field(0).AsString(), UpperCase(q.Field(1).AsString())}][q.Field(2).AsString()];
+      blocos.quantas = static_cast<uint64_t>(q.Field(4).AsInt64());
+      blocos.inicios.push_back(q.Field(3).AsInt64());
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return contagem;
+}
+
 Currency TNFM::TGrupo::ValOperacao() const {
   for (const TSoma* s : {&vICMSST, &subTotal, &valFrete, &vIPI, &valSeguro, &valOutrasDespesas, &valDesconto})
     if (!s->presente) return Currency();
@@ -207,7 +280,7 @@ void TNFM::Executar() {
   const bool doProduto = CstsDoProduto(Conexao());
   fVerificacao = std::make_unique<TVerificacaoTributos>(doProduto, ModoMovimentacao == "E");
   const TColunasCst cst = TColunasCst::Das(doProduto, ModoMovimentacao == "E");
-  const std::map<std::string, uint64_t> notas = IniciarBarraNotas(NotasNFM());
+  const TNotasDaExecucao notas = IniciarBarraNotas(NotasNFM());
   // Each block of notes with their own columns, then their items; the items of a note not in effect are not
   // read, as it carries no children. Items of products no longer registered count in the note only.
   db::TQuery q(Conexao(),
@@ -389,10 +462,11 @@ void TNFM::Executar() {
   std::vector<std::string> guardados{"E"};
   if (ModoMovimentacao != "E") guardados.push_back(ModoMovimentacao);
   for (const std::string& guardado : guardados) {
-    if (!notas.contains(guardado)) continue;
+    const auto blocos = notas.find(guardado);
+    if (blocos == notas.end()) continue;
     q.ParamByName("guardado") = Variant(guardado);
     qi.ParamByName("guardado") = Variant(guardado);
-    PercorrerNotas(q, qi, n, c, item, nota);
+    PercorrerNotas(q, qi, n, c, blocos->second, item, nota);
   }
 }
 

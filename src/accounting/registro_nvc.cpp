@@ -29,7 +29,9 @@ void TNVC::Executar() {
   const bool doProduto = CstsDoProduto(Conexao());
   // The registry's exit codes serve both directions here.
   const TColunasCst cst = TColunasCst::Das(doProduto, false);
-  if (IniciarBarraNotas(kNotasNVC).empty()) return;
+  // The condition names one stored direction.
+  const TNotasDaExecucao blocos = IniciarBarraNotas(kNotasNVC);
+  if (blocos.empty()) return;
   // Each block of notes with their own columns, then their items that stand; the items of a note not in effect
   // are not read. Items of products no longer registered count in the note only.
   db::TQuery q(Conexao(),
@@ -140,7 +142,7 @@ void TNVC::Executar() {
     itens.clear();
     grupos.clear();
   };
-  PercorrerNotas(q, qi, n, c, item, nota);
+  PercorrerNotas(q, qi, n, c, blocos.begin()->second, item, nota);
 }
 
 void TNVC::GerarPNC(int64_t idMovimentacao, const std::vector<TItem>& itens, bool normal, bool entrada) {

@@ -71,10 +71,18 @@ void TPRO::Executar() {
       "  p.cstCOFINSEnt, p.cstPISEnt, p.cstCOFINS, p.cstPIS, p.cest, p.status, g.tipo\n"
       "FROM produtos p\n"
       "LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n";
+  // A product is of the period when one of its items is: each product looks among its own items, by its index,
+  // only from the least to the greatest item key of the period's notes' keys, instead of the server reading
+  // every item of the month for its product.
+  const std::string periodo = "m.tpNota <> 'VB' AND m.dtMovimentacao BETWEEN :inicio AND :fim";
+  const std::string limites =
+      "JOIN (SELECT MIN(i.idMovimentacaoItem) AS primeiro, MAX(i.idMovimentacaoItem) AS ultimo FROM itens i\n"
+      "   WHERE i.idMovimentacao BETWEEN (SELECT MIN(m.idMovimentacao) FROM movimentacao m WHERE " +
+      periodo + ")\n     AND (SELECT MAX(m.idMovimentacao) FROM movimentacao m WHERE " + periodo + ")) li\n";
   const std::string notas =
-      "(SELECT DISTINCT i.idProduto FROM itens i\n"
-      "   JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-      "   WHERE m.tpNota <> 'VB' AND m.dtMovimentacao BETWEEN :inicio AND :fim) mi ON mi.idProduto = p.idProduto\n";
+      "EXISTS (SELECT 1 FROM itens i JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+      "   WHERE i.idProduto = p.idProduto AND i.idMovimentacaoItem BETWEEN li.primeiro AND li.ultimo AND " +
+      periodo + ")";
   if (Tipo == tpInventario) {
     if (!inventario.empty()) {
       sql += "WHERE p.idProduto IN (";
@@ -82,13 +90,14 @@ void TPRO::Executar() {
       sql += ")\n";
     }
   } else if (VLMR) {
-    sql += "LEFT JOIN " + notas +
+    sql += limites +
            "LEFT JOIN (SELECT DISTINCT si.idProduto FROM servicos_itens si\n"
            "   JOIN servicos s ON s.idServico = si.idServico\n"
            "   WHERE s.dtEmissao BETWEEN :inicioServicos AND :fimServicos) sv ON sv.idProduto = p.idProduto\n"
-           "WHERE (mi.idProduto IS NOT NULL OR sv.idProduto IS NOT NULL)\n";
+           "WHERE (" +
+           notas + " OR sv.idProduto IS NOT NULL)\n";
   } else {
-    sql += "JOIN " + notas;
+    sql += limites + "WHERE " + notas + "\n";
   }
   sql += "ORDER BY p.idProduto";
   db::TQuery q(Conexao(), sql);

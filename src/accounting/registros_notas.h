@@ -9,8 +9,10 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "accounting/base_fortes.h"
@@ -73,16 +75,44 @@ int64_t OrigemInteira(const std::string& origem);
 // The note's observations: infAdFisco, a blank and infCpl, without their line breaks.
 std::string Observacoes(const std::string& infAdFisco, const std::string& infCpl);
 
+// The notes of one stored direction (modoMov) of a note writer's run: how many, and the key of the first note of
+// each block of TRegistroNotas::kNotasPorBloco, in order.
+struct TBlocosNotas {
+  uint64_t quantas = 0;
+  std::vector<int64_t> inicios;
+};
+// A note writer's run, by stored direction; only the directions that have notes.
+using TNotasDaExecucao = std::map<std::string, TBlocosNotas>;
+
+// The goods and consumer notes of a period counted in one statement before any file is written: the notes of the
+// stored directions `modos` ("E", "S") and their standing items (not cancelled, of a note in effect), which the
+// files' least size is made of, and the run of each note writer (TNFM "NFM", TNVC "NVC") in each of those
+// directions. nullopt when the count fails, for the writers' own statements to tell.
+struct TContagemNotas {
+  uint64_t notas = 0, itens = 0;
+  std::map<std::pair<std::string, std::string>, TNotasDaExecucao> execucoes;  // by writer and run's direction
+  // The run of `registro` in `modo`; empty when it has no notes.
+  TNotasDaExecucao Execucao(const std::string& registro, const std::string& modo) const;
+};
+std::optional<TContagemNotas> ContarNotas(db::TConnection& conexao, TDateTime inicio, TDateTime fim,
+                                          const std::vector<std::string>& modos);
+
 // A note writer of one direction over one period.
 class TRegistroNotas : public TRegistroFortes {
  public:
   using TRegistroFortes::TRegistroFortes;
+  // The notes of the next run as its caller counted them already (ContarNotas); the run takes them and counts
+  // by itself when unset.
+  std::optional<TNotasDaExecucao> Contadas;
   // "E" entries or "S" exits.
   std::string ModoMovimentacao;
   TDateTime DtInicio = 0, DtFim = 0;
   std::string Estabelecimento;
-  // How many notes `notas` of PercorrerNotas reads at a time: the client holds one block of their own columns.
+  // How many notes of the count make a block of PercorrerNotas, whose statement `notas` reads at most
+  // kLidasPorVez at a time: the client holds one block of their own columns, and a block that has gained notes
+  // since the count is still read in one statement.
   static constexpr int kNotasPorBloco = 4096;
+  static constexpr int kLidasPorVez = 2 * kNotasPorBloco;
 
  protected:
   // The columns both families read of an item; the statement names the item's own discount, freight, insurance
@@ -109,53 +139,61 @@ class TRegistroNotas : public TRegistroFortes {
   };
   // Binds :inicio, :fim and :modo.
   void Parametros(db::TQuery& q) const;
-  // The bar's maximum: the notes of the run, counted with the statement's condition; returns the count of each
-  // stored direction (modoMov) that has notes, so that a pass over none is not run.
-  std::map<std::string, uint64_t> IniciarBarraNotas(const std::string& condicao);
+  // The bar's maximum: the notes of the run, counted with the statement's condition; returns the blocks of each
+  // stored direction (modoMov) that has notes, so that a pass over none is not run and each block's statements
+  // read only the keys between its first note and the next block's.
+  TNotasDaExecucao IniciarBarraNotas(const std::string& condicao);
   // The summary key of the current item row: CFOP and rate, then origin and ICMS code under the normal regime,
   // COFINS and PIS codes otherwise.
   static TChaveResumo ChaveDoItem(db::TCamposConsulta& c, bool normal);
-  // " AND m.idMovimentacao > :depois ORDER BY m.idMovimentacao LIMIT " the block, ending the statement `notas`.
+  // " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :limite ORDER BY m.idMovimentacao LIMIT "
+  // kLidasPorVez, ending the statement `notas`.
   static std::string BlocoDeNotas();
   // " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :ate ORDER BY m.idMovimentacao", ending `itens`.
   static const char* ItensDoBloco();
-  // Reads the run's notes block by block, each block in two statements on the same notes: `notas`, one row per note
-  // with its own columns (read by `n`), read whole, then `itens`, one row per item of those notes (or one with a NULL
-  // idMovimentacaoItem for a note without them) read forward; the server sends a note's columns once and joins no
-  // note to itself. For each note `item` on each of its item rows (told whether its product is registered), then
-  // `nota` with the totals once its rows are passed.
+  // Reads the notes block by block from the first keys `inicios`, each block in two statements on the same notes:
+  // `notas`, one row per note with its own columns (read by `n`), read whole, then `itens`, one row per item of
+  // those notes (or one with a NULL idMovimentacaoItem for a note without them) read forward; the server sends a
+  // note's columns once and joins no note to itself. For each note `item` on each of its item rows (told whether
+  // its product is registered), then `nota` with the totals once its rows are passed.
   template <class FItem, class FNota>
   void PercorrerNotas(db::TQuery& notas, db::TQuery& itens, db::TCamposConsulta& n, db::TCamposConsulta& c,
-                      FItem&& item, FNota&& nota) {
-    for (int64_t depois = std::numeric_limits<int64_t>::min();;) {
-      notas.ParamByName("depois") = Variant(depois);
-      notas.Open();
-      const uint64_t lidas = notas.RecordCount();
-      if (lidas == 0) break;
-      notas.MoveTo(lidas - 1);
-      const int64_t ate = n["idMovimentacao"].AsInt64();
-      notas.MoveTo(0);
-      itens.ParamByName("depois") = Variant(depois);
-      itens.ParamByName("ate") = Variant(ate);
-      itens.OpenForward();
-      for (; !notas.Eof(); notas.Next()) {
-        const int64_t id = n["idMovimentacao"].AsInt64();
-        // Rows of a note the first statement did not see (written in between) are passed over.
-        while (!itens.Eof() && c["idMovimentacao"].AsInt64() < id) itens.Next();
-        TTotaisItens totais;
-        for (; !itens.Eof() && c["idMovimentacao"].AsInt64() == id; itens.Next()) {
-          if (c["idMovimentacaoItem"].IsNull()) continue;
-          ++totais.quantidade;
-          totais.bcCOFINS.Somar(c["bcCOFINS"]);
-          totais.bcPIS.Somar(c["bcPIS"]);
-          item(!c["produto"].IsNull());
+                      const TBlocosNotas& blocos, FItem&& item, FNota&& nota) {
+    const std::vector<int64_t>& inicios = blocos.inicios;
+    for (size_t b = 0; b < inicios.size(); ++b) {
+      // The last block has no end: notes written since the count are read too.
+      const int64_t limite = b + 1 < inicios.size() ? inicios[b + 1] - 1 : std::numeric_limits<int64_t>::max();
+      for (int64_t depois = inicios[b] - 1; depois < limite;) {
+        notas.ParamByName("depois") = Variant(depois);
+        notas.ParamByName("limite") = Variant(limite);
+        notas.Open();
+        const uint64_t lidas = notas.RecordCount();
+        if (lidas == 0) break;
+        notas.MoveTo(lidas - 1);
+        const int64_t ate = n["idMovimentacao"].AsInt64();
+        notas.MoveTo(0);
+        itens.ParamByName("depois") = Variant(depois);
+        itens.ParamByName("ate") = Variant(ate);
+        itens.OpenForward();
+        for (; !notas.Eof(); notas.Next()) {
+          const int64_t id = n["idMovimentacao"].AsInt64();
+          // Rows of a note the first statement did not see (written in between) are passed over.
+          while (!itens.Eof() && c["idMovimentacao"].AsInt64() < id) itens.Next();
+          TTotaisItens totais;
+          for (; !itens.Eof() && c["idMovimentacao"].AsInt64() == id; itens.Next()) {
+            if (c["idMovimentacaoItem"].IsNull()) continue;
+            ++totais.quantidade;
+            totais.bcCOFINS.Somar(c["bcCOFINS"]);
+            totais.bcPIS.Somar(c["bcPIS"]);
+            item(!c["produto"].IsNull());
+          }
+          nota(id, totais);
+          Passo();
         }
-        nota(id, totais);
-        Passo();
+        itens.Close();
+        if (lidas < static_cast<uint64_t>(kLidasPorVez)) break;
+        depois = ate;
       }
-      itens.Close();
-      if (lidas < static_cast<uint64_t>(kNotasPorBloco)) break;
-      depois = ate;
     }
   }
 };

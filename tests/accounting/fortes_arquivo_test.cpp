@@ -207,6 +207,34 @@ TEST_F(FortesArquivo, EachGoodsFileHoldsItsOwnDirectionsNotes) {
   }
 }
 
+// The exits' goods notes begin with the company's own cancelled entries whether or not the entries' file is
+// made: the exits file of a run without entries is the one of a run with both, byte for byte.
+TEST_F(FortesArquivo, TheExitsFileKeepsTheCompanysCancelledEntriesWithoutTheEntriesFile) {
+  Nota(402, "E", "NFe", "NFE");
+  Nota(403, "E", "NFe", "NFE");
+  Exec("UPDATE movimentacao SET stMov = 'C', docProprio = 'S' WHERE idMovimentacao = 402");
+  const std::string saidas = "ABC_01032024_31032024_SAIDAS_NF.fs";
+  std::string comEntradas;
+  for (const bool entradas : {true, false}) {
+    SCOPED_TRACE(entradas ? "with the entries" : "exits only");
+    for (const std::string& n : Arquivos()) fs::remove(pasta.Path() / "Exp" / n);
+    auto f = Novo();
+    f->GerarEntradas = entradas;
+    dialogos.QueueMensagem(7);
+    std::string saida;
+    f->Salvar(Destino(), saida);
+    ASSERT_EQ(saida, Destino()) << testing::PrintToString(log.linhas);
+    std::vector<std::string> nfm;
+    for (const std::string& l : Registros(Ler(saidas), "NFM")) nfm.push_back(Campos(l)[8]);
+    EXPECT_EQ(nfm, (std::vector<std::string>{"402", "401"}));
+    const std::string bytes = ReadFileBytes(pasta.Path() / "Exp" / saidas);
+    if (entradas)
+      comEntradas = bytes;
+    else
+      EXPECT_TRUE(bytes == comEntradas);
+  }
+}
+
 TEST_F(FortesArquivo, AnEntriesNoteErrorIsCollectedAgainWithTheExits) {
   Nota(402, "E", "NFe", "NFE", "2024-03-12");
   auto f = Novo();
@@ -585,6 +613,33 @@ TEST_F(FortesArquivo, AMonthTooLargeForTheDiskIsRefusedBeforeWritingNamingWhatIt
   for (const auto& a : fs::directory_iterator(disco.Path())) nomes.push_back(a.path().filename());
   EXPECT_EQ(nomes, std::vector<std::string>{entradas}) << "no temporary file";
   EXPECT_EQ(ReadFileBytes(disco.Path() / entradas), "old");
+}
+
+// The items counted against the free space are those of the month's goods and consumer notes: a counter sale
+// between two of them with a thousand items weighs nothing, even where the folder could not hold it too.
+TEST_F(FortesArquivo, AMonthThatFitsIsWrittenWhateverLiesBetweenItsNotes) {
+  testsupport::SmallFileSystem disco(64 * 1024);
+  if (!disco.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (it needs CAP_SYS_ADMIN)";
+  Nota(1300, "S", "NFe", "NFE");
+  Exec("SET SESSION max_recursive_iterations = 100000");
+  Exec("SET @exec_trigger = 0");
+  Exec(
+      "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao) VALUES "
+      "(1000, 'S', 'VB', 'E', '2024-03-10', '2024-03-10')");
+  Exec(
+      "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, qtde, cancelado, cstICMS, cstPIS, cstCOFINS) "
+      "WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < 1200) SELECT 1000, j, 20, '5102', 1, "
+      "'N', '000', '01', '01' FROM k");
+  Exec("SET @exec_trigger = NULL");
+  auto f = Novo();
+  dialogos.QueueMensagem(7);
+  std::string saida;
+  f->Salvar(disco.Path().string() + "/", saida);
+  EXPECT_EQ(saida, disco.Path().string() + "/") << testing::PrintToString(log.linhas);
+  std::vector<std::string> nomes;
+  for (const auto& a : fs::directory_iterator(disco.Path())) nomes.push_back(a.path().filename());
+  std::sort(nomes.begin(), nomes.end());
+  EXPECT_EQ(nomes, (std::vector<std::string>{"ABC_01032024_31032024_ENTRADAS.fs", "ABC_01032024_31032024_SAIDAS_NF.fs"}));
 }
 
 TEST_F(FortesArquivo, AMissingFolderAbortsTheRun) {

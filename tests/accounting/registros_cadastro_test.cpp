@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "database/sql_helpers.h"
+#include "platform/db/query.h"
 #include "accounting_fixture.h"
 #include "registry/correcoes.h"
 
@@ -302,6 +303,26 @@ TEST_F(FortesProdutos, TheProductsOfThePeriodEachFollowedByItsUnitLine) {
   for (size_t i = 0; i < codigos.size(); ++i) EXPECT_EQ(codigos[i], i % 2 ? "OUM" : "PRO") << i;
   auto semServicos = Pro(false);
   EXPECT_EQ(semServicos->IDs(), "20, 21, 22, 23, 24") << "a product sold only through services is left out";
+}
+
+// A product is of the period through any item of a note of the period, the first and the last item key
+// included, and not through an item of another month whose key lies among them.
+TEST_F(FortesProdutos, TheProductsOfThePeriodWhateverTheirItemsKeys) {
+  Exec("UPDATE itens SET idProduto = 26 WHERE idMovimentacao = 401 AND idItem = 20");
+  Exec(
+      "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, stMov, dtMovimentacao, dtEmissao) VALUES "
+      "(404, 'S', 'NFe', 'E', '2024-03-20', '2024-03-20')");
+  Exec(
+      "INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, cancelado) VALUES "
+      "(100000, 404, 1, 27, 1, 'N')");
+  Exec("UPDATE itens SET idProduto = 25 WHERE idMovimentacao = 403");
+  db::TQuery primeiro(Conn(),
+                      "SELECT MIN(idMovimentacaoItem) = (SELECT idMovimentacaoItem FROM itens WHERE idMovimentacao = "
+                      "401 AND idItem = 20) FROM itens");
+  primeiro.Open();
+  ASSERT_EQ(primeiro.Field(0).AsInt64(), 1) << "product 26's item has the first key";
+  EXPECT_EQ(Pro()->IDs(), "20, 21, 22, 23, 24, 25, 26, 27");
+  EXPECT_EQ(Pro(false)->IDs(), "20, 21, 22, 23, 24, 26, 27") << "the April item of product 25 lies among the keys";
 }
 
 TEST_F(FortesProdutos, TheFieldsOfAProduct) {

@@ -91,6 +91,28 @@ class FortesNotas : public FortesTest {
       Exec("UPDATE itens SET " + ajustes + " WHERE idMovimentacao = " + std::to_string(mov) +
            " AND idItem = " + std::to_string(item));
   }
+  // Copies k = 1 to `quantas` of the notes `modelos` (a list of keys), each under the key and number `chave` (an
+  // expression of k and the model's columns); the models are removed.
+  void Copiar(const std::string& modelos, int quantas, const std::string& chave) {
+    Exec(
+        "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, "
+        "dtEmissao, hrMovimentacao, serie, numNF, idPessoa, uf, chaveNFe, totalBruto, totalLiquido) "
+        "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " + std::to_string(quantas) + ") "
+        "SELECT " + chave + ", modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, dtEmissao, hrMovimentacao, "
+        "serie, " + chave + ", idPessoa, uf, chaveNFe, totalBruto, totalLiquido FROM movimentacao CROSS JOIN n "
+        "WHERE idMovimentacao IN (" + modelos + ")");
+    Exec("DELETE FROM movimentacao WHERE idMovimentacao IN (" + modelos + ")");
+  }
+  // Items j.i = 1 to `ate` of product 20, worth 10 with ICMS of 1.80, on every note m where `quais` holds; each
+  // cancelled where `cancelado` holds.
+  void Numerar(int ate, const std::string& quais, const std::string& cancelado) {
+    Exec(
+        "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, orig, cstICMS, cstPIS, cstCOFINS, qtde, "
+        "valUn, subTotal, bcICMS, pICMS, vICMS, bcCOFINS, bcPIS, cancelado) "
+        "WITH RECURSIVE j(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM j WHERE i < " + std::to_string(ate) + ") "
+        "SELECT m.idMovimentacao, j.i, 20, '5102', 0, '000', '01', '01', 1, 10, 10, 10, 18, 1.8, 10, 10, "
+        "IF(" + cancelado + ", 'S', 'N') FROM movimentacao m JOIN j ON " + quais);
+  }
   void Conta(int origem, const std::string& tpOrigem) {
     Exec("INSERT INTO contas (idCaixa, codTipoPg, tpOrigem, idOrigem) VALUES (1, '01', '" + tpOrigem + "', " +
          std::to_string(origem) + ")");
@@ -540,22 +562,10 @@ TEST_F(FortesNotas, NotesBeyondOneBlockAreEachListedOnceWithTheirOwnItems) {
   Nota(1, "S", "NFe", "NFCE", "E", "S");
   // The stock triggers stay out of the thousands of rows.
   Exec("SET SESSION max_recursive_iterations = 100000, @exec_trigger = 0");
-  Exec(
-      "INSERT INTO movimentacao (idMovimentacao, modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, "
-      "dtEmissao, hrMovimentacao, serie, numNF, idPessoa, uf, chaveNFe, totalBruto, totalLiquido) "
-      "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " + std::to_string(notas) + ") "
-      "SELECT 1000 + 3 * k, modoMov, tpNota, especie, stMov, docProprio, dtMovimentacao, dtEmissao, hrMovimentacao, "
-      "serie, 1000 + 3 * k, idPessoa, uf, chaveNFe, totalBruto, totalLiquido FROM movimentacao CROSS JOIN n "
-      "WHERE idMovimentacao = 1");
-  Exec("DELETE FROM movimentacao WHERE idMovimentacao = 1");
+  Copiar("1", notas, "1000 + 3 * k");
   // Note 1000 + 3k has k % 4 standing items, and a cancelled one when k % 5 == 0.
-  Exec(
-      "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, orig, cstICMS, cstPIS, cstCOFINS, qtde, valUn, "
-      "subTotal, bcICMS, pICMS, vICMS, bcCOFINS, bcPIS, cancelado) "
-      "WITH RECURSIVE j(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM j WHERE i < 4) "
-      "SELECT m.idMovimentacao, j.i, 20, '5102', 0, '000', '01', '01', 1, 10, 10, 10, 18, 1.8, 10, 10, "
-      "IF(j.i > ((m.idMovimentacao - 1000) DIV 3) % 4, 'S', 'N') FROM movimentacao m JOIN j "
-      "ON j.i <= ((m.idMovimentacao - 1000) DIV 3) % 4 OR (j.i = 4 AND ((m.idMovimentacao - 1000) DIV 3) % 5 = 0)");
+  Numerar(4, "j.i <= ((m.idMovimentacao - 1000) DIV 3) % 4 OR (j.i = 4 AND ((m.idMovimentacao - 1000) DIV 3) % 5 = 0)",
+          "j.i > ((m.idMovimentacao - 1000) DIV 3) % 4");
   Exec("SET @exec_trigger = NULL");
   fortes::TNVC nvc(Conn());
   nvc.ModoMovimentacao = "S";
@@ -586,6 +596,59 @@ TEST_F(FortesNotas, NotesBeyondOneBlockAreEachListedOnceWithTheirOwnItems) {
   }
   fecharNota();
   EXPECT_EQ(k, notas);
+}
+
+// Two whole blocks of each family, their keys interleaved so that every block of one holds gaps where the other's
+// notes stand, with 0 to 2 items each: each writer lists each of its notes once, in key order, with its own items
+// only, and no note of the other family.
+TEST_F(FortesNotas, WholeBlocksOfInterleavedFamiliesListEachNoteOnceWithItsOwnItems) {
+  const int porFamilia = 2 * fortes::TRegistroNotas::kNotasPorBloco;
+  Nota(1, "S", "NFe", "NFCE", "E", "S");
+  Nota(2, "S", "NFe", "NFE", "E", "S");
+  Exec("SET SESSION max_recursive_iterations = 100000, @exec_trigger = 0");
+  // The consumer notes at 1000 + 2k, the goods notes at 1001 + 2k.
+  Copiar("1, 2", porFamilia, "999 + idMovimentacao + 2 * k");
+  // Note 1000 + 2k + f has k % 3 items.
+  Numerar(2, "j.i <= ((m.idMovimentacao - 1000) DIV 2) % 3", "FALSE");
+  Exec("SET @exec_trigger = NULL");
+
+  fortes::TNVC nvc(Conn());
+  fortes::TNFM nfm(Conn());
+  const struct {
+    fortes::TRegistroNotas* escritor;
+    const char* registro;
+    const char* item;
+    size_t campoNumero;
+    int primeira;
+  } casos[] = {{&nvc, "NVC", "PNC", 5, 1000}, {&nfm, "NFM", "PNM", 8, 1001}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.registro);
+    caso.escritor->ModoMovimentacao = "S";
+    caso.escritor->DtInicio = Inicio();
+    caso.escritor->DtFim = Fim();
+    caso.escritor->Gerar();
+    ASSERT_TRUE(caso.escritor->GetStrErros().empty()) << caso.escritor->GetStrErros().front();
+    int k = 0;
+    size_t itens = 0;
+    auto fecharNota = [&] {
+      if (k > 0) {
+        EXPECT_EQ(itens, static_cast<size_t>(k % 3)) << "note " << caso.primeira + 2 * k;
+      }
+      itens = 0;
+    };
+    for (const std::string& l : caso.escritor->Linhas()) {
+      const std::vector<std::string> c = Campos(l);
+      if (c[0] == caso.registro) {
+        fecharNota();
+        ++k;
+        ASSERT_EQ(c[caso.campoNumero], std::to_string(caso.primeira + 2 * k));
+      } else if (c[0] == caso.item) {
+        ++itens;
+      }
+    }
+    fecharNota();
+    EXPECT_EQ(k, porFamilia);
+  }
 }
 
 }  // namespace
