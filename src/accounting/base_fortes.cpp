@@ -44,13 +44,11 @@ bool SemCaracteresEspeciais(const std::string& valor) {
 std::string TBaseEFD::GetStrTexto(const std::string& valor, bool informar) {
   if (!informar) return "|";
   // The field made in place, its value copied once: a line has dozens.
+  std::string limpo;
+  const std::string& texto = SemCaracteresEspeciais(valor) ? valor : (limpo = RemoverCaracteresEspeciais(valor));
   std::string s;
-  if (SemCaracteresEspeciais(valor)) {
-    s.reserve(valor.size() + 1);
-    s.append(1, '|').append(valor);
-  } else {
-    s = "|" + RemoverCaracteresEspeciais(valor);
-  }
+  s.reserve(texto.size() + 1);
+  s.append(1, '|').append(texto);
   // A break or separator inside a value would split the record line.
   for (size_t i = 1; i < s.size(); ++i)
     if (s[i] == '|' || s[i] == '\r' || s[i] == '\n' || s[i] == '\t') s[i] = ' ';
