@@ -65,7 +65,7 @@ class TKeyDrawer {
   // EParamError when the table name is no plain identifier or the block is below 1.
   TKeyDrawer(db::TConnection& conector, const std::string& tabela, int bloco = 1);
   int64_t Next();
-  // The distance between the keys taken last (getIdPasso); 1 for a single key.
+  // The distance between the keys taken last, as the server gave it with them; 1 for a single key.
   int64_t Passo() const { return passo_; }
 
  private:
