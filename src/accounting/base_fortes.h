@@ -84,6 +84,8 @@ class TRegistroFortes : public TBaseEFD {
 
   void Gerar();
   const TLinhas& GetStrErros() const { return Erros; }
+  // The record this writer makes ("NFM", "PRO", …).
+  const std::string& Registro() const { return fRegistro; }
 
  protected:
   // Fills the lines.
@@ -91,7 +93,6 @@ class TRegistroFortes : public TBaseEFD {
   // The error line of an exception of Executar.
   virtual std::string LinhaDeExcecao(const std::string& mensagem) const { return fRegistro + ": " + mensagem; }
   db::TConnection& Conexao() const { return fConexao; }
-  const std::string& Registro() const { return fRegistro; }
   // Maximum and position 0, when the bar is assigned.
   void IniciarBarra(uint64_t maximo);
   // One step of the bar when assigned, then pending window messages.

@@ -111,17 +111,13 @@ std::unique_ptr<TFortes::TFamilia> TFortes::Abrir(const std::string& sufixo, con
 }
 
 void TFortes::PrepararNotas(const std::string& modo, const std::optional<TContagemNotas>& contagem) {
-  const struct {
-    TRegistroNotas* escritor;
-    const char* registro;
-  } escritores[] = {{fNFM.get(), "NFM"}, {fNVC.get(), "NVC"}};
-  for (const auto& [e, registro] : escritores) {
+  for (TRegistroNotas* e : {static_cast<TRegistroNotas*>(fNFM.get()), static_cast<TRegistroNotas*>(fNVC.get())}) {
     e->ModoMovimentacao = modo;
     e->DtInicio = DataInicio;
     e->DtFim = DataFim;
     e->Estabelecimento = Estabelecimento;
     e->Contadas.reset();
-    if (contagem) e->Contadas = contagem->Execucao(registro, modo);
+    if (contagem) e->Contadas = contagem->Execucao(e->Registro(), modo);
   }
 }
 
@@ -182,8 +178,11 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
   if (GerarSaidasNF) modos.push_back("S");
   std::optional<TContagemNotas> contagem;
   if (!modos.empty()) {
-    contagem = ContarNotas(fConexao, DataInicio, DataFim, modos);
     // A failed count lets the writers' own statements tell.
+    try {
+      contagem = ContarNotas(fConexao, DataInicio, DataFim, modos);
+    } catch (const std::exception&) {
+    }
     efd::VerificarEspaco(efd::PastaDoArquivo(fNomeBase), "o arquivo contábil",
                          contagem ? contagem->notas * kBytesNota + contagem->itens * kBytesItem : 0);
   }

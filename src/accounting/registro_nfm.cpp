@@ -2,7 +2,6 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <optional>
 #include <string_view>
 
 #include "accounting/cfops_st.h"
@@ -166,26 +165,13 @@ const char* TRegistroNotas::ItensDoBloco() {
   return " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :ate\nORDER BY m.idMovimentacao";
 }
 
-TNotasDaExecucao TRegistroNotas::IniciarBarraNotas(const std::string& condicao) {
+TNotasDaExecucao TRegistroNotas::IniciarBarraNotas() {
   TNotasDaExecucao porModo;
   if (Contadas) {
     porModo = std::move(*Contadas);
     Contadas.reset();
   } else {
-    // The count and the blocks' first keys in one reading of the period's notes.
-    db::TQuery contagem(Conexao(),
-                        "SELECT b.modoMov, b.idMovimentacao, b.quantas FROM (\n"
-                        "  SELECT m.modoMov, m.idMovimentacao, COUNT(*) OVER (PARTITION BY m.modoMov) AS quantas,\n"
-                        "    ROW_NUMBER() OVER (PARTITION BY m.modoMov ORDER BY m.idMovimentacao) AS posicao\n"
-                        "  FROM movimentacao m WHERE " +
-                            condicao + ") b\nWHERE (b.posicao - 1) % " + std::to_string(kNotasPorBloco) +
-                            " = 0\nORDER BY b.modoMov, b.idMovimentacao");
-    Parametros(contagem);
-    for (contagem.Open(); !contagem.Eof(); contagem.Next()) {
-      TBlocosNotas& blocos = porModo[contagem.Field(0).AsString()];
-      blocos.quantas = static_cast<uint64_t>(contagem.Field(2).AsInt64());
-      blocos.inicios.push_back(contagem.Field(1).AsInt64());
-    }
+    porModo = ContarNotas(Conexao(), DtInicio, DtFim, {ModoMovimentacao}).Execucao(Registro(), ModoMovimentacao);
   }
   uint64_t total = 0;
   for (const auto& [modo, blocos] : porModo) total += blocos.quantas;
@@ -217,8 +203,8 @@ TNotasDaExecucao TContagemNotas::Execucao(const std::string& registro, const std
   return e == execucoes.end() ? TNotasDaExecucao{} : e->second;
 }
 
-std::optional<TContagemNotas> ContarNotas(db::TConnection& conexao, TDateTime inicio, TDateTime fim,
-                                          const std::vector<std::string>& modos) {
+TContagemNotas ContarNotas(db::TConnection& conexao, TDateTime inicio, TDateTime fim,
+                          const std::vector<std::string>& modos) {
   std::string lista;
   for (const std::string& modo : modos) lista += Concat(lista.empty() ? "'" : ", '", modo, "'");
   if (lista.empty()) return TContagemNotas{};
@@ -252,18 +238,14 @@ std::optional<TContagemNotas> ContarNotas(db::TConnection& conexao, TDateTime in
   q.ParamByName("inicio") = Variant::Date(inicio);
   q.ParamByName("fim") = Variant::Date(fim);
   TContagemNotas contagem;
-  try {
-    for (q.Open(); !q.Eof(); q.Next()) {
-      contagem.notas = static_cast<uint64_t>(q.Field(5).AsInt64());
-      contagem.itens = static_cast<uint64_t>(q.Field(6).AsInt64());
-      // The run's direction as the writers' own statements compare it.
-      TBlocosNotas& blocos =
-          contagem.execucoes[{q.Field(0).AsString(), UpperCase(q.Field(1).AsString())}][q.Field(2).AsString()];
-      blocos.quantas = static_cast<uint64_t>(q.Field(4).AsInt64());
-      blocos.inicios.push_back(q.Field(3).AsInt64());
-    }
-  } catch (const std::exception&) {
-    return std::nullopt;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    contagem.notas = static_cast<uint64_t>(q.Field(5).AsInt64());
+    contagem.itens = static_cast<uint64_t>(q.Field(6).AsInt64());
+    // The run's direction as the writers' own statements compare it.
+    TBlocosNotas& blocos =
+        contagem.execucoes[{q.Field(0).AsString(), UpperCase(q.Field(1).AsString())}][q.Field(2).AsString()];
+    blocos.quantas = static_cast<uint64_t>(q.Field(4).AsInt64());
+    blocos.inicios.push_back(q.Field(3).AsInt64());
   }
   return contagem;
 }
@@ -280,7 +262,7 @@ void TNFM::Executar() {
   const bool doProduto = CstsDoProduto(Conexao());
   fVerificacao = std::make_unique<TVerificacaoTributos>(doProduto, ModoMovimentacao == "E");
   const TColunasCst cst = TColunasCst::Das(doProduto, ModoMovimentacao == "E");
-  const TNotasDaExecucao notas = IniciarBarraNotas(NotasNFM());
+  const TNotasDaExecucao notas = IniciarBarraNotas();
   // Each block of notes with their own columns, then their items; the items of a note not in effect are not
   // read, as it carries no children. Items of products no longer registered count in the note only.
   db::TQuery q(Conexao(),

@@ -30,7 +30,7 @@ void TNVC::Executar() {
   // The registry's exit codes serve both directions here.
   const TColunasCst cst = TColunasCst::Das(doProduto, false);
   // The condition names one stored direction.
-  const TNotasDaExecucao blocos = IniciarBarraNotas(kNotasNVC);
+  const TNotasDaExecucao blocos = IniciarBarraNotas();
   if (blocos.empty()) return;
   // Each block of notes with their own columns, then their items that stand; the items of a note not in effect
   // are not read. Items of products no longer registered count in the note only.

@@ -87,22 +87,22 @@ using TNotasDaExecucao = std::map<std::string, TBlocosNotas>;
 // The goods and consumer notes of a period counted in one statement before any file is written: the notes of the
 // stored directions `modos` ("E", "S") and their standing items (not cancelled, of a note in effect), which the
 // files' least size is made of, and the run of each note writer (TNFM "NFM", TNVC "NVC") in each of those
-// directions. nullopt when the count fails, for the writers' own statements to tell.
+// directions. EDatabaseError when the statement fails.
 struct TContagemNotas {
   uint64_t notas = 0, itens = 0;
   std::map<std::pair<std::string, std::string>, TNotasDaExecucao> execucoes;  // by writer and run's direction
   // The run of `registro` in `modo`; empty when it has no notes.
   TNotasDaExecucao Execucao(const std::string& registro, const std::string& modo) const;
 };
-std::optional<TContagemNotas> ContarNotas(db::TConnection& conexao, TDateTime inicio, TDateTime fim,
-                                          const std::vector<std::string>& modos);
+TContagemNotas ContarNotas(db::TConnection& conexao, TDateTime inicio, TDateTime fim,
+                          const std::vector<std::string>& modos);
 
 // A note writer of one direction over one period.
 class TRegistroNotas : public TRegistroFortes {
  public:
   using TRegistroFortes::TRegistroFortes;
-  // The notes of the next run as its caller counted them already (ContarNotas); the run takes them and counts
-  // by itself when unset.
+  // The notes of the next run as its caller counted them already (ContarNotas); the run takes them, and counts
+  // its own direction through ContarNotas when unset.
   std::optional<TNotasDaExecucao> Contadas;
   // "E" entries or "S" exits.
   std::string ModoMovimentacao;
@@ -139,10 +139,10 @@ class TRegistroNotas : public TRegistroFortes {
   };
   // Binds :inicio, :fim and :modo.
   void Parametros(db::TQuery& q) const;
-  // The bar's maximum: the notes of the run, counted with the statement's condition; returns the blocks of each
-  // stored direction (modoMov) that has notes, so that a pass over none is not run and each block's statements
-  // read only the keys between its first note and the next block's.
-  TNotasDaExecucao IniciarBarraNotas(const std::string& condicao);
+  // The bar's maximum: the notes of the run (Contadas, or counted now); returns the blocks of each stored
+  // direction (modoMov) that has notes, so that a pass over none is not run and each block's statements read only
+  // the keys between its first note and the next block's.
+  TNotasDaExecucao IniciarBarraNotas();
   // The summary key of the current item row: CFOP and rate, then origin and ICMS code under the normal regime,
   // COFINS and PIS codes otherwise.
   static TChaveResumo ChaveDoItem(db::TCamposConsulta& c, bool normal);
