@@ -245,8 +245,7 @@ TReturnBoolean TVenda::Finalizar(TTipoEmissaoDocumento TipoEmissao) {
   if (result.HasError && fTipoComissao != TTipoComissao::Normal && fTipoComissao != TTipoComissao::ParcelaUnica)
     return result;
 
-  if (config.Fidelidade && v.Cliente &&
-      v.Cliente->Idpessoa() > 0) {
+  if (config.Fidelidade && v.Cliente && v.Cliente->Idpessoa() > 0) {
     TPontuacaoBlo pontuacao(fConector);
     const TReturnBoolean credito = pontuacao.AddCredito(v.IdVenda, v.Cliente->Idpessoa(), v.GetTotal(true, true, true));
     if (credito.HasError) {
