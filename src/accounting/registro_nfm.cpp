@@ -118,7 +118,7 @@ std::array<const Variant*, 4> TColunasCst::Valores(db::TCamposConsulta& c, const
 
 TProdutosNotas ProdutosDoPeriodo(db::TConnection& conexao, TDateTime inicio, TDateTime fim) {
   // Each product looks among its own items, by its index, only between the least and the greatest item key of
-  // the period's notes' keys, instead of the server reading every item of the period.
+  // the period's notes' keys, and stops at the first of the period.
   const char* const periodo = "m.dtMovimentacao BETWEEN :inicio AND :fim";
   db::TQuery faixa(conexao, Concat("SELECT MIN(i.idMovimentacaoItem), MAX(i.idMovimentacaoItem) FROM itens i\n"
                                    "WHERE i.idMovimentacao BETWEEN (SELECT MIN(m.idMovimentacao) FROM movimentacao m"
@@ -134,9 +134,12 @@ TProdutosNotas ProdutosDoPeriodo(db::TConnection& conexao, TDateTime inicio, TDa
                       "  p.origem, p.cstICMS, p.cstCOFINS, p.cstPIS, p.origemEnt, p.cstICMSEnt, p.cstCOFINSEnt,"
                       " p.cstPISEnt\n"
                       "FROM produtos p\n"
-                      "WHERE EXISTS (SELECT 1 FROM itens i JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+                      // A first item per product, not EXISTS: the server would make EXISTS a join that reads every
+                      // item of the period.
+                      "WHERE (SELECT i.idMovimentacaoItem FROM itens i\n"
+                      "  JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
                       "  WHERE i.idProduto = p.idProduto AND i.idMovimentacaoItem BETWEEN :primeiro AND :ultimo AND ",
-                      periodo, ")"));
+                      periodo, " LIMIT 1) IS NOT NULL"));
   q.ParamByName("primeiro") = faixa.Field(0);
   q.ParamByName("ultimo") = faixa.Field(1);
   q.ParamByName("inicio") = Variant::Date(inicio);
