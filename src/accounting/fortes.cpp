@@ -111,7 +111,15 @@ std::unique_ptr<TFortes::TFamilia> TFortes::Abrir(const std::string& sufixo, con
 }
 
 void TFortes::PrepararNotas(const std::string& modo, const std::optional<TContagemNotas>& contagem) {
+  // The same products serve every run of the period; when they cannot be read, each run's own statement tells.
+  if (!fProdutosNotas) {
+    try {
+      fProdutosNotas = std::make_shared<const TProdutosNotas>(ProdutosDoPeriodo(fConexao, DataInicio, DataFim));
+    } catch (const std::exception&) {
+    }
+  }
   for (TRegistroNotas* e : {static_cast<TRegistroNotas*>(fNFM.get()), static_cast<TRegistroNotas*>(fNVC.get())}) {
+    e->Produtos = fProdutosNotas;
     e->ModoMovimentacao = modo;
     e->DtInicio = DataInicio;
     e->DtFim = DataFim;
@@ -124,6 +132,7 @@ void TFortes::PrepararNotas(const std::string& modo, const std::optional<TContag
 void TFortes::Salvar(const std::string& pasta, std::string& saida) {
   saida.clear();
   ArqGerados.clear();
+  fProdutosNotas.reset();
   GerarCTCs = false;
   fNomeBase =
       pasta + CodigoFortes + "_" + FormatarDataBR(DataInicio, "ddmmyyyy") + "_" + FormatarDataBR(DataFim, "ddmmyyyy");

@@ -108,6 +108,8 @@ class TFortes {
   std::unique_ptr<TCTC> fCTC;  // never run by Salvar
   TLinhas fErros;
   std::string fNomeBase;
+  // The products of the period's note writers' items, read once for all their runs of a Salvar.
+  std::shared_ptr<const TProdutosNotas> fProdutosNotas;
 };
 
 }  // namespace fortes

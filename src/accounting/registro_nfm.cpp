@@ -106,14 +106,54 @@ std::string TipoTributacaoIcms(int parteCst) {
   return "3";
 }
 
-TColunasCst TColunasCst::Das(bool doProduto, bool entradas) {
-  if (!doProduto) return {"i.orig", "i.cstICMS", "i.cstCOFINS", "i.cstPIS"};
-  if (entradas) return {"p.origemEnt", "p.cstICMSEnt", "p.cstCOFINSEnt", "p.cstPISEnt"};
-  return {"p.origem", "p.cstICMS", "p.cstCOFINS", "p.cstPIS"};
+std::string TColunasCst::Selecao() const {
+  return doProduto ? std::string() : ", i.orig AS origem, i.cstICMS, i.cstCOFINS, i.cstPIS";
 }
 
-std::string TColunasCst::Selecao() const {
-  return origem + " AS origem, " + cstICMS + " AS cstICMS, " + cstCOFINS + " AS cstCOFINS, " + cstPIS + " AS cstPIS";
+std::array<const Variant*, 4> TColunasCst::Valores(db::TCamposConsulta& c, const TProdutoNota& p) const {
+  if (!doProduto) return {&c["origem"], &c["cstICMS"], &c["cstCOFINS"], &c["cstPIS"]};
+  if (entradas) return {&p.origemEnt, &p.cstICMSEnt, &p.cstCOFINSEnt, &p.cstPISEnt};
+  return {&p.origem, &p.cstICMS, &p.cstCOFINS, &p.cstPIS};
+}
+
+TProdutosNotas ProdutosDoPeriodo(db::TConnection& conexao, TDateTime inicio, TDateTime fim) {
+  // Each product looks among its own items, by its index, only between the least and the greatest item key of
+  // the period's notes' keys, and stops at the first of the period.
+  const char* const periodo = "m.dtMovimentacao BETWEEN :inicio AND :fim";
+  db::TQuery faixa(conexao, Concat("SELECT MIN(i.idMovimentacaoItem), MAX(i.idMovimentacaoItem) FROM itens i\n"
+                                   "WHERE i.idMovimentacao BETWEEN (SELECT MIN(m.idMovimentacao) FROM movimentacao m"
+                                   " WHERE ", periodo,
+                                   ")\n  AND (SELECT MAX(m.idMovimentacao) FROM movimentacao m WHERE ", periodo, ")"));
+  faixa.ParamByName("inicio") = Variant::Date(inicio);
+  faixa.ParamByName("fim") = Variant::Date(fim);
+  faixa.Open();
+  if (faixa.Eof() || faixa.Field(0).IsNull()) return {};
+  db::TQuery q(conexao,
+               Concat("SELECT p.idProduto, p.un, p.nome, p.idNatReceitaPIS, p.idNatReceitaCOFINS,\n"
+                      "  p.natComtribuicaoEstPIS, p.natCreditoEstPIS, p.natComtribuicaoEstCOFINS, p.natCreditoEstCOFINS, p.decreto29560,\n"
+                      "  p.origem, p.cstICMS, p.cstCOFINS, p.cstPIS, p.origemEnt, p.cstICMSEnt, p.cstCOFINSEnt,"
+                      " p.cstPISEnt\n"
+                      "FROM produtos p\n"
+                      // A first item per product, not EXISTS: the server would make EXISTS a join that reads every
+                      // item of the period.
+                      "WHERE (SELECT i.idMovimentacaoItem FROM itens i\n"
+                      "  JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+                      "  WHERE i.idProduto = p.idProduto AND i.idMovimentacaoItem BETWEEN :primeiro AND :ultimo AND ",
+                      periodo, " LIMIT 1) IS NOT NULL"));
+  q.ParamByName("primeiro") = faixa.Field(0);
+  q.ParamByName("ultimo") = faixa.Field(1);
+  q.ParamByName("inicio") = Variant::Date(inicio);
+  q.ParamByName("fim") = Variant::Date(fim);
+  TProdutosNotas produtos;
+  for (q.OpenForward(); !q.Eof(); q.Next()) {
+    TProdutoNota& p = produtos[q.Field(0).AsInt64()];
+    Variant* const colunas[] = {&p.un, &p.nome, &p.idNatReceitaPIS, &p.idNatReceitaCOFINS, &p.natComtribuicaoEstPIS,
+                                &p.natCreditoEstPIS, &p.natComtribuicaoEstCOFINS, &p.natCreditoEstCOFINS,
+                                &p.decreto29560, &p.origem, &p.cstICMS, &p.cstCOFINS, &p.cstPIS, &p.origemEnt,
+                                &p.cstICMSEnt, &p.cstCOFINSEnt, &p.cstPISEnt};
+    for (size_t k = 0; k < std::size(colunas); ++k) *colunas[k] = q.Field(static_cast<int>(k) + 1);
+  }
+  return produtos;
 }
 
 int64_t OrigemInteira(const std::string& origem) {
@@ -133,18 +173,20 @@ void TRegistroNotas::Parametros(db::TQuery& q) const {
   q.ParamByName("modo") = Variant(ModoMovimentacao);
 }
 
-void TRegistroNotas::TItemNota::Ler(db::TCamposConsulta& c) {
+void TRegistroNotas::TItemNota::Ler(db::TCamposConsulta& c, const TProdutoNota& p, const TColunasCst& cst,
+                                    bool normal) {
+  const std::array<const Variant*, 4> codigos = cst.Valores(c, p);
   idMovimentacaoItem = c["idMovimentacaoItem"].AsInt64();
   idItem = c["idItem"].AsInt64();
   idProduto = c["idProduto"].AsInt64();
-  un = c["un"].AsString();
+  un = p.un.AsString();
   codCfop = c["codCfop"].AsString();
-  origem = c["origem"].AsString();
-  cstICMS = c["cstICMS"].AsString();
-  cstCOFINS = c["cstCOFINS"].AsString();
-  cstPIS = c["cstPIS"].AsString();
-  idNatReceitaPIS = c["idNatReceitaPIS"].AsString();
-  idNatReceitaCOFINS = c["idNatReceitaCOFINS"].AsString();
+  origem = codigos[0]->AsString();
+  cstICMS = codigos[1]->AsString();
+  cstCOFINS = codigos[2]->AsString();
+  cstPIS = codigos[3]->AsString();
+  idNatReceitaPIS = p.idNatReceitaPIS.AsString();
+  idNatReceitaCOFINS = p.idNatReceitaCOFINS.AsString();
   qtde = c["qtde"].AsCurrency();
   subTotal = c["subTotal"].AsCurrency();
   valDesconto = c["iValDesconto"].AsCurrency();
@@ -154,6 +196,7 @@ void TRegistroNotas::TItemNota::Ler(db::TCamposConsulta& c) {
   bcICMS = c["bcICMS"].AsCurrency();
   pICMS = c["pICMS"].AsCurrency();
   vICMS = c["vICMS"].AsCurrency();
+  chave = ChaveDoItem(c["codCfop"], c["pICMS"], codigos, normal);
 }
 
 std::string TRegistroNotas::BlocoDeNotas() {
@@ -179,9 +222,19 @@ TNotasDaExecucao TRegistroNotas::IniciarBarraNotas() {
   return porModo;
 }
 
-TChaveResumo TRegistroNotas::ChaveDoItem(db::TCamposConsulta& c, bool normal) {
-  return {ChaveTexto(c["codCfop"]), ChaveValor(c["pICMS"]), ChaveTexto(c[normal ? "origem" : "cstCOFINS"]),
-          ChaveTexto(c[normal ? "cstICMS" : "cstPIS"])};
+std::shared_ptr<const TProdutosNotas> TRegistroNotas::ProdutosDaExecucao(const TNotasDaExecucao& notas) {
+  std::shared_ptr<const TProdutosNotas> produtos = std::move(Produtos);
+  Produtos.reset();
+  if (!produtos)
+    produtos = std::make_shared<const TProdutosNotas>(notas.empty() ? TProdutosNotas{}
+                                                                    : ProdutosDoPeriodo(Conexao(), DtInicio, DtFim));
+  return produtos;
+}
+
+TChaveResumo TRegistroNotas::ChaveDoItem(const Variant& codCfop, const Variant& pICMS,
+                                         const std::array<const Variant*, 4>& codigos, bool normal) {
+  return {ChaveTexto(codCfop), ChaveValor(pICMS), ChaveTexto(*codigos[normal ? 0 : 2]),
+          ChaveTexto(*codigos[normal ? 1 : 3])};
 }
 
 bool CstsDoProduto(db::TConnection& conexao) {
@@ -263,6 +316,7 @@ void TNFM::Executar() {
   fVerificacao = std::make_unique<TVerificacaoTributos>(doProduto, ModoMovimentacao == "E");
   const TColunasCst cst = TColunasCst::Das(doProduto, ModoMovimentacao == "E");
   const TNotasDaExecucao notas = IniciarBarraNotas();
+  const std::shared_ptr<const TProdutosNotas> produtos = ProdutosDaExecucao(notas);
   // Each block of notes with their own columns, then their items; the items of a note not in effect are not
   // read, as it carries no children. Items of products no longer registered count in the note only.
   db::TQuery q(Conexao(),
@@ -280,20 +334,16 @@ void TNFM::Executar() {
                    "WHERE " +
                    NotasNFM() + " AND m.modoMov = :guardado" + BlocoDeNotas());
   db::TQuery qi(Conexao(),
-                "SELECT m.idMovimentacao, i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un,\n"
-                "  p.nome, p.idNatReceitaPIS, p.idNatReceitaCOFINS, p.natComtribuicaoEstPIS, p.natCreditoEstPIS,\n"
-                "  p.natComtribuicaoEstCOFINS, p.natCreditoEstCOFINS, p.decreto29560,\n"
-                "  i.codCfop, i.qtde, i.subTotal,\n"
+                "SELECT m.idMovimentacao, i.idMovimentacaoItem, i.idItem, i.idProduto, i.codCfop, i.qtde, i.subTotal,\n"
                 "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST AS iBcICMSST, i.vICMSST, i.pICMSST,"
                 " i.valFrete AS iValFrete,\n"
                 "  i.valSeguro AS iValSeguro, i.vIPI, i.valDesconto AS iValDesconto,"
-                " i.valOutrasDespesas AS iValOutrasDespesas,\n  " +
+                " i.valOutrasDespesas AS iValOutrasDespesas" +
                     cst.Selecao() +
-                    ", i.bcFCP, i.pFCP, i.vFCP, i.bcFCPST, i.pFCPST, i.vFCPST, i.bcCOFINS, i.bcPIS,\n"
+                    ",\n  i.bcFCP, i.pFCP, i.vFCP, i.bcFCPST, i.pFCPST, i.vFCPST, i.bcCOFINS, i.bcPIS,\n"
                     "  ROUND(i.subTotal + i.valFrete + i.valSeguro + i.valOutrasDespesas - i.valDesconto, 2) AS total\n"
                     "FROM movimentacao m\n"
                     "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND m.stMov = 'E'\n"
-                    "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
                     "WHERE " +
                     NotasNFM() + " AND m.modoMov = :guardado" + ItensDoBloco());
   Parametros(q);
@@ -306,17 +356,18 @@ void TNFM::Executar() {
   std::vector<TGrupo> resumo;
   const Currency zero;
   TSoma vIPI, vFCPST;
-  auto item = [&](bool registrado) {
+  auto item = [&](const TProdutoNota* produto) {
     vIPI.Somar(c["vIPI"]);
     vFCPST.Somar(c["vFCPST"]);
-    if (!registrado) return;
+    if (!produto) return;
+    const TProdutoNota& p = *produto;
     TItem& t = itens.emplace_back();
-    t.Ler(c);
-    t.nome = c["nome"].AsString();
-    t.natComtribuicaoEstPIS = c["natComtribuicaoEstPIS"].AsString();
-    t.natCreditoEstPIS = c["natCreditoEstPIS"].AsString();
-    t.natComtribuicaoEstCOFINS = c["natComtribuicaoEstCOFINS"].AsString();
-    t.natCreditoEstCOFINS = c["natCreditoEstCOFINS"].AsString();
+    t.Ler(c, p, cst, normal);
+    t.nome = p.nome.AsString();
+    t.natComtribuicaoEstPIS = p.natComtribuicaoEstPIS.AsString();
+    t.natCreditoEstPIS = p.natCreditoEstPIS.AsString();
+    t.natComtribuicaoEstCOFINS = p.natComtribuicaoEstCOFINS.AsString();
+    t.natCreditoEstCOFINS = p.natCreditoEstCOFINS.AsString();
     const Variant& cfop = c["codCfop"];
     if (!cfop.IsNull()) {
       const auto d = devolucoes.find(ChaveCfop(cfop.AsString()));
@@ -335,8 +386,7 @@ void TNFM::Executar() {
     // A null term leaves the total null, written as 0.00.
     t.total = c["total"].AsCurrency();
 
-    t.decreto29560 = c["decreto29560"].AsString();
-    t.chave = ChaveDoItem(c, normal);
+    t.decreto29560 = p.decreto29560.AsString();
     const char* const termos[] = {"vICMSST", "subTotal", "iValFrete", "vIPI", "iValSeguro", "iValOutrasDespesas",
                                   "iValDesconto"};
     for (size_t k = 0; k < std::size(termos); ++k)
@@ -448,7 +498,7 @@ void TNFM::Executar() {
     if (blocos == notas.end()) continue;
     q.ParamByName("guardado") = Variant(guardado);
     qi.ParamByName("guardado") = Variant(guardado);
-    PercorrerNotas(q, qi, n, c, blocos->second, item, nota);
+    PercorrerNotas(q, qi, n, c, blocos->second, *produtos, item, nota);
   }
 }
 

@@ -31,6 +31,7 @@ void TNVC::Executar() {
   const TColunasCst cst = TColunasCst::Das(doProduto, false);
   // The condition names one stored direction.
   const TNotasDaExecucao blocos = IniciarBarraNotas();
+  const std::shared_ptr<const TProdutosNotas> produtos = ProdutosDaExecucao(blocos);
   if (blocos.empty()) return;
   // Each block of notes with their own columns, then their items that stand; the items of a note not in effect
   // are not read. Items of products no longer registered count in the note only.
@@ -48,17 +49,14 @@ void TNVC::Executar() {
                    kNotasNVC + BlocoDeNotas());
   db::TQuery qi(
       Conexao(),
-      std::string("SELECT m.idMovimentacao, i.idMovimentacaoItem, i.idItem, i.idProduto, p.idProduto AS produto, p.un,\n"
-                  "  p.idNatReceitaPIS, p.idNatReceitaCOFINS, i.codCfop, i.bcICMS, i.pICMS, i.vICMS, i.qtde,"
-                  " i.subTotal, i.valAcrecimo,\n"
+      std::string("SELECT m.idMovimentacao, i.idMovimentacaoItem, i.idItem, i.idProduto, i.codCfop, i.bcICMS,"
+                  " i.pICMS, i.vICMS, i.qtde, i.subTotal, i.valAcrecimo,\n"
                   "  i.valDesconto AS iValDesconto, i.valFrete AS iValFrete, i.valOutrasDespesas AS iValOutrasDespesas,"
-                  " i.valSeguro AS iValSeguro,\n  ") +
+                  " i.valSeguro AS iValSeguro") +
           cst.Selecao() +
-          ", i.bcCOFINS, i.bcPIS,\n"
-          "  i.subTotal - i.valDesconto + i.valOutrasDespesas AS totalLiquidoItem\n"
+          ",\n  i.bcCOFINS, i.bcPIS, i.subTotal - i.valDesconto + i.valOutrasDespesas AS totalLiquidoItem\n"
           "FROM movimentacao m\n"
           "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N' AND m.stMov = 'E'\n"
-          "LEFT JOIN produtos p ON p.idProduto = i.idProduto\n"
           "WHERE " +
           kNotasNVC + ItensDoBloco());
   Parametros(q);
@@ -68,15 +66,14 @@ void TNVC::Executar() {
   std::map<TChaveResumo, TGrupo> grupos;
   std::vector<TGrupo> resumo;
   const Currency zero;
-  auto item = [&](bool registrado) {
-    if (!registrado) return;
+  auto item = [&](const TProdutoNota* produto) {
+    if (!produto) return;
     TItem& t = itens.emplace_back();
-    t.Ler(c);
+    t.Ler(c, *produto, cst, normal);
     t.totalLiquido = c["totalLiquidoItem"].AsCurrency();
 
     t.valAcrecimo = c["valAcrecimo"].AsCurrency();
     t.operacaoNula = c["subTotal"].IsNull() || c["valAcrecimo"].IsNull() || c["iValDesconto"].IsNull();
-    t.chave = ChaveDoItem(c, normal);
   };
   auto nota = [&](int64_t id, const TTotaisItens& totais) {
     // The items by product, as the importer reads them.
@@ -142,7 +139,7 @@ void TNVC::Executar() {
     itens.clear();
     grupos.clear();
   };
-  PercorrerNotas(q, qi, n, c, blocos.begin()->second, item, nota);
+  PercorrerNotas(q, qi, n, c, blocos.begin()->second, *produtos, item, nota);
 }
 
 void TNVC::GerarPNC(int64_t idMovimentacao, const std::vector<TItem>& itens, bool normal, bool entrada) {

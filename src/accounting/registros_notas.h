@@ -5,6 +5,7 @@
 // block's own columns whole and then its items row by row, ordered by note; a note's items are put in order and
 // summed in the program once the cursor has passed them, so memory holds one block of notes and one note's items.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -60,13 +62,28 @@ std::string ConverterCstIcms(int64_t codigo);
 // "1" taxed, "2" exempt or not taxed, "3" any other, from the situation code after the origin.
 std::string TipoTributacaoIcms(int parteCst);
 
-// The columns the origin and the ICMS, COFINS and PIS codes come from: the product registry (its entry codes when
-// `entradas`) or the note's items, by setting fortes/OrigemCSTs ("0" the registry).
+// The registry columns the note writers read of an item's product.
+struct TProdutoNota {
+  Variant un, nome, idNatReceitaPIS, idNatReceitaCOFINS, natComtribuicaoEstPIS, natCreditoEstPIS,
+      natComtribuicaoEstCOFINS, natCreditoEstCOFINS, decreto29560;
+  // The origin and the ICMS, COFINS and PIS codes of exits, then of entries.
+  Variant origem, cstICMS, cstCOFINS, cstPIS, origemEnt, cstICMSEnt, cstCOFINSEnt, cstPISEnt;
+};
+// By the product's key.
+using TProdutosNotas = std::unordered_map<int64_t, TProdutoNota>;
+// In one statement, every registered product with an item in a note of the period, whatever the note: the note
+// writers' items look their products up here instead of each row joining the registry.
+TProdutosNotas ProdutosDoPeriodo(db::TConnection& conexao, TDateTime inicio, TDateTime fim);
+
+// The origin and the ICMS, COFINS and PIS codes of an item: from the product registry (its entry codes when
+// `entradas`) or from the note's item, by setting fortes/OrigemCSTs ("0" the registry).
 struct TColunasCst {
-  std::string origem, cstICMS, cstCOFINS, cstPIS;
-  static TColunasCst Das(bool doProduto, bool entradas);
-  // "x AS origem, y AS cstICMS, …" for a select list.
+  bool doProduto = false, entradas = false;
+  static TColunasCst Das(bool doProduto, bool entradas) { return {doProduto, entradas}; }
+  // ", i.orig AS origem, i.cstICMS, …" for the items' select list; empty when the registry gives them.
   std::string Selecao() const;
+  // The origin and the three codes in that order, of the item row `c` or of its product `p`.
+  std::array<const Variant*, 4> Valores(db::TCamposConsulta& c, const TProdutoNota& p) const;
 };
 // True when fortes/OrigemCSTs names the product registry.
 bool CstsDoProduto(db::TConnection& conexao);
@@ -104,6 +121,9 @@ class TRegistroNotas : public TRegistroFortes {
   // The notes of the next run as its caller counted them already (ContarNotas); the run takes them, and counts
   // its own direction through ContarNotas when unset.
   std::optional<TNotasDaExecucao> Contadas;
+  // The products of the next run as its caller read them already (ProdutosDoPeriodo of the same period); the run
+  // takes them, and reads them itself when unset.
+  std::shared_ptr<const TProdutosNotas> Produtos;
   // "E" entries or "S" exits.
   std::string ModoMovimentacao;
   TDateTime DtInicio = 0, DtFim = 0;
@@ -122,7 +142,8 @@ class TRegistroNotas : public TRegistroFortes {
     std::string un, codCfop, origem, cstICMS, cstCOFINS, cstPIS, idNatReceitaPIS, idNatReceitaCOFINS;
     Currency qtde, subTotal, valDesconto, valFrete, valSeguro, valOutrasDespesas, bcICMS, pICMS, vICMS;
     TChaveResumo chave;  // of its summary line
-    void Ler(db::TCamposConsulta& c);
+    // The item row `c` of product `p`, its codes taken as `cst` says; the summary key as ChaveDoItem.
+    void Ler(db::TCamposConsulta& c, const TProdutoNota& p, const TColunasCst& cst, bool normal);
   };
   // A note's items in the order of their lines: by product first when `porProduto`, then by item number.
   template <class TItem>
@@ -143,9 +164,12 @@ class TRegistroNotas : public TRegistroFortes {
   // direction (modoMov) that has notes, so that a pass over none is not run and each block's statements read only
   // the keys between its first note and the next block's.
   TNotasDaExecucao IniciarBarraNotas();
-  // The summary key of the current item row: CFOP and rate, then origin and ICMS code under the normal regime,
-  // COFINS and PIS codes otherwise.
-  static TChaveResumo ChaveDoItem(db::TCamposConsulta& c, bool normal);
+  // The products the items of the run's `notas` are looked up in: Produtos, or read now when there are notes.
+  std::shared_ptr<const TProdutosNotas> ProdutosDaExecucao(const TNotasDaExecucao& notas);
+  // The summary key of an item: CFOP and rate, then origin and ICMS code under the normal regime, COFINS and PIS
+  // codes otherwise; `codigos` as TColunasCst::Valores gives them.
+  static TChaveResumo ChaveDoItem(const Variant& codCfop, const Variant& pICMS,
+                                  const std::array<const Variant*, 4>& codigos, bool normal);
   // " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :limite ORDER BY m.idMovimentacao LIMIT "
   // kLidasPorVez, ending the statement `notas`.
   static std::string BlocoDeNotas();
@@ -154,11 +178,12 @@ class TRegistroNotas : public TRegistroFortes {
   // Reads the notes block by block from the first keys `inicios`, each block in two statements on the same notes:
   // `notas`, one row per note with its own columns (read by `n`), read whole, then `itens`, one row per item of
   // those notes (or one with a NULL idMovimentacaoItem for a note without them) read forward; the server sends a
-  // note's columns once and joins no note to itself. For each note `item` on each of its item rows (told whether
-  // its product is registered), then `nota` with the totals once its rows are passed.
+  // note's columns once and joins no note to itself. For each note `item` on each of its item rows (given its
+  // product in `produtos`, nullptr when the product is not registered), then `nota` with the totals once its rows
+  // are passed.
   template <class FItem, class FNota>
   void PercorrerNotas(db::TQuery& notas, db::TQuery& itens, db::TCamposConsulta& n, db::TCamposConsulta& c,
-                      const TBlocosNotas& blocos, FItem&& item, FNota&& nota) {
+                      const TBlocosNotas& blocos, const TProdutosNotas& produtos, FItem&& item, FNota&& nota) {
     const std::vector<int64_t>& inicios = blocos.inicios;
     for (size_t b = 0; b < inicios.size(); ++b) {
       // The last block has no end: notes written since the count are read too.
@@ -185,7 +210,9 @@ class TRegistroNotas : public TRegistroFortes {
             ++totais.quantidade;
             totais.bcCOFINS.Somar(c["bcCOFINS"]);
             totais.bcPIS.Somar(c["bcPIS"]);
-            item(!c["produto"].IsNull());
+            const Variant& idProduto = c["idProduto"];
+            const auto produto = idProduto.IsNull() ? produtos.end() : produtos.find(idProduto.AsInt64());
+            item(produto == produtos.end() ? nullptr : &produto->second);
           }
           nota(id, totais);
           Passo();

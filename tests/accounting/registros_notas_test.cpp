@@ -361,6 +361,38 @@ TEST_F(FortesNotas, RegistryCodesItemChecksAndAFailureInsideOneNote) {
   Conferir(entradas[1], {{4, "1"}, {5, "40"}, {10, "2"}});
 }
 
+// An item whose product left the registry (a key the registry no longer has) counts in its note's quantity, in
+// both families, but has no item line of its own; the note's other item keeps its line and summary.
+TEST_F(FortesNotas, AnItemOfAProductNoLongerRegisteredCountsInItsNoteOnly) {
+  Nota(901, "S", "NFe", "NFE", "E", "S");
+  Nota(902, "S", "NFe", "NFCE", "E", "S");
+  for (int nota : {901, 902}) {
+    Item(nota, 1, "5102", "000");
+    Item(nota, 2, "5102", "000");
+  }
+  Exec("SET SESSION foreign_key_checks = 0");
+  Exec("UPDATE itens SET idProduto = 999 WHERE idItem = 2");
+  Exec("SET SESSION foreign_key_checks = 1");
+  fortes::TNFM nfm(Conn());
+  fortes::TNVC nvc(Conn());
+  const struct {
+    fortes::TRegistroNotas* escritor;
+    const char* registro;
+    size_t campoNumero;
+    int campoQuantidade;
+    int nota;
+    std::vector<std::string> codigos;
+  } casos[] = {{&nfm, "NFM", 8, 36, 901, {"NFM", "PNM", "INM"}}, {&nvc, "NVC", 5, 14, 902, {"NVC", "PNC", "IVC"}}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.registro);
+    const auto linhas = Rodar(*caso.escritor, "S");
+    const auto nota = DaNota(linhas, caso.registro, caso.campoNumero, caso.nota);
+    ASSERT_EQ(Codigos(nota), caso.codigos);
+    Conferir(nota[0], {{caso.campoQuantidade, "2"}});
+    Conferir(nota[1], {{1, "20"}});
+  }
+}
+
 TEST_F(FortesNotas, AFailingNoteQueryIsOneLine) {
   Nota(701, "S", "NFe", "NFE", "E", "S");
   Nota(702, "S", "NVC", "NVC", "E", "S");
