@@ -9,7 +9,7 @@
 namespace {
 
 // Bumping the body of getId means raising this marker.
-const char* const kVersaoGetId = "9";
+const char* const kVersaoGetId = "10";
 // getIdBloco as a procedure, for SQL callers that want the first key and the step in variables.
 const char* const kProcedimentoReserva = "getIdReservar";
 
@@ -78,7 +78,10 @@ std::unique_ptr<TExtras> CriarExtrasGetId(int majorVersion) {
                      {"SELECT COALESCE(COUNT(*), 0) AS qtde", "FROM `information_schema`.`ROUTINES`",
                       "WHERE ROUTINE_SCHEMA = ':schema'", "  AND SPECIFIC_NAME = 'getId'"},
                      "qtde", "0");
-  const std::string contador = "  set _id = " + blo_sql::ContadorProprio("_tabela", majorVersion) + ";";
+  // The name in the information schema's own character set: compared in the database's, the server could not
+  // look the one table up and listed every table of the schema's folder on each draw.
+  const std::string contador =
+      "  set _id = " + blo_sql::ContadorProprio("convert(_tabela using utf8)", majorVersion) + ";";
   // The next key is the first one of this server's class at or above both the last drawn key + 1 and the
   // table's own counter, so rows inserted by the auto-increment are never handed out again. The table's counter
   // row stays locked until the drawing transaction ends: the program draws in auto-commit on a session of its

@@ -19,8 +19,8 @@ inline constexpr const char* kFuncaoChaveGatilho = "getIdGatilho";
 inline constexpr const char* kFuncaoChaveBloco = "getIdBloco";
 // getIdBloco with the table's own counter read by the caller and the step in its answer:
 // getIdComPasso(table, count, counter) gives the text "first,step", or null as getIdBloco. The program's block
-// draws name the table in their own statement (blo_sql::ContadorProprio), as a table named by a routine's
-// variable makes the server read every file of the schema's folder.
+// draws name the table in their own statement (blo_sql::ContadorProprio), where the server looks the one table up;
+// getId gets the same look-up by converting its parameter to the information schema's character set.
 inline constexpr const char* kFuncaoChaveComPasso = "getIdComPasso";
 // The earlier body's routine for the program's block draws, answering the first key alone: the upgrade drops it.
 inline constexpr const char* kFuncaoChaveComContador = "getIdComContador";

@@ -32,23 +32,31 @@ class Chaves : public Esquema {
 TEST_F(Chaves, GetIdStepsTheCounterIntoThisServersClass) {
   Rodar(false);
   Exec("INSERT INTO marcas (idMarca, descricao) VALUES (6, 'X')");  // counter 7
+  // Then a block of three as the program draws it, the table's counter read in the statement: past getId's key,
+  // in the class, with the step.
   struct {
     const char* idServ;
     const char* qtdeServ;
     const char* tabela;
     const char* esperado;
+    const char* bloco;
   } casos[] = {
-      {"2", "2", "marcas", "8"},       {"1", "2", "marcas", "7"},     {"2", "2", "categorias", "2"},
-      {"1", "0", "marcas", "7"},       {nullptr, nullptr, "marcas", "7"}, {"1", "1", "nao_existe", "null"},
-      {"1", "1", "configuracoes", "null"},
+      {"2", "2", "marcas", "8", "10,2"},        {"1", "2", "marcas", "7", "9,2"},
+      {"2", "2", "categorias", "2", "4,2"},     {"1", "0", "marcas", "7", "8,1"},
+      {nullptr, nullptr, "marcas", "7", "8,1"}, {"2", "-2", "marcas", "8", "10,2"},
+      {"3", "4", "marcas", "7", "11,4"},        {"1", "1", "nao_existe", "null", "null"},
+      {"1", "1", "configuracoes", "null", "null"},
   };
+  const int versao = LerVersaoPrincipal(Conn());
   for (const auto& c : casos) {
-    SCOPED_TRACE(std::string(c.tabela) + " " + (c.idServ ? c.idServ : "-"));
+    SCOPED_TRACE(std::string(c.tabela) + " " + (c.idServ ? c.idServ : "-") + "/" + (c.qtdeServ ? c.qtdeServ : "-"));
     Exec("DELETE FROM getid_contadores");  // each case draws from the table's own counter
     Exec("DELETE FROM configuracoes WHERE grupo = 'MYSQL' AND chave IN ('IDSERV', 'QTDESERV')");
     if (c.idServ) Exec(std::string("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '") + c.idServ + "'), "
                        "('MYSQL', 'QTDESERV', '" + c.qtdeServ + "')");
-    EXPECT_EQ(Valor(std::string("SELECT getId('") + c.tabela + "')"), c.esperado);
+    const std::string nome = std::string("'") + c.tabela + "'";
+    EXPECT_EQ(Valor("SELECT getId(" + nome + ")"), c.esperado);
+    EXPECT_EQ(Valor("SELECT getIdComPasso(" + nome + ", 3, " + blo_sql::ContadorProprio(nome, versao) + ")"), c.bloco);
   }
   // A non-numeric server number fails the insert that draws the key, and nothing is written.
   Exec("UPDATE configuracoes SET valor = 'dois' WHERE chave = 'IDSERV'");
@@ -75,7 +83,7 @@ TEST_F(Chaves, EveryExplodedComponentRowGetsItsOwnKey) {
 }
 
 TEST_F(Chaves, MarkerOtherThanTheCurrentRecreatesGetId) {
-  for (const char* anterior : {"2", "3", "4", "5", "6", "7", "8"}) {
+  for (const char* anterior : {"2", "3", "4", "5", "6", "7", "8", "9"}) {
     SCOPED_TRACE(anterior);
     Rodar(false);
     // A database of an earlier body: no counter table nor block draws yet.
@@ -88,7 +96,7 @@ TEST_F(Chaves, MarkerOtherThanTheCurrentRecreatesGetId) {
     Exec(std::string("UPDATE configuracoes SET valor = '") + anterior + "' WHERE chave = 'VERSAO_GETID'");
     Conn().Commit();
     Rodar(false);
-    EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "9");
+    EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "10");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM marcas"), "0");
     EXPECT_EQ(Valor("SELECT getId('marcas')"), "1");
     EXPECT_EQ(Valor("SELECT getId('marcas')"), "2");
@@ -193,7 +201,7 @@ TEST_F(Chaves, AnUpgradedDatabasesCountersGoOnPastTheirOldValues) {
   Conn().Commit();
   Rodar(false);
   Conn().Commit();
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "9");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE chave = 'VERSAO_GETID'"), "10");
   EXPECT_EQ(Valor(lerContadores), contadores);
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() AND "
                    "ROUTINE_NAME = 'getIdComContador'"),

@@ -112,7 +112,7 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
                 "produtos_after_insert_tr"}));
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() AND "
                    "ROUTINE_NAME = 'getId'"), 1);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GETID'"), "9");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GETID'"), "10");
   EXPECT_EQ(Coluna("SELECT DISTINCT CONCAT(TABLE_NAME, '.', INDEX_NAME) FROM information_schema.STATISTICS WHERE "
                    "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%' AND NON_UNIQUE = 0"),
             std::vector<std::string>{"tipo_pg.IDX_CodTipoPg"});
