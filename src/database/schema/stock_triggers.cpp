@@ -14,7 +14,7 @@ namespace {
 using TLinhas = TLinhasSQL;
 
 // Changing a body of this file means raising this marker.
-const char* const kVersaoGatilhosEstoque = "2";
+const char* const kVersaoGatilhosEstoque = "3";
 const char* const kChaveVersaoGatilhos = "VERSAO_GATILHOS_ESTOQUE";
 
 // 1 while the database's marker is missing or another one.
@@ -44,24 +44,25 @@ const TLinhas kDeclaracoesConfiguracao = {
     "    DECLARE _sinal INT;",
 };
 
-// The two settings as columns of a one-row read, joined to whatever else the body reads with them: the server
-// opens and locks the tables of each statement of a body anew, so a body reads in one statement.
-std::string ColunasConfiguracao() {
+// The two settings read with whatever else the body reads, in one statement from the row that fired the body,
+// found by its primary key: the server opens and locks the tables of each statement of a body anew, and a derived
+// one-row table to start from would be built anew at every row. The row is there while the body runs (after an
+// insert or update, before a delete), so the read always gives its one row.
+TLinhas LerComConfiguracao(const std::string& colunas, const std::string& destinos, const std::string& origem,
+                           const std::string& chave, const TLinhas& juntar) {
   // "S": compositions explode on exits when MODULO_PRODUCAO is "N", on entries otherwise.
-  return "COALESCE(kc.`valor`, \"N\"), IF(COALESCE(km.`valor`, \"N\") = \"N\", \"S\", \"E\")";
-}
-const TLinhas kJuntarConfiguracao = {
-    "      FROM (SELECT 1) um",
-    "      LEFT JOIN `configuracoes` kc ON kc.`grupo` = \"ESTOQUE\" AND kc.`chave` = \"CALCULAR_PRODUCAO_PROPRIA\"",
-    "      LEFT JOIN `configuracoes` km ON km.`grupo` = \"ESTOQUE\" AND km.`chave` = \"MODULO_PRODUCAO\"",
-};
-
-const TLinhas kLerConfiguracao = [] {
-  TLinhas l = {"    SELECT " + ColunasConfiguracao() + " INTO _CalcProducao, _modo"};
-  Juntar(l, kJuntarConfiguracao);
-  l.back() += ";";
+  TLinhas l = {"    SELECT COALESCE(kc.`valor`, \"N\"), IF(COALESCE(km.`valor`, \"N\") = \"N\", \"S\", \"E\")" + colunas,
+               "      INTO _CalcProducao, _modo" + destinos, "      FROM " + origem,
+               "      LEFT JOIN `configuracoes` kc ON kc.`grupo` = \"ESTOQUE\" AND kc.`chave` = \"CALCULAR_PRODUCAO_PROPRIA\"",
+               "      LEFT JOIN `configuracoes` km ON km.`grupo` = \"ESTOQUE\" AND km.`chave` = \"MODULO_PRODUCAO\""};
+  Juntar(l, juntar);
+  l.push_back("     WHERE " + chave + ";");
   return l;
-}();
+}
+
+TLinhas LerConfiguracao(const std::string& mov) {
+  return LerComConfiguracao("", "", "`movimentacao` mv", "mv.`idMovimentacao` = " + mov + ".`idMovimentacao`", {});
+}
 
 std::string Sinal(const std::string& modoMov) { return "IF(" + modoMov + " = \"E\", 1, -1)"; }
 
@@ -79,15 +80,12 @@ std::string Somar(const std::string& nivel, const std::string& parcela) {
   return "SET " + nivel + ".`estoque` = COALESCE(" + nivel + ".`estoque`, 0) + " + parcela;
 }
 
-const char* const kComponentes =
-    "    JOIN `composicao` co ON co.`idComposto` = %P%\n"
+const char* const kGruposComponentes =
     "    JOIN `produtos` pc ON pc.`idProduto` = co.`idComponente`\n"
     "    JOIN `grupo_produtos` g ON g.`idgrupoProduto` = pc.`idgrupoProduto`";
 
 std::string Componentes(const std::string& produto) {
-  std::string s = kComponentes;
-  s.replace(s.find("%P%"), 3, produto);
-  return s;
+  return "    JOIN `composicao` co ON co.`idComposto` = " + produto + "\n" + kGruposComponentes;
 }
 
 const char* const kInserirComponentes =
@@ -161,8 +159,8 @@ TLinhas DeclaracoesItem(const std::string& s) {
 
 // The settings with the movement, the product and the CFOP of each row, in one statement.
 TLinhas LeiturasItens(std::initializer_list<std::pair<std::string, std::string>> linhas) {
-  std::string colunas = ColunasConfiguracao(), destinos = "_CalcProducao, _modo";
-  TLinhas juntar = kJuntarConfiguracao;
+  std::string colunas, destinos;
+  TLinhas juntar;
   for (const auto& [r, s] : linhas) {
     const std::string m = "m" + s, p = "p" + s, c = "c" + s;
     colunas += ", " + m + ".`stMov`, " + m + ".`modoMov`, " + p + ".`tpManufatura`, " + p + ".`producaoMista`, " + c +
@@ -172,10 +170,10 @@ TLinhas LeiturasItens(std::initializer_list<std::pair<std::string, std::string>>
                     "      LEFT JOIN `produtos` " + p + " ON " + p + ".`idProduto` = " + r + ".`idProduto`",
                     "      LEFT JOIN `cfops` " + c + " ON " + c + ".`codCfop` = " + r + ".`codCfop`"});
   }
-  TLinhas l = {"    SELECT " + colunas, "      INTO " + destinos};
-  Juntar(l, juntar);
-  l.back() += ";";
-  return l;
+  // The item's row as it is now: the inserted or updated one, the one about to be deleted.
+  const std::string atual = (linhas.end() - 1)->first;
+  return LerComConfiguracao(colunas, destinos, "`itens` i",
+                            "i.`idMovimentacaoItem` = " + atual + ".`idMovimentacaoItem`", juntar);
 }
 
 std::string ItemContaLinha(const std::string& r, const std::string& s) {
@@ -232,9 +230,9 @@ TLinhas ColocarItem(const std::string& r, const std::string& s, bool grades) {
              "        SELECT " + std::string(kFuncaoChaveGatilho) + "(\"itens_composicao\"), " + r + ".`idMovimentacao`, " + r +
                  ".`idMovimentacaoItem`, " + r + ".`idEstoque`, co.`idComponente`, COALESCE(" + r +
                  ".`qtde`, 0) * co.`qtde`",
-             "          FROM (SELECT 1) um",
-             Componentes(r + ".`idProduto`"),
-             "         WHERE " + std::string(kComponenteExplode) + ";",
+             "          FROM `composicao` co",
+             kGruposComponentes,
+             "         WHERE co.`idComposto` = " + r + ".`idProduto` AND " + kComponenteExplode + ";",
              "      END IF;",
              "    END IF;"});
   return l;
@@ -259,17 +257,16 @@ TLinhas CorpoItem(std::initializer_list<std::pair<std::string, std::string>> lin
 
 TLinhas CorpoGrade(const std::string& item, const TLinhas& ajustes) {
   TLinhas l = {"    DECLARE _CalcProducao, _modo, _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura VARCHAR(500);",
-               "    DECLARE _idEstoque BIGINT;", "    DECLARE _estoque, _sinal INT;",
-               "    SELECT " + ColunasConfiguracao() + ", m.`stMov`, m.`modoMov`, i.`cancelado`, i.`codCfop`, "
-               "p.`tpManufatura`, i.`idEstoque`, c.`estoque`",
-               "      INTO _CalcProducao, _modo, _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura, _idEstoque, "
-               "_estoque"};
-  Juntar(l, kJuntarConfiguracao);
-  Juntar(l, {"      LEFT JOIN `itens` i ON i.`idMovimentacaoItem` = " + item + ".`idMovimentacaoItem`",
-             "      LEFT JOIN `movimentacao` m ON m.`idMovimentacao` = i.`idMovimentacao`",
-             "      LEFT JOIN `produtos` p ON p.`idProduto` = i.`idProduto`",
-             "      LEFT JOIN `cfops` c ON c.`codCfop` = i.`codCfop`;",
-             "    IF (_stMov = \"E\" AND " + ItemConta("_cancelado", "_codCfop", "_estoque") + " AND " +
+               "    DECLARE _idEstoque BIGINT;", "    DECLARE _estoque, _sinal INT;"};
+  // From the grade row's item, which its foreign key keeps there.
+  Juntar(l, LerComConfiguracao(", m.`stMov`, m.`modoMov`, i.`cancelado`, i.`codCfop`, p.`tpManufatura`, i.`idEstoque`, "
+                               "c.`estoque`",
+                               ", _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura, _idEstoque, _estoque",
+                               "`itens` i", "i.`idMovimentacaoItem` = " + item + ".`idMovimentacaoItem`",
+                               {"      LEFT JOIN `movimentacao` m ON m.`idMovimentacao` = i.`idMovimentacao`",
+                                "      LEFT JOIN `produtos` p ON p.`idProduto` = i.`idProduto`",
+                                "      LEFT JOIN `cfops` c ON c.`codCfop` = i.`codCfop`"}));
+  Juntar(l, {"    IF (_stMov = \"E\" AND " + ItemConta("_cancelado", "_codCfop", "_estoque") + " AND " +
                  FiltroProduto("_tpManufatura") + ") THEN",
              "      SET _sinal = " + Sinal("_modoMov") + ";"});
   Juntar(l, ajustes);
@@ -297,7 +294,7 @@ std::unique_ptr<TSQL> GatilhosMovimentacao() {
   const std::string modoMudou = "NOT (OLD.`modoMov` <=> NEW.`modoMov`)";
   // A change of mode while effective is a full reversal with the old mode and a full application with the new.
   TLinhas update = kDeclaracoesConfiguracao;
-  Juntar(update, kLerConfiguracao);
+  Juntar(update, LerConfiguracao("NEW"));
   update.push_back("    IF (OLD.`stMov` = \"E\" AND (NEW.`stMov` <> \"E\" OR (NEW.`stMov` = \"E\" AND " + modoMudou +
                    "))) THEN");
   Juntar(update, RetirarMovimento("NEW.`idMovimentacao`", "OLD.`modoMov`"));
@@ -308,7 +305,7 @@ std::unique_ptr<TSQL> GatilhosMovimentacao() {
   update.push_back("    END IF;");
 
   TLinhas del = kDeclaracoesConfiguracao;
-  Juntar(del, kLerConfiguracao);
+  Juntar(del, LerConfiguracao("OLD"));
   del.push_back("    IF (OLD.`stMov` = \"E\") THEN");
   Juntar(del, RetirarMovimento("OLD.`idMovimentacao`", "OLD.`modoMov`"));
   del.push_back("    END IF;");

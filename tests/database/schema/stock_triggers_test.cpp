@@ -251,7 +251,7 @@ TEST_P(Estoque, AnOlderDatabaseGetsTheCurrentBodiesAndKeepsItsStock) {
   Exec("DELETE FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GATILHOS_ESTOQUE'");
   Rodar(GetParam());
   EXPECT_EQ(antigo(), 0);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GATILHOS_ESTOQUE'"), "2");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GATILHOS_ESTOQUE'"), "3");
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
                    "EVENT_OBJECT_TABLE IN ('movimentacao', 'itens', 'itens_grade', 'itens_composicao')"),
             GetParam() ? 12 : 11);  // with synchronisation on, a movement's insert is logged too
