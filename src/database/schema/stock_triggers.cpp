@@ -1,5 +1,7 @@
 #include "database/schema/table_definitions.h"
 
+#include <vector>
+
 #include "base/value_helpers.h"
 #include "database/schema/extra_builders.h"
 #include "database/schema_driver.h"
@@ -44,24 +46,44 @@ const TLinhas kDeclaracoesConfiguracao = {
     "    DECLARE _sinal INT;",
 };
 
-// The two settings read with whatever else the body reads, in one statement from the row that fired the body,
-// found by its primary key: the server opens and locks the tables of each statement of a body anew, and a derived
-// one-row table to start from would be built anew at every row. The row is there while the body runs (after an
-// insert or update, before a delete), so the read always gives its one row.
-TLinhas LerComConfiguracao(const std::string& colunas, const std::string& destinos, const std::string& origem,
-                           const std::string& chave, const TLinhas& juntar) {
-  // "S": compositions explode on exits when MODULO_PRODUCAO is "N", on entries otherwise.
-  TLinhas l = {"    SELECT COALESCE(kc.`valor`, \"N\"), IF(COALESCE(km.`valor`, \"N\") = \"N\", \"S\", \"E\")" + colunas,
-               "      INTO _CalcProducao, _modo" + destinos, "      FROM " + origem,
-               "      LEFT JOIN `configuracoes` kc ON kc.`grupo` = \"ESTOQUE\" AND kc.`chave` = \"CALCULAR_PRODUCAO_PROPRIA\"",
-               "      LEFT JOIN `configuracoes` km ON km.`grupo` = \"ESTOQUE\" AND km.`chave` = \"MODULO_PRODUCAO\""};
+// A body reads what it needs in one statement from the row that fired it, found by its primary key: the server
+// opens and locks the tables of each statement of a body anew, and a derived one-row table to start from would be
+// built anew at every row. The row is there while the body runs (after an insert or update, before a delete), so
+// the read always gives its one row.
+TLinhas LerDaLinha(const std::string& colunas, const std::string& destinos, const std::string& origem,
+                   const std::string& chave, const TLinhas& juntar) {
+  TLinhas l = {"    SELECT " + colunas, "      INTO " + destinos, "      FROM " + origem};
   Juntar(l, juntar);
   l.push_back("     WHERE " + chave + ";");
   return l;
 }
 
+// The two settings as columns of such a read. "S": compositions explode on exits when MODULO_PRODUCAO is "N", on
+// entries otherwise.
+const char* const kColunasConfiguracao =
+    "COALESCE(kc.`valor`, \"N\"), IF(COALESCE(km.`valor`, \"N\") = \"N\", \"S\", \"E\")";
+const char* const kDestinosConfiguracao = "_CalcProducao, _modo";
+const TLinhas kJuntarConfiguracao = {
+    "      LEFT JOIN `configuracoes` kc ON kc.`grupo` = \"ESTOQUE\" AND kc.`chave` = \"CALCULAR_PRODUCAO_PROPRIA\"",
+    "      LEFT JOIN `configuracoes` km ON km.`grupo` = \"ESTOQUE\" AND km.`chave` = \"MODULO_PRODUCAO\"",
+};
+
 TLinhas LerConfiguracao(const std::string& mov) {
-  return LerComConfiguracao("", "", "`movimentacao` mv", "mv.`idMovimentacao` = " + mov + ".`idMovimentacao`", {});
+  return LerDaLinha(kColunasConfiguracao, kDestinosConfiguracao, "`movimentacao` mv",
+                    "mv.`idMovimentacao` = " + mov + ".`idMovimentacao`", kJuntarConfiguracao);
+}
+
+// A line's settings decide nothing for a third party's product (FiltroProduto lets it through and it never
+// explodes), the products most lines sell: the settings are read in a statement of their own, and only when one
+// of the lines' products is another's.
+TLinhas LerConfiguracaoSeProducao(const std::vector<std::string>& tpManufaturas, const std::string& origem,
+                                  const std::string& chave) {
+  std::string producao;
+  for (const std::string& t : tpManufaturas) producao += (producao.empty() ? "NOT (" : " OR NOT (") + t + " <=> \"T\")";
+  TLinhas l = {"    IF (" + producao + ") THEN"};
+  Juntar(l, LerDaLinha(kColunasConfiguracao, kDestinosConfiguracao, origem, chave, kJuntarConfiguracao));
+  l.push_back("    END IF;");
+  return l;
 }
 
 std::string Sinal(const std::string& modoMov) { return "IF(" + modoMov + " = \"E\", 1, -1)"; }
@@ -157,23 +179,27 @@ TLinhas DeclaracoesItem(const std::string& s) {
           "    DECLARE _estoque" + s + " INT;"};
 }
 
-// The settings with the movement, the product and the CFOP of each row, in one statement.
+// The movement, the product and the CFOP of each row in one statement, then the settings where they decide.
 TLinhas LeiturasItens(std::initializer_list<std::pair<std::string, std::string>> linhas) {
   std::string colunas, destinos;
   TLinhas juntar;
+  std::vector<std::string> tpManufaturas;
   for (const auto& [r, s] : linhas) {
     const std::string m = "m" + s, p = "p" + s, c = "c" + s;
-    colunas += ", " + m + ".`stMov`, " + m + ".`modoMov`, " + p + ".`tpManufatura`, " + p + ".`producaoMista`, " + c +
-               ".`estoque`";
-    destinos += ", _stMov" + s + ", _modoMov" + s + ", _tpManufatura" + s + ", _producaoMista" + s + ", _estoque" + s;
+    colunas += (colunas.empty() ? "" : ", ") + m + ".`stMov`, " + m + ".`modoMov`, " + p + ".`tpManufatura`, " + p +
+               ".`producaoMista`, " + c + ".`estoque`";
+    destinos += (destinos.empty() ? "" : ", ") + std::string("_stMov") + s + ", _modoMov" + s + ", _tpManufatura" + s +
+                ", _producaoMista" + s + ", _estoque" + s;
+    tpManufaturas.push_back("_tpManufatura" + s);
     Juntar(juntar, {"      LEFT JOIN `movimentacao` " + m + " ON " + m + ".`idMovimentacao` = " + r + ".`idMovimentacao`",
                     "      LEFT JOIN `produtos` " + p + " ON " + p + ".`idProduto` = " + r + ".`idProduto`",
                     "      LEFT JOIN `cfops` " + c + " ON " + c + ".`codCfop` = " + r + ".`codCfop`"});
   }
   // The item's row as it is now: the inserted or updated one, the one about to be deleted.
-  const std::string atual = (linhas.end() - 1)->first;
-  return LerComConfiguracao(colunas, destinos, "`itens` i",
-                            "i.`idMovimentacaoItem` = " + atual + ".`idMovimentacaoItem`", juntar);
+  const std::string chave = "i.`idMovimentacaoItem` = " + (linhas.end() - 1)->first + ".`idMovimentacaoItem`";
+  TLinhas l = LerDaLinha(colunas, destinos, "`itens` i", chave, juntar);
+  Juntar(l, LerConfiguracaoSeProducao(tpManufaturas, "`itens` i", chave));
+  return l;
 }
 
 std::string ItemContaLinha(const std::string& r, const std::string& s) {
@@ -259,13 +285,15 @@ TLinhas CorpoGrade(const std::string& item, const TLinhas& ajustes) {
   TLinhas l = {"    DECLARE _CalcProducao, _modo, _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura VARCHAR(500);",
                "    DECLARE _idEstoque BIGINT;", "    DECLARE _estoque, _sinal INT;"};
   // From the grade row's item, which its foreign key keeps there.
-  Juntar(l, LerComConfiguracao(", m.`stMov`, m.`modoMov`, i.`cancelado`, i.`codCfop`, p.`tpManufatura`, i.`idEstoque`, "
-                               "c.`estoque`",
-                               ", _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura, _idEstoque, _estoque",
-                               "`itens` i", "i.`idMovimentacaoItem` = " + item + ".`idMovimentacaoItem`",
-                               {"      LEFT JOIN `movimentacao` m ON m.`idMovimentacao` = i.`idMovimentacao`",
-                                "      LEFT JOIN `produtos` p ON p.`idProduto` = i.`idProduto`",
-                                "      LEFT JOIN `cfops` c ON c.`codCfop` = i.`codCfop`"}));
+  const std::string chave = "i.`idMovimentacaoItem` = " + item + ".`idMovimentacaoItem`";
+  Juntar(l, LerDaLinha("m.`stMov`, m.`modoMov`, i.`cancelado`, i.`codCfop`, p.`tpManufatura`, i.`idEstoque`, "
+                       "c.`estoque`",
+                       "_stMov, _modoMov, _cancelado, _codCfop, _tpManufatura, _idEstoque, _estoque", "`itens` i",
+                       chave,
+                       {"      LEFT JOIN `movimentacao` m ON m.`idMovimentacao` = i.`idMovimentacao`",
+                        "      LEFT JOIN `produtos` p ON p.`idProduto` = i.`idProduto`",
+                        "      LEFT JOIN `cfops` c ON c.`codCfop` = i.`codCfop`"}));
+  Juntar(l, LerConfiguracaoSeProducao({"_tpManufatura"}, "`itens` i", chave));
   Juntar(l, {"    IF (_stMov = \"E\" AND " + ItemConta("_cancelado", "_codCfop", "_estoque") + " AND " +
                  FiltroProduto("_tpManufatura") + ") THEN",
              "      SET _sinal = " + Sinal("_modoMov") + ";"});
