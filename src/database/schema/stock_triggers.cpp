@@ -212,8 +212,10 @@ TLinhas NiveisItem(const std::string& r, bool grades) {
   const std::string qtde = "_sinal * COALESCE(" + r + ".`qtde`, 0)";
   TLinhas l = {
       "        UPDATE `produtos_estoque` n " + Somar("n", qtde) + " WHERE n.`idProduto` = " + r + ".`idProduto`;",
+      // The location compared as an expression: the product's index finds its few rows, and the server no longer
+      // weighs the location's index, or both intersected, at every line.
       "        UPDATE `estoque_multiplo` n " + Somar("n", qtde) + " WHERE n.`idProduto` = " + r +
-          ".`idProduto` AND n.`idEstoque` = " + r + ".`idEstoque`;",
+          ".`idProduto` AND n.`idEstoque` + 0 = " + r + ".`idEstoque`;",
   };
   if (!grades) return l;
   const std::string idGrades = "(SELECT `idGrade` FROM `itens_grade` WHERE `idMovimentacaoItem` = " + r +
