@@ -1,5 +1,7 @@
 #include "database/schema/table_definitions.h"
 
+#include <vector>
+
 #include "base/value_helpers.h"
 #include "database/schema/extra_builders.h"
 #include "database/schema_driver.h"
@@ -14,7 +16,7 @@ namespace {
 using TLinhas = TLinhasSQL;
 
 // Changing a body of this file means raising this marker.
-const char* const kVersaoGatilhosEstoque = "2";
+const char* const kVersaoGatilhosEstoque = "3";
 const char* const kChaveVersaoGatilhos = "VERSAO_GATILHOS_ESTOQUE";
 
 // 1 while the database's marker is missing or another one.
@@ -44,24 +46,45 @@ const TLinhas kDeclaracoesConfiguracao = {
     "    DECLARE _sinal INT;",
 };
 
-// The two settings as columns of a one-row read, joined to whatever else the body reads with them: the server
-// opens and locks the tables of each statement of a body anew, so a body reads in one statement.
-std::string ColunasConfiguracao() {
-  // "S": compositions explode on exits when MODULO_PRODUCAO is "N", on entries otherwise.
-  return "COALESCE(kc.`valor`, \"N\"), IF(COALESCE(km.`valor`, \"N\") = \"N\", \"S\", \"E\")";
+// A body reads what it needs in one statement from the row that fired it, found by its primary key: the server
+// opens and locks the tables of each statement of a body anew, and a derived one-row table to start from would be
+// built anew at every row. The row is there while the body runs (after an insert or update, before a delete), so
+// the read always gives its one row.
+TLinhas LerDaLinha(const std::string& colunas, const std::string& destinos, const std::string& origem,
+                   const std::string& chave, const TLinhas& juntar) {
+  TLinhas l = {"    SELECT " + colunas, "      INTO " + destinos, "      FROM " + origem};
+  Juntar(l, juntar);
+  l.push_back("     WHERE " + chave + ";");
+  return l;
 }
+
+// The two settings as columns of such a read. "S": compositions explode on exits when MODULO_PRODUCAO is "N", on
+// entries otherwise.
+const char* const kColunasConfiguracao =
+    "COALESCE(kc.`valor`, \"N\"), IF(COALESCE(km.`valor`, \"N\") = \"N\", \"S\", \"E\")";
+const char* const kDestinosConfiguracao = "_CalcProducao, _modo";
 const TLinhas kJuntarConfiguracao = {
-    "      FROM (SELECT 1) um",
     "      LEFT JOIN `configuracoes` kc ON kc.`grupo` = \"ESTOQUE\" AND kc.`chave` = \"CALCULAR_PRODUCAO_PROPRIA\"",
     "      LEFT JOIN `configuracoes` km ON km.`grupo` = \"ESTOQUE\" AND km.`chave` = \"MODULO_PRODUCAO\"",
 };
 
-const TLinhas kLerConfiguracao = [] {
-  TLinhas l = {"    SELECT " + ColunasConfiguracao() + " INTO _CalcProducao, _modo"};
-  Juntar(l, kJuntarConfiguracao);
-  l.back() += ";";
+TLinhas LerConfiguracao(const std::string& mov) {
+  return LerDaLinha(kColunasConfiguracao, kDestinosConfiguracao, "`movimentacao` mv",
+                    "mv.`idMovimentacao` = " + mov + ".`idMovimentacao`", kJuntarConfiguracao);
+}
+
+// A line's settings decide nothing for a third party's product (FiltroProduto lets it through and it never
+// explodes), the products most lines sell: the settings are read in a statement of their own, and only when one
+// of the lines' products is another's.
+TLinhas LerConfiguracaoSeProducao(const std::vector<std::string>& tpManufaturas, const std::string& origem,
+                                  const std::string& chave) {
+  std::string producao;
+  for (const std::string& t : tpManufaturas) producao += (producao.empty() ? "NOT (" : " OR NOT (") + t + " <=> \"T\")";
+  TLinhas l = {"    IF (" + producao + ") THEN"};
+  Juntar(l, LerDaLinha(kColunasConfiguracao, kDestinosConfiguracao, origem, chave, kJuntarConfiguracao));
+  l.push_back("    END IF;");
   return l;
-}();
+}
 
 std::string Sinal(const std::string& modoMov) { return "IF(" + modoMov + " = \"E\", 1, -1)"; }
 
@@ -79,15 +102,12 @@ std::string Somar(const std::string& nivel, const std::string& parcela) {
   return "SET " + nivel + ".`estoque` = COALESCE(" + nivel + ".`estoque`, 0) + " + parcela;
 }
 
-const char* const kComponentes =
-    "    JOIN `composicao` co ON co.`idComposto` = %P%\n"
+const char* const kGruposComponentes =
     "    JOIN `produtos` pc ON pc.`idProduto` = co.`idComponente`\n"
     "    JOIN `grupo_produtos` g ON g.`idgrupoProduto` = pc.`idgrupoProduto`";
 
 std::string Componentes(const std::string& produto) {
-  std::string s = kComponentes;
-  s.replace(s.find("%P%"), 3, produto);
-  return s;
+  return "    JOIN `composicao` co ON co.`idComposto` = " + produto + "\n" + kGruposComponentes;
 }
 
 const char* const kInserirComponentes =
@@ -159,22 +179,26 @@ TLinhas DeclaracoesItem(const std::string& s) {
           "    DECLARE _estoque" + s + " INT;"};
 }
 
-// The settings with the movement, the product and the CFOP of each row, in one statement.
+// The movement, the product and the CFOP of each row in one statement, then the settings where they decide.
 TLinhas LeiturasItens(std::initializer_list<std::pair<std::string, std::string>> linhas) {
-  std::string colunas = ColunasConfiguracao(), destinos = "_CalcProducao, _modo";
-  TLinhas juntar = kJuntarConfiguracao;
+  std::string colunas, destinos;
+  TLinhas juntar;
+  std::vector<std::string> tpManufaturas;
   for (const auto& [r, s] : linhas) {
     const std::string m = "m" + s, p = "p" + s, c = "c" + s;
-    colunas += ", " + m + ".`stMov`, " + m + ".`modoMov`, " + p + ".`tpManufatura`, " + p + ".`producaoMista`, " + c +
-               ".`estoque`";
-    destinos += ", _stMov" + s + ", _modoMov" + s + ", _tpManufatura" + s + ", _producaoMista" + s + ", _estoque" + s;
+    colunas += (colunas.empty() ? "" : ", ") + m + ".`stMov`, " + m + ".`modoMov`, " + p + ".`tpManufatura`, " + p +
+               ".`producaoMista`, " + c + ".`estoque`";
+    destinos += (destinos.empty() ? "" : ", ") + std::string("_stMov") + s + ", _modoMov" + s + ", _tpManufatura" + s +
+                ", _producaoMista" + s + ", _estoque" + s;
+    tpManufaturas.push_back("_tpManufatura" + s);
     Juntar(juntar, {"      LEFT JOIN `movimentacao` " + m + " ON " + m + ".`idMovimentacao` = " + r + ".`idMovimentacao`",
                     "      LEFT JOIN `produtos` " + p + " ON " + p + ".`idProduto` = " + r + ".`idProduto`",
                     "      LEFT JOIN `cfops` " + c + " ON " + c + ".`codCfop` = " + r + ".`codCfop`"});
   }
-  TLinhas l = {"    SELECT " + colunas, "      INTO " + destinos};
-  Juntar(l, juntar);
-  l.back() += ";";
+  // The item's row as it is now: the inserted or updated one, the one about to be deleted.
+  const std::string chave = "i.`idMovimentacaoItem` = " + (linhas.end() - 1)->first + ".`idMovimentacaoItem`";
+  TLinhas l = LerDaLinha(colunas, destinos, "`itens` i", chave, juntar);
+  Juntar(l, LerConfiguracaoSeProducao(tpManufaturas, "`itens` i", chave));
   return l;
 }
 
@@ -188,8 +212,10 @@ TLinhas NiveisItem(const std::string& r, bool grades) {
   const std::string qtde = "_sinal * COALESCE(" + r + ".`qtde`, 0)";
   TLinhas l = {
       "        UPDATE `produtos_estoque` n " + Somar("n", qtde) + " WHERE n.`idProduto` = " + r + ".`idProduto`;",
+      // The location compared as an expression: the product's index finds its few rows, and the server no longer
+      // weighs the location's index, or both intersected, at every line.
       "        UPDATE `estoque_multiplo` n " + Somar("n", qtde) + " WHERE n.`idProduto` = " + r +
-          ".`idProduto` AND n.`idEstoque` = " + r + ".`idEstoque`;",
+          ".`idProduto` AND n.`idEstoque` + 0 = " + r + ".`idEstoque`;",
   };
   if (!grades) return l;
   const std::string idGrades = "(SELECT `idGrade` FROM `itens_grade` WHERE `idMovimentacaoItem` = " + r +
@@ -232,9 +258,9 @@ TLinhas ColocarItem(const std::string& r, const std::string& s, bool grades) {
              "        SELECT " + std::string(kFuncaoChaveGatilho) + "(\"itens_composicao\"), " + r + ".`idMovimentacao`, " + r +
                  ".`idMovimentacaoItem`, " + r + ".`idEstoque`, co.`idComponente`, COALESCE(" + r +
                  ".`qtde`, 0) * co.`qtde`",
-             "          FROM (SELECT 1) um",
-             Componentes(r + ".`idProduto`"),
-             "         WHERE " + std::string(kComponenteExplode) + ";",
+             "          FROM `composicao` co",
+             kGruposComponentes,
+             "         WHERE co.`idComposto` = " + r + ".`idProduto` AND " + kComponenteExplode + ";",
              "      END IF;",
              "    END IF;"});
   return l;
@@ -259,17 +285,18 @@ TLinhas CorpoItem(std::initializer_list<std::pair<std::string, std::string>> lin
 
 TLinhas CorpoGrade(const std::string& item, const TLinhas& ajustes) {
   TLinhas l = {"    DECLARE _CalcProducao, _modo, _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura VARCHAR(500);",
-               "    DECLARE _idEstoque BIGINT;", "    DECLARE _estoque, _sinal INT;",
-               "    SELECT " + ColunasConfiguracao() + ", m.`stMov`, m.`modoMov`, i.`cancelado`, i.`codCfop`, "
-               "p.`tpManufatura`, i.`idEstoque`, c.`estoque`",
-               "      INTO _CalcProducao, _modo, _stMov, _modoMov, _cancelado, _codCfop, _tpManufatura, _idEstoque, "
-               "_estoque"};
-  Juntar(l, kJuntarConfiguracao);
-  Juntar(l, {"      LEFT JOIN `itens` i ON i.`idMovimentacaoItem` = " + item + ".`idMovimentacaoItem`",
-             "      LEFT JOIN `movimentacao` m ON m.`idMovimentacao` = i.`idMovimentacao`",
-             "      LEFT JOIN `produtos` p ON p.`idProduto` = i.`idProduto`",
-             "      LEFT JOIN `cfops` c ON c.`codCfop` = i.`codCfop`;",
-             "    IF (_stMov = \"E\" AND " + ItemConta("_cancelado", "_codCfop", "_estoque") + " AND " +
+               "    DECLARE _idEstoque BIGINT;", "    DECLARE _estoque, _sinal INT;"};
+  // From the grade row's item, which its foreign key keeps there.
+  const std::string chave = "i.`idMovimentacaoItem` = " + item + ".`idMovimentacaoItem`";
+  Juntar(l, LerDaLinha("m.`stMov`, m.`modoMov`, i.`cancelado`, i.`codCfop`, p.`tpManufatura`, i.`idEstoque`, "
+                       "c.`estoque`",
+                       "_stMov, _modoMov, _cancelado, _codCfop, _tpManufatura, _idEstoque, _estoque", "`itens` i",
+                       chave,
+                       {"      LEFT JOIN `movimentacao` m ON m.`idMovimentacao` = i.`idMovimentacao`",
+                        "      LEFT JOIN `produtos` p ON p.`idProduto` = i.`idProduto`",
+                        "      LEFT JOIN `cfops` c ON c.`codCfop` = i.`codCfop`"}));
+  Juntar(l, LerConfiguracaoSeProducao({"_tpManufatura"}, "`itens` i", chave));
+  Juntar(l, {"    IF (_stMov = \"E\" AND " + ItemConta("_cancelado", "_codCfop", "_estoque") + " AND " +
                  FiltroProduto("_tpManufatura") + ") THEN",
              "      SET _sinal = " + Sinal("_modoMov") + ";"});
   Juntar(l, ajustes);
@@ -297,7 +324,7 @@ std::unique_ptr<TSQL> GatilhosMovimentacao() {
   const std::string modoMudou = "NOT (OLD.`modoMov` <=> NEW.`modoMov`)";
   // A change of mode while effective is a full reversal with the old mode and a full application with the new.
   TLinhas update = kDeclaracoesConfiguracao;
-  Juntar(update, kLerConfiguracao);
+  Juntar(update, LerConfiguracao("NEW"));
   update.push_back("    IF (OLD.`stMov` = \"E\" AND (NEW.`stMov` <> \"E\" OR (NEW.`stMov` = \"E\" AND " + modoMudou +
                    "))) THEN");
   Juntar(update, RetirarMovimento("NEW.`idMovimentacao`", "OLD.`modoMov`"));
@@ -308,7 +335,7 @@ std::unique_ptr<TSQL> GatilhosMovimentacao() {
   update.push_back("    END IF;");
 
   TLinhas del = kDeclaracoesConfiguracao;
-  Juntar(del, kLerConfiguracao);
+  Juntar(del, LerConfiguracao("OLD"));
   del.push_back("    IF (OLD.`stMov` = \"E\") THEN");
   Juntar(del, RetirarMovimento("OLD.`idMovimentacao`", "OLD.`modoMov`"));
   del.push_back("    END IF;");

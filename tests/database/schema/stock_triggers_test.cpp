@@ -142,6 +142,12 @@ const TCenario kCenarios[] = {
     {"MixedProductionExplodesBothWays",
      {Config("MODULO_PRODUCAO", "N"), kE1, Item(1, 21, "3")},
      {{kEfetivar, "ic:30=3 pe:30=-3"}, {Item(2, 21, "1"), "ic:30=4 pe:30=-4"}}},
+    // The settings decide for the own-production side of a line whose product changes, whichever side it is.
+    {"ALineChangingBetweenThirdPartyAndOwnProductionFollowsTheSettings",
+     {Config("CALCULAR_PRODUCAO_PROPRIA", "S"), kS1, Item(1, 10, "2"), kEfetivar},
+     {{"UPDATE itens SET idProduto = 20 WHERE idMovimentacaoItem = 1",
+       "em:20@1=-2 ic:30=4 ic:33=2 pe:20=-2 pe:30=-4 pe:33=-2"},
+      {"UPDATE itens SET idProduto = 10 WHERE idMovimentacaoItem = 1", "em:10@1=-2 pe:10=-2"}}},
     {"ComponentRowsMoveTheComponentTotalOnly",
      {kS1, Item(1, 20, "1", 2), kEfetivar},
      {{"UPDATE itens_composicao SET qtde = 5 WHERE idProduto = 30", "ic:30=5 ic:33=1 pe:30=-5 pe:33=-1"},
@@ -251,7 +257,7 @@ TEST_P(Estoque, AnOlderDatabaseGetsTheCurrentBodiesAndKeepsItsStock) {
   Exec("DELETE FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GATILHOS_ESTOQUE'");
   Rodar(GetParam());
   EXPECT_EQ(antigo(), 0);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GATILHOS_ESTOQUE'"), "2");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_GATILHOS_ESTOQUE'"), "3");
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
                    "EVENT_OBJECT_TABLE IN ('movimentacao', 'itens', 'itens_grade', 'itens_composicao')"),
             GetParam() ? 12 : 11);  // with synchronisation on, a movement's insert is logged too
