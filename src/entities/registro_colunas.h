@@ -1,6 +1,6 @@
 #pragma once
 // The hand-written business objects of the older table layer: a record's members bound to columns by name,
-// and the one INSERT ... SET / UPDATE ... SET statement they write.
+// and the INSERT ... SET / UPDATE ... SET statement they write (a table's many rows in a multi-row INSERT).
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -144,6 +144,7 @@ class TInsercao {
   // Few statement texts, so that the connection keeps every one prepared.
   static constexpr size_t kLinhasPorComando = 8;
   void Preparar(const std::vector<std::string>& colunas);
+  // "INSERT INTO t (col, …) VALUES" and `linhas` rows of ":col_<row>" markers, in the columns' order.
   std::string Linhas(const std::vector<std::string>& colunas, size_t linhas) const;
 
   db::TConnection& fConector;
