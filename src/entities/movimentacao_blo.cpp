@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/empresa.h"
 #include "base/text_routines.h"
@@ -156,13 +157,15 @@ void TMovimentacaoBlo::Escrever(bool manterChave, TReturnBoolean& result) {
     TItensGradeBlo grades(conector);
     // The items' keys in one draw: a round trip per item cost as much as the inserts themselves.
     blo_sql::TKeyDrawer chavesItens(conector, "itens", std::max<int>(1, r.Itens()->Count()));
-    registro_antigo::TInsercao itens(conector, "itens");
+    std::vector<const TItemMovimentacaoValores*> linhas;
     for (TItemMovimentacaoDto* item : *r.Itens()) {
-      const TItemMovimentacaoDto& i = *item;
       item->IdMovimentacaoItem = chavesItens.Next();
       item->IdMovimentacao = r.IdMovimentacao;
-      itens.Executar(movimentacao_colunas::Itens(), i);
-
+      linhas.push_back(item);
+    }
+    registro_antigo::TInsercao(conector, "itens").ExecutarLinhas(movimentacao_colunas::Itens(), linhas);
+    // The grid rows after every item, each under its own item's key.
+    for (TItemMovimentacaoDto* item : *r.Itens()) {
       for (TItensGradeDto* grade : *item->ItensGrade()) {
         grade->IdMovimentacaoItem->SetValue(item->IdMovimentacaoItem);
         grades.SetDto(grade);

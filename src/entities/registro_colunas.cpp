@@ -45,6 +45,19 @@ void TInsercao::Executar(const std::vector<TAtribuicao>& atribuicoes) {
   fQuery->ExecSQL();
 }
 
+std::string TInsercao::Linhas(const std::vector<std::string>& colunas, size_t linhas) const {
+  std::string sql = "INSERT INTO " + fTabela + " (";
+  for (size_t i = 0; i < colunas.size(); ++i) sql += (i ? ", " : "") + colunas[i];
+  sql += ")\nVALUES\n";
+  for (size_t l = 0; l < linhas; ++l) {
+    sql += l ? ",\n  (" : "  (";
+    for (size_t i = 0; i < colunas.size(); ++i)
+      sql += (i ? ", :" : ":") + colunas[i] + "_" + std::to_string(l);
+    sql += ")";
+  }
+  return sql;
+}
+
 std::string Selecao(const std::vector<std::string>& colunas, const std::string& prefixo,
                     const std::vector<std::string>& origem, const std::string& condicao) {
   std::string sql = "SELECT\n";

@@ -1,6 +1,7 @@
 #pragma once
 // The hand-written business objects of the older table layer: a record's members bound to columns by name,
-// and the one INSERT ... SET / UPDATE ... SET statement they write.
+// and the INSERT ... SET / UPDATE ... SET statement they write (a table's many rows in a multi-row INSERT).
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -125,9 +126,26 @@ class TInsercao {
   }
   // The same for a row written from its own assignments.
   void Executar(const std::vector<TAtribuicao>& atribuicoes);
+  // The rows in order, up to kLinhasPorComando in one "INSERT INTO t (…) VALUES (…), (…)": one round trip for
+  // a sale's items instead of one per item, the table's row triggers firing in the same order.
+  template <class R>
+  void ExecutarLinhas(const std::vector<TColunaRegistro<R>>& colunas, const std::vector<const R*>& registros) {
+    for (size_t inicio = 0; inicio < registros.size(); inicio += kLinhasPorComando) {
+      const size_t linhas = std::min(kLinhasPorComando, registros.size() - inicio);
+      db::TQuery q(fConector, Linhas(Nomes(colunas), linhas));
+      size_t p = 0;
+      for (size_t l = 0; l < linhas; ++l)
+        for (const auto& c : colunas) q.Param(p++) = c.Valor(*registros[inicio + l]);
+      q.ExecSQL();
+    }
+  }
 
  private:
+  // Few statement texts, so that the connection keeps every one prepared.
+  static constexpr size_t kLinhasPorComando = 8;
   void Preparar(const std::vector<std::string>& colunas);
+  // "INSERT INTO t (col, …) VALUES" and `linhas` rows of ":col_<row>" markers, in the columns' order.
+  std::string Linhas(const std::vector<std::string>& colunas, size_t linhas) const;
 
   db::TConnection& fConector;
   std::string fTabela;

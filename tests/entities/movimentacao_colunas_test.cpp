@@ -443,6 +443,49 @@ TEST_F(TMovimentacaoColunasTest, GradeQuantitiesAreWrittenAndReadWithTheirItem) 
   EXPECT_EQ(total, 5);
 }
 
+// The items go to the server several to a statement: whatever their number, each row holds its own item's
+// values under the key drawn for it, and a grid row follows its own item.
+TEST_F(TMovimentacaoColunasTest, EveryItemIsStoredUnderItsOwnKeyWhateverTheirNumber) {
+  Exec("INSERT INTO grade (idGrade, idProduto, nome) VALUES (31, 7, 'P')");
+  for (const int quantos : {1, 8, 9, 17}) {
+    TMovimentacaoBlo gravador(&Conn());
+    TMovimentacao& r = gravador.Registro();
+    r.TpNota = "VB";
+    std::string esperado;
+    for (int n = 1; n <= quantos; ++n) {
+      auto* item = new TItemMovimentacaoDto();
+      item->IdProduto = 7;
+      item->IdItem = n;
+      item->Qtde = Currency(n);
+      item->ValUn = Currency(100 + n);
+      item->CodCfop = std::to_string(5100 + n);
+      if (n == quantos) {
+        auto* g = new TItensGradeDto();
+        g->IdGrade->SetValue(31);
+        g->Qtde->SetValue(n);
+        item->ItensGrade()->Add(g);
+      }
+      r.Itens()->Add(item);
+    }
+    TReturnBoolean result;
+    gravador.Gravar(result);
+    ASSERT_FALSE(result.HasError) << quantos << ": " << result.Mensage;
+    for (const TItemMovimentacaoDto* item : *r.Itens())
+      esperado += (esperado.empty() ? "" : ",") + std::to_string(item->IdMovimentacaoItem) + ":" +
+                  std::to_string(item->IdItem) + ":" + std::to_string(item->IdItem + 100) + ".000:" +
+                  std::to_string(5100 + item->IdItem);
+    const std::string movimentacao = std::to_string(r.IdMovimentacao);
+    EXPECT_EQ(Coluna("SELECT GROUP_CONCAT(CONCAT(idMovimentacaoItem, ':', idItem, ':', valUn, ':', codCfop) "
+                     "ORDER BY idMovimentacaoItem) FROM itens WHERE idMovimentacao = " + movimentacao),
+              esperado)
+        << quantos << " items";
+    EXPECT_EQ(Coluna("SELECT CONCAT(i.idItem, ':', ig.qtde) FROM itens_grade ig JOIN itens i ON "
+                     "i.idMovimentacaoItem = ig.idMovimentacaoItem WHERE i.idMovimentacao = " + movimentacao),
+              std::to_string(quantos) + ":" + std::to_string(quantos))
+        << quantos << " items";
+  }
+}
+
 TEST_F(TMovimentacaoColunasTest, AGradeEntryThatCannotBeWrittenFailsWithItsOwnResult) {
   TMovimentacao& r = blo->Registro();
   r.TpNota = "VB";
