@@ -20,6 +20,12 @@ int64_t InteiroOu(const std::string& texto, int64_t padrao) {
   return (!t.empty() && r.ec == std::errc() && r.ptr == fim) ? valor : padrao;
 }
 
+std::string FaixaItensDoPeriodo(const std::string& periodo) {
+  return "SELECT MIN(i.idMovimentacaoItem) AS primeiro, MAX(i.idMovimentacaoItem) AS ultimo FROM itens i\n"
+         "   WHERE i.idMovimentacao BETWEEN (SELECT MIN(m.idMovimentacao) FROM movimentacao m WHERE " + periodo +
+         ")\n     AND (SELECT MAX(m.idMovimentacao) FROM movimentacao m WHERE " + periodo + ")";
+}
+
 namespace {
 
 // A text RemoverCaracteresEspeciais leaves as it is: plain ASCII with no blank at either end and none of the

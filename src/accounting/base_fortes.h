@@ -24,6 +24,11 @@ using TLinhas = std::vector<std::string>;
 int64_t InteiroOu(const std::string& texto, int64_t padrao);
 inline int64_t InteiroOuZero(const std::string& texto) { return InteiroOu(texto, 0); }
 
+// "SELECT MIN(…) AS primeiro, MAX(…) AS ultimo": the least and greatest item key of the notes from the least to the
+// greatest note key that `periodo` (a condition on movimentacao m) names. A product's items looked up by its index
+// within that span are read without the server walking every item of the month.
+std::string FaixaItensDoPeriodo(const std::string& periodo);
+
 // The item bar of the export form, as the writers drive it.
 class IBarraProgresso {
  public:

@@ -120,10 +120,7 @@ TProdutosNotas ProdutosDoPeriodo(db::TConnection& conexao, TDateTime inicio, TDa
   // Each product looks among its own items, by its index, only between the least and the greatest item key of
   // the period's notes' keys, and stops at the first of the period.
   const char* const periodo = "m.dtMovimentacao BETWEEN :inicio AND :fim";
-  db::TQuery faixa(conexao, Concat("SELECT MIN(i.idMovimentacaoItem), MAX(i.idMovimentacaoItem) FROM itens i\n"
-                                   "WHERE i.idMovimentacao BETWEEN (SELECT MIN(m.idMovimentacao) FROM movimentacao m"
-                                   " WHERE ", periodo,
-                                   ")\n  AND (SELECT MAX(m.idMovimentacao) FROM movimentacao m WHERE ", periodo, ")"));
+  db::TQuery faixa(conexao, FaixaItensDoPeriodo(periodo));
   faixa.ParamByName("inicio") = Variant::Date(inicio);
   faixa.ParamByName("fim") = Variant::Date(fim);
   faixa.Open();
@@ -223,8 +220,7 @@ TNotasDaExecucao TRegistroNotas::IniciarBarraNotas() {
 }
 
 std::shared_ptr<const TProdutosNotas> TRegistroNotas::ProdutosDaExecucao(const TNotasDaExecucao& notas) {
-  std::shared_ptr<const TProdutosNotas> produtos = std::move(Produtos);
-  Produtos.reset();
+  std::shared_ptr<const TProdutosNotas> produtos = std::exchange(Produtos, nullptr);
   if (!produtos)
     produtos = std::make_shared<const TProdutosNotas>(notas.empty() ? TProdutosNotas{}
                                                                     : ProdutosDoPeriodo(Conexao(), DtInicio, DtFim));

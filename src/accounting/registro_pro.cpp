@@ -75,10 +75,7 @@ void TPRO::Executar() {
   // only from the least to the greatest item key of the period's notes' keys, instead of the server reading
   // every item of the month for its product.
   const std::string periodo = "m.tpNota <> 'VB' AND m.dtMovimentacao BETWEEN :inicio AND :fim";
-  const std::string limites =
-      "JOIN (SELECT MIN(i.idMovimentacaoItem) AS primeiro, MAX(i.idMovimentacaoItem) AS ultimo FROM itens i\n"
-      "   WHERE i.idMovimentacao BETWEEN (SELECT MIN(m.idMovimentacao) FROM movimentacao m WHERE " +
-      periodo + ")\n     AND (SELECT MAX(m.idMovimentacao) FROM movimentacao m WHERE " + periodo + ")) li\n";
+  const std::string limites = "JOIN (" + FaixaItensDoPeriodo(periodo) + ") li\n";
   const std::string notas =
       "EXISTS (SELECT 1 FROM itens i JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
       "   WHERE i.idProduto = p.idProduto AND i.idMovimentacaoItem BETWEEN li.primeiro AND li.ultimo AND " +
