@@ -109,7 +109,8 @@ std::string SenhaDoDiaComChave(const std::string& chave, TDateTime data) {
 }
 
 std::string SenhaDoDia(TDateTime data) {
-  if (data == 0) data = Date();
+  // The computer's own day, not the shop's clock: the installer's tool, which reads no shop, gets the same code.
+  if (data == 0) data = DateOf(ComputerNow());
   TBaseConfig config;
   std::string chave = crypto::RevelarSegredo(config.LerValor(kSecaoSuporte, kChaveSenhaDoDia, ""));
   if (chave.empty()) {

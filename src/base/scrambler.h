@@ -31,7 +31,8 @@ inline constexpr const char* kSegredoSenhaDoDia = "SegredoSenhaDoDia";
 // Six digits of an HMAC-SHA-256 of the date ("yyyy-mm-dd") under the key: one code cannot be told from another
 // day's without the key.
 std::string SenhaDoDiaComChave(const std::string& chave, TDateTime data);
-// The support access code of a date (today when 0), under the vendor's key or the installation's secret.
+// The support access code of a date (when 0, today on the computer's own calendar, whatever zone the program's
+// clock runs in), under the vendor's key or the installation's secret.
 std::string SenhaDoDia(TDateTime data = 0);
 
 // The pause after wrong support codes: after three wrong in a row, no try is taken for 30 seconds.

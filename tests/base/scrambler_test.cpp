@@ -122,6 +122,19 @@ TEST_F(SupportCode, TheInstallationsSecretIsMadeOnceAndTheVendorsKeyComesFirst) 
   EXPECT_NE(SenhaDoDia(dia), codigo);
 }
 
+// The program's clock runs in the shop's zone; the code follows the computer's own day, as the installer's tool
+// (which reads no shop) prints it: a zone two days ahead of UTC changes Date() but not the code.
+TEST_F(SupportCode, TodaysCodeIsOfTheComputersDayWhateverTheShopsClock) {
+  SetNowSource(nullptr);
+  SetClockZone([](TDateTime) { return 2L * 86400; });
+  const std::string codigo = SenhaDoDia();
+  const TDateTime dia = DateOf(ComputerNow()), daLoja = Date();
+  SetClockZone(nullptr);
+  ASSERT_NE(daLoja, dia);
+  EXPECT_EQ(codigo, SenhaDoDia(dia));
+  EXPECT_NE(codigo, SenhaDoDia(daLoja));
+}
+
 // Three wrong codes in a row: no code is asked for 30 seconds, and each refused try is logged.
 TEST_F(SupportCode, ThreeWrongCodesPauseTheNextTries) {
   const std::string certo = SenhaDoDia();

@@ -220,11 +220,16 @@ void SetUtcNowSource(std::function<TDateTime()> source) { UtcNowSource() = std::
 
 TDateTime Now() {
   if (NowSource()) return NowSource()();
-  using namespace std::chrono;
   if (ClockZone()) {
     const TDateTime utc = UtcNow();
     return utc + static_cast<double>(ClockZone()(utc)) / 86400.0;
   }
+  return ComputerNow();
+}
+
+TDateTime ComputerNow() {
+  if (NowSource()) return NowSource()();
+  using namespace std::chrono;
   auto now = system_clock::now();
   std::time_t t = system_clock::to_time_t(now);
   std::tm local{};

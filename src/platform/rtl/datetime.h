@@ -40,6 +40,8 @@ TDateTime TimeOf(TDateTime value);
 int DayOfWeek(TDateTime value);
 // Local wall-clock time, or what the source set below answers (tests fix the clock with it).
 TDateTime Now();
+// Now() in the computer's own zone whatever clock zone is set below (the source still answers when set).
+TDateTime ComputerNow();
 // An empty source goes back to the system clock.
 void SetNowSource(std::function<TDateTime()> source);
 // The zone of Now() without a source: seconds east of UTC at a UTC instant (the program gives the shop's zone);
