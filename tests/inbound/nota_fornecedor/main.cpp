@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "dfe/time_zone.h"
 #include "inbound/notas_recebidas.h"
 #include "platform/rtl/datetime.h"
 
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
   const int numero = std::atoi(argv[5]);
   const double qtde = std::atof(argv[6]), valor = std::atof(argv[7]);
   try {
+    // The supplier's own clock, in São Paulo as the emitter's address: a computer kept in UTC would date the note
+    // past midnight while the shop's clock is still on the evening before.
+    UsarRelogioDaLoja([] { return std::string("SP"); });
     const TDateTime agora = Now();
     fakes::TTestCa ca;
     const fakes::TTaxpayerCertificate certificado = ca.IssueTaxpayer(inboundtest::Titular(nome, emitente));
