@@ -7,9 +7,9 @@ import calendar
 import collections
 import glob
 import os
-import time
 
-from day_contexto import CNPJ, abrir_configuracoes, conferir, db, escolher_pasta, esperar, p, tela, tmp
+from day_contexto import (CNPJ, abrir_configuracoes, conferir, db, escolher_pasta, esperar, hoje_da_loja, p, tela,
+                          tmp)
 from day_driver import Atspi, Falha
 
 # Why the upload fails in the day: no address of the file service is set.
@@ -19,8 +19,8 @@ _DIGITOS_CNPJ = "".join(c for c in CNPJ if c.isdigit())
 
 def _mes():
     """The day's month: its first and last day as (year, month, last day)."""
-    hoje = time.localtime()
-    return hoje.tm_year, hoje.tm_mon, calendar.monthrange(hoje.tm_year, hoje.tm_mon)[1]
+    hoje = hoje_da_loja()
+    return hoje.year, hoje.month, calendar.monthrange(hoje.year, hoje.month)[1]
 
 
 def _periodo_sql():
@@ -229,7 +229,7 @@ def _data(rotulo, raiz, valor):
 def _conferir_fortes(arquivos, inicio, fim):
     """Each family file: the header CAB with the company's code and the period, the trailer TRA counting the
     lines, and one NFM per goods note of the month of its family (entries, exits) as the export chooses them."""
-    hoje = time.strftime("%Y%m%d")
+    hoje = hoje_da_loja().strftime("%Y%m%d")
     familias = {"_ENTRADAS.fs": "E", "_SAIDAS_NF.fs": "S"}
     for arquivo in arquivos:
         linhas = _ler(arquivo)

@@ -1,5 +1,6 @@
 # What every step of the day shares: the day's folder, the program being driven, the database, screenshots and the
 # waits and checks. The step modules (day_steps.py and the day_*.py beside it) import it.
+import datetime
 import os
 import subprocess
 import time
@@ -19,6 +20,16 @@ p = Programa()
 SENHA_NOVA = "Loja#2026"
 CNPJ = "11.222.333/0001-81"
 IMPRESSORA = os.path.join(tmp, "impressora.txt")
+# The shop is in São Paulo: the program's clock runs there (UTC-3, no summer time since 2019) whatever zone the
+# computer keeps, so the day's dates are of that clock too.
+FUSO_DA_LOJA = datetime.timezone(datetime.timedelta(hours=-3))
+
+
+def hoje_da_loja():
+    """The date and time on the shop's clock."""
+    return datetime.datetime.now(FUSO_DA_LOJA)
+
+
 # The folders of the sent notes and of SEFAZ's answers that the settings step types in.
 ENVIADAS = os.path.join(tmp, "nfe", "enviadas")
 RETORNO = os.path.join(tmp, "nfe", "retorno")

@@ -13,7 +13,8 @@ import traceback
 import day_balcao
 from day_arquivos import arquivos_fiscais, exportacao_contabil
 from day_contexto import (CNPJ, ENVIADAS, IMPRESSORA, RETORNO, SENHA_NOVA, abrir_configuracoes, bin_,
-                          caminho_no_dialogo, conferir, db, escolher_pasta, esperar, estado, home, log, p, tela, tmp)
+                          caminho_no_dialogo, conferir, db, escolher_pasta, esperar, estado, hoje_da_loja, home, log,
+                          p, tela, tmp)
 from day_driver import Atspi, Falha, ate, chave_nfe, senha_do_dia
 import day_nfe
 from day_relatorios import dois_relatorios
@@ -341,7 +342,7 @@ def entrada_digitada():
     p.fechar_mensagem("série")
     conferir(db.numero("SELECT COUNT(*) FROM movimentacao") == 0, "uma entrada sem série foi gravada")
     p.preencher(p.apos_rotulo("Série", raiz=w), "1")
-    chave = chave_nfe("35", time.strftime("%y%m"), "04252011000110", 1, 1234, 12345678)
+    chave = chave_nfe("35", hoje_da_loja().strftime("%y%m"), "04252011000110", 1, 1234, 12345678)
     p.preencher(p.achar("text", "Chave da NFe", raiz=w), chave)
     p.clicar_botao("Adicionar", raiz=w)
     produtos = p.janela("Lista auxiliar de produtos")

@@ -138,14 +138,23 @@ int SegundosOuZero(const std::string& conteudo, size_t pos) {
   return TextoNumerico(parte) ? std::stoi(parte) : 0;
 }
 
+TDateTime DataHoraISO(const std::string& conteudo) {
+  return EncodeDateTime(Parte(conteudo, 1, 4), Parte(conteudo, 6, 2), Parte(conteudo, 9, 2), Parte(conteudo, 12, 2),
+                        Parte(conteudo, 15, 2), SegundosOuZero(conteudo, 18));
+}
+
+// The offset written after an ISO date-time, "" when there is none.
+std::string FusoDoTexto(const std::string& conteudo) {
+  const std::string fuso = conteudo.size() >= 25 ? conteudo.substr(19, 6) : std::string();
+  return fuso.size() == 6 && (fuso[0] == '+' || fuso[0] == '-') && fuso[3] == ':' ? fuso : std::string();
+}
+
 TDateTime LerDataHora(const std::string& conteudo) {
   if (conteudo.find('/') == std::string::npos) {
-    const TDateTime valor = EncodeDateTime(Parte(conteudo, 1, 4), Parte(conteudo, 6, 2), Parte(conteudo, 9, 2),
-                                           Parte(conteudo, 12, 2), Parte(conteudo, 15, 2), SegundosOuZero(conteudo, 18));
+    const TDateTime valor = DataHoraISO(conteudo);
     // On the shop's clock a time stamped in another offset (an authoriser's receipt) is read as the shop's time.
-    const std::string fuso = conteudo.size() >= 25 ? conteudo.substr(19, 6) : std::string();
-    const bool comFuso = fuso.size() == 6 && (fuso[0] == '+' || fuso[0] == '-') && fuso[3] == ':';
-    if (!RelogioDaLojaEmUso() || !comFuso) return valor;
+    const std::string fuso = FusoDoTexto(conteudo);
+    if (!RelogioDaLojaEmUso() || fuso.empty()) return valor;
     return ConverterFuso(valor, fuso, FusoHorarioSistema());
   }
   const bool separado = conteudo.size() > 10 && (conteudo[10] == 'T' || conteudo[10] == ' ');
@@ -173,6 +182,18 @@ std::string TextoDoArquivo(const std::string& bytes) {
   if (bytes.starts_with("\xFF\xFE")) return Utf16ParaTexto(std::string_view(bytes).substr(2), false);
   if (bytes.starts_with("\xFE\xFF")) return Utf16ParaTexto(std::string_view(bytes).substr(2), true);
   return AnsiParaTexto(bytes);
+}
+
+bool InstanteUTC(const std::string& Texto, int64_t& Segundos) {
+  const std::string texto = Trim(Texto);
+  const std::string fuso = FusoDoTexto(texto);
+  if (fuso.empty() || texto[4] != '-' || texto[10] != 'T') return false;
+  try {
+    Segundos = DateTimeToUnix(DataHoraISO(texto)) - SegundosDoFuso(fuso);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 std::string DecodificarTextoXML(const std::string& Texto) {

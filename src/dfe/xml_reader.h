@@ -2,6 +2,7 @@
 // The reader of every fiscal XML text the program loads. It is no tree parser: it cuts one element at a time
 // out of the text by its start and end tags and reads the fields of the element last cut out, in the order of
 // the layout.
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ class TLeitor : public TPersistent {
   std::string FGrupoLido;
   std::string FGrupoMaiusculo;
 };
+
+// A date-time of the fiscal documents, "yyyy-mm-ddThh:nn:ss" with its offset ("-03:00"), as seconds since 1970
+// UTC; false for a text without an offset or not a date-time.
+bool InstanteUTC(const std::string& Texto, int64_t& Segundos);
 
 // A read text: a CDATA section unwrapped, or the five XML entities and hexadecimal character references
 // decoded once each; trimmed.

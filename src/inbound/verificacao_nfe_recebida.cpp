@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "database/sql_helpers.h"
 #include "dfe/text_number.h"
+#include "dfe/xml_reader.h"
 #include "emission/emissor_nfe_factory.h"
 #include "nfe/sefaz/notas_fiscais.h"
 #include "nfe/sefaz/ssl/dfe_ssl.h"
@@ -62,14 +64,25 @@ bool CertificadoDoEmitente(const std::string& certificadoBase64, const std::stri
   }
 }
 
+// The note's emission as an instant, by the offset its dhEmi carries: the wall-clock time read into the note
+// is of no known zone, and a certificate issued that same day is valid from a moment of it. A note of date only
+// is taken at that date in UTC.
+int64_t InstanteDaEmissao(const nfe::NotaFiscal& nota) {
+  TLeitor leitor;
+  leitor.Arquivo = nota.XMLOriginal();
+  int64_t segundos = 0;
+  if (!leitor.rExtrai(1, "ide").empty() && InstanteUTC(leitor.rCampo(tcStr, "dhEmi").AsString(), segundos))
+    return segundos;
+  return DateTimeToUnix(nota.NFe().Ide.dEmi);
+}
+
 // The signing certificate chains to a trusted root, each link valid when the note was issued.
-bool CadeiaConfiavel(const std::string& certificadoBase64, TDateTime emissao,
+bool CadeiaConfiavel(const std::string& certificadoBase64, int64_t emissao,
                      const crypto::TTrustedCertificates& confiaveis) {
   std::string der;
   if (!crypto::Base64Decode(certificadoBase64, der)) return false;
   const crypto::X509Ptr certificado = crypto::CertificateFromDer(der);
-  // The emission's wall-clock time is taken as UTC: three hours matter to no certificate's validity.
-  return certificado && confiaveis.Verifies(certificado.get(), DateTimeToUnix(emissao));
+  return certificado && confiaveis.Verifies(certificado.get(), emissao);
 }
 
 }  // namespace
@@ -141,7 +154,8 @@ std::string MotivoRecusa(nfe::NotaFiscal& nota, const crypto::TTrustedCertificat
   }
   if (!assinada) return kRecusaAssinatura;
   if (!CertificadoDoEmitente(n.signature.X509Certificate, ApenasDigitos(n.Emit.CNPJCPF))) return kRecusaCertificado;
-  if (confiaveis && confiaveis->Count() > 0 && !CadeiaConfiavel(n.signature.X509Certificate, n.Ide.dEmi, *confiaveis))
+  if (confiaveis && confiaveis->Count() > 0 &&
+      !CadeiaConfiavel(n.signature.X509Certificate, InstanteDaEmissao(nota), *confiaveis))
     return kRecusaCadeia;
   const nfe::TProcNFe& p = n.procNFe;
   if (p.chNFe.empty() && p.nProt.empty() && p.cStat == 0) return kRecusaSemProtocolo;

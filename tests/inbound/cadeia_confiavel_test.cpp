@@ -2,6 +2,7 @@
 // note's emission date.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,6 +110,47 @@ TEST_F(CadeiaConfiavel, OnlyANoteWhoseCertificateChainsToARootOfTheTrustFolderAt
       EXPECT_EQ(importacao.Count(), 0);
       ASSERT_EQ(recusas.size(), 1u);
       EXPECT_EQ(recusas[0].Motivo, c.recusa);
+    }
+  }
+}
+
+// A certificate issued an hour ago: the note signed now in São Paulo reads three hours earlier on its own clock,
+// and is still signed within the certificate's validity.
+TEST_F(CadeiaConfiavel, TheEmissionIsTheInstantOfItsOffsetNotItsWallClockTakenAsUtc) {
+  const fakes::TTaxpayerCertificate novo = FornecedorValidoEntre(-3600, kAno);
+  const std::time_t agora = std::time(nullptr);
+  struct Caso {
+    const char* nome;
+    long antes;  // seconds before now the note was signed
+    bool listada;
+  };
+  const Caso casos[] = {
+      {"signed now", 0, true},
+      {"signed half an hour after the certificate", 1800, true},
+      {"signed two hours ago, before the certificate", 7200, false},
+  };
+  const fs::path confiaveis = pasta_ / "confiaveis";
+  fs::create_directories(confiaveis);
+  Gravar(confiaveis / "ac-teste.pem", Certificados().ca.CertPem());
+  Pasta(confiaveis.string());
+  int numero = 410;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    // Written with the offset -03:00, the wall-clock time of that instant in São Paulo.
+    const TDateTime parede = UnixToDateTime(static_cast<int64_t>(agora) - c.antes - 3 * 3600);
+    const TNotaAssinada nota = Assinar(
+        [&](nfe::TNFe& n) {
+          NotaSimples(n, kFornecedor, kEmpresa, ++numero);
+          n.Ide.dEmi = parede;
+        },
+        novo);
+    ASSERT_NE(nota.xml.find("-03:00</dhEmi>"), std::string::npos);
+    TImportacaoXML importacao(Conn(), kEmpresa);
+    std::vector<TRecusa> recusas;
+    EXPECT_EQ(Carregar(importacao, nota, recusas), c.listada);
+    if (!c.listada) {
+      ASSERT_EQ(recusas.size(), 1u);
+      EXPECT_EQ(recusas[0].Motivo, inbound::kRecusaCadeia);
     }
   }
 }
