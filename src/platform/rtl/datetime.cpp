@@ -239,6 +239,16 @@ TDateTime ComputerNow() {
                         local.tm_sec, ms);
 }
 
+TDateTime UnixToClock(int64_t seconds) {
+  const TDateTime utc = UnixToDateTime(seconds);
+  if (ClockZone()) return utc + static_cast<double>(ClockZone()(utc)) / 86400.0;
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                        local.tm_sec);
+}
+
 TDateTime Date() { return DateOf(Now()); }
 
 namespace {

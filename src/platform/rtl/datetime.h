@@ -62,6 +62,9 @@ int64_t TickCount();
 // An empty source goes back to the steady clock.
 void SetTickSource(std::function<int64_t()> source);
 
+// A UTC instant (seconds since 1970) as Now() reads the time: in the clock zone when one is set, else in the
+// computer's zone.
+TDateTime UnixToClock(int64_t seconds);
 // Days since 1970-01-01 UTC <-> TDateTime (no time zone applied).
 TDateTime UnixToDateTime(int64_t seconds);
 int64_t DateTimeToUnix(TDateTime value);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include "platform/rtl/calendar_month.h"
@@ -104,4 +107,41 @@ TEST(DateTime, IncMonthKeepsTheTimeAndCutsTheDayToTheMonth) {
       {EncodeDateTime(2026, 5, 10, 13, 45, 0), 12, EncodeDateTime(2027, 5, 10, 13, 45, 0)},
   };
   for (const auto& c : casos) EXPECT_EQ(DateTimeToISO(IncMonth(c.de, c.meses)), DateTimeToISO(c.para)) << DateToISO(c.de);
+}
+
+// An instant such as a certificate's end reads as Now() would read it then, whichever zone the computer keeps.
+TEST(DateTime, AnInstantReadsOnTheSameClockAsNow) {
+  const char* antes = std::getenv("TZ");
+  const std::string tzAnterior = antes ? antes : "";
+  setenv("TZ", "BRT3", 1);  // the computer three hours west of UTC
+  tzset();
+  const int64_t instante = DateTimeToUnix(EncodeDateTime(2026, 12, 20, 1, 30, 0));
+  SetUtcNowSource([=] { return UnixToDateTime(instante); });
+  const struct {
+    const char* nome;
+    long zona;  // seconds east of UTC of the program's clock; 1 = none set
+    TDateTime esperado;
+  } casos[] = {
+      {"the computer's zone", 1, EncodeDateTime(2026, 12, 19, 22, 30, 0)},
+      {"a clock zone two hours east", 7200, EncodeDateTime(2026, 12, 20, 3, 30, 0)},
+      {"a clock zone in UTC", 0, EncodeDateTime(2026, 12, 20, 1, 30, 0)},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (c.zona == 1)
+      SetClockZone(nullptr);
+    else
+      SetClockZone([zona = c.zona](TDateTime) { return zona; });
+    EXPECT_NEAR(UnixToClock(instante), c.esperado, 1e-9);
+    if (c.zona != 1) {
+      EXPECT_NEAR(UnixToClock(instante), Now(), 1e-9);
+    }
+  }
+  SetClockZone(nullptr);
+  SetUtcNowSource(nullptr);
+  if (antes)
+    setenv("TZ", tzAnterior.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }

@@ -1,9 +1,8 @@
 #include "nfe/sefaz/ssl/dfe_openssl.h"
 
-#include <ctime>
-
 #include "dfe/date_encoding.h"
 #include "platform/crypto/openssl_util.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/text.h"
 
 void PreencherDadosCertificado(TDadosCertificado& Dados, X509* Certificado, TSSLTipoCertificado Tipo) {
@@ -13,11 +12,8 @@ void PreencherDadosCertificado(TDadosCertificado& Dados, X509* Certificado, TSSL
   Dados.ThumbPrint = campos.thumbprintHex;
   Dados.SetSubjectName(campos.subject);
   if (Dados.CNPJ.empty()) Dados.CNPJ = !campos.icpCnpj.empty() ? campos.icpCnpj : campos.icpCpf;
-  std::time_t fim = static_cast<std::time_t>(campos.notAfterUnix);
-  std::tm local{};
-  localtime_r(&fim, &local);
-  Dados.DataVenc = EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                  local.tm_min, local.tm_sec);
+  // On the program's clock, which Now() compares it with.
+  Dados.DataVenc = UnixToClock(campos.notAfterUnix);
   Dados.SetIssuerName(campos.issuer);
   Dados.DERBase64 = crypto::Base64Encode(campos.der);
   Dados.Tipo = Tipo;

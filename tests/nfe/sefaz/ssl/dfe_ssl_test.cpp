@@ -227,6 +227,13 @@ TEST_F(DFeSSLCertificado, LoadsAFileAndReadsItsFields) {
   ssl.DescarregarCertificado();
   ssl.CarregarCertificado();
   EXPECT_TRUE(ssl.CertificadoLido());
+
+  // On the shop's clock, which Now() reads whatever zone the computer keeps, the end is of that clock too.
+  SetClockZone([](TDateTime) { return -5L * 3600; });
+  ssl.DescarregarCertificado();
+  ssl.CarregarCertificado();
+  SetClockZone(nullptr);
+  EXPECT_DOUBLE_EQ(UnixToDateTime(utc) - 5.0 / 24.0, ssl.CertDataVenc());
 }
 
 TEST_F(DFeSSLCertificado, CompanyNameAndDocumentOfEachKind) {
