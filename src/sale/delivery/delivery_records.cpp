@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "base/json_mapping.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 
 namespace delivery {
@@ -92,11 +93,9 @@ TDateTime ParseIso(std::string_view text) {
   utc.tm_hour = hour;
   utc.tm_min = minute;
   utc.tm_sec = second;
-  const time_t instant = timegm(&utc) - offsetSeconds;
-  std::tm local{};
-  localtime_r(&instant, &local);
-  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                        local.tm_sec, millisecond);
+  // On the program's clock, the one Now() reads.
+  const int64_t instant = static_cast<int64_t>(timegm(&utc)) - offsetSeconds;
+  return UnixToClock(instant) + static_cast<double>(millisecond) / 86400000.0;
 }
 
 TDateTime ReadDateTime(const nlohmann::json& value) { return LerDataHoraISO(value.get<std::string>()); }

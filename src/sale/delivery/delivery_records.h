@@ -129,7 +129,7 @@ struct TOrder {
 bool RegistrarLeitoresJSON();
 
 // An ISO 8601 date-time ("2024-03-05T14:30:00.250Z", "2024-03-05T14:30:00-03:00", "2024-03-05"): with an offset
-// or "Z", the machine's local time of that instant; without one, the clock time written. EConvertError when it
+// or "Z", the time of that instant on the program's clock (UnixToClock); without one, the clock time written. EConvertError when it
 // is none.
 TDateTime LerDataHoraISO(std::string_view text);
 

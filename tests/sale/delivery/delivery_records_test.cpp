@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 #include "sale/delivery/delivery_records.h"
 
@@ -62,6 +63,11 @@ TEST_F(DeliveryIsoDates, ReadsTheClockTimeOrTheLocalTimeOfAnInstant) {
     SCOPED_TRACE(text);
     EXPECT_DOUBLE_EQ(expected, LerDataHoraISO(text));
   }
+  // On a program's clock two hours east of UTC, whatever the machine's zone: the instant's time there.
+  SetClockZone([](TDateTime) { return 2L * 3600; });
+  EXPECT_DOUBLE_EQ(EncodeDateTime(2026, 12, 16, 16, 30, 5, 500), LerDataHoraISO("2026-12-16T11:30:05.5-03:00"));
+  EXPECT_DOUBLE_EQ(EncodeDateTime(2026, 12, 16, 14, 30, 5), LerDataHoraISO("2026-12-16T14:30:05"));
+  SetClockZone(nullptr);
   for (const char* bad : {"", "16/12/2026", "2026-13-01", "2026-12-16T25:00:00", "2026-12-16T14:30:05X",
                           "2026-12-16T14:30:05."}) {
     SCOPED_TRACE(bad);

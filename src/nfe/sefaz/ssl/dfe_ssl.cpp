@@ -150,11 +150,7 @@ void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX() {
     cnpjAtual = fpDadosCertificado.CNPJ;
     bool gravadoHoje = false;
     struct stat st {};
-    if (::stat(arquivo.c_str(), &st) == 0) {
-      std::tm local{};
-      localtime_r(&st.st_mtime, &local);
-      gravadoHoje = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) == Date();
-    }
+    if (::stat(arquivo.c_str(), &st) == 0) gravadoHoje = DateOf(UnixToClock(st.st_mtime)) == Date();
     if (diasRestantes > 15 || gravadoHoje) return;
   }
 
