@@ -190,9 +190,10 @@ class TRegistroNotas : public TRegistroFortes {
   TDateTime DtInicio = 0, DtFim = 0;
   std::string Estabelecimento;
   // How many notes of the count make a block of PercorrerNotas, whose statement `notas` reads at most
-  // kLidasPorVez at a time: the client holds one block of their own columns, and a block that has gained notes
-  // since the count is still read in one statement.
-  static constexpr int kNotasPorBloco = 4096;
+  // kLidasPorVez at a time, so that a block that has gained notes since the count is still read in one statement.
+  // Small, as only a run's first block waits for the server alone: the others are run while the one before is
+  // written, and the client holds two at most.
+  static constexpr int kNotasPorBloco = 1024;
   static constexpr int kLidasPorVez = 2 * kNotasPorBloco;
 
  protected:
