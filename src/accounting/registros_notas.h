@@ -2,8 +2,9 @@
 // The note records of one direction, entries or exits: TNFM lists the goods notes (NF1 and NF-e, never the
 // NFC-e) with their item lines PNM and CFOP summaries INM, TNVC the consumer notes (NVC and the NFC-e) with
 // their PNC and IVC lines. The children follow each note in effect. Each writer reads its notes in blocks, a
-// block's own columns whole and then its items row by row, ordered by note; a note's items are put in order and
-// summed in the program once the cursor has passed them, so memory holds one block of notes and one note's items.
+// block's own columns and then its items, each read whole and ordered by note, the next block's statements run by
+// the server while one is written; a note's items are put in order and summed in the program once the cursor has
+// passed them, so memory holds two blocks of notes with their items at most.
 #include <algorithm>
 #include <array>
 #include <cstdint>
