@@ -148,8 +148,8 @@ st_mysql* TConnection::Handle() {
   return OpenHandle();
 }
 
-void TConnection::CheckNotInFlight(const TQuery* q) const {
-  if (inFlight_ && inFlight_ != q)
+void TConnection::CheckNotInFlight() const {
+  if (inFlight_)
     throw EDatabaseError(CR_COMMANDS_OUT_OF_SYNC, "HY000",
                          "A conexão com o banco de dados em " + params_.Address() +
                              " ainda espera a resposta de outra instrução: " + inFlight_->SQL());

@@ -158,8 +158,8 @@ class TConnection {
   st_mysql* NonBlockingHandle();
   // Marks `q`'s statement as the one in flight, or none with nullptr.
   void SetInFlight(TQuery* q) { inFlight_ = q; }
-  // Raises EDatabaseError when a statement other than `q`'s is in flight.
-  void CheckNotInFlight(const TQuery* q = nullptr) const;
+  // Raises EDatabaseError when a statement is in flight.
+  void CheckNotInFlight() const;
   // The statements kept for this session; the connection holds the only lasting reference and drops it when
   // the session ends or the database or schema may change (ExecDirect, ExecScript, SelectDatabase).
   std::shared_ptr<TStatementCache> Statements();
