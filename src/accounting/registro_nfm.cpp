@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string_view>
 
@@ -203,6 +204,115 @@ std::string TRegistroNotas::BlocoDeNotas() {
 
 const char* TRegistroNotas::ItensDoBloco() {
   return " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :ate\nORDER BY m.idMovimentacao";
+}
+
+namespace {
+
+// A query of the same text as `q`, given the same values.
+void MesmosValores(const db::TQuery& q, db::TQuery& copia) {
+  for (size_t k = 0; k < q.Params().size(); ++k)
+    if (q.Params()[k].Assigned()) copia.Param(k) = q.Params()[k].Value();
+}
+
+}  // namespace
+
+TLeituraNotas::TLeituraNotas(db::TQuery& notas, db::TQuery& itens, db::TCamposConsulta& n, db::TCamposConsulta& c,
+                             const TBlocosNotas& blocos)
+    : n_(n),
+      c_(c),
+      inicios_(blocos.inicios),
+      notas2_(notas.Connection(), notas.SQL()),
+      itens2_(itens.Connection(), itens.SQL()),
+      atual_{&notas, &itens, {}},
+      proxima_{&notas2_, &itens2_, {}} {
+  MesmosValores(notas, notas2_);
+  MesmosValores(itens, itens2_);
+}
+
+TLeituraNotas::~TLeituraNotas() {
+  for (db::TQuery* q : {atual_.notas, atual_.itens, proxima_.notas, proxima_.itens}) q->Close();
+}
+
+std::optional<TLeituraNotas::TPasso> TLeituraNotas::DoBloco(size_t bloco) const {
+  if (bloco >= inicios_.size()) return std::nullopt;
+  // The last block has no end: notes written since the count are read too.
+  const int64_t limite = bloco + 1 < inicios_.size() ? inicios_[bloco + 1] - 1 : std::numeric_limits<int64_t>::max();
+  return TPasso{bloco, inicios_[bloco] - 1, limite};
+}
+
+std::optional<TLeituraNotas::TPasso> TLeituraNotas::Seguinte(const TEtapa& e) const {
+  if (e.lidas == static_cast<uint64_t>(TRegistroNotas::kLidasPorVez) && e.ate < e.passo.limite)
+    return TPasso{e.passo.bloco, e.ate, e.passo.limite};
+  return DoBloco(e.passo.bloco + 1);
+}
+
+void TLeituraNotas::Posicionar(TEtapa& e, const TPasso& p) {
+  e.passo = p;
+  e.notas->ParamByName("depois") = Variant(p.depois);
+  e.notas->ParamByName("limite") = Variant(p.limite);
+}
+
+void TLeituraNotas::NotasLidas(TEtapa& e) {
+  e.lidas = e.notas->RecordCount();
+  if (e.lidas == 0) return;
+  e.notas->MoveTo(e.lidas - 1);
+  e.ate = e.notas->FieldByName("idMovimentacao").AsInt64();
+  e.notas->MoveTo(0);
+  e.itens->ParamByName("depois") = Variant(e.passo.depois);
+  e.itens->ParamByName("ate") = Variant(e.ate);
+}
+
+bool TLeituraNotas::Primeira() {
+  const std::optional<TPasso> passo = DoBloco(0);
+  if (!passo) return false;
+  Posicionar(atual_, *passo);
+  atual_.notas->Open();
+  NotasLidas(atual_);
+  if (atual_.lidas > 0) atual_.itens->Open();
+  EnviarSeguinte();
+  return true;
+}
+
+void TLeituraNotas::EnviarSeguinte() {
+  haProxima_ = false;
+  envio_ = TEnvio::nenhum;
+  const std::optional<TPasso> seguinte = Seguinte(atual_);
+  if (!seguinte) return;
+  Posicionar(proxima_, *seguinte);
+  proxima_.notas->Start();
+  haProxima_ = true;
+  envio_ = TEnvio::notas;
+}
+
+void TLeituraNotas::ReceberNotas() {
+  proxima_.notas->OpenStarted();
+  NotasLidas(proxima_);
+  envio_ = TEnvio::nenhum;
+  if (proxima_.lidas == 0) return;
+  proxima_.itens->Start();
+  envio_ = TEnvio::itens;
+}
+
+void TLeituraNotas::Adiantar() {
+  if (envio_ == TEnvio::notas && proxima_.notas->Ready()) ReceberNotas();
+}
+
+bool TLeituraNotas::Proxima() {
+  if (!haProxima_) {
+    atual_.notas->Close();
+    atual_.itens->Close();
+    return false;
+  }
+  if (envio_ == TEnvio::notas) ReceberNotas();
+  if (envio_ == TEnvio::itens) proxima_.itens->OpenStarted();
+  // The step written is dropped before the one after the next is sent.
+  atual_.notas->Close();
+  atual_.itens->Close();
+  std::swap(atual_, proxima_);
+  n_.Ler(*atual_.notas);
+  c_.Ler(*atual_.itens);
+  EnviarSeguinte();
+  return true;
 }
 
 TNotasDaExecucao TRegistroNotas::IniciarBarraNotas() {

@@ -2,12 +2,12 @@
 // The note records of one direction, entries or exits: TNFM lists the goods notes (NF1 and NF-e, never the
 // NFC-e) with their item lines PNM and CFOP summaries INM, TNVC the consumer notes (NVC and the NFC-e) with
 // their PNC and IVC lines. The children follow each note in effect. Each writer reads its notes in blocks, a
-// block's own columns whole and then its items row by row, ordered by note; a note's items are put in order and
-// summed in the program once the cursor has passed them, so memory holds one block of notes and one note's items.
+// block's own columns and then its items, each read whole and ordered by note, the next block's statements run by
+// the server while one is written; a note's items are put in order and summed in the program once the cursor has
+// passed them, so memory holds two blocks of notes with their items at most.
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,6 +114,67 @@ struct TContagemNotas {
 TContagemNotas ContarNotas(db::TConnection& conexao, TDateTime inicio, TDateTime fim,
                           const std::vector<std::string>& modos);
 
+// The statements of a note writer's walk, step by step: a step is a block's notes (at most
+// TRegistroNotas::kLidasPorVez, from the key after `depois` up to `limite`) read whole, then their items read
+// whole. While the program writes the notes of one step the server already runs the next step's statements, on
+// the same connection: a second pair of queries of the same texts and values takes the next step, and the field
+// look-ups follow whichever pair holds the current one. Memory holds at most two steps.
+class TLeituraNotas {
+ public:
+  // `notas` and `itens` with their parameters set but :depois, :limite and :ate; `n` and `c` look up their fields.
+  TLeituraNotas(db::TQuery& notas, db::TQuery& itens, db::TCamposConsulta& n, db::TCamposConsulta& c,
+                const TBlocosNotas& blocos);
+  // A statement still in flight is read and dropped, so the connection is free for what follows.
+  ~TLeituraNotas();
+  TLeituraNotas(const TLeituraNotas&) = delete;
+  TLeituraNotas& operator=(const TLeituraNotas&) = delete;
+  // Reads the first step and sends the next one's statement; false when there is no block.
+  bool Primeira();
+  // Sends the next step's items once its notes have come; never waits.
+  void Adiantar();
+  // The next step becomes the current one, read whole (waiting for the server when it has not answered yet),
+  // and the one after it is sent; false when no step is left.
+  bool Proxima();
+  // The current step's queries.
+  db::TQuery& Notas() { return *atual_.notas; }
+  db::TQuery& Itens() { return *atual_.itens; }
+
+ private:
+  struct TPasso {
+    size_t bloco = 0;
+    int64_t depois = 0, limite = 0;
+  };
+  struct TEtapa {
+    db::TQuery* notas;
+    db::TQuery* itens;
+    TPasso passo;
+    uint64_t lidas = 0;
+    int64_t ate = 0;  // the key of the last note read
+  };
+  // What the next step has sent so far.
+  enum class TEnvio { nenhum, notas, itens };
+  // The first step of block `bloco`; none past the last block.
+  std::optional<TPasso> DoBloco(size_t bloco) const;
+  // The step after `e`: the rest of its block when it read as many notes as a statement may, else the next block.
+  std::optional<TPasso> Seguinte(const TEtapa& e) const;
+  // `e` set to read step `p`: its notes' statement bound.
+  static void Posicionar(TEtapa& e, const TPasso& p);
+  // The step after the current one, if any, set on the other pair and its notes sent.
+  void EnviarSeguinte();
+  // The notes of `e` read: how many, up to which key, and its items' statement bound to them.
+  static void NotasLidas(TEtapa& e);
+  // The next step's notes read whole and its items sent, when it has notes.
+  void ReceberNotas();
+
+  db::TCamposConsulta& n_;
+  db::TCamposConsulta& c_;
+  const std::vector<int64_t>& inicios_;
+  db::TQuery notas2_, itens2_;
+  TEtapa atual_, proxima_;
+  bool haProxima_ = false;
+  TEnvio envio_ = TEnvio::nenhum;
+};
+
 // A note writer of one direction over one period.
 class TRegistroNotas : public TRegistroFortes {
  public:
@@ -129,9 +190,10 @@ class TRegistroNotas : public TRegistroFortes {
   TDateTime DtInicio = 0, DtFim = 0;
   std::string Estabelecimento;
   // How many notes of the count make a block of PercorrerNotas, whose statement `notas` reads at most
-  // kLidasPorVez at a time: the client holds one block of their own columns, and a block that has gained notes
-  // since the count is still read in one statement.
-  static constexpr int kNotasPorBloco = 4096;
+  // kLidasPorVez at a time, so that a block that has gained notes since the count is still read in one statement.
+  // Small, as only a run's first block waits for the server alone: the others are run while the one before is
+  // written, and the client holds two at most.
+  static constexpr int kNotasPorBloco = 1024;
   static constexpr int kLidasPorVez = 2 * kNotasPorBloco;
 
  protected:
@@ -175,51 +237,36 @@ class TRegistroNotas : public TRegistroFortes {
   static std::string BlocoDeNotas();
   // " AND m.idMovimentacao > :depois AND m.idMovimentacao <= :ate ORDER BY m.idMovimentacao", ending `itens`.
   static const char* ItensDoBloco();
-  // Reads the notes block by block from the first keys `inicios`, each block in two statements on the same notes:
-  // `notas`, one row per note with its own columns (read by `n`), read whole, then `itens`, one row per item of
-  // those notes (or one with a NULL idMovimentacaoItem for a note without them) read forward; the server sends a
-  // note's columns once and joins no note to itself. For each note `item` on each of its item rows (given its
-  // product in `produtos`, nullptr when the product is not registered), then `nota` with the totals once its rows
-  // are passed.
+  // Reads the notes block by block from the first keys `inicios`, each block in two statements on the same notes
+  // (TLeituraNotas): `notas`, one row per note with its own columns (read by `n`), then `itens`, one row per item
+  // of those notes (or one with a NULL idMovimentacaoItem for a note without them), both read whole; the server
+  // sends a note's columns once and joins no note to itself, and runs the next block's statements while this one
+  // is written. For each note `item` on each of its item rows (given its product in `produtos`, nullptr when the
+  // product is not registered), then `nota` with the totals once its rows are passed.
   template <class FItem, class FNota>
   void PercorrerNotas(db::TQuery& notas, db::TQuery& itens, db::TCamposConsulta& n, db::TCamposConsulta& c,
                       const TBlocosNotas& blocos, const TProdutosNotas& produtos, FItem&& item, FNota&& nota) {
-    const std::vector<int64_t>& inicios = blocos.inicios;
-    for (size_t b = 0; b < inicios.size(); ++b) {
-      // The last block has no end: notes written since the count are read too.
-      const int64_t limite = b + 1 < inicios.size() ? inicios[b + 1] - 1 : std::numeric_limits<int64_t>::max();
-      for (int64_t depois = inicios[b] - 1; depois < limite;) {
-        notas.ParamByName("depois") = Variant(depois);
-        notas.ParamByName("limite") = Variant(limite);
-        notas.Open();
-        const uint64_t lidas = notas.RecordCount();
-        if (lidas == 0) break;
-        notas.MoveTo(lidas - 1);
-        const int64_t ate = n["idMovimentacao"].AsInt64();
-        notas.MoveTo(0);
-        itens.ParamByName("depois") = Variant(depois);
-        itens.ParamByName("ate") = Variant(ate);
-        itens.OpenForward();
-        for (; !notas.Eof(); notas.Next()) {
-          const int64_t id = n["idMovimentacao"].AsInt64();
-          // Rows of a note the first statement did not see (written in between) are passed over.
-          while (!itens.Eof() && c["idMovimentacao"].AsInt64() < id) itens.Next();
-          TTotaisItens totais;
-          for (; !itens.Eof() && c["idMovimentacao"].AsInt64() == id; itens.Next()) {
-            if (c["idMovimentacaoItem"].IsNull()) continue;
-            ++totais.quantidade;
-            totais.bcCOFINS.Somar(c["bcCOFINS"]);
-            totais.bcPIS.Somar(c["bcPIS"]);
-            const Variant& idProduto = c["idProduto"];
-            const auto produto = idProduto.IsNull() ? produtos.end() : produtos.find(idProduto.AsInt64());
-            item(produto == produtos.end() ? nullptr : &produto->second);
-          }
-          nota(id, totais);
-          Passo();
+    TLeituraNotas leitura(notas, itens, n, c, blocos);
+    for (bool ha = leitura.Primeira(); ha; ha = leitura.Proxima()) {
+      db::TQuery& qn = leitura.Notas();
+      db::TQuery& qi = leitura.Itens();
+      for (; !qn.Eof(); qn.Next()) {
+        const int64_t id = n["idMovimentacao"].AsInt64();
+        // Rows of a note the first statement did not see (written in between) are passed over.
+        while (!qi.Eof() && c["idMovimentacao"].AsInt64() < id) qi.Next();
+        TTotaisItens totais;
+        for (; !qi.Eof() && c["idMovimentacao"].AsInt64() == id; qi.Next()) {
+          if (c["idMovimentacaoItem"].IsNull()) continue;
+          ++totais.quantidade;
+          totais.bcCOFINS.Somar(c["bcCOFINS"]);
+          totais.bcPIS.Somar(c["bcPIS"]);
+          const Variant& idProduto = c["idProduto"];
+          const auto produto = idProduto.IsNull() ? produtos.end() : produtos.find(idProduto.AsInt64());
+          item(produto == produtos.end() ? nullptr : &produto->second);
         }
-        itens.Close();
-        if (lidas < static_cast<uint64_t>(kLidasPorVez)) break;
-        depois = ate;
+        nota(id, totais);
+        Passo();
+        leitura.Adiantar();
       }
     }
   }

@@ -683,5 +683,59 @@ TEST_F(FortesNotas, WholeBlocksOfInterleavedFamiliesListEachNoteOnceWithItsOwnIt
   }
 }
 
+// Notes written after the count, inside a block's keys and past the last one: the first block then holds more
+// notes than one statement reads, and is read on from where it stopped; every note, counted or not, is listed once
+// in key order with its own items, and no other.
+TEST_F(FortesNotas, NotesWrittenSinceTheCountAreReadOnWithinTheirBlockAndPastTheLast) {
+  const int contadas = fortes::TRegistroNotas::kNotasPorBloco + 3;
+  Nota(1, "S", "NFe", "NFCE", "E", "S");
+  Exec("SET SESSION max_recursive_iterations = 100000, @exec_trigger = 0");
+  // The counted notes at 1000 + 3k, k = 1 to `contadas`; the first block ends at the last but three.
+  Copiar("1", contadas, "1000 + 3 * k");
+  Nota(1, "S", "NFe", "NFCE", "E", "S");
+  const fortes::TNotasDaExecucao contagem = fortes::ContarNotas(Conn(), Inicio(), Fim(), {"S"}).Execucao("NVC", "S");
+  ASSERT_EQ(contagem.at("S").inicios.size(), 2u);
+  // Two more in each gap of the counted notes, and a hundred past the last.
+  Copiar("1", contadas, "1001 + 3 * k");
+  Nota(1, "S", "NFe", "NFCE", "E", "S");
+  Copiar("1", contadas, "1002 + 3 * k");
+  Nota(1, "S", "NFe", "NFCE", "E", "S");
+  Copiar("1", 100, "1002 + 3 * " + std::to_string(contadas) + " + k");
+  // Note 1000 + k has k % 3 items.
+  Numerar(2, "j.i <= (m.idMovimentacao - 1000) % 3", "FALSE");
+  Exec("SET @exec_trigger = NULL");
+  const int todas = 3 * contadas + 100;
+  static_assert(3 * fortes::TRegistroNotas::kNotasPorBloco > fortes::TRegistroNotas::kLidasPorVez,
+                "the first block must outgrow one statement");
+
+  fortes::TNVC nvc(Conn());
+  nvc.ModoMovimentacao = "S";
+  nvc.DtInicio = Inicio();
+  nvc.DtFim = Fim();
+  nvc.Contadas = contagem;
+  nvc.Gerar();
+  ASSERT_TRUE(nvc.GetStrErros().empty()) << nvc.GetStrErros().front();
+  int k = 0;
+  size_t pnc = 0;
+  auto fecharNota = [&] {
+    if (k > 0) {
+      EXPECT_EQ(pnc, static_cast<size_t>((k + 2) % 3)) << "note " << 1002 + k;
+    }
+    pnc = 0;
+  };
+  for (const std::string& l : nvc.Linhas()) {
+    const std::vector<std::string> c = Campos(l);
+    if (c[0] == "NVC") {
+      fecharNota();
+      ++k;
+      ASSERT_EQ(c[5], std::to_string(1002 + k));
+    } else if (c[0] == "PNC") {
+      ++pnc;
+    }
+  }
+  fecharNota();
+  EXPECT_EQ(k, todas);
+}
+
 }  // namespace
 }  // namespace fortestest

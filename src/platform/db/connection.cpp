@@ -128,6 +128,8 @@ void TConnection::Open() {
 }
 
 void TConnection::Close() {
+  // Its answer is read and dropped, so that the rollback below is the session's next command.
+  if (inFlight_) inFlight_->Close();
   statements_.reset();
   companion_.reset();
   if (!handle_) return;
@@ -138,9 +140,32 @@ void TConnection::Close() {
   NextTransaction();
   lost_ = false;
   explicitTransaction_ = false;
+  nonBlocking_ = false;
 }
 
 st_mysql* TConnection::Handle() {
+  CheckNotInFlight();
+  return OpenHandle();
+}
+
+void TConnection::CheckNotInFlight() const {
+  if (inFlight_)
+    throw EDatabaseError(CR_COMMANDS_OUT_OF_SYNC, "HY000",
+                         "A conexão com o banco de dados em " + params_.Address() +
+                             " ainda espera a resposta de outra instrução: " + inFlight_->SQL());
+}
+
+st_mysql* TConnection::NonBlockingHandle() {
+  st_mysql* h = Handle();
+  if (!nonBlocking_) {
+    if (mysql_options(h, MYSQL_OPT_NONBLOCK, 0) != 0)
+      throw EDatabaseError(CR_OUT_OF_MEMORY, "HY000", "Sem memória para as chamadas sem espera da conexão com o banco");
+    nonBlocking_ = true;
+  }
+  return h;
+}
+
+st_mysql* TConnection::OpenHandle() {
   // A loss that no reconnect has mended yet: every new action asks the handler again.
   if ((!handle_ || lost_) && reconnectPending_) CallLostHandler();
   if (!handle_ && !lost_)
@@ -263,6 +288,7 @@ unsigned long TConnection::ServerVersionNumber() const { return handle_ ? mysql_
 
 bool TConnection::Ping() {
   if (!handle_ || lost_) return false;
+  CheckNotInFlight();
   if (mysql_ping(handle_) == 0) return true;
   lost_ = true;
   return false;
@@ -321,7 +347,7 @@ void TConnection::SelectDatabase(const std::string& name) {
 }
 
 TConnection& TConnection::Companion() {
-  Handle();  // a closed or lost session has no companion
+  OpenHandle();  // a closed or lost session has no companion; its own statements do not wait for this one's
   if (!companion_) {
     TConnectionParams p = params_;
     p.autoCommit = true;

@@ -15,6 +15,8 @@ struct st_mysql_stmt;
 
 namespace db {
 
+class TQuery;
+
 // The error numbers callers test most.
 enum TDbErrorNumber : int {
   erDupEntry = 1062,        // duplicate key
@@ -28,6 +30,7 @@ enum TDbErrorNumber : int {
   crUnknownHost = 2005,      // the host name does not resolve
   crServerGone = 2006,
   crServerLost = 2013,
+  crCommandsOutOfSync = 2014,  // a statement while another one's answer is still to be read
 };
 
 class EDatabaseError : public Exception {
@@ -123,7 +126,8 @@ class TConnection {
 
   std::string ServerVersion() const;           // "10.11.19-MariaDB-..."
   unsigned long ServerVersionNumber() const;   // 101119
-  // true when the server answers; a lost connection stays lost (no silent reconnect).
+  // true when the server answers; a lost connection stays lost (no silent reconnect). EDatabaseError while a
+  // statement is in flight.
   bool Ping();
 
   // Plain-text paths for fixed, program-written SQL only (DDL that prepared statements refuse,
@@ -142,8 +146,20 @@ class TConnection {
   // stay locked only for the drawing statement. Closed with this connection's session and on SelectDatabase.
   TConnection& Companion();
 
-  // For this layer's own statements.
+  // The query whose statement was sent and whose answer is not read yet (TQuery::Start); nullptr when none.
+  // Until that answer is read every other statement on this connection raises EDatabaseError, and Close reads
+  // and drops it first.
+  const TQuery* InFlight() const { return inFlight_; }
+
+  // For this layer's own statements; EDatabaseError while a statement is in flight.
   st_mysql* Handle();
+  // The handle set for the non-blocking calls (once per session), for the query about to send its statement;
+  // the blocking calls work on it as before.
+  st_mysql* NonBlockingHandle();
+  // Marks `q`'s statement as the one in flight, or none with nullptr.
+  void SetInFlight(TQuery* q) { inFlight_ = q; }
+  // Raises EDatabaseError when a statement is in flight.
+  void CheckNotInFlight() const;
   // The statements kept for this session; the connection holds the only lasting reference and drops it when
   // the session ends or the database or schema may change (ExecDirect, ExecScript, SelectDatabase).
   std::shared_ptr<TStatementCache> Statements();
@@ -155,6 +171,8 @@ class TConnection {
   void SetAutoCommit(bool on);
   void CallLostHandler();
   void NextTransaction();
+  // Handle without the in-flight check: a closed or lost session raises.
+  st_mysql* OpenHandle();
   TConnectionParams params_;
   st_mysql* handle_ = nullptr;
   bool explicitTransaction_ = false;
@@ -164,6 +182,8 @@ class TConnection {
   uint64_t session_ = 0;
   uint64_t transaction_ = 0;
   uint64_t savepoints_ = 0;
+  bool nonBlocking_ = false;  // MYSQL_OPT_NONBLOCK set on this session's handle
+  TQuery* inFlight_ = nullptr;
   std::shared_ptr<TStatementCache> statements_;
   std::unique_ptr<TConnection> companion_;
 };

@@ -16,10 +16,12 @@ namespace db {
 // table indexed by the address answers the same few names of every row without hashing them into the map.
 class TPosicoesColunas {
  public:
-  explicit TPosicoesColunas(const TQuery& q) : q_(q) {}
+  explicit TPosicoesColunas(const TQuery& q) : q_(&q) {}
   // The table points into the map's own entries.
   TPosicoesColunas(const TPosicoesColunas&) = delete;
   TPosicoesColunas& operator=(const TPosicoesColunas&) = delete;
+  // Names not asked yet are looked up in `q`, a query of the same text: the indexes found stay.
+  void Ler(const TQuery& q) { q_ = &q; }
   // The index of `nome` in the query's columns, or -1 when it has none.
   int Indice(const char* nome) {
     Recente& r = recentes_[(reinterpret_cast<uintptr_t>(nome) >> 3) % kRecentes];
@@ -28,7 +30,7 @@ class TPosicoesColunas {
     Posicao& p = it->second;
     if (novo || std::strcmp(p.texto.c_str(), nome) != 0) {
       p.texto = nome;
-      p.indice = q_.FieldIndex(p.texto);
+      p.indice = q_->FieldIndex(p.texto);
     }
     r = {nome, &p};
     return p.indice;
@@ -45,22 +47,27 @@ class TPosicoesColunas {
     const Posicao* posicao = nullptr;
   };
   static constexpr size_t kRecentes = 64;
-  const TQuery& q_;
+  const TQuery* q_;
   std::unordered_map<const char*, Posicao> posicoes_;
   Recente recentes_[kRecentes];
 };
 
 class TCamposConsulta {
  public:
-  explicit TCamposConsulta(const TQuery& q) : q_(q), posicoes_(q) {}
+  explicit TCamposConsulta(const TQuery& q) : q_(&q), posicoes_(q) {}
+  // From now on the values are `q`'s, a query of the same text as the one before, whose columns it shares.
+  void Ler(const TQuery& q) {
+    q_ = &q;
+    posicoes_.Ler(q);
+  }
   // The current row's value; EDatabaseError when the query has no such column.
   const Variant& operator[](const char* nome) {
     const int k = posicoes_.Indice(nome);
-    return k < 0 ? q_.FieldByName(nome) : q_.Field(k);
+    return k < 0 ? q_->FieldByName(nome) : q_->Field(k);
   }
 
  private:
-  const TQuery& q_;
+  const TQuery* q_;
   TPosicoesColunas posicoes_;
 };
 

@@ -3,8 +3,11 @@
 #include <mysql.h>
 #include <errmsg.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -208,7 +211,10 @@ TQuery::TQuery(TConnection& connection, std::string sql) : connection_(connectio
   }
 }
 
-TQuery::~TQuery() { ReleaseStatement(); }
+TQuery::~TQuery() {
+  if (started_) Close();
+  ReleaseStatement();
+}
 
 void TQuery::ReleaseStatement() {
   if (!stmt_) return;
@@ -380,20 +386,103 @@ void TQuery::BindParams() {
 }
 
 void TQuery::Execute() {
+  connection_.CheckNotInFlight();
   BindParams();
-  for (size_t tentativa = 0; mysql_stmt_execute(stmt_) != 0; ++tentativa) {
+  Run(0);
+}
+
+void TQuery::Run(size_t attempt) {
+  for (; mysql_stmt_execute(stmt_) != 0; ++attempt) {
     if (mysql_stmt_errno(stmt_) != CR_NEW_STMT_METADATA) RaiseStmtError("");
-    // The result has other columns than when the statement was prepared (its table was altered since, here or
-    // at another station): the server ran it, but Connector/C refuses that result on this statement for good.
-    // Closing it reads what was sent; a read runs again on another statement, anything else may have changed
-    // data and reports the error.
-    const std::string state = mysql_stmt_sqlstate(stmt_), message = mysql_stmt_error(stmt_);
-    mysql_stmt_close(stmt_);
-    stmt_ = nullptr;
-    if (!SoLeitura(parsed_->text) || tentativa > TStatementCache::kLimite)
-      connection_.RaiseError(CR_NEW_STMT_METADATA, state.c_str(), message.c_str(), "");
-    BindParams();
+    DropStale();
+    RebindStale(attempt);
   }
+}
+
+void TQuery::DropStale() {
+  // The server ran it, but Connector/C refuses that result on this statement for good.
+  staleState_ = mysql_stmt_sqlstate(stmt_);
+  staleMessage_ = mysql_stmt_error(stmt_);
+  mysql_stmt_close(stmt_);
+  stmt_ = nullptr;
+}
+
+void TQuery::RebindStale(size_t attempt) {
+  // A read runs again on another statement; anything else may have changed data and reports the error.
+  if (!SoLeitura(parsed_->text) || attempt > TStatementCache::kLimite)
+    connection_.RaiseError(CR_NEW_STMT_METADATA, staleState_.c_str(), staleMessage_.c_str(), "");
+  BindParams();
+}
+
+void TQuery::Start() {
+  Close();
+  connection_.CheckNotInFlight();
+  BindParams();
+  asyncHandle_ = connection_.NonBlockingHandle();
+  socket_ = static_cast<int>(mysql_get_socket(asyncHandle_));
+  execResult_ = storeResult_ = 0;
+  started_ = inFlight_ = true;
+  connection_.SetInFlight(this);
+  asyncStatus_ = mysql_stmt_execute_start(&execResult_, stmt_);
+  Advance(false);
+}
+
+bool TQuery::Advance(bool wait) {
+  if (!inFlight_) return true;
+  while (asyncStatus_ != 0) {
+    pollfd p{socket_, 0, 0};
+    if (asyncStatus_ & MYSQL_WAIT_READ) p.events |= POLLIN;
+    if (asyncStatus_ & MYSQL_WAIT_WRITE) p.events |= POLLOUT;
+    if (asyncStatus_ & MYSQL_WAIT_EXCEPT) p.events |= POLLPRI;
+    // The connection's read timeout, when it has one, bounds the wait as it bounds a blocking read.
+    int timeout = -1;
+    if (!wait)
+      timeout = 0;
+    else if (asyncStatus_ & MYSQL_WAIT_TIMEOUT)
+      timeout = static_cast<int>(mysql_get_timeout_value_ms(asyncHandle_));
+    const int n = poll(&p, 1, timeout);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 && !wait) return false;
+    int ready = 0;
+    if (n == 0) ready = MYSQL_WAIT_TIMEOUT;
+    if (p.revents & (POLLIN | POLLERR | POLLHUP)) ready |= MYSQL_WAIT_READ;
+    if (p.revents & POLLOUT) ready |= MYSQL_WAIT_WRITE;
+    if (p.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
+    // A failed poll lets the call find the socket's error itself.
+    if (n < 0) ready = asyncStatus_ & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
+    asyncStatus_ = mysql_stmt_execute_cont(&execResult_, stmt_, ready);
+  }
+  // The server has all the rows ready: reading them whole frees the connection for the next statement.
+  if (execResult_ == 0 && mysql_stmt_field_count(stmt_) > 0)
+    storeResult_ = mysql_stmt_store_result(stmt_);
+  else if (execResult_ != 0 && mysql_stmt_errno(stmt_) == CR_NEW_STMT_METADATA)
+    DropStale();
+  inFlight_ = false;
+  connection_.SetInFlight(nullptr);
+  return true;
+}
+
+bool TQuery::Ready() { return !started_ || Advance(false); }
+
+void TQuery::OpenStarted() {
+  if (!started_) throw EDatabaseError(0, "HY000", "A instrução não foi enviada: " + sql_);
+  Advance(true);
+  started_ = false;
+  // An answer read before its session ended went with it.
+  if (stmtSession_ != connection_.Session()) {
+    connection_.Handle();
+    throw EDatabaseError(CR_SERVER_GONE_ERROR, "HY000",
+                         "A sessão da instrução terminou antes de ela ser lida: " + sql_);
+  }
+  if (!stmt_) {
+    RebindStale(0);
+    Run(1);
+    BindColumns(false, false);
+    return;
+  }
+  if (execResult_ != 0) RaiseStmtError("");
+  if (storeResult_ != 0) RaiseStmtError("");
+  BindColumns(false, true);
 }
 
 uint64_t TQuery::ExecSQL() {
@@ -417,9 +506,13 @@ void TQuery::OpenForward() { OpenResult(true); }
 void TQuery::OpenResult(bool forward) {
   Close();
   Execute();
+  BindColumns(forward, false);
+}
+
+void TQuery::BindColumns(bool forward, bool stored) {
   MYSQL_RES* meta = mysql_stmt_result_metadata(stmt_);
   if (!meta) throw EDatabaseError(0, "HY000", "A instrução não retorna registros: " + sql_);
-  if (!forward && mysql_stmt_store_result(stmt_) != 0) {
+  if (!forward && !stored && mysql_stmt_store_result(stmt_) != 0) {
     mysql_free_result(meta);
     RaiseStmtError("");
   }
@@ -609,6 +702,12 @@ void TQuery::MoveTo(uint64_t linha) {
 }
 
 void TQuery::Close() {
+  if (started_) {
+    // Whatever the answer, the session must have read it before its next command.
+    Advance(true);
+    started_ = false;
+    if (stmt_ && stmtSession_ == connection_.Session()) FreeResults(stmt_);
+  }
   if (active_ && stmt_ && stmtSession_ == connection_.Session()) FreeResults(stmt_);
   active_ = false;
   eof_ = true;

@@ -107,6 +107,17 @@ class TQuery {
   // The same, each row read from the server as Next reaches it, so memory does not grow with the result:
   // RecordCount stays 0, and no other statement may run on the connection until Eof or Close.
   void OpenForward();
+  // Open in two steps, so that the program works on other rows while the server runs this statement: Start binds
+  // the parameters and sends it without waiting for its answer; until that answer is read (Ready, OpenStarted or
+  // Close) the connection refuses every other statement, while the rows other queries read whole stay readable.
+  void Start();
+  // After Start: true once the answer is read whole and the connection is free again; never waits for it.
+  bool Ready();
+  // After Start: waits for the answer and gives its rows, read whole, as Open does; its error as Open's.
+  void OpenStarted();
+  // Between Start and OpenStarted or Close.
+  bool Started() const { return started_; }
+  // Also reads and drops the answer of a started statement, leaving the connection free.
   void Close();
   bool Active() const { return active_; }
   bool Eof() const { return eof_; }
@@ -132,7 +143,20 @@ class TQuery {
   void BindParams();
   // Binds the parameters and runs the statement; raises its error.
   void Execute();
+  // Runs the bound statement until the server takes it; `attempt` counts the runs before.
+  void Run(size_t attempt);
+  // A statement whose result came with other columns than it was prepared with (its table altered since, here or
+  // at another station): closed, which reads what was sent, its error kept for RebindStale.
+  void DropStale();
+  // After DropStale: a read is bound again on a new statement; anything else raises the kept error.
+  void RebindStale(size_t attempt);
+  // Moves a started statement on: reads its answer once it has come (waiting for it when `wait`), then its rows
+  // whole; true when the connection is free again. Raises nothing: OpenStarted raises what went wrong.
+  bool Advance(bool wait);
   void OpenResult(bool forward);
+  // The columns of the executed statement and their binding; its rows read whole first unless `forward`
+  // (`stored`: they were already).
+  void BindColumns(bool forward, bool stored);
   void FetchRow();
   // Reads again, into buffers grown to fit, the columns the last fetch cut short.
   void FetchTruncated();
@@ -151,6 +175,13 @@ class TQuery {
   std::vector<Variant> row_;
   bool active_ = false;
   bool forward_ = false;
+  bool started_ = false;
+  bool inFlight_ = false;  // started and its answer not read yet
+  int asyncStatus_ = 0;    // what the non-blocking run waits for; 0 once it is done
+  int execResult_ = 0, storeResult_ = 0;
+  int socket_ = -1;
+  st_mysql* asyncHandle_ = nullptr;
+  std::string staleState_, staleMessage_;
   bool eof_ = true;
   uint64_t rowsAffected_ = 0;
   uint64_t lastInsertId_ = 0;

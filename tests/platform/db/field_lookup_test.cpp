@@ -68,4 +68,25 @@ TEST_F(FieldLookup, ABufferReusedForAnotherNameGivesThatNamesColumn) {
   EXPECT_THROW(c[nome], db::EDatabaseError);
 }
 
+// A walk that takes its rows from two queries of one text in turn: the names looked up on the first give the
+// second's values once it follows it, and a name first asked then is found in the second.
+TEST_F(FieldLookup, FollowingAnotherQueryOfTheSameTextGivesItsValues) {
+  const std::string sql = "SELECT id, serie, total FROM notas WHERE id >= :de ORDER BY id";
+  TQuery primeira(Conn(), sql), segunda(Conn(), sql);
+  primeira.ParamByName("de") = 1;
+  segunda.ParamByName("de") = 3;
+  primeira.Open();
+  segunda.Open();
+  db::TCamposConsulta c(primeira);
+  EXPECT_EQ(c["id"].AsInt64(), 1);
+  EXPECT_EQ(c["serie"], Variant("A"));
+  c.Ler(segunda);
+  EXPECT_EQ(c["id"].AsInt64(), 3);
+  EXPECT_EQ(c["serie"], Variant("C"));
+  EXPECT_EQ(c["total"], Variant());
+  c.Ler(primeira);
+  EXPECT_EQ(c["total"], Variant(Currency::Parse("10.5")));
+  EXPECT_EQ(c["id"].AsInt64(), 1);
+}
+
 }  // namespace
