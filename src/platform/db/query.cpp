@@ -421,14 +421,15 @@ void TQuery::Start() {
   asyncHandle_ = connection_.NonBlockingHandle();
   socket_ = static_cast<int>(mysql_get_socket(asyncHandle_));
   execResult_ = storeResult_ = 0;
-  started_ = inFlight_ = true;
+  started_ = true;
   connection_.SetInFlight(this);
   asyncStatus_ = mysql_stmt_execute_start(&execResult_, stmt_);
   Advance(false);
 }
 
 bool TQuery::Advance(bool wait) {
-  if (!inFlight_) return true;
+  // The connection names the one query whose answer it still waits for.
+  if (connection_.InFlight() != this) return true;
   while (asyncStatus_ != 0) {
     pollfd p{socket_, 0, 0};
     if (asyncStatus_ & MYSQL_WAIT_READ) p.events |= POLLIN;
@@ -457,7 +458,6 @@ bool TQuery::Advance(bool wait) {
     storeResult_ = mysql_stmt_store_result(stmt_);
   else if (execResult_ != 0 && mysql_stmt_errno(stmt_) == CR_NEW_STMT_METADATA)
     DropStale();
-  inFlight_ = false;
   connection_.SetInFlight(nullptr);
   return true;
 }

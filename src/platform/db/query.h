@@ -176,7 +176,6 @@ class TQuery {
   bool active_ = false;
   bool forward_ = false;
   bool started_ = false;
-  bool inFlight_ = false;  // started and its answer not read yet
   int asyncStatus_ = 0;    // what the non-blocking run waits for; 0 once it is done
   int execResult_ = 0, storeResult_ = 0;
   int socket_ = -1;

@@ -209,6 +209,17 @@ TDateTime UtcNow() {
   const int64_t ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
   return UnixToDateTime(ms / 1000) + static_cast<double>(ms % 1000) / 86400000.0;
 }
+
+// A UTC instant on the clock zone, which is set.
+TDateTime OnClockZone(TDateTime utc) { return utc + static_cast<double>(ClockZone()(utc)) / 86400.0; }
+
+// A second since 1970 in the computer's own zone.
+TDateTime OnComputerZone(std::time_t t, int ms) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                        local.tm_sec, ms);
+}
 }  // namespace
 
 bool ClockZoneOffset(long& offset) {
@@ -220,33 +231,21 @@ void SetUtcNowSource(std::function<TDateTime()> source) { UtcNowSource() = std::
 
 TDateTime Now() {
   if (NowSource()) return NowSource()();
-  if (ClockZone()) {
-    const TDateTime utc = UtcNow();
-    return utc + static_cast<double>(ClockZone()(utc)) / 86400.0;
-  }
+  if (ClockZone()) return OnClockZone(UtcNow());
   return ComputerNow();
 }
 
 TDateTime ComputerNow() {
   if (NowSource()) return NowSource()();
   using namespace std::chrono;
-  auto now = system_clock::now();
-  std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                        local.tm_sec, ms);
+  const auto now = system_clock::now();
+  const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  return OnComputerZone(system_clock::to_time_t(now), ms);
 }
 
 TDateTime UnixToClock(int64_t seconds) {
-  const TDateTime utc = UnixToDateTime(seconds);
-  if (ClockZone()) return utc + static_cast<double>(ClockZone()(utc)) / 86400.0;
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                        local.tm_sec);
+  if (ClockZone()) return OnClockZone(UnixToDateTime(seconds));
+  return OnComputerZone(static_cast<std::time_t>(seconds), 0);
 }
 
 TDateTime Date() { return DateOf(Now()); }
