@@ -4,6 +4,7 @@
 // facade's AddItem, the totals and the new grid row. A fresh sale every 50 items is set up outside the timing.
 // The look-up goes through the program's own list chooser, as at the counter, or through the tests' scripted one.
 // Held to: at most twice the floor, one prepared indexed SELECT of the product by bar code (BM_UmSelectIndexado).
+// BM_ConsultaDoBalcao is the counter's own look-up statement alone, the part of an item the server answers.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -176,12 +177,60 @@ void BM_UmSelectIndexado(benchmark::State& state) {
   TConnectionFactory::GetInstance().Rollback();
 }
 
+// Where an item's time goes: the counter's own look-up statement alone, as the window sent it for the first
+// product (its text and values taken from that request), run and read on the program's connection, without the
+// window's work around it.
+void BM_ConsultaDoBalcao(benchmark::State& state) {
+  Programa();
+  auto escolhedor = std::make_shared<TEscolhedorRoteirizado>();
+  TPedidoEscolha pedido;
+  {
+    TEscolhedorScope escopo(escolhedor);
+    TScriptedDialogs dialogos;
+    TDialogProviderScope escopoDialogos(dialogos);
+    TfrmVendaBalcao janela;
+    janela.SetVenda(std::make_unique<TVenda>(TConnectionFactory::GetInstance(), TModoVenda::VendaBalcao));
+    janela.show();
+    QApplication::setActiveWindow(&janela);
+    janela.edtLancamento->setFocus();
+    QTest::keyClicks(janela.edtLancamento, QString::fromStdString(Produtos().front().gtin));
+    QTest::keyClick(janela.edtLancamento, Qt::Key_Return);
+    if (janela.cdsItens->rowCount() != 1 || escolhedor->Pedidos.empty()) {
+      state.SkipWithError("the first product was not added");
+      return;
+    }
+    pedido = escolhedor->Pedidos.back();
+    janela.LimparTela(true);
+    TConnectionFactory::GetInstance().Rollback();
+  }
+  db::TQuery q(TConnectionFactory::GetInstance(), pedido.SQL);
+  for (const auto& [nome, valor] : pedido.Parametros) q.ParamByName(nome) = valor;
+  const int64_t servidorAntes = benchsupport::TempoDoServidorNs();
+  int64_t n = 0;
+  for (auto _ : state) {
+    q.Open();
+    if (q.Eof()) {
+      state.SkipWithError("the look-up found no row");
+      break;
+    }
+    for (int i = 0; i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Field(i).AsString());
+    q.Close();
+    ++n;
+  }
+  if (servidorAntes >= 0 && n > 0)
+    state.counters["server_us_per_item"] =
+        static_cast<double>(benchsupport::TempoDoServidorNs() - servidorAntes) / 1e3 / static_cast<double>(n);
+  TConnectionFactory::GetInstance().Rollback();
+  TEstoque::DeleteInstance();
+}
+
 }  // namespace
 
 BENCHMARK(BM_LancarPorGtin)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_LancarPorChave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_LancarPorGtinListaDoPrograma)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_UmSelectIndexado)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_ConsultaDoBalcao)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
