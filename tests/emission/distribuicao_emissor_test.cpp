@@ -20,7 +20,7 @@ const std::string kNsDistribuicao = "xmlns=\"http://www.portalfiscal.inf.br/nfe\
 
 // A valid key of a supplier's note with that number.
 std::string ChaveFornecedor(int numero) {
-  char nNF[10];
+  char nNF[16];
   std::snprintf(nNF, sizeof nNF, "%09d", numero);
   const std::string corpo = std::string("352612") + "11444777000161" + "550010" + (nNF + 1) + "112345678";
   return corpo + Modulo11(corpo, 9, "0");
