@@ -221,6 +221,8 @@ TLeituraNotas::TLeituraNotas(db::TQuery& notas, db::TQuery& itens, db::TCamposCo
     : n_(n),
       c_(c),
       inicios_(blocos.inicios),
+      notas1_(notas),
+      itens1_(itens),
       notas2_(notas.Connection(), notas.SQL()),
       itens2_(itens.Connection(), itens.SQL()),
       atual_{&notas, &itens, {}},
@@ -231,6 +233,10 @@ TLeituraNotas::TLeituraNotas(db::TQuery& notas, db::TQuery& itens, db::TCamposCo
 
 TLeituraNotas::~TLeituraNotas() {
   for (db::TQuery* q : {atual_.notas, atual_.itens, proxima_.notas, proxima_.itens}) q->Close();
+  // The look-ups may have followed the second pair, which goes with this walk: the caller's next walk reads
+  // through them again.
+  n_.Ler(notas1_);
+  c_.Ler(itens1_);
 }
 
 std::optional<TLeituraNotas::TPasso> TLeituraNotas::DoBloco(size_t bloco) const {

@@ -124,7 +124,8 @@ class TLeituraNotas {
   // `notas` and `itens` with their parameters set but :depois, :limite and :ate; `n` and `c` look up their fields.
   TLeituraNotas(db::TQuery& notas, db::TQuery& itens, db::TCamposConsulta& n, db::TCamposConsulta& c,
                 const TBlocosNotas& blocos);
-  // A statement still in flight is read and dropped, so the connection is free for what follows.
+  // A statement still in flight is read and dropped, so the connection is free for what follows; `n` and `c`
+  // look up `notas` and `itens` again.
   ~TLeituraNotas();
   TLeituraNotas(const TLeituraNotas&) = delete;
   TLeituraNotas& operator=(const TLeituraNotas&) = delete;
@@ -169,6 +170,8 @@ class TLeituraNotas {
   db::TCamposConsulta& n_;
   db::TCamposConsulta& c_;
   const std::vector<int64_t>& inicios_;
+  db::TQuery& notas1_;
+  db::TQuery& itens1_;
   db::TQuery notas2_, itens2_;
   TEtapa atual_, proxima_;
   bool haProxima_ = false;

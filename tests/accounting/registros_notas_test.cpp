@@ -683,6 +683,40 @@ TEST_F(FortesNotas, WholeBlocksOfInterleavedFamiliesListEachNoteOnceWithItsOwnIt
   }
 }
 
+// The exits' goods notes in two passes, the company's cancelled entries (stored as entries) first: the first pass
+// spans two blocks, so that the second starts on the query pair the first began with, and each pass's notes are
+// listed once in key order with their own items.
+TEST_F(FortesNotas, ASecondPassAfterOneOfSeveralBlocksReadsItsOwnNotes) {
+  const int canceladas = fortes::TRegistroNotas::kNotasPorBloco + 3;
+  Nota(1, "E", "NFe", "NFE", "C", "S");
+  Nota(2, "S", "NFe", "NFE", "E", "S");
+  Exec("SET SESSION max_recursive_iterations = 100000, @exec_trigger = 0");
+  Copiar("1", canceladas, "1000 + k");
+  Copiar("2", 5, "5000 + k");
+  // Exit 5000 + k has k % 3 items.
+  Numerar(2, "m.idMovimentacao > 5000 AND j.i <= (m.idMovimentacao - 5000) % 3", "FALSE");
+  Exec("SET @exec_trigger = NULL");
+
+  fortes::TNFM nfm(Conn());
+  nfm.ModoMovimentacao = "S";
+  nfm.DtInicio = Inicio();
+  nfm.DtFim = Fim();
+  nfm.Gerar();
+  ASSERT_TRUE(nfm.GetStrErros().empty()) << nfm.GetStrErros().front();
+  std::vector<int> numeros;
+  std::map<int, size_t> pnm;
+  for (const std::string& l : nfm.Linhas()) {
+    const std::vector<std::string> c = Campos(l);
+    if (c[0] == "NFM") numeros.push_back(std::stoi(c[8]));
+    if (c[0] == "PNM") ++pnm[numeros.back()];
+  }
+  std::vector<int> esperados;
+  for (int k = 1; k <= canceladas; ++k) esperados.push_back(1000 + k);
+  for (int k = 1; k <= 5; ++k) esperados.push_back(5000 + k);
+  EXPECT_EQ(numeros, esperados);
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(pnm[5000 + k], static_cast<size_t>(k % 3)) << "exit " << 5000 + k;
+}
+
 // Notes written after the count, inside a block's keys and past the last one: the first block then holds more
 // notes than one statement reads, and is read on from where it stopped; every note, counted or not, is listed once
 // in key order with its own items, and no other.
