@@ -83,18 +83,24 @@ int64_t Comandos() {
   return q.Field(1).AsInt64();
 }
 
+// A run's own program folder and settings file, gone once the window and the settings are.
+struct TPastaDoPrograma {
+  std::filesystem::path caminho = benchsupport::PastaTemporaria("velmora_bench_venda_balcao");
+  TPastaDoPrograma() {
+    std::filesystem::create_directories(caminho);
+    SetApplicationFolder(caminho.string() + "/");
+    ArquivoConfig = (caminho / "VLMR.cfg").string();
+    TConfigIni::DeleteInstance();
+  }
+  ~TPastaDoPrograma() {
+    TConfigIni::DeleteInstance();
+    std::filesystem::remove_all(caminho);
+  }
+};
+
 void Lancar(benchmark::State& state, bool porGtin, bool listaDoPrograma = false) {
   Programa();
-  // This run's own program folder, gone once the window and the settings are.
-  struct TPasta {
-    std::filesystem::path caminho = benchsupport::PastaTemporaria("velmora_bench_venda_balcao");
-    TPasta() { std::filesystem::create_directories(caminho); }
-    ~TPasta() { std::filesystem::remove_all(caminho); }
-  } programa;
-  const std::filesystem::path& pasta = programa.caminho;
-  SetApplicationFolder(pasta.string() + "/");
-  ArquivoConfig = (pasta / "VLMR.cfg").string();
-  TConfigIni::DeleteInstance();
+  TPastaDoPrograma programa;
   auto escolhedor = std::make_shared<TEscolhedorRoteirizado>();
   TEscolhedorScope escopo(listaDoPrograma ? std::shared_ptr<IEscolhedor>(std::make_shared<TEscolhedorQt>())
                                           : std::shared_ptr<IEscolhedor>(escolhedor));
@@ -151,7 +157,6 @@ void Lancar(benchmark::State& state, bool porGtin, bool listaDoPrograma = false)
   janela.LimparTela(true);
   TConnectionFactory::GetInstance().Rollback();
   TEstoque::DeleteInstance();
-  TConfigIni::DeleteInstance();
 }
 
 void BM_LancarPorGtin(benchmark::State& state) { Lancar(state, true); }
@@ -182,6 +187,7 @@ void BM_UmSelectIndexado(benchmark::State& state) {
 // window's work around it.
 void BM_ConsultaDoBalcao(benchmark::State& state) {
   Programa();
+  TPastaDoPrograma programa;
   auto escolhedor = std::make_shared<TEscolhedorRoteirizado>();
   TPedidoEscolha pedido;
   {

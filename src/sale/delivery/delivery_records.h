@@ -129,8 +129,8 @@ struct TOrder {
 bool RegistrarLeitoresJSON();
 
 // An ISO 8601 date-time ("2024-03-05T14:30:00.250Z", "2024-03-05T14:30:00-03:00", "2024-03-05"): with an offset
-// or "Z", the time of that instant on the program's clock (UnixToClock); without one, the clock time written. EConvertError when it
-// is none.
+// or "Z", the time of that instant on the program's clock (UnixToClock); without one, the clock time written.
+// EConvertError when it is none.
 TDateTime LerDataHoraISO(std::string_view text);
 
 // The text with the value of every "cvv" member (any letter case) replaced by "***", for texts that may be shown.
