@@ -49,9 +49,12 @@ Currency TApuracaoIcms::StRetido(const std::string& uf) const {
   return e == fEstados.end() ? Currency() : e->second.retido;
 }
 
-TDateTime TApuracaoIcms::PrimeiraSaidaSt(const std::string& uf) const {
-  const auto e = fEstados.find(Chave(uf));
-  return e == fEstados.end() ? 0 : e->second.primeira;
+std::vector<std::string> TApuracaoIcms::EstadosComSt() const {
+  std::vector<std::string> estados;
+  for (const auto& [uf, e] : fEstados)
+    if (e.retido > Currency()) estados.push_back(uf);
+  return estados;
 }
+
 
 }  // namespace efd

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/currency.h"
 #include "platform/rtl/datetime.h"
@@ -39,14 +40,16 @@ class TApuracaoIcms {
   // The state's ST retained on exits (CFOP 5 or 6), and its earliest exit retaining any; states compare as the
   // server compares them, without letter case or blanks at the end.
   Currency StRetido(const std::string& uf) const;
-  TDateTime PrimeiraSaidaSt(const std::string& uf) const;
+  // The states whose exits retain ST, as Chave gives them, in order.
+  std::vector<std::string> EstadosComSt() const;
+  // A state as the balance compares it: capitals, without blanks at the end.
+  static std::string Chave(std::string_view uf);
 
  private:
   struct TEstado {
     Currency retido;
     TDateTime primeira = 0;
   };
-  static std::string Chave(std::string_view uf);
 
   Currency fDebitos, fCreditos;
   TDateTime fPrimeiraIcms = 0;

@@ -8,7 +8,9 @@
 
 #include "base/empresa.h"
 #include "entities/valida_chave_nfe.h"
+#include "emission/partilha_icms.h"
 #include "platform/db/query.h"
+#include "platform/rtl/text.h"
 #include "sped/consultas_efd.h"
 #include "sped/verificacao_tributos.h"
 
@@ -30,6 +32,40 @@ const TCstsFcp kFcpRetido{{"60"}, {"500"}};
 std::string SemBrancosAoFim(std::string codigo) {
   while (!codigo.empty() && codigo.back() == ' ') codigo.pop_back();
   return codigo;
+}
+
+// An entry's ST is the declarant's credit only when the shop itself retained it: a return of a sale that retained
+// it (E210's VL_DEVOL_ST) or its reimbursement (VL_RESSARC_ST). Goods bought with the ST already retained give no
+// credit, so their notes carry no ST values.
+bool Em(std::string_view valor, std::initializer_list<const char*> lista) {
+  for (const char* v : lista)
+    if (valor == v) return true;
+  return false;
+}
+bool DevolucaoComSt(std::string_view cfop) {
+  return Em(cfop, {"1410", "1411", "1414", "1415", "1660", "1661", "1662", "2410", "2411", "2414", "2415", "2660",
+                   "2661", "2662"});
+}
+bool RessarcimentoDeSt(std::string_view cfop) { return Em(cfop, {"1603", "2603"}); }
+bool StComCredito(bool entrada, const std::string& cfop) {
+  const std::string c = SemBrancosAoFim(cfop);
+  return !entrada || DevolucaoComSt(c) || RessarcimentoDeSt(c);
+}
+
+// A code of digits read as a number, 0 for anything else.
+int Inteiro(const std::string& codigo) {
+  const std::string c = Trim(codigo);
+  if (c.empty() || c.size() > 9 || c.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::stoi(c);
+}
+
+// The base reduction of codes 20 and 70: what it leaves untaxed of the item.
+bool CstComReducao(std::string_view cst) { return cst.size() == 3 && Em(cst.substr(1), {"20", "70"}); }
+Currency ReducaoDaBase(Currency bcICMS, Currency pRedICMS) {
+  const Currency cem(100);
+  if (pRedICMS <= kZero || bcICMS <= kZero) return kZero;
+  if (pRedICMS >= cem) return kZero;
+  return Currency::FromLongDouble(bcICMS.ToLongDouble() * pRedICMS.ToLongDouble() / (cem - pRedICMS).ToLongDouble());
 }
 
 bool CstComFcp(std::string_view cst, const TCstsFcp& lista) {
@@ -91,9 +127,10 @@ struct TBlocoC::TNota {
   int64_t id = 0;
   bool entrada = false, aPrazo = false;
   std::string tpNota, indOper, indEmit, docProprio, stMov, codSit, idPessoa, serie, numNF, chaveNFe, indFrete, modelo,
-      uf, idNatOp;
+      uf, idNatOp, finNFe, rgIe, cpfCnpj, codCidade;
   TDateTime dtEmissao = 0, dtMovimentacao = 0;
-  Currency totalLiquido, valDesconto, totalBruto, valFrete, valSeguro, valOutrasDespesas, valPIS, valCOFINS, valIPI;
+  Currency totalLiquido, valDesconto, totalBruto, valFrete, valSeguro, valOutrasDespesas, valPIS, valCOFINS, valIPI,
+      valICMSST;
 };
 
 // The notes statement read by the positions of its columns, found once when it opens: the month's items are read
@@ -120,18 +157,21 @@ class TBlocoC::TLeitura {
              {"docProprio", &TNota::docProprio}, {"stMov", &TNota::stMov}, {"codSit", &TNota::codSit},
              {"idPessoa", &TNota::idPessoa}, {"serie", &TNota::serie}, {"numNF", &TNota::numNF},
              {"chaveNFe", &TNota::chaveNFe}, {"indFrete", &TNota::indFrete}, {"modelo", &TNota::modelo},
-             {"uf", &TNota::uf}, {"idNatOp", &TNota::idNatOp}})),
+             {"uf", &TNota::uf}, {"idNatOp", &TNota::idNatOp}, {"finNFe", &TNota::finNFe},
+             {"rgIe", &TNota::rgIe}, {"cpfCnpj", &TNota::cpfCnpj}, {"codCidadeNota", &TNota::codCidade}})),
         valoresNota_(Posicoes<TNota, Currency>(
             {{"totalLiquido", &TNota::totalLiquido}, {"valDescontoNota", &TNota::valDesconto},
              {"totalBruto", &TNota::totalBruto}, {"valFreteNota", &TNota::valFrete},
              {"valSeguroNota", &TNota::valSeguro}, {"valOutrasDespesasNota", &TNota::valOutrasDespesas},
-             {"valPIS", &TNota::valPIS}, {"valCOFINS", &TNota::valCOFINS}, {"valIPI", &TNota::valIPI}})),
+             {"valPIS", &TNota::valPIS}, {"valCOFINS", &TNota::valCOFINS}, {"valIPI", &TNota::valIPI},
+             {"valICMSSTNota", &TNota::valICMSST}})),
         textosItem_(cstsDosProdutos ? Posicoes<TItem, std::string>({{"codCfop", &TItem::codCfop},
-                                                                      {"cstIPI", &TItem::cstIPI}})
+                                                                      {"cstIPI", &TItem::cstIPI},
+                                                                      {"comb_cProdANP", &TItem::anp}})
                                     : Posicoes<TItem, std::string>(
                                           {{"cstICMS", &TItem::cstICMS}, {"codCfop", &TItem::codCfop},
                                            {"cstPIS", &TItem::cstPIS}, {"cstCOFINS", &TItem::cstCOFINS},
-                                           {"cstIPI", &TItem::cstIPI}})),
+                                           {"cstIPI", &TItem::cstIPI}, {"comb_cProdANP", &TItem::anp}})),
         valoresItem_(Posicoes<TItem, Currency>(
             {{"qtde", &TItem::qtde}, {"subTotal", &TItem::subTotal}, {"valDesconto", &TItem::valDesconto},
              {"bcICMS", &TItem::bcICMS}, {"pICMS", &TItem::pICMS}, {"vICMS", &TItem::vICMS},
@@ -142,7 +182,8 @@ class TBlocoC::TLeitura {
              {"valAcrecimo", &TItem::valAcrecimo}, {"valFrete", &TItem::valFrete},
              {"valSeguro", &TItem::valSeguro}, {"valOutrasDespesas", &TItem::valOutrasDespesas},
              {"pRedICMS", &TItem::pRedICMS}, {"vFCP", &TItem::vFCP}, {"vFCPST", &TItem::vFCPST},
-             {"vFCPSTRet", &TItem::vFCPSTRet}})) {}
+             {"vFCPSTRet", &TItem::vFCPSTRet}, {"pFCPUFDest", &TItem::pFCPUFDest},
+             {"pICMSUFDest", &TItem::pICMSUFDest}})) {}
 
   int64_t IdNota() const { return q_.Field(id_).AsInt64(); }
   // The row is a note without items (its item columns are null).
@@ -223,13 +264,14 @@ std::vector<TBlocoC::TGrupo> TBlocoC::Grupos(int64_t idMovimentacao, const std::
       posicao->pICMS = t.pICMS;
     }
     TGrupo& g = *posicao;
+    // The note's value: goods, expenses, ST, the ST's fund and IPI.
     g.valOperacao += t.subTotal - t.valDesconto + t.valAcrecimo + t.valFrete + t.valSeguro + t.valOutrasDespesas +
-                     t.vIPI + t.vICMSST;
+                     t.vIPI + t.vICMSST + t.vFCPST;
     g.valBcIcms += t.bcICMS;
     g.valIcms += t.vICMS;
     g.valBcIcmsSt += t.bcICMSST;
     if (t.bcICMSST > kZero) g.valIcmsSt += t.vICMSST;
-    g.reducao = g.reducao || t.pRedICMS > kZero;
+    if (CstComReducao(t.cstICMS)) g.valRedBcIcms += ReducaoDaBase(t.bcICMS, t.pRedICMS);
     g.valIpi += t.vIPI;
     g.fcp += t.vFCP;
     g.fcpSt += t.vFCPST;
@@ -238,9 +280,6 @@ std::vector<TBlocoC::TGrupo> TBlocoC::Grupos(int64_t idMovimentacao, const std::
   std::sort(grupos.begin(), grupos.end(), [](const TGrupo& a, const TGrupo& b) {
     return std::tie(a.cst, a.cfop, a.pICMS) < std::tie(b.cst, b.cfop, b.pICMS);
   });
-  // What the reduction leaves untaxed: the operation less its reduced base.
-  for (TGrupo& g : grupos)
-    if (g.reducao && g.valOperacao > g.valBcIcms) g.valRedBcIcms = g.valOperacao - g.valBcIcms;
   return grupos;
 }
 
@@ -258,13 +297,15 @@ void TBlocoC::GerarC100() {
                            "  IF(IFNULL(m.valFrete, 0) = 0, '9', m.modFrete) AS indFrete, m.valSeguro AS valSeguroNota,"
                            " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
                            "  m.valPIS, m.valCOFINS, m.valIPI, SUBSTRING(m.chaveNFe, 21, 2) AS modelo, m.uf, m.idNatOp,\n"
+                           "  m.finNFe, m.rgIe, m.cpfCnpj, m.codcidade AS codCidadeNota, m.valICMSST AS valICMSSTNota,\n"
                            "  i.idMovimentacaoItem, i.cancelado, i.idItem, i.idProduto, i.qtde, i.subTotal,"
                            " i.valDesconto, i.codCfop,\n") +
                    (cstsDosProdutos ? "" : "  i.cstICMS, i.cstPIS, i.cstCOFINS,\n") +
                    "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.pICMSST, i.vICMSST, i.bcPIS, i.pPIS, i.vPIS,\n"
                    "  i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, i.pIPI, i.vIPI, i.valAcrecimo, i.valFrete,"
                    " i.valSeguro,\n"
-                   "  i.valOutrasDespesas, i.pRedICMS, i.vFCP, i.vFCPST, i.vFCPSTRet, i.idTanque\n"
+                   "  i.valOutrasDespesas, i.pRedICMS, i.vFCP, i.vFCPST, i.vFCPSTRet, i.pFCPUFDest, i.pICMSUFDest,"
+                   " i.comb_cProdANP, i.idTanque\n"
                    "FROM movimentacao m\n"
                    "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
                    "WHERE " + NotasDoBlocoC() + "\n"
@@ -364,7 +405,12 @@ void TBlocoC::GerarC100() {
       icms = efetivo && bcIcms > zero && vIcms > zero;
       st = icms && bcIcmsSt > zero && vIcmsSt > zero;
     }
-    const TC190 totais = efetivo ? GerarC190(grupos, n, false) : TC190{};
+    TC190 totais = efetivo ? GerarC190(grupos, n, false) : TC190{};
+    if (efetivo) Partilha(n, itens, totais);
+    // A complementary note is a document of its own situation, extemporaneous when the shop's own exit was issued
+    // before the period.
+    if (efetivo && n.finNFe == "2")
+      n.codSit = !n.entrada && n.docProprio == "S" && n.dtEmissao < DataInicio ? "07" : "06";
     const bool partes = efetivo && m55;
     Add("|C100|" + GetStrEFD(n.indOper) + GetStrEFD(n.indEmit) + GetStrEFD(n.idPessoa, partes) +
         GetStrEFD(n.modelo) + GetStrEFD(n.codSit) + GetStrEFD(n.serie) + GetStrEFD(n.numNF) + GetStrEFD(chave) +
@@ -378,14 +424,48 @@ void TBlocoC::GerarC100() {
         GetStrEFD(n.valPIS, 2, partes) + GetStrEFD(n.valCOFINS, 2, partes) + GetStrEFD(zero, 2, partes) +
         GetStrEFD(zero, 2, partes));
     // A cancelled or defaced note carries no children.
-    if (efetivo && n.docProprio == "N" && m55) GerarC170(id, itens, n.idNatOp);
-    if (efetivo) GerarC190(grupos, n, true);
+    if (efetivo) GerarC101(totais);
+    if (efetivo && n.docProprio == "N" && m55) GerarC170(n, itens);
+    if (!efetivo) continue;
+    GerarC190(grupos, n, true);
+    if (grupos.empty()) continue;
+    // The share of the sale to another state's consumer goes to block E with the note's totals.
+    TC190& escrita = *fLstC190.back();
+    escrita.Entrada = totais.Entrada;
+    escrita.FcpUfDest = totais.FcpUfDest;
+    escrita.IcmsUfDest = totais.IcmsUfDest;
+    escrita.IcmsUfRemet = totais.IcmsUfRemet;
   }
   fLstErros.insert(fLstErros.begin() + static_cast<std::ptrdiff_t>(inicioErros), verificacao.Avisos().begin(),
                    verificacao.Avisos().end());
 }
 
-void TBlocoC::GerarC170(int64_t idMovimentacao, std::vector<TItem>& itens, const std::string& idNatOp) {
+void TBlocoC::Partilha(const TNota& n, const std::vector<TItem>& itens, TC190& totais) {
+  // Only an operation with another state: a note of the company's own state is none, whatever its city says.
+  if (TApuracaoIcms::Chave(n.uf) == TApuracaoIcms::Chave(DadosEmpresa.UF)) return;
+  const partilha::TDestinatario destinatario{n.tpNota == "NFCe", n.uf, n.codCidade, n.rgIe, n.cpfCnpj, n.valICMSST};
+  if (!partilha::NotaComPartilha(destinatario)) return;
+  const int ano = DecodeDate(n.dtEmissao).year;
+  for (const TItem& t : itens) {
+    if (t.cancelado) continue;
+    if (!partilha::ItemComPartilha(Inteiro(t.codCfop), Inteiro(t.anp), partilha::CstSemIcms(t.cstICMS))) continue;
+    const partilha::TValores v =
+        partilha::Valores(t.bcICMS, t.pFCPUFDest, t.pICMSUFDest, DadosEmpresa.UF, n.uf, ano);
+    totais.FcpUfDest += v.vFCPUFDest;
+    totais.IcmsUfDest += v.vICMSUFDest;
+    totais.IcmsUfRemet += v.vICMSUFRemet;
+  }
+  totais.Entrada = n.entrada;
+}
+
+void TBlocoC::GerarC101(const TC190& totais) {
+  if (totais.FcpUfDest <= kZero && totais.IcmsUfDest <= kZero && totais.IcmsUfRemet <= kZero) return;
+  Add("|C101|" + GetStrEFD(totais.FcpUfDest, 2) + GetStrEFD(totais.IcmsUfDest, 2) + GetStrEFD(totais.IcmsUfRemet, 2));
+}
+
+void TBlocoC::GerarC170(const TNota& n, std::vector<TItem>& itens) {
+  const int64_t idMovimentacao = n.id;
+  const std::string& idNatOp = n.idNatOp;
   if (itens.empty()) {
     AddErro("C170", std::to_string(idMovimentacao), "O registro não possui itens atrelados.");
     return;
@@ -400,13 +480,16 @@ void TBlocoC::GerarC170(int64_t idMovimentacao, std::vector<TItem>& itens, const
       AddErro("C170", std::to_string(idMovimentacao),
               "Item " + std::to_string(t.idItem) + " sem produto ou CFOP cadastrado.");
     const bool icms = t.bcICMS > kZero && t.vICMS > kZero;
-    const bool st = t.bcICMSST > kZero && t.vICMSST > kZero;
+    const bool st = StComCredito(n.entrada, t.codCfop) && t.bcICMSST > kZero && t.vICMSST > kZero;
+    // With their funds, as the note's groups carry them.
+    const Currency vIcms = t.vICMS + (CstComFcp(t.cstICMS, kFcpOperacao) ? t.vFCP : kZero);
+    const Currency vIcmsSt = t.vICMSST + (CstComFcp(t.cstICMS, kFcpSt) ? t.vFCPST : kZero);
     auto ou0 = [](bool informado, Currency v) { return GetStrEFD(informado ? v : kZero, 2); };
     Add("|C170|" + GetStrEFD(++numero) + GetStrEFD(Variant(t.idProduto)) + GetStrEFD(t.nome) + GetStrEFD(t.qtde, 2) +
         GetStrEFD(t.un) + GetStrEFD(t.subTotal, 2) + GetStrEFD(t.valDesconto, 2) +
         (t.semCfop ? std::string("|") : GetStrEFD(Variant(t.estoque))) + GetStrEFD(t.cstICMS) +
         GetStrEFD(t.codCfop) + GetStrEFD(Variant(idNatOp)) + ou0(icms, t.bcICMS) + ou0(icms, t.pICMS) +
-        ou0(icms, t.vICMS) + ou0(st, t.bcICMSST) + ou0(st, t.pICMSST) + ou0(st, t.vICMSST) + GetStrEFD(int64_t{0}) +
+        ou0(icms, vIcms) + ou0(st, t.bcICMSST) + ou0(st, t.pICMSST) + ou0(st, vIcmsSt) + GetStrEFD(int64_t{0}) +
         GetStrEFD(t.cstIPI) + "|" + GetStrEFD(t.bcIPI, 2) + GetStrEFD(t.pIPI, 2) + GetStrEFD(t.vIPI, 2) +
         GetStrEFD(t.cstPIS) + GetStrEFD(t.bcPIS, 2) + GetStrEFD(t.pPIS, 2) + "||" + GetStrEFD(t.vPIS, 2) +
         GetStrEFD(t.cstCOFINS) + GetStrEFD(t.bcCOFINS, 2) + GetStrEFD(t.pCOFINS, 2) + "||" +
@@ -429,7 +512,7 @@ TC190 TBlocoC::GerarC190(const std::vector<TGrupo>& grupos, const TNota& n, bool
   const bool c191 = DadosEmpresa.UF != "PI" && DadosEmpresa.UF != "RN";
   for (const TGrupo& g : grupos) {
     const bool icms = g.valBcIcms > kZero && g.valIcms > kZero;
-    const bool st = g.valBcIcmsSt > kZero && g.valIcmsSt > kZero;
+    const bool st = StComCredito(n.entrada, g.cfop) && g.valBcIcmsSt > kZero && g.valIcmsSt > kZero;
     // The ICMS and the ST include their poverty funds, for the situation codes that bear them; C191 details them.
     const Currency fcp = icms && CstComFcp(g.cst, kFcpOperacao) ? g.fcp : kZero;
     const Currency fcpSt = st && CstComFcp(g.cst, kFcpSt) ? g.fcpSt : kZero;
@@ -441,7 +524,9 @@ TC190 TBlocoC::GerarC190(const std::vector<TGrupo>& grupos, const TNota& n, bool
     nota.ValIcms += valor;
     nota.BcIcmsSt += bcSt;
     nota.ValIcmsSt += valorSt;
-    if (!g.cfop.empty() && (g.cfop[0] == '1' || g.cfop[0] == '2')) nota.ValIcmsStEntradas += valorSt;
+    const std::string cfop = SemBrancosAoFim(g.cfop);
+    if (n.entrada && DevolucaoComSt(cfop)) nota.StDevolucoes += valorSt;
+    if (n.entrada && RessarcimentoDeSt(cfop)) nota.StRessarcimentos += valorSt;
     nota.ValIpi += g.valIpi;
     switch (ApuracaoDoCfop(n.entrada, g.cfop)) {
       case TApuracaoCfop::debito: nota.FcpDebitos += fcp; break;
@@ -456,14 +541,15 @@ TC190 TBlocoC::GerarC190(const std::vector<TGrupo>& grupos, const TNota& n, bool
         GetStrEFD(g.valRedBcIcms, 2) + GetStrEFD(g.valIpi, 2) + "|");
     if (!c191) continue;
     // No record for a group without any fund.
-    if (fcp != kZero || fcpSt != kZero || fcpRet != kZero) GerarC191(fcp, fcpSt, fcpRet);
+    if (fcp != kZero || fcpSt != kZero || fcpRet != kZero) GerarC191(g.cst, fcp, fcpSt, fcpRet);
   }
   if (gravar && !grupos.empty()) fLstC190.push_back(std::make_unique<TC190>(nota));
   return nota;
 }
 
-void TBlocoC::GerarC191(Currency fcp, Currency fcpSt, Currency fcpRet) {
-  Add("|C191|" + GetStrEFD(fcp, 2) + GetStrEFD(fcpSt, 2) + GetStrEFD(fcpRet, 2));
+void TBlocoC::GerarC191(const std::string& cst, Currency fcp, Currency fcpSt, Currency fcpRet) {
+  Add("|C191|" + GetStrEFD(fcp, 2) + GetStrEFD(fcpSt, 2, CstComFcp(cst, kFcpSt)) +
+      GetStrEFD(fcpRet, 2, CstComFcp(cst, kFcpRetido)));
 }
 
 }  // namespace efd

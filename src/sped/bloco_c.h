@@ -66,16 +66,15 @@ class TBlocoC : public TBlocoMoldura {
     std::string cst, cfop;
     Currency pICMS, valOperacao, valBcIcms, valIcms, valBcIcmsSt, valIcmsSt, valRedBcIcms, valIpi, fcp, fcpSt,
         fcpRet;
-    bool reducao = false;  // some row has a reduced ICMS base
   };
   // One item of a note as its row reads: what C170 writes and what its group adds up.
   struct TItem {
     int64_t idMovimentacaoItem = 0, idItem = 0, idProduto = 0;
     bool semCadastro = false, semCfop = false, cancelado = false;
-    std::string cstICMS, codCfop, cstPIS, cstCOFINS, cstIPI, nome, un, estoque;
+    std::string cstICMS, codCfop, cstPIS, cstCOFINS, cstIPI, nome, un, estoque, anp;
     Currency qtde, subTotal, valDesconto, bcICMS, pICMS, vICMS, bcICMSST, pICMSST, vICMSST, bcPIS, pPIS, vPIS,
         bcCOFINS, pCOFINS, vCOFINS, bcIPI, pIPI, vIPI, valAcrecimo, valFrete, valSeguro, valOutrasDespesas, pRedICMS,
-        vFCP, vFCPST, vFCPSTRet;
+        vFCP, vFCPST, vFCPSTRet, pFCPUFDest, pICMSUFDest;
     Variant idTanque;
   };
 
@@ -96,9 +95,13 @@ class TBlocoC : public TBlocoMoldura {
                                     TVerificacaoTributos& verificacao);
   // The note's totals over its groups; `gravar` writes C190/C191 and keeps the totals in LstC190.
   TC190 GerarC190(const std::vector<TGrupo>& grupos, const TNota& n, bool gravar);
-  void GerarC191(Currency fcp, Currency fcpSt, Currency fcpRet);
+  // The fields the guide allows only for some codes stay empty for the others.
+  void GerarC191(const std::string& cst, Currency fcp, Currency fcpSt, Currency fcpRet);
+  // The share of a sale to another state's consumer, over the items that stand; the note's C101 when it has one.
+  void Partilha(const TNota& n, const std::vector<TItem>& itens, TC190& totais);
+  void GerarC101(const TC190& totais);
   // The items of a received model-55 note in their numbers' order (sorts them).
-  void GerarC170(int64_t idMovimentacao, std::vector<TItem>& itens, const std::string& idNatOp);
+  void GerarC170(const TNota& n, std::vector<TItem>& itens);
   void GerarC171(const TItem& item);
 
   TListaC190 fLstC190;

@@ -1,6 +1,7 @@
 #pragma once
 // Block E: the period of the ICMS balance (E100), the own operations' balance (E110) with its obligation (E116),
-// and per state the ICMS-ST period (E200), its balance (E210) and, when ST is owed, its obligation (E250).
+// per state the ICMS-ST period (E200), its balance (E210) and, when ST is owed, its obligation (E250), and per
+// state the DIFAL and poverty fund of sales to other states' consumers (E300, E310, E316).
 #include <string>
 #include <vector>
 
@@ -26,12 +27,18 @@ class TBlocoE : public TBlocoMoldura {
   void GerarE116(Currency icmsRecolher, TDateTime primeira);
   void GerarE200();
   void GerarE210(const std::string& uf);
-  // primeira: the earliest exit of the state that retains ST.
-  void GerarE250(const std::string& uf, Currency stRecolher, TDateTime primeira);
+  void GerarE250(const std::string& uf, Currency stRecolher);
 
-  // The due date of an obligation whose earliest operation is `data`: the company's payment day of that month,
-  // or of the next one when the day has come (the month's last day when it is shorter).
-  static TDateTime Vencimento(TDateTime data, int diaPagamento);
+  // The share of sales to other states' consumers who are no ICMS contributors (EC 87/15), per state: the
+  // destination states' DIFAL and poverty fund and, while a period still has one, the origin state's part.
+  void GerarE300();
+  void GerarE310(const std::string& uf, Currency debitosDifal, Currency creditosDifal, Currency debitosFcp,
+                 Currency creditosFcp);
+  void GerarE316(const std::string& codigo, Currency valor, const std::string& receita);
+
+  // The due date of the obligations of the period whose last day is `fim`: the company's payment day of the
+  // following month (its last day when the month is shorter); a month's ICMS cannot fall due before it ends.
+  static TDateTime Vencimento(TDateTime fim, int diaPagamento);
 
  protected:
   void GerarRegistros() override;

@@ -100,41 +100,46 @@ void TBlocoK::GerarK200() {
 }
 
 void TBlocoK::GerarK230() {
+  // One record per production order, a production movement, as the guide asks for the order's code (COD_DOC_OP,
+  // required): started and finished on its day, with what it consumed.
   db::TQuery q(Conector(),
-               std::string("SELECT i.idProduto, SUM(i.qtde) AS qtde\n"
+               std::string("SELECT m.idMovimentacao, m.dtMovimentacao, i.idProduto, SUM(i.qtde) AS qtde\n"
                            "FROM itens i\n"
                            "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
                            "JOIN produtos p ON p.idProduto = i.idProduto\n"
                            "WHERE ") +
                    kProducoes +
                    " AND p.tpManufatura = 'P'\n"
-                   "GROUP BY i.idProduto\n"
+                   "GROUP BY m.idMovimentacao, m.dtMovimentacao, i.idProduto\n"
                    "HAVING SUM(i.qtde) > 0\n"
-                   "ORDER BY i.idProduto");
+                   "ORDER BY i.idProduto, m.dtMovimentacao, m.idMovimentacao");
   Periodo(q, DataInicio, DataFim);
-  std::vector<std::pair<int64_t, Currency>> produtos;
+  struct TOrdem {
+    int64_t id, produto;
+    TDateTime dia;
+    Currency qtde;
+  };
+  std::vector<TOrdem> ordens;
   for (q.Open(); !q.Eof(); q.Next())
-    produtos.emplace_back(q.FieldByName("idProduto").AsInt64(), q.FieldByName("qtde").AsCurrency());
-  for (const auto& [produto, qtde] : produtos) {
-    Add("|K230|" + std::string("|||") + GetStrEFD(produto) + GetStrEFD(qtde, 4));
-    GerarK235(produto);
+    ordens.push_back({q.Field(0).AsInt64(), q.Field(2).AsInt64(), q.Field(1).AsDateTime(), q.Field(3).AsCurrency()});
+  for (const TOrdem& o : ordens) {
+    Add("|K230|" + GetStrEFD(o.dia, "ddmmyyyy") + GetStrEFD(o.dia, "ddmmyyyy") + GetStrEFD(o.id) +
+        GetStrEFD(o.produto) + GetStrEFD(o.qtde, 4));
+    GerarK235(o.id, o.produto);
   }
 }
 
-void TBlocoK::GerarK235(int64_t idProduto) {
+void TBlocoK::GerarK235(int64_t idMovimentacao, int64_t idProduto) {
   db::TQuery q(Conector(),
-               std::string("SELECT ic.idProduto, MIN(m.dtMovimentacao) AS dia, SUM(ic.qtde) AS qtde\n"
-                           "FROM itens_composicao ic\n"
-                           "JOIN itens i ON i.idMovimentacao = ic.idMovimentacao"
-                           " AND i.idMovimentacaoItem = ic.idMovimentacaoItem\n"
-                           "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-                           "WHERE ") +
-                   kProducoes +
-                   " AND i.idProduto = :produto\n"
-                   "GROUP BY ic.idProduto\n"
-                   "HAVING SUM(ic.qtde) > 0\n"
-                   "ORDER BY ic.idProduto");
-  Periodo(q, DataInicio, DataFim);
+               "SELECT ic.idProduto, MIN(m.dtMovimentacao) AS dia, SUM(ic.qtde) AS qtde\n"
+               "FROM itens_composicao ic\n"
+               "JOIN itens i ON i.idMovimentacao = ic.idMovimentacao AND i.idMovimentacaoItem = ic.idMovimentacaoItem\n"
+               "JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+               "WHERE m.idMovimentacao = :ordem AND i.idProduto = :produto\n"
+               "GROUP BY ic.idProduto\n"
+               "HAVING SUM(ic.qtde) > 0\n"
+               "ORDER BY ic.idProduto");
+  q.ParamByName("ordem") = Variant(idMovimentacao);
   q.ParamByName("produto") = Variant(idProduto);
   for (q.Open(); !q.Eof(); q.Next())
     Add("|K235|" + GetStrEFD(q.FieldByName("dia").AsDateTime(), "ddmmyyyy") +

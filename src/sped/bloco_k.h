@@ -1,6 +1,6 @@
 #pragma once
-// Block K: the period's production (K230 per produced product, K235 per component it consumed) and the stock of
-// block 0's products at the period's end (K200). Productions still being assembled are offered to be made
+// Block K: the period's production (K230 per production order and product, K235 per component it consumed) and
+// the stock of block 0's products at the period's end (K200). Productions still being assembled are offered to be made
 // effective first; that answer is the only change the EFD generation makes to the database.
 #include <string>
 #include <vector>
@@ -24,7 +24,7 @@ class TBlocoK : public TBlocoEFD {
   void GerarK100() { Add("|K100|" + GetStrEFD(DataInicio, "ddmmyyyy") + GetStrEFD(DataFim, "ddmmyyyy")); }
   void GerarK200();
   void GerarK230();
-  void GerarK235(int64_t idProduto);
+  void GerarK235(int64_t idMovimentacao, int64_t idProduto);
   void GerarK990() { Encerrar("K990"); }
   void AjustarK001() { AjustarAbertura(0, 2); }
 

@@ -14,10 +14,10 @@ inline void Periodo(db::TQuery& q, TDateTime inicio, TDateTime fim) {
 }
 
 // The goods notes of C100 (alias m): NF-e and NFC-e issued, cancelled, defaced or denied, entries and exits, of the
-// period bound to :inicio and :fim.
+// period bound to :inicio and :fim. Denied numbers only before 2023: their situation 04 is discontinued since.
 inline const char* NotasDoBlocoC() {
   return "(m.tpNota IN ('NFe', 'NFCe')\n"
-         "  AND m.stMov IN ('E', 'C', 'R', 'D')\n"
+         "  AND (m.stMov IN ('E', 'C', 'R') OR (m.stMov = 'D' AND :inicio < '2023-01-01'))\n"
          "  AND m.modoMov IN ('S', 'E')\n"
          "  AND m.dtMovimentacao BETWEEN :inicio AND :fim)";
 }

@@ -203,7 +203,8 @@ void TSINTEGRA::Reg11() {
 
 void TSINTEGRA::Reg50() {
   // The value of each CFOP and rate is its share of the note's total: the goods less their discount, with the
-  // surcharges, freight, insurance, other expenses, IPI and retained ST, so that a note's lines add up to it.
+  // surcharges, freight, insurance, other expenses, IPI, retained ST and its fund, so that a note's lines add up to
+  // its total (vNF).
   db::TQuery q(*fConector,
                std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.stMov, m.dtMovimentacao,"
                            " m.uf, m.serie, m.numNF,\n"
@@ -211,7 +212,7 @@ void TSINTEGRA::Reg50() {
                            "  IFNULL(SUM(i.subTotal), 0) - IFNULL(SUM(i.valDesconto), 0) + IFNULL(SUM(i.valAcrecimo), 0)"
                            " + IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
                            " + IFNULL(SUM(i.valOutrasDespesas), 0) + IFNULL(SUM(i.vIPI), 0)"
-                           " + IFNULL(SUM(i.vICMSST), 0) AS valTotal,\n"
+                           " + IFNULL(SUM(i.vICMSST), 0) + IFNULL(SUM(i.vFCPST), 0) AS valTotal,\n"
                            "  IFNULL(SUM(i.bcICMS), 0) AS bcICMS, IFNULL(SUM(i.vICMS), 0) AS vICMS,\n"
                            "  IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
                            " + IFNULL(SUM(i.valOutrasDespesas), 0) AS vOutros\n"

@@ -94,13 +94,11 @@ TEST_F(EfdNotas, NotesComeEntriesFirstByDateAndCarryTheirFieldsByTheirState) {
   auto b = Bloco();
   std::vector<std::string> numeros;
   for (const std::string& l : Registros(b->Linhas(), "C100")) numeros.push_back(Campos(l)[7]);
-  EXPECT_EQ(numeros, (std::vector<std::string>{"201", "204", "205", "202", "203"}));
-  // A cancelled note: indicators, no participant, model, "02", series, number, key and twenty empty fields; a
-  // denied one the same with "04".
+  // The denied note is left out: its situation 04 is discontinued from January 2023.
+  EXPECT_EQ(numeros, (std::vector<std::string>{"201", "204", "202", "203"}));
+  // A cancelled note: indicators, no participant, model, "02", series, number, key and twenty empty fields.
   EXPECT_EQ(DaNota(b->Linhas(), 204),
             std::vector<std::string>{"|C100|1|0||55|02|1|204|" + Chave(204) + "|" + std::string(20, '|')});
-  EXPECT_EQ(DaNota(b->Linhas(), 205),
-            std::vector<std::string>{"|C100|1|0||55|04|1|205|" + Chave(205) + "|" + std::string(20, '|')});
   // The own exit: participant, dates, instalments, the groups' totals without the zero-ICMS group, model 55's
   // taxes.
   EXPECT_EQ(DaNota(b->Linhas(), 202)[0], "|C100|1|0|7|55|00|1|202|" + Chave(202) +
@@ -145,7 +143,7 @@ TEST_F(EfdNotas, AReceivedNoteListsItsItemsInOrderAndAnExitIsSummedByGroup) {
                 // Only the group with the fund retained with the ST has a C191.
                 "|C190|000|5102|12,00|50,00|50,00|6,00|0,00|0,00|0,00|0,00||",
                 "|C190|000|5102|18,00|105,00|100,00|18,00|0,00|0,00|0,00|5,00||",
-                "|C190|060|5405|0,00|47,00|0,00|0,00|40,00|7,00|0,00|0,00||", "|C191|0,00|0,00|0,80|"}));
+                "|C190|060|5405|0,00|47,00|0,00|0,00|40,00|7,00|0,00|0,00||", "|C191|0,00||0,80|"}));
   // One entry per effective note with groups, in writing order.
   ASSERT_EQ(b->LstC190().size(), 3u);
   const efd::TC190& t = *b->LstC190()[1];

@@ -76,20 +76,22 @@ TEST_F(EfdApuracao, DebitsAndCreditsGiveTheBalanceAndTheObligation) {
   const efd::TLinhas linhas = Gerar();
   EXPECT_EQ(linhas[2], "|E110|150,00|0,00|0,00|0,00|200,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|50,00|0,00|");
   // Written with 0,00 to pay, since an exit with ICMS exists.
-  EXPECT_EQ(linhas[3], "|E116|000|0,00|10012024|1210|||||012024|");
+  EXPECT_EQ(linhas[3], "|E116|000|0,00|10022024|1210|||||012024|");
 }
 
-TEST_F(EfdApuracao, TheObligationFallsDueOnThePaymentDayOfTheMonthOrOfTheNext) {
+// Guia Prático, E116 DT_VCTO: the month's ICMS falls due after the month it pays for, on the payment day of the
+// following month (its last day when that month is shorter).
+TEST_F(EfdApuracao, TheObligationFallsDueOnThePaymentDayOfTheFollowingMonth) {
   const struct {
-    TDateTime primeira;
+    TDateTime fim;
     int dia;
     TDateTime vencimento;
   } casos[] = {
-      {EncodeDate(2024, 3, 3), 10, EncodeDate(2024, 3, 10)},   {EncodeDate(2024, 3, 15), 10, EncodeDate(2024, 4, 10)},
-      {EncodeDate(2024, 3, 10), 10, EncodeDate(2024, 4, 10)},  {EncodeDate(2024, 1, 31), 31, EncodeDate(2024, 2, 29)},
-      {EncodeDate(2024, 12, 20), 10, EncodeDate(2025, 1, 10)}, {EncodeDate(2024, 4, 2), 31, EncodeDate(2024, 4, 30)},
+      {EncodeDate(2024, 3, 31), 10, EncodeDate(2024, 4, 10)},  {EncodeDate(2024, 3, 31), 1, EncodeDate(2024, 4, 1)},
+      {EncodeDate(2024, 1, 31), 31, EncodeDate(2024, 2, 29)},  {EncodeDate(2024, 12, 31), 10, EncodeDate(2025, 1, 10)},
+      {EncodeDate(2024, 3, 31), 31, EncodeDate(2024, 4, 30)},  {EncodeDate(2025, 1, 31), 29, EncodeDate(2025, 2, 28)},
   };
-  for (const auto& c : casos) EXPECT_EQ(efd::TBlocoE::Vencimento(c.primeira, c.dia), c.vencimento);
+  for (const auto& c : casos) EXPECT_EQ(efd::TBlocoE::Vencimento(c.fim, c.dia), c.vencimento);
   DadosEmpresa.DiaPagamentoICMS = 10;
   DadosEmpresa.CodigoReceita = "";
   Mov(1, "S", "2024-01-15");
@@ -104,7 +106,7 @@ TEST_F(EfdApuracao, TheObligationFallsDueOnThePaymentDayOfTheMonthOrOfTheNext) {
 }
 
 TEST_F(EfdApuracao, StOwedIsPaidThroughItsObligationPerState) {
-  // The company's state: 300 retained (and 40 of a cancelled item), 100 of credits of an entry's goods note.
+  // The company's state: 300 retained (and 40 of a cancelled item), 100 of a reimbursement of ST (1603).
   Mov(1, "S", "2024-01-04", "CE");
   Item(1, 1, "5405", "0", "300");
   Item(1, 2, "5405", "0", "40", "S");
@@ -113,31 +115,32 @@ TEST_F(EfdApuracao, StOwedIsPaidThroughItsObligationPerState) {
   // Another state: 50 retained, no credits.
   Mov(3, "S", "2024-01-18", "PE", "E", "50");
   Item(3, 1, "6403", "0", "50");
-  // A state whose credits (20 of a goods note) exceed the 15 retained.
+  // A state whose credits (20 of a return of a sale that retained ST) exceed the 15 retained.
   Mov(4, "S", "2024-01-19", "PB", "E", "15");
   Item(4, 1, "6403", "0", "15");
   efd::TListaC190 lista;
-  // The notes' analytic totals: only the ST of their entry groups is a credit, never what the shop's own exit
-  // retained (the 300 of CE's exit).
+  // The notes' analytic totals: only returns (field 04) and reimbursements (field 05) are credits, never what the
+  // shop's own exit retained (the 300 of CE's exit) nor an RN supplier's ST on goods bought for resale.
   const struct {
     const char* uf;
-    int st, entradas;
-  } notas[] = {{"CE", 300, 0}, {"CE", 100, 100}, {"PB", 20, 20}, {"RN", 9, 9}};
+    int st, devolucoes, ressarcimentos;
+  } notas[] = {{"CE", 300, 0, 0}, {"CE", 100, 0, 100}, {"PB", 20, 20, 0}, {"RN", 9, 0, 0}};
   for (const auto& n : notas) {
     auto c = std::make_unique<efd::TC190>();
     c->Uf = n.uf;
     c->ValIcmsSt = Currency(n.st);
-    c->ValIcmsStEntradas = Currency(n.entradas);
+    c->StDevolucoes = Currency(n.devolucoes);
+    c->StRessarcimentos = Currency(n.ressarcimentos);
     lista.push_back(std::move(c));
   }
   const efd::TLinhas linhas = Gerar(&lista);
   std::vector<std::string> st(std::find(linhas.begin(), linhas.end(), "|E200|CE|01012024|31012024|"), linhas.end() - 1);
   EXPECT_EQ(st, (std::vector<std::string>{
                     "|E200|CE|01012024|31012024|",
-                    "|E210|1|0,00|0,00|0,00|100,00|0,00|300,00|0,00|0,00|200,00|0,00|200,00|0,00|0,00|",
-                    "|E250|002|200,00|10012024|1210|||||012024|",
+                    "|E210|1|0,00|0,00|100,00|0,00|0,00|300,00|0,00|0,00|200,00|0,00|200,00|0,00|0,00|",
+                    "|E250|002|200,00|10022024|1210|||||012024|",
                     "|E200|PB|01012024|31012024|",
-                    "|E210|1|0,00|0,00|0,00|20,00|0,00|15,00|0,00|0,00|0,00|0,00|0,00|5,00|0,00|",
+                    "|E210|1|0,00|20,00|0,00|0,00|0,00|15,00|0,00|0,00|0,00|0,00|0,00|5,00|0,00|",
                     "|E200|PE|01012024|31012024|",
                     "|E210|1|0,00|0,00|0,00|0,00|0,00|50,00|0,00|0,00|50,00|0,00|50,00|0,00|0,00|",
                     "|E250|999|50,00|10022024|1210|||||012024|"}));
@@ -176,7 +179,7 @@ TEST_F(EfdApuracao, BlockCsSumsOfTheGoodsNotesGiveTheBalanceOfReadingEveryMoveme
   c.GetStrings();
   const efd::TLinhas todos = Gerar(&c.LstC190());
   EXPECT_EQ(todos[2], "|E110|177,00|0,00|0,00|0,00|200,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|23,00|0,00|");
-  EXPECT_EQ(todos[3], "|E116|000|0,00|10012024|1210|||||012024|");
+  EXPECT_EQ(todos[3], "|E116|000|0,00|10022024|1210|||||012024|");
   efd::TBlocoE e(&Conn());
   e.DataInicio = EncodeDate(2024, 1, 1);
   e.DataFim = EncodeDate(2024, 1, 31);

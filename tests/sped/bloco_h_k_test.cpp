@@ -137,7 +137,8 @@ TEST_F(EfdEstoque, ProductionsBeingAssembledAreMadeEffectiveOnlyWhenTheOperatorA
   EXPECT_EQ(situacao(2), "M");
   // Production module off: no K200, the production and its consumption all the same; from 2023 K010 follows K001.
   EXPECT_EQ(b->Linhas(), (efd::TLinhas{"|K001|0|", "|K010|1|", "|K100|01012024|31012024|",
-                                       "|K230||||70|2,0000|", "|K235|10012024|12|1,5000||", "|K990|6|"}));
+                                       "|K230|10012024|10012024|1|70|2,0000|", "|K235|10012024|12|1,5000||",
+                                       "|K990|6|"}));
 }
 
 TEST_F(EfdEstoque, BlockKStockAndProductionsOfThePeriod) {
@@ -161,10 +162,13 @@ TEST_F(EfdEstoque, BlockKStockAndProductionsOfThePeriod) {
 
   const TDateTime inicio = EncodeDate(2022, 12, 1), fim = EncodeDate(2022, 12, 31);
   // 2022: layout 016, no K010. Stock of 12: 10 - 2.5 consumed; of 15: 4 + 1 - 1; of 70: 3.5 produced - 9 sold.
+  // Guia Prático, K230: COD_DOC_OP, the production order's code, is required: one K230 per order (movement) with
+  // its own consumption.
   EXPECT_EQ(BlocoK("12, 15, 50, 70", inicio, fim)->Linhas(),
             (efd::TLinhas{"|K001|0|", "|K100|01122022|31122022|", "|K200|31122022|12|7,500|0||",
-                          "|K200|31122022|15|4,000|0||", "|K230||||70|3,5000|", "|K235|10122022|12|2,5000||",
-                          "|K235|10122022|15|1,0000||", "|K990|8|"}));
+                          "|K200|31122022|15|4,000|0||", "|K230|10122022|10122022|2|70|3,0000|",
+                          "|K235|10122022|12|2,2500||", "|K235|10122022|15|1,0000||",
+                          "|K230|20122022|20122022|3|70|0,5000|", "|K235|20122022|12|0,2500||", "|K990|10|"}));
   // The products of block 0 only.
   EXPECT_EQ(efdtest::EfdTest::Registros(BlocoK("15", inicio, fim)->Linhas(), "K200"),
             (std::vector<std::string>{"|K200|31122022|15|4,000|0||"}));

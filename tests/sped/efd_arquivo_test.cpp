@@ -321,9 +321,9 @@ TEST_F(EfdTest, BadInputIsRefusedBeforeAnythingIsWritten) {
         "Versão do leiaute da EFD não definida para o período informado.");
   DadosEmpresa.DiaPagamentoICMS = 0;
   falha([](efd::TEFD&) {}, Arquivo(), "DiaPagamentoICMS) é inválido: 0.");
-  DadosEmpresa.DiaPagamentoICMS = 30;
+  DadosEmpresa.DiaPagamentoICMS = 32;
   falha([](efd::TEFD& e) { e.DataInicio = EncodeDate(2024, 2, 1); e.DataFim = EncodeDate(2024, 2, 29); }, Arquivo(),
-        "DiaPagamentoICMS) é inválido: 30.");
+        "DiaPagamentoICMS) é inválido: 32.");
   DadosEmpresa.DiaPagamentoICMS = 10;
   const std::string semPasta = (pasta / "nao_existe" / "EFD.txt").string();
   falha([](efd::TEFD&) {}, semPasta, (pasta / "nao_existe").string());

@@ -3,112 +3,16 @@
 #include <sstream>
 
 #include "files_fixture.h"
+#include "leiaute_fixture.h"
 #include "platform/rtl/embedded_text.h"
+#include "sped/leiaute_efd.h"
 #include "sped/sintegra.h"
 #include "support/file_bytes.h"
 
 namespace {
 
 using efdtest::Chave;
-
-// One field of the official layout 018 (tests/sped/data/README.md names the source).
-struct TCampoLeiaute {
-  std::string nome;
-  char tipo = 'C';
-  int tamanho = 0, decimais = 0;
-  bool obrigatorio = false;
-};
-using TLeiaute = std::map<std::string, std::vector<TCampoLeiaute>>;
-
-const TLeiaute& Leiaute018() {
-  static const TLeiaute tabela = [] {
-    std::string texto;
-    EXPECT_TRUE(FindEmbeddedText("EfdLeiaute018", texto));
-    TLeiaute t;
-    std::istringstream entrada(texto);
-    std::string linha;
-    std::getline(entrada, linha);
-    while (std::getline(entrada, linha)) {
-      if (!linha.empty() && linha.back() == '\r') linha.pop_back();
-      if (linha.empty()) continue;
-      std::vector<std::string> c;
-      std::istringstream colunas(linha + ";");
-      for (std::string v; std::getline(colunas, v, ';');) c.push_back(v);
-      EXPECT_EQ(c.size(), 7u) << linha;
-      if (c.size() != 7) continue;
-      std::vector<TCampoLeiaute>& campos = t[c[0]];
-      EXPECT_EQ(std::stoul(c[1]), campos.size() + 2) << linha;
-      campos.push_back({c[2], c[3][0], c[4].empty() ? 0 : std::stoi(c[4]), c[5].empty() ? 0 : std::stoi(c[5]),
-                        c[6] == "S"});
-    }
-    // The closing records, which the source does not tabulate: the line counts of the guide.
-    for (const char* bloco : {"0", "B", "C", "D", "E", "G", "H", "K", "1", "9"})
-      t[std::string(bloco) + "990"] = {{"QTD_LIN", 'N', 0, 0, true}};
-    t["9001"] = {{"IND_MOV", 'N', 1, 0, true}};
-    t["9900"] = {{"REG_BLC", 'C', 4, 0, true}, {"QTD_REG_BLC", 'N', 0, 0, true}};
-    t["9999"] = {{"QTD_LIN", 'N', 0, 0, true}};
-    return t;
-  }();
-  return tabela;
-}
-
-size_t Caracteres(const std::string& texto) {
-  size_t n = 0;
-  for (unsigned char c : texto) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-// A cancelled, denied or voided document carries only its identification: the guide's exception to the required
-// fields.
-bool SoIdentificacao(const std::vector<std::string>& campos) {
-  const std::string& r = campos[0];
-  const size_t situacao = r == "C100" ? 5 : (r == "C460" || r == "C800") ? 2 : 0;
-  if (situacao == 0 || campos.size() <= situacao) return false;
-  const std::string& s = campos[situacao];
-  return s == "02" || s == "03" || s == "04" || s == "05";
-}
-
-// Each line against the layout: number of fields, type, size, decimals and the required fields.
-void ConferirLeiaute(const std::vector<std::string>& linhas) {
-  static const std::regex numero("-?[0-9]+(,[0-9]+)?");
-  for (const std::string& linha : linhas) {
-    SCOPED_TRACE(linha);
-    const std::vector<std::string> campos = efdtest::Campos(linha);
-    ASSERT_FALSE(campos.empty());
-    auto it = Leiaute018().find(campos[0]);
-    if (it == Leiaute018().end()) {
-      ADD_FAILURE() << "record missing from layout 018";
-      continue;
-    }
-    const std::vector<TCampoLeiaute>& leiaute = it->second;
-    ASSERT_EQ(campos.size(), leiaute.size() + 1) << "fields";
-    const bool identificacao = SoIdentificacao(campos);
-    for (size_t i = 1; i < campos.size(); ++i) {
-      const TCampoLeiaute& f = leiaute[i - 1];
-      const std::string& v = campos[i];
-      if (v.empty()) {
-        EXPECT_TRUE(!f.obrigatorio || identificacao) << f.nome << " is required";
-        continue;
-      }
-      if (f.tipo == 'N') {
-        if (!std::regex_match(v, numero)) {
-          ADD_FAILURE() << f.nome << " is no number: " << v;
-          continue;
-        }
-        const size_t virgula = v.find(',');
-        const size_t decimais = virgula == std::string::npos ? 0 : v.size() - virgula - 1;
-        EXPECT_LE(decimais, static_cast<size_t>(f.decimais)) << f.nome << ": " << v;
-        size_t digitos = 0;
-        for (char c : v) digitos += c >= '0' && c <= '9';
-        if (f.tamanho > 0) {
-          EXPECT_LE(digitos, static_cast<size_t>(f.tamanho)) << f.nome << ": " << v;
-        }
-      } else if (f.tamanho > 0) {
-        EXPECT_LE(Caracteres(v), static_cast<size_t>(f.tamanho)) << f.nome << ": " << v;
-      }
-    }
-  }
-}
+using efdtest::ConferirLeiaute;
 
 Currency ValorCampo(const std::string& campo) {
   std::string s = campo;
@@ -239,10 +143,15 @@ class EfdMes : public efdtest::EfdTest {
          "cstCOFINS) VALUES (" + valores + ", '50', '01', '01')");
   }
 
-  std::vector<std::string> Gerar(const std::string& perfil) {
+  // inventario: the day of the inventory block H writes, 0 for none.
+  std::vector<std::string> Gerar(const std::string& perfil, TDateTime inicio = EncodeDate(2024, 1, 1),
+                                 TDateTime inventario = 0) {
     DadosEmpresa.Perfil = perfil;
-    auto e = NovoEFD();
+    const TDateParts d = DecodeDate(inicio);
+    auto e = NovoEFD(inicio, EncodeDate(d.year, d.month, DaysInMonth(d.year, d.month)));
     e->OrigemCSTs = cstMovimentacao;
+    e->GerarInventario = inventario > 0;
+    e->DataInventario = inventario;
     EXPECT_EQ(e->Salvar(Arquivo()), Arquivo());
     if (!e->ArquivoErros().empty()) {
       for (const std::string& l : Ler(e->ArquivoErros())) ADD_FAILURE() << l;
@@ -267,6 +176,68 @@ TEST_F(EfdMes, EveryLineFollowsLayout018) {
     for (const char* r : std::string(perfil) == "A" ? std::vector<const char*>{"C460", "C470", "C800", "C850"}
                                                     : std::vector<const char*>{"C425", "C860", "C890"})
       EXPECT_FALSE(Registros(linhas, r).empty()) << r;
+  }
+}
+
+// The month with every kind the guide's rules concern added (a sale to another state's consumer, a complementary
+// note, a return of a sale that retained ST, goods bought with the ST retained, a transfer, a production and the
+// inventory), moved to January of 2024, 2025 and 2026: each file follows the layout of its year's version and block
+// 9 counts it.
+TEST_F(EfdMes, AWholeMonthOfEachYearWithEveryKindFollowsItsVersionsLayout) {
+  Exec("INSERT IGNORE INTO cfops (codCfop, descricao, estoque) VALUES ('6108', 'VENDA A NAO CONTRIBUINTE', 0), "
+       "('1411', 'DEVOLUCAO ST', 0), ('1403', 'COMPRA ST', 0), ('5152', 'TRANSFERENCIA', 0)");
+  Exec("INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES ('2611606', 'PE', 'RECIFE')");
+  Exec("INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, rgIe, codPais, codCidade, logradouro, numero, bairro, "
+       "tpFinanceira) VALUES (10, 'CONSUMIDOR PE', '529.982.247-25', '', '1058', '2611606', 'Rua D', '4', 'Boa Vista', "
+       "'N')");
+  Exec("INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (93, 'ACABADOS', 'P', '04')");
+  Exec("INSERT INTO produtos (idProduto, nome, un, idgrupoProduto, ncm, pICMS, cstICMS, cstPIS, cstCOFINS, valCompra, "
+       "tpManufatura) VALUES (70, 'LINGUICA', 'KG', 93, '16010000', 18, '000', '01', '01', 9, 'P')");
+  Exec("UPDATE produtos SET valCompra = 5 WHERE valCompra IS NULL OR valCompra = 0");
+  Nota(211, "S", "S", "NFe", "E", "16", "10", "100, 0, 100, 0, 0");
+  Item("211, 1, 12, '6108', '000', 1, 100, 100, 0, 100, 12, 12, 0, 0, 0, 0, 0, 'N', NULL");
+  Exec("UPDATE movimentacao SET uf = 'PE', codcidade = '2611606', rgIe = '', cpfCnpj = '529.982.247-25' "
+       "WHERE idMovimentacao = 211");
+  Exec("UPDATE itens SET pICMSUFDest = 18, pFCPUFDest = 2 WHERE idMovimentacao = 211");
+  Nota(212, "S", "S", "NFe", "E", "17", "7", "10, 0, 10, 0, 0");
+  Item("212, 1, 12, '5102', '000', 1, 10, 10, 0, 10, 18, 1.80, 0, 0, 0, 0, 0, 'N', NULL");
+  Exec("UPDATE movimentacao SET finNFe = 2 WHERE idMovimentacao = 212");
+  Nota(213, "E", "S", "NFe", "E", "18", "7", "50, 0, 55.80, 5.80, 0");
+  Item("213, 1, 40, '1411', '010', 1, 50, 50, 0, 50, 18, 9, 57.94, 18, 5.80, 0, 0, 'N', NULL");
+  Nota(214, "E", "N", "NFe", "E", "19", "8", "100, 0, 107.20, 7.20, 0");
+  Item("214, 1, 40, '1403', '060', 1, 100, 100, 0, 0, 0, 0, 140, 18, 7.20, 0, 0, 'N', NULL");
+  Nota(215, "S", "S", "NFe", "E", "20", "7", "30, 0, 30, 0, 0");
+  Item("215, 1, 12, '5152', '000', 1, 30, 30, 0, 30, 18, 5.40, 0, 0, 0, 0, 0, 'N', NULL");
+  Exec("UPDATE itens SET bcFCP = 30, pFCP = 2, vFCP = 0.60 WHERE idMovimentacao = 215");
+  Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, dtMovimentacao, dtEmissao, "
+       "serie, numNF) VALUES (216, 'E', 'S', 'PRO', 'E', '2024-01-10', '2024-01-10', '1', 216)");
+  Exec("INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idItem, idProduto, qtde, valUn, subTotal, codCfop, "
+       "cancelado) VALUES (21601, 216, 1, 70, 2, 1, 2, '1102', 'N')");
+  Exec("INSERT INTO itens_composicao (idMovimentacao, idMovimentacaoItem, idProduto, qtde) VALUES (216, 21601, 12, 1.5)");
+  Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, dtMovimentacao, dtEmissao, "
+       "serie, numNF, idPessoa) VALUES (217, 'E', 'N', 'NFe', 'E', '2023-12-05', '2023-12-05', '1', 217, 8)");
+  Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, qtde, valUn, subTotal, cancelado) VALUES "
+       "(217, 1, 12, '1102', 10, 3, 30, 'N')");
+  int desde = 2024;
+  for (int ano : {2024, 2025, 2026}) {
+    SCOPED_TRACE(ano);
+    const std::string anos = std::to_string(ano - desde);
+    Exec("UPDATE movimentacao SET dtMovimentacao = DATE_ADD(dtMovimentacao, INTERVAL " + anos +
+         " YEAR), dtEmissao = DATE_ADD(dtEmissao, INTERVAL " + anos + " YEAR)");
+    Exec("UPDATE reducoes SET dtMovimento = DATE_ADD(dtMovimento, INTERVAL " + anos + " YEAR)");
+    desde = ano;
+    SetNowSource([ano] { return EncodeDateTime(ano, 2, 10, 9, 0, 0); });
+    const std::vector<std::string> linhas = Gerar("A", EncodeDate(ano, 1, 1), EncodeDate(ano - 1, 12, 31));
+    ASSERT_FALSE(linhas.empty());
+    EXPECT_EQ(efdtest::Campos(linhas[0])[1], efd::CodigoLeiaute(EncodeDate(ano, 1, 1)));
+    efdtest::ConferirContagens(linhas);
+    for (const char* r : {"C100", "C101", "C170", "C190", "C191", "C800", "C850", "E110", "E116", "E210", "E250",
+                          "E300", "E310", "E316", "H005", "H010", "K230", "K235"})
+      EXPECT_FALSE(Registros(linhas, r).empty()) << r;
+    std::map<std::string, std::string> situacoes;
+    for (const std::string& l : Registros(linhas, "C100")) situacoes[efdtest::Campos(l)[7]] = efdtest::Campos(l)[5];
+    EXPECT_EQ(situacoes["212"], "06");
+    EXPECT_EQ(situacoes.count("206"), 0u);
   }
 }
 
@@ -309,13 +280,13 @@ TEST_F(EfdMes, EachGoodsNoteAddsUpAndACancelledOneHasNoChildren) {
         EXPECT_NE(ValorCampo(f[1]) + ValorCampo(f[2]) + ValorCampo(f[3]), Currency());
       }
   }
-  // The cancelled and the defaced notes are there with "02", the denied one with "04".
+  // The cancelled and the defaced notes are there with "02"; the denied one is left out, its situation 04 being
+  // discontinued from January 2023.
   EXPECT_EQ(situacoes, (std::map<std::string, std::string>{{"201", "00"},
                                                            {"202", "00"},
                                                            {"203", "00"},
                                                            {"204", "02"},
                                                            {"205", "02"},
-                                                           {"206", "04"},
                                                            {"207", "00"},
                                                            {"208", "02"}}));
   // The NFC-e without its cancelled item.
@@ -398,16 +369,16 @@ TEST_F(EfdMes, ThePovertyFundsAreInTheGroupsIcmsAndStAndSoInTheNoteAndTheBalance
       {211, "S", "S", "16", "7", "100, 0, 100, 0, 0",
        "211, 1, 12, '5102', '000', 1, 100, 100, 0, 100, 18, 18, 0, 0, 0, 0, 0, 'N', NULL",
        "bcFCP = 100, pFCP = 2, vFCP = 2",
-       {"|C190|000|5102|18,00|100,00|100,00|20,00|0,00|0,00|0,00|0,00||", "|C191|2,00|0,00|0,00|"}, "20,00", ""},
-      {212, "S", "S", "17", "7", "100, 0, 107.20, 7.20, 0",
+       {"|C190|000|5102|18,00|100,00|100,00|20,00|0,00|0,00|0,00|0,00||", "|C191|2,00|||"}, "20,00", ""},
+      {212, "S", "S", "17", "7", "100, 0, 110, 7.20, 0",
        "212, 1, 40, '5403', '010', 1, 100, 100, 0, 100, 18, 18, 140, 18, 7.20, 0, 0, 'N', NULL",
        "bcFCP = 100, pFCP = 2, vFCP = 2, bcFCPST = 140, pFCPST = 2, vFCPST = 2.80",
-       {"|C190|010|5403|18,00|107,20|100,00|20,00|140,00|10,00|0,00|0,00||", "|C191|2,00|2,80|0,00|"}, "20,00",
+       {"|C190|010|5403|18,00|110,00|100,00|20,00|140,00|10,00|0,00|0,00||", "|C191|2,00|2,80||"}, "20,00",
        "10,00"},
       {213, "E", "N", "18", "8", "100, 0, 100, 0, 0",
        "213, 1, 12, '1102', '000', 1, 100, 100, 0, 100, 18, 18, 0, 0, 0, 0, 0, 'N', NULL",
        "bcFCP = 100, pFCP = 2, vFCP = 2",
-       {"|C190|000|1102|18,00|100,00|100,00|20,00|0,00|0,00|0,00|0,00||", "|C191|2,00|0,00|0,00|"}, "20,00",
+       {"|C190|000|1102|18,00|100,00|100,00|20,00|0,00|0,00|0,00|0,00||", "|C191|2,00|||"}, "20,00",
        "0,00"},
   };
   for (const TCaso& c : casos) {

@@ -17,6 +17,7 @@
 #include "database/sql_helpers.h"
 #include "dfe/dfe_util.h"
 #include "emission/builder/raiz_xml_construcao.h"
+#include "emission/partilha_icms.h"
 #include "nfe/sefaz/dazo_nfe.h"
 #include "nfe/sefaz/notas_fiscais.h"
 #include "platform/rtl/app_paths.h"
@@ -76,6 +77,11 @@ int PosicaoCodigo(const std::string& codigo, std::initializer_list<const char*> 
 }  // namespace raizxml
 
 namespace {
+
+// The buyer's columns of the movement, as the share of a sale to another state's consumer reads them.
+partilha::TDestinatario Destinatario(const db::TQuery& M, bool nfce) {
+  return {nfce, Texto(M, "uf"), Texto(M, "codCidade"), Texto(M, "rgIe"), Texto(M, "cpfCnpj"), Valor(M, "valICMSST")};
+}
 
 std::string Config(db::TConnection& conn, const char* grupo, const char* chave, const std::string& padrao) {
   const Variant v = GetConfig(grupo, chave, Variant(padrao), conn);
@@ -258,10 +264,11 @@ void TRaizXML::PreencherIde(TConstrucao& b) {
   ide.hSaiEnt = ide.dSaiEnt;
   if (fDAZoNFe->Configuracoes().Geral().VersaoDF == ve310) ide.indPag = b.C.Eof() ? ipVista : ipPrazo;
   ide.tpNF = Texto(M, "modoMov") == "E" ? tnEntrada : tnSaida;
+  const partilha::TDestinatario destinatario = Destinatario(M, b.NFCe);
   if (b.NFCe || Esquerda(Texto(M, "codCidade"), 2) == Esquerda(DadosEmpresa.CodCidade, 2))
     ide.idDest = doInterna;
   else
-    ide.idDest = Maiusculas(Texto(M, "uf")) == "EX" ? doExterior : doInterestadual;
+    ide.idDest = partilha::Interestadual(destinatario) ? doInterestadual : doExterior;
   ide.cMunFG = static_cast<int>(ConverterInteiro(DadosEmpresa.CodCidade, "Código da cidade do emitente"));
   ide.tpImp = b.NFCe ? tiNFCe : tiRetrato;
   const int64_t tpEmis = ConverterInteiro(Texto(M, "tpEmissao"), "Tipo de emissão") - 1;
@@ -271,15 +278,7 @@ void TRaizXML::PreencherIde(TConstrucao& b) {
   if (finNFe < fnNormal || finNFe > fnDevolucao) throw Exception(" Finalidade inválido");
   ide.finNFe = static_cast<TfscFinalidadeNFe>(finNFe);
 
-  if (b.NFCe) {
-    ide.indFinal = cfConsumidorFinal;
-  } else if (RemoverCaracteresEspeciais(Texto(M, "rgIe")).empty()) {
-    ide.indFinal = cfConsumidorFinal;
-  } else if (RemoverCaracteresEspeciais(Texto(M, "cpfCnpj")).size() == 11) {
-    ide.indFinal = ValidarIE(SomenteNumeros(Texto(M, "rgIe")), Maiusculas(Texto(M, "uf"))) ? cfNao : cfConsumidorFinal;
-  } else {
-    ide.indFinal = cfNao;
-  }
+  ide.indFinal = partilha::ConsumidorFinal(destinatario) ? cfConsumidorFinal : cfNao;
   ide.indPres = b.NFCe ? pcPresencial : pcNao;
   ide.procEmi = peAplicativoContribuinte;
   ide.verProc = GetFileVersion(ApplicationFile());
@@ -339,20 +338,10 @@ void TRaizXML::PreencherDest(TConstrucao& b) {
   const db::TQuery& M = b.M;
   const std::string rgIe = Texto(M, "rgIe");
   const std::string uf = Maiusculas(Texto(M, "uf"));
-  if (b.NFCe) {
-    dest.indIEDest = inNaoContribuinte;
-  } else if (!Trim(rgIe).empty() && Trim(rgIe) != "ISENTO") {
-    dest.indIEDest = inContribuinte;
-  } else if (!ValidarCNPJ(SomenteNumeros(Texto(M, "cpfCnpj")))) {
-    dest.indIEDest = inNaoContribuinte;
-  } else if (Valor(M, "valICMSST") != Currency()) {
-    dest.indIEDest = inIsento;
-  } else if (uf == Maiusculas(DadosEmpresa.UF)) {
-    dest.indIEDest = inNaoContribuinte;
-  } else {
-    dest.indIEDest = NaLista(uf, {"AM", "BA", "CE", "GO", "MG", "MS", "MT", "PA", "PE", "RN", "SE", "SP"})
-                         ? inNaoContribuinte
-                         : inIsento;
+  switch (partilha::IndicadorIE(Destinatario(M, b.NFCe))) {
+    case partilha::TIndicadorIE::contribuinte: dest.indIEDest = inContribuinte; break;
+    case partilha::TIndicadorIE::isento: dest.indIEDest = inIsento; break;
+    case partilha::TIndicadorIE::naoContribuinte: dest.indIEDest = inNaoContribuinte; break;
   }
   dest.CNPJCPF = RemoverCaracteresEspeciais(Texto(M, "cpfCnpj"));
   dest.idEstrangeiro.clear();

@@ -7,6 +7,7 @@
 #include "base/validation.h"
 #include "emission/builder/raiz_xml.h"
 #include "emission/builder/raiz_xml_construcao.h"
+#include "emission/partilha_icms.h"
 #include "entities/calculo.h"
 #include "nfe/sefaz/dazo_nfe.h"
 #include "platform/rtl/datetime.h"
@@ -41,31 +42,6 @@ bool ANPRepasse60(int codigo) {
                     {510101001, 510101002}, {510102001, 510102002}, {510103001, 510103001}, {510201001, 510201001},
                     {510201003, 510201003}, {510301001, 510301001}, {510301003, 510301003}, {820101003, 820101006},
                     {820101011, 820101022}, {820101025, 820101027}, {820101030, 820101034}, {830101001, 830101001}});
-}
-
-// Fuels that still take the destination state's share on a sale to a final consumer in another state.
-bool ANPComPartilha(int codigo) {
-  return NasFaixas(codigo, {{220101001, 220101006}, {560101001, 560101001}, {810101001, 810101003},
-                            {810102001, 810102004}, {820101001, 820101001}, {820101010, 820101010}});
-}
-
-// 7 % from the South and South-East but Espírito Santo to the North, North-East, Centre-West and Espírito
-// Santo; 12 % otherwise (imported goods' 4 % is not decided here).
-Currency AliquotaInterestadual(const std::string& ufEmit, const std::string& ufDest) {
-  const bool origem = NaLista(Maiusculas(ufEmit), {"MG", "PR", "RJ", "RS", "SC", "SP"});
-  const bool destino = NaLista(Maiusculas(ufDest), {"AC", "AM", "AP", "PA", "RO", "RR", "TO", "AL", "BA", "CE", "MA",
-                                          "PB", "PE", "PI", "RN", "SE", "GO", "MS", "MT", "DF", "ES"});
-  return origem && destino ? Currency(7) : Currency(12);
-}
-
-Currency PartilhaDoAno(int ano) {
-  switch (ano) {
-    case 2015: return Currency(20);
-    case 2016: return Currency(40);
-    case 2017: return Currency(60);
-    case 2018: return Currency(80);
-    default: return Currency(100);
-  }
 }
 
 Currency Arredondado(Currency valor, TRoundToRange digito) {
@@ -267,27 +243,21 @@ void TRaizXML::PreencherImpostos(TConstrucao& b, TDetCollectionItem& det) {
 
   const TNFe& nfe = b.NFe;
   const int cfop = static_cast<int>(InteiroOu(det.Prod.CFOP, 0));
-  const bool partilha = nfe.Ide.idDest == doInterestadual && nfe.Ide.indFinal == cfConsumidorFinal &&
-                        nfe.Dest.indIEDest == inNaoContribuinte && !(anp != 0 && !ANPComPartilha(anp)) &&
-                        cfop != 6552 && cfop != 6922 && cfop != 6929 && icms.CST != cst40 && icms.CST != cst41 &&
-                        icms.CSOSN != csosn103 && icms.CSOSN != csosn300 && icms.CSOSN != csosn400;
-  if (partilha) {
+  const bool comPartilha = nfe.Ide.idDest == doInterestadual && nfe.Ide.indFinal == cfConsumidorFinal &&
+                        nfe.Dest.indIEDest == inNaoContribuinte &&
+                        partilha::ItemComPartilha(cfop, anp, partilha::CstSemIcms(cstICMS));
+  if (comPartilha) {
     TICMSUFDest& u = imp.ICMSUFDest;
     u.vBCUFDest = u.vBCFCPUFDest = Valor(I, "bcICMS");
     u.pFCPUFDest = Valor(I, "pFCPUFDest");
     u.pICMSUFDest = Valor(I, "pICMSUFDest");
-    u.pICMSInter = AliquotaInterestadual(nfe.Emit.EnderEmit.UF, nfe.Dest.EnderDest.UF);
-    u.pICMSInterPart = PartilhaDoAno(DecodeDate(Date()).year);
-    const long double bc = u.vBCUFDest.ToLongDouble();
-    const long double parte = u.pICMSInterPart.ToLongDouble();
-    u.vFCPUFDest = Currency::FromLongDouble(u.pFCPUFDest.ToLongDouble() / 100 * bc);
-    if (u.pICMSUFDest > Currency()) {
-      const long double diferenca = (u.pICMSUFDest - u.pICMSInter).ToLongDouble() / 100 * bc;
-      u.vICMSUFDest = Currency::FromLongDouble(diferenca * parte / 100);
-      u.vICMSUFRemet = Currency::FromLongDouble(diferenca * (100 - parte) / 100);
-    } else {
-      u.vICMSUFDest = u.vICMSUFRemet = Currency();
-    }
+    const partilha::TValores v = partilha::Valores(u.vBCUFDest, u.pFCPUFDest, u.pICMSUFDest, nfe.Emit.EnderEmit.UF,
+                                                   nfe.Dest.EnderDest.UF, DecodeDate(Date()).year);
+    u.pICMSInter = v.pICMSInter;
+    u.pICMSInterPart = v.pICMSInterPart;
+    u.vFCPUFDest = v.vFCPUFDest;
+    u.vICMSUFDest = v.vICMSUFDest;
+    u.vICMSUFRemet = v.vICMSUFRemet;
   }
 
   const std::string cstIPI = Texto(I, "cstIPI");
