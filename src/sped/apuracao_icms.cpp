@@ -31,9 +31,7 @@ void TApuracaoIcms::Somar(const TItensApurados& itens) {
   fPrimeiraIcms = Primeira(fPrimeiraIcms, itens.primeiraIcms);
   if (!itens.nfe || itens.cfop.empty() || (itens.cfop[0] != '5' && itens.cfop[0] != '6')) return;
   if (itens.st == Currency() && itens.primeiraSt <= 0) return;
-  TEstado& e = fEstados[Chave(itens.uf)];
-  e.retido += itens.st;
-  e.primeira = Primeira(e.primeira, itens.primeiraSt);
+  fEstados[Chave(itens.uf)].retido += itens.st;
 }
 
 std::string TApuracaoIcms::Chave(std::string_view uf) {

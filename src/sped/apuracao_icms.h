@@ -1,7 +1,7 @@
 #pragma once
 // The month's ICMS and ST balance over the items of the period's effective movements: the debits and credits of
-// E110 with the earliest exit E116 falls due from, and per state the ST retained on NF-e exits with the earliest
-// exit E250 falls due from. Block C adds the items of its goods notes as it reads them; block E adds the rest.
+// E110 with the earliest exit with ICMS (E116 is written when there is one), and per state the ST retained on NF-e
+// exits. Block C adds the items of its goods notes as it reads them; block E adds the rest.
 #include <map>
 #include <string>
 #include <string_view>
@@ -37,8 +37,8 @@ class TApuracaoIcms {
   Currency Creditos() const { return fCreditos; }
   // The earliest exit with ICMS, 0 when none.
   TDateTime PrimeiraSaidaIcms() const { return fPrimeiraIcms; }
-  // The state's ST retained on exits (CFOP 5 or 6), and its earliest exit retaining any; states compare as the
-  // server compares them, without letter case or blanks at the end.
+  // The state's ST retained on exits (CFOP 5 or 6); states compare as the server compares them, without letter
+  // case or blanks at the end.
   Currency StRetido(const std::string& uf) const;
   // The states whose exits retain ST, as Chave gives them, in order.
   std::vector<std::string> EstadosComSt() const;
@@ -48,7 +48,6 @@ class TApuracaoIcms {
  private:
   struct TEstado {
     Currency retido;
-    TDateTime primeira = 0;
   };
 
   Currency fDebitos, fCreditos;

@@ -34,14 +34,15 @@ std::string SemBrancosAoFim(std::string codigo) {
   return codigo;
 }
 
-// An entry's ST is the declarant's credit only when the shop itself retained it: a return of a sale that retained
-// it (E210's VL_DEVOL_ST) or its reimbursement (VL_RESSARC_ST). Goods bought with the ST already retained give no
-// credit, so their notes carry no ST values.
 bool Em(std::string_view valor, std::initializer_list<const char*> lista) {
   for (const char* v : lista)
     if (valor == v) return true;
   return false;
 }
+
+// An entry's ST is the declarant's credit only when the shop itself retained it: a return of a sale that retained
+// it (E210's VL_DEVOL_ST) or its reimbursement (VL_RESSARC_ST). Goods bought with the ST already retained give no
+// credit, so their notes carry no ST values.
 bool DevolucaoComSt(std::string_view cfop) {
   return Em(cfop, {"1410", "1411", "1414", "1415", "1660", "1661", "1662", "2410", "2411", "2414", "2415", "2660",
                    "2661", "2662"});
@@ -63,8 +64,8 @@ int Inteiro(const std::string& codigo) {
 bool CstComReducao(std::string_view cst) { return cst.size() == 3 && Em(cst.substr(1), {"20", "70"}); }
 Currency ReducaoDaBase(Currency bcICMS, Currency pRedICMS) {
   const Currency cem(100);
-  if (pRedICMS <= kZero || bcICMS <= kZero) return kZero;
-  if (pRedICMS >= cem) return kZero;
+  if (pRedICMS <= kZero || pRedICMS >= cem || bcICMS <= kZero) return kZero;
+  // The base before the reduction is bcICMS / (1 - pRedICMS / 100).
   return Currency::FromLongDouble(bcICMS.ToLongDouble() * pRedICMS.ToLongDouble() / (cem - pRedICMS).ToLongDouble());
 }
 
