@@ -603,6 +603,7 @@ int TfrmFinalizaVendaBalcao::QtdeMaquinetas() { return static_cast<int>(LerMaqui
 
 bool TfrmFinalizaVendaBalcao::PagarPIX(const TFormaPgtoDto& linha) {
   TfrmPix pix(this);
+  if (fFinalizacao.TemVenda()) pix.IdVenda = fFinalizacao.Venda().GetDados().IdVenda;
   return pix.Execute(linha);
 }
 
