@@ -87,6 +87,15 @@ void AtualizarCobrancaPix(db::TConnection& conector, int64_t id, TSituacaoCobran
   q.ExecSQL();
 }
 
+void VincularCobrancasPix(db::TConnection& conector, const std::vector<int64_t>& cobrancas, int64_t idMovimentacao) {
+  for (const int64_t id : cobrancas) {
+    db::TQuery q(conector, "UPDATE pix_cobrancas SET idMovimentacao = :mov WHERE idPixCobranca = :id");
+    q.ParamByName("mov") = Variant(idMovimentacao);
+    q.ParamByName("id") = Variant(id);
+    q.ExecSQL();
+  }
+}
+
 TConfigPix LerConfigPix(db::TConnection& conector) {
   auto ler = [&conector](const char* chave) { return GetConfig("PIX", chave, Variant(""), conector).AsString(); };
   TConfigPix c;

@@ -45,6 +45,9 @@ int64_t RegistrarCobrancaPix(db::TConnection& conector, int64_t idVenda, const s
 // The new state, with the QR text when given.
 void AtualizarCobrancaPix(db::TConnection& conector, int64_t id, TSituacaoCobrancaPix situacao,
                           const std::string& qrCode = {});
+// The charges asked while a sale was being paid, whatever their answer, point at its movement; on the
+// connection itself, so that the link stands or falls with the movement's transaction.
+void VincularCobrancasPix(db::TConnection& conector, const std::vector<int64_t>& cobrancas, int64_t idMovimentacao);
 
 class TPix {
  public:

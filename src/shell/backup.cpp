@@ -493,6 +493,17 @@ bool TRestore::Execute() {
     volta.clear();
     try {
       if (Conector->InTransaction()) Conector->Rollback();
+      // An added table may be the target of another added table's foreign key.
+      Conector->ExecDirect("SET foreign_key_checks = 0");
+      struct TVerificacao {
+        db::TConnection& c;
+        ~TVerificacao() {
+          try {
+            c.ExecDirect("SET foreign_key_checks = 1");
+          } catch (...) {
+          }
+        }
+      } verificacao{*Conector};
       for (const std::string& t : Tabelas(*Conector, banco))
         if (std::find(tabelasAntes.begin(), tabelasAntes.end(), t) == tabelasAntes.end()) {
           db::TQuery tipo(*Conector,

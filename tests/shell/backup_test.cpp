@@ -347,10 +347,13 @@ TEST_F(Backup, RestoringWhatIsNotACompleteDumpSaysSoAndTouchesNothing) {
   }
 }
 
-// A whole dump whose load fails midway (after it replaced one table and added another) is undone from the copy
+// A whole dump whose load fails midway (after it replaced one table and added two) is undone from the copy
 // taken before it: the database ends as it was, and the message says so.
 TEST_F(Backup, ARestoreThatFailsMidwayLeavesTheDatabaseAsItWas) {
   Conn().ExecScript("CREATE TABLE so_no_arquivo (id INT PRIMARY KEY); INSERT INTO so_no_arquivo VALUES (5); "
+                    "CREATE TABLE so_no_arquivo_filha (id INT PRIMARY KEY, pai INT, "
+                    "FOREIGN KEY (pai) REFERENCES so_no_arquivo (id)) ENGINE=InnoDB; "
+                    "INSERT INTO so_no_arquivo_filha VALUES (1, 5); "
                     "CREATE TABLE zz_depois (id INT PRIMARY KEY, nome VARCHAR(20)); "
                     "INSERT INTO zz_depois VALUES (1, 'antes');");
   Conn().Commit();
@@ -365,7 +368,7 @@ TEST_F(Backup, ARestoreThatFailsMidwayLeavesTheDatabaseAsItWas) {
   dump.insert(quebra, "ISTO NAO E SQL;\n");
   std::ofstream(folder / "quebrado.sql", std::ios::trunc) << dump;
   // The database as it is now: the file's own table gone, rows changed.
-  Conn().ExecScript("DROP TABLE so_no_arquivo; UPDATE tabela_do_backup SET nome = 'atual' WHERE id = 1; "
+  Conn().ExecScript("DROP TABLE so_no_arquivo_filha, so_no_arquivo; UPDATE tabela_do_backup SET nome = 'atual' WHERE id = 1; "
                     "UPDATE zz_depois SET nome = 'atual';");
   Conn().Commit();
 
@@ -383,7 +386,7 @@ TEST_F(Backup, ARestoreThatFailsMidwayLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(Nome(2), "dois");
   EXPECT_EQ(Comitado("SELECT nome FROM zz_depois"), "atual");
   EXPECT_EQ(Comitado("SELECT COUNT(*) FROM information_schema.TABLES WHERE table_schema = '" + DatabaseName() +
-                     "' AND table_name = 'so_no_arquivo'"),
+                     "' AND table_name LIKE 'so\\_no\\_arquivo%'"),
             "0");
   EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(id, nome ORDER BY id) FROM tabela_do_backup"), "1atual,2dois");
   // The copy stays for the operator, whole.

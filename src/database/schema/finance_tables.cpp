@@ -301,6 +301,7 @@ std::unique_ptr<TTabela> DefinirTabelaPixCobrancas() {
   auto t = NovaTabela("pix_cobrancas", 1);
   t->AddCampo("idPixCobranca", tpBigInt, 0, 0, "", true, AutoInc, true);
   t->AddCampo("idVenda", tpBigInt, 0, 0, "", true, Nulo, false);
+  t->AddCampo("idMovimentacao", tpBigInt, 0, 0, "", true, Nulo, false, "o movimento da venda, quando gravado");
   t->AddCampo("codTipoPg", tpString, 2, 0, "", false, Nulo, false);
   t->AddCampo("valor", tpDecimal, 18, 4, "0", false, Nulo, false);
   t->AddCampo("qrCode", tpText, 0, 0, "", false, Nulo, false, "o texto do QR Code, que identifica a cobrança no provedor");

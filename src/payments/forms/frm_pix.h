@@ -24,6 +24,8 @@ class TfrmPix : public QDialog {
   // The steps before the window shows: texts and the image; false (after the message) when no code was made.
   bool Preparar(const TFormaPgtoDto& FormaPgto);
   bool Pago() const { return fPago; }
+  // The record of the dynamic charge this window asked for, 0 for none.
+  int64_t Cobranca() const { return fCobranca; }
 
   // Trusted roots of the provider's address; empty: the system store.
   QString CaProvedor;

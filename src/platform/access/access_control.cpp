@@ -233,9 +233,14 @@ void TAccessControl::GravarLog(int idUsuario, const std::string& mensagem, int n
 TRespostaLogin TAccessControl::Recusar(int idUsuario, const std::string& mensagem, const std::string& login,
                                       bool contar) {
   ++fRecusas;
-  if (contar)
-    RegistrarTentativa(fConexao, TTipoTentativa::Login, HostName(), login, false,
-                       {fSettings.TentativasLogin, fSettings.EsperaLoginSegundos});
+  // As the log: a count that cannot be written never hides the refusal; this run's limit still holds.
+  if (contar) {
+    try {
+      RegistrarTentativa(fConexao, TTipoTentativa::Login, HostName(), login, false,
+                         {fSettings.TentativasLogin, fSettings.EsperaLoginSegundos});
+    } catch (const std::exception&) {
+    }
+  }
   GravarLog(idUsuario, "Login recusado: " + mensagem, nlRecusa);
   try {
     Commit();
