@@ -25,6 +25,7 @@
 #include "database/schema_environment.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/rtl/app_paths.h"
+#include "platform/rtl/temp_files.h"
 #include "program_wiring.h"
 #include "shell/atualizador.h"
 #include "shell/forms/program_entry.h"
@@ -100,6 +101,8 @@ int ImprimirSenhaDoDia(std::ostream& saida, std::ostream& erros) {
 }
 
 int ExecutarPrograma(const TPrograma& programa) {
+  // What a killed run left: a note's XML in its private folder, a half-written file beside an accountant's.
+  RemoverTemporariosAbandonados();
   InstalarTraducoesQt();
   const TServicosDoPrograma servicos(programa.Servicos);
 

@@ -9,6 +9,7 @@
 #include "base/file_routines.h"
 #include "dfe/date_encoding.h"
 #include "platform/crypto/openssl_util.h"
+#include "platform/access/tentativas.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/rtl/encoding.h"
 #include "platform/rtl/exception.h"
@@ -164,9 +165,18 @@ void LogarTentativa(const std::string& operador, const char* resultado) {
 
 }  // namespace
 
-bool ConferirSenhaDoSuporte(const std::string& operador) {
+bool ConferirSenhaDoSuporte(const std::string& operador, db::TConnection* conexao) {
+  using namespace access_control;
   TEsperaSenhaSuporte& espera = EsperaSenhaSuporte();
-  if (const int segundos = espera.SegundosRestantes(); segundos > 0) {
+  int segundos = espera.SegundosRestantes();
+  if (conexao) {
+    try {
+      segundos = std::max(segundos, SegundosDeEspera(*conexao, TTipoTentativa::SenhaSuporte, NomeEstacao(), operador));
+    } catch (const std::exception&) {
+      // The pause of this run stands alone.
+    }
+  }
+  if (segundos > 0) {
     LogarTentativa(operador, "acesso recusado (em espera após senhas erradas)");
     Mensagem("Senha errada três vezes. Tente de novo em " + std::to_string(segundos) + " segundos.", "Acesso restrito",
              MB_ICONERROR);
@@ -177,6 +187,13 @@ bool ConferirSenhaDoSuporte(const std::string& operador) {
   // Any other length (a blank typed, a digit missing) is simply wrong.
   const bool liberado = Iguais(digitada, codigo);
   espera.Registrar(liberado);
+  if (conexao) {
+    try {
+      RegistrarTentativa(*conexao, TTipoTentativa::SenhaSuporte, NomeEstacao(), operador, liberado,
+                         {TEsperaSenhaSuporte::kTentativas, static_cast<int>(TEsperaSenhaSuporte::kEspera.count())});
+    } catch (const std::exception&) {
+    }
+  }
   LogarTentativa(operador, liberado ? "acesso liberado" : "acesso recusado");
   if (!liberado) Mensagem("Somente o suporte técnico tem acesso.", "Acesso restrito", MB_ICONERROR);
   return liberado;

@@ -8,6 +8,10 @@
 
 #include "platform/rtl/datetime.h"
 
+namespace db {
+class TConnection;
+}
+
 // The alphabets, chosen by number at each call site.
 constexpr int kAlfabetoGeral = 0;  // printable ASCII, blank included
 constexpr int kAlfabetoHost = 1;   // letters, digits, ".", "-" and "_"
@@ -58,5 +62,7 @@ TEsperaSenhaSuporte& EsperaSenhaSuporte();
 
 // Asks for the support code ("Por favor digite a senha."); a wrong one shows "Somente o suporte técnico tem
 // acesso."; during the pause no code is asked and the box says how long to wait. Every attempt is logged with
-// its date, time and operator, never with the code.
-bool ConferirSenhaDoSuporte(const std::string& operador);
+// its date, time and operator, never with the code. With a connection the tries are also counted in the
+// database per station and operator, with the same limit and pause, so that a restart does not end the pause;
+// the longer of the two pauses holds.
+bool ConferirSenhaDoSuporte(const std::string& operador, db::TConnection* conexao = nullptr);

@@ -8,10 +8,13 @@
 #include <qrencode.h>
 
 #include "base/text_routines.h"
+#include "database/program_state.h"
 #include "database/sql_helpers.h"
+#include "platform/access/tentativas.h"
 #include "platform/crypto/openssl_util.h"
 #include "platform/crypto/secret_protection.h"
 #include "platform/db/query.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 
@@ -56,6 +59,42 @@ std::string TextoValor(Currency valor) {
 }
 
 }  // namespace
+
+int64_t RegistrarCobrancaPix(db::TConnection& conector, int64_t idVenda, const std::string& codTipoPg, Currency valor) {
+  db::TConnection& c = conector.Companion();
+  db::TQuery q(c,
+               "INSERT INTO pix_cobrancas (idVenda, codTipoPg, valor, situacao, dtPedido, dtSituacao, maquina, operador) "
+               "VALUES (:venda, :tipo, :valor, 'P', :agora, :agora, :maquina, :operador)");
+  q.ParamByName("venda") = idVenda > 0 ? Variant(idVenda) : Variant();
+  q.ParamByName("tipo") = Variant(codTipoPg);
+  q.ParamByName("valor") = Variant(valor);
+  q.ParamByName("agora") = Variant::DateTime(Now());
+  q.ParamByName("maquina") = Variant(access_control::NomeEstacao());
+  q.ParamByName("operador") = Variant(Utf8Left(NomeOperador, 50));
+  q.ExecSQL();
+  return static_cast<int64_t>(c.LastInsertId());
+}
+
+void AtualizarCobrancaPix(db::TConnection& conector, int64_t id, TSituacaoCobrancaPix situacao,
+                          const std::string& qrCode) {
+  db::TQuery q(conector.Companion(),
+               "UPDATE pix_cobrancas SET situacao = :situacao, dtSituacao = :agora, qrCode = COALESCE(:qr, qrCode) "
+               "WHERE idPixCobranca = :id");
+  q.ParamByName("situacao") = Variant(std::string(1, static_cast<char>(situacao)));
+  q.ParamByName("agora") = Variant::DateTime(Now());
+  q.ParamByName("qr") = qrCode.empty() ? Variant() : Variant(qrCode);
+  q.ParamByName("id") = Variant(id);
+  q.ExecSQL();
+}
+
+void VincularCobrancasPix(db::TConnection& conector, const std::vector<int64_t>& cobrancas, int64_t idMovimentacao) {
+  for (const int64_t id : cobrancas) {
+    db::TQuery q(conector, "UPDATE pix_cobrancas SET idMovimentacao = :mov WHERE idPixCobranca = :id");
+    q.ParamByName("mov") = Variant(idMovimentacao);
+    q.ParamByName("id") = Variant(id);
+    q.ExecSQL();
+  }
+}
 
 TConfigPix LerConfigPix(db::TConnection& conector) {
   auto ler = [&conector](const char* chave) { return GetConfig("PIX", chave, Variant(""), conector).AsString(); };
@@ -181,7 +220,7 @@ std::vector<std::vector<bool>> TPix::ModulosQrCode() const {
     qr.reset(QRcode_encodeData(static_cast<int>(texto.size()), reinterpret_cast<const unsigned char*>(texto.data()),
                                0, QR_ECLEVEL_L));
   } else {
-    texto = GerarDinamico();
+    texto = QrCode.empty() ? GerarDinamico() : QrCode;
     if (texto.empty()) throw Exception("O provedor PIX não gerou o QR Code.");
     qr.reset(QRcode_encodeString(texto.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1));
   }

@@ -35,6 +35,20 @@ TConfigPix LerConfigPix(db::TConnection& conector);
 // Commits only when asked.
 void GravarConfigPix(const TConfigPix& config, db::TConnection& conector, bool commit);
 
+// A dynamic charge asked of the PIX provider for a sale's payment line, kept in pix_cobrancas from before the
+// request goes out, then with the provider's QR text (which names the charge there) and the operator's answer,
+// so that a payment made after Esc, or after a lost answer, can be traced to its sale. Each change is committed
+// at once on the connection's companion session, whatever the sale's transaction does.
+enum class TSituacaoCobrancaPix : char { Pedida = 'P', SemQrCode = 'S', Mostrada = 'G', Confirmada = 'C', Deixada = 'E' };
+// The row of a request about to go out, with this station and operator: its id.
+int64_t RegistrarCobrancaPix(db::TConnection& conector, int64_t idVenda, const std::string& codTipoPg, Currency valor);
+// The new state, with the QR text when given.
+void AtualizarCobrancaPix(db::TConnection& conector, int64_t id, TSituacaoCobrancaPix situacao,
+                          const std::string& qrCode = {});
+// The charges asked while a sale was being paid, whatever their answer, point at its movement; on the
+// connection itself, so that the link stands or falls with the movement's transaction.
+void VincularCobrancasPix(db::TConnection& conector, const std::vector<int64_t>& cobrancas, int64_t idMovimentacao);
+
 class TPix {
  public:
   // Reads the beneficiary from the first company row; no row leaves name and city empty.
@@ -48,7 +62,7 @@ class TPix {
   std::string PayLoadEstatico(const std::string& CodTransferencia = "***") const;
 
   // The QR code: rows of modules (true dark) with a quiet zone of 2 on every side, level L. The static payload
-  // in byte mode without ECI; the dynamic code's text (GerarDinamico) in the mode the encoder chooses.
+  // in byte mode without ECI; the dynamic code's text (QrCode, else GerarDinamico) in the mode the encoder chooses.
   std::vector<std::vector<bool>> ModulosQrCode() const;
 
   // The dynamic request's body: "valor" (two decimals), "minutos" and "mensagem", all strings. EParamError for

@@ -62,6 +62,7 @@ TVenda::~TVenda() = default;
 
 void TVenda::Clear() {
   if (fVendaBlo) fVendaBlo->Clear();
+  CobrancasPix.clear();
   fSatDto->Clear();
   EsquecerFinalizacao();
   fVTroco = 0;

@@ -48,6 +48,9 @@ class TVenda {
   virtual bool SelectVenda(int64_t id);
 
   TVendaDto& GetDados() const { return *fVendaBlo->Registro(); }
+  // The dynamic PIX charges asked while this sale was paid, whatever their answer: the movement written for it
+  // takes them (pix_cobrancas). Emptied by Clear.
+  std::vector<int64_t> CobrancasPix;
   TVendaBlo& GetVendaBlo() const { return *fVendaBlo; }
   TMovimentacaoBlo& GetMovimentancaoBlo() const { return *fMovimentacaoBlo; }
   TServicoBlo& GetServicoBlo() const { return *fServicoBlo; }

@@ -11,6 +11,7 @@
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
 #include "payments/diferenca.h"
+#include "payments/pix.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
 #include "sale/pontuacao.h"
@@ -173,6 +174,7 @@ bool TVenda::GravarMovimentacao(TTipoEmissaoDocumento TipoEmissao, const TMovime
     blo.Gravar(result);
   if (result.HasError) return false;
   fIdMov = m.IdMovimentacao;
+  VincularCobrancasPix(fConector, CobrancasPix, fIdMov);
   fOrigem = toMovimentacao;
   fIdOrigem = fIdMov;
   return true;

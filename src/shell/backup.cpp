@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/temp_files.h"
 
 extern char** environ;
 
@@ -35,38 +38,38 @@ struct TAcesso {
   int32_t port = 0;
 };
 
-// The credentials travel in an option file only the owner can read, never on the command line; it goes
-// with the object, whatever the tool did.
+// The credentials travel in an option file that exists only in memory (memfd) and reaches the tool as an
+// inherited descriptor ("/dev/fd/3"): never on the command line, never on a disk, gone with the last process
+// that holds it, whatever kills which.
 class TArquivoOpcoes {
  public:
+  static constexpr int kDescritorFilho = 3;
   explicit TArquivoOpcoes(const TAcesso& a) {
-    // The process id in the name tells whose file it is.
-    std::string tmpl =
-        (fs::temp_directory_path() / ("velmora-client-" + std::to_string(getpid()) + "-XXXXXX")).string();
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0) throw Exception("Não foi possível criar o arquivo temporário do backup");
-    fchmod(fd, S_IRUSR | S_IWUSR);
-    path_ = tmpl;
+    const int criado = memfd_create("velmora-cliente", MFD_CLOEXEC);
+    // Kept off the tool's descriptor 3, which dup2 onto itself would leave close-on-exec.
+    fd_ = criado < 0 ? -1 : fcntl(criado, F_DUPFD_CLOEXEC, 10);
+    if (criado >= 0) close(criado);
+    if (fd_ < 0) throw Exception("Não foi possível criar as opções do cliente do banco de dados");
+    // The tools ignore an option file others could write.
+    fchmod(fd_, S_IRUSR | S_IWUSR);
     std::string text = "[client]\nuser=" + Quote(a.user) + "\npassword=" + Quote(a.password) + "\n";
     if (!a.socket.empty())
       text += "socket=" + Quote(a.socket) + "\nprotocol=socket\n";
     else
       text += "host=" + Quote(a.host) + "\nport=" + std::to_string(a.port > 0 ? a.port : 3306) + "\nprotocol=tcp\n";
-    ssize_t written = write(fd, text.data(), text.size());
-    close(fd);
+    const ssize_t written = write(fd_, text.data(), text.size());
+    std::fill(text.begin(), text.end(), '\0');
     if (written != static_cast<ssize_t>(text.size())) {
-      std::error_code ec;
-      fs::remove(path_, ec);
-      throw Exception("Não foi possível gravar o arquivo temporário do backup");
+      close(fd_);
+      throw Exception("Não foi possível gravar as opções do cliente do banco de dados");
     }
   }
-  ~TArquivoOpcoes() {
-    std::error_code ec;
-    fs::remove(path_, ec);
-  }
+  ~TArquivoOpcoes() { close(fd_); }
   TArquivoOpcoes(const TArquivoOpcoes&) = delete;
   TArquivoOpcoes& operator=(const TArquivoOpcoes&) = delete;
-  const std::string& Path() const { return path_; }
+  int Descritor() const { return fd_; }
+  // The tool's first argument.
+  static std::string Argumento() { return "--defaults-extra-file=/dev/fd/" + std::to_string(kDescritorFilho); }
 
  private:
   static std::string Quote(const std::string& v) {
@@ -77,7 +80,7 @@ class TArquivoOpcoes {
     }
     return out + "\"";
   }
-  std::string path_;
+  int fd_ = -1;
 };
 
 // The tool's own messages, kept for the operator when it fails.
@@ -108,16 +111,19 @@ class TSaidaErros {
   FILE* arquivo_;
 };
 
-// Runs the tool with stdin and stdout on the given descriptors (-1 keeps /dev/null) and its messages in
-// `erros`; true when it ran and exited with status 0.
-bool Rodar(const std::string& ferramenta, std::vector<std::string> args, int entrada, int saida,
-           const TSaidaErros& erros) {
+// Runs the tool with the options as its first argument, stdin and stdout on the given descriptors (-1 keeps
+// /dev/null) and its messages in `erros`; true when it ran and exited with status 0.
+bool Rodar(const std::string& ferramenta, const TArquivoOpcoes& opcoes, std::vector<std::string> args, int entrada,
+           int saida, const TSaidaErros& erros) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(ferramenta.c_str()));
+  std::string argumentoOpcoes = TArquivoOpcoes::Argumento();
+  argv.push_back(argumentoOpcoes.data());
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t acoes;
   posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_adddup2(&acoes, opcoes.Descritor(), TArquivoOpcoes::kDescritorFilho);
   if (entrada >= 0)
     posix_spawn_file_actions_adddup2(&acoes, entrada, STDIN_FILENO);
   else
@@ -143,17 +149,50 @@ bool Rodar(const std::string& ferramenta, std::vector<std::string> args, int ent
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The dump tool writes this comment last; a dump cut short lacks it.
-bool DumpCompleto(const std::string& arquivo) {
+// What a reading of a whole dump file found.
+struct TConferenciaDump {
+  // Empty when the file was read whole and ends with the tool's closing comment.
+  std::string problema;
+  // The databases its "USE" statements name, in order, once each.
+  std::vector<std::string> bancos;
+};
+
+TConferenciaDump ConferirDump(const std::string& arquivo) {
+  TConferenciaDump c;
   std::ifstream in(arquivo, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  std::streamoff tamanho = in.tellg();
-  std::streamoff inicio = tamanho > 512 ? tamanho - 512 : 0;
-  in.seekg(inicio);
-  std::string fim(static_cast<size_t>(tamanho - inicio), '\0');
-  in.read(fim.data(), static_cast<std::streamsize>(fim.size()));
-  return fim.find("-- Dump completed") != std::string::npos;
+  if (!in) {
+    c.problema = "ele não pôde ser aberto";
+    return c;
+  }
+  std::string linha, ultima;
+  while (std::getline(in, linha)) {
+    // "USE `loja`;", a backquote inside the name doubled.
+    if (linha.size() > 7 && linha.rfind("USE `", 0) == 0 && linha.compare(linha.size() - 2, 2, "`;") == 0) {
+      std::string nome;
+      for (size_t i = 5; i + 2 < linha.size(); ++i) {
+        nome += linha[i];
+        if (linha[i] == '`') ++i;
+      }
+      if (std::find(c.bancos.begin(), c.bancos.end(), nome) == c.bancos.end()) c.bancos.push_back(nome);
+    }
+    if (!linha.empty() && linha != "\r") ultima = linha;
+  }
+  if (in.bad())
+    c.problema = "ele não pôde ser lido até o fim";
+  // The dump tool writes this comment last; a dump cut short lacks it.
+  else if (ultima.rfind("-- Dump completed", 0) != 0)
+    c.problema = "ele termina antes do fim do dump";
+  return c;
+}
+
+// `name` for a statement, a backquote doubled.
+std::string Identificador(const std::string& nome) {
+  std::string out = "`";
+  for (char ch : nome) {
+    out += ch;
+    if (ch == '`') out += '`';
+  }
+  return out + "`";
 }
 
 // The system's reason in Portuguese for the errors an operator meets with folders and files.
@@ -295,24 +334,29 @@ bool TBackup::Execute(bool aMsg) {
   }
 
   TArquivoOpcoes opcoes({HostName, Socket, Usuario, Senha, Porta});
-  int saida = ::open(Local.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (saida < 0)
+  // The dump goes under a temporary name beside the target: the good backup of that name stays until the new
+  // one is whole and on disk.
+  TArquivoTemporario saida(Local);
+  if (saida.Fd() < 0)
     return falhar("Não foi possível gravar o backup na pasta " + pasta + ": " +
-                  MensagemDoSistema(std::error_code(errno, std::generic_category())) + ".");
-  fchmod(saida, S_IRUSR | S_IWUSR);
+                  MensagemDoSistema(std::error_code(saida.Erro(), std::generic_category())) + ".");
   TSaidaErros erros;
   // --single-transaction reads a consistent snapshot without table locks, so the dump does not wait on the
   // program's own uncommitted writes; --routines keeps the server functions the program relies on.
-  bool ok = Rodar(TMySQL::Ferramenta(ferramentas.Value, false),
-                  {"--defaults-extra-file=" + opcoes.Path(), "--single-transaction", "--routines", "-B", "--opt", "-v",
-                   DataBase},
-                  -1, saida, erros);
-  ::close(saida);
-  if (!ok || !DumpCompleto(Local)) {
-    fs::remove(Local, ec);
+  const bool ok = Rodar(TMySQL::Ferramenta(ferramentas.Value, false), opcoes,
+                        {"--single-transaction", "--routines", "-B", "--opt", "-v", DataBase}, -1, saida.Fd(), erros);
+  const int gravado = saida.Fechar();
+  const std::string problema = ok && gravado == 0 ? ConferirDump(saida.Caminho()).problema : std::string();
+  if (!ok || gravado != 0 || !problema.empty()) {
+    saida.Descartar();
     std::string motivo = erros.Texto();
+    if (gravado != 0) motivo = MensagemDoSistema(std::error_code(gravado, std::generic_category()));
+    if (motivo.empty() && !problema.empty()) motivo = "o arquivo gerado não é um dump completo";
     return falhar("O backup do banco de dados " + DataBase + " falhou" + (motivo.empty() ? "." : ":\r" + motivo));
   }
+  if (const int erro = saida.Concluir(); erro != 0)
+    return falhar("Não foi possível gravar o backup na pasta " + pasta + ": " +
+                  MensagemDoSistema(std::error_code(erro, std::generic_category())) + ".");
   return true;
 }
 
@@ -343,6 +387,33 @@ bool TRestore::SelecionaArquivo(std::string& arquivo) {
   return true;
 }
 
+std::string TRestore::NomeCopiaAntesDoRestore(const std::string& database, TDateTime agora) {
+  return (fs::path(ApplicationFolder()) / "Backup" /
+          (database + "_antesRestore_ " + FormatarDataHoraBR(agora, "YYYYMMDD hhnnss") + ".sql"))
+      .string();
+}
+
+namespace {
+
+// The tables and views of a database, by name.
+std::vector<std::string> Tabelas(db::TConnection& c, const std::string& banco) {
+  db::TQuery q(c, "SELECT table_name FROM information_schema.`TABLES` WHERE table_schema = :banco");
+  q.ParamByName("banco") = Variant(banco);
+  q.Open();
+  std::vector<std::string> nomes;
+  for (; !q.Eof(); q.Next()) nomes.push_back(q.Field(0).AsString());
+  return nomes;
+}
+
+bool BancoExiste(db::TConnection& c, const std::string& banco) {
+  db::TQuery q(c, "SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE schema_name = :banco");
+  q.ParamByName("banco") = Variant(banco);
+  q.Open();
+  return q.Field(0).AsInteger() > 0;
+}
+
+}  // namespace
+
 bool TRestore::Execute() {
   TReturnString ferramentas = TMySQL::Find();
   if (ferramentas.HasError) {
@@ -356,34 +427,105 @@ bool TRestore::Execute() {
   }
   if (!Conector) throw EParamError("Informe um conector");
   const db::TConnectionParams& p = Conector->Params();
-  std::string banco = p.database.empty() ? Conector->CurrentDatabase() : p.database;
-  if (Conector->InTransaction()) Conector->Rollback();
-  TArquivoOpcoes opcoes({p.host, p.socket, p.user, p.password, static_cast<int32_t>(p.port)});
-  const char* const kIncompleto = "\rO banco de dados pode ter ficado incompleto.";
-  int entrada = ::open(Arquivo.c_str(), O_RDONLY | O_CLOEXEC);
-  if (entrada < 0) {
-    Mensagem("Não foi possível abrir o backup " + Arquivo + ": " +
-                 MensagemDoSistema(std::error_code(errno, std::generic_category())) + ".",
-             "Restore", 16);
+  const char* const kIntacto = "\rO banco de dados não foi alterado.";
+  // The whole file is read before anything is touched: a cut file would load in part.
+  const TConferenciaDump conferencia = ConferirDump(Arquivo);
+  if (!conferencia.problema.empty()) {
+    Mensagem("O arquivo " + Arquivo + " não é um backup completo: " + conferencia.problema + "." + kIntacto, "Restore",
+             16);
     return false;
   }
-  TSaidaErros erros;
-  bool ok = Rodar(TMySQL::Ferramenta(ferramentas.Value, true), {"--defaults-extra-file=" + opcoes.Path(), banco},
-                  entrada, -1, erros);
-  ::close(entrada);
+  if (conferencia.bancos.size() > 1) {
+    std::string nomes;
+    for (const std::string& b : conferencia.bancos) nomes += (nomes.empty() ? "" : ", ") + b;
+    Mensagem("O arquivo " + Arquivo + " guarda mais de um banco de dados (" + nomes + ")." + kIntacto, "Restore", 16);
+    return false;
+  }
+  // A dump made with -B names its database and loads into it.
+  const std::string banco = conferencia.bancos.empty()
+                                ? (p.database.empty() ? Conector->CurrentDatabase() : p.database)
+                                : conferencia.bancos.front();
+  if (Conector->InTransaction()) Conector->Rollback();
+  const bool existia = BancoExiste(*Conector, banco);
+  const std::vector<std::string> tabelasAntes = existia ? Tabelas(*Conector, banco) : std::vector<std::string>();
+  // The database as it is, so that a load that fails midway can be undone.
+  std::string copia;
+  if (existia) {
+    copia = NomeCopiaAntesDoRestore(banco, Now());
+    TBackup b;
+    if (!b.Execute(banco, p, copia, false)) {
+      Mensagem("Não foi possível copiar o banco de dados " + banco + " antes do restore: " + b.Erro + kIntacto,
+               "Restore", 16);
+      return false;
+    }
+  }
+  TArquivoOpcoes opcoes({p.host, p.socket, p.user, p.password, static_cast<int32_t>(p.port)});
+  const std::string cliente = TMySQL::Ferramenta(ferramentas.Value, true);
+  auto carregar = [&](const std::string& arquivo, std::vector<std::string> args, std::string& motivo) {
+    const int entrada = arquivo.empty() ? -1 : ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!arquivo.empty() && entrada < 0) {
+      motivo = "não foi possível abrir " + arquivo + ": " +
+               MensagemDoSistema(std::error_code(errno, std::generic_category()));
+      return false;
+    }
+    TSaidaErros erros;
+    const bool ok = Rodar(cliente, opcoes, std::move(args), entrada, -1, erros);
+    if (entrada >= 0) ::close(entrada);
+    motivo = erros.Texto();
+    return ok;
+  };
+  std::string motivo;
+  const bool ok = carregar(Arquivo, {banco}, motivo);
   // The restored key counters are older than the keys this connection holds reserved.
   blo_sql::DescartarReservasChaves(*Conector);
-  if (!ok) {
-    std::string motivo = erros.Texto();
-    Mensagem("O restore do backup " + Arquivo + " falhou" + (motivo.empty() ? "." : ":\r" + motivo) + kIncompleto,
-             "Restore", 16);
-    return false;
+  if (ok) return true;
+
+  // Back to the copy: its tables replace what the load wrote, and those the load added go.
+  std::string volta;
+  if (!existia) {
+    if (carregar("", {"-e", "DROP DATABASE IF EXISTS " + Identificador(banco)}, volta))
+      volta.clear();
+    else if (volta.empty())
+      volta = "o banco criado pelo restore não pôde ser apagado";
+  } else if (!carregar(copia, {banco}, volta)) {
+    if (volta.empty()) volta = "a cópia não pôde ser carregada";
+  } else {
+    volta.clear();
+    try {
+      if (Conector->InTransaction()) Conector->Rollback();
+      // An added table may be the target of another added table's foreign key.
+      Conector->ExecDirect("SET foreign_key_checks = 0");
+      struct TVerificacao {
+        db::TConnection& c;
+        ~TVerificacao() {
+          try {
+            c.ExecDirect("SET foreign_key_checks = 1");
+          } catch (...) {
+          }
+        }
+      } verificacao{*Conector};
+      for (const std::string& t : Tabelas(*Conector, banco))
+        if (std::find(tabelasAntes.begin(), tabelasAntes.end(), t) == tabelasAntes.end()) {
+          db::TQuery tipo(*Conector,
+                          "SELECT table_type FROM information_schema.`TABLES` WHERE table_schema = :banco AND "
+                          "table_name = :tabela");
+          tipo.ParamByName("banco") = Variant(banco);
+          tipo.ParamByName("tabela") = Variant(t);
+          tipo.Open();
+          const bool visao = !tipo.Eof() && tipo.Field(0).AsString() == "VIEW";
+          Conector->ExecDirect((visao ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ") + Identificador(banco) +
+                               "." + Identificador(t));
+        }
+    } catch (const std::exception& e) {
+      volta = e.what();
+    }
   }
-  // A dump cut short between two statements loads without an error, but only in part.
-  if (!DumpCompleto(Arquivo)) {
-    Mensagem("O arquivo " + Arquivo + " não é um backup completo: ele termina antes do fim do dump." + kIncompleto,
-             "Restore", 16);
-    return false;
-  }
-  return true;
+  blo_sql::DescartarReservasChaves(*Conector);
+  Mensagem("O restore do backup " + Arquivo + " falhou" + (motivo.empty() ? "." : ":\r" + motivo) +
+               (volta.empty() ? (existia ? "\rO banco de dados foi devolvido ao estado de antes do restore."
+                                         : "\rO banco de dados criado pelo restore foi apagado.")
+                              : "\rNão foi possível devolver o banco de dados ao estado de antes do restore (" + volta +
+                                    "): restaure a cópia " + copia + "."),
+           "Restore", 16);
+  return false;
 }

@@ -41,9 +41,12 @@ class TBackup : public IBackupRunner {
   int32_t GetQuantidadeTabelas();
   int32_t GetQuantidadeRegistros();
 
-  // Dumps DataBase into Local and waits. True only when the tool ended well and the dump is complete; a failed
-  // dump leaves no file and is reported (with aMsg) naming the folder or giving the tool's message. Without the
-  // tools: the message (with aMsg), "BackupAutomatico" switched off, false.
+  // Dumps DataBase into Local and waits. The dump goes to a temporary file beside Local, which takes the name
+  // only once the tool ended well, the whole file was read back as a complete dump and it is on disk: a failed
+  // or killed dump leaves the file of that name as it was. The password reaches the tool in an option file that
+  // lives in memory only. True when the backup is in place; a failure is reported (with aMsg) naming the folder
+  // or giving the tool's message. Without the tools: the message (with aMsg), "BackupAutomatico" switched off,
+  // false.
   bool Execute(bool aMsg);
   bool Execute(const std::string& database, const db::TConnectionParams& connection, const std::string& fileName,
                bool showMessages) override;
@@ -74,8 +77,14 @@ class TRestore {
 
   // The file chooser; on OK Arquivo and the argument become the chosen file, on cancel both stay.
   bool SelecionaArquivo(std::string& arquivo);
-  // Loads Arquivo into the connection's database. True only when the client tool ended well and the file was a
-  // complete dump; otherwise the client's message and that the database may be incomplete. The program's
-  // open transaction is rolled back first: the load replaces the data and would wait on its locks.
+  // Loads Arquivo into the database it names (else the connection's). The whole file is read first: one that is
+  // not a complete dump, or holds several databases, is refused and nothing is touched. Before the load the
+  // database is copied (NomeCopiaAntesDoRestore; a failed copy refuses the restore); a load that fails is undone
+  // from the copy, the tables it added dropped, and the message says so (or names the copy when even that
+  // failed). True only when the client tool ended well. The program's open transaction is rolled back first: the
+  // load replaces the data and would wait on its locks.
   bool Execute();
+  // "<executable folder>/Backup/<database>_antesRestore_ yyyymmdd hhnnss.sql": the copy taken before a restore,
+  // kept afterwards to undo it.
+  static std::string NomeCopiaAntesDoRestore(const std::string& database, TDateTime agora);
 };

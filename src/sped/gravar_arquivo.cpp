@@ -13,6 +13,7 @@
 
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/temp_files.h"
 #include "platform/rtl/text.h"
 #include "sped/consultas_efd.h"
 
@@ -91,33 +92,22 @@ TArquivoEmCurso::TArquivoEmCurso(std::string arquivo, uint64_t tamanhoMinimo) : 
       throw Exception(e.Message() + SeExistia(fArquivo));
     }
   }
-  fTemporario =
-      (fs::path(PastaDoArquivo(fArquivo)) / Concat(".", fs::path(fArquivo).filename().string(), ".XXXXXX")).string();
-  fFd = mkstemp(fTemporario.data());
-  if (fFd < 0) {
-    const int erro = errno;
-    fTemporario.clear();
-    Falhar(erro);
-  }
+  // Made the owner's alone: the company's whole fiscal book, as the notes are.
+  fTemporario = std::make_unique<TArquivoTemporario>(fArquivo);
+  if (fTemporario->Fd() < 0) Falhar(fTemporario->Erro());
   fBuffer.reserve(kBloco);
 }
 
-TArquivoEmCurso::~TArquivoEmCurso() {
-  if (fFd >= 0) ::close(fFd);
-  if (!fTemporario.empty()) ::unlink(fTemporario.c_str());
-}
+TArquivoEmCurso::~TArquivoEmCurso() = default;
 
 void TArquivoEmCurso::Falhar(int erro) {
-  if (fFd >= 0) ::close(fFd);
-  fFd = -1;
-  if (!fTemporario.empty()) ::unlink(fTemporario.c_str());
-  fTemporario.clear();
+  if (fTemporario) fTemporario->Descartar();
   throw Exception("Não foi possível gravar o arquivo " + fArquivo + ": " + std::strerror(erro) + "." +
                   SeExistia(fArquivo));
 }
 
 void TArquivoEmCurso::Escrever(std::string_view bytes) {
-  if (fFd < 0 || fFechado) Falhar(EBADF);
+  if (fTemporario->Fd() < 0) Falhar(EBADF);
   fBuffer.append(bytes);
   if (fBuffer.size() >= kBloco) Descarregar();
 }
@@ -125,7 +115,7 @@ void TArquivoEmCurso::Escrever(std::string_view bytes) {
 void TArquivoEmCurso::Descarregar() {
   size_t escritos = 0;
   while (escritos < fBuffer.size()) {
-    const ssize_t n = ::write(fFd, fBuffer.data() + escritos, fBuffer.size() - escritos);
+    const ssize_t n = ::write(fTemporario->Fd(), fBuffer.data() + escritos, fBuffer.size() - escritos);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Falhar(n < 0 ? errno : ENOSPC);
     escritos += static_cast<size_t>(n);
@@ -134,19 +124,14 @@ void TArquivoEmCurso::Descarregar() {
 }
 
 void TArquivoEmCurso::Fechar() {
-  if (fFd < 0) Falhar(EBADF);
+  if (fTemporario->Fd() < 0) Falhar(fTemporario->Erro() ? fTemporario->Erro() : EBADF);
   Descarregar();
-  fchmod(fFd, 0600);  // the company's whole fiscal book: the owner's alone, as the notes are
-  const int fd = fFd;
-  fFd = -1;
-  if (::close(fd) != 0) Falhar(errno);
-  fFechado = true;
+  if (const int erro = fTemporario->Fechar(); erro != 0) Falhar(erro);
 }
 
 void TArquivoEmCurso::Concluir() {
-  if (!fFechado) Fechar();
-  if (std::rename(fTemporario.c_str(), fArquivo.c_str()) != 0) Falhar(errno);
-  fTemporario.clear();
+  if (fTemporario->Fd() >= 0) Fechar();
+  if (const int erro = fTemporario->Concluir(); erro != 0) Falhar(erro);
 }
 
 void GravarArquivo(const AnsiString& bytes, const std::string& arquivo) {

@@ -3,12 +3,14 @@
 // file, so that a failure never leaves a half-written file behind; a period whose file cannot fit in the folder's
 // free space is refused before anything is written.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/encoding.h"
 
+class TArquivoTemporario;
 namespace db {
 class TConnection;
 }
@@ -18,7 +20,8 @@ namespace efd {
 // A file written as it is made: the bytes go under a temporary name in the file's folder and take the file's name
 // only in Concluir. Every failure (a full disk among them) raises "Não foi possível gravar o arquivo " + arquivo +
 // ": " + the cause + "." (and, when the file existed, "\rO arquivo que já existia não foi alterado."), removes the
-// temporary file and leaves the old file as it was.
+// temporary file and leaves the old file as it was; a kill leaves it for the next start to remove. The bytes
+// reach the disk before the rename.
 class TArquivoEmCurso {
  public:
   // A `tamanhoMinimo` above 0 goes through VerificarEspaco first, with the old file's sentence.
@@ -39,9 +42,8 @@ class TArquivoEmCurso {
   void Descarregar();
   [[noreturn]] void Falhar(int erro);
 
-  std::string fArquivo, fTemporario, fBuffer;
-  int fFd = -1;
-  bool fFechado = false;
+  std::string fArquivo, fBuffer;
+  std::unique_ptr<TArquivoTemporario> fTemporario;
 };
 
 // The folder of a file name, "." when it has none.

@@ -28,7 +28,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <signal.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +43,8 @@
 #include <tuple>
 
 #include "base/config_ini.h"
+#include "platform/rtl/app_paths.h"
+#include "platform/rtl/temp_files.h"
 #include "base/file_routines.h"
 #include "base/empresa.h"
 #include "base/forms/combo_box_ex2.h"
@@ -742,6 +747,51 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
   bool dump = false;
   for (const auto& e : fs::directory_iterator(pasta / "Backup")) dump = dump || e.path().extension() == ".sql";
   EXPECT_TRUE(dump);
+}
+
+// A run killed in the middle of an emission and of an accountant's file: the next start removes the folder with
+// the note's XML and the half-written file, and leaves the finished file as it was.
+TEST_F(Programa, TheStartRemovesWhatAKilledRunLeft) {
+  PrivateTempFolder();  // this process's own stays where it is
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string antes = tmpdir ? tmpdir : "";
+  fs::create_directories(pasta / "tmp");
+  fs::create_directories(pasta / "contador");
+  std::ofstream(pasta / "contador" / "SPED.txt") << "bom";
+  Definir("TMPDIR", (pasta / "tmp").string());
+  const pid_t filho = fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    SetPrivateTempFolder("");
+    std::ofstream(PrivateTempFolder() + "35200112345678000199550010000001231000001234-nfe.xml") << "<NFe/>";
+    auto* parcial = new TArquivoTemporario((pasta / "contador" / "SPED.txt").string());
+    if (write(parcial->Fd(), "meta", 4) == 4) raise(SIGKILL);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(filho, &status, 0), filho);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string prefixo = "velmora-" + std::to_string(filho) + "-";
+  auto restos = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(pasta / "tmp")) n += e.path().filename().string().rfind(prefixo, 0) == 0;
+    return n;
+  };
+  ASSERT_EQ(restos(), 1);
+  ASSERT_EQ(std::distance(fs::directory_iterator(pasta / "contador"), fs::directory_iterator()), 2);
+  programa.AoCriarPrincipal = [&](TfrmPrincipal& w) {
+    ASSERT_TRUE(Esperar([&] { return JanelaDeLogin(w) != nullptr; }));
+    dialogs.QueueMensagem(6);
+    QTimer::singleShot(0, w.Acao("Sair"), &QAction::trigger);
+  };
+  EXPECT_EQ(ExecutarPrograma(programa), 0);
+  Definir("TMPDIR", antes);
+  EXPECT_EQ(restos(), 0);
+  ASSERT_EQ(std::distance(fs::directory_iterator(pasta / "contador"), fs::directory_iterator()), 1);
+  std::ifstream bom(pasta / "contador" / "SPED.txt");
+  std::string texto;
+  std::getline(bom, texto);
+  EXPECT_EQ(texto, "bom");
 }
 
 TEST_F(Programa, WithTefActivatedTheProgramHoldsTheSiTefServiceAndEndsItsDayOnClosing) {

@@ -8,6 +8,7 @@
 #include "base/empresa.h"
 #include "payments/estorno.h"
 #include "platform/rtl/exception.h"
+#include "payments/pix.h"
 #include "sale/venda.h"
 #include "venda_fixture.h"
 
@@ -120,6 +121,30 @@ TEST_F(Finalizacao, ANonFiscalSaleWritesItsRecordsInTheOpenTransactionOnly) {
   Programa().Commit();
   EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas"), "1");
   EXPECT_EQ(Outra("SELECT stMov FROM movimentacao"), "E");
+}
+
+// The PIX charges asked while the sale was paid, the one left with Esc too, take the movement the finish writes,
+// in its transaction; a new sale starts with none.
+TEST_F(Finalizacao, ThePixChargesOfTheSaleTakeItsMovement) {
+  TVenda v(Programa(), TModoVenda::VendaBalcao);
+  v.NewVenda();
+  v.AddItem(Item("20.00", 101));
+  Linha(linhas, "20.00", TTipoNFCe::Dinheiro);
+  v.SetPagamento(&linhas);
+  const int64_t deixada = RegistrarCobrancaPix(Programa(), 0, "17", Mf("20.00"));
+  AtualizarCobrancaPix(Programa(), deixada, TSituacaoCobrancaPix::Deixada, "000201...cobranca-1");
+  const int64_t outra = RegistrarCobrancaPix(Programa(), 0, "17", Mf("5.00"));
+  v.CobrancasPix = {deixada};
+  ASSERT_FALSE(v.PreFinalizar(dNaoFiscal).HasError);
+  const std::string mov = std::to_string(v.GetIdMovimentacao());
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM pix_cobrancas WHERE idMovimentacao IS NOT NULL"), "0") << "not before the commit";
+  Programa().Commit();
+  EXPECT_EQ(Outra("SELECT idMovimentacao FROM pix_cobrancas WHERE qrCode = '000201...cobranca-1'"), mov);
+  EXPECT_EQ(Outra("SELECT COALESCE(idMovimentacao, 'nenhum') FROM pix_cobrancas WHERE idPixCobranca = " +
+                  std::to_string(outra)),
+            "nenhum");
+  v.NewVenda();
+  EXPECT_TRUE(v.CobrancasPix.empty());
 }
 
 TEST_F(Finalizacao, ServicesOnlyCancelledItemsAndPartialPayments) {

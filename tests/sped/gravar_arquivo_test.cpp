@@ -1,8 +1,19 @@
 // A period file refused before anything is written when its folder's file system cannot hold it: the size text,
-// the check against the real free space, and the EFD and SINTEGRA of a month too large for a small disk.
+// the check against the real free space, and the EFD and SINTEGRA of a month too large for a small disk; a writer
+// killed halfway.
 #include "sped/gravar_arquivo.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
 #include "files_fixture.h"
+#include "platform/rtl/app_paths.h"
+#include "platform/rtl/temp_files.h"
+#include "support/temp_dir.h"
 #include "platform/rtl/exception.h"
 #include "sped/sintegra.h"
 #include "support/small_fs.h"
@@ -122,3 +133,56 @@ TEST_F(ArquivoMaiorQueODisco, SintegraIsRefusedBeforeWritingAndAMonthThatFitsIsW
 
 }  // namespace
 }  // namespace efdtest
+
+namespace {
+
+// A period file's writer killed halfway (SIGKILL) leaves the old file as it was and only its hidden temporary file,
+// which the next start removes.
+TEST(ArquivoEmCurso, AKilledWriterLeavesTheOldFileAndItsTemporaryGoesAtTheNextStart) {
+  namespace fs = std::filesystem;
+  PrivateTempFolder();  // this process's own stays where it is
+  testsupport::TempDir pasta;
+  fs::create_directories(pasta / "tmp");
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string antes = tmpdir ? tmpdir : "";
+  setenv("TMPDIR", (pasta / "tmp").c_str(), 1);
+  const fs::path arquivo = pasta / "SPED-EFD.txt";
+  std::ofstream(arquivo) << "bom";
+  const pid_t filho = fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    SetPrivateTempFolder("");
+    auto* a = new efd::TArquivoEmCurso(arquivo.string());
+    // More than a block, so that part of it reaches the file.
+    a->Escrever(std::string(3 << 20, '|'));
+    raise(SIGKILL);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(filho, &status, 0), filho);
+  if (antes.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", antes.c_str(), 1);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::vector<fs::path> temporarios;
+  for (const auto& e : fs::directory_iterator(pasta.Path()))
+    if (e.path().filename().string().rfind(".SPED-EFD.txt.", 0) == 0) temporarios.push_back(e.path());
+  ASSERT_EQ(temporarios.size(), 1u);
+  EXPECT_GE(fs::file_size(temporarios[0]), 1u << 20);
+
+  setenv("TMPDIR", (pasta / "tmp").c_str(), 1);
+  RemoverTemporariosAbandonados();
+  if (antes.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", antes.c_str(), 1);
+  EXPECT_FALSE(fs::exists(temporarios[0]));
+  EXPECT_TRUE(fs::is_empty(pasta / "tmp"));
+  std::ifstream in(arquivo);
+  std::string texto;
+  std::getline(in, texto);
+  EXPECT_EQ(texto, "bom");
+}
+
+}  // namespace

@@ -68,6 +68,8 @@ void TDefVLMR::DefinirTabelas(const TAjusteTabela& ajuste) {
   add(DefinirTabelaAcessoMenuEx(), 0);
   add(DefinirTabelaAcessoMenus(), 0);
   add(DefinirTabelaAcessoOperadores(), 1);
+  // Each station's own counts: nothing to synchronise.
+  add(DefinirTabelaAcessoTentativas(), 0);
   add(DefinirTabelaAidfs(), 1);
   add(DefinirTabelaBandeirasTaxas(), 2);
   add(DefinirTabelaBlock(), 0);
@@ -122,6 +124,8 @@ void TDefVLMR::DefinirTabelas(const TAjusteTabela& ajuste) {
   add(DefinirTabelaLivroCaixa(), 2);
   add(DefinirTabelaPlanoVendas(), 1);
   add(DefinirTabelaVendas(), 3);
+  // A charge at the provider is this station's record of a request: not synchronised.
+  add(DefinirTabelaPixCobrancas(), 0);
   add(DefinirTabelaItensVendas(), 4);
   add(DefinirTabelaComissoes(), 3);
   add(DefinirTabelaPontuacaoFidelidade(), 3);

@@ -297,6 +297,24 @@ std::unique_ptr<TTabela> DefinirTabelaPlanoVendas() {
   return t;
 }
 
+std::unique_ptr<TTabela> DefinirTabelaPixCobrancas() {
+  auto t = NovaTabela("pix_cobrancas", 1);
+  t->AddCampo("idPixCobranca", tpBigInt, 0, 0, "", true, AutoInc, true);
+  t->AddCampo("idVenda", tpBigInt, 0, 0, "", true, Nulo, false);
+  t->AddCampo("idMovimentacao", tpBigInt, 0, 0, "", true, Nulo, false, "o movimento da venda, quando gravado");
+  t->AddCampo("codTipoPg", tpString, 2, 0, "", false, Nulo, false);
+  t->AddCampo("valor", tpDecimal, 18, 4, "0", false, Nulo, false);
+  t->AddCampo("qrCode", tpText, 0, 0, "", false, Nulo, false, "o texto do QR Code, que identifica a cobrança no provedor");
+  t->AddCampo("situacao", tpString, 1, 0, "P", false, NaoNulo, false,
+              "P: pedida ao provedor; S: sem QR Code na resposta; G: mostrada ao cliente; C: confirmada pelo operador "
+              "(Enter); E: deixada pelo operador (Esc)");
+  t->AddCampo("dtPedido", tpDateTime, 0, 0, "", false, Nulo, false);
+  t->AddCampo("dtSituacao", tpDateTime, 0, 0, "", false, Nulo, false);
+  t->AddCampo("maquina", tpString, 50, 0, "", false, Nulo, false);
+  t->AddCampo("operador", tpString, 50, 0, "", false, Nulo, false);
+  return t;
+}
+
 std::unique_ptr<TTabela> DefinirTabelaVendas() {
   auto t = NovaTabela("vendas", 1);
   const auto dinheiro = [&t](const char* nome) { t->AddCampo(nome, tpDecimal, 18, 4, "0", false, Nulo, false); };

@@ -60,6 +60,17 @@ std::unique_ptr<TTabela> DefinirTabelaAcessoLogados() {
   return t;
 }
 
+std::unique_ptr<TTabela> DefinirTabelaAcessoTentativas() {
+  auto t = NovaTabela("acesso_tentativas", 1);
+  // "L" a login, "S" the support code; the station; the login typed or the operator.
+  t->AddCampo("tipo", tpString, 1, 0, "", false, NaoNulo, true);
+  t->AddCampo("maquina", tpString, 50, 0, "", false, NaoNulo, true);
+  t->AddCampo("operador", tpString, 50, 0, "", false, NaoNulo, true);
+  t->AddCampo("erradas", tpInteger, 0, 0, "0", false, NaoNulo, false);
+  t->AddCampo("esperaAte", tpDateTime, 0, 0, "", false, Nulo, false);
+  return t;
+}
+
 std::unique_ptr<TTabela> DefinirTabelaLogs() {
   auto t = NovaTabela("logs", 1);
   t->AddCampo("APPLICATIONID", tpString, 250, 0, "", false, NaoNulo, true);

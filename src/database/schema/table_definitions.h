@@ -118,6 +118,8 @@ std::unique_ptr<TTabela> DefinirTabelaLivroCaixa();
 // The stored sales with their items and payment plans.
 std::unique_ptr<TTabela> DefinirTabelaPlanoVendas();
 std::unique_ptr<TTabela> DefinirTabelaVendas();
+// The dynamic PIX charges asked for the sales' payment lines.
+std::unique_ptr<TTabela> DefinirTabelaPixCobrancas();
 std::unique_ptr<TTabela> DefinirTabelaItensVendas();
 // Commission rows of sales and the loyalty-points ledger.
 std::unique_ptr<TTabela> DefinirTabelaComissoes();
@@ -141,6 +143,8 @@ std::unique_ptr<TTabela> DefinirTabelaAcessoOperadores();
 std::unique_ptr<TTabela> DefinirTabelaAcessoMenus();
 std::unique_ptr<TTabela> DefinirTabelaAcessoMenuEx();
 std::unique_ptr<TTabela> DefinirTabelaAcessoLogados();
+// Refused logins and support codes per station and operator.
+std::unique_ptr<TTabela> DefinirTabelaAcessoTentativas();
 std::unique_ptr<TTabela> DefinirTabelaLogs();
 std::unique_ptr<TTabela> DefinirTabelaBlock();
 std::unique_ptr<TTabela> DefinirTabelaConfigForm();

@@ -11,6 +11,7 @@
 #include "database/data_module.h"
 #include "payments/forms/pix_imagem.h"
 #include "payments/pix.h"
+#include "platform/rtl/exception.h"
 
 TfrmPix::TfrmPix(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName("frmPix");
@@ -48,11 +49,22 @@ bool TfrmPix::Preparar(const TFormaPgtoDto& FormaPgto) {
   // The operator confirms a dynamic code as a static one, so both show the same texts.
   lblAviso->setText(QString::fromUtf8("Aguardando confirmação do operador..."));
   lgAtalhos->setVisible(true);
+  fCobranca = 0;
   try {
-    TPix pix(fFormaPgto, TConnectionFactory::GetInstance());
+    db::TConnection& conexao = TConnectionFactory::GetInstance();
+    TPix pix(fFormaPgto, conexao);
     if (pix.Tipo == tpDinamico) {
-      pix.AplicarConfig(LerConfigPix(TConnectionFactory::GetInstance()));
+      pix.AplicarConfig(LerConfigPix(conexao));
       pix.Http.caFile = CaProvedor.toStdString();
+      // Written before the provider is asked: its answer may be lost after it made the charge.
+      fCobranca = RegistrarCobrancaPix(conexao, IdVenda, fFormaPgto.CodTipoPg, fFormaPgto.Valor);
+      pix.QrCode = pix.GerarDinamico();
+      // One request per showing: no second charge is asked for the picture.
+      if (pix.QrCode.empty()) {
+        AtualizarCobrancaPix(conexao, fCobranca, TSituacaoCobrancaPix::SemQrCode);
+        throw Exception("O provedor PIX não gerou o QR Code.");
+      }
+      AtualizarCobrancaPix(conexao, fCobranca, TSituacaoCobrancaPix::Mostrada, pix.QrCode);
     }
     QPixmap imagem;
     imagem.loadFromData(GerarQrCode(pix), "BMP");
@@ -72,17 +84,25 @@ bool TfrmPix::Execute(const TFormaPgtoDto& FormaPgto) {
 }
 
 bool TfrmPix::Tecla(int tecla) {
-  if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-    fPago = true;
+  const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+  if (!enter && tecla != Qt::Key_Escape) return false;
+  // The answer goes into the charge's record; the window closes even when that fails, and says so.
+  if (fCobranca != 0) {
+    try {
+      AtualizarCobrancaPix(TConnectionFactory::GetInstance(), fCobranca,
+                           enter ? TSituacaoCobrancaPix::Confirmada : TSituacaoCobrancaPix::Deixada);
+    } catch (const std::exception& e) {
+      Mensagem(std::string("Não foi possível gravar a resposta da cobrança PIX nº ") + std::to_string(fCobranca) +
+                   ".\r" + e.what(),
+               "Pagamento PIX", MB_ICONERROR);
+    }
+  }
+  fPago = enter;
+  if (enter)
     accept();
-    return true;
-  }
-  if (tecla == Qt::Key_Escape) {
-    fPago = false;
+  else
     reject();
-    return true;
-  }
-  return false;
+  return true;
 }
 
 bool TfrmPix::eventFilter(QObject* alvo, QEvent* evento) {

@@ -7,6 +7,7 @@
 
 #include "platform/access/extra_rights.h"
 #include "platform/access/password_hash.h"
+#include "platform/access/tentativas.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
@@ -164,16 +165,7 @@ int TAccessControl::RemoverLoginsEncerrados() {
   return static_cast<int>(encerrados.size());
 }
 
-std::string TAccessControl::HostName() const {
-  std::string nome;
-  if (fHostName) {
-    nome = fHostName();
-  } else {
-    char buffer[256] = {};
-    if (gethostname(buffer, sizeof buffer - 1) == 0) nome = buffer;
-  }
-  return Utf8Left(nome, 50);
-}
+std::string TAccessControl::HostName() const { return fHostName ? Utf8Left(fHostName(), 50) : NomeEstacao(); }
 
 void TAccessControl::Commit() { fConexao.Commit(); }
 
@@ -238,8 +230,17 @@ void TAccessControl::GravarLog(int idUsuario, const std::string& mensagem, int n
   }
 }
 
-TRespostaLogin TAccessControl::Recusar(int idUsuario, const std::string& mensagem) {
+TRespostaLogin TAccessControl::Recusar(int idUsuario, const std::string& mensagem, const std::string& login,
+                                      bool contar) {
   ++fRecusas;
+  // As the log: a count that cannot be written never hides the refusal; this run's limit still holds.
+  if (contar) {
+    try {
+      RegistrarTentativa(fConexao, TTipoTentativa::Login, HostName(), login, false,
+                         {fSettings.TentativasLogin, fSettings.EsperaLoginSegundos});
+    } catch (const std::exception&) {
+    }
+  }
   GravarLog(idUsuario, "Login recusado: " + mensagem, nlRecusa);
   try {
     Commit();
@@ -253,13 +254,16 @@ TRespostaLogin TAccessControl::Login(const std::string& login, const std::string
   if (fRecusas >= fSettings.TentativasLogin) return {TResultadoLogin::rlLimite, kLimiteTentativas};
   if (Logado()) Logoff();
   fPendente.reset();
+  const std::string digitado = Trim(login);
+  if (const int segundos = SegundosDeEspera(fConexao, TTipoTentativa::Login, HostName(), digitado); segundos > 0)
+    return Recusar(0, kLoginEmEspera + std::to_string((segundos + 59) / 60) + " minuto(s).", digitado, false);
   std::optional<TLinha> linha;
   if (!Trim(login).empty()) linha = LerLinha("login = :login AND tipo = 'U'", "login", Trim(login));
   if (!linha || senha.empty()) {
     // The same work as a real check, so the answer's delay does not tell an unknown login.
     static const std::string ficticio = GerarHashSenha("velmora");
     ConferirHashSenha(senha, ficticio);
-    return Recusar(0, kLoginInvalido);
+    return Recusar(0, kLoginInvalido, digitado);
   }
   TOperador& o = linha->Operador;
   bool temporaria = false;
@@ -269,10 +273,12 @@ TRespostaLogin TAccessControl::Login(const std::string& login, const std::string
       std::string validade(chave.substr(4, 14));
       temporaria = validade >= Carimbo(Now()) && ConferirHashSenha(senha, chave.substr(19));
     }
-    if (!temporaria) return Recusar(o.Id, kLoginInvalido);
+    if (!temporaria) return Recusar(o.Id, kLoginInvalido, digitado);
   }
-  if (o.Inativo) return Recusar(o.Id, kUsuarioInativo);
-  if (ContaExpirada(o)) return Recusar(o.Id, kContaExpirada);
+  if (o.Inativo) return Recusar(o.Id, kUsuarioInativo, digitado);
+  if (ContaExpirada(o)) return Recusar(o.Id, kContaExpirada, digitado);
+  // The password was right: the guesses at this login from this station are over.
+  RegistrarTentativa(fConexao, TTipoTentativa::Login, HostName(), digitado, true, {});
 
   if (temporaria) {
     // The temporary password now replaces the old one, and a new password is owed before going on.

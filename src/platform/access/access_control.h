@@ -22,6 +22,9 @@ namespace access_control {
 struct TAccessSettings {
   std::string ApplicationID = "VLMR";  // the module of every right and logged-in row
   int TentativasLogin = 4;             // refused logins before the program ends
+  // After TentativasLogin refused logins in a row of one login at one station, counted in the database across
+  // runs, that login waits this long there.
+  int EsperaLoginSegundos = 300;
   int TamanhoMinimoSenha = 1;
   // The privileged operator made on the first run, when no operator exists.
   std::string LoginInicial = "qelvir";
@@ -80,6 +83,9 @@ inline constexpr const char* kUsuarioInativo = "Usuário inativo. Procure o admi
 inline constexpr const char* kContaExpirada = "A conta deste usuário expirou. Procure o administrador do sistema.";
 inline constexpr const char* kLimiteTentativas =
     "Número máximo de tentativas de login excedido. O sistema será encerrado.";
+// Then the minutes left and " minuto(s).".
+inline constexpr const char* kLoginEmEspera =
+    "Número máximo de tentativas de login excedido neste terminal. Tente de novo em ";
 inline constexpr const char* kSenhaEnviada = "A senha foi enviada para o seu email.";
 inline constexpr const char* kUltimoPrivilegiado =
     "Deve existir ao menos um operador privilegiado ativo: sem ele ninguém poderia administrar os operadores.";
@@ -107,7 +113,9 @@ class TAccessControl {
   // True when it was created.
   bool CriarOperadorInicial();
 
-  // Login: refused logins count towards the limit, whatever the reason.
+  // Login: refused logins count towards the limit, whatever the reason. They are also counted per login and
+  // station in acesso_tentativas; during that login's wait (EsperaLoginSegundos) it is refused with
+  // kLoginEmEspera and its password is not even checked; a login that gets in clears its count.
   TRespostaLogin Login(const std::string& login, const std::string& senha);
   // After rlTrocarSenha (a temporary password was used): the new password completes the login.
   TRespostaLogin ConcluirTrocaObrigatoria(const std::string& nova, const std::string& repetida);
@@ -161,7 +169,8 @@ class TAccessControl {
   // The server lock of that login on this connection's session.
   void TomarTrava(const std::string& idLogin);
   std::optional<TLinha> LerLinha(const std::string& where, const std::string& nome, const std::string& valor);
-  TRespostaLogin Recusar(int idUsuario, const std::string& mensagem);
+  // `contar` false: not counted for the login (it was refused during its wait).
+  TRespostaLogin Recusar(int idUsuario, const std::string& mensagem, const std::string& login, bool contar = true);
   TRespostaLogin Concluir(const TOperador& operador);
   void GravarLog(int idUsuario, const std::string& mensagem, int nivel);
   void EnviarAviso(TTipoAviso tipo, const TOperador& operador, const std::string& senha = {});

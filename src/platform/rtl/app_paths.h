@@ -14,8 +14,14 @@ std::string ApplicationFolderFile(const std::string& name);
 std::string ApplicationFile();
 
 // The process's own temporary folder for working files that other local users must not reach: made on first
-// use with mkdtemp under TMPDIR (else /tmp), mode 0700, and removed with its content when the process exits.
-// Ends with "/". Exception when it cannot be made.
+// use with mkdtemp under TMPDIR (else /tmp) as "velmora-" + ProcessRunTag + "-XXXXXX", mode 0700, and removed
+// with its content when the process exits (a forked child makes its own). Ends with "/". Exception when it
+// cannot be made.
 std::string PrivateTempFolder();
 // Tests point it at a folder of their own; an empty folder goes back to the process's own.
 void SetPrivateTempFolder(const std::string& folder);
+// The folder under which PrivateTempFolder makes its folders: TMPDIR, else /tmp; ends with "/".
+std::string SystemTempFolder();
+// "<pid>-<start time in clock ticks since boot>" of a running process, "" when there is none: it names one run
+// of one process, so that a later process can tell the run is over even when the number was given again.
+std::string ProcessRunTag(int pid);

@@ -72,7 +72,7 @@ bool Filtrar(db::TQueryDataSet& ds, const std::string& condicao, const std::stri
 }
 
 void AbrirConfiguracoes() {
-  if (!ConferirSenhaDoSuporte(NomeOperador)) return;
+  if (!ConferirSenhaDoSuporte(NomeOperador, &TConnectionFactory::GetInstance())) return;
   QWidget* form = Abrir("TfrmConfiguracoes");
   if (!form || TCorrecao::UltimoLink().Campo != TCampos::lucro) return;
   Focar(form, "cbLucro");

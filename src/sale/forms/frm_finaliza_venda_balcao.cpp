@@ -603,7 +603,11 @@ int TfrmFinalizaVendaBalcao::QtdeMaquinetas() { return static_cast<int>(LerMaqui
 
 bool TfrmFinalizaVendaBalcao::PagarPIX(const TFormaPgtoDto& linha) {
   TfrmPix pix(this);
-  return pix.Execute(linha);
+  if (fFinalizacao.TemVenda()) pix.IdVenda = fFinalizacao.Venda().GetDados().IdVenda;
+  const bool pago = pix.Execute(linha);
+  // Kept whatever the answer: a charge paid after Esc is traced to the movement this sale writes.
+  if (pix.Cobranca() != 0 && fFinalizacao.TemVenda()) fFinalizacao.Venda().CobrancasPix.push_back(pix.Cobranca());
+  return pago;
 }
 
 bool TfrmFinalizaVendaBalcao::PagarTEF(const TOperacaoCartao& operacao, Currency& desconto) {

@@ -641,7 +641,7 @@ void TfrmPrincipal::AtualizarSistema1Click() {
 
 void TfrmPrincipal::Configuraes1Click() {
   if (MDI && MDI->FindForm("TfrmConfiguracoes")) return;
-  if (ConferirSenhaDoSuporte(NomeOperador)) AbrirJanela("TfrmConfiguracoes");
+  if (ConferirSenhaDoSuporte(NomeOperador, &Conexao())) AbrirJanela("TfrmConfiguracoes");
 }
 
 void TfrmPrincipal::imgWhatsClick() {

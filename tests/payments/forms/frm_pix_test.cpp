@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/scripted_dialogs.h"
+#include "database/program_state.h"
 #include "fakes/http_stub.h"
 #include "payments_forms_fixture.h"
 #include "payments/pix.h"
@@ -176,6 +177,61 @@ TEST_F(FrmPix, WithoutADynamicCodeTheOperatorIsToldAndThePaymentIsNotPaid) {
     EXPECT_NE(dialogs.Last().Texto.find(c.motivo), std::string::npos) << dialogs.Last().Texto;
     EXPECT_EQ(stub.RequestCount(), 1u);  // only the first case reaches the provider
   }
+}
+
+// The dynamic charge is on record from before the request, then with the provider's QR text and the operator's
+// answer, whichever key ends the window, so that a payment made after Esc can be traced to its sale.
+TEST_F(FrmPix, ADynamicChargeIsKeptWithItsSaleWhateverTheOperatorAnswers) {
+  fakes::TStubOptions opcoes;
+  opcoes.tls = true;
+  fakes::THttpStub stub(opcoes);
+  Provedor(stub.BaseUrl());
+  stub.SetHandler([](const fakes::TStubRequest&) {
+    fakes::TStubResponse resposta;
+    resposta.headers = {{"Content-Type", "application/json"}};
+    resposta.body = nlohmann::json{{"data", {{"qrcode", kCodigoDinamico}}}}.dump();
+    return resposta;
+  });
+  NomeOperador = "MARIA";
+  const struct {
+    Qt::Key tecla;
+    bool pago;
+    const char* situacao;
+  } casos[] = {{Qt::Key_Return, true, "C"}, {Qt::Key_Escape, false, "E"}};
+  int64_t venda = 41;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.situacao);
+    TFormaPgtoDto linha = Linha("");
+    linha.CodTipoPg = "17";
+    TfrmPix janela;
+    janela.CaProvedor = QString::fromStdString(stub.CaFile());
+    janela.IdVenda = ++venda;
+    QTimer::singleShot(0, &janela, [&] {
+      // Shown to the customer: already on record, committed, before the operator answers.
+      EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', codTipoPg, valor, situacao, operador) FROM pix_cobrancas WHERE "
+                         "idVenda = " + std::to_string(venda)),
+                "17|10.0000|G|MARIA");
+      QTest::keyClick(janela.qrCode, c.tecla);
+    });
+    EXPECT_EQ(janela.Execute(linha), c.pago);
+    EXPECT_EQ(Comitado("SELECT situacao FROM pix_cobrancas WHERE idVenda = " + std::to_string(venda)), c.situacao);
+    // The charge the provider names in its statement leads back to the sale.
+    EXPECT_EQ(Comitado("SELECT idVenda FROM pix_cobrancas WHERE qrCode = '" + std::string(kCodigoDinamico) +
+                       "' AND situacao = '" + c.situacao + "'"),
+              std::to_string(venda));
+  }
+  // A request whose answer never comes stays on record as asked, with its sale and amount.
+  Provedor("https://127.0.0.1:1");
+  TfrmPix perdido;
+  perdido.IdVenda = 99;
+  EXPECT_FALSE(perdido.Execute(Linha("")));
+  EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', situacao, valor, qrCode IS NULL) FROM pix_cobrancas WHERE idVenda = 99"),
+            "P|10.0000|1");
+  // A static code asks no provider and leaves no record.
+  TfrmPix estatico;
+  estatico.IdVenda = 100;
+  ASSERT_TRUE(estatico.Preparar(Linha("E")));
+  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM pix_cobrancas WHERE idVenda = 100"), "0");
 }
 
 }  // namespace

@@ -610,3 +610,53 @@ TEST_F(AccessControlTest, OperatorReleaseChecksTheSectorAndTheHash) {
 }
 
 }  // namespace
+
+namespace {
+
+// Refused logins are counted in the database per login and station: a restart of the program neither clears the
+// count nor ends the wait, which holds for that login at that station only.
+TEST_F(AccessControlTest, TheLoginsWaitOutlivesARestartForThatLoginAndStation) {
+  Novo("ana", "1234");
+  Novo("bia", "5678");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(fAcesso->Login("ana", "errada").Resultado, TResultadoLogin::rlRecusado);
+  // The program starts again.
+  fAcesso = std::make_unique<TAccessControl>(Conn());
+  fAcesso->SetHostNameSource([this] { return fHost; });
+  EXPECT_EQ(fAcesso->TentativasRecusadas(), 0);
+  EXPECT_EQ(fAcesso->Login("ANA ", "errada").Mensagem, kLoginInvalido) << "the fourth in a row, however typed";
+  const std::string espera = std::string(kLoginEmEspera) + "5 minuto(s).";
+  struct {
+    const char* quem;
+    double minutos;  // after the fourth refusal
+    std::string host;
+    std::string login, senha;
+    TResultadoLogin resultado;
+    std::string mensagem;
+  } casos[] = {
+      {"the right password during the wait", 0, "caixa01", "ana", "1234", TResultadoLogin::rlRecusado, espera},
+      {"near its end", 4.5, "caixa01", "ana", "1234", TResultadoLogin::rlRecusado, std::string(kLoginEmEspera) + "1 minuto(s)."},
+      {"another login", 4.5, "caixa01", "bia", "5678", TResultadoLogin::rlOk, ""},
+      {"another station", 4.5, "caixa02", "ana", "1234", TResultadoLogin::rlOk, ""},
+      {"after the wait", 5, "caixa01", "ana", "1234", TResultadoLogin::rlOk, ""},
+  };
+  const TDateTime quarta = fAgora;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.quem);
+    fAgora = quarta + c.minutos / (24 * 60);
+    fAcesso = std::make_unique<TAccessControl>(Conn());
+    fHost = c.host;
+    fAcesso->SetHostNameSource([this] { return fHost; });
+    const TRespostaLogin r = fAcesso->Login(c.login, c.senha);
+    EXPECT_EQ(r.Resultado, c.resultado);
+    EXPECT_EQ(r.Mensagem, c.mensagem);
+  }
+  // Getting in cleared the count: three more refusals do not start a wait.
+  fAcesso = std::make_unique<TAccessControl>(Conn());
+  fAcesso->SetHostNameSource([this] { return fHost; });
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(fAcesso->Login("ana", "errada").Mensagem, kLoginInvalido);
+  fAcesso = std::make_unique<TAccessControl>(Conn());
+  fAcesso->SetHostNameSource([this] { return fHost; });
+  EXPECT_EQ(fAcesso->Login("ana", "1234").Resultado, TResultadoLogin::rlOk);
+}
+
+}  // namespace

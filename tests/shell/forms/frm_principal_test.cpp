@@ -401,6 +401,9 @@ TEST_F(Principal, OneStockListAtATimeKeepsItsMode) {
 TEST_F(Principal, TheSupportCodeGuardsTheSettingsWindow) {
   auto agora = std::chrono::steady_clock::time_point(std::chrono::hours(1));
   EsperaSenhaSuporte() = TEsperaSenhaSuporte([&agora] { return agora; });
+  // The pause is also kept in the database, on the program's clock.
+  TDateTime relogio = EncodeDateTime(2024, 5, 17, 9, 30, 0);
+  SetNowSource([&relogio] { return relogio; });
   for (std::optional<std::string> codigo : {std::optional<std::string>("000000"), std::optional<std::string>("")}) {
     dialogs.QueueSenha(codigo);
     w->Configuraes1Click();
@@ -415,6 +418,7 @@ TEST_F(Principal, TheSupportCodeGuardsTheSettingsWindow) {
   EXPECT_EQ(dialogs.Last().Texto, "Senha errada três vezes. Tente de novo em 30 segundos.");
   EXPECT_EQ(MDI->FindForm("TfrmConfiguracoes"), nullptr);
   agora += TEsperaSenhaSuporte::kEspera;
+  relogio += 30.0 / 86400.0;
   dialogs.QueueSenha(SenhaDoDia());
   w->Configuraes1Click();
   EXPECT_NE(MDI->FindForm("TfrmConfiguracoes"), nullptr);
@@ -422,6 +426,30 @@ TEST_F(Principal, TheSupportCodeGuardsTheSettingsWindow) {
   w->Configuraes1Click();
   EXPECT_TRUE(dialogs.Calls().empty());
   EsperaSenhaSuporte() = TEsperaSenhaSuporte();
+}
+
+// Three wrong codes, then the program starts again: the pause goes on, for that operator at this station only.
+TEST_F(Principal, TheSupportCodesPauseOutlivesARestart) {
+  TDateTime relogio = EncodeDateTime(2024, 5, 17, 9, 30, 0);
+  SetNowSource([&relogio] { return relogio; });
+  NomeOperador = "JOSE";
+  for (int i = 0; i < 3; ++i) {
+    dialogs.QueueSenha(std::string("000000"));
+    w->Configuraes1Click();
+  }
+  // A new run: the process's own pause is gone.
+  EsperaSenhaSuporte() = TEsperaSenhaSuporte();
+  relogio += 10.0 / 86400.0;
+  dialogs.Clear();
+  w->Configuraes1Click();
+  EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::InputSenha).empty()) << "no code is asked during the pause";
+  EXPECT_EQ(dialogs.Last().Texto, "Senha errada três vezes. Tente de novo em 20 segundos.");
+  // Another operator is asked.
+  NomeOperador = "MARIA";
+  dialogs.Clear();
+  dialogs.QueueSenha(SenhaDoDia());
+  w->Configuraes1Click();
+  EXPECT_NE(MDI->FindForm("TfrmConfiguracoes"), nullptr);
 }
 
 TEST_F(Principal, SatCommandsAnswerAndReportTheirFailures) {
