@@ -137,6 +137,10 @@ def main(manifest, results, summary):
                          "mariadb client", str(c), f"{p.median / c.median:.2f}", "", "ok"))
     header = ("program", "benchmark", "wall median (min–max)", "CPU median (min–max)", "floor",
               "floor wall median (min–max)", "ratio", "peak memory", "status")
+    # The peak column only where some benchmark tells its peak.
+    if not any(r[7] for r in rows):
+        header = header[:7] + header[8:]
+        rows = [r[:7] + r[8:] for r in rows]
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     lines += ["| " + " | ".join(r) + " |" for r in rows]
     table = "\n".join(lines) + "\n"
