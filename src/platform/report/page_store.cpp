@@ -139,7 +139,9 @@ TPageStore::~TPageStore() {
 }
 
 void TPageStore::Add(const TPreparedPage& page) {
-  std::string bytes;
+  // One buffer for every page: a page's bytes are too many for the allocator to keep them between pages itself.
+  std::string& bytes = writeBuffer_;
+  bytes.clear();
   TWriter w(bytes);
   w.Raw(page.Width), w.Raw(page.Height), w.Raw(page.PaperWidthMm), w.Raw(page.PaperHeightMm);
   w.Str(page.ReportName);

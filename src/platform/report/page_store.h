@@ -43,6 +43,7 @@ class TPageStore {
   std::vector<TEntry> pages_;
   std::vector<std::shared_ptr<const TBitmap>> pictures_;
   size_t runStart_ = 0;
+  std::string writeBuffer_;
   mutable std::string buffer_;
   mutable bool flushed_ = true;
 };

@@ -5,7 +5,8 @@
 // Use: add bands (AddBand, AddSubDetail, AddGroup, band.AddChild) and their controls
 // (band.Add<TLabel>("lNome", left, top, w, h)), fill them in the BeforePrint handlers (reading AddSum and
 // AddCount for totals), tell the records through OnDataRecord, then Print, Preview or SaveToPdfFile. Prepare
-// gives the page model (page_model.h) the outputs draw from.
+// gives the page model (page_model.h) the outputs draw from, in memory; the outputs themselves prepare into a page
+// store on disk (page_store.h), so a long report costs the memory of a few pages.
 #include <functional>
 #include <memory>
 #include <ostream>
