@@ -1,6 +1,7 @@
 // Many stations selling at once: each station is a process of its own with the program's data module on its own
-// connection (as a shop's stations are), closing non-fiscal counter sales of 5 items paid in cash through
-// TVenda::PreFinalizar and the window's commit, every station selling products of its own shelf. One round is
+// connection (as a shop's stations are), closing non-fiscal counter sales of 5 items paid part in cash and part by
+// credit card in 3 instalments through TVenda::PreFinalizar and the window's commit, every station selling from the
+// one shelf all stations share (two stations sell the same product at once now and then, as in a shop). One round is
 // kVendasPorEstacao sales per station; BM_DezesseisEstacoes against BM_UmaEstacao is the time of 16 stations' rounds
 // against one station's, so 16 / ratio is how many times one station's sales per second 16 stations reach.
 // A failed sale or a key given twice (a primary key collision fails the sale) fails the run. Each row also tells
@@ -30,7 +31,7 @@ namespace {
 
 constexpr int kItens = 5;
 constexpr int kVendasPorEstacao = 150;
-constexpr int kPrateleira = 6000;  // products per station: stations do not sell one another's products
+constexpr int kPrateleira = 6000;  // the products every station sells from
 const char* const kBanco = "velmora_bench_estacoes";
 
 void Preparar() {
@@ -48,11 +49,13 @@ std::string Rodada(db::TConnection& c, int estacao, int64_t& semente) {
   for (int v = 0; v < kVendasPorEstacao; ++v) {
     TVenda venda(c, TModoVenda::VendaBalcao);
     venda.NewVenda();
+    // Each station walks the shared shelf from a place of its own.
     benchsupport::AdicionarItens(venda, kItens, [&] {
-      return estacao * kPrateleira + (semente++ * 7919) % kPrateleira + 1;
+      return (estacao * 379 + semente++ * 7919) % kPrateleira + 1;
     });
     TListaFormaPgto linhas(true);
-    linhas.Add(benchsupport::LinhaPagamento("50.00", TTipoNFCe::Dinheiro, TTipoFormaPgto::Entrada));
+    linhas.Add(benchsupport::LinhaPagamento("20.00", TTipoNFCe::Dinheiro, TTipoFormaPgto::Entrada));
+    linhas.Add(benchsupport::LinhaPagamento("30.00", TTipoNFCe::CartaoCredito, TTipoFormaPgto::Parcela, 3));
     venda.SetPagamento(&linhas);
     const TReturnBoolean r = venda.PreFinalizar(dNaoFiscal);
     if (r.HasError) {

@@ -2,6 +2,8 @@
 // A fresh database of the benchmarks' private server with the program's whole schema, and the month and the floor
 // that the file writers' benchmarks share.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <mysql.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,10 +116,13 @@ inline int64_t TempoDoServidorNs() {
   return TempoDeCpuNs(pid);
 }
 
-// The peak resident memory from here on: the kernel's high-water mark is reset to what the process holds now, and
-// PicoMB reads it in MB. Memory an earlier benchmark freed but the allocator kept still counts, so a size's own
-// figure comes from a run of that benchmark alone (--benchmark_filter).
-inline void ZerarPico() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// The peak resident memory from here on: what an earlier benchmark freed goes back to the system, the kernel's
+// high-water mark is reset to what the process holds now, and PicoMB reads it in MB. So each benchmark's figure is
+// its own, whatever ran before it in the program.
+inline void ZerarPico() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 inline double PicoMB() {
   std::ifstream status("/proc/self/status");
   std::string linha;
@@ -127,24 +132,43 @@ inline double PicoMB() {
 }
 
 // The month files' floor: January 2024's items with the 25 columns the notes' records read, in one ordered
-// SELECT, each row written as one line of `arquivo`. Returns the file's size in bytes.
+// SELECT sent through the C client (libmariadb) on a session of its own to the connection's database, each row read
+// as it comes and written as one line of `arquivo`. Returns the file's size in bytes.
 inline std::uintmax_t ItensDoMesParaArquivo(db::TConnection& conn, const std::filesystem::path& arquivo) {
-  db::TQuery q(conn,
-               "SELECT m.idMovimentacao, m.modoMov, m.docProprio, m.serie, m.numNF, m.chaveNFe, m.dtEmissao,\n"
-               "  m.dtMovimentacao, m.totalLiquido, m.idPessoa, i.idItem, i.idProduto, i.qtde, i.subTotal,\n"
-               "  i.valDesconto, i.cstICMS, i.codCfop, i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.vICMSST,\n"
-               "  i.cstPIS, i.cstCOFINS, i.vIPI\n"
-               "FROM itens i JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-               "WHERE m.dtMovimentacao BETWEEN '2024-01-01' AND '2024-01-31' AND m.stMov = 'E'\n"
-               "ORDER BY i.idMovimentacao, i.idItem");
+  const db::TConnectionParams& p = conn.Params();
+  MYSQL* c = mysql_init(nullptr);
+  if (!mysql_real_connect(c, p.socket.empty() ? p.host.c_str() : nullptr, p.user.c_str(), p.password.c_str(),
+                          p.database.c_str(), p.port, p.socket.empty() ? nullptr : p.socket.c_str(), 0) ||
+      mysql_set_character_set(c, "utf8mb4") != 0) {
+    const std::string erro = mysql_error(c);
+    mysql_close(c);
+    throw std::runtime_error("floor: " + erro);
+  }
+  const char* const sql =
+      "SELECT m.idMovimentacao, m.modoMov, m.docProprio, m.serie, m.numNF, m.chaveNFe, m.dtEmissao,\n"
+      "  m.dtMovimentacao, m.totalLiquido, m.idPessoa, i.idItem, i.idProduto, i.qtde, i.subTotal,\n"
+      "  i.valDesconto, i.cstICMS, i.codCfop, i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.vICMSST,\n"
+      "  i.cstPIS, i.cstCOFINS, i.vIPI\n"
+      "FROM itens i JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
+      "WHERE m.dtMovimentacao BETWEEN '2024-01-01' AND '2024-01-31' AND m.stMov = 'E'\n"
+      "ORDER BY i.idMovimentacao, i.idItem";
+  MYSQL_RES* r = nullptr;
+  if (mysql_query(c, sql) != 0 || !(r = mysql_use_result(c))) {
+    const std::string erro = mysql_error(c);
+    mysql_close(c);
+    throw std::runtime_error("floor: " + erro);
+  }
   std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
   std::string linha;
-  for (q.Open(); !q.Eof(); q.Next()) {
+  while (MYSQL_ROW row = mysql_fetch_row(r)) {
+    const unsigned long* tamanhos = mysql_fetch_lengths(r);
     linha.assign(1, '|');
-    for (int f = 0; f < 25; ++f) linha.append(q.Field(f).AsString()).append("|");
+    for (int f = 0; f < 25; ++f) linha.append(row[f] ? row[f] : "", row[f] ? tamanhos[f] : 0).append("|");
     linha.append("\r\n");
     saida << linha;
   }
+  mysql_free_result(r);
+  mysql_close(c);
   saida.close();
   return std::filesystem::file_size(arquivo);
 }

@@ -313,8 +313,8 @@ void SetLabelStatus(std::function<void(const std::string&)> sink) { StatusSink()
 void AtualizarStatus(const std::string& texto) {
   if (!StatusSink()) return;
   try {
+    // No pause: the splash keeps each text readable itself while the work goes on.
     StatusSink()(texto);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ProcessarMensagens();
   } catch (const std::exception& e) {
     DialogProvider().MensagemSimples(texto + "\n" + e.what());

@@ -67,7 +67,7 @@ std::string GetSerialMaquina();
 
 // The start-up status line: a sink the program points at the splash window's label, or none.
 void SetLabelStatus(std::function<void(const std::string&)> sink);
-// With a sink: shows the text, pauses 100 ms and processes pending messages; otherwise nothing.
+// With a sink: shows the text and processes pending messages, without waiting; otherwise nothing.
 void AtualizarStatus(const std::string& texto);
 
 // Adds to lista the names (without folder) of the regular files of pasta matching "*." + extensao

@@ -312,9 +312,11 @@ std::string TEstoque::SqlSaida(const TBusca& busca) const {
     if (listada) sql += "  LEFT JOIN estoque e ON e.idEstoque = :idEstoque\n";
   }
   sql += Condicoes(busca, true);
-  sql +=
-      "   AND (p.idProduto LIKE \"%%\" OR p.nome LIKE \"%%\" OR p.codBarras LIKE \"%%\"\n"
-      "        OR p.referencia LIKE \"%%\" OR g.descricao LIKE \"%%\")\n";
+  // The list's own search looks in these columns ("%%" is where its text goes); a row never listed needs none.
+  if (listada)
+    sql +=
+        "   AND (p.idProduto LIKE \"%%\" OR p.nome LIKE \"%%\" OR p.codBarras LIKE \"%%\"\n"
+        "        OR p.referencia LIKE \"%%\" OR g.descricao LIKE \"%%\")\n";
   return sql;
 }
 
@@ -343,14 +345,18 @@ std::string TEstoque::SqlEntrada(const TBusca& busca) const {
              : "  LEFT JOIN produtos_estoque pe ON pe.idProduto = p.idProduto\n"
                "  LEFT JOIN estoque e ON e.idEstoque = :idEstoque\n";
   sql += Condicoes(busca, false);
-  sql +=
-      "   AND (p.idProduto LIKE \"%%\" OR g.tipo LIKE \"%%\" OR p.nome LIKE \"%%\" OR g.descricao LIKE \"%%\"\n"
-      "        OR m.descricao LIKE \"%%\" OR p.codBarras LIKE \"%%\" OR p.referencia LIKE \"%%\" OR p.un LIKE \"%%\"\n"
-      "        OR p.valVenda LIKE \"%%\" OR pe.estoque LIKE \"%%\" OR p.cstICMS LIKE \"%%\" OR p.cstIPIEnt LIKE \"%%\"\n"
-      "        OR p.pRedICMS LIKE \"%%\" OR p.pICMS LIKE \"%%\" OR p.pAgrICMSST LIKE \"%%\" OR p.pRedICMSST LIKE \"%%\"\n"
-      "        OR p.pICMSST LIKE \"%%\" OR p.cstPIS LIKE \"%%\" OR p.pPIS LIKE \"%%\" OR p.cstCOFINS LIKE \"%%\"\n"
-      "        OR p.pCOFINS LIKE \"%%\" OR p.pIPIEnt LIKE \"%%\" OR p.comb_cProdANP LIKE \"%%\"\n"
-      "        OR p.comb_CODIF LIKE \"%%\")\n";
+  if (!busca.provavel)
+    sql +=
+        "   AND (p.idProduto LIKE \"%%\" OR g.tipo LIKE \"%%\" OR p.nome LIKE \"%%\" OR g.descricao LIKE \"%%\"\n"
+        "        OR m.descricao LIKE \"%%\" OR p.codBarras LIKE \"%%\" OR p.referencia LIKE \"%%\" OR p.un LIKE "
+        "\"%%\"\n"
+        "        OR p.valVenda LIKE \"%%\" OR pe.estoque LIKE \"%%\" OR p.cstICMS LIKE \"%%\" OR p.cstIPIEnt LIKE "
+        "\"%%\"\n"
+        "        OR p.pRedICMS LIKE \"%%\" OR p.pICMS LIKE \"%%\" OR p.pAgrICMSST LIKE \"%%\" OR p.pRedICMSST LIKE "
+        "\"%%\"\n"
+        "        OR p.pICMSST LIKE \"%%\" OR p.cstPIS LIKE \"%%\" OR p.pPIS LIKE \"%%\" OR p.cstCOFINS LIKE \"%%\"\n"
+        "        OR p.pCOFINS LIKE \"%%\" OR p.pIPIEnt LIKE \"%%\" OR p.comb_cProdANP LIKE \"%%\"\n"
+        "        OR p.comb_CODIF LIKE \"%%\")\n";
   return sql;
 }
 

@@ -69,4 +69,29 @@ TEST(BenchSummary, RowsShowWallAndCpuSpreadAndProgramsWithoutAWholeResultFail) {
     EXPECT_NE(tabela.find(linha), std::string::npos) << linha << "\n" << tabela;
 }
 
+// A benchmark that tells its own peak memory (pico_MB) shows it, the largest of its repetitions; the others leave
+// the column empty.
+TEST(BenchSummary, APeakMemoryCounterShowsTheLargestOfTheRepetitions) {
+  testsupport::TempDir pasta;
+  std::filesystem::create_directories(pasta / "results");
+  Escrever(pasta / "benchmarks.tsv", "rel\t/bin/true\tBM_Pdf=BM_Consulta\n");
+  auto comPico = [](const std::string& nome, double real, double pico) {
+    std::string e = Execucao(nome, real, real);
+    return e.substr(0, e.size() - 1) + ", \"pico_MB\": " + std::to_string(pico) + "}";
+  };
+  Escrever(pasta / "results" / "rel.json",
+           "{\"context\": {}, \"benchmarks\": [" + comPico("BM_Pdf/20000", 30, 150) + ", " +
+               comPico("BM_Pdf/20000", 20, 171.6) + ", " + comPico("BM_Pdf/20000", 25, 120) + ", " +
+               Execucao("BM_Consulta/20000", 10, 1) + "]}");
+  Escrever(pasta / "results" / "rel.status", "0\n");
+  const TSaida r = Resumir(pasta);
+  EXPECT_EQ(r.status, 0) << r.texto;
+  std::ifstream in(pasta / "summary.md");
+  const std::string tabela((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(tabela.find("| ratio | peak memory | status |"), std::string::npos) << tabela;
+  EXPECT_NE(tabela.find("| BM_Consulta/20000 | 10.00 ms | 2.50 | 172 MB | ok |"), std::string::npos) << tabela;
+  EXPECT_NE(tabela.find("| rel | BM_Consulta/20000 | 10.00 ms | 1.00 ms |  |  |  |  | ok |"), std::string::npos)
+      << tabela;
+}
+
 }  // namespace

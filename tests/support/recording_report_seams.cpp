@@ -11,8 +11,8 @@ class TRecordingPrinter : public report::IPrinterSeam {
   bool SupportsDuplex(const std::string& printerName) const override {
     return owner_.DuplexPrinters.count(printerName) > 0;
   }
-  void Print(const report::TPreparedReport& pages, const report::TPrintJob& job) override {
-    owner_.Prints.push_back({pages, job});
+  void Print(const report::TPageSource& pages, const report::TPrintJob& job) override {
+    owner_.Prints.push_back({pages.ReadAll(), job});
   }
 
  private:
@@ -22,9 +22,10 @@ class TRecordingPrinter : public report::IPrinterSeam {
 class TRecordingPreview : public report::IPreviewSeam {
  public:
   explicit TRecordingPreview(TRecordingReportSeams& owner) : owner_(owner) {}
-  void Preview(const report::TPreparedReport& pages, const report::TPreviewRequest& request) override {
-    owner_.Previews.push_back({pages, request});
-    if (owner_.WhilePreviewing) owner_.WhilePreviewing(pages, request);
+  void Preview(const report::TPageSource& pages, const report::TPreviewRequest& request) override {
+    const report::TPreparedReport all = pages.ReadAll();
+    owner_.Previews.push_back({all, request});
+    if (owner_.WhilePreviewing) owner_.WhilePreviewing(all, request);
   }
 
  private:

@@ -17,23 +17,25 @@ std::string TConnectionParams::Address() const {
 }
 
 TStatementCache::~TStatementCache() {
-  for (auto& [sql, stmt] : kept_) mysql_stmt_close(stmt);
+  for (TKept& k : kept_) mysql_stmt_close(k.stmt);
 }
 
-st_mysql_stmt* TStatementCache::Take(const std::string& sql) {
+st_mysql_stmt* TStatementCache::Take(const std::string& sql, TResultBindingPtr* binding) {
   for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-    if (it->first != sql) continue;
-    st_mysql_stmt* stmt = it->second;
+    if (it->sql != sql) continue;
+    st_mysql_stmt* stmt = it->stmt;
+    if (binding) *binding = std::move(it->binding);
     kept_.erase(it);
     return stmt;
   }
   return nullptr;
 }
 
-void TStatementCache::Keep(const std::string& sql, st_mysql_stmt* stmt) {
-  kept_.emplace_front(sql, stmt);
+void TStatementCache::Keep(const std::string& sql, st_mysql_stmt* stmt, TResultBindingPtr binding) {
+  kept_.push_front(TKept{sql, stmt, std::move(binding)});
   if (kept_.size() <= kLimite) return;
-  mysql_stmt_close(kept_.back().second);
+  // The statement goes before the buffers its result is bound to.
+  mysql_stmt_close(kept_.back().stmt);
   kept_.pop_back();
 }
 

@@ -67,6 +67,14 @@ struct TConnectionParams {
 
 // Prepared statements of one session that no query holds, by their text: a query of the same text takes one
 // back instead of preparing it again (a round trip and a parse on the server). The oldest beyond kLimite close.
+// The result binding a query made for a kept statement (its column buffers and descriptions), handed on with the
+// statement so the next query of the same text reads its rows without binding them again.
+struct TResultBinding;
+struct TResultBindingDelete {
+  void operator()(TResultBinding* binding) const;
+};
+using TResultBindingPtr = std::unique_ptr<TResultBinding, TResultBindingDelete>;
+
 class TStatementCache {
  public:
   static constexpr size_t kLimite = 32;
@@ -75,13 +83,20 @@ class TStatementCache {
   ~TStatementCache();
   TStatementCache(const TStatementCache&) = delete;
   TStatementCache& operator=(const TStatementCache&) = delete;
-  // A kept statement of that text, now the caller's; nullptr when none.
-  st_mysql_stmt* Take(const std::string& sql);
-  // Keeps a statement with no result pending, prepared from that text.
-  void Keep(const std::string& sql, st_mysql_stmt* stmt);
+  // A kept statement of that text, now the caller's, with the binding kept with it (empty when none); nullptr
+  // when none.
+  st_mysql_stmt* Take(const std::string& sql, TResultBindingPtr* binding = nullptr);
+  // Keeps a statement with no result pending, prepared from that text, with its result bound to `binding`'s
+  // buffers (or to none).
+  void Keep(const std::string& sql, st_mysql_stmt* stmt, TResultBindingPtr binding = {});
 
  private:
-  std::list<std::pair<std::string, st_mysql_stmt*>> kept_;
+  struct TKept {
+    std::string sql;
+    st_mysql_stmt* stmt;
+    TResultBindingPtr binding;
+  };
+  std::list<TKept> kept_;
 };
 
 class TConnection {

@@ -202,6 +202,14 @@ struct TQuery::Buffers {
   std::vector<Column> columns;
 };
 
+struct TResultBinding {
+  std::unique_ptr<TQuery::Buffers> buffers;
+  std::vector<TFieldInfo> fields;
+  bool forward = false;
+};
+
+void TResultBindingDelete::operator()(TResultBinding* binding) const { delete binding; }
+
 TQuery::TQuery(TConnection& connection, std::string sql) : connection_(connection) {
   if (!sql.empty()) {
     SetSQL(std::move(sql));
@@ -220,11 +228,19 @@ void TQuery::ReleaseStatement() {
   if (!stmt_) return;
   st_mysql_stmt* stmt = stmt_;
   stmt_ = nullptr;
+  const bool bound = std::exchange(bound_, false);
+  std::vector<TFieldInfo> fields = fields_.empty() ? std::move(boundFields_) : std::move(fields_);
+  boundFields_.clear();
   // A live cache means the connection and the statement's session still exist.
   if (std::shared_ptr<TStatementCache> cache = cache_.lock()) {
     if (active_) FreeResults(stmt);
     active_ = false;
-    // The result binding points into this query's buffers: the next holder binds its own before fetching.
+    // The result stays bound to this query's buffers, which go with the statement to its next holder.
+    if (bound && buffers_ && mysql_stmt_errno(stmt) == 0) {
+      TResultBindingPtr binding(new TResultBinding{std::move(buffers_), std::move(fields), boundForward_});
+      cache->Keep(parsed_->text, stmt, std::move(binding));
+      return;
+    }
     std::vector<MYSQL_BIND> sinBuffer(mysql_stmt_field_count(stmt), MYSQL_BIND{});
     for (MYSQL_BIND& b : sinBuffer) b.buffer_type = MYSQL_TYPE_NULL;
     if (mysql_stmt_errno(stmt) == 0 && (sinBuffer.empty() || mysql_stmt_bind_result(stmt, sinBuffer.data()) == 0)) {
@@ -291,11 +307,21 @@ void TQuery::Prepare() {
     stmt_ = nullptr;
   }
   if (stmt_) return;
+  // A new statement: whatever this query bound before was another one's.
+  bound_ = false;
+  boundFields_.clear();
   MYSQL* h = connection_.Handle();
   std::shared_ptr<TStatementCache> cache = connection_.Statements();
-  if ((stmt_ = cache->Take(parsed_->text)) != nullptr) {
+  TResultBindingPtr binding;
+  if ((stmt_ = cache->Take(parsed_->text, &binding)) != nullptr) {
     cache_ = cache;
     stmtSession_ = connection_.Session();
+    if (binding && binding->buffers) {
+      buffers_ = std::move(binding->buffers);
+      boundFields_ = std::move(binding->fields);
+      boundForward_ = binding->forward;
+      bound_ = true;
+    }
     return;
   }
   stmt_ = mysql_stmt_init(h);
@@ -509,7 +535,32 @@ void TQuery::OpenResult(bool forward) {
   BindColumns(forward, false);
 }
 
+bool TQuery::SameBoundColumns() const {
+  if (boundFields_.empty() || !stmt_->bind_result_done || !stmt_->fields ||
+      boundFields_.size() != mysql_stmt_field_count(stmt_))
+    return false;
+  for (size_t k = 0; k < boundFields_.size(); ++k)
+    if (stmt_->fields[k].type != boundFields_[k].nativeType) return false;
+  return true;
+}
+
 void TQuery::BindColumns(bool forward, bool stored) {
+  // Bound before for this statement and the same kind of read, and the client still holds that binding for the
+  // same column types (a result whose columns it was sent again, a procedure's, drops it): the buffers and
+  // descriptions serve again, a longer value than they hold growing its buffer as it is fetched.
+  if (bound_ && boundForward_ == forward && SameBoundColumns()) {
+    if (!forward && !stored && mysql_stmt_store_result(stmt_) != 0) RaiseStmtError("");
+    fields_ = std::move(boundFields_);
+    boundFields_.clear();
+    recordCount_ = mysql_stmt_num_rows(stmt_);
+    active_ = true;
+    forward_ = forward;
+    row_.assign(fields_.size(), Variant());
+    FetchRow();
+    return;
+  }
+  bound_ = false;
+  boundFields_.clear();
   MYSQL_RES* meta = mysql_stmt_result_metadata(stmt_);
   if (!meta) throw EDatabaseError(0, "HY000", "A instrução não retorna registros: " + sql_);
   if (!forward && !stored && mysql_stmt_store_result(stmt_) != 0) {
@@ -584,6 +635,8 @@ void TQuery::BindColumns(bool forward, bool stored) {
   }
   mysql_free_result(meta);
   if (count > 0 && mysql_stmt_bind_result(stmt_, b.result.data()) != 0) RaiseStmtError("bind_result");
+  bound_ = count > 0;
+  boundForward_ = forward;
   recordCount_ = mysql_stmt_num_rows(stmt_);
   active_ = true;
   forward_ = forward;
@@ -712,6 +765,7 @@ void TQuery::Close() {
   active_ = false;
   eof_ = true;
   recordCount_ = 0;
+  if (bound_ && !fields_.empty()) boundFields_ = std::move(fields_);
   fields_.clear();
   row_.clear();
 }

@@ -137,6 +137,7 @@ class TQuery {
 
  private:
   struct Buffers;
+  friend struct TResultBinding;
   void Prepare();
   // Hands the statement back to the connection's cache while that session lasts, else closes it.
   void ReleaseStatement();
@@ -157,6 +158,8 @@ class TQuery {
   // The columns of the executed statement and their binding; its rows read whole first unless `forward`
   // (`stored`: they were already).
   void BindColumns(bool forward, bool stored);
+  // Whether the statement's result still has the binding and the column types this query bound for it.
+  bool SameBoundColumns() const;
   void FetchRow();
   // Reads again, into buffers grown to fit, the columns the last fetch cut short.
   void FetchTruncated();
@@ -185,6 +188,11 @@ class TQuery {
   uint64_t rowsAffected_ = 0;
   uint64_t lastInsertId_ = 0;
   uint64_t recordCount_ = 0;
+  // The statement's result is bound to buffers_ (for a forward or a stored read), the columns' descriptions kept in
+  // boundFields_ between reads: the next execution of the same statement binds nothing again.
+  bool bound_ = false;
+  bool boundForward_ = false;
+  std::vector<TFieldInfo> boundFields_;
 };
 
 }  // namespace db

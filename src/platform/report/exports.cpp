@@ -28,8 +28,8 @@ constexpr int kPixelsPerChar = 7;
 
 std::string Xml(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped().toStdString(); }
 
-void CheckPages(const TPreparedReport& pages) {
-  if (pages.Pages.empty()) throw Exception("O relatório não tem páginas para exportar");
+void CheckPages(const TPageSource& pages) {
+  if (pages.Empty()) throw Exception("O relatório não tem páginas para exportar");
 }
 
 }  // namespace
@@ -51,11 +51,10 @@ bool ExportedBand(const TPlacedBand& band, bool firstPage) {
   return firstPage || (band.BandType != TBandType::Header && band.BandType != TBandType::ColumnHeader);
 }
 
-TExportTable ExportTable(const TPreparedReport& pages) {
+TExportTable ExportTable(const TPageSource& pages) {
   TExportTable table;
   std::vector<int> lefts;
-  for (size_t p = 0; p < pages.Pages.size(); ++p) {
-    const TPreparedPage& page = pages.Pages[p];
+  pages.ForEach([&table, &lefts](size_t p, const TPreparedPage& page) {
     table.Width = std::max(table.Width, page.Width);
     for (const TPlacedBand& band : page.Bands) {
       if (!ExportedBand(band, p == 0)) continue;
@@ -87,7 +86,7 @@ TExportTable ExportTable(const TPreparedReport& pages) {
         table.Rows.push_back(std::move(line));
       }
     }
-  }
+  });
   std::sort(lefts.begin(), lefts.end());
   for (int left : lefts)
     if (table.ColumnLefts.empty() || left - table.ColumnLefts.back() > kColumnTolerance)
@@ -118,7 +117,7 @@ std::optional<double> BrazilianNumber(const std::string& text) {
   return m[2].str().empty() ? value : -value;
 }
 
-std::string RenderCsv(const TPreparedReport& pages) {
+std::string RenderCsv(const TPageSource& pages) {
   CheckPages(pages);
   const TExportTable table = ExportTable(pages);
   std::string csv;
@@ -143,7 +142,7 @@ std::string RenderCsv(const TPreparedReport& pages) {
   return csv;
 }
 
-std::string RenderText(const TPreparedReport& pages) {
+std::string RenderText(const TPageSource& pages) {
   CheckPages(pages);
   const TExportTable table = ExportTable(pages);
   std::string out;
@@ -165,7 +164,7 @@ std::string RenderText(const TPreparedReport& pages) {
   return out;
 }
 
-std::string RenderSpreadsheetXml(const TPreparedReport& pages, const std::string& title) {
+std::string RenderSpreadsheetXml(const TPageSource& pages, const std::string& title) {
   CheckPages(pages);
   const TExportTable table = ExportTable(pages);
   std::string xml =
@@ -193,7 +192,7 @@ std::string RenderSpreadsheetXml(const TPreparedReport& pages, const std::string
   return xml + "</Table>\n</Worksheet>\n</Workbook>\n";
 }
 
-std::string RenderRtf(const TPreparedReport& pages) {
+std::string RenderRtf(const TPageSource& pages) {
   CheckPages(pages);
   const TExportTable table = ExportTable(pages);
   // 15 twips to a report pixel (96 to the inch).
@@ -229,7 +228,7 @@ std::string RenderRtf(const TPreparedReport& pages) {
 namespace {
 
 // Written beside the target and renamed, so a failure leaves nothing under the name.
-void WriteXlsx(const TPreparedReport& pages, const std::string& title, const std::string& fileName) {
+void WriteXlsx(const TPageSource& pages, const std::string& title, const std::string& fileName) {
   CheckPages(pages);
   const TExportTable table = ExportTable(pages);
   std::string temp = fileName + ".XXXXXX";
@@ -283,7 +282,7 @@ void WriteXlsx(const TPreparedReport& pages, const std::string& title, const std
 
 }  // namespace
 
-void ExportToFile(const TPreparedReport& pages, TExportFormat format, const std::string& title,
+void ExportToFile(const TPageSource& pages, TExportFormat format, const std::string& title,
                   const std::string& fileName) {
   switch (format) {
     case TExportFormat::Csv: WriteReportFile(fileName, RenderCsv(pages)); return;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/report/page_model.h"
+#include "platform/report/page_store.h"
 
 namespace report {
 
@@ -41,20 +41,20 @@ struct TExportTable {
   std::vector<int> ColumnLefts;  // report pixels, ascending
   int Width = 0;                 // the widest page
 };
-TExportTable ExportTable(const TPreparedReport& pages);
+TExportTable ExportTable(const TPageSource& pages);
 
 // "1.234,56", "-0,50", "R$ 10,00" as a number; nullopt for any other text (codes and whole numbers stay text).
 std::optional<double> BrazilianNumber(const std::string& text);
 
-std::string RenderCsv(const TPreparedReport& pages);  // "," between cells, quoted as RFC 4180 asks
-std::string RenderText(const TPreparedReport& pages);  // each text at its column in characters
-std::string RenderSpreadsheetXml(const TPreparedReport& pages, const std::string& title);  // SpreadsheetML
-std::string RenderRtf(const TPreparedReport& pages);  // a table row per band
+std::string RenderCsv(const TPageSource& pages);  // "," between cells, quoted as RFC 4180 asks
+std::string RenderText(const TPageSource& pages);  // each text at its column in characters
+std::string RenderSpreadsheetXml(const TPageSource& pages, const std::string& title);  // SpreadsheetML
+std::string RenderRtf(const TPageSource& pages);  // a table row per band
 // The bands one after the other on one page, each text where the layout placed it across.
-std::string RenderSinglePageHtml(const TPreparedReport& pages, const std::string& title);
+std::string RenderSinglePageHtml(const TPageSource& pages, const std::string& title);
 
 // Writes the export; Exception for a report without pages, EFileError when the file cannot be written.
-void ExportToFile(const TPreparedReport& pages, TExportFormat format, const std::string& title,
+void ExportToFile(const TPageSource& pages, TExportFormat format, const std::string& title,
                   const std::string& fileName);
 
 }  // namespace report

@@ -46,39 +46,39 @@ void Item(std::string& html, TPlacedItem item, int shift = 0) {
 
 }  // namespace
 
-std::string RenderHtml(const TPreparedReport& pages, const std::string& title) {
-  if (pages.Pages.empty()) throw Exception("O relatório não tem páginas para gerar o HTML");
+std::string RenderHtml(const TPageSource& pages, const std::string& title) {
+  if (pages.Empty()) throw Exception("O relatório não tem páginas para gerar o HTML");
   std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escaped(title) +
                      "</title></head>\n<body style=\"background:#808080;margin:0\">\n";
-  for (const TPreparedPage& page : pages.Pages) {
+  pages.ForEach([&html](size_t, const TPreparedPage& page) {
     html += "<div class=\"page\" style=\"position:relative;background:#ffffff;margin:8px auto;width:" +
             std::to_string(page.Width) + "px;height:" + std::to_string(page.Height) + "px;\">\n";
     for (const TPlacedItem& item : page.Background) Item(html, item);
     for (const TPlacedBand& band : page.Bands)
       for (const TPlacedItem& item : band.Items) Item(html, item);
     html += "</div>\n";
-  }
+  });
   return html + "</body></html>\n";
 }
 
-std::string RenderSinglePageHtml(const TPreparedReport& pages, const std::string& title) {
-  if (pages.Pages.empty()) throw Exception("O relatório não tem páginas para gerar o HTML");
+std::string RenderSinglePageHtml(const TPageSource& pages, const std::string& title) {
+  if (pages.Empty()) throw Exception("O relatório não tem páginas para gerar o HTML");
   std::string body;
   int top = 0, width = 0;
-  for (size_t p = 0; p < pages.Pages.size(); ++p) {
-    width = std::max(width, pages.Pages[p].Width);
-    for (const TPlacedBand& band : pages.Pages[p].Bands) {
+  pages.ForEach([&](size_t p, const TPreparedPage& page) {
+    width = std::max(width, page.Width);
+    for (const TPlacedBand& band : page.Bands) {
       if (!ExportedBand(band, p == 0)) continue;
       for (const TPlacedItem& item : band.Items) Item(body, item, top - band.Rect.Top);
       top += band.Rect.Height;
     }
-  }
+  });
   return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escaped(title) +
          "</title></head>\n<body style=\"margin:0\">\n<div class=\"page\" style=\"position:relative;margin:8px auto;width:" +
          std::to_string(width) + "px;height:" + std::to_string(top) + "px;\">\n" + body + "</div>\n</body></html>\n";
 }
 
-void WriteHtmlFile(const TPreparedReport& pages, const std::string& title, const std::string& fileName) {
+void WriteHtmlFile(const TPageSource& pages, const std::string& title, const std::string& fileName) {
   const std::string html = RenderHtml(pages, title);
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   if (!out) throw EFileError(fileName, errno);

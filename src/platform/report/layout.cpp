@@ -7,6 +7,7 @@
 
 #include "platform/report/code128.h"
 #include "platform/report/measure.h"
+#include "platform/report/page_store.h"
 #include "platform/report/report.h"
 #include "platform/rtl/text.h"
 
@@ -54,14 +55,52 @@ void AddBorders(const std::string& name, const TRect& r, const TBorders& b, std:
   if (b.Right) items.push_back(LineItem(name, rt, r.Top, rt, r.Bottom(), b.Width, b.Color, b.Style));
 }
 
+// Where the layout hands each page once it is finished, and the runs of pages numbered together once they end.
+class TPageSink {
+ public:
+  virtual ~TPageSink() = default;
+  virtual void Title(const std::string& title) = 0;
+  virtual void Add(TPreparedPage page) = 0;
+  virtual void Numbered(size_t start, size_t end) = 0;
+};
+
+class TMemorySink : public TPageSink {
+ public:
+  explicit TMemorySink(TPreparedReport& out) : out_(out) {}
+  void Title(const std::string& title) override { out_.Title = title; }
+  void Add(TPreparedPage page) override { out_.Pages.push_back(std::move(page)); }
+  void Numbered(size_t start, size_t end) override {
+    for (size_t i = start; i < end; ++i)
+      ResolvePageNumbers(out_.Pages[i], static_cast<int>(i - start) + 1, static_cast<int>(end - start));
+  }
+
+ private:
+  TPreparedReport& out_;
+};
+
+class TStoreSink : public TPageSink {
+ public:
+  TStoreSink(TPageStore& store, const std::function<void(size_t)>& pageDone) : store_(store), pageDone_(pageDone) {}
+  void Title(const std::string& title) override { store_.Title = title; }
+  void Add(TPreparedPage page) override {
+    store_.Add(page);
+    if (pageDone_) pageDone_(store_.Count());
+  }
+  void Numbered(size_t start, size_t end) override { store_.Numbered(start, end); }
+
+ private:
+  TPageStore& store_;
+  const std::function<void(size_t)>& pageDone_;
+};
+
 }  // namespace
 
 class TLayoutPass {
  public:
-  explicit TLayoutPass(TPreparedReport& out) : out_(out) {}
+  explicit TLayoutPass(TPageSink& out) : out_(out) {}
 
   void Run(TReport& head) {
-    out_.Title = head.Title;
+    out_.Title(head.Title);
     std::vector<TReport*> chain;
     for (TReport* r = &head; r; r = r->NextReport) {
       if (std::find(chain.begin(), chain.end(), r) != chain.end())
@@ -69,8 +108,7 @@ class TLayoutPass {
       chain.push_back(r);
     }
     for (TReport* r : chain) RunReport(*r, r == chain.front());
-    if (groupStart_ < out_.Pages.size()) numbering_.push_back({groupStart_, out_.Pages.size()});
-    for (auto [start, end] : numbering_) ResolvePageNumbers(start, end);
+    if (groupStart_ < pageCount_) out_.Numbered(groupStart_, pageCount_);
   }
 
  private:
@@ -126,8 +164,9 @@ class TLayoutPass {
       throw Exception("Margens maiores que a altura do papel: " + r.Name);
 
     if (first || r.RestartPageNumbers) {
-      if (groupStart_ < out_.Pages.size()) numbering_.push_back({groupStart_, out_.Pages.size()});
-      groupStart_ = out_.Pages.size();
+      // The pages before are all handed on: their run of numbers ends here.
+      if (groupStart_ < pageCount_) out_.Numbered(groupStart_, pageCount_);
+      groupStart_ = pageCount_;
     }
     titlesDone_ = false;
     inDetails_ = true;
@@ -346,7 +385,7 @@ class TLayoutPass {
     const int full = placed.Rect.Height;
     if (!unlimited_) placed.Rect.Height = std::max(0, std::min(full, height_ - bottomMargin_ - cursor_));
     cursor_ += placed.Rect.Height;
-    out_.Pages.back().Bands.push_back(std::move(placed));
+    page_.Bands.push_back(std::move(placed));
     if (body) pageHasBody_ = true;
   }
 
@@ -441,12 +480,13 @@ class TLayoutPass {
     page.PaperWidthMm = r_->Page.WidthMm();
     page.PaperHeightMm = r_->Page.HeightMm();
     page.ReportName = r_->Name;
-    out_.Pages.push_back(std::move(page));
-    r_->pageNumber_ = static_cast<int>(out_.Pages.size() - groupStart_);
+    page_ = std::move(page);
+    ++pageCount_;
+    r_->pageNumber_ = static_cast<int>(pageCount_ - groupStart_);
     cursor_ = top_;
     pageHasBody_ = false;
     columnHeadersDone_ = false;
-    const size_t pageIndex = out_.Pages.size();
+    const size_t pageIndex = pageCount_;
     for (TReport::TSlot& slot : r_->slots_)
       if (slot.band && slot.band->BandType == TBandType::Header) PrintFixed(*slot.band, std::string());
     if (!titlesDone_) {
@@ -456,7 +496,7 @@ class TLayoutPass {
     }
     // A title that broke to a further page has printed that page's column headers already.
     bodyTop_ = cursor_;
-    if (out_.Pages.size() != pageIndex || columnHeadersDone_) return;
+    if (pageCount_ != pageIndex || columnHeadersDone_) return;
     columnHeadersDone_ = true;
     if (inDetails_)
       for (TReport::TSlot& slot : r_->slots_)
@@ -487,13 +527,16 @@ class TLayoutPass {
     // A roll ends where its content does, however tall its paper is set.
     if (!unlimited_) cursor_ = std::max(cursor_, height_ - bottomMargin_ - total);
     for (TPlacedBand& b : bottom) Place(std::move(b), false);
-    TPreparedPage& page = out_.Pages.back();
+    TPreparedPage& page = page_;
     if (unlimited_) {
       page.Height = cursor_ + bottomMargin_;
       page.PaperHeightMm = page.Height * 25.4 / 96.0;
     }
     int ignored = 0;
     PlaceControl(r_->Watermark, left_, top_, page.Background, ignored, 0);
+    // Nothing changes a page once it is finished but its page numbers, which the sink fills in later.
+    out_.Add(std::move(page_));
+    page_ = TPreparedPage();
   }
 
   void NewPage() {
@@ -728,38 +771,10 @@ class TLayoutPass {
     items.push_back(std::move(item));
   }
 
-  void ResolvePageNumbers(size_t start, size_t end) {
-    const int count = static_cast<int>(end - start);
-    for (size_t i = start; i < end; ++i) {
-      TPreparedPage& page = out_.Pages[i];
-      page.PageNumber = static_cast<int>(i - start) + 1;
-      page.PageCount = count;
-      for (TPlacedBand& band : page.Bands)
-        for (TPlacedItem& item : band.Items) {
-          if (item.PageInfo < 0) continue;
-          std::string number;
-          switch (static_cast<TSystemInfo::TInfo>(item.PageInfo)) {
-            case TSystemInfo::PageNumber: number = std::to_string(page.PageNumber); break;
-            case TSystemInfo::LastPageNumber: number = std::to_string(count); break;
-            case TSystemInfo::PageOfLastPage:
-              number = std::to_string(page.PageNumber) + "/" + std::to_string(count);
-              break;
-          }
-          item.Text += number;
-          item.PageInfo = -1;
-          if (item.PageInfoAutoSize) {
-            const int w = TextWidth(item.Font, item.Text);
-            if (item.Alignment == TAlignment::Right) item.Rect.Left = item.Rect.Right() - w;
-            else if (item.Alignment == TAlignment::Center) item.Rect.Left += (item.Rect.Width - w) / 2;
-            item.Rect.Width = w;
-            item.Clip.Left = item.Rect.Left;
-            item.Clip.Width = w;
-          }
-        }
-    }
-  }
-
-  TPreparedReport& out_;
+  TPageSink& out_;
+  // The page being filled, and the pages started so far (it included).
+  TPreparedPage page_;
+  size_t pageCount_ = 0;
   TReport* r_ = nullptr;
   double scale_ = 1;
   int left_ = 0, top_ = 0, bottomMargin_ = 0, width_ = 0, height_ = 0, printableWidth_ = 0;
@@ -779,13 +794,18 @@ class TLayoutPass {
   // Where the bands of the last new page began, under its headers.
   int bodyTop_ = 0;
   size_t groupStart_ = 0;
-  std::vector<std::pair<size_t, size_t>> numbering_;
 };
 
 TPreparedReport TReport::Prepare() {
   TPreparedReport out;
-  TLayoutPass(out).Run(*this);
+  TMemorySink sink(out);
+  TLayoutPass(sink).Run(*this);
   return out;
+}
+
+void TReport::PrepareInto(TPageStore& store, const std::function<void(size_t pages)>& pageDone) {
+  TStoreSink sink(store, pageDone);
+  TLayoutPass(sink).Run(*this);
 }
 
 }  // namespace report

@@ -3,6 +3,7 @@
 #include <QPdfWriter>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,56 +41,90 @@ QByteArray XmpMetadata(const TPdfDocumentInfo& info) {
 
 }  // namespace
 
-std::string RenderPdf(const TPreparedReport& pages, const TPdfDocumentInfo& info) {
-  if (pages.Pages.empty()) throw Exception("O relatório não tem páginas para gerar o PDF");
+namespace {
+
+// A write-only device over a standard stream: the PDF writer's bytes go on as it writes them.
+class TStreamDevice : public QIODevice {
+ public:
+  explicit TStreamDevice(std::ostream& out) : out_(out) {}
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    out_.write(data, static_cast<std::streamsize>(size));
+    return out_ ? size : -1;
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+void PaintPdf(const TPageSource& pages, const TPdfDocumentInfo& info, QIODevice& device) {
+  QPdfWriter writer(&device);
+  writer.setResolution(kPdfResolution);
+  writer.setTitle(QString::fromStdString(info.Title));
+  writer.setCreator(QString::fromStdString(info.Creator));
+  writer.setDocumentXmpMetadata(XmpMetadata(info));
+  PaintPages(writer, pages);
+}
+
+}  // namespace
+
+std::string RenderPdf(const TPageSource& pages, const TPdfDocumentInfo& info) {
+  if (pages.Empty()) throw Exception("O relatório não tem páginas para gerar o PDF");
   QByteArray data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
-  {
-    QPdfWriter writer(&buffer);
-    writer.setResolution(kPdfResolution);
-    writer.setTitle(QString::fromStdString(info.Title));
-    writer.setCreator(QString::fromStdString(info.Creator));
-    writer.setDocumentXmpMetadata(XmpMetadata(info));
-    PaintPages(writer, pages);
-  }
+  PaintPdf(pages, info, buffer);
   return std::string(data.constData(), static_cast<size_t>(data.size()));
 }
 
-void WritePdfFile(const TPreparedReport& pages, const TPdfDocumentInfo& info, const std::string& fileName) {
-  WriteReportFile(fileName, RenderPdf(pages, info));
+void WritePdf(const TPageSource& pages, const TPdfDocumentInfo& info, std::ostream& out) {
+  if (pages.Empty()) throw Exception("O relatório não tem páginas para gerar o PDF");
+  TStreamDevice device(out);
+  device.open(QIODevice::WriteOnly);
+  PaintPdf(pages, info, device);
+  out.flush();
+  if (!out) throw Exception("Erro ao gravar o PDF no stream");
+}
+
+void WritePdfFile(const TPageSource& pages, const TPdfDocumentInfo& info, const std::string& fileName) {
+  if (pages.Empty()) throw Exception("O relatório não tem páginas para gerar o PDF");
+  WriteReportFile(fileName, [&](std::ostream& out) { WritePdf(pages, info, out); });
 }
 
 void WriteReportFile(const std::string& fileName, const std::string& bytes) {
+  WriteReportFile(fileName, [&bytes](std::ostream& out) { out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); });
+}
+
+void WriteReportFile(const std::string& fileName, const std::function<void(std::ostream& out)>& write) {
   // Written beside the target and renamed, so a failure leaves nothing under the name.
   std::string temp = fileName + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) throw EFileError(fileName, errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
+  ::close(fd);
+  auto fail = [&temp, &fileName](int err) {
+    std::remove(temp.c_str());
+    throw EFileError(fileName, err);
+  };
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) fail(errno);
+    try {
+      write(out);
+    } catch (...) {
+      out.close();
       std::remove(temp.c_str());
-      throw EFileError(fileName, err);
+      throw;
     }
-    done += static_cast<size_t>(n);
+    out.close();
+    if (!out) fail(errno ? errno : EIO);
   }
   // mkstemp makes the file private; the output gets the usual mode.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0 || ::close(fd) != 0) {
-    const int err = errno;
-    std::remove(temp.c_str());
-    throw EFileError(fileName, err);
-  }
-  if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
-    const int err = errno;
-    std::remove(temp.c_str());
-    throw EFileError(fileName, err);
-  }
+  if (::chmod(temp.c_str(), 0666 & ~mask) != 0) fail(errno);
+  if (std::rename(temp.c_str(), fileName.c_str()) != 0) fail(errno);
 }
 
 }  // namespace report

@@ -215,13 +215,12 @@ QPageLayout LayoutOf(const TPreparedPage& page) {
 
 }  // namespace
 
-void PaintPages(QPagedPaintDevice& device, const TPreparedReport& pages) {
-  if (pages.Pages.empty()) throw Exception("O relatório não tem páginas");
-  device.setPageLayout(LayoutOf(pages.Pages.front()));
+void PaintPages(QPagedPaintDevice& device, const TPageSource& pages) {
+  if (pages.Empty()) throw Exception("O relatório não tem páginas");
+  device.setPageLayout(LayoutOf(pages.Page(0)));
   QPainter painter;
   if (!painter.begin(&device)) throw Exception("Não foi possível iniciar a impressão");
-  for (size_t i = 0; i < pages.Pages.size(); ++i) {
-    const TPreparedPage& page = pages.Pages[i];
+  pages.ForEach([&device, &painter](size_t i, const TPreparedPage& page) {
     if (i > 0) {
       device.setPageLayout(LayoutOf(page));
       device.newPage();
@@ -233,7 +232,7 @@ void PaintPages(QPagedPaintDevice& device, const TPreparedReport& pages) {
     painter.scale(page.PaperWidthMm * dotsPerMmX / page.Width, page.PaperHeightMm * dotsPerMmY / page.Height);
     PaintPage(painter, page);
     painter.restore();
-  }
+  });
   painter.end();
 }
 

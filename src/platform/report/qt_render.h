@@ -1,7 +1,7 @@
 #pragma once
 // The Qt side of the engine, for the library itself and the Qt seams of platform/ui only: the fonts it
 // measures and draws with, and the painting of a prepared page. Plain code includes report.h instead.
-#include "platform/report/page_model.h"
+#include "platform/report/page_store.h"
 
 class QFont;
 class QFontMetricsF;
@@ -28,6 +28,6 @@ bool TextInkWithin(const TFont& font, const QString& text, double x, double base
 void PaintPage(QPainter& painter, const TPreparedPage& page);
 // Paints every page on the device (a PDF writer or a printer), each on a paper of its own size without
 // margins; Exception when the device cannot be painted on.
-void PaintPages(QPagedPaintDevice& device, const TPreparedReport& pages);
+void PaintPages(QPagedPaintDevice& device, const TPageSource& pages);
 
 }  // namespace report

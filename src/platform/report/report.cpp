@@ -251,13 +251,15 @@ TPdfDocumentInfo InfoOf(const TReport& r) {
 
 void TReport::Print() {
   IPrinterSeam& seam = PrinterSeam();
-  const TPreparedReport pages = Prepare();
+  TPageStore pages;
+  PrepareInto(pages);
   seam.Print(pages, JobOf(*this));
 }
 
 void TReport::Preview() {
   IPreviewSeam& seam = PreviewSeam();
-  const TPreparedReport pages = Prepare();
+  TPageStore pages;
+  PrepareInto(pages);
   TPreviewRequest request;
   request.Caption = PreviewCaption.empty() ? Title : PreviewCaption;
   request.Job = JobOf(*this);
@@ -267,15 +269,15 @@ void TReport::Preview() {
 }
 
 void TReport::SaveToPdfFile(const std::string& fileName) {
-  const TPreparedReport pages = Prepare();
+  TPageStore pages;
+  PrepareInto(pages);
   WritePdfFile(pages, InfoOf(*this), fileName);
 }
 
 void TReport::SaveToPdfStream(std::ostream& out) {
-  const TPreparedReport pages = Prepare();
-  const std::string bytes = RenderPdf(pages, InfoOf(*this));
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw Exception("Erro ao gravar o PDF no stream");
+  TPageStore pages;
+  PrepareInto(pages);
+  WritePdf(pages, InfoOf(*this), out);
 }
 
 }  // namespace report

@@ -5,7 +5,8 @@
 // Use: add bands (AddBand, AddSubDetail, AddGroup, band.AddChild) and their controls
 // (band.Add<TLabel>("lNome", left, top, w, h)), fill them in the BeforePrint handlers (reading AddSum and
 // AddCount for totals), tell the records through OnDataRecord, then Print, Preview or SaveToPdfFile. Prepare
-// gives the page model (page_model.h) the outputs draw from.
+// gives the page model (page_model.h) the outputs draw from, in memory; the outputs themselves prepare into a page
+// store on disk (page_store.h), so a long report costs the memory of a few pages.
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -14,6 +15,7 @@
 
 #include "platform/report/controls.h"
 #include "platform/report/page_model.h"
+#include "platform/report/page_store.h"
 #include "platform/report/report_types.h"
 
 namespace report {
@@ -275,12 +277,16 @@ class TReport {
   // Runs the handlers and lays out this report and the ones chained after it (each output below prepares
   // again, so the handlers run once per print, preview or PDF).
   TPreparedReport Prepare();
+  // The same into a page store, each page handed on as soon as it is finished; pageDone, when given, is told
+  // the pages stored so far after each one.
+  void PrepareInto(TPageStore& store, const std::function<void(size_t pages)>& pageDone = {});
   // Prepares and sends the job to the printer seam (std::logic_error when none is installed).
   void Print();
   // Prepares and shows the modal preview through the preview seam (std::logic_error when none).
   void Preview();
-  // Prepares and writes the PDF. A file that cannot be written raises EFileError with its path and the
-  // system's text, and leaves nothing under that name.
+  // Prepares and writes the PDF, page by page, in the memory of a few pages however long the report. A file
+  // that cannot be written raises EFileError with its path and the system's text, and leaves nothing under
+  // that name.
   void SaveToPdfFile(const std::string& fileName);
   void SaveToPdfStream(std::ostream& out);
 
@@ -298,15 +304,19 @@ class TReport {
   int recordNumber_ = 0;
 };
 
-// The outputs of prepared pages (the report's own Save functions and the preview's "save" use these).
-std::string RenderPdf(const TPreparedReport& pages, const TPdfDocumentInfo& info);
-void WritePdfFile(const TPreparedReport& pages, const TPdfDocumentInfo& info, const std::string& fileName);
+// The outputs of prepared pages (the report's own Save functions and the preview's "save" use these). The file
+// and stream outputs write each page as it is painted.
+std::string RenderPdf(const TPageSource& pages, const TPdfDocumentInfo& info);
+void WritePdf(const TPageSource& pages, const TPdfDocumentInfo& info, std::ostream& out);
+void WritePdfFile(const TPageSource& pages, const TPdfDocumentInfo& info, const std::string& fileName);
 // The pages as one HTML file: each page a box of its size holding its texts and images where the layout
 // placed them (pictures embedded as BMP data). Exception for no pages; EFileError when it cannot be written.
-std::string RenderHtml(const TPreparedReport& pages, const std::string& title);
-void WriteHtmlFile(const TPreparedReport& pages, const std::string& title, const std::string& fileName);
+std::string RenderHtml(const TPageSource& pages, const std::string& title);
+void WriteHtmlFile(const TPageSource& pages, const std::string& title, const std::string& fileName);
 // Writes the bytes beside the file and renames them onto it, so a failure leaves nothing under the name;
 // EFileError with the path and the system's text.
 void WriteReportFile(const std::string& fileName, const std::string& bytes);
+// The same with the bytes written by write into the stream it is given, a piece at a time.
+void WriteReportFile(const std::string& fileName, const std::function<void(std::ostream& out)>& write);
 
 }  // namespace report

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/report/page_model.h"
+#include "platform/report/page_store.h"
 
 namespace report {
 
@@ -26,7 +26,7 @@ class IPrinterSeam {
   // Whether the named printer prints on both sides.
   virtual bool SupportsDuplex(const std::string& printerName) const = 0;
   // Prints the pages; failures (unknown printer, cancelled dialog is not one) raise Exception.
-  virtual void Print(const TPreparedReport& pages, const TPrintJob& job) = 0;
+  virtual void Print(const TPageSource& pages, const TPrintJob& job) = 0;
 };
 
 struct TPreviewRequest {
@@ -40,7 +40,7 @@ class IPreviewSeam {
  public:
   virtual ~IPreviewSeam() = default;
   // Shows the pages modally; returns when the operator closes the preview.
-  virtual void Preview(const TPreparedReport& pages, const TPreviewRequest& request) = 0;
+  virtual void Preview(const TPageSource& pages, const TPreviewRequest& request) = 0;
 };
 
 // Installs (or, with nullptr, removes) the process's seams; returns the previous one.

@@ -55,7 +55,7 @@ bool TQtReportPrinter::SupportsDuplex(const std::string& printerName) const {
   return false;
 }
 
-void TQtReportPrinter::Print(const report::TPreparedReport& pages, const report::TPrintJob& job) {
+void TQtReportPrinter::Print(const report::TPageSource& pages, const report::TPrintJob& job) {
   QPrinter printer(QPrinter::HighResolution);
   Configure(printer, job);
   if (job.ShowDialog) {
@@ -84,10 +84,10 @@ TQtReportPreview::TQtReportPreview() {
 namespace {
 
 // The page's exported text, as the plain text export lays it out.
-std::string PageText(const report::TPreparedReport& pages, int index) {
+std::string PageText(const report::TPageSource& pages, int index) {
   report::TPreparedReport one;
-  one.Title = pages.Title;
-  one.Pages.push_back(pages.Pages[static_cast<size_t>(index)]);
+  one.Title = pages.Title();
+  one.Pages.push_back(pages.Page(static_cast<size_t>(index)));
   return report::RenderText(one);
 }
 
@@ -100,13 +100,13 @@ bool PageHolds(const report::TPreparedPage& page, const QString& text) {
 }
 
 // The group headers, each with its page; a header repeated at the top of the next page is listed once.
-QTreeWidget* Outline(const report::TPreparedReport& pages, QPrintPreviewWidget* view, QWidget* parent) {
+QTreeWidget* Outline(const report::TPageSource& pages, QPrintPreviewWidget* view, QWidget* parent) {
   auto* tree = new QTreeWidget(parent);
   tree->setObjectName("tvEstrutura");
   tree->setHeaderLabel("Estrutura");
   QString anterior;
-  for (size_t p = 0; p < pages.Pages.size(); ++p)
-    for (const report::TPlacedBand& band : pages.Pages[p].Bands) {
+  pages.ForEach([tree, &anterior](size_t p, const report::TPreparedPage& page) {
+    for (const report::TPlacedBand& band : page.Bands) {
       if (band.BandType != report::TBandType::GroupHeader) continue;
       const QString texto = QString::fromStdString(band.Text()).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
       if (texto.isEmpty() || texto == anterior) continue;
@@ -114,6 +114,7 @@ QTreeWidget* Outline(const report::TPreparedReport& pages, QPrintPreviewWidget* 
       auto* item = new QTreeWidgetItem(tree, QStringList{texto});
       item->setData(0, Qt::UserRole, static_cast<int>(p) + 1);
     }
+  });
   QObject::connect(tree, &QTreeWidget::itemActivated, view,
                    [view](QTreeWidgetItem* item) { view->setCurrentPage(item->data(0, Qt::UserRole).toInt()); });
   QObject::connect(tree, &QTreeWidget::itemClicked, view,
@@ -123,7 +124,7 @@ QTreeWidget* Outline(const report::TPreparedReport& pages, QPrintPreviewWidget* 
 
 }  // namespace
 
-void TQtReportPreview::Preview(const report::TPreparedReport& pages, const report::TPreviewRequest& request) {
+void TQtReportPreview::Preview(const report::TPageSource& pages, const report::TPreviewRequest& request) {
   QPrinter printer(QPrinter::HighResolution);
   Configure(printer, request.Job);
   QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
@@ -151,7 +152,7 @@ void TQtReportPreview::Preview(const report::TPreparedReport& pages, const repor
   }
   QToolBar* bar = dialog.findChild<QToolBar*>();
   QPrintPreviewWidget* view = dialog.findChild<QPrintPreviewWidget*>();
-  if (bar && view && !pages.Pages.empty()) {
+  if (bar && view && !pages.Empty()) {
     const std::string titulo = request.Job.Title.empty() ? std::string("relatorio") : request.Job.Title;
     auto* menu = new QMenu(&dialog);
     for (const report::TExportFilter& f : report::ExportFilters()) {
@@ -180,11 +181,11 @@ void TQtReportPreview::Preview(const report::TPreparedReport& pages, const repor
     QObject::connect(localizar, &QAction::triggered, &dialog, [this, &dialog, &pages, view]() {
       const QString texto = QString::fromStdString(AskFindText(&dialog)).trimmed();
       if (texto.isEmpty()) return;
-      const int total = static_cast<int>(pages.Pages.size());
+      const int total = static_cast<int>(pages.Count());
       // From the page after the current one, round to the current one.
       for (int n = 1; n <= total; ++n) {
         const int index = (view->currentPage() - 1 + n) % total;
-        if (PageHolds(pages.Pages[static_cast<size_t>(index)], texto)) {
+        if (PageHolds(pages.Page(static_cast<size_t>(index)), texto)) {
           view->setCurrentPage(index + 1);
           return;
         }
@@ -203,7 +204,7 @@ void TQtReportPreview::Preview(const report::TPreparedReport& pages, const repor
     copiar->setObjectName("actCopiar");
     copiar->setShortcut(QKeySequence::Copy);
     QObject::connect(copiar, &QAction::triggered, &dialog, [&pages, view]() {
-      const int index = std::clamp(view->currentPage(), 1, static_cast<int>(pages.Pages.size())) - 1;
+      const int index = std::clamp(view->currentPage(), 1, static_cast<int>(pages.Count())) - 1;
       QGuiApplication::clipboard()->setText(QString::fromStdString(PageText(pages, index)));
     });
 

@@ -17,7 +17,7 @@ class TQtReportPrinter : public report::IPrinterSeam {
   // False for a printer that does not exist.
   bool SupportsDuplex(const std::string& printerName) const override;
   // A printer name that does not exist raises Exception naming it; a cancelled dialog prints nothing.
-  void Print(const report::TPreparedReport& pages, const report::TPrintJob& job) override;
+  void Print(const report::TPageSource& pages, const report::TPrintJob& job) override;
 };
 
 // Besides printing and "Salvar PDF": "Exportar" into each file kind of report/exports.h, "Localizar" (the next
@@ -35,7 +35,7 @@ class TQtReportPreview : public report::IPreviewSeam {
   std::function<void(QWidget* dialog)> WhileShown;
 
   TQtReportPreview();
-  void Preview(const report::TPreparedReport& pages, const report::TPreviewRequest& request) override;
+  void Preview(const report::TPageSource& pages, const report::TPreviewRequest& request) override;
 };
 
 // Installs both seams for the whole program.

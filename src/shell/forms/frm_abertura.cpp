@@ -1,5 +1,6 @@
 #include "shell/forms/frm_abertura.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMovie>
@@ -13,8 +14,16 @@
 bool AberturaEmAndamento = false;
 
 TfrmAbertura::TfrmAbertura(const std::string& animacao, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), fImagem(new QLabel(this)), fLabel(new QLabel(this)) {
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), fImagem(new QLabel(this)), fLabel(new QLabel(this)),
+      fAdiado(new QTimer(this)) {
   setObjectName("frmAbertura");
+  Relogio = [] {
+    static QElapsedTimer relogio;
+    if (!relogio.isValid()) relogio.start();
+    return static_cast<std::int64_t>(relogio.elapsed());
+  };
+  fAdiado->setSingleShot(true);
+  connect(fAdiado, &QTimer::timeout, this, [this] { MostrarStatus(fPendente); });
   setAttribute(Qt::WA_TranslucentBackground);  // the picture's $040202 background is its transparent colour
   setFixedSize(500, 520);
   auto* layout = new QVBoxLayout(this);
@@ -77,9 +86,26 @@ TfrmAbertura::TfrmAbertura(const std::string& animacao, QWidget* parent)
   if (QScreen* tela = screen()) move(tela->geometry().center() - rect().center());
 }
 
+namespace {
+constexpr std::int64_t kStatusLegivelMs = 100;
+}
+
 void TfrmAbertura::SetStatus(const std::string& texto) {
-  fLabel->setText(QString::fromStdString(texto));
   if (Observador) Observador(texto);
+  const std::int64_t passou = Relogio() - fMostradoEm;
+  if (!fMostrou || passou >= kStatusLegivelMs) {
+    fAdiado->stop();
+    MostrarStatus(texto);
+    return;
+  }
+  fPendente = texto;
+  if (!fAdiado->isActive()) fAdiado->start(static_cast<int>(kStatusLegivelMs - passou));
+}
+
+void TfrmAbertura::MostrarStatus(const std::string& texto) {
+  fLabel->setText(QString::fromStdString(texto));
+  fMostradoEm = Relogio();
+  fMostrou = true;
 }
 
 void TfrmAbertura::showEvent(QShowEvent* event) {

@@ -633,6 +633,44 @@ TEST_F(Database, StatementsOfTheSameTextArePreparedOnce) {
   EXPECT_NO_THROW(restante.reset());
 }
 
+// The next query of a text reads through the columns the one before bound: a longer value than they were sized for
+// grows its column, nulls are each row's own, and a stored read after a forward one (or back) binds afresh.
+TEST_F(Database, TheNextQueryOfATextReadsThroughTheColumnsBoundBefore) {
+  const std::string longo(5000, 'm');
+  Conn().ExecDirect("INSERT INTO valores (id, texto, inteiro, memo) VALUES (1, 'a', 10, 'curto'), (2, NULL, NULL, '" +
+                    longo + "'), (3, 'c', 30, NULL)");
+  const char* const ler = "SELECT id, texto, inteiro, memo FROM valores WHERE id >= :id ORDER BY id";
+  const struct {
+    int desde;
+    bool adiante;
+    std::vector<std::string> linhas;
+  } casos[] = {
+      {3, false, {"3|c|30|<null>"}},
+      {1, false, {"1|a|10|curto", "2|<null>|<null>|" + longo, "3|c|30|<null>"}},
+      {2, true, {"2|<null>|<null>|" + longo, "3|c|30|<null>"}},
+      {3, true, {"3|c|30|<null>"}},
+      {1, false, {"1|a|10|curto", "2|<null>|<null>|" + longo, "3|c|30|<null>"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::to_string(c.desde) + (c.adiante ? " forward" : " stored"));
+    TQuery q(Conn(), ler);
+    q.ParamByName("id") = c.desde;
+    if (c.adiante) q.OpenForward();
+    else q.Open();
+    ASSERT_EQ(q.FieldCount(), 4);
+    EXPECT_EQ(q.FieldInfo(3).name, "memo");
+    std::vector<std::string> linhas;
+    for (; !q.Eof(); q.Next()) {
+      std::string l;
+      for (int f = 0; f < 4; ++f) l += (f ? "|" : "") + (q.IsNull(f) ? std::string("<null>") : q.Field(f).AsString());
+      linhas.push_back(l);
+    }
+    EXPECT_EQ(linhas, c.linhas);
+    q.Close();
+    EXPECT_EQ(q.FieldCount(), 0);
+  }
+}
+
 // A kept statement is run again by the server as the table now stands: changes made by another station or by a
 // prepared statement of this session (neither drops the kept ones) reach it, and each run has its own nulls.
 TEST_F(Database, AKeptStatementFollowsTheTableAndEachRunsValues) {

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMovie>
+#include <QTest>
 #include <algorithm>
 
 #include "base/config_ini.h"
@@ -140,6 +141,34 @@ TEST(Splash, WithoutAPictureItDoesNotWaitAndShowsTheNameAndVersion) {
   splash.show();
   if (AberturaEmAndamento) espera.exec();
   EXPECT_FALSE(AberturaEmAndamento);
+}
+
+TEST(Splash, EachStatusStaysReadableWithoutHoldingUpTheWork) {
+  TfrmAbertura splash("/nao/existe.gif");
+  std::int64_t agora = 5000;
+  splash.Relogio = [&agora] { return agora; };
+  std::vector<std::string> vistos;
+  splash.Observador = [&vistos](const std::string& t) { vistos.push_back(t); };
+  splash.SetStatus("Estabelecendo Conexão");
+  EXPECT_EQ(splash.Label1()->text(), "Estabelecendo Conexão");
+  // Texts sooner than 100 ms wait; the last of them is the one shown when the time is up.
+  agora += 40;
+  splash.SetStatus("Verificando versão do banco de dados");
+  agora += 40;
+  splash.SetStatus("Criando tabela produto");
+  EXPECT_EQ(splash.Label1()->text(), "Estabelecendo Conexão");
+  agora += 20;
+  splash.SetStatus("Criando tabela cliente");
+  EXPECT_EQ(splash.Label1()->text(), "Criando tabela cliente");
+  // A text left waiting when the work pauses shows from the event loop, not at the next text.
+  agora += 10;
+  splash.SetStatus("Carregando Componentes");
+  EXPECT_EQ(splash.Label1()->text(), "Criando tabela cliente");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return splash.Label1()->text() == "Carregando Componentes"; }));
+  // The observer still sees every text.
+  EXPECT_EQ(vistos, (std::vector<std::string>{"Estabelecendo Conexão", "Verificando versão do banco de dados",
+                                              "Criando tabela produto", "Criando tabela cliente",
+                                              "Carregando Componentes"}));
 }
 
 }  // namespace
