@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 TImportacaoXML::TImportacaoXML(db::TConnection& conector, std::string cnpjEmpresa)
     : fConector(conector), fCNPJEmpresa(ApenasDigitos(cnpjEmpresa)), fDAZoNFe(std::make_unique<nfe::TDAZoNFe>()) {
   // The signature check works on the certificate each note carries, with the OpenSSL and libxml2 back-ends.
-  fDAZoNFe->Configuracoes().Geral().SetSSLLib(libOpenSSL);
+  PrepararVerificacao(*fDAZoNFe, fConector);
 }
 
 TImportacaoXML::~TImportacaoXML() = default;
@@ -112,7 +112,7 @@ bool TImportacaoXML::CarregarArquivo(const std::string& arquivo, std::vector<TRe
   }
   nfe::TNotasFiscais& notas = fDAZoNFe->NotasFiscais();
   const int antes = notas.Count();
-  const std::string motivo = MotivoDocumento(notas.LoadFromDocumento(bytes));
+  const std::string motivo = CarregarNotaRecebida(notas, bytes);
   if (!motivo.empty()) {
     recusas.push_back({nome, motivo});
     return false;

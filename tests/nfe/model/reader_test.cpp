@@ -20,15 +20,17 @@ std::string Escrever(TNFe& n, TfscTagAssinatura assinatura = taSomenteParaNaoAss
 
 bool Ler(TNFe& n, const std::string& xml) {
   TNFeR leitor(&n);
-  leitor.Leitor.Arquivo = xml;
+  leitor.Arquivo = xml;
   return leitor.LerXml();
 }
 
 // A small note text in the given layout, for the reading edges.
-std::string NotaMinima(const std::string& versao, const std::string& ide, const std::string& resto = "") {
+// `depois` follows infNFe inside NFe.
+std::string NotaMinima(const std::string& versao, const std::string& ide, const std::string& resto = "",
+                       const std::string& depois = "") {
   return "<NFe xmlns=\"" + kNs + "\"><infNFe versao=\"" + versao + "\" Id=\"NFe" + kChave + "\"><ide>" + ide +
          "</ide><emit><CNPJ>11222333000181</CNPJ><xNome>LOJA</xNome><enderEmit><xLgr>RUA</xLgr></enderEmit>"
-         "</emit>" + resto + "</infNFe></NFe>";
+         "</emit>" + resto + "</infNFe>" + depois + "</NFe>";
 }
 
 }  // namespace
@@ -118,7 +120,7 @@ TEST_F(NFeReader, IcmsPartitionAndTransferAreRecognised) {
 
 TEST_F(NFeReader, DefaultsOfAbsentData) {
   TNFe n;
-  ASSERT_TRUE(Ler(n, NotaMinima("4.00", "<NFref><refNFe>" + kChave + "</refNFe></NFref>",
+  ASSERT_TRUE(Ler(n, NotaMinima("4.00", "<NFref><refNFe>" + kChave + "</refNFe></NFref>", "",
                                 "<infNFeSupl><qrCode><![CDATA[https://x.br/qr?chNFe=1&v=2]]></qrCode><urlChave>"
                                 "https://x.br</urlChave></infNFeSupl>")));
   ASSERT_EQ(n.Ide.NFref.Count(), 1);
@@ -149,7 +151,7 @@ TEST_F(NFeReader, ReadingEdges) {
   EXPECT_FALSE(Ler(semId, NotaMinima("quatro", "")));
 
   TNFe prefixada;
-  ASSERT_TRUE(Ler(prefixada, "<n:NFe xmlns:n=\"" + kNs + "\"><n:infNFe versao=\"4.00\" Id=\"NFe" + kChave +
+  EXPECT_FALSE(Ler(prefixada, "<n:NFe xmlns:n=\"" + kNs + "\"><n:infNFe versao=\"4.00\" Id=\"NFe" + kChave +
                                  "\"><n:ide><n:natOp>VENDA</n:natOp></n:ide></n:infNFe></n:NFe>"));
   EXPECT_EQ(prefixada.Ide.natOp, "");
 
