@@ -53,7 +53,11 @@ void TImportacaoXML::LerConfiaveis() {
 }
 
 std::string TImportacaoXML::AvisoCadeia() const {
-  return fConfiaveis && fConfiaveis->Count() == 0 ? AvisoCadeiaNaoConferida(fConfiaveis->Folder()) : "";
+  if (!fConfiaveis) return "";
+  std::string aviso = fConfiaveis->Count() == 0 ? AvisoCadeiaNaoConferida(fConfiaveis->Folder()) : "";
+  for (const std::string& nome : fConfiaveis->Refused())
+    aviso += Concat(aviso.empty() ? "" : "\n", AvisoConfiavelIlegivel(fConfiaveis->Folder() + nome));
+  return aviso;
 }
 
 const std::string& TImportacaoXML::Ressalva(int index) const { return fRessalvas.at(static_cast<size_t>(index)); }

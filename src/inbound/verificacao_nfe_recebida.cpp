@@ -102,6 +102,10 @@ std::string AvisoCadeiaNaoConferida(const std::string& pasta) {
          pasta + ".";
 }
 
+std::string AvisoConfiavelIlegivel(const std::string& arquivo) {
+  return "O arquivo " + arquivo + " da pasta de certificados confiáveis não pôde ser lido por inteiro e foi ignorado.";
+}
+
 std::string LerArquivoDeNota(const std::string& arquivo, std::string& bytes) {
   bytes.clear();
   // Opened without following a link and without waiting on a FIFO, then checked for what it is.

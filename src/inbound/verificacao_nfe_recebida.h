@@ -64,6 +64,8 @@ std::string PastaConfiaveis(db::TConnection& conector);
 // "A cadeia dos certificados não foi conferida: instale as autoridades certificadoras da ICP-Brasil em " +
 // pasta + "."
 std::string AvisoCadeiaNaoConferida(const std::string& pasta);
+// "O arquivo " + arquivo + " da pasta de certificados confiáveis não pôde ser lido por inteiro e foi ignorado."
+std::string AvisoConfiavelIlegivel(const std::string& arquivo);
 
 // The text holds a document type declaration (or an entity declaration), which a note never needs: such a file is
 // refused before any parser reads it.
