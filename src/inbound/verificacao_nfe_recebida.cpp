@@ -134,6 +134,10 @@ std::string LerArquivoDeNota(const std::string& arquivo, std::string& bytes) {
   return motivo;
 }
 
+namespace {
+constexpr size_t kTamanhoDetalhe = 200;
+}  // namespace
+
 std::string MotivoDocumento(nfe::TFalhaDocumento falha, const std::string& detalhe) {
   switch (falha) {
     case nfe::TFalhaDocumento::fdNenhuma:
@@ -146,7 +150,9 @@ std::string MotivoDocumento(nfe::TFalhaDocumento falha, const std::string& detal
       return kRecusaNaoNFe;
     case nfe::TFalhaDocumento::fdEstrutura:
     case nfe::TFalhaDocumento::fdLeiaute: {
+      // The schema's message may quote a whole value: a line of the list says enough in its first characters.
       std::string texto = Trim(detalhe);
+      if (Utf8Length(texto) > kTamanhoDetalhe) texto = Utf8Left(texto, kTamanhoDetalhe) + "…";
       if (!texto.empty() && texto.back() == '.') texto.pop_back();
       return kRecusaLeiaute + texto + ".";
     }

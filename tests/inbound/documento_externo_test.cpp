@@ -84,6 +84,15 @@ TEST_F(DocumentoExterno, WrappedCopiesOfASignedNoteAreRefusedAndOnlyTheUntouched
       {"campo-na-assinatura",
        AntesDe(proc, "</Signature>", "<Object><infAdic><infCpl>PAGO</infCpl></infAdic></Object>"),
        "Object em Signature"},
+      {"segunda-assinatura",
+       AntesDe(proc, "</NFe>",
+               "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignatureValue>AA==</SignatureValue>"
+               "</Signature>"),
+       "um segundo Signature em NFe"},
+      {"texto-no-nfeProc", DepoisDe(proc, inicio, "PAGO"), "texto em nfeProc, onde o leiaute tem elementos"},
+      {"elemento-no-qrCode",
+       DepoisDe(proc, "</infNFe>", "<infNFeSupl><qrCode><dup><nDup>9</nDup></dup></qrCode></infNFeSupl>"),
+       "dup em qrCode"},
   };
   std::vector<std::pair<std::string, std::string>> esperadas;
   for (const auto& v : variantes) {

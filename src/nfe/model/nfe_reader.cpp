@@ -311,7 +311,8 @@ void TNFeR::LerProd(TProd& p) {
   p.nFCI = Texto("nFCI");
 
   p.NVE.Clear();
-  for (int i = 1; Em(3, "NVE", i); ++i) p.NVE.New()->NVE = Texto("NVE");
+  // NVE is a repeated field: its own text is the value.
+  for (const TNoXML& nve : fNivel[2].Filhos("NVE")) p.NVE.New()->NVE = nve.Texto();
   p.DI.Clear();
   for (int i = 1; Em(3, "DI", i); ++i) {
     TDICollectionItem& di = *p.DI.New();
