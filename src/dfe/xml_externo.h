@@ -20,14 +20,13 @@ TXmlDocPtr InterpretarXMLExterno(const std::string& xml, bool* comDoctype = null
 TXmlDocPtr InterpretarTextoXML(const std::string& texto);
 
 // One element of a parsed document, read by its place: children by name (letter case aside, as the fiscal layouts'
-// readers always compared them; a prefixed element is never one of them), values as the parser decoded them. An absent element is a null view
-// whose reads give empty texts and null views. Does not own the document.
+// readers always compared them; a prefixed element is never one of them), values as the parser decoded them. An
+// absent element is a null view whose reads give empty texts and null views. Does not own the document.
 class TNoXML {
  public:
   TNoXML() = default;
   explicit TNoXML(const xmlNode* no) : fNo(no) {}
   explicit operator bool() const { return fNo != nullptr; }
-  const xmlNode* No() const { return fNo; }
   // The name, "prefix:name" for a prefixed element.
   std::string Nome() const;
   // The item-th (from 1) child element of that name.

@@ -291,7 +291,6 @@ Variant ValorDeCampo(TfscTipoCampo Tipo, const std::string& conteudo, const std:
   throw EDAZoException("Tag <" + UpperCase(tag) + "> com conteúdo inválido. " + conteudo);
 }
 
-
 TLeitor::TLeitor() : FNivel(kNiveis) {}
 
 bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {

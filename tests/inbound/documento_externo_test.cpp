@@ -220,8 +220,19 @@ TEST_F(DocumentoExterno, ADownloadKeepsOnlyTheNoteOfTheKeyAskedFor) {
   const TNotaAssinada b = NotaDe(kFornecedor, kEmpresa, 306);
   EXPECT_EQ(inbound::MotivoRecusaBaixada(Conn(), Autorizada(a), a.chave), "");
   EXPECT_EQ(inbound::MotivoRecusaBaixada(Conn(), Autorizada(a), b.chave), inbound::kRecusaOutraChave);
-  EXPECT_EQ(inbound::MotivoRecusaBaixada(Conn(), Autorizada(a) + std::string(inbound::kTamanhoMaximoNota, ' '), a.chave),
-            inbound::kRecusaTamanho);
+  EXPECT_EQ(
+      inbound::MotivoRecusaBaixada(Conn(), Autorizada(a) + std::string(inbound::kTamanhoMaximoNota, ' '), a.chave),
+      inbound::kRecusaTamanho);
+  // Signed under an authority the trust folder does not hold: refused before it is ever saved.
+  fakes::TTestCa outra(ValidadeDasNotas());
+  const TNotaAssinada alheia = Assinar([](nfe::TNFe& n) { NotaSimples(n, kFornecedor, kEmpresa, 309); },
+                                       outra.IssueTaxpayer(Titular("DISTRIBUIDORA NORTE LTDA", kFornecedor)));
+  EXPECT_EQ(inbound::MotivoRecusaBaixada(Conn(), Autorizada(alheia), alheia.chave), inbound::kRecusaCadeia);
+  // And a copy with a duplicata slipped into infNFeSupl is refused for its layout.
+  EXPECT_EQ(inbound::MotivoRecusaBaixada(
+                Conn(), DepoisDe(Autorizada(a), "</infNFe>", "<infNFeSupl><dup><nDup>9</nDup></dup></infNFeSupl>"),
+                a.chave),
+            inbound::kRecusaLeiaute + "dup em infNFeSupl, que só tem qrCode e urlChave.");
 }
 
 TEST_F(DocumentoExterno, ANoteWhoseSuppliersCityIsNotRegisteredIsNamedAndTheOthersImport) {

@@ -29,7 +29,6 @@ int InteiroEstrito(const std::string& texto) {
   return static_cast<int>(valor);
 }
 
-
 }  // namespace
 
 Variant TNFeR::Campo(TfscTipoCampo Tipo, const std::string& TAG) {
@@ -59,6 +58,14 @@ bool TNFeR::Em(int nivel, const std::string& nome, int item) {
 bool TNFeR::LerXml() {
   const TXmlDocPtr documento = InterpretarTextoXML(Arquivo);
   if (!documento) return false;
+  // The views point into the document, gone with this call.
+  struct TEsquecer {
+    TNFeR& leitor;
+    ~TEsquecer() {
+      leitor.fNivel.clear();
+      leitor.fAtual = {};
+    }
+  } esquecer{*this};
   // The note's groups are read from infNFe alone, the protocol from nfeProc/protNFe/infProt alone.
   const TNoXML raiz(xmlDocGetRootElement(documento.get()));
   const bool processada = raiz.Nome() == "nfeProc" || raiz.Nome() == "procNFe";
