@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
 
 #include <cctype>
 #include <cstdint>
@@ -129,5 +130,18 @@ std::string TNoXML::Atributo(const char* nome) const {
   xmlChar* valor = xmlGetNoNsProp(fNo, BAD_CAST nome);
   std::string texto = valor ? reinterpret_cast<const char*>(valor) : "";
   xmlFree(valor);
+  return texto;
+}
+
+std::string TNoXML::Serializado() const {
+  if (!fNo) return "";
+  xmlBufferPtr buf = xmlBufferCreate();
+  if (!buf) return "";
+  if (xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_DECL)) {
+    xmlSaveTree(save, const_cast<xmlNode*>(fNo));
+    xmlSaveClose(save);
+  }
+  std::string texto(reinterpret_cast<const char*>(xmlBufferContent(buf)), static_cast<size_t>(xmlBufferLength(buf)));
+  xmlBufferFree(buf);
   return texto;
 }

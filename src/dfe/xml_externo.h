@@ -40,6 +40,8 @@ class TNoXML {
   std::string Campo(std::string_view nome) const { return Filho(nome).Texto(); }
   // An attribute without namespace, "" when absent.
   std::string Atributo(const char* nome) const;
+  // The element as XML text, UTF-8, as it stands in its document (namespaces declared above it not repeated).
+  std::string Serializado() const;
 
  private:
   const xmlNode* fNo = nullptr;
