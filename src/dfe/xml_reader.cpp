@@ -237,6 +237,60 @@ std::string DecodificarTextoXML(const std::string& Texto) {
   return Trim(resultado);
 }
 
+Variant ValorDeCampo(TfscTipoCampo Tipo, const std::string& conteudo, const std::string& tag,
+                     bool decimaisImplicitos) {
+  switch (Tipo) {
+    case tcStr:
+    case tcEsp: return conteudo;
+    case tcInt: return static_cast<int32_t>(LerDigitos(conteudo, INT32_MAX));
+    case tcInt64: return LerDigitos(conteudo, INT64_MAX);
+    case tcDe2:
+    case tcDe3:
+    case tcDe4:
+    case tcDe5:
+    case tcDe6:
+    case tcDe7:
+    case tcDe8:
+    case tcDe10: {
+      if (conteudo.empty()) return 0.0;
+      if (!decimaisImplicitos) return TextoParaFloatPadrao(conteudo, 0);
+      try {
+        return TextoParaFloatDecimaisImplicitos(conteudo, CasasDecimais(Tipo));
+      } catch (const EConvertError&) {
+        return 0.0;
+      }
+    }
+    case tcDat:
+    case tcDatCFe:
+    case tcDatVcto: {
+      if (conteudo.empty()) return Variant::Date(0);
+      if (Tipo == tcDat)
+        return Variant::Date(EncodeDate(Parte(conteudo, 1, 4), Parte(conteudo, 6, 2), Parte(conteudo, 9, 2)));
+      if (Tipo == tcDatCFe)
+        return Variant::Date(EncodeDate(Parte(conteudo, 1, 4), Parte(conteudo, 5, 2), Parte(conteudo, 7, 2)));
+      return Variant::Date(EncodeDate(Parte(conteudo, 7, 4), Parte(conteudo, 4, 2), Parte(conteudo, 1, 2)));
+    }
+    case tcHor:
+    case tcHorCFe: {
+      if (conteudo.empty()) return Variant::Time(0);
+      const size_t passo = Tipo == tcHor ? 3 : 2;
+      return Variant::Time(
+          EncodeTime(Parte(conteudo, 1, 2), Parte(conteudo, 1 + passo, 2), Parte(conteudo, 1 + 2 * passo, 2)));
+    }
+    case tcDatHor:
+      return Variant::DateTime(conteudo.empty() ? 0 : LerDataHora(conteudo));
+    case tcDatHorCFe:
+      if (conteudo.empty()) return Variant::DateTime(0);
+      return Variant::DateTime(EncodeDateTime(Parte(conteudo, 1, 4), Parte(conteudo, 5, 2), Parte(conteudo, 7, 2),
+                                              Parte(conteudo, 9, 2), Parte(conteudo, 11, 2), Parte(conteudo, 13, 2)));
+    case tcBoolStr:
+    case tcStrOrig:
+    case tcNumStr:
+      break;
+  }
+  throw EDAZoException("Tag <" + UpperCase(tag) + "> com conteúdo inválido. " + conteudo);
+}
+
 TLeitor::TLeitor() : FNivel(kNiveis) {}
 
 bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
@@ -319,56 +373,7 @@ Variant TLeitor::rCampo(TfscTipoCampo Tipo, const std::string& TAG, const std::s
     if (de <= fimCampo) conteudo = Trim(Grupo.substr(de, fimCampo - de));
   }
 
-  switch (Tipo) {
-    case tcStr: return DecodificarTextoXML(conteudo);
-    case tcEsp: return conteudo;
-    case tcInt: return static_cast<int32_t>(LerDigitos(conteudo, INT32_MAX));
-    case tcInt64: return LerDigitos(conteudo, INT64_MAX);
-    case tcDe2:
-    case tcDe3:
-    case tcDe4:
-    case tcDe5:
-    case tcDe6:
-    case tcDe7:
-    case tcDe8:
-    case tcDe10: {
-      if (conteudo.empty()) return 0.0;
-      if (!FloatIsIntString) return TextoParaFloatPadrao(conteudo, 0);
-      try {
-        return TextoParaFloatDecimaisImplicitos(conteudo, CasasDecimais(Tipo));
-      } catch (const EConvertError&) {
-        return 0.0;
-      }
-    }
-    case tcDat:
-    case tcDatCFe:
-    case tcDatVcto: {
-      if (conteudo.empty()) return Variant::Date(0);
-      if (Tipo == tcDat)
-        return Variant::Date(EncodeDate(Parte(conteudo, 1, 4), Parte(conteudo, 6, 2), Parte(conteudo, 9, 2)));
-      if (Tipo == tcDatCFe)
-        return Variant::Date(EncodeDate(Parte(conteudo, 1, 4), Parte(conteudo, 5, 2), Parte(conteudo, 7, 2)));
-      return Variant::Date(EncodeDate(Parte(conteudo, 7, 4), Parte(conteudo, 4, 2), Parte(conteudo, 1, 2)));
-    }
-    case tcHor:
-    case tcHorCFe: {
-      if (conteudo.empty()) return Variant::Time(0);
-      const size_t passo = Tipo == tcHor ? 3 : 2;
-      return Variant::Time(
-          EncodeTime(Parte(conteudo, 1, 2), Parte(conteudo, 1 + passo, 2), Parte(conteudo, 1 + 2 * passo, 2)));
-    }
-    case tcDatHor:
-      return Variant::DateTime(conteudo.empty() ? 0 : LerDataHora(conteudo));
-    case tcDatHorCFe:
-      if (conteudo.empty()) return Variant::DateTime(0);
-      return Variant::DateTime(EncodeDateTime(Parte(conteudo, 1, 4), Parte(conteudo, 5, 2), Parte(conteudo, 7, 2),
-                                              Parte(conteudo, 9, 2), Parte(conteudo, 11, 2), Parte(conteudo, 13, 2)));
-    case tcBoolStr:
-    case tcStrOrig:
-    case tcNumStr:
-      break;
-  }
-  throw EDAZoException("Tag <" + tag + "> com conteúdo inválido. " + conteudo);
+  return ValorDeCampo(Tipo, Tipo == tcStr ? DecodificarTextoXML(conteudo) : conteudo, tag, FloatIsIntString);
 }
 
 std::string TLeitor::rCampoCNPJCPF(const std::string& TAGparada) {

@@ -54,6 +54,12 @@ class TLeitor : public TPersistent {
 // UTC; false for a text without an offset or not a date-time.
 bool InstanteUTC(const std::string& Texto, int64_t& Segundos);
 
+// A field's text as a value of its kind, as rCampo reads it (tcStr and tcEsp give the text unchanged): 0 or an
+// empty date for an empty text, EConvertError for a malformed date or time, EDAZoException for a kind no field has.
+// With decimaisImplicitos the decimal kinds are digit strings whose last digits are the decimals.
+Variant ValorDeCampo(TfscTipoCampo Tipo, const std::string& conteudo, const std::string& tag,
+                     bool decimaisImplicitos = false);
+
 // A read text: a CDATA section unwrapped, or the five XML entities and hexadecimal character references
 // decoded once each; trimmed.
 std::string DecodificarTextoXML(const std::string& Texto);

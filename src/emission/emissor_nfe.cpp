@@ -587,6 +587,7 @@ const char* TEmissorNFe::RecusaCancelamento(const std::string& motivo) {
 const char* TEmissorNFe::RecusaCartaCorrecao(int nSeqEvento, const std::string& texto) {
   if (GetDAZoNFe().NotasFiscais().Count() != 1) return "Informe uma NFe para carta de correção";
   if (nSeqEvento < 1) return "O número seguencial de evento deve ser maior ou igual a um.";
+  if (nSeqEvento > kMaximoCartasCorrecao) return "Uma NF-e admite no máximo 20 cartas de correção.";
   const size_t tamanho = Utf8Length(texto);
   if (tamanho < 15 || tamanho > 1000) return "O texto deve conter no mínimo 15 e no máximo 1000 caracteres.";
   return nullptr;

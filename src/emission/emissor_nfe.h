@@ -211,8 +211,10 @@ class TEmissorNFe {
   // The first check of a cancellation that fails (one note, a reason of 15 to 1000 characters); nullptr when
   // it may go.
   static const char* RecusaCancelamento(const std::string& motivo);
-  // The same for correction letter nSeqEvento (one note, sequence from 1, a text of 15 to 1000 characters).
+  // The same for correction letter nSeqEvento (one note, sequence from 1 to 20, a text of 15 to 1000 characters).
   static const char* RecusaCartaCorrecao(int nSeqEvento, const std::string& texto);
+  // The letters SEFAZ takes for one note.
+  static constexpr int kMaximoCartasCorrecao = 20;
   // Raises the certificate setting that is missing: the file (type 0) or the store's serial number (type 1).
   static void ChecarCertificado(db::TConnection& Conector);
   // Each month from aInicio's to aFim's, both included, as its first day.

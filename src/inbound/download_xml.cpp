@@ -10,6 +10,7 @@
 #include "inbound/verificacao_nfe_recebida.h"
 #include "nfe/sefaz/dazo_nfe.h"
 #include "nfe/sefaz/notas_fiscais.h"
+#include "platform/crypto/certificate_chain.h"
 #include "platform/net/http_client.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/exception.h"
@@ -74,16 +75,15 @@ std::string GravarXMLBaixado(const std::string& chave, const std::string& texto)
   return destino;
 }
 
-std::string MotivoRecusaBaixada(const std::string& xml, const std::string& chave) {
-  if (TemDTD(xml)) return kRecusaDTD;
-  if (xml.size() > kTamanhoMaximoNota) return kRecusaTamanho;
+std::string MotivoRecusaBaixada(db::TConnection& conector, const std::string& xml, const std::string& chave) {
   nfe::TDAZoNFe componente;
-  componente.Configuracoes().Geral().SetSSLLib(libOpenSSL);
-  const std::string motivo = MotivoDocumento(componente.NotasFiscais().LoadFromDocumento(xml));
+  PrepararVerificacao(componente, conector);
+  const std::string motivo = CarregarNotaRecebida(componente.NotasFiscais(), xml);
   if (!motivo.empty()) return motivo;
   if (componente.NotasFiscais().Items(0).NumID() != chave) return kRecusaOutraChave;
-  // The chain is verified when the saved file is loaded for the import, with the installation's trust folder.
-  return MotivoRecusa(componente.NotasFiscais().Items(0), nullptr);
+  // The chain too, before the file is saved: nothing unchecked reaches the folder.
+  const crypto::TTrustedCertificates confiaveis(PastaConfiaveis(conector));
+  return MotivoRecusa(componente.NotasFiscais().Items(0), &confiaveis);
 }
 
 TServicoDownloadXML::TServicoDownloadXML(db::TConnection& conector) : fConector(conector) {}

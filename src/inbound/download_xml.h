@@ -29,9 +29,9 @@ std::string GravarXMLBaixado(const std::string& chave, const std::string& texto)
 inline const std::string kRecusaOutraChave = "A nota baixada não é a da chave informada.";
 
 // The reason the inbound check refuses the text downloaded for that key ("" when it passes): no DTD, one NF-e
-// document as the folder import reads it, the note's own key the key asked for, and its signature, certificate and
-// authorisation protocol as the folder import checks them.
-std::string MotivoRecusaBaixada(const std::string& xml, const std::string& chave);
+// document as the folder import reads it, the note's own key the key asked for, and its signature, certificate, chain
+// (through the installation's trust folder) and authorisation protocol as the folder import checks them.
+std::string MotivoRecusaBaixada(db::TConnection& conector, const std::string& xml, const std::string& chave);
 
 // The answer of the vendor's service to one request.
 struct TRespostaDownload {

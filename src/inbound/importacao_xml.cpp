@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 TImportacaoXML::TImportacaoXML(db::TConnection& conector, std::string cnpjEmpresa)
     : fConector(conector), fCNPJEmpresa(ApenasDigitos(cnpjEmpresa)), fDAZoNFe(std::make_unique<nfe::TDAZoNFe>()) {
   // The signature check works on the certificate each note carries, with the OpenSSL and libxml2 back-ends.
-  fDAZoNFe->Configuracoes().Geral().SetSSLLib(libOpenSSL);
+  PrepararVerificacao(*fDAZoNFe, fConector);
 }
 
 TImportacaoXML::~TImportacaoXML() = default;
@@ -53,7 +53,11 @@ void TImportacaoXML::LerConfiaveis() {
 }
 
 std::string TImportacaoXML::AvisoCadeia() const {
-  return fConfiaveis && fConfiaveis->Count() == 0 ? AvisoCadeiaNaoConferida(fConfiaveis->Folder()) : "";
+  if (!fConfiaveis) return "";
+  std::string aviso = fConfiaveis->Count() == 0 ? AvisoCadeiaNaoConferida(fConfiaveis->Folder()) : "";
+  for (const std::string& nome : fConfiaveis->Refused())
+    aviso += Concat(aviso.empty() ? "" : "\n", AvisoConfiavelIlegivel(fConfiaveis->Folder() + nome));
+  return aviso;
 }
 
 const std::string& TImportacaoXML::Ressalva(int index) const { return fRessalvas.at(static_cast<size_t>(index)); }
@@ -112,7 +116,7 @@ bool TImportacaoXML::CarregarArquivo(const std::string& arquivo, std::vector<TRe
   }
   nfe::TNotasFiscais& notas = fDAZoNFe->NotasFiscais();
   const int antes = notas.Count();
-  const std::string motivo = MotivoDocumento(notas.LoadFromDocumento(bytes));
+  const std::string motivo = CarregarNotaRecebida(notas, bytes);
   if (!motivo.empty()) {
     recusas.push_back({nome, motivo});
     return false;

@@ -81,7 +81,8 @@ class TImportacaoXML {
   // does not hold authorised under its digest is refused with the answer; one whose consultation failed is
   // listed with RessalvaSemConfirmacao.
   void SetConsulta(TConsultarSituacao consulta) { fConsulta = std::move(consulta); }
-  // After a load: AvisoCadeiaNaoConferida of the trust folder when it held no certificate, else "".
+  // After a load: AvisoCadeiaNaoConferida of the trust folder when it held no certificate, and an
+  // AvisoConfiavelIlegivel line for each file of it refused; "" when none.
   std::string AvisoCadeia() const;
   int Count() const;
   // The listed note's 44-digit key.

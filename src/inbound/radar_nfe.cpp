@@ -263,7 +263,7 @@ bool TRadarNFe::BaixarXML(const std::string& chave, std::string& arquivo) {
     if (baixada.Value.empty()) return false;
     if (baixada.Value.find("<NFe") == std::string::npos) throw std::runtime_error("Arquivo inválido");
     // Nothing but the note of the key asked for is written under that key.
-    const std::string motivo = MotivoRecusaBaixada(baixada.Value, chave);
+    const std::string motivo = MotivoRecusaBaixada(fConector, baixada.Value, chave);
     if (!motivo.empty()) throw std::runtime_error(motivo);
     arquivo = GravarXMLBaixado(chave, baixada.Value);
     return true;

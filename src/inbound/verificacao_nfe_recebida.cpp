@@ -9,8 +9,10 @@
 
 #include "database/sql_helpers.h"
 #include "dfe/text_number.h"
+#include "dfe/xml_externo.h"
 #include "dfe/xml_reader.h"
 #include "emission/emissor_nfe_factory.h"
+#include "nfe/sefaz/dazo_nfe.h"
 #include "nfe/sefaz/notas_fiscais.h"
 #include "nfe/sefaz/ssl/dfe_ssl.h"
 #include "platform/crypto/certificate.h"
@@ -68,11 +70,12 @@ bool CertificadoDoEmitente(const std::string& certificadoBase64, const std::stri
 // is of no known zone, and a certificate issued that same day is valid from a moment of it. A note of date only
 // is taken at that date in UTC.
 int64_t InstanteDaEmissao(const nfe::NotaFiscal& nota) {
-  TLeitor leitor;
-  leitor.Arquivo = nota.XMLOriginal();
   int64_t segundos = 0;
-  if (!leitor.rExtrai(1, "ide").empty() && InstanteUTC(leitor.rCampo(tcStr, "dhEmi").AsString(), segundos))
-    return segundos;
+  if (const TXmlDocPtr doc = InterpretarTextoXML(nota.XMLOriginal())) {
+    const TNoXML raiz(xmlDocGetRootElement(doc.get()));
+    const TNoXML nfe = raiz.Nome() == "nfeProc" ? raiz.Filho("NFe") : raiz;
+    if (InstanteUTC(nfe.Filho("infNFe").Filho("ide").Campo("dhEmi"), segundos)) return segundos;
+  }
   return DateTimeToUnix(nota.NFe().Ide.dEmi);
 }
 
@@ -97,6 +100,10 @@ std::string PastaConfiaveis(db::TConnection& conector) {
 std::string AvisoCadeiaNaoConferida(const std::string& pasta) {
   return "A cadeia dos certificados não foi conferida: instale as autoridades certificadoras da ICP-Brasil em " +
          pasta + ".";
+}
+
+std::string AvisoConfiavelIlegivel(const std::string& arquivo) {
+  return "O arquivo " + arquivo + " da pasta de certificados confiáveis não pôde ser lido por inteiro e foi ignorado.";
 }
 
 std::string LerArquivoDeNota(const std::string& arquivo, std::string& bytes) {
@@ -127,7 +134,11 @@ std::string LerArquivoDeNota(const std::string& arquivo, std::string& bytes) {
   return motivo;
 }
 
-std::string MotivoDocumento(nfe::TFalhaDocumento falha) {
+namespace {
+constexpr size_t kTamanhoDetalhe = 200;
+}  // namespace
+
+std::string MotivoDocumento(nfe::TFalhaDocumento falha, const std::string& detalhe) {
   switch (falha) {
     case nfe::TFalhaDocumento::fdNenhuma:
       return "";
@@ -138,9 +149,31 @@ std::string MotivoDocumento(nfe::TFalhaDocumento falha) {
     case nfe::TFalhaDocumento::fdNaoNFe:
       return kRecusaNaoNFe;
     case nfe::TFalhaDocumento::fdEstrutura:
+    case nfe::TFalhaDocumento::fdLeiaute: {
+      // The schema's message may quote a whole value: a line of the list says enough in its first characters.
+      std::string texto = Trim(detalhe);
+      if (Utf8Length(texto) > kTamanhoDetalhe) texto = Utf8Left(texto, kTamanhoDetalhe) + "…";
+      if (!texto.empty() && texto.back() == '.') texto.pop_back();
+      return kRecusaLeiaute + texto + ".";
+    }
+    case nfe::TFalhaDocumento::fdAssinatura:
       break;
   }
   return kRecusaAssinatura;
+}
+
+void PrepararVerificacao(nfe::TDAZoNFe& componente, db::TConnection& conector) {
+  componente.Configuracoes().Geral().SetSSLLib(libOpenSSL);
+  const std::string schemas = Trim(GetConfig("NFe", "pastaSchemas", Variant(""), conector).AsString());
+  if (!schemas.empty()) componente.Configuracoes().Arquivos().SetPathSchemas(schemas);
+}
+
+std::string CarregarNotaRecebida(nfe::TNotasFiscais& notas, const std::string& bytes) {
+  if (TemDTD(bytes)) return kRecusaDTD;
+  if (bytes.size() > kTamanhoMaximoNota) return kRecusaTamanho;
+  std::string detalhe;
+  const nfe::TFalhaDocumento falha = notas.LoadFromRecebido(bytes, detalhe);
+  return MotivoDocumento(falha, detalhe);
 }
 
 std::string MotivoRecusa(nfe::NotaFiscal& nota, const crypto::TTrustedCertificates* confiaveis) {
@@ -152,14 +185,18 @@ std::string MotivoRecusa(nfe::NotaFiscal& nota, const crypto::TTrustedCertificat
   } catch (const std::exception&) {
     assinada = false;
   }
-  if (!assinada) return kRecusaAssinatura;
-  if (!CertificadoDoEmitente(n.signature.X509Certificate, ApenasDigitos(n.Emit.CNPJCPF))) return kRecusaCertificado;
+  // What the verifier checked must be what the note was read with.
+  const TDFeSSL::TAssinaturaVerificada& verificada = nota.AssinaturaVerificada();
+  if (!assinada || verificada.Certificado != n.signature.X509Certificate ||
+      verificada.Digest != n.signature.DigestValue)
+    return kRecusaAssinatura;
+  if (!CertificadoDoEmitente(verificada.Certificado, ApenasDigitos(n.Emit.CNPJCPF))) return kRecusaCertificado;
   if (confiaveis && confiaveis->Count() > 0 &&
-      !CadeiaConfiavel(n.signature.X509Certificate, InstanteDaEmissao(nota), *confiaveis))
+      !CadeiaConfiavel(verificada.Certificado, InstanteDaEmissao(nota), *confiaveis))
     return kRecusaCadeia;
   const nfe::TProcNFe& p = n.procNFe;
   if (p.chNFe.empty() && p.nProt.empty() && p.cStat == 0) return kRecusaSemProtocolo;
-  if (ApenasDigitos(p.chNFe) != nota.NumID() || p.digVal != n.signature.DigestValue) return kRecusaProtocolo;
+  if (ApenasDigitos(p.chNFe) != nota.NumID() || p.digVal != verificada.Digest) return kRecusaProtocolo;
   if (p.cStat != 100 && p.cStat != 150) return RecusaStatus(p.cStat);
   return "";
 }

@@ -17,6 +17,8 @@ class TTrustedCertificates;
 
 namespace nfe {
 class NotaFiscal;
+class TDAZoNFe;
+class TNotasFiscais;
 struct TSituacaoNFe;
 }
 
@@ -45,6 +47,8 @@ inline const std::string kRecusaOutroDigest =
 inline const std::string kRecusaProtocolo = "protocolo de autorização não confere com a nota.";
 inline const std::string kRecusaNaoXML = "o arquivo não é um XML válido.";
 inline const std::string kRecusaNaoNFe = "o arquivo não é uma NF-e.";
+// Followed by what is not the layout's (or the schema's message) and ".".
+inline const std::string kRecusaLeiaute = "o arquivo não segue o leiaute da NF-e: ";
 inline const std::string kRecusaTamanho = "o arquivo passa de 5 MB, o tamanho máximo de uma NF-e.";
 inline const std::string kRecusaNaoArquivo = "não é um arquivo comum (atalho, fila ou dispositivo).";
 inline const std::string kRecusaIlegivel = "o arquivo não pôde ser lido.";
@@ -60,6 +64,8 @@ std::string PastaConfiaveis(db::TConnection& conector);
 // "A cadeia dos certificados não foi conferida: instale as autoridades certificadoras da ICP-Brasil em " +
 // pasta + "."
 std::string AvisoCadeiaNaoConferida(const std::string& pasta);
+// "O arquivo " + arquivo + " da pasta de certificados confiáveis não pôde ser lido por inteiro e foi ignorado."
+std::string AvisoConfiavelIlegivel(const std::string& arquivo);
 
 // The text holds a document type declaration (or an entity declaration), which a note never needs: such a file is
 // refused before any parser reads it.
@@ -68,15 +74,24 @@ bool TemDTD(const std::string& xml);
 // Reads a note's file into bytes: a regular file itself (no link, FIFO or device), up to the size cap. "" when read,
 // else the refusal reason.
 std::string LerArquivoDeNota(const std::string& arquivo, std::string& bytes);
-// The reason a document from outside gives no note ("" when it gave one): a wrapped or otherwise extended note
-// is refused as its signature is, since the signature does not cover what it adds.
-std::string MotivoDocumento(nfe::TFalhaDocumento falha);
+// The reason a document from outside gives no note ("" when it gave one): what is not the layout's is named
+// (detalhe), a Reference that does not name the note is refused as its signature is.
+std::string MotivoDocumento(nfe::TFalhaDocumento falha, const std::string& detalhe = "");
+
+// A component ready for the check: the OpenSSL and libxml2 back-ends, and the installation's schema folder (the
+// setting NFe/pastaSchemas, else the program folder's Schemas/).
+void PrepararVerificacao(nfe::TDAZoNFe& componente, db::TConnection& conector);
+// The one way a note from outside enters a list: the document is checked by structure and against the official
+// schema of its version, then read into a note added to the list. "" when added, else the refusal reason (nothing
+// added).
+std::string CarregarNotaRecebida(nfe::TNotasFiscais& notas, const std::string& bytes);
 
 // The refusal reason of a note read from that text, empty when it passes. The signature is checked through the
-// note's own component (the digest over infNFe and the signature value under the certificate the signature
-// carries); the certificate is then read into a facade of the check's own, so whatever certificate the
-// component's owner holds stays loaded, and its chain verified through the trusted certificates at the note's
-// emission. Without trusted certificates (nullptr or none in the folder) the chain is not verified.
+// note's own component (the digest over the infNFe its Reference names and the signature value under the
+// certificate the signature carries); the certificate that verified it, and no other, is then read into a facade
+// of the check's own, so whatever certificate the component's owner holds stays loaded, for its CNPJ and for its
+// chain through the trusted certificates at the note's emission; the DigestValue that matched is the one the
+// protocol must carry. Without trusted certificates (nullptr or none in the folder) the chain is not verified.
 std::string MotivoRecusa(nfe::NotaFiscal& nota, const crypto::TTrustedCertificates* confiaveis);
 
 }  // namespace inbound

@@ -240,6 +240,10 @@ TEST_F(EmissorDAZoNFeTest, CorrectionLetterChecksSequenceThenTextAndSucceedsOnly
     EXPECT_TRUE(r.HasError);
     EXPECT_EQ(r.Mensage, "O texto deve conter no mínimo 15 e no máximo 1000 caracteres.") << tamanho;
   }
+  // SEFAZ takes at most 20 letters for a note: the 21st is not even signed.
+  const TReturnInteger vigesimaPrimeira = emissor.CartaCorrecaoEletronica(21, "Corrige o endereco do destinatario");
+  EXPECT_TRUE(vigesimaPrimeira.HasError);
+  EXPECT_EQ(vigesimaPrimeira.Mensage, "Uma NF-e admite no máximo 20 cartas de correção.");
   EXPECT_TRUE(PedidosDe("RecepcaoEvento").empty());
 
   int sequencia = 0;

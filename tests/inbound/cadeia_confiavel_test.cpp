@@ -75,6 +75,8 @@ TEST_F(CadeiaConfiavel, OnlyANoteWhoseCertificateChainsToARootOfTheTrustFolderAt
   const Arquivo der{"ac-teste.cer", Certificados().ca.CertDer()};
   const Arquivo outraRaiz{"outra-ac.crt", Outra().ca.CertPem()};
   const Arquivo lixo{"leia-me.txt", "instale aqui as AC da ICP-Brasil"};
+  // A bundle as the authorities publish theirs: every certificate of it counts, not only the first.
+  const Arquivo pacote{"cadeia-completa.pem", Outra().ca.CertPem() + Certificados().ca.CertPem()};
   struct Caso {
     const char* nome;
     std::vector<Arquivo> confiaveis;
@@ -85,6 +87,8 @@ TEST_F(CadeiaConfiavel, OnlyANoteWhoseCertificateChainsToARootOfTheTrustFolderAt
       {"root in PEM", {pem}, &daAutoridade, ""},
       {"root in DER beside a file that is no certificate", {lixo, der}, &daAutoridade, ""},
       {"both roots", {outraRaiz, pem}, &daOutra, ""},
+      {"the note's root second in one PEM bundle", {pacote}, &daAutoridade, ""},
+      {"the other root first in one PEM bundle", {pacote}, &daOutra, ""},
       {"re-signed by another authority", {pem}, &daOutra, inbound::kRecusaCadeia},
       {"only the other authority", {outraRaiz, lixo}, &daAutoridade, inbound::kRecusaCadeia},
       {"certificate issued after the note", {pem}, &posterior, inbound::kRecusaCadeia},
@@ -153,6 +157,26 @@ TEST_F(CadeiaConfiavel, TheEmissionIsTheInstantOfItsOffsetNotItsWallClockTakenAs
       EXPECT_EQ(recusas[0].Motivo, inbound::kRecusaCadeia);
     }
   }
+}
+
+TEST_F(CadeiaConfiavel, ABundleWithACertificateThatCannotBeReadIsNamedAndTakenForNone) {
+  const TNotaAssinada nota = NotaDe(kFornecedor, kEmpresa, 407);
+  const fs::path confiaveis = pasta_ / "confiaveis";
+  fs::create_directories(confiaveis);
+  std::string cortado = Outra().ca.CertPem();
+  cortado.erase(cortado.size() / 2, 40);
+  Gravar(confiaveis / "cadeia.pem", Certificados().ca.CertPem() + cortado);
+  Gravar(confiaveis / "outra.pem", Outra().ca.CertPem());
+  Pasta(confiaveis.string());
+  TImportacaoXML importacao(Conn(), kEmpresa);
+  std::vector<TRecusa> recusas;
+  // The note's root stood only in the refused bundle.
+  EXPECT_FALSE(Carregar(importacao, nota, recusas));
+  ASSERT_EQ(recusas.size(), 1u);
+  EXPECT_EQ(recusas[0].Motivo, inbound::kRecusaCadeia);
+  EXPECT_EQ(importacao.AvisoCadeia(), "O arquivo " + confiaveis.string() +
+                                          "/cadeia.pem da pasta de certificados confiáveis não pôde ser lido por "
+                                          "inteiro e foi ignorado.");
 }
 
 TEST_F(CadeiaConfiavel, WithoutTheSettingTheProgramFoldersTrustFolderIsUsedAndAnEmptyOneIsSaidAndMarked) {

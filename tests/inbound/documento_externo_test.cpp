@@ -68,18 +68,31 @@ TEST_F(DocumentoExterno, WrappedCopiesOfASignedNoteAreRefusedAndOnlyTheUntouched
   const std::string inicio = proc.substr(proc.find("<nfeProc"), proc.find('>', proc.find("<nfeProc")) + 1 -
                                                                      proc.find("<nfeProc"));
   const std::string ns = " xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
+  // Each is named by what is not the layout's.
   const struct {
     const char* nome;
     std::string texto;
+    std::string estrutura;
   } variantes[] = {
-      {"comentario-antes", DepoisDe(proc, inicio, "<!--" + copia + "-->")},
-      {"elemento-antes", DepoisDe(proc, inicio, "<extra" + ns + ">" + copia + "</extra>")},
-      {"elemento-depois", AntesDe(proc, "</nfeProc>", "<extra" + ns + ">" + copia + "</extra>")},
-      {"segunda-nfe", DepoisDe(proc, inicio, "<NFe" + ns + ">" + copia + "</NFe>")},
-      {"segundo-protocolo", AntesDe(proc, "</nfeProc>", Protocolo(a.chave, a.digest))},
-      {"comentario-no-protocolo", DepoisDe(proc, "<protNFe versao=\"4.00\">", "<!-- -->")},
+      {"comentario-antes", DepoisDe(proc, inicio, "<!--" + copia + "-->"), "comentário em nfeProc"},
+      {"elemento-antes", DepoisDe(proc, inicio, "<extra" + ns + ">" + copia + "</extra>"), "extra em nfeProc"},
+      {"elemento-depois", AntesDe(proc, "</nfeProc>", "<extra" + ns + ">" + copia + "</extra>"), "extra em nfeProc"},
+      {"segunda-nfe", DepoisDe(proc, inicio, "<NFe" + ns + ">" + copia + "</NFe>"), "um segundo NFe em nfeProc"},
+      {"segundo-protocolo", AntesDe(proc, "</nfeProc>", Protocolo(a.chave, a.digest)),
+       "um segundo protNFe em nfeProc"},
+      {"comentario-no-protocolo", DepoisDe(proc, "<protNFe versao=\"4.00\">", "<!-- -->"), "comentário em protNFe"},
       {"campo-na-assinatura",
-       AntesDe(proc, "</Signature>", "<Object><infAdic><infCpl>PAGO</infCpl></infAdic></Object>")},
+       AntesDe(proc, "</Signature>", "<Object><infAdic><infCpl>PAGO</infCpl></infAdic></Object>"),
+       "Object em Signature"},
+      {"segunda-assinatura",
+       AntesDe(proc, "</NFe>",
+               "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignatureValue>AA==</SignatureValue>"
+               "</Signature>"),
+       "um segundo Signature em NFe"},
+      {"texto-no-nfeProc", DepoisDe(proc, inicio, "PAGO"), "texto em nfeProc, onde o leiaute tem elementos"},
+      {"elemento-no-qrCode",
+       DepoisDe(proc, "</infNFe>", "<infNFeSupl><qrCode><dup><nDup>9</nDup></dup></qrCode></infNFeSupl>"),
+       "dup em qrCode"},
   };
   std::vector<std::pair<std::string, std::string>> esperadas;
   for (const auto& v : variantes) {
@@ -87,7 +100,7 @@ TEST_F(DocumentoExterno, WrappedCopiesOfASignedNoteAreRefusedAndOnlyTheUntouched
     ASSERT_FALSE(v.texto.empty());
     const std::string nome = a.chave + "-" + v.nome + ".xml";
     Gravar(pasta_ / nome, v.texto);
-    esperadas.emplace_back(nome, inbound::kRecusaAssinatura);
+    esperadas.emplace_back(nome, inbound::kRecusaLeiaute + v.estrutura + ".");
     // Printed again from the stored file, the wrapped document gives no note either.
     nfe::TDAZoNFe componente;
     EXPECT_FALSE(componente.NotasFiscais().LoadFromFile((pasta_ / nome).string()));
@@ -205,10 +218,21 @@ TEST_F(DocumentoExterno, FilesThatAreNoNoteAreListedWithTheirReason) {
 TEST_F(DocumentoExterno, ADownloadKeepsOnlyTheNoteOfTheKeyAskedFor) {
   const TNotaAssinada a = NotaDe(kFornecedor, kEmpresa, 305);
   const TNotaAssinada b = NotaDe(kFornecedor, kEmpresa, 306);
-  EXPECT_EQ(inbound::MotivoRecusaBaixada(Autorizada(a), a.chave), "");
-  EXPECT_EQ(inbound::MotivoRecusaBaixada(Autorizada(a), b.chave), inbound::kRecusaOutraChave);
-  EXPECT_EQ(inbound::MotivoRecusaBaixada(Autorizada(a) + std::string(inbound::kTamanhoMaximoNota, ' '), a.chave),
-            inbound::kRecusaTamanho);
+  EXPECT_EQ(inbound::MotivoRecusaBaixada(Conn(), Autorizada(a), a.chave), "");
+  EXPECT_EQ(inbound::MotivoRecusaBaixada(Conn(), Autorizada(a), b.chave), inbound::kRecusaOutraChave);
+  EXPECT_EQ(
+      inbound::MotivoRecusaBaixada(Conn(), Autorizada(a) + std::string(inbound::kTamanhoMaximoNota, ' '), a.chave),
+      inbound::kRecusaTamanho);
+  // Signed under an authority the trust folder does not hold: refused before it is ever saved.
+  fakes::TTestCa outra(ValidadeDasNotas());
+  const TNotaAssinada alheia = Assinar([](nfe::TNFe& n) { NotaSimples(n, kFornecedor, kEmpresa, 309); },
+                                       outra.IssueTaxpayer(Titular("DISTRIBUIDORA NORTE LTDA", kFornecedor)));
+  EXPECT_EQ(inbound::MotivoRecusaBaixada(Conn(), Autorizada(alheia), alheia.chave), inbound::kRecusaCadeia);
+  // And a copy with a duplicata slipped into infNFeSupl is refused for its layout.
+  EXPECT_EQ(inbound::MotivoRecusaBaixada(
+                Conn(), DepoisDe(Autorizada(a), "</infNFe>", "<infNFeSupl><dup><nDup>9</nDup></dup></infNFeSupl>"),
+                a.chave),
+            inbound::kRecusaLeiaute + "dup em infNFeSupl, que só tem qrCode e urlChave.");
 }
 
 TEST_F(DocumentoExterno, ANoteWhoseSuppliersCityIsNotRegisteredIsNamedAndTheOthersImport) {

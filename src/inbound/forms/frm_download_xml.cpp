@@ -216,7 +216,7 @@ void TfrmDownloadXML::Concluir(const std::string& texto, bool semCertificado) {
   if (Trim(texto).empty()) return;
   if (texto.find("<NFe") == std::string::npos) throw Exception("Arquivo inválido");
   // Nothing that fails the inbound check is written.
-  const std::string motivo = inbound::MotivoRecusaBaixada(texto, fChaveNFe);
+  const std::string motivo = inbound::MotivoRecusaBaixada(fConector, texto, fChaveNFe);
   if (!motivo.empty()) throw Exception(motivo);
   inbound::GravarXMLBaixado(fChaveNFe, texto);
   Arquivo = fChaveNFe + ".xml";

@@ -82,7 +82,7 @@ void TNFe::Assign(const TPersistent& Source) {
 
 void TNFe::SetXMLString(const std::string& XML) {
   TNFeR leitor(this);
-  leitor.Leitor.Arquivo = XML;
+  leitor.Arquivo = XML;
   leitor.LerXml();
 }
 

@@ -1,6 +1,9 @@
 #include "nfe/model/nfe_reader.h"
 
+#include <algorithm>
+
 #include "dfe/fsc_conversao.h"
+#include "dfe/xml_externo.h"
 #include "dfe/text_number.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
@@ -8,6 +11,8 @@
 namespace nfe {
 
 namespace {
+
+constexpr size_t kNiveis = 6;
 
 // A code the converter does not know gives its default, silently.
 template <class E>
@@ -24,27 +29,54 @@ int InteiroEstrito(const std::string& texto) {
   return static_cast<int>(valor);
 }
 
-std::string RemoverTexto(std::string texto, const std::string& parte) {
-  const size_t p = texto.find(parte);
-  if (p != std::string::npos) texto.erase(p, parte.size());
-  return texto;
-}
-
 }  // namespace
 
-std::string TNFeR::Texto(const std::string& TAG) { return Leitor.rCampo(tcStr, TAG).AsString(); }
-std::string TNFeR::Bruto(const std::string& TAG) { return Leitor.rCampo(tcEsp, TAG).AsString(); }
-int TNFeR::Inteiro(const std::string& TAG) { return static_cast<int>(Leitor.rCampo(tcInt, TAG).AsInt64()); }
-Currency TNFeR::Moeda(const std::string& TAG) { return Currency::FromDouble(Leitor.rCampo(tcDe4, TAG).AsFloat()); }
-double TNFeR::Real(const std::string& TAG) { return Leitor.rCampo(tcDe10, TAG).AsFloat(); }
-TDateTime TNFeR::Data(const std::string& TAG) { return Leitor.rCampo(tcDat, TAG).AsDateTime(); }
-TDateTime TNFeR::DataHora(const std::string& TAG) { return Leitor.rCampo(tcDatHor, TAG).AsDateTime(); }
+Variant TNFeR::Campo(TfscTipoCampo Tipo, const std::string& TAG) {
+  std::string texto = fAtual.Campo(TAG);
+  // An item's values are read without their line breaks, as an item's text always was.
+  if (fNoItem) texto.erase(std::remove(texto.begin(), texto.end(), '\n'), texto.end());
+  return ValorDeCampo(Tipo, texto, TAG);
+}
+std::string TNFeR::Texto(const std::string& TAG) { return Campo(tcStr, TAG).AsString(); }
+std::string TNFeR::Bruto(const std::string& TAG) { return Campo(tcEsp, TAG).AsString(); }
+int TNFeR::Inteiro(const std::string& TAG) { return static_cast<int>(Campo(tcInt, TAG).AsInt64()); }
+Currency TNFeR::Moeda(const std::string& TAG) { return Currency::FromDouble(Campo(tcDe4, TAG).AsFloat()); }
+double TNFeR::Real(const std::string& TAG) { return Campo(tcDe10, TAG).AsFloat(); }
+TDateTime TNFeR::Data(const std::string& TAG) { return Campo(tcDat, TAG).AsDateTime(); }
+TDateTime TNFeR::DataHora(const std::string& TAG) { return Campo(tcDatHor, TAG).AsDateTime(); }
+std::string TNFeR::CNPJCPF() {
+  const std::string cnpj = Texto("CNPJ");
+  return cnpj.empty() ? Texto("CPF") : cnpj;
+}
+
+bool TNFeR::Em(int nivel, const std::string& nome, int item) {
+  fNivel.at(static_cast<size_t>(nivel)) = fNivel.at(static_cast<size_t>(nivel - 1)).Filho(nome, item);
+  fAtual = fNivel[static_cast<size_t>(nivel)];
+  return static_cast<bool>(fAtual);
+}
 
 bool TNFeR::LerXml() {
-  Leitor.Grupo = Leitor.Arquivo;
-  NFe->infNFe.ID = Leitor.rAtributo("Id=", "infNFe").AsString();
+  const TXmlDocPtr documento = InterpretarTextoXML(Arquivo);
+  if (!documento) return false;
+  // The views point into the document, gone with this call.
+  struct TEsquecer {
+    TNFeR& leitor;
+    ~TEsquecer() {
+      leitor.fNivel.clear();
+      leitor.fAtual = {};
+    }
+  } esquecer{*this};
+  // The note's groups are read from infNFe alone, the protocol from nfeProc/protNFe/infProt alone.
+  const TNoXML raiz(xmlDocGetRootElement(documento.get()));
+  const bool processada = raiz.Nome() == "nfeProc" || raiz.Nome() == "procNFe";
+  const TNoXML nfe = processada ? raiz.Filho("NFe") : raiz.Nome() == "NFe" ? raiz : TNoXML();
+  const TNoXML inf = nfe.Filho("infNFe");
+  fNoItem = false;
+  fNivel.assign(kNiveis, TNoXML());
+  fNivel[0] = fAtual = inf;
+  NFe->infNFe.ID = inf.Atributo("Id");
   if (ApenasDigitos(NFe->infNFe.ID).empty()) return false;
-  const std::string versao = Trim(Leitor.rAtributo("versao=", "infNFe").AsString());
+  const std::string versao = Trim(inf.Atributo("versao"));
   double numero = 0;
   try {
     numero = Variant(versao).AsFloat();
@@ -68,12 +100,13 @@ bool TNFeR::LerXml() {
   LerPag();
   LerInfAdic();
   LerFechamento();
-  LerAssinaturaEProtocolo();
+  LerAssinatura(nfe);
+  LerProtocolo(processada ? raiz.Filho("protNFe").Filho("infProt") : TNoXML());
   return true;
 }
 
 void TNFeR::LerIde() {
-  if (Leitor.rExtrai(1, "ide").empty()) return;
+  if (!Em(1, "ide")) return;
   TIde& ide = NFe->Ide;
   const double v = NFe->infNFe.Versao();
   ide.cUF = Inteiro("cUF");
@@ -88,7 +121,7 @@ void TNFeR::LerIde() {
   if (v < 3.00) {
     ide.dEmi = Data("dEmi");
     ide.dSaiEnt = Data("dSaiEnt");
-    ide.hSaiEnt = Leitor.rCampo(tcHor, "hSaiEnt").AsDateTime();
+    ide.hSaiEnt = Campo(tcHor, "hSaiEnt").AsDateTime();
   } else {
     ide.dEmi = DataHora("dhEmi");
     ide.dSaiEnt = DataHora("dhSaiEnt");
@@ -115,10 +148,11 @@ void TNFeR::LerIde() {
 
 void TNFeR::LerNFref() {
   NFe->Ide.NFref.Clear();
-  for (int i = 1; !Leitor.rExtrai(2, "NFref", "", i).empty(); ++i) {
+  for (int i = 1; Em(2, "NFref", i); ++i) {
     TNFrefCollectionItem& ref = *NFe->Ide.NFref.New();
     ref.refNFe = Bruto("refNFe");
-    if (!Trim(Bruto("refNF")).empty()) {
+    ref.refCTe = Bruto("refCTe");
+    if (Em(3, "refNF")) {
       ref.RefNF.cUF = Inteiro("cUF");
       ref.RefNF.AAMM = Bruto("AAMM");
       ref.RefNF.CNPJ = Bruto("CNPJ");
@@ -126,16 +160,16 @@ void TNFeR::LerNFref() {
       ref.RefNF.serie = Inteiro("serie");
       ref.RefNF.nNF = Inteiro("nNF");
     }
-    if (!Trim(Bruto("refNFP")).empty()) {
+    if (Em(3, "refNFP")) {
       ref.RefNFP.cUF = Inteiro("cUF");
       ref.RefNFP.AAMM = Bruto("AAMM");
-      ref.RefNFP.CNPJCPF = Leitor.rCampoCNPJCPF();
+      ref.RefNFP.CNPJCPF = CNPJCPF();
       ref.RefNFP.IE = Bruto("IE");
       ref.RefNFP.modelo = std::to_string(Inteiro("mod"));
       ref.RefNFP.serie = Inteiro("serie");
       ref.RefNFP.nNF = Inteiro("nNF");
     }
-    ref.refCTe = Bruto("refCTe");
+    Em(3, "refECF");
     ref.RefECF.modelo = Codigo(StrParaECFModRef, Texto("mod"));
     ref.RefECF.nECF = Texto("nECF");
     ref.RefECF.nCOO = Texto("nCOO");
@@ -159,9 +193,9 @@ void TNFeR::LerEndereco(TEndereco& e) {
 }
 
 void TNFeR::LerEmit() {
-  if (Leitor.rExtrai(1, "emit").empty()) return;
+  if (!Em(1, "emit")) return;
   TEmit& emit = NFe->Emit;
-  emit.CNPJCPF = Leitor.rCampoCNPJCPF();
+  emit.CNPJCPF = CNPJCPF();
   emit.xNome = Texto("xNome");
   emit.xFant = Texto("xFant");
   emit.IE = Texto("IE");
@@ -169,11 +203,11 @@ void TNFeR::LerEmit() {
   emit.IM = Texto("IM");
   emit.CNAE = Texto("CNAE");
   emit.CRT = Codigo(StrParaCRT, Texto("CRT"));
-  if (!Leitor.rExtrai(2, "enderEmit").empty()) LerEndereco(emit.EnderEmit);
+  if (Em(2, "enderEmit")) LerEndereco(emit.EnderEmit);
 }
 
 void TNFeR::LerAvulsa() {
-  if (Leitor.rExtrai(1, "avulsa").empty()) return;
+  if (!Em(1, "avulsa")) return;
   TAvulsa& a = NFe->Avulsa;
   a.CNPJ = Texto("CNPJ");
   a.xOrgao = Texto("xOrgao");
@@ -190,12 +224,12 @@ void TNFeR::LerAvulsa() {
 
 void TNFeR::LerDest() {
   TDest& dest = NFe->Dest;
-  if (Leitor.rExtrai(1, "dest").empty()) {
+  if (!Em(1, "dest")) {
     dest.indIEDest = inNaoContribuinte;
     return;
   }
   const double v = NFe->infNFe.Versao();
-  dest.CNPJCPF = Leitor.rCampoCNPJCPF();
+  dest.CNPJCPF = CNPJCPF();
   if (v >= 3.00) dest.idEstrangeiro = Texto("idEstrangeiro");
   dest.xNome = Texto("xNome");
   if (v >= 3.00) dest.indIEDest = Codigo(StrParaIndIEDest, Texto("indIEDest"));
@@ -203,12 +237,12 @@ void TNFeR::LerDest() {
   dest.ISUF = Texto("ISUF");
   if (v >= 3.00) dest.IM = Texto("IM");
   dest.Email = Texto("email");
-  if (!Leitor.rExtrai(2, "enderDest").empty()) LerEndereco(dest.EnderDest);
+  if (Em(2, "enderDest")) LerEndereco(dest.EnderDest);
 }
 
 void TNFeR::LerLocal(const std::string& Grupo, TLocal& l) {
-  if (Leitor.rExtrai(1, Grupo).empty()) return;
-  l.CNPJCPF = Leitor.rCampoCNPJCPF();
+  if (!Em(1, Grupo)) return;
+  l.CNPJCPF = CNPJCPF();
   l.xNome = Texto("xNome");
   l.xLgr = Texto("xLgr");
   l.nro = Texto("nro");
@@ -227,55 +261,30 @@ void TNFeR::LerLocal(const std::string& Grupo, TLocal& l) {
 
 void TNFeR::LerAutXML() {
   NFe->autXML.Clear();
-  for (int i = 1; !Leitor.rExtrai(1, "autXML", "", i).empty(); ++i)
-    NFe->autXML.New()->CNPJCPF = Leitor.rCampoCNPJCPF();
+  for (int i = 1; Em(1, "autXML", i); ++i)
+    NFe->autXML.New()->CNPJCPF = CNPJCPF();
 }
 
 void TNFeR::LerItens() {
   NFe->Det.Clear();
-  const std::string documento = Leitor.Arquivo;
-  const size_t inicio = documento.find("<det nItem=");
-  if (inicio == std::string::npos) return;
-  const size_t total = documento.find("<total", inicio);
-  std::string restante = SubstituirTexto(
-      documento.substr(inicio, total == std::string::npos ? std::string::npos : total - inicio), "\r\n", "");
-  const char aspas = documento.find("versao=\"") != std::string::npos ? '"' : '\'';
-  auto cortar = [&] {
-    const size_t a = restante.find("<det nItem=");
-    if (a == std::string::npos) return std::string();
-    const size_t b = restante.find("</det>", a);
-    return restante.substr(a, b == std::string::npos ? std::string::npos : b + 6 - a);
-  };
-  try {
-    for (std::string item = cortar(); item.find("<det nItem=") != std::string::npos; item = cortar()) {
-      const size_t a = item.find(aspas, item.find("nItem="));
-      const size_t b = item.find(aspas, a + 1);
-      const int nItem =
-          InteiroEstrito(a == std::string::npos ? "" : item.substr(a + 1, b == std::string::npos ? b : b - a - 1));
-      restante = RemoverTexto(restante, item);
-      Leitor.Arquivo = item;
-      TDetCollectionItem& det = *NFe->Det.New();
-      det.Prod.nItem = nItem;
-      LerItem(det, nItem, aspas);
-    }
-  } catch (...) {
-    Leitor.Arquivo = documento;
-    throw;
+  const TNoXML inf = fNivel[0];
+  for (const TNoXML& det : inf.Filhos("det")) {
+    const int nItem = InteiroEstrito(det.Atributo("nItem"));
+    TDetCollectionItem& item = *NFe->Det.New();
+    item.Prod.nItem = nItem;
+    fNoItem = true;
+    fNivel[1] = fAtual = det;
+    item.infAdProd = Texto("infAdProd");
+    LerProd(item.Prod);
+    LerImposto(item);
+    fNoItem = false;
   }
-  Leitor.Arquivo = documento;
-}
-
-void TNFeR::LerItem(TDetCollectionItem& item, int nItem, char aspas) {
-  const std::string aspa(1, aspas);
-  if (Leitor.rExtrai(1, "det nItem=" + aspa + std::to_string(nItem) + aspa, "det").empty()) return;
-  item.infAdProd = Texto("infAdProd");
-  LerProd(item.Prod);
-  LerImposto(item);
+  fNivel[0] = fAtual = inf;
 }
 
 void TNFeR::LerProd(TProd& p) {
   const double v = NFe->infNFe.Versao();
-  if (Leitor.rExtrai(2, "prod").empty()) return;
+  if (!Em(2, "prod")) return;
   p.cProd = Texto("cProd");
   p.cEAN = Texto("cEAN");
   p.cBarra = Texto("cBarra");
@@ -309,9 +318,10 @@ void TNFeR::LerProd(TProd& p) {
   p.nFCI = Texto("nFCI");
 
   p.NVE.Clear();
-  for (int i = 1; !Leitor.rExtrai(3, "NVE", "", i).empty(); ++i) p.NVE.New()->NVE = Texto("NVE");
+  // NVE is a repeated field: its own text is the value.
+  for (const TNoXML& nve : fNivel[2].Filhos("NVE")) p.NVE.New()->NVE = nve.Texto();
   p.DI.Clear();
-  for (int i = 1; !Leitor.rExtrai(3, "DI", "", i).empty(); ++i) {
+  for (int i = 1; Em(3, "DI", i); ++i) {
     TDICollectionItem& di = *p.DI.New();
     di.nDi = Texto("nDI");
     di.dDi = Data("dDI");
@@ -321,10 +331,10 @@ void TNFeR::LerProd(TProd& p) {
     di.tpViaTransp = Codigo(StrParaTipoViaTransp, std::to_string(Inteiro("tpViaTransp")));
     di.vAFRMM = Moeda("vAFRMM");
     di.tpIntermedio = Codigo(StrParaTipoIntermedio, std::to_string(Inteiro("tpIntermedio")));
-    di.CNPJ = Leitor.rCampoCNPJCPF();
+    di.CNPJ = CNPJCPF();
     di.UFTerceiro = Texto("UFTerceiro");
     di.cExportador = Texto("cExportador");
-    for (int j = 1; !Leitor.rExtrai(4, "adi", "", j).empty(); ++j) {
+    for (int j = 1; Em(4, "adi", j); ++j) {
       TAdiCollectionItem& adi = *di.adi.New();
       adi.nAdicao = Inteiro("nAdicao");
       adi.nSeqAdi = Inteiro("nSeqAdic");
@@ -334,16 +344,16 @@ void TNFeR::LerProd(TProd& p) {
     }
   }
   p.detExport.Clear();
-  for (int i = 1; !Leitor.rExtrai(3, "detExport", "", i).empty(); ++i) {
+  for (int i = 1; Em(3, "detExport", i); ++i) {
     TdetExportCollectionItem& e = *p.detExport.New();
     e.nDraw = Texto("nDraw");
-    Leitor.rExtrai(4, "exportInd");
+    Em(4, "exportInd");
     e.nRE = Texto("nRE");
     e.chNFe = Texto("chNFe");
     e.qExport = Moeda("qExport");
   }
   p.rastro.Clear();
-  for (int i = 1; !Leitor.rExtrai(3, "rastro", "", i).empty(); ++i) {
+  for (int i = 1; Em(3, "rastro", i); ++i) {
     TRastroCollectionItem& r = *p.rastro.New();
     r.nLote = Texto("nLote");
     r.qLote = Moeda("qLote");
@@ -351,7 +361,7 @@ void TNFeR::LerProd(TProd& p) {
     r.dVal = Data("dVal");
     r.cAgreg = Texto("cAgreg");
   }
-  if (!Leitor.rExtrai(3, "veicProd").empty()) {
+  if (Em(3, "veicProd")) {
     TveicProd& vp = p.veicProd;
     vp.tpOP = Codigo(StrParaTipoOperacao, Texto("tpOp"));
     vp.chassi = Texto("chassi");
@@ -379,7 +389,7 @@ void TNFeR::LerProd(TProd& p) {
     vp.tpRest = Inteiro("tpRest");
   }
   p.med.Clear();
-  for (int i = 1; !Leitor.rExtrai(3, "med", "", i).empty(); ++i) {
+  for (int i = 1; Em(3, "med", i); ++i) {
     TmedCollectionItem& m = *p.med.New();
     m.cProdANVISA = Texto("cProdANVISA");
     m.xMotivoIsencao = Texto("xMotivoIsencao");
@@ -390,14 +400,14 @@ void TNFeR::LerProd(TProd& p) {
     m.vPMC = Moeda("vPMC");
   }
   p.arma.Clear();
-  for (int i = 1; !Leitor.rExtrai(3, "arma", "", i).empty(); ++i) {
+  for (int i = 1; Em(3, "arma", i); ++i) {
     TarmaCollectionItem& a = *p.arma.New();
     a.tpArma = Codigo(StrParaTipoArma, Texto("tpArma"));
     a.nSerie = Texto("nSerie");
     a.nCano = Texto("nCano");
     a.descr = Texto("descr");
   }
-  if (!Leitor.rExtrai(3, "comb").empty()) {
+  if (Em(3, "comb")) {
     TComb& c = p.comb;
     c.cProdANP = Inteiro("cProdANP");
     c.pMixGN = Moeda("pMixGN");
@@ -410,29 +420,29 @@ void TNFeR::LerProd(TProd& p) {
     c.qTemp = Moeda("qTemp");
     c.UFcons = Texto("UFCons");
     c.ICMSCons.UFcons = Texto("UFcons");
-    if (!Leitor.rExtrai(4, "CIDE").empty()) {
+    if (Em(4, "CIDE")) {
       c.CIDE.qBCProd = Moeda("qBCProd");
       c.CIDE.vAliqProd = Moeda("vAliqProd");
       c.CIDE.vCIDE = Moeda("vCIDE");
     }
-    if (!Leitor.rExtrai(4, "encerrante").empty()) {
+    if (Em(4, "encerrante")) {
       c.encerrante.nBico = Inteiro("nBico");
       c.encerrante.nBomba = Inteiro("nBomba");
       c.encerrante.nTanque = Inteiro("nTanque");
       c.encerrante.vEncIni = Moeda("vEncIni");
       c.encerrante.vEncFin = Moeda("vEncFin");
     }
-    if (!Leitor.rExtrai(4, "ICMSComb").empty()) {
+    if (Em(4, "ICMSComb")) {
       c.ICMS.vBCICMS = Moeda("vBCICMS");
       c.ICMS.vICMS = Moeda("vICMS");
       c.ICMS.vBCICMSST = Moeda("vBCICMSST");
       c.ICMS.vICMSST = Moeda("vICMSST");
     }
-    if (!Leitor.rExtrai(4, "ICMSInter").empty()) {
+    if (Em(4, "ICMSInter")) {
       c.ICMSInter.vBCICMSSTDest = Moeda("vBCICMSSTDest");
       c.ICMSInter.vICMSSTDest = Moeda("vICMSSTDest");
     }
-    if (!Leitor.rExtrai(4, "ICMSCons").empty()) {
+    if (Em(4, "ICMSCons")) {
       c.ICMSCons.vBCICMSSTCons = Moeda("vBCICMSSTCons");
       c.ICMSCons.vICMSSTCons = Moeda("vICMSSTCons");
       c.ICMSCons.UFcons = Texto("UFCons");
@@ -441,6 +451,8 @@ void TNFeR::LerProd(TProd& p) {
 }
 
 void TNFeR::LerICMS(TICMS& i) {
+  // The fields stand in the one group of the choice (ICMS00, ICMSSN101 ...).
+  fAtual = fNivel[3].PrimeiroFilho();
   i.orig = Codigo(StrParaOrigemMercadoria, Texto("orig"));
   i.CST = Codigo(StrParaCSTIcms, Texto("CST"));
   i.CSOSN = Codigo(StrParaCSOSNIcms, std::to_string(Inteiro("CSOSN")));
@@ -472,10 +484,10 @@ void TNFeR::LerICMS(TICMS& i) {
       {"vICMSSubstituto", &TICMS::vICMSSubstituto}};
   for (const auto& [tag, campo] : valores) i.*campo = Moeda(tag);
   // The partition and the ST transfer share their CST with the plain groups.
-  if (!Leitor.rExtrai(4, "ICMSPart").empty()) {
+  if (Em(4, "ICMSPart")) {
     if (i.CST == cst10) i.CST = cstPart10;
     if (i.CST == cst90) i.CST = cstPart90;
-  } else if (!Leitor.rExtrai(4, "ICMSST").empty()) {
+  } else if (Em(4, "ICMSST")) {
     if (i.CST == cst41) i.CST = cstRep41;
     if (i.CST == cst60) i.CST = cstRep60;
   }
@@ -483,10 +495,10 @@ void TNFeR::LerICMS(TICMS& i) {
 
 void TNFeR::LerImposto(TDetCollectionItem& item) {
   TImposto& imp = item.Imposto;
-  if (!Leitor.rExtrai(2, "imposto").empty()) {
+  if (Em(2, "imposto")) {
     imp.vTotTrib = Moeda("vTotTrib");
-    if (!Leitor.rExtrai(3, "ICMS").empty()) LerICMS(imp.ICMS);
-    if (!Leitor.rExtrai(3, "ICMSUFDest").empty()) {
+    if (Em(3, "ICMS")) LerICMS(imp.ICMS);
+    if (Em(3, "ICMSUFDest")) {
       TICMSUFDest& u = imp.ICMSUFDest;
       u.vBCUFDest = Moeda("vBCUFDest");
       u.vBCFCPUFDest = Moeda("vBCFCPUFDest");
@@ -498,7 +510,7 @@ void TNFeR::LerImposto(TDetCollectionItem& item) {
       u.vICMSUFDest = Moeda("vICMSUFDest");
       u.vICMSUFRemet = Moeda("vICMSUFRemet");
     }
-    if (!Leitor.rExtrai(3, "IPI").empty()) {
+    if (Em(3, "IPI")) {
       TIPI& ipi = imp.IPI;
       ipi.clEnq = Texto("clEnq");
       ipi.CNPJProd = Texto("CNPJProd");
@@ -507,7 +519,7 @@ void TNFeR::LerImposto(TDetCollectionItem& item) {
       ipi.cEnq = Texto("cEnq");
       // Only a text the schema refuses has neither IPITrib nor IPINT.
       ipi.CST = NFe->Ide.tpNF == tnEntrada ? ipi49 : ipi99;
-      if (!Leitor.rExtrai(3, "IPITrib").empty()) {
+      if (Em(4, "IPITrib")) {
         ipi.CST = Codigo(StrParaCstIpi, Texto("CST"));
         ipi.vBC = Moeda("vBC");
         ipi.qUnid = Moeda("qUnid");
@@ -515,15 +527,16 @@ void TNFeR::LerImposto(TDetCollectionItem& item) {
         ipi.pIPI = Moeda("pIPI");
         ipi.vIPI = Moeda("vIPI");
       }
-      if (!Leitor.rExtrai(3, "IPINT").empty()) ipi.CST = Codigo(StrParaCstIpi, Texto("CST"));
+      if (Em(4, "IPINT")) ipi.CST = Codigo(StrParaCstIpi, Texto("CST"));
     }
-    if (!Leitor.rExtrai(3, "II").empty()) {
+    if (Em(3, "II")) {
       imp.II.vBc = Moeda("vBC");
       imp.II.vDespAdu = Moeda("vDespAdu");
       imp.II.vII = Moeda("vII");
       imp.II.vIOF = Moeda("vIOF");
     }
-    if (!Leitor.rExtrai(3, "PIS").empty()) {
+    if (Em(3, "PIS")) {
+      fAtual = fNivel[3].PrimeiroFilho();
       imp.PIS.CST = Codigo(StrParaCstPis, Texto("CST"));
       imp.PIS.vBC = Moeda("vBC");
       imp.PIS.pPIS = Moeda("pPIS");
@@ -531,7 +544,7 @@ void TNFeR::LerImposto(TDetCollectionItem& item) {
       imp.PIS.qBCProd = Moeda("qBCProd");
       imp.PIS.vAliqProd = Moeda("vAliqProd");
     }
-    if (!Leitor.rExtrai(3, "PISST").empty()) {
+    if (Em(3, "PISST")) {
       imp.PISST.vBc = Moeda("vBC");
       imp.PISST.pPis = Moeda("pPIS");
       imp.PISST.qBCProd = Moeda("qBCProd");
@@ -539,7 +552,8 @@ void TNFeR::LerImposto(TDetCollectionItem& item) {
       imp.PISST.vPIS = Moeda("vPIS");
       imp.PISST.indSomaPISST = Codigo(StrParaIndSomaPISST, Texto("indSomaPISST"));
     }
-    if (!Leitor.rExtrai(3, "COFINS").empty()) {
+    if (Em(3, "COFINS")) {
+      fAtual = fNivel[3].PrimeiroFilho();
       imp.COFINS.CST = Codigo(StrParaCstCofins, Texto("CST"));
       imp.COFINS.vBC = Moeda("vBC");
       imp.COFINS.pCOFINS = Moeda("pCOFINS");
@@ -547,7 +561,7 @@ void TNFeR::LerImposto(TDetCollectionItem& item) {
       imp.COFINS.vAliqProd = Moeda("vAliqProd");
       imp.COFINS.vCOFINS = Moeda("vCOFINS");
     }
-    if (!Leitor.rExtrai(3, "COFINSST").empty()) {
+    if (Em(3, "COFINSST")) {
       imp.COFINSST.vBC = Moeda("vBC");
       imp.COFINSST.pCOFINS = Moeda("pCOFINS");
       imp.COFINSST.qBCProd = Moeda("qBCProd");
@@ -555,7 +569,7 @@ void TNFeR::LerImposto(TDetCollectionItem& item) {
       imp.COFINSST.vCOFINS = Moeda("vCOFINS");
       imp.COFINSST.indSomaCOFINSST = Codigo(StrParaIndSomaCOFINSST, Texto("indSomaCOFINSST"));
     }
-    if (!Leitor.rExtrai(3, "ISSQN").empty()) {
+    if (Em(3, "ISSQN")) {
       TISSQN& s = imp.ISSQN;
       s.vBC = Moeda("vBC");
       s.vAliq = Moeda("vAliq");
@@ -576,16 +590,16 @@ void TNFeR::LerImposto(TDetCollectionItem& item) {
       s.indIncentivo = Codigo(StrParaIndIncentivo, Texto("indIncentivo"));
     }
   }
-  if (!Leitor.rExtrai(2, "impostoDevol").empty()) {
+  if (Em(2, "impostoDevol")) {
     item.pDevol = Moeda("pDevol");
-    if (!Leitor.rExtrai(3, "IPI").empty()) item.vIPIDevol = Moeda("vIPIDevol");
+    if (Em(3, "IPI")) item.vIPIDevol = Moeda("vIPIDevol");
   }
 }
 
 void TNFeR::LerTotal() {
-  if (Leitor.rExtrai(1, "total").empty()) return;
+  if (!Em(1, "total")) return;
   TTotal& t = NFe->Total;
-  if (!Leitor.rExtrai(2, "ICMSTot").empty()) {
+  if (Em(2, "ICMSTot")) {
     TICMSTot& i = t.ICMSTot;
     const std::pair<const char*, Currency TICMSTot::*> valores[] = {
         {"vBC", &TICMSTot::vBC},           {"vICMS", &TICMSTot::vICMS},         {"vICMSDeson", &TICMSTot::vICMSDeson},
@@ -598,7 +612,7 @@ void TNFeR::LerTotal() {
         {"vOutro", &TICMSTot::vOutro},     {"vNF", &TICMSTot::vNF},             {"vTotTrib", &TICMSTot::vTotTrib}};
     for (const auto& [tag, campo] : valores) i.*campo = Moeda(tag);
   }
-  if (!Leitor.rExtrai(2, "ISSQNtot").empty()) {
+  if (Em(2, "ISSQNtot")) {
     TISSQNtot& s = t.ISSQNtot;
     s.vServ = Moeda("vServ");
     s.vBC = Moeda("vBC");
@@ -615,7 +629,7 @@ void TNFeR::LerTotal() {
       s.cRegTrib = Codigo(StrParaRegTribISSQN, Texto("cRegTrib"));
     }
   }
-  if (!Leitor.rExtrai(2, "retTrib").empty()) {
+  if (Em(2, "retTrib")) {
     TretTrib& r = t.retTrib;
     r.vRetPIS = Moeda("vRetPIS");
     r.vRetCOFINS = Moeda("vRetCOFINS");
@@ -628,20 +642,20 @@ void TNFeR::LerTotal() {
 }
 
 void TNFeR::LerTransp() {
-  if (Leitor.rExtrai(1, "transp").empty()) return;
+  if (!Em(1, "transp")) return;
   TTransp& t = NFe->Transp;
   t.modFrete = Codigo(StrParaModalidadeFrete, Texto("modFrete"));
   t.vagao = Texto("vagao");
   t.balsa = Texto("balsa");
-  if (!Leitor.rExtrai(2, "transporta").empty()) {
-    t.Transporta.CNPJCPF = Leitor.rCampoCNPJCPF();
+  if (Em(2, "transporta")) {
+    t.Transporta.CNPJCPF = CNPJCPF();
     t.Transporta.xNome = Texto("xNome");
     t.Transporta.IE = Texto("IE");
     t.Transporta.xEnder = Texto("xEnder");
     t.Transporta.xMun = Texto("xMun");
     t.Transporta.UF = Texto("UF");
   }
-  if (!Leitor.rExtrai(2, "retTransp").empty()) {
+  if (Em(2, "retTransp")) {
     TretTransp& r = t.retTransp;
     r.vServ = Moeda("vServ");
     r.vBCRet = Moeda("vBCRet");
@@ -655,11 +669,11 @@ void TNFeR::LerTransp() {
     v.UF = Texto("UF");
     v.RNTC = Texto("RNTC");
   };
-  if (!Leitor.rExtrai(2, "veicTransp").empty()) veiculo(t.veicTransp);
+  if (Em(2, "veicTransp")) veiculo(t.veicTransp);
   t.Reboque.Clear();
-  for (int i = 1; !Leitor.rExtrai(2, "reboque", "", i).empty(); ++i) veiculo(*t.Reboque.New());
+  for (int i = 1; Em(2, "reboque", i); ++i) veiculo(*t.Reboque.New());
   t.Vol.Clear();
-  for (int i = 1; !Leitor.rExtrai(2, "vol", "", i).empty(); ++i) {
+  for (int i = 1; Em(2, "vol", i); ++i) {
     TVolCollectionItem& vol = *t.Vol.New();
     vol.qVol = Inteiro("qVol");
     vol.esp = Texto("esp");
@@ -667,21 +681,21 @@ void TNFeR::LerTransp() {
     vol.nVol = Texto("nVol");
     vol.pesoL = Moeda("pesoL");
     vol.pesoB = Moeda("pesoB");
-    for (int j = 1; !Leitor.rExtrai(3, "lacres", "", j).empty(); ++j) vol.Lacres.New()->nLacre = Texto("nLacre");
+    for (int j = 1; Em(3, "lacres", j); ++j) vol.Lacres.New()->nLacre = Texto("nLacre");
   }
 }
 
 void TNFeR::LerCobr() {
-  if (Leitor.rExtrai(1, "cobr").empty()) return;
+  if (!Em(1, "cobr")) return;
   TCobr& c = NFe->Cobr;
-  if (!Leitor.rExtrai(1, "fat").empty()) {
+  if (Em(2, "fat")) {
     c.Fat.nFat = Texto("nFat");
     c.Fat.vOrig = Moeda("vOrig");
     c.Fat.vDesc = Moeda("vDesc");
     c.Fat.vLiq = Moeda("vLiq");
   }
   c.Dup.Clear();
-  for (int i = 1; !Leitor.rExtrai(1, "dup", "", i).empty(); ++i) {
+  for (int i = 1; Em(2, "dup", i); ++i) {
     TDupCollectionItem& dup = *c.Dup.New();
     dup.nDup = Texto("nDup");
     dup.dVenc = Data("dVenc");
@@ -691,17 +705,19 @@ void TNFeR::LerCobr() {
 
 void TNFeR::LerPag() {
   const double v = NFe->infNFe.Versao();
-  if (v >= 4.00 && !Leitor.rExtrai(1, "pag").empty()) NFe->pag.vTroco = Moeda("vTroco");
+  if (v >= 4.00 && Em(1, "pag")) NFe->pag.vTroco = Moeda("vTroco");
   if (v < 3.00) return;
   NFe->pag.Clear();
+  // From 4.00 the entries are detPag inside the one pag; before, each entry is a pag of its own.
+  const int nivel = v >= 4.00 ? 2 : 1;
   const std::string grupo = v >= 4.00 ? "detPag" : "pag";
-  for (int i = 1; !Leitor.rExtrai(1, grupo, "", i).empty(); ++i) {
+  for (int i = 1; (nivel == 1 || Em(1, "pag")) && Em(nivel, grupo, i); ++i) {
     TpagCollectionItem& p = *NFe->pag.New();
     p.indPag = Codigo(StrParaIndicadorPagamento, Texto("indPag"));
     p.tPag = Codigo(StrParaFormaPagamento, Texto("tPag"));
     p.xPag = Texto("xPag");
     p.vPag = Moeda("vPag");
-    if (!Leitor.rExtrai(2, "card").empty()) {
+    if (Em(nivel + 1, "card")) {
       p.tpIntegra = Codigo(StrParaTpIntegra, Texto("tpIntegra"));
       p.CNPJ = Texto("CNPJ");
       p.tBand = Codigo(StrParaBandeiraCartao, Texto("tBand"));
@@ -711,26 +727,26 @@ void TNFeR::LerPag() {
 }
 
 void TNFeR::LerInfAdic() {
-  if (!Leitor.rExtrai(1, "infIntermed").empty()) {
+  if (Em(1, "infIntermed")) {
     NFe->infIntermed.CNPJ = Texto("CNPJ");
     NFe->infIntermed.idCadIntTran = Texto("idCadIntTran");
   }
-  if (Leitor.rExtrai(1, "infAdic").empty()) return;
+  if (!Em(1, "infAdic")) return;
   TInfAdic& a = NFe->InfAdic;
   a.infAdFisco = Texto("infAdFisco");
   a.infCpl = Texto("infCpl");
   auto observacoes = [&](TColecao<TObservacao>& lista, const std::string& grupo) {
     lista.Clear();
-    for (int i = 1; !Leitor.rExtrai(2, grupo, "", i).empty(); ++i) {
+    for (int i = 1; Em(2, grupo, i); ++i) {
       TObservacao& obs = *lista.New();
-      obs.xCampo = Leitor.rAtributo("xCampo").AsString();
+      obs.xCampo = fAtual.Atributo("xCampo");
       obs.xTexto = Texto("xTexto");
     }
   };
   observacoes(a.obsCont, "obsCont");
   observacoes(a.obsFisco, "obsFisco");
   a.procRef.Clear();
-  for (int i = 1; !Leitor.rExtrai(2, "procRef", "", i).empty(); ++i) {
+  for (int i = 1; Em(2, "procRef", i); ++i) {
     TprocRefCollectionItem& p = *a.procRef.New();
     p.nProc = Texto("nProc");
     p.indProc = Codigo(StrParaIndicadorProcesso, Texto("indProc"));
@@ -738,7 +754,7 @@ void TNFeR::LerInfAdic() {
 }
 
 void TNFeR::LerFechamento() {
-  if (!Leitor.rExtrai(1, "exporta").empty()) {
+  if (Em(1, "exporta")) {
     TExporta& e = NFe->exporta;
     e.UFembarq = Texto("UFEmbarq");
     e.xLocEmbarq = Texto("xLocEmbarq");
@@ -746,12 +762,12 @@ void TNFeR::LerFechamento() {
     e.xLocExporta = Texto("xLocExporta");
     e.xLocDespacho = Texto("xLocDespacho");
   }
-  if (!Leitor.rExtrai(1, "compra").empty()) {
+  if (Em(1, "compra")) {
     NFe->compra.xNEmp = Texto("xNEmp");
     NFe->compra.xPed = Texto("xPed");
     NFe->compra.xCont = Texto("xCont");
   }
-  if (!Leitor.rExtrai(1, "cana").empty()) {
+  if (Em(1, "cana")) {
     TCana& c = NFe->cana;
     c.safra = Texto("safra");
     c.ref = Texto("ref");
@@ -762,19 +778,19 @@ void TNFeR::LerFechamento() {
     c.vTotDed = Moeda("vTotDed");
     c.vLiqFor = Moeda("vLiqFor");
     c.fordia.Clear();
-    for (int i = 1; !Leitor.rExtrai(2, "forDia", "", i).empty(); ++i) {
+    for (int i = 1; Em(2, "forDia", i); ++i) {
       TForDiaCollectionItem& dia = *c.fordia.New();
-      dia.dia = InteiroEstrito(Leitor.rAtributo("dia").AsString());
+      dia.dia = InteiroEstrito(fAtual.Atributo("dia"));
       dia.qtde = Moeda("qtde");
     }
     c.deduc.Clear();
-    for (int i = 1; !Leitor.rExtrai(2, "deduc", "", i).empty(); ++i) {
+    for (int i = 1; Em(2, "deduc", i); ++i) {
       TDeducCollectionItem& d = *c.deduc.New();
       d.xDed = Texto("xDed");
       d.vDed = Moeda("vDed");
     }
   }
-  if (!Leitor.rExtrai(1, "infRespTec").empty()) {
+  if (Em(1, "infRespTec")) {
     TinfRespTec& r = NFe->infRespTec;
     r.CNPJ = Texto("CNPJ");
     r.xContato = Texto("xContato");
@@ -785,31 +801,35 @@ void TNFeR::LerFechamento() {
   }
 }
 
-void TNFeR::LerAssinaturaEProtocolo() {
-  Leitor.Grupo = Leitor.Arquivo;
+void TNFeR::LerAssinatura(const TNoXML& nfe) {
+  // The signature is the NFe's own, after infNFe (and infNFeSupl); nothing of it is looked for elsewhere.
+  const TNoXML assinatura = nfe.Filho("Signature");
+  const TNoXML referencia = assinatura.Filho("SignedInfo").Filho("Reference");
   TSignature& s = NFe->signature;
-  s.URI = Leitor.rAtributo("Reference URI=").AsString();
-  s.DigestValue = Texto("DigestValue");
-  s.SignatureValue = Texto("SignatureValue");
-  s.X509Certificate = Texto("X509Certificate");
-  if (!Leitor.rExtrai(1, "infNFeSupl").empty()) {
-    const std::string qr = Leitor.rCampo(tcEsp, "qrCode").AsString();
-    NFe->infNFeSupl.qrCode = RemoverTexto(RemoverTexto(qr, "<![CDATA["), "]]>");
-    NFe->infNFeSupl.urlChave = Texto("urlChave");
+  s.URI = referencia.Atributo("URI");
+  s.DigestValue = referencia.Campo("DigestValue");
+  s.SignatureValue = assinatura.Campo("SignatureValue");
+  s.X509Certificate = assinatura.Filho("KeyInfo").Filho("X509Data").Campo("X509Certificate");
+  if (const TNoXML supl = nfe.Filho("infNFeSupl")) {
+    NFe->infNFeSupl.qrCode = supl.Campo("qrCode");
+    NFe->infNFeSupl.urlChave = supl.Campo("urlChave");
   }
-  if (!Leitor.rExtrai(1, "protNFe").empty()) {
-    TProcNFe& p = NFe->procNFe;
-    p.tpAmb = Codigo(StrParaTipoAmbiente, Texto("tpAmb"));
-    p.verAplic = Texto("verAplic");
-    p.chNFe = Texto("chNFe");
-    p.dhRecbto = DataHora("dhRecbto");
-    p.nProt = Texto("nProt");
-    p.digVal = Texto("digVal");
-    p.cStat = Inteiro("cStat");
-    p.xMotivo = Texto("xMotivo");
-    p.cMsg = Inteiro("cMsg");
-    p.xMsg = Texto("xMsg");
-  }
+}
+
+void TNFeR::LerProtocolo(const TNoXML& infProt) {
+  if (!infProt) return;
+  fAtual = infProt;
+  TProcNFe& p = NFe->procNFe;
+  p.tpAmb = Codigo(StrParaTipoAmbiente, Texto("tpAmb"));
+  p.verAplic = Texto("verAplic");
+  p.chNFe = Texto("chNFe");
+  p.dhRecbto = DataHora("dhRecbto");
+  p.nProt = Texto("nProt");
+  p.digVal = Texto("digVal");
+  p.cStat = Inteiro("cStat");
+  p.xMotivo = Texto("xMotivo");
+  p.cMsg = Inteiro("cMsg");
+  p.xMsg = Texto("xMsg");
 }
 
 }  // namespace nfe

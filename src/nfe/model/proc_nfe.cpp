@@ -8,6 +8,7 @@
 #include "dfe/dfe_util.h"
 #include "dfe/text_number.h"
 #include "dfe/time_zone.h"
+#include "dfe/xml_externo.h"
 #include "dfe/xml_reader.h"
 #include "platform/rtl/file_error.h"
 #include "platform/rtl/text.h"
@@ -63,36 +64,39 @@ void TProcNFe::Assign(const TPersistent& Source) {
 }
 
 std::string TProcNFe::ProtocoloDoRecibo(const std::string& chave) {
-  TLeitor leitor;
-  leitor.Arquivo = CarregarTexto(PathRetConsReciNFe);
-  for (int i = 1;; ++i) {
-    const std::string protocolo = leitor.rExtrai(1, "protNFe", "", i);
-    if (protocolo.empty()) return "";
+  // The protocols are the answer's own protNFe elements, each read from its infProt.
+  const TXmlDocPtr recibo = InterpretarTextoXML(CarregarTexto(PathRetConsReciNFe));
+  const TNoXML raiz(recibo ? xmlDocGetRootElement(recibo.get()) : nullptr);
+  for (const TNoXML& protocolo : raiz.Filhos("protNFe")) {
+    const TNoXML inf = protocolo.Filho("infProt");
     // Only the note's own protocol is joined with it, whatever nProt held before.
-    const bool daNota = leitor.rCampo(tcStr, "chNFe").AsString() == chave;
-    if (daNota) nProt = leitor.rCampo(tcStr, "nProt").AsString();
+    const bool daNota = inf.Campo("chNFe") == chave;
+    if (daNota) nProt = inf.Campo("nProt");
     if (daNota && !Trim(nProt).empty()) {
       Gerador.ListaDeAlertas.clear();
-      return TrimRight(protocolo);
+      return protocolo.Serializado();
     }
     Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");
   }
+  return "";
 }
 
 std::string TProcNFe::ProtocoloDaConsulta() {
-  const std::string resposta = CarregarTexto(PathRetConsSitNFe);
-  const std::string status = Trim(TextoEntre(resposta, "<cStat>", "</cStat>", false));
+  // The answer's own fields, its protocol's and its cancellation's, each from its place.
+  const TXmlDocPtr consulta = InterpretarTextoXML(CarregarTexto(PathRetConsSitNFe));
+  const TNoXML resposta(consulta ? xmlDocGetRootElement(consulta.get()) : nullptr);
+  const std::string status = resposta.Campo("cStat");
   const bool cancelamento = status == "101" || status == "151" || status == "155";
-  const std::string parte = cancelamento ? TextoEntre(resposta, "<infCanc", "</infCanc>", false)
-                                         : TextoEntre(resposta, "<infProt", "</infProt>", false);
-  nProt = TextoEntre(parte, "<nProt>", "</nProt>", false);
-  auto campo = [](const std::string& texto, const std::string& tag) {
-    return Elemento(tag, TextoEntre(texto, "<" + tag + ">", "</" + tag + ">", false));
+  const TNoXML infProt = resposta.Filho("protNFe").Filho("infProt");
+  const TNoXML parte = cancelamento ? resposta.Filho("retCancNFe").Filho("infCanc") : infProt;
+  nProt = parte.Campo("nProt");
+  auto campo = [](const TNoXML& grupo, const std::string& tag) {
+    return Elemento(tag, ConverterEntidadesXML(grupo.Campo(tag), false, true));
   };
   std::string protocolo = "<protNFe versao=\"" + Escapar(Versao) + "\"><infProt Id=\"ID" + Escapar(nProt) + "\">";
   protocolo += campo(resposta, "tpAmb") + campo(resposta, "verAplic") + campo(resposta, "chNFe");
-  protocolo += campo(parte, "dhRecbto") + campo(parte, "nProt");
-  for (const char* tag : {"digVal", "cStat", "xMotivo", "cMsg", "xMsg"}) protocolo += campo(resposta, tag);
+  protocolo += campo(parte, "dhRecbto") + campo(parte, "nProt") + campo(infProt, "digVal");
+  protocolo += campo(resposta, "cStat") + campo(resposta, "xMotivo") + campo(infProt, "cMsg") + campo(infProt, "xMsg");
   return protocolo + "</infProt></protNFe>";
 }
 

@@ -234,10 +234,12 @@ bool NotaFiscal::VerificarAssinatura() {
   const std::string nfe = ExtrairNFe();
   bool valido = false;
   std::string msg;
+  FAssinaturaVerificada = {};
   if (nfe.empty())
     msg = "NFe não encontrada no XML";
   else
     valido = Componente().SSL().VerificarAssinatura(nfe, msg, "infNFe");
+  if (valido) FAssinaturaVerificada = Componente().SSL().UltimaAssinaturaVerificada();
   if (!valido)
     FErroValidacao =
         "Falha na validação da assinatura da nota: " + std::to_string(FNFe->Ide.nNF) + kCRLF + msg;
@@ -246,12 +248,8 @@ bool NotaFiscal::VerificarAssinatura() {
 
 bool NotaFiscal::LerXML(const std::string& AXML) {
   SetXMLOriginal(AXML);
-  // Text is held as UTF-8 here, so only the entities are left to decode.
-  std::string texto = ConverterEntidadesXML(AXML, true, true);
-  const std::string declaracao = std::string(" xmlns=\"") + kNamespaceNFe + "\"";
-  for (size_t p = texto.find(declaracao); p != std::string::npos; p = texto.find(declaracao, p))
-    texto.erase(p, declaracao.size());
-  FNFeR->Leitor.Arquivo = texto;
+  // The reader parses the text itself: each value is decoded on its own, never the whole text.
+  FNFeR->Arquivo = AXML;
   return FNFeR->LerXml();
 }
 
@@ -419,8 +417,35 @@ bool TNotasFiscais::LoadFromStream(std::istream& AStream, bool AGerarNFe) {
 }
 
 TFalhaDocumento TNotasFiscais::LoadFromDocumento(const std::string& ABytes, bool AGerarNFe) {
+  std::string detalhe;
+  return CarregarDocumento(ABytes, AGerarNFe, false, detalhe);
+}
+
+TFalhaDocumento TNotasFiscais::LoadFromRecebido(const std::string& ABytes, std::string& ADetalhe) {
+  return CarregarDocumento(ABytes, false, true, ADetalhe);
+}
+
+TFalhaDocumento TNotasFiscais::CarregarDocumento(const std::string& ABytes, bool AGerarNFe, bool AValidar,
+                                                 std::string& ADetalhe) {
   const TDocumentoNFe documento = LerDocumentoNFe(ABytes);
+  ADetalhe = documento.Estrutura;
   if (documento.Falha != TFalhaDocumento::fdNenhuma) return documento.Falha;
+  if (AValidar) {
+    // The package of the installation decides; a version it lacks is checked by structure alone.
+    const std::string schema = FDAZoNFe->Configuracoes().Arquivos().PathSchemas() +
+                               (documento.Processada ? "procNFe_v" : "nfe_v") + documento.Versao + ".xsd";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(schema, ec)) {
+      bool valido = false;
+      try {
+        valido = FDAZoNFe->SSL().Validar(documento.Texto, schema, ADetalhe);
+      } catch (const std::exception& e) {
+        ADetalhe = e.what();
+      }
+      if (!valido) return TFalhaDocumento::fdLeiaute;
+      ADetalhe.clear();
+    }
+  }
   const int antes = Count();
   bool lida = false;
   try {

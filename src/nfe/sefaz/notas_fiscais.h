@@ -13,6 +13,7 @@
 #include "nfe/model/nfe_writer.h"
 #include "nfe/sefaz/documento_nfe.h"
 #include "nfe/sefaz/idazo_danfe.h"
+#include "nfe/sefaz/ssl/dfe_ssl.h"
 #include "nfe/sefaz/nfe_configuracoes.h"
 
 namespace nfe {
@@ -70,6 +71,8 @@ class NotaFiscal {
   void Validar();
   // False with ErroValidacao set when the signature of infNFe does not hold.
   bool VerificarAssinatura();
+  // The certificate and DigestValue the last VerificarAssinatura that held verified; empty otherwise.
+  const TDFeSSL::TAssinaturaVerificada& AssinaturaVerificada() const { return FAssinaturaVerificada; }
   // The reader's verdict; XMLOriginal keeps the text as given.
   bool LerXML(const std::string& AXML);
   // INI text ("\x" byte escapes allowed) or the name of an INI file, read into the model, then GerarXML.
@@ -123,6 +126,7 @@ class NotaFiscal {
   std::unique_ptr<TNFeW> FNFeW;
   std::string FXMLAssinado;
   std::string FXMLOriginal;
+  TDFeSSL::TAssinaturaVerificada FAssinaturaVerificada;
   std::string FAlertas;
   std::string FErroValidacao;
   std::string FErroValidacaoCompleto;
@@ -185,6 +189,10 @@ class TNotasFiscais {
   // The one note of a document from outside (LerDocumentoNFe): added and read from the rebuilt text when the
   // document passes, nothing added otherwise; the result says why.
   TFalhaDocumento LoadFromDocumento(const std::string& ABytes, bool AGerarNFe = false);
+  // A document received from a supplier or SEFAZ: LoadFromDocumento's check, then, before anything is read, the
+  // official schema of its version (procNFe_v or nfe_v + version) when the schemas folder has it (fdLeiaute
+  // otherwise). ADetalhe: what is not the layout's, or the schema's message.
+  TFalhaDocumento LoadFromRecebido(const std::string& ABytes, std::string& ADetalhe);
   // Adds a note and reads the INI into it; true when the list is not empty.
   bool LoadFromIni(const std::string& AIniString);
   // The INI form of the first note; "" for an empty list.
@@ -200,6 +208,7 @@ class TNotasFiscais {
 
  private:
   IDAZoDANFe& ChecarDANFE() const;
+  TFalhaDocumento CarregarDocumento(const std::string& ABytes, bool AGerarNFe, bool AValidar, std::string& ADetalhe);
 
   TDAZoNFe* FDAZoNFe = nullptr;
   ROVUrAvorizAvod<NotaFiscal> FItems;

@@ -2,11 +2,14 @@
 
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
 
 #include "platform/crypto/certificate.h"
 
@@ -15,6 +18,24 @@ namespace crypto {
 namespace {
 
 constexpr std::uintmax_t kTamanhoMaximoCertificado = 1024 * 1024;
+
+size_t Ocorrencias(const std::string& texto, const std::string& marca) {
+  size_t n = 0;
+  for (size_t p = texto.find(marca); p != std::string::npos; p = texto.find(marca, p + marca.size())) ++n;
+  return n;
+}
+
+// Every certificate of a PEM file, in order; empty when any of its certificate blocks cannot be read, so that a
+// bundle is never taken for its first certificate alone.
+std::vector<X509Ptr> CertificadosPem(const std::string& bytes) {
+  std::vector<X509Ptr> certificados;
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())),
+                                                &BIO_free);
+  if (!bio) return {};
+  while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) certificados.emplace_back(cert);
+  if (certificados.empty() || certificados.size() != Ocorrencias(bytes, "-----BEGIN CERTIFICATE-----")) return {};
+  return certificados;
+}
 
 }  // namespace
 
@@ -27,10 +48,18 @@ TTrustedCertificates::TTrustedCertificates(const std::string& folder) : folder_(
     if (!e.is_regular_file(erro) || e.file_size(erro) > kTamanhoMaximoCertificado) continue;
     std::ifstream arquivo(e.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
-    X509Ptr cert = bytes.find("-----BEGIN") != std::string::npos ? CertificateFromPem(bytes) : CertificateFromDer(bytes);
+    std::vector<X509Ptr> certificados;
+    if (bytes.find("-----BEGIN") != std::string::npos) {
+      certificados = CertificadosPem(bytes);
+      if (certificados.empty()) refused_.push_back(e.path().filename().string());
+    } else if (X509Ptr cert = CertificateFromDer(bytes)) {
+      certificados.push_back(std::move(cert));
+    }
     // A certificate given twice counts once.
-    if (cert && X509_STORE_add_cert(store_.get(), cert.get()) == 1) ++count_;
+    for (const X509Ptr& cert : certificados)
+      if (X509_STORE_add_cert(store_.get(), cert.get()) == 1) ++count_;
   }
+  std::sort(refused_.begin(), refused_.end());
   ERR_clear_error();
 }
 

@@ -561,15 +561,30 @@ void TfrlDANFeRLRetrato::PreencherDuplicatas() {
   banda.Visible = dup.Count() > 0;
   const int slots = G.Paisagem ? 15 : 60;
   const int porLinha = G.Paisagem ? 5 : 4;
-  for (int i = 0; i < slots; ++i) {
-    const std::string n = std::to_string(i + 1);
-    const bool preenche = i < static_cast<int>(dup.Count());
-    const TDupCollectionItem* item = preenche ? dup.Items(i) : nullptr;
-    Valor("rllFatNum" + n, item ? item->nDup : "");
-    Valor("rllFatData" + n, item ? FormatarDataBR(item->dVenc) : "");
-    Valor("rllFatValor" + n, item ? Dinheiro(item->vDup) : "");
+  const int passo = G.Paisagem ? 12 : 13;
+  // A number longer than its field (up to 60 characters) wraps, and its row grows by the lines it takes.
+  int acrescimo = 0;
+  for (int linha = 0; linha * porLinha < slots; ++linha) {
+    int extra = 0;
+    for (int i = linha * porLinha; i < std::min(slots, (linha + 1) * porLinha); ++i) {
+      const std::string n = std::to_string(i + 1);
+      const bool preenche = i < static_cast<int>(dup.Count());
+      const TDupCollectionItem* item = preenche ? dup.Items(i) : nullptr;
+      Valor("rllFatNum" + n, item ? item->nDup : "");
+      Valor("rllFatData" + n, item ? FormatarDataBR(item->dVenc) : "");
+      Valor("rllFatValor" + n, item ? Dinheiro(item->vDup) : "");
+      TLabel& numero = L("rllFatNum" + n);
+      const int linhas = item ? static_cast<int>(report::WrapText(numero.Font, item->nDup, numero.Width).size()) : 1;
+      numero.WordWrap = linhas > 1;
+      numero.Height = 11 + report::LineHeight(numero.Font) * (linhas - 1);
+      extra = std::max(extra, report::LineHeight(numero.Font) * (linhas - 1));
+      for (const char* campo : {"rllFatNum", "rllFatData", "rllFatValor"})
+        L(campo + n).Top = B("rlbFatura").Control<TShape>("rliFatura").Top + 13 + passo * linha + acrescimo;
+    }
+    acrescimo += extra;
   }
-  DimensionarQuadro(banda, "Fatura", std::min(static_cast<int>(dup.Count()), slots), porLinha, "DUPL", "DUPLICATAS");
+  DimensionarQuadro(banda, "Fatura", std::min(static_cast<int>(dup.Count()), slots), porLinha, "DUPL", "DUPLICATAS",
+                    acrescimo);
 }
 
 void TfrlDANFeRLRetrato::PreencherPagamentos() {
@@ -589,10 +604,10 @@ void TfrlDANFeRLRetrato::PreencherPagamentos() {
 
 void TfrlDANFeRLRetrato::DimensionarQuadro(report::TBand& ABanda, const std::string& AQuadro, int AEntradas,
                                            int APorLinha, const std::string& ATituloCurto,
-                                           const std::string& ATituloLongo) {
+                                           const std::string& ATituloLongo, int AAcrescimo) {
   const int linhas = std::max(1, (AEntradas + APorLinha - 1) / APorLinha);
   auto& caixa = ABanda.Control<TShape>("rli" + AQuadro);
-  caixa.Height = 27 + (G.Paisagem ? 12 : 13) * (linhas - 1);
+  caixa.Height = 27 + (G.Paisagem ? 12 : 13) * (linhas - 1) + AAcrescimo;
   ABanda.Height = caixa.Top + caixa.Height + (G.Paisagem ? 1 : 5);
   for (const auto& c : ABanda.Controls())
     if (c->Name.rfind("sep" + AQuadro, 0) == 0) c->Height = caixa.Height;

@@ -131,9 +131,10 @@ class TfrlDANFeRLRetrato : public TfrlDANFeRL {
   void PreencherFatura();
   void PreencherDuplicatas();
   void PreencherPagamentos();
-  // The duplicates' or payments' box: rows of APorLinha entries, the column rules and the band follow.
+  // The duplicates' or payments' box: rows of APorLinha entries, AAcrescimo pixels more for rows that wrap; the
+  // column rules and the band follow.
   void DimensionarQuadro(report::TBand& ABanda, const std::string& AQuadro, int AEntradas, int APorLinha,
-                         const std::string& ATituloCurto, const std::string& ATituloLongo);
+                         const std::string& ATituloCurto, const std::string& ATituloLongo, int AAcrescimo = 0);
   void PreencherImposto();
   void PreencherTransporte();
   void PreencherISSQN();

@@ -189,16 +189,29 @@ TEST_F(JanelaImportarXML, AFolderOfSuppliersFilesImportsExactlyTheUntouchedNotes
   } recusadas[] = {
       {a.chave + "-alterada.xml", alterada, inbound::kRecusaAssinatura},
       {a.chave + "-comentario-antes.xml", DepoisDe(procA, inicio, "<!--" + copia + "-->"),
-       inbound::kRecusaAssinatura},
+       inbound::kRecusaLeiaute + "comentário em nfeProc."},
       {a.chave + "-elemento-antes.xml", DepoisDe(procA, inicio, "<extra" + ns + ">" + copia + "</extra>"),
-       inbound::kRecusaAssinatura},
+       inbound::kRecusaLeiaute + "extra em nfeProc."},
       {a.chave + "-elemento-depois.xml",
-       AntesDe(procA, "</nfeProc>", "<extra" + ns + ">" + copia + "</extra>"), inbound::kRecusaAssinatura},
+       AntesDe(procA, "</nfeProc>", "<extra" + ns + ">" + copia + "</extra>"),
+       inbound::kRecusaLeiaute + "extra em nfeProc."},
       {a.chave + "-segunda-nfe.xml", DepoisDe(procA, inicio, "<NFe" + ns + ">" + copia + "</NFe>"),
-       inbound::kRecusaAssinatura},
+       inbound::kRecusaLeiaute + "um segundo NFe em nfeProc."},
       {a.chave + "-segundo-protocolo.xml", AntesDe(procA, "</nfeProc>", Protocolo(a.chave, a.digest)),
-       inbound::kRecusaAssinatura},
+       inbound::kRecusaLeiaute + "um segundo protNFe em nfeProc."},
       {reassinada.chave + "-outra-autoridade.xml", Autorizada(reassinada), inbound::kRecusaCadeia},
+      // What no signature covers, slipped into infNFeSupl.
+      {a.chave + "-duplicata-no-suplemento.xml",
+       DepoisDe(procA, "</infNFe>",
+                "<infNFeSupl><dup><nDup>9</nDup><dVenc>2024-05-01</dVenc><vDup>900.00</vDup></dup></infNFeSupl>"),
+       inbound::kRecusaLeiaute + "dup em infNFeSupl, que só tem qrCode e urlChave."},
+      {b.chave + "-protocolo-no-suplemento.xml",
+       DepoisDe(b.xml, "</infNFe>", "<infNFeSupl>" + Protocolo(b.chave, b.digest) + "</infNFeSupl>"),
+       inbound::kRecusaLeiaute + "protNFe em infNFeSupl, que só tem qrCode e urlChave."},
+      {a.chave + "-digest-no-suplemento.xml",
+       DepoisDe(Autorizada(reassinada, Protocolo(a.chave, a.digest)), "</infNFe>",
+                "<infNFeSupl><DigestValue>" + a.digest + "</DigestValue></infNFeSupl>"),
+       inbound::kRecusaLeiaute + "DigestValue em infNFeSupl, que só tem qrCode e urlChave."},
       {b.chave + "-dtd.xml", comDtd, inbound::kRecusaDTD},
       {b.chave + "-lixo.xml", std::string("\x89PNG\r\n\x1a\n", 8), inbound::kRecusaNaoXML},
       {b.chave + "-recibo.xml", "<?xml version=\"1.0\"?><recibo><valor>10</valor></recibo>", inbound::kRecusaNaoNFe},
@@ -213,7 +226,7 @@ TEST_F(JanelaImportarXML, AFolderOfSuppliersFilesImportsExactlyTheUntouchedNotes
   TfrmImportarXML* janela = Abrir();
   ASSERT_NE(janela, nullptr);
   dialogs.QueuePasta(pasta_.Path().string());
-  janela->btnPasta->click();
+  QTest::mouseClick(janela->btnPasta, Qt::LeftButton);
   ASSERT_EQ(Mensagens().size(), 1u);
   std::vector<std::string> linhas;
   std::stringstream texto(Mensagens()[0]);

@@ -181,6 +181,23 @@ TEST_F(ProcNFeGerar, ReceiptAnswerGivesTheNotesOwnProtocol) {
             std::string::npos);
 }
 
+TEST_F(ProcNFeGerar, OnlyTheReceiptsOwnProtocolsAreJoined) {
+  Gravar(pasta / "nota.xml", NotaAssinada());
+  // The note's protocol inside another element, and escaped as a text, is none of the answer's.
+  const std::string nosso = ProtNFe(kChave, "135240000000123");
+  std::string escapado;
+  for (char c : nosso) escapado += c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+  std::string texto = Recibo({"<extra>" + nosso + "</extra>"});
+  texto.insert(texto.find("</xMotivo>"), escapado);
+  Gravar(pasta / "recibo.xml", texto);
+  proc.PathNFe = (pasta / "nota.xml").string();
+  proc.PathRetConsReciNFe = (pasta / "recibo.xml").string();
+  proc.Versao = "4.00";
+  EXPECT_FALSE(proc.GerarXML());
+  EXPECT_EQ(proc.XML_prot, "");
+  EXPECT_EQ(proc.Gerador.ArquivoFormatoXML, "");
+}
+
 TEST_F(ProcNFeGerar, ConsultAnswerOfACancelledNote) {
   Gravar(pasta / "nota.xml", NotaAssinada());
   Gravar(pasta / "consulta.xml", ConsultaCancelada());

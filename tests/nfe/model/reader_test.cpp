@@ -20,15 +20,17 @@ std::string Escrever(TNFe& n, TfscTagAssinatura assinatura = taSomenteParaNaoAss
 
 bool Ler(TNFe& n, const std::string& xml) {
   TNFeR leitor(&n);
-  leitor.Leitor.Arquivo = xml;
+  leitor.Arquivo = xml;
   return leitor.LerXml();
 }
 
 // A small note text in the given layout, for the reading edges.
-std::string NotaMinima(const std::string& versao, const std::string& ide, const std::string& resto = "") {
+// `depois` follows infNFe inside NFe.
+std::string NotaMinima(const std::string& versao, const std::string& ide, const std::string& resto = "",
+                       const std::string& depois = "") {
   return "<NFe xmlns=\"" + kNs + "\"><infNFe versao=\"" + versao + "\" Id=\"NFe" + kChave + "\"><ide>" + ide +
          "</ide><emit><CNPJ>11222333000181</CNPJ><xNome>LOJA</xNome><enderEmit><xLgr>RUA</xLgr></enderEmit>"
-         "</emit>" + resto + "</infNFe></NFe>";
+         "</emit>" + resto + "</infNFe>" + depois + "</NFe>";
 }
 
 }  // namespace
@@ -116,9 +118,45 @@ TEST_F(NFeReader, IcmsPartitionAndTransferAreRecognised) {
   EXPECT_EQ(n.Total.ICMSTot.vNF, Currency(1));
 }
 
+TEST_F(NFeReader, EachGroupIsReadFromItsPlaceOnly) {
+  const std::string itens =
+      "<det nItem=\"1\"><prod><cProd>1</cProd><NVE>AA0001</NVE><NVE>A00001</NVE><DI><nDI>1</nDI>"
+      "<adi><nAdicao>1</nAdicao><nDraw>20240001</nDraw></adi></DI></prod><imposto><PIS><PISAliq><CST>01</CST>"
+      "<vBC>10.00</vBC></PISAliq></PIS></imposto></det>"
+      "<total><ICMSTot><vNF>1.00</vNF></ICMSTot></total><cobr><dup><nDup>001</nDup></dup></cobr>";
+  // A duplicata, a recipient and an additional text outside their groups, in infNFeSupl, and a protocol in a
+  // bare note: none of them is the note's.
+  const std::string fora =
+      "<infNFeSupl><dup><nDup>999</nDup></dup><dest><CNPJ>44556677000186</CNPJ></dest>"
+      "<infAdic><infCpl>PAGO</infCpl></infAdic><protNFe><infProt><cStat>100</cStat></infProt></protNFe>"
+      "</infNFeSupl>";
+  TNFe n;
+  ASSERT_TRUE(Ler(n, NotaMinima("4.00", "<cUF>35</cUF>", itens, fora)));
+  ASSERT_EQ(n.Det.Count(), 1);
+  ASSERT_EQ(n.Det.Items(0)->Prod.NVE.Count(), 2);
+  EXPECT_EQ(n.Det.Items(0)->Prod.NVE.Items(1)->NVE, "A00001");
+  ASSERT_EQ(n.Det.Items(0)->Prod.DI.Count(), 1);
+  EXPECT_EQ(n.Det.Items(0)->Prod.DI.Items(0)->adi.Items(0)->nDraw, "20240001");
+  EXPECT_EQ(n.Det.Items(0)->Imposto.PIS.CST, pis01);
+  EXPECT_EQ(n.Det.Items(0)->Imposto.PIS.vBC, Currency(10));
+  ASSERT_EQ(n.Cobr.Dup.Count(), 1);
+  EXPECT_EQ(n.Cobr.Dup.Items(0)->nDup, "001");
+  EXPECT_EQ(n.Dest.CNPJCPF, "");
+  EXPECT_EQ(n.InfAdic.infCpl, "");
+  EXPECT_EQ(n.procNFe.cStat, 0);
+  // An escaped group stays the text it is.
+  TNFe escapada;
+  ASSERT_TRUE(Ler(escapada, NotaMinima("4.00", "<natOp>VENDA &lt;ide&gt;&amp;lt;</natOp>",
+                                       "<infAdic><infCpl>&lt;dup&gt;&lt;nDup&gt;9&lt;/nDup&gt;&lt;/dup&gt;</infCpl>"
+                                       "</infAdic>")));
+  EXPECT_EQ(escapada.Ide.natOp, "VENDA <ide>&lt;");
+  EXPECT_EQ(escapada.InfAdic.infCpl, "<dup><nDup>9</nDup></dup>");
+  EXPECT_EQ(escapada.Cobr.Dup.Count(), 0);
+}
+
 TEST_F(NFeReader, DefaultsOfAbsentData) {
   TNFe n;
-  ASSERT_TRUE(Ler(n, NotaMinima("4.00", "<NFref><refNFe>" + kChave + "</refNFe></NFref>",
+  ASSERT_TRUE(Ler(n, NotaMinima("4.00", "<NFref><refNFe>" + kChave + "</refNFe></NFref>", "",
                                 "<infNFeSupl><qrCode><![CDATA[https://x.br/qr?chNFe=1&v=2]]></qrCode><urlChave>"
                                 "https://x.br</urlChave></infNFeSupl>")));
   ASSERT_EQ(n.Ide.NFref.Count(), 1);
@@ -149,7 +187,7 @@ TEST_F(NFeReader, ReadingEdges) {
   EXPECT_FALSE(Ler(semId, NotaMinima("quatro", "")));
 
   TNFe prefixada;
-  ASSERT_TRUE(Ler(prefixada, "<n:NFe xmlns:n=\"" + kNs + "\"><n:infNFe versao=\"4.00\" Id=\"NFe" + kChave +
+  EXPECT_FALSE(Ler(prefixada, "<n:NFe xmlns:n=\"" + kNs + "\"><n:infNFe versao=\"4.00\" Id=\"NFe" + kChave +
                                  "\"><n:ide><n:natOp>VENDA</n:natOp></n:ide></n:infNFe></n:NFe>"));
   EXPECT_EQ(prefixada.Ide.natOp, "");
 

@@ -50,6 +50,8 @@ struct TNotaDANFe {
   bool Retirada = false;
   std::vector<TItemDANFe> Itens{TItemDANFe{}};
   int Duplicatas = 0;
+  // The first duplicata's number, when not "001".
+  std::string PrimeiraDuplicata;
   int Pagamentos = 1;
   int Volumes = 1;
   std::string infCpl;
@@ -98,7 +100,8 @@ inline std::string XMLNotaDANFe(const TNotaDANFe& n) {
   if (n.Duplicatas > 0) {
     cobr = "<cobr><fat><nFat>FAT1</nFat><vOrig>100.00</vOrig><vDesc>0.00</vDesc><vLiq>100.00</vLiq></fat>";
     for (int d = 1; d <= n.Duplicatas; ++d)
-      cobr += "<dup><nDup>" + InteiroComZeros(d, 3) + "</nDup><dVenc>2024-05-05</dVenc><vDup>1.00</vDup></dup>";
+      cobr += "<dup><nDup>" + (d == 1 && !n.PrimeiraDuplicata.empty() ? n.PrimeiraDuplicata : InteiroComZeros(d, 3)) +
+              "</nDup><dVenc>2024-05-05</dVenc><vDup>1.00</vDup></dup>";
     cobr += "</cobr>";
   }
   std::string pag = "<pag>";

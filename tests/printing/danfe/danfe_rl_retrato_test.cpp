@@ -450,6 +450,32 @@ TEST_F(DANFeRetratoTest, OVencimentoDeCadaDuplicataSaiInteiro) {
   EXPECT_GE(data->Rect.Width, report::TextWidth(data->Font, "31/12/2018"));
 }
 
+TEST_F(DANFeRetratoTest, UmNumeroDeDuplicataDe60CaracteresSaiInteiroEASuaLinhaCresce) {
+  TNotaDANFe nota;
+  nota.Duplicatas = 6;
+  const int curta = danfetest::Extensao(Paginas(nota).Pages[0], "rlbFatura", "rliFatura").Height;
+  nota.PrimeiraDuplicata = "NF000123456-SERIE001-PARCELA01DE12-VENCIMENTO20240505-ABCDEF";
+  ASSERT_EQ(nota.PrimeiraDuplicata.size(), 60u);
+  const auto p1 = Paginas(nota).Pages[0];
+  std::string impresso, linhas;
+  int fundo = 0;
+  for (const auto& banda : p1.Bands)
+    for (const auto& item : banda.Items)
+      if (item.Kind == report::TItemKind::Text && item.Name == "rllFatNum1") {
+        impresso += item.Text;
+        fundo = std::max(fundo, item.Rect.Top + item.Rect.Height);
+        // Each line within its field, none cut by the next column.
+        EXPECT_LE(report::TextWidth(item.Font, item.Text), danfetest::Peca(p1, "rllFatData1")->Rect.Left -
+                                                               item.Rect.Left)
+            << item.Text;
+      }
+  EXPECT_EQ(impresso, nota.PrimeiraDuplicata);
+  // The second row starts below the number's last line, and the box holds it.
+  EXPECT_GT(danfetest::Peca(p1, "rllFatNum5")->Rect.Top, fundo - 2);
+  EXPECT_GT(danfetest::Extensao(p1, "rlbFatura", "rliFatura").Height, curta);
+  EXPECT_EQ(danfetest::TextoControle(p1, "rllFatNum2"), "002");
+}
+
 TEST_F(DANFeRetratoTest, QuadrosDeDuplicatasPagamentosEVolumes) {
   danfe.ExibeCampoDePagamento = eipQuadro;
   TNotaDANFe nota;

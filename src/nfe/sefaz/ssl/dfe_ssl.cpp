@@ -635,8 +635,11 @@ bool TDFeSSL::VerificarAssinatura(const std::string& ConteudoXML, std::string& M
                                   const std::string& SelectionNamespaces, const std::string& IdSignature,
                                   const std::string& IdAttr) {
   MsgErro.clear();
-  return fSSLXmlSignClass->VerificarAssinatura(ConteudoXML, MsgErro, infElement, SignatureNode, SelectionNamespaces,
-                                               IdSignature, IdAttr);
+  fVerificada = {};
+  const bool valida = fSSLXmlSignClass->VerificarAssinatura(ConteudoXML, MsgErro, infElement, SignatureNode,
+                                                            SelectionNamespaces, IdSignature, IdAttr);
+  if (!valida) fVerificada = {};
+  return valida;
 }
 
 AnsiString TDFeSSL::CalcHash(const AnsiString& AStream, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina) {

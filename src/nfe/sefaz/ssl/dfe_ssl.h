@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dfe/dfe_exception.h"
@@ -273,6 +274,15 @@ class TDFeSSL {
   bool VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro, const std::string& infElement = "",
                            const std::string& SignatureNode = "", const std::string& SelectionNamespaces = "",
                            const std::string& IdSignature = "", const std::string& IdAttr = "");
+  // What the last VerificarAssinatura that held verified: the certificate (Base64 DER) whose key checked the
+  // signature value and the DigestValue that matched; both empty after a failed one.
+  struct TAssinaturaVerificada {
+    std::string Certificado;
+    std::string Digest;
+  };
+  const TAssinaturaVerificada& UltimaAssinaturaVerificada() const { return fVerificada; }
+  // Kept by the XML-signing back-end when a verification holds.
+  void RegistrarAssinaturaVerificada(TAssinaturaVerificada verificada) { fVerificada = std::move(verificada); }
 
   AnsiString CalcHash(const AnsiString& AStream, TSSLDgst Digest, TSSLHashOutput ModoSaida = outHexa,
                       bool Assina = false);
@@ -315,6 +325,7 @@ class TDFeSSL {
   friend class TDFeSendThread;
   void Descarregar();
 
+  TAssinaturaVerificada fVerificada;
   TSSLCryptLib fSSLCryptLib = cryNone;
   TSSLHttpLib fSSLHttpLib = httpNone;
   TSSLXmlSignLib fSSLXmlSignLib = xsNone;

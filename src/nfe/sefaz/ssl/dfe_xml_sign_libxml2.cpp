@@ -18,7 +18,7 @@
 
 #include "dfe/text_number.h"
 #include "dfe/xml_routines.h"
-#include "nfe/sefaz/ssl/xml_externo.h"
+#include "dfe/xml_externo.h"
 #include "platform/crypto/openssl_util.h"
 #include "platform/rtl/text.h"
 
@@ -60,6 +60,29 @@ xmlNode* LocalizarNo(xmlNode* inicio, const std::string& nome, const std::string
     if (xmlNode* achado = LocalizarNo(filho, local, ns)) return achado;
   }
   return nullptr;
+}
+
+// The first child element of that name in the XML-DSig namespace.
+xmlNode* Filho(xmlNode* pai, const char* nome) {
+  for (xmlNode* no = pai ? pai->children : nullptr; no; no = no->next)
+    if (NoCorresponde(no, nome, kXMLDSigNamespace)) return no;
+  return nullptr;
+}
+
+std::string AtributoDe(xmlNode* no, const char* nome) {
+  if (!no) return "";
+  xmlChar* valor = xmlGetNoNsProp(no, BAD_CAST nome);
+  std::string texto = valor ? reinterpret_cast<const char*>(valor) : "";
+  xmlFree(valor);
+  return texto;
+}
+
+std::string TextoDe(xmlNode* no) {
+  if (!no) return "";
+  xmlChar* conteudo = xmlNodeGetContent(no);
+  std::string texto = conteudo ? reinterpret_cast<const char*>(conteudo) : "";
+  xmlFree(conteudo);
+  return Trim(texto);
 }
 
 xmlNode* LocalizarAssinatura(xmlDoc* doc, const std::string& infElement) {
@@ -354,29 +377,43 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML, 
     MsgErro = kErroNoAssinatura;
     return false;
   }
+  // Every part of the signature is read from its place in it, and the digested element is the one its Reference
+  // names beside it: a copy of any of them elsewhere in the document is never what is checked.
   const std::string textoAssinatura = Serializar(doc.get(), assinatura);
-  const std::string referencia = TextoEntre(textoAssinatura, "<Reference URI=\"", "\">", false);
-  const std::string digest = Base64Decodificado(TextoEntre(textoAssinatura, "<DigestValue>", "</DigestValue>", false));
+  xmlNode* signedInfo = Filho(assinatura, "SignedInfo");
+  xmlNode* referencia = Filho(signedInfo, "Reference");
+  const std::string uri = AtributoDe(referencia, "URI");
+  const std::string digestTexto = TextoDe(Filho(referencia, "DigestValue"));
+  const std::string digest = Base64Decodificado(digestTexto);
   const TSSLDgst tipo = ObterAlgoritmoDigest(textoAssinatura);
   std::string entrada;
-  if (!referencia.empty()) {
-    entrada = CanonizarElemento(doc.get(), inf);
+  if (!signedInfo || !referencia) {
+    MsgErro = kErroNoAssinatura;
+    return false;
+  }
+  if (!uri.empty()) {
+    xmlNode* alvo = nullptr;
+    for (xmlNode* no = assinatura->parent ? assinatura->parent->children : nullptr; no && !alvo; no = no->next)
+      if ((inf.empty() || NoCorresponde(no, inf, "")) && "#" + AtributoDe(no, "Id") == uri) alvo = no;
+    if (!alvo) {
+      MsgErro = "Reference URI=\"" + uri + "\" não aponta para o elemento \"" + infElement + "\" assinado";
+      return false;
+    }
+    entrada = CanonizarNo(doc.get(), alvo);
   } else {
     // Enveloped signature over the whole document: digested without the signature.
     xmlUnlinkNode(assinatura);
-    xmlFreeNode(assinatura);
     entrada = CanonizarElemento(doc.get(), reinterpret_cast<const char*>(raiz->name));
-    AnexarModeloAssinatura(doc.get(), textoAssinatura, "");
+    xmlAddChild(raiz, assinatura);
   }
   if (digest.empty() || !fpDFeSSL.ValidarHash(entrada, tipo, digest, false)) {
     MsgErro = "DigestValue não confere. Conteúdo de \"" + infElement + "\" foi alterado";
     return false;
   }
-  const std::string certificado =
-      Trim(TextoEntre(textoAssinatura, "<X509Certificate>", "</X509Certificate>", false));
+  const std::string certificado = TextoDe(Filho(Filho(Filho(assinatura, "KeyInfo"), "X509Data"), "X509Certificate"));
   fpDFeSSL.CarregarCertificadoPublico(certificado);
-  const std::string signedInfo = CanonizarElemento(doc.get(), "SignedInfo");
-  const std::string valor = Base64Decodificado(TextoEntre(textoAssinatura, "<SignatureValue>", "</SignatureValue>", false));
-  if (valor.empty()) return false;
-  return fpDFeSSL.ValidarHash(signedInfo, tipo, valor, true);
+  const std::string valor = Base64Decodificado(TextoDe(Filho(assinatura, "SignatureValue")));
+  if (valor.empty() || !fpDFeSSL.ValidarHash(CanonizarNo(doc.get(), signedInfo), tipo, valor, true)) return false;
+  fpDFeSSL.RegistrarAssinaturaVerificada({certificado, digestTexto});
+  return true;
 }
