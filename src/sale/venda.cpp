@@ -64,6 +64,7 @@ void TVenda::Clear() {
   if (fVendaBlo) fVendaBlo->Clear();
   fSatDto->Clear();
   EsquecerFinalizacao();
+  fVendaGravadaParaCFe = false;
   fVTroco = 0;
   fTrocoFormas.clear();
   bTaxaServico = false;

@@ -100,6 +100,14 @@ TReturnBoolean TVenda::PreFinalizar(TTipoEmissaoDocumento TipoEmissao) {
     case TModoVenda::Mobile: break;
   }
 
+  // A stored sale is claimed before anything is written, so that a second station is refused instead of
+  // cancelling what this one finished.
+  if (fTipoVenda == TModoVenda::VendaBalcao && !fPagamentoParcial) {
+    result = fVendaBlo->Reservar(NomeEstacao(), fMovimentacaoBlo->Registro().IdMovimentacao);
+    if (result.HasError) return result;
+    result.Clear();
+  }
+
   if (fPagamentoParcial) {
     const TReturnInt64 contas = LancarContas(toVenda, v.IdVenda);
     if (contas.HasError) {
@@ -127,6 +135,20 @@ TReturnBoolean TVenda::PreFinalizar(TTipoEmissaoDocumento TipoEmissao) {
       v.Status = svAberta;
       result.Mensage = e.what();
       return result;
+    }
+    // The sale is stored, claimed by this station, before its CF-e is asked for: the device's session is kept
+    // with it and must outlive the program.
+    const bool nova = fVendaBlo->NewVenda || v.IdVenda <= 0;
+    fVendaBlo->Gravar(result);
+    if (result.HasError) {
+      v.Status = svAberta;
+      return result;
+    }
+    fVendaBlo->NewVenda = false;
+    if (nova) {
+      fVendaGravadaParaCFe = true;
+      result = fVendaBlo->Reservar(NomeEstacao(), 0);
+      if (result.HasError) return result;
     }
   } else {
     result = Finalizar(TipoEmissao);
@@ -254,6 +276,7 @@ TReturnBoolean TVenda::Finalizar(TTipoEmissaoDocumento TipoEmissao) {
     }
     fIdPontuacao = pontuacao.IdGravado();
   }
+  if (fTipoVenda == TModoVenda::VendaBalcao) fVendaBlo->Concluir(NomeEstacao());
   Sucesso(result);
   return result;
 }
@@ -342,6 +365,23 @@ void TVenda::DesfazerTentativa() {
   apagarContas(toServico, fIdServ);
   ApagarComissoesPontuacao();
   ApagarDebitoTroca();
+}
+
+void TVenda::DesfazerGravacaoCFe() {
+  TVendaDto& v = VendaPronta();
+  if (!fVendaGravadaParaCFe || v.IdVenda <= 0) {
+    fVendaBlo->Liberar(NomeEstacao());
+    return;
+  }
+  for (const char* sql : {"DELETE FROM itens_vendas WHERE idVenda = :idVenda", "DELETE FROM vendas WHERE idVenda = :idVenda"}) {
+    db::TQuery q(fConector, sql);
+    q.ParamByName("idVenda") = Variant(v.IdVenda);
+    q.ExecSQL();
+  }
+  v.IdVenda = 0;
+  for (TItemVendaDto* item : v.Itens) item->IdVenda = 0;
+  fVendaBlo->NewVenda = true;
+  fVendaGravadaParaCFe = false;
 }
 
 void TVenda::EsquecerFinalizacao() {
