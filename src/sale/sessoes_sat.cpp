@@ -19,9 +19,9 @@ void CancelarMovimentacaoDoCFe(db::TConnection& conexao, const std::string& chav
 TSessoesSAT::TSessoesSAT(db::TConnection& conexao) : fConexao(conexao), fEstacao(NomeEstacao()) {}
 
 void TSessoesSAT::RegistrarAntesDeEnviar(ISat& servico, char operacao, int64_t idVenda, const std::string& chave) {
-  db::TConnection& conexao = fConexao;
-  servico.AntesDeEnviar([&conexao, estacao = fEstacao, operacao, idVenda, chave](int sessao) {
-    db::TQuery q(conexao,
+  db::TConnection* conexao = &fConexao;
+  servico.AntesDeEnviar([conexao, estacao = fEstacao, operacao, idVenda, chave](int sessao) {
+    db::TQuery q(*conexao,
                  "INSERT INTO sat_sessoes (estacao, sessao, operacao, idVenda, chave, dtRegistro)\n"
                  "VALUES (:estacao, :sessao, :operacao, :idVenda, :chave, :dtRegistro)");
     q.ParamByName("estacao") = Variant(estacao);
@@ -31,7 +31,7 @@ void TSessoesSAT::RegistrarAntesDeEnviar(ISat& servico, char operacao, int64_t i
     q.ParamByName("chave") = chave.empty() ? Variant() : Variant(chave);
     q.ParamByName("dtRegistro") = Variant::DateTime(Now());
     q.ExecSQL();
-    conexao.Commit();
+    conexao->Commit();
   });
 }
 

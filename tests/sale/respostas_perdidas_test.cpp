@@ -232,6 +232,8 @@ class SessoesSat : public RespostasPerdidas {
     if (GetParam() == TRota::Integrador) {
       InstalarServicoIntegrador();
     } else {
+      // The old service goes first: it holds the device's library.
+      sat.Desligar();
       sat.Iniciar(pasta.Path());
     }
     venda = std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao);
