@@ -426,6 +426,16 @@ void LiberarVenda(db::TConnection& conexao, int64_t idVenda, const std::string& 
 
 void TVendaBlo::Liberar(const std::string& estacao) { LiberarVenda(fConector, fRegistro->IdVenda, estacao); }
 
+void TVendaBlo::Reabrir(const std::string& estacao) {
+  if (fRegistro->IdVenda <= 0) return;
+  db::TQuery q(fConector,
+               "UPDATE vendas SET status = 'A', terminalFinalizacao = NULL\n"
+               "WHERE idVenda = :idVenda AND status IN ('A', 'F') AND terminalFinalizacao = :estacao");
+  q.ParamByName("estacao") = Variant(estacao);
+  q.ParamByName("idVenda") = Variant(fRegistro->IdVenda);
+  q.ExecSQL();
+}
+
 void TVendaBlo::AtualizarPgAntecipado() {
   if (!fRegistro) throw EPropertyError("Selecione uma venda.");
 }

@@ -62,6 +62,8 @@ class TVendaBlo {
   void Concluir(const std::string& estacao);
   // The claim of that station given up, the sale open to every station again.
   void Liberar(const std::string& estacao);
+  // The held stored sale that station finished ("F") or claims, open ("A") to every station again.
+  void Reabrir(const std::string& estacao);
 
  private:
   void DefinirStatus(const char* status, const char* condicao, const Variant& valor);

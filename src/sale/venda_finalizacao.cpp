@@ -291,6 +291,8 @@ TReturnBoolean TVenda::Gravar() {
 
 void TVenda::CancelarVenda() {
   TVendaDto& v = VendaPronta();
+  // A sale stored only for its CF-e is no open sale of the list: it goes as it came.
+  if (fVendaGravadaParaCFe) DesfazerGravacaoCFe();
   if (v.IdVenda > 0) {
     TMovimentacao& m = fMovimentacaoBlo->Registro();
     if (m.IdMovimentacao > 0) {
@@ -302,6 +304,8 @@ void TVenda::CancelarVenda() {
       fServicoBlo->Cancelar();
       CancelarContasOrigem(toServico, false, servico);
     }
+    // What this station finished and undid is an open sale of the list again, for any station.
+    if (fTipoVenda == TModoVenda::VendaBalcao) fVendaBlo->Reabrir(NomeEstacao());
   } else if (fIdMov > 0 || fIdServ > 0) {
     // The movement and service record stay as written; what keeps the sale's money and points in force goes.
     if (fIdOrigem > 0) CancelarContasOrigem(fOrigem, false, fIdOrigem);

@@ -123,7 +123,7 @@ void TDefVLMR::DefinirTabelas(const TAjusteTabela& ajuste) {
   add(DefinirTabelaPlanoVendas(), 1);
   add(DefinirTabelaVendas(), 3);
   add(DefinirTabelaItensVendas(), 4);
-  add(DefinirTabelaSatSessoes(), 1, nullptr, {});
+  add(DefinirTabelaSatSessoes(), 0);
   add(DefinirTabelaComissoes(), 3);
   add(DefinirTabelaPontuacaoFidelidade(), 3);
   add(DefinirTabelaEcf(), 1);
