@@ -130,8 +130,10 @@ TEST_P(VendaDuasEstacoes, TheSecondStationIsRefusedByNameAndTheSaleIsFinishedOnc
   UmaVendaDeA();
 }
 
-TEST_P(VendaDuasEstacoes, ASaleWhoseCFeIsUnknownAtOneStationIsRefusedAtTheOtherUntilItIsSettled) {
-  if (GetParam() != TDocumento::CFe) GTEST_SKIP() << "only the CF-e waits for a device between claim and record";
+// Only the CF-e waits for a device between the claim and the record.
+class VendaDuasEstacoesCFe : public VendaDuasEstacoes {};
+
+TEST_P(VendaDuasEstacoesCFe, ASaleWhoseCFeIsUnknownAtOneStationIsRefusedAtTheOtherUntilItIsSettled) {
   AbrirNaEstacaoA();
   // A's device issues the CF-e; neither its answer nor the session's consultation is read.
   sat.Estado("falha", "xml_ruim");
@@ -155,6 +157,9 @@ TEST_P(VendaDuasEstacoes, ASaleWhoseCFeIsUnknownAtOneStationIsRefusedAtTheOtherU
   UmaVendaDeA();
   EXPECT_EQ(Outra("SELECT COUNT(*) FROM sat_sessoes"), "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Documentos, VendaDuasEstacoesCFe, ::testing::Values(TDocumento::CFe),
+                         [](const ::testing::TestParamInfo<TDocumento>&) { return std::string("CFe"); });
 
 INSTANTIATE_TEST_SUITE_P(Documentos, VendaDuasEstacoes,
                          ::testing::Values(TDocumento::Nenhum, TDocumento::CFe, TDocumento::NFCe),
