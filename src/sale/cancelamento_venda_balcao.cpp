@@ -100,7 +100,19 @@ bool TCancelamentoVendaBalcao::CancelarVendaTela() {
 
 bool TCancelamentoVendaBalcao::CancelarVendaAtual(bool perguntar) {
   if (perguntar && !Perguntar("Deseja cancelar esta venda?")) return false;
-  if (const std::optional<TCFeVinculado> cfe = fJanela.CFeVinculado()) {
+  TSessoesSAT sessoes(fConector);
+  const std::optional<TSessaoSAT> sessao = sessoes.DaVenda(fJanela.Venda().GetDados().IdVenda);
+  std::optional<TCFeVinculado> cfe = fJanela.CFeVinculado();
+  if (!cfe && sessao) {
+    // A session an earlier run left: the device may hold this sale's CF-e, which is never left valid unknown.
+    if (sessao->Chave.empty()) {
+      Erro("O SAT/MFe pode ter emitido o CF-e desta venda (sessão " + std::to_string(sessao->Sessao) +
+           "), e isso ainda não se sabe. Finalize a venda para consultar o SAT/MFe antes de cancelá-la.");
+      return false;
+    }
+    cfe = TCFeVinculado{sessao->NumCFe, sessao->Chave, sessao->Registro};
+  }
+  if (cfe) {
     // The SAT service issued this sale's CF-e but the sale was never written: the CF-e goes first, or it would
     // stay valid for goods that were not sold.
     if (!SatPronto()) return false;
@@ -110,9 +122,7 @@ bool TCancelamentoVendaBalcao::CancelarVendaAtual(bool perguntar) {
     if (arquivo.empty()) return false;
     if (!CancelarNoSat(arquivo, cfe->Chave)) return false;
     // The session that issued it goes with it.
-    TSessoesSAT sessoes(fConector);
-    if (const std::optional<TSessaoSAT> venda = sessoes.DaVenda(fJanela.Venda().GetDados().IdVenda))
-      sessoes.Apagar(venda->Id);
+    if (sessao) sessoes.Apagar(sessao->Id);
   }
   TVenda& venda = fJanela.Venda();
   // Read before the facade clears the sale.

@@ -39,7 +39,7 @@ std::vector<TSessaoSAT> TSessoesSAT::Ler(const std::string& condicao, const std:
                                          const std::string& valor) {
   db::TQuery q(fConexao,
                "SELECT idSatSessao, sessao, operacao, COALESCE(idVenda, 0) AS idVenda, COALESCE(chave, '') AS chave,\n"
-               "  COALESCE(numCFe, 0) AS numCFe, COALESCE(numSerie, 0) AS numSerie\n"
+               "  COALESCE(numCFe, 0) AS numCFe, COALESCE(numSerie, 0) AS numSerie, dtRegistro\n"
                "FROM sat_sessoes\n"
                "WHERE estacao = :estacao" +
                    condicao + "\nORDER BY idSatSessao");
@@ -56,6 +56,7 @@ std::vector<TSessaoSAT> TSessoesSAT::Ler(const std::string& condicao, const std:
     s.Chave = q.FieldByName("chave").AsString();
     s.NumCFe = q.FieldByName("numCFe").AsInteger();
     s.NumSerie = q.FieldByName("numSerie").AsInt64();
+    if (!q.FieldByName("dtRegistro").IsNull()) s.Registro = q.FieldByName("dtRegistro").AsDateTime();
     r.push_back(s);
   }
   return r;

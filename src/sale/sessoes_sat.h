@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/db/connection.h"
+#include "platform/rtl/datetime.h"
 
 class ISat;
 namespace sat {
@@ -30,6 +31,8 @@ struct TSessaoSAT {
   std::string Chave;
   int NumCFe = 0;
   int64_t NumSerie = 0;
+  // When the command was written, just before it went: the CF-e's archive month.
+  TDateTime Registro = 0;
 };
 
 class TSessoesSAT {

@@ -395,6 +395,28 @@ TEST_P(SessoesSat, AfterAKillOrARestartTheMovementsHoldWhatTheDeviceHolds) {
   }
 }
 
+// A CF-e the start found issued for a sale that was never written is cancelled with the sale, as the CF-e bound
+// to the screen is, when the operator cancels that sale instead of finishing it.
+TEST_P(SessoesSat, ACFeFoundAtTheStartGoesWithTheSaleTheOperatorCancels) {
+  if (GetParam() == TRota::Integrador) LigarIntegrador();
+  if (HasFatalFailure()) return;
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  Preparar(TFalhaSessao::MortoDepois, "EnviarDadosVenda");
+  VenderUmaVez(true);
+  ASSERT_EQ(Reiniciar().size(), 1u);
+  const std::string aberta = Outra("SELECT MIN(idVenda) FROM vendas WHERE status = 'A'");
+  ASSERT_NE(aberta, "<null>");
+  ASSERT_TRUE(venda->SelectVenda(std::stoll(aberta)));
+  dialogs.Clear();
+  dialogs.QueueMensagem(IDYES);
+  EXPECT_TRUE(cancelamento->CancelarVendaTela()) << (Textos().empty() ? "" : Textos().back());
+  const TRegistroDispositivo d = LerDispositivo(sat.estado);
+  EXPECT_EQ(d.emitidos.size(), 1u);
+  EXPECT_EQ(d.cancelados, d.emitidos) << "the device holds it cancelled";
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM sat_sessoes"), "0");
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao WHERE stMov <> 'C'"), "0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Rotas, SessoesSat, ::testing::Values(TRota::Dispositivo, TRota::Integrador),
                          [](const ::testing::TestParamInfo<TRota>& i) {
                            return std::string(i.param == TRota::Dispositivo ? "DispositivoSAT" : "IntegradorMFe");
