@@ -94,6 +94,7 @@
 #include "sale/forms/escolhedor_qt.h"
 #include "sale/forms/frm_venda_balcao.h"
 #include "sale/forms/servicos_venda_balcao_qt.h"
+#include "sale/sessoes_sat.h"
 #include "sale/venda.h"
 #include "shell/atualizador.h"
 #include "shell/backup.h"
@@ -295,6 +296,14 @@ std::vector<TEncaixe> Encaixes(TServicosDoPrograma::TPartes& p) {
       {[] { ServicosShell().CriarTef = [] { return std::shared_ptr<ATEF>(TTEFFactory::GetTTEF()); }; },
        [] { ServicosShell().CriarTef = nullptr; }},
       {[] { ServicosShell().CriarSat = &TSatFactory::CriarServico; }, [] { ServicosShell().CriarSat = nullptr; }},
+      {[] {
+         ServicosShell().ConferirSessoesSat = [](db::TConnection& conexao) {
+           if (!ServicoSat) return;
+           for (const std::string& aviso : TSessoesSAT(conexao).Conferir(*ServicoSat))
+             Mensagem(aviso, "SAT/MFe", MB_ICONWARNING);
+         };
+       },
+       [] { ServicosShell().ConferirSessoesSat = nullptr; }},
       {[&p] { nfe::SetProvedorSATEmissor(&p.provedorSat); }, [] { nfe::SetProvedorSATEmissor(nullptr); }},
       {[] { ui::InstallReportSeams(); },
        [] {

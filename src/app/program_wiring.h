@@ -17,6 +17,7 @@
 // | DialogosSiTef                 | payments/tef/dialogos_sitef.h                  | TDialogosSiTefQt                                      |
 // | ServicosShell().CriarTef      | shell/shell_services.h                         | TTEFFactory::GetTTEF                                  |
 // | ServicosShell().CriarSat      | shell/shell_services.h                         | TSatFactory::CriarServico                             |
+// | ServicosShell().ConferirSessoesSat | shell/shell_services.h                    | TSessoesSAT::Conferir, its texts shown                |
 // | nfe::ProvedorSATEmissor       | emission/emissor_nfe.h                         | the SAT settings and TDAZoIntegrador                  |
 // | report::PrinterSeam           | platform/report/seams.h                        | the Qt printer (ui::InstallReportSeams)               |
 // | report::PreviewSeam           | platform/report/seams.h                        | the Qt preview (ui::InstallReportSeams)               |

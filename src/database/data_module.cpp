@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+
+#include <unistd.h>
 
 #include "base/config_ini.h"
 #include "base/dialogs.h"
@@ -28,6 +31,24 @@ int32_t SequenciaItem = 0;
 bool NaturezaTransferencia = false;
 std::shared_ptr<ISat> ServicoSat;
 std::shared_ptr<ATEF> ServicoTef;
+
+namespace {
+std::string& NomeEstacaoDefinido() {
+  static std::string nome;
+  return nome;
+}
+}  // namespace
+
+std::string NomeEstacao() {
+  std::string nome = NomeEstacaoDefinido();
+  if (nome.empty()) {
+    char buffer[256] = {};
+    if (gethostname(buffer, sizeof buffer - 1) == 0) nome = buffer;
+  }
+  return Utf8Left(nome, 50);
+}
+
+void SetNomeEstacao(std::string nome) { NomeEstacaoDefinido() = std::move(nome); }
 
 namespace {
 

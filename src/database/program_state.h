@@ -22,5 +22,9 @@ extern std::string TipoListaMovimentacao;
 extern int32_t SequenciaItem;
 // The nature of operation chosen in the movement being edited is a transfer (read by the item forms).
 extern bool NaturezaTransferencia;
+// The name this station is known by to the others (a sale it finishes, a SAT session it sent): the machine's
+// host name unless set, at most 50 characters.
+std::string NomeEstacao();
+void SetNomeEstacao(std::string nome);
 extern std::shared_ptr<ISat> ServicoSat;
 extern std::shared_ptr<ATEF> ServicoTef;

@@ -2,6 +2,7 @@
 // The SAT service as the layers below the SAT subsystem see it: the SAT subsystem implements ISat and the
 // program holds it in ServicoSat (database/program_state.h). The settings and sale records travel by
 // reference; they belong to the SAT subsystem and are only named here.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,20 @@ class ISat {
     static_cast<void>(sessao);
     return false;
   }
+  // The next EnviarVenda or Cancelar hands its session number to `registrar` once chosen and before the device
+  // gets the command; what registrar raises stops the command unsent and reaches the caller (or, through the
+  // integrator, comes back as a false EnviarVenda or Cancelar with its text).
+  virtual void AntesDeEnviar(std::function<void(int sessao)> registrar) { static_cast<void>(registrar); }
+  // What session `sessao` holds of the cancellation of CF-e `chave`, asked of the device instead of cancelling
+  // again: 1 cancelled there (the cancellation is then archived as by Cancelar), 0 the device holds no such
+  // cancellation in it, -1 the answer could not be read.
+  virtual int RecuperarCancelamento(const std::string& chave, int sessao) {
+    static_cast<void>(chave);
+    static_cast<void>(sessao);
+    return -1;
+  }
+  // After a false Cancelar: the device may have cancelled, neither its answer nor the session could be read.
+  virtual bool CancelamentoIncerto() const { return false; }
   // The settings the service holds, into the caller's record.
   virtual void GetConfigImpressao(TConfigImpressao& Configuracoes) = 0;
   virtual void GetConfigRede(TConfigRede& Configuracoes) = 0;

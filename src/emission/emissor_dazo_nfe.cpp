@@ -389,6 +389,7 @@ TReturnBoolean TEmissorDAZoNFe::InutilizarSequencia(const std::string& ACNPJ, co
     return r;
   }
   TNFeInutilizacao& inutilizacao = GetDAZoNFe().WebServices().Inutilizacao();
+  fFalhaInutilizacao = TFalhaInutilizacao::Perdida;
   ExecutarServico(r, [&] {
     inutilizacao.CNPJ = ACNPJ;
     inutilizacao.SetJustificativa(AJustificativa);
@@ -399,7 +400,13 @@ TReturnBoolean TEmissorDAZoNFe::InutilizarSequencia(const std::string& ACNPJ, co
     inutilizacao.NumeroFinal = ANumeroFinal;
     r.Value = inutilizacao.Executar();
     r.HasError = !r.Value;
-    if (!r.Value) r.Mensage = inutilizacao.xMotivo();
+    if (r.Value) return;
+    r.Mensage = inutilizacao.xMotivo();
+    const int status = inutilizacao.cStat();
+    if (status == 563 || status == 256)
+      fFalhaInutilizacao = TFalhaInutilizacao::JaInutilizada;
+    else if (status > 0)
+      fFalhaInutilizacao = TFalhaInutilizacao::Recusada;
   });
   return r;
 }

@@ -40,9 +40,10 @@ class TEmissorDAZoNFe : public TEmissorNFe {
   // Correction letter nSeqEvento of the one loaded note; success only with 135. A lost answer or a 573 is
   // settled by the consultation as for the cancellation. The component's failures before sending raise.
   TReturnInteger CartaCorrecaoEletronica(int nSeqEvento, const std::string& texto) override;
-  // Voids the range in the current year.
+  // Voids the range in the current year. No status read (a transport fault, an unreadable answer) is Perdida.
   TReturnBoolean InutilizarSequencia(const std::string& ACNPJ, const std::string& AJustificativa, int AModelo,
                                      int ASerie, int ANumeroInicial, int ANumeroFinal) override;
+  TFalhaInutilizacao FalhaInutilizacao() const override { return fFalhaInutilizacao; }
   // Success for status 107.
   TReturnBoolean ConsultaServico() override;
 
@@ -51,6 +52,7 @@ class TEmissorDAZoNFe : public TEmissorNFe {
   static std::unique_ptr<TEmissorNFe> Construir();
 
   bool fPodeEstarAutorizada = false;
+  TFalhaInutilizacao fFalhaInutilizacao = TFalhaInutilizacao::Recusada;
 };
 
 }  // namespace nfe

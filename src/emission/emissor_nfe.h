@@ -124,6 +124,11 @@ class TEmissorNFe {
   // the answer was lost, or SEFAZ holds it with another content. Cancelling the sale locally is then never safe.
   // False for the back-ends that hand the note to an external program, which keeps its own pending state.
   virtual bool PodeEstarAutorizada() { return false; }
+  // Why the last InutilizarSequencia failed: the range or a number of it voided before (563 for the same range,
+  // 256 for a number of it), a refusal, or nothing readable. The back-ends that hand the request to an external
+  // program only tell refusals.
+  enum class TFalhaInutilizacao { JaInutilizada, Recusada, Perdida };
+  virtual TFalhaInutilizacao FalhaInutilizacao() const { return TFalhaInutilizacao::Recusada; }
   virtual bool DuplicidadeNFe() = 0;
   virtual bool NFeDenegada() = 0;
   virtual TReturnBoolean ConsultaServico() = 0;

@@ -1,5 +1,6 @@
 #include "emission/eventos_nfe_blo.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "base/empresa.h"
@@ -161,18 +162,66 @@ TResultadoEventoNFe TInutilizacaoNFeBlo::Inutilizar(const std::string& justifica
   std::string erro;
   TEmissorNFe* emissor = ObterEmissor(tipo, conexao, erro);
   if (!emissor) return Falha(erro);
+  const Variant idAidf(fAidfs.FieldByName("idAidf").AsLargeInt());
+  const std::string serie = fAidfs.FieldByName("serie").AsString();
+  const auto faixa = [&](int64_t a, int64_t b) {
+    return "os números " + std::to_string(a) + " a " + std::to_string(b) + " da série " + serie;
+  };
+  auto pendente = [&](const Variant& a, const Variant& b) {
+    db::TQuery q(conexao,
+                 "UPDATE aidfs SET inutInicialPendente = :a, inutFinalPendente = :b WHERE idAidf = :idAidf");
+    q.ParamByName("a") = a;
+    q.ParamByName("b") = b;
+    q.ParamByName("idAidf") = idAidf;
+    q.ExecSQL();
+    conexao.Commit();
+  };
+  bool anteriorPerdido = false;
+  {
+    db::TQuery q(conexao, "SELECT inutInicialPendente, inutFinalPendente FROM aidfs WHERE idAidf = :idAidf");
+    q.ParamByName("idAidf") = idAidf;
+    q.Open();
+    if (!q.Eof() && !q.IsNull(0)) {
+      const int64_t a = q.Field(0).AsInt64(), b = q.Field(1).AsInt64();
+      if (a != inicial || b != final_)
+        return Falha("A SEFAZ não respondeu à inutilização d" + faixa(a, b) +
+                     ": inutilize essa faixa novamente, para saber se foi inutilizada, antes de outra.");
+      anteriorPerdido = true;
+    }
+  }
+  pendente(Variant(inicial), Variant(final_));
   const TReturnBoolean r = emissor->InutilizarSequencia(
-      RemoverCaracteresEspeciais(DadosEmpresa.CNPJ), justificativa, modelo,
-      Variant(fAidfs.FieldByName("serie").AsString()).AsInteger(), static_cast<int>(inicial),
-      static_cast<int>(final_));
-  if (r.HasError) return Falha(r.Mensage);
+      RemoverCaracteresEspeciais(DadosEmpresa.CNPJ), justificativa, modelo, Variant(serie).AsInteger(),
+      static_cast<int>(inicial), static_cast<int>(final_));
+  TResultadoEventoNFe resultado{true, ""};
+  if (r.HasError) {
+    switch (emissor->FalhaInutilizacao()) {
+      case TEmissorNFe::TFalhaInutilizacao::Perdida:
+        return Falha("A SEFAZ não respondeu à inutilização d" + faixa(inicial, final_) +
+                     ": não se sabe se foram inutilizados, e a numeração não foi alterada. Inutilize a mesma faixa "
+                     "novamente: a resposta dirá se já estão inutilizados." +
+                     (r.Mensage.empty() ? "" : "\r" + r.Mensage));
+      case TEmissorNFe::TFalhaInutilizacao::JaInutilizada:
+        if (anteriorPerdido) {
+          resultado.Aviso = "A SEFAZ já havia inutilizado " + faixa(inicial, final_) +
+                            " (a resposta do pedido anterior se perdeu). A numeração segue a partir do " +
+                            std::to_string(std::max(final_, fAidfs.FieldByName("ultimoNumero").AsLargeInt()) + 1) +
+                            ".";
+          break;
+        }
+        [[fallthrough]];
+      case TEmissorNFe::TFalhaInutilizacao::Recusada:
+        pendente(Variant(), Variant());
+        return Falha(r.Mensage);
+    }
+  }
   if (final_ > fAidfs.FieldByName("ultimoNumero").AsLargeInt()) {
     fAidfs.Edit();
     fAidfs.FieldByName("ultimoNumero") = Variant(final_);
     fAidfs.Post();
-    conexao.Commit();
   }
-  return {true, ""};
+  pendente(Variant(), Variant());
+  return resultado;
 }
 
 }  // namespace nfe

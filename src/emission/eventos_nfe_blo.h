@@ -16,6 +16,8 @@ namespace nfe {
 struct TResultadoEventoNFe {
   bool Concluido = false;
   std::string Erro;
+  // Done, and the operator must read this: what settled an event left unknown before.
+  std::string Aviso = {};
 };
 
 // Cancels the authorised note of the current movement of `movimentacao` (chaveNFe, idMovimentacao).
@@ -62,7 +64,9 @@ class TInutilizacaoNFeBlo {
   // joined by ", "; "" when none.
   std::string ChkNotasEmitidasNoIntervalo(int64_t inicial, int64_t final_);
   // Sends the voiding under the company's CNPJ; on success moves ultimoNumero up to `final_` when it is past it
-  // and commits. A refusal carries the emitter's message and leaves the AIDF.
+  // and commits. A refusal carries the emitter's message and leaves the AIDF. The range is written in the AIDF
+  // (committed) before it goes: an answer lost leaves it there as unknown, and only that range may be sent until
+  // SEFAZ settles it; a 563 for it (or 256) then means voided, which Aviso says.
   TResultadoEventoNFe Inutilizar(const std::string& justificativa, int64_t inicial, int64_t final_);
 
  private:

@@ -19,6 +19,7 @@
 #include "platform/rtl/text.h"
 #include "platform/rtl/utf8_text.h"
 #include "sale/cupons_recentes.h"
+#include "sale/sessoes_sat.h"
 #include "sale/troca_mercadoria.h"
 #include "sale/venda.h"
 #include "sat/sat_config.h"
@@ -99,7 +100,19 @@ bool TCancelamentoVendaBalcao::CancelarVendaTela() {
 
 bool TCancelamentoVendaBalcao::CancelarVendaAtual(bool perguntar) {
   if (perguntar && !Perguntar("Deseja cancelar esta venda?")) return false;
-  if (const std::optional<TCFeVinculado> cfe = fJanela.CFeVinculado()) {
+  TSessoesSAT sessoes(fConector);
+  const std::optional<TSessaoSAT> sessao = sessoes.DaVenda(fJanela.Venda().GetDados().IdVenda);
+  std::optional<TCFeVinculado> cfe = fJanela.CFeVinculado();
+  if (!cfe && sessao) {
+    // A session an earlier run left: the device may hold this sale's CF-e, which is never left valid unknown.
+    if (sessao->Chave.empty()) {
+      Erro("O SAT/MFe pode ter emitido o CF-e desta venda (sessão " + std::to_string(sessao->Sessao) +
+           "), e isso ainda não se sabe. Finalize a venda para consultar o SAT/MFe antes de cancelá-la.");
+      return false;
+    }
+    cfe = TCFeVinculado{sessao->NumCFe, sessao->Chave, sessao->Registro};
+  }
+  if (cfe) {
     // The SAT service issued this sale's CF-e but the sale was never written: the CF-e goes first, or it would
     // stay valid for goods that were not sold.
     if (!SatPronto()) return false;
@@ -107,10 +120,9 @@ bool TCancelamentoVendaBalcao::CancelarVendaAtual(bool perguntar) {
     emitido.DtEmissao = cfe->Data;
     const std::string arquivo = ArquivoCFe(emitido.Data(), cfe->Chave);
     if (arquivo.empty()) return false;
-    if (!ServicoSat->Cancelar(arquivo)) {
-      Erro(RecusaSat());
-      return false;
-    }
+    if (!CancelarNoSat(arquivo, cfe->Chave)) return false;
+    // The session that issued it goes with it.
+    if (sessao) sessoes.Apagar(sessao->Id);
   }
   TVenda& venda = fJanela.Venda();
   // Read before the facade clears the sale.
@@ -140,11 +152,34 @@ std::optional<std::string> TCancelamentoVendaBalcao::MotivoCancelamento() {
   }
 }
 
+bool TCancelamentoVendaBalcao::CancelarNoSat(const std::string& arquivo, const std::string& chave) {
+  TSessoesSAT sessoes(fConector);
+  if (const std::optional<TSessaoSAT> anterior = sessoes.DoCancelamento(chave)) {
+    const int r = ServicoSat->RecuperarCancelamento(chave, anterior->Sessao);
+    if (r < 0) {
+      Erro("Erro ao Cancelar CFe\rO SAT/MFe não respondeu à consulta da sessão " + std::to_string(anterior->Sessao) +
+           " do cancelamento anterior: não se sabe se o CF-e foi cancelado. Nada foi alterado; tente cancelar "
+           "novamente, e a sessão será consultada antes.");
+      return false;
+    }
+    sessoes.Apagar(anterior->Id);
+    if (r == 1) return true;
+    // The device never cancelled it in that session: the cancellation may go.
+    fConector.Commit();
+  }
+  sessoes.RegistrarAntesDeEnviar(*ServicoSat, 'C', 0, chave);
+  const bool cancelado = ServicoSat->Cancelar(arquivo);
+  const std::optional<TSessaoSAT> enviada = sessoes.DoCancelamento(chave);
+  if (cancelado || !ServicoSat->CancelamentoIncerto()) {
+    if (enviada) sessoes.Apagar(enviada->Id);
+    if (!cancelado) fConector.Commit();
+  }
+  if (!cancelado) Erro(RecusaSat());
+  return cancelado;
+}
+
 void TCancelamentoVendaBalcao::CancelarMovimentacao(const std::string& chave) {
-  TMovimentacaoBlo movimentacao(&fConector);
-  TReturnInt64 cancelada;
-  movimentacao.Cancelar(chave, 0, cancelada);
-  if (!cancelada.HasError && cancelada.Value > 0) CancelarContasOrigem(toMovimentacao, false, cancelada.Value);
+  CancelarMovimentacaoDoCFe(fConector, chave);
   TVenda& venda = fJanela.Venda();
   const int64_t idVenda = venda.GetDados().IdVenda;
   venda.CancelarVenda();
@@ -196,10 +231,9 @@ bool TCancelamentoVendaBalcao::CancelarCFeAnterior(bool& recusado) {
   if (!cupom) return true;
   const std::string arquivo = ArquivoCFe(cupom->Data, cupom->Chave);
   if (arquivo.empty() || !SatPronto()) return false;
-  if (!ServicoSat->Cancelar(arquivo)) {
-    // The CF-e is still valid: the operator must know it.
+  if (!CancelarNoSat(arquivo, cupom->Chave)) {
+    // The CF-e is still valid (or not known to be cancelled): the operator was told.
     recusado = true;
-    Erro(RecusaSat());
     return false;
   }
   CancelarMovimentacao(cupom->Chave);

@@ -82,6 +82,10 @@ class TCancelamentoVendaBalcao {
   void Erro(const std::string& texto);
   // The SAT service exists; otherwise its absence is shown.
   bool SatPronto();
+  // The device's cancellation of CF-e `chave` from its archived file: a session kept from an earlier attempt is
+  // asked first, and the new one is written (committed) before it goes. True when the device holds it
+  // cancelled, its session's row then gone in the open transaction; false after the refusal was shown.
+  bool CancelarNoSat(const std::string& arquivo, const std::string& chave);
   // "Erro ao Cancelar CFe" + CR + the SAT's code + " - " + its message.
   std::string RecusaSat();
 

@@ -1,6 +1,8 @@
 #include "sale/finalizar_venda_balcao.h"
 
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "base/config_ini.h"
 #include "base/dialogs.h"
@@ -21,6 +23,7 @@
 #include "platform/rtl/message_box_codes.h"
 #include "platform/rtl/text.h"
 #include "sale/finalizacao_venda.h"
+#include "sale/sessoes_sat.h"
 #include "sale/venda.h"
 #include "sat/sat_config.h"
 
@@ -67,6 +70,7 @@ TFinalizarVendaBalcao::~TFinalizarVendaBalcao() = default;
 void TFinalizarVendaBalcao::Esquecer() {
   fCFe.reset();
   fSessaoCFeNaoLido = 0;
+  fSessaoGravada.reset();
   fImprimirCFe = false;
   fLinhas.reset();
 }
@@ -176,6 +180,9 @@ void TFinalizarVendaBalcao::FinalizarVenda() {
     FecharStatus();
     return;
   }
+  // A stored sale whose CF-e session outlived an earlier run of the program: its session decides, after the
+  // finish dialog has taken the payments again.
+  fSessaoGravada = fCFe ? std::nullopt : TSessoesSAT(fConector).DaVenda(dados.IdVenda);
   if (dados.GetTotal(true, true, true) + fJanela.Fechamento().ValorTaxa == 0) return;
   if (dados.Tipo == "ESP") dados.Tipo = "NOR";
   if (!TemTiposPgto()) {
@@ -334,24 +341,50 @@ void TFinalizarVendaBalcao::EmitirCFe(bool tefEmUso, bool imprimir) {
   MostrarStatus(EquipamentoSAT() == 2 ? kStatusIntegrador : "Status do componente SAT/MFe", "Emitindo CF-e...");
   if (!ServicoSat) throw Exception("Serviço SAT não configurado.");
   sat::TSATDto& cfe = venda.GetSAT();
+  TSessoesSAT sessoes(fConector);
   bool emitido = false;
-  if (fSessaoCFeNaoLido > 0) {
-    emitido = ServicoSat->RecuperarVenda(cfe, fSessaoCFeNaoLido);
-    if (!emitido && ServicoSat->SessaoVendaNaoLida() > 0) return CFeNaoLido();
-    // The session holds no CF-e: the device never issued this sale, which may now be sent.
-    fSessaoCFeNaoLido = 0;
+  if (const std::optional<TSessaoSAT> gravada = std::exchange(fSessaoGravada, std::nullopt)) {
+    if (!gravada->Chave.empty()) {
+      // Issued in an earlier run and asked of the device then: only the writing is left.
+      cfe.Chave = gravada->Chave;
+      cfe.NumCFe = gravada->NumCFe;
+      cfe.NumSerie = gravada->NumSerie;
+      emitido = true;
+    } else {
+      fSessaoCFeNaoLido = gravada->Sessao;
+    }
   }
-  if (!emitido && !ServicoSat->EnviarVenda(cfe)) {
-    if (const int sessao = ServicoSat->SessaoVendaNaoLida(); sessao > 0) {
-      fSessaoCFeNaoLido = sessao;
+  if (!emitido && fSessaoCFeNaoLido > 0) {
+    emitido = ServicoSat->RecuperarVenda(cfe, fSessaoCFeNaoLido);
+    if (!emitido && ServicoSat->SessaoVendaNaoLida() > 0) {
       fImprimirCFe = imprimir;
       return CFeNaoLido();
     }
-    const TResposta resposta = ServicoSat->GetResposta();
-    FecharStatus();
-    Erro("Erro ao Emitir CFe\r" + std::to_string(resposta.CodigoDeRetorno) + " - " + resposta.MensagemRetorno);
-    DesfazerTEF();
-    return;
+    fSessaoCFeNaoLido = 0;
+    if (!emitido) {
+      // The session holds no CF-e: the device never issued this sale, which may now be sent.
+      if (const std::optional<TSessaoSAT> s = sessoes.DaVenda(venda.GetDados().IdVenda)) sessoes.Apagar(s->Id);
+      fConector.Commit();
+    }
+  }
+  if (!emitido) {
+    sessoes.RegistrarAntesDeEnviar(*ServicoSat, 'V', venda.GetDados().IdVenda, "");
+    if (!ServicoSat->EnviarVenda(cfe)) {
+      if (const int sessao = ServicoSat->SessaoVendaNaoLida(); sessao > 0) {
+        fSessaoCFeNaoLido = sessao;
+        fImprimirCFe = imprimir;
+        return CFeNaoLido();
+      }
+      // The device's verdict: nothing was issued, the session and the sale stored for it go.
+      if (const std::optional<TSessaoSAT> s = sessoes.DaVenda(venda.GetDados().IdVenda)) sessoes.Apagar(s->Id);
+      venda.DesfazerGravacaoCFe();
+      fConector.Commit();
+      const TResposta resposta = ServicoSat->GetResposta();
+      FecharStatus();
+      Erro("Erro ao Emitir CFe\r" + std::to_string(resposta.CodigoDeRetorno) + " - " + resposta.MensagemRetorno);
+      DesfazerTEF();
+      return;
+    }
   }
   if (cfe.NumCFe == 0 || cfe.Chave.empty()) {
     FecharStatus();
@@ -383,10 +416,17 @@ bool TFinalizarVendaBalcao::GravarCFe() {
     r.HasError = true;
     r.Mensage = e.what();
   }
+  TSessoesSAT sessoes(fConector);
+  const std::optional<TSessaoSAT> sessao = sessoes.DaVenda(venda.GetDados().IdVenda);
+  if (sessao && !r.HasError) sessoes.Apagar(sessao->Id);
   if (r.HasError) {
     FecharStatus();
     fConector.Rollback();
     venda.EsquecerFinalizacao();
+    // The CF-e stays with its session, so that a restart too only writes the sale.
+    if (sessao && sessao->Chave.empty()) {
+      Proteger([&] { sessoes.Vincular(sessao->Id, venda.GetSAT()); });
+    }
     Erro(r.Mensage + "\rCF-e " + std::to_string(fCFe->NumCFe) + " emitido. Finalize novamente para gravar a venda.");
     Restaurar();
     return false;

@@ -15,6 +15,7 @@
 #include "persistence/result_records.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/datetime.h"
+#include "sale/sessoes_sat.h"
 #include "sale/tipos_venda.h"
 
 class TVenda;
@@ -148,5 +149,7 @@ class TFinalizarVendaBalcao {
   // The session of this sale's CF-e the device may have issued without a readable answer: finishing again asks
   // the device for it instead of sending a second sale.
   int fSessaoCFeNaoLido = 0;
+  // The stored sale's CF-e session kept from an earlier run, read when its finish starts.
+  std::optional<TSessaoSAT> fSessaoGravada;
   bool fImprimirCFe = false;
 };

@@ -65,6 +65,7 @@ void TVenda::Clear() {
   CobrancasPix.clear();
   fSatDto->Clear();
   EsquecerFinalizacao();
+  fVendaGravadaParaCFe = false;
   fVTroco = 0;
   fTrocoFormas.clear();
   bTaxaServico = false;

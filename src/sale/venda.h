@@ -157,6 +157,9 @@ class TVenda {
   virtual void CancelarVenda();
   // After the window rolled a failed attempt back: the movement and service records and their keys are forgotten.
   void EsquecerFinalizacao();
+  // The device refused the CF-e: the sale PreFinalizar stored for it goes again (a sale stored before is only
+  // let go by this station). Nothing commits.
+  void DesfazerGravacaoCFe();
   // Pedidos: a new payment list from the plan's down-payment and instalment types; EParamError naming a code that
   // is not among the payment types.
   void GerarLstFormaPgto();
@@ -217,6 +220,8 @@ class TVenda {
   int64_t fIdOrigem = 0;
   std::vector<int64_t> fIdsComissao;
   int64_t fIdPontuacao = 0;
+  // PreFinalizar stored the sale for its CF-e (it was not stored before).
+  bool fVendaGravadaParaCFe = false;
 
  private:
   // The settings one finishing reads, all in one statement: what the movement takes, whether a single

@@ -363,6 +363,79 @@ void TVendaBlo::ReabrirMobile(int64_t IdOrigem) {
   q.ExecSQL();
 }
 
+TReturnBoolean TVendaBlo::Reservar(const std::string& estacao, int64_t movimentacaoPropria) {
+  TReturnBoolean result;
+  result.HasError = false;
+  result.Value = true;
+  const int64_t id = fRegistro->IdVenda;
+  if (id <= 0) return result;
+  db::TQuery q(fConector,
+               "SELECT\n"
+               "  v.status,\n"
+               "  COALESCE(v.terminalFinalizacao, '') AS terminal,\n"
+               "  (SELECT MIN(m.idMovimentacao) FROM movimentacao m\n"
+               "   WHERE m.idVenda = v.idVenda AND m.stMov <> 'C' AND m.idMovimentacao <> :propria) AS outra\n"
+               "FROM vendas v\n"
+               "WHERE v.idVenda = :idVenda\n"
+               "FOR UPDATE");
+  q.ParamByName("idVenda") = Variant(id);
+  q.ParamByName("propria") = Variant(movimentacaoPropria);
+  q.Open();
+  if (q.Eof()) return result;
+  const std::string status = q.FieldByName("status").AsString();
+  const std::string terminal = q.FieldByName("terminal").AsString();
+  const std::string venda = "A venda " + std::to_string(id);
+  const std::string noTerminal = terminal.empty() ? std::string() : " no terminal " + terminal;
+  std::string recusa;
+  if (status == "C")
+    recusa = venda + " foi cancelada.";
+  else if (status == "F" || !q.FieldByName("outra").IsNull())
+    recusa = venda + " já foi finalizada" + noTerminal + ".";
+  else if (!terminal.empty() && terminal != estacao)
+    recusa = venda + " já está sendo finalizada" + noTerminal + ".";
+  if (!recusa.empty()) {
+    result.HasError = true;
+    result.Value = false;
+    result.Mensage = recusa;
+    return result;
+  }
+  db::TQuery u(fConector, "UPDATE vendas SET terminalFinalizacao = :estacao WHERE idVenda = :idVenda");
+  u.ParamByName("estacao") = Variant(estacao);
+  u.ParamByName("idVenda") = Variant(id);
+  u.ExecSQL();
+  return result;
+}
+
+void TVendaBlo::Concluir(const std::string& estacao) {
+  if (fRegistro->IdVenda <= 0) return;
+  db::TQuery q(fConector, "UPDATE vendas SET status = 'F', terminalFinalizacao = :estacao WHERE idVenda = :idVenda");
+  q.ParamByName("estacao") = Variant(estacao);
+  q.ParamByName("idVenda") = Variant(fRegistro->IdVenda);
+  q.ExecSQL();
+}
+
+void LiberarVenda(db::TConnection& conexao, int64_t idVenda, const std::string& estacao) {
+  if (idVenda <= 0) return;
+  db::TQuery q(conexao,
+               "UPDATE vendas SET terminalFinalizacao = NULL\n"
+               "WHERE idVenda = :idVenda AND terminalFinalizacao = :estacao AND status <> 'F'");
+  q.ParamByName("estacao") = Variant(estacao);
+  q.ParamByName("idVenda") = Variant(idVenda);
+  q.ExecSQL();
+}
+
+void TVendaBlo::Liberar(const std::string& estacao) { LiberarVenda(fConector, fRegistro->IdVenda, estacao); }
+
+void TVendaBlo::Reabrir(const std::string& estacao) {
+  if (fRegistro->IdVenda <= 0) return;
+  db::TQuery q(fConector,
+               "UPDATE vendas SET status = 'A', terminalFinalizacao = NULL\n"
+               "WHERE idVenda = :idVenda AND status IN ('A', 'F') AND terminalFinalizacao = :estacao");
+  q.ParamByName("estacao") = Variant(estacao);
+  q.ParamByName("idVenda") = Variant(fRegistro->IdVenda);
+  q.ExecSQL();
+}
+
 void TVendaBlo::AtualizarPgAntecipado() {
   if (!fRegistro) throw EPropertyError("Selecione uma venda.");
 }

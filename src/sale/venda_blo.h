@@ -18,6 +18,10 @@
 std::string CodigoStatusVenda(TStatusVenda status);
 TStatusVenda StatusVendaDoCodigo(const std::string& codigo);
 
+// The claim of that station on stored sale idVenda given up, the sale open to every station again (nothing for a
+// sale finished or without a key).
+void LiberarVenda(db::TConnection& conexao, int64_t idVenda, const std::string& estacao);
+
 class TVendaBlo {
  public:
   explicit TVendaBlo(db::TConnection& aConector);
@@ -48,6 +52,18 @@ class TVendaBlo {
   void ReabrirMobile(int64_t IdOrigem);
   // EPropertyError "Selecione uma venda." without a record; otherwise nothing changes.
   void AtualizarPgAntecipado();
+
+  // The finish of the held stored sale by station `estacao`: its row is locked (until the caller commits or
+  // rolls back) and named after the station. Refused, naming the station that has it, when the sale was
+  // finished or cancelled, is being finished at another station, or holds a movement in force other than
+  // `movimentacaoPropria` (this attempt's own). A sale without a key has nothing to claim.
+  TReturnBoolean Reservar(const std::string& estacao, int64_t movimentacaoPropria);
+  // The held stored sale finished ("F") by that station.
+  void Concluir(const std::string& estacao);
+  // The claim of that station given up, the sale open to every station again.
+  void Liberar(const std::string& estacao);
+  // The held stored sale that station finished ("F") or claims, open ("A") to every station again.
+  void Reabrir(const std::string& estacao);
 
  private:
   void DefinirStatus(const char* status, const char* condicao, const Variant& valor);

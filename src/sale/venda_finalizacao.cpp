@@ -101,6 +101,14 @@ TReturnBoolean TVenda::PreFinalizar(TTipoEmissaoDocumento TipoEmissao) {
     case TModoVenda::Mobile: break;
   }
 
+  // A stored sale is claimed before anything is written, so that a second station is refused instead of
+  // cancelling what this one finished.
+  if (fTipoVenda == TModoVenda::VendaBalcao && !fPagamentoParcial) {
+    result = fVendaBlo->Reservar(NomeEstacao(), fMovimentacaoBlo->Registro().IdMovimentacao);
+    if (result.HasError) return result;
+    result.Clear();
+  }
+
   if (fPagamentoParcial) {
     const TReturnInt64 contas = LancarContas(toVenda, v.IdVenda);
     if (contas.HasError) {
@@ -128,6 +136,20 @@ TReturnBoolean TVenda::PreFinalizar(TTipoEmissaoDocumento TipoEmissao) {
       v.Status = svAberta;
       result.Mensage = e.what();
       return result;
+    }
+    // The sale is stored, claimed by this station, before its CF-e is asked for: the device's session is kept
+    // with it and must outlive the program.
+    const bool nova = fVendaBlo->NewVenda || v.IdVenda <= 0;
+    fVendaBlo->Gravar(result);
+    if (result.HasError) {
+      v.Status = svAberta;
+      return result;
+    }
+    fVendaBlo->NewVenda = false;
+    if (nova) {
+      fVendaGravadaParaCFe = true;
+      result = fVendaBlo->Reservar(NomeEstacao(), 0);
+      if (result.HasError) return result;
     }
   } else {
     result = Finalizar(TipoEmissao);
@@ -256,6 +278,7 @@ TReturnBoolean TVenda::Finalizar(TTipoEmissaoDocumento TipoEmissao) {
     }
     fIdPontuacao = pontuacao.IdGravado();
   }
+  if (fTipoVenda == TModoVenda::VendaBalcao) fVendaBlo->Concluir(NomeEstacao());
   Sucesso(result);
   return result;
 }
@@ -270,6 +293,8 @@ TReturnBoolean TVenda::Gravar() {
 
 void TVenda::CancelarVenda() {
   TVendaDto& v = VendaPronta();
+  // A sale stored only for its CF-e is no open sale of the list: it goes as it came.
+  if (fVendaGravadaParaCFe) DesfazerGravacaoCFe();
   if (v.IdVenda > 0) {
     TMovimentacao& m = fMovimentacaoBlo->Registro();
     if (m.IdMovimentacao > 0) {
@@ -281,6 +306,8 @@ void TVenda::CancelarVenda() {
       fServicoBlo->Cancelar();
       CancelarContasOrigem(toServico, false, servico);
     }
+    // What this station finished and undid is an open sale of the list again, for any station.
+    if (fTipoVenda == TModoVenda::VendaBalcao) fVendaBlo->Reabrir(NomeEstacao());
   } else if (fIdMov > 0 || fIdServ > 0) {
     // The movement and service record stay as written; what keeps the sale's money and points in force goes.
     if (fIdOrigem > 0) CancelarContasOrigem(fOrigem, false, fIdOrigem);
@@ -344,6 +371,23 @@ void TVenda::DesfazerTentativa() {
   apagarContas(toServico, fIdServ);
   ApagarComissoesPontuacao();
   ApagarDebitoTroca();
+}
+
+void TVenda::DesfazerGravacaoCFe() {
+  TVendaDto& v = VendaPronta();
+  if (!fVendaGravadaParaCFe || v.IdVenda <= 0) {
+    fVendaBlo->Liberar(NomeEstacao());
+    return;
+  }
+  for (const char* sql : {"DELETE FROM itens_vendas WHERE idVenda = :idVenda", "DELETE FROM vendas WHERE idVenda = :idVenda"}) {
+    db::TQuery q(fConector, sql);
+    q.ParamByName("idVenda") = Variant(v.IdVenda);
+    q.ExecSQL();
+  }
+  v.IdVenda = 0;
+  for (TItemVendaDto* item : v.Itens) item->IdVenda = 0;
+  fVendaBlo->NewVenda = true;
+  fVendaGravadaParaCFe = false;
 }
 
 void TVenda::EsquecerFinalizacao() {

@@ -1,6 +1,8 @@
 #include "sat/sat_dazo.h"
 
+#include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "base/dialogs.h"
 #include "base/text_routines.h"
@@ -128,19 +130,45 @@ bool TSatDAZo::VendaNaSessao(TSATDto& Venda, int sessao, bool& lido) {
   return true;
 }
 
+bool TSatDAZo::ComandoRegistrado(const std::function<void(int)>& registrar, const std::function<void()>& comando) {
+  TDAZoSAT& s = *DAZoSAT1;
+  const TDAZoSATGetNumeroSessao anterior = s.OnGetNumeroSessao;
+  std::exception_ptr falha;
+  if (registrar)
+    s.OnGetNumeroSessao = [&](int& numero) {
+      if (anterior) anterior(numero);
+      try {
+        registrar(numero);
+      } catch (...) {
+        falha = std::current_exception();
+        throw;
+      }
+    };
+  struct TRestaurar {
+    TDAZoSAT& s;
+    const TDAZoSATGetNumeroSessao& anterior;
+    ~TRestaurar() { s.OnGetNumeroSessao = anterior; }
+  } restaurar{s, anterior};
+  bool lido = true;
+  try {
+    comando();
+  } catch (const std::exception&) {
+    lido = false;
+  }
+  if (falha) std::rethrow_exception(falha);
+  return lido;
+}
+
 bool TSatDAZo::EnviarVenda(TSATDto& Venda) {
+  // Taken at once: a registration is for this command only, whatever stops it.
+  const std::function<void(int)> registrar = std::exchange(fAntesDeEnviar, nullptr);
   TBusyCursor cursor;
   fFalhaCancelamento.clear();
   fSessaoNaoLida = 0;
   const std::string texto = TextoVenda(&Venda);
   SalvarXML(texto, "", TTipoArquivoSat::envio);
   // An answer that cannot be read counts as none: the device may have issued the CF-e.
-  bool lido = true;
-  try {
-    DAZoSAT1->EnviarDadosVenda(Utf8ToWin1252(texto, TUnmappable::Replace));
-  } catch (const std::exception&) {
-    lido = false;
-  }
+  bool lido = ComandoRegistrado(registrar, [&] { DAZoSAT1->EnviarDadosVenda(Utf8ToWin1252(texto, TUnmappable::Replace)); });
   const int sessao = nNumeroSessao;
   if (lido && DAZoSAT1->Resposta().codigoDeRetorno() == 6000) {
     SalvarXML(DAZoSAT1->CFe().GetAsXMLString(), DAZoSAT1->CFe().infCFe.ID, TTipoArquivoSat::autorizado);
@@ -187,31 +215,45 @@ std::string TSatDAZo::PrepararCancelamento(const std::string& NomeArquivo, std::
   return chave;
 }
 
-bool TSatDAZo::CancelamentoNaSessao(int sessao, const std::string& chave) {
-  if (sessao <= 0) return false;
+int TSatDAZo::CancelamentoNaSessao(int sessao, const std::string& chave) {
+  if (sessao <= 0) return 0;
   TDAZoSAT& s = *DAZoSAT1;
   s.CFeCanc().infCFe.ID.clear();
   try {
     s.ConsultarNumeroSessao(sessao);
   } catch (const std::exception&) {
-    return false;
+    return -1;
   }
-  return s.Resposta().codigoDeRetorno() == 7000 && !s.CFeCanc().infCFe.ID.empty() &&
-         SomenteNumeros(s.CFeCanc().infCFe.chCanc) == chave;
+  const int codigo = s.Resposta().codigoDeRetorno();
+  if (codigo < 1) return -1;
+  if (codigo != 7000) return 0;
+  // A 07000 whose cancellation cannot be read tells nothing of which CF-e it cancelled.
+  if (s.CFeCanc().infCFe.ID.empty()) return -1;
+  return SomenteNumeros(s.CFeCanc().infCFe.chCanc) == chave ? 1 : 0;
+}
+
+void TSatDAZo::ArquivarCancelamento(const std::string& chave) {
+  fCancelamentosPerdidos.erase(chave);
+  SalvarXML(DAZoSAT1->CFeCanc().GetAsXMLString(), chave, TTipoArquivoSat::cancelado);
+}
+
+int TSatDAZo::RecuperarCancelamento(const std::string& chave, int sessao) {
+  TBusyCursor cursor;
+  fFalhaCancelamento.clear();
+  const std::string numeros = SomenteNumeros(chave);
+  const int r = CancelamentoNaSessao(sessao, numeros);
+  if (r == 1) ArquivarCancelamento(numeros);
+  return r;
 }
 
 bool TSatDAZo::Cancelar(const std::string& NomeArquivo) {
+  const std::function<void(int)> registrar = std::exchange(fAntesDeEnviar, nullptr);
   TBusyCursor cursor;
   fFalhaCancelamento.clear();
   std::string texto;
   const std::string chave = PrepararCancelamento(NomeArquivo, texto);
   // An answer that cannot be read is no answer: the device may have cancelled the CF-e all the same.
-  bool lido = true;
-  try {
-    DAZoSAT1->CancelarUltimaVenda();
-  } catch (const std::exception&) {
-    lido = false;
-  }
+  const bool lido = ComandoRegistrado(registrar, [this] { DAZoSAT1->CancelarUltimaVenda(); });
   const int sessao = nNumeroSessao;
   const int codigo = DAZoSAT1->Resposta().codigoDeRetorno();
   bool ok = lido && codigo == 7000;
@@ -221,16 +263,13 @@ bool TSatDAZo::Cancelar(const std::string& NomeArquivo) {
     const auto anterior = fCancelamentosPerdidos.find(chave);
     // "07007": no longer the last CF-e, which is what a cancellation the device did and never told leaves.
     if ((perdido || codigo == 7007) && anterior != fCancelamentosPerdidos.end())
-      ok = CancelamentoNaSessao(anterior->second, chave);
+      ok = CancelamentoNaSessao(anterior->second, chave) == 1;
     if (!ok && perdido)
       fFalhaCancelamento = "O SAT/MFe não respondeu ao cancelamento e a consulta da sessão " + std::to_string(sessao) +
                            " também falhou: não se sabe se o CF-e foi cancelado. Nada foi alterado; tente cancelar "
                            "novamente, e a sessão será consultada antes.";
   }
-  if (ok) {
-    fCancelamentosPerdidos.erase(chave);
-    SalvarXML(DAZoSAT1->CFeCanc().GetAsXMLString(), chave, TTipoArquivoSat::cancelado);
-  }
+  if (ok) ArquivarCancelamento(chave);
   return ok;
 }
 

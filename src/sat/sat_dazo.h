@@ -2,6 +2,7 @@
 // The SAT service over a SAT device reached through its library: every operation is one command of the SAT
 // component; rule violations and device errors reach the caller. A sale whose answer is unclear is never sent
 // again: the session's result is asked for instead.
+#include <functional>
 #include <map>
 #include <string>
 
@@ -24,6 +25,9 @@ class TSatDAZo : public TSat {
   using TSat::EnviarVenda;
   int SessaoVendaNaoLida() const override { return fSessaoNaoLida; }
   bool RecuperarVenda(TSATDto& Venda, int sessao) override;
+  void AntesDeEnviar(std::function<void(int sessao)> registrar) override { fAntesDeEnviar = std::move(registrar); }
+  int RecuperarCancelamento(const std::string& chave, int sessao) override;
+  bool CancelamentoIncerto() const override { return !fFalhaCancelamento.empty(); }
   void GetConfigImpressao(TConfigImpressao& Configuracoes) override;
   void GetConfigRede(TConfigRede& Configuracoes) override;
   void GetConfigSat(TConfigSat& Configuracoes) override;
@@ -62,6 +66,9 @@ class TSatDAZo : public TSat {
   std::string LinhaResposta();
   // The answer line of the command, or of its error (never raised).
   std::string LinhaDoComando(const std::function<void()>& comando);
+  // Runs the sale or cancellation command with AntesDeEnviar's registration given the session first; false
+  // when the command raised (its answer unreadable). A registration that raised stops the command and is raised.
+  bool ComandoRegistrado(const std::function<void(int)>& registrar, const std::function<void()>& comando);
   // The recovery of an unclear sale answer; codigo and mensagem read the last answer, consultar asks again.
   bool Recuperar(const std::function<int()>& codigo, const std::function<std::string()>& mensagem,
                  const std::function<void()>& consultar, const std::string& legenda, const std::string& titulo);
@@ -71,9 +78,11 @@ class TSatDAZo : public TSat {
   const std::string& FalhaCancelamento() const { return fFalhaCancelamento; }
 
  private:
-  // True when session `sessao` holds the cancellation of CF-e `chave` (07000 with a readable CFeCanc of that
-  // chCanc), which is then in the component.
-  bool CancelamentoNaSessao(int sessao, const std::string& chave);
+  // 1 when session `sessao` holds the cancellation of CF-e `chave` (07000 with a readable CFeCanc of that
+  // chCanc), which is then in the component; 0 when the device answered otherwise; -1 when nothing was read.
+  int CancelamentoNaSessao(int sessao, const std::string& chave);
+  // The cancellation of `chave` in the component archived as cancelled.
+  void ArquivarCancelamento(const std::string& chave);
 
   // The cancellations whose answer was lost and not yet settled: CF-e key to the session that carried it, so a
   // later "07007" (no longer the last CF-e) is answered by that session.
@@ -82,6 +91,7 @@ class TSatDAZo : public TSat {
   bool VendaNaSessao(TSATDto& Venda, int sessao, bool& lido);
 
   int fSessaoNaoLida = 0;
+  std::function<void(int)> fAntesDeEnviar;
   // The operator's words for a cancellation left unknown; empty otherwise.
   std::string fFalhaCancelamento;
 };

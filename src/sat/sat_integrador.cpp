@@ -197,6 +197,15 @@ bool TSatIntegrador::RecuperarVenda(TSATDto& Venda, int sessao) {
   return Sequencia([&] { return TSatDAZo::RecuperarVenda(Venda, sessao); });
 }
 
+int TSatIntegrador::RecuperarCancelamento(const std::string& chave, int sessao) {
+  int r = -1;
+  Sequencia([&] {
+    r = TSatDAZo::RecuperarCancelamento(chave, sessao);
+    return r == 1;
+  });
+  return r;
+}
+
 bool TSatIntegrador::VendaAusente() {
   Resposta.Clear();
   Resposta.MensagemRetorno = "Informe o número da venda.";

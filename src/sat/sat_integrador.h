@@ -31,6 +31,7 @@ class TSatIntegrador : public TSatDAZo {
   bool EnviarVenda(TSATDto& Venda) override;
   using TSat::EnviarVenda;
   bool RecuperarVenda(TSATDto& Venda, int sessao) override;
+  int RecuperarCancelamento(const std::string& chave, int sessao) override;
   TSatStatus GetStatusOperacional() override;
   bool TesteFimAFim() override;
   bool TrocarCodigoAtivacao(TSatTipoCodigo Tipo, const std::string& CodigoAtual,

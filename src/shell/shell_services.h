@@ -13,6 +13,9 @@ enum class TModoAtualizacao { Automatica, Manual };
 struct TServicosShell {
   // TSatFactory.GetTSat: the configured SAT service, or nothing.
   std::function<std::shared_ptr<ISat>()> CriarSat;
+  // The start's settling of the SAT sessions this station left open (a sale or cancellation sent before a crash),
+  // with the program's SAT service; it tells the operator what it found.
+  std::function<void(db::TConnection& conexao)> ConferirSessoesSat;
   // TTEFFactory.GetTTEF.
   std::function<std::shared_ptr<ATEF>()> CriarTef;
   // The daily inbound-notes check without its window (TfrmRadarXML.VerificarNotas): it reports its own failures

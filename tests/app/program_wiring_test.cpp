@@ -75,6 +75,7 @@ class SeamTable : public testsupport::DbTest {
         {"DialogosSiTef", [] { return dynamic_cast<TDialogosSiTefQt*>(&DialogosSiTef()) != nullptr; }},
         {"ServicosShell().CriarTef", [] { return static_cast<bool>(ServicosShell().CriarTef); }},
         {"ServicosShell().CriarSat", [] { return static_cast<bool>(ServicosShell().CriarSat); }},
+        {"ServicosShell().ConferirSessoesSat", [] { return static_cast<bool>(ServicosShell().ConferirSessoesSat); }},
         {"nfe::ProvedorSATEmissor", [] { return nfe::ProvedorSATEmissor() != nullptr; }},
         {"report::PrinterSeam", [] { return Responde([] { report::PrinterSeam(); }); }},
         {"report::PreviewSeam", [] { return Responde([] { report::PreviewSeam(); }); }},

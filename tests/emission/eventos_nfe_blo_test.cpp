@@ -283,6 +283,68 @@ TEST_F(EventoRespostaPerdida, ALostCorrectionLetterAnswerIsRecordedOnceAndTheNex
   EXPECT_EQ(EventosNaSefaz(chave, "110110"), static_cast<size_t>(seq));
 }
 
+// A voiding SEFAZ registers whose answer is lost on the way back, × each transport fault: the range stays
+// unknown (and is the only one that may be sent) until the retry's 563 says it is voided, after the program
+// forgot everything but the database; the series then goes on past it.
+TEST_F(EventoRespostaPerdida, ALostVoidingAnswerIsSettledByTheRetrysDuplicateAfterARestart) {
+  const std::string j = "Numeracao pulada por falha do sistema";
+  Aidf();
+  int64_t inicial = 121;
+  auto reaberto = [&]() -> db::TQueryDataSet& {
+    // The program started again: only the database is left.
+    dm_->zqAIDFs.Close();
+    dm_->zqAIDFs.Open();
+    EXPECT_TRUE(dm_->zqAIDFs.Locate("idAidf", {Variant(int64_t{3})}));
+    return dm_->zqAIDFs;
+  };
+  const fakes::TSefazFault falhas[] = {fakes::TSefazFault::SoapFault500, fakes::TSefazFault::EmptyBody,
+                                       fakes::TSefazFault::MalformedXml, fakes::TSefazFault::Hold,
+                                       fakes::TSefazFault::Cut};
+  for (const fakes::TSefazFault falha : falhas) {
+    for (const bool retryPerdido : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(falha)) + (retryPerdido ? ", retry lost too" : ""));
+      const int64_t final_ = inicial + 9;
+      const std::string antes = UltimoNumero();
+      const size_t pedidos = PedidosDe("NfeInutilizacao").size();
+      sim_.Fault(falha);
+      nfe::TResultadoEventoNFe r = nfe::TInutilizacaoNFeBlo(reaberto()).Inutilizar(j, inicial, final_);
+      EXPECT_FALSE(r.Concluido);
+      EXPECT_NE(r.Erro.find("não se sabe"), std::string::npos) << r.Erro;
+      EXPECT_EQ(UltimoNumero(), antes) << "unknown moves nothing";
+
+      // Another range waits for this one.
+      r = nfe::TInutilizacaoNFeBlo(reaberto()).Inutilizar(j, final_ + 1, final_ + 5);
+      EXPECT_FALSE(r.Concluido);
+      EXPECT_NE(r.Erro.find(std::to_string(inicial) + " a " + std::to_string(final_)), std::string::npos) << r.Erro;
+      EXPECT_EQ(PedidosDe("NfeInutilizacao").size(), pedidos + 1) << "nothing sent for it";
+
+      if (retryPerdido) {
+        sim_.Fault(fakes::TSefazFault::Cut);
+        r = nfe::TInutilizacaoNFeBlo(reaberto()).Inutilizar(j, inicial, final_);
+        EXPECT_FALSE(r.Concluido);
+        EXPECT_NE(r.Erro.find("não se sabe"), std::string::npos) << r.Erro;
+        EXPECT_EQ(UltimoNumero(), antes);
+      }
+      r = nfe::TInutilizacaoNFeBlo(reaberto()).Inutilizar(j, inicial, final_);
+      EXPECT_TRUE(r.Concluido) << r.Erro;
+      EXPECT_EQ(r.Erro, "");
+      EXPECT_NE(r.Aviso.find("já havia inutilizado os números " + std::to_string(inicial) + " a " +
+                             std::to_string(final_) + " da série 1"),
+                std::string::npos)
+          << r.Aviso;
+      EXPECT_NE(r.Aviso.find("a partir do " + std::to_string(final_ + 1)), std::string::npos) << r.Aviso;
+      EXPECT_EQ(UltimoNumero(), std::to_string(final_));
+      EXPECT_EQ(nfe::TInutilizacaoNFeBlo(reaberto()).ProximoNumero(), final_ + 1) << "the next note goes past it";
+      EXPECT_EQ(Coluna("COALESCE(inutInicialPendente, 0)", "aidfs", "idAidf = 3"), "0");
+      inicial = final_ + 1;
+    }
+  }
+  // Settled, a duplicate is SEFAZ's refusal again, as without a lost answer.
+  const nfe::TResultadoEventoNFe r = nfe::TInutilizacaoNFeBlo(reaberto()).Inutilizar(j, 121, 130);
+  EXPECT_FALSE(r.Concluido);
+  EXPECT_NE(r.Erro.find("Já existe pedido de Inutilização"), std::string::npos) << r.Erro;
+}
+
 class InutilizacaoNFeBloTest : public EventosNFeBloTest {
  protected:
   // What the blocking check finds, as a fresh read of the program's connection sees it.

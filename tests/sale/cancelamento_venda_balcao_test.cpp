@@ -310,7 +310,7 @@ TEST_F(CancelamentoCFe, ALostOrUnreadableCancellationAnswerIsSettledByTheSession
   }
 }
 
-TEST_F(CancelamentoCFe, WhenTheConsultationFailsTooTheRetrysRefusalIsAnsweredByTheSameSession) {
+TEST_F(CancelamentoCFe, WhenTheConsultationFailsTooTheRetryAsksTheSameSessionBeforeSendingAnything) {
   const TCupomEscolhido cupom = Emitir(true);
   janela->escolhido = cupom;
   TConfigIni::GetInstance().SetImpComprovante(false);
@@ -325,7 +325,7 @@ TEST_F(CancelamentoCFe, WhenTheConsultationFailsTooTheRetrysRefusalIsAnsweredByT
   EXPECT_EQ(textos[1].find("0 - "), std::string::npos) << textos[1];
   EXPECT_EQ(Outra("SELECT stMov FROM movimentacao WHERE chaveNFe = '" + cupom.Chave + "'"), "E");
 
-  // Again: the device answers 07007 (no longer its last CF-e); the session of the first attempt says cancelled.
+  // Again: the session of the first attempt, kept in the database, is asked first and says cancelled.
   dialogs.Clear();
   dialogs.QueueMensagem(IDYES);
   dialogs.QueueMensagem(IDNO);
@@ -335,7 +335,8 @@ TEST_F(CancelamentoCFe, WhenTheConsultationFailsTooTheRetrysRefusalIsAnsweredByT
   EXPECT_EQ(textos[1], "CFe cancelado com sucesso, deseja imprimir o cancelamento?");
   EXPECT_EQ(Outra("SELECT stMov FROM movimentacao WHERE chaveNFe = '" + cupom.Chave + "'"), "C");
   EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas WHERE status <> 'C'"), "0");
-  EXPECT_EQ(Chamadas("CancelarUltimaVenda"), 2);
+  EXPECT_EQ(Chamadas("CancelarUltimaVenda"), 1) << "nothing sent again";
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM sat_sessoes"), "0");
 }
 
 TEST_F(CancelamentoCFe, AMissingArchiveNeverReachesTheSatService) {

@@ -32,10 +32,12 @@
 #include "payments/tef/tef_factory.h"
 #include "payments/tef/tef_fixture.h"
 #include "sale/cancelamento_venda_balcao.h"
+#include "sale/sessoes_sat.h"
 #include "cancelamento_fixture.h"
 #include "finalizar_cfe_fixture.h"
 #include "finalizar_nfce_fixture.h"
 #include "finalizar_venda_fixture.h"
+#include "processo_filho.h"
 
 namespace {
 
@@ -101,6 +103,11 @@ class RespostasPerdidas : public saletest::FinalizarVendaBalcao, public ::testin
     const fs::path p = pasta.Path();
     ASSERT_TRUE(integrador.Iniciar(VELMORA_INTEGRADOR_SIMULADO, p / "in", p / "out", p / "modo.txt",
                                    "estado_sat=" + sat.estado, p / "integrador.txt"));
+    InstalarServicoIntegrador();
+  }
+  // The program's MF-e service, new, on the running integrator.
+  void InstalarServicoIntegrador() {
+    const fs::path p = pasta.Path();
     ServicoSat.reset();
     sat::TSat::DeleteInstance();
     std::shared_ptr<sat::TSat> s = sat::TSatIntegrador::GetInstance();
@@ -199,6 +206,218 @@ TEST_P(RespostasPerdidas, AfterTheRetryTheMovementsHoldWhatTheDeviceHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rotas, RespostasPerdidas, ::testing::Values(TRota::Dispositivo, TRota::Integrador),
+                         [](const ::testing::TestParamInfo<TRota>& i) {
+                           return std::string(i.param == TRota::Dispositivo ? "DispositivoSAT" : "IntegradorMFe");
+                         });
+
+// Each step that changes the device (the sale, its cancellation) through each back-end × {its answer lost, its
+// answer and the session's consultation lost, the program killed after the device acted, killed before} × {the
+// retry in the same run, after a restart}. A kill is a real SIGKILL of a child process that finishes or cancels
+// on database connections of its own; a restart is a new SAT service and new windows, then the program's start,
+// which asks the device for every session the station left open, then the operator's own retry of what is left.
+// Afterwards the movements hold what the device holds, nothing was issued or cancelled twice, every stored sale
+// is finished and no session is left open.
+enum class TFalhaSessao { RespostaPerdida, ConsultaPerdida, MortoDepois, MortoAntes };
+
+class SessoesSat : public RespostasPerdidas {
+ protected:
+  // The SAT service, the windows and the facade of a program started again; the start's texts.
+  std::vector<std::string> Reiniciar() {
+    fin.reset();
+    cancelamento.reset();
+    cancelamentoJanela.reset();
+    janela.reset();
+    venda.reset();
+    Programa().Rollback();
+    if (GetParam() == TRota::Integrador) {
+      InstalarServicoIntegrador();
+    } else {
+      // The old service goes first: it holds the device's library.
+      sat.Desligar();
+      sat.Iniciar(pasta.Path());
+    }
+    venda = std::make_unique<TVenda>(Programa(), TModoVenda::VendaBalcao);
+    venda->NewVenda();
+    janela = std::make_unique<saletest::TJanelaFinalizacaoRoteirizada>(*venda);
+    fin = std::make_unique<TFinalizarVendaBalcao>(*janela, Programa());
+    cancelamentoJanela = std::make_unique<saletest::TJanelaCancelamentoRoteirizada>(*venda);
+    cancelamentoJanela->tipo = CFe;
+    cancelamento = std::make_unique<TCancelamentoVendaBalcao>(*cancelamentoJanela, Programa());
+    return TSessoesSAT(Programa()).Conferir(*ServicoSat);
+  }
+  // The fault on the device's next call of that function.
+  void Preparar(TFalhaSessao falha, const char* funcao) const {
+    switch (falha) {
+      case TFalhaSessao::RespostaPerdida: Falhar("resposta_perdida", funcao); break;
+      case TFalhaSessao::ConsultaPerdida:
+        Falhar("xml_ruim", funcao);
+        sat.Estado("falha_funcao", std::string(funcao) + ",ConsultarNumeroSessao");
+        sat.Estado("falha_vezes", "2");
+        break;
+      case TFalhaSessao::MortoDepois: Falhar("matar", funcao); break;
+      case TFalhaSessao::MortoAntes: Falhar("matar_antes", funcao); break;
+    }
+  }
+  // A new sale of 10.00 finished once, on the screen or in a child process killed by the device.
+  void VenderUmaVez(bool filho) {
+    if (!filho) {
+      venda->NewVenda();
+      janela->pagamentos = {"10.00"};
+      FinalizarVendaBalcao::Vender("10.00");
+      dialogs.QueueMensagem(IDNO);
+      fin->FinalizarVenda();
+      return;
+    }
+    EXPECT_EQ(NoFilho([&](TVenda& v, saletest::TJanelaFinalizacaoRoteirizada& j, TFinalizarVendaBalcao& f,
+                          TCancelamentoVendaBalcao&, saletest::TJanelaCancelamentoRoteirizada&) {
+                v.NewVenda();
+                j.pagamentos = {"10.00"};
+                v.AddItem(Item("10.00", 101));
+                dialogs.QueueMensagem(IDNO);
+                f.FinalizarVenda();
+              }),
+              "sinal 9");
+  }
+  void CancelarUmaVez(const std::string& chave, bool filho) {
+    auto cancelar = [&](TCancelamentoVendaBalcao& c, saletest::TJanelaCancelamentoRoteirizada& j) {
+      j.escolhido = TCupomEscolhido{chave, "202403"};
+      dialogs.QueueMensagem(IDYES);
+      dialogs.QueueMensagem(IDNO);
+      c.CancelarVendaAnterior();
+    };
+    if (!filho) return cancelar(*cancelamento, *cancelamentoJanela);
+    EXPECT_EQ(NoFilho([&](TVenda&, saletest::TJanelaFinalizacaoRoteirizada&, TFinalizarVendaBalcao&,
+                          TCancelamentoVendaBalcao& c, saletest::TJanelaCancelamentoRoteirizada& j) { cancelar(c, j); }),
+              "sinal 9");
+  }
+  // The same station's program in a child process, on a data module of its own; how it ended.
+  using TPassoFilho = std::function<void(TVenda&, saletest::TJanelaFinalizacaoRoteirizada&, TFinalizarVendaBalcao&,
+                                         TCancelamentoVendaBalcao&, saletest::TJanelaCancelamentoRoteirizada&)>;
+  std::string NoFilho(const TPassoFilho& passo) {
+    Programa().Commit();
+    saletest::TProcessoFilho filho([&] {
+      TDM1 proprio;
+      proprio.FDConnection.SetParams(Params());
+      proprio.FDConnection.Open();
+      DM1 = &proprio;
+      sat.Estado("matar_pid", std::to_string(::getpid()));
+      TVenda v(proprio.FDConnection, TModoVenda::VendaBalcao);
+      saletest::TJanelaFinalizacaoRoteirizada j(v);
+      TFinalizarVendaBalcao f(j, proprio.FDConnection);
+      saletest::TJanelaCancelamentoRoteirizada jc(v);
+      jc.tipo = CFe;
+      TCancelamentoVendaBalcao c(jc, proprio.FDConnection);
+      passo(v, j, f, c, jc);
+    });
+    const std::string fim = filho.Esperar();
+    sat.Estado("matar_pid", "");
+    return fim;
+  }
+  // The operator's retry after a restart: each sale still open is opened from the list and finished, each CF-e
+  // still effective that was being cancelled is cancelled again.
+  void Retomar(const std::string& cancelando) {
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+      const std::string aberta = Outra("SELECT MIN(idVenda) FROM vendas WHERE status = 'A'");
+      if (aberta == "<null>") break;
+      ASSERT_TRUE(venda->SelectVenda(std::stoll(aberta)));
+      janela->pagamentos = {"10.00"};
+      dialogs.QueueMensagem(IDNO);
+      fin->FinalizarVenda();
+    }
+    if (!cancelando.empty()) Cancelar(cancelando);
+  }
+};
+
+TEST_P(SessoesSat, AfterAKillOrARestartTheMovementsHoldWhatTheDeviceHolds) {
+  if (GetParam() == TRota::Integrador) LigarIntegrador();
+  if (HasFatalFailure()) return;
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  int vendas = 0;
+  for (const TPasso passo : {TPasso::Venda, TPasso::Cancelamento}) {
+    for (const TFalhaSessao falha : {TFalhaSessao::RespostaPerdida, TFalhaSessao::ConsultaPerdida,
+                                     TFalhaSessao::MortoDepois, TFalhaSessao::MortoAntes}) {
+      const bool morto = falha == TFalhaSessao::MortoDepois || falha == TFalhaSessao::MortoAntes;
+      for (const bool reinicio : {false, true}) {
+        // A killed program has no same run to retry in.
+        if (morto && !reinicio) continue;
+        SCOPED_TRACE(std::string(passo == TPasso::Venda ? "venda" : "cancelamento") + ", falha " +
+                     std::to_string(static_cast<int>(falha)) + (reinicio ? ", reinício" : ", mesma execução"));
+        dialogs.Clear();
+        std::string cancelando;
+        if (passo == TPasso::Venda) {
+          Preparar(falha, "EnviarDadosVenda");
+          VenderUmaVez(morto);
+        } else {
+          Vender();
+          cancelando = UltimaChave();
+          Preparar(falha, "CancelarUltimaVenda");
+          CancelarUmaVez(cancelando, morto);
+        }
+        ++vendas;
+        if (reinicio) {
+          const std::vector<std::string> avisos = Reiniciar();
+          EXPECT_EQ(avisos.empty(), falha == TFalhaSessao::RespostaPerdida) << (avisos.empty() ? "" : avisos[0]);
+          Retomar(cancelando);
+        } else if (passo == TPasso::Venda) {
+          for (int tentativa = 0; tentativa < 2 && !Outra("SELECT COUNT(*) FROM sat_sessoes").starts_with("0");
+               ++tentativa) {
+            dialogs.QueueMensagem(IDNO);
+            fin->FinalizarVenda();
+          }
+        } else {
+          Cancelar(cancelando);
+        }
+        if (!cancelando.empty()) {
+          EXPECT_EQ(Outra(StMov(cancelando)), "C");
+        }
+
+        const TRegistroDispositivo d = LerDispositivo(sat.estado);
+        EXPECT_EQ(d.emitidos.size(), static_cast<size_t>(vendas)) << "one CF-e per sale";
+        std::multiset<std::string> efetivos = d.emitidos;
+        for (const std::string& c : d.cancelados) efetivos.erase(efetivos.find(c));
+        EXPECT_EQ(Chaves("E"), efetivos);
+        EXPECT_EQ(Chaves("C"), d.cancelados);
+        EXPECT_EQ(std::set<std::string>(d.cancelados.begin(), d.cancelados.end()).size(), d.cancelados.size())
+            << "nothing cancelled twice";
+        EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas c JOIN movimentacao m ON m.idMovimentacao = c.idOrigem "
+                        "WHERE c.tpOrigem = 'MOV' AND m.stMov = 'C' AND c.status <> 'C'"),
+                  "0");
+        EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas c JOIN movimentacao m ON m.idMovimentacao = c.idOrigem "
+                        "WHERE c.tpOrigem = 'MOV' AND m.stMov = 'E'"),
+                  std::to_string(efetivos.size()))
+            << "one account per sale in force";
+        EXPECT_EQ(Outra("SELECT CAST(estoque AS SIGNED) FROM produtos_estoque WHERE idProduto = 101"),
+                  std::to_string(100 - static_cast<int>(efetivos.size())));
+        EXPECT_EQ(Outra("SELECT COUNT(*) FROM sat_sessoes"), "0") << "no session left open";
+        EXPECT_EQ(Outra("SELECT COUNT(*) FROM vendas WHERE status <> 'F'"), "0") << "every sale finished";
+      }
+    }
+  }
+}
+
+// A CF-e the start found issued for a sale that was never written is cancelled with the sale, as the CF-e bound
+// to the screen is, when the operator cancels that sale instead of finishing it.
+TEST_P(SessoesSat, ACFeFoundAtTheStartGoesWithTheSaleTheOperatorCancels) {
+  if (GetParam() == TRota::Integrador) LigarIntegrador();
+  if (HasFatalFailure()) return;
+  TConfigIni::GetInstance().SetImpComprovante(false);
+  Preparar(TFalhaSessao::MortoDepois, "EnviarDadosVenda");
+  VenderUmaVez(true);
+  ASSERT_EQ(Reiniciar().size(), 1u);
+  const std::string aberta = Outra("SELECT MIN(idVenda) FROM vendas WHERE status = 'A'");
+  ASSERT_NE(aberta, "<null>");
+  ASSERT_TRUE(venda->SelectVenda(std::stoll(aberta)));
+  dialogs.Clear();
+  dialogs.QueueMensagem(IDYES);
+  EXPECT_TRUE(cancelamento->CancelarVendaTela()) << (Textos().empty() ? "" : Textos().back());
+  const TRegistroDispositivo d = LerDispositivo(sat.estado);
+  EXPECT_EQ(d.emitidos.size(), 1u);
+  EXPECT_EQ(d.cancelados, d.emitidos) << "the device holds it cancelled";
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM sat_sessoes"), "0");
+  EXPECT_EQ(Outra("SELECT COUNT(*) FROM movimentacao WHERE stMov <> 'C'"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotas, SessoesSat, ::testing::Values(TRota::Dispositivo, TRota::Integrador),
                          [](const ::testing::TestParamInfo<TRota>& i) {
                            return std::string(i.param == TRota::Dispositivo ? "DispositivoSAT" : "IntegradorMFe");
                          });

@@ -127,6 +127,7 @@ void TDefVLMR::DefinirTabelas(const TAjusteTabela& ajuste) {
   // A charge at the provider is this station's record of a request: not synchronised.
   add(DefinirTabelaPixCobrancas(), 0);
   add(DefinirTabelaItensVendas(), 4);
+  add(DefinirTabelaSatSessoes(), 0);
   add(DefinirTabelaComissoes(), 3);
   add(DefinirTabelaPontuacaoFidelidade(), 3);
   add(DefinirTabelaEcf(), 1);

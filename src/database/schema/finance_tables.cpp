@@ -316,7 +316,7 @@ std::unique_ptr<TTabela> DefinirTabelaPixCobrancas() {
 }
 
 std::unique_ptr<TTabela> DefinirTabelaVendas() {
-  auto t = NovaTabela("vendas", 1);
+  auto t = NovaTabela("vendas", 2);
   const auto dinheiro = [&t](const char* nome) { t->AddCampo(nome, tpDecimal, 18, 4, "0", false, Nulo, false); };
   t->AddCampo("idVenda", tpBigInt, 0, 0, "", true, AutoInc, true);
   t->AddCampo("chassiVeiculo", tpString, 30, 0, "", false, Nulo, false);
@@ -354,6 +354,8 @@ std::unique_ptr<TTabela> DefinirTabelaVendas() {
   dinheiro("vTroco");
   t->AddCampo("correlationId", tpString, 50, 0, "", false, Nulo, false);
   t->AddCampo("tpDeliveryWeb", tpInteger, 0, 0, "", false, Nulo, false);
+  t->AddCampo("terminalFinalizacao", tpString, 50, 0, "", false, Nulo, false,
+              "Estacao que finaliza ou finalizou a venda");
   return t;
 }
 
@@ -384,6 +386,22 @@ std::unique_ptr<TTabela> DefinirTabelaItensVendas() {
   t->AddCampo("idVendedor", tpInteger, 0, 0, "", true, Nulo, false);
   dinheiro("pComissaoVendedor");
   AddIndice(*t, "UK_itens_vendas_venda_item", {"idVenda", "idItem"}).IndexKind = ikUnique;
+  return t;
+}
+
+std::unique_ptr<TTabela> DefinirTabelaSatSessoes() {
+  auto t = NovaTabela("sat_sessoes", 1);
+  t->AddCampo("idSatSessao", tpBigInt, 0, 0, "", true, AutoInc, true);
+  t->AddCampo("estacao", tpString, 50, 0, "", false, NaoNulo, false, "Estacao do SAT/MFe que recebeu a sessao");
+  t->AddCampo("sessao", tpInteger, 0, 0, "", true, NaoNulo, false);
+  t->AddCampo("operacao", tpString, 1, 0, "", false, NaoNulo, false, "V: venda; C: cancelamento");
+  t->AddCampo("idVenda", tpBigInt, 0, 0, "", true, Nulo, false);
+  t->AddCampo("chave", tpString, 44, 0, "", false, Nulo, false,
+              "C: CF-e a cancelar; V: CF-e emitido na sessao, ainda sem movimentacao");
+  t->AddCampo("numCFe", tpInteger, 0, 0, "", true, Nulo, false);
+  t->AddCampo("numSerie", tpInteger, 0, 0, "", true, Nulo, false);
+  t->AddCampo("dtRegistro", tpDateTime, 0, 0, "", false, Nulo, false);
+  AddIndice(*t, "IDX_sat_sessoes_venda", {"idVenda"});
   return t;
 }
 

@@ -121,6 +121,8 @@ std::unique_ptr<TTabela> DefinirTabelaVendas();
 // The dynamic PIX charges asked for the sales' payment lines.
 std::unique_ptr<TTabela> DefinirTabelaPixCobrancas();
 std::unique_ptr<TTabela> DefinirTabelaItensVendas();
+// The SAT sessions a station sent (a sale, a cancellation) whose outcome is not yet in the movements.
+std::unique_ptr<TTabela> DefinirTabelaSatSessoes();
 // Commission rows of sales and the loyalty-points ledger.
 std::unique_ptr<TTabela> DefinirTabelaComissoes();
 std::unique_ptr<TTabela> DefinirTabelaPontuacaoFidelidade();

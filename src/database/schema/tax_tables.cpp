@@ -92,7 +92,7 @@ std::unique_ptr<TTabela> DefinirTabelaNatReceita() {
 }
 
 std::unique_ptr<TTabela> DefinirTabelaAidfs() {
-  auto t = NovaTabela("aidfs", 1);
+  auto t = NovaTabela("aidfs", 2);
   t->AddCampo("idAidf", tpInteger, 0, 0, "", true, AutoInc, true);
   t->AddCampo("especie", tpString, 5, 0, "", false, Nulo, false, "NFCV, NF1, NFE, CF, ect.");
   t->AddCampo("serie", tpString, 5, 0, "", false, Nulo, false);
@@ -102,6 +102,9 @@ std::unique_ptr<TTabela> DefinirTabelaAidfs() {
   t->AddCampo("ultimoNumero", tpInteger, 0, 0, "", true, Nulo, false);
   t->AddCampo("dtInicio", tpDate, 0, 0, "", false, Nulo, false, "Inicio da Validade");
   t->AddCampo("dtFim", tpDate, 0, 0, "", false, Nulo, false, "Fim da validade");
+  t->AddCampo("inutInicialPendente", tpInteger, 0, 0, "", true, Nulo, false,
+              "Faixa de inutilizacao enviada a SEFAZ sem resposta lida");
+  t->AddCampo("inutFinalPendente", tpInteger, 0, 0, "", true, Nulo, false);
 
   auto series = ExtraContagem("SERIES DOS DOCUMENTOS", "aidfs", "0", oeDepoisDasFK);
   series->AddSQLExecucao("INSERT INTO :schema.`aidfs` (`especie`, `serie`, `aidf`) VALUES ('NFE', '1', 'NFE')");

@@ -222,6 +222,7 @@ void TfrmInutilizacaoNFe::btnInutilizarClick() {
   }
   if (r.Concluido) {
     LabelStatus->setText(QStringLiteral("Inutilizado com Sucesso"));
+    if (!r.Aviso.empty()) Mensagem(r.Aviso, kCaptionInutilizacao, MB_ICONINFORMATION);
   } else if (!r.Erro.empty()) {
     Mensagem(r.Erro, kCaptionInutilizacao, MB_ICONERROR);
     LabelStatus->setText(QString::fromStdString(r.Erro));

@@ -26,11 +26,14 @@ void RotularCamposAIDF(db::TQueryDataSet& ds) {
   } campos[] = {{"idAidf", "ID", false},          {"especie", "especie", true},  {"serie", "Série", true},
                 {"aidf", "AIDF", true},           {"ultimoNumero", "Último Nº", false},
                 {"numInicial", "numInicial", false}, {"numFinal", "numFinal", false}, {"dtInicio", "dtInicio", false},
-                {"dtFim", "dtFim", false}};
+                {"dtFim", "dtFim", false},        {"inutInicialPendente", "inutInicialPendente", false},
+                {"inutFinalPendente", "inutFinalPendente", false}};
   for (const auto& c : campos)
     if (db::TDataField* f = ds.FindField(c.campo)) {
+      const std::string campo = c.campo;
       f->DisplayLabel = c.rotulo;
-      f->Visible = std::string(c.campo).rfind("num", 0) != 0 && std::string(c.campo).rfind("dt", 0) != 0;
+      // The voiding's own record is no column of the list.
+      f->Visible = campo.rfind("num", 0) != 0 && campo.rfind("dt", 0) != 0 && campo.rfind("inut", 0) != 0;
       if (c.exigido) f->Required = true;
     }
 }

@@ -410,6 +410,7 @@ void TfrmPrincipal::TimerInicioTimer() {
     ContingenciaAgendada(c, DadosEmpresa.UF, Now());
     if (ServicosShell().CriarSat) ServicoSat = ServicosShell().CriarSat();
     if (ServicoSat) timerMFe_->start();
+    if (ServicoSat && ServicosShell().ConferirSessoesSat) ServicosShell().ConferirSessoesSat(c);
     ControleMenu();
     if (TConfigIni::GetInstance().TEF().AtivarTEF() && ServicosShell().CriarTef) ServicoTef = ServicosShell().CriarTef();
     AjustarEmissorNFe(c);

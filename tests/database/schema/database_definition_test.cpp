@@ -46,11 +46,11 @@ TEST_F(Definicao, WithSynchronisationEveryPrioritisedTableLogsItsChanges) {
   EXPECT_EQ(Gatilhos("EVENT_OBJECT_TABLE IN ('acesso_menu', 'block', 'logs', 'sql_sync', 'setores_por_operador')"), 0);
   Exec("INSERT INTO marcas (idMarca, descricao) VALUES (3, 'M')");
   EXPECT_EQ(Coluna("SELECT CONCAT_WS('|', ordem, tabela, transacao, versao) FROM sql_sync"),
-            std::vector<std::string>{"1|marcas|0|220"});
+            std::vector<std::string>{"1|marcas|0|223"});
   // An upgrade keeps the log and its rows.
   Rodar(true, {}, Subir("marcas"));
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM sql_sync WHERE tabela = 'marcas'"), 1);
-  EXPECT_EQ(Versao("VERSAO_BD"), "221");
+  EXPECT_EQ(Versao("VERSAO_BD"), "224");
 }
 
 TEST_F(Definicao, RegistersAndPaymentTypesAreSeededIntoEmptyTablesOnly) {
@@ -137,7 +137,7 @@ TEST_F(Definicao, RaisingOneTableCleansThatTableAndTheDatabase) {
   Conn().Close();
   {
     TDefVLMR definicao(Conn(), true, {}, Subir("tipo_pg"));
-    EXPECT_EQ(VersaoBDPrograma, 221);
+    EXPECT_EQ(VersaoBDPrograma, 224);
     definicao.CriarBD();
     EXPECT_EQ(definicao.DadosTabela(), nullptr);
   }
@@ -158,7 +158,7 @@ TEST_F(Definicao, RaisingOneTableCleansThatTableAndTheDatabase) {
   EXPECT_TRUE(Existe("TABLES", "TABLE_NAME", "outra_vista"));
   EXPECT_FALSE(Existe("TRIGGERS", "TRIGGER_NAME", "feita_a_mao_tr"));
   EXPECT_EQ(Valor("SELECT codTipoPg FROM contas"), "01");
-  EXPECT_EQ(Versao("VERSAO_BD"), "221");
+  EXPECT_EQ(Versao("VERSAO_BD"), "224");
   EXPECT_EQ(Versao("VERSAO_BD_TIPO_PG"), "7");
   // The logged maintenance: the drops first, the version rows last, the schema's own at the very end.
   std::vector<std::string> log = Coluna("SELECT `sql` FROM sql_sync WHERE ordem = 0 ORDER BY idSqlSync");
@@ -211,8 +211,8 @@ TEST_F(Definicao, AFailingStatementSavesNoVersionAndTheNextRunRepeats) {
   Conn().Rollback();
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'MYSQL' AND chave LIKE 'VERSAO\\_BD%'"), 0);
   Rodar(false);
-  EXPECT_EQ(Versao("VERSAO_BD"), "220");
-  EXPECT_EQ(Contar("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'MYSQL' AND chave LIKE 'VERSAO\\_BD\\_%'"), 82);
+  EXPECT_EQ(Versao("VERSAO_BD"), "223");
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'MYSQL' AND chave LIKE 'VERSAO\\_BD\\_%'"), 83);
 }
 
 TEST_F(Definicao, ANewInstallationGetsItsDatabaseAndItsVersionsInOneRun) {
@@ -220,9 +220,9 @@ TEST_F(Definicao, ANewInstallationGetsItsDatabaseAndItsVersionsInOneRun) {
   Conn().Close();
   TDefVLMR(Conn(), false).CriarBD();
   Conn().Open();
-  EXPECT_EQ(Versao("VERSAO_BD"), "220");
-  // The 82 declared tables and getId's counters.
-  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 83);
+  EXPECT_EQ(Versao("VERSAO_BD"), "223");
+  // The 83 declared tables and getId's counters.
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 84);
 }
 
 TEST(DefinicaoSemServidor, ADatabaseNameOutsideTheRuleStopsBeforeAnySql) {

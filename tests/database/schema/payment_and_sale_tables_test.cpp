@@ -116,7 +116,7 @@ TEST_F(LedgerTables, ADatabaseWithoutThemGainsThemAtTheNextUpgrade) {
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME "
                    "IN ('diferenca', 'livro_caixa', 'vendas', 'itens_vendas', 'plano_vendas')"),
             5);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "220");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "223");
   EXPECT_EQ(Valor("SELECT getId('livro_caixa')"), "1");
 }
 

@@ -47,7 +47,7 @@ TEST_F(PriceTables, AFreshDatabaseHasThemAndAnOlderOneGetsThemOnce) {
   Conn().Open();
   Rodar(false);
   Conferir();
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "220");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "223");
   Exec("INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (9, 'MERCEARIA', 'P', '00')");
   Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome) VALUES (9, 9, 'ARROZ')");
   Exec("INSERT INTO tabela_precos (idTabelaPreco, nome) VALUES (2, 'ATACADO')");

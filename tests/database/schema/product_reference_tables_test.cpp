@@ -49,7 +49,7 @@ TEST_F(ProductReferenceTables, ADatabaseWithoutThemGainsThemAtItsNextStart) {
   Conn().Open();
   Rodar(false);
   EXPECT_EQ(Tabelas(), 4);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "220");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "223");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
   // Every declared column, in order, with its type, default, nullability, auto-increment and comment.
   std::vector<std::string> esperado, real;
   TDefVLMR modelo(Conn(), false);
-  ASSERT_EQ(modelo.DadosTabela()->CountTabela(), 82);
+  ASSERT_EQ(modelo.DadosTabela()->CountTabela(), 83);
   for (const auto& t : modelo.DadosTabela()->Tabelas()) {
     for (const auto& c : t->Campos) {
       // Key members are not null whatever their declaration says.
@@ -86,7 +86,7 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
   std::sort(esperado.begin(), esperado.end());
   EXPECT_EQ(real, esperado);
   // Besides the declared tables only getId's counters, one row per table, locked row by row.
-  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 83);
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"), 84);
   EXPECT_EQ(Valor("SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
                   "TABLE_NAME = 'getid_contadores'"),
             "InnoDB");
@@ -101,7 +101,7 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = "
                    "DATABASE()"), 43);
   EXPECT_EQ(Contar("SELECT COUNT(DISTINCT TABLE_NAME, INDEX_NAME) FROM information_schema.STATISTICS WHERE "
-                   "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%'"), 30);
+                   "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%'"), 31);
   EXPECT_EQ(Coluna("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() "
                    "ORDER BY 1"),
             (std::vector<std::string>{
@@ -117,8 +117,8 @@ TEST_F(Criacao, EmptyDatabaseGetsTheDeclaredTablesKeysIndexesAndTriggers) {
                    "TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'IDX\\_%' AND NON_UNIQUE = 0"),
             std::vector<std::string>{"tipo_pg.IDX_CodTipoPg"});
   // The schema version and one version row per table.
-  EXPECT_EQ(VersaoBDPrograma, 220);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "220");
+  EXPECT_EQ(VersaoBDPrograma, 223);
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "223");
   std::vector<std::string> versoes;
   for (const auto& t : modelo.DadosTabela()->Tabelas())
     versoes.push_back("VERSAO_BD_" + UpperCaseUtf8(t->Nome) + "=" + std::to_string(t->Versao));

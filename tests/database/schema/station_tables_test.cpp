@@ -112,7 +112,7 @@ TEST_F(PrinterAndStationTables, ADatabaseMadeBeforeThemGainsThemAndTheRateCodeAt
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
                    "TABLE_NAME = 'itens' AND COLUMN_NAME = 'codAliquota'"),
             1);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "220");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "223");
 }
 
 }  // namespace

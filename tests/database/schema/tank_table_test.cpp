@@ -43,7 +43,7 @@ TEST_F(TankTable, AFreshDatabaseHasItAndAnOlderOneGetsItOnce) {
   Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome) VALUES (9, 9, 'DIESEL')");
   Exec("INSERT INTO tanques (idTanque, idProduto) VALUES (3, 9)");
   Conn().Commit();
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "220");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "223");
   // A second run keeps the table and its rows.
   Rodar(false);
   EXPECT_EQ(Valor("SELECT CONCAT_WS('|', idTanque, idProduto) FROM tanques"), "3|9");

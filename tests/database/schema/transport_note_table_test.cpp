@@ -50,11 +50,11 @@ TEST_F(TransportNoteTable, AFreshDatabaseHasItAnUpgradeKeepsItsRowsAndAnOlderOne
   Exec("DELETE FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD_CONHECIMENTO_TRANSPORTE'");
   Exec("UPDATE configuracoes SET valor = '217' WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'");
   Conn().Commit();
-  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 220), 1);
+  EXPECT_EQ(VerificarVersaoBanco("VLMR", Conn(), 223), 1);
   Conn().Open();
   Rodar(false);
   EXPECT_EQ(Colunas(), kColunasConhecimento);
-  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "220");
+  EXPECT_EQ(Valor("SELECT valor FROM configuracoes WHERE grupo = 'MYSQL' AND chave = 'VERSAO_BD'"), "223");
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace fakes::sat {
 
 namespace {
@@ -467,6 +470,25 @@ std::string TEstadoSAT::Valor(const std::string& chave, const std::string& padra
   return it == valores.end() ? padrao : it->second;
 }
 
+namespace {
+
+bool OutroProcesso(const TEstadoSAT& estado) {
+  const long pid = std::atol(estado.Valor("matar_pid").c_str());
+  return pid > 0 && pid != static_cast<long>(::getpid());
+}
+
+// The program that called is killed (SIGKILL: no answer, no clean-up), the state written first. Named by
+// matar_pid it is another process (the integrator's caller): the request it handed over goes on here.
+void Matar(const TEstadoSAT& estado, const std::string& arquivoEstado) {
+  estado.Gravar(arquivoEstado);
+  const long pid = std::atol(estado.Valor("matar_pid").c_str());
+  ::kill(pid > 0 ? static_cast<pid_t>(pid) : ::getpid(), SIGKILL);
+  if (!OutroProcesso(estado))
+    for (;;) ::pause();
+}
+
+}  // namespace
+
 std::string ExecutarSAT(const std::string& arquivoEstado, const std::string& funcao, int sessao,
                         const std::vector<std::string>& argumentos) {
   TEstadoSAT estado = TEstadoSAT::Ler(arquivoEstado);
@@ -500,6 +522,7 @@ std::string ExecutarSAT(const std::string& arquivoEstado, const std::string& fun
   } else if (falhar && falha == "sem_resposta") {
     resposta.clear();
   } else {
+    if (falhar && falha == "matar_antes" && !OutroProcesso(estado)) Matar(estado, arquivoEstado);
     resposta = dispositivo.Chamar(funcao, argumentos);
     if (funcao != "ConsultarNumeroSessao" && funcao != "ConsultarSAT")
       estado.valores["sessao." + std::to_string(sessao)] = resposta;
@@ -519,6 +542,8 @@ std::string ExecutarSAT(const std::string& arquivoEstado, const std::string& fun
     }
   }
   estado.Gravar(arquivoEstado);
+  // Another process is killed once the state is whole: it is the caller of this one, which acted already.
+  if (falhar && (falha == "matar" || (falha == "matar_antes" && OutroProcesso(estado)))) Matar(estado, arquivoEstado);
   return estado.Valor("utf8") == "1" ? resposta : ParaWin1252(resposta);
 }
 

@@ -9,7 +9,9 @@
 // Windows-1252), status_27 (the 27-field status answer), estado_operacao, cert_emissao, cert_vencimento,
 // diario (journal file), ultima_chave, ultima_venda (Base64 CF-e), sessao.<n> (the answer of session n).
 // Faults: falha = sem_resposta | outra_sessao | resposta_perdida | 6005 | 6099 | poucos_campos | base64_ruim |
-// xml_ruim, limited to the functions of falha_funcao (a comma list; empty: every function but
+// xml_ruim | matar (the device acts, then the program named by matar_pid, or the caller, is killed with SIGKILL)
+// | matar_antes (killed before the device acts; a caller in another process, which handed the command over,
+// is killed after), limited to the functions of falha_funcao (a comma list; empty: every function but
 // ConsultarNumeroSessao), and to the next falha_vezes calls it hits when that is set.
 #include <map>
 #include <string>

@@ -17,6 +17,7 @@ const testsupport::TStateReset kReset{VELMORA_STATE_LEVEL, [] {
                                         TipoListaMovimentacao.clear();
                                         SequenciaItem = 0;
                                         NaturezaTransferencia = false;
+                                        SetNomeEstacao("");
                                         SetBackupRunner(nullptr);
                                         SetReinicioPrograma(nullptr);
                                       }};
