@@ -282,7 +282,10 @@ void TSINTEGRA::Reg54() {
                    kTaxasDoItem +
                    "\nFROM movimentacao m\n"
                    "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n" +
-                   kNotasDoPeriodo + "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao, i.idItem");
+                   kNotasDoPeriodo +
+                   // The notes' columns only, which the server sorts before joining their items: the items of a
+                   // note are put in order here.
+                   "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao");
   efd::Periodo(q, DataInicio, DataFim);
   struct TNota {
     std::string nome, cnpj, serie, numero, cfop;
@@ -312,32 +315,49 @@ void TSINTEGRA::Reg54() {
       Add(r);
     }
   };
-  int64_t atual = -1;
+  struct TItem {
+    int64_t idItem;
+    std::string cfop, cst, idProduto;
+    Currency qtde, subTotal, valDesconto, bcICMS, bcICMSST, vIPI, pICMS;
+  };
+  std::vector<TItem> itens;
   TNota nota;
+  // The note's items in their order, each a line, then its expenses under the last item's CFOP.
+  auto escrever = [&] {
+    std::stable_sort(itens.begin(), itens.end(), [](const TItem& a, const TItem& b) { return a.idItem < b.idItem; });
+    for (const TItem& t : itens) {
+      nota.cfop = t.cfop;
+      TRegistro r = inicio(nota);
+      r.XDireita(t.cst, 3)
+          .N(t.idItem, 3)
+          .X(t.idProduto, 14)
+          .Valor(t.qtde, 3, 11, "qtde")
+          .Valor(t.subTotal, 2, 12, "subTotal")
+          .Valor(t.valDesconto, 2, 12, "valDesconto")
+          .Valor(t.bcICMS, 2, 12, "bcICMS")
+          .Valor(t.bcICMSST, 2, 12, "bcICMSST")
+          .Valor(t.vIPI, 2, 12, "vIPI")
+          .Valor(t.pICMS, 2, 4, "pICMS");
+      Add(r);
+    }
+    pseudoItens(nota);
+    itens.clear();
+  };
+  int64_t atual = -1;
   for (q.OpenForward(); !q.Eof(); q.Next()) {
     const int64_t id = q.FieldByName("idMovimentacao").AsInt64();
     if (id != atual) {
-      if (atual >= 0) pseudoItens(nota);
+      if (atual >= 0) escrever();
       atual = id;
       nota = TNota{NomeNota(q),         Doc(Texto(q, "cpfCnpj")), Texto(q, "serie"),    Numero6(q), "",
                    Valor(q, "valFrete"), Valor(q, "valSeguro"),   Valor(q, "PisCofins"), Valor(q, "valOutrasDespesas")};
     }
-    nota.cfop = Doc(Texto(q, "codCfop"));
     fTaxas[q.FieldByName("idProduto").AsInt64()].Somar(q);
-    TRegistro r = inicio(nota);
-    r.XDireita(Trim(Texto(q, "cstIcms")), 3)
-        .N(q.FieldByName("idItem").AsInt64(), 3)
-        .X(Texto(q, "idProduto"), 14)
-        .Valor(Valor(q, "qtde"), 3, 11, "qtde")
-        .Valor(Valor(q, "subTotal"), 2, 12, "subTotal")
-        .Valor(Valor(q, "valDesconto"), 2, 12, "valDesconto")
-        .Valor(Valor(q, "bcICMS"), 2, 12, "bcICMS")
-        .Valor(Valor(q, "bcICMSST"), 2, 12, "bcICMSST")
-        .Valor(Valor(q, "vIPI"), 2, 12, "vIPI")
-        .Valor(Valor(q, "pICMS"), 2, 4, "pICMS");
-    Add(r);
+    itens.push_back({q.FieldByName("idItem").AsInt64(), Doc(Texto(q, "codCfop")), Trim(Texto(q, "cstIcms")),
+                     Texto(q, "idProduto"), Valor(q, "qtde"), Valor(q, "subTotal"), Valor(q, "valDesconto"),
+                     Valor(q, "bcICMS"), Valor(q, "bcICMSST"), Valor(q, "vIPI"), Valor(q, "pICMS")});
   }
-  if (atual >= 0) pseudoItens(nota);
+  if (atual >= 0) escrever();
 }
 
 void TSINTEGRA::Reg60M() {

@@ -437,6 +437,21 @@ TEST_F(Sintegra, AFailureNamesItsRecordAndWritesNothing) {
   EXPECT_NO_THROW(Gerar(false));
 }
 
+// A note's items in their own order, whatever the order they were stored in; its expenses under the last one's
+// CFOP.
+TEST_F(Sintegra, ANotesItemsComeInTheirOrderWithItsExpensesUnderTheLastOnesCfop) {
+  Nota(130, "NFe", "S", "E", "2024-01-16", 150, "11.222.333/0001-81", "06.998.877-1", "7, 0, 0, 0, 0");
+  Item(130, 3, 20, "5405", "060", "1, 3, 0, 0, 0, 0, 0, 0, 0");
+  Item(130, 1, 12, "5102", "000", "1, 1, 0, 0, 0, 0, 0, 0, 0");
+  Item(130, 2, 15, "5101", "000", "1, 2, 0, 0, 0, 0, 0, 0, 0");
+  std::vector<std::vector<std::string>> itens;
+  for (const auto& r : DoTipo(Gerar(), "54")) itens.push_back({r[5], r[7], r[8], r[10]});
+  EXPECT_EQ(itens, (std::vector<std::vector<std::string>>{{"5102", "001", "12            ", "000000000100"},
+                                                          {"5101", "002", "15            ", "000000000200"},
+                                                          {"5405", "003", "20            ", "000000000300"},
+                                                          {"5405", "991", std::string(14, ' '), "000000000700"}}));
+}
+
 // Record 75 takes a product's largest rates over every item of the period, whichever document holds it and
 // whether the item stands or was cancelled; a missing value counts for nothing.
 TEST_F(Sintegra, AProductsLargestRatesComeFromEveryItemOfThePeriod) {
