@@ -47,25 +47,28 @@ bool SemCaracteresEspeciais(const std::string& valor) {
 
 }  // namespace
 
-std::string TBaseEFD::GetStrTexto(const std::string& valor, bool informar) {
-  if (!informar) return "|";
-  // The field made in place, its value copied once: a line has dozens.
+TLinha& TLinha::Texto(const std::string& valor, bool informar) {
+  fTexto += '|';
+  if (!informar) return *this;
   std::string limpo;
   const std::string& texto = SemCaracteresEspeciais(valor) ? valor : (limpo = RemoverCaracteresEspeciais(valor));
-  std::string s;
-  s.reserve(texto.size() + 1);
-  s.append(1, '|').append(texto);
+  const size_t inicio = fTexto.size();
+  fTexto.append(texto);
   // A break or separator inside a value would split the record line.
-  for (size_t i = 1; i < s.size(); ++i)
-    if (s[i] == '|' || s[i] == '\r' || s[i] == '\n' || s[i] == '\t') s[i] = ' ';
-  return s;
+  for (size_t i = inicio; i < fTexto.size(); ++i)
+    if (fTexto[i] == '|' || fTexto[i] == '\r' || fTexto[i] == '\n' || fTexto[i] == '\t') fTexto[i] = ' ';
+  return *this;
 }
 
-std::string TBaseEFD::GetStrValor(int casas, bool informar, Currency valor) {
-  if (!informar) return "|";
+TLinha& TLinha::Valor(int casas, bool informar, Currency valor) {
+  fTexto += '|';
+  if (!informar) return *this;
   const int64_t raw = valor.Raw();
   // Most amounts of a line are zeros of two decimals.
-  if (raw == 0 && casas == 2) return "|0.00";
+  if (raw == 0 && casas == 2) {
+    fTexto.append("0.00");
+    return *this;
+  }
   if (casas < 0) casas = 0;
   uint64_t magnitude = raw < 0 ? static_cast<uint64_t>(-(raw + 1)) + 1 : static_cast<uint64_t>(raw);
   if (casas <= 4) {
@@ -77,7 +80,7 @@ std::string TBaseEFD::GetStrValor(int casas, bool informar, Currency valor) {
     for (int i = 4; i < casas; ++i) magnitude *= 10;
   }
   const bool negativo = raw < 0 && magnitude != 0;
-  // The digits from the last, at least one before the point; written into a buffer, as every line has dozens.
+  // The digits from the last, at least one before the point.
   char digitos[72];
   char* inicio = digitos + sizeof digitos;
   for (int n = 0; (magnitude > 0 || n <= casas) && inicio > digitos + 1;) {
@@ -85,26 +88,41 @@ std::string TBaseEFD::GetStrValor(int casas, bool informar, Currency valor) {
     magnitude /= 10;
     if (++n == casas) *--inicio = '.';
   }
-  std::string r;
-  r.reserve(static_cast<size_t>(digitos + sizeof digitos - inicio) + 2);
-  r += '|';
-  if (negativo) r += '-';
-  r.append(inicio, digitos + sizeof digitos);
-  return r;
+  if (negativo) fTexto += '-';
+  fTexto.append(inicio, digitos + sizeof digitos);
+  return *this;
 }
 
-std::string TBaseEFD::GetStrInteiro(bool informar, int64_t valor) {
-  return informar ? Concat("|", std::to_string(valor)) : "|";
+TLinha& TLinha::Inteiro(bool informar, int64_t valor) {
+  fTexto += '|';
+  if (!informar) return *this;
+  char digitos[24];
+  const auto r = std::to_chars(digitos, digitos + sizeof digitos, valor);
+  fTexto.append(digitos, r.ptr);
+  return *this;
 }
+
+TLinha& TLinha::Logico(bool valor, bool informar) {
+  fTexto += '|';
+  if (informar) fTexto += valor ? 'S' : 'N';
+  return *this;
+}
+
+std::string TBaseEFD::GetStrTexto(const std::string& valor, bool informar) {
+  return TLinha("").Texto(valor, informar).Tirar();
+}
+
+std::string TBaseEFD::GetStrValor(int casas, bool informar, Currency valor) {
+  return TLinha("").Valor(casas, informar, valor).Tirar();
+}
+
+std::string TBaseEFD::GetStrInteiro(bool informar, int64_t valor) { return TLinha("").Inteiro(informar, valor).Tirar(); }
 
 std::string TBaseEFD::GetStrData(const std::string& formato, bool informar, TDateTime valor) {
   return informar ? Concat("|", FormatarDataHoraBR(valor, formato)) : "|";
 }
 
-std::string TBaseEFD::GetStrLogico(bool valor, bool informar) {
-  if (!informar) return "|";
-  return valor ? "|S" : "|N";
-}
+std::string TBaseEFD::GetStrLogico(bool valor, bool informar) { return TLinha("").Logico(valor, informar).Tirar(); }
 
 std::string TBaseEFD::GetStrZeros(int largura, bool informar, int64_t valor) {
   if (!informar) return "|";

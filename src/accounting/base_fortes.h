@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/currency.h"
@@ -38,6 +39,30 @@ class IBarraProgresso {
   virtual void SetPosicao(int posicao) = 0;
   // One step forward.
   virtual void Avancar() = 0;
+};
+
+// One record line built field by field in a single buffer, each field as the formatter of the same name gives it.
+class TLinha {
+ public:
+  // The line opened by its record code ("PNM"), room made for `tamanho` bytes.
+  explicit TLinha(std::string_view registro, size_t tamanho = 0) {
+    fTexto.reserve(tamanho);
+    fTexto.append(registro);
+  }
+  TLinha& Texto(const std::string& valor, bool informar = true);
+  TLinha& Valor(int casas, bool informar, Currency valor);
+  TLinha& Inteiro(bool informar, int64_t valor);
+  TLinha& Logico(bool valor, bool informar = true);
+  // `n` empty fields.
+  TLinha& Vazios(size_t n) {
+    fTexto.append(n, '|');
+    return *this;
+  }
+  // The finished line, taken out.
+  std::string Tirar() { return std::move(fTexto); }
+
+ private:
+  std::string fTexto;
 };
 
 class TBaseEFD {

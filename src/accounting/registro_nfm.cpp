@@ -636,36 +636,68 @@ void TNFM::GerarPNM(int64_t idMovimentacao, const std::vector<TItem>& itens, boo
       const bool cstsPisCofins = !entrada || (normal && lucroReal);
       const bool fcp = CondicaoFCP(entrada, docProprio, uf, tpNota, i.cstICMS);
 
-      std::string linha = "PNM";
-      linha.reserve(500);
-      linha += Concat(
-          GetStrInteiro(true, i.idProduto), GetStrTexto(i.codCfop), "|", GetStrInteiro(entrada || normal, origem),
-          GetStrTexto(ConverterCstIcms(codigo), entrada || normal), GetStrTexto(i.un), GetStrValor(2, true, i.qtde),
-          GetStrValor(2, true, i.subTotal), GetStrValor(2, true, entrada ? i.vIPI : zero),
-          GetStrTexto(TipoTributacaoIcms(parte)), GetStrValor(2, icms, i.bcICMS), GetStrValor(2, icms, i.pICMS),
-          GetStrValor(2, st, i.bcICMSST), GetStrValor(2, st, i.vICMSST), GetStrTexto("0"), GetStrTexto("1"));
-      for (int f = 17; f <= 20; ++f) linha += GetStrValor(2, true, zero);
-      for (int f = 21; f <= 30; ++f) linha += GetStrValor(2, entrada, zero);
-      linha += GetStrTexto("3");
-      for (int f = 32; f <= 34; ++f) linha += GetStrValor(2, true, zero);
-      linha += Concat(
-          GetStrTexto(entrada ? "49" : "99"), GetStrTexto(i.cstCOFINS, cstsPisCofins),
-          GetStrTexto(i.cstPIS, cstsPisCofins), GetStrValor(2, cofins != 7 && cofins != 8 && cofins != 49, i.total),
-          GetStrValor(2, pis != 7 && pis != 8 && pis != 49, i.total), GetStrValor(2, true, i.valFrete),
-          GetStrValor(2, true, i.valSeguro), GetStrValor(2, true, i.valDesconto), GetStrValor(2, true, i.total),
-          GetStrInteiro(!entrada && normal && cofinsNat >= 2 && cofinsNat <= 9, InteiroOuZero(i.idNatReceitaCOFINS)),
-          GetStrInteiro(!entrada && normal && pisNat >= 2 && pisNat <= 9, InteiroOuZero(i.idNatReceitaPIS)), "||",
-          GetStrInteiro(parte < 10, origem), GetStrInteiro(parte < 10, codigo), GetStrTexto("1"), "|||",
-          GetStrTexto("1"), std::string(6, '|'), GetStrValor(2, true, i.valOutrasDespesas), "|", GetStrTexto("0"),
-          GetStrTexto(i.natComtribuicaoEstCOFINS, normal && entrada && (cofins == 98 || cofins == 99) && i.devolucao),
-          GetStrTexto(i.natComtribuicaoEstPIS, normal && entrada && (pis == 98 || pis == 99) && i.devolucao),
-          GetStrTexto(i.natCreditoEstCOFINS, normal && !entrada && cofins == 49 && i.devolucao),
-          GetStrTexto(i.natCreditoEstPIS, normal && !entrada && pis == 49 && i.devolucao), "|",
-          GetStrLogico(EhCfopEntradaCombustivel(i.codCfop), entrada), "|", GetStrValor(2, true, zero),
-          std::string(8, '|'), GetStrLogico(decreto), "|||", GetStrValor(2, fcp, i.bcFCP), GetStrValor(2, fcp, i.pFCP),
-          GetStrValor(2, fcp, i.vFCP), GetStrValor(2, fcp, i.bcFCPST), GetStrValor(2, fcp, i.pFCPST),
-          GetStrValor(2, fcp, i.vFCPST), GetStrTexto("N"), std::string(32, '|'));
-      Add(std::move(linha));
+      TLinha linha("PNM", 512);
+      linha.Inteiro(true, i.idProduto)
+          .Texto(i.codCfop)
+          .Vazios(1)
+          .Inteiro(entrada || normal, origem)
+          .Texto(ConverterCstIcms(codigo), entrada || normal)
+          .Texto(i.un)
+          .Valor(2, true, i.qtde)
+          .Valor(2, true, i.subTotal)
+          .Valor(2, true, entrada ? i.vIPI : zero)
+          .Texto(TipoTributacaoIcms(parte))
+          .Valor(2, icms, i.bcICMS)
+          .Valor(2, icms, i.pICMS)
+          .Valor(2, st, i.bcICMSST)
+          .Valor(2, st, i.vICMSST)
+          .Texto("0")
+          .Texto("1");
+      for (int f = 17; f <= 20; ++f) linha.Valor(2, true, zero);
+      for (int f = 21; f <= 30; ++f) linha.Valor(2, entrada, zero);
+      linha.Texto("3");
+      for (int f = 32; f <= 34; ++f) linha.Valor(2, true, zero);
+      linha.Texto(entrada ? "49" : "99")
+          .Texto(i.cstCOFINS, cstsPisCofins)
+          .Texto(i.cstPIS, cstsPisCofins)
+          .Valor(2, cofins != 7 && cofins != 8 && cofins != 49, i.total)
+          .Valor(2, pis != 7 && pis != 8 && pis != 49, i.total)
+          .Valor(2, true, i.valFrete)
+          .Valor(2, true, i.valSeguro)
+          .Valor(2, true, i.valDesconto)
+          .Valor(2, true, i.total)
+          .Inteiro(!entrada && normal && cofinsNat >= 2 && cofinsNat <= 9, InteiroOuZero(i.idNatReceitaCOFINS))
+          .Inteiro(!entrada && normal && pisNat >= 2 && pisNat <= 9, InteiroOuZero(i.idNatReceitaPIS))
+          .Vazios(2)
+          .Inteiro(parte < 10, origem)
+          .Inteiro(parte < 10, codigo)
+          .Texto("1")
+          .Vazios(3)
+          .Texto("1")
+          .Vazios(6)
+          .Valor(2, true, i.valOutrasDespesas)
+          .Vazios(1)
+          .Texto("0")
+          .Texto(i.natComtribuicaoEstCOFINS, normal && entrada && (cofins == 98 || cofins == 99) && i.devolucao)
+          .Texto(i.natComtribuicaoEstPIS, normal && entrada && (pis == 98 || pis == 99) && i.devolucao)
+          .Texto(i.natCreditoEstCOFINS, normal && !entrada && cofins == 49 && i.devolucao)
+          .Texto(i.natCreditoEstPIS, normal && !entrada && pis == 49 && i.devolucao)
+          .Vazios(1)
+          .Logico(EhCfopEntradaCombustivel(i.codCfop), entrada)
+          .Vazios(1)
+          .Valor(2, true, zero)
+          .Vazios(8)
+          .Logico(decreto)
+          .Vazios(3)
+          .Valor(2, fcp, i.bcFCP)
+          .Valor(2, fcp, i.pFCP)
+          .Valor(2, fcp, i.vFCP)
+          .Valor(2, fcp, i.bcFCPST)
+          .Valor(2, fcp, i.pFCPST)
+          .Valor(2, fcp, i.vFCPST)
+          .Texto("N")
+          .Vazios(32);
+      Add(linha.Tirar());
     }
   } catch (const std::exception& e) {
     Erros.push_back(std::string("PNM: ") + e.what());

@@ -162,26 +162,37 @@ void TNVC::GerarPNC(int64_t idMovimentacao, const std::vector<TItem>& itens, boo
       const int64_t origem = OrigemInteira(i.origem), codigo = InteiroOuZero(i.cstICMS);
       const int parte = ParteCst(i.cstICMS);
       const int64_t cofins = InteiroOuZero(i.cstCOFINS), pis = InteiroOuZero(i.cstPIS);
-      std::string linha = "PNC";
-      linha.reserve(200);
-      linha += GetStrInteiro(true, i.idProduto) + GetStrTexto(i.codCfop);
+      TLinha linha("PNC", 256);
+      linha.Inteiro(true, i.idProduto).Texto(i.codCfop);
       if (parte > 10)
-        linha += GetStrInteiro(positivo && normal, origem) + GetStrInteiro(positivo && normal, parte);
+        linha.Inteiro(positivo && normal, origem).Inteiro(positivo && normal, parte);
       else
-        linha += GetStrTexto("0", positivo && entrada) + GetStrTexto("90", positivo && entrada);
-      linha += Concat(
-          GetStrTexto(i.un), GetStrValor(2, true, i.qtde), GetStrValor(2, true, i.totalLiquido),
-          GetStrTexto(TipoTributacaoIcms(parte)), GetStrValor(2, positivo, i.bcICMS), GetStrValor(2, positivo, i.pICMS),
-          GetStrValor(2, positivo && !SemContribuicao(cofins), i.totalLiquido),
-          GetStrValor(2, positivo && !SemContribuicao(pis), i.totalLiquido), GetStrTexto(i.cstCOFINS, positivo),
-          GetStrTexto(i.cstPIS, positivo),
-          GetStrInteiro(positivo && !entrada && cofins >= 2 && cofins <= 9, InteiroOuZero(i.idNatReceitaCOFINS)),
-          GetStrInteiro(positivo && !entrada && pis >= 2 && pis <= 9, InteiroOuZero(i.idNatReceitaPIS)),
-          GetStrTexto("1", positivo), "|||", GetStrTexto("1", positivo), "|||", GetStrValor(2, true, i.subTotal),
-          GetStrValor(2, true, i.valDesconto), GetStrValor(2, true, i.valFrete), GetStrValor(2, true, i.valSeguro),
-          GetStrInteiro(!normal, origem), GetStrInteiro(!normal, codigo), GetStrValor(2, true, i.valOutrasDespesas),
-          std::string(11, '|'));
-      Add(std::move(linha));
+        linha.Texto("0", positivo && entrada).Texto("90", positivo && entrada);
+      linha.Texto(i.un)
+          .Valor(2, true, i.qtde)
+          .Valor(2, true, i.totalLiquido)
+          .Texto(TipoTributacaoIcms(parte))
+          .Valor(2, positivo, i.bcICMS)
+          .Valor(2, positivo, i.pICMS)
+          .Valor(2, positivo && !SemContribuicao(cofins), i.totalLiquido)
+          .Valor(2, positivo && !SemContribuicao(pis), i.totalLiquido)
+          .Texto(i.cstCOFINS, positivo)
+          .Texto(i.cstPIS, positivo)
+          .Inteiro(positivo && !entrada && cofins >= 2 && cofins <= 9, InteiroOuZero(i.idNatReceitaCOFINS))
+          .Inteiro(positivo && !entrada && pis >= 2 && pis <= 9, InteiroOuZero(i.idNatReceitaPIS))
+          .Texto("1", positivo)
+          .Vazios(3)
+          .Texto("1", positivo)
+          .Vazios(3)
+          .Valor(2, true, i.subTotal)
+          .Valor(2, true, i.valDesconto)
+          .Valor(2, true, i.valFrete)
+          .Valor(2, true, i.valSeguro)
+          .Inteiro(!normal, origem)
+          .Inteiro(!normal, codigo)
+          .Valor(2, true, i.valOutrasDespesas)
+          .Vazios(11);
+      Add(linha.Tirar());
     }
   } catch (const std::exception& e) {
     Erros.push_back(std::string("PNC: ") + e.what());

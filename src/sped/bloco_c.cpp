@@ -284,12 +284,27 @@ std::vector<TBlocoC::TGrupo> TBlocoC::Grupos(int64_t idMovimentacao, const std::
   return grupos;
 }
 
+namespace {
+
+// The notes C100 reads per statement.
+constexpr size_t kNotasPorBloco = 512;
+
+// ":k0, :k1, …" for a block's keys.
+std::string ChavesDoBloco() {
+  std::string r;
+  for (size_t k = 0; k < kNotasPorBloco; ++k) r += (k ? ", :k" : ":k") + std::to_string(k);
+  return r;
+}
+
+}  // namespace
+
 void TBlocoC::GerarC100() {
   const bool cstsDosProdutos = OrigemCSTs == cstProdutos;
-  // Every note of the period with all its items in one ordered statement read row by row: a note's items are
-  // grouped here as the cursor passes them, so memory holds one note at a time. The order names the notes' columns
-  // only, which the server sorts before joining the items; their order within the note is set here.
-  db::TQuery q(Conector(),
+  // The period's notes with all their items, in blocks of kNotasPorBloco notes in the file's order: each block is
+  // read whole while the server already runs the next one, so its work overlaps the writing, and memory holds two
+  // blocks. The order names the notes' columns only, which the server sorts before joining the items; their order
+  // within the note is set here.
+  const std::string sql =
                std::string("SELECT m.idMovimentacao, m.tpNota, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
                            "  IF(m.docProprio = 'S', 0, 1) AS indEmit, m.docProprio, m.stMov,\n"
                            "  CASE m.stMov WHEN 'E' THEN '00' WHEN 'D' THEN '04' ELSE '02' END AS codSit, m.idPessoa, m.serie, m.numNF, m.chaveNFe,\n"
@@ -309,9 +324,27 @@ void TBlocoC::GerarC100() {
                    " i.comb_cProdANP, i.idTanque\n"
                    "FROM movimentacao m\n"
                    "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
-                   "WHERE " + NotasDoBlocoC() + "\n"
-                   "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao");
-  Periodo(q, DataInicio, DataFim);
+                   "WHERE " + NotasDoBlocoC() + "\n  AND m.idMovimentacao IN (" + ChavesDoBloco() + ")\n"
+                   "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao";
+  std::vector<int64_t> chaves;
+  {
+    db::TQuery c(Conector(), std::string("SELECT m.idMovimentacao FROM movimentacao m\nWHERE ") + NotasDoBlocoC() +
+                                 "\nORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao");
+    Periodo(c, DataInicio, DataFim);
+    for (c.Open(); !c.Eof(); c.Next()) chaves.push_back(c.Field(0).AsInt64());
+  }
+  db::TQuery blocos[2] = {db::TQuery(Conector(), sql), db::TQuery(Conector(), sql)};
+  // Block `b` bound to `q` and sent; false past the last block.
+  const auto enviar = [&](db::TQuery& q, size_t b) {
+    const size_t inicio = b * kNotasPorBloco;
+    if (inicio >= chaves.size()) return false;
+    Periodo(q, DataInicio, DataFim);
+    // The last block repeats its last key to fill the list.
+    for (size_t k = 0; k < kNotasPorBloco; ++k)
+      q.ParamByName("k" + std::to_string(k)) = Variant(chaves[std::min(inicio + k, chaves.size() - 1)]);
+    q.Start();
+    return true;
+  };
   // The CFOPs' stock indicators (a table of some hundred rows) and the notes sold on instalments are looked up
   // here, read before the notes, rather than joined to each of the month's item rows.
   std::unordered_map<std::string, std::string> estoques;
@@ -353,89 +386,95 @@ void TBlocoC::GerarC100() {
   std::vector<TItem> itens;
   TNota n;
   const Currency zero;
-  q.OpenForward();
-  const TLeitura leitura(q, produtos, cstsDosProdutos);
-  while (!q.Eof()) {
-    leitura.LerNota(n);
-    const int64_t id = n.id;
-    itens.clear();
-    for (; !q.Eof() && leitura.IdNota() == id; q.Next()) {
-      if (leitura.SemItem()) continue;
-      TItem& t = itens.emplace_back();
-      leitura.LerItem(t);
-      const auto cfop = leitura.SemCfop() ? estoques.end() : estoques.find(SemBrancosAoFim(t.codCfop));
-      t.semCfop = cfop == estoques.end();
-      if (!t.semCfop) t.estoque = cfop->second;
-    }
-    n.aPrazo = std::binary_search(aPrazo.begin(), aPrazo.end(), id);
-    // In the order the items were entered, which is mostly how the server gives them.
-    const auto entrada = [](const TItem& a, const TItem& b) { return a.idMovimentacaoItem < b.idMovimentacaoItem; };
-    if (!std::is_sorted(itens.begin(), itens.end(), entrada)) std::sort(itens.begin(), itens.end(), entrada);
-    const std::string ids = std::to_string(id);
-    const bool efetivo = n.stMov == "E";
-    const std::vector<TGrupo> grupos = efetivo ? Grupos(id, itens, verificacao) : std::vector<TGrupo>{};
-    const bool m55 = n.modelo == "55";
-    const std::string& chave = n.chaveNFe;
-    if (n.serie.empty()) AddErro("C100", ids, "Campo serie em branco");
-    if (n.numNF.empty()) AddErro("C100", ids, "Campo número em branco");
-    if (chave.empty()) AddErro("C100", ids, "Falta a Chave da NFe");
-    if (m55 && n.idPessoa.empty()) AddErro("C100", ids, "Sem Emitente\\Destinatario");
-    const TReturnBoolean chaveValida = TValidaChaveNFe(chave).GetResultado();
-    if (chaveValida.HasError || !chaveValida.Value) AddErro("C100", ids, chaveValida.Mensage);
+  bool haBloco = enviar(blocos[0], 0);
+  for (size_t b = 0; haBloco; ++b) {
+    db::TQuery& q = blocos[b % 2];
+    q.OpenStarted();
+    haBloco = enviar(blocos[(b + 1) % 2], b + 1);
+    const TLeitura leitura(q, produtos, cstsDosProdutos);
+    while (!q.Eof()) {
+      leitura.LerNota(n);
+      const int64_t id = n.id;
+      itens.clear();
+      for (; !q.Eof() && leitura.IdNota() == id; q.Next()) {
+        if (leitura.SemItem()) continue;
+        TItem& t = itens.emplace_back();
+        leitura.LerItem(t);
+        const auto cfop = leitura.SemCfop() ? estoques.end() : estoques.find(SemBrancosAoFim(t.codCfop));
+        t.semCfop = cfop == estoques.end();
+        if (!t.semCfop) t.estoque = cfop->second;
+      }
+      n.aPrazo = std::binary_search(aPrazo.begin(), aPrazo.end(), id);
+      // In the order the items were entered, which is mostly how the server gives them.
+      const auto entrada = [](const TItem& a, const TItem& b) { return a.idMovimentacaoItem < b.idMovimentacaoItem; };
+      if (!std::is_sorted(itens.begin(), itens.end(), entrada)) std::sort(itens.begin(), itens.end(), entrada);
+      const std::string ids = std::to_string(id);
+      const bool efetivo = n.stMov == "E";
+      const std::vector<TGrupo> grupos = efetivo ? Grupos(id, itens, verificacao) : std::vector<TGrupo>{};
+      const bool m55 = n.modelo == "55";
+      const std::string& chave = n.chaveNFe;
+      if (n.serie.empty()) AddErro("C100", ids, "Campo serie em branco");
+      if (n.numNF.empty()) AddErro("C100", ids, "Campo número em branco");
+      if (chave.empty()) AddErro("C100", ids, "Falta a Chave da NFe");
+      if (m55 && n.idPessoa.empty()) AddErro("C100", ids, "Sem Emitente\\Destinatario");
+      const TReturnBoolean chaveValida = TValidaChaveNFe(chave).GetResultado();
+      if (chaveValida.HasError || !chaveValida.Value) AddErro("C100", ids, chaveValida.Mensage);
 
-    if (efetivo) {
-      const bool nfe = n.tpNota == "NFe";
-      for (const TItem& t : itens) {
-        if (t.cancelado) continue;
-        const bool icmsItem = t.vICMS > zero && t.bcICMS > zero, stItem = t.bcICMSST > zero;
-        fApuracao.Somar({n.entrada, nfe, n.uf, t.codCfop, t.vICMS, icmsItem ? n.dtMovimentacao : 0,
-                         stItem ? t.vICMSST : zero, stItem && t.vICMSST > zero ? n.dtMovimentacao : 0});
+      if (efetivo) {
+        const bool nfe = n.tpNota == "NFe";
+        for (const TItem& t : itens) {
+          if (t.cancelado) continue;
+          const bool icmsItem = t.vICMS > zero && t.bcICMS > zero, stItem = t.bcICMSST > zero;
+          fApuracao.Somar({n.entrada, nfe, n.uf, t.codCfop, t.vICMS, icmsItem ? n.dtMovimentacao : 0,
+                           stItem ? t.vICMSST : zero, stItem && t.vICMSST > zero ? n.dtMovimentacao : 0});
+        }
       }
-    }
-    bool icms = efetivo, st = efetivo;
-    if (!n.entrada) {
-      // The note's taxes over its items that stand.
-      Currency bcIcms, vIcms, bcIcmsSt, vIcmsSt;
-      for (const TItem& t : itens) {
-        if (t.cancelado) continue;
-        bcIcms += t.bcICMS;
-        vIcms += t.vICMS;
-        bcIcmsSt += t.bcICMSST;
-        vIcmsSt += t.vICMSST;
+      bool icms = efetivo, st = efetivo;
+      if (!n.entrada) {
+        // The note's taxes over its items that stand.
+        Currency bcIcms, vIcms, bcIcmsSt, vIcmsSt;
+        for (const TItem& t : itens) {
+          if (t.cancelado) continue;
+          bcIcms += t.bcICMS;
+          vIcms += t.vICMS;
+          bcIcmsSt += t.bcICMSST;
+          vIcmsSt += t.vICMSST;
+        }
+        icms = efetivo && bcIcms > zero && vIcms > zero;
+        st = icms && bcIcmsSt > zero && vIcmsSt > zero;
       }
-      icms = efetivo && bcIcms > zero && vIcms > zero;
-      st = icms && bcIcmsSt > zero && vIcmsSt > zero;
+      TC190 totais = efetivo ? GerarC190(grupos, n, false) : TC190{};
+      if (efetivo) Partilha(n, itens, totais);
+      // A complementary note is a document of its own situation, extemporaneous when the shop's own exit was issued
+      // before the period.
+      if (efetivo && n.finNFe == "2")
+        n.codSit = !n.entrada && n.docProprio == "S" && n.dtEmissao < DataInicio ? "07" : "06";
+      const bool partes = efetivo && m55;
+      Add("|C100|" + GetStrEFD(n.indOper) + GetStrEFD(n.indEmit) + GetStrEFD(n.idPessoa, partes) +
+          GetStrEFD(n.modelo) + GetStrEFD(n.codSit) + GetStrEFD(n.serie) + GetStrEFD(n.numNF) + GetStrEFD(chave) +
+          GetStrEFD(n.dtEmissao, "ddmmyyyy", efetivo) + GetStrEFD(n.dtMovimentacao, "ddmmyyyy", efetivo) +
+          GetStrEFD(n.totalLiquido, 2, efetivo) + GetStrEFD(static_cast<int64_t>(n.aPrazo ? 1 : 0), efetivo) +
+          GetStrEFD(n.valDesconto, 2, efetivo) + GetStrEFD(zero, 2, efetivo) + GetStrEFD(n.totalBruto, 2, efetivo) +
+          GetStrEFD(n.indFrete, efetivo) + GetStrEFD(n.valFrete, 2, efetivo) + GetStrEFD(n.valSeguro, 2, efetivo) +
+          GetStrEFD(n.valOutrasDespesas, 2, efetivo) + GetStrEFD(totais.BcIcms, 2, icms) +
+          GetStrEFD(totais.ValIcms, 2, icms) + GetStrEFD(totais.BcIcmsSt, 2, st && m55) +
+          GetStrEFD(totais.ValIcmsSt, 2, st && m55) + GetStrEFD(n.valIPI, 2, partes) +
+          GetStrEFD(n.valPIS, 2, partes) + GetStrEFD(n.valCOFINS, 2, partes) + GetStrEFD(zero, 2, partes) +
+          GetStrEFD(zero, 2, partes));
+      // A cancelled or defaced note carries no children.
+      if (efetivo) GerarC101(totais);
+      if (efetivo && n.docProprio == "N" && m55) GerarC170(n, itens);
+      if (!efetivo) continue;
+      GerarC190(grupos, n, true);
+      if (grupos.empty()) continue;
+      // The share of the sale to another state's consumer goes to block E with the note's totals.
+      TC190& escrita = *fLstC190.back();
+      escrita.Entrada = totais.Entrada;
+      escrita.FcpUfDest = totais.FcpUfDest;
+      escrita.IcmsUfDest = totais.IcmsUfDest;
+      escrita.IcmsUfRemet = totais.IcmsUfRemet;
     }
-    TC190 totais = efetivo ? GerarC190(grupos, n, false) : TC190{};
-    if (efetivo) Partilha(n, itens, totais);
-    // A complementary note is a document of its own situation, extemporaneous when the shop's own exit was issued
-    // before the period.
-    if (efetivo && n.finNFe == "2")
-      n.codSit = !n.entrada && n.docProprio == "S" && n.dtEmissao < DataInicio ? "07" : "06";
-    const bool partes = efetivo && m55;
-    Add("|C100|" + GetStrEFD(n.indOper) + GetStrEFD(n.indEmit) + GetStrEFD(n.idPessoa, partes) +
-        GetStrEFD(n.modelo) + GetStrEFD(n.codSit) + GetStrEFD(n.serie) + GetStrEFD(n.numNF) + GetStrEFD(chave) +
-        GetStrEFD(n.dtEmissao, "ddmmyyyy", efetivo) + GetStrEFD(n.dtMovimentacao, "ddmmyyyy", efetivo) +
-        GetStrEFD(n.totalLiquido, 2, efetivo) + GetStrEFD(static_cast<int64_t>(n.aPrazo ? 1 : 0), efetivo) +
-        GetStrEFD(n.valDesconto, 2, efetivo) + GetStrEFD(zero, 2, efetivo) + GetStrEFD(n.totalBruto, 2, efetivo) +
-        GetStrEFD(n.indFrete, efetivo) + GetStrEFD(n.valFrete, 2, efetivo) + GetStrEFD(n.valSeguro, 2, efetivo) +
-        GetStrEFD(n.valOutrasDespesas, 2, efetivo) + GetStrEFD(totais.BcIcms, 2, icms) +
-        GetStrEFD(totais.ValIcms, 2, icms) + GetStrEFD(totais.BcIcmsSt, 2, st && m55) +
-        GetStrEFD(totais.ValIcmsSt, 2, st && m55) + GetStrEFD(n.valIPI, 2, partes) +
-        GetStrEFD(n.valPIS, 2, partes) + GetStrEFD(n.valCOFINS, 2, partes) + GetStrEFD(zero, 2, partes) +
-        GetStrEFD(zero, 2, partes));
-    // A cancelled or defaced note carries no children.
-    if (efetivo) GerarC101(totais);
-    if (efetivo && n.docProprio == "N" && m55) GerarC170(n, itens);
-    if (!efetivo) continue;
-    GerarC190(grupos, n, true);
-    if (grupos.empty()) continue;
-    // The share of the sale to another state's consumer goes to block E with the note's totals.
-    TC190& escrita = *fLstC190.back();
-    escrita.Entrada = totais.Entrada;
-    escrita.FcpUfDest = totais.FcpUfDest;
-    escrita.IcmsUfDest = totais.IcmsUfDest;
-    escrita.IcmsUfRemet = totais.IcmsUfRemet;
+    q.Close();
   }
   fLstErros.insert(fLstErros.begin() + static_cast<std::ptrdiff_t>(inicioErros), verificacao.Avisos().begin(),
                    verificacao.Avisos().end());

@@ -47,6 +47,10 @@ const char* const kNotasDoArquivo = "m.tpNota = 'NFe' AND m.modoMov IN ('S', 'E'
 const std::string kNotasDoPeriodo =
     std::string("WHERE ") + kNotasDoArquivo + "\n  AND m.dtMovimentacao BETWEEN :inicio AND :fim\n";
 
+// The item's columns record 75 takes the largest of, beside its pICMS. Rounding keeps the order, so the largest
+// rounded unit ST base is the largest one rounded.
+const char* const kTaxasDoItem = "i.pRedICMS, i.pIPI, ROUND(i.bcICMSST / NULLIF(i.qtde, 0), 2) AS bcICMSSTUnitario";
+
 std::string NomeNota(const db::TQuery& q) {
   return "NF-e " + Texto(q, "numNF") + " série " + Texto(q, "serie") + " (movimentação " + Texto(q, "idMovimentacao") +
          ")";
@@ -138,6 +142,7 @@ void TSINTEGRA::Salvar(const std::string& arquivo, std::string& saida) {
   } status;
   MostrarStatus("SINTEGA", "Gerando arquivo SINTEGRA");
   fContadores.clear();
+  fTaxas.clear();
   fLinhasGravadas = 0;
   try {
     // A record 54 for each item of the period's NF-e.
@@ -273,10 +278,14 @@ void TSINTEGRA::Reg54() {
                std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.serie, m.numNF, m.valFrete, m.valSeguro,\n"
                            "  IFNULL(m.valPIS, 0) + IFNULL(m.valCOFINS, 0) AS PisCofins, m.valOutrasDespesas,\n"
                            "  i.codCfop, i.cstIcms, i.idItem, i.idProduto, i.qtde, i.subTotal, i.valDesconto,"
-                           " i.bcICMS, i.bcICMSST, i.vIPI, i.pICMS\n"
-                           "FROM movimentacao m\n"
-                           "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n") +
-                   kNotasDoPeriodo + "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao, i.idItem");
+                           " i.bcICMS, i.bcICMSST, i.vIPI, i.pICMS,\n  ") +
+                   kTaxasDoItem +
+                   "\nFROM movimentacao m\n"
+                   "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n" +
+                   kNotasDoPeriodo +
+                   // The notes' columns only, which the server sorts before joining their items: the items of a
+                   // note are put in order here.
+                   "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao");
   efd::Periodo(q, DataInicio, DataFim);
   struct TNota {
     std::string nome, cnpj, serie, numero, cfop;
@@ -306,31 +315,49 @@ void TSINTEGRA::Reg54() {
       Add(r);
     }
   };
-  int64_t atual = -1;
+  struct TItem {
+    int64_t idItem;
+    std::string cfop, cst, idProduto;
+    Currency qtde, subTotal, valDesconto, bcICMS, bcICMSST, vIPI, pICMS;
+  };
+  std::vector<TItem> itens;
   TNota nota;
+  // The note's items in their order, each a line, then its expenses under the last item's CFOP.
+  auto escrever = [&] {
+    std::stable_sort(itens.begin(), itens.end(), [](const TItem& a, const TItem& b) { return a.idItem < b.idItem; });
+    for (const TItem& t : itens) {
+      nota.cfop = t.cfop;
+      TRegistro r = inicio(nota);
+      r.XDireita(t.cst, 3)
+          .N(t.idItem, 3)
+          .X(t.idProduto, 14)
+          .Valor(t.qtde, 3, 11, "qtde")
+          .Valor(t.subTotal, 2, 12, "subTotal")
+          .Valor(t.valDesconto, 2, 12, "valDesconto")
+          .Valor(t.bcICMS, 2, 12, "bcICMS")
+          .Valor(t.bcICMSST, 2, 12, "bcICMSST")
+          .Valor(t.vIPI, 2, 12, "vIPI")
+          .Valor(t.pICMS, 2, 4, "pICMS");
+      Add(r);
+    }
+    pseudoItens(nota);
+    itens.clear();
+  };
+  int64_t atual = -1;
   for (q.OpenForward(); !q.Eof(); q.Next()) {
     const int64_t id = q.FieldByName("idMovimentacao").AsInt64();
     if (id != atual) {
-      if (atual >= 0) pseudoItens(nota);
+      if (atual >= 0) escrever();
       atual = id;
       nota = TNota{NomeNota(q),         Doc(Texto(q, "cpfCnpj")), Texto(q, "serie"),    Numero6(q), "",
                    Valor(q, "valFrete"), Valor(q, "valSeguro"),   Valor(q, "PisCofins"), Valor(q, "valOutrasDespesas")};
     }
-    nota.cfop = Doc(Texto(q, "codCfop"));
-    TRegistro r = inicio(nota);
-    r.XDireita(Trim(Texto(q, "cstIcms")), 3)
-        .N(q.FieldByName("idItem").AsInt64(), 3)
-        .X(Texto(q, "idProduto"), 14)
-        .Valor(Valor(q, "qtde"), 3, 11, "qtde")
-        .Valor(Valor(q, "subTotal"), 2, 12, "subTotal")
-        .Valor(Valor(q, "valDesconto"), 2, 12, "valDesconto")
-        .Valor(Valor(q, "bcICMS"), 2, 12, "bcICMS")
-        .Valor(Valor(q, "bcICMSST"), 2, 12, "bcICMSST")
-        .Valor(Valor(q, "vIPI"), 2, 12, "vIPI")
-        .Valor(Valor(q, "pICMS"), 2, 4, "pICMS");
-    Add(r);
+    fTaxas[q.FieldByName("idProduto").AsInt64()].Somar(q);
+    itens.push_back({q.FieldByName("idItem").AsInt64(), Doc(Texto(q, "codCfop")), Trim(Texto(q, "cstIcms")),
+                     Texto(q, "idProduto"), Valor(q, "qtde"), Valor(q, "subTotal"), Valor(q, "valDesconto"),
+                     Valor(q, "bcICMS"), Valor(q, "bcICMSST"), Valor(q, "vIPI"), Valor(q, "pICMS")});
   }
-  if (atual >= 0) pseudoItens(nota);
+  if (atual >= 0) escrever();
 }
 
 void TSINTEGRA::Reg60M() {
@@ -471,36 +498,60 @@ void TSINTEGRA::Reg60D(TDateTime dia, const std::string& numFabricacao) {
 }
 
 void TSINTEGRA::Reg75() {
-  // A product's rates come from its items of the period; the largest stands for them all.
+  // A product's rates come from its items of the period, whatever the movement; the largest stands for them all.
+  // Record 54 has already taken in the NF-e's standing items: the rest are read here without grouping, which would
+  // sort the month's items on the server, and the registry is read in key order beside the products taken in.
+  {
+    db::TQuery q(*fConector, std::string("SELECT i.idProduto, i.pICMS, ") + kTaxasDoItem +
+                                 "\nFROM movimentacao m\n"
+                                 "JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
+                                 "WHERE m.modoMov IN ('S', 'E') AND m.stMov IN ('E', 'C', 'R')\n"
+                                 "  AND m.dtMovimentacao BETWEEN :inicio AND :fim\n"
+                                 "  AND NOT (m.tpNota <=> 'NFe' AND i.cancelado <=> 'N')");
+    efd::Periodo(q, DataInicio, DataFim);
+    for (q.OpenForward(); !q.Eof(); q.Next())
+      if (!q.FieldByName("idProduto").IsNull()) fTaxas[q.FieldByName("idProduto").AsInt64()].Somar(q);
+  }
+  if (fTaxas.empty()) return;
   db::TQuery q(*fConector,
-               // Grouped by the product's key alone, its registry columns joined after.
-               "SELECT t.idProduto, p.ncm, p.nome, p.un, t.pICMS, t.pRedICMS, t.pIPI, t.bcICMSST\n"
-               "FROM (SELECT i.idProduto, IFNULL(MAX(i.pICMS), 0) AS pICMS,\n"
-               "        IFNULL(MAX(i.pRedICMS), 0) AS pRedICMS, IFNULL(MAX(i.pIPI), 0) AS pIPI,\n"
-               "        IFNULL(ROUND(MAX(i.bcICMSST / NULLIF(i.qtde, 0)), 2), 0) AS bcICMSST\n"
-               "      FROM itens i\n"
-               "      JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao\n"
-               "      WHERE m.modoMov IN ('S', 'E') AND m.stMov IN ('E', 'C', 'R')\n"
-               "        AND m.dtMovimentacao BETWEEN :inicio AND :fim\n"
-               "      GROUP BY i.idProduto) t\n"
-               "JOIN produtos p ON p.idProduto = t.idProduto\n"
-               "ORDER BY t.idProduto");
-  efd::Periodo(q, DataInicio, DataFim);
-  for (q.OpenForward(); !q.Eof(); q.Next()) {
-    TRegistro r("Produto " + Texto(q, "idProduto"));
+               "SELECT idProduto, ncm, nome, un FROM produtos WHERE idProduto BETWEEN :primeiro AND :ultimo\n"
+               "ORDER BY idProduto");
+  q.ParamByName("primeiro") = Variant(fTaxas.begin()->first);
+  q.ParamByName("ultimo") = Variant(fTaxas.rbegin()->first);
+  auto taxas = fTaxas.begin();
+  for (q.OpenForward(); !q.Eof() && taxas != fTaxas.end(); q.Next()) {
+    const int64_t id = q.FieldByName("idProduto").AsInt64();
+    while (taxas != fTaxas.end() && taxas->first < id) ++taxas;
+    if (taxas == fTaxas.end() || taxas->first != id) continue;
+    const TTaxasProduto& t = taxas->second;
+    TRegistro r("Produto " + std::to_string(id));
     r.N("75", 2)
         .Data(DataInicio)
         .Data(DataFim)
-        .X(Texto(q, "idProduto"), 14)
+        .X(std::to_string(id), 14)
         .X(Texto(q, "ncm"), 8)
         .X(TrimLeft(Texto(q, "nome")), 53)
         .X(Texto(q, "un"), 6)
-        .Valor(Valor(q, "pIPI"), 2, 5, "pIPI")
-        .Valor(Valor(q, "pICMS"), 2, 4, "pICMS")
-        .Valor(Valor(q, "pRedICMS"), 2, 5, "pRedICMS")
-        .Valor(Valor(q, "bcICMSST"), 2, 13, "bcICMSST");
+        .Valor(t.pIPI.Valor(), 2, 5, "pIPI")
+        .Valor(t.pICMS.Valor(), 2, 4, "pICMS")
+        .Valor(t.pRedICMS.Valor(), 2, 5, "pRedICMS")
+        .Valor(t.bcICMSST.Valor(), 2, 13, "bcICMSST");
     Add(r);
   }
+}
+
+void TSINTEGRA::TMaximo::Com(const Variant& v) {
+  if (v.IsNull()) return;
+  const Currency c = v.AsCurrency();
+  if (!presente || c > valor) valor = c;
+  presente = true;
+}
+
+void TSINTEGRA::TTaxasProduto::Somar(const db::TQuery& q) {
+  pICMS.Com(q.FieldByName("pICMS"));
+  pRedICMS.Com(q.FieldByName("pRedICMS"));
+  pIPI.Com(q.FieldByName("pIPI"));
+  bcICMSST.Com(q.FieldByName("bcICMSSTUnitario"));
 }
 
 void TSINTEGRA::AddReg90(const std::string& registro, int64_t quantidade) {

@@ -5,6 +5,7 @@
 // for record 90, and the file takes its name at the end. Any failure raises "TSINTEGRA.Salvar" + CR + the failing
 // record's "TSINTEGRA.RegNN" + CR + the cause, and no file is written.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/encoding.h"
 
+class Variant;
 namespace db {
 class TConnection;
+class TQuery;
 }
 namespace efd {
 class TArquivoEmCurso;
@@ -98,10 +101,25 @@ class TSINTEGRA {
   void Add(const TRegistro& registro) { Add(registro.Linha()); }
   void Add(const AnsiString& linha);
 
+  // The largest value of an item column, NULL while no item had one (read as 0).
+  struct TMaximo {
+    Currency valor;
+    bool presente = false;
+    void Com(const Variant& v);
+    Currency Valor() const { return presente ? valor : Currency(); }
+  };
+  // Record 75's rates of one product, gathered from its items as they are read.
+  struct TTaxasProduto {
+    TMaximo pICMS, pRedICMS, pIPI, bcICMSST;
+    // From an item row with the columns pICMS, pRedICMS, pIPI and bcICMSSTUnitario.
+    void Somar(const db::TQuery& q);
+  };
+
   db::TConnection* fConector;
   efd::TArquivoEmCurso* fArquivo = nullptr;
   int64_t fLinhasGravadas = 0;
   std::vector<std::unique_ptr<TReg90>> fContadores;
+  std::map<int64_t, TTaxasProduto> fTaxas;  // by product key
 };
 
 }  // namespace sintegra

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <compare>
+#include <string>
+#include <vector>
+
 #include "files_fixture.h"
 #include "sped/bloco_c.h"
 
@@ -213,6 +218,52 @@ TEST_F(EfdNotas, AnEmptyKeyOrANoteWithoutItemsIsRecordedAndStillWritten) {
   EXPECT_EQ(e->Salvar(Arquivo()), "");
   EXPECT_EQ(Ler(e->ArquivoErros()), b->GetErros());
   EXPECT_EQ(ArquivosDaPasta(), std::vector<std::string>{"EFD_20240101_20240131_Erros.txt"});
+}
+
+// A month of more notes than the server is asked for at once: every note once, in the file's order across the
+// statements (entries first, then by date and key, whatever the keys' order), each with its own groups.
+TEST_F(EfdNotas, AMonthOfManyNotesKeepsItsOrderAndEachNotesItemsAcrossStatements) {
+  constexpr int kPrimeira = 1000, kNotas = 1100;
+  std::string notas, itens;
+  for (int id = kPrimeira; id < kPrimeira + kNotas; ++id) {
+    // Later keys on earlier days, and an entry now and then.
+    const std::string dia = std::to_string(28 - (id - kPrimeira) % 28), modo = id % 97 == 0 ? "E" : "S";
+    notas += std::string(notas.empty() ? "" : ", ") + "(" + std::to_string(id) + ", '" + modo +
+             "', 'S', 'NFCe', 'E', '2024-01-" + dia + "', '2024-01-" + dia + "', '1', " + std::to_string(id) + ", '" +
+             Chave(id, "65") + "', 'CE', 10, 10)";
+    itens += std::string(itens.empty() ? "" : ", ") + "(" + std::to_string(id) +
+             ", 1, 12, '5102', '000', 1, 1, 10, 10, 18, 1.8, 'N')";
+  }
+  Exec(
+      "INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, dtMovimentacao, dtEmissao, serie,"
+      " numNF, chaveNFe, uf, totalBruto, totalLiquido) VALUES " +
+      notas);
+  Exec(
+      "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, valUn, subTotal, bcICMS, pICMS,"
+      " vICMS, cancelado) VALUES " +
+      itens);
+  struct TChave {
+    std::string modo, dia;
+    int id;
+    auto operator<=>(const TChave&) const = default;
+  };
+  std::vector<TChave> esperadas{{"E", "10", 201}, {"S", "08", 204}, {"S", "12", 202}, {"S", "15", 203}};
+  for (int id = kPrimeira; id < kPrimeira + kNotas; ++id) {
+    const int dia = 28 - (id - kPrimeira) % 28;
+    esperadas.push_back({id % 97 == 0 ? "E" : "S", (dia < 10 ? "0" : "") + std::to_string(dia), id});
+  }
+  std::sort(esperadas.begin(), esperadas.end());
+  std::vector<std::string> esperados;
+  for (const TChave& c : esperadas) esperados.push_back(std::to_string(c.id));
+  auto b = Bloco();
+  std::vector<std::string> numeros;
+  for (const std::string& l : Registros(b->Linhas(), "C100")) numeros.push_back(Campos(l)[7]);
+  EXPECT_EQ(numeros, esperados);
+  for (const int id : {kPrimeira, kPrimeira + 511, kPrimeira + 512, kPrimeira + kNotas - 1}) {
+    const std::vector<std::string> nota = DaNota(b->Linhas(), id);
+    ASSERT_EQ(nota.size(), 2u) << id;
+    EXPECT_EQ(nota[1], "|C190|000|5102|18,00|10,00|10,00|1,80|0,00|0,00|0,00|0,00||") << id;
+  }
 }
 
 TEST_F(EfdTest, OneNoteAloneOpensBlockCWithData) {

@@ -437,6 +437,56 @@ TEST_F(Sintegra, AFailureNamesItsRecordAndWritesNothing) {
   EXPECT_NO_THROW(Gerar(false));
 }
 
+// A note's items in their own order, whatever the order they were stored in; its expenses under the last one's
+// CFOP.
+TEST_F(Sintegra, ANotesItemsComeInTheirOrderWithItsExpensesUnderTheLastOnesCfop) {
+  Nota(130, "NFe", "S", "E", "2024-01-16", 150, "11.222.333/0001-81", "06.998.877-1", "7, 0, 0, 0, 0");
+  Item(130, 3, 20, "5405", "060", "1, 3, 0, 0, 0, 0, 0, 0, 0");
+  Item(130, 1, 12, "5102", "000", "1, 1, 0, 0, 0, 0, 0, 0, 0");
+  Item(130, 2, 15, "5101", "000", "1, 2, 0, 0, 0, 0, 0, 0, 0");
+  std::vector<std::vector<std::string>> itens;
+  for (const auto& r : DoTipo(Gerar(), "54")) itens.push_back({r[5], r[7], r[8], r[10]});
+  EXPECT_EQ(itens, (std::vector<std::vector<std::string>>{{"5102", "001", "12            ", "000000000100"},
+                                                          {"5101", "002", "15            ", "000000000200"},
+                                                          {"5405", "003", "20            ", "000000000300"},
+                                                          {"5405", "991", std::string(14, ' '), "000000000700"}}));
+}
+
+// Record 75 takes a product's largest rates over every item of the period, whichever document holds it and
+// whether the item stands or was cancelled; a missing value counts for nothing.
+TEST_F(Sintegra, AProductsLargestRatesComeFromEveryItemOfThePeriod) {
+  Nota(120, "NFe", "S", "E", "2024-01-11", 140, "11.222.333/0001-81", "06.998.877-1");
+  Nota(121, "NFCe", "S", "E", "2024-01-12", 8, "", "");
+  Nota(122, "NFe", "E", "C", "2024-01-13", 141, "11.222.333/0001-81", "06.998.877-1");
+  Nota(123, "NFe", "S", "M", "2024-01-14", 142, "11.222.333/0001-81", "06.998.877-1");
+  const struct {
+    int mov, item, produto;
+    const char* valores;  // qtde, pICMS, pRedICMS, pIPI, bcICMSST, cancelado
+  } itens[] = {
+      // 12: its largest ICMS rate on a cancelled item of a standing NF-e, its largest reduction on the consumer
+      // note, its largest unit ST base (33,33) on the cancelled NF-e.
+      {120, 1, 12, "1, 12, 0, NULL, 10, 'N'"},
+      {120, 2, 12, "1, 25, 0, 0, 0, 'S'"},
+      {121, 1, 12, "2, 7, 41.5, NULL, 0, 'N'"},
+      {122, 1, 12, "3, 4, 0, 2, 100, 'N'"},
+      // 15: only on the consumer note, no quantity, so no unit base, and no rate at all.
+      {121, 2, 15, "0, NULL, NULL, NULL, 5, 'N'"},
+      // 20: only on a note being assembled, which moves nothing.
+      {123, 1, 20, "1, 18, 0, 5, 0, 'N'"},
+  };
+  for (const auto& i : itens)
+    Exec(
+        "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, pICMS, pRedICMS, pIPI,"
+        " bcICMSST, cancelado) VALUES (" +
+        std::to_string(i.mov) + ", " + std::to_string(i.item) + ", " + std::to_string(i.produto) + ", '5102', '000', " +
+        i.valores + ")");
+  using V = std::vector<std::string>;
+  std::vector<V> taxas;
+  for (const V& r : DoTipo(Gerar(), "75")) taxas.push_back({r[3], r[7], r[8], r[9], r[10]});
+  EXPECT_EQ(taxas, (std::vector<V>{{"12            ", "00200", "2500", "04150", "0000000003333"},
+                                   {"15            ", "00000", "0000", "00000", "0000000000000"}}));
+}
+
 TEST_F(Sintegra, AnOwnExitRetainingStGivesItsTotalItsStAndItsIpi) {
   Nota(110, "NFe", "S", "E", "2024-01-12", 130, "11.222.333/0001-81", "06.998.877-1");
   Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, subTotal, valDesconto, valFrete,"
