@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <optional>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 
 #include "base/config_ini.h"
 #include "base/dialogs.h"
+#include "base/validation.h"
 #include "base/empresa.h"
 #include "base/file_routines.h"
 #include "base/forms/combo_box_ex2.h"
@@ -370,6 +372,10 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
   edtVersaoEnt->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), edtVersaoEnt));
   edtAssinatura = linha(dados, fd, "edtAssinatura", "Assinatura");
   edtChaveAcessoValidador = linha(dados, fd, "edtChaveAcessoValidador", "Chave de Acesso do Validador - MFe");
+  edtCNPJSoftwareHouse = linha(dados, fd, "edtCNPJSoftwareHouse", "CNPJ da Software House");
+  edtCNPJSoftwareHousePorEmitente =
+      linha(dados, fd, "edtCNPJSoftwareHousePorEmitente", "CNPJ da Software House por emitente");
+  edtCNPJSoftwareHousePorEmitente->setPlaceholderText(Q("CNPJ do emitente=CNPJ da software house; …"));
   cbTransmitirVFPePosteriormente =
       caixa(dados, fd, "cbTransmitirVFPePosteriormente", "Transmitir VFPe Posteriormente");
   cbDeliveryVFPe = caixa(dados, fd, "cbDeliveryVFPe", "Liberar Delivery VFPe");
@@ -749,6 +755,28 @@ bool TfrmConfiguracoes::PrepararPastas() {
   return true;
 }
 
+namespace {
+
+// The pairs as stored (digits only, "emitter=software house" joined by ";"); none when a pair does not read.
+std::optional<std::string> SoftwareHousePorEmitente(const std::string& digitado) {
+  std::string guardado, resto = digitado;
+  while (!resto.empty()) {
+    const size_t fim = resto.find(';');
+    const std::string par = Trim(resto.substr(0, fim));
+    resto = fim == std::string::npos ? "" : resto.substr(fim + 1);
+    if (par.empty()) continue;
+    const size_t igual = par.find('=');
+    if (igual == std::string::npos) return std::nullopt;
+    const std::string emitente = RemoverCaracteresEspeciais(par.substr(0, igual));
+    const std::string softwareHouse = RemoverCaracteresEspeciais(par.substr(igual + 1));
+    if (!ValidarCNPJ(emitente) || !ValidarCNPJ(softwareHouse)) return std::nullopt;
+    guardado += (guardado.empty() ? "" : ";") + emitente + "=" + softwareHouse;
+  }
+  return guardado;
+}
+
+}  // namespace
+
 void TfrmConfiguracoes::BtnOkClick() {
   // Leaving the field being typed writes it; an editable list takes its typed text as its choice, as Enter does.
   BtnOk->setFocus();
@@ -768,6 +796,19 @@ void TfrmConfiguracoes::BtnOkClick() {
   if (v.Resultado.HasError) {
     Mensagem(v.Resultado.Mensage, Caption(), MB_ICONINFORMATION);
     Focar(v.Campo);
+    return;
+  }
+  const std::string softwareHouse = RemoverCaracteresEspeciais(S(edtCNPJSoftwareHouse->text()));
+  if (!softwareHouse.empty() && !ValidarCNPJ(softwareHouse)) {
+    Mensagem("CNPJ da Software House inválido.", Caption(), MB_ICONINFORMATION);
+    THelperControl::SetFocusSafe(edtCNPJSoftwareHouse);
+    return;
+  }
+  if (!SoftwareHousePorEmitente(S(edtCNPJSoftwareHousePorEmitente->text()))) {
+    Mensagem("Informe o CNPJ da Software House por emitente como CNPJ do emitente=CNPJ da software house, os pares "
+             "separados por \";\", cada CNPJ válido.",
+             Caption(), MB_ICONINFORMATION);
+    THelperControl::SetFocusSafe(edtCNPJSoftwareHousePorEmitente);
     return;
   }
   if (!PrepararPastas()) return;
@@ -867,6 +908,9 @@ void TfrmConfiguracoes::CarregarSat() {
   edtVersaoEnt->setText(QString::fromStdString(sat.versaoDadosEnt()));
   edtAssinatura->setText(QString::fromStdString(sat.Assinatura()));
   edtChaveAcessoValidador->setText(QString::fromStdString(sat.ChaveAcessoValidador()));
+  const TTEF& tef = TConfigIni::GetInstance().TEF();
+  edtCNPJSoftwareHouse->setText(QString::fromStdString(tef.CNPJSoftwareHouse()));
+  edtCNPJSoftwareHousePorEmitente->setText(QString::fromStdString(tef.CNPJSoftwareHousePorEmitente()));
   satconfig::TRede& rede = sat.Rede();
   if (QAbstractButton* b = rgRedeTipoInter->button(rede.tipoInter())) b->setChecked(true);
   if (QAbstractButton* b = rgRedeTipoLan->button(rede.Lan().Tipo())) b->setChecked(true);
@@ -954,6 +998,9 @@ void TfrmConfiguracoes::SalvarSat() {
   sat.SetversaoDadosEnt(S(edtVersaoEnt->text()));
   sat.SetAssinatura(S(edtAssinatura->text()));
   sat.SetChaveAcessoValidador(S(edtChaveAcessoValidador->text()));
+  TTEF& tef = TConfigIni::GetInstance().TEF();
+  tef.SetCNPJSoftwareHouse(RemoverCaracteresEspeciais(S(edtCNPJSoftwareHouse->text())));
+  tef.SetCNPJSoftwareHousePorEmitente(SoftwareHousePorEmitente(S(edtCNPJSoftwareHousePorEmitente->text())).value_or(""));
   satconfig::TRede& rede = sat.Rede();
   rede.SettipoInter(static_cast<sat::TSatTipoInterface>(std::max(rgRedeTipoInter->checkedId(), 0)));
   rede.Lan().SetTipo(static_cast<sat::TSatTipoLan>(std::max(rgRedeTipoLan->checkedId(), 0)));

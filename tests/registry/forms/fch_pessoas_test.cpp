@@ -15,6 +15,7 @@
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/db_controls_ex.h"
 #include "base/forms/db_edit_ex.h"
+#include "base/forms/edit_ex.h"
 #include "platform/ui/data_grid.h"
 #include "support/modal.h"
 #include "database/forms/lst_auxiliar.h"
@@ -409,14 +410,21 @@ TEST_F(PersonForm, TypingACitysWholeNamePicksItOverTheLongerOnes) {
   TfchPessoas* f = Novo();
   P().FieldByName("codPais") = Variant("1058");
   int largura = 0, precisa = 0;
-  WhenModal<TlstAuxiliar>([&](TlstAuxiliar* d) {
-    QWidget* foco = QApplication::focusWidget() ? QApplication::focusWidget() : d;
+  WhenModalUntil<TlstAuxiliar>([&](TlstAuxiliar* d) {
+    if (!d->isVisible()) return false;
+    // The keys go where the list put its focus, as the window system delivers them.
+    QWidget* foco = d->focusWidget() ? d->focusWidget() : d;
     QTest::keyClicks(foco, "sao paulo");
     QTest::keyClick(foco, Qt::Key_Return);
     const int coluna = d->grdAuxiliar()->Model().ColumnOfField("Cidade");
     largura = d->grdAuxiliar()->columnWidth(coluna);
     precisa = d->grdAuxiliar()->fontMetrics().horizontalAdvance(QString::fromUtf8("São Paulo das Missões"));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Return);
+    QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return);
+    if (d->isVisible()) {
+      ADD_FAILURE() << "the list stayed open with " << d->edtConsulta()->text().toStdString();
+      d->reject();
+    }
+    return true;
   });
   auto* botao = f->dbeCidade->findChild<QToolButton*>();
   ASSERT_NE(botao, nullptr);

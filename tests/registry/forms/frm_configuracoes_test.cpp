@@ -652,6 +652,41 @@ TEST_F(Configuracoes, WhatIsTypedIntoThePrinterTabIsKeptWithoutEnter) {
   EXPECT_EQ(Arquivo("MiniImpressora", "mensagem"), "Volte sempre");
 }
 
+// The software house's CNPJ and its CNPJ per emitter, typed on the SAT tab: a pair that does not read is refused
+// with its field; a good one is stored in digits, in the machine settings the SAT service reads.
+TEST_F(Configuracoes, TheSoftwareHousesCnpjPerEmitterIsTypedOnTheSatTab) {
+  Empresa();
+  TfrmConfiguracoes* f = AbrirParaSalvar();
+  ASSERT_TRUE(f);
+  for (int i = 0; i < f->pgcConfig->count(); ++i)
+    if (f->pgcConfig->widget(i)->isAncestorOf(f->edtCNPJSoftwareHouse)) f->pgcConfig->setCurrentIndex(i);
+  f->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f->window()));
+  auto digitar = [](QLineEdit* e, const char* texto) {
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(e, texto);
+  };
+  digitar(f->edtCNPJSoftwareHouse, "16.716.114/0001-72");
+  digitar(f->edtCNPJSoftwareHousePorEmitente, "11.222.333/0001-81=16.716.114/0001-73");
+  QTest::mouseClick(f->BtnOk, Qt::LeftButton);
+  ASSERT_FALSE(Mensagens().empty());
+  EXPECT_EQ(Mensagens().back().rfind("Informe o CNPJ da Software House por emitente como", 0), 0u) << Mensagens().back();
+  EXPECT_EQ(QApplication::focusWidget(), f->edtCNPJSoftwareHousePorEmitente);
+  EXPECT_EQ(Arquivo("TEF", "CNPJSoftwareHousePorEmitente"), "<none>") << "nothing saved";
+  digitar(f->edtCNPJSoftwareHousePorEmitente, "11.222.333/0001-81 = 14.200.166/0001-66; 14200166000166=16716114000172");
+  QTest::mouseClick(f->BtnOk, Qt::LeftButton);
+  Liberar();
+  ASSERT_EQ(MDI->FindForm("TfrmConfiguracoes"), nullptr) << ::testing::PrintToString(Mensagens());
+  TConfigIni::DeleteInstance();
+  EXPECT_EQ(Arquivo("TEF", "CNPJSoftwareHouse"), "16716114000172");
+  EXPECT_EQ(Arquivo("TEF", "CNPJSoftwareHousePorEmitente"), "11222333000181=14200166000166;14200166000166=16716114000172");
+  f = Abrir();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->edtCNPJSoftwareHousePorEmitente->text().toStdString(),
+            "11222333000181=14200166000166;14200166000166=16716114000172");
+}
+
 TEST_F(Configuracoes, ThePrinterModelEnablesItsFieldsAndAStoredPortIsKept) {
   SetSpooler(std::make_shared<TSpoolerDaLoja>());
   TMiniImpressora& mini = TConfigIni::GetInstance().MiniImpressora();
