@@ -493,6 +493,17 @@ TEST_F(PersonForm, TheRoleTabsFollowTheRoles) {
   }
 }
 
+TEST_F(PersonForm, AnEmailIsKeptAsTypedAndTheNameInCapitals) {
+  TfchPessoas* f = Novo();
+  f->dbeEmail->setFocus();
+  QTest::keyClicks(f->dbeEmail, "Joao.Silva@Loja.com.br");
+  f->dbeRazaoSocial->setFocus();
+  QTest::keyClicks(f->dbeRazaoSocial, "Joao Silva");
+  f->dbeEmail->setFocus();
+  EXPECT_EQ(F("email"), "Joao.Silva@Loja.com.br");
+  EXPECT_EQ(F("razaoSocial"), "JOAO SILVA");
+}
+
 TEST_F(PersonForm, KeyFiltersDropWhatTheFieldRefuses) {
   TfchPessoas* f = Novo();
   struct TFiltro {
