@@ -566,6 +566,13 @@ void TfrmConfiguracoes::FormShow() {
   if (!e.Active()) e.Open();
   if (e.IsEmpty()) e.Append();
   else e.Edit();
+  // A text longer than its column would be cut when stored: the field takes no more and says how much it takes.
+  for (const auto& [coluna, editor] : Editores()[this])
+    if (const db::TDataField* campo = e.FindField(coluna);
+        campo && campo->Info().type == db::TFieldType::ftString && campo->Info().size > 0) {
+      editor->setMaxLength(static_cast<int>(campo->Info().size));
+      editor->setToolTip(Q("Até ") + QString::number(campo->Info().size) + Q(" caracteres"));
+    }
   cbPerfil->SetIndexByCode(e.FieldByName("perfil").Value(), 1);
   cbTpAtividade->SetIndexByCode(e.FieldByName("tpAtividade").Value(), 1);
   if (Trim(e.FieldByName("codigoReceita").AsString()).empty()) e.FieldByName("codigoReceita") = Variant("1210");

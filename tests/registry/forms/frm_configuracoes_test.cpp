@@ -195,6 +195,21 @@ TEST_F(Configuracoes, ANewCompanyIsSavedWithoutAnEnvironmentOrProfitRegimeChosen
       << "an unchanged port leaves the installation's server in use";
 }
 
+TEST_F(Configuracoes, ACompanyTextTakesNoMoreThanItsColumnAndSaysHowMuch) {
+  Empresa();
+  TfrmConfiguracoes* f = AbrirParaSalvar();
+  ASSERT_TRUE(f);
+  TDBEditEx* razao = f->Editor("razaoSocial");
+  razao->setFocus();
+  razao->selectAll();
+  const std::string longa = "COMERCIO DE ARTIGOS DOMESTICOS E UTILIDADES DO LAR LTDA";  // 55 characters
+  QTest::keyClicks(razao, QString::fromStdString(longa));
+  EXPECT_EQ(razao->text().toStdString(), longa.substr(0, 45)) << "typing stops at the column's 45";
+  EXPECT_EQ(razao->toolTip().toStdString(), "Até 45 caracteres");
+  Salvar(f);
+  EXPECT_EQ(Comitado("SELECT razaoSocial FROM empresa"), longa.substr(0, 45));
+}
+
 TEST_F(Configuracoes, SaveStoresEveryValueAndTheRegimeChangeAsksFirst) {
   Empresa();
   for (int resposta : {IDNO, IDYES}) {
