@@ -259,6 +259,7 @@ void TTEF::Carregar() {
   fPortaPinPad = LerInteiroEstrito(kSecao, "PortaPinPad", 0);
   fNomeSoftwareHouse = LerTexto(kSecao, "NomeSoftwareHouse", "Velmora");
   fCNPJSoftwareHouse = LerTexto(kSecao, "CNPJSoftwareHouse", "");
+  fCNPJSoftwareHousePorEmitente = LerTexto(kSecao, "CNPJSoftwareHousePorEmitente", "");
 }
 
 void TSATIni::Carregar() { fNumeroSessao = LerInteiroEstrito(kSecao, "NumeroSessao", 0); }

@@ -294,6 +294,9 @@ class TTEF : public TBaseConfig {
   // The maker of the program as the card networks know it: its name and its CNPJ (14 digits).
   const std::string& NomeSoftwareHouse() const { return fNomeSoftwareHouse; }
   const std::string& CNPJSoftwareHouse() const { return fCNPJSoftwareHouse; }
+  // The software house's CNPJ for particular emitters: "emitter CNPJ=software-house CNPJ" pairs joined by ";",
+  // the first pair of an emitter winning; empty until set.
+  const std::string& CNPJSoftwareHousePorEmitente() const { return fCNPJSoftwareHousePorEmitente; }
   void SetAtivarTEF(bool v) { Gravar(kSecao, "AtivarTEF", v, fAtivarTEF, v); }
   void SetTipo(int v) { Gravar(kSecao, "Tipo", v, fTipo, v); }
   void SetCaminhoCupom(const std::string& v) { Gravar(kSecao, "CaminhoCupom", v, fCaminhoCupom, v); }
@@ -303,6 +306,9 @@ class TTEF : public TBaseConfig {
   void SetPortaPinPad(int v) { Gravar(kSecao, "PortaPinPad", v, fPortaPinPad, v); }
   void SetNomeSoftwareHouse(const std::string& v) { Gravar(kSecao, "NomeSoftwareHouse", v, fNomeSoftwareHouse, v); }
   void SetCNPJSoftwareHouse(const std::string& v) { Gravar(kSecao, "CNPJSoftwareHouse", v, fCNPJSoftwareHouse, v); }
+  void SetCNPJSoftwareHousePorEmitente(const std::string& v) {
+    Gravar(kSecao, "CNPJSoftwareHousePorEmitente", v, fCNPJSoftwareHousePorEmitente, v);
+  }
 
  private:
   static constexpr const char* kSecao = "TEF";
@@ -312,7 +318,7 @@ class TTEF : public TBaseConfig {
   int fPDV = 1;
   std::string fEnderecoIP = "127.0.0.1", fNumeroTerminal = "SE000001";
   int fPortaPinPad = 0;
-  std::string fNomeSoftwareHouse = "Velmora", fCNPJSoftwareHouse;
+  std::string fNomeSoftwareHouse = "Velmora", fCNPJSoftwareHouse, fCNPJSoftwareHousePorEmitente;
 };
 
 class TSATIni : public TBaseConfig {

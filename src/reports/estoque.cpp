@@ -88,10 +88,11 @@ std::unique_ptr<report::TReport> RelatorioEstoque(db::TQueryDataSet& ds, const T
     report::TAggregate& geral = rel.AddSum("TotalGeral", dados, subTotal);
     report::TBand& rodape = porGrupo.AddFooter("GroupFooter1", 22);
     doGrupo.ResetAfter = &rodape;
+    const TColuna& somada = colunas.back();
     Totalizador(rodape, rel.Page.PrintableWidthPixels(), "Total do Grupo:",
-                [&doGrupo] { return NumeroBR(doGrupo.Value()); });
+                [&doGrupo] { return NumeroBR(doGrupo.Value()); }, &somada);
     Totalizador(rel, "ReportSummary1", report::TBandType::Summary, "Total Geral:",
-                [&geral] { return NumeroBR(geral.Value()); });
+                [&geral] { return NumeroBR(geral.Value()); }, &somada);
   }
   return r;
 }

@@ -59,13 +59,13 @@ std::unique_ptr<report::TReport> RelatorioPisCofins(db::TQueryDataSet& ds, const
   const TCabecalho cabecalho = MontarCabecalho(*r, empresa, titulo);
   cabecalho.Filtro->Caption = filtro;
   using report::TAlignment;
-  Listagem(*r, ds,
-           {{"Produto", "produto", 0, 440},
-            {"NCM", "ncm", 450, 90},
-            {"Quantidade", "qtde", 540, 80, TFormato::Quantidade, TAlignment::Right},
-            {"SubTotal", "subTotal", 620, 98, TFormato::Numero, TAlignment::Right}});
+  const std::vector<TColuna> colunas = {{"Produto", "produto", 0, 440},
+                                        {"NCM", "ncm", 450, 90},
+                                        {"Quantidade", "qtde", 540, 80, TFormato::Quantidade, TAlignment::Right},
+                                        {"SubTotal", "subTotal", 620, 98, TFormato::Numero, TAlignment::Right}};
+  Listagem(*r, ds, colunas);
   Totalizador(*r, "ReportSummary1", report::TBandType::Summary, "Total Geral: ",
-              [&ds] { return NumeroBR(Soma(ds, "subTotal")); });
+              [&ds] { return NumeroBR(Soma(ds, "subTotal")); }, &colunas.back());
   return r;
 }
 

@@ -242,19 +242,20 @@ report::TFont FonteFixa(double tamanho) {
 }
 
 report::TBand& Totalizador(report::TReport& relatorio, const std::string& nome, report::TBandType tipo,
-                           const std::string& rotulo, std::function<std::string()> valor) {
+                           const std::string& rotulo, std::function<std::string()> valor, const TColuna* coluna) {
   return Totalizador(relatorio.AddBand(nome, tipo, 22), relatorio.Page.PrintableWidthPixels(), rotulo,
-                     std::move(valor));
+                     std::move(valor), coluna);
 }
 
 report::TBand& Totalizador(report::TBand& banda, int largura, const std::string& rotulo,
-                           std::function<std::string()> valor) {
+                           std::function<std::string()> valor, const TColuna* coluna) {
   const std::string& nome = banda.Name;
   report::TLabel& titulo = banda.Add<report::TLabel>("lbl" + nome, largura - 420, 3, 200, 16);
   titulo.Caption = rotulo;
   titulo.Font.Bold = true;
   titulo.Alignment = report::TAlignment::Right;
-  report::TLabel& texto = banda.Add<report::TLabel>("val" + nome, largura - 210, 3, 210, 16);
+  report::TLabel& texto = coluna ? banda.Add<report::TLabel>("val" + nome, coluna->Left, 3, coluna->Width, 16)
+                                 : banda.Add<report::TLabel>("val" + nome, largura - 210, 3, 210, 16);
   texto.Alignment = report::TAlignment::Right;
   texto.Font.Bold = true;
   banda.BeforePrint = [&texto, valor](report::TBand&, bool&) { texto.Caption = valor(); };

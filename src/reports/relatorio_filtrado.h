@@ -120,11 +120,13 @@ report::TFont FonteFixa(double tamanho);
 // it and breaks between its lines over the pages.
 report::TMemo& MemoFixo(report::TBand& banda, const std::string& nome, int top, int width,
                         const std::vector<std::string>& linhas, const report::TFont& fonte);
-// A closing band with a bold caption and a value at the right ("Total Geral:").
+// A closing band with a bold caption and a value at the right ("Total Geral:"); given the column it totals, the
+// value takes that column's place, so that an export puts it under the values it sums.
 report::TBand& Totalizador(report::TReport& relatorio, const std::string& nome, report::TBandType tipo,
-                           const std::string& rotulo, std::function<std::string()> valor);
+                           const std::string& rotulo, std::function<std::string()> valor,
+                           const TColuna* coluna = nullptr);
 // The same controls on a band made elsewhere (a group's footer), for a report of that printable width.
 report::TBand& Totalizador(report::TBand& banda, int largura, const std::string& rotulo,
-                           std::function<std::string()> valor);
+                           std::function<std::string()> valor, const TColuna* coluna = nullptr);
 
 }  // namespace relatorios

@@ -178,8 +178,8 @@ bool TCancelamentoVendaBalcao::CancelarNoSat(const std::string& arquivo, const s
   return cancelado;
 }
 
-void TCancelamentoVendaBalcao::CancelarMovimentacao(const std::string& chave) {
-  CancelarMovimentacaoDoCFe(fConector, chave);
+void TCancelamentoVendaBalcao::CancelarMovimentacao(const std::string& chave, const std::string& motivo) {
+  CancelarMovimentacaoDoDocumento(fConector, chave, motivo);
   TVenda& venda = fJanela.Venda();
   const int64_t idVenda = venda.GetDados().IdVenda;
   venda.CancelarVenda();
@@ -218,7 +218,7 @@ bool TCancelamentoVendaBalcao::CancelarNFCeAnterior() {
     return false;
   }
   emissor->GravarEvento(teCancelamento, "");
-  CancelarMovimentacao(cupom->Chave);
+  CancelarMovimentacao(cupom->Chave, *motivo);
   if (TConfigIni::GetInstance().ImpComprovante() ||
       Perguntar("NFCe cancelada com sucesso, deseja imprimir o cancelamento?"))
     emissor->ImprimirCancelado();

@@ -9,11 +9,19 @@
 #include "sale/venda_blo.h"
 #include "sat/sat_dto.h"
 
-void CancelarMovimentacaoDoCFe(db::TConnection& conexao, const std::string& chave) {
+void CancelarMovimentacaoDoDocumento(db::TConnection& conexao, const std::string& chave, const std::string& motivo) {
   TMovimentacaoBlo movimentacao(&conexao);
   TReturnInt64 cancelada;
   movimentacao.Cancelar(chave, 0, cancelada);
-  if (!cancelada.HasError && cancelada.Value > 0) CancelarContasOrigem(toMovimentacao, false, cancelada.Value);
+  if (cancelada.HasError || cancelada.Value <= 0) return;
+  if (!motivo.empty()) {
+    // The reason SEFAZ took stays with the movement, as an NF-e's does.
+    db::TQuery q(conexao, "UPDATE movimentacao SET motivoCancelamento = :motivo WHERE idMovimentacao = :id");
+    q.ParamByName("motivo") = Variant(motivo);
+    q.ParamByName("id") = Variant(cancelada.Value);
+    q.ExecSQL();
+  }
+  CancelarContasOrigem(toMovimentacao, false, cancelada.Value);
 }
 
 TSessoesSAT::TSessoesSAT(db::TConnection& conexao) : fConexao(conexao), fEstacao(NomeEstacao()) {}
@@ -108,7 +116,7 @@ std::vector<std::string> TSessoesSAT::Conferir(ISat& servico) {
                          " foi cancelado. Cancele-o novamente: a sessão será consultada antes.");
         continue;
       }
-      if (r == 1) CancelarMovimentacaoDoCFe(fConexao, s.Chave);
+      if (r == 1) CancelarMovimentacaoDoDocumento(fConexao, s.Chave);
       Apagar(s.Id);
       fConexao.Commit();
       avisos.push_back(r == 1 ? "O SAT/MFe cancelou o CF-e " + s.Chave + " (" + sessao +

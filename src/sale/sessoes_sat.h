@@ -17,8 +17,10 @@ namespace sat {
 class TSATDto;
 }
 
-// The movement of that CF-e cancelled with its accounts, in the caller's transaction.
-void CancelarMovimentacaoDoCFe(db::TConnection& conexao, const std::string& chave);
+// The movement of that CF-e or NFC-e cancelled with its accounts, keeping the reason SEFAZ took when one is given,
+// in the caller's transaction.
+void CancelarMovimentacaoDoDocumento(db::TConnection& conexao, const std::string& chave,
+                                     const std::string& motivo = "");
 
 // One session of the station's record.
 struct TSessaoSAT {

@@ -1,5 +1,9 @@
 #include "sat/sat_factory.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "base/config_ini.h"
 #include "base/empresa.h"
 #include "sat/sat_config.h"
@@ -28,6 +32,17 @@ void AplicarSoftwareHouseDasConfiguracoes() {
   TTEF& tef = TConfigIni::GetInstance().TEF();
   if (!tef.NomeSoftwareHouse().empty()) InstalacaoSat().SoftwareHouseNome = tef.NomeSoftwareHouse();
   if (!tef.CNPJSoftwareHouse().empty()) InstalacaoSat().CnpjSoftwareHousePadrao = tef.CNPJSoftwareHouse();
+  if (tef.CNPJSoftwareHousePorEmitente().empty()) return;
+  std::vector<std::pair<std::string, std::string>> pares;
+  std::string resto = tef.CNPJSoftwareHousePorEmitente();
+  while (!resto.empty()) {
+    const size_t fim = resto.find(';');
+    const std::string par = resto.substr(0, fim);
+    resto = fim == std::string::npos ? "" : resto.substr(fim + 1);
+    if (const size_t igual = par.find('='); igual != std::string::npos)
+      pares.emplace_back(par.substr(0, igual), par.substr(igual + 1));
+  }
+  InstalacaoSat().CnpjSoftwareHousePorEmitente = std::move(pares);
 }
 
 }  // namespace

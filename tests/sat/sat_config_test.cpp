@@ -246,6 +246,15 @@ TEST_F(SatConfigTeste, CriarServicoTomaASoftwareHouseDasConfiguracoesDaMaquina) 
   servico->GetConfigSat(c);
   EXPECT_EQ(c.CnpjSH, "22222222000191");
   EXPECT_EQ(sat::InstalacaoSat().SoftwareHouseNome, "Sistemas Aurora");
+
+  // The emitter's own pair, the first one of it, wins over the default.
+  TConfigIni::GetInstance().TEF().SetCNPJSoftwareHousePorEmitente(
+      "11222333000181=33333333000191;14200166000166=44444444000191;14200166000166=55555555000191");
+  sat::TSat::DeleteInstance();
+  servico = TSatFactory::CriarServico();
+  ASSERT_NE(servico, nullptr);
+  servico->GetConfigSat(c);
+  EXPECT_EQ(c.CnpjSH, "44444444000191");
 }
 
 TEST_F(SatConfigTeste, CriarServicoDaOServicoMFe) {

@@ -27,6 +27,7 @@
 #include "base/forms/edit_ex.h"
 #include "base/text_routines.h"
 #include "base/validation.h"
+#include "database/forms/campos_lista.h"
 #include "database/data_module.h"
 #include "database/forms/form_support.h"
 #include "database/forms/lst_auxiliar.h"
@@ -44,6 +45,15 @@
 #include "platform/rtl/text.h"
 
 namespace {
+
+// The item grid's columns and their headings.
+const std::vector<std::pair<const char*, const char*>> kColunasItens = {
+    {"idItem", "Item"},          {"codCfop", "CFOP"},       {"idProduto", "ID Produto"},
+    {"nome", "Nome"},            {"un", "Un."},             {"ncm", "NCM"},
+    {"qtde", "Qtde."},           {"valUn", "Val. Un"},      {"subTotal", "SubTotal"},
+    {"cstICMS", "CST ICMS"},     {"pICMS", "% ICMS"},       {"cstPIS", "CST PIS"},
+    {"pPIS", "% PIS"},           {"cstCOFINS", "CST COFINS"}, {"pCOFINS", "% COFINS"},
+    {"pesoLiquidoTotal", "Peso Líq. Total"}, {"pesoBrutoTotal", "Peso Bruto Total"}};
 
 using nfeforms::Botao;
 using nfeforms::DataModule;
@@ -438,6 +448,8 @@ void TfrmEmissaoNFe::FormCreate() {
   mov.FieldByName("hrMovimentacao") = Variant::Time(TimeOf(saida));
   mov.FieldByName("somaICMSST") = Variant("S");
   if (!fDM.zqItens.Active()) fDM.zqItens.Open();
+  // The headings are the fields' captions from the first open on, not their names.
+  RotularCampos(fDM.zqItens, kColunasItens);
   grdItens->SetDataSet(&fDM.zqItens);
   OcultarColunas();
   // A refreshed item list keeps the columns of the wizard.
@@ -456,14 +468,11 @@ void TfrmEmissaoNFe::FormCreate() {
 }
 
 void TfrmEmissaoNFe::OcultarColunas() {
-  static const std::vector<std::string> colunas = {
-      "idItem", "codCfop", "idProduto", "nome",    "un",     "NCM",       "qtde",     "valUn",           "subTotal",
-      "cstICMS", "pICMS",  "cstPIS",    "pPIS",    "cstCOFINS", "pCOFINS", "pesoLiquidoTotal", "pesoBrutoTotal"};
   for (int c = 0; c < grdItens->Model().columnCount(); ++c) {
     const int campo = grdItens->Model().FieldOfColumn(c);
     const std::string nome = campo < 0 ? std::string() : fDM.zqItens.Field(campo).FieldName();
     bool visivel = false;
-    for (const std::string& v : colunas) visivel = visivel || SameText(v, nome);
+    for (const auto& [v, rotulo] : kColunasItens) visivel = visivel || SameText(v, nome);
     grdItens->setColumnHidden(c, !visivel);
   }
 }

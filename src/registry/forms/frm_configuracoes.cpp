@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <optional>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 
 #include "base/config_ini.h"
 #include "base/dialogs.h"
+#include "base/validation.h"
 #include "base/empresa.h"
 #include "base/file_routines.h"
 #include "base/forms/combo_box_ex2.h"
@@ -137,6 +139,9 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
     e->setObjectName(QString("dbe") + c.coluna);
     e->SetDataBinding(ds, c.coluna);
     e->setReadOnly(c.somenteLeitura);
+    // Addresses are kept as typed: a mail server may tell the cases apart.
+    for (const char* endereco : {"email", "homePage", "contadorEMail"})
+      if (std::string_view(c.coluna) == endereco) e->SetCharCase(TEditCharCase::ecNormal);
     f->addRow(Q(c.rotulo), e);
     Editores()[this][c.coluna] = e;
     return e;
@@ -367,6 +372,10 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
   edtVersaoEnt->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), edtVersaoEnt));
   edtAssinatura = linha(dados, fd, "edtAssinatura", "Assinatura");
   edtChaveAcessoValidador = linha(dados, fd, "edtChaveAcessoValidador", "Chave de Acesso do Validador - MFe");
+  edtCNPJSoftwareHouse = linha(dados, fd, "edtCNPJSoftwareHouse", "CNPJ da Software House");
+  edtCNPJSoftwareHousePorEmitente =
+      linha(dados, fd, "edtCNPJSoftwareHousePorEmitente", "CNPJ da Software House por emitente");
+  edtCNPJSoftwareHousePorEmitente->setPlaceholderText(Q("CNPJ do emitente=CNPJ da software house; …"));
   cbTransmitirVFPePosteriormente =
       caixa(dados, fd, "cbTransmitirVFPePosteriormente", "Transmitir VFPe Posteriormente");
   cbDeliveryVFPe = caixa(dados, fd, "cbDeliveryVFPe", "Liberar Delivery VFPe");
@@ -557,6 +566,13 @@ void TfrmConfiguracoes::FormShow() {
   if (!e.Active()) e.Open();
   if (e.IsEmpty()) e.Append();
   else e.Edit();
+  // A text longer than its column would be cut when stored: the field takes no more and says how much it takes.
+  for (const auto& [coluna, editor] : Editores()[this])
+    if (const db::TDataField* campo = e.FindField(coluna);
+        campo && campo->Info().type == db::TFieldType::ftString && campo->Info().size > 0) {
+      editor->setMaxLength(static_cast<int>(campo->Info().size));
+      editor->setToolTip(Q("Até ") + QString::number(campo->Info().size) + Q(" caracteres"));
+    }
   cbPerfil->SetIndexByCode(e.FieldByName("perfil").Value(), 1);
   cbTpAtividade->SetIndexByCode(e.FieldByName("tpAtividade").Value(), 1);
   if (Trim(e.FieldByName("codigoReceita").AsString()).empty()) e.FieldByName("codigoReceita") = Variant("1210");
@@ -746,8 +762,37 @@ bool TfrmConfiguracoes::PrepararPastas() {
   return true;
 }
 
+namespace {
+
+// The pairs as stored (digits only, "emitter=software house" joined by ";"); none when a pair does not read.
+std::optional<std::string> SoftwareHousePorEmitente(const std::string& digitado) {
+  std::string guardado, resto = digitado;
+  while (!resto.empty()) {
+    const size_t fim = resto.find(';');
+    const std::string par = Trim(resto.substr(0, fim));
+    resto = fim == std::string::npos ? "" : resto.substr(fim + 1);
+    if (par.empty()) continue;
+    const size_t igual = par.find('=');
+    if (igual == std::string::npos) return std::nullopt;
+    const std::string emitente = RemoverCaracteresEspeciais(par.substr(0, igual));
+    const std::string softwareHouse = RemoverCaracteresEspeciais(par.substr(igual + 1));
+    if (!ValidarCNPJ(emitente) || !ValidarCNPJ(softwareHouse)) return std::nullopt;
+    guardado += (guardado.empty() ? "" : ";") + emitente + "=" + softwareHouse;
+  }
+  return guardado;
+}
+
+}  // namespace
+
 void TfrmConfiguracoes::BtnOkClick() {
+  // Leaving the field being typed writes it; an editable list takes its typed text as its choice, as Enter does.
   BtnOk->setFocus();
+  for (QComboBox* cb : findChildren<QComboBox*>())
+    if (cb->isEditable() && !cb->currentText().isEmpty() && cb->itemText(cb->currentIndex()) != cb->currentText()) {
+      const QString digitado = cb->currentText();
+      if (cb->findText(digitado) < 0) cb->addItem(digitado);
+      cb->setCurrentIndex(cb->findText(digitado));
+    }
   db::TConnection& c = DM1->FDConnection;
   db::TQueryDataSet& e = Empresa();
   configuracoes_sistema::TDadosValidacao dados;
@@ -758,6 +803,19 @@ void TfrmConfiguracoes::BtnOkClick() {
   if (v.Resultado.HasError) {
     Mensagem(v.Resultado.Mensage, Caption(), MB_ICONINFORMATION);
     Focar(v.Campo);
+    return;
+  }
+  const std::string softwareHouse = RemoverCaracteresEspeciais(S(edtCNPJSoftwareHouse->text()));
+  if (!softwareHouse.empty() && !ValidarCNPJ(softwareHouse)) {
+    Mensagem("CNPJ da Software House inválido.", Caption(), MB_ICONINFORMATION);
+    THelperControl::SetFocusSafe(edtCNPJSoftwareHouse);
+    return;
+  }
+  if (!SoftwareHousePorEmitente(S(edtCNPJSoftwareHousePorEmitente->text()))) {
+    Mensagem("Informe o CNPJ da Software House por emitente como CNPJ do emitente=CNPJ da software house, os pares "
+             "separados por \";\", cada CNPJ válido.",
+             Caption(), MB_ICONINFORMATION);
+    THelperControl::SetFocusSafe(edtCNPJSoftwareHousePorEmitente);
     return;
   }
   if (!PrepararPastas()) return;
@@ -857,6 +915,9 @@ void TfrmConfiguracoes::CarregarSat() {
   edtVersaoEnt->setText(QString::fromStdString(sat.versaoDadosEnt()));
   edtAssinatura->setText(QString::fromStdString(sat.Assinatura()));
   edtChaveAcessoValidador->setText(QString::fromStdString(sat.ChaveAcessoValidador()));
+  const TTEF& tef = TConfigIni::GetInstance().TEF();
+  edtCNPJSoftwareHouse->setText(QString::fromStdString(tef.CNPJSoftwareHouse()));
+  edtCNPJSoftwareHousePorEmitente->setText(QString::fromStdString(tef.CNPJSoftwareHousePorEmitente()));
   satconfig::TRede& rede = sat.Rede();
   if (QAbstractButton* b = rgRedeTipoInter->button(rede.tipoInter())) b->setChecked(true);
   if (QAbstractButton* b = rgRedeTipoLan->button(rede.Lan().Tipo())) b->setChecked(true);
@@ -944,6 +1005,9 @@ void TfrmConfiguracoes::SalvarSat() {
   sat.SetversaoDadosEnt(S(edtVersaoEnt->text()));
   sat.SetAssinatura(S(edtAssinatura->text()));
   sat.SetChaveAcessoValidador(S(edtChaveAcessoValidador->text()));
+  TTEF& tef = TConfigIni::GetInstance().TEF();
+  tef.SetCNPJSoftwareHouse(RemoverCaracteresEspeciais(S(edtCNPJSoftwareHouse->text())));
+  tef.SetCNPJSoftwareHousePorEmitente(SoftwareHousePorEmitente(S(edtCNPJSoftwareHousePorEmitente->text())).value_or(""));
   satconfig::TRede& rede = sat.Rede();
   rede.SettipoInter(static_cast<sat::TSatTipoInterface>(std::max(rgRedeTipoInter->checkedId(), 0)));
   rede.Lan().SetTipo(static_cast<sat::TSatTipoLan>(std::max(rgRedeTipoLan->checkedId(), 0)));

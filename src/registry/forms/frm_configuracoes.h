@@ -61,6 +61,9 @@ class TfrmConfiguracoes : public form_support::TFormBase {
   QSpinBox *seNumeroCaixa, *sePagCod;
   QLineEdit *edtDiretorioXML, *edtIntegradorInput, *edtIntegradorOutput, *edtLog, *edtNomeDLL, *edtCodigoAtivacao,
       *edtVersaoEnt, *edtAssinatura, *edtChaveAcessoValidador;
+  // The software house's CNPJ ([TEF] CNPJSoftwareHouse) and its CNPJ per emitter, typed as
+  // "emitter CNPJ=software-house CNPJ" pairs joined by ";" ([TEF] CNPJSoftwareHousePorEmitente).
+  QLineEdit *edtCNPJSoftwareHouse, *edtCNPJSoftwareHousePorEmitente;
   QPushButton *btnDiretorioXML, *btnIntegradorInput, *btnIntegradorOutput, *btnArqLog, *btnNomeDLL;
   QCheckBox *cbTransmitirVFPePosteriormente, *cbDeliveryVFPe;
   QButtonGroup *rgRedeTipoInter, *rgRedeTipoLan;

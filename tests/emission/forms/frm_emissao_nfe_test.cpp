@@ -247,6 +247,17 @@ TEST_F(FrmEmissaoNFeTest, OpensOnTheHeaderWithTheConfiguredNatureAndTheDefaults)
   EXPECT_NE(j.lblDestinatario->palette().color(QPalette::WindowText), QColor(0x00, 0x4B, 0xCC));
 }
 
+TEST_F(FrmEmissaoNFeTest, TheItemGridShowsItsHeadingsAtTheFirstOpen) {
+  TfrmEmissaoNFe& j = Abrir();
+  QStringList titulos;
+  for (int c = 0; c < j.grdItens->model()->columnCount(); ++c)
+    if (!j.grdItens->isColumnHidden(c)) titulos << j.grdItens->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(titulos.size(), 17);
+  for (const char* titulo : {"Item", "CFOP", "ID Produto", "Nome", "Qtde.", "CST ICMS", "Peso Bruto Total"})
+    EXPECT_TRUE(titulos.contains(QString::fromUtf8(titulo))) << titulo << ": " << titulos.join(", ").toStdString();
+  for (const char* nome : {"idItem", "idProduto", "qtde"}) EXPECT_FALSE(titulos.contains(nome)) << nome;
+}
+
 // On the shop's clock (SP, -03:00) the header keeps the shop's times of day whatever zone the machine keeps:
 // the emission's time is a time of day (not a date and time), the exit leaves at the same instant.
 TEST_F(FrmEmissaoNFeTest, TheHeaderStoresTheShopsTimesOfDayWhateverTheMachinesZone) {

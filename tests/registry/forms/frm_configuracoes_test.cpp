@@ -195,6 +195,21 @@ TEST_F(Configuracoes, ANewCompanyIsSavedWithoutAnEnvironmentOrProfitRegimeChosen
       << "an unchanged port leaves the installation's server in use";
 }
 
+TEST_F(Configuracoes, ACompanyTextTakesNoMoreThanItsColumnAndSaysHowMuch) {
+  Empresa();
+  TfrmConfiguracoes* f = AbrirParaSalvar();
+  ASSERT_TRUE(f);
+  TDBEditEx* razao = f->Editor("razaoSocial");
+  razao->setFocus();
+  razao->selectAll();
+  const std::string longa = "COMERCIO DE ARTIGOS DOMESTICOS E UTILIDADES DO LAR LTDA";  // 55 characters
+  QTest::keyClicks(razao, QString::fromStdString(longa));
+  EXPECT_EQ(razao->text().toStdString(), longa.substr(0, 45)) << "typing stops at the column's 45";
+  EXPECT_EQ(razao->toolTip().toStdString(), "Até 45 caracteres");
+  Salvar(f);
+  EXPECT_EQ(Comitado("SELECT razaoSocial FROM empresa"), longa.substr(0, 45));
+}
+
 TEST_F(Configuracoes, SaveStoresEveryValueAndTheRegimeChangeAsksFirst) {
   Empresa();
   for (int resposta : {IDNO, IDYES}) {
@@ -620,6 +635,71 @@ TEST_F(Configuracoes, TheSatRegimeFollowsTheTaxRegimeAndNoPosMachineStoresMinusO
     EXPECT_EQ(Config("SAT", "SAT_REGTRIB"), c.regTrib);
     EXPECT_EQ(Config("TEF", "IDMAQUINETATEF"), "-1");
   }
+}
+
+// As the operator does it: the model chosen, a file typed as the port and left without Enter, then a click on
+// "Salvar"; what was typed into the other fields of the tab is kept the same way.
+TEST_F(Configuracoes, WhatIsTypedIntoThePrinterTabIsKeptWithoutEnter) {
+  Empresa();
+  TfrmConfiguracoes* f = AbrirParaSalvar();
+  ASSERT_TRUE(f);
+  QWidget* aba = f->tsMiniImpressora;
+  for (int i = 0; i < f->pgcConfig->count(); ++i)
+    if (f->pgcConfig->widget(i)->isAncestorOf(aba)) f->pgcConfig->setCurrentIndex(i);
+  f->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f->window()));
+  f->cbFabricante->setFocus();
+  f->cbFabricante->setCurrentIndex(f->cbFabricante->findText("[4] Epson POS"));
+  ASSERT_TRUE(f->cbPorta->isEnabled());
+  const std::string arquivo = (pasta.Path() / "impressora.prn").string();
+  QTest::mouseClick(f->cbPorta->lineEdit(), Qt::LeftButton);
+  QTest::keyClick(f->cbPorta->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(f->cbPorta->lineEdit(), QString::fromStdString(arquivo));
+  QTest::mouseClick(f->edtMensagem, Qt::LeftButton);
+  QTest::keyClick(f->edtMensagem, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(f->edtMensagem, "Volte sempre");
+  QTest::mouseClick(f->BtnOk, Qt::LeftButton);
+  Liberar();
+  ASSERT_EQ(MDI->FindForm("TfrmConfiguracoes"), nullptr) << ::testing::PrintToString(Mensagens());
+  TConfigIni::DeleteInstance();
+  EXPECT_EQ(Arquivo("MiniImpressora", "porta"), arquivo);
+  EXPECT_EQ(Arquivo("MiniImpressora", "fabricante"), "4");
+  EXPECT_EQ(Arquivo("MiniImpressora", "mensagem"), "Volte sempre");
+}
+
+// The software house's CNPJ and its CNPJ per emitter, typed on the SAT tab: a pair that does not read is refused
+// with its field; a good one is stored in digits, in the machine settings the SAT service reads.
+TEST_F(Configuracoes, TheSoftwareHousesCnpjPerEmitterIsTypedOnTheSatTab) {
+  Empresa();
+  TfrmConfiguracoes* f = AbrirParaSalvar();
+  ASSERT_TRUE(f);
+  for (int i = 0; i < f->pgcConfig->count(); ++i)
+    if (f->pgcConfig->widget(i)->isAncestorOf(f->edtCNPJSoftwareHouse)) f->pgcConfig->setCurrentIndex(i);
+  f->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f->window()));
+  auto digitar = [](QLineEdit* e, const char* texto) {
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(e, texto);
+  };
+  digitar(f->edtCNPJSoftwareHouse, "16.716.114/0001-72");
+  digitar(f->edtCNPJSoftwareHousePorEmitente, "11.222.333/0001-81=16.716.114/0001-73");
+  QTest::mouseClick(f->BtnOk, Qt::LeftButton);
+  ASSERT_FALSE(Mensagens().empty());
+  EXPECT_EQ(Mensagens().back().rfind("Informe o CNPJ da Software House por emitente como", 0), 0u) << Mensagens().back();
+  EXPECT_EQ(QApplication::focusWidget(), f->edtCNPJSoftwareHousePorEmitente);
+  EXPECT_EQ(Arquivo("TEF", "CNPJSoftwareHousePorEmitente"), "<none>") << "nothing saved";
+  digitar(f->edtCNPJSoftwareHousePorEmitente, "11.222.333/0001-81 = 14.200.166/0001-66; 14200166000166=16716114000172");
+  QTest::mouseClick(f->BtnOk, Qt::LeftButton);
+  Liberar();
+  ASSERT_EQ(MDI->FindForm("TfrmConfiguracoes"), nullptr) << ::testing::PrintToString(Mensagens());
+  TConfigIni::DeleteInstance();
+  EXPECT_EQ(Arquivo("TEF", "CNPJSoftwareHouse"), "16716114000172");
+  EXPECT_EQ(Arquivo("TEF", "CNPJSoftwareHousePorEmitente"), "11222333000181=14200166000166;14200166000166=16716114000172");
+  f = Abrir();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->edtCNPJSoftwareHousePorEmitente->text().toStdString(),
+            "11222333000181=14200166000166;14200166000166=16716114000172");
 }
 
 TEST_F(Configuracoes, ThePrinterModelEnablesItsFieldsAndAStoredPortIsKept) {

@@ -192,4 +192,12 @@ inline bool Contem(report::TExportFormat formato, const std::vector<TCelula>& li
   return false;
 }
 
+// The export grid's column of the first cell holding the text (-1 when none), as the CSV and xlsx lay it out.
+inline int ColunaExportada(const report::TPreparedReport& paginas, const std::string& texto) {
+  for (const report::TExportRow& linha : report::ExportTable(paginas).Rows)
+    for (const report::TExportCell& c : linha.Cells)
+      if (c.Text == texto) return c.Column;
+  return -1;
+}
+
 }  // namespace exportacoes

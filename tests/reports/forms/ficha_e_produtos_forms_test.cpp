@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "base/forms/combo_box_ex2.h"
@@ -16,6 +17,7 @@
 #include "reports/forms/rpt_relacao_simples_produto.h"
 
 namespace {
+
 
 const std::string kSeis(6, ' ');
 
@@ -220,6 +222,18 @@ TEST_F(Produtos, ByTaxationTheDefaultsListTheActiveProductsOfEveryGroupInIdOrder
           "7,60",
           "Nat. Receita COFINS:",
           "Quantidade de Produtos: 5"});
+}
+
+TEST_F(Produtos, ByTaxationTheExportsKeepTheRatesOfOneKindInOneColumn) {
+  auto* r = MDI->CriaForm<TrptProdutosTributacao>();
+  ASSERT_TRUE(r);
+  QTest::mouseClick(r->BtnPrint, Qt::LeftButton);
+  ASSERT_EQ(seams.Previews.size(), 1u) << Aviso();
+  const report::TPreparedReport& paginas = seams.Previews[0].Pages;
+  EXPECT_EQ(exportacoes::ColunaExportada(paginas, "COFINS %:"), exportacoes::ColunaExportada(paginas, "PIS %:"));
+  EXPECT_EQ(exportacoes::ColunaExportada(paginas, "7,60"), exportacoes::ColunaExportada(paginas, "1,65")) << "COFINS % under PIS %";
+  EXPECT_EQ(exportacoes::ColunaExportada(paginas, "18,00"), exportacoes::ColunaExportada(paginas, "1,65"));
+  EXPECT_EQ(exportacoes::ColunaExportada(paginas, "Nat. Receita COFINS:"), exportacoes::ColunaExportada(paginas, "Nat. Receita PIS:"));
 }
 
 TEST_F(Produtos, ByTaxationTheCodesMatchAndTheFilterLineCutsTheirTexts) {

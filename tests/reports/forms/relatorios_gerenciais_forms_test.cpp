@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "base/forms/choice_controls_ex.h"
 #include "base/forms/combo_box_ex2.h"
@@ -16,6 +17,7 @@
 #include "reports/forms/rpt_tributacao_pis_cofins.h"
 
 namespace {
+
 
 class Gerenciais : public RelatoriosFormsTest {
  protected:
@@ -220,6 +222,17 @@ TEST_F(Estoque, EachExportOfThePreviewHoldsTheRowsAndTheTotals) {
                       {"CORTE", "0,000", "30,00", "0,00"},
                       {"Total do Grupo:", "16,00"},
                       {"Total Geral:", "16,00"}});
+}
+
+TEST_F(Estoque, TheExportsPutTheTotalsUnderTheValuesTheySum) {
+  ASSERT_TRUE(Imprimir());
+  ASSERT_EQ(seams.Previews.size(), 1u) << Aviso();
+  const report::TPreparedReport& paginas = seams.Previews[0].Pages;
+  const int subTotal = exportacoes::ColunaExportada(paginas, "40,00");
+  ASSERT_GE(subTotal, 0);
+  EXPECT_EQ(exportacoes::ColunaExportada(paginas, "SubTotal"), subTotal);
+  EXPECT_EQ(exportacoes::ColunaExportada(paginas, "16,00"), subTotal) << "the group's and the grand total";
+  EXPECT_LT(exportacoes::ColunaExportada(paginas, "Total do Grupo:"), subTotal);
 }
 
 TEST_F(Estoque, APriceTableOwnProductionAndHiddenValues) {
