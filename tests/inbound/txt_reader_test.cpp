@@ -465,7 +465,7 @@ TEST(LeitorTxt, ASebraeCestLineKeepsTheScaleTheMakerAndTheBenefit) {
   ASSERT_TRUE(LerNota(sebrae, item + "I05c|1234567|N|11222333000181|SP123456|\n"));
   const nfe::TProd& p = sebrae.Det.Items(0)->Prod;
   EXPECT_EQ(p.CEST, "1234567");
-  EXPECT_EQ(p.indEscala, ieNaoRelevante);
+  EXPECT_EQ(p.indEscala, nfe::ieNaoRelevante);
   EXPECT_EQ(p.CNPJFab, "11222333000181");
   EXPECT_EQ(p.cBenef, "SP123456");
   // The layout's own CEST line carries the CEST alone, and leaves what the item line read.
@@ -473,7 +473,7 @@ TEST(LeitorTxt, ASebraeCestLineKeepsTheScaleTheMakerAndTheBenefit) {
   ASSERT_TRUE(LerNota(propria, "A|4.00|NFe1|\nH|1||\nI|1||X|||5102|UN|1|1|1||UN|1|1|1|2|3|4|1|P|1|F|S|44556677000186|"
                                "RJ1|\nI05c|7654321|\n"));
   EXPECT_EQ(propria.Det.Items(0)->Prod.CEST, "7654321");
-  EXPECT_EQ(propria.Det.Items(0)->Prod.indEscala, ieRelevante);
+  EXPECT_EQ(propria.Det.Items(0)->Prod.indEscala, nfe::ieRelevante);
   EXPECT_EQ(propria.Det.Items(0)->Prod.CNPJFab, "44556677000186");
   EXPECT_EQ(propria.Det.Items(0)->Prod.cBenef, "RJ1");
   nfe::TNFe ruim;
