@@ -429,6 +429,19 @@ def _importar_pasta(pasta):
     return w
 
 
+def _incluir_como_compra(w):
+    """"Incluir Todos", the nature COMPRA and its CFOP 1102. Choosing the nature fills the CFOP list again; a choice
+    that the refill took back (the window remembers the last nature) is made once more, as a user does."""
+    p.clicar_botao("Incluir Todos", raiz=w)
+    p.escolher(p.apos_rotulo("Natureza de Operação:", papel="combo box", raiz=w), "COMPRA")
+    cfop = p.apos_rotulo("CFOP:", papel="combo box", raiz=w)
+    try:
+        p.escolher(cfop, "1102")
+    except Falha:
+        p.teclas("Escape")
+        p.escolher(cfop, "1102")
+
+
 def entrada_importada():
     """Estoque › ImportarXML's: the supplier's authorised note from its XML, its item linked to a product; then
     opened from the entry list and confirmed as normal."""
@@ -447,9 +460,7 @@ def entrada_importada():
     conferir(db.numero("SELECT COUNT(*) FROM movimentacao") == movimentos, "a leitura da pasta gravou movimentos")
     p.achar("list item", chave, raiz=w)
     conferir(len(p.todos(w, "list item")) == 1, "a lista mostra outra nota além da autorizada")
-    p.clicar_botao("Incluir Todos", raiz=w)
-    p.escolher(p.apos_rotulo("Natureza de Operação:", papel="combo box", raiz=w), "COMPRA")
-    p.escolher(p.apos_rotulo("CFOP:", papel="combo box", raiz=w), "1102")
+    _incluir_como_compra(w)
     tela("08-importar-xml")
     p.clicar_botao("Importar", raiz=w)
     # The note's item is new to the shop: linked to the cheese in the supplier-product form.
@@ -529,9 +540,7 @@ def entrada_com_produto_cadastrado():
     _, chave = _nota_do_fornecedor(pasta, cnpj, nome, 7001, 12, 3)
     w = _importar_pasta(pasta)
     p.achar("list item", chave, raiz=w, segundos=60)
-    p.clicar_botao("Incluir Todos", raiz=w)
-    p.escolher(p.apos_rotulo("Natureza de Operação:", papel="combo box", raiz=w), "COMPRA")
-    p.escolher(p.apos_rotulo("CFOP:", papel="combo box", raiz=w), "1102")
+    _incluir_como_compra(w)
     p.clicar_botao("Importar", raiz=w)
     v = p.janela("Fornecedor por Produto")
     tabela = p.achar("table", raiz=v)
