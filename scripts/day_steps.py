@@ -15,7 +15,7 @@ from day_arquivos import arquivos_fiscais, exportacao_contabil
 from day_contexto import (CNPJ, ENVIADAS, IMPRESSORA, RETORNO, SENHA_NOVA, abrir_configuracoes, bin_,
                           caminho_no_dialogo, conferir, db, escolher_pasta, esperar, estado, hoje_da_loja, home, log,
                           p, tela, tmp)
-from day_driver import Atspi, Falha, ate, chave_nfe, senha_do_dia
+from day_driver import Atspi, Falha, _mostrado, ate, chave_nfe, senha_do_dia
 import day_nfe
 from day_relatorios import dois_relatorios
 
@@ -430,16 +430,28 @@ def _importar_pasta(pasta):
 
 
 def _incluir_como_compra(w):
-    """"Incluir Todos", the nature COMPRA and its CFOP 1102. Choosing the nature fills the CFOP list again; a choice
-    that the refill took back (the window remembers the last nature) is made once more, as a user does."""
+    """"Incluir Todos", the nature COMPRA and its CFOP 1102. Choosing the nature fills the CFOP list again, and the
+    window may set both back while it ends reading the folder: whatever it took back is chosen again, as a user
+    does, until both show."""
     p.clicar_botao("Incluir Todos", raiz=w)
-    p.escolher(p.apos_rotulo("Natureza de Operação:", papel="combo box", raiz=w), "COMPRA")
+    natureza = p.apos_rotulo("Natureza de Operação:", papel="combo box", raiz=w)
     cfop = p.apos_rotulo("CFOP:", papel="combo box", raiz=w)
-    try:
-        p.escolher(cfop, "1102")
-    except Falha:
-        p.teclas("Escape")
-        p.escolher(cfop, "1102")
+
+    def oferece_1102():
+        lista = cfop.get_child_at_index(0) if cfop.get_child_count() else None
+        return lista is not None and any("1102" in (lista.get_child_at_index(i).get_name() or "")
+                                         for i in range(lista.get_child_count()))
+    for _ in range(3):
+        try:
+            p.escolher(natureza, "COMPRA")
+            esperar(10, "os CFOPs da natureza COMPRA", oferece_1102)
+            p.escolher(cfop, "1102")
+        except Falha:
+            continue
+        if "COMPRA" in _mostrado(natureza) and "1102" in _mostrado(cfop):
+            return
+    raise Falha(f"a natureza e o CFOP não ficaram escolhidos (mostram {_mostrado(natureza)!r},"
+                f" {_mostrado(cfop)!r})")
 
 
 def entrada_importada():
@@ -543,16 +555,19 @@ def entrada_com_produto_cadastrado():
     _incluir_como_compra(w)
     p.clicar_botao("Importar", raiz=w)
     v = p.janela("Fornecedor por Produto")
+    # Wide enough for every column of the row, as the window asks for itself.
+    p.maximizar("Fornecedor por Produto")
     tabela = p.achar("table", raiz=v)
+    esperar(10, "a janela Fornecedor por Produto maximizada", lambda: v.get_extents(Atspi.CoordType.SCREEN).width > 1000)
     # The row chosen by its supplier code, then Space ticks "Cadastrar": name, group, unit and price open.
     p.clicar(p.achar("table cell", "P1", raiz=v))
     p.teclas("space")
     cadastrar = _coluna(tabela, "Cadastrar")
     esperar(10, "Cadastrar marcado", lambda: _estado_marcado(_celula(tabela, 0, cadastrar)))
-    combos = sorted(p.todos(v, "combo box"), key=lambda c: p.centro(c)[0])
-    conferir(len(combos) == 2, f"a linha não mostra o grupo e a unidade ({len(combos)} listas)")
-    p.escolher(combos[0], "GERAL")
-    p.escolher(combos[1], "UN")
+    impostos = _coluna(tabela, "Impostos do grupo")
+    # The group chosen shows its tax rules in the row.
+    _escolher_na_celula(tabela, 0, _coluna(tabela, "Grupo"), "GERAL", lambda: _texto_celula(tabela, 0, impostos))
+    _escolher_na_celula(tabela, 0, _coluna(tabela, "UN"), "UN", lambda: True)
     venda = _celula(tabela, 0, _coluna(tabela, "Val. Venda"))
     p.clicar(venda, duplo=True)
     p.teclas("ctrl+a")
@@ -575,7 +590,8 @@ def entrada_com_produto_cadastrado():
         if any("outro registro" in t for _, _, t in p.mensagens()):
             p.fechar_mensagem("outro registro", botao="Não")
     p.fechar_mensagem("com sucesso")
-    produto = db.valor("SELECT CONCAT_WS('|', nome, un, valVenda, codNcm, origem, cstICMS, codCfop) FROM produtos"
+    produto = db.valor("SELECT CONCAT_WS('|', nome, un, valVenda, COALESCE(ncm, ''), COALESCE(origem, ''),"
+                       " COALESCE(cstICMS, ''), COALESCE(codCfop, '')) FROM produtos"
                        f" WHERE nome = '{PRODUTO_DA_NOTA}'")
     campos = produto.split("|")
     conferir(len(campos) == 7 and campos[:4] == [PRODUTO_DA_NOTA, "UN", "6.500", "61091000"],
@@ -588,6 +604,19 @@ def entrada_com_produto_cadastrado():
     _confirmar_entrada("7001", chave)
     conferir(_estoque(PRODUTO_DA_NOTA) == 12, f"a entrada não pôs 12 no estoque: {_estoque(PRODUTO_DA_NOTA)}")
     p.clicar_botao("Sair", raiz=p.janela("Lista de ENTRADA no estoque"))
+
+
+def _escolher_na_celula(tabela, linha, coluna, texto, escolhido):
+    """The list a grid shows in one of its cells: a click on the cell gives it the focus (Escape closes the list
+    the click opened), and the entry's first letters typed choose it, as with any closed list; repeated until
+    escolhido() tells the row took it."""
+    for _ in range(3):
+        p.clicar(_celula(tabela, linha, coluna))
+        p.teclas("Escape")
+        p.digitar(texto)
+        if ate(escolhido, 5):
+            return
+    raise Falha(f"a lista da célula {linha},{coluna} não ficou em {texto!r}")
 
 
 def _estado_marcado(cel):
