@@ -6,6 +6,7 @@
 #include "base/dialogs.h"
 #include "base/empresa.h"
 #include "base/file_routines.h"
+#include "registry/correcoes.h"
 #include "sped/entrega_arquivos.h"
 #include "sped/gravar_arquivo.h"
 #include "database/sql_helpers.h"
@@ -262,7 +263,10 @@ void TFortes::Salvar(const std::string& pasta, std::string& saida) {
       Text->Limpar();
       for (const std::string& e : fErros) Text->Adicionar(e);
     }
-    ArqGerados.push_back(SalvarLog("erros_fortes.txt", fErros));
+    // The window keeps the links that open the row to mend; the file is read by people.
+    TLinhas legiveis;
+    for (const std::string& e : fErros) legiveis.push_back(TCorrecao::TextoLegivel(e));
+    ArqGerados.push_back(SalvarLog("erros_fortes.txt", legiveis));
     const TFonteMensagem fonte{"", 16, true, kCorVermelha};
     MensagemTempo("O sistema encontrou ERROS na exportação.\rO arquivo contábil NÃO foi gerado.", "Arquivo de Erros", 5,
                   false, TTipoMensagem::tmAviso, &fonte);

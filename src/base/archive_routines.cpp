@@ -151,6 +151,8 @@ void DescompactarAtualizacao(const std::string& pacote, const std::string& pasta
 bool Compactar(const std::vector<std::string>& itens, const std::string& arquivo, int profundidade) {
   std::error_code ec;
   fs::remove(arquivo, ec);
+  // The packed files are their owner's alone, and so is the pack: made 0600 before anything is written to it.
+  if (const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
   int err = 0;
   zip_t* zip = zip_open(arquivo.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!zip) {
@@ -191,5 +193,6 @@ bool Compactar(const std::vector<std::string>& itens, const std::string& arquivo
     }
   }
   if (zip_close(zip) != 0) fail("Não foi possível gravar " + arquivo);
+  fs::permissions(arquivo, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
   return true;
 }

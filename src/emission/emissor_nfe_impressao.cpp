@@ -8,6 +8,7 @@
 #include "base/config_ini.h"
 #include "base/dialogs.h"
 #include "base/empresa.h"
+#include "base/file_routines.h"
 #include "base/validation.h"
 #include "devices/miniprinter/mini_impressora.h"
 #include "devices/posprinter/pos_printer.h"
@@ -121,7 +122,12 @@ void TEmissorNFe::ImprimirDocumento(TImpressao tipo) {
         nfe.ImprimirEvento();
         break;
     }
+  } catch (const std::exception& e) {
+    // The box names no cause: the log keeps it for whoever looks at the printer.
+    GravarErro(std::string("Erro ao imprimir: ") + e.what());
+    Mensagem("Erro ao imprimir, por favor verifique a impressora.", "NFe", 16);
   } catch (...) {
+    GravarErro("Erro ao imprimir: falha desconhecida");
     Mensagem("Erro ao imprimir, por favor verifique a impressora.", "NFe", 16);
   }
 }

@@ -53,7 +53,7 @@ TNatOpDto* TNatOpBlo::SelectByCFOP(const std::string& codCfop) {
 }
 
 TNatOpDto* TNatOpBlo::SelectByDescricao(const std::string& descricao) {
-  if (descricao.empty()) throw EParamError("A descrição da natureza de operação.");
+  if (descricao.empty()) throw EParamError("Informe a descrição da natureza de operação.");
   return Selecionar(registro_antigo::Selecao(Nomes(), "", {"FROM nat_op"}, "  descricao = :descricao"), "descricao",
                     Variant(descricao));
 }

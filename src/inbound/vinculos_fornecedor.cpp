@@ -1,5 +1,8 @@
 #include "inbound/vinculos_fornecedor.h"
 
+#include "base/empresa.h"
+#include "dfe/fsc_conversao_icms.h"
+#include "dfe/fsc_conversao_taxes.h"
 #include "dfe/text_number.h"
 #include "entities/blo_produtos.h"
 #include "entities/impostos_blo.h"
@@ -79,6 +82,15 @@ std::vector<TFornecedorProduto> ColetarItensSemVinculo(db::TConnection& conector
       item.Ncm = prod.NCM;
       item.Un = prod.uTrib;
       item.ValCompra = prod.qCom > Currency(0) ? prod.vProd / prod.qCom : Currency(0);
+      const nfe::TImposto& imposto = nota->Det.Items(i)->Imposto;
+      item.Origem = OrigemMercadoriaParaStr(imposto.ICMS.orig);
+      if (imposto.ICMS.CSOSN != csosnVazio) item.Csosn = CSOSNIcmsParaStr(imposto.ICMS.CSOSN);
+      else item.CstIcms = CSTIcmsParaStr(imposto.ICMS.CST);
+      item.Cest = prod.CEST;
+      item.CstPis = CstPisParaStr(imposto.PIS.CST);
+      item.CstCofins = CstCofinsParaStr(imposto.COFINS.CST);
+      // Without its framing code the note has no IPI group.
+      if (!imposto.IPI.cEnq.empty()) item.CstIpi = CstIpiParaStr(imposto.IPI.CST);
       lista.push_back(std::move(item));
     }
   }
@@ -218,6 +230,15 @@ std::string TVinculosFornecedor::ImpostosDoGrupo(int32_t idGrupo) {
   return texto;
 }
 
+std::pair<std::string, std::string> TVinculosFornecedor::DescricaoETipoDoGrupo(int32_t idGrupo) {
+  db::TQuery q(fConector, "SELECT descricao, tipo FROM grupo_produtos WHERE idgrupoProduto = :grupo");
+  q.ParamByName("grupo") = Variant(idGrupo);
+  q.Open();
+  if (q.Eof()) return {};
+  const std::string tipo = q.Field(1).AsString();
+  return {q.Field(0).AsString(), tipo.empty() ? "P" : tipo};
+}
+
 TReturnInt64 TVinculosFornecedor::CadastrarProduto(const TFornecedorProduto& item, const TLinhaVinculo& linha) {
   TReturnInt64 r;
   r.Clear();
@@ -307,6 +328,20 @@ TReturnInt64 TVinculosFornecedor::CadastrarProduto(const TFornecedorProduto& ite
     p.CstIPI->SetValue(saida->CstIPI->Value());
     p.PIPI->SetValue(saida->PIPI->Value());
     p.CodCfop->SetValue(saida->CfopCupom->Value());
+  }
+  if (!saida && fCompletar) {
+    // The note's taxes as the proposal, in the company's regime: a CST for the normal one, a CSOSN otherwise.
+    p.Origem->SetValue(item.Origem);
+    // The goods' origin is the note's, on entry too when the group gives none (the entry's items need it).
+    if (!entrada) p.OrigemEnt->SetValue(item.Origem);
+    const bool normal = DadosEmpresa.CRT == 3;
+    if (normal && !item.CstIcms.empty()) p.CstICMS->SetValue(item.Origem + item.CstIcms);
+    if (!normal && !item.Csosn.empty()) p.CstICMS->SetValue(item.Csosn);
+    if (!item.Cest.empty()) p.Cest->SetValue(item.Cest);
+    if (!item.CstPis.empty()) p.CstPIS->SetValue(item.CstPis);
+    if (!item.CstCofins.empty()) p.CstCOFINS->SetValue(item.CstCofins);
+    if (!item.CstIpi.empty()) p.CstIPI->SetValue(item.CstIpi);
+    return fCompletar(p);
   }
   blo_produtos::TProdutosBlo blo(fConector);
   blo.SetDto(&p);

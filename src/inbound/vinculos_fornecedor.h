@@ -2,8 +2,10 @@
 // The supplier-product links of table fornecedor_produtos: which items of the notes to import have no usable link,
 // the rows of the links form with their checks and prices, and the writing of products and links.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "persistence/result_records.h"
@@ -13,6 +15,8 @@
 namespace nfe {
 class TNFe;
 }
+
+class TProdutosDto;
 
 namespace inbound {
 
@@ -32,6 +36,9 @@ class TFornecedorProduto {
   std::string Ncm;
   std::string Un;
   Currency ValCompra;  // vProd ÷ qCom, in the supplier's unit
+  // The item's taxes as the note gives them (empty where it gives none): the origin, the ICMS CST or CSOSN,
+  // CEST and the PIS, COFINS and IPI CSTs.
+  std::string Origem, CstIcms, Csosn, Cest, CstPis, CstCofins, CstIpi;
   // The same field as NomeFornecedor.
   const std::string& NomeProduto() const { return NomeFornecedor; }
   void SetNomeProduto(const std::string& valor) { NomeFornecedor = valor; }
@@ -81,8 +88,15 @@ class TVinculosFornecedor {
  public:
   explicit TVinculosFornecedor(db::TConnection& conector) : fConector(conector) {}
 
+  // Completes a new product whose group gives no exit taxes: gets the proposal (the note's item and the group's
+  // entry taxes) and answers the key of the product it saved, or a failure (cancelled) with its message.
+  using TCompletarProduto = std::function<TReturnInt64(const TProdutosDto& proposta)>;
+  // Set, a new product of a group without an exit rule is no longer posted without exit taxes: it goes there.
+  void SetCompletarProduto(TCompletarProduto completar) { fCompletar = std::move(completar); }
+
   // The product of a marked row: the first product with the entry's bar code, else the first named as the row's
-  // upper-cased description, else a new one posted (not committed). The key, or the failure's message.
+  // upper-cased description, else a new one posted (not committed), or, in a group without an exit rule and with
+  // SetCompletarProduto, the one the completion saved from the note's taxes. The key, or the failure's message.
   TReturnInt64 CadastrarProduto(const TFornecedorProduto& item, const TLinhaVinculo& linha);
   // The group a marked row's new product joins and takes its tax rules from: the row's, or for the list's
   // blank entry the default group (the lowest key of grupo_produtos, "GERAL" of a new installation; 0 when
@@ -93,6 +107,8 @@ class TVinculosFornecedor {
   // coupon CFOP for the exit), or "sem regra de saída …" when the group has none, which leaves the product
   // unsellable until its exit taxes are given. A read that fails gives its message.
   std::string ImpostosDoGrupo(int32_t idGrupo);
+  // The group's description and type ("P" when it has none); empty texts for a key no group has.
+  std::pair<std::string, std::string> DescricaoETipoDoGrupo(int32_t idGrupo);
   // The one CEST of the NCM in table cest; none or several: failed.
   TReturnString BuscarCest(const std::string& ncm);
   void GravarVinculo(int32_t idPessoa, int64_t idProduto, Currency fator, const std::string& codigo);
@@ -104,6 +120,7 @@ class TVinculosFornecedor {
 
  private:
   db::TConnection& fConector;
+  TCompletarProduto fCompletar;
 };
 
 }  // namespace inbound

@@ -164,7 +164,7 @@ bool TValidacao::Cabecalho() {
   if (Vazio("finNFe")) return Falhar(8, "Informe a finalidade da nota.", MB_ICONINFORMATION, kFinalidade);
   if (entrada && UpperCase(Texto("especie")) == "NFE" && Texto("docProprio") == "N") {
     const std::string chave = Texto("chaveNFe");
-    if (chave.empty()) return Falhar(9, "Informa a chave da NFe.", MB_ICONINFORMATION, kChave);
+    if (chave.empty()) return Falhar(9, "Informe a chave da NFe.", MB_ICONINFORMATION, kChave);
     if (Utf8Length(chave) != 44)
       return Falhar(10, "A chave da NFe deve possuir exatamente 44 caracteres..", MB_ICONINFORMATION, kChave);
     // A malformed key would be stored by the first item's post right after this check.

@@ -140,10 +140,17 @@ std::optional<std::string> TCancelamentoVendaBalcao::MotivoCancelamento() {
   }
 }
 
-void TCancelamentoVendaBalcao::CancelarMovimentacao(const std::string& chave) {
+void TCancelamentoVendaBalcao::CancelarMovimentacao(const std::string& chave, const std::string& motivo) {
   TMovimentacaoBlo movimentacao(&fConector);
   TReturnInt64 cancelada;
   movimentacao.Cancelar(chave, 0, cancelada);
+  if (!cancelada.HasError && cancelada.Value > 0 && !motivo.empty()) {
+    // The reason SEFAZ took stays with the movement, as an NF-e's does.
+    db::TQuery q(fConector, "UPDATE movimentacao SET motivoCancelamento = :motivo WHERE idMovimentacao = :id");
+    q.ParamByName("motivo") = Variant(motivo);
+    q.ParamByName("id") = Variant(cancelada.Value);
+    q.ExecSQL();
+  }
   if (!cancelada.HasError && cancelada.Value > 0) CancelarContasOrigem(toMovimentacao, false, cancelada.Value);
   TVenda& venda = fJanela.Venda();
   const int64_t idVenda = venda.GetDados().IdVenda;
@@ -183,7 +190,7 @@ bool TCancelamentoVendaBalcao::CancelarNFCeAnterior() {
     return false;
   }
   emissor->GravarEvento(teCancelamento, "");
-  CancelarMovimentacao(cupom->Chave);
+  CancelarMovimentacao(cupom->Chave, *motivo);
   if (TConfigIni::GetInstance().ImpComprovante() ||
       Perguntar("NFCe cancelada com sucesso, deseja imprimir o cancelamento?"))
     emissor->ImprimirCancelado();

@@ -74,8 +74,9 @@ class TCancelamentoVendaBalcao {
   bool CancelarNFCeAnterior();
   // True once the SAT service cancelled the CF-e; false when the CF-e was refused (shown) or the file missing.
   bool CancelarCFeAnterior(bool& recusado);
-  // The cancelled receipt's movement, its accounts, the facade and the Scanntech mark.
-  void CancelarMovimentacao(const std::string& chave);
+  // The cancelled receipt's movement (with the reason given to SEFAZ, when one was), its accounts, the facade
+  // and the Scanntech mark.
+  void CancelarMovimentacao(const std::string& chave, const std::string& motivo = "");
   bool ScanntechAtivo();
   void ConfirmarECommitar();
   bool Perguntar(const std::string& texto);

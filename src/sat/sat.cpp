@@ -663,8 +663,9 @@ void TSat::Imprimir(const std::string& NomeArquivo, bool cancelamento) {
     else
       s.ImprimirExtrato();
     if (DAZoSATExtratoESCPOS1) DAZoSATExtratoESCPOS1->SetPosPrinter(nullptr);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     if (DAZoSATExtratoESCPOS1) DAZoSATExtratoESCPOS1->SetPosPrinter(nullptr);
+    GravarErro(std::string("Erro ao imprimir o extrato do CF-e: ") + e.what());
     Mensagem(cancelamento ? "Erro ao imprimir cancelamento, por favor verifique a impressora"
                           : "Erro ao imprimir CFe, por favor verifique a impressora",
              "SAT", MB_ICONERROR + MB_OK);

@@ -248,7 +248,7 @@ std::string TBackup::LocalProposto(const std::string& database, TDateTime agora)
 }
 
 std::string TBackup::NomeBackupAutomatico(const std::string& database, TDateTime dia) {
-  return (fs::path(ApplicationFolder()) / "Backup" / (database + "_autoBkp_ " + FormatarDataBR(dia, "YYYYMMDD") + ".sql"))
+  return (fs::path(ApplicationFolder()) / "Backup" / (database + "_autoBkp_" + FormatarDataBR(dia, "YYYYMMDD") + ".sql"))
       .string();
 }
 

@@ -56,7 +56,7 @@ class TBackup : public IBackupRunner {
   // The file the save dialog proposes: NomeProposto in the program folder's Backup/, which it creates, so that
   // the dialog opens there and not in the folder the program was started from.
   static std::string LocalProposto(const std::string& database, TDateTime agora);
-  // "<executable folder>/Backup/<database>_autoBkp_ yyyymmdd.sql": the dump on exit.
+  // "<executable folder>/Backup/<database>_autoBkp_yyyymmdd.sql": the dump on exit.
   static std::string NomeBackupAutomatico(const std::string& database, TDateTime dia);
 
  private:

@@ -513,7 +513,8 @@ TEST_F(FortesArquivo, AnyWriterErrorWritesOnlyTheErrorFile) {
   const std::string erros = PastaLog() + "erros_fortes.txt";
   EXPECT_EQ(f->ArqGerados, std::vector<std::string>{erros});
   const std::string aviso = TCorrecao::GetMsg("PAR", "Informar o CEP", TTelas::pessoas, TCampos::cep, "10", "");
-  EXPECT_EQ(ReadFileBytes(erros), aviso + "\r\n") << "replaced";
+  EXPECT_EQ(ReadFileBytes(erros), TCorrecao::TextoLegivel(aviso) + "\r\n") << "replaced, without the link";
+  EXPECT_EQ(ReadFileBytes(erros).find("http:"), std::string::npos);
   struct stat st {};
   ASSERT_EQ(::stat(erros.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "a log is the owner's alone, also one written before";

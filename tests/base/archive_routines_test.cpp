@@ -165,6 +165,12 @@ TEST_F(UpdatePackage, CompactarWritesAZipWhateverTheExtension) {
 
   ASSERT_TRUE(Compactar({PathOf("Xml/2021")}, PathOf("pacote.rar"), 1));
   EXPECT_EQ(ZipEntries(PathOf("pacote.rar")), (std::set<std::string>{"2021\\a.xml", "2021\\b.xml"}));
+  for (const char* pacote : {"pacote.rar", "novo.zip"}) {
+    ASSERT_TRUE(Compactar({PathOf("solto.txt")}, PathOf(pacote), 1));
+    EXPECT_EQ(std::filesystem::status(PathOf(pacote)).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << pacote << ": the pack is as private as the files in it";
+  }
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(RegistryBloArgumentsTest, RefusedBeforeAnyQuery) {
   };
   for (const Caso& c : std::vector<Caso>{
            {[&] { natOp.SelectByCFOP(""); }, "Informe um CFOP."},
-           {[&] { natOp.SelectByDescricao(""); }, "A descrição da natureza de operação."},
+           {[&] { natOp.SelectByDescricao(""); }, "Informe a descrição da natureza de operação."},
            {[&] { natOp.SelectById(-1); }, "A ID da natureza de operação deve ser maior ou igual a zero."},
            {[&] { pessoas.SelectByCpfCnpj(""); }, "Informe o CPF/CNPJ da pessoa"},
            {[&] { produtos.SelectById(-1); }, "A ID do produto deve ser maior ou igual a zero."},

@@ -231,7 +231,7 @@ TEST_F(ImportarNFeTxt, AFailureWhileANoteIsPreparedNamesTheNoteAndKeepsNothingOf
       {"|2024-03-06T14:32", "|2024-13-06T14:32",
        "Nota 2, linha 36: Erro ao ler o campo dhSaiEnt. Conteúdo inválido = 2024-13-06T14:32:00-03:00"},
       {"E02|11444777000161|\n", "", "Nota 204, série 1, linha 35: Informe o CPF/CNPJ da pessoa"},
-      {"|VENDA DE MERCADORIA|", "||", "Nota 206, série 1, linha 35: A descrição da natureza de operação."},
+      {"|VENDA DE MERCADORIA|", "||", "Nota 206, série 1, linha 35: Informe a descrição da natureza de operação."},
       {"I|00123|", "I|X1|", "Nota 208, série 1, linha 35: "},
       {"I|00123|", "I|-5|", "Nota 210, série 1, linha 35: A ID do produto deve ser maior ou igual a zero."},
       {"H|7|LOTE 9|\n", "", "Nota 2, linha 43: o registro I vem antes do item (registro H) a que pertence"},

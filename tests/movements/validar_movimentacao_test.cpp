@@ -98,7 +98,7 @@ TEST_F(ValidarMovimentacaoTest, EachCheckFailsWithItsMessageFlagAndFocus) {
       {"series", [](auto& t) { t.Put("serie", Variant()); }, 7, "Informe a série.", 64, "dbeSerie", ""},
       {"finality", [](auto& t) { t.escolhas.Finalidade = ""; }, 8, "Informe a finalidade da nota.", 64, "cbFinalidade",
        ""},
-      {"key empty", [](auto& t) { t.Put("chaveNFe", Variant()); }, 9, "Informa a chave da NFe.", 64, "dbeChaveNFe", ""},
+      {"key empty", [](auto& t) { t.Put("chaveNFe", Variant()); }, 9, "Informe a chave da NFe.", 64, "dbeChaveNFe", ""},
       {"key of 43 digits", [](auto& t) { t.Put("chaveNFe", ChaveDe(1234).substr(1)); }, 10,
        "A chave da NFe deve possuir exatamente 44 caracteres..", 64, "dbeChaveNFe", ""},
       {"key with a wrong check digit",

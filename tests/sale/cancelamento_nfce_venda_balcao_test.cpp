@@ -81,6 +81,7 @@ TEST_F(CancelamentoNFCeBalcao, TheNFCeIsCancelledAtSefazWithItsMovementAccountsA
   EXPECT_NE(nfe::TEmissorNFe::ArquivoEventoAtual().find(chave + "-eve-canc.xml"), std::string::npos);
   EXPECT_TRUE(fs::exists(nfe::TEmissorNFe::ArquivoEventoAtual()));
   EXPECT_EQ(Coluna("stMov"), "C");
+  EXPECT_EQ(Coluna("motivoCancelamento"), "Cliente desistiu") << "the reason kept with the movement";
   ASSERT_EQ(contas_.size(), 1u);
   EXPECT_EQ(contas_[0], eventostest::TChamadaContas(toMovimentacao, false, 7));
   EXPECT_EQ(janela->limpezas, 1);

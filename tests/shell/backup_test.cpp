@@ -152,7 +152,7 @@ TEST_F(Backup, DumpCompletesWhileTheProgramHoldsUncommittedWrites) {
   TBackup b;
   b.Conector = &Conn();
   b.Local = TBackup::NomeBackupAutomatico(DatabaseName(), EncodeDate(2021, 1, 18));
-  EXPECT_EQ(b.Local, folder.Path().string() + "/Backup/" + DatabaseName() + "_autoBkp_ 20210118.sql");
+  EXPECT_EQ(b.Local, folder.Path().string() + "/Backup/" + DatabaseName() + "_autoBkp_20210118.sql");
   ASSERT_TRUE(b.Execute(true));
   EXPECT_EQ(LerArquivo(b.Local).find("'pendente'"), std::string::npos);
   EXPECT_TRUE(Conn().InTransaction());

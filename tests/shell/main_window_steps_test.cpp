@@ -393,7 +393,7 @@ TEST(MainWindowTexts, SatAnswerLineAndStatusReport) {
 TEST(MainWindowTexts, TheExitDumpIsNamedByDatabaseAndDay) {
   SetApplicationFolder("/opt/velmora/");
   EXPECT_EQ(TBackup::NomeBackupAutomatico("loja", EncodeDateTime(2024, 7, 9, 23, 59, 0)),
-            "/opt/velmora/Backup/loja_autoBkp_ 20240709.sql");
+            "/opt/velmora/Backup/loja_autoBkp_20240709.sql");
   SetApplicationFolder("");
 }
 

@@ -5,8 +5,20 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QWheelEvent>
+#include <QRegularExpression>
 
 namespace {
+
+// "dd/mm/yyyy" whose day and month are each in range but do not make a date together (31/11, 29/02/2026).
+QDate DiaAlem(const QString& texto) {
+  static const QRegularExpression kData(QStringLiteral("^(\\d\\d)/(\\d\\d)/(\\d{4})"));
+  const QRegularExpressionMatch m = kData.match(texto);
+  if (!m.hasMatch()) return {};
+  const int dia = m.captured(1).toInt(), mes = m.captured(2).toInt(), ano = m.captured(3).toInt();
+  if (mes < 1 || mes > 12 || dia < 1 || dia > 31 || QDate::isValid(ano, mes, dia)) return {};
+  const QDate primeiro(ano, mes, 1);
+  return primeiro.isValid() ? QDate(ano, mes, primeiro.daysInMonth()) : QDate();
+}
 
 QDateTime ToQt(TDateTime v) {
   TDateParts d;
@@ -71,6 +83,7 @@ void TDateEditEx::focusInEvent(QFocusEvent* e) {
 }
 
 void TDateEditEx::focusOutEvent(QFocusEvent* e) {
+  AceitarDiaAlemDoMes();
   QDateTimeEdit::focusOutEvent(e);
   if (isReadOnly()) SetColor(fColorReadOnly);
   Select(0, 2);
@@ -118,7 +131,22 @@ void TDateEditEx::Step(int caret, int delta) {
   lineEdit()->setSelection(nStart, nLength);
 }
 
+QValidator::State TDateEditEx::validate(QString& input, int& pos) const {
+  // Qt would cut the day to the month shown at once, before the month is typed.
+  if (DiaAlem(input).isValid()) return QValidator::Intermediate;
+  return QDateTimeEdit::validate(input, pos);
+}
+
+QDate TDateEditEx::DiaAlemDoMes() const { return DiaAlem(lineEdit()->text()); }
+
+// Left with a day its month lacks, the edit takes the month's last day (31/11 is 30/11), the time kept.
+void TDateEditEx::AceitarDiaAlemDoMes() {
+  const QDate ultimo = DiaAlemDoMes();
+  if (ultimo.isValid()) setDateTime(QDateTime(ultimo, time()));
+}
+
 void TDateEditEx::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) AceitarDiaAlemDoMes();
   const bool plain = !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
   if (plain) {
     const int caret = SelStart();
@@ -137,6 +165,12 @@ void TDateEditEx::keyPressEvent(QKeyEvent* e) {
     }
   }
   QDateTimeEdit::keyPressEvent(e);
+  // Qt moves on to the next segment only from a valid date: a waiting day does it here.
+  if (DiaAlemDoMes().isValid() && !lineEdit()->hasSelectedText()) {
+    const int caret = Caret();
+    if (caret == 2) Select(3, 2);
+    else if (caret == 5) Select(6, 4);
+  }
 }
 
 bool TDateEditEx::eventFilter(QObject* watched, QEvent* e) {

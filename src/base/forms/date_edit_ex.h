@@ -37,8 +37,14 @@ class TDateEditEx : public QDateTimeEdit {
   void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  // A day the month shown lacks (31 in a 30-day month) waits for the month and year still to be typed.
+  QValidator::State validate(QString& input, int& pos) const override;
 
  private:
+  // The date the text would be with its day cut to its month's last day; invalid while the text is not one.
+  QDate DiaAlemDoMes() const;
+  void AceitarDiaAlemDoMes();
+
   void SetColor(const QColor& color);
   void Select(int start, int length);
   void SelectAtClick(int caret);

@@ -22,6 +22,7 @@ TDBDateEditEx::TDBDateEditEx(QWidget* parent, bool comHora) : TDateEditEx(parent
       MostrarErroCampo(*this, QString::fromUtf8(e.what()));
     }
   });
+  SetVazioPermitido(fVazioPermitido);
 }
 
 void TDBDateEditEx::SetDataBinding(db::TDataSet* dataSet, const std::string& fieldName) {

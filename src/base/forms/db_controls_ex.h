@@ -8,8 +8,8 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/field_data_link.h"
 
-// The edited date goes into the field at once while the dataset is edited; a null or invalid date shows today
-// unless the empty date is allowed.
+// The edited date goes into the field at once while the dataset is edited; a null date shows empty unless the
+// empty date is refused, and an invalid one today.
 class TDBDateEditEx : public TDateEditEx {
   Q_OBJECT
 
@@ -17,7 +17,8 @@ class TDBDateEditEx : public TDateEditEx {
   explicit TDBDateEditEx(QWidget* parent = nullptr, bool comHora = false);
   void SetDataBinding(db::TDataSet* dataSet, const std::string& fieldName);
   ui::TFieldDataLink& DataLink() { return fLink; }
-  // With VazioPermitido a null shows the empty mask and is kept null; the first digit typed starts from today.
+  // With VazioPermitido (on at creation) a null shows the empty mask and is kept null; the first digit typed
+  // starts from today. Off, a null shows today, written only when edited.
   bool VazioPermitido() const { return fVazioPermitido; }
   void SetVazioPermitido(bool value);
   // The control shows no date.
@@ -31,7 +32,7 @@ class TDBDateEditEx : public TDateEditEx {
 
   ui::TFieldDataLink fLink;
   bool fLendo = false;
-  bool fVazioPermitido = false;
+  bool fVazioPermitido = true;
 };
 
 // Checked for a true Boolean, or for a text field holding ValueChecked ("S").

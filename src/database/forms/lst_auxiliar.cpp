@@ -249,7 +249,30 @@ void TlstAuxiliar::Filtrar(bool rapido) {
   if (marcadores > 0) fQuery->ParamByName(kParametro) = "%" + texto + "%";
   for (const auto& [nome, valor] : fParametros) fQuery->ParamByName(nome) = valor;
   fQuery->Open();
+  IrParaIgual();
+  AjustarColunas();
   if (!rapido && fConsulta) fConsulta->SetTexto(sFiltro);
+}
+
+void TlstAuxiliar::IrParaIgual() {
+  if (sFiltro.empty() || !fQuery->Active()) return;
+  const auto semAcento = [](std::string_view texto) { return UpperCaseUtf8(RemoverAcentos(Trim(std::string(texto)))); };
+  const std::string busca = semAcento(sFiltro);
+  for (int n = 1; n <= fQuery->RecordCount(); ++n)
+    for (const auto& f : fQuery->Fields()) {
+      if (!f->Visible) continue;
+      const Variant& v = fQuery->RowValue(n, f->Index());
+      if (!v.IsNull() && semAcento(v.AsString()) == busca) {
+        fQuery->SetRecNo(n);
+        return;
+      }
+    }
+}
+
+void TlstAuxiliar::AjustarColunas() {
+  QHeaderView* cabecalho = fGrid->horizontalHeader();
+  for (int c = 0; c < cabecalho->count(); ++c)
+    if (!cabecalho->isSectionHidden(c)) cabecalho->resizeSection(c, cabecalho->sectionSizeHint(c));
 }
 
 std::string TlstAuxiliar::ConsultaDaCarga(const std::string& sql, bool rapido, int& marcadores) {
@@ -392,14 +415,15 @@ bool TlstAuxiliar::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyPress) {
     auto* tecla = static_cast<QKeyEvent*>(e);
     if (FormKeyDown(tecla)) return true;
-    if (watched == fGrid && (grdAuxiliarDBTableView1KeyDown(tecla) || grdAuxiliarDBTableView1KeyPress(tecla)))
-      return true;
+    if (watched == fGrid && grdAuxiliarDBTableView1KeyDown(tecla)) return true;
+    // Whatever control has the focus while the list comes up, a typed key belongs to the search.
+    if (watched != fEdtConsulta && grdAuxiliarDBTableView1KeyPress(tecla)) return true;
   }
   return QDialog::eventFilter(watched, e);
 }
 
 void TlstAuxiliar::keyPressEvent(QKeyEvent* e) {
-  if (!FormKeyDown(e)) QDialog::keyPressEvent(e);
+  if (!FormKeyDown(e) && !grdAuxiliarDBTableView1KeyPress(e)) QDialog::keyPressEvent(e);
 }
 
 bool TlstAuxiliar::FormCloseQuery(int r) const {

@@ -115,6 +115,11 @@ class TlstAuxiliar : public QDialog {
   void Criar(QWidget* owner, bool maximizado);
   void Carregar(bool rapido);
   void Filtrar(bool rapido);
+  // The first row with a shown value equal to the search (case and accents aside) becomes current: typing a
+  // city's whole name picks it over the longer names that contain it.
+  void IrParaIgual();
+  // Each shown column as wide as its field's width asks (capped), so that long names tell apart.
+  void AjustarColunas();
   void TomarModelo();
   bool ConsultaArmazenada();
   void AplicarOrdem(const std::string& campo);

@@ -1,9 +1,11 @@
 #include "inbound/forms/frm_fornecedor_produto.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -11,9 +13,14 @@
 #include "base/dialogs.h"
 #include "base/value_helpers.h"
 #include "database/connection_factory.h"
+#include "database/data_module.h"
+#include "database/forms/fch_base.h"
 #include "database/forms/lst_auxiliar.h"
+#include "persistence/produtos_dto.h"
 #include "platform/db/query.h"
+#include "shell/forms/shell_windows.h"
 #include "platform/rtl/message_box_codes.h"
+#include "platform/rtl/text.h"
 #include "platform/ui/qt_text.h"
 
 using ui::Q;
@@ -259,6 +266,7 @@ void TfrmFornecedorProduto::BtnOkClick() {
     return;
   }
   inbound::TVinculosFornecedor vinculos(fConector);
+  vinculos.SetCompletarProduto([this](const TProdutosDto& proposta) { return CompletarProduto(proposta); });
   const std::string falha = vinculos.Gravar(fLinhas, fItens);
   for (int i = 0; i < grid->rowCount(); ++i) MostrarLinha(i);
   grid->setUpdatesEnabled(true);
@@ -270,6 +278,82 @@ void TfrmFornecedorProduto::BtnOkClick() {
 }
 
 void TfrmFornecedorProduto::BtnCancelClick() { reject(); }
+
+namespace {
+
+// Of a record form: whether its save closed it, with the master's key read as it closes.
+class TFechamentoDaFicha : public QObject {
+ public:
+  explicit TFechamentoDaFicha(TfchBase& ficha) : fFicha(ficha) { ficha.installEventFilter(this); }
+  bool Salvo() const { return fSalvo; }
+  int64_t Id() const { return fId; }
+
+ protected:
+  bool eventFilter(QObject* objeto, QEvent* e) override {
+    if (objeto == &fFicha && e->type() == QEvent::Close && fFicha.FDQMestre) {
+      fSalvo = fFicha.State == db::TDataSetState::dsBrowse;
+      if (fSalvo) fId = fFicha.FDQMestre->FieldByName("idProduto").AsLargeInt();
+    }
+    return false;
+  }
+
+ private:
+  TfchBase& fFicha;
+  bool fSalvo = false;
+  int64_t fId = 0;
+};
+
+}  // namespace
+
+TReturnInt64 TfrmFornecedorProduto::CompletarProduto(const TProdutosDto& proposta) {
+  TReturnInt64 r;
+  r.Clear();
+  const std::string nome = proposta.Nome->Value();
+  const TFormClass classe = ClasseRegistrada("TfchProdutos");
+  if (!classe.Create || !DM1) {
+    r.Mensage = "O produto " + nome + " não tem impostos de saída no grupo e a ficha de produtos não está disponível.";
+    return r;
+  }
+  db::TQueryDataSet& produtos = DM1->zqProdutos;
+  if (!produtos.Active()) produtos.Open();
+  produtos.Append();
+  for (const TPublishedField& campo : proposta.PublishedFields()) {
+    const std::string& coluna = campo.Field->FieldName();
+    if (campo.Field->IsNull() || SameText(coluna, "idProduto") || produtos.FieldIndex(coluna) < 0) continue;
+    produtos.FieldByName(coluna) = campo.Field->GetValue();
+  }
+  // The group's name and type, as the form's own group picker gives them.
+  const auto [grupo, tipo] = inbound::TVinculosFornecedor(fConector).DescricaoETipoDoGrupo(proposta.IdgrupoProduto->Value());
+  produtos.FieldByName("grupo") = Variant(grupo);
+  produtos.FieldByName("tipo") = Variant(tipo);
+  QPointer<QWidget> ficha = classe.Create();
+  auto* base = qobject_cast<TfchBase*>(ficha.data());
+  if (!base) {
+    delete ficha.data();
+    produtos.Cancel();
+    r.Mensage = "A ficha de produtos não pôde ser aberta.";
+    return r;
+  }
+  TFechamentoDaFicha fechamento(*base);
+  ficha->setObjectName(QString::fromStdString(classe.ClassName));
+  // A window of its own over this modal form: the main window's area cannot take input while it is up.
+  ficha->setParent(this, Qt::Window);
+  ficha->setWindowModality(Qt::ApplicationModal);
+  QEventLoop espera;
+  connect(ficha.data(), &QObject::destroyed, &espera, &QEventLoop::quit);
+  ficha->show();
+  // One product for this row: its creation handler, run by the first show, would offer another after the save.
+  base->ContinuarFicha = false;
+  if (ficha) espera.exec();
+  if (!fechamento.Salvo()) {
+    if (produtos.State() == db::TDataSetState::dsInsert) produtos.Cancel();
+    r.Mensage = "O cadastro do produto " + nome + " foi cancelado: o grupo não tem impostos de saída.";
+    return r;
+  }
+  r.HasError = false;
+  r.Value = fechamento.Id();
+  return r;
+}
 
 void TfrmFornecedorProduto::keyPressEvent(QKeyEvent* event) {
   // Esc does not leave the form: only "Sair" or the close box do.

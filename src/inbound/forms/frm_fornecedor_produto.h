@@ -53,6 +53,9 @@ class TfrmFornecedorProduto : public QDialog {
   void AlternarCadastrar(int linha);
   // Whether the row's cell may be edited now.
   bool Editavel(int linha, int coluna) const;
+  // The product form (class TfchProdutos), modal over this one, on a new product filled with the proposal: the
+  // operator gives what is missing and saves it (its key) or leaves it (a failure naming the product).
+  TReturnInt64 CompletarProduto(const TProdutosDto& proposta);
 
   db::TConnection& fConector;
   std::vector<inbound::TFornecedorProduto> fItens;

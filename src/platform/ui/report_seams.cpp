@@ -108,7 +108,16 @@ QTreeWidget* Outline(const report::TPreparedReport& pages, QPrintPreviewWidget* 
   for (size_t p = 0; p < pages.Pages.size(); ++p)
     for (const report::TPlacedBand& band : pages.Pages[p].Bands) {
       if (band.BandType != report::TBandType::GroupHeader) continue;
-      const QString texto = QString::fromStdString(band.Text()).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+      // The group's caption is the band's top line: column titles printed under it are no part of its name.
+      const report::TPlacedItem* primeiro = nullptr;
+      for (const report::TPlacedItem& item : band.Items)
+        if (item.Kind == report::TItemKind::Text && !item.Text.empty() && (!primeiro || item.Rect.Top < primeiro->Rect.Top))
+          primeiro = &item;
+      QString texto;
+      for (const report::TPlacedItem& item : band.Items)
+        if (primeiro && item.Kind == report::TItemKind::Text && item.Rect.Top < primeiro->Rect.Top + primeiro->Rect.Height)
+          texto += QString::fromStdString(item.Text) + QLatin1Char(' ');
+      texto = texto.replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
       if (texto.isEmpty() || texto == anterior) continue;
       anterior = texto;
       auto* item = new QTreeWidgetItem(tree, QStringList{texto});
@@ -229,6 +238,8 @@ void TQtReportPreview::Preview(const report::TPreparedReport& pages, const repor
       QObject::connect(estrutura, &QAction::toggled, tree, &QWidget::setVisible);
     }
   }
+  // Maximised: a narrower window hides the tool bar's last actions behind its overflow button.
+  dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
   if (WhileShown) QTimer::singleShot(0, &dialog, [this, &dialog]() { WhileShown(&dialog); });
   dialog.exec();
 }

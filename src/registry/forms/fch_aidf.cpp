@@ -64,7 +64,6 @@ TfchAIDF::TfchAIDF() {
   };
   dtInicio = data("dtInicio", "dtInicio");
   dtFim = data("dtFim", "dtFim");
-  for (TDBDateEditEx* d : {dtInicio, dtFim}) d->SetVazioPermitido(true);
   edtNumInicial = edit("edtNumInicial", "numInicial");
   edtNumFinal = edit("edtNumFinal", "numFinal");
   edtUltimoNumero = edit("edtUltimoNumero", "ultimoNumero");

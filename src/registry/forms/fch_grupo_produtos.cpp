@@ -14,6 +14,7 @@
 #include "base/empresa.h"
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/control_helpers.h"
+#include "base/forms/db_controls_ex.h"
 #include "base/forms/db_edit_ex.h"
 #include "base/forms/edit_ex.h"
 #include "base/jpeg_image.h"
@@ -62,6 +63,12 @@ TfchGrupoProdutos::TfchGrupoProdutos() {
   layCampos->addRow(QString::fromUtf8("Descrição"), edtDescricao);
   layCampos->addRow("Tipo", cbTipo);
   layCampos->addRow("Subtipo", cbSubTipo);
+  // Weighed goods: the counter reads a scale label's weight as a fraction of the unit only in such a group.
+  dbcbFracionado = new TDBCheckBoxEx(pnlCampos);
+  dbcbFracionado->setObjectName("dbcbFracionado");
+  dbcbFracionado->setText("Fracionado");
+  dbcbFracionado->SetDataBinding(ds, "tpFracionado");
+  layCampos->addRow(QString(), dbcbFracionado);
 
   auto* corpo = new QHBoxLayout();
   layCampos->addRow(corpo);

@@ -12,6 +12,7 @@ class QGroupBox;
 class QLabel;
 class QTabWidget;
 class TComboBoxEx2;
+class TDBCheckBoxEx;
 class TImpostosDto;
 class TJPEGImage;
 
@@ -25,6 +26,8 @@ class TfchGrupoProdutos : public TfchBase {
   TDBEditEx* edtDescricao;
   TComboBoxEx2* cbTipo;
   TComboBoxEx2* cbSubTipo;
+  // "Fracionado": tpFracionado "S" or "N".
+  TDBCheckBoxEx* dbcbFracionado;
   QGroupBox* gbImpostos;
   QTabWidget* lgImpostos;
   QWidget *tsEntrada, *tsSaida;

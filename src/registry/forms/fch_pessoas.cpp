@@ -201,7 +201,7 @@ TfchPessoas::TfchPessoas() {
   dbeLogradouro = edit("dbeLogradouro", "logradouro", 40);
   dbeNumero = edit("dbeNumero", "numero", 5);
   dbeComplemento = edit("dbeComplemento", "complemento", 100);
-  dbeEmail = edit("dbeEmail", "email", 100);
+  dbeEmail = edit("dbeEmail", "email", 100, false);
   dbmObservacoes = new TDBMemoEx(pnlCampos);
   dbmObservacoes->setObjectName("dbmObservacoes");
   dbmObservacoes->SetDataBinding(ds, "obs");

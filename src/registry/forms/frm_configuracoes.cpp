@@ -137,6 +137,9 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
     e->setObjectName(QString("dbe") + c.coluna);
     e->SetDataBinding(ds, c.coluna);
     e->setReadOnly(c.somenteLeitura);
+    // Addresses are kept as typed: a mail server may tell the cases apart.
+    for (const char* endereco : {"email", "homePage", "contadorEMail"})
+      if (std::string_view(c.coluna) == endereco) e->SetCharCase(TEditCharCase::ecNormal);
     f->addRow(Q(c.rotulo), e);
     Editores()[this][c.coluna] = e;
     return e;
@@ -747,7 +750,14 @@ bool TfrmConfiguracoes::PrepararPastas() {
 }
 
 void TfrmConfiguracoes::BtnOkClick() {
+  // Leaving the field being typed writes it; an editable list takes its typed text as its choice, as Enter does.
   BtnOk->setFocus();
+  for (QComboBox* cb : findChildren<QComboBox*>())
+    if (cb->isEditable() && !cb->currentText().isEmpty() && cb->itemText(cb->currentIndex()) != cb->currentText()) {
+      const QString digitado = cb->currentText();
+      if (cb->findText(digitado) < 0) cb->addItem(digitado);
+      cb->setCurrentIndex(cb->findText(digitado));
+    }
   db::TConnection& c = DM1->FDConnection;
   db::TQueryDataSet& e = Empresa();
   configuracoes_sistema::TDadosValidacao dados;

@@ -306,7 +306,7 @@ TEST(DBControls, TheOperatorsChangeToABrowsingRowStartsItsEdit) {
   EXPECT_EQ(f.table.FieldByName("valor").AsCurrency(), Currency(5));
 }
 
-TEST(DBControls, DateEditPostsAtOnceAndShowsTodayForNull) {
+TEST(DBControls, DateEditPostsAtOnceAndShowsANullEmpty) {
   db::TMemTable table;
   table.AddField({"emissao", TFieldType::ftDate});
   table.CreateDataSet();
@@ -314,11 +314,19 @@ TEST(DBControls, DateEditPostsAtOnceAndShowsTodayForNull) {
   table.Post();
   TDBDateEditEx date;
   date.SetDataBinding(&table, "emissao");
-  EXPECT_DOUBLE_EQ(DateOf(date.Date()), ::Date());
-  EXPECT_TRUE(table.FieldByName("emissao").IsNull());  // showing today writes nothing
+  EXPECT_TRUE(date.Vazio());
+  EXPECT_EQ(date.text().remove('/').trimmed(), "") << "an empty birth date is no date, not today";
+  EXPECT_TRUE(table.FieldByName("emissao").IsNull());
   table.Edit();
   date.SetDate(EncodeDate(2021, 1, 31));
   EXPECT_EQ(table.FieldByName("emissao").Value(), Variant::Date(EncodeDate(2021, 1, 31)));
+  // Where the empty date is refused, a null shows today and still writes nothing.
+  table.Post();
+  table.Append();
+  table.Post();
+  date.SetVazioPermitido(false);
+  EXPECT_DOUBLE_EQ(DateOf(date.Date()), ::Date());
+  EXPECT_TRUE(table.FieldByName("emissao").IsNull());
 }
 
 TEST(DBGridEx, StripesOddRowsInCorZebrado) {

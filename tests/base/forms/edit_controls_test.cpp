@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -199,6 +200,45 @@ TEST(DateEditEx, UpInTheMonthKeepsTheDayWhenItExists) {
   QTest::keyClick(&edit, Qt::Key_Left);   // day
   QTest::keyClick(&edit, Qt::Key_Up);
   EXPECT_EQ(edit.text(), "29/02/2020");
+}
+
+// Typed over the day segment as an operator does, then left by a click on the next field or by Enter.
+TEST(DateEditEx, TypedDigitsFillEverySegmentBeforeTheDayIsChecked) {
+  const struct {
+    QDateTime mostrada;
+    const char* digitado;
+    bool enter;
+    const char* texto;
+  } casos[] = {
+      {QDateTime(QDate(2026, 11, 30), QTime()), "31122026", false, "31/12/2026"},
+      {QDateTime(QDate(2026, 1, 10), QTime()), "29022024", false, "29/02/2024"},
+      {QDateTime(QDate(2026, 6, 15), QTime()), "01012027", true, "01/01/2027"},
+      // Left before the month gave the day a place: the last day of the month shown.
+      {QDateTime(QDate(2026, 11, 30), QTime()), "31", false, "30/11/2026"},
+      {QDateTime(QDate(2026, 1, 10), QTime()), "2902", true, "28/02/2026"},
+      {QDateTime(QDate(2026, 4, 30), QTime(10, 20, 30)), "31052026", false, "31/05/2026 10:20:30"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    QWidget janela;
+    auto* layout = new QVBoxLayout(&janela);
+    auto* edit = new TDateEditEx(&janela, c.mostrada.time().isValid() && c.mostrada.time() != QTime(0, 0));
+    auto* proximo = new QLineEdit(&janela);
+    layout->addWidget(edit);
+    layout->addWidget(proximo);
+    edit->setDateTime(c.mostrada);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    QTest::mouseClick(edit->findChild<QLineEdit*>(), Qt::LeftButton, {}, QPoint(3, edit->height() / 2));
+    ASSERT_EQ(edit->SelStart(), 0);
+    ASSERT_EQ(edit->SelLength(), 2);
+    QTest::keyClicks(edit, c.digitado);
+    if (c.enter) QTest::keyClick(edit, Qt::Key_Return);
+    else QTest::mouseClick(proximo, Qt::LeftButton);
+    EXPECT_EQ(edit->text().toStdString(), c.texto);
+    EXPECT_EQ(edit->dateTime().toString(edit->displayFormat()).toStdString(), c.texto);
+  }
 }
 
 TEST(DateEditEx, ChangeEventOnlyWhenAsked) {

@@ -189,6 +189,32 @@ TEST_F(LstAuxiliar, EnterSearchesAtOnceThenConfirms) {
   EXPECT_EQ(d->zrqAuxiliar().FieldByName("descricao").AsString(), "BANANA");
 }
 
+TEST_F(LstAuxiliar, AWholeValueEqualToTheSearchWinsOverLongerOnesAndNoKeyIsLostToAnotherControl) {
+  Conn().ExecDirect("INSERT INTO marcas (idMarca, descricao) VALUES (15, 'Feijão'), (16, 'FEIJAO CARIOCA')");
+  Conn().Commit();
+  auto d = Picker();
+  d->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+  // The operator's keys while the check box, not the grid, has the focus.
+  d->cbConsulta()->setFocus();
+  QTest::keyClicks(d->cbConsulta(), "feijao");
+  EXPECT_FALSE(d->cbConsulta()->isChecked());
+  EXPECT_EQ(d->edtConsulta()->text(), QStringLiteral("FEIJAO"));
+  QTest::keyClick(d->cbConsulta(), Qt::Key_Return);
+  EXPECT_EQ(Ids(*d), (std::vector<int>{3, 15, 16}));
+  QTest::keyClick(d->cbConsulta(), Qt::Key_Return);
+  EXPECT_EQ(d->result(), QDialog::Accepted);
+  EXPECT_EQ(d->zrqAuxiliar().FieldByName("idMarca").AsInteger(), 15) << "accents and case aside";
+
+  // Without a row equal to it, the first row stays current.
+  auto e = Picker();
+  e->show();
+  Digitar(*e, "arroz");
+  Tecla(*e, Qt::Key_Return);
+  Tecla(*e, Qt::Key_Return);
+  EXPECT_EQ(e->zrqAuxiliar().FieldByName("idMarca").AsInteger(), 1);
+}
+
 TEST_F(LstAuxiliar, ClosingIsRefusedOnAnEmptyListOrWhileASearchIsPending) {
   auto d = Picker();
   d->show();

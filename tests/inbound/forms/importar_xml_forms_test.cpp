@@ -28,6 +28,11 @@
 #include "inbound/forms/frm_importar_xml.h"
 #include "inbound/forms/frm_radar_xml.h"
 #include "platform/db/query.h"
+#include "database/sql_helpers.h"
+#include "base/forms/db_edit_ex.h"
+#include "registry/forms/fch_produtos.h"
+#include "shell/forms/shell_windows.h"
+#include <QToolButton>
 #include "platform/ui/data_grid.h"
 #include "support/mdi_forms_test.h"
 #include "support/temp_dir.h"
@@ -307,6 +312,102 @@ TEST_F(JanelaImportarXML, AProductCreatedByTheImportTakesItsGroupsTaxRulesTheDef
   EXPECT_EQ(Lido("SELECT idProduto FROM itens"), produto);
 
   // The counter's finish: an NFC-e item of the new product is taken.
+  TMovimentacaoBlo venda(&dm->FDConnection);
+  venda.SetTipo(tnNFCe);
+  auto item = std::make_unique<TItemMovimentacaoDto>();
+  item->IdProduto = std::stoll(produto);
+  item->Nome = "CAMISETA ALGODAO 1";
+  item->Qtde = Currency(1);
+  item->ValUn = Currency::Parse("39.9");
+  TReturnInteger r;
+  venda.AddItem(item, r);
+  EXPECT_FALSE(r.HasError) << r.Mensage;
+}
+
+// A group without exit taxes: "Gravar" opens the product form over the links form, filled from the note; left, the
+// product is not made and the links form says so; saved after giving what the form asks for, the import goes on
+// with a product that has its exit taxes.
+TEST_F(JanelaImportarXML, AProductOfAGroupWithoutExitTaxesIsCompletedInTheProductFormFromTheNote) {
+  Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (2, 'BEBIDAS', 'P', '00')");
+  // The counter's NFC-e on, its nature the one of CFOP 5102.
+  Exec("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (90, 'VENDA NO BALCAO', 'S')");
+  Exec("UPDATE cfops SET idNatOp = 90 WHERE codCfop = '5102'");
+  SetConfig("NFCe", "ativado", Variant(true), dm->FDConnection, false);
+  SetConfig("NFCe", "natOp", Variant("90"), dm->FDConnection, false);
+  SetConfig("InfoGeral", "ObrigadoSPEDA", Variant(false), dm->FDConnection, false);
+  dm->FDConnection.Commit();
+  DadosEmpresa.CRT = 3;
+  RegistrarJanela<TfchProdutos>();
+  TfrmImportarXML* janela = AbrirNaNota(312);
+  ASSERT_NE(janela, nullptr);
+  janela->cbCFOP->setCurrentIndex(0);
+
+  std::vector<std::string> vistos;
+  std::string avisoDoVinculo;
+  auto naFicha = [&](bool salvar) {
+    WhenModalUntil<TfchProdutos>([&, salvar](TfchProdutos* p) {
+      if (!p->isVisible()) return false;
+      db::TQueryDataSet& d = DM1->zqProdutos;
+      std::string v;
+      for (const char* c : {"nome", "idgrupoProduto", "ncm", "un", "origem", "cstICMS", "cstPIS", "cstCOFINS", "valVenda"})
+        v += (v.empty() ? "" : "|") + d.FieldByName(c).AsString();
+      vistos.push_back(v);
+      vistos.push_back(combo_ex2::Codigo(*p->cbCstIcmsSaida) + "|" + combo_ex2::Codigo(*p->cbCstPisSaida));
+      if (!salvar) {
+        QTest::mouseClick(p->BtnCancel, Qt::LeftButton);
+        return true;
+      }
+      QTest::mouseClick(p->BtnOk, Qt::LeftButton);
+      vistos.push_back(Mensagens().back());
+      EscolherNaLista("5102");
+      QTest::mouseClick(p->DBEditEx24->findChild<QToolButton*>(), Qt::LeftButton);
+      QTest::mouseClick(p->BtnOk, Qt::LeftButton);
+      if (p->isVisible()) {
+        ADD_FAILURE() << ::testing::PrintToString(Mensagens());
+        QTest::mouseClick(p->BtnCancel, Qt::LeftButton);
+      }
+      return true;
+    });
+  };
+  WhenModal<TfrmFornecedorProduto>([&](TfrmFornecedorProduto* f) {
+    ASSERT_NE(f, nullptr);
+    QTableWidget& g = *f->grid;
+    g.setCurrentCell(0, TfrmFornecedorProduto::colCodigo);
+    QTest::keyClick(&g, Qt::Key_Space);
+    auto* grupo = qobject_cast<QComboBox*>(g.cellWidget(0, TfrmFornecedorProduto::colGrupo));
+    ASSERT_NE(grupo, nullptr);
+    // Down from no choice: the blank entry, MERCEARIA, then BEBIDAS.
+    for (int i = 0; i < 3; ++i) QTest::keyClick(grupo, Qt::Key_Down);
+    ASSERT_EQ(grupo->currentText(), "BEBIDAS");
+    auto* un = qobject_cast<QComboBox*>(g.cellWidget(0, TfrmFornecedorProduto::colUn));
+    ASSERT_NE(un, nullptr);
+    QTest::keyClicks(un, "UN");
+    g.item(0, TfrmFornecedorProduto::colValVenda)->setText("39,90");
+    naFicha(false);
+    QTest::mouseClick(f->BtnOk, Qt::LeftButton);
+    avisoDoVinculo = Mensagens().back();
+    EXPECT_TRUE(f->isVisible()) << "the links form stays";
+    EXPECT_EQ(Lido("SELECT COUNT(*) FROM produtos WHERE nome = 'CAMISETA ALGODAO 1'"), "0");
+    naFicha(true);
+    QTest::mouseClick(f->BtnOk, Qt::LeftButton);
+    if (f->isVisible()) {
+      ADD_FAILURE() << ::testing::PrintToString(Mensagens());
+      f->BtnCancel->click();
+    }
+  });
+  janela->BtnOk->click();
+  EXPECT_EQ(avisoDoVinculo, "O cadastro do produto CAMISETA ALGODAO 1 foi cancelado: o grupo não tem impostos de saída.");
+  const std::string proposta = "CAMISETA ALGODAO 1|2|61091000|UN|0|000|01|01|39.9";
+  EXPECT_EQ(vistos, (std::vector<std::string>{proposta, "00|01", proposta, "00|01", "Informe o CFOP para NFC-e/CF-e"}));
+  EXPECT_EQ(Mensagens().back(), "1 NFe(s) importada(s) com sucesso.");
+  const std::string produto = Lido("SELECT idProduto FROM produtos WHERE nome = 'CAMISETA ALGODAO 1'");
+  ASSERT_NE(produto, "");
+  EXPECT_EQ(Lido("SELECT CONCAT_WS('|', idgrupoProduto, ncm, un, origem, cstICMS, cstPIS, cstCOFINS, codCfop) FROM "
+                 "produtos WHERE idProduto = " + produto),
+            "2|61091000|UN|0|000|01|01|5102");
+  EXPECT_EQ(Lido("SELECT idProduto FROM itens"), produto);
+  EXPECT_EQ(Lido("SELECT COUNT(*) FROM produtos WHERE nome = 'CAMISETA ALGODAO 1'"), "1");
+  // The counter takes it into an NFC-e.
   TMovimentacaoBlo venda(&dm->FDConnection);
   venda.SetTipo(tnNFCe);
   auto item = std::make_unique<TItemMovimentacaoDto>();

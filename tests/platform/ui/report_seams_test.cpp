@@ -42,8 +42,10 @@ TEST(TQtReportSeamsTest, PreviewShowsThePagesAndSavesThePdfThroughTheEngine) {
   };
   int shownPages = -1;
   QString caption;
+  bool maximised = false;
   preview->WhileShown = [&](QWidget* dialog) {
     caption = dialog->windowTitle();
+    maximised = dialog->isMaximized();
     if (auto* widget = dialog->findChild<QPrintPreviewWidget*>()) {
       widget->updatePreview();
       shownPages = widget->pageCount();
@@ -55,6 +57,7 @@ TEST(TQtReportSeamsTest, PreviewShowsThePagesAndSavesThePdfThroughTheEngine) {
   r.Preview();
   report::SetPreviewSeam(nullptr);
   EXPECT_EQ(caption, "DANFe");
+  EXPECT_TRUE(maximised) << "every action of the tool bar in sight";
   EXPECT_EQ(shownPages, 3);
   EXPECT_EQ(suggested, "Relatorio de teste.pdf");
   EXPECT_EQ(testsupport::PdfPageCount(file), 3);
@@ -145,6 +148,30 @@ TEST(TQtReportSeamsTest, ThePreviewExportsFindsOutlinesAndCopies) {
   std::string conteudo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(conteudo, "Grupo: BEBIDAS\r\nPRODUTO 1,\"10,50\"\r\nPRODUTO 2,\"20,50\"\r\nGrupo: LIMPEZA\r\n"
                       "PRODUTO 3,\"30,50\"\r\n");
+}
+
+// A group header with its columns' titles under the group's caption: the outline names the group alone.
+TEST(TQtReportSeamsTest, TheOutlineTakesTheGroupHeadersTopLineOnly) {
+  report::TReport r;
+  r.OnDataRecord = [](int rec, bool& eof) { eof = rec > 1; };
+  report::TGroup& g = r.AddGroup("grupo", [] { return std::string("GERAL"); });
+  report::TBand& cabecalho = g.AddHeader("GroupHeader1", 38);
+  auto& rotulo = cabecalho.Add<report::TLabel>("grupo", 0, 2, 300, 16);
+  cabecalho.Add<report::TLabel>("tit_id", 0, 20, 60, 16).Caption = "ID";
+  cabecalho.Add<report::TLabel>("tit_nome", 60, 20, 200, 16).Caption = "Nome";
+  cabecalho.BeforePrint = [&](report::TBand&, bool&) { rotulo.Caption = "Grupo: " + g.CurrentKey(); };
+  r.AddBand("de", report::TBandType::Detail, 20).Add<report::TLabel>("l", 0, 0, 200, 20).Caption = "ARROZ";
+  auto preview = std::make_unique<ui::TQtReportPreview>();
+  QStringList estrutura;
+  preview->WhileShown = [&](QWidget* dialog) {
+    if (auto* tree = dialog->findChild<QTreeWidget*>("tvEstrutura"))
+      for (int i = 0; i < tree->topLevelItemCount(); ++i) estrutura << tree->topLevelItem(i)->text(0);
+    static_cast<QDialog*>(dialog)->reject();
+  };
+  report::SetPreviewSeam(std::move(preview));
+  r.Preview();
+  report::SetPreviewSeam(nullptr);
+  EXPECT_EQ(estrutura, QStringList{"Grupo: GERAL"});
 }
 
 TEST(TQtReportSeamsTest, AnUnknownPrinterIsRefusedByName) {

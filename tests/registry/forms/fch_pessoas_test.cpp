@@ -9,11 +9,13 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "base/forms/choice_controls_ex.h"
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/db_controls_ex.h"
 #include "base/forms/db_edit_ex.h"
+#include "platform/ui/data_grid.h"
 #include "support/modal.h"
 #include "database/forms/lst_auxiliar.h"
 #include "base/dialogs.h"
@@ -396,6 +398,33 @@ TEST_F(PersonForm, LeavingTheCepFillsTheAddressWhileTheCityIsEmpty) {
   f->dbeCEP->clear();
   f->Button1Click();
   EXPECT_EQ(UltimaMensagem(), "Por favor, insira um CEP para continuar.");
+}
+
+// Typed as the operator does into the list the city button opens: the whole name wins over the longer names
+// that contain it, whatever their states' order, and the column shows them whole.
+TEST_F(PersonForm, TypingACitysWholeNamePicksItOverTheLongerOnes) {
+  Executar("INSERT INTO cidades (codCidade, uf, cidade) VALUES ('1303908', 'AM', 'São Paulo de Olivença'), "
+           "('2412906', 'RN', 'São Paulo do Potengi'), ('3550308', 'SP', 'São Paulo'), "
+           "('4318804', 'RS', 'São Paulo das Missões') ON DUPLICATE KEY UPDATE cidade = VALUES(cidade)");
+  TfchPessoas* f = Novo();
+  P().FieldByName("codPais") = Variant("1058");
+  int largura = 0, precisa = 0;
+  WhenModal<TlstAuxiliar>([&](TlstAuxiliar* d) {
+    QWidget* foco = QApplication::focusWidget() ? QApplication::focusWidget() : d;
+    QTest::keyClicks(foco, "sao paulo");
+    QTest::keyClick(foco, Qt::Key_Return);
+    const int coluna = d->grdAuxiliar()->Model().ColumnOfField("Cidade");
+    largura = d->grdAuxiliar()->columnWidth(coluna);
+    precisa = d->grdAuxiliar()->fontMetrics().horizontalAdvance(QString::fromUtf8("São Paulo das Missões"));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Return);
+  });
+  auto* botao = f->dbeCidade->findChild<QToolButton*>();
+  ASSERT_NE(botao, nullptr);
+  QTest::mouseClick(botao, Qt::LeftButton);
+  EXPECT_EQ(F("codCidade"), "3550308");
+  EXPECT_EQ(F("uf"), "SP");
+  EXPECT_EQ(F("cidade"), "São Paulo");
+  EXPECT_GE(largura, precisa) << "the city column tells the four apart";
 }
 
 TEST_F(PersonForm, ThePickersFillCityAndCountry) {

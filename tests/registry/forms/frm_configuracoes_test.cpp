@@ -622,6 +622,36 @@ TEST_F(Configuracoes, TheSatRegimeFollowsTheTaxRegimeAndNoPosMachineStoresMinusO
   }
 }
 
+// As the operator does it: the model chosen, a file typed as the port and left without Enter, then a click on
+// "Salvar"; what was typed into the other fields of the tab is kept the same way.
+TEST_F(Configuracoes, WhatIsTypedIntoThePrinterTabIsKeptWithoutEnter) {
+  Empresa();
+  TfrmConfiguracoes* f = AbrirParaSalvar();
+  ASSERT_TRUE(f);
+  QWidget* aba = f->tsMiniImpressora;
+  for (int i = 0; i < f->pgcConfig->count(); ++i)
+    if (f->pgcConfig->widget(i)->isAncestorOf(aba)) f->pgcConfig->setCurrentIndex(i);
+  f->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f->window()));
+  f->cbFabricante->setFocus();
+  f->cbFabricante->setCurrentIndex(f->cbFabricante->findText("[4] Epson POS"));
+  ASSERT_TRUE(f->cbPorta->isEnabled());
+  const std::string arquivo = (pasta.Path() / "impressora.prn").string();
+  QTest::mouseClick(f->cbPorta->lineEdit(), Qt::LeftButton);
+  QTest::keyClick(f->cbPorta->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(f->cbPorta->lineEdit(), QString::fromStdString(arquivo));
+  QTest::mouseClick(f->edtMensagem, Qt::LeftButton);
+  QTest::keyClick(f->edtMensagem, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(f->edtMensagem, "Volte sempre");
+  QTest::mouseClick(f->BtnOk, Qt::LeftButton);
+  Liberar();
+  ASSERT_EQ(MDI->FindForm("TfrmConfiguracoes"), nullptr) << ::testing::PrintToString(Mensagens());
+  TConfigIni::DeleteInstance();
+  EXPECT_EQ(Arquivo("MiniImpressora", "porta"), arquivo);
+  EXPECT_EQ(Arquivo("MiniImpressora", "fabricante"), "4");
+  EXPECT_EQ(Arquivo("MiniImpressora", "mensagem"), "Volte sempre");
+}
+
 TEST_F(Configuracoes, ThePrinterModelEnablesItsFieldsAndAStoredPortIsKept) {
   SetSpooler(std::make_shared<TSpoolerDaLoja>());
   TMiniImpressora& mini = TConfigIni::GetInstance().MiniImpressora();

@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "base/dialogs.h"
+#include "base/forms/db_controls_ex.h"
 #include "base/jpeg_image.h"
 #include "database/data_module.h"
 #include "database/sql_helpers.h"
@@ -92,6 +94,27 @@ TEST_F(GrupoProdutosForms, ANewGroupSavesItsRulesUnderTheKeyItsRowReceivesAndASe
   Liberar();
   EXPECT_TRUE(Mensagens().empty());
   EXPECT_EQ(Regras("idgrupoProduto = " + id, "operacao, cstICMS, pICMS"), "E|000|0.00;S|000|12.00");
+}
+
+TEST_F(GrupoProdutosForms, FracionadoIsTickedWithTheMouseAndShownAgain) {
+  TfchGrupoProdutos* f = Novo("HORTIFRUTI");
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(f->dbcbFracionado->isChecked());
+  QTest::mouseClick(f->dbcbFracionado, Qt::LeftButton, {}, QPoint(4, f->dbcbFracionado->height() / 2));
+  Salvar(f);
+  const std::string id = IdDe("HORTIFRUTI");
+  ASSERT_NE(id, "<none>");
+  EXPECT_EQ(Comitado("SELECT tpFracionado FROM grupo_produtos WHERE idgrupoProduto = " + id), "S");
+
+  dialogs.Clear();
+  f = Ficha(std::stoi(id));
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->dbcbFracionado->isChecked());
+  QTest::mouseClick(f->dbcbFracionado, Qt::LeftButton, {}, QPoint(4, f->dbcbFracionado->height() / 2));
+  f->BtnOk->click();
+  Liberar();
+  EXPECT_EQ(Comitado("SELECT tpFracionado FROM grupo_produtos WHERE idgrupoProduto = " + id), "N");
+  EXPECT_EQ(Comitado("SELECT tpFracionado FROM grupo_produtos WHERE idgrupoProduto = 5"), "N") << "the default";
 }
 
 TEST_F(GrupoProdutosForms, TheIcmsCodeFollowsTheRegimeAndReopensSelected) {

@@ -607,7 +607,7 @@ TEST_F(Principal, ClosingAsksOnlyWithoutOtherWindowsAndRunsTheExitSteps) {
   TBackupFalso backup(passos);
   SetBackupRunner(&backup);
   w->FormClose();
-  const std::string dump = "dump " + DatabaseName() + " " + DatabaseName() + "_autoBkp_ " +
+  const std::string dump = "dump " + DatabaseName() + " " + DatabaseName() + "_autoBkp_" +
                            FormatarDataBR(Date(), "YYYYMMDD") + ".sql msg";
   EXPECT_EQ(passos, (std::vector<std::string>{"tef", dump, "janela backup"}));
   // A manual backup today: no window.
