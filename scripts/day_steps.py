@@ -582,7 +582,11 @@ def entrada_com_produto_cadastrado():
         return p.existe(None, "Ficha de Produtos") or any("com sucesso" in t for _, _, t in p.mensagens())
     esperar(60, "o produto gravado ou a sua ficha aberta", adiante)
     if p.existe(None, "Ficha de Produtos"):
-        f = p.janela("Ficha de Produtos")
+        # The form opens inside the import's window, whatever its role there.
+        f = p.achar(None, "Ficha de Produtos")
+        p.maximizar("Ficha de Produtos")
+        esperar(10, "a ficha do produto maximizada", lambda: f.get_extents(Atspi.CoordType.SCREEN).width > 1000)
+        p.clicar(p.achar("radio button", "Ativo", raiz=f))
         _impostos_produto(f)
         p.clicar_botao("Salvar", raiz=f)
         esperar(60, "a importação terminada", lambda: any("com sucesso" in t or "outro registro" in t
