@@ -543,6 +543,26 @@ def _coluna(tabela, titulo):
 
 
 def entrada_com_produto_cadastrado():
+    """The step below; on a failure the forms it left open, which Escape does not close, are closed with their
+    own buttons, so that the later steps find the main window."""
+    try:
+        _entrada_com_produto_cadastrado()
+    except Exception:
+        for titulo, botao in (("Ficha de Produtos", "Cancelar"), ("Fornecedor por Produto", "Sair"),
+                              ("Importar XML", "Sair")):
+            try:
+                for _ in range(3):
+                    if p.existe(None, titulo):
+                        p.teclas("Escape")  # a message box over the form, if any
+                        p.clicar_botao(botao, raiz=p.achar(None, titulo), segundos=5)
+                        if p.existe("alert"):
+                            p.fechar_mensagem("", botao="Sim", segundos=5)
+            except Falha:
+                pass
+        raise
+
+
+def _entrada_com_produto_cadastrado():
     """A note of a supplier new to the shop, imported with the SEFAZ simulator answering for it: the supplier is
     registered from the note (its state registration checked when the entry is saved), and the note's item,
     unknown to the shop, becomes a product through "Cadastrar" with its taxes; the entry confirmed as normal puts
