@@ -338,3 +338,24 @@ def cancelar_nfce():
     conferir("110111" in cancelamento and "Cliente desistiu da compra" in cancelamento,
              f"o cancelamento não foi impresso (a impressora recebeu {cancelamento[:200]!r})")
     _sair(w)
+
+
+def venda_produto_da_nota():
+    """Two of the product the shop created from the supplier's note ("Cadastrar"), paid in cash: it sells with its
+    taxes, the NFC-e authorised and printed, its stock down by 2."""
+    nome = "CAMISETA ALGODAO 1"
+    produto = _id_produto(nome)
+    conferir(produto > 0, f"o produto {nome} da nota não existe")
+    estoque, antes, impresso = _estoque(nome), _movimentos(), _impresso()
+    w = _balcao()
+    _lancar(w, f"2*{produto}")
+    _total(w, "13,00")
+    _finalizar(w, [("DINHEIRO", "20,00")], "R$ 7,00")
+    _esperar_fim(w)
+    conferir(_movimentos() == antes + 1, f"a venda gravou {_movimentos() - antes} movimentos")
+    novo = _ultimo_movimento()
+    _, texto = _xml_autorizado(_conferir_nfce(novo, impresso))
+    conferir("<NCM>61091000</NCM>" in texto, "a NFC-e não leva o NCM que o produto trouxe da nota")
+    delta = _estoque(nome) - estoque
+    conferir(delta == -2, f"o estoque do produto da nota mudou {delta}, não -2")
+    _sair(w)

@@ -154,6 +154,18 @@ class Programa:
                 raise Falha(f"a janela {titulo!r} não abriu (na tela: {self.na_tela()})")
             time.sleep(0.25)
 
+    def maximizar(self, titulo):
+        """The window of that title over the whole screen, as its maximise button does; the virtual X server has
+        no window manager to honour a window's own request to be maximised."""
+        largura, altura = 1366, 768
+        try:
+            tela = Atspi.get_desktop(0).get_extents(Atspi.CoordType.SCREEN)
+            largura, altura = tela.width or largura, tela.height or altura
+        except Exception:
+            pass
+        _xdotool("search", "--name", titulo, "windowmove", "%@", "0", "0",
+                 "windowsize", "%@", str(largura), str(altura))
+
     def na_tela(self):
         """The windows and message boxes showing, for a failure's text."""
         vistas = []

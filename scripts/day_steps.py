@@ -15,7 +15,7 @@ from day_arquivos import arquivos_fiscais, exportacao_contabil
 from day_contexto import (CNPJ, ENVIADAS, IMPRESSORA, RETORNO, SENHA_NOVA, abrir_configuracoes, bin_,
                           caminho_no_dialogo, conferir, db, escolher_pasta, esperar, estado, hoje_da_loja, home, log,
                           p, tela, tmp)
-from day_driver import Atspi, Falha, ate, chave_nfe, senha_do_dia
+from day_driver import Atspi, Falha, _mostrado, ate, chave_nfe, senha_do_dia
 import day_nfe
 from day_relatorios import dois_relatorios
 
@@ -108,9 +108,6 @@ def empresa_e_configuracoes():
     p.escolher(p.apos_rotulo("Natureza de Operação", papel="combo box", raiz=w), "VENDA")
     p.aba("MINI-IMPRESSORA", raiz=w)
     p.escolher(p.apos_rotulo("Fabricante", papel="combo box", raiz=w), "[4] Epson POS")
-    porta = p.apos_rotulo("Porta", papel="text", raiz=w)
-    p.preencher(porta, IMPRESSORA)
-    tela("03-configuracoes")
     # The wrong CNPJ typed above: refused, no company row written.
     p.clicar_botao("Salvar", raiz=w)
     p.fechar_mensagem("CNPJ")
@@ -118,6 +115,11 @@ def empresa_e_configuracoes():
              "um CNPJ inválido foi gravado")
     p.aba("Cadastro da Empresa", raiz=w)
     p.preencher(p.achar("text", "CNPJ", raiz=w), CNPJ)
+    # The receipt printer writes to a file: its path typed as the port, and the window saved straight away, with
+    # no Enter or Tab after it, as a user does.
+    p.aba("MINI-IMPRESSORA", raiz=w)
+    p.preencher(p.apos_rotulo("Porta", papel="text", raiz=w), IMPRESSORA)
+    tela("03-configuracoes")
     p.clicar_botao("Salvar", raiz=w)
     for pasta in (enviadas, retorno):
         p.fechar_mensagem(pasta + "/ não existe", botao="Sim")
@@ -133,8 +135,9 @@ def empresa_e_configuracoes():
     conferir(pastas == f"{enviadas}/|{retorno}/", f"as pastas da NF-e gravadas estão erradas: {pastas}")
     conferir(os.path.isdir(enviadas) and os.path.isdir(retorno), "as pastas da NF-e não foram criadas")
     cfg = open(os.path.join(home, "VLMR.cfg"), errors="replace").read()
-    conferir(f"porta={IMPRESSORA}" in cfg and "fabricante=4" in cfg,
-             "a impressora de cupons não foi gravada no arquivo de configurações")
+    portas = re.findall(r"(?m)^porta=(.*)$", cfg)
+    conferir(IMPRESSORA in portas and "fabricante=4" in cfg,
+             f"a impressora de cupons não foi gravada no arquivo de configurações (porta: {portas})")
     csc = db.valor("SELECT csc FROM empresa")
     conferir(csc and "CSC-DE-TESTE" not in csc, f"o CSC está gravado às claras: {csc}")
 
@@ -400,42 +403,76 @@ def _estoque(produto):
                      f" ON p.idProduto = e.idProduto WHERE p.nome = '{produto}'")
 
 
+def _nota_do_fornecedor(pasta, cnpj, nome, numero, qtde, valor):
+    """The supplier's authorised note made by scripts/nota-fornecedor as the README's trial makes it: registered
+    with the running SEFAZ simulator, which the import consults, and its authority put into the program folder's
+    trust folder, as an installation holds the ICP-Brasil ones. Gives the file and its access key."""
+    ferramenta = os.path.join(os.path.dirname(os.path.abspath(__file__)), "nota-fornecedor")
+    r = subprocess.run([ferramenta, "--sefaz", os.environ["VELMORA_DAY_SEFAZ"],
+                        "--confiaveis", os.path.join(home, "Certificados", "Confiaveis"),
+                        pasta, cnpj, nome, "11222333000181", str(numero), str(qtde), str(valor)],
+                       capture_output=True, text=True,
+                       env={**os.environ, "VELMORA_NOTA_FORNECEDOR": os.environ["VELMORA_DAY_NOTA"]})
+    conferir(r.returncode == 0, f"a nota do fornecedor não foi gerada: {r.stderr.strip()}")
+    arquivo = r.stdout.strip().splitlines()[-1]
+    chave = os.path.basename(arquivo)[:44]
+    conferir(arquivo.endswith(chave + "-procNFe.xml") and chave.isdigit(), f"o arquivo da nota: {arquivo}")
+    return arquivo, chave
+
+
+def _importar_pasta(pasta):
+    """Estoque › ImportarXML's with that folder chosen in "Pasta"; gives the window."""
+    p.menu("Estoque", "ImportarXML's")
+    w = p.janela("Importar XML")
+    p.clicar_botao("...", raiz=w)
+    escolher_pasta("Selecione a pasta de XMLs para importar.", pasta)
+    return w
+
+
+def _incluir_como_compra(w):
+    """"Incluir Todos", the nature COMPRA and its CFOP 1102. Choosing the nature fills the CFOP list again, and the
+    window may set both back while it ends reading the folder: whatever it took back is chosen again, as a user
+    does, until both show."""
+    p.clicar_botao("Incluir Todos", raiz=w)
+    natureza = p.apos_rotulo("Natureza de Operação:", papel="combo box", raiz=w)
+    cfop = p.apos_rotulo("CFOP:", papel="combo box", raiz=w)
+
+    def oferece_1102():
+        lista = cfop.get_child_at_index(0) if cfop.get_child_count() else None
+        return lista is not None and any("1102" in (lista.get_child_at_index(i).get_name() or "")
+                                         for i in range(lista.get_child_count()))
+    for _ in range(3):
+        try:
+            p.escolher(natureza, "COMPRA")
+            esperar(10, "os CFOPs da natureza COMPRA", oferece_1102)
+            p.escolher(cfop, "1102")
+        except Falha:
+            continue
+        if "COMPRA" in _mostrado(natureza) and "1102" in _mostrado(cfop):
+            return
+    raise Falha(f"a natureza e o CFOP não ficaram escolhidos (mostram {_mostrado(natureza)!r},"
+                f" {_mostrado(cfop)!r})")
+
+
 def entrada_importada():
     """Estoque › ImportarXML's: the supplier's authorised note from its XML, its item linked to a product; then
     opened from the entry list and confirmed as normal."""
     pasta = os.path.join(tmp, "xml-fornecedor")
-    os.makedirs(pasta, exist_ok=True)
-    # The supplier's authority installed in the program folder's trust folder, as an installation holds the
-    # ICP-Brasil ones.
-    r = subprocess.run([os.environ["VELMORA_DAY_NOTA"], os.path.join(pasta, "nota.xml"), "04252011000110",
-                        "DISTRIBUIDORA SUL LTDA", "11222333000181", "5678", "10", "20",
-                        os.path.join(home, "Certificados", "Confiaveis")],
-                       capture_output=True, text=True)
-    conferir(r.returncode == 0, f"a nota do fornecedor não foi gerada: {r.stderr.strip()}")
-    chave = r.stdout.strip()
-    xml = open(os.path.join(pasta, "nota.xml"), encoding="utf-8").read()
-    os.remove(os.path.join(pasta, "nota.xml"))
-    # Authorised at the supplier's SEFAZ: the simulator answers its consultation.
-    open(os.path.join(os.environ["VELMORA_DAY_SEFAZ"], "autorizadas", chave + ".xml"), "w", encoding="utf-8").write(xml)
-    open(os.path.join(pasta, chave + "-procNFe.xml"), "w", encoding="utf-8").write(xml)
+    arquivo, chave = _nota_do_fornecedor(pasta, "04252011000110", "DISTRIBUIDORA SUL LTDA", 5678, 10, 20)
+    xml = open(arquivo, encoding="utf-8").read()
     # A copy changed after signing (the quantity), as a tampered file would come: refused on reading the folder.
     alterada = re.sub(r"<qCom>[^<]*</qCom>", "<qCom>99.0000</qCom>", xml, count=1)
     conferir(alterada != xml, "a nota gerada não tem quantidade")
     open(os.path.join(pasta, chave + "-alterada.xml"), "w", encoding="utf-8").write(alterada)
     movimentos = db.numero("SELECT COUNT(*) FROM movimentacao")
-    p.menu("Estoque", "ImportarXML's")
-    w = p.janela("Importar XML")
-    p.clicar_botao("...", raiz=w)
-    escolher_pasta("Selecione a pasta de XMLs para importar.", pasta)
+    w = _importar_pasta(pasta)
     texto = p.fechar_mensagem("recusadas")
     conferir(chave + "-alterada.xml" in texto and "assinatura" in texto,
              f"a nota alterada não foi recusada pela assinatura: {texto}")
     conferir(db.numero("SELECT COUNT(*) FROM movimentacao") == movimentos, "a leitura da pasta gravou movimentos")
     p.achar("list item", chave, raiz=w)
     conferir(len(p.todos(w, "list item")) == 1, "a lista mostra outra nota além da autorizada")
-    p.clicar_botao("Incluir Todos", raiz=w)
-    p.escolher(p.apos_rotulo("Natureza de Operação:", papel="combo box", raiz=w), "COMPRA")
-    p.escolher(p.apos_rotulo("CFOP:", papel="combo box", raiz=w), "1102")
+    _incluir_como_compra(w)
     tela("08-importar-xml")
     p.clicar_botao("Importar", raiz=w)
     # The note's item is new to the shop: linked to the cheese in the supplier-product form.
@@ -459,20 +496,165 @@ def entrada_importada():
     conferir(_estoque("QUEIJO MINAS") == 0, "a entrada importada montando mudou o estoque")
     p.clicar_botao("Sair", raiz=w)
     # Checked against the goods, it is opened from the entry list and confirmed there.
-    p.menu("Estoque", "Entrada no Estoque")
-    lista = p.janela("Lista de ENTRADA no estoque")
-    p.clicar(p.achar("table cell", "5678", raiz=lista))
-    p.clicar_botao("Editar", raiz=lista)
-    f = p.janela("Nota fiscal de ENTRADA")
-    conferir(p.texto(p.achar("text", "Número NF", raiz=f)) == "5678", "a lista abriu outra entrada")
-    _situacao_normal(f)
-    tela("09-estoque-confirmado")
-    p.clicar_botao("Salvar", raiz=f)
-    esperar(30, "a entrada importada normal", lambda: db.valor(
-        f"SELECT stMov FROM movimentacao WHERE chaveNFe = '{chave}'") == "E")
+    _confirmar_entrada("5678", chave, "09-estoque-confirmado")
     conferir(_estoque("QUEIJO MINAS") == 10, f"a entrada importada não pôs 10 no estoque: {_estoque('QUEIJO MINAS')}")
     conferir(_estoque("CANETA AZUL") == 100, f"o estoque da caneta mudou: {_estoque('CANETA AZUL')}")
     p.clicar_botao("Sair", raiz=p.janela("Lista de ENTRADA no estoque"))
+
+
+def _confirmar_entrada(numero, chave, figura=None):
+    """An imported entry opened from Estoque › Entrada no Estoque and saved as "[E] Normal"; the save refused (a
+    message instead) fails with its text. The list stays open."""
+    p.menu("Estoque", "Entrada no Estoque")
+    lista = p.janela("Lista de ENTRADA no estoque")
+    p.clicar(p.achar("table cell", numero, raiz=lista))
+    p.clicar_botao("Editar", raiz=lista)
+    f = p.janela("Nota fiscal de ENTRADA")
+    conferir(p.texto(p.achar("text", "Número NF", raiz=f)) == numero, "a lista abriu outra entrada")
+    _situacao_normal(f)
+    if figura:
+        tela(figura)
+    p.clicar_botao("Salvar", raiz=f)
+    esperar(30, f"a entrada {numero} normal", lambda: db.valor(
+        f"SELECT stMov FROM movimentacao WHERE chaveNFe = '{chave}'") == "E" or p.existe("alert"))
+    if db.valor(f"SELECT stMov FROM movimentacao WHERE chaveNFe = '{chave}'") != "E":
+        raise Falha(f"a entrada {numero} não foi gravada: {p.fechar_mensagem('')}")
+
+
+# The note of a supplier new to the shop, whose item the shop creates as a product from the note.
+FORNECEDOR_NOVO = ("45782136000139", "ATACADO NORTE LTDA")
+PRODUTO_DA_NOTA = "CAMISETA ALGODAO 1"  # the item the note maker writes
+
+
+def _celula(tabela, linha, coluna):
+    cel = Atspi.Table.get_accessible_at(tabela, linha, coluna)
+    if cel is None:
+        raise Falha(f"a tabela não tem a célula {linha},{coluna}")
+    return cel
+
+
+def _coluna(tabela, titulo):
+    """The column's index, by its header's title."""
+    cabecalhos = p.todos(tabela, "table column header", visiveis=False)
+    titulos = [c.get_name() for c in sorted(cabecalhos, key=lambda c: p.centro(c)[0])]
+    if titulo not in titulos:
+        raise Falha(f"a tabela não tem a coluna {titulo!r} (tem {titulos})")
+    return titulos.index(titulo)
+
+
+def entrada_com_produto_cadastrado():
+    """The step below; on a failure the forms it left open, which Escape does not close, are closed with their
+    own buttons, so that the later steps find the main window."""
+    try:
+        _entrada_com_produto_cadastrado()
+    except Exception:
+        for titulo, botao in (("Ficha de Produtos", "Cancelar"), ("Fornecedor por Produto", "Sair"),
+                              ("Importar XML", "Sair")):
+            try:
+                for _ in range(3):
+                    if p.existe(None, titulo):
+                        p.teclas("Escape")  # a message box over the form, if any
+                        p.clicar_botao(botao, raiz=p.achar(None, titulo), segundos=5)
+                        if p.existe("alert"):
+                            p.fechar_mensagem("", botao="Sim", segundos=5)
+            except Falha:
+                pass
+        raise
+
+
+def _entrada_com_produto_cadastrado():
+    """A note of a supplier new to the shop, imported with the SEFAZ simulator answering for it: the supplier is
+    registered from the note (its state registration checked when the entry is saved), and the note's item,
+    unknown to the shop, becomes a product through "Cadastrar" with its taxes; the entry confirmed as normal puts
+    it in stock."""
+    pasta = os.path.join(tmp, "xml-fornecedor-novo")
+    cnpj, nome = FORNECEDOR_NOVO
+    _, chave = _nota_do_fornecedor(pasta, cnpj, nome, 7001, 12, 3)
+    w = _importar_pasta(pasta)
+    p.achar("list item", chave, raiz=w, segundos=60)
+    _incluir_como_compra(w)
+    p.clicar_botao("Importar", raiz=w)
+    v = p.janela("Fornecedor por Produto")
+    # Wide enough for every column of the row, as the window asks for itself.
+    p.maximizar("Fornecedor por Produto")
+    tabela = p.achar("table", raiz=v)
+    esperar(10, "a janela Fornecedor por Produto maximizada", lambda: v.get_extents(Atspi.CoordType.SCREEN).width > 1000)
+    # The row chosen by its supplier code, then Space ticks "Cadastrar": name, group, unit and price open.
+    p.clicar(p.achar("table cell", "P1", raiz=v))
+    p.teclas("space")
+    cadastrar = _coluna(tabela, "Cadastrar")
+    esperar(10, "Cadastrar marcado", lambda: _estado_marcado(_celula(tabela, 0, cadastrar)))
+    impostos = _coluna(tabela, "Impostos do grupo")
+    # The group chosen shows its tax rules in the row.
+    _escolher_na_celula(tabela, 0, _coluna(tabela, "Grupo"), "GERAL", lambda: _texto_celula(tabela, 0, impostos))
+    _escolher_na_celula(tabela, 0, _coluna(tabela, "UN"), "UN", lambda: True)
+    venda = _celula(tabela, 0, _coluna(tabela, "Val. Venda"))
+    p.clicar(venda, duplo=True)
+    p.teclas("ctrl+a")
+    p.digitar("6,50")
+    p.teclas("Return")
+    esperar(10, "o preço de venda na linha", lambda: _texto_celula(tabela, 0, _coluna(tabela, "Val. Venda")) == "6,50")
+    tela("08b-cadastrar-da-nota")
+    p.clicar_botao("Gravar", raiz=v)
+    # The product takes its group's tax rules; where the group has none, its form opens with what the note gives
+    # and asks for the rest, given here as a shop does on the form.
+    def adiante():
+        return p.existe(None, "Ficha de Produtos") or any("com sucesso" in t for _, _, t in p.mensagens())
+    esperar(60, "o produto gravado ou a sua ficha aberta", adiante)
+    if p.existe(None, "Ficha de Produtos"):
+        # The form opens inside the import's window, whatever its role there.
+        f = p.achar(None, "Ficha de Produtos")
+        p.maximizar("Ficha de Produtos")
+        esperar(10, "a ficha do produto maximizada", lambda: f.get_extents(Atspi.CoordType.SCREEN).width > 1000)
+        p.clicar(p.achar("radio button", "Ativo", raiz=f))
+        _impostos_produto(f)
+        p.clicar_botao("Salvar", raiz=f)
+        esperar(60, "a importação terminada", lambda: any("com sucesso" in t or "outro registro" in t
+                                                          for _, _, t in p.mensagens()))
+        if any("outro registro" in t for _, _, t in p.mensagens()):
+            p.fechar_mensagem("outro registro", botao="Não")
+    p.fechar_mensagem("com sucesso")
+    produto = db.valor("SELECT CONCAT_WS('|', nome, un, valVenda, COALESCE(ncm, ''), COALESCE(origem, ''),"
+                       " COALESCE(cstICMS, ''), COALESCE(codCfop, '')) FROM produtos"
+                       f" WHERE nome = '{PRODUTO_DA_NOTA}'")
+    campos = produto.split("|")
+    conferir(len(campos) == 7 and campos[:4] == [PRODUTO_DA_NOTA, "UN", "6.500", "61091000"],
+             f"o produto cadastrado pela nota: {produto!r}")
+    conferir(all(campos[4:]), f"o produto cadastrado pela nota ficou sem impostos de saída: {produto!r}")
+    conferir(db.numero(f"SELECT COUNT(*) FROM pessoas WHERE cpfCnpj IN ('{cnpj}', '45.782.136/0001-39')"
+                       " AND tpFornecedor = 'S'") == 1, "o fornecedor novo não foi cadastrado pela nota")
+    p.clicar_botao("Sair", raiz=w)
+    # Checked against the goods: confirmed as normal, which checks the supplier's state registration.
+    _confirmar_entrada("7001", chave)
+    conferir(_estoque(PRODUTO_DA_NOTA) == 12, f"a entrada não pôs 12 no estoque: {_estoque(PRODUTO_DA_NOTA)}")
+    p.clicar_botao("Sair", raiz=p.janela("Lista de ENTRADA no estoque"))
+
+
+def _escolher_na_celula(tabela, linha, coluna, texto, escolhido):
+    """The list a grid shows in one of its cells: a click on the cell gives it the focus (Escape closes the list
+    the click opened), and the entry's first letters typed choose it, as with any closed list; repeated until
+    escolhido() tells the row took it."""
+    for _ in range(3):
+        p.clicar(_celula(tabela, linha, coluna))
+        p.teclas("Escape")
+        p.digitar(texto)
+        if ate(escolhido, 5):
+            return
+    raise Falha(f"a lista da célula {linha},{coluna} não ficou em {texto!r}")
+
+
+def _estado_marcado(cel):
+    try:
+        cel.clear_cache()
+        return cel.get_state_set().contains(Atspi.StateType.CHECKED)
+    except Exception:
+        return False
+
+
+def _texto_celula(tabela, linha, coluna):
+    cel = _celula(tabela, linha, coluna)
+    cel.clear_cache()
+    return cel.get_name()
 
 
 def backup_e_saida():
@@ -508,11 +690,13 @@ PASSOS = [
     ("dois produtos, por unidade e por peso", dois_produtos),
     ("entrada digitada da nota do fornecedor", entrada_digitada),
     ("entrada importada do XML do fornecedor", entrada_importada),
+    ("entrada de um fornecedor novo, com produto cadastrado pela nota", entrada_com_produto_cadastrado),
     ("balcão: um código que não existe", day_balcao.codigo_inexistente),
     ("balcão: venda em dinheiro com troco", day_balcao.venda_dinheiro),
     ("balcão: venda paga por PIX", day_balcao.venda_pix),
     ("balcão: venda com NFC-e autorizada", day_balcao.venda_nfce),
     ("balcão: cancelamento da NFC-e anterior", day_balcao.cancelar_nfce),
+    ("balcão: venda do produto cadastrado pela nota", day_balcao.venda_produto_da_nota),
     *day_nfe.PASSOS,
     ("SPED EFD e SINTEGRA do mês", arquivos_fiscais),
     ("exportação contábil do mês", exportacao_contabil),

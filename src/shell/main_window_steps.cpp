@@ -167,6 +167,42 @@ void AvisarFalhaIBPTax(db::TConnection& conexao, const std::string& erro, TDateT
                "IBPTax");
 }
 
+std::vector<std::string> TabelasDeReferenciaVazias(db::TConnection& conexao) {
+  const struct {
+    const char* nome;
+    const char* sql;
+  } tabelas[] = {
+      {"cidades", "SELECT COUNT(*) FROM cidades WHERE codCidade <> '9999999'"},
+      {"NCM", "SELECT COUNT(*) FROM ncm"},
+      {"CEST", "SELECT COUNT(*) FROM cest"},
+      {"países", "SELECT COUNT(*) FROM paises"},
+  };
+  std::vector<std::string> vazias;
+  for (const auto& t : tabelas) {
+    db::TQuery q(conexao, t.sql);
+    q.Open();
+    if (q.Field(0).AsInt64() == 0) vazias.emplace_back(t.nome);
+  }
+  return vazias;
+}
+
+void AvisarTabelasDeReferencia(db::TConnection& conexao) {
+  const std::vector<std::string> vazias = TabelasDeReferenciaVazias(conexao);
+  if (vazias.empty()) return;
+  std::string lista;
+  for (size_t i = 0; i < vazias.size(); ++i)
+    lista += (i == 0 ? "" : i + 1 == vazias.size() ? " e " : ", ") + vazias[i];
+  const std::string texto =
+      "As tabelas de referência (cidades, NCM, CEST, países) não foram carregadas: " + lista +
+      (vazias.size() == 1 ? " está vazia" : " estão vazias") +
+      ", e sem elas não se escolhe a cidade da empresa nem o NCM dos produtos.\r"
+      "Feche o programa e inicie-o com scripts/run, que as carrega (scripts/build constrói o que ele usa), ou "
+      "carregue-as com\rvelmora-base-sistema --empresa " + conexao.Params().database + " data/base_sistema\r"
+      "e inicie o programa de novo.";
+  GravarErro(texto);
+  MostrarAviso(texto, "Tabelas de referência");
+}
+
 std::string CodificarParaUrl(const std::string& texto) {
   static const char* hex = "0123456789ABCDEF";
   std::string r;

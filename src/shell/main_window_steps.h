@@ -45,6 +45,13 @@ bool VerificacaoNotasDoDia(db::TConnection& conexao, const TEmpresa& empresa, TD
 // IBPTaxAviso holds the day of the last notice, committed) to a notice that does not hold the program.
 void AvisarFalhaIBPTax(db::TConnection& conexao, const std::string& erro, TDateTime hoje);
 
+// The reference tables the record windows pick from (cities, NCM, CEST, countries), which velmora-base-sistema
+// loads: the names of those left empty (the cities count without the first start's EXTERIOR row).
+std::vector<std::string> TabelasDeReferenciaVazias(db::TConnection& conexao);
+// A notice that does not hold the program, naming the empty reference tables and how to load them; none when
+// every one holds rows.
+void AvisarTabelasDeReferencia(db::TConnection& conexao);
+
 // Percent-encodes every byte outside the unreserved characters of a URL.
 std::string CodificarParaUrl(const std::string& texto);
 // The click-to-chat address of the support: stores numeroFornecedor in InfoGeral/WhatsApp first when the

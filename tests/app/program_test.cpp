@@ -215,6 +215,14 @@ TEST_P(Programa, AFirstStartReachesTheLoggedInMainWindowAndEveryWindowWorks) {
     if (endereco == TEndereco::Inalcancavel) SetConfig("InfoGeral", "url", stub.BaseUrl() + "/services.php", c, true);
     // The daily check runs from the start-up timer; then the update on demand, before anybody logged in.
     ASSERT_TRUE(Esperar([&] { return JanelaDeLogin(w) != nullptr; }));
+    // The test server holds no base_sistema: the first start says, over the login window and without holding it,
+    // that the reference tables are empty and how to load them.
+    const std::string referencia = "As tabelas de referência (cidades, NCM, CEST, países) não foram carregadas: ";
+    EXPECT_EQ(std::count_if(dialogs.Calls().begin(), dialogs.Calls().end(),
+                            [&](const TDialogCall& c) {
+                              return c.Kind == TDialogCallKind::Aviso && c.Texto.rfind(referencia, 0) == 0;
+                            }),
+              1);
     // Without an address the daily check says nothing.
     if (endereco == TEndereco::Nenhum) {
       EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty());

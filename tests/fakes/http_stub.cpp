@@ -156,7 +156,12 @@ THttpStub::THttpStub(TStubOptions options)
     }
   }
 
-  server_ = std::make_unique<TLoopbackServer>([this](int fd) { Serve(fd); });
+  try {
+    server_ = std::make_unique<TLoopbackServer>([this](int fd) { Serve(fd); }, options_.port);
+  } catch (...) {
+    SSL_CTX_free(static_cast<SSL_CTX*>(sslContext_));
+    throw;
+  }
 }
 
 THttpStub::~THttpStub() {

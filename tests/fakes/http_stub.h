@@ -61,6 +61,8 @@ struct TStubOptions {
   size_t maxBody = 0;
   // The authority stored earlier (PEM); empty: a new one made at start.
   std::string caCertPem, caKeyPem;
+  // The port to listen on; 0: a free one. A taken port raises from the constructor.
+  int port = 0;
 };
 
 class THttpStub {

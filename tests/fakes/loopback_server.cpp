@@ -37,7 +37,7 @@ void* NewServerTlsContext(const TPemPair& identity, const std::filesystem::path&
   return ctx;
 }
 
-TLoopbackServer::TLoopbackServer(std::function<void(int fd)> serve) : serve_(std::move(serve)) {
+TLoopbackServer::TLoopbackServer(std::function<void(int fd)> serve, int port) : serve_(std::move(serve)) {
   // Writes to a peer that already hung up must fail, not end the test program.
   ::signal(SIGPIPE, SIG_IGN);
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -47,9 +47,11 @@ TLoopbackServer::TLoopbackServer(std::function<void(int fd)> serve) : serve_(std
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 32) != 0)
-    throw std::runtime_error("test server: bind/listen");
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 32) != 0) {
+    ::close(listenFd_);
+    throw std::runtime_error("test server: bind/listen on port " + std::to_string(port));
+  }
   socklen_t len = sizeof addr;
   getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
   port_ = ntohs(addr.sin_port);

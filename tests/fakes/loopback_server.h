@@ -14,8 +14,9 @@ namespace fakes {
 
 class TLoopbackServer {
  public:
-  // serve gets each connection's descriptor; the descriptor is shut down and closed after it returns.
-  explicit TLoopbackServer(std::function<void(int fd)> serve);
+  // serve gets each connection's descriptor; the descriptor is shut down and closed after it returns. port 0
+  // takes a free one; another raises when it is taken.
+  explicit TLoopbackServer(std::function<void(int fd)> serve, int port = 0);
   // Stops, if the owner has not.
   ~TLoopbackServer();
   TLoopbackServer(const TLoopbackServer&) = delete;

@@ -373,6 +373,7 @@ TSefazSimulator::TSefazSimulator(TSefazOptions options) : options_(options) {
   stub.maxBody = kMaxBody;
   stub.caCertPem = options_.caCertPem;
   stub.caKeyPem = options_.caKeyPem;
+  stub.port = options_.port;
   stub_ = std::make_unique<THttpStub>(stub);
   stub_->SetHandler([this](const TStubRequest& r) { return Handle(r); });
 }

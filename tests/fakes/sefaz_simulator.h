@@ -63,6 +63,8 @@ struct TSefazOptions {
   // A folder of notes authorised elsewhere (a supplier's nfeProc as KEY.xml): a consultation of a key the
   // simulator does not know answers that file's protocol, as Remember does. Empty: none.
   std::string authorisedElsewhereFolder;
+  // The port to listen on; 0: a free one. A taken port raises from the constructor.
+  int port = 0;
 };
 
 // One request as the simulator saw it.

@@ -171,6 +171,54 @@ class InboundNotes : public MainWindowSteps {
   bool completa = true;
 };
 
+TEST_F(MainWindowSteps, EmptyReferenceTablesAreNamedInANoticeWithTheCommandThatLoadsThem) {
+  testsupport::TempDir pasta;
+  SetApplicationFolder(pasta.Path().string() + "/");
+  TScriptedDialogs dialogs;
+  TDialogProviderScope escopo(dialogs);
+  const char* const linhas[] = {
+      "INSERT INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO')",
+      "INSERT INTO ncm (codNcm, descricao) VALUES ('96081000', 'CANETAS ESFEROGRAFICAS')",
+      "INSERT INTO cest (codNcm, codCest, descricao) VALUES ('96081000', '1902700', 'CANETAS')",
+      "INSERT INTO paises (codPais, pais) VALUES ('1058', 'BRASIL')",
+  };
+  const struct {
+    unsigned carregadas;  // bit i: linhas[i] inserted
+    const char* faltam;   // "" when no notice is due
+  } casos[] = {
+      {0, "cidades, NCM, CEST e países estão vazias"},  // a first start without base_sistema: EXTERIOR only
+      {0b1101, "NCM está vazia"},
+      {0b0011, "CEST e países estão vazias"},
+      {0b1111, ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.carregadas);
+    for (const char* t : {"cest", "ncm", "paises"}) Conn().ExecDirect(std::string("DELETE FROM ") + t);
+    Conn().ExecDirect("DELETE FROM cidades WHERE codCidade <> '9999999'");
+    Conn().ExecDirect("INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES ('9999999', 'EX', 'EXTERIOR')");
+    for (unsigned i = 0; i < std::size(linhas); ++i)
+      if (c.carregadas & (1u << i)) Conn().ExecDirect(linhas[i]);
+    dialogs.Clear();
+    AvisarTabelasDeReferencia(Conn());
+    EXPECT_TRUE(dialogs.CallsOf(TDialogCallKind::Mensagem).empty()) << "no box that holds the start";
+    const auto avisos = dialogs.CallsOf(TDialogCallKind::Aviso);
+    if (!*c.faltam) {
+      EXPECT_TRUE(avisos.empty());
+      continue;
+    }
+    ASSERT_EQ(avisos.size(), 1u);
+    const std::string& texto = avisos[0].Texto;
+    EXPECT_EQ(texto.rfind("As tabelas de referência (cidades, NCM, CEST, países) não foram carregadas: ", 0), 0u)
+        << texto;
+    EXPECT_NE(texto.find(std::string(": ") + c.faltam + ","), std::string::npos) << texto;
+    // What to do, with this company database's name.
+    EXPECT_NE(texto.find("velmora-base-sistema --empresa " + Conn().Params().database + " data/base_sistema"),
+              std::string::npos)
+        << texto;
+    EXPECT_NE(texto.find("scripts/run"), std::string::npos) << texto;
+  }
+}
+
 TEST_F(MainWindowSteps, AFailedTaxTableRefreshIsLoggedAndNoticedOnceADayWithoutABox) {
   testsupport::TempDir pasta;
   SetApplicationFolder(pasta.Path().string() + "/");

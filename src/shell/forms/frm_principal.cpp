@@ -422,6 +422,8 @@ void TfrmPrincipal::TimerInicioTimer() {
       TBusyCursor ampulheta;
       ServicosShell().Atualizar(c, VersaoBDPrograma, TModoAtualizacao::Automatica);
     }
+    // Said in a window: the terminal of scripts/run may be hidden or gone.
+    AvisarTabelasDeReferencia(c);
   });
 }
 

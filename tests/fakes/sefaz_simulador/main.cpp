@@ -1,6 +1,7 @@
 // velmora_sefaz_simulador DIR CNPJ [SCHEMAS]: the SEFAZ simulator in trial mode on 127.0.0.1 until SIGTERM or
 // SIGINT. DIR receives the files the program reads beside its executable, the trial certificate and the port.
-// A later start in the same DIR reuses its CA and its trial certificate, so settings made with them stay valid.
+// A later start in the same DIR reuses its CA, its trial certificate and its port (while no other program holds
+// it), so settings made with them and the endpoint table stay valid.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -70,14 +71,31 @@ int main(int argc, char** argv) {
     options.caCertPem = ReadFile(caCert);
     options.caKeyPem = ReadFile(caKey);
   }
+  // The port of the last start again, so that the endpoint table copied into the program folder stays right.
+  const std::string portaAnterior = dir + "/porta-anterior";
+  std::ifstream(portaAnterior) >> options.port;
+  if (options.port < 1024 || options.port > 65535) options.port = 0;
+  std::string aviso;
   std::unique_ptr<fakes::TSefazSimulator> started;
   try {
     started = std::make_unique<fakes::TSefazSimulator>(options);
   } catch (const std::exception& e) {
-    std::cerr << "não foi possível iniciar o simulador: " << e.what() << "\n";
-    return 1;
+    if (options.port == 0) {
+      std::cerr << "não foi possível iniciar o simulador: " << e.what() << "\n";
+      return 1;
+    }
+    aviso = "A porta " + std::to_string(options.port) +
+            " da última partida está ocupada: o simulador responde em outra, copie DAZoNFeServicos.ini de novo.\n";
+    options.port = 0;
+    try {
+      started = std::make_unique<fakes::TSefazSimulator>(options);
+    } catch (const std::exception& e2) {
+      std::cerr << "não foi possível iniciar o simulador: " << e2.what() << "\n";
+      return 1;
+    }
   }
   fakes::TSefazSimulator& sim = *started;
+  std::ofstream(portaAnterior) << sim.Port() << "\n";
   if (!storedCa && (!WritePrivate(caKey, sim.Ca().KeyPem()) || !WritePrivate(caCert, sim.Ca().CertPem()))) {
     std::cerr << "não foi possível gravar a autoridade certificadora em " << dir << "\n";
     return 1;
@@ -101,7 +119,7 @@ int main(int argc, char** argv) {
             << "Certificado: " << pfx << " (senha em " << senha << ")\n"
             << "Schemas: " << (argc > 3 ? argv[3] : "pasta de schemas dos testes") << "\n"
             << "Copie DAZoNFeServicos.ini e CertificadosConfiaveis.pem para a pasta do programa.\n"
-            << std::flush;
+            << aviso << std::flush;
   // The port file last: its presence tells the script that the simulator answers.
   std::ofstream(dir + "/port") << sim.Port() << "\n";
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -75,6 +79,7 @@ TEST(SefazTrialTest, SecondStartReusesTheCaAndTheTrialCertificate) {
   ASSERT_EQ(Script("start " + dir.string() + " 11222333000181"), 0) << Read(dir / "simulador.log");
   const std::string ca = Read(dir / "CertificadosConfiaveis.pem");
   const std::string pfx = Read(dir / "certificado-teste.pfx");
+  const std::string firstPort = Read(dir / "port"), endpoints = Read(dir / "DAZoNFeServicos.ini");
   struct stat st{};
   ASSERT_EQ(stat((dir / "ca.key").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -83,6 +88,9 @@ TEST(SefazTrialTest, SecondStartReusesTheCaAndTheTrialCertificate) {
   ASSERT_EQ(Script("start " + dir.string() + " 11222333000181"), 0) << Read(dir / "simulador.log");
   EXPECT_EQ(Read(dir / "CertificadosConfiaveis.pem"), ca);
   EXPECT_EQ(Read(dir / "certificado-teste.pfx"), pfx);
+  // The same port, so the endpoint table copied into the program folder still points at it.
+  EXPECT_EQ(Read(dir / "port"), firstPort);
+  EXPECT_EQ(Read(dir / "DAZoNFeServicos.ini"), endpoints);
   // The certificate of the first start is still accepted and the new server certificate still trusted.
   net::THttpClient client;
   client.Settings().caFile = (dir / "CertificadosConfiaveis.pem").string();
@@ -100,6 +108,34 @@ TEST(SefazTrialTest, SecondStartReusesTheCaAndTheTrialCertificate) {
   ASSERT_EQ(Script("start " + dir.string() + " 99888777000166"), 0) << Read(dir / "simulador.log");
   EXPECT_EQ(Read(dir / "CertificadosConfiaveis.pem"), ca);
   EXPECT_NE(Read(dir / "certificado-teste.pfx"), pfx);
+}
+
+TEST(SefazTrialTest, AStartWhosePortAnotherProgramTookAnswersOnAnotherAndSaysSo) {
+  TTrial trial;
+  const auto& dir = trial.dir.Path();
+  ASSERT_EQ(Script("start " + dir.string() + " 11222333000181"), 0) << Read(dir / "simulador.log");
+  const int first = std::stoi(Read(dir / "port"));
+  ASSERT_EQ(Script("stop " + dir.string()), 0);
+  // Another program listens there now.
+  const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(other, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(first));
+  ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(other, 1), 0);
+
+  ASSERT_EQ(Script("start " + dir.string() + " 11222333000181"), 0) << Read(dir / "simulador.log");
+  ::close(other);
+  const std::string port = std::to_string(std::stoi(Read(dir / "port")));
+  EXPECT_NE(port, std::to_string(first));
+  EXPECT_NE(Read(dir / "simulador.log").find("A porta " + std::to_string(first) + " da última partida está ocupada"),
+            std::string::npos)
+      << Read(dir / "simulador.log");
+  // The table written follows the port it answers on.
+  EXPECT_NE(Read(dir / "DAZoNFeServicos.ini").find("https://127.0.0.1:" + port + "/NFe_SP_H/NfeStatusServico"),
+            std::string::npos);
 }
 
 TEST(SefazTrialTest, StartRefusesAMissingOrMalformedCnpj) {

@@ -1,15 +1,34 @@
 // velmora_nota_fornecedor FILE EMITTER_CNPJ EMITTER_NAME RECIPIENT_CNPJ NUMBER QUANTITY UNIT_VALUE [TRUST_FOLDER]
 // Writes an authorised NF-e (nfeProc) as a supplier sends it, for trying the XML import on the real program:
 // signed with a certificate that names the emitter and joined with SEFAZ's protocol, both of this moment (a
-// note older than last year is refused on entry). The authority of the certificate goes into the trust folder
-// when one is given. Prints the access key.
+// note older than last year is refused on entry), from an emitter in São Paulo with a state registration that
+// the program's check accepts. The authority of the certificate goes into the trust folder when one is given.
+// Prints the access key.
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
+#include "base/validation.h"
 #include "dfe/time_zone.h"
 #include "inbound/notas_recebidas.h"
 #include "platform/rtl/datetime.h"
+
+namespace {
+
+// The supplier's state registration, which the program checks when it registers the supplier and saves the entry:
+// the CNPJ's root in its first digits and whichever check digits the program's own rule for the state accepts.
+std::string InscricaoEstadual(const std::string& cnpj, const std::string& uf) {
+  const std::string raiz = cnpj.substr(0, 8);
+  for (char d9 = '0'; d9 <= '9'; ++d9)
+    for (char d12 = '0'; d12 <= '9'; ++d12) {
+      const std::string ie = raiz + d9 + "01" + d12;
+      if (ValidarIE(ie, uf)) return ie;
+    }
+  throw std::runtime_error("nenhuma inscrição estadual válida em " + uf + " para o CNPJ " + cnpj);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 8 && argc != 9) {
@@ -32,6 +51,7 @@ int main(int argc, char** argv) {
           inboundtest::NotaSimples(n, emitente, destinatario, numero);
           n.Ide.dEmi = agora;
           n.Emit.xNome = nome;
+          n.Emit.IE = InscricaoEstadual(emitente, n.Emit.EnderEmit.UF);
           const Currency total = Currency(qtde * valor);
           nfe::TProd& p = n.Det.Items(0)->Prod;
           p.qCom = p.qTrib = Currency(qtde);

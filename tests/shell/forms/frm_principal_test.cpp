@@ -238,6 +238,12 @@ class Principal : public testsupport::SchemaDbTest {
         "INSERT INTO empresa (razaoSocial, nomeFantasia, cnpj, uf, crt, ambiente, cidade, contadorNome, contadoruf, "
         "contadorEMail, enviadas) VALUES ('Loja Modelo', 'Modelo', '12.345.678/0001-95', 'SP', 1, 1, '', '', '', "
         "'', '')");
+    // The reference tables loaded, as scripts/run leaves them: the start says nothing of them.
+    for (const char* linha : {"INSERT INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO')",
+                              "INSERT INTO ncm (codNcm, descricao) VALUES ('96081000', 'CANETAS')",
+                              "INSERT INTO cest (codNcm, codCest, descricao) VALUES ('96081000', '1902700', 'CANETAS')",
+                              "INSERT INTO paises (codPais, pais) VALUES ('1058', 'BRASIL')"})
+      Conn().ExecDirect(linha);
     Conn().Commit();
     dm.FDConnection.SetParams(Params());
     dm.FDConnection.Open();
