@@ -389,7 +389,7 @@ bool TRestore::SelecionaArquivo(std::string& arquivo) {
 
 std::string TRestore::NomeCopiaAntesDoRestore(const std::string& database, TDateTime agora) {
   return (fs::path(ApplicationFolder()) / "Backup" /
-          (database + "_antesRestore_ " + FormatarDataHoraBR(agora, "YYYYMMDD hhnnss") + ".sql"))
+          (database + "_antesRestore_" + FormatarDataHoraBR(agora, "YYYYMMDD_hhnnss") + ".sql"))
       .string();
 }
 

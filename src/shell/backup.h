@@ -84,7 +84,7 @@ class TRestore {
   // failed). True only when the client tool ended well. The program's open transaction is rolled back first: the
   // load replaces the data and would wait on its locks.
   bool Execute();
-  // "<executable folder>/Backup/<database>_antesRestore_ yyyymmdd hhnnss.sql": the copy taken before a restore,
+  // "<executable folder>/Backup/<database>_antesRestore_yyyymmdd_hhnnss.sql": the copy taken before a restore,
   // kept afterwards to undo it.
   static std::string NomeCopiaAntesDoRestore(const std::string& database, TDateTime agora);
 };

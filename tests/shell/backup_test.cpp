@@ -392,7 +392,7 @@ TEST_F(Backup, ARestoreThatFailsMidwayLeavesTheDatabaseAsItWas) {
   // The copy stays for the operator, whole.
   std::vector<fs::path> copias;
   for (const auto& e : fs::directory_iterator(folder / "Backup"))
-    if (e.path().filename().string().rfind(DatabaseName() + "_antesRestore_ ", 0) == 0) copias.push_back(e.path());
+    if (e.path().filename().string().rfind(DatabaseName() + "_antesRestore_", 0) == 0) copias.push_back(e.path());
   ASSERT_EQ(copias.size(), 1u);
   EXPECT_NE(LerArquivo(copias[0]).find("'atual'"), std::string::npos);
   EXPECT_NO_THROW(Nome(1)) << "the program's connection goes on";
