@@ -16,6 +16,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -239,7 +240,9 @@ void TQtReportPreview::Preview(const report::TPageSource& pages, const report::T
       QObject::connect(estrutura, &QAction::toggled, tree, &QWidget::setVisible);
     }
   }
-  // Maximised: a narrower window hides the tool bar's last actions behind its overflow button.
+  // Maximised: a narrower window hides the tool bar's last actions behind its overflow button. The screen's area
+  // is given first, for a desktop without a window manager to maximise it.
+  if (QScreen* tela = dialog.screen()) dialog.setGeometry(tela->availableGeometry());
   dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
   if (WhileShown) QTimer::singleShot(0, &dialog, [this, &dialog]() { WhileShown(&dialog); });
   dialog.exec();
