@@ -198,7 +198,7 @@ QPushButton* TFormBase::NovoBotao(const char* nome, const char* texto, const cha
 }
 
 void TFormBase::Ligar(QPushButton* botao, std::function<void()> handler) {
-  connect(botao, &QPushButton::clicked, this, [handler = std::move(handler)] { Protegido(handler); });
+  form_support::Ligar(botao, &QPushButton::clicked, this, std::move(handler));
 }
 
 bool TFormBase::Liberado(const QWidget* botao, const char* recusa) const {

@@ -8,6 +8,8 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "base/file_routines.h"
 
@@ -65,6 +67,23 @@ bool ClicarPelaTecla(const QKeyEvent& key, const QWidget* focado, const TTeclasB
 // The one guard of a window's handlers: runs the action and shows what it raises in an error box under the
 // caption; EAbort is silent.
 void Protegido(const std::function<void()>& acao, const std::string& titulo = ApplicationTitle());
+// The one way a window wires a handler: the emitter's signal runs it under Protegido with the caption, with the
+// signal's arguments when it takes them; the receiver bounds the connection's life.
+template <typename Emissor, typename Sinal, typename Handler>
+QMetaObject::Connection Ligar(Emissor* emissor, Sinal sinal, const QObject* receptor, Handler handler,
+                              std::string titulo = ApplicationTitle()) {
+  return QObject::connect(emissor, sinal, receptor,
+                          [handler = std::move(handler), titulo = std::move(titulo)](const auto&... argumentos) {
+                            Protegido(
+                                [&] {
+                                  if constexpr (std::is_invocable_v<Handler&, decltype(argumentos)...>)
+                                    handler(argumentos...);
+                                  else
+                                    handler();
+                                },
+                                titulo);
+                          });
+}
 
 // The common frame of the base forms: an MDI child, maximised on every show and activation, whose creation
 // handler runs once at the first show (after the descendant's constructor has bound its datasets), whose

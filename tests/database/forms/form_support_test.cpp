@@ -93,6 +93,43 @@ TEST(Protegido, AnAbortShowsNothingAndAnyOtherErrorItsTextUnderTheCaption) {
   SetApplicationTitle("");
 }
 
+// Any signal of any widget reaches the guard: the handler gets the signal's arguments when it takes them, its
+// error is shown under the caption given, and the receiver's end ends the connection.
+TEST(Ligar, AnySignalRunsItsHandlerUnderTheGuardWithTheCaptionGiven) {
+  SetApplicationTitle("Velmora Teste");
+  TScriptedDialogs dialogos;
+  TDialogProviderScope escopo{dialogos};
+  QLineEdit edit;
+  auto receptor = std::make_unique<QObject>();
+  QString recebido;
+  form_support::Ligar(&edit, &QLineEdit::textChanged, receptor.get(), [&](const QString& texto) {
+    recebido = texto;
+    if (texto == "x") throw Exception("Texto recusado");
+  }, "Cadastro");
+  QPushButton botao;
+  int cliques = 0;
+  form_support::Ligar(&botao, &QPushButton::clicked, receptor.get(), [&] {
+    ++cliques;
+    throw EAbort();
+  });
+  edit.setText("abc");
+  EXPECT_EQ(recebido, "abc");
+  EXPECT_TRUE(dialogos.CallsOf(TDialogCallKind::Mensagem).empty());
+  edit.setText("x");
+  botao.click();
+  EXPECT_EQ(cliques, 1);
+  auto caixas = dialogos.CallsOf(TDialogCallKind::Mensagem);
+  ASSERT_EQ(caixas.size(), 1u) << "the abort stays silent";
+  EXPECT_EQ(caixas[0].Texto, "Texto recusado");
+  EXPECT_EQ(caixas[0].Titulo, "Cadastro");
+  receptor.reset();
+  edit.setText("depois");
+  botao.click();
+  EXPECT_EQ(recebido, "x");
+  EXPECT_EQ(cliques, 1);
+  SetApplicationTitle("");
+}
+
 class HotKeys : public BaseFormsTest {};
 
 TEST_F(HotKeys, CtrlTabAndCtrlShiftTabDoNotLeaveTheWindow) {
