@@ -1,7 +1,7 @@
 #include "movements/manutencao_preco.h"
 
 #include "dfe/text_number.h"
-#include "payments/financeiro.h"
+#include "entities/financeiro.h"
 #include "platform/db/query.h"
 #include "platform/rtl/text.h"
 

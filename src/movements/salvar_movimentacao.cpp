@@ -6,8 +6,8 @@
 #include "database/sql_helpers.h"
 #include "entities/blo_item.h"
 #include "entities/blo_movimentacao.h"
+#include "entities/financeiro.h"
 #include "entities/grade_blo.h"
-#include "payments/financeiro.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 

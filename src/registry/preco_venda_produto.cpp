@@ -1,7 +1,7 @@
 #include "registry/preco_venda_produto.h"
 
 #include "base/value_helpers.h"
-#include "payments/financeiro.h"
+#include "entities/financeiro.h"
 
 namespace preco_venda_produto {
 

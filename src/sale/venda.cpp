@@ -10,7 +10,7 @@
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
 #include "entities/calculo.h"
-#include "payments/financeiro.h"
+#include "entities/financeiro.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"

@@ -2,8 +2,8 @@
 #include "dfe/dfe_util.h"
 #include "dfe/text_number.h"
 #include "dfe/xml_routines.h"
+#include "nfe/model/nfe_ini.h"
 #include "nfe/sefaz/dazo_nfe.h"
-#include "nfe/sefaz/nfe_ini.h"
 #include "nfe/sefaz/notas_fiscais.h"
 
 namespace nfe {

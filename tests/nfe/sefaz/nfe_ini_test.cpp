@@ -1,4 +1,4 @@
-#include "nfe/sefaz/nfe_ini.h"
+#include "nfe/model/nfe_ini.h"
 
 #include <gtest/gtest.h>
 

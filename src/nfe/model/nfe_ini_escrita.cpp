@@ -2,7 +2,7 @@
 // note written and read back comes back whole (the protocol excepted, which is written for the reader's eyes).
 #include "dfe/date_encoding.h"
 #include "dfe/text_number.h"
-#include "nfe/sefaz/nfe_ini.h"
+#include "nfe/model/nfe_ini.h"
 #include "platform/rtl/text.h"
 
 namespace nfe {

@@ -6,7 +6,7 @@
 #include "dfe/date_encoding.h"
 #include "dfe/dfe_util.h"
 #include "dfe/text_number.h"
-#include "nfe/sefaz/nfe_ini.h"
+#include "nfe/model/nfe_ini.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 

@@ -1,4 +1,4 @@
-#include "payments/financeiro.h"
+#include "entities/financeiro.h"
 
 #include <cmath>
 
