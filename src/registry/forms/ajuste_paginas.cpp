@@ -52,9 +52,7 @@ QPushButton* TLinhasAjuste::Linha(const char* botao, const QString& rotulo, QWid
     b = new QPushButton("Aplicar", Pagina);
     b->setObjectName(botao);
     fBotoes[botao] = b;
-    QObject::connect(b, &QPushButton::clicked, b, [this, descricao, valor] {
-      form_support::Protegido([&] { fAplicar(descricao, valor()); });
-    });
+    form_support::Ligar(b, &QPushButton::clicked, b, [this, descricao, valor] { fAplicar(descricao, valor()); });
     fGrade->addWidget(b, fLinha, 2);
   }
   ++fLinha;
@@ -107,8 +105,7 @@ QLineEdit* TLinhasAjuste::Texto(const char* botao, const QString& rotulo, const 
   busca->setFixedWidth(30);
   lay->addWidget(e, 1);
   lay->addWidget(busca);
-  QObject::connect(busca, &QPushButton::clicked, busca,
-                   [e, buscar] { form_support::Protegido([&] { buscar(*e); }); });
+  form_support::Ligar(busca, &QPushButton::clicked, busca, [e, buscar] { buscar(*e); });
   const std::string c = coluna;
   Linha(botao, rotulo, caixa, descricao, [e, c] { return TAtribuicao{{{c, Variant(e->text().toStdString())}}}; });
   return e;
@@ -148,8 +145,8 @@ void Natureza(TLinhasAjuste& l, const char* botao, const QString& rotulo, const 
   lay->addWidget(busca);
   TEditNumericEx* i = id;
   TEditNumericEx* n = nat;
-  QObject::connect(busca, &QPushButton::clicked, busca, [caixa, cst, i, n] {
-    form_support::Protegido([&] { painel_impostos::BuscarNaturezaReceita(caixa, combo_ex2::Codigo(*cst), *i, *n); });
+  form_support::Ligar(busca, &QPushButton::clicked, busca, [caixa, cst, i, n] {
+    painel_impostos::BuscarNaturezaReceita(caixa, combo_ex2::Codigo(*cst), *i, *n);
   });
   const std::string t = tributo;
   l.Linha(botao, rotulo, caixa, descricao, [i, n, t] {

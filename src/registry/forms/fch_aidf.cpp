@@ -98,7 +98,7 @@ void TfchAIDF::FormCreate() {
       if (Especies()[i] == atual) indice = static_cast<int>(i);
   }
   cbEspecie->setCurrentIndex(indice);
-  connect(cbEspecie, &QComboBox::currentIndexChanged, this, [this] { form_support::Protegido([this] { cbEspecieChange(); }); });
+  form_support::Ligar(cbEspecie, &QComboBox::currentIndexChanged, this, [this] { cbEspecieChange(); });
   cbEspecieChange();
 }
 

@@ -69,18 +69,18 @@ TfchCFOP::TfchCFOP() {
   Ligar(BitBtn1, [this] { BitBtn1Click(); });
 
   auto ligar = [this](TComboBoxEx2* cb, void (TfchCFOP::*h)()) {
-    connect(cb, &TComboBoxEx2::Change, this, [this, h] { Protegido([this, h] { (this->*h)(); }); });
+    form_support::Ligar(cb, &TComboBoxEx2::Change, this, [this, h] { (this->*h)(); });
     cb->installEventFilter(this);
   };
   ligar(Impostos->cbCstIcms, &TfchCFOP::cbCstICMSChange);
   ligar(Impostos->cbCstIpi, &TfchCFOP::cbCstIPIChange);
   ligar(Impostos->cbCstPis, &TfchCFOP::cbCstPISChange);
   ligar(Impostos->cbCstCofins, &TfchCFOP::cbCstCOFINSChange);
-  connect(Impostos->btnPIS, &QPushButton::clicked, this, [this] { Protegido([this] { btnPISClick(); }); });
-  connect(Impostos->btnCOFINS, &QPushButton::clicked, this, [this] { Protegido([this] { btnCofinsClick(); }); });
+  form_support::Ligar(Impostos->btnPIS, &QPushButton::clicked, this, [this] { btnPISClick(); });
+  form_support::Ligar(Impostos->btnCOFINS, &QPushButton::clicked, this, [this] { btnCofinsClick(); });
   for (TDBEditEx* e : {DBENumReg, edtDescricao})
-    connect(e, &TDBEditEx::Exit, this, [this] { Protegido([this] { PreencherListas(); }); });
-  connect(rgEstoque, &TRadioGroupEx::Changed, this, [this] { Protegido([this] { PreencherListas(); }); });
+    form_support::Ligar(e, &TDBEditEx::Exit, this, [this] { PreencherListas(); });
+  form_support::Ligar(rgEstoque, &TRadioGroupEx::Changed, this, [this] { PreencherListas(); });
 }
 
 TfchCFOP::~TfchCFOP() = default;

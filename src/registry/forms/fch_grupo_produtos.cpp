@@ -123,7 +123,7 @@ TfchGrupoProdutos::TfchGrupoProdutos() {
   Ligar(BitBtn4, [this] { BitBtn4Click(); });
   Ligar(BitBtn5, [this] { BitBtn5Click(); });
 
-  connect(cbTipo, &TComboBoxEx2::Change, this, [this] { Protegido([this] { cbTipoChange(); }); });
+  form_support::Ligar(cbTipo, &TComboBoxEx2::Change, this, [this] { cbTipoChange(); });
   const std::pair<TComboBoxEx2*, std::function<void()>> handlers[] = {
       {Entrada->cbCstIcms, [this] { Entrada->TravarIcms('E'); }},
       {Saida->cbCstIcms, [this] { Saida->TravarIcms('S'); }},
@@ -133,12 +133,12 @@ TfchGrupoProdutos::TfchGrupoProdutos() {
       {Saida->cbCstPis, [this] { Saida->TravarPis(true); }},
       {Entrada->cbCstCofins, [this] { Entrada->TravarCofins(false); }},
       {Saida->cbCstCofins, [this] { Saida->TravarCofins(true); }}};
-  for (const auto& [cb, h] : handlers) connect(cb, &TComboBoxEx2::Change, this, [h] { Protegido(h); });
-  connect(Saida->edtCfopCupom, &TButtonEditEx::ButtonClick, this,
-          [this] { Protegido([this] { btnCfopPropertiesButtonClick(); }); });
+  for (const auto& [cb, h] : handlers) form_support::Ligar(cb, &TComboBoxEx2::Change, this, h);
+  form_support::Ligar(Saida->edtCfopCupom, &TButtonEditEx::ButtonClick, this,
+                      [this] { btnCfopPropertiesButtonClick(); });
   Saida->edtCfopCupom->installEventFilter(this);
-  connect(Saida->btnPIS, &QPushButton::clicked, this, [this] { Protegido([this] { btnPISClick(); }); });
-  connect(Saida->btnCOFINS, &QPushButton::clicked, this, [this] { Protegido([this] { btnCOFINSClick(); }); });
+  form_support::Ligar(Saida->btnPIS, &QPushButton::clicked, this, [this] { btnPISClick(); });
+  form_support::Ligar(Saida->btnCOFINS, &QPushButton::clicked, this, [this] { btnCOFINSClick(); });
 }
 
 TfchGrupoProdutos::~TfchGrupoProdutos() = default;

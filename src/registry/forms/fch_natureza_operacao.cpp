@@ -54,8 +54,7 @@ TfchNaturezaOperacao::TfchNaturezaOperacao() {
   divisor->addWidget(lbCampos);
   divisor->setStretchFactor(0, 3);
   divisor->setStretchFactor(1, 1);
-  connect(lbCampos, &QListWidget::itemDoubleClicked, this,
-          [this] { form_support::Protegido([this] { lbCamposDblClick(); }); });
+  form_support::Ligar(lbCampos, &QListWidget::itemDoubleClicked, this, [this] { lbCamposDblClick(); });
 
   layCampos->addRow("Descrição", edtDescricao);
   layCampos->addRow(rgTipo);

@@ -96,6 +96,30 @@ void Linha(QGridLayout& grade, int linha, int coluna, const char* rotulo, QWidge
   grade.addWidget(celula, linha, coluna, 1, largura, Qt::AlignTop);
 }
 
+// Editors of the persons row, made on the fields panel; the layouts move them where they are shown.
+TDBEditEx* Editor(QWidget* pai, const char* nome, const char* campo, int tamanho, bool maiusculas = true) {
+  auto* e = new TDBEditEx(pai);
+  e->setObjectName(nome);
+  e->SetDataBinding(&DM1->zqPessoas, campo);
+  if (tamanho > 0) e->setMaxLength(tamanho);
+  e->SetCharCase(maiusculas ? TEditCharCase::ecUpperCase : TEditCharCase::ecNormal);
+  return e;
+}
+
+TDBCheckBoxEx* Papel(QWidget* pai, const char* nome, const char* texto, const char* campo) {
+  auto* c = new TDBCheckBoxEx(pai);
+  c->setObjectName(nome);
+  c->setText(QString::fromUtf8(texto));
+  c->SetDataBinding(&DM1->zqPessoas, campo);
+  return c;
+}
+
+TComboBoxEx2* Combo(QWidget* pai, const char* nome) {
+  auto* c = new TComboBoxEx2(pai);
+  c->setObjectName(nome);
+  return c;
+}
+
 }  // namespace
 
 // ---- TDBEditDigitos
@@ -118,68 +142,58 @@ void TDBEditDigitos::focusOutEvent(QFocusEvent* e) {
 TfchPessoas::TfchPessoas() {
   setWindowTitle(QString::fromUtf8(kCaption));
   setObjectName("fchPessoas");
-  db::TQueryDataSet* ds = &DM1->zqPessoas;
-  DBENumReg->SetDataBinding(ds, "idPessoa");
+  DBENumReg->SetDataBinding(&Pessoas(), "idPessoa");
+  // Made in the order they are tabbed through.
+  MontarGrupo();
+  MontarDados();
+  DisporDados();
+  MontarAbas();
+  MontarOcultos();
+  PrepararConsultas();
+  LigarEventos();
+}
 
-  auto edit = [this, ds](const char* nome, const char* campo, int tamanho, bool maiusculas = true) {
-    auto* e = new TDBEditEx(pnlCampos);
-    e->setObjectName(nome);
-    e->SetDataBinding(ds, campo);
-    if (tamanho > 0) e->setMaxLength(tamanho);
-    e->SetCharCase(maiusculas ? TEditCharCase::ecUpperCase : TEditCharCase::ecNormal);
-    return e;
-  };
-  auto papel = [this, ds](const char* nome, const char* texto, const char* campo) {
-    auto* c = new TDBCheckBoxEx(pnlCampos);
-    c->setObjectName(nome);
-    c->setText(QString::fromUtf8(texto));
-    c->SetDataBinding(ds, campo);
-    return c;
-  };
-  auto combo = [this](const char* nome) {
-    auto* c = new TComboBoxEx2(pnlCampos);
-    c->setObjectName(nome);
-    return c;
-  };
-
-  // Group and type.
+void TfchPessoas::MontarGrupo() {
   lgGrupo = new QGroupBox(QString::fromUtf8("Grupo"), pnlCampos);
   lgGrupo->setObjectName("lgGrupo");
   auto* grupo = new QHBoxLayout(lgGrupo);
-  dbcbCliente = papel("dbcbCliente", "Cliente", "tpCliente");
-  dbcbFornecedor = papel("dbcbFornecedor", "Fornecedor", "tpFornecedor");
-  dbcbTransportador = papel("dbcbTransportador", "Transportador", "tpTransportador");
-  dbcbFuncionario = papel("dbcbFuncionario", "Funcionário", "tpFuncionario");
-  dbcbCredenciado = papel("dbcbCredenciado", "Contador/Credenciado", "tpCredenciada");
-  dbcbBeneficiario = papel("dbcbBeneficiario", "Beneficiário", "tpBeneficiario");
-  dbcbFinanceira = papel("dbcbFinanceira", "Financeira", "tpFinanceira");
+  dbcbCliente = Papel(pnlCampos, "dbcbCliente", "Cliente", "tpCliente");
+  dbcbFornecedor = Papel(pnlCampos, "dbcbFornecedor", "Fornecedor", "tpFornecedor");
+  dbcbTransportador = Papel(pnlCampos, "dbcbTransportador", "Transportador", "tpTransportador");
+  dbcbFuncionario = Papel(pnlCampos, "dbcbFuncionario", "Funcionário", "tpFuncionario");
+  dbcbCredenciado = Papel(pnlCampos, "dbcbCredenciado", "Contador/Credenciado", "tpCredenciada");
+  dbcbBeneficiario = Papel(pnlCampos, "dbcbBeneficiario", "Beneficiário", "tpBeneficiario");
+  dbcbFinanceira = Papel(pnlCampos, "dbcbFinanceira", "Financeira", "tpFinanceira");
   for (TDBCheckBoxEx* c : {dbcbCliente, dbcbFornecedor, dbcbTransportador, dbcbFuncionario, dbcbCredenciado,
                            dbcbBeneficiario, dbcbFinanceira}) {
     grupo->addWidget(c);
-    connect(c, &QCheckBox::clicked, this, [this] { form_support::Protegido([this] { dbcbClienteClick(); }, kCaption); });
+    form_support::Ligar(c, &QCheckBox::clicked, this, [this] { dbcbClienteClick(); }, kCaption);
   }
   grupo->addStretch(1);
   grupo->setContentsMargins(6, 2, 6, 2);
 
-  cbStatus = combo("cbStatus");
+  cbStatus = Combo(pnlCampos, "cbStatus");
   dbrgTipo = new TDBRadioGroupEx(pnlCampos);
   dbrgTipo->setObjectName("dbrgTipo");
   dbrgTipo->setTitle(QString::fromUtf8("Tipo de Pessoa"));
   dbrgTipo->AddItem(QString::fromUtf8("Física"), Variant("F"));
   dbrgTipo->AddItem(QString::fromUtf8("Jurídica"), Variant("J"));
-  dbrgTipo->SetDataBinding(ds, "tipo");
+  dbrgTipo->SetDataBinding(&Pessoas(), "tipo");
+}
 
+void TfchPessoas::MontarDados() {
+  db::TQueryDataSet* ds = &Pessoas();
   dbeCPFCNPJ = new TDBEditDigitos(pnlCampos);
   dbeCPFCNPJ->setObjectName("dbeCPFCNPJ");
   dbeCPFCNPJ->SetDataBinding(ds, "cpfCnpj");
-  dbeRGIE = edit("dbeRGIE", "rgIe", 13);
+  dbeRGIE = Editor(pnlCampos, "dbeRGIE", "rgIe", 13);
   btnAtualizarDados = new QPushButton(QString::fromUtf8("Atualizar Dados Cadastrais"), pnlCampos);
   btnAtualizarDados->setObjectName("btnAtualizarDados");
   btnAtualizarDados->setAutoDefault(false);
-  dbeRazaoSocial = edit("dbeRazaoSocial", "razaoSocial", 45);
-  dbeNomeFantasia = edit("dbeNomeFantasia", "nomeFantasia", 45);
-  dbeFone = edit("dbeFone", "tel", 10);
-  dbeCelular = edit("dbeCelular", "cel", 11);
+  dbeRazaoSocial = Editor(pnlCampos, "dbeRazaoSocial", "razaoSocial", 45);
+  dbeNomeFantasia = Editor(pnlCampos, "dbeNomeFantasia", "nomeFantasia", 45);
+  dbeFone = Editor(pnlCampos, "dbeFone", "tel", 10);
+  dbeCelular = Editor(pnlCampos, "dbeCelular", "cel", 11);
   dbeCEP = new TDBEditDigitos(pnlCampos);
   dbeCEP->setObjectName("dbeCEP");
   dbeCEP->setInputMask(kMascaraCep);
@@ -191,17 +205,17 @@ TfchPessoas::TfchPessoas() {
   dbePais->setObjectName("dbePais");
   dbePais->SetDataBinding(ds, "pais");
   dbePais->SetReadOnlyEx(true);
-  dbeUf = edit("dbeUf", "uf", 2);
+  dbeUf = Editor(pnlCampos, "dbeUf", "uf", 2);
   dbeUf->SetReadOnlyEx(true);
   dbeCidade = new TDBButtonEditEx(pnlCampos);
   dbeCidade->setObjectName("dbeCidade");
   dbeCidade->SetDataBinding(ds, "cidade");
   dbeCidade->SetReadOnlyEx(true);
-  dbeBairro = edit("dbeBairro", "bairro", 30);
-  dbeLogradouro = edit("dbeLogradouro", "logradouro", 40);
-  dbeNumero = edit("dbeNumero", "numero", 5);
-  dbeComplemento = edit("dbeComplemento", "complemento", 100);
-  dbeEmail = edit("dbeEmail", "email", 100, false);
+  dbeBairro = Editor(pnlCampos, "dbeBairro", "bairro", 30);
+  dbeLogradouro = Editor(pnlCampos, "dbeLogradouro", "logradouro", 40);
+  dbeNumero = Editor(pnlCampos, "dbeNumero", "numero", 5);
+  dbeComplemento = Editor(pnlCampos, "dbeComplemento", "complemento", 100);
+  dbeEmail = Editor(pnlCampos, "dbeEmail", "email", 100, false);
   dbmObservacoes = new TDBMemoEx(pnlCampos);
   dbmObservacoes->setObjectName("dbmObservacoes");
   dbmObservacoes->SetDataBinding(ds, "obs");
@@ -210,7 +224,9 @@ TfchPessoas::TfchPessoas() {
                      static_cast<QWidget*>(dbeFone), static_cast<QWidget*>(dbeCelular),
                      static_cast<QWidget*>(dbeNumero)})
     SoDigitos(w);
+}
 
+void TfchPessoas::DisporDados() {
   auto* dados = new QGridLayout();
   dados->setVerticalSpacing(4);
   auto* topo = new QHBoxLayout();
@@ -240,65 +256,12 @@ TfchPessoas::TfchPessoas() {
   Linha(*dados, 5, 2, "E-Mail", dbeEmail, 2);
   Linha(*dados, 6, 0, "Observações", dbmObservacoes, 4);
   layCampos->addRow(dados);
+}
 
-  // The role tabs.
+void TfchPessoas::MontarAbas() {
   lgAbas = new QTabWidget(pnlCampos);
   lgAbas->setObjectName("lgAbas");
-  tabCliente = new QWidget();
-  tabCliente->setObjectName("tabCliente");
-  auto* cliente = new QGridLayout(tabCliente);
-  dbeSuframa = edit("dbeSuframa", "suframa", 9);
-  dbeProfissao = edit("dbeProfissao", "profissao", 45);
-  dbeMae = edit("dbeMae", "nomeMae", 45);
-  dbeMae->installEventFilter(new TFiltroTeclas(dbeMae, [](QChar c) { return !(c >= '0' && c <= '9'); }));
-  dbeDtNascimento = new TDBDateEditEx(tabCliente);
-  dbeDtNascimento->setObjectName("dbeDtNascimento");
-  dbeDtNascimento->SetDataBinding(ds, "dtNascimento");
-  cbEstadoCivil = combo("cbEstadoCivil");
-  // Bound to a column the persons dataset does not carry: it shows and stores nothing.
-  dbePontosValorPago = edit("dbePontosValorPago", "PontosPorValorPago", 0);
-  cbBancoBoleto = new QComboBox(tabCliente);
-  cbBancoBoleto->setObjectName("cbBancoBoleto");
-  dbeDtCadastro = edit("dbeDtCadastro", "dtCadastro", 0);
-  dbeDtCadastro->SetReadOnlyEx(true);
-  Linha(*cliente, 0, 0, "SUFRAMA", dbeSuframa);
-  Linha(*cliente, 0, 1, "Profissão", dbeProfissao);
-  Linha(*cliente, 0, 2, "Mãe", dbeMae);
-  Linha(*cliente, 1, 0, "Dt. Nascimento", dbeDtNascimento);
-  Linha(*cliente, 1, 1, "Estado Civil", cbEstadoCivil);
-  Linha(*cliente, 1, 2, "Data de Cadastro", dbeDtCadastro);
-  Linha(*cliente, 2, 0, "Pontos por Valor Pago", dbePontosValorPago);
-  Linha(*cliente, 2, 1, "Banco Boleto", cbBancoBoleto);
-  cbBancoBoleto->parentWidget()->setVisible(false);
-  lgContrato = new QGroupBox(tabCliente);
-  lgContrato->setObjectName("lgContrato");
-  auto* contrato = new QGridLayout(lgContrato);
-  dbeContrato = edit("dbeContrato", "contratoNumero", 15);
-  dbeValorContrato = edit("dbeValorContrato", "contratoValor", 0);
-  dbeDtContrato = new TDBDateEditEx(lgContrato);
-  dbeDtContrato->setObjectName("dbeDtContrato");
-  dbeDtContrato->SetDataBinding(ds, "contratoData");
-  dbrgPlanoMensalidade = new TDBRadioGroupEx(lgContrato);
-  dbrgPlanoMensalidade->setObjectName("dbrgPlanoMensalidade");
-  dbrgPlanoMensalidade->setTitle(QString::fromUtf8("Plano Mensalidade"));
-  dbrgPlanoMensalidade->AddItem(QString::fromUtf8("Mensal"), Variant("M"));
-  dbrgPlanoMensalidade->AddItem(QString::fromUtf8("Anual"), Variant("A"));
-  dbrgPlanoMensalidade->SetDataBinding(ds, "tipoMensalidade");
-  dbrgAdicional = new TDBRadioGroupEx(lgContrato);
-  dbrgAdicional->setObjectName("dbrgAdicional");
-  dbrgAdicional->setTitle(QString::fromUtf8("Tem Adicional?"));
-  dbrgAdicional->AddItem(QString::fromUtf8("Sim"), Variant("S"));
-  dbrgAdicional->AddItem(QString::fromUtf8("Não"), Variant("N"));
-  dbrgAdicional->SetDataBinding(ds, "adicional");
-  cbFaixaPreco = combo("cbFaixaPreco");
-  Linha(*contrato, 0, 0, "Contrato", dbeContrato);
-  Linha(*contrato, 0, 1, "Valor Contrato", dbeValorContrato);
-  Linha(*contrato, 0, 2, "Dt. Contrato", dbeDtContrato);
-  Linha(*contrato, 0, 3, "Faixa de Preço", cbFaixaPreco);
-  contrato->addWidget(dbrgPlanoMensalidade, 0, 4, 2, 1);
-  contrato->addWidget(dbrgAdicional, 0, 5, 2, 1);
-  cliente->addWidget(lgContrato, 2, 0, 1, 3);
-  cliente->setRowStretch(3, 1);
+  MontarAbaCliente();
   lgAbas->addTab(tabCliente, QString::fromUtf8("Cliente"));
 
   tabTransportador = new QWidget();
@@ -317,16 +280,82 @@ TfchPessoas::TfchPessoas() {
   // The buttons of the base form stay on a 768-pixel screen.
   lgAbas->setMaximumHeight(170);
   layCampos->addRow(lgAbas);
+}
 
-  // Hidden combos whose values are written on save.
-  cbDiaVencimento = combo("cbDiaVencimento");
-  cbVeicEstado = combo("cbVeicEstado");
-  cbClassificacao = combo("cbClassificacao");
-  cbRota = combo("cbRota");
+void TfchPessoas::MontarAbaCliente() {
+  tabCliente = new QWidget();
+  tabCliente->setObjectName("tabCliente");
+  auto* cliente = new QGridLayout(tabCliente);
+  dbeSuframa = Editor(pnlCampos, "dbeSuframa", "suframa", 9);
+  dbeProfissao = Editor(pnlCampos, "dbeProfissao", "profissao", 45);
+  dbeMae = Editor(pnlCampos, "dbeMae", "nomeMae", 45);
+  dbeMae->installEventFilter(new TFiltroTeclas(dbeMae, [](QChar c) { return !(c >= '0' && c <= '9'); }));
+  dbeDtNascimento = new TDBDateEditEx(tabCliente);
+  dbeDtNascimento->setObjectName("dbeDtNascimento");
+  dbeDtNascimento->SetDataBinding(&Pessoas(), "dtNascimento");
+  cbEstadoCivil = Combo(pnlCampos, "cbEstadoCivil");
+  // Bound to a column the persons dataset does not carry: it shows and stores nothing.
+  dbePontosValorPago = Editor(pnlCampos, "dbePontosValorPago", "PontosPorValorPago", 0);
+  cbBancoBoleto = new QComboBox(tabCliente);
+  cbBancoBoleto->setObjectName("cbBancoBoleto");
+  dbeDtCadastro = Editor(pnlCampos, "dbeDtCadastro", "dtCadastro", 0);
+  dbeDtCadastro->SetReadOnlyEx(true);
+  Linha(*cliente, 0, 0, "SUFRAMA", dbeSuframa);
+  Linha(*cliente, 0, 1, "Profissão", dbeProfissao);
+  Linha(*cliente, 0, 2, "Mãe", dbeMae);
+  Linha(*cliente, 1, 0, "Dt. Nascimento", dbeDtNascimento);
+  Linha(*cliente, 1, 1, "Estado Civil", cbEstadoCivil);
+  Linha(*cliente, 1, 2, "Data de Cadastro", dbeDtCadastro);
+  Linha(*cliente, 2, 0, "Pontos por Valor Pago", dbePontosValorPago);
+  Linha(*cliente, 2, 1, "Banco Boleto", cbBancoBoleto);
+  cbBancoBoleto->parentWidget()->setVisible(false);
+  MontarContrato(*cliente);
+  cliente->setRowStretch(3, 1);
+}
+
+void TfchPessoas::MontarContrato(QGridLayout& cliente) {
+  db::TQueryDataSet* ds = &Pessoas();
+  lgContrato = new QGroupBox(tabCliente);
+  lgContrato->setObjectName("lgContrato");
+  auto* contrato = new QGridLayout(lgContrato);
+  dbeContrato = Editor(pnlCampos, "dbeContrato", "contratoNumero", 15);
+  dbeValorContrato = Editor(pnlCampos, "dbeValorContrato", "contratoValor", 0);
+  dbeDtContrato = new TDBDateEditEx(lgContrato);
+  dbeDtContrato->setObjectName("dbeDtContrato");
+  dbeDtContrato->SetDataBinding(ds, "contratoData");
+  dbrgPlanoMensalidade = new TDBRadioGroupEx(lgContrato);
+  dbrgPlanoMensalidade->setObjectName("dbrgPlanoMensalidade");
+  dbrgPlanoMensalidade->setTitle(QString::fromUtf8("Plano Mensalidade"));
+  dbrgPlanoMensalidade->AddItem(QString::fromUtf8("Mensal"), Variant("M"));
+  dbrgPlanoMensalidade->AddItem(QString::fromUtf8("Anual"), Variant("A"));
+  dbrgPlanoMensalidade->SetDataBinding(ds, "tipoMensalidade");
+  dbrgAdicional = new TDBRadioGroupEx(lgContrato);
+  dbrgAdicional->setObjectName("dbrgAdicional");
+  dbrgAdicional->setTitle(QString::fromUtf8("Tem Adicional?"));
+  dbrgAdicional->AddItem(QString::fromUtf8("Sim"), Variant("S"));
+  dbrgAdicional->AddItem(QString::fromUtf8("Não"), Variant("N"));
+  dbrgAdicional->SetDataBinding(ds, "adicional");
+  cbFaixaPreco = Combo(pnlCampos, "cbFaixaPreco");
+  Linha(*contrato, 0, 0, "Contrato", dbeContrato);
+  Linha(*contrato, 0, 1, "Valor Contrato", dbeValorContrato);
+  Linha(*contrato, 0, 2, "Dt. Contrato", dbeDtContrato);
+  Linha(*contrato, 0, 3, "Faixa de Preço", cbFaixaPreco);
+  contrato->addWidget(dbrgPlanoMensalidade, 0, 4, 2, 1);
+  contrato->addWidget(dbrgAdicional, 0, 5, 2, 1);
+  cliente.addWidget(lgContrato, 2, 0, 1, 3);
+}
+
+void TfchPessoas::MontarOcultos() {
+  cbDiaVencimento = Combo(pnlCampos, "cbDiaVencimento");
+  cbVeicEstado = Combo(pnlCampos, "cbVeicEstado");
+  cbClassificacao = Combo(pnlCampos, "cbClassificacao");
+  cbRota = Combo(pnlCampos, "cbRota");
   for (QWidget* w : {static_cast<QWidget*>(cbDiaVencimento), static_cast<QWidget*>(cbVeicEstado),
                      static_cast<QWidget*>(cbClassificacao), static_cast<QWidget*>(cbRota)})
     w->setVisible(false);
+}
 
+void TfchPessoas::PrepararConsultas() {
   timeConsultaCnpj = new QTimer(this);
   timeConsultaCnpj->setObjectName("timeConsultaCnpj");
   timeConsultaCnpj->setSingleShot(true);
@@ -335,19 +364,19 @@ TfchPessoas::TfchPessoas() {
   DAZoCEP1.PesquisarIBGE = true;
   DAZoCEP1.SetProxyPort("8080");
   DAZoCEP1.OnBuscaEfetuada = [this](TDAZoCEPWSClass&) { DAZoCEP1BuscaEfetuada(); };
+}
 
-  auto protegido = [this](void (TfchPessoas::*handler)()) {
-    return [this, handler] { form_support::Protegido([this, handler] { (this->*handler)(); }, kCaption); };
-  };
-  connect(dbrgTipo, &TRadioGroupEx::Changed, this, protegido(&TfchPessoas::dbrgTipoChange));
-  connect(dbeCPFCNPJ, &TDBEditDigitos::Exit, this, protegido(&TfchPessoas::dbeCPFCNPJExit));
-  connect(btnAtualizarDados, &QPushButton::clicked, this, protegido(&TfchPessoas::btnAtualizarDadosClick));
-  connect(timeConsultaCnpj, &QTimer::timeout, this, protegido(&TfchPessoas::timeConsultaCnpjTimer));
-  connect(dbeCEP, &TDBEditDigitos::Exit, this, protegido(&TfchPessoas::dbeCEPExit));
-  connect(Button1, &QPushButton::clicked, this, protegido(&TfchPessoas::Button1Click));
-  connect(dbeCidade, &TButtonEditEx::ButtonClick, this, protegido(&TfchPessoas::dbeCidadePropertiesButtonClick));
-  connect(dbePais, &TButtonEditEx::ButtonClick, this, protegido(&TfchPessoas::dbePaisPropertiesButtonClick));
-  connect(dbrgPlanoMensalidade, &TRadioGroupEx::Changed, this, protegido(&TfchPessoas::dbrgMensalistaChange));
+void TfchPessoas::LigarEventos() {
+  using form_support::Ligar;
+  Ligar(dbrgTipo, &TRadioGroupEx::Changed, this, [this] { dbrgTipoChange(); }, kCaption);
+  Ligar(dbeCPFCNPJ, &TDBEditDigitos::Exit, this, [this] { dbeCPFCNPJExit(); }, kCaption);
+  Ligar(btnAtualizarDados, &QPushButton::clicked, this, [this] { btnAtualizarDadosClick(); }, kCaption);
+  Ligar(timeConsultaCnpj, &QTimer::timeout, this, [this] { timeConsultaCnpjTimer(); }, kCaption);
+  Ligar(dbeCEP, &TDBEditDigitos::Exit, this, [this] { dbeCEPExit(); }, kCaption);
+  Ligar(Button1, &QPushButton::clicked, this, [this] { Button1Click(); }, kCaption);
+  Ligar(dbeCidade, &TButtonEditEx::ButtonClick, this, [this] { dbeCidadePropertiesButtonClick(); }, kCaption);
+  Ligar(dbePais, &TButtonEditEx::ButtonClick, this, [this] { dbePaisPropertiesButtonClick(); }, kCaption);
+  Ligar(dbrgPlanoMensalidade, &TRadioGroupEx::Changed, this, [this] { dbrgMensalistaChange(); }, kCaption);
 }
 
 TfchPessoas::~TfchPessoas() = default;

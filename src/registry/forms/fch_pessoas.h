@@ -11,6 +11,7 @@
 #include "platform/ui/field_data_link.h"
 #include "registry/dazo_cep.h"
 
+class QGridLayout;
 class QGroupBox;
 class QPushButton;
 class QComboBox;
@@ -111,6 +112,18 @@ class TfchPessoas : public TfchBase {
   void AjustarAbas();
 
  private:
+  // The parts of the form, built in the order they are tabbed through: the roles, type and status; the
+  // person's data and their grid; the role tabs (the customer's, with its contract); the hidden combos; the
+  // look-ups' timer and postal-code service; then the handlers.
+  void MontarGrupo();
+  void MontarDados();
+  void DisporDados();
+  void MontarAbas();
+  void MontarAbaCliente();
+  void MontarContrato(QGridLayout& cliente);
+  void MontarOcultos();
+  void PrepararConsultas();
+  void LigarEventos();
   db::TQueryDataSet& Pessoas() const;
   std::string Campo(const char* nome) const;
   void Definir(const char* nome, const Variant& valor);

@@ -140,6 +140,11 @@ TComboBoxEx2* NovoCombo(QWidget* pai, const char* nome) {
   return cb;
 }
 
+// A tax rate of the product row: two decimals.
+TDBEditEx* Taxa(QWidget* pai, const char* nome, const char* campo) {
+  return NovoEditor<TDBEditEx>(pai, nome, campo, 2);
+}
+
 QFormLayout* NovoGrupo(QWidget* pai, QLayout* onde, const char* titulo) {
   auto* g = new QGroupBox(QString::fromUtf8(titulo), pai);
   auto* f = new QFormLayout(g);
@@ -171,13 +176,12 @@ void TfchProdutos::CriarGeral() {
   esq->addRow("Nome", DBEditExDescricao);
   dbeGrupo = NovoEditor<TDBButtonEditEx>(tsGeral, "dbeGrupo", "grupo");
   dbeGrupo->SetReadOnlyEx(true);
-  connect(dbeGrupo, &TButtonEditEx::ButtonClick, this, [this] { Protegido([this] { DBEditEx2PropertiesButtonClick(); }); });
+  form_support::Ligar(dbeGrupo, &TButtonEditEx::ButtonClick, this, [this] { DBEditEx2PropertiesButtonClick(); });
   esq->addRow("Grupo", dbeGrupo);
   debCodBarras = NovoEditor<TDBButtonEditEx>(tsGeral, "debCodBarras", "codBarras");
   debCodBarras->setMaxLength(20);
   new TFiltroCodigoBarras(debCodBarras);
-  connect(debCodBarras, &TButtonEditEx::ButtonClick, this,
-          [this] { Protegido([this] { DBEditEx3PropertiesButtonClick(); }); });
+  form_support::Ligar(debCodBarras, &TButtonEditEx::ButtonClick, this, [this] { DBEditEx3PropertiesButtonClick(); });
   esq->addRow("Código de Barras", debCodBarras);
   dbeValCompra = NovoEditor<TDBEditEx>(tsGeral, "dbeValCompra", "valCompra", 3);
   esq->addRow("Val. Compra", dbeValCompra);
@@ -187,19 +191,17 @@ void TfchProdutos::CriarGeral() {
   esq->addRow("Val. Venda", DBEditExValVenda);
   dbeNcmCnae = NovoEditor<TDBButtonEditEx>(tsGeral, "dbeNcmCnae", "ncm");
   dbeNcmCnae->SetReadOnlyEx(true);
-  connect(dbeNcmCnae, &TButtonEditEx::ButtonClick, this,
-          [this] { Protegido([this] { dbeNcmCnaePropertiesButtonClick(); }); });
+  form_support::Ligar(dbeNcmCnae, &TButtonEditEx::ButtonClick, this, [this] { dbeNcmCnaePropertiesButtonClick(); });
   lblNcmCnae = new QLabel("NCM", tsGeral);
   esq->addRow(lblNcmCnae, dbeNcmCnae);
   dbeCestCps = NovoEditor<TDBButtonEditEx>(tsGeral, "dbeCestCps", "cest");
   dbeCestCps->SetReadOnlyEx(true);
-  connect(dbeCestCps, &TButtonEditEx::ButtonClick, this,
-          [this] { Protegido([this] { dbeCestCpsPropertiesButtonClick(); }); });
+  form_support::Ligar(dbeCestCps, &TButtonEditEx::ButtonClick, this, [this] { dbeCestCpsPropertiesButtonClick(); });
   lblCestCps = new QLabel("CEST", tsGeral);
   esq->addRow(lblCestCps, dbeCestCps);
   cbUnidade = NovoCombo(tsGeral, "cbUnidade");
   cbUnidade->SetActiveChangeIndex(false);
-  connect(cbUnidade, &TComboBoxEx2::Change, this, [this] { Protegido([this] { cbUnidadePropertiesChange(); }); });
+  form_support::Ligar(cbUnidade, &TComboBoxEx2::Change, this, [this] { cbUnidadePropertiesChange(); });
   esq->addRow("Unidade", cbUnidade);
   cbProducao = NovoCombo(tsGeral, "cbProducao");
   esq->addRow("Produção", cbProducao);
@@ -237,7 +239,7 @@ void TfchProdutos::CriarGeral() {
   auto* comb = new QGridLayout(lgCombustivel);
   dbeANP = NovoEditor<TDBButtonEditEx>(lgCombustivel, "dbeANP", "comb_cProdANP");
   dbeANP->SetReadOnlyEx(true);
-  connect(dbeANP, &TButtonEditEx::ButtonClick, this, [this] { Protegido([this] { dbeANPPropertiesButtonClick(); }); });
+  form_support::Ligar(dbeANP, &TButtonEditEx::ButtonClick, this, [this] { dbeANPPropertiesButtonClick(); });
   dbeCODIF = NovoEditor<TDBEditEx>(lgCombustivel, "dbeCODIF", "comb_CODIF");
   dbeCODIF->setMaxLength(21);
   dbepGLP = NovoEditor<TDBEditEx>(lgCombustivel, "dbepGLP", "comb_pGLP", 4);
@@ -260,10 +262,12 @@ void TfchProdutos::CriarGeral() {
 }
 
 void TfchProdutos::CriarImpostos() {
-  auto rate = [](QWidget* pai, const char* nome, const char* campo) {
-    return NovoEditor<TDBEditEx>(pai, nome, campo, 2);
-  };
-  // Entry.
+  CriarImpostosEntrada();
+  CriarImpostosSaida();
+  LigarSituacoes();
+}
+
+void TfchProdutos::CriarImpostosEntrada() {
   tsImpEntrada = new QWidget();
   tsImpEntrada->setObjectName("tsImpEntrada");
   pgcProduto->addTab(tsImpEntrada, "Imp. Entrada");
@@ -278,40 +282,41 @@ void TfchProdutos::CriarImpostos() {
   QFormLayout* icmsE = NovoGrupo(tsImpEntrada, colE1, "ICMS");
   cbCstIcmsEntrada = NovoCombo(tsImpEntrada, "cbCstIcmsEntrada");
   icmsE->addRow("CST ICMS", cbCstIcmsEntrada);
-  dbepRedICMSEnt = rate(tsImpEntrada, "dbepRedICMSEnt", "pRedICMSEnt");
+  dbepRedICMSEnt = Taxa(tsImpEntrada, "dbepRedICMSEnt", "pRedICMSEnt");
   icmsE->addRow("% Redução", dbepRedICMSEnt);
-  dbepICMSEnt = rate(tsImpEntrada, "dbepICMSEnt", "pICMSEnt");
+  dbepICMSEnt = Taxa(tsImpEntrada, "dbepICMSEnt", "pICMSEnt");
   lblIcmsEnt = new QLabel("% ICMS", tsImpEntrada);
   icmsE->addRow(lblIcmsEnt, dbepICMSEnt);
-  dbepICMSSTEnt = rate(tsImpEntrada, "dbepICMSSTEnt", "pICMSSTEnt");
+  dbepICMSSTEnt = Taxa(tsImpEntrada, "dbepICMSSTEnt", "pICMSSTEnt");
   icmsE->addRow("% ICMS ST", dbepICMSSTEnt);
-  dbepAgrICMSSTEnt = rate(tsImpEntrada, "dbepAgrICMSSTEnt", "pAgrICMSSTEnt");
+  dbepAgrICMSSTEnt = Taxa(tsImpEntrada, "dbepAgrICMSSTEnt", "pAgrICMSSTEnt");
   icmsE->addRow("% Agreg. ST", dbepAgrICMSSTEnt);
-  dbepRedICMSSTEnt = rate(tsImpEntrada, "dbepRedICMSSTEnt", "pRedICMSSTEnt");
+  dbepRedICMSSTEnt = Taxa(tsImpEntrada, "dbepRedICMSSTEnt", "pRedICMSSTEnt");
   icmsE->addRow("% Redução ST", dbepRedICMSSTEnt);
   QFormLayout* pisE = NovoGrupo(tsImpEntrada, colE2, "PIS");
   cbCstPisEntrada = NovoCombo(tsImpEntrada, "cbCstPisEntrada");
   pisE->addRow("CST PIS", cbCstPisEntrada);
-  dbepPISEnt = rate(tsImpEntrada, "dbepPISEnt", "pPISEnt");
+  dbepPISEnt = Taxa(tsImpEntrada, "dbepPISEnt", "pPISEnt");
   pisE->addRow("% PIS", dbepPISEnt);
   cbNatContribuicaoPIS = NovoCombo(tsImpEntrada, "cbNatContribuicaoPIS");
   pisE->addRow("Nat. Contribuição Est. PIS", cbNatContribuicaoPIS);
   QFormLayout* cofinsE = NovoGrupo(tsImpEntrada, colE2, "COFINS");
   cbCstCofinsEntrada = NovoCombo(tsImpEntrada, "cbCstCofinsEntrada");
   cofinsE->addRow("CST COFINS", cbCstCofinsEntrada);
-  dbepCOFINSEnt = rate(tsImpEntrada, "dbepCOFINSEnt", "pCOFINSEnt");
+  dbepCOFINSEnt = Taxa(tsImpEntrada, "dbepCOFINSEnt", "pCOFINSEnt");
   cofinsE->addRow("% COFINS", dbepCOFINSEnt);
   cbNatContribuicaoCOFINS = NovoCombo(tsImpEntrada, "cbNatContribuicaoCOFINS");
   cofinsE->addRow("Nat. Contribuição Est. COFINS", cbNatContribuicaoCOFINS);
   QFormLayout* ipiE = NovoGrupo(tsImpEntrada, colE2, "IPI");
   cbCstIpiEntrada = NovoCombo(tsImpEntrada, "cbCstIpiEntrada");
   ipiE->addRow("CST IPI", cbCstIpiEntrada);
-  dbepIPIEnt = rate(tsImpEntrada, "dbepIPIEnt", "pIPIEnt");
+  dbepIPIEnt = Taxa(tsImpEntrada, "dbepIPIEnt", "pIPIEnt");
   ipiE->addRow("% IPI", dbepIPIEnt);
   colE1->addStretch(1);
   colE2->addStretch(1);
+}
 
-  // Exit.
+void TfchProdutos::CriarImpostosSaida() {
   tsImpSaida = new QWidget();
   tsImpSaida->setObjectName("tsImpSaida");
   pgcProduto->addTab(tsImpSaida, QString::fromUtf8("Imp. Saída"));
@@ -323,14 +328,13 @@ void TfchProdutos::CriarImpostos() {
   QFormLayout* geralS = NovoGrupo(tsImpSaida, colS1, "Geral");
   cbOrigem = NovoCombo(tsImpSaida, "cbOrigem");
   geralS->addRow("Origem da Saida", cbOrigem);
-  DBEditExSN = rate(tsImpSaida, "DBEditExSN", "pSN");
+  DBEditExSN = Taxa(tsImpSaida, "DBEditExSN", "pSN");
   liSN = new QLabel("S. Nacional", tsImpSaida);
   liSN->setObjectName("liSN");
   geralS->addRow(liSN, DBEditExSN);
   DBEditEx24 = NovoEditor<TDBButtonEditEx>(tsImpSaida, "DBEditEx24", "codCfop");
   DBEditEx24->SetReadOnlyEx(true);
-  connect(DBEditEx24, &TButtonEditEx::ButtonClick, this,
-          [this] { Protegido([this] { DBEditEx24PropertiesButtonClick(); }); });
+  form_support::Ligar(DBEditEx24, &TButtonEditEx::ButtonClick, this, [this] { DBEditEx24PropertiesButtonClick(); });
   geralS->addRow("CFOP", DBEditEx24);
   cbDecreto29560 = NovoCombo(tsImpSaida, "cbDecreto29560");
   liDecreto29560 = new QLabel("% ST Decreto 29.560/08", tsImpSaida);
@@ -338,53 +342,39 @@ void TfchProdutos::CriarImpostos() {
   QFormLayout* icmsS = NovoGrupo(tsImpSaida, colS1, "ICMS");
   cbCstIcmsSaida = NovoCombo(tsImpSaida, "cbCstIcmsSaida");
   icmsS->addRow("CST ICMS", cbCstIcmsSaida);
-  dbepRedICMS = rate(tsImpSaida, "dbepRedICMS", "pRedICMS");
+  dbepRedICMS = Taxa(tsImpSaida, "dbepRedICMS", "pRedICMS");
   icmsS->addRow("% Redução", dbepRedICMS);
-  dbepICMS = rate(tsImpSaida, "dbepICMS", "pICMS");
+  dbepICMS = Taxa(tsImpSaida, "dbepICMS", "pICMS");
   lblIcmsSai = new QLabel("% ICMS", tsImpSaida);
   icmsS->addRow(lblIcmsSai, dbepICMS);
-  dbepICMSST = rate(tsImpSaida, "dbepICMSST", "pICMSST");
+  dbepICMSST = Taxa(tsImpSaida, "dbepICMSST", "pICMSST");
   icmsS->addRow("% ICMS ST", dbepICMSST);
-  dbepAgrICMSST = rate(tsImpSaida, "dbepAgrICMSST", "pAgrICMSST");
+  dbepAgrICMSST = Taxa(tsImpSaida, "dbepAgrICMSST", "pAgrICMSST");
   icmsS->addRow("% Agrega. ST", dbepAgrICMSST);
-  dbepRedICMSST = rate(tsImpSaida, "dbepRedICMSST", "pRedICMSST");
+  dbepRedICMSST = Taxa(tsImpSaida, "dbepRedICMSST", "pRedICMSST");
   icmsS->addRow("% Redução ST", dbepRedICMSST);
   QFormLayout* ipiS = NovoGrupo(tsImpSaida, colS1, "IPI");
   cbCstIpiSaida = NovoCombo(tsImpSaida, "cbCstIpiSaida");
   ipiS->addRow("CST IPI", cbCstIpiSaida);
-  dbepIPI = rate(tsImpSaida, "dbepIPI", "pIPI");
+  dbepIPI = Taxa(tsImpSaida, "dbepIPI", "pIPI");
   ipiS->addRow("% IPI", dbepIPI);
   dbeExIPI = NovoEditor<TDBEditEx>(tsImpSaida, "dbeExIPI", "exIPI");
   dbeExIPI->setMaxLength(2);
   dbeExIPI->setToolTip(QString::fromUtf8("Código de exceção confome tabela do IPI"));
   ipiS->addRow("Ex. IPI", dbeExIPI);
-  auto natureza = [this](QFormLayout* lay, const char* tax, TComboBoxEx2*& cst, TDBEditEx*& pct, TDBEditEx*& id,
-                         TDBButtonEditEx*& nat, TComboBoxEx2*& credito, const char* nomes[6], bool pis) {
-    cst = NovoCombo(tsImpSaida, nomes[0]);
-    lay->addRow(QString("CST ") + tax, cst);
-    pct = NovoEditor<TDBEditEx>(tsImpSaida, nomes[1], pis ? "pPIS" : "pCOFINS", 2);
-    lay->addRow(QString("% ") + tax, pct);
-    id = NovoEditor<TDBEditEx>(tsImpSaida, nomes[2], pis ? "idNatReceitaPIS" : "idNatReceitaCOFINS", 0);
-    id->SetReadOnlyEx(true);
-    lay->addRow(QString::fromUtf8("Cód. Fiscal"), id);
-    nat = NovoEditor<TDBButtonEditEx>(tsImpSaida, nomes[3], pis ? "natReceitaPIS" : "natReceitaCOFINS");
-    nat->SetReadOnlyEx(true);
-    connect(nat, &TButtonEditEx::ButtonClick, this, [this, pis] { Protegido([this, pis] { NaturezaReceita(pis); }); });
-    lay->addRow(QString("Nat Rec ") + tax, nat);
-    credito = NovoCombo(tsImpSaida, nomes[4]);
-    lay->addRow(QString::fromUtf8("Nat. Crédito Estorno ") + tax, credito);
-  };
   const char* nomesPis[6] = {"cbCstPisSaida", "dbepPIS", "dbeIdNatReceitaPIS", "dbeNatReceitaPISSaida",
                              "cbNatCreditoPIS", ""};
   const char* nomesCofins[6] = {"cbCstCofinsSaida", "dbepCOFINS", "dbeIdNatReceitaCOFINS", "dbeNatRecCofinsSaida",
                                 "cbNatCreditoCOFINS", ""};
-  natureza(NovoGrupo(tsImpSaida, colS2, "PIS"), "PIS", cbCstPisSaida, dbepPIS, dbeIdNatReceitaPIS,
-           dbeNatReceitaPISSaida, cbNatCreditoPIS, nomesPis, true);
-  natureza(NovoGrupo(tsImpSaida, colS2, "COFINS"), "COFINS", cbCstCofinsSaida, dbepCOFINS, dbeIdNatReceitaCOFINS,
-           dbeNatRecCofinsSaida, cbNatCreditoCOFINS, nomesCofins, false);
+  CriarPisCofinsSaida(NovoGrupo(tsImpSaida, colS2, "PIS"), "PIS", cbCstPisSaida, dbepPIS, dbeIdNatReceitaPIS,
+                      dbeNatReceitaPISSaida, cbNatCreditoPIS, nomesPis, true);
+  CriarPisCofinsSaida(NovoGrupo(tsImpSaida, colS2, "COFINS"), "COFINS", cbCstCofinsSaida, dbepCOFINS,
+                      dbeIdNatReceitaCOFINS, dbeNatRecCofinsSaida, cbNatCreditoCOFINS, nomesCofins, false);
   colS1->addStretch(1);
   colS2->addStretch(1);
+}
 
+void TfchProdutos::LigarSituacoes() {
   // The situation-code combos run their handlers on the operator's choice; loading runs them itself.
   const std::pair<TComboBoxEx2*, std::function<void()>> handlers[] = {
       {cbCstIcmsEntrada, [this] { cbCstIcmsChange('E'); }}, {cbCstIcmsSaida, [this] { cbCstIcmsChange('S'); }},
@@ -392,7 +382,25 @@ void TfchProdutos::CriarImpostos() {
       {cbCstPisEntrada, [this] { cbCstPisChange('E'); }},   {cbCstPisSaida, [this] { cbCstPisChange('S'); }},
       {cbCstCofinsEntrada, [this] { cbCstCofinsChange('E'); }},
       {cbCstCofinsSaida, [this] { cbCstCofinsChange('S'); }}};
-  for (const auto& [cb, h] : handlers) connect(cb, &TComboBoxEx2::Change, this, [h] { Protegido(h); });
+  for (const auto& [cb, h] : handlers) form_support::Ligar(cb, &TComboBoxEx2::Change, this, h);
+}
+
+void TfchProdutos::CriarPisCofinsSaida(QFormLayout* lay, const char* tax, TComboBoxEx2*& cst, TDBEditEx*& pct,
+                                     TDBEditEx*& id, TDBButtonEditEx*& nat, TComboBoxEx2*& credito,
+                                     const char* const nomes[6], bool pis) {
+  cst = NovoCombo(tsImpSaida, nomes[0]);
+  lay->addRow(QString("CST ") + tax, cst);
+  pct = NovoEditor<TDBEditEx>(tsImpSaida, nomes[1], pis ? "pPIS" : "pCOFINS", 2);
+  lay->addRow(QString("% ") + tax, pct);
+  id = NovoEditor<TDBEditEx>(tsImpSaida, nomes[2], pis ? "idNatReceitaPIS" : "idNatReceitaCOFINS", 0);
+  id->SetReadOnlyEx(true);
+  lay->addRow(QString::fromUtf8("Cód. Fiscal"), id);
+  nat = NovoEditor<TDBButtonEditEx>(tsImpSaida, nomes[3], pis ? "natReceitaPIS" : "natReceitaCOFINS");
+  nat->SetReadOnlyEx(true);
+  form_support::Ligar(nat, &TButtonEditEx::ButtonClick, this, [this, pis] { NaturezaReceita(pis); });
+  lay->addRow(QString("Nat Rec ") + tax, nat);
+  credito = NovoCombo(tsImpSaida, nomes[4]);
+  lay->addRow(QString::fromUtf8("Nat. Crédito Estorno ") + tax, credito);
 }
 
 void TfchProdutos::CriarCodigoBarras() {
@@ -413,8 +421,7 @@ void TfchProdutos::CriarCodigoBarras() {
   Ligar(btnAddBarras, [this] { btnAddBarrasClick(); });
   Ligar(btnEditBarras, [this] { btnEditBarrasClick(); });
   Ligar(btnDeleteBarras, [this] { btnDeleteBarrasClick(); });
-  connect(dbgCodigoBarras, &QAbstractItemView::doubleClicked, this,
-          [this] { Protegido([this] { btnEditBarrasClick(); }); });
+  form_support::Ligar(dbgCodigoBarras, &QAbstractItemView::doubleClicked, this, [this] { btnEditBarrasClick(); });
 }
 
 void TfchProdutos::CriarImagens() {
@@ -561,7 +568,7 @@ void TfchProdutos::CriarPainelPreco(QGridLayout* corpo) {
   acCamera->setEnabled(CameraDisponivel());
   Image->addAction(acCamera);
   Image->setContextMenuPolicy(Qt::ActionsContextMenu);
-  connect(acCamera, &QAction::triggered, this, [this] { Protegido([this] { acCameraClick(); }, Caption()); });
+  form_support::Ligar(acCamera, &QAction::triggered, this, [this] { acCameraClick(); }, Caption());
 }
 
 // ---- Creation, showing, loading

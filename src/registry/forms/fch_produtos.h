@@ -14,6 +14,7 @@
 
 class QAction;
 class QCheckBox;
+class QFormLayout;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
@@ -122,7 +123,14 @@ class TfchProdutos : public TfchBase {
   bool Novo() const;
   int64_t IdProduto() const;
   void CriarGeral();
+  // The entry and exit tax tabs, then the situation-code combos' handlers.
   void CriarImpostos();
+  void CriarImpostosEntrada();
+  void CriarImpostosSaida();
+  // The exit tab's PIS or COFINS group: situation, rate, revenue nature and credit reversal, named by nomes.
+  void CriarPisCofinsSaida(QFormLayout* lay, const char* tax, TComboBoxEx2*& cst, TDBEditEx*& pct, TDBEditEx*& id,
+                           TDBButtonEditEx*& nat, TComboBoxEx2*& credito, const char* const nomes[6], bool pis);
+  void LigarSituacoes();
   void CriarCodigoBarras();
   void CriarImagens();
   void CriarPainelPreco(QGridLayout* grade);

@@ -119,62 +119,149 @@ std::string ComBarraFinal(std::string pasta) {
 
 }  // namespace
 
+// The window's own widget makers: each adds its widget as a row of the form layout it is given.
+namespace {
+
+// A scrolled tab of the window with its form layout.
+QFormLayout* Aba(QTabWidget* abas, const char* titulo, QWidget*& w) {
+  auto* rolagem = new QScrollArea(abas);
+  rolagem->setWidgetResizable(true);
+  w = new QWidget(rolagem);
+  rolagem->setWidget(w);
+  abas->addTab(rolagem, Q(titulo));
+  return new QFormLayout(w);
+}
+
+// An editor of the company row, kept among the window's editors by its column.
+TDBEditEx* Editar(const TfrmConfiguracoes* janela, QWidget* pai, QFormLayout* f, const TCampoEmpresa& c) {
+  auto* e = new TDBEditEx(pai);
+  e->setObjectName(QString("dbe") + c.coluna);
+  e->SetDataBinding(&DM1->zqEmpresa, c.coluna);
+  e->setReadOnly(c.somenteLeitura);
+  // Addresses are kept as typed: a mail server may tell the cases apart.
+  for (const char* endereco : {"email", "homePage", "contadorEMail"})
+    if (std::string_view(c.coluna) == endereco) e->SetCharCase(TEditCharCase::ecNormal);
+  f->addRow(Q(c.rotulo), e);
+  Editores()[janela][c.coluna] = e;
+  return e;
+}
+
+// Not added to a layout: the caller places it.
+TComboBoxEx2* Combo(QWidget* pai, const char* nome, std::initializer_list<const char*> itens) {
+  auto* cb = new TComboBoxEx2(pai);
+  cb->setObjectName(nome);
+  for (const char* i : itens) cb->addItem(Q(i));
+  return cb;
+}
+
+QCheckBox* Caixa(QWidget* pai, QFormLayout* f, const char* nome, const char* texto) {
+  auto* c = new QCheckBox(Q(texto), pai);
+  c->setObjectName(nome);
+  f->addRow(c);
+  return c;
+}
+
+QLineEdit* Linha(QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo) {
+  auto* e = new QLineEdit(pai);
+  e->setObjectName(nome);
+  f->addRow(Q(rotulo), e);
+  return e;
+}
+
+QLineEdit* Secreto(QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo) {
+  QLineEdit* e = Linha(pai, f, nome, rotulo);
+  e->setEchoMode(QLineEdit::Password);
+  return e;
+}
+
+// A titled group as a row of f, with its own form layout.
+QFormLayout* Grupo(QWidget* pai, QFormLayout* f, const char* titulo, QGroupBox** g = nullptr) {
+  auto* caixaGrupo = new QGroupBox(Q(titulo), pai);
+  f->addRow(caixaGrupo);
+  if (g) *g = caixaGrupo;
+  return new QFormLayout(caixaGrupo);
+}
+
+// A titled row of radio buttons numbered from 0; the window owns the button group.
+QButtonGroup* Radios(QObject* janela, QWidget* pai, QFormLayout* f, const char* nome, const char* titulo,
+                     std::initializer_list<const char*> itens) {
+  auto* g = new QGroupBox(Q(titulo), pai);
+  auto* l = new QHBoxLayout(g);
+  auto* botoes = new QButtonGroup(janela);
+  botoes->setObjectName(nome);
+  int n = 0;
+  for (const char* t : itens) {
+    auto* r = new QRadioButton(Q(t), g);
+    l->addWidget(r);
+    botoes->addButton(r, n++);
+  }
+  f->addRow(g);
+  return botoes;
+}
+
+QSpinBox* Numero(QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo, int minimo, int maximo) {
+  auto* s = new QSpinBox(pai);
+  s->setObjectName(nome);
+  s->setRange(minimo, maximo);
+  f->addRow(Q(rotulo), s);
+  return s;
+}
+
+// A path field with its "..." button; the button is returned.
+QPushButton* Escolha(QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo, QLineEdit*& campo) {
+  campo = new QLineEdit(pai);
+  campo->setObjectName(nome);
+  auto* b = new QPushButton("...", pai);
+  auto* l = new QHBoxLayout;
+  l->addWidget(campo, 1);
+  l->addWidget(b);
+  f->addRow(Q(rotulo), l);
+  return b;
+}
+
+// Without a caption the combo takes the whole row.
+QComboBox* Lista(QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo,
+                 std::initializer_list<const char*> itens) {
+  auto* cb = new QComboBox(pai);
+  cb->setObjectName(nome);
+  for (const char* i : itens) cb->addItem(Q(i));
+  if (rotulo) f->addRow(Q(rotulo), cb);
+  else f->addRow(cb);
+  return cb;
+}
+
+}  // namespace
+
 TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
   setObjectName("frmConfiguracoes");
   setWindowTitle(Q("Configurações"));
-  db::TQueryDataSet* ds = &DM1->zqEmpresa;
   auto* principal = new QVBoxLayout(this);
   pgcConfig = new QTabWidget(this);
   principal->addWidget(pgcConfig, 1);
-  auto aba = [this](const char* titulo, QWidget*& w) {
-    auto* rolagem = new QScrollArea(pgcConfig);
-    rolagem->setWidgetResizable(true);
-    w = new QWidget(rolagem);
-    rolagem->setWidget(w);
-    pgcConfig->addTab(rolagem, Q(titulo));
-    return new QFormLayout(w);
-  };
-  auto editar = [this, ds](QWidget* pai, QFormLayout* f, const TCampoEmpresa& c) {
-    auto* e = new TDBEditEx(pai);
-    e->setObjectName(QString("dbe") + c.coluna);
-    e->SetDataBinding(ds, c.coluna);
-    e->setReadOnly(c.somenteLeitura);
-    // Addresses are kept as typed: a mail server may tell the cases apart.
-    for (const char* endereco : {"email", "homePage", "contadorEMail"})
-      if (std::string_view(c.coluna) == endereco) e->SetCharCase(TEditCharCase::ecNormal);
-    f->addRow(Q(c.rotulo), e);
-    Editores()[this][c.coluna] = e;
-    return e;
-  };
-  auto combo = [](QWidget* pai, const char* nome, std::initializer_list<const char*> itens) {
-    auto* cb = new TComboBoxEx2(pai);
-    cb->setObjectName(nome);
-    for (const char* i : itens) cb->addItem(Q(i));
-    return cb;
-  };
-  auto caixa = [](QWidget* pai, QFormLayout* f, const char* nome, const char* texto) {
-    auto* c = new QCheckBox(Q(texto), pai);
-    c->setObjectName(nome);
-    f->addRow(c);
-    return c;
-  };
-  auto linha = [](QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo) {
-    auto* e = new QLineEdit(pai);
-    e->setObjectName(nome);
-    f->addRow(Q(rotulo), e);
-    return e;
-  };
+  // The tabs in the order they are shown and tabbed through.
+  MontarAbaEmpresa();
+  MontarAbaContador();
+  MontarAbaConexao();
+  MontarAbaNFe();
+  MontarAbaSat();
+  MontarAbaMiniImpressora();
+  MontarAbaTef();
+  MontarAbaGeral();
+  MontarAbaAjusteBD();
+  MontarRodape(*principal);
+  LigarEventos();
+}
 
-  // "Cadastro da Empresa".
-  QFormLayout* fe = aba("Cadastro da Empresa", tsEmpresa);
-  for (const TCampoEmpresa& c : kCamposEmpresa) editar(tsEmpresa, fe, c);
+void TfrmConfiguracoes::MontarAbaEmpresa() {
+  QFormLayout* fe = Aba(pgcConfig, "Cadastro da Empresa", tsEmpresa);
+  for (const TCampoEmpresa& c : kCamposEmpresa) Editar(this, tsEmpresa, fe, c);
   btnCidade = new QPushButton(Q("Selecionar cidade"), tsEmpresa);
   btnCidade->setObjectName("btnCidade");
   fe->addRow(QString(), btnCidade);
-  cbCRT = combo(tsEmpresa, "cbCRT", {kItensCRT[0], kItensCRT[1], kItensCRT[2]});
-  cbLucro = combo(tsEmpresa, "cbLucro", {"[R] Real", "[P] Presumido"});
-  cbPerfil = combo(tsEmpresa, "cbPerfil", {"[A] Perfil A", "[B] Perfil B"});
-  cbTpAtividade = combo(tsEmpresa, "cbTpAtividade", {"[0] Industrial ou equiparado a industrial", "[1] Outros"});
+  cbCRT = Combo(tsEmpresa, "cbCRT", {kItensCRT[0], kItensCRT[1], kItensCRT[2]});
+  cbLucro = Combo(tsEmpresa, "cbLucro", {"[R] Real", "[P] Presumido"});
+  cbPerfil = Combo(tsEmpresa, "cbPerfil", {"[A] Perfil A", "[B] Perfil B"});
+  cbTpAtividade = Combo(tsEmpresa, "cbTpAtividade", {"[0] Industrial ou equiparado a industrial", "[1] Outros"});
   fe->addRow(Q("Código de Regime Tributário"), cbCRT);
   fe->addRow(Q("Lucro"), cbLucro);
   fe->addRow(Q("Perfil SPED"), cbPerfil);
@@ -184,34 +271,37 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
   cbRegTribISSQN->addItems({Q("Microempresa Municipal"), Q("Estimativa"), Q("Sociedade Profissionais"),
                             Q("Cooperativa"), Q("MEI"), QString()});
   fe->addRow(Q("Regime Tributário ISSQN"), cbRegTribISSQN);
-  cbIndRatISSQN = combo(tsEmpresa, "cbIndRatISSQN", {"[N] Não", "[S] Sim"});
+  cbIndRatISSQN = Combo(tsEmpresa, "cbIndRatISSQN", {"[N] Não", "[S] Sim"});
   fe->addRow(Q("Indicador Rateio ISSQN"), cbIndRatISSQN);
   cbDecreto29560 = new TDBCheckBoxEx(tsEmpresa);
   cbDecreto29560->setObjectName("cbDecreto29560");
   cbDecreto29560->setText(Q("Inserido no Decreto 29.560/08"));
-  cbDecreto29560->SetDataBinding(ds, "Decreto29560");
+  cbDecreto29560->SetDataBinding(&Empresa(), "Decreto29560");
   fe->addRow(cbDecreto29560);
+}
 
-  // "Contador".
-  QFormLayout* fc = aba("Contador", tsContador);
-  for (const TCampoEmpresa& c : kCamposContador) editar(tsContador, fc, c);
+void TfrmConfiguracoes::MontarAbaContador() {
+  QFormLayout* fc = Aba(pgcConfig, "Contador", tsContador);
+  for (const TCampoEmpresa& c : kCamposContador) Editar(this, tsContador, fc, c);
   btnContCidade = new QPushButton(Q("Selecionar cidade"), tsContador);
   btnContCidade->setObjectName("btnContCidade");
   fc->addRow(QString(), btnContCidade);
+}
 
-  // "Conexão".
-  QFormLayout* fx = aba("Conexão", tsConexao);
-  edtHostName = linha(tsConexao, fx, "edtHostName", "Host Name");
-  edtDatabase = linha(tsConexao, fx, "edtDatabase", "Data Base");
-  edtUser = linha(tsConexao, fx, "edtUser", "User");
-  edtPort = linha(tsConexao, fx, "edtPort", "Port");
-  edtPassword = linha(tsConexao, fx, "edtPassword", "Password");
+void TfrmConfiguracoes::MontarAbaConexao() {
+  QFormLayout* fx = Aba(pgcConfig, "Conexão", tsConexao);
+  edtHostName = Linha(tsConexao, fx, "edtHostName", "Host Name");
+  edtDatabase = Linha(tsConexao, fx, "edtDatabase", "Data Base");
+  edtUser = Linha(tsConexao, fx, "edtUser", "User");
+  edtPort = Linha(tsConexao, fx, "edtPort", "Port");
+  edtPassword = Linha(tsConexao, fx, "edtPassword", "Password");
   edtPassword->setEchoMode(QLineEdit::Password);
-  edtQtdeServ = linha(tsConexao, fx, "edtQtdeServ", "Qtde. Servidores");
-  edtIdServ = linha(tsConexao, fx, "edtIdServ", "ID do Servidor");
+  edtQtdeServ = Linha(tsConexao, fx, "edtQtdeServ", "Qtde. Servidores");
+  edtIdServ = Linha(tsConexao, fx, "edtIdServ", "ID do Servidor");
+}
 
-  // "NF-e/ NFC-e/ MDF-e".
-  QFormLayout* fn = aba("NF-e/ NFC-e/ MDF-e", tsNFe);
+void TfrmConfiguracoes::MontarAbaNFe() {
+  QFormLayout* fn = Aba(pgcConfig, "NF-e/ NFC-e/ MDF-e", tsNFe);
   auto* emissor = new QGroupBox(Q("Emissor NFe"), tsNFe);
   auto* le = new QHBoxLayout(emissor);
   rgEmissorNFe = new QButtonGroup(this);
@@ -224,7 +314,7 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
   fn->addRow(emissor);
   auto* cnae = new TDBEditEx(tsNFe);
   cnae->setObjectName("dbecnae");
-  cnae->SetDataBinding(ds, "cnae");
+  cnae->SetDataBinding(&Empresa(), "cnae");
   cnae->setReadOnly(true);
   Editores()[this]["cnae"] = cnae;
   BitBtn9 = new QPushButton("...", tsNFe);
@@ -233,14 +323,47 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
   lc->addWidget(cnae, 1);
   lc->addWidget(BitBtn9);
   fn->addRow(Q("CNAE Principal"), lc);
-  cbAmbiente = combo(tsNFe, "cbAmbiente", {"[1] Produção", "[2] Homologação"});
+  cbAmbiente = Combo(tsNFe, "cbAmbiente", {"[1] Produção", "[2] Homologação"});
   fn->addRow(Q("Ambiente"), cbAmbiente);
+  MontarPastasNFe(*fn);
+  edtPrazoCancelamento = Linha(tsNFe, fn, "edtPrazoCancelamento", "Prazo cancel. (hs)");
+  edtFormatoPasta = Linha(tsNFe, fn, "edtFormatoPasta", "Formato Pasta");
+  btnImportarConfigUniNfe = new QPushButton(Q("Importar configuração do UniNFe"), tsNFe);
+  btnImportarConfigUniNfe->setObjectName("btnImportarConfigUniNfe");
+  fn->addRow(QString(), btnImportarConfigUniNfe);
+  auto* manual = new QGroupBox(Q("Informar impostos de saída manualmente para:"), tsNFe);
+  auto* lm = new QHBoxLayout(manual);
+  QCheckBox** manuais[] = {&cbImpSaidaIcms, &cbImpSaidaIcmsSt, &cbImpSaidaFcp, &cbImpSaidaFcpSt,
+                           &cbImpSaidaFcpStRet, &cbSaidaPis, &cbSaidaCofins, &cbSaidaIpi};
+  int i = 0;
+  for (const char* t : {"ICMS", "ICMS ST", "FCP", "FCP ST", "FCP ST Ret", "PIS", "COFINS", "IPI"}) {
+    *manuais[i] = new QCheckBox(Q(t), manual);
+    lm->addWidget(*manuais[i++]);
+  }
+  fn->addRow(manual);
+  cbNFCe = Caixa(tsNFe, fn, "cbNFCe", "Usar NFC-e");
+  MontarGrupoNFCe(*fn);
+  cbAjustarAguardar = Caixa(tsNFe, fn, "cbAjustarAguardar", "Ajustar Automaticamente prop. \"Aguardar\"");
+  edtAguardar = Linha(tsNFe, fn, "edtAguardar", "Aguardar");
+  edtTentativas = Linha(tsNFe, fn, "edtTentativas", "Tentativas");
+  edtIntervalo = Linha(tsNFe, fn, "edtIntervalo", "Intervalo");
+  edtTimeOut = Linha(tsNFe, fn, "edtTimeOut", "TimeOut");
+  cbVersaoNFe = new QComboBox(tsNFe);
+  cbVersaoNFe->addItems({"3.10", "4.00"});
+  fn->addRow(Q("Versão NFCe"), cbVersaoNFe);
+  cbSSLType = new QComboBox(tsNFe);
+  cbSSLType->addItems({"LT_all", "LT_SSLv2", "LT_SSLv3", "LT_TLSv1", "LT_TLSv1_1", "LT_TLSv1_2", "LT_TLSv1_3",
+                       "LT_SSHv2"});
+  fn->addRow("SSL Type", cbSSLType);
+}
+
+void TfrmConfiguracoes::MontarPastasNFe(QFormLayout& fn) {
   QPushButton** botoes[] = {&btnAgardando, &btnEnviar, &btnEnviadas, &btnRetorno, &btnRecusadas};
   int i = 0;
   for (const auto& p : kPastas) {
     auto* e = new TDBEditEx(tsNFe);
     e->setObjectName(QString("dbe") + p.coluna);
-    e->SetDataBinding(ds, p.coluna);
+    e->SetDataBinding(&Empresa(), p.coluna);
     e->SetCharCase(TEditCharCase::ecNormal);
     Editores()[this][p.coluna] = e;
     QPushButton* b = *botoes[i++] = new QPushButton("...", tsNFe);
@@ -249,27 +372,14 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
     l->addWidget(b);
     auto* rotulo = new QLabel(Q(p.rotulo), tsNFe);
     if (std::string(p.coluna) == "aguardando") lblAguardando = rotulo;
-    fn->addRow(rotulo, l);
+    fn.addRow(rotulo, l);
     const char* coluna = p.coluna;
     const char* titulo = p.titulo;
     Ligar(b, [this, coluna, titulo] { EscolherPastaEmpresa(coluna, titulo); });
   }
-  edtPrazoCancelamento = linha(tsNFe, fn, "edtPrazoCancelamento", "Prazo cancel. (hs)");
-  edtFormatoPasta = linha(tsNFe, fn, "edtFormatoPasta", "Formato Pasta");
-  btnImportarConfigUniNfe = new QPushButton(Q("Importar configuração do UniNFe"), tsNFe);
-  btnImportarConfigUniNfe->setObjectName("btnImportarConfigUniNfe");
-  fn->addRow(QString(), btnImportarConfigUniNfe);
-  auto* manual = new QGroupBox(Q("Informar impostos de saída manualmente para:"), tsNFe);
-  auto* lm = new QHBoxLayout(manual);
-  QCheckBox** manuais[] = {&cbImpSaidaIcms, &cbImpSaidaIcmsSt, &cbImpSaidaFcp, &cbImpSaidaFcpSt,
-                           &cbImpSaidaFcpStRet, &cbSaidaPis, &cbSaidaCofins, &cbSaidaIpi};
-  i = 0;
-  for (const char* t : {"ICMS", "ICMS ST", "FCP", "FCP ST", "FCP ST Ret", "PIS", "COFINS", "IPI"}) {
-    *manuais[i] = new QCheckBox(Q(t), manual);
-    lm->addWidget(*manuais[i++]);
-  }
-  fn->addRow(manual);
-  cbNFCe = caixa(tsNFe, fn, "cbNFCe", "Usar NFC-e");
+}
+
+void TfrmConfiguracoes::MontarGrupoNFCe(QFormLayout& fn) {
   gbNFCe = new QGroupBox("NFC-e", tsNFe);
   auto* lg = new QFormLayout(gbNFCe);
   edtCSC = new QLineEdit(gbNFCe);
@@ -279,218 +389,170 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : TFormBase(parent) {
   lg->addRow("CSC", edtCSC);
   auto* token = new TDBEditEx(gbNFCe);
   token->setObjectName("dbeidToken");
-  token->SetDataBinding(ds, "idToken");
+  token->SetDataBinding(&Empresa(), "idToken");
   Editores()[this]["idToken"] = token;
   lg->addRow("Id Token", token);
   cbNatOp = new TComboBoxEx2(gbNFCe);
   cbNatOp->setObjectName("cbNatOp");
   lg->addRow(Q("Natureza de Operação"), cbNatOp);
-  fn->addRow(gbNFCe);
-  cbAjustarAguardar = caixa(tsNFe, fn, "cbAjustarAguardar", "Ajustar Automaticamente prop. \"Aguardar\"");
-  edtAguardar = linha(tsNFe, fn, "edtAguardar", "Aguardar");
-  edtTentativas = linha(tsNFe, fn, "edtTentativas", "Tentativas");
-  edtIntervalo = linha(tsNFe, fn, "edtIntervalo", "Intervalo");
-  edtTimeOut = linha(tsNFe, fn, "edtTimeOut", "TimeOut");
-  cbVersaoNFe = new QComboBox(tsNFe);
-  cbVersaoNFe->addItems({"3.10", "4.00"});
-  fn->addRow(Q("Versão NFCe"), cbVersaoNFe);
-  cbSSLType = new QComboBox(tsNFe);
-  cbSSLType->addItems({"LT_all", "LT_SSLv2", "LT_SSLv3", "LT_TLSv1", "LT_TLSv1_1", "LT_TLSv1_2", "LT_TLSv1_3",
-                       "LT_SSHv2"});
-  fn->addRow("SSL Type", cbSSLType);
+  fn.addRow(gbNFCe);
+}
 
-  // "SAT/MFe".
-  QFormLayout* fs = aba("SAT/MFe", tsSat);
-  // A titled group as a row of f, with its own form layout.
-  auto grupo = [](QWidget* pai, QFormLayout* f, const char* titulo, QGroupBox** g = nullptr) {
-    auto* caixaGrupo = new QGroupBox(Q(titulo), pai);
-    f->addRow(caixaGrupo);
-    if (g) *g = caixaGrupo;
-    return new QFormLayout(caixaGrupo);
-  };
-  QFormLayout* fd = grupo(tsSat, fs, "Dados");
+void TfrmConfiguracoes::MontarAbaSat() {
+  QFormLayout* fs = Aba(pgcConfig, "SAT/MFe", tsSat);
+  MontarSatDados(*Grupo(tsSat, fs, "Dados"));
+  MontarSatRede(*Grupo(tsSat, fs, "Rede"));
+  QFormLayout* fm = Grupo(tsSat, fs, "Impressão");
+  cbImprimir1Linha = Caixa(fm->parentWidget(), fm, "cbImprimir1Linha", "Imprimir Item em 1 Linha");
+}
+
+void TfrmConfiguracoes::MontarSatDados(QFormLayout& grupo) {
+  QFormLayout* fd = &grupo;
   QWidget* dados = fd->parentWidget();
-  auto radios = [this](QWidget* pai, QFormLayout* f, const char* nome, const char* titulo,
-                       std::initializer_list<const char*> itens) {
-    auto* g = new QGroupBox(Q(titulo), pai);
-    auto* l = new QHBoxLayout(g);
-    auto* botoes = new QButtonGroup(this);
-    botoes->setObjectName(nome);
-    int n = 0;
-    for (const char* t : itens) {
-      auto* r = new QRadioButton(Q(t), g);
-      l->addWidget(r);
-      botoes->addButton(r, n++);
-    }
-    f->addRow(g);
-    return botoes;
-  };
-  auto numero = [](QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo, int minimo, int maximo) {
-    auto* s = new QSpinBox(pai);
-    s->setObjectName(nome);
-    s->setRange(minimo, maximo);
-    f->addRow(Q(rotulo), s);
-    return s;
-  };
-  auto escolha = [](QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo, QLineEdit*& campo) {
-    campo = new QLineEdit(pai);
-    campo->setObjectName(nome);
-    auto* b = new QPushButton("...", pai);
-    auto* l = new QHBoxLayout;
-    l->addWidget(campo, 1);
-    l->addWidget(b);
-    f->addRow(Q(rotulo), l);
-    return b;
-  };
-  auto lista = [](QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo,
-                  std::initializer_list<const char*> itens) {
-    auto* cb = new QComboBox(pai);
-    cb->setObjectName(nome);
-    for (const char* i : itens) cb->addItem(Q(i));
-    if (rotulo) f->addRow(Q(rotulo), cb);
-    else f->addRow(cb);
-    return cb;
-  };
-  auto secreto = [&linha](QWidget* pai, QFormLayout* f, const char* nome, const char* rotulo) {
-    QLineEdit* e = linha(pai, f, nome, rotulo);
-    e->setEchoMode(QLineEdit::Password);
-    return e;
-  };
-  rgEquipamentoSAT = radios(dados, fd, "rgEquipamentoSAT", "Equipamento", {"Nenhum", "SAT", "MFe"});
-  cbModeloSat = lista(dados, fd, "cbModeloSat", "Modelo",
+  rgEquipamentoSAT = Radios(this, dados, fd, "rgEquipamentoSAT", "Equipamento", {"Nenhum", "SAT", "MFe"});
+  cbModeloSat = Lista(dados, fd, "cbModeloSat", "Modelo",
                       {"Nenhum", "Dinâmico cdecl", "Dinâmico stdcall", "MFe Integrador XML"});
-  cbAmbienteSAT = lista(dados, fd, "cbAmbienteSAT", "Ambiente", {"Produção", "Homologação"});
-  seNumeroCaixa = numero(dados, fd, "seNumeroCaixa", "Num. Caixa", 0, 999);
-  btnDiretorioXML = escolha(dados, fd, "edtDiretorioXML", "Diretório XML:", edtDiretorioXML);
-  btnIntegradorInput = escolha(dados, fd, "edtIntegradorInput", "Integrador Input - MFe:", edtIntegradorInput);
-  btnIntegradorOutput = escolha(dados, fd, "edtIntegradorOutput", "Integrador Output - MFe:", edtIntegradorOutput);
-  btnArqLog = escolha(dados, fd, "edtLog", "Arq. Log", edtLog);
-  btnNomeDLL = escolha(dados, fd, "edtNomeDLL", "Nome DLL - SAT", edtNomeDLL);
-  edtCodigoAtivacao = secreto(dados, fd, "edtCodigoAtivacao", "Código de Ativação");
-  sePagCod = numero(dados, fd, "sePagCod", "Pág. Código:", 0, 65535);
-  edtVersaoEnt = linha(dados, fd, "edtVersaoEnt", "Versão");
+  cbAmbienteSAT = Lista(dados, fd, "cbAmbienteSAT", "Ambiente", {"Produção", "Homologação"});
+  seNumeroCaixa = Numero(dados, fd, "seNumeroCaixa", "Num. Caixa", 0, 999);
+  btnDiretorioXML = Escolha(dados, fd, "edtDiretorioXML", "Diretório XML:", edtDiretorioXML);
+  btnIntegradorInput = Escolha(dados, fd, "edtIntegradorInput", "Integrador Input - MFe:", edtIntegradorInput);
+  btnIntegradorOutput = Escolha(dados, fd, "edtIntegradorOutput", "Integrador Output - MFe:", edtIntegradorOutput);
+  btnArqLog = Escolha(dados, fd, "edtLog", "Arq. Log", edtLog);
+  btnNomeDLL = Escolha(dados, fd, "edtNomeDLL", "Nome DLL - SAT", edtNomeDLL);
+  edtCodigoAtivacao = Secreto(dados, fd, "edtCodigoAtivacao", "Código de Ativação");
+  sePagCod = Numero(dados, fd, "sePagCod", "Pág. Código:", 0, 65535);
+  edtVersaoEnt = Linha(dados, fd, "edtVersaoEnt", "Versão");
   edtVersaoEnt->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), edtVersaoEnt));
-  edtAssinatura = linha(dados, fd, "edtAssinatura", "Assinatura");
-  edtChaveAcessoValidador = linha(dados, fd, "edtChaveAcessoValidador", "Chave de Acesso do Validador - MFe");
-  edtCNPJSoftwareHouse = linha(dados, fd, "edtCNPJSoftwareHouse", "CNPJ da Software House");
+  edtAssinatura = Linha(dados, fd, "edtAssinatura", "Assinatura");
+  edtChaveAcessoValidador = Linha(dados, fd, "edtChaveAcessoValidador", "Chave de Acesso do Validador - MFe");
+  edtCNPJSoftwareHouse = Linha(dados, fd, "edtCNPJSoftwareHouse", "CNPJ da Software House");
   edtCNPJSoftwareHousePorEmitente =
-      linha(dados, fd, "edtCNPJSoftwareHousePorEmitente", "CNPJ da Software House por emitente");
+      Linha(dados, fd, "edtCNPJSoftwareHousePorEmitente", "CNPJ da Software House por emitente");
   edtCNPJSoftwareHousePorEmitente->setPlaceholderText(Q("CNPJ do emitente=CNPJ da software house; …"));
   cbTransmitirVFPePosteriormente =
-      caixa(dados, fd, "cbTransmitirVFPePosteriormente", "Transmitir VFPe Posteriormente");
-  cbDeliveryVFPe = caixa(dados, fd, "cbDeliveryVFPe", "Liberar Delivery VFPe");
-  QFormLayout* fr = grupo(tsSat, fs, "Rede");
-  QWidget* rede = fr->parentWidget();
-  rgRedeTipoInter = radios(rede, fr, "rgRedeTipoInter", "Tipo Rede", {"ETHE", "WIFI"});
-  rgRedeTipoLan = radios(rede, fr, "rgRedeTipoLan", "Tipo Lan", {"DHCP", "PPPoE", "IPFIX"});
-  QFormLayout* fw = grupo(rede, fr, "WiFi", &gbWifi);
-  edtRedeSSID = linha(gbWifi, fw, "edtRedeSSID", "SSID:");
-  cbRedeSeg = lista(gbWifi, fw, "cbRedeSeg", "Seg:", {"", "WEP", "WPA PERSONAL", "WPA ENTERPRISE"});
-  edtRedeCodigo = secreto(gbWifi, fw, "edtRedeCodigo", "Senha");
-  QFormLayout* fp = grupo(rede, fr, "PPPoE", &gbPPPoE);
-  edtRedeUsuario = linha(gbPPPoE, fp, "edtRedeUsuario", "Usuario");
-  edtRedeSenha = secreto(gbPPPoE, fp, "edtRedeSenha", "Senha");
-  QFormLayout* fi = grupo(rede, fr, "IP Fixo", &gbIPFixo);
-  edtRedeIP = linha(gbIPFixo, fi, "edtRedeIP", "IP");
-  edtRedeMask = linha(gbIPFixo, fi, "edtRedeMask", "Mask");
-  edtRedeGW = linha(gbIPFixo, fi, "edtRedeGW", "Gateway");
-  edtRedeDNS1 = linha(gbIPFixo, fi, "edtRedeDNS1", "DNS1");
-  edtRedeDNS2 = linha(gbIPFixo, fi, "edtRedeDNS2", "DNS2");
-  QFormLayout* fy = grupo(rede, fr, "Proxy");
-  QWidget* proxy = fy->parentWidget();
-  cbRedeProxy = lista(proxy, fy, "cbRedeProxy", nullptr,
-                      {"[0] Não usa proxy", "[1] Proxy com configuração", "[2] Proxy transparente"});
-  edtRedeProxyIP = linha(proxy, fy, "edtRedeProxyIP", "IP");
-  seRedeProxyPorta = numero(proxy, fy, "seRedeProxyPorta", "Porta", 0, 65535);
-  edtRedeProxyUser = linha(proxy, fy, "edtRedeProxyUser", "Usuario");
-  edtRedeProxySenha = secreto(proxy, fy, "edtRedeProxySenha", "Senha");
-  QFormLayout* fm = grupo(tsSat, fs, "Impressão");
-  cbImprimir1Linha = caixa(fm->parentWidget(), fm, "cbImprimir1Linha", "Imprimir Item em 1 Linha");
+      Caixa(dados, fd, "cbTransmitirVFPePosteriormente", "Transmitir VFPe Posteriormente");
+  cbDeliveryVFPe = Caixa(dados, fd, "cbDeliveryVFPe", "Liberar Delivery VFPe");
+}
 
-  // "MINI-IMPRESSORA".
-  QFormLayout* fmi = aba("MINI-IMPRESSORA", tsMiniImpressora);
+void TfrmConfiguracoes::MontarSatRede(QFormLayout& grupo) {
+  QFormLayout* fr = &grupo;
+  QWidget* rede = fr->parentWidget();
+  rgRedeTipoInter = Radios(this, rede, fr, "rgRedeTipoInter", "Tipo Rede", {"ETHE", "WIFI"});
+  rgRedeTipoLan = Radios(this, rede, fr, "rgRedeTipoLan", "Tipo Lan", {"DHCP", "PPPoE", "IPFIX"});
+  QFormLayout* fw = Grupo(rede, fr, "WiFi", &gbWifi);
+  edtRedeSSID = Linha(gbWifi, fw, "edtRedeSSID", "SSID:");
+  cbRedeSeg = Lista(gbWifi, fw, "cbRedeSeg", "Seg:", {"", "WEP", "WPA PERSONAL", "WPA ENTERPRISE"});
+  edtRedeCodigo = Secreto(gbWifi, fw, "edtRedeCodigo", "Senha");
+  QFormLayout* fp = Grupo(rede, fr, "PPPoE", &gbPPPoE);
+  edtRedeUsuario = Linha(gbPPPoE, fp, "edtRedeUsuario", "Usuario");
+  edtRedeSenha = Secreto(gbPPPoE, fp, "edtRedeSenha", "Senha");
+  QFormLayout* fi = Grupo(rede, fr, "IP Fixo", &gbIPFixo);
+  edtRedeIP = Linha(gbIPFixo, fi, "edtRedeIP", "IP");
+  edtRedeMask = Linha(gbIPFixo, fi, "edtRedeMask", "Mask");
+  edtRedeGW = Linha(gbIPFixo, fi, "edtRedeGW", "Gateway");
+  edtRedeDNS1 = Linha(gbIPFixo, fi, "edtRedeDNS1", "DNS1");
+  edtRedeDNS2 = Linha(gbIPFixo, fi, "edtRedeDNS2", "DNS2");
+  QFormLayout* fy = Grupo(rede, fr, "Proxy");
+  QWidget* proxy = fy->parentWidget();
+  cbRedeProxy = Lista(proxy, fy, "cbRedeProxy", nullptr,
+                      {"[0] Não usa proxy", "[1] Proxy com configuração", "[2] Proxy transparente"});
+  edtRedeProxyIP = Linha(proxy, fy, "edtRedeProxyIP", "IP");
+  seRedeProxyPorta = Numero(proxy, fy, "seRedeProxyPorta", "Porta", 0, 65535);
+  edtRedeProxyUser = Linha(proxy, fy, "edtRedeProxyUser", "Usuario");
+  edtRedeProxySenha = Secreto(proxy, fy, "edtRedeProxySenha", "Senha");
+}
+
+void TfrmConfiguracoes::MontarAbaMiniImpressora() {
+  QFormLayout* fmi = Aba(pgcConfig, "MINI-IMPRESSORA", tsMiniImpressora);
   cbFabricante = new TComboBoxEx2(tsMiniImpressora);
   cbFabricante->setObjectName("cbFabricante");
   cbFabricante->SetAutoDrop(false);
   fmi->addRow(Q("Fabricante"), cbFabricante);
-  cbImpressora = lista(tsMiniImpressora, fmi, "cbImpressora", "Impressora", {});
-  cbPorta = lista(tsMiniImpressora, fmi, "cbPorta", "Porta", {});
+  cbImpressora = Lista(tsMiniImpressora, fmi, "cbImpressora", "Impressora", {});
+  cbPorta = Lista(tsMiniImpressora, fmi, "cbPorta", "Porta", {});
   cbPorta->setEditable(true);
-  cbBaudRate = lista(tsMiniImpressora, fmi, "cbBaudRate", "Baud Rate", {});
-  seLogoKC1 = numero(tsMiniImpressora, fmi, "seLogoKC1", "KC1", -1, 255);
-  seLogoKC2 = numero(tsMiniImpressora, fmi, "seLogoKC2", "KC2", -1, 255);
-  cbLogoLateral = caixa(tsMiniImpressora, fmi, "cbLogoLateral", "Logo Lateral");
-  cbQRCodeLateral = caixa(tsMiniImpressora, fmi, "cbQRCodeLateral", "QRCode Lateral");
-  edtMensagem = linha(tsMiniImpressora, fmi, "edtMensagem", "Mensagem promocional");
-  cbBaixaAutomatica = caixa(tsMiniImpressora, fmi, "cbBaixaAutomatica", "Baixa automática");
-  cbComprovante = caixa(tsMiniImpressora, fmi, "cbComprovante", "Imprimir Comprovante sem Confirmação");
+  cbBaudRate = Lista(tsMiniImpressora, fmi, "cbBaudRate", "Baud Rate", {});
+  seLogoKC1 = Numero(tsMiniImpressora, fmi, "seLogoKC1", "KC1", -1, 255);
+  seLogoKC2 = Numero(tsMiniImpressora, fmi, "seLogoKC2", "KC2", -1, 255);
+  cbLogoLateral = Caixa(tsMiniImpressora, fmi, "cbLogoLateral", "Logo Lateral");
+  cbQRCodeLateral = Caixa(tsMiniImpressora, fmi, "cbQRCodeLateral", "QRCode Lateral");
+  edtMensagem = Linha(tsMiniImpressora, fmi, "edtMensagem", "Mensagem promocional");
+  cbBaixaAutomatica = Caixa(tsMiniImpressora, fmi, "cbBaixaAutomatica", "Baixa automática");
+  cbComprovante = Caixa(tsMiniImpressora, fmi, "cbComprovante", "Imprimir Comprovante sem Confirmação");
   cbPreVisualizarImpressao =
-      caixa(tsMiniImpressora, fmi, "cbPreVisualizarImpressao", "Pré-Visualizar Impressão de CF-e/NFC-e");
+      Caixa(tsMiniImpressora, fmi, "cbPreVisualizarImpressao", "Pré-Visualizar Impressão de CF-e/NFC-e");
+}
 
-  // "TEF".
-  QFormLayout* ft = aba("TEF", tsTef);
-  cbTef = caixa(tsTef, ft, "cbTef", "Empresa Habilitada para TEF");
+void TfrmConfiguracoes::MontarAbaTef() {
+  QFormLayout* ft = Aba(pgcConfig, "TEF", tsTef);
+  cbTef = Caixa(tsTef, ft, "cbTef", "Empresa Habilitada para TEF");
   gbTipoTef = new QGroupBox("TEF", tsTef);
   auto* lt = new QHBoxLayout(gbTipoTef);
   rgTEF = new QButtonGroup(this);
   rgTEF->setObjectName("rgTEF");
-  id = 0;
+  int id = 0;
   for (const char* t : {"D-POS", "SITEF"}) {
     auto* r = new QRadioButton(Q(t), gbTipoTef);
     lt->addWidget(r);
     rgTEF->addButton(r, id++);
   }
   ft->addRow(gbTipoTef);
-  QFormLayout* fdp = grupo(tsTef, ft, "D-POS", &gbDPos);
-  btnSelecionarCaminhoTef = escolha(gbDPos, fdp, "edtCaminhoComprovante", "Caminho Comprovante", edtCaminhoComprovante);
-  seNumPDV = numero(gbDPos, fdp, "seNumPDV", "Num. PDV", 0, 9999);
-  edtCodigoLojaDTEF = linha(gbDPos, fdp, "edtCodigoLojaDTEF", "Código Loja");
-  QFormLayout* fsi = grupo(tsTef, ft, "SITEF", &gbSitef);
-  edtCodigoLojaSITEF = linha(gbSitef, fsi, "edtCodigoLojaSITEF", "Código Loja");
-  edtEnderecoIP = linha(gbSitef, fsi, "edtEnderecoIP", "Endereço IP");
-  edtNumeroTerminal = linha(gbSitef, fsi, "edtNumeroTerminal", "Número Terminal");
-  sePortaPinpad = numero(gbSitef, fsi, "sePortaPinpad", "Porta Pinpad", 0, 99);
+  QFormLayout* fdp = Grupo(tsTef, ft, "D-POS", &gbDPos);
+  btnSelecionarCaminhoTef = Escolha(gbDPos, fdp, "edtCaminhoComprovante", "Caminho Comprovante", edtCaminhoComprovante);
+  seNumPDV = Numero(gbDPos, fdp, "seNumPDV", "Num. PDV", 0, 9999);
+  edtCodigoLojaDTEF = Linha(gbDPos, fdp, "edtCodigoLojaDTEF", "Código Loja");
+  QFormLayout* fsi = Grupo(tsTef, ft, "SITEF", &gbSitef);
+  edtCodigoLojaSITEF = Linha(gbSitef, fsi, "edtCodigoLojaSITEF", "Código Loja");
+  edtEnderecoIP = Linha(gbSitef, fsi, "edtEnderecoIP", "Endereço IP");
+  edtNumeroTerminal = Linha(gbSitef, fsi, "edtNumeroTerminal", "Número Terminal");
+  sePortaPinpad = Numero(gbSitef, fsi, "sePortaPinpad", "Porta Pinpad", 0, 99);
   cbMaquinetaTef = new TComboBoxEx2(tsTef);
   cbMaquinetaTef->setObjectName("cbMaquinetaTef");
   cbMaquinetaTef->SetAutoDrop(false);
   ft->addRow(Q("Maquineta TEF"), cbMaquinetaTef);
-  edtChaveRequisicaoTEF = linha(tsTef, ft, "edtChaveRequisicaoTEF", "Chave Requisição");
+  edtChaveRequisicaoTEF = Linha(tsTef, ft, "edtChaveRequisicaoTEF", "Chave Requisição");
+}
 
-  // "Geral".
-  QFormLayout* fg = aba("Geral", tsGeral);
+void TfrmConfiguracoes::MontarAbaGeral() {
+  QFormLayout* fg = Aba(pgcConfig, "Geral", tsGeral);
   lblSerial = new QLabel(tsGeral);
   lblSerial->setObjectName("lblSerial");
   fg->addRow(Q("Serial da maquina:"), lblSerial);
-  cbRecalcPrecoVenda = caixa(tsGeral, fg, "cbRecalcPrecoVenda", "Recalcular preço de venda nas compras");
-  cbBloquearEstoqueNegativo = caixa(tsGeral, fg, "cbBloquearEstoqueNegativo", "Bloquear estoque negativo");
-  cbObrigadoSped = caixa(tsGeral, fg, "cbObrigadoSped", "Obrigado ao SPED");
-  cbBackupAutomatico = caixa(tsGeral, fg, "cbBackupAutomatico", "Fazer backup apartir desse Terminal");
-  cbEstoqueProducao = caixa(tsGeral, fg, "cbEstoqueProducao", "Calcular estoque da composição");
-  cbModuloProducao = caixa(tsGeral, fg, "cbModuloProducao", "Ativar módulo de produção");
-  cbScanntech = caixa(tsGeral, fg, "cbScanntech", "Ativar módulo de promoção Scanntech");
-  cbSpedAutomatico = caixa(tsGeral, fg, "cbSpedAutomatico", "Geração Automática do SPED");
-  edtHorarioFechamento = linha(tsGeral, fg, "edtHorarioFechamento", "Horário de fechamento do último caixa");
+  cbRecalcPrecoVenda = Caixa(tsGeral, fg, "cbRecalcPrecoVenda", "Recalcular preço de venda nas compras");
+  cbBloquearEstoqueNegativo = Caixa(tsGeral, fg, "cbBloquearEstoqueNegativo", "Bloquear estoque negativo");
+  cbObrigadoSped = Caixa(tsGeral, fg, "cbObrigadoSped", "Obrigado ao SPED");
+  cbBackupAutomatico = Caixa(tsGeral, fg, "cbBackupAutomatico", "Fazer backup apartir desse Terminal");
+  cbEstoqueProducao = Caixa(tsGeral, fg, "cbEstoqueProducao", "Calcular estoque da composição");
+  cbModuloProducao = Caixa(tsGeral, fg, "cbModuloProducao", "Ativar módulo de produção");
+  cbScanntech = Caixa(tsGeral, fg, "cbScanntech", "Ativar módulo de promoção Scanntech");
+  cbSpedAutomatico = Caixa(tsGeral, fg, "cbSpedAutomatico", "Geração Automática do SPED");
+  edtHorarioFechamento = Linha(tsGeral, fg, "edtHorarioFechamento", "Horário de fechamento do último caixa");
   edtHorarioFechamento->setInputMask("99:99");
-  edtWhatsApp = linha(tsGeral, fg, "edtWhatsApp", "Whatsapp suporte:");
+  edtWhatsApp = Linha(tsGeral, fg, "edtWhatsApp", "Whatsapp suporte:");
   edtWhatsApp->setInputMask("(99) 9 9999-9999");
-  cbEmitirSomenteImprimirVenda = caixa(tsGeral, fg, "cbEmitirSomenteImprimirVenda", "Emitir Somente ao Imprimir Venda");
+  cbEmitirSomenteImprimirVenda = Caixa(tsGeral, fg, "cbEmitirSomenteImprimirVenda", "Emitir Somente ao Imprimir Venda");
   cbEmitirSomenteImprimirVenda->setVisible(false);
+}
 
-  // "Ajuste BD".
-  QFormLayout* fa = aba("Ajuste BD", tsAjusteBD);
+void TfrmConfiguracoes::MontarAbaAjusteBD() {
+  QFormLayout* fa = Aba(pgcConfig, "Ajuste BD", tsAjusteBD);
   btnLimpeza = new QPushButton(Q("Limpeza de Versão"), tsAjusteBD);
   cxButton1 = new QPushButton(Q("Recalc. de Estoque"), tsAjusteBD);
   cxButton2 = new QPushButton(Q("Rec. de M Estoque"), tsAjusteBD);
   for (QPushButton* b : {btnLimpeza, cxButton1, cxButton2}) fa->addRow(b);
+}
 
+void TfrmConfiguracoes::MontarRodape(QVBoxLayout& principal) {
   auto* rodape = new QHBoxLayout;
   rodape->addStretch(1);
   BtnOk = NovoBotao("BtnOk", "Salvar");
   BtnCancel = NovoBotao("BtnCancel", "Cancelar");
   rodape->addWidget(BtnOk);
   rodape->addWidget(BtnCancel);
-  principal->addLayout(rodape);
+  principal.addLayout(rodape);
+}
 
+void TfrmConfiguracoes::LigarEventos() {
   Ligar(BtnOk, [this] { BtnOkClick(); });
   Ligar(BtnCancel, [this] { BtnCancelClick(); });
   Ligar(btnCidade, [this] { btnCidadeClick(false); });

@@ -10,6 +10,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -17,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class QVBoxLayout;
 class TComboBoxEx2;
 class TDBCheckBoxEx;
 class TDBEditEx;
@@ -130,6 +132,25 @@ class TfrmConfiguracoes : public form_support::TFormBase {
   void edtHorarioFechamentoExit();
 
  private:
+  // The tabs, built in the order they are shown and tabbed through, then the buttons below them.
+  void MontarAbaEmpresa();
+  void MontarAbaContador();
+  void MontarAbaConexao();
+  void MontarAbaNFe();
+  // The NF-e tab's exchange folders, each with its picker, and its NFC-e group.
+  void MontarPastasNFe(QFormLayout& aba);
+  void MontarGrupoNFCe(QFormLayout& aba);
+  void MontarAbaSat();
+  // The SAT tab's "Dados" and "Rede" groups, filling the group's layout.
+  void MontarSatDados(QFormLayout& grupo);
+  void MontarSatRede(QFormLayout& grupo);
+  void MontarAbaMiniImpressora();
+  void MontarAbaTef();
+  void MontarAbaGeral();
+  void MontarAbaAjusteBD();
+  void MontarRodape(QVBoxLayout& principal);
+  // The handlers of the tabs' controls, once every tab is built.
+  void LigarEventos();
   db::TQueryDataSet& Empresa() const;
   void Definir(const std::string& coluna, const std::string& valor);
   // The tab that holds the column's editor, shown, and the editor focused.

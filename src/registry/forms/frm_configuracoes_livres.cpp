@@ -51,6 +51,9 @@ TComboBoxEx2* Naturezas(QWidget* pai, const char* nome, const std::vector<std::s
   return cb;
 }
 
+// The form layout every page of the window is given.
+QFormLayout* Campos(QWidget* pagina) { return static_cast<QFormLayout*>(pagina->layout()); }
+
 }  // namespace
 
 TfrmConfiguracoesLivres::TfrmConfiguracoesLivres(QWidget* parent) : TFormBase(parent) {
@@ -100,13 +103,20 @@ void TfrmConfiguracoesLivres::FormCreate() {
     BtnOk->setEnabled(false);
     throw;
   }
-  const configuracoes_livres::TConfiguracoesLivres& c = fCarregados;
-  const std::map<std::string, QWidget*> paginas = {{"Geral", tsGeral},
-                                                   {"NFe", tsNFe},
-                                                   {"Email", tsEmail},
-                                                   {"Delivery Web", tsDeliveryWeb}};
-  auto layout = [](QWidget* w) { return static_cast<QFormLayout*>(w->layout()); };
+  MontarCertificado();
+  MontarConfiguracoes();
+  MontarUniDANFE();
+  MontarAbaEstoque();
+  // The external emitter's file belongs to the emitter working through exchange folders.
+  auto* uniNFe = static_cast<TEditEx*>(Controle("arqConfigUniNFe"));
+  uniNFe->SetReadOnlyEx(fCarregados.EmissorNFe != 1);
+  btnUniNFe->setEnabled(fCarregados.EmissorNFe == 1);
+  LigarEventos();
+  AtualizarEstados();
+  pgcConfiguracoes->setCurrentWidget(tsGeral->parentWidget()->parentWidget());
+}
 
+void TfrmConfiguracoesLivres::MontarCertificado() {
   // The certificate: a PKCS#12 file with its password, or the serial of a store certificate.
   pgcCertificado = new QTabWidget(tsNFe);
   pgcCertificado->setObjectName("pgcCertificado");
@@ -116,66 +126,78 @@ void TfrmConfiguracoesLivres::FormCreate() {
   new QFormLayout(tsA3);
   pgcCertificado->addTab(tsA1, "Certificado A1");
   pgcCertificado->addTab(tsA3, "Certificado A1-A3");
+}
 
+void TfrmConfiguracoesLivres::MontarConfiguracoes() {
+  const std::map<std::string, QWidget*> paginas = {{"Geral", tsGeral},
+                                                   {"NFe", tsNFe},
+                                                   {"Email", tsEmail},
+                                                   {"Delivery Web", tsDeliveryWeb}};
+  QWidget* tsA1 = pgcCertificado->widget(0);
+  QWidget* tsA3 = pgcCertificado->widget(1);
   for (const TConfigLivre& l : configuracoes_livres::Configuracoes()) {
     if (l.Oculta || !*l.Rotulo) continue;
     const std::string chave = l.Chave;
     QWidget* pagina = paginas.at(l.Pagina);
     if (chave == "CaminhoCertificado" || chave == "SenhaCertificado") pagina = tsA1;
     if (chave == "numeroSerieCertificado" || chave == "httpIndy") pagina = tsA3;
-    QFormLayout* f = layout(pagina);
-    const QString rotulo = QString::fromUtf8(l.Rotulo);
-    QWidget* controle = nullptr;
-    switch (l.Tipo) {
-      case TTipoConfig::Booleano: {
-        auto* caixa = new TCheckBoxEx(pagina);
-        caixa->setText(rotulo);
-        caixa->setChecked(c.Booleano(chave));
-        f->addRow(caixa);
-        if (l.Posto) f->setRowVisible(caixa, ModoPosto);
-        connect(caixa, &QCheckBox::toggled, this, [this] { AtualizarEstados(); });
-        controle = caixa;
-        break;
-      }
-      case TTipoConfig::Inteiro: {
-        auto* numero = new TSpinEditEx(pagina);
-        numero->setRange(INT_MIN, INT_MAX);
-        numero->setValue(c.Inteiro(chave));
-        f->addRow(rotulo, numero);
-        controle = numero;
-        break;
-      }
-      case TTipoConfig::TipoEmissao: {
-        cbTipoEmissao = new TComboBoxEx2(pagina);
-        cbTipoEmissao->setObjectName("cbTipoEmissao");
-        for (const std::string& t : configuracoes_livres::TiposEmissao()) cbTipoEmissao->addItem(Q(t));
-        cbTipoEmissao->setCurrentIndex(IndiceDoCodigo(configuracoes_livres::TiposEmissao(), c.Texto(chave), 0));
-        f->addRow(rotulo, cbTipoEmissao);
-        break;
-      }
-      default: {
-        auto* texto = new TEditEx(pagina);
-        texto->SetCharCase(l.ManterCaixa ? TEditCharCase::ecNormal : TEditCharCase::ecUpperCase);
-        if (l.Segredo) texto->setEchoMode(QLineEdit::Password);
-        texto->setText(Q(c.Texto(chave)));
-        controle = texto;
-        if (chave == "pastaSchemas") btnPastaSchemas = ComBotao(pagina, f, rotulo, texto, "btnPastaSchemas");
-        else if (chave == "CaminhoCertificado") btnCertificado = ComBotao(pagina, f, rotulo, texto, "btnCertificado");
-        else if (chave == "arqConfigUniNFe") btnUniNFe = ComBotao(pagina, f, rotulo, texto, "btnUniNFe");
-        else if (chave == "numeroSerieCertificado")
-          btnNumeroSerie = ComBotao(pagina, f, rotulo, texto, "btnNumeroSerie");
-        else f->addRow(rotulo, texto);
-      }
-    }
-    if (controle) {
+    if (QWidget* controle = NovoControle(l, pagina, *Campos(pagina))) {
       controle->setObjectName(Q("cfg" + chave));
       fControles[chave] = controle;
     }
-    if (chave == "httpIndy") layout(tsNFe)->addRow(pgcCertificado);
+    if (chave == "httpIndy") Campos(tsNFe)->addRow(pgcCertificado);
   }
-  pgcCertificado->setCurrentIndex(c.Inteiro("TipoCertificado"));
+  pgcCertificado->setCurrentIndex(fCarregados.Inteiro("TipoCertificado"));
+}
 
-  QFormLayout* fn = layout(tsNFe);
+QWidget* TfrmConfiguracoesLivres::NovoControle(const TConfigLivre& l, QWidget* pagina, QFormLayout& f) {
+  const configuracoes_livres::TConfiguracoesLivres& c = fCarregados;
+  const std::string chave = l.Chave;
+  const QString rotulo = QString::fromUtf8(l.Rotulo);
+  switch (l.Tipo) {
+    case TTipoConfig::Booleano: {
+      auto* caixa = new TCheckBoxEx(pagina);
+      caixa->setText(rotulo);
+      caixa->setChecked(c.Booleano(chave));
+      f.addRow(caixa);
+      if (l.Posto) f.setRowVisible(caixa, ModoPosto);
+      connect(caixa, &QCheckBox::toggled, this, [this] { AtualizarEstados(); });
+      return caixa;
+    }
+    case TTipoConfig::Inteiro: {
+      auto* numero = new TSpinEditEx(pagina);
+      numero->setRange(INT_MIN, INT_MAX);
+      numero->setValue(c.Inteiro(chave));
+      f.addRow(rotulo, numero);
+      return numero;
+    }
+    case TTipoConfig::TipoEmissao: {
+      cbTipoEmissao = new TComboBoxEx2(pagina);
+      cbTipoEmissao->setObjectName("cbTipoEmissao");
+      for (const std::string& t : configuracoes_livres::TiposEmissao()) cbTipoEmissao->addItem(Q(t));
+      cbTipoEmissao->setCurrentIndex(IndiceDoCodigo(configuracoes_livres::TiposEmissao(), c.Texto(chave), 0));
+      f.addRow(rotulo, cbTipoEmissao);
+      return nullptr;
+    }
+    default: {
+      auto* texto = new TEditEx(pagina);
+      texto->SetCharCase(l.ManterCaixa ? TEditCharCase::ecNormal : TEditCharCase::ecUpperCase);
+      if (l.Segredo) texto->setEchoMode(QLineEdit::Password);
+      texto->setText(Q(c.Texto(chave)));
+      if (chave == "pastaSchemas") btnPastaSchemas = ComBotao(pagina, &f, rotulo, texto, "btnPastaSchemas");
+      else if (chave == "CaminhoCertificado") btnCertificado = ComBotao(pagina, &f, rotulo, texto, "btnCertificado");
+      else if (chave == "arqConfigUniNFe") btnUniNFe = ComBotao(pagina, &f, rotulo, texto, "btnUniNFe");
+      else if (chave == "numeroSerieCertificado")
+        btnNumeroSerie = ComBotao(pagina, &f, rotulo, texto, "btnNumeroSerie");
+      else f.addRow(rotulo, texto);
+      return texto;
+    }
+  }
+}
+
+void TfrmConfiguracoesLivres::MontarUniDANFE() {
+  const configuracoes_livres::TConfiguracoesLivres& c = fCarregados;
+  QFormLayout* fn = Campos(tsNFe);
   cbUsarUniDANFE = new TCheckBoxEx(tsNFe);
   cbUsarUniDANFE->setObjectName("cbUsarUniDANFE");
   cbUsarUniDANFE->setText("Usar UniDANFE");
@@ -187,9 +209,12 @@ void TfrmConfiguracoesLivres::FormCreate() {
   edtCaminhoUniDANFE->setText(Q(c.CaminhoUniDANFE));
   btnUniDANFE = ComBotao(tsNFe, fn, "Caminho UniDANFE", edtCaminhoUniDANFE, "btnUniDANFE");
   connect(cbUsarUniDANFE, &QCheckBox::toggled, this, [this] { AtualizarEstados(); });
+}
 
+void TfrmConfiguracoesLivres::MontarAbaEstoque() {
   // "Estoque": the NF-e defaults that this window shows without writing.
-  QFormLayout* fe = layout(tsEstoque);
+  const configuracoes_livres::TConfiguracoesLivres& c = fCarregados;
+  QFormLayout* fe = Campos(tsEstoque);
   cbNatOpEnt = Naturezas(tsEstoque, "cbNatOpEnt", c.NaturezasEntrada, c.NatOpEnt);
   cbNatOpSai = Naturezas(tsEstoque, "cbNatOpSai", c.NaturezasSaida, c.NatOpSai);
   fe->addRow(QString::fromUtf8("Nat. Op. Entrada"), cbNatOpEnt);
@@ -203,19 +228,14 @@ void TfrmConfiguracoesLivres::FormCreate() {
   memInfCplNFe = new QPlainTextEdit(tsEstoque);
   memInfCplNFe->setPlainText(Q(c.InfCplNFe));
   fe->addRow(QString::fromUtf8("Informações Complementares"), memInfCplNFe);
+}
 
-  // The external emitter's file belongs to the emitter working through exchange folders.
-  auto* uniNFe = static_cast<TEditEx*>(Controle("arqConfigUniNFe"));
-  uniNFe->SetReadOnlyEx(c.EmissorNFe != 1);
-  btnUniNFe->setEnabled(c.EmissorNFe == 1);
-
+void TfrmConfiguracoesLivres::LigarEventos() {
   Ligar(btnPastaSchemas, [this] { btnPastaSchemasClick(); });
   Ligar(btnCertificado, [this] { btnCertificadoClick(); });
   Ligar(btnUniNFe, [this] { btnUniNFeClick(); });
   Ligar(btnUniDANFE, [this] { btnUniDANFEClick(); });
   Ligar(btnNumeroSerie, [this] { btnNumeroSerieClick(); });
-  AtualizarEstados();
-  pgcConfiguracoes->setCurrentWidget(tsGeral->parentWidget()->parentWidget());
 }
 
 void TfrmConfiguracoesLivres::AtualizarEstados() {

@@ -10,6 +10,7 @@
 #include "registry/configuracoes_livres.h"
 
 class QCheckBox;
+class QFormLayout;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -55,6 +56,16 @@ class TfrmConfiguracoesLivres : public form_support::TFormBase {
   void AtualizarEstados();
 
  private:
+  // The parts built at creation from what was loaded: the certificate's tabs, a control per setting (in the
+  // settings' order, the certificate's tabs placed on the NF-e page), the external DANFE program, "Estoque", and
+  // the handlers of the path buttons.
+  void MontarCertificado();
+  void MontarConfiguracoes();
+  // The setting's control as a row of f; nullptr for the emission type, which is kept apart.
+  QWidget* NovoControle(const configuracoes_livres::TConfigLivre& l, QWidget* pagina, QFormLayout& f);
+  void MontarUniDANFE();
+  void MontarAbaEstoque();
+  void LigarEventos();
   // The values of the controls over those loaded.
   configuracoes_livres::TConfiguracoesLivres Lidos() const;
   std::string Caption() const;

@@ -58,15 +58,14 @@ TfrmConsultaCnpj::TfrmConsultaCnpj(const TConsultaWebConfig& config, QWidget* pa
   Timer1 = new QTimer(this);
   Timer1->setSingleShot(true);
   Timer1->setInterval(100);
-  connect(Timer1, &QTimer::timeout, this, [this] {
+  form_support::Ligar(Timer1, &QTimer::timeout, this, [this] {
     Timer1->stop();
-    form_support::Protegido([this] { LabAtualizarCaptchaClick(); }, kCaption);
-  });
-  connect(LabAtualizarCaptcha, &QPushButton::clicked, this,
-          [this] { form_support::Protegido([this] { LabAtualizarCaptchaClick(); }, kCaption); });
-  connect(EditCaptcha, &QLineEdit::returnPressed, this,
-          [this] { form_support::Protegido([this] { BtnOkClick(); }, kCaption); });
-  connect(BtnOk, &QPushButton::clicked, this, [this] { form_support::Protegido([this] { BtnOkClick(); }, kCaption); });
+    LabAtualizarCaptchaClick();
+  }, kCaption);
+  form_support::Ligar(
+      LabAtualizarCaptcha, &QPushButton::clicked, this, [this] { LabAtualizarCaptchaClick(); }, kCaption);
+  form_support::Ligar(EditCaptcha, &QLineEdit::returnPressed, this, [this] { BtnOkClick(); }, kCaption);
+  form_support::Ligar(BtnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); }, kCaption);
   connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
 }
 

@@ -67,9 +67,8 @@ TfrmConsultaCPF::TfrmConsultaCPF(const TConsultaWebConfig& config, QWidget* pare
   botoes->addWidget(BtnCancel);
   principal->addLayout(botoes);
 
-  connect(Label1, &QPushButton::clicked, this, [this] { form_support::Protegido([this] { Label1Click(); }, kCaption); });
-  connect(btnConsultar, &QPushButton::clicked, this,
-          [this] { form_support::Protegido([this] { btnConsultarClick(); }, kCaption); });
+  form_support::Ligar(Label1, &QPushButton::clicked, this, [this] { Label1Click(); }, kCaption);
+  form_support::Ligar(btnConsultar, &QPushButton::clicked, this, [this] { btnConsultarClick(); }, kCaption);
   connect(BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
 }
 

@@ -124,13 +124,11 @@ TfrmGerencialProdutos::TfrmGerencialProdutos(QWidget* parent) : QDialog(parent) 
   rodape->addWidget(btnSair);
   principal->addLayout(rodape);
   connect(btnSair, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnClentes, &QPushButton::clicked, this, [this] { form_support::Protegido([this] { btnClentesClick(); }); });
-  connect(cbbGrupo, &TComboBoxEx2::Change, this, [this] {
-    form_support::Protegido([this] {
-      if (!cbbGrupo->isEnabled()) return;
-      IdGrupo = combo_ex2::Codigo(*cbbGrupo);
-      CarregarMedias();
-    });
+  form_support::Ligar(btnClentes, &QPushButton::clicked, this, [this] { btnClentesClick(); });
+  form_support::Ligar(cbbGrupo, &TComboBoxEx2::Change, this, [this] {
+    if (!cbbGrupo->isEnabled()) return;
+    IdGrupo = combo_ex2::Codigo(*cbbGrupo);
+    CarregarMedias();
   });
 }
 
@@ -190,7 +188,7 @@ QWidget* TfrmGerencialProdutos::PaginaPreco() {
   lay->addWidget(pbProgresso);
   connect(cbObterImpCompra, &QCheckBox::toggled, this, [this] { ObterMudou(); });
   connect(cbObterImpVenda, &QCheckBox::toggled, this, [this] { ObterMudou(); });
-  connect(btnCalcular, &QPushButton::clicked, this, [this] { form_support::Protegido([this] { btnCalcularClick(); }); });
+  form_support::Ligar(btnCalcular, &QPushButton::clicked, this, [this] { btnCalcularClick(); });
   return w;
 }
 

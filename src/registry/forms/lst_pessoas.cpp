@@ -73,7 +73,7 @@ void TlstPessoas::FormCreate() {
   for (const char* item : {" - Todos", "[F] Física", "[J] Juridica"}) cbTipo->addItem(QString::fromUtf8(item));
   cbTipo->setCurrentIndex(0);
   for (TComboBoxEx2* cb : {cbGrupos, cbTipo})
-    connect(cb, &QComboBox::currentIndexChanged, this, [this] { form_support::Protegido([this] { cbGruposChange(); }); });
+    form_support::Ligar(cb, &QComboBox::currentIndexChanged, this, [this] { cbGruposChange(); });
   fFiltroAtivo = true;
 }
 

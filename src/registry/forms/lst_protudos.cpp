@@ -106,7 +106,7 @@ void TlstProtudos::FormCreate() {
   cbStatus->setCurrentIndex(1);
   // Only now: filling the combos runs no filter.
   for (TComboBoxEx2* cb : {cbGrupo, cbStatus})
-    connect(cb, &QComboBox::currentIndexChanged, this, [this] { form_support::Protegido([this] { cbGrupoChange(); }); });
+    form_support::Ligar(cb, &QComboBox::currentIndexChanged, this, [this] { cbGrupoChange(); });
   fFiltroAtivo = true;
 }
 
