@@ -65,24 +65,34 @@ QWidget* NovoCartao(QStackedWidget* painel, const char* nome, QFormLayout*& lay)
 
 }  // namespace
 
-template <class F>
-void TfchAdicaoItemNfe::Protegido(F&& acao) {
-  form_support::Protegido(std::forward<F>(acao), windowTitle().toStdString());
-}
-
 TfchAdicaoItemNfe::TfchAdicaoItemNfe(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   if (!DM1) throw Exception("O módulo de dados não foi criado.");
   setObjectName("fchAdicaoItemNfe");
   setWindowTitle(QString::fromUtf8("Adição do itens"));
   setModal(true);
   auto* principal = new QVBoxLayout(this);
+  MontarCabecalhos(*principal);
+  CardPanel1 = new QStackedWidget(this);
+  CardPanel1->setObjectName("CardPanel1");
+  principal->addWidget(CardPanel1, 1);
+  MontarCartaoProdutos();
+  MontarCartaoImpostos();
+  MontarCartaoCombustivel();
+  MontarCartaoMedicamento();
+  MontarBotoes(*principal);
+  LigarEventos();
+  FormCreate();
+}
+
+// The bold title over the header panels that switch the cards.
+void TfchAdicaoItemNfe::MontarCabecalhos(QVBoxLayout& principal) {
   auto* titulo = new QLabel(QString::fromUtf8("Adição dos itens da NF-e"), this);
   titulo->setObjectName("lblTitulo");
   QFont fonte = titulo->font();
   fonte.setBold(true);
   fonte.setPointSize(fonte.pointSize() + 4);
   titulo->setFont(fonte);
-  principal->addWidget(titulo);
+  principal.addWidget(titulo);
 
   auto* cabecalhos = new QHBoxLayout();
   auto cabecalho = [&](const char* nome, const char* texto, QFrame*& sublinhado) {
@@ -105,11 +115,10 @@ TfchAdicaoItemNfe::TfchAdicaoItemNfe(QWidget* parent) : QDialog(parent, Qt::Dial
   pnlCombustivel = cabecalho("pnlCombustivel", "Combustível", sublinhadoCombustivel);
   pnlMedicamento = cabecalho("pnlMedicamento", "Medicamento", sublinhadoMedicamento);
   cabecalhos->addStretch(1);
-  principal->addLayout(cabecalhos);
+  principal.addLayout(cabecalhos);
+}
 
-  CardPanel1 = new QStackedWidget(this);
-  CardPanel1->setObjectName("CardPanel1");
-  principal->addWidget(CardPanel1, 1);
+void TfchAdicaoItemNfe::MontarCartaoProdutos() {
   QFormLayout* lay = nullptr;
   crdProdutos = NovoCartao(CardPanel1, "crdProdutos", lay);
   auto* produto = new QHBoxLayout();
@@ -140,7 +149,10 @@ TfchAdicaoItemNfe::TfchAdicaoItemNfe(QWidget* parent) : QDialog(parent, Qt::Dial
   lay->addRow("Local do estoque", cbEstoquePadraoEntrada);
   cbCFOP = NovoCombo(crdProdutos, "cbCFOP");
   lay->addRow("CFOP", cbCFOP);
+}
 
+void TfchAdicaoItemNfe::MontarCartaoImpostos() {
+  QFormLayout* lay = nullptr;
   crdImpostos = NovoCartao(CardPanel1, "crdImpostos", lay);
   cbOrigem = NovoCombo(crdImpostos, "cbOrigem");
   lay->addRow("Origem", cbOrigem);
@@ -152,7 +164,10 @@ TfchAdicaoItemNfe::TfchAdicaoItemNfe(QWidget* parent) : QDialog(parent, Qt::Dial
   lay->addRow("CST COFINS", cbCST_COFINS);
   cbCST_IPI = NovoCombo(crdImpostos, "cbCST_IPI");
   lay->addRow("CST IPI", cbCST_IPI);
+}
 
+void TfchAdicaoItemNfe::MontarCartaoCombustivel() {
+  QFormLayout* lay = nullptr;
   crdCombustivel = NovoCartao(CardPanel1, "crdCombustivel", lay);
   cbTanque = NovoCombo(crdCombustivel, "cbTanque");
   lay->addRow("Tanque", cbTanque);
@@ -160,14 +175,19 @@ TfchAdicaoItemNfe::TfchAdicaoItemNfe(QWidget* parent) : QDialog(parent, Qt::Dial
   comb_pGLP = NovoCampo(crdCombustivel, lay, "% GLP", "comb_pGLP", "comb_pGLP", 4);
   comb_pGNn = NovoCampo(crdCombustivel, lay, "% GNN", "comb_pGNn", "comb_pGNn", 4);
   comb_pGNi = NovoCampo(crdCombustivel, lay, "% GNI", "comb_pGNi", "comb_pGNi", 4);
+}
 
+void TfchAdicaoItemNfe::MontarCartaoMedicamento() {
+  QFormLayout* lay = nullptr;
   crdMedicamento = NovoCartao(CardPanel1, "crdMedicamento", lay);
   med_nLote = NovoCampo(crdMedicamento, lay, "Número Lote", "med_nLote", "med_nLote");
   med_qLote = NovoCampo(crdMedicamento, lay, "Quantidade Lote", "med_qLote", "med_qLote", 3);
   med_dFab = NovaData(crdMedicamento, lay, "Data Fabricação", "med_dFab", "med_dFab");
   med_dVal = NovaData(crdMedicamento, lay, "Data Validade", "med_dVal", "med_dVal");
   med_vPMC = NovoCampo(crdMedicamento, lay, "P.M.C", "med_vPMC", "med_vPMC", 2);
+}
 
+void TfchAdicaoItemNfe::MontarBotoes(QVBoxLayout& principal) {
   auto* botoes = new QHBoxLayout();
   botoes->addStretch(1);
   btnAdd = new QPushButton("ADICIONAR", this);
@@ -178,16 +198,19 @@ TfchAdicaoItemNfe::TfchAdicaoItemNfe(QWidget* parent) : QDialog(parent, Qt::Dial
     b->setAutoDefault(false);
     botoes->addWidget(b);
   }
-  principal->addLayout(botoes);
+  principal.addLayout(botoes);
+}
 
-  connect(btnAdd, &QPushButton::clicked, this, [this] { Protegido([this] { btnAddClick(); }); });
-  connect(btnCancelar, &QPushButton::clicked, this, [this] { Protegido([this] { btnCancelarClick(); }); });
-  connect(btnAddProduto, &QPushButton::clicked, this, [this] { Protegido([this] { btnAddProdutoClick(); }); });
+void TfchAdicaoItemNfe::LigarEventos() {
+  const std::string titulo = windowTitle().toStdString();
+  form_support::Ligar(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); }, titulo);
+  form_support::Ligar(btnCancelar, &QPushButton::clicked, this, [this] { btnCancelarClick(); }, titulo);
+  form_support::Ligar(btnAddProduto, &QPushButton::clicked, this, [this] { btnAddProdutoClick(); }, titulo);
   for (TDBEditEx* e : {dbEdtQtde, dbeValUn, dbeOutrDesp, dbeFrete, comb_pGLP, comb_pGNn, comb_pGNi, comb_cProdANP,
                        med_nLote, med_qLote, med_vPMC})
-    connect(e, &TDBEditEx::Exit, this, [this] { Protegido([this] { dbEdtQtdeExit(); }); });
-  connect(dbeSubTotal, &TDBEditEx::Exit, this, [this] { Protegido([this] { dbeSubTotalExit(); }); });
-  connect(dbeDesconto, &TDBEditEx::Exit, this, [this] { Protegido([this] { dbeDescontoExit(); }); });
+    form_support::Ligar(e, &TDBEditEx::Exit, this, [this] { dbEdtQtdeExit(); }, titulo);
+  form_support::Ligar(dbeSubTotal, &TDBEditEx::Exit, this, [this] { dbeSubTotalExit(); }, titulo);
+  form_support::Ligar(dbeDesconto, &TDBEditEx::Exit, this, [this] { dbeDescontoExit(); }, titulo);
   // Whole units take no decimal comma.
   for (TDBEditEx* e : {dbEdtQtde, dbeValUn})
     connect(e, &QLineEdit::textEdited, this, [this, e](const QString& texto) {
@@ -197,7 +220,6 @@ TfchAdicaoItemNfe::TfchAdicaoItemNfe(QWidget* parent) : QDialog(parent, Qt::Dial
         e->setCursorPosition(std::max(0, pos - 1));
       }
     });
-  FormCreate();
 }
 
 TfchAdicaoItemNfe::~TfchAdicaoItemNfe() = default;
@@ -242,7 +264,8 @@ void TfchAdicaoItemNfe::FormCreate() {
   SelecionarCartao(crdProdutos);
 
   cbCFOP->SetActiveChangeIndex(true);
-  connect(cbCFOP, &QComboBox::currentIndexChanged, this, [this] { Protegido([this] { cbCFOPPropertiesChange(); }); });
+  form_support::Ligar(cbCFOP, &QComboBox::currentIndexChanged, this, [this] { cbCFOPPropertiesChange(); },
+                      windowTitle().toStdString());
   if (i.Active() && !i.Editing()) i.Edit();
 }
 
@@ -307,7 +330,7 @@ bool TfchAdicaoItemNfe::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress)
     for (QLabel* painel : {pnlProdutos, pnlImpostos, pnlCombustivel, pnlMedicamento})
       if (watched == painel) {
-        Protegido([this, painel] { pnlProdutosClick(painel); });
+        form_support::Protegido([this, painel] { pnlProdutosClick(painel); }, windowTitle().toStdString());
         return true;
       }
   return QDialog::eventFilter(watched, event);
@@ -315,7 +338,7 @@ bool TfchAdicaoItemNfe::eventFilter(QObject* watched, QEvent* event) {
 
 void TfchAdicaoItemNfe::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    Protegido([this] { btnCancelarClick(); });
+    form_support::Protegido([this] { btnCancelarClick(); }, windowTitle().toStdString());
     return;
   }
   QDialog::keyPressEvent(event);

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 class TComboBoxEx2;
 class TDBDateEditEx;
 class TDBEditEx;
@@ -104,12 +105,19 @@ class TfchAdicaoItemNfe : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void MontarCabecalhos(QVBoxLayout& principal);
+  void MontarCartaoProdutos();
+  void MontarCartaoImpostos();
+  void MontarCartaoCombustivel();
+  void MontarCartaoMedicamento();
+  // "ADICIONAR" and "CANCELAR" under the cards.
+  void MontarBotoes(QVBoxLayout& principal);
+  // The buttons and the fields whose leaving recomputes the item, under the window's caption.
+  void LigarEventos();
   void SelecionarCSTs();
   void ConfigurarCombustivel();
   void SelecionarCartao(QWidget* cartao);
   void DestacarCabecalho(QLabel* ativo);
   std::string Tipo();
   db::TQueryDataSet& Itens();
-  template <class F>
-  void Protegido(F&& acao);
 };

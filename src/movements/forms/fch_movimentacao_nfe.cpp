@@ -107,13 +107,53 @@ class TGradeTransposta : public QTransposeProxyModel {
   }
 };
 
+// A tab of the item's tab set laid out in columns of labelled fields.
+std::pair<QWidget*, std::vector<QFormLayout*>> NovaAba(QTabWidget* abas, const char* nome, const char* titulo,
+                                                       int colunas) {
+  auto* tab = new QWidget(abas);
+  tab->setObjectName(nome);
+  abas->addTab(tab, QString::fromUtf8(titulo));
+  auto* lay = new QHBoxLayout(tab);
+  std::vector<QFormLayout*> cols;
+  for (int c = 0; c < colunas; ++c) {
+    cols.push_back(new QFormLayout());
+    lay->addLayout(cols.back(), 1);
+  }
+  return std::make_pair(tab, cols);
+}
+
+TComboBoxEx2* ComboRotulado(QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome) {
+  TComboBoxEx2* cb = NovoCombo(pai, nome);
+  lay->addRow(QString::fromUtf8(rotulo), cb);
+  return cb;
+}
+
 }  // namespace
 
 TfchMovimentacaoNFe::TfchMovimentacaoNFe() {
   setWindowTitle("Ficha do item");
   if (TextoGLP.empty()) TextoGLP = TextoGLPPadrao();
   DBENumReg->SetDataBinding(&DM1->zqItens, "idMovimentacaoItem");
+  MontarCamposGerais();
+  pgcItem = new QTabWidget(pnlCampos);
+  pgcItem->setObjectName("pgcItem");
+  layCampos->addRow(pgcItem);
+  MontarAbasImpostos();
+  // The weight totals follow the quantity.
+  fPesos.OnDataChange = [this] { MostrarPesosTotais(); };
+  fPesos.SetField(&DM1->zqItens, "qtde");
+  MontarAbaInfAdicionais();
+  MontarAbaVeiculos();
+  MontarAbaMedicamentos();
+  MontarAbaLote();
+  std::vector<TDBEditEx*> recalculam = MontarAbaCombustiveis();
+  MontarAbaImportacao(recalculam);
+  MontarGrade();
+  LigarEventos(std::move(recalculam));
+}
 
+// The product, values and weights in three columns over the tabs.
+void TfchMovimentacaoNFe::MontarCamposGerais() {
   auto* geral = new QHBoxLayout();
   QFormLayout* col[3];
   for (QFormLayout*& c : col) geral->addLayout(c = new QFormLayout(), 1);
@@ -151,10 +191,10 @@ TfchMovimentacaoNFe::TfchMovimentacaoNFe() {
   edtBuscaRapida->setObjectName("edtBuscaRapida");
   edtBuscaRapida->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edtBuscaRapida));
   col[2]->addRow("Busca Rápida", edtBuscaRapida);
+}
 
-  pgcItem = new QTabWidget(pnlCampos);
-  pgcItem->setObjectName("pgcItem");
-  layCampos->addRow(pgcItem);
+// The situation codes and rates in "Impostos", the poverty fund's in their own tab.
+void TfchMovimentacaoNFe::MontarAbasImpostos() {
   auto* impostos = new QWidget(pgcItem);
   impostos->setObjectName("tabImpostos");
   pgcItem->addTab(impostos, "Impostos");
@@ -193,9 +233,9 @@ TfchMovimentacaoNFe::TfchMovimentacaoNFe() {
   // Until a situation code says otherwise, the PIS and COFINS values are computed.
   Tributo(23)->SetReadOnlyEx(true);
   Tributo(27)->SetReadOnlyEx(true);
-  fPesos.OnDataChange = [this] { MostrarPesosTotais(); };
-  fPesos.SetField(&DM1->zqItens, "qtde");
+}
 
+void TfchMovimentacaoNFe::MontarAbaInfAdicionais() {
   auto* inf = new QWidget(pgcItem);
   inf->setObjectName("tabInfAdicionais");
   pgcItem->addTab(inf, "Informações Adicionais");
@@ -203,101 +243,88 @@ TfchMovimentacaoNFe::TfchMovimentacaoNFe() {
   dbmInfAdicionais->setObjectName("dbmInfAdicionais");
   dbmInfAdicionais->SetDataBinding(&DM1->zqItens, "infAdicionais");
   (new QVBoxLayout(inf))->addWidget(dbmInfAdicionais);
+}
 
-  auto novaTab = [this](const char* nome, const char* titulo, int colunasTab) {
-    auto* tab = new QWidget(pgcItem);
-    tab->setObjectName(nome);
-    pgcItem->addTab(tab, QString::fromUtf8(titulo));
-    auto* lay = new QHBoxLayout(tab);
-    std::vector<QFormLayout*> cols;
-    for (int c = 0; c < colunasTab; ++c) {
-      cols.push_back(new QFormLayout());
-      lay->addLayout(cols.back(), 1);
-    }
-    return std::make_pair(tab, cols);
-  };
-  auto novoComboTab = [](QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome) {
-    TComboBoxEx2* cb = NovoCombo(pai, nome);
-    lay->addRow(QString::fromUtf8(rotulo), cb);
-    return cb;
-  };
-  {
-    auto [tab, c] = novaTab("tabVeiculos", "Detalhamento de Veículos", 2);
-    tabVeiculos = tab;
-    cbTipoOperacao = novoComboTab(tab, c[0], "Tipo de Operação", "cbTipoOperacao");
-    cbTipoVeiculo = novoComboTab(tab, c[0], "Tipo de Veículo", "cbTipoVeiculo");
-    cbEspecieVeiculo = novoComboTab(tab, c[0], "Espécie", "cbEspecieVeiculo");
-    NovoCampo(tab, c[0], "Ano Modelo", "dbeAnoModelo", "veic_anoModelo", 0);
-    NovoCampo(tab, c[0], "Ano Fabricação", "dbeAnoFabricacao", "veic_anoFabricacao", 0);
-    NovoCampo(tab, c[0], "Cód. Marca Modelo", "dbeCodMarcaModelo", "veic_codMarcaModelo", 0);
-    NovoCampo(tab, c[0], "Dist. Entre Eixos", "dbeDistEntreEixos", "veic_distEntreEixos", 3);
-    NovoCampo(tab, c[0], "Número de Série", "dbeNumSerie", "veic_numSerie");
-    NovoCampo(tab, c[0], "Lotação", "dbeLotacao", "veic_lotacao", 0);
-    NovoCampo(tab, c[0], "Número do Motor", "dbeNumMotor", "veic_numMotor");
-    NovoCampo(tab, c[1], "Chassi", "dbeChassi", "veic_chassi");
-    NovoCampo(tab, c[1], "CMT", "dbeCmt", "veic_cmt", 4);
-    NovoCampo(tab, c[1], "Potência", "dbePotencia", "veic_potencia", 0);
-    NovoCampo(tab, c[1], "Cilindrada", "dbeCilindrada", "veic_cilindrada", 0);
-    cbCombustivel = novoComboTab(tab, c[1], "Combustível", "cbCombustivel");
-    cbTipoPintura = novoComboTab(tab, c[1], "Tipo de Pintura", "cbTipoPintura");
-    cbCodCorDENATRAN = novoComboTab(tab, c[1], "Cor DENATRAN", "cbCodCorDENATRAN");
-    NovoCampo(tab, c[1], "Cód. Cor", "dbeCodCor", "veic_codCor");
-    NovoCampo(tab, c[1], "Descrição da Cor", "dbeDescCor", "veic_descCor");
-  }
-  {
-    auto [tab, c] = novaTab("tabMedicamentos", "Medicamentos", 1);
-    tabMedicamentos = tab;
-    NovoCampo(tab, c[0], "P.M.C.", "dbeVPMC", "med_vPMC", 2);
-  }
-  {
-    auto [tab, c] = novaTab("tabLote", "Lote", 1);
-    tabLote = tab;
-    dbeNumeroLote = NovoCampo(tab, c[0], "Número Lote", "dbeNumeroLote", "med_nLote");
-    dbeQtdeLote = NovoCampo(tab, c[0], "Qtde. Lote", "dbeQtdeLote", "med_qLote", 3);
-    dbeDataFabricacao = new TDBDateEditEx(tab);
-    dbeDataFabricacao->setObjectName("dbeDataFabricacao");
-    dbeDataFabricacao->SetDataBinding(&DM1->zqItens, "med_dFab");
-    c[0]->addRow(QString::fromUtf8("Data Fabricação"), dbeDataFabricacao);
-    dbeDataValidade = new TDBDateEditEx(tab);
-    dbeDataValidade->setObjectName("dbeDataValidade");
-    dbeDataValidade->SetDataBinding(&DM1->zqItens, "med_dVal");
-    c[0]->addRow(QString::fromUtf8("Data Validade"), dbeDataValidade);
-  }
-  std::vector<TDBEditEx*> recalculam;
-  {
-    auto [tab, c] = novaTab("tabCombustiveis", "Detalhamento de Combustíveis", 2);
-    tabCombustiveis = tab;
-    cbTanque = NovoCombo(tab, "cbTanque");
-    lblTanque = new QLabel("Tanque", tab);
-    c[0]->addRow(lblTanque, cbTanque);
-    dbeCodigoANP = NovoCampo(tab, c[0], "Código ANP", "dbeCodigoANP", "comb_cProdANP");
-    dbePGLP = NovoCampo(tab, c[0], "% GLP", "dbePGLP", "comb_pGLP", 4);
-    dbePGNn = NovoCampo(tab, c[0], "% GNn", "dbePGNn", "comb_pGNn", 4);
-    dbePGNi = NovoCampo(tab, c[0], "% GNi", "dbePGNi", "comb_pGNi", 4);
-    recalculam = {dbeCodigoANP,
-                  NovoCampo(tab, c[1], "Código CODIF", "dbeCODIF", "comb_CODIF"),
-                  NovoCampo(tab, c[1], "Qtde. Temp. Amb.", "dbeQTemp", "comb_qTemp", 3),
-                  NovoCampo(tab, c[1], "Base C. (Qtde)", "dbeQBCProd", "comb_qBCprod", 3),
-                  NovoCampo(tab, c[1], "Valor Aliquota", "dbeVAliqProd", "comb_vAliqProd", 3),
-                  NovoCampo(tab, c[1], "Valor  CIDE", "dbeVCIDE", "comb_vCIDE", 3)};
-  }
-  TDBEditEx* pICMSUFDest = nullptr;
-  TDBEditEx* vIOF = nullptr;
-  {
-    auto [tab, c] = novaTab("tabImportacao", "Declaração de Exportação", 2);
-    tabImportacao = tab;
-    for (TDBEditEx* e : {NovoCampo(tab, c[0], "Nº Adição", "dbeNAdicao", "nAdicao", 0),
-                         NovoCampo(tab, c[0], "Seq. Adição", "dbeNSeqAdic", "nSeqAdic", 0),
-                         NovoCampo(tab, c[0], "Cód. Fabricante", "dbeCFabricante", "cFabricante"),
-                         NovoCampo(tab, c[0], "% FCP Dest.", "dbePFCPUFDest", "pFCPUFDest", 3),
-                         NovoCampo(tab, c[1], "Base C. II", "dbeBcII", "bcII", 2),
-                         NovoCampo(tab, c[1], "Desp. Aduaneiras", "dbeVDespAdu", "vDespAdu", 2),
-                         NovoCampo(tab, c[1], "Valor II", "dbeVII", "vII", 2)})
-      recalculam.push_back(e);
-    pICMSUFDest = NovoCampo(tab, c[0], "% ICMS Dest.", "dbePICMSUFDest", "pICMSUFDest", 3);
-    vIOF = NovoCampo(tab, c[1], "Valor IOF", "dbeVIOF", "vIOF", 2);
-  }
+void TfchMovimentacaoNFe::MontarAbaVeiculos() {
+  auto [tab, c] = NovaAba(pgcItem, "tabVeiculos", "Detalhamento de Veículos", 2);
+  tabVeiculos = tab;
+  cbTipoOperacao = ComboRotulado(tab, c[0], "Tipo de Operação", "cbTipoOperacao");
+  cbTipoVeiculo = ComboRotulado(tab, c[0], "Tipo de Veículo", "cbTipoVeiculo");
+  cbEspecieVeiculo = ComboRotulado(tab, c[0], "Espécie", "cbEspecieVeiculo");
+  NovoCampo(tab, c[0], "Ano Modelo", "dbeAnoModelo", "veic_anoModelo", 0);
+  NovoCampo(tab, c[0], "Ano Fabricação", "dbeAnoFabricacao", "veic_anoFabricacao", 0);
+  NovoCampo(tab, c[0], "Cód. Marca Modelo", "dbeCodMarcaModelo", "veic_codMarcaModelo", 0);
+  NovoCampo(tab, c[0], "Dist. Entre Eixos", "dbeDistEntreEixos", "veic_distEntreEixos", 3);
+  NovoCampo(tab, c[0], "Número de Série", "dbeNumSerie", "veic_numSerie");
+  NovoCampo(tab, c[0], "Lotação", "dbeLotacao", "veic_lotacao", 0);
+  NovoCampo(tab, c[0], "Número do Motor", "dbeNumMotor", "veic_numMotor");
+  NovoCampo(tab, c[1], "Chassi", "dbeChassi", "veic_chassi");
+  NovoCampo(tab, c[1], "CMT", "dbeCmt", "veic_cmt", 4);
+  NovoCampo(tab, c[1], "Potência", "dbePotencia", "veic_potencia", 0);
+  NovoCampo(tab, c[1], "Cilindrada", "dbeCilindrada", "veic_cilindrada", 0);
+  cbCombustivel = ComboRotulado(tab, c[1], "Combustível", "cbCombustivel");
+  cbTipoPintura = ComboRotulado(tab, c[1], "Tipo de Pintura", "cbTipoPintura");
+  cbCodCorDENATRAN = ComboRotulado(tab, c[1], "Cor DENATRAN", "cbCodCorDENATRAN");
+  NovoCampo(tab, c[1], "Cód. Cor", "dbeCodCor", "veic_codCor");
+  NovoCampo(tab, c[1], "Descrição da Cor", "dbeDescCor", "veic_descCor");
+}
 
+void TfchMovimentacaoNFe::MontarAbaMedicamentos() {
+  auto [tab, c] = NovaAba(pgcItem, "tabMedicamentos", "Medicamentos", 1);
+  tabMedicamentos = tab;
+  NovoCampo(tab, c[0], "P.M.C.", "dbeVPMC", "med_vPMC", 2);
+}
+
+void TfchMovimentacaoNFe::MontarAbaLote() {
+  auto [tab, c] = NovaAba(pgcItem, "tabLote", "Lote", 1);
+  tabLote = tab;
+  dbeNumeroLote = NovoCampo(tab, c[0], "Número Lote", "dbeNumeroLote", "med_nLote");
+  dbeQtdeLote = NovoCampo(tab, c[0], "Qtde. Lote", "dbeQtdeLote", "med_qLote", 3);
+  dbeDataFabricacao = new TDBDateEditEx(tab);
+  dbeDataFabricacao->setObjectName("dbeDataFabricacao");
+  dbeDataFabricacao->SetDataBinding(&DM1->zqItens, "med_dFab");
+  c[0]->addRow(QString::fromUtf8("Data Fabricação"), dbeDataFabricacao);
+  dbeDataValidade = new TDBDateEditEx(tab);
+  dbeDataValidade->setObjectName("dbeDataValidade");
+  dbeDataValidade->SetDataBinding(&DM1->zqItens, "med_dVal");
+  c[0]->addRow(QString::fromUtf8("Data Validade"), dbeDataValidade);
+}
+
+std::vector<TDBEditEx*> TfchMovimentacaoNFe::MontarAbaCombustiveis() {
+  auto [tab, c] = NovaAba(pgcItem, "tabCombustiveis", "Detalhamento de Combustíveis", 2);
+  tabCombustiveis = tab;
+  cbTanque = NovoCombo(tab, "cbTanque");
+  lblTanque = new QLabel("Tanque", tab);
+  c[0]->addRow(lblTanque, cbTanque);
+  dbeCodigoANP = NovoCampo(tab, c[0], "Código ANP", "dbeCodigoANP", "comb_cProdANP");
+  dbePGLP = NovoCampo(tab, c[0], "% GLP", "dbePGLP", "comb_pGLP", 4);
+  dbePGNn = NovoCampo(tab, c[0], "% GNn", "dbePGNn", "comb_pGNn", 4);
+  dbePGNi = NovoCampo(tab, c[0], "% GNi", "dbePGNi", "comb_pGNi", 4);
+  return {dbeCodigoANP,
+          NovoCampo(tab, c[1], "Código CODIF", "dbeCODIF", "comb_CODIF"),
+          NovoCampo(tab, c[1], "Qtde. Temp. Amb.", "dbeQTemp", "comb_qTemp", 3),
+          NovoCampo(tab, c[1], "Base C. (Qtde)", "dbeQBCProd", "comb_qBCprod", 3),
+          NovoCampo(tab, c[1], "Valor Aliquota", "dbeVAliqProd", "comb_vAliqProd", 3),
+          NovoCampo(tab, c[1], "Valor  CIDE", "dbeVCIDE", "comb_vCIDE", 3)};
+}
+
+void TfchMovimentacaoNFe::MontarAbaImportacao(std::vector<TDBEditEx*>& recalculam) {
+  auto [tab, c] = NovaAba(pgcItem, "tabImportacao", "Declaração de Exportação", 2);
+  tabImportacao = tab;
+  for (TDBEditEx* e : {NovoCampo(tab, c[0], "Nº Adição", "dbeNAdicao", "nAdicao", 0),
+                       NovoCampo(tab, c[0], "Seq. Adição", "dbeNSeqAdic", "nSeqAdic", 0),
+                       NovoCampo(tab, c[0], "Cód. Fabricante", "dbeCFabricante", "cFabricante"),
+                       NovoCampo(tab, c[0], "% FCP Dest.", "dbePFCPUFDest", "pFCPUFDest", 3),
+                       NovoCampo(tab, c[1], "Base C. II", "dbeBcII", "bcII", 2),
+                       NovoCampo(tab, c[1], "Desp. Aduaneiras", "dbeVDespAdu", "vDespAdu", 2),
+                       NovoCampo(tab, c[1], "Valor II", "dbeVII", "vII", 2)})
+    recalculam.push_back(e);
+  pICMSUFDest = NovoCampo(tab, c[0], "% ICMS Dest.", "dbePICMSUFDest", "pICMSUFDest", 3);
+  vIOF = NovoCampo(tab, c[1], "Valor IOF", "dbeVIOF", "vIOF", 2);
+}
+
+// The grade distribution's totals, its "+" and the transposed grid over fdmGrade.
+void TfchMovimentacaoNFe::MontarGrade() {
   lgGrade = new QGroupBox("Grade", pnlCampos);
   lgGrade->setObjectName("lgGrade");
   layCampos->addRow(lgGrade);
@@ -342,61 +369,49 @@ TfchMovimentacaoNFe::TfchMovimentacaoNFe() {
                             2 * vgGrade->verticalHeader()->defaultSectionSize() +
                             vgGrade->horizontalScrollBar()->sizeHint().height() + 2 * vgGrade->frameWidth() + 4);
   vgGrade->setMaximumHeight(vgGrade->minimumHeight());
-  connect(btnAdicionarGrade, &QPushButton::clicked, this, [this] {
-    Protegido([this] {
-      fdmGrade.Append();
-      fdmGrade.FieldByName("Qtde").SetValue(Variant(int32_t{0}));
-      fdmGrade.Post();
-    });
+  form_support::Ligar(btnAdicionarGrade, &QPushButton::clicked, this, [this] {
+    fdmGrade.Append();
+    fdmGrade.FieldByName("Qtde").SetValue(Variant(int32_t{0}));
+    fdmGrade.Post();
   });
+}
 
-  connect(dbeNome, &TDBButtonEditEx::ButtonClick, this, [this] { Protegido([this] { EscolherProduto(TOrigemEscolha::Busca); }); });
-  connect(edtBuscaRapida, &QLineEdit::returnPressed, this,
-          [this] { Protegido([this] { EscolherProduto(TOrigemEscolha::BuscaRapida); }); });
+void TfchMovimentacaoNFe::LigarEventos(std::vector<TDBEditEx*> recalculam) {
+  form_support::Ligar(dbeNome, &TDBButtonEditEx::ButtonClick, this, [this] { EscolherProduto(TOrigemEscolha::Busca); });
+  form_support::Ligar(edtBuscaRapida, &QLineEdit::returnPressed, this,
+                      [this] { EscolherProduto(TOrigemEscolha::BuscaRapida); });
   for (TDBEditEx* e : {dbEdtQtde, DBEdit7, DBEdit8, DBEdit12}) recalculam.push_back(e);
   for (int i : {0, 2, 4, 5, 7, 10, 13, 16, 18, 19, 21, 22, 25, 26}) recalculam.push_back(Tributo(i));
   for (TDBEditEx* e : recalculam)
-    connect(e, &TDBEditEx::Exit, this, [this, e] {
-      Protegido([this, e] {
-        if (e == dbEdtQtde && !QuantidadeAceita()) return;
-        dbEdtQtdeExit();
-      });
+    form_support::Ligar(e, &TDBEditEx::Exit, this, [this, e] {
+      if (e == dbEdtQtde && !QuantidadeAceita()) return;
+      dbEdtQtdeExit();
     });
-  connect(dbEdtValorUn, &TDBEditEx::Exit, this, [this] { Protegido([this] { CalcularImpostos(); }); });
-  connect(DBEdit5, &TDBEditEx::Exit, this, [this] { Protegido([this] { DBEdit5Exit(); }); });
-  connect(DBEdit6, &TDBEditEx::Exit, this, [this] { Protegido([this] { DBEdit6Exit(); }); });
+  form_support::Ligar(dbEdtValorUn, &TDBEditEx::Exit, this, [this] { CalcularImpostos(); });
+  form_support::Ligar(DBEdit5, &TDBEditEx::Exit, this, [this] { DBEdit5Exit(); });
+  form_support::Ligar(DBEdit6, &TDBEditEx::Exit, this, [this] { DBEdit6Exit(); });
   for (TDBEditEx* e : {Tributo(1), pICMSUFDest})
-    connect(e, &TDBEditEx::Exit, this, [this] {
-      Protegido([this] {
-        DerivarReducaoICMS(Itens(), ModoMov(), DM1->zqMovimentacao.FieldByName("modFrete").AsInteger());
-        CalcularImpostos();
-      });
-    });
-  connect(Tributo(6), &TDBEditEx::Exit, this, [this] {
-    Protegido([this] {
-      if (LerImpostosManuais(Itens().Connection()).IcmsSt) return;
-      DerivarPercentuaisST(Itens(), ModoMov(), DM1->zqMovimentacao.FieldByName("modFrete").AsInteger());
+    form_support::Ligar(e, &TDBEditEx::Exit, this, [this] {
+      DerivarReducaoICMS(Itens(), ModoMov(), DM1->zqMovimentacao.FieldByName("modFrete").AsInteger());
       CalcularImpostos();
     });
+  form_support::Ligar(Tributo(6), &TDBEditEx::Exit, this, [this] {
+    if (LerImpostosManuais(Itens().Connection()).IcmsSt) return;
+    DerivarPercentuaisST(Itens(), ModoMov(), DM1->zqMovimentacao.FieldByName("modFrete").AsInteger());
+    CalcularImpostos();
   });
   for (TDBEditEx* e : {Tributo(20), vIOF})
-    connect(e, &TDBEditEx::Exit, this, [this] {
-      Protegido([this] {
-        if (ModoMov() == "E") return;
-        DerivarPercentualIPI(Itens(), ModoMov());
-        CalcularImpostos();
-      });
+    form_support::Ligar(e, &TDBEditEx::Exit, this, [this] {
+      if (ModoMov() == "E") return;
+      DerivarPercentualIPI(Itens(), ModoMov());
+      CalcularImpostos();
     });
-  connect(Tributo(9), &TDBEditEx::Exit, this, [this] { Protegido([this] { CalcularImpostos(); }); });
-  connect(Tributo(12), &TDBEditEx::Exit, this, [this] {
-    Protegido([this] {
-      if (!LerImpostosManuais(Itens().Connection()).FcpSt) CalcularImpostos();
-    });
+  form_support::Ligar(Tributo(9), &TDBEditEx::Exit, this, [this] { CalcularImpostos(); });
+  form_support::Ligar(Tributo(12), &TDBEditEx::Exit, this, [this] {
+    if (!LerImpostosManuais(Itens().Connection()).FcpSt) CalcularImpostos();
   });
-  connect(Tributo(15), &TDBEditEx::Exit, this, [this] {
-    Protegido([this] {
-      if (!LerImpostosManuais(Itens().Connection()).FcpStRet) CalcularImpostos();
-    });
+  form_support::Ligar(Tributo(15), &TDBEditEx::Exit, this, [this] {
+    if (!LerImpostosManuais(Itens().Connection()).FcpStRet) CalcularImpostos();
   });
   // Whole units take no decimal comma in the quantity; their price keeps its cents.
   connect(dbEdtQtde, &QLineEdit::textEdited, this, [this](const QString& texto) {
@@ -449,11 +464,11 @@ void TfchMovimentacaoNFe::FormCreate() {
   if (!i.FieldByName("idEstoque").IsNull()) Selecionar(*cbEstoquePadraoEntrada, texto("idEstoque"), cbEstoquePadraoEntrada->currentIndex());
 
   for (TComboBoxEx2* cb : {cbCST_ICMS, cbCST_PIS, cbCST_COFINS, cbCST_IPI, cbCFOP}) cb->SetActiveChangeIndex(true);
-  connect(cbCST_ICMS, &QComboBox::currentIndexChanged, this, [this] { Protegido([this] { cbCST_ICMSChange(); }); });
-  connect(cbCST_PIS, &QComboBox::currentIndexChanged, this, [this] { Protegido([this] { cbCST_PISChange(); }); });
-  connect(cbCST_COFINS, &QComboBox::currentIndexChanged, this, [this] { Protegido([this] { cbCST_COFINSChange(); }); });
-  connect(cbCST_IPI, &QComboBox::currentIndexChanged, this, [this] { Protegido([this] { cbCST_IPIChange(); }); });
-  connect(cbCFOP, &QComboBox::currentIndexChanged, this, [this] { Protegido([this] { cbCFOPChange(); }); });
+  form_support::Ligar(cbCST_ICMS, &QComboBox::currentIndexChanged, this, [this] { cbCST_ICMSChange(); });
+  form_support::Ligar(cbCST_PIS, &QComboBox::currentIndexChanged, this, [this] { cbCST_PISChange(); });
+  form_support::Ligar(cbCST_COFINS, &QComboBox::currentIndexChanged, this, [this] { cbCST_COFINSChange(); });
+  form_support::Ligar(cbCST_IPI, &QComboBox::currentIndexChanged, this, [this] { cbCST_IPIChange(); });
+  form_support::Ligar(cbCFOP, &QComboBox::currentIndexChanged, this, [this] { cbCFOPChange(); });
 
   Preencher(*cbTipoOperacao, kTiposOperacao);
   Selecionar(*cbTipoOperacao, texto("veic_tpOperacao"), 0);

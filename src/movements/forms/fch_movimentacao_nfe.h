@@ -80,6 +80,8 @@ class TfchMovimentacaoNFe : public TfchBase {
   TDBEditEx* dbePGNn;
   TDBEditEx* dbePGNi;
   QWidget* tabImportacao;
+  TDBEditEx* pICMSUFDest;
+  TDBEditEx* vIOF;
   // The grade distribution: hidden unless the product has variants.
   QGroupBox* lgGrade;
   QTableView* vgGrade;
@@ -125,6 +127,19 @@ class TfchMovimentacaoNFe : public TfchBase {
   bool TabVisivel(QWidget* tab) const;
 
  private:
+  void MontarCamposGerais();
+  void MontarAbasImpostos();
+  void MontarAbaInfAdicionais();
+  void MontarAbaVeiculos();
+  void MontarAbaMedicamentos();
+  void MontarAbaLote();
+  // The fuel fields whose leaving recomputes the item.
+  std::vector<TDBEditEx*> MontarAbaCombustiveis();
+  // Adds the import fields whose leaving recomputes the item.
+  void MontarAbaImportacao(std::vector<TDBEditEx*>& recalculam);
+  void MontarGrade();
+  // The product look-ups and what leaving each value field recomputes, after every tab is built.
+  void LigarEventos(std::vector<TDBEditEx*> recalculam);
   void Editabilidade(int codigo, int primeiro, int ultimo);
   void SelecionarCSTs();
   void AplicarPadroes(const movimentacao_nfe::TImpostosPadrao& padrao);

@@ -78,7 +78,7 @@ void TfchNFReferenciada::FormCreate() {
   db::TQueryDataSet* ds = FDQMestre;
   cbTipo->setCurrentIndex(IndiceDoCodigo(itens, ds ? ds->FieldByName("tipo").AsString() : "", 0));
   cbTipoChange();
-  connect(cbTipo, &QComboBox::currentIndexChanged, this, [this] { form_support::Protegido([this] { cbTipoChange(); }); });
+  form_support::Ligar(cbTipo, &QComboBox::currentIndexChanged, this, [this] { cbTipoChange(); });
 
   for (const std::string& uf :
        ListaChaveValor(DM1->FDConnection, "SELECT DISTINCT LEFT(codCidade, 2) AS codigo, uf FROM cidades ORDER BY uf",

@@ -193,6 +193,9 @@ const std::vector<std::pair<const char*, const char*>> kColunasContas = {
     {"parcela", "Parcela"},        {"qtdeParcelas", "Qtde. Parcelas"}, {"valor", "Valor"},
     {"dtBaixa", "Dt. Baixa"},      {"valBaixa", "Val. Baixa"},     {"historico", "Histórico"}};
 
+// The page inside a scrolling tab.
+QWidget* Conteudo(QWidget* aba) { return aba->findChild<QScrollArea*>()->widget(); }
+
 }  // namespace
 
 TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
@@ -207,11 +210,27 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   });
   DBGridEx->setItemDelegate(new TDelegateLinhaCancelada(&dm.zqItens, DBGridEx));
 
-  // General, in three columns; the record number heads the first.
+  // The base's number, fields and items are laid out again: header, party, then items beside the tabs.
   auto* principal = static_cast<QVBoxLayout*>(layout());
   for (QWidget* w : {static_cast<QWidget*>(lblNumReg), static_cast<QWidget*>(DBENumReg), pnlCampos,
                      static_cast<QWidget*>(DBGridEx)})
     principal->removeWidget(w);
+  MontarCabecalho();
+  MontarPessoaETransportador();
+  MontarDivisor(*principal);
+  MontarAbaValores();
+  MontarAbaInfAdicionais();
+  MontarAbaParcelamento();
+  MontarAbaCartaCorrecao();
+  MontarAbaNotasReferenciadas();
+  MontarAbaImportacao();
+  MontarAbaExportacao();
+  MontarBotoesPreco();
+  LigarEventos();
+}
+
+// General, in three columns; the record number heads the first.
+void TfmdMovimentacaoNFe::MontarCabecalho() {
   auto* geral = new QHBoxLayout();
   auto* colA = new QFormLayout();
   auto* colB = new QFormLayout();
@@ -259,8 +278,10 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   dbeIest = Campo(pnlCampos, colC, "IE Sub. Tributário", "dbeIest", "iest");
   cbFrete = NovoCombo(pnlCampos, "cbFrete");
   colC->addRow("Frete", cbFrete);
+}
 
-  // Party and carrier side by side, each in two columns under its header button that collapses items.
+// Party and carrier side by side, each in two columns under its header button that collapses items.
+void TfmdMovimentacaoNFe::MontarPessoaETransportador() {
   auto* partes = new QHBoxLayout();
   layCampos->addRow(partes);
   grpPessoa = new QGroupBox(pnlCampos);
@@ -306,7 +327,10 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   dbePesoL = Campo(grpTransportador, transpB, "Peso Líquido", "dbePesoL", "pesoL");
   dbePesoL->SetDecimais(3);
   partes->addWidget(grpTransportador, 1);
+}
 
+// The header over the items, with the tabs beside the items.
+void TfmdMovimentacaoNFe::MontarDivisor(QVBoxLayout& principal) {
   // The tabs under the items.
   pgcAbas = new QTabWidget(this);
   pgcAbas->setObjectName("pgcAbas");
@@ -327,26 +351,29 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   divisor->addWidget(rolagem);
   divisor->addWidget(inferior);
   divisor->setStretchFactor(1, 1);
-  principal->insertWidget(0, divisor, 1);
+  principal.insertWidget(0, divisor, 1);
   connect(divisor, &QSplitter::splitterMoved, this, [this] { fDivisorMovido = true; });
-  // Each tab's fields scroll rather than take height from the items.
-  auto novaAba = [this](const char* nome, const char* titulo, bool rolar = true) {
-    auto* aba = new QWidget(pgcAbas);
-    aba->setObjectName(nome);
-    pgcAbas->addTab(aba, titulo);
-    if (!rolar) return aba;
-    auto* rolagem = new QScrollArea(aba);
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setWidgetResizable(true);
-    rolagem->setWidget(new QWidget(rolagem));
-    auto* pagina = new QVBoxLayout(aba);
-    pagina->setContentsMargins(0, 0, 0, 0);
-    pagina->addWidget(rolagem);
-    return aba;
-  };
-  auto conteudo = [](QWidget* aba) { return aba->findChild<QScrollArea*>()->widget(); };
-  tabValores = novaAba("tabValores", "Valores");
-  QWidget* somas = conteudo(tabValores);
+}
+
+// Each tab's fields scroll rather than take height from the items.
+QWidget* TfmdMovimentacaoNFe::NovaAba(const char* nome, const char* titulo, bool rolar) {
+  auto* aba = new QWidget(pgcAbas);
+  aba->setObjectName(nome);
+  pgcAbas->addTab(aba, titulo);
+  if (!rolar) return aba;
+  auto* rolagem = new QScrollArea(aba);
+  rolagem->setFrameShape(QFrame::NoFrame);
+  rolagem->setWidgetResizable(true);
+  rolagem->setWidget(new QWidget(rolagem));
+  auto* pagina = new QVBoxLayout(aba);
+  pagina->setContentsMargins(0, 0, 0, 0);
+  pagina->addWidget(rolagem);
+  return aba;
+}
+
+void TfmdMovimentacaoNFe::MontarAbaValores() {
+  tabValores = NovaAba("tabValores", "Valores");
+  QWidget* somas = Conteudo(tabValores);
   auto* colunasValores = new QHBoxLayout(somas);
   QFormLayout* valores[3];
   for (QFormLayout*& c : valores) colunasValores->addLayout(c = new QFormLayout(), 1);
@@ -368,63 +395,71 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   soma->addWidget(rbSomaICMSSTSim);
   soma->addWidget(rbSomaICMSSTNao);
   valores[2]->addRow("Somar ICMS ST ao Total", soma);
+}
 
-  tabInfAdicionais = novaAba("tabInfAdicionais", "Informações Adicionais");
-  auto* inf = new QFormLayout(conteudo(tabInfAdicionais));
+void TfmdMovimentacaoNFe::MontarAbaInfAdicionais() {
+  tabInfAdicionais = NovaAba("tabInfAdicionais", "Informações Adicionais");
+  auto* inf = new QFormLayout(Conteudo(tabInfAdicionais));
   for (const auto& [rotulo, campo] : {std::pair{"p/ o Fisco", "infAdFisco"}, std::pair{"p/ o Contribuinte", "infCpl"}}) {
     auto* memo = new TDBMemoEx(tabInfAdicionais);
     memo->setObjectName(QString("dbm") + campo);
-    memo->SetDataBinding(&dm.zqMovimentacao, campo);
+    memo->SetDataBinding(&DM1->zqMovimentacao, campo);
     inf->addRow(rotulo, memo);
   }
-  tabParcelamento = novaAba("tabParcelamento", "Parcelamento", false);
-  {
-    auto* pagina = new QVBoxLayout(tabParcelamento);
-    auto* escolhas = new QHBoxLayout();
-    auto rotulo = [this, escolhas](const char* texto, QWidget* campo) {
-      escolhas->addWidget(new QLabel(texto, tabParcelamento));
-      escolhas->addWidget(campo);
-    };
-    edtQtdeParcelas = new TSpinEditEx(tabParcelamento);
-    edtQtdeParcelas->setObjectName("edtQtdeParcelas");
-    edtQtdeParcelas->setRange(0, 999);
-    rotulo("Qtde. Par.", edtQtdeParcelas);
-    cbEntrada = new QComboBox(tabParcelamento);
-    cbEntrada->setObjectName("cbEntrada");
-    cbEntrada->addItems({"SIM", "NÃO"});
-    cbEntrada->setCurrentIndex(1);
-    rotulo("Entrada", cbEntrada);
-    cbFormaPagamento = NovoCombo(tabParcelamento, "cbFormaPagamento");
-    cbFormaPagamento->SetAutoDrop(false);
-    rotulo("Forma de Pagamento", cbFormaPagamento);
-    edtIntervalo = new TSpinEditEx(tabParcelamento);
-    edtIntervalo->setObjectName("edtIntervalo");
-    edtIntervalo->setRange(0, 999);
-    edtIntervalo->setValue(30);
-    rotulo("Intervalo (Dias)", edtIntervalo);
-    btnGerarPercelas = NovoBotao("btnGerarPercelas", "Gerar Parcelas", "Gera a entrada e/ou parcelas da NFe");
-    btnGerarPercelas->setParent(tabParcelamento);
-    escolhas->addWidget(btnGerarPercelas);
-    cbContasCaixa = new QComboBox(tabParcelamento);
-    cbContasCaixa->setObjectName("cbContasCaixa");
-    cbContasCaixaTaxa = new QComboBox(tabParcelamento);
-    cbContasCaixaTaxa->setObjectName("cbContasCaixaTaxa");
-    for (QComboBox* cb : {cbContasCaixa, cbContasCaixaTaxa}) cb->setVisible(false);
-    escolhas->addStretch(1);
-    pagina->addLayout(escolhas);
-    grdContas = new ui::TDataGrid(tabParcelamento);
-    grdContas->setObjectName("grdContas");
-    grdContas->SetEditable(true);
-    pagina->addWidget(grdContas, 1);
-    zqContas = std::make_unique<db::TQueryDataSet>(dm.FDConnection, "zqContas");
-  }
-  tabCartaCorrecao = novaAba("tabCartaCorrecao", "Carta Correção");
-  auto* cce = new QFormLayout(conteudo(tabCartaCorrecao));
+}
+
+void TfmdMovimentacaoNFe::MontarAbaParcelamento() {
+  tabParcelamento = NovaAba("tabParcelamento", "Parcelamento", false);
+  auto* pagina = new QVBoxLayout(tabParcelamento);
+  auto* escolhas = new QHBoxLayout();
+  auto rotulo = [this, escolhas](const char* texto, QWidget* campo) {
+    escolhas->addWidget(new QLabel(texto, tabParcelamento));
+    escolhas->addWidget(campo);
+  };
+  edtQtdeParcelas = new TSpinEditEx(tabParcelamento);
+  edtQtdeParcelas->setObjectName("edtQtdeParcelas");
+  edtQtdeParcelas->setRange(0, 999);
+  rotulo("Qtde. Par.", edtQtdeParcelas);
+  cbEntrada = new QComboBox(tabParcelamento);
+  cbEntrada->setObjectName("cbEntrada");
+  cbEntrada->addItems({"SIM", "NÃO"});
+  cbEntrada->setCurrentIndex(1);
+  rotulo("Entrada", cbEntrada);
+  cbFormaPagamento = NovoCombo(tabParcelamento, "cbFormaPagamento");
+  cbFormaPagamento->SetAutoDrop(false);
+  rotulo("Forma de Pagamento", cbFormaPagamento);
+  edtIntervalo = new TSpinEditEx(tabParcelamento);
+  edtIntervalo->setObjectName("edtIntervalo");
+  edtIntervalo->setRange(0, 999);
+  edtIntervalo->setValue(30);
+  rotulo("Intervalo (Dias)", edtIntervalo);
+  btnGerarPercelas = NovoBotao("btnGerarPercelas", "Gerar Parcelas", "Gera a entrada e/ou parcelas da NFe");
+  btnGerarPercelas->setParent(tabParcelamento);
+  escolhas->addWidget(btnGerarPercelas);
+  cbContasCaixa = new QComboBox(tabParcelamento);
+  cbContasCaixa->setObjectName("cbContasCaixa");
+  cbContasCaixaTaxa = new QComboBox(tabParcelamento);
+  cbContasCaixaTaxa->setObjectName("cbContasCaixaTaxa");
+  for (QComboBox* cb : {cbContasCaixa, cbContasCaixaTaxa}) cb->setVisible(false);
+  escolhas->addStretch(1);
+  pagina->addLayout(escolhas);
+  grdContas = new ui::TDataGrid(tabParcelamento);
+  grdContas->setObjectName("grdContas");
+  grdContas->SetEditable(true);
+  pagina->addWidget(grdContas, 1);
+  zqContas = std::make_unique<db::TQueryDataSet>(DM1->FDConnection, "zqContas");
+}
+
+void TfmdMovimentacaoNFe::MontarAbaCartaCorrecao() {
+  tabCartaCorrecao = NovaAba("tabCartaCorrecao", "Carta Correção");
+  auto* cce = new QFormLayout(Conteudo(tabCartaCorrecao));
   Campo(tabCartaCorrecao, cce, "Sequencial", "dbeNumCCe", "numCCe", true);
   Campo(tabCartaCorrecao, cce, "Texto", "dbeTextoCCe", "textoCCe", true);
+}
 
-  tabNotasReferenciadas = novaAba("tabNotasReferenciadas", "Notas Fiscais e Cupons Referenciados");
-  auto* refs = new QVBoxLayout(conteudo(tabNotasReferenciadas));
+void TfmdMovimentacaoNFe::MontarAbaNotasReferenciadas() {
+  tabNotasReferenciadas = NovaAba("tabNotasReferenciadas", "Notas Fiscais e Cupons Referenciados");
+  auto* refs = new QVBoxLayout(Conteudo(tabNotasReferenciadas));
   auto* botoesRef = new QHBoxLayout();
   btnNFRefAdd = NovoBotao("btnNFRefAdd", "+", "Adicionar Referência");
   btnNFRefEdit = NovoBotao("btnNFRefEdit", "...", "Editar Referência");
@@ -435,40 +470,49 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   grdNotasReferenciadas = new ui::TDataGrid(tabNotasReferenciadas);
   grdNotasReferenciadas->setObjectName("grdNotasReferenciadas");
   refs->addWidget(grdNotasReferenciadas);
+}
 
-  tabImportacao = novaAba("tabImportacao", "Declaração de Importação");
-  auto* di = new QFormLayout(conteudo(tabImportacao));
+void TfmdMovimentacaoNFe::MontarAbaImportacao() {
+  tabImportacao = NovaAba("tabImportacao", "Declaração de Importação");
+  auto* di = new QFormLayout(Conteudo(tabImportacao));
   dbeNDI = Campo(tabImportacao, di, "Número", "dbeNDI", "nDI");
   auto* dDI = new TDBDateEditEx(tabImportacao);
   dDI->setObjectName("dbeDDI");
-  dDI->SetDataBinding(&dm.zqMovimentacao, "dDI");
+  dDI->SetDataBinding(&DM1->zqMovimentacao, "dDI");
   di->addRow("Data", dDI);
   Campo(tabImportacao, di, "Local de Desembarque", "dbeXLocDesemb", "xLocDesemb");
   cbUFDesemb = NovoCombo(tabImportacao, "cbUFDesemb");
   di->addRow("UF Desembarque", cbUFDesemb);
   auto* dDesemb = new TDBDateEditEx(tabImportacao);
   dDesemb->setObjectName("dbeDDesemb");
-  dDesemb->SetDataBinding(&dm.zqMovimentacao, "dDesemb");
+  dDesemb->SetDataBinding(&DM1->zqMovimentacao, "dDesemb");
   di->addRow("Dt. Desembarque", dDesemb);
   cbViaTransp = NovoCombo(tabImportacao, "cbViaTransp");
   di->addRow("Via de Transporte", cbViaTransp);
   Campo(tabImportacao, di, "Valor AFRMM", "dbeVAFRMM", "vAFRMM");
   cbIntermedio = NovoCombo(tabImportacao, "cbIntermedio");
   di->addRow("Forma Importação", cbIntermedio);
+}
 
-  tabExportacao = novaAba("tabExportacao", "Exportação");
-  auto* exp = new QFormLayout(conteudo(tabExportacao));
+void TfmdMovimentacaoNFe::MontarAbaExportacao() {
+  tabExportacao = NovaAba("tabExportacao", "Exportação");
+  auto* exp = new QFormLayout(Conteudo(tabExportacao));
   cbUFSaidaPais = NovoCombo(tabExportacao, "cbUFSaidaPais");
   exp->addRow("Saída", cbUFSaidaPais);
   Campo(tabExportacao, exp, "Local de Exportação", "dbeXLocExporta", "xLocExporta");
   Campo(tabExportacao, exp, "Local de Despacho", "dbeXLocDespacho", "xLocDespacho");
+}
 
+// "Calc. Prec. Venda" beside the edit button; "Etiquetas" hidden.
+void TfmdMovimentacaoNFe::MontarBotoesPreco() {
   btnCalcPreco = NovoBotao("btnCalcPreco", "Calc. Prec. Venda");
   btnEtiquetas = NovoBotao("btnEtiquetas", "Etiquetas");
   btnEtiquetas->setVisible(false);
   manutencao_preco::ColocarAoLado(*BtnEdit, *btnCalcPreco);
   Ligar(btnCalcPreco, [this] { manutencao_preco::AbrirManutencaoPreco(windowTitle().toStdString()); });
+}
 
+void TfmdMovimentacaoNFe::LigarEventos() {
   // Field keys the documents refuse.
   dbeTelefone->SetNumbersOnly(true);
   auto* documento = new QRegularExpressionValidator(QRegularExpression("[0-9./-]*"), this);
@@ -483,13 +527,11 @@ TfmdMovimentacaoNFe::TfmdMovimentacaoNFe() {
   Ligar(btnNFRefDelete, [this] { btnNFRefDeleteClick(); });
   connect(btnRecolherPessoa, &QToolButton::toggled, this, [this](bool r) { RecolherPessoa(r); });
   connect(btnRecolherTransp, &QToolButton::toggled, this, [this](bool r) { RecolherTransportador(r); });
-  connect(dbeChaveNFe, &TDBEditEx::Exit, this, [this] { Protegido([this] { dbeChaveNFeExit(); }); });
-  connect(dbeNome, &TDBButtonEditEx::ButtonClick, this, [this] { Protegido([this] { PesquisarPessoa(true); }); });
-  connect(dbeTransportador, &TDBButtonEditEx::ButtonClick, this,
-          [this] { Protegido([this] { PesquisarTransportador(true); }); });
-  connect(dbeUF, &TDBButtonEditEx::ButtonClick, this, [this] { Protegido([this] { PesquisarCidade(); }); });
-  connect(grdNotasReferenciadas, &QAbstractItemView::doubleClicked, this,
-          [this] { Protegido([this] { btnNFRefEditClick(); }); });
+  form_support::Ligar(dbeChaveNFe, &TDBEditEx::Exit, this, [this] { dbeChaveNFeExit(); });
+  form_support::Ligar(dbeNome, &TDBButtonEditEx::ButtonClick, this, [this] { PesquisarPessoa(true); });
+  form_support::Ligar(dbeTransportador, &TDBButtonEditEx::ButtonClick, this, [this] { PesquisarTransportador(true); });
+  form_support::Ligar(dbeUF, &TDBButtonEditEx::ButtonClick, this, [this] { PesquisarCidade(); });
+  form_support::Ligar(grdNotasReferenciadas, &QAbstractItemView::doubleClicked, this, [this] { btnNFRefEditClick(); });
 }
 
 TDBEditEx* TfmdMovimentacaoNFe::Campo(QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome,
@@ -595,17 +637,15 @@ void TfmdMovimentacaoNFe::FormCreate() {
 
   for (TComboBoxEx2* cb : {cbNatOp, cbDocProprio, cbSituacao, cbFrete}) cb->SetActiveChangeIndex(true);
   // Change, not every index change: opening a combo's list empties its selection for a moment.
-  connect(cbNatOp, &TComboBoxEx2::Change, this, [this] { Protegido([this] { cbNatopChange(); }, windowTitle().toStdString()); });
+  form_support::Ligar(cbNatOp, &TComboBoxEx2::Change, this, [this] { cbNatopChange(); }, windowTitle().toStdString());
   new TFocoCombo(cbNatOp, [this] { fIndiceNatOpEntrada = cbNatOp->currentIndex(); }, [this] { cbNatopExit(); });
-  connect(cbDocProprio, &TComboBoxEx2::Change, this, [this] { Protegido([this] { cbDocProprioChange(); }); });
-  connect(cbSituacao, &TComboBoxEx2::Change, this, [this] { Protegido([this] { cbSituacaoChange(); }); });
-  connect(cbFrete, &TComboBoxEx2::Change, this, [this] { Protegido([this] { cbFretePropertiesChange(); }); });
-  connect(rbSomaICMSSTSim, &QRadioButton::toggled, this, [this](bool sim) {
-    Protegido([this, sim] {
-      if (!Mov().Editing()) Mov().Edit();
-      Mov().FieldByName("somaICMSST") = Variant(sim ? "S" : "N");
-      RecalcularTotais();
-    });
+  form_support::Ligar(cbDocProprio, &TComboBoxEx2::Change, this, [this] { cbDocProprioChange(); });
+  form_support::Ligar(cbSituacao, &TComboBoxEx2::Change, this, [this] { cbSituacaoChange(); });
+  form_support::Ligar(cbFrete, &TComboBoxEx2::Change, this, [this] { cbFretePropertiesChange(); });
+  form_support::Ligar(rbSomaICMSSTSim, &QRadioButton::toggled, this, [this](bool sim) {
+    if (!Mov().Editing()) Mov().Edit();
+    Mov().FieldByName("somaICMSST") = Variant(sim ? "S" : "N");
+    RecalcularTotais();
   });
   // After the field took the typed text, a whole number picks that row.
   new TSaidaCampo(dbeNome, [this] {

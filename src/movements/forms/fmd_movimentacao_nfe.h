@@ -18,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QSplitter;
 class QToolButton;
+class QVBoxLayout;
 class TComboBoxEx2;
 class TDBButtonEditEx;
 class TDBDateEditEx;
@@ -169,6 +170,22 @@ class TfmdMovimentacaoNFe : public TfmdMestreDetalhe {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  void MontarCabecalho();
+  void MontarPessoaETransportador();
+  // The header, the items and the tabs under the vertical divider.
+  void MontarDivisor(QVBoxLayout& principal);
+  // A tab of pgcAbas, its fields in a scrolling page unless told otherwise.
+  QWidget* NovaAba(const char* nome, const char* titulo, bool rolar = true);
+  void MontarAbaValores();
+  void MontarAbaInfAdicionais();
+  void MontarAbaParcelamento();
+  void MontarAbaCartaCorrecao();
+  void MontarAbaNotasReferenciadas();
+  void MontarAbaImportacao();
+  void MontarAbaExportacao();
+  void MontarBotoesPreco();
+  // The documents' key filters and the header's buttons and look-ups.
+  void LigarEventos();
   TDBEditEx* Campo(QWidget* pai, QFormLayout* lay, const char* rotulo, const char* nome, const char* campo,
                    bool somenteLeitura = false);
   void SelecionarAIDFPadrao();

@@ -136,17 +136,13 @@ TfrmManutencaoPreco::TfrmManutencaoPreco() {
   Ligar(btnCalcular, [this] { btnCalcularClick(); });
   Ligar(btnGravar, [this] { btnGravarClick(); });
   Ligar(btnCancel, [this] { btnCancelClick(); });
-  connect(dbgProdutos, &ui::TDataGrid::ButtonClicked, this, [this](const QString& coluna) {
-    Protegido(
-        [&] {
-          if (coluna == "btnPrecos")
-            btnPrecosClick();
-          else if (coluna == "btnSimilares")
-            btnSimilaresClick();
-        },
-        Titulo());
-  });
-  connect(DBEditEx25, &TDBEditEx::Exit, this, [this] { Protegido([this] { DBEditEx25Exit(); }, Titulo()); });
+  form_support::Ligar(dbgProdutos, &ui::TDataGrid::ButtonClicked, this, [this](const QString& coluna) {
+    if (coluna == "btnPrecos")
+      btnPrecosClick();
+    else if (coluna == "btnSimilares")
+      btnSimilaresClick();
+  }, Titulo());
+  form_support::Ligar(DBEditEx25, &TDBEditEx::Exit, this, [this] { DBEditEx25Exit(); }, Titulo());
   connect(dbgProdutos, &QAbstractItemView::clicked, this, [this] { LimparValores(); });
   LimparValores();
 }

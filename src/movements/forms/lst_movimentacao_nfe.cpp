@@ -141,9 +141,9 @@ void TlstMovimentacaoNFe::FormCreate() {
 
   // Only now: the set-up itself runs no filter.
   for (QComboBox* cb : {cbTipo, cbSituacao, cbNatop})
-    connect(cb, &QComboBox::currentIndexChanged, this, [this] { form_support::Protegido([this] { cbTipoChange(); }); });
+    form_support::Ligar(cb, &QComboBox::currentIndexChanged, this, [this] { cbTipoChange(); });
   for (TDateEditEx* d : {dtpInicio, dtpFim}) {
-    connect(d, &TDateEditEx::Change, this, [this] { form_support::Protegido([this] { cbTipoChange(); }); });
+    form_support::Ligar(d, &TDateEditEx::Change, this, [this] { cbTipoChange(); });
     d->SetActiveChangeValue(true);
   }
   fFiltroAtivo = true;

@@ -132,17 +132,15 @@ TfrmEntradaManual::TfrmEntradaManual(QWidget* owner) : QDialog(owner) {
   for (QWidget* w : findChildren<QWidget*>())
     if (w != this) w->installEventFilter(this);
 
-  connect(btnProduto, &QPushButton::clicked, this, [this] { Proteger([this] { btnProdutoClick(); }); });
-  connect(BtnOk, &QPushButton::clicked, this, [this] { Proteger([this] { BtnOkClick(); }); });
+  form_support::Ligar(btnProduto, &QPushButton::clicked, this, [this] { btnProdutoClick(); }, "Erro");
+  form_support::Ligar(BtnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); }, "Erro");
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(rbValoUnitario, &QRadioButton::toggled, this, [this](bool on) { if (on) DefinirCampo(ccValorUnit); });
   connect(rbQuantidade, &QRadioButton::toggled, this, [this](bool on) { if (on) DefinirCampo(ccQuantidade); });
   connect(rbSubtotal, &QRadioButton::toggled, this, [this](bool on) { if (on) DefinirCampo(ccSubtotal); });
-  connect(edtSubtotal, &QLineEdit::textChanged, this, [this] {
-    Proteger([this] {
-      for (TEditEx* e : {edtpAcrescimo, edtvAcrescimo, edtpDesconto, edtvDesconto}) AcrescimoDesconto(e);
-    });
-  });
+  form_support::Ligar(edtSubtotal, &QLineEdit::textChanged, this, [this] {
+    for (TEditEx* e : {edtpAcrescimo, edtvAcrescimo, edtpDesconto, edtvDesconto}) AcrescimoDesconto(e);
+  }, "Erro");
 
   fBalancaEdit = std::make_unique<TBalancaEditQt>(EdtQuantidade);
   fBalancaLabel = std::make_unique<TBalancaLabelQt>(lblBalanca, lblBalanca);

@@ -43,6 +43,32 @@ QString Fixo(Currency v) { return Q(THelperFloat::ToStringF(v, TFloatFormat::ffF
 QString Moeda(Currency v) { return Q("R$ " + THelperFloat::ToStringF(v, TFloatFormat::ffNumber, 2)); }
 Currency Valor(const QLineEdit* e) { return THelperString::ToCurrency(e->text().toStdString()); }
 
+QWidget* Nomear(QWidget* w, const QString& n) {
+  w->setObjectName(n);
+  return w;
+}
+
+TEditValor* NovoValor(const QString& n, QWidget* pai) {
+  auto* e = new TEditValor(pai);
+  Nomear(e, n);
+  return e;
+}
+
+QLabel* NovoRotulo(const QString& texto, QWidget* pai) { return new QLabel(texto, pai); }
+
+// A payment panel: its caption and the label of its sum on the first row.
+QGridLayout* NovoPainelPagamento(QWidget* dono, QFrame*& frame, const QString& n, const QString& titulo, QLabel*& soma,
+                                 const QString& nomeSoma) {
+  frame = new QFrame(dono);
+  Nomear(frame, n);
+  auto* grade = new QGridLayout(frame);
+  grade->addWidget(NovoRotulo(titulo, frame), 0, 0);
+  soma = NovoRotulo("0,00", frame);
+  Nomear(soma, nomeSoma);
+  grade->addWidget(soma, 0, 1);
+  return grade;
+}
+
 }  // namespace
 
 // ---- TEditValor
@@ -74,45 +100,53 @@ TfrmFinalizaVendaBalcao::TfrmFinalizaVendaBalcao(QWidget* owner, db::TConnection
 TfrmFinalizaVendaBalcao::~TfrmFinalizaVendaBalcao() = default;
 
 void TfrmFinalizaVendaBalcao::Montar() {
-  auto nome = [](QWidget* w, const QString& n) {
-    w->setObjectName(n);
-    return w;
-  };
-  auto valor = [&](const QString& n, QWidget* pai) {
-    auto* e = new TEditValor(pai);
-    nome(e, n);
-    return e;
-  };
-  auto rotulo = [&](const QString& texto, QWidget* pai) { return new QLabel(texto, pai); };
+  MontarPainelValor();
+  MontarPainelAVista();
+  MontarPainelPrazo();
+  QHBoxLayout* barra = MontarBarra();
 
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(PanelValor);
+  layout->addWidget(PanelAVista);
+  layout->addWidget(PanelPrazo);
+  layout->addLayout(barra);
+  LigarEventos();
+
+  // Key preview: every key reaches the dialog first.
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  ExibirCredito(false);
+}
+
+// Discounts, surcharges, the service fee and the seller beside the amount due.
+void TfrmFinalizaVendaBalcao::MontarPainelValor() {
   PanelValor = new QFrame(this);
-  nome(PanelValor, "PanelValor");
+  Nomear(PanelValor, "PanelValor");
   auto* gv = new QGridLayout(PanelValor);
-  edtpDesconto = valor("edtpDesconto", PanelValor);
-  edtvDesconto = valor("edtvDesconto", PanelValor);
-  edtpAcrescimo = valor("edtpAcrescimo", PanelValor);
-  edtvAcrescimo = valor("edtvAcrescimo", PanelValor);
-  edtvAcrescimoItens = valor("edtvAcrescimoItens", PanelValor);
-  edtvDescontoItens = valor("edtvDescontoItens", PanelValor);
-  edtvTaxaServico = valor("edtvTaxaServico", PanelValor);
-  lTaxaServico = rotulo(Q("Taxa Serviço ($)"), PanelValor);
+  edtpDesconto = NovoValor("edtpDesconto", PanelValor);
+  edtvDesconto = NovoValor("edtvDesconto", PanelValor);
+  edtpAcrescimo = NovoValor("edtpAcrescimo", PanelValor);
+  edtvAcrescimo = NovoValor("edtvAcrescimo", PanelValor);
+  edtvAcrescimoItens = NovoValor("edtvAcrescimoItens", PanelValor);
+  edtvDescontoItens = NovoValor("edtvDescontoItens", PanelValor);
+  edtvTaxaServico = NovoValor("edtvTaxaServico", PanelValor);
+  lTaxaServico = NovoRotulo(Q("Taxa Serviço ($)"), PanelValor);
   btnLimparTaxa = new QPushButton("X", PanelValor);
-  nome(btnLimparTaxa, "btnLimparTaxa");
-  lVendedor = rotulo("Vendedor:", PanelValor);
+  Nomear(btnLimparTaxa, "btnLimparTaxa");
+  lVendedor = NovoRotulo("Vendedor:", PanelValor);
   edtVendedor = new TEditEx(PanelValor);
-  nome(edtVendedor, "edtVendedor");
+  Nomear(edtVendedor, "edtVendedor");
   btnVendedor = new QPushButton("...", PanelValor);
-  nome(btnVendedor, "btnVendedor");
-  LabelValor = rotulo("R$ 0,00", PanelValor);
-  nome(LabelValor, "LabelValor");
-  gv->addWidget(rotulo("Percentual (%)", PanelValor), 0, 1);
-  gv->addWidget(rotulo("Valor($)", PanelValor), 0, 2);
-  gv->addWidget(rotulo("A.D Itens ($)", PanelValor), 0, 3);
-  gv->addWidget(rotulo("Desconto:", PanelValor), 1, 0);
+  Nomear(btnVendedor, "btnVendedor");
+  LabelValor = NovoRotulo("R$ 0,00", PanelValor);
+  Nomear(LabelValor, "LabelValor");
+  gv->addWidget(NovoRotulo("Percentual (%)", PanelValor), 0, 1);
+  gv->addWidget(NovoRotulo("Valor($)", PanelValor), 0, 2);
+  gv->addWidget(NovoRotulo("A.D Itens ($)", PanelValor), 0, 3);
+  gv->addWidget(NovoRotulo("Desconto:", PanelValor), 1, 0);
   gv->addWidget(edtpDesconto, 1, 1);
   gv->addWidget(edtvDesconto, 1, 2);
   gv->addWidget(edtvDescontoItens, 1, 3);
-  gv->addWidget(rotulo(Q("Acréscimo:"), PanelValor), 2, 0);
+  gv->addWidget(NovoRotulo(Q("Acréscimo:"), PanelValor), 2, 0);
   gv->addWidget(edtpAcrescimo, 2, 1);
   gv->addWidget(edtvAcrescimo, 2, 2);
   gv->addWidget(edtvAcrescimoItens, 2, 3);
@@ -130,47 +164,42 @@ void TfrmFinalizaVendaBalcao::Montar() {
                       {edtvTaxaServico, "Taxa ($)"}})
     e->setAccessibleName(Q(n));
   lVendedor->setBuddy(edtVendedor);
+}
 
-  // A payment panel: its caption and the label of its sum on the first row.
-  auto painel = [&](QFrame*& frame, const QString& n, const QString& titulo, QLabel*& soma, const QString& nomeSoma) {
-    frame = new QFrame(this);
-    nome(frame, n);
-    auto* grade = new QGridLayout(frame);
-    grade->addWidget(rotulo(titulo, frame), 0, 0);
-    soma = rotulo("0,00", frame);
-    nome(soma, nomeSoma);
-    grade->addWidget(soma, 0, 1);
-    return grade;
-  };
-  auto* ga = painel(PanelAVista, "PanelAVista", "A VISTA:", labelAVista, "labelAVista");
+// The cash payments, one field per payment type, and the credit to use.
+void TfrmFinalizaVendaBalcao::MontarPainelAVista() {
+  auto* ga = NovoPainelPagamento(this, PanelAVista, "PanelAVista", "A VISTA:", labelAVista, "labelAVista");
   for (int i = 0; i < TFinalizacaoVenda::kMaxAVista; ++i) {
     const QString n = QString::number(i + 1);
-    lFormaPag[i] = rotulo("", PanelAVista);
-    nome(lFormaPag[i], "lFormaPag" + n);
-    edtValRec[i] = valor("edtValRec" + n, PanelAVista);
+    lFormaPag[i] = NovoRotulo("", PanelAVista);
+    Nomear(lFormaPag[i], "lFormaPag" + n);
+    edtValRec[i] = NovoValor("edtValRec" + n, PanelAVista);
     ga->addWidget(lFormaPag[i], 1 + i % 5, (i / 5) * 2);
     ga->addWidget(edtValRec[i], 1 + i % 5, (i / 5) * 2 + 1);
   }
-  edtValCredito = valor("edtValCredito", PanelAVista);
-  lblMsgCredito = rotulo(Q("Crédito disponível R$ 0,00"), PanelAVista);
-  nome(lblMsgCredito, "lblMsgCredito");
+  edtValCredito = NovoValor("edtValCredito", PanelAVista);
+  lblMsgCredito = NovoRotulo(Q("Crédito disponível R$ 0,00"), PanelAVista);
+  Nomear(lblMsgCredito, "lblMsgCredito");
   ga->addWidget(edtValCredito, 6, 1);
   ga->addWidget(lblMsgCredito, 6, 2, 1, 2);
+}
 
-  auto* gp = painel(PanelPrazo, "PanelPrazo", "A PRAZO:", LabelAprazo, "LabelAprazo");
+// Up to three instalment plans, and the promissory note to print.
+void TfrmFinalizaVendaBalcao::MontarPainelPrazo() {
+  auto* gp = NovoPainelPagamento(this, PanelPrazo, "PanelPrazo", "A PRAZO:", LabelAprazo, "LabelAprazo");
   for (int k = 0; k < 3; ++k) {
     const QString n = QString::number(k + 1);
-    lTipoPagamento[k] = rotulo("Tipo Pagamento", PanelPrazo);
+    lTipoPagamento[k] = NovoRotulo("Tipo Pagamento", PanelPrazo);
     cbTipoPG[k] = new QComboBox(PanelPrazo);
-    nome(cbTipoPG[k], "cbTipoPG" + n);
-    lValor[k] = rotulo("Valor", PanelPrazo);
-    edtValPrazo[k] = valor("edtValPrazo" + n, PanelPrazo);
-    lData[k] = rotulo("Data Pagamento", PanelPrazo);
+    Nomear(cbTipoPG[k], "cbTipoPG" + n);
+    lValor[k] = NovoRotulo("Valor", PanelPrazo);
+    edtValPrazo[k] = NovoValor("edtValPrazo" + n, PanelPrazo);
+    lData[k] = NovoRotulo("Data Pagamento", PanelPrazo);
     dtpVencimento[k] = new TDateEditEx(PanelPrazo);
-    nome(dtpVencimento[k], "dtpVencimento" + n);
-    lQtdeParc[k] = rotulo("Qtde. Parc.", PanelPrazo);
+    Nomear(dtpVencimento[k], "dtpVencimento" + n);
+    lQtdeParc[k] = NovoRotulo("Qtde. Parc.", PanelPrazo);
     seQtde[k] = new QSpinBox(PanelPrazo);
-    nome(seQtde[k], "seQtde" + n);
+    Nomear(seQtde[k], "seQtde" + n);
     seQtde[k]->setRange(1, 99);
     seQtde[k]->setValue(1);
     lTipoPagamento[k]->setBuddy(cbTipoPG[k]);
@@ -188,28 +217,31 @@ void TfrmFinalizaVendaBalcao::Montar() {
     gp->addWidget(seQtde[k], linha + 1, 3);
   }
   cbImprimirPromissoria = new QCheckBox(Q("Imprimir promissória"), PanelPrazo);
-  nome(cbImprimirPromissoria, "cbImprimirPromissoria");
+  Nomear(cbImprimirPromissoria, "cbImprimirPromissoria");
   gp->addWidget(cbImprimirPromissoria, 7, 0, 1, 2);
+}
 
+// The total and change beside "F12 PAGAR" and "CANCELAR".
+QHBoxLayout* TfrmFinalizaVendaBalcao::MontarBarra() {
   auto* barra = new QHBoxLayout();
   edtTotal = new TEditEx(this);
-  nome(edtTotal, "edtTotal");
+  Nomear(edtTotal, "edtTotal");
   edtTroco = new TEditEx(this);
-  nome(edtTroco, "edtTroco");
+  Nomear(edtTroco, "edtTroco");
   for (TEditEx* e : {edtTotal, edtTroco}) e->SetReadOnlyEx(true);
   BtnPagar = new QPushButton("F12 PAGAR", this);
-  nome(BtnPagar, "BtnPagar");
+  Nomear(BtnPagar, "BtnPagar");
   BtnPagar->setToolTip("Finaliza Cupom");
   BtnCancel = new QPushButton("CANCELAR", this);
-  nome(BtnCancel, "BtnCancel");
+  Nomear(BtnCancel, "BtnCancel");
   BtnCancel->setToolTip("Cancela cupom");
   for (QPushButton* b : {BtnPagar, BtnCancel, btnLimparTaxa, btnVendedor}) {
     b->setAutoDefault(false);
     b->setDefault(false);
   }
-  QLabel* lTotal = rotulo("TOTAL:", this);
+  QLabel* lTotal = NovoRotulo("TOTAL:", this);
   lTotal->setBuddy(edtTotal);
-  QLabel* lTroco = rotulo("TROCO:", this);
+  QLabel* lTroco = NovoRotulo("TROCO:", this);
   lTroco->setBuddy(edtTroco);
   barra->addWidget(lTotal);
   barra->addWidget(edtTotal);
@@ -218,39 +250,32 @@ void TfrmFinalizaVendaBalcao::Montar() {
   barra->addStretch();
   barra->addWidget(BtnPagar);
   barra->addWidget(BtnCancel);
+  return barra;
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(PanelValor);
-  layout->addWidget(PanelAVista);
-  layout->addWidget(PanelPrazo);
-  layout->addLayout(barra);
-
+void TfrmFinalizaVendaBalcao::LigarEventos() {
   for (TEditValor* e : {edtpDesconto, edtvDesconto, edtpAcrescimo, edtvAcrescimo, edtvAcrescimoItens,
                         edtvDescontoItens, edtvTaxaServico}) {
     e->SetReadOnlyEx(true);
-    connect(e, &TEditValor::Saiu, this, [this, e] { Proteger([this, e] { AcrescimoDesconto(e, false); }); });
+    form_support::Ligar(e, &TEditValor::Saiu, this, [this, e] { AcrescimoDesconto(e, false); }, "Erro");
   }
   for (int i = 0; i < TFinalizacaoVenda::kMaxAVista; ++i) {
     TEditValor* e = edtValRec[i];
-    connect(e, &QLineEdit::textChanged, this, [this, i] { Proteger([this, i] { edtValRecChange(i); }); });
+    form_support::Ligar(e, &QLineEdit::textChanged, this, [this, i] { edtValRecChange(i); }, "Erro");
     connect(e, &TEditValor::Saiu, this, [this, e] {
       if (e->isEnabled() && e->text() != "*") e->setText(Fixo(Valor(e)));
     });
   }
   connect(edtValCredito, &TEditValor::Saiu, this, [this] { edtValCredito->setText(Fixo(Valor(edtValCredito))); });
-  connect(edtValCredito, &QLineEdit::textChanged, this, [this] { Proteger([this] { CalcularTotais(edtValCredito); }); });
+  form_support::Ligar(edtValCredito, &QLineEdit::textChanged, this, [this] { CalcularTotais(edtValCredito); }, "Erro");
   for (int k = 0; k < 3; ++k) {
     TEditValor* e = edtValPrazo[k];
-    connect(e, &QLineEdit::textChanged, this, [this, e] { Proteger([this, e] { CalcularTotais(e); }); });
-    connect(e, &TEditValor::Saiu, this, [this, k] { Proteger([this, k] { SairPrazo(k); }); });
+    form_support::Ligar(e, &QLineEdit::textChanged, this, [this, e] { CalcularTotais(e); }, "Erro");
+    form_support::Ligar(e, &TEditValor::Saiu, this, [this, k] { SairPrazo(k); }, "Erro");
   }
-  connect(btnLimparTaxa, &QPushButton::clicked, this, [this] { Proteger([this] { btnLimparTaxaClick(); }); });
+  form_support::Ligar(btnLimparTaxa, &QPushButton::clicked, this, [this] { btnLimparTaxaClick(); }, "Erro");
   connect(BtnPagar, &QPushButton::clicked, this, [this] { BtnPagarClick(); });
-  connect(BtnCancel, &QPushButton::clicked, this, [this] { Proteger([this] { BtnCancelClick(); }); });
-
-  // Key preview: every key reaches the dialog first.
-  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
-  ExibirCredito(false);
+  form_support::Ligar(BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); }, "Erro");
 }
 
 void TfrmFinalizaVendaBalcao::Proteger(const std::function<void()>& acao) { form_support::Protegido(acao, "Erro"); }

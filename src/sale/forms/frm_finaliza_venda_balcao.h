@@ -16,6 +16,7 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -112,6 +113,12 @@ class TfrmFinalizaVendaBalcao : public QDialog, private IJanelasFinalizacao {
   void BloquearPagamentosEfetuados() override;
 
   void Montar();
+  void MontarPainelValor();
+  void MontarPainelAVista();
+  void MontarPainelPrazo();
+  QHBoxLayout* MontarBarra();
+  // What leaving or changing each value recomputes, and the buttons.
+  void LigarEventos();
   void LimparCampos();
   void HabilitarParcela(int k, bool habilitar = true);
   // The caption of at-sight row i, which also names its amount field.

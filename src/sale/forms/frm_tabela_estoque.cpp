@@ -87,7 +87,7 @@ TfrmTabelaEstoque::TfrmTabelaEstoque(QWidget* owner, db::TConnection& conector, 
 
   connect(fBtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(fBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(fEdtConsulta, &QLineEdit::textEdited, this, [this] { form_support::Protegido([this] { Atualizar(); }, "Erro"); });
+  form_support::Ligar(fEdtConsulta, &QLineEdit::textEdited, this, [this] { Atualizar(); }, "Erro");
   connect(fGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { MostrarMemo(); });
   // The dialog previews the keys of all its controls.
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);

@@ -117,8 +117,8 @@ void TfrmTrocaMercadoria::MontarTela() {
     g->setItemDelegateForColumn(colunaQtde, new TDelegadoQtde(this, g));
     g->installEventFilter(this);
     principal->addWidget(g, 1);
-    connect(m, &QStandardItemModel::itemChanged, this,
-            [this](QStandardItem* item) { Proteger([&] { ItemAlterado(item); }); });
+    form_support::Ligar(m, &QStandardItemModel::itemChanged, this,
+                        [this](QStandardItem* item) { ItemAlterado(item); });
   };
   grade(grdDevolvidos, cdsDevolvidos, "grdDevolvidos", "Produtos Selecionados para troca",
         {"Troca", QString::fromUtf8("Descrição"), "Qtde.", "UN", "Val. UN", "SubTotal", "Grade"}, cdQtde);
@@ -166,11 +166,11 @@ void TfrmTrocaMercadoria::MontarTela() {
   btnAdicionar->setAutoDefault(false);
   btnRemover->setAutoDefault(false);
 
-  connect(btnPesquisar, &QPushButton::clicked, this, [this] { Proteger([this] { btnPesquisarClick(); }); });
-  connect(btnAdicionar, &QPushButton::clicked, this, [this] { Proteger([this] { btnAdicionarClick(); }); });
-  connect(btnRemover, &QPushButton::clicked, this, [this] { Proteger([this] { btnRemoverClick(); }); });
-  connect(btnGerarCredito, &QPushButton::clicked, this, [this] { Proteger([this] { btnGerarCreditoClick(); }); });
-  connect(btnDevolucao, &QPushButton::clicked, this, [this] { Proteger([this] { btnDevolucaoClick(); }); });
+  form_support::Ligar(btnPesquisar, &QPushButton::clicked, this, [this] { btnPesquisarClick(); });
+  form_support::Ligar(btnAdicionar, &QPushButton::clicked, this, [this] { btnAdicionarClick(); });
+  form_support::Ligar(btnRemover, &QPushButton::clicked, this, [this] { btnRemoverClick(); });
+  form_support::Ligar(btnGerarCredito, &QPushButton::clicked, this, [this] { btnGerarCreditoClick(); });
+  form_support::Ligar(btnDevolucao, &QPushButton::clicked, this, [this] { btnDevolucaoClick(); });
   connect(btnRetornar, &QPushButton::clicked, this, [this] { reject(); });
   edtIdVenda->installEventFilter(this);
   resize(900, 600);

@@ -77,6 +77,31 @@ bool DigitosIguais(const QFontMetricsF& fm) {
   return qFuzzyCompare(fm.horizontalAdvance(QStringLiteral("0123456789")), 10 * zero);
 }
 
+TPanel* NovoPainel(TPanel*& p, const char* nome, QWidget* pai) {
+  p = new TPanel(pai);
+  p->setObjectName(nome);
+  return p;
+}
+
+// The panel's caption, named after the panel, heads its column.
+QVBoxLayout* Titular(TPanel* p, const char* texto) {
+  auto* v = new QVBoxLayout(p);
+  auto* t = Rotulo(QString::fromUtf8(texto), p);
+  t->setObjectName(p->objectName() + "Titulo");
+  v->addWidget(t);
+  return v;
+}
+
+// A figure's panel: its caption over the right-aligned value.
+void PainelValor(QWidget* corpo, TPanel*& p, const char* nome, const char* textoTitulo, QLabel*& l,
+                 const char* nomeValor) {
+  NovoPainel(p, nome, corpo);
+  QVBoxLayout* v = Titular(p, textoTitulo);
+  l = Rotulo("0,00", p, Qt::AlignRight | Qt::AlignVCenter);
+  l->setObjectName(nomeValor);
+  v->addWidget(l);
+}
+
 }  // namespace
 
 void TItemCanceladoDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
@@ -91,8 +116,8 @@ TfrmVendaBalcao::TfrmVendaBalcao(QWidget* parent) : QWidget(parent) {
   MontarTela();
   fLancamento = std::make_unique<TLancamentoProduto>(*this, TConnectionFactory::GetInstance());
   fFinalizar = std::make_unique<TFinalizarVendaBalcao>(*this, TConnectionFactory::GetInstance());
-  connect(edtQtde, &QLineEdit::textChanged, this, [this] {
-    if (!fMudandoQuantidade) Proteger([this] { fLancamento->QuantidadeAlterada(); });
+  form_support::Ligar(edtQtde, &QLineEdit::textChanged, this, [this] {
+    if (!fMudandoQuantidade) fLancamento->QuantidadeAlterada();
   });
   fTeclas = new form_support::TKeyPreview(*this, [this](QKeyEvent& key, QWidget* focado) {
     bool usada = false;
@@ -121,8 +146,26 @@ void TfrmVendaBalcao::MontarTela() {
   auto* principal = new QVBoxLayout(this);
   principal->setContentsMargins(0, 0, 0, 0);
   principal->setSpacing(0);
+  MontarCabecalho(*principal);
 
-  // Header: picture and customer fields.
+  // Body over the background picture.
+  auto* corpo = new QWidget(this);
+  corpo->setObjectName("pnlCorpo");
+  imgFundo = new QLabel(corpo);
+  imgFundo->setObjectName("imgFundo");
+  imgFundo->setAlignment(Qt::AlignCenter);
+  imgFundo->lower();
+  auto* colunas = new QHBoxLayout(corpo);
+  principal->addWidget(corpo, 1);
+  MontarColunaEsquerda(corpo, colunas);
+  MontarColunaDireita(corpo, colunas);
+  corpo->installEventFilter(this);
+  MontarMenus();
+  LigarEventos();
+}
+
+// Header: picture and customer fields.
+void TfrmVendaBalcao::MontarCabecalho(QVBoxLayout& principal) {
   auto* cabecalho = new QWidget(this);
   cabecalho->setObjectName("pnlCabecalho");
   auto* grade = new QGridLayout(cabecalho);
@@ -162,40 +205,14 @@ void TfrmVendaBalcao::MontarTela() {
   btnCidade = new QPushButton("...", cabecalho);
   btnCidade->setObjectName("btnCidade");
   grade->addWidget(btnCidade, 1, 6);
-  principal->addWidget(cabecalho);
+  principal.addWidget(cabecalho);
+}
 
-  // Body over the background picture.
-  auto* corpo = new QWidget(this);
-  corpo->setObjectName("pnlCorpo");
-  imgFundo = new QLabel(corpo);
-  imgFundo->setObjectName("imgFundo");
-  imgFundo->setAlignment(Qt::AlignCenter);
-  imgFundo->lower();
-  auto* colunas = new QHBoxLayout(corpo);
-  principal->addWidget(corpo, 1);
-
-  auto painel = [&](TPanel*& p, const char* nome, QWidget* pai) {
-    p = new TPanel(pai);
-    p->setObjectName(nome);
-    return p;
-  };
-  auto titulo = [](TPanel* p, const char* texto) {
-    auto* v = new QVBoxLayout(p);
-    auto* t = Rotulo(QString::fromUtf8(texto), p);
-    t->setObjectName(p->objectName() + "Titulo");
-    v->addWidget(t);
-    return v;
-  };
-  auto valor = [](QLabel*& l, const char* nome, TPanel* p, QVBoxLayout* v) {
-    l = Rotulo("0,00", p, Qt::AlignRight | Qt::AlignVCenter);
-    l->setObjectName(nome);
-    v->addWidget(l);
-  };
-
-  // Left column: entry panels and buttons.
+// Left column: entry panels and buttons.
+void TfrmVendaBalcao::MontarColunaEsquerda(QWidget* corpo, QHBoxLayout* colunas) {
   auto* esquerda = new QVBoxLayout;
   colunas->addLayout(esquerda, 1);
-  titulo(painel(pnlCodigo, "pnlCodigo", corpo), "CÓDIGO");
+  Titular(NovoPainel(pnlCodigo, "pnlCodigo", corpo), "CÓDIGO");
   edtLancamento = new TEditEx(pnlCodigo);
   edtLancamento->setObjectName("edtLancamento");
   edtLancamento->SetCharCase(TEditCharCase::ecUpperCase);
@@ -207,20 +224,16 @@ void TfrmVendaBalcao::MontarTela() {
   static_cast<QVBoxLayout*>(pnlCodigo->layout())->addWidget(edtLancamento);
   pnlCodigo->findChild<QLabel*>("pnlCodigoTitulo")->setBuddy(edtLancamento);
   esquerda->addWidget(pnlCodigo);
-  titulo(painel(pnlQtde, "pnlQtde", corpo), "QUANTIDADE");
+  Titular(NovoPainel(pnlQtde, "pnlQtde", corpo), "QUANTIDADE");
   edtQtde = new TEditEx(pnlQtde);
   edtQtde->setObjectName("edtQtde");
   edtQtde->setMaxLength(7);
   static_cast<QVBoxLayout*>(pnlQtde->layout())->addWidget(edtQtde);
   pnlQtde->findChild<QLabel*>("pnlQtdeTitulo")->setBuddy(edtQtde);
   esquerda->addWidget(pnlQtde);
-  auto painelValor = [&](TPanel*& p, const char* nome, const char* textoTitulo, QLabel*& l, const char* nomeValor) {
-    painel(p, nome, corpo);
-    valor(l, nomeValor, p, titulo(p, textoTitulo));
-  };
-  painelValor(pnlValorUn, "pnlValorUn", "VALOR UN", lbValorUn, "lbValorUn");
+  PainelValor(corpo, pnlValorUn, "pnlValorUn", "VALOR UN", lbValorUn, "lbValorUn");
   esquerda->addWidget(pnlValorUn);
-  painelValor(pnlTotalItem, "pnlTotalItem", "TOTAL DO ITEM", lbTotalItem, "lbTotalItem");
+  PainelValor(corpo, pnlTotalItem, "pnlTotalItem", "TOTAL DO ITEM", lbTotalItem, "lbTotalItem");
   esquerda->addWidget(pnlTotalItem);
 
   auto* botoes = new QGridLayout;
@@ -245,18 +258,20 @@ void TfrmVendaBalcao::MontarTela() {
   botao(btnMedicamentos, "btnMedicamentos", "Gravar", "F11 Gravar", 3, 1);
   botao(btnSair, "btnSair", "Sair", nullptr, 3, 2);
   esquerda->addStretch(1);
+}
 
-  // Right column: product, notices, item list and totals.
+// Right column: product, notices, item list and totals.
+void TfrmVendaBalcao::MontarColunaDireita(QWidget* corpo, QHBoxLayout* colunas) {
   auto* direita = new QVBoxLayout;
   colunas->addLayout(direita, 3);
-  auto* vProduto = titulo(painel(pnlProduto, "pnlProduto", corpo), "PRODUTO");
+  auto* vProduto = Titular(NovoPainel(pnlProduto, "pnlProduto", corpo), "PRODUTO");
   lbProduto = Rotulo("", pnlProduto, Qt::AlignCenter);
   lbProduto->setObjectName("lbProduto");
   vProduto->addWidget(lbProduto);
   direita->addWidget(pnlProduto);
   auto* lado = new QHBoxLayout;
   direita->addLayout(lado, 1);
-  auto* vAvisos = titulo(painel(pnlAvisos, "pnlAvisos", corpo), "AVISOS");
+  auto* vAvisos = Titular(NovoPainel(pnlAvisos, "pnlAvisos", corpo), "AVISOS");
   lblAviso = Rotulo("", pnlAvisos, Qt::AlignCenter);
   lblAviso->setObjectName("lblAviso");
   lblAviso->setWordWrap(true);
@@ -264,8 +279,25 @@ void TfrmVendaBalcao::MontarTela() {
   lado->addWidget(pnlAvisos);
   auto* lista = new QVBoxLayout;
   lado->addLayout(lista, 4);
+  MontarListaItens(corpo, lista);
 
-  painel(pnlItens, "pnlItens", corpo);
+  PainelValor(corpo, pnlSubtotal, "pnlSubtotal", "SUBTOTAL", lbSubtotal, "lbSubtotal");
+  lista->addWidget(pnlSubtotal);
+  auto* taxas = new QHBoxLayout;
+  lista->addLayout(taxas);
+  PainelValor(corpo, pnlTaxas, "pnlTaxas", "TAXAS", lbTaxas, "lbTaxas");
+  lbTituloTaxas = pnlTaxas->findChild<QLabel*>("pnlTaxasTitulo");
+  taxas->addWidget(pnlTaxas);
+  PainelValor(corpo, pnlPgtoAntecipado, "pnlPgtoAntecipado", "PGTO. ANTECIPADO", lbPgtoAntecipado,
+              "lbPgtoAntecipado");
+  taxas->addWidget(pnlPgtoAntecipado);
+  PainelValor(corpo, pnlTotal, "pnlTotal", "TOTAL", LabelTotal, "LabelTotal");
+  lista->addWidget(pnlTotal);
+}
+
+// The sale's items, drawn struck out when cancelled.
+void TfrmVendaBalcao::MontarListaItens(QWidget* corpo, QVBoxLayout* lista) {
+  NovoPainel(pnlItens, "pnlItens", corpo);
   auto* vItens = new QVBoxLayout(pnlItens);
   cdsItens = new QStandardItemModel(0, 9, this);
   cdsItens->setObjectName("cdsItens");
@@ -287,21 +319,10 @@ void TfrmVendaBalcao::MontarTela() {
   dbcgItens->viewport()->installEventFilter(this);
   vItens->addWidget(dbcgItens);
   lista->addWidget(pnlItens, 1);
+}
 
-  painelValor(pnlSubtotal, "pnlSubtotal", "SUBTOTAL", lbSubtotal, "lbSubtotal");
-  lista->addWidget(pnlSubtotal);
-  auto* taxas = new QHBoxLayout;
-  lista->addLayout(taxas);
-  painelValor(pnlTaxas, "pnlTaxas", "TAXAS", lbTaxas, "lbTaxas");
-  lbTituloTaxas = pnlTaxas->findChild<QLabel*>("pnlTaxasTitulo");
-  taxas->addWidget(pnlTaxas);
-  painelValor(pnlPgtoAntecipado, "pnlPgtoAntecipado", "PGTO. ANTECIPADO", lbPgtoAntecipado, "lbPgtoAntecipado");
-  taxas->addWidget(pnlPgtoAntecipado);
-  painelValor(pnlTotal, "pnlTotal", "TOTAL", LabelTotal, "LabelTotal");
-  lista->addWidget(pnlTotal);
-  corpo->installEventFilter(this);
-
-  // Menus opened under their buttons.
+// Menus opened under their buttons.
+void TfrmVendaBalcao::MontarMenus() {
   pFuncoesADM = new QMenu(this);
   pFuncoesADM->setObjectName("pFuncoesADM");
   for (const char* entrada : {"Abertura de Caixa", "Fechamento de Caixa", "Visualizar Caixa", "Suprimento", "Sangria",
@@ -309,10 +330,9 @@ void TfrmVendaBalcao::MontarTela() {
     pFuncoesADM->addAction(QString::fromUtf8(entrada));
   ReimprimirVenda1 = pFuncoesADM->addAction("Reimprimir Venda");
   ReimprimirVenda1->setObjectName("ReimprimirVenda1");
-  connect(ReimprimirVenda1, &QAction::triggered, this, [this] {
-    emit Comando("Reimprimir Venda", {});
-    Proteger([this] { ReimprimirVenda1Click(); });
-  });
+  // The command is announced before the guarded reprint runs.
+  connect(ReimprimirVenda1, &QAction::triggered, this, [this] { emit Comando("Reimprimir Venda", {}); });
+  form_support::Ligar(ReimprimirVenda1, &QAction::triggered, this, [this] { ReimprimirVenda1Click(); });
   LeituraX1 = pFuncoesADM->addAction("Leitura &X");
   ReducaoZ1 = pFuncoesADM->addAction("Redução &Z");
   SeparadorADM = pFuncoesADM->addSeparator();
@@ -332,20 +352,22 @@ void TfrmVendaBalcao::MontarTela() {
   TimerSefaz->setSingleShot(true);
   TimerSefaz->setInterval(500);
   connect(TimerSefaz, &QTimer::timeout, this, [this] { TimerSefazTimer(); });
+}
 
-  connect(btnFinalizar, &QPushButton::clicked, this, [this] { Proteger([this] { btnFinalizarClick(); }); });
-  connect(btnCancItem, &QPushButton::clicked, this, [this] { Proteger([this] { btnCancItemClick(); }); });
-  connect(btnCancVenda, &QPushButton::clicked, this, [this] { Proteger([this] { btnCancVendaClick(); }); });
-  connect(btnClientes, &QPushButton::clicked, this, [this] { Proteger([this] { btnClientesClick(); }); });
-  connect(btnProdutos, &QPushButton::clicked, this, [this] { Proteger([this] { btnProdutosClick(); }); });
-  connect(btnVendas, &QPushButton::clicked, this, [this] { Proteger([this] { btnVendasClick(); }); });
-  connect(btnTabPreco, &QPushButton::clicked, this, [this] { Proteger([this] { btnTabPrecoClick(); }); });
-  connect(btnADM, &QPushButton::clicked, this, [this] { Proteger([this] { btnADMClick(); }); });
-  connect(btnTEF, &QPushButton::clicked, this, [this] { Proteger([this] { btnTEFClick(); }); });
-  connect(btnGravar, &QPushButton::clicked, this, [this] { Proteger([this] { btnGravarClick(); }); });
-  connect(btnMedicamentos, &QPushButton::clicked, this, [this] { Proteger([this] { btnGravarClick(); }); });
+void TfrmVendaBalcao::LigarEventos() {
+  form_support::Ligar(btnFinalizar, &QPushButton::clicked, this, [this] { btnFinalizarClick(); });
+  form_support::Ligar(btnCancItem, &QPushButton::clicked, this, [this] { btnCancItemClick(); });
+  form_support::Ligar(btnCancVenda, &QPushButton::clicked, this, [this] { btnCancVendaClick(); });
+  form_support::Ligar(btnClientes, &QPushButton::clicked, this, [this] { btnClientesClick(); });
+  form_support::Ligar(btnProdutos, &QPushButton::clicked, this, [this] { btnProdutosClick(); });
+  form_support::Ligar(btnVendas, &QPushButton::clicked, this, [this] { btnVendasClick(); });
+  form_support::Ligar(btnTabPreco, &QPushButton::clicked, this, [this] { btnTabPrecoClick(); });
+  form_support::Ligar(btnADM, &QPushButton::clicked, this, [this] { btnADMClick(); });
+  form_support::Ligar(btnTEF, &QPushButton::clicked, this, [this] { btnTEFClick(); });
+  form_support::Ligar(btnGravar, &QPushButton::clicked, this, [this] { btnGravarClick(); });
+  form_support::Ligar(btnMedicamentos, &QPushButton::clicked, this, [this] { btnGravarClick(); });
   connect(btnSair, &QPushButton::clicked, this, [this] { btnSairClick(); });
-  connect(btnCidade, &QPushButton::clicked, this, [this] { Proteger([this] { btnCidadeClick(); }); });
+  form_support::Ligar(btnCidade, &QPushButton::clicked, this, [this] { btnCidadeClick(); });
 
   // Every entry control records itself as the one the focus goes back to.
   for (TEditEx* e : {edtNome, edtCpfCnpj, edtCidade, edtUF, EdtBairro, edtLogradouro, edtNumero, edtVale,

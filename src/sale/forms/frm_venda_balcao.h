@@ -20,6 +20,7 @@
 #include "sale/tipos_venda.h"
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -27,6 +28,7 @@ class QPushButton;
 class QStandardItemModel;
 class QTableView;
 class QTimer;
+class QVBoxLayout;
 class TBalancaDAZo;
 class TConfigSATBlo;
 class TEditEx;
@@ -179,6 +181,13 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento, public IJanela
   int TipoComissaoInt() const { return static_cast<int>(TipoComissao); }
   void SetTipoComissaoInt(int v) { TipoComissao = static_cast<TTipoComissao>(v); }
   void MontarTela();
+  void MontarCabecalho(QVBoxLayout& principal);
+  void MontarColunaEsquerda(QWidget* corpo, QHBoxLayout* colunas);
+  void MontarColunaDireita(QWidget* corpo, QHBoxLayout* colunas);
+  void MontarListaItens(QWidget* corpo, QVBoxLayout* lista);
+  void MontarMenus();
+  // The buttons, and the entry controls that record themselves as the focus's way back.
+  void LigarEventos();
   void Criar();
   // Activation: maximised, and the code field takes the focus unless an entry control has it.
   void Ativar();
