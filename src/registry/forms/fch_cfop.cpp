@@ -76,8 +76,8 @@ TfchCFOP::TfchCFOP() {
   ligar(Impostos->cbCstIpi, &TfchCFOP::cbCstIPIChange);
   ligar(Impostos->cbCstPis, &TfchCFOP::cbCstPISChange);
   ligar(Impostos->cbCstCofins, &TfchCFOP::cbCstCOFINSChange);
-  form_support::Ligar(Impostos->btnPIS, &QPushButton::clicked, this, [this] { btnPISClick(); });
-  form_support::Ligar(Impostos->btnCOFINS, &QPushButton::clicked, this, [this] { btnCofinsClick(); });
+  Ligar(Impostos->btnPIS, [this] { btnPISClick(); });
+  Ligar(Impostos->btnCOFINS, [this] { btnCofinsClick(); });
   for (TDBEditEx* e : {DBENumReg, edtDescricao})
     form_support::Ligar(e, &TDBEditEx::Exit, this, [this] { PreencherListas(); });
   form_support::Ligar(rgEstoque, &TRadioGroupEx::Changed, this, [this] { PreencherListas(); });

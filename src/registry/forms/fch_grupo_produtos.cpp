@@ -137,8 +137,8 @@ TfchGrupoProdutos::TfchGrupoProdutos() {
   form_support::Ligar(Saida->edtCfopCupom, &TButtonEditEx::ButtonClick, this,
                       [this] { btnCfopPropertiesButtonClick(); });
   Saida->edtCfopCupom->installEventFilter(this);
-  form_support::Ligar(Saida->btnPIS, &QPushButton::clicked, this, [this] { btnPISClick(); });
-  form_support::Ligar(Saida->btnCOFINS, &QPushButton::clicked, this, [this] { btnCOFINSClick(); });
+  Ligar(Saida->btnPIS, [this] { btnPISClick(); });
+  Ligar(Saida->btnCOFINS, [this] { btnCOFINSClick(); });
 }
 
 TfchGrupoProdutos::~TfchGrupoProdutos() = default;
