@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -119,6 +121,28 @@ QString GroupCaption(const report::TPlacedBand& band) {
       texto += QString::fromStdString(item.Text) + QLatin1Char(' ');
   return texto.replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
 }
+
+// While the layout yields to the event loop, the timers of the other windows wait: their handlers read the same
+// database connection the report's data sets are being read from, and may not run between two of its rows. A
+// held timer fires once the layout has ended.
+class TOtherTimersHeld : public QObject {
+ public:
+  explicit TOtherTimersHeld(QWidget& window) : window_(window) { QCoreApplication::instance()->installEventFilter(this); }
+  ~TOtherTimersHeld() override { QCoreApplication::instance()->removeEventFilter(this); }
+  TOtherTimersHeld(const TOtherTimersHeld&) = delete;
+  TOtherTimersHeld& operator=(const TOtherTimersHeld&) = delete;
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() != QEvent::Timer) return false;
+    for (QObject* o = target; o; o = o->parent())
+      if (o == &window_) return false;
+    return true;
+  }
+
+ private:
+  QWidget& window_;
+};
 
 // Raised from the layout's page callback once the operator has closed the preview: it ends the layout. Not a
 // std::exception, so that no handler on the way takes it for a failure.
@@ -429,6 +453,7 @@ void TQtReportPreview::PreviewAsPrepared(const report::TPageStore& store, const 
   TPreviewWindow window(*this, pages, request);
   QElapsedTimer desde;
   try {
+    const TOtherTimersHeld held(window.Dialog());
     prepare([&window, &desde](size_t count) {
       window.PagesAdded();
       // The first page shows at once; later ones let the window paint and take the operator's keys a few times a

@@ -12,6 +12,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -224,8 +225,14 @@ TEST(TQtReportSeamsTest, ThePreviewShowsTheFirstPageWhileTheRestIsLaidOut) {
     int afterEnd = 0;
     int afterHome = 0;
   } during;
-  LongReport(r, kPages, [&during](int rec) {
+  // A window's timer outside the preview: its handler would read the database between two of the report's rows.
+  QTimer outside;
+  int outsideFired = 0, outsideFiredDuring = -1;
+  QObject::connect(&outside, &QTimer::timeout, [&outsideFired] { ++outsideFired; });
+  outside.start(0);
+  LongReport(r, kPages, [&during, &outsideFired, &outsideFiredDuring](int rec) {
     if (rec != 20) return;
+    outsideFiredDuring = outsideFired;
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_TRUE(dialog) << "no preview while the layout goes on";
     auto* view = dialog->findChild<ui::TReportPageView*>();
@@ -279,6 +286,8 @@ TEST(TQtReportSeamsTest, ThePreviewShowsTheFirstPageWhileTheRestIsLaidOut) {
   EXPECT_EQ(afterPageDown, 2);
   EXPECT_GT(zoomAfter, zoomBefore);
   EXPECT_TRUE(closed);
+  EXPECT_EQ(outsideFiredDuring, 0) << "an outside timer ran in the middle of the layout";
+  EXPECT_GT(outsideFired, 0) << "the outside timer was held past the layout";
 }
 
 // Escape before the last page: the layout asks for no record after the page it was on, and the report previews
