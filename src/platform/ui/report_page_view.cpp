@@ -34,12 +34,16 @@ TReportPageView::TReportPageView(const report::TPageSource& pages, QWidget* pare
 void TReportPageView::PagesAdded() {
   const size_t count = pages_.Count();
   if (count == sizes_.size()) return;
-  for (size_t i = sizes_.size(); i < count; ++i) {
+  const size_t before = sizes_.size();
+  const int widest = widest_, tallest = tallest_;
+  for (size_t i = before; i < count; ++i) {
     sizes_.push_back(pages_.Size(i));
     widest_ = std::max(widest_, sizes_.back().first);
     tallest_ = std::max(tallest_, sizes_.back().second);
   }
-  Relayout();
+  // The same paper as before keeps the zoom: only the rows from the last one on are placed again, so that a
+  // layout of thousands of pages does not place every row again for each page.
+  Relayout(widest == widest_ && tallest == tallest_ ? before / static_cast<size_t>(columns_) : 0);
 }
 
 void TReportPageView::updatePreview() {
@@ -57,14 +61,16 @@ double TReportPageView::FitFactor(TZoomMode mode) const {
   return std::clamp(std::min(width, height), kMinZoom, kMaxZoom);
 }
 
-void TReportPageView::Relayout() {
+void TReportPageView::Relayout(size_t fromRow) {
   const double before = zoom_;
   if (mode_ != TZoomMode::Custom) zoom_ = FitFactor(mode_);
+  if (zoom_ != before) fromRow = 0;
   const size_t rows = (sizes_.size() + static_cast<size_t>(columns_) - 1) / static_cast<size_t>(columns_);
-  rowTops_.assign(rows, 0);
-  rowHeights_.assign(rows, 0);
-  int y = kMargin;
-  for (size_t r = 0; r < rows; ++r) {
+  fromRow = std::min(fromRow, std::min(rows, rowTops_.size()));
+  int y = fromRow == 0 ? kMargin : rowTops_[fromRow - 1] + rowHeights_[fromRow - 1] + kMargin;
+  rowTops_.resize(rows, 0);
+  rowHeights_.resize(rows, 0);
+  for (size_t r = fromRow; r < rows; ++r) {
     int tallest = 0;
     for (size_t i = r * static_cast<size_t>(columns_); i < std::min(sizes_.size(), (r + 1) * columns_); ++i)
       tallest = std::max(tallest, sizes_[i].second);

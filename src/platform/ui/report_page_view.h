@@ -55,7 +55,8 @@ class TReportPageView : public QAbstractScrollArea {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  void Relayout();
+  // Places the rows again from fromRow on (every one: 0), at the zoom the mode gives.
+  void Relayout(size_t fromRow = 0);
   double FitFactor(TZoomMode mode) const;
   // The row at the content's height y (screen pixels), the last one below every row.
   size_t RowAt(int y) const;

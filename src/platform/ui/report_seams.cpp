@@ -23,6 +23,7 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/report/exports.h"
 #include "platform/report/qt_render.h"
@@ -176,9 +178,12 @@ class TPreviewWindow {
     QObject::connect(tree_, &QTreeWidget::itemClicked, view_,
                      [this](QTreeWidgetItem* item) { view_->setCurrentPage(item->data(0, Qt::UserRole).toInt()); });
     QObject::connect(&dialog_, &QDialog::finished, [this] { closed_ = true; });
-    ZoomTools();
-    PageTools();
+    // What the operator does with the report first, in sight on any screen; the ways of looking at it after.
     DocumentTools();
+    bar_->addSeparator();
+    PageTools();
+    ZoomTools();
+    ModeTools();
     PagesAdded();
   }
 
@@ -239,9 +244,11 @@ class TPreviewWindow {
     }
   }
 
-  QAction* Add(const QString& caption, const char* name) {
+  // An action with an icon shows the icon alone; its caption stays its tip and its accessible name.
+  QAction* Add(const QString& caption, const char* name, std::optional<QStyle::StandardPixmap> icon = {}) {
     QAction* a = bar_->addAction(caption);
     a->setObjectName(name);
+    if (icon) a->setIcon(dialog_.style()->standardIcon(*icon));
     return a;
   }
 
@@ -290,10 +297,10 @@ class TPreviewWindow {
   }
 
   void PageTools() {
-    QObject::connect(Add(QString::fromUtf8("Primeira página"), "actPrimeiraPagina"), &QAction::triggered, view_,
-                     [this] { view_->setCurrentPage(1); });
-    QObject::connect(Add(QString::fromUtf8("Página anterior"), "actPaginaAnterior"), &QAction::triggered, view_,
-                     [this] { view_->setCurrentPage(view_->currentPage() - 1); });
+    QObject::connect(Add(QString::fromUtf8("Primeira página"), "actPrimeiraPagina", QStyle::SP_MediaSkipBackward),
+                     &QAction::triggered, view_, [this] { view_->setCurrentPage(1); });
+    QObject::connect(Add(QString::fromUtf8("Página anterior"), "actPaginaAnterior", QStyle::SP_MediaSeekBackward),
+                     &QAction::triggered, view_, [this] { view_->setCurrentPage(view_->currentPage() - 1); });
     pagina_ = new QLineEdit(bar_);
     pagina_->setObjectName("edPagina");
     pagina_->setAccessibleName(QString::fromUtf8("Página"));
@@ -312,11 +319,14 @@ class TPreviewWindow {
     bar_->addWidget(total_);
     QObject::connect(view_, &TReportPageView::CurrentPageChanged, pagina_,
                      [this](int page) { pagina_->setText(QString::number(page)); });
-    QObject::connect(Add(QString::fromUtf8("Próxima página"), "actProximaPagina"), &QAction::triggered, view_,
-                     [this] { view_->setCurrentPage(view_->currentPage() + 1); });
-    QObject::connect(Add(QString::fromUtf8("Última página"), "actUltimaPagina"), &QAction::triggered, view_,
-                     [this] { view_->setCurrentPage(view_->pageCount()); });
+    QObject::connect(Add(QString::fromUtf8("Próxima página"), "actProximaPagina", QStyle::SP_MediaSeekForward),
+                     &QAction::triggered, view_, [this] { view_->setCurrentPage(view_->currentPage() + 1); });
+    QObject::connect(Add(QString::fromUtf8("Última página"), "actUltimaPagina", QStyle::SP_MediaSkipForward),
+                     &QAction::triggered, view_, [this] { view_->setCurrentPage(view_->pageCount()); });
     bar_->addSeparator();
+  }
+
+  void ModeTools() {
     auto* modo = new QActionGroup(&dialog_);
     const std::pair<const char*, int> modos[] = {{"actPaginaUnica", 1}, {"actPaginasLadoALado", 2}, {"actVisaoGeral", 4}};
     const QString nomes[] = {QString::fromUtf8("Página única"), QString::fromUtf8("Páginas lado a lado"),
@@ -329,7 +339,6 @@ class TPreviewWindow {
       const int colunas = modos[i].second;
       QObject::connect(a, &QAction::triggered, view_, [this, colunas] { view_->SetColumns(colunas); });
     }
-    bar_->addSeparator();
   }
 
   void DocumentTools() {
