@@ -264,9 +264,8 @@ void TReport::Preview() {
   request.Job = JobOf(*this);
   const TPdfDocumentInfo info = InfoOf(*this);
   request.SavePdf = [&pages, info](const std::string& fileName) { WritePdfFile(pages, info, fileName); };
-  seam.PreviewAsPrepared(pages, request, [this, &pages](const std::function<void(size_t)>& pageDone) {
-    PrepareInto(pages, pageDone);
-  });
+  seam.PreviewAsPrepared(pages, request,
+                         [this, &pages](const std::function<void(size_t)>& pageDone) { PrepareInto(pages, pageDone); });
 }
 
 void TReport::SaveToPdfFile(const std::string& fileName) {

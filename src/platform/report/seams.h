@@ -47,8 +47,7 @@ class IPreviewSeam {
   virtual void Preview(const TPageSource& pages, const TPreviewRequest& request) = 0;
   // Shows the pages of store while prepare lays them out into it, from the first one on; returns when the operator
   // closes the preview, which ends a layout still going. By default every page is laid out first, then Preview.
-  virtual void PreviewAsPrepared(const TPageStore& store, const TPreviewRequest& request,
-                                 const TPreparePages& prepare);
+  virtual void PreviewAsPrepared(const TPageStore& store, const TPreviewRequest& request, const TPreparePages& prepare);
 };
 
 // Installs (or, with nullptr, removes) the process's seams; returns the previous one.

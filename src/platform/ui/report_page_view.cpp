@@ -210,8 +210,10 @@ void TReportPageView::wheelEvent(QWheelEvent* event) {
     QAbstractScrollArea::wheelEvent(event);
     return;
   }
-  if (event->angleDelta().y() > 0) ZoomIn();
-  else if (event->angleDelta().y() < 0) ZoomOut();
+  if (event->angleDelta().y() > 0)
+    ZoomIn();
+  else if (event->angleDelta().y() < 0)
+    ZoomOut();
   event->accept();
 }
 

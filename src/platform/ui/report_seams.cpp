@@ -88,9 +88,7 @@ TQtReportPreview::TQtReportPreview() {
                                         QString::fromStdString(filter))
         .toStdString();
   };
-  AskFindText = [](QWidget* parent) {
-    return QInputDialog::getText(parent, "Localizar", "Texto:").toStdString();
-  };
+  AskFindText = [](QWidget* parent) { return QInputDialog::getText(parent, "Localizar", "Texto:").toStdString(); };
 }
 
 namespace {
@@ -129,7 +127,9 @@ QString GroupCaption(const report::TPlacedBand& band) {
 // held timer fires once the layout has ended.
 class TOtherTimersHeld : public QObject {
  public:
-  explicit TOtherTimersHeld(QWidget& window) : window_(window) { QCoreApplication::instance()->installEventFilter(this); }
+  explicit TOtherTimersHeld(QWidget& window) : window_(window) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
   ~TOtherTimersHeld() override { QCoreApplication::instance()->removeEventFilter(this); }
   TOtherTimersHeld(const TOtherTimersHeld&) = delete;
   TOtherTimersHeld& operator=(const TOtherTimersHeld&) = delete;
@@ -262,12 +262,10 @@ class TPreviewWindow {
       ajuste->addAction(a);
     }
     largura->setChecked(true);
-    QObject::connect(largura, &QAction::triggered, view_, [this] {
-      view_->SetZoomMode(TReportPageView::TZoomMode::FitWidth);
-    });
-    QObject::connect(pagina, &QAction::triggered, view_, [this] {
-      view_->SetZoomMode(TReportPageView::TZoomMode::FitPage);
-    });
+    QObject::connect(largura, &QAction::triggered, view_,
+                     [this] { view_->SetZoomMode(TReportPageView::TZoomMode::FitWidth); });
+    QObject::connect(pagina, &QAction::triggered, view_,
+                     [this] { view_->SetZoomMode(TReportPageView::TZoomMode::FitPage); });
     auto* zoom = new QComboBox(bar_);
     zoom->setObjectName("cbZoom");
     zoom->setAccessibleName("Zoom");
@@ -278,7 +276,8 @@ class TPreviewWindow {
     bar_->addWidget(zoom);
     QObject::connect(zoom, &QComboBox::textActivated, view_, [this](const QString& texto) {
       bool ok = false;
-      const double f = QString(texto).remove(QLatin1Char('%')).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+      const double f =
+          QString(texto).remove(QLatin1Char('%')).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
       if (ok && f > 0) view_->SetZoomFactor(f / 100);
     });
     QObject::connect(view_, &TReportPageView::ZoomChanged, zoom, [this, zoom, ajuste](double f) {
@@ -328,7 +327,8 @@ class TPreviewWindow {
 
   void ModeTools() {
     auto* modo = new QActionGroup(&dialog_);
-    const std::pair<const char*, int> modos[] = {{"actPaginaUnica", 1}, {"actPaginasLadoALado", 2}, {"actVisaoGeral", 4}};
+    const std::pair<const char*, int> modos[] = {
+        {"actPaginaUnica", 1}, {"actPaginasLadoALado", 2}, {"actVisaoGeral", 4}};
     const QString nomes[] = {QString::fromUtf8("Página única"), QString::fromUtf8("Páginas lado a lado"),
                              QString::fromUtf8("Visão geral")};
     for (size_t i = 0; i < 3; ++i) {

@@ -17,8 +17,8 @@
 #include <fstream>
 
 #include "platform/report/report.h"
-#include "platform/ui/report_page_view.h"
 #include "platform/rtl/app_paths.h"
+#include "platform/ui/report_page_view.h"
 #include "support/file_dialog_seen.h"
 #include "support/modal.h"
 #include "support/pdf_tools.h"
@@ -150,8 +150,9 @@ TEST(TQtReportSeamsTest, ThePreviewExportsFindsOutlinesAndCopies) {
   EXPECT_EQ(filtro, "Arquivo CSV (*.csv)");
   std::ifstream in(csv);
   std::string conteudo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(conteudo, "Grupo: BEBIDAS\r\nPRODUTO 1,\"10,50\"\r\nPRODUTO 2,\"20,50\"\r\nGrupo: LIMPEZA\r\n"
-                      "PRODUTO 3,\"30,50\"\r\n");
+  EXPECT_EQ(conteudo,
+            "Grupo: BEBIDAS\r\nPRODUTO 1,\"10,50\"\r\nPRODUTO 2,\"20,50\"\r\nGrupo: LIMPEZA\r\n"
+            "PRODUTO 3,\"30,50\"\r\n");
 }
 
 // A group header with its columns' titles under the group's caption: the outline names the group alone.
