@@ -176,6 +176,8 @@ void TPageStore::Add(const TPreparedPage& page) {
   entry.offset = ftello(file_);
   entry.size = static_cast<int64_t>(bytes.size());
   entry.number = static_cast<int>(pages_.size() - runStart_) + 1;
+  entry.width = page.Width;
+  entry.height = page.Height;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
     throw EFileError("páginas do relatório", errno);
   flushed_ = false;
@@ -189,6 +191,11 @@ void TPageStore::Numbered(size_t start, size_t end) {
     pages_[i].count = static_cast<int>(end - start);
   }
   runStart_ = end;
+}
+
+std::pair<int, int> TPageStore::Size(size_t index) const {
+  if (index >= pages_.size()) throw Exception("Página inexistente no relatório: " + std::to_string(index + 1));
+  return {pages_[index].width, pages_[index].height};
 }
 
 TPreparedPage TPageStore::Page(size_t index) const {
@@ -248,6 +255,12 @@ void TPageSource::ForEach(const std::function<void(size_t index, const TPrepared
 TPreparedPage TPageSource::Page(size_t index) const {
   if (pages_) return pages_->Pages.at(index);
   return store_->Page(index);
+}
+
+std::pair<int, int> TPageSource::Size(size_t index) const {
+  if (!pages_) return store_->Size(index);
+  const TPreparedPage& page = pages_->Pages.at(index);
+  return {page.Width, page.Height};
 }
 
 TPreparedReport TPageSource::ReadAll() const {

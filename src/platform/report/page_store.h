@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/report/page_model.h"
@@ -29,6 +30,8 @@ class TPageStore {
   // The pages from start up to end (exclusive) are numbered together from 1: their count is now known.
   void Numbered(size_t start, size_t end);
   size_t Count() const { return pages_.size(); }
+  // Page index's width and height in report pixels, without reading it back.
+  std::pair<int, int> Size(size_t index) const;
   // Page index with its page numbers filled in (still waiting, before Numbered covers it).
   TPreparedPage Page(size_t index) const;
 
@@ -38,6 +41,8 @@ class TPageStore {
     int64_t size = 0;
     int number = 0;  // within its run, from 1
     int count = 0;   // the run's pages; 0 until Numbered
+    int width = 0;
+    int height = 0;
   };
   std::FILE* file_ = nullptr;
   std::vector<TEntry> pages_;
@@ -60,6 +65,8 @@ class TPageSource {
   // Each page in order, with its index from 0.
   void ForEach(const std::function<void(size_t index, const TPreparedPage& page)>& fn) const;
   TPreparedPage Page(size_t index) const;
+  // Page index's width and height in report pixels.
+  std::pair<int, int> Size(size_t index) const;
   // Every page in memory (for tests and small outputs).
   TPreparedReport ReadAll() const;
 

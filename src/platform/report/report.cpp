@@ -259,13 +259,13 @@ void TReport::Print() {
 void TReport::Preview() {
   IPreviewSeam& seam = PreviewSeam();
   TPageStore pages;
-  PrepareInto(pages);
   TPreviewRequest request;
   request.Caption = PreviewCaption.empty() ? Title : PreviewCaption;
   request.Job = JobOf(*this);
   const TPdfDocumentInfo info = InfoOf(*this);
   request.SavePdf = [&pages, info](const std::string& fileName) { WritePdfFile(pages, info, fileName); };
-  seam.Preview(pages, request);
+  seam.PreviewAsPrepared(pages, request,
+                         [this, &pages](const std::function<void(size_t)>& pageDone) { PrepareInto(pages, pageDone); });
 }
 
 void TReport::SaveToPdfFile(const std::string& fileName) {

@@ -282,7 +282,7 @@ class TReport {
   void PrepareInto(TPageStore& store, const std::function<void(size_t pages)>& pageDone = {});
   // Prepares and sends the job to the printer seam (std::logic_error when none is installed).
   void Print();
-  // Prepares and shows the modal preview through the preview seam (std::logic_error when none).
+  // Shows the modal preview through the preview seam while the pages are prepared (std::logic_error when none).
   void Preview();
   // Prepares and writes the PDF, page by page, in the memory of a few pages however long the report. A file
   // that cannot be written raises EFileError with its path and the system's text, and leaves nothing under

@@ -33,6 +33,12 @@ IPrinterSeam& PrinterSeam() {
   return *PrinterSlot();
 }
 
+void IPreviewSeam::PreviewAsPrepared(const TPageStore& store, const TPreviewRequest& request,
+                                     const TPreparePages& prepare) {
+  prepare({});
+  Preview(store, request);
+}
+
 IPreviewSeam& PreviewSeam() {
   if (!PreviewSlot()) throw std::logic_error("report: no preview seam is installed");
   return *PreviewSlot();

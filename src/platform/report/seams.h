@@ -36,11 +36,18 @@ struct TPreviewRequest {
   std::function<void(const std::string& fileName)> SavePdf;
 };
 
+// Lays the report out into the preview's page store, telling pageDone the pages stored after each one; an
+// exception pageDone raises ends the layout there and leaves it.
+using TPreparePages = std::function<void(const std::function<void(size_t pages)>& pageDone)>;
+
 class IPreviewSeam {
  public:
   virtual ~IPreviewSeam() = default;
   // Shows the pages modally; returns when the operator closes the preview.
   virtual void Preview(const TPageSource& pages, const TPreviewRequest& request) = 0;
+  // Shows the pages of store while prepare lays them out into it, from the first one on; returns when the operator
+  // closes the preview, which ends a layout still going. By default every page is laid out first, then Preview.
+  virtual void PreviewAsPrepared(const TPageStore& store, const TPreviewRequest& request, const TPreparePages& prepare);
 };
 
 // Installs (or, with nullptr, removes) the process's seams; returns the previous one.
