@@ -26,7 +26,7 @@
 #include "base/forms/category_buttons_ex.h"
 #include "base/forms/main_menu_ex.h"
 #include "base/forms/mdi.h"
-#include "base/scrambler.h"
+#include "base/support_code.h"
 #include "database/data_module.h"
 #include "database/forms/form_support.h"
 #include "database/schema/def_vlmr.h"
