@@ -97,7 +97,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent)
   imgWhats_->installEventFilter(this);
   statusBar()->insertWidget(0, imgWhats_);
   suporte_->setObjectName("actSuporte");
-  connect(suporte_, &QAction::triggered, this, [this] { Executar([this] { imgWhatsClick(); }); });
+  form_support::Ligar(suporte_, &QAction::triggered, this, [this] { imgWhatsClick(); });
 
   timerInicio_->setObjectName("TimerInicio");
   timerInicio_->setSingleShot(true);
@@ -157,7 +157,7 @@ void TfrmPrincipal::AdicionarItem(TMenuItemEx* menu, const TItem& i) {
   auto* acao = new QAction(QString::fromUtf8(i.Caption), this);
   acao->setObjectName(i.Nome);
   std::function<void()> comando = i.Acao;
-  connect(acao, &QAction::triggered, this, [this, comando] { Executar(comando); });
+  form_support::Ligar(acao, &QAction::triggered, this, comando);
   TMenuItemEx* item = menu->AddItem(this, acao, true);
   item->setObjectName(i.Nome);
   item->MenuAction()->setObjectName(i.Nome);
