@@ -17,7 +17,7 @@
 #include "base/config_ini.h"
 #include "base/forms/combo_box_ex2.h"
 #include "base/forms/mdi.h"
-#include "base/scrambler.h"
+#include "base/support_code.h"
 #include "database/data_module.h"
 #include "database/forms/form_support.h"
 #include "database/forms/frm_selecao_empresa.h"

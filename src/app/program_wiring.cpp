@@ -88,7 +88,6 @@
 #include "reports/forms/rpt_total_por_cfop.h"
 #include "reports/forms/rpt_total_por_cst.h"
 #include "reports/forms/rpt_tributacao_pis_cofins.h"
-#include "movements/acoes_lista.h"
 #include "sale/estoque.h"
 #include "sale/forms/frm_reimprimir.h"
 #include "sale/forms/escolhedor_qt.h"

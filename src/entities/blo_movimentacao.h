@@ -2,8 +2,8 @@
 // TMovimentacaoBlo: the movement business object of the generic table layer, with the operator's display name
 // joined in, the period selection, the effective movement of a sale and the movement delete.
 // Which layer: the NEWER one, DTOs of field objects written by TBLO<T> (namespace blo_movimentacao, with
-// blo_item and blo_produtos), for the lists and grids of movements (no window uses it yet). The older layer is
-// ::TMovimentacaoBlo in entities/movimentacao_blo.h.
+// blo_item and blo_produtos); the copy of a note (movements/salvar_movimentacao's DuplicarNFe) reads and writes
+// through it. The older layer is ::TMovimentacaoBlo in entities/movimentacao_blo.h.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -87,7 +87,7 @@
 #include "platform/crypto/secret_protection.h"
 #include "platform/net/connectivity.h"
 #include "platform/rtl/app_paths.h"
-#include "base/scrambler.h"
+#include "base/support_code.h"
 #include "accounting/forms/frm_fortes.h"
 #include "registry/forms/fch_grupo_produtos.h"
 #include "registry/forms/fch_pessoas.h"

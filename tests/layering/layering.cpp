@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -70,6 +71,15 @@ std::string CodeOnly(const std::string& text) {
   return code;
 }
 
+// The source files under the folder, in a fixed order.
+std::vector<fs::path> SourceFiles(const fs::path& root) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file() && IsSource(entry.path())) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return "";
@@ -121,10 +131,7 @@ std::vector<TBreach> FindBreaches(const fs::path& srcRoot, const std::vector<std
   auto rank = [&folders](const std::string& folder) {
     return static_cast<int>(std::find(folders.begin(), folders.end(), folder) - folders.begin());
   };
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(srcRoot))
-    if (entry.is_regular_file() && IsSource(entry.path())) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<fs::path> files = SourceFiles(srcRoot);
 
   // What a folder may include: itself and the folders before it, forms/ folders only from forms and the program.
   auto allowed = [&](const std::string& from) {
@@ -233,10 +240,7 @@ std::vector<TGuardBreach> FindGuardBreaches(const fs::path& srcRoot) {
   static const std::regex kBoxOfWhat(
       R"(^(\w+\s*(\(\s*\)\s*)?(\.|->|::)\s*)?(Mensagem\w*|Aviso|MessageDlg|ShowMessage)\s*\()"
       R"(\s*\w+\s*\.\s*what\s*\(\s*\)\s*[,)][^;]*;$)");
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(srcRoot))
-    if (entry.is_regular_file() && IsSource(entry.path())) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<fs::path> files = SourceFiles(srcRoot);
   std::vector<TGuardBreach> breaches;
   for (const fs::path& file : files) {
     const std::string relative = fs::relative(file, srcRoot).generic_string();
@@ -269,6 +273,66 @@ std::string Describe(const std::vector<TGuardBreach>& breaches) {
   std::string text;
   for (const TGuardBreach& b : breaches)
     text += b.file + ":" + std::to_string(b.line) + ": " + b.clause + ": " + b.reason + "\n";
+  return text;
+}
+
+std::vector<TWiringBreach> FindWiringBreaches(const fs::path& srcRoot, const std::vector<std::string>& notYet) {
+  static const std::regex kConnect(R"(\bconnect\s*\()");
+  static const std::regex kGuard(R"(\bProtegido\s*\()");
+  // A function or a named lambda that is opened; its name is the first group.
+  static const std::regex kFunction(R"(\b(\w+)\s*\(([^();]|\([^();]*\))*\)\s*(const\s*)?(noexcept\s*)?\{)");
+  static const std::regex kNamedLambda(R"(\b(\w+)\s*=\s*\[[^\]]*\]\s*(\([^)]*\))?[^{;]*\{)");
+  // "guardar" (to save) is not a guard's name.
+  static const std::regex kGuardName(R"(protegid|proteger|guardad|guarded|^guard$|falha)", std::regex::icase);
+  static const std::string kUseLigar =
+      "wire the handler with form_support::Ligar(emitter, &Signal, receiver, handler, caption)";
+  const std::vector<fs::path> files = SourceFiles(srcRoot);
+  std::vector<TWiringBreach> breaches;
+  for (const fs::path& file : files) {
+    const std::string relative = fs::relative(file, srcRoot).generic_string();
+    if (relative.rfind("database/forms/form_support.", 0) == 0) continue;
+    if (std::any_of(notYet.begin(), notYet.end(),
+                    [&](const std::string& folder) { return relative.rfind(folder + "/", 0) == 0; }))
+      continue;
+    const std::string code = CodeOnly(ReadAll(file));
+    if (code.find("Protegido") == std::string::npos) continue;
+    auto lineAt = [&code](size_t offset) {
+      return static_cast<int>(std::count(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(offset), '\n')) + 1;
+    };
+    // From an opening bracket to the one that closes it (or the end).
+    auto span = [&code](size_t open, char opening, char closing) {
+      size_t close = open + 1;
+      for (int depth = 1; close < code.size() && depth > 0; ++close)
+        depth += code[close] == opening ? 1 : code[close] == closing ? -1 : 0;
+      return code.substr(open, close - open);
+    };
+    auto guards = [&](const std::string& text) { return std::regex_search(text, kGuard); };
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), kConnect); it != std::sregex_iterator(); ++it) {
+      const size_t open = static_cast<size_t>(it->position(0) + it->length(0)) - 1;
+      if (guards(span(open, '(', ')')))
+        breaches.push_back({relative, lineAt(static_cast<size_t>(it->position(0))),
+                            "a connect whose handler calls form_support::Protegido: " + kUseLigar});
+    }
+    for (const std::regex* opened : {&kFunction, &kNamedLambda}) {
+      for (auto it = std::sregex_iterator(code.begin(), code.end(), *opened); it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[1];
+        if (!std::regex_search(name, kGuardName)) continue;
+        const size_t open = static_cast<size_t>(it->position(0) + it->length(0)) - 1;
+        if (guards(span(open, '{', '}')))
+          breaches.push_back({relative, lineAt(static_cast<size_t>(it->position(0))),
+                              "a guard of its own (" + name + ") around form_support::Protegido: " + kUseLigar});
+      }
+    }
+  }
+  std::sort(breaches.begin(), breaches.end(), [](const TWiringBreach& a, const TWiringBreach& b) {
+    return std::tie(a.file, a.line) < std::tie(b.file, b.line);
+  });
+  return breaches;
+}
+
+std::string Describe(const std::vector<TWiringBreach>& breaches) {
+  std::string text;
+  for (const TWiringBreach& b : breaches) text += b.file + ":" + std::to_string(b.line) + ": " + b.reason + "\n";
   return text;
 }
 

@@ -2,7 +2,7 @@
 // Reads the link order of the source folders from the top-level CMakeLists.txt and finds the includes under
 // src/ that go against it: a folder including a folder later in the list, or a forms/ folder included from
 // code that is neither a form, the program (app) nor a test. Also finds the handler guards of the windows
-// that stand beside form_support::Protegido.
+// that stand beside form_support::Protegido, and the handlers wired past form_support::Ligar.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,5 +54,21 @@ std::vector<TGuardBreach> FindGuardBreaches(const std::filesystem::path& srcRoot
 
 // "entities/forms/x.cpp:3: catch (const EAbort&): reason", one per line.
 std::string Describe(const std::vector<TGuardBreach>& breaches);
+
+struct TWiringBreach {
+  std::string file;  // relative to src/
+  int line = 0;
+  std::string reason;
+};
+
+// The handlers wired past form_support::Ligar, outside database/forms/form_support.*: a connect whose handler
+// calls form_support::Protegido, and a function or named lambda called like a guard (protegido, proteger,
+// guardado, mostrarFalha…) whose body calls it. Files under the folders of notYet are not looked at.
+// Comments and literals are skipped.
+std::vector<TWiringBreach> FindWiringBreaches(const std::filesystem::path& srcRoot,
+                                              const std::vector<std::string>& notYet);
+
+// "inbound/forms/x.cpp:3: reason", one per line.
+std::string Describe(const std::vector<TWiringBreach>& breaches);
 
 }  // namespace layering

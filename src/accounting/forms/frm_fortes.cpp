@@ -209,12 +209,12 @@ void TfrmFortes::Montar() {
   auto* ajuste = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F7), this);
   ajuste->setContext(Qt::WidgetWithChildrenShortcut);
   connect(ajuste, &QShortcut::activated, this, [this] { AjustarInventario(); });
-  auto mostrarFalha = [this](auto acao) {
-    return [this, acao] { form_support::Protegido([this, acao] { (this->*acao)(); }, kTitulo); };
-  };
-  connect(BtnOK, &QPushButton::clicked, this, mostrarFalha(&TfrmFortes::BtnOkClick));
-  connect(btnFiltrar, &QPushButton::clicked, this, mostrarFalha(&TfrmFortes::btnFiltrarClick));
-  connect(btnIIV, &QPushButton::clicked, this, mostrarFalha(&TfrmFortes::btnIIVClick));
+  form_support::Ligar(
+      BtnOK, &QPushButton::clicked, this, [this] { BtnOkClick(); }, kTitulo);
+  form_support::Ligar(
+      btnFiltrar, &QPushButton::clicked, this, [this] { btnFiltrarClick(); }, kTitulo);
+  form_support::Ligar(
+      btnIIV, &QPushButton::clicked, this, [this] { btnIIVClick(); }, kTitulo);
   connect(btnLocal, &QPushButton::clicked, this, [this] { edtLocalPropertiesButtonClick(); });
   connect(btnLocalIIV, &QPushButton::clicked, this, [this] { edtLocalIIVPropertiesButtonClick(); });
   connect(cbSaidasNF, &QCheckBox::toggled, this, [this] { cbSaidasNFPropertiesEditValueChanged(); });

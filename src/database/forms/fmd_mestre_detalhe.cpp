@@ -71,7 +71,7 @@ TfmdMestreDetalhe::TfmdMestreDetalhe(QWidget* parent) : TFormBase(parent) {
   Ligar(BtnLocalizar, [this] {
     if (OnLocalizarClick) OnLocalizarClick();
   });
-  connect(DBGridEx, &QAbstractItemView::doubleClicked, this, [this] { Protegido([this] { DBGridExDblClick(); }); });
+  form_support::Ligar(DBGridEx, &QAbstractItemView::doubleClicked, this, [this] { DBGridExDblClick(); });
 }
 
 TfmdMestreDetalhe::~TfmdMestreDetalhe() = default;

@@ -68,12 +68,24 @@ bool ClicarPelaTecla(const QKeyEvent& key, const QWidget* focado, const TTeclasB
 // caption; EAbort is silent.
 void Protegido(const std::function<void()>& acao, const std::string& titulo = ApplicationTitle());
 // The one way a window wires a handler: the emitter's signal runs it under Protegido with the caption, with the
-// signal's arguments when it takes them; the receiver bounds the connection's life.
-template <typename Emissor, typename Sinal, typename Handler>
+// signal's arguments when it takes them; the receiver bounds the connection's life. The caption is a text, or
+// what gives it when the signal comes (for a window whose caller sets its caption after it is built).
+template <typename Emissor, typename Sinal, typename Handler, typename Titulo = std::string>
 QMetaObject::Connection Ligar(Emissor* emissor, Sinal sinal, const QObject* receptor, Handler handler,
-                              std::string titulo = ApplicationTitle()) {
+                              Titulo titulo = ApplicationTitle()) {
+  auto legenda = [&] {
+    if constexpr (std::is_invocable_v<const Titulo&>)
+      return std::move(titulo);
+    else
+      return std::string(std::move(titulo));
+  }();
   return QObject::connect(emissor, sinal, receptor,
-                          [handler = std::move(handler), titulo = std::move(titulo)](const auto&... argumentos) {
+                          [handler = std::move(handler), legenda = std::move(legenda)](const auto&... argumentos) {
+                            std::string texto;
+                            if constexpr (std::is_invocable_v<const decltype(legenda)&>)
+                              texto = legenda();
+                            else
+                              texto = legenda;
                             Protegido(
                                 [&] {
                                   if constexpr (std::is_invocable_v<Handler&, decltype(argumentos)...>)
@@ -81,7 +93,7 @@ QMetaObject::Connection Ligar(Emissor* emissor, Sinal sinal, const QObject* rece
                                   else
                                     handler();
                                 },
-                                titulo);
+                                texto);
                           });
 }
 

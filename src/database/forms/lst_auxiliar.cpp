@@ -134,10 +134,14 @@ void TlstAuxiliar::Criar(QWidget* owner, bool maximizado) {
 
   connect(fBtnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(fBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(fCbConsulta, &QCheckBox::clicked, this, [this] { Proteger([this] { cbConsultaClick(); }); });
+  // The caption is the caller's, given after the list is built.
+  const auto legenda = [this] { return windowTitle().toStdString(); };
+  form_support::Ligar(
+      fCbConsulta, &QCheckBox::clicked, this, [this] { cbConsultaClick(); }, legenda);
   connect(fGrid, &QAbstractItemView::doubleClicked, this, [this] { grdAuxiliarDBTableView1DblClick(); });
-  connect(fGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-          [this](int column) { Proteger([this, column] { grdAuxiliarDBTableView1ColumnHeaderClick(column); }); });
+  form_support::Ligar(
+      fGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+      [this](int column) { grdAuxiliarDBTableView1ColumnHeaderClick(column); }, legenda);
   // The grid's keys feed the search box; the operator may also click into it to clear or mend the search,
   // which waits for the same pause.
   connect(fEdtConsulta, &QLineEdit::textEdited, this, [this] {
@@ -166,7 +170,7 @@ void TlstAuxiliar::Criar(QWidget* owner, bool maximizado) {
 void TlstAuxiliar::SetTimer1(std::unique_ptr<ITimerConsulta> timer) {
   if (fTimer) fTimer->Stop();
   fTimer = std::move(timer);
-  fTimer->OnTimer = [this] { Proteger([this] { Timer1Timer(); }); };
+  fTimer->OnTimer = [this] { form_support::Protegido([this] { Timer1Timer(); }, windowTitle().toStdString()); };
 }
 
 void TlstAuxiliar::SetOcultarCampo(const std::string& campo) { fOcultar.push_back(campo); }
@@ -328,7 +332,7 @@ void TlstAuxiliar::grdAuxiliarDBTableView1ColumnHeaderClick(int column) {
 
 void TlstAuxiliar::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  if (!e->spontaneous()) Proteger([this] { FormShow(); });
+  if (!e->spontaneous()) form_support::Protegido([this] { FormShow(); }, windowTitle().toStdString());
 }
 
 void TlstAuxiliar::FormShow() {
@@ -358,12 +362,14 @@ bool TlstAuxiliar::FormKeyDown(QKeyEvent* e) {
   switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      Proteger([this] {
-        if (Trim(fEdtConsulta->text().toStdString()) != sFiltro)
-          Timer1Timer();
-        else
-          fBtnOk->click();
-      });
+      form_support::Protegido(
+          [this] {
+            if (Trim(fEdtConsulta->text().toStdString()) != sFiltro)
+              Timer1Timer();
+            else
+              fBtnOk->click();
+          },
+          windowTitle().toStdString());
       return true;
     case Qt::Key_Escape: fBtnCancel->click(); return true;
     default: return false;
@@ -442,10 +448,6 @@ void TlstAuxiliar::done(int r) {
   if (!FormCloseQuery(r)) return;
   FormClose();
   QDialog::done(r);
-}
-
-void TlstAuxiliar::Proteger(const std::function<void()>& acao) {
-  form_support::Protegido(acao, windowTitle().toStdString());
 }
 
 void TlstAuxiliar::ListaEstoqueZero(int recNo, QColor& texto, QColor& /*fundo*/) {

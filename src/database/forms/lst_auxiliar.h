@@ -135,8 +135,6 @@ class TlstAuxiliar : public QDialog {
   bool grdAuxiliarDBTableView1KeyDown(QKeyEvent* e);
   void grdAuxiliarDBTableView1DblClick();
   void grdAuxiliarDBTableView1ColumnHeaderClick(int column);
-  // Handlers run from the event loop: their errors are shown, never thrown through Qt.
-  void Proteger(const std::function<void()>& acao);
 
   db::TConnection& fConexao;
   std::unique_ptr<db::TQueryDataSet> fQuery;

@@ -46,8 +46,8 @@ TlstBase::TlstBase(QWidget* parent) : TFormBase(parent) {
   Ligar(BtnLocalizar, [this] {
     if (OnLocalizarClick) OnLocalizarClick();
   });
-  connect(cxGrid1DBTableView1, &QAbstractItemView::doubleClicked, this,
-          [this] { Protegido([this] { cxGrid1DBTableView1CellDblClick(); }); });
+  form_support::Ligar(cxGrid1DBTableView1, &QAbstractItemView::doubleClicked, this,
+                      [this] { cxGrid1DBTableView1CellDblClick(); });
 }
 
 TlstBase::~TlstBase() = default;

@@ -124,11 +124,6 @@ void Preparar(TlstAuxiliar& lista, const nfe::TListaAuxiliarNFe& definicao) {
 
 }  // namespace
 
-template <class F>
-void TfrmEmissaoNFe::Protegido(F&& acao) {
-  form_support::Protegido(std::forward<F>(acao), kCaption);
-}
-
 TfrmEmissaoNFe::TfrmEmissaoNFe(QWidget* parent) : QDialog(parent), fDM(DataModule()) {
   fAssistente = std::make_unique<nfe::TAssistenteNFeBlo>(fDM.zqMovimentacao, fDM.zqItens);
   setWindowTitle(Q(kCaption));
@@ -155,7 +150,8 @@ TfrmEmissaoNFe::TfrmEmissaoNFe(QWidget* parent) : QDialog(parent), fDM(DataModul
 TfrmEmissaoNFe::~TfrmEmissaoNFe() = default;
 
 void TfrmEmissaoNFe::Ligar(QPushButton* botao, void (TfrmEmissaoNFe::*acao)()) {
-  connect(botao, &QPushButton::clicked, this, [this, acao] { Protegido([this, acao] { (this->*acao)(); }); });
+  form_support::Ligar(
+      botao, &QPushButton::clicked, this, [this, acao] { (this->*acao)(); }, kCaption);
 }
 
 void TfrmEmissaoNFe::AdicionarPagina(QWidget* card, QLayout* campos, std::initializer_list<QPushButton*> botoes) {
@@ -435,8 +431,10 @@ void TfrmEmissaoNFe::FormCreate() {
   cbSituacao->SetIndexByCode(mov.FieldByName("stMov").Value(), 0);
   // Only changes from now on re-derive the items.
   cbNatOp->SetActiveChangeIndex(true);
-  connect(cbNatOp, &TComboBoxEx2::Change, this, [this] { Protegido([this] { cbNatOpPropertiesChange(); }); });
-  connect(cbFrete, &TComboBoxEx2::Change, this, [this] { Protegido([this] { cbFretePropertiesChange(); }); });
+  form_support::Ligar(
+      cbNatOp, &TComboBoxEx2::Change, this, [this] { cbNatOpPropertiesChange(); }, kCaption);
+  form_support::Ligar(
+      cbFrete, &TComboBoxEx2::Change, this, [this] { cbFretePropertiesChange(); }, kCaption);
   cbFretePropertiesChange();
 
   if (!mov.Editing()) mov.Edit();
@@ -479,7 +477,7 @@ void TfrmEmissaoNFe::OcultarColunas() {
 
 void TfrmEmissaoNFe::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  Protegido([this] { FormShow(); });
+  form_support::Protegido([this] { FormShow(); }, kCaption);
 }
 
 void TfrmEmissaoNFe::FormShow() {
@@ -494,14 +492,14 @@ void TfrmEmissaoNFe::changeEvent(QEvent* event) {
   // The run's status window takes the activation and gives it back: no recompute may leave the record in
   // edit under the run.
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !fFechando && !fEmitindo)
-    Protegido([this] { FormActivate(); });
+    form_support::Protegido([this] { FormActivate(); }, kCaption);
 }
 
 void TfrmEmissaoNFe::FormActivate() { fAssistente->TotalizarMovimento(); }
 
 void TfrmEmissaoNFe::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    Protegido([this] { cxButton12Click(); });
+    form_support::Protegido([this] { cxButton12Click(); }, kCaption);
     return;
   }
   QDialog::keyPressEvent(event);
@@ -509,34 +507,36 @@ void TfrmEmissaoNFe::keyPressEvent(QKeyEvent* event) {
 
 bool TfrmEmissaoNFe::eventFilter(QObject* watched, QEvent* event) {
   if (watched == cbNatOp) {
-    if (event->type() == QEvent::FocusIn) Protegido([this] { cbNatOpEnter(); });
-    if (event->type() == QEvent::FocusOut) Protegido([this] { cbNatOpExit(); });
+    if (event->type() == QEvent::FocusIn) form_support::Protegido([this] { cbNatOpEnter(); }, kCaption);
+    if (event->type() == QEvent::FocusOut) form_support::Protegido([this] { cbNatOpExit(); }, kCaption);
     return QDialog::eventFilter(watched, event);
   }
   if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
   auto* tecla = static_cast<QKeyEvent*>(event);
   const int key = tecla->key();
   if (key == Qt::Key_Escape) {
-    Protegido([this] { cxButton12Click(); });
+    form_support::Protegido([this] { cxButton12Click(); }, kCaption);
     return true;
   }
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
   if (watched == dbEditEx20 && (enter || key == Qt::Key_F3)) {
-    Protegido([this, key] { dbEditEx20KeyDown(key == Qt::Key_F3 ? Qt::Key_F3 : Qt::Key_Return); });
+    form_support::Protegido([this, key] { dbEditEx20KeyDown(key == Qt::Key_F3 ? Qt::Key_F3 : Qt::Key_Return); },
+                            kCaption);
     return true;
   }
   if (watched == dbeCpfCnpjTransp && (enter || key == Qt::Key_F3)) {
-    Protegido([this, key] { dbeCpfCnpjTranspKeyDown(key == Qt::Key_F3 ? Qt::Key_F3 : Qt::Key_Return); });
+    form_support::Protegido([this, key] { dbeCpfCnpjTranspKeyDown(key == Qt::Key_F3 ? Qt::Key_F3 : Qt::Key_Return); },
+                            kCaption);
     return true;
   }
   if (key == Qt::Key_F3) {
     QWidget* w = qobject_cast<QWidget*>(watched);
     if (w && crdRemetente->isAncestorOf(w) && cardPanel->currentWidget() == crdRemetente) {
-      Protegido([this] { btnPessoasClick(); });
+      form_support::Protegido([this] { btnPessoasClick(); }, kCaption);
       return true;
     }
     if (w && crdTransportador->isAncestorOf(w) && cardPanel->currentWidget() == crdTransportador) {
-      Protegido([this] { btnAddTranspClick(); });
+      form_support::Protegido([this] { btnAddTranspClick(); }, kCaption);
       return true;
     }
   }
@@ -586,7 +586,7 @@ void TfrmEmissaoNFe::cxButton12Click() {
 void TfrmEmissaoNFe::done(int r) {
   if (!fFechando) {
     fFechando = true;
-    Protegido([this] { FormClose(); });
+    form_support::Protegido([this] { FormClose(); }, kCaption);
   }
   QDialog::done(r);
 }

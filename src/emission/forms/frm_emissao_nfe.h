@@ -201,9 +201,6 @@ class TfrmEmissaoNFe : public QDialog {
   void AplicarControlesAidf(const nfe::TControlesAidf& controles);
   // The header combos as they show.
   nfe::TEscolhasCabecalho Escolhas() const;
-  // Runs a handler from the event loop; what it raises reaches the operator in an error box.
-  template <class F>
-  void Protegido(F&& acao);
 
   TDM1& fDM;
   std::unique_ptr<nfe::TAssistenteNFeBlo> fAssistente;

@@ -73,7 +73,8 @@ TfrmCancelaNFe::TfrmCancelaNFe(QWidget* parent) : QDialog(parent) {
   campos->addRow(QStringLiteral("Motivo"), edtMotivo);
   Montar(*this, campos, {btnGerar, btnSair});
   resize(520, minimumSizeHint().height());
-  connect(btnGerar, &QPushButton::clicked, this, [this] { form_support::Protegido([this] { btnGerarClick(); }, kCaptionCancela); });
+  form_support::Ligar(
+      btnGerar, &QPushButton::clicked, this, [this] { btnGerarClick(); }, kCaptionCancela);
   connect(btnSair, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -117,7 +118,8 @@ TfrmCartaCorrecao::TfrmCartaCorrecao(QWidget* parent) : QDialog(parent) {
   campos->addRow(QStringLiteral("Status"), LabelStatus);
   Montar(*this, campos, {btnGerar, BitBtn1});
   resize(560, 320);
-  connect(btnGerar, &QPushButton::clicked, this, [this] { form_support::Protegido([this] { btnGerarClick(); }, kCaptionCarta); });
+  form_support::Ligar(
+      btnGerar, &QPushButton::clicked, this, [this] { btnGerarClick(); }, kCaptionCarta);
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -178,8 +180,8 @@ TfrmInutilizacaoNFe::TfrmInutilizacaoNFe(QWidget* parent) : QDialog(parent) {
   campos->addRow(QStringLiteral("Status"), LabelStatus);
   Montar(*this, campos, {btnInutilizar, BitBtn1});
   resize(480, minimumSizeHint().height());
-  connect(btnInutilizar, &QPushButton::clicked, this,
-          [this] { form_support::Protegido([this] { btnInutilizarClick(); }, kCaptionInutilizacao); });
+  form_support::Ligar(
+      btnInutilizar, &QPushButton::clicked, this, [this] { btnInutilizarClick(); }, kCaptionInutilizacao);
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
 

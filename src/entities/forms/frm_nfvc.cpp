@@ -167,20 +167,20 @@ TfrmNfvc::TfrmNfvc(QWidget* parent) : QDialog(parent) {
   setTabOrder(edtNumero, dtpEmissao);
   setTabOrder(dtpEmissao, cbCfop);
 
-  connect(cbNatOp, &TComboBoxEx2::Change, this, [this] { Protegido([this] { cbNatOpChange(); }); });
-  connect(cbAifd, &TComboBoxEx2::Change, this, [this] { Protegido([this] { cbAifdChange(); }); });
+  form_support::Ligar(
+      cbNatOp, &TComboBoxEx2::Change, this, [this] { cbNatOpChange(); }, kCaption);
+  form_support::Ligar(
+      cbAifd, &TComboBoxEx2::Change, this, [this] { cbAifdChange(); }, kCaption);
   connect(edtNumero, &QLineEdit::textChanged, this, [this] { edtNumeroChange(); });
-  connect(BtnOk, &QPushButton::clicked, this, [this] { Protegido([this] { BtnOkClick(); }); });
-  connect(btnLimpar, &QPushButton::clicked, this, [this] { Protegido([this] { btnLimparClick(); }); });
-  connect(btnSair, &QPushButton::clicked, this, [this] { Protegido([this] { btnSairClick(); }); });
+  form_support::Ligar(
+      BtnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); }, kCaption);
+  form_support::Ligar(
+      btnLimpar, &QPushButton::clicked, this, [this] { btnLimparClick(); }, kCaption);
+  form_support::Ligar(
+      btnSair, &QPushButton::clicked, this, [this] { btnSairClick(); }, kCaption);
 }
 
 TfrmNfvc::~TfrmNfvc() = default;
-
-template <class F>
-void TfrmNfvc::Protegido(F&& acao) {
-  form_support::Protegido(std::forward<F>(acao), kCaption);
-}
 
 int TfrmNfvc::Aviso(const std::string& texto, int flags) { return Mensagem(texto, kCaption, flags); }
 
@@ -239,7 +239,7 @@ bool TfrmNfvc::eventFilter(QObject* objeto, QEvent* evento) {
   if (objeto != edtLancamento || evento->type() != QEvent::KeyPress) return QDialog::eventFilter(objeto, evento);
   auto* tecla = static_cast<QKeyEvent*>(evento);
   if (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) {
-    Protegido([this] { edtLancamentoKeyDown(); });
+    form_support::Protegido([this] { edtLancamentoKeyDown(); }, kCaption);
     return true;
   }
   const QString texto = tecla->text();
@@ -487,7 +487,7 @@ void TfrmNfvc::changeEvent(QEvent* event) {
 
 void TfrmNfvc::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    Protegido([this] { btnSairClick(); });
+    form_support::Protegido([this] { btnSairClick(); }, kCaption);
     return;
   }
   QDialog::keyPressEvent(event);

@@ -92,9 +92,6 @@ class TfrmNfvc : public QDialog {
   void ProporNumero(int64_t numero);
   void MostrarTotal();
   int Aviso(const std::string& texto, int flags);
-  // Runs an event handler under form_support::Protegido with the window's caption.
-  template <class F>
-  void Protegido(F&& acao);
 
   db::TConnection* fConector = nullptr;
   int64_t fNumero = 0;

@@ -42,9 +42,8 @@ TEscolhasImportacao::TEscolhasImportacao(db::TConnection& conector, const std::s
   Preencher(*cbNatop, ListaCodigoDescricao(fConector,
                                            "SELECT idNatOp, descricao FROM nat_op WHERE tipo = :tipo ORDER BY idNatOp",
                                            "idNatOp", "descricao", {}, false, {{"tipo", Variant("E")}}));
-  QObject::connect(cbNatop, &QComboBox::currentIndexChanged, dono, [this, dono](int) {
-    form_support::Protegido([this] { cbNatopChange(); }, dono->windowTitle().toStdString());
-  });
+  form_support::Ligar(
+      cbNatop, &QComboBox::currentIndexChanged, dono, [this] { cbNatopChange(); }, dono->windowTitle().toStdString());
   cbNatopChange();
 }
 

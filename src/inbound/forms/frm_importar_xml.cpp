@@ -129,25 +129,27 @@ void TfrmImportarXML::Montar() {
   raiz->addLayout(botoes);
 
   // Every handler reaches the database: a lost connection is told in its box and here, never past the window.
-  auto guardado = [this](void (TfrmImportarXML::*acao)()) {
-    return [this, acao] { form_support::Protegido([this, acao] { (this->*acao)(); }, windowTitle().toStdString()); };
-  };
-  connect(btnPasta, &QPushButton::clicked, this, guardado(&TfrmImportarXML::btnPastaClick));
-  connect(btnDownloadXML, &QPushButton::clicked, this, guardado(&TfrmImportarXML::btnDownloadXMLClick));
+  const std::string titulo = windowTitle().toStdString();
+  form_support::Ligar(
+      btnPasta, &QPushButton::clicked, this, [this] { btnPastaClick(); }, titulo);
+  form_support::Ligar(
+      btnDownloadXML, &QPushButton::clicked, this, [this] { btnDownloadXMLClick(); }, titulo);
   connect(BitBtn1, &QPushButton::clicked, this, [this] {
     for (int i = 0; i < clbNotas->count(); ++i) clbNotas->item(i)->setCheckState(Qt::Checked);
   });
   connect(BitBtn5, &QPushButton::clicked, this, [this] {
     for (int i = 0; i < clbNotas->count(); ++i) clbNotas->item(i)->setCheckState(Qt::Unchecked);
   });
-  connect(clbNotas, &QListWidget::currentRowChanged, this, [this](int linha) {
-    if (linha >= 0 && linha < clbNotas->count())
-      form_support::Protegido([this, linha] { MostrarNota(linha); }, windowTitle().toStdString());
-  });
-  connect(cbImpCadastro, &QComboBox::currentIndexChanged, this, [this](int) {
-    form_support::Protegido([this] { fEscolhas->cbNatopChange(); }, windowTitle().toStdString());
-  });
-  connect(BtnOk, &QPushButton::clicked, this, guardado(&TfrmImportarXML::BtnOkClick));
+  form_support::Ligar(
+      clbNotas, &QListWidget::currentRowChanged, this,
+      [this](int linha) {
+        if (linha >= 0 && linha < clbNotas->count()) MostrarNota(linha);
+      },
+      titulo);
+  form_support::Ligar(
+      cbImpCadastro, &QComboBox::currentIndexChanged, this, [this] { fEscolhas->cbNatopChange(); }, titulo);
+  form_support::Ligar(
+      BtnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); }, titulo);
   connect(BtnCancel, &QPushButton::clicked, this, &QWidget::close);
   LimparTela(true);
 }

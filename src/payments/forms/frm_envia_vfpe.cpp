@@ -85,15 +85,13 @@ TfrmEnviaVFPe::TfrmEnviaVFPe(db::TConnection& conexao, QWidget* parent)
   principal->addLayout(barra);
   for (QPushButton* b : {btnTransmitirTodos, btnOk, btnCancelar, btnSolicitante}) b->setAutoDefault(false);
 
-  connect(btnOk, &QPushButton::clicked, this, [this] { form_support::Protegido([this] { BtnOkClick(); }); });
-  connect(btnTransmitirTodos, &QPushButton::clicked, this,
-          [this] { form_support::Protegido([this] { BtnTransmitirTodosClick(); }); });
-  connect(btnSolicitante, &QPushButton::clicked, this,
-          [this] { form_support::Protegido([this] { BtnSolicitanteClick(); }); });
+  form_support::Ligar(btnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); });
+  form_support::Ligar(btnTransmitirTodos, &QPushButton::clicked, this, [this] { BtnTransmitirTodosClick(); });
+  form_support::Ligar(btnSolicitante, &QPushButton::clicked, this, [this] { BtnSolicitanteClick(); });
   connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
   for (QDateTimeEdit* data : {dpInicio, dpFim})
-    connect(data, &QDateTimeEdit::dateTimeChanged, this, [this] {
-      if (fMostrado) form_support::Protegido([this] { Atualizar(); });
+    form_support::Ligar(data, &QDateTimeEdit::dateTimeChanged, this, [this] {
+      if (fMostrado) Atualizar();
     });
 }
 

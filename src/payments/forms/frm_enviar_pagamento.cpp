@@ -108,11 +108,11 @@ TfrmEnviarPagamento::TfrmEnviarPagamento(QWidget* parent)
   TimerEnviaPagamento->setObjectName("TimerEnviaPagamento");
   TimerEnviaPagamento->setInterval(50);
   TimerEnviaPagamento->setSingleShot(true);
-  connect(TimerEnviaPagamento, &QTimer::timeout, this, [this] { form_support::Protegido([this] { EnviarPagamento(); }); });
+  form_support::Ligar(TimerEnviaPagamento, &QTimer::timeout, this, [this] { EnviarPagamento(); });
   TimerRetornoPagamento = new QTimer(this);
   TimerRetornoPagamento->setObjectName("TimerRetornoPagamento");
   TimerRetornoPagamento->setInterval(1000);
-  connect(TimerRetornoPagamento, &QTimer::timeout, this, [this] { form_support::Protegido([this] { VerificarRetorno(); }); });
+  form_support::Ligar(TimerRetornoPagamento, &QTimer::timeout, this, [this] { VerificarRetorno(); });
 
   installEventFilter(this);
   for (QWidget* filho : findChildren<QWidget*>()) filho->installEventFilter(this);

@@ -117,9 +117,11 @@ TfrmReimprimirSuprimentoSangria::TfrmReimprimirSuprimentoSangria(QWidget* parent
 
   connect(BtnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); });
   connect(BtnCancelar, &QPushButton::clicked, this, [this] { reject(); });
-  connect(cbTipoOperacao, &QComboBox::currentIndexChanged, this, [this] { AoMudarFiltro(); });
-  for (QDateEdit* d : {dpInicio, dpFim}) connect(d, &QDateEdit::dateChanged, this, [this] { AoMudarFiltro(); });
-  for (QTimeEdit* t : {tpInicio, tpFim}) connect(t, &QTimeEdit::timeChanged, this, [this] { AoMudarFiltro(); });
+  form_support::Ligar(cbTipoOperacao, &QComboBox::currentIndexChanged, this, [this] { AoMudarFiltro(); });
+  for (QDateEdit* d : {dpInicio, dpFim})
+    form_support::Ligar(d, &QDateEdit::dateChanged, this, [this] { AoMudarFiltro(); });
+  for (QTimeEdit* t : {tpInicio, tpFim})
+    form_support::Ligar(t, &QTimeEdit::timeChanged, this, [this] { AoMudarFiltro(); });
 
   // Enter anywhere clicks OK, Esc clicks Cancelar (the preview belongs to the window).
   new form_support::TKeyPreview(*this, [this](QKeyEvent& key, QWidget*) {
@@ -164,7 +166,7 @@ void TfrmReimprimirSuprimentoSangria::FormShow() {
 }
 
 void TfrmReimprimirSuprimentoSangria::AoMudarFiltro() {
-  if (fMostrando) form_support::Protegido([this] { Filtrar(); });
+  if (fMostrando) Filtrar();
 }
 
 void TfrmReimprimirSuprimentoSangria::Filtrar() {

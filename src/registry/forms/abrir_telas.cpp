@@ -7,7 +7,7 @@
 
 #include "base/forms/control_helpers.h"
 #include "base/forms/mdi.h"
-#include "base/scrambler.h"
+#include "base/support_code.h"
 #include "database/data_module.h"
 #include "database/forms/fch_base.h"
 #include "database/forms/fmd_mestre_detalhe.h"

@@ -31,7 +31,7 @@
 #include "base/forms/control_helpers.h"
 #include "base/forms/db_controls_ex.h"
 #include "base/forms/db_edit_ex.h"
-#include "base/scrambler.h"
+#include "base/support_code.h"
 #include "base/text_routines.h"
 #include "database/data_module.h"
 #include "database/forms/lst_auxiliar.h"

@@ -58,7 +58,7 @@ TrptEstoque::TrptEstoque(QWidget* parent) : TrptFiltrado("Posição do Estoque",
   cbExibirValores->setObjectName("cbExibirValores");
   cbExibirValores->setChecked(true);
   lgFiltros->addWidget(cbExibirValores, 5, 1);
-  connect(btnVendedor, &QToolButton::clicked, this, [this] { form_support::Protegido([this] { btnVendedorClick(); }); });
+  form_support::Ligar(btnVendedor, &QToolButton::clicked, this, [this] { btnVendedorClick(); });
   FixarTamanho();
 }
 

@@ -49,7 +49,7 @@ TrptFichaCliente::TrptFichaCliente(QWidget* parent)
     politica.setRetainSizeWhenHidden(true);
     w->setSizePolicy(politica);
   }
-  connect(BitBtn1, &QToolButton::clicked, this, [this] { form_support::Protegido([this] { BitBtn1Click(); }); });
+  form_support::Ligar(BitBtn1, &QToolButton::clicked, this, [this] { BitBtn1Click(); });
   connect(cbDetalhamento, &QCheckBox::toggled, this, [this] { cbDetalhamentoClick(); });
   cbDetalhamentoClick();
   FixarTamanho();

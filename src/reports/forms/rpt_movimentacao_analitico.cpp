@@ -149,15 +149,10 @@ TrptMovimentacaoAnalitico::TrptMovimentacaoAnalitico(QWidget* parent)
   cbResumo = new QCheckBox("Resumo", PanelForm);
   cbResumo->setObjectName("cbResumo");
   lgFiltros->addWidget(cbResumo, 8, 0);
-  auto protegido = [this](void (TrptMovimentacaoAnalitico::*acao)()) {
-    return [this, acao] { form_support::Protegido([this, acao] { (this->*acao)(); }); };
-  };
-  connect(btnPessoa, &QToolButton::clicked, this,
-          protegido(&TrptMovimentacaoAnalitico::edtPessoaPropertiesButtonClick));
-  connect(btnGrupoProdutos, &QToolButton::clicked, this,
-          protegido(&TrptMovimentacaoAnalitico::edtGrupoProdutosPropertiesButtonClick));
-  connect(btnProdutos, &QToolButton::clicked, this,
-          protegido(&TrptMovimentacaoAnalitico::edtProdutosPropertiesButtonClick));
+  form_support::Ligar(btnPessoa, &QToolButton::clicked, this, [this] { edtPessoaPropertiesButtonClick(); });
+  form_support::Ligar(btnGrupoProdutos, &QToolButton::clicked, this,
+                      [this] { edtGrupoProdutosPropertiesButtonClick(); });
+  form_support::Ligar(btnProdutos, &QToolButton::clicked, this, [this] { edtProdutosPropertiesButtonClick(); });
   connect(cbDetalhamento, &QCheckBox::clicked, this, [this] { cbDetalhamentoClick(); });
   connect(cbFormaPgto, &QCheckBox::clicked, this, [this] { cbFormaPgtoClick(); });
   cbDetalhamentoClick();

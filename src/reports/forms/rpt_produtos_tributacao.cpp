@@ -61,8 +61,8 @@ TrptProdutosTributacao::TrptProdutosTributacao(QWidget* parent)
   Button1 = new QPushButton("Limpar", PanelForm);
   Button1->setObjectName("Button1");
   lgFiltros->addWidget(Button1, 8, 1, Qt::AlignRight);
-  connect(BitBtn1, &QToolButton::clicked, this, [this] { form_support::Protegido([this] { BitBtn1Click(); }); });
-  connect(bitNCM, &QToolButton::clicked, this, [this] { form_support::Protegido([this] { bitNCMClick(); }); });
+  form_support::Ligar(BitBtn1, &QToolButton::clicked, this, [this] { BitBtn1Click(); });
+  form_support::Ligar(bitNCM, &QToolButton::clicked, this, [this] { bitNCMClick(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   Button1Click();
   FixarTamanho();

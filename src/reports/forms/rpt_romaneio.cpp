@@ -31,7 +31,7 @@ TrptRomaneio::TrptRomaneio(QWidget* parent)
   lgFiltros->addWidget(Rotulo("Nota Fiscal", edtNotaFiscal), 0, 0);
   lgFiltros->addWidget(edtNotaFiscal, 0, 1);
   lgFiltros->addWidget(Button1, 0, 2);
-  connect(Button1, &QToolButton::clicked, this, [this] { form_support::Protegido([this] { Button1Click(); }); });
+  form_support::Ligar(Button1, &QToolButton::clicked, this, [this] { Button1Click(); });
   FixarTamanho();
 }
 

@@ -26,7 +26,7 @@
 #include "base/forms/category_buttons_ex.h"
 #include "base/forms/main_menu_ex.h"
 #include "base/forms/mdi.h"
-#include "base/scrambler.h"
+#include "base/support_code.h"
 #include "database/data_module.h"
 #include "database/forms/form_support.h"
 #include "database/schema/def_vlmr.h"
@@ -97,7 +97,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent)
   imgWhats_->installEventFilter(this);
   statusBar()->insertWidget(0, imgWhats_);
   suporte_->setObjectName("actSuporte");
-  connect(suporte_, &QAction::triggered, this, [this] { Executar([this] { imgWhatsClick(); }); });
+  form_support::Ligar(suporte_, &QAction::triggered, this, [this] { imgWhatsClick(); });
 
   timerInicio_->setObjectName("TimerInicio");
   timerInicio_->setSingleShot(true);
@@ -157,7 +157,7 @@ void TfrmPrincipal::AdicionarItem(TMenuItemEx* menu, const TItem& i) {
   auto* acao = new QAction(QString::fromUtf8(i.Caption), this);
   acao->setObjectName(i.Nome);
   std::function<void()> comando = i.Acao;
-  connect(acao, &QAction::triggered, this, [this, comando] { Executar(comando); });
+  form_support::Ligar(acao, &QAction::triggered, this, comando);
   TMenuItemEx* item = menu->AddItem(this, acao, true);
   item->setObjectName(i.Nome);
   item->MenuAction()->setObjectName(i.Nome);

@@ -140,8 +140,8 @@ void TfrmSped::Montar() {
       // A line that is no notice, or a screen that cannot open, does nothing visible.
     }
   });
-  connect(btnGerar, &QPushButton::clicked, this,
-          [this] { form_support::Protegido([this] { btnGerarClick(); }, kTitulo); });
+  form_support::Ligar(
+      btnGerar, &QPushButton::clicked, this, [this] { btnGerarClick(); }, kTitulo);
   connect(btnSair, &QPushButton::clicked, this, &QWidget::close);
 }
 

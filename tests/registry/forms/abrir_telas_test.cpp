@@ -8,7 +8,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "base/scrambler.h"
+#include "base/support_code.h"
 #include "database/program_state.h"
 #include "platform/rtl/app_paths.h"
 #include "registry/correcoes.h"

@@ -20,6 +20,7 @@
 #include "base/forms/main_menu_ex.h"
 #include "base/forms/mdi.h"
 #include "base/scrambler.h"
+#include "base/support_code.h"
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
 #include "database/schema_environment.h"
