@@ -48,6 +48,11 @@ void MdiFormsTest::ExecutarComitado(const std::string& sql) {
   dm->FDConnection.Commit();
 }
 
+void MdiFormsTest::ConfigurarComitado(const std::string& grupo, const std::string& chave, const std::string& valor) {
+  Configurar(dm->FDConnection, grupo, chave, valor);
+  dm->FDConnection.Commit();
+}
+
 std::vector<std::string> MdiFormsTest::Mensagens() const {
   std::vector<std::string> out;
   for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) out.push_back(c.Texto);

@@ -29,6 +29,8 @@ class MdiFormsTest : public SchemaDbTest {
   std::vector<std::string> Mensagens() const;
   // One statement on the data module's connection, committed.
   void ExecutarComitado(const std::string& sql);
+  // One setting written and committed on the program's connection.
+  void ConfigurarComitado(const std::string& grupo, const std::string& chave, const std::string& valor);
 
   TScriptedDialogs dialogs;
   TDialogProviderScope dialogScope{dialogs};

@@ -295,7 +295,7 @@ TEST_F(FichaProdutos, TheClassificationPickersListWhatTheProductMayTake) {
 
 TEST_F(FichaProdutos, ThePricePanelFeedsTheFormulasAndRefusesANegativeMargin) {
   testformat::Scoped formato(testformat::Brazilian());
-  ExecutarComitado("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'OBTERIMPVENDA', 'True')");
+  ConfigurarComitado("INFOGERAL", "OBTERIMPVENDA", "True");
   ExecutarComitado("UPDATE produtos SET valCompra = 10, pFrete = 15, pLucro = 50, pCusto = 0, pComissao = 0, cstICMS = '060', "
        "pICMS = 18, pPIS = 1, pCOFINS = 2 WHERE idProduto = 50");
   TfchProdutos* f = Editar(50);
