@@ -51,11 +51,6 @@ class VendaBalcaoCancelamento : public saleformstest::VendaBalcaoTela {
   void Cupom(int64_t id, const char* tpNota, const char* emissao) {
     saletest::GravarCupom(Programa(), id, tpNota, "E", emissao, saletest::ChaveDeTeste(id, '7'));
   }
-  std::vector<std::string> Textos() const {
-    std::vector<std::string> r;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
-    return r;
-  }
 };
 
 TEST_F(VendaBalcaoCancelamento, F8CancelsTheSaleInProgressAndUndoesItsPendingCardPayments) {
