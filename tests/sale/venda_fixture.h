@@ -15,6 +15,7 @@
 #include "platform/rtl/datetime.h"
 #include "support/schema_db_test.h"
 #include "support/temp_dir.h"
+#include "support/textos_mensagens.h"
 
 namespace saletest {
 
@@ -64,11 +65,7 @@ class VendaDbTest : public testsupport::SchemaDbTest {
     Programa().Commit();
   }
   // The texts of the message boxes shown so far.
-  std::vector<std::string> Textos() const {
-    std::vector<std::string> r;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
-    return r;
-  }
+  std::vector<std::string> Textos() const { return testsupport::TextosMensagens(dialogs); }
   // Product 101, a taxed good sold by the unit, left uncommitted.
   void ProdutoArroz() {
     Exec("INSERT INTO produtos (idProduto, nome, un, cstICMS, cstPIS, cstCOFINS, cstIPI, origem, codCfop, tpManufatura, "

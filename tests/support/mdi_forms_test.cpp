@@ -6,6 +6,7 @@
 
 #include "platform/db/query.h"
 #include "support/sp_company.h"
+#include "support/textos_mensagens.h"
 
 namespace testsupport {
 
@@ -53,10 +54,6 @@ void MdiFormsTest::ConfigurarComitado(const std::string& grupo, const std::strin
   dm->FDConnection.Commit();
 }
 
-std::vector<std::string> MdiFormsTest::Mensagens() const {
-  std::vector<std::string> out;
-  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) out.push_back(c.Texto);
-  return out;
-}
+std::vector<std::string> MdiFormsTest::Mensagens() const { return testsupport::TextosMensagens(dialogs); }
 
 }  // namespace testsupport

@@ -31,6 +31,7 @@
 #include "sat/sat_config.h"
 #include "support/currency_text.h"
 #include "venda_balcao_fixture.h"
+#include "support/textos_mensagens.h"
 
 namespace {
 
@@ -121,11 +122,7 @@ class TrocaMercadoriaTela : public saleformstest::VendaBalcaoTela {
     janela->show();
     QApplication::setActiveWindow(janela.get());
   }
-  std::vector<std::string> TrocaMensagens() const {
-    std::vector<std::string> t;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) t.push_back(c.Texto);
-    return t;
-  }
+  std::vector<std::string> TrocaMensagens() const { return testsupport::TextosMensagens(dialogs); }
 
   std::unique_ptr<TVenda> venda;
   std::unique_ptr<TfrmTrocaMercadoria> form;
