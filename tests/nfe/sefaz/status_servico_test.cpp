@@ -152,7 +152,7 @@ TEST_F(StatusServico, OtherCodesAreResultsAndAnEscapedAnswerReadsTheSame) {
     roteiro.cStat = codigo;
     sim_.Script("NfeStatusServico", roteiro);
     bool resultado = true;
-    EXPECT_EQ(sefaztest::FalhaDe([&] { resultado = Status().Executar(); }), "");
+    EXPECT_EQ(ssltest::ErroDe([&] { resultado = Status().Executar(); }), "");
     EXPECT_FALSE(resultado);
     EXPECT_EQ(Status().cStat(), codigo);
     EXPECT_FALSE(Status().xMotivo().empty());
@@ -217,7 +217,7 @@ TEST_F(StatusServico, NFeGoesStraightOverHttpsWhileAnIntegratorIsLinked) {
   EXPECT_EQ(nfe_.Integrador(), &integrador);
 
   sim_.Fault(fakes::TSefazFault::SoapFault500);
-  EXPECT_NE(sefaztest::FalhaDe([&] { Status().Executar(); }), "");
+  EXPECT_NE(ssltest::ErroDe([&] { Status().Executar(); }), "");
   EXPECT_EQ(nfe_.Integrador(), &integrador);
   EXPECT_TRUE(integrador.Comandos.empty());
 }
@@ -257,7 +257,7 @@ TEST_F(StatusServico, NFCeGoesThroughTheIntegrator) {
   };
   for (const auto& f : falhas) {
     integrador.Respostas_.push_back(f.resposta);
-    const std::string erro = sefaztest::FalhaDe([&] { Status().Executar(); });
+    const std::string erro = ssltest::ErroDe([&] { Status().Executar(); });
     EXPECT_NE(erro.find(std::string("WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n") +
                         f.erro),
               std::string::npos)
@@ -280,7 +280,7 @@ TEST_F(StatusServico, TransportFailuresCarryTheServiceText) {
   for (auto falha : {fakes::TSefazFault::MalformedXml, fakes::TSefazFault::Cut, fakes::TSefazFault::Hold,
                      fakes::TSefazFault::EmptyBody}) {
     sim_.Fault(falha);
-    erro = sefaztest::FalhaDe([&] { Status().Executar(); });
+    erro = ssltest::ErroDe([&] { Status().Executar(); });
     EXPECT_TRUE(erro.starts_with(prefixo)) << static_cast<int>(falha) << ": " << erro;
   }
 
@@ -289,7 +289,7 @@ TEST_F(StatusServico, TransportFailuresCarryTheServiceText) {
   log_.clear();
   sim_.Fault(fakes::TSefazFault::SoapFault500);
   bool resultado = true;
-  EXPECT_EQ(sefaztest::FalhaDe([&] { resultado = Status().Executar(); }), "");
+  EXPECT_EQ(ssltest::ErroDe([&] { resultado = Status().Executar(); }), "");
   EXPECT_FALSE(resultado);
   ASSERT_FALSE(log_.empty());
   EXPECT_TRUE(log_.back().starts_with("ERRO: " + prefixo)) << log_.back();
@@ -307,7 +307,7 @@ TEST_F(StatusServico, RetryHookAndTransportHook) {
     retentar = chamadas < 3;
     tratado = chamadas == 3;
   };
-  const std::string erro = sefaztest::FalhaDe([&] { Status().Executar(); });
+  const std::string erro = ssltest::ErroDe([&] { Status().Executar(); });
   EXPECT_EQ(Pedidos().size(), 3u);
   EXPECT_EQ(codigos, (std::vector<int>{500, 500, 500}));
   EXPECT_NE(erro.find("Erro ao obter resposta do webservice."), std::string::npos) << erro;
@@ -332,17 +332,17 @@ TEST_F(StatusServico, RetryHookAndTransportHook) {
   // An answer without the result element.
   nfe_.OnTransmit = [&](const std::string&, const std::string&, const std::string&, const std::string&,
                         std::string& resposta, int&, int&) { resposta = "<outro>nada</outro>"; };
-  EXPECT_NE(sefaztest::FalhaDe([&] { Status().Executar(); }).find("Erro ao obter resposta do webservice.\r\n<outro>nada</outro>"),
+  EXPECT_NE(ssltest::ErroDe([&] { Status().Executar(); }).find("Erro ao obter resposta do webservice.\r\n<outro>nada</outro>"),
             std::string::npos);
 
   nfe_.OnTransmit = [&](const std::string&, const std::string&, const std::string&, const std::string&,
                         std::string&, int&, int& interno) { interno = 12; };
-  EXPECT_NE(sefaztest::FalhaDe([&] { Status().Executar(); }).find("\r\nErro ao Transmitir"), std::string::npos);
+  EXPECT_NE(ssltest::ErroDe([&] { Status().Executar(); }).find("\r\nErro ao Transmitir"), std::string::npos);
 }
 
 TEST_F(StatusServico, MissingServiceAndExpiredCertificateSendNothing) {
   Tabela("[NFe_SP_H]\nNfeConsultaProtocolo_4.00=" + sim_.Url("NFe_SP_H", "NfeConsultaProtocolo") + "\n");
-  EXPECT_NE(sefaztest::FalhaDe([&] { Status().Executar(); }).find("URL para o serviço \"NfeStatusServico\""), std::string::npos);
+  EXPECT_NE(ssltest::ErroDe([&] { Status().Executar(); }).find("URL para o serviço \"NfeStatusServico\""), std::string::npos);
   EXPECT_TRUE(Pedidos().empty());
   EXPECT_EQ(nfe_.Status(), stIdle);
 
@@ -357,14 +357,14 @@ TEST_F(StatusServico, MissingServiceAndExpiredCertificateSendNothing) {
   nfe_.Configuracoes().Certificados().SetDadosPFX(certificado.pkcs12);
   nfe_.Configuracoes().Certificados().SetSenha(certificado.password);
   const std::string vencimento = FormatarDataBR(nfe_.SSL().CertDataVenc());
-  const std::string erro = sefaztest::FalhaDe([&] { Status().Executar(); });
+  const std::string erro = ssltest::ErroDe([&] { Status().Executar(); });
   EXPECT_TRUE(erro.starts_with("WebService Consulta Status serviço:")) << erro;
   EXPECT_NE(erro.find("Data de Validade do Certificado já expirou: " + vencimento), std::string::npos) << erro;
   EXPECT_TRUE(Pedidos().empty());
 
   // Without the check it goes out (whatever the peer then makes of it).
   nfe_.Configuracoes().Certificados().VerificarValidade = false;
-  EXPECT_EQ(sefaztest::FalhaDe([&] { Status().Executar(); }).find("Data de Validade"), std::string::npos);
+  EXPECT_EQ(ssltest::ErroDe([&] { Status().Executar(); }).find("Data de Validade"), std::string::npos);
 }
 
 TEST_F(StatusServico, RsAuthoriserAnHourAheadIsCorrected) {
@@ -449,7 +449,7 @@ TEST_F(StatusServico, StepsAServiceLacksAreNamed) {
   };
   for (const auto& c : casos) {
     TServicoIncompleto servico(nfe_, c.servico, c.acao);
-    EXPECT_EQ(sefaztest::FalhaDe([&] { servico.Executar(); }), c.erro);
+    EXPECT_EQ(ssltest::ErroDe([&] { servico.Executar(); }), c.erro);
     EXPECT_EQ(nfe_.Status(), stIdle);
   }
   EXPECT_TRUE(Pedidos().empty());

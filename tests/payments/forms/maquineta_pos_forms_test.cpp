@@ -38,11 +38,6 @@ class PosMachineForms : public PaymentFormsTest {
     lista->BtnEdit->click();
     return Aberto<TfchMaquinetaPOS>();
   }
-  static void Digitar(QLineEdit* edit, const QString& texto) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, texto);
-  }
   static void Preencher(TfchMaquinetaPOS* f) {
     Digitar(f->edtDescricao, "balcao");
     Digitar(f->edtAdquirente, "rede");

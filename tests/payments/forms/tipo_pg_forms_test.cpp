@@ -33,11 +33,6 @@ class PaymentTypeForms : public PaymentFormsTest {
     }
     return Aberto<TfchTipoPg>();
   }
-  static void Digitar(TDBEditEx* edit, const QString& texto) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, texto);
-  }
   static void Escolher(QComboBox* cb, const QString& texto) { cb->setCurrentIndex(cb->findText(texto)); }
   // Enter where the operator is.
   static void Salvar(TfchTipoPg* ficha) {

@@ -72,11 +72,6 @@ class FichaProdutos : public testsupport::MdiFormsTest {
       if (cb->itemText(i).startsWith(QString("[") + codigo + "]")) return cb->setCurrentIndex(i);
     ADD_FAILURE() << codigo;
   }
-  static void Digitar(QLineEdit* edit, const QString& texto) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, texto);
-  }
   // Enter in the name editor: combos and button edits keep Enter for themselves.
   static void Salvar(TfchProdutos* f) {
     f->pgcProduto->setCurrentWidget(f->tsGeral);

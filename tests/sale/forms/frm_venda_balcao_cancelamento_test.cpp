@@ -58,12 +58,8 @@ TEST_F(VendaBalcaoCancelamento, F8CancelsTheSaleInProgressAndUndoesItsPendingCar
   ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
   Abrir();
   UmItem();
+  const std::string arquivo = TransacaoPendente();
   TListaTransacoesEfetuadas& pendentes = ServicoTef->GetTransacoesEfetuadas();
-  auto t = std::make_unique<TTransacaoEfetuada>();
-  t->NumeroControle = "000123";
-  pendentes.Add(std::move(t));
-  pendentes.GravarArquivo();
-  const std::string arquivo = pendentes.ArquivoDeDados();
 
   dialogs.QueueMensagem(IDNO);
   QTest::keyClick(janela->edtLancamento, Qt::Key_F8);
