@@ -119,12 +119,7 @@ class ComandosVendaBalcao : public saleformstest::VendaBalcaoTela {
   std::string TefComPendente() {
     TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
     ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
-    TListaTransacoesEfetuadas& pendentes = ServicoTef->GetTransacoesEfetuadas();
-    auto t = std::make_unique<TTransacaoEfetuada>();
-    t->NumeroControle = "000123";
-    pendentes.Add(std::move(t));
-    pendentes.GravarArquivo();
-    return pendentes.ArquivoDeDados();
+    return TransacaoPendente();
   }
 
   TEscolhedorScope escopoListas{std::make_shared<TEscolhedorQt>()};
