@@ -357,9 +357,7 @@ TEST_F(FortesArquivo, EveryFamilyFileHoldsAllItsLists) {
     return r;
   };
   // The receipt's item carries no ICMS code: the run writes no data file.
-  Exec(
-      "INSERT INTO configuracoes (grupo, chave, valor) VALUES ('fortes', 'OrigemCSTs', '1') "
-      "ON DUPLICATE KEY UPDATE valor = '1'");
+  Configurar("fortes", "OrigemCSTs", "1");
   auto rodar = [&](bool producao) {
     for (const std::string& n : Arquivos()) fs::remove(pasta.Path() / "Exp" / n);
     auto f = Novo();
@@ -474,8 +472,7 @@ TEST_F(FortesArquivo, AMonthOfEveryKindOfNoteKeepsItsGoodsFilesByteForByte) {
     SCOPED_TRACE(r.nome);
     DadosEmpresa.CRT = r.crt;
     DadosEmpresa.Lucro = "R";
-    Exec(std::string("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('fortes', 'OrigemCSTs', '") +
-         r.origemCsts + "') ON DUPLICATE KEY UPDATE valor = VALUES(valor)");
+    Configurar("fortes", "OrigemCSTs", r.origemCsts);
     for (const std::string& n : Arquivos()) fs::remove(pasta.Path() / "Exp" / n);
     auto f = Novo();
     dialogos.QueueMensagem(7);

@@ -53,11 +53,7 @@ class FortesEmail : public FortesTest {
     return f;
   }
   static fakes::TSmtpStubOptions Opcoes() {
-    fakes::TSmtpStubOptions o;
-    o.security = fakes::TSmtpSecurity::StartTls;
-    o.user = "envio@fornecedor.example";
-    o.password = "senha-smtp";
-    return o;
+    return fakes::TSmtpStubOptions::StartTlsComLogin("envio@fornecedor.example", "senha-smtp");
   }
   fakes::TSmtpStub smtp{Opcoes()};
   testsupport::TempDir pasta;

@@ -52,8 +52,7 @@ class FortesCpe : public FortesTest {
         "', 'AUT9')");
   }
   void OrigemCSTs(const char* valor) {
-    Exec(std::string("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('fortes', 'OrigemCSTs', '") + valor +
-         "') ON DUPLICATE KEY UPDATE valor = VALUES(valor)");
+    Configurar("fortes", "OrigemCSTs", valor);
   }
 
   std::unique_ptr<fortes::TCPE> Gerar(bool simples = false) {

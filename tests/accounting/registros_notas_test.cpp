@@ -62,8 +62,7 @@ class FortesNotas : public FortesTest {
   }
 
   void Origem(const std::string& valor) {
-    Exec("DELETE FROM configuracoes WHERE grupo = 'FORTES' AND chave = 'ORIGEMCSTS'");
-    Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('FORTES', 'ORIGEMCSTS', '" + valor + "')");
+    Configurar("FORTES", "ORIGEMCSTS", valor);
   }
 
   // A note of 10 March 2024 with every column filled; `ajustes` changes some afterwards.

@@ -85,8 +85,7 @@ TEST_F(FortesProducao, StockOnRecordFollowsTheProductionModuleTheCfopsAndTheGrou
     SCOPED_TRACE(c.modulo ? c.modulo : "none");
     Exec("DELETE FROM configuracoes WHERE grupo = 'ESTOQUE' AND chave = 'MODULO_PRODUCAO'");
     if (c.modulo)
-      Exec(std::string("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('ESTOQUE', 'MODULO_PRODUCAO', '") +
-           c.modulo + "')");
+      Configurar("ESTOQUE", "MODULO_PRODUCAO", c.modulo);
     EXPECT_EQ(ecp(c.ids), c.linhas);
   }
 }

@@ -44,12 +44,9 @@ class EmissorDAZoMonitorTest : public TEmissorTeste {
     });
   }
   TEmissorNFe& ComNotaMonitor(int nNF = 123) {
-    TEmissorNFe* emissor = Emissor();
-    if (!emissor) throw Exception("sem emissor: " + (Mensagens().empty() ? std::string() : Mensagens().back()));
-    const TReturnBoolean lido = emissor->LerArquivoXML(ArquivoDeNota(55, nNF));
-    if (lido.HasError) throw Exception(lido.Mensage);
+    TEmissorNFe& emissor = ComNotaLida(55, nNF);
     chave_ = Componente().NotasFiscais()[0].NumID();
-    return *emissor;
+    return emissor;
   }
   // The one line of a command file, without its CR LF; "" when the file does not end so.
   static std::string Linha(const std::string& bytes) {

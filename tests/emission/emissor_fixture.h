@@ -32,6 +32,7 @@
 #include "support/temp_dir.h"
 // Last: it brings the nfe namespace into the file scope.
 #include "nfe/model/nfe_fixture.h"
+#include "support/textos_mensagens.h"
 
 namespace emissortest {
 
@@ -113,6 +114,14 @@ class TEmissorTeste : public testsupport::SchemaDbTest {
     return nfe::TEmissorNFeFactory::GetEmissorNFe(tipo, Conn(), op);
   }
   nfe::TDAZoNFe& Componente() { return nfe::TEmissorNFe::GetDAZoNFe(); }
+  // The emitter with the company's note read from its file; throws when there is none or the file is refused.
+  nfe::TEmissorNFe& ComNotaLida(int modelo = 55, int nNF = 123) {
+    nfe::TEmissorNFe* emissor = Emissor(modelo == 65 ? nfe::toNFCe : nfe::toNFe);
+    if (!emissor) throw Exception("sem emissor: " + (Mensagens().empty() ? std::string() : Mensagens().back()));
+    const TReturnBoolean lido = emissor->LerArquivoXML(ArquivoDeNota(modelo, nNF));
+    if (lido.HasError) throw Exception(lido.Mensage);
+    return *emissor;
+  }
 
   // A note of the company written as an unsigned XML file, the way the builder leaves it.
   std::string ArquivoDeNota(int modelo = 55, int nNF = 123) {
@@ -135,11 +144,7 @@ class TEmissorTeste : public testsupport::SchemaDbTest {
   static fakes::TSefazScript Resposta(int cStat, std::string xMotivo = "") {
     return fakes::TSefazScript::Code(cStat, std::move(xMotivo));
   }
-  std::vector<std::string> Mensagens() const {
-    std::vector<std::string> textos;
-    for (const TDialogCall& c : dialogos_.CallsOf(TDialogCallKind::Mensagem)) textos.push_back(c.Texto);
-    return textos;
-  }
+  std::vector<std::string> Mensagens() const { return testsupport::TextosMensagens(dialogos_); }
 
   fakes::TSefazSimulator sim_;
   fakes::TTaxpayerCertificate cert_;

@@ -70,12 +70,9 @@ class EmissorUniNFeTest : public TEmissorTeste {
   }
 
   TEmissorNFe& ComNotaUniNFe(int nNF = 123) {
-    TEmissorNFe* emissor = Emissor();
-    if (!emissor) throw Exception("sem emissor: " + (Mensagens().empty() ? std::string() : Mensagens().back()));
-    const TReturnBoolean lido = emissor->LerArquivoXML(ArquivoDeNota(55, nNF));
-    if (lido.HasError) throw Exception(lido.Mensage);
+    TEmissorNFe& emissor = ComNotaLida(55, nNF);
     chave_ = Componente().NotasFiscais()[0].NumID();
-    return *emissor;
+    return emissor;
   }
   TEmissorNFe& ComNotaAutorizadaUniNFe() {
     TEmissorNFe& emissor = ComNotaUniNFe();

@@ -39,13 +39,10 @@ class TEventosTeste : public TEmissorTeste {
 
   // A note of the company authorised at the simulator and stored, as the wizard leaves it; its key.
   std::string NotaAutorizada(int modelo = 55, int nNF = 123) {
-    nfe::TEmissorNFe* emissor = Emissor(modelo == 65 ? nfe::toNFCe : nfe::toNFe);
-    if (!emissor) throw Exception("sem emissor");
-    const TReturnBoolean lido = emissor->LerArquivoXML(ArquivoDeNota(modelo, nNF));
-    if (lido.HasError) throw Exception(lido.Mensage);
-    const TReturnBoolean r = emissor->Enviar(1, false, true);
+    nfe::TEmissorNFe& emissor = ComNotaLida(modelo, nNF);
+    const TReturnBoolean r = emissor.Enviar(1, false, true);
     if (r.HasError) throw Exception(r.Mensage);
-    emissor->GravarXML("");
+    emissor.GravarXML("");
     return Componente().NotasFiscais()[0].NumID();
   }
   // Movement `id` (7) carrying the key, and the shared movement dataset on it.

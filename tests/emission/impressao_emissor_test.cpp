@@ -387,11 +387,7 @@ class EmailEmissor : public ImpressaoEmissor {
     return *emissor;
   }
   static fakes::TSmtpStubOptions Opcoes() {
-    fakes::TSmtpStubOptions opcoes;
-    opcoes.security = fakes::TSmtpSecurity::StartTls;
-    opcoes.user = "loja";
-    opcoes.password = "senha-do-smtp";
-    return opcoes;
+    return fakes::TSmtpStubOptions::StartTlsComLogin("loja", "senha-do-smtp");
   }
   fakes::TSmtpStub smtp_{Opcoes()};
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,15 @@ struct TSmtpStubOptions {
   // Names on the server certificate.
   std::vector<std::string> ipAddresses = {"127.0.0.1"};
   std::vector<std::string> dnsNames = {"localhost"};
+
+  // STARTTLS before a login that only these credentials pass.
+  static TSmtpStubOptions StartTlsComLogin(std::string usuario, std::string senha) {
+    TSmtpStubOptions o;
+    o.security = TSmtpSecurity::StartTls;
+    o.user = std::move(usuario);
+    o.password = std::move(senha);
+    return o;
+  }
 };
 
 struct TSmtpLine {

@@ -35,7 +35,6 @@ class DocumentoExterno : public testsupport::SchemaDbTest {
     opcoes_.codCfop = "1102";
     opcoes_.idOperador = 7;
   }
-  void Exec(const std::string& sql) { db::TQuery(Conn(), sql).ExecSQL(); }
   inbound::TVincularItens Vincular() {
     return [this](const std::vector<inbound::TFornecedorProduto>& itens) {
       inbound::TVinculosFornecedor v(Conn());

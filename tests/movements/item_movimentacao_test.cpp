@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/text_routines.h"
 #include "database/sql_helpers.h"
 #include "dfe/format_settings.h"
 #include "movements_fixture.h"
+#include "support/format_settings_scope.h"
 
 namespace {
 
@@ -18,8 +21,7 @@ class ItemMovimentacaoTest : public testsupport::MovimentacaoDbTest {
   void SetUp() override {
     MovimentacaoDbTest::SetUp();
     if (HasFatalFailure()) return;
-    formatoAntes = CopiarFormatoSistema();
-    DefinirFormatoSistema(TFormatSettings{});
+    formato.emplace(TFormatSettings{});
     Executar("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
     Executar("INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status, tpManufatura) VALUES "
              "(1, 1, 'ARROZ', 'UN', 10, 'A', 'T'), (2, 1, 'MARMITA', 'UN', 20, 'A', 'P'), "
@@ -34,7 +36,7 @@ class ItemMovimentacaoTest : public testsupport::MovimentacaoDbTest {
   }
   void TearDown() override {
     itens.reset();
-    DefinirFormatoSistema(formatoAntes);
+    formato.reset();
     MovimentacaoDbTest::TearDown();
   }
   // A new item row of product 1: quantity, unit value and the rest as given by the caller.
@@ -50,7 +52,7 @@ class ItemMovimentacaoTest : public testsupport::MovimentacaoDbTest {
   void Set(const char* campo, Currency v) { itens->FieldByName(campo) = Variant(v); }
 
   std::unique_ptr<db::TQueryDataSet> itens;
-  TFormatSettings formatoAntes;
+  std::optional<testformat::Scoped> formato;
 };
 
 TEST_F(ItemMovimentacaoTest, TheCfopsFollowThePartysState) {

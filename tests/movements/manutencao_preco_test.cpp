@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "dfe/format_settings.h"
 #include "movements_fixture.h"
+#include "support/format_settings_scope.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 #include "support/currency_text.h"
@@ -19,8 +22,7 @@ class ManutencaoPrecoTest : public testsupport::MovimentacaoDbTest {
   void SetUp() override {
     MovimentacaoDbTest::SetUp();
     if (HasFatalFailure()) return;
-    formatoAntes = CopiarFormatoSistema();
-    DefinirFormatoSistema(TFormatSettings{});
+    formato.emplace(TFormatSettings{});
     Executar(
         "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo) VALUES (1, 'MERCEARIA', 'P', '00')");
     // Product 1 and its similar products 2 and 3 (group 5); product 4 alone.
@@ -41,7 +43,7 @@ class ManutencaoPrecoTest : public testsupport::MovimentacaoDbTest {
     ASSERT_EQ(dm->zqItens.RecordCount(), 2);
   }
   void TearDown() override {
-    DefinirFormatoSistema(formatoAntes);
+    formato.reset();
     MovimentacaoDbTest::TearDown();
   }
   Currency Col(const char* campo) { return dm->zqItens.FieldByName(campo).AsCurrency(); }
@@ -51,7 +53,7 @@ class ManutencaoPrecoTest : public testsupport::MovimentacaoDbTest {
         std::to_string(id));
   }
 
-  TFormatSettings formatoAntes;
+  std::optional<testformat::Scoped> formato;
 };
 
 TEST_F(ManutencaoPrecoTest, TheForwardAndTheInverseCalculationFollowTheSalePriceCalculator) {

@@ -279,7 +279,8 @@ TEST_F(ValidarMovimentacaoTest, ASavedMovementIsNotItsOwnDuplicate) {
 }
 
 TEST_F(ValidarMovimentacaoTest, ThePreparationFillsTheHeaderAndWritesTheDefaultNatureWithoutCommit) {
-  Executar("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'ESPECIE', 'CAIXA')");
+  Configurar(dm->FDConnection, "INFOGERAL", "ESPECIE", "CAIXA");
+  dm->FDConnection.Commit();
   NovaEntrada();
   escolhas.Natureza = "[12] COMPRA PARA REVENDA";
   TFalhaValidacao falha;

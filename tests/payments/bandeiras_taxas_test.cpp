@@ -161,12 +161,12 @@ TEST_F(CardFees, NewRowsSaveTheirExplicitZeroAndDeletingTheMachineDeletesItsRows
     ASSERT_FALSE(ins.HasError) << ins.Mensage;
   }
   blo.SetDto(nullptr);
-  EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(CONCAT(idBandeira, '=', debito) ORDER BY idBandeira) FROM bandeiras_taxas "
+  EXPECT_EQ(ComitarELer("SELECT GROUP_CONCAT(CONCAT(idBandeira, '=', debito) ORDER BY idBandeira) FROM bandeiras_taxas "
                      "WHERE idMaquinetaPOS = 1"),
             "1=3.50,2=0.00,3=0.00,4=0.00,5=0.00,6=0.00,7=0.00,8=0.00,9=0.00,99=0.00");
   Taxa(2, 1);
   Exec("DELETE FROM maquineta_pos WHERE idMaquinetaPOS = 1");
-  EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(idMaquinetaPOS) FROM bandeiras_taxas"), "2");
+  EXPECT_EQ(ComitarELer("SELECT GROUP_CONCAT(idMaquinetaPOS) FROM bandeiras_taxas"), "2");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(CreditLedger, BalanceIsTheCreditsLessEveryOtherRowOfThePerson) {
   EXPECT_EQ(blo.GetSaldo(7), Currency::Parse("99.75"));
   EXPECT_EQ(blo.GetSaldo(8), Currency(999));
   EXPECT_EQ(blo.GetSaldo(9), Currency(0));
-  EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(vValor ORDER BY idDiferenca) FROM diferenca WHERE idPessoa = 7"),
+  EXPECT_EQ(ComitarELer("SELECT GROUP_CONCAT(vValor ORDER BY idDiferenca) FROM diferenca WHERE idPessoa = 7"),
             "100.00,50.00,30.00,20.25");
 }
 
@@ -54,7 +54,7 @@ TEST_F(CreditLedger, DeleteByHistoricoRemovesExactlyTheRowsOfThatText) {
   TReturnBoolean r = blo.DeleteByHistorico(estranho);
   ASSERT_FALSE(r.HasError) << r.Mensage;
   EXPECT_TRUE(r.Value);
-  EXPECT_EQ(Comitado("SELECT GROUP_CONCAT(vValor ORDER BY vValor) FROM diferenca"), "20.00,30.00");
+  EXPECT_EQ(ComitarELer("SELECT GROUP_CONCAT(vValor ORDER BY vValor) FROM diferenca"), "20.00,30.00");
 
   TReturnBoolean nada = blo.DeleteByHistorico("nenhum");
   EXPECT_FALSE(nada.HasError);

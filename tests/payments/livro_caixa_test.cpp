@@ -66,7 +66,7 @@ TEST_F(CashBook, AnInsertedRowLeavesUnsetColumnsToTheTableAndReadsBackWhole) {
   TReturnBoolean r = blo.Insert();
   ASSERT_FALSE(r.HasError) << r.Mensage;
   blo.SetDto(nullptr);
-  EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', dtLancamento, valor, historico, caixa, idCaixa, leitura) FROM livro_caixa "
+  EXPECT_EQ(ComitarELer("SELECT CONCAT_WS('|', dtLancamento, valor, historico, caixa, idCaixa, leitura) FROM livro_caixa "
                      "WHERE idLivroCaixa = " + std::to_string(d.IdLivroCaixa->Value())),
             "2024-06-01 13:14:15|1234.50|Crédito valor: R$1234,50|3|0|0.00");
   TReturnObjLstDto<TLivroCaixaDto> lidas = blo.SelectByCodGerador("TROCA 9");

@@ -17,8 +17,8 @@ class PaymentsDbTest : public testsupport::SchemaDbTest {
     return q.Eof() ? "<none>" : q.IsNull(0) ? "<null>" : q.Field(0).AsString();
   }
   std::string Valor(const std::string& sql) { return Valor(Conn(), sql); }
-  // What another station sees once the test's work is committed.
-  std::string Comitado(const std::string& sql) {
+  // Commits the test's work, then reads as another station sees it.
+  std::string ComitarELer(const std::string& sql) {
     Conn().Commit();
     return Valor(*Connect(), sql);
   }

@@ -177,7 +177,7 @@ TEST_F(TipoPg, RecordWritesAddressTheRowByItsCode) {
   r.TPag->SetValue(TTipoNFCe::PagamentoInstantaneo);
   TReturnBoolean ins = blo.Insert();
   ASSERT_FALSE(ins.HasError) << ins.Mensage;
-  EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', descricao, parcelado, tPag) FROM tipo_pg WHERE codTipoPg = '20'"),
+  EXPECT_EQ(ComitarELer("SELECT CONCAT_WS('|', descricao, parcelado, tPag) FROM tipo_pg WHERE codTipoPg = '20'"),
             "PIX O'BRIEN \\ 100%|S|17");
   r.TPag->SetValue(TTipoNFCe::Outros);
   ASSERT_FALSE(blo.Update().HasError);

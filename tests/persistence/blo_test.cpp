@@ -170,7 +170,8 @@ TEST_F(BloTest, ANullKeyFromGetIdFailsTheInsert) {
 // A block drawer makes one draw per block: its keys follow at this server's step, the next block starts past
 // them, and single draws in between never meet them.
 TEST_F(BloTest, ABlockDrawerHandsOutItsBlockAndThenDrawsTheNext) {
-  Conn().ExecDirect("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '3')");
+  Configurar("MYSQL", "IDSERV", "2");
+  Configurar("MYSQL", "QTDESERV", "3");
   Conn().Commit();  // keys are drawn on a session of their own, which reads committed settings
   blo_sql::TKeyDrawer bloco(Conn(), "pessoas", 3);
   std::vector<int64_t> chaves;
@@ -262,7 +263,8 @@ TEST_F(BloTest, KeysOfOneSessionComeInGrowingBlocksThatEndWithIt) {
 // through a day: the blocks of one start never overlap one another, and after the restart every station draws
 // past all that the first start reserved, the keys its unused blocks still held included.
 TEST_F(BloTest, ConcurrentBlockDrawsNeverOverlapAndARestartDrawsPastEveryReservedKey) {
-  Conn().ExecDirect("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '3')");
+  Configurar("MYSQL", "IDSERV", "2");
+  Configurar("MYSQL", "QTDESERV", "3");
   Conn().Commit();
   constexpr int kEstacoes = 6, kRodadas = 60;
   const int blocos[kEstacoes] = {1, 1, 3, 5, 7, 40};  // keys per drawer: single draws, a sale's items, an import
@@ -308,7 +310,8 @@ TEST_F(BloTest, ConcurrentBlockDrawsNeverOverlapAndARestartDrawsPastEveryReserve
 // Eight stations insert through the business-object key path at once, committing at different paces, with
 // server classes: every row is written, no key repeats and all stay in this server's class.
 TEST_F(BloTest, EightStationsDrawingThroughTheKeyPathNeverShareAKey) {
-  Conn().ExecDirect("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '2'), ('MYSQL', 'QTDESERV', '3')");
+  Configurar("MYSQL", "IDSERV", "2");
+  Configurar("MYSQL", "QTDESERV", "3");
   Conn().Commit();
   constexpr int kEstacoes = 8, kRegistros = 300;
   std::vector<std::unique_ptr<db::TConnection>> conexoes;

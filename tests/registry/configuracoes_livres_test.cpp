@@ -125,8 +125,8 @@ TEST_F(ConfiguracoesLivres, StoredValuesComeBackAndASaveAtOnceKeepsThemButTheCon
   for (const auto& c : casos) {
     SCOPED_TRACE(c.chave);
     Exec("DELETE FROM configuracoes");
-    Exec(std::string("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('") + c.grupo + "', '" + c.chave +
-         "', '" + c.armazenado + "'), ('INFOGERAL', 'DHENTRADACONTINGENCIA', '2020-01-01 00:00:00')");
+    Configurar(c.grupo, c.chave, c.armazenado);
+    Configurar("INFOGERAL", "DHENTRADACONTINGENCIA", "2020-01-01 00:00:00");
     Conn().Commit();
     const TConfiguracoesLivres lidos = Carregar(Conn(), 3);
     const TConfigLivre* l = nullptr;

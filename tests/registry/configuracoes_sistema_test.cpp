@@ -155,10 +155,10 @@ class Manutencao : public testsupport::SchemaDbTest {
 };
 
 TEST_F(Manutencao, TheVersionCleanUpEmptiesEveryVersionMarkerAndCommits) {
-  Conn().ExecScript(
-      "INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'VERSAO_BD', '214'),"
-      " ('INFOGERAL', 'VERSAOATUAL', '4.0'), ('X', 'VERSAO_GETID_1', '3'), ('INFOGERAL', 'OUTRA', 'fica')"
-      " ON DUPLICATE KEY UPDATE valor = VALUES(valor);");
+  Configurar("INFOGERAL", "VERSAO_BD", "214");
+  Configurar("INFOGERAL", "VERSAOATUAL", "4.0");
+  Configurar("X", "VERSAO_GETID_1", "3");
+  Configurar("INFOGERAL", "OUTRA", "fica");
   Conn().Commit();
   LimpezaDeVersao(Conn());
   Conn().Rollback();

@@ -15,27 +15,11 @@
 #include "sale/cancelamento_venda_balcao.h"
 #include "sale/venda.h"
 #include "support/file_bytes.h"
+#include "cancelamento_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The window with the NFC-e as its document; the pick lists return the receipt the test set.
-class TJanelaNFCeRoteirizada : public IJanelaCancelamento {
- public:
-  explicit TJanelaNFCeRoteirizada(TVenda& v) : venda(v) {}
-  TVenda& Venda() override { return venda; }
-  std::string Caption() const override { return "Venda Balcão"; }
-  TTipoEmissaoDocumento TipoEmissao() const override { return NFCe; }
-  std::optional<TCFeVinculado> CFeVinculado() const override { return std::nullopt; }
-  std::optional<TCupomEscolhido> EscolherCupomCancelamento(TTipoEmissaoDocumento) override { return escolhido; }
-  std::optional<TCupomEscolhido> EscolherCupomReimpressao(TTipoEmissaoDocumento) override { return escolhido; }
-  void LimparTela() override { ++limpezas; }
-
-  TVenda& venda;
-  std::optional<TCupomEscolhido> escolhido;
-  int limpezas = 0;
-};
 
 class CancelamentoNFCeBalcao : public eventostest::TEventosTeste {
  protected:
@@ -52,7 +36,8 @@ class CancelamentoNFCeBalcao : public eventostest::TEventosTeste {
     MovimentoComChave(chave);
     venda = std::make_unique<TVenda>(dm_->FDConnection, TModoVenda::VendaBalcao);
     venda->NewVenda();
-    janela = std::make_unique<TJanelaNFCeRoteirizada>(*venda);
+    janela = std::make_unique<saletest::TJanelaCancelamentoRoteirizada>(*venda);
+    janela->tipo = NFCe;
     janela->escolhido = TCupomEscolhido{chave, "202603"};
     cancelamento = std::make_unique<TCancelamentoVendaBalcao>(*janela, dm_->FDConnection);
   }
@@ -65,7 +50,7 @@ class CancelamentoNFCeBalcao : public eventostest::TEventosTeste {
 
   std::string chave, bobina;
   std::unique_ptr<TVenda> venda;
-  std::unique_ptr<TJanelaNFCeRoteirizada> janela;
+  std::unique_ptr<saletest::TJanelaCancelamentoRoteirizada> janela;
   std::unique_ptr<TCancelamentoVendaBalcao> cancelamento;
 };
 

@@ -40,8 +40,7 @@ class CancelamentoVendaBalcao : public saletest::VendaDbTest {
     DadosEmpresa = TEmpresa();
     DadosEmpresa.CodCidade = "2304400";
     DadosEmpresa.CRT = 3;
-    Exec("INSERT INTO produtos (idProduto, nome, un, cstICMS, cstPIS, cstCOFINS, cstIPI, origem, codCfop, tpManufatura, "
-         "pICMS, pPIS, pCOFINS) VALUES (101, 'ARROZ', 'UN', '00', '01', '01', '99', '0', '5102', 'T', 18, 0.65, 3)");
+    ProdutoArroz();
     Exec("UPDATE produtos_estoque SET estoque = 100 WHERE idProduto = 101");
     Programa().Commit();
     TConfigSATBlo::GetInstance().Sat().SetDiretorioXML(pasta.Path().string());
@@ -58,10 +57,6 @@ class CancelamentoVendaBalcao : public saletest::VendaDbTest {
     venda.reset();
     VendaDbTest::TearDown();
   }
-  void Config(const char* grupo, const char* chave, const char* valor) {
-    SetConfig(grupo, chave, Variant(std::string(valor)), Programa(), false);
-    Programa().Commit();
-  }
   void Cupom(int64_t id, const char* tpNota, const char* stMov, const char* emissao, const std::string& chave) {
     saletest::GravarCupom(Programa(), id, tpNota, stMov, emissao, chave);
   }
@@ -69,11 +64,6 @@ class CancelamentoVendaBalcao : public saletest::VendaDbTest {
   static std::vector<std::string> Chaves(const std::vector<TCupomRecente>& cupons) {
     std::vector<std::string> r;
     for (const TCupomRecente& c : cupons) r.push_back(c.Chave);
-    return r;
-  }
-  std::vector<std::string> Textos() const {
-    std::vector<std::string> r;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
     return r;
   }
 

@@ -125,11 +125,6 @@ class FinalizacaoVenda : public saletest::VendaDbTest {
     return c;
   }
   TResultadoPagar Pagar(const TCamposFinalizacao& c) { return fin->Pagar(c, janelas); }
-  std::vector<std::string> Textos() const {
-    std::vector<std::string> r;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
-    return r;
-  }
   void AtivarTEF() {
     TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
     tef = std::make_shared<TTefFinalizacao>();

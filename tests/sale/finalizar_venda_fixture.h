@@ -88,8 +88,7 @@ class FinalizarVendaBalcao : public saletest::VendaDbTest {
     DadosEmpresa.CRT = 3;
     Exec("INSERT INTO pessoas (idPessoa, razaoSocial, cpfcnpj, diaVencimento, pDesconto) VALUES (20, 'CLIENTE', "
          "'11144477735', 0, 0), (21, 'COM DESCONTO', '', 0, 5)");
-    Exec("INSERT INTO produtos (idProduto, nome, un, cstICMS, cstPIS, cstCOFINS, cstIPI, origem, codCfop, tpManufatura, "
-         "pICMS, pPIS, pCOFINS) VALUES (101, 'ARROZ', 'UN', '00', '01', '01', '99', '0', '5102', 'T', 18, 0.65, 3)");
+    ProdutoArroz();
     Exec("UPDATE produtos_estoque SET estoque = 100 WHERE idProduto IN (101, 150)");
     Exec("INSERT INTO produtos (idProduto, nome, un, codServico, idCnae, pSN, cstPIS, pPIS, cstCOFINS, pCOFINS) "
          "VALUES (150, 'MONTAGEM', 'UN', '0107', 6201501, 2.00, '01', 1.65, '01', 7.60)");
@@ -107,16 +106,7 @@ class FinalizarVendaBalcao : public saletest::VendaDbTest {
     venda.reset();
     VendaDbTest::TearDown();
   }
-  void Config(const char* grupo, const char* chave, const char* valor) {
-    SetConfig(grupo, chave, Variant(std::string(valor)), Programa(), false);
-    Programa().Commit();
-  }
   void Vender(const char* valUn, int64_t produto = 101) { venda->AddItem(Item(valUn, produto)); }
-  std::vector<std::string> Textos() const {
-    std::vector<std::string> r;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
-    return r;
-  }
 
   TDialogCall UltimaMensagem() const { return dialogs.CallsOf(TDialogCallKind::Mensagem).back(); }
 

@@ -507,8 +507,9 @@ TEST_F(LancamentoProdutoTest, SettingsAndPromotionsAreReadOncePerSale) {
   OutraEstacao("INSERT INTO promocao (idPromocao, dtInicio, dtFim, domingo, segunda, terca, quarta, quinta, sexta, "
                "sabado) VALUES (1, '2000-01-01', '2100-12-31', 'S', 'S', 'S', 'S', 'S', 'S', 'S')");
   OutraEstacao("INSERT INTO promocao_itens (idPromocao, idProduto, valVenda) VALUES (1, 124, 2)");
-  OutraEstacao("REPLACE INTO configuracoes VALUES ('INFOGERAL', 'BLOQUEARESTOQUENEGATIVO', 'False'), "
-               "('INFOGERAL', 'MODOVENDA', '5')");
+  Configurar("INFOGERAL", "BLOQUEARESTOQUENEGATIVO", "False");
+  Configurar("INFOGERAL", "MODOVENDA", "5");
+  Conn().Commit();
   const struct {
     const char* quando;
     bool novaVenda;
@@ -536,7 +537,8 @@ TEST_F(LancamentoProdutoTest, SettingsAndPromotionsAreReadOncePerSale) {
     EXPECT_EQ(DescreverItens(Itens(janela.venda)), DescreverItens(c.itens));
   }
   // The next sale with the mode mended: the promotion's price and no block.
-  OutraEstacao("UPDATE configuracoes SET valor = '0' WHERE grupo = 'INFOGERAL' AND chave = 'MODOVENDA'");
+  Configurar("INFOGERAL", "MODOVENDA", "0");
+  Conn().Commit();
   janela.venda.NewVenda();
   lancamento.LancaProduto("3*124");
   EXPECT_EQ(DescreverItens(Itens(janela.venda)), DescreverItens({{124, "3", "2"}}));

@@ -160,6 +160,24 @@ class RespostasPerdidas : public saletest::FinalizarVendaBalcao, public ::testin
   std::string UltimaChave() {
     return Outra("SELECT chaveNfe FROM movimentacao WHERE tpNota = 'CFe' ORDER BY idMovimentacao DESC LIMIT 1");
   }
+  // The movements, their accounts and the stock hold what the device issued and cancelled after that many
+  // sales; the CF-e keys in force.
+  std::multiset<std::string> ConferirDispositivo(int vendas) {
+    const TRegistroDispositivo d = LerDispositivo(sat.estado);
+    EXPECT_EQ(d.emitidos.size(), static_cast<size_t>(vendas)) << "one CF-e per sale";
+    std::multiset<std::string> efetivos = d.emitidos;
+    for (const std::string& c : d.cancelados) efetivos.erase(efetivos.find(c));
+    EXPECT_EQ(Chaves("E"), efetivos);
+    EXPECT_EQ(Chaves("C"), d.cancelados);
+    EXPECT_EQ(std::set<std::string>(d.cancelados.begin(), d.cancelados.end()).size(), d.cancelados.size())
+        << "nothing cancelled twice";
+    EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas c JOIN movimentacao m ON m.idMovimentacao = c.idOrigem "
+                    "WHERE c.tpOrigem = 'MOV' AND m.stMov = 'C' AND c.status <> 'C'"),
+              "0");
+    EXPECT_EQ(Outra("SELECT CAST(estoque AS SIGNED) FROM produtos_estoque WHERE idProduto = 101"),
+              std::to_string(100 - static_cast<int>(efetivos.size())));
+    return efetivos;
+  }
 
   saletest::TSatSimulado sat;
   integradorteste::TIntegradorPrograma integrador;
@@ -185,19 +203,7 @@ TEST_P(RespostasPerdidas, AfterTheRetryTheMovementsHoldWhatTheDeviceHolds) {
         Cancelar(chave);
         EXPECT_EQ(Outra(StMov(chave)), "C");
       }
-      const TRegistroDispositivo d = LerDispositivo(sat.estado);
-      EXPECT_EQ(d.emitidos.size(), static_cast<size_t>(vendas)) << "one CF-e per sale";
-      std::multiset<std::string> efetivos = d.emitidos;
-      for (const std::string& c : d.cancelados) efetivos.erase(efetivos.find(c));
-      EXPECT_EQ(Chaves("E"), efetivos);
-      EXPECT_EQ(Chaves("C"), d.cancelados);
-      EXPECT_EQ(std::set<std::string>(d.cancelados.begin(), d.cancelados.end()).size(), d.cancelados.size())
-          << "nothing cancelled twice";
-      EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas c JOIN movimentacao m ON m.idMovimentacao = c.idOrigem "
-                      "WHERE c.tpOrigem = 'MOV' AND m.stMov = 'C' AND c.status <> 'C'"),
-                "0");
-      EXPECT_EQ(Outra("SELECT CAST(estoque AS SIGNED) FROM produtos_estoque WHERE idProduto = 101"),
-                std::to_string(100 - static_cast<int>(efetivos.size())));
+      ConferirDispositivo(vendas);
       EXPECT_EQ(fin->SessaoCFeNaoLido(), 0);
       for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem))
         EXPECT_NE(c.Texto.find_first_not_of(" \r\n"), std::string::npos) << "no empty message";
@@ -371,23 +377,11 @@ TEST_P(SessoesSat, AfterAKillOrARestartTheMovementsHoldWhatTheDeviceHolds) {
           EXPECT_EQ(Outra(StMov(cancelando)), "C");
         }
 
-        const TRegistroDispositivo d = LerDispositivo(sat.estado);
-        EXPECT_EQ(d.emitidos.size(), static_cast<size_t>(vendas)) << "one CF-e per sale";
-        std::multiset<std::string> efetivos = d.emitidos;
-        for (const std::string& c : d.cancelados) efetivos.erase(efetivos.find(c));
-        EXPECT_EQ(Chaves("E"), efetivos);
-        EXPECT_EQ(Chaves("C"), d.cancelados);
-        EXPECT_EQ(std::set<std::string>(d.cancelados.begin(), d.cancelados.end()).size(), d.cancelados.size())
-            << "nothing cancelled twice";
-        EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas c JOIN movimentacao m ON m.idMovimentacao = c.idOrigem "
-                        "WHERE c.tpOrigem = 'MOV' AND m.stMov = 'C' AND c.status <> 'C'"),
-                  "0");
+        const std::multiset<std::string> efetivos = ConferirDispositivo(vendas);
         EXPECT_EQ(Outra("SELECT COUNT(*) FROM contas c JOIN movimentacao m ON m.idMovimentacao = c.idOrigem "
                         "WHERE c.tpOrigem = 'MOV' AND m.stMov = 'E'"),
                   std::to_string(efetivos.size()))
             << "one account per sale in force";
-        EXPECT_EQ(Outra("SELECT CAST(estoque AS SIGNED) FROM produtos_estoque WHERE idProduto = 101"),
-                  std::to_string(100 - static_cast<int>(efetivos.size())));
         EXPECT_EQ(Outra("SELECT COUNT(*) FROM sat_sessoes"), "0") << "no session left open";
         EXPECT_EQ(Outra("SELECT COUNT(*) FROM vendas WHERE status <> 'F'"), "0") << "every sale finished";
       }

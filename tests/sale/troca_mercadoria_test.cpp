@@ -76,11 +76,6 @@ class TrocaMercadoria : public saletest::VendaDbTest {
     if (!troca) troca = std::make_unique<TTrocaMercadoria>(Programa(), *venda, dm->zqMovimentacao, dm->zqItens);
     return *troca;
   }
-  std::vector<std::string> Textos() const {
-    std::vector<std::string> t;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) t.push_back(c.Texto);
-    return t;
-  }
   bool Mostrou(const std::string& texto) const {
     for (const std::string& t : Textos())
       if (t == texto) return true;

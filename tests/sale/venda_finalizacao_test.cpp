@@ -86,7 +86,7 @@ class Finalizacao : public saletest::VendaDbTest {
 };
 
 TEST_F(Finalizacao, ANonFiscalSaleWritesItsRecordsInTheOpenTransactionOnly) {
-  Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('CARTAOFIDELIDADE', 'ATIVADO', 'True')");
+  Configurar(Programa(), "CARTAOFIDELIDADE", "ATIVADO", "True");
   Programa().Commit();
   TVenda v(Programa(), TModoVenda::VendaBalcao);
   v.NewVenda();
@@ -176,7 +176,7 @@ TEST_F(Finalizacao, ServicesOnlyCancelledItemsAndPartialPayments) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM movimentacao"), "0");
   }
   {
-    Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('CARTAOFIDELIDADE', 'ATIVADO', 'True')");
+    Configurar(Programa(), "CARTAOFIDELIDADE", "ATIVADO", "True");
     TVenda v(Programa(), TModoVenda::VendaBalcao);
     v.NewVenda();
     v.AddItem(Item("100.00", 101));
@@ -199,7 +199,7 @@ TEST_F(Finalizacao, ServicesOnlyCancelledItemsAndPartialPayments) {
 // A finish written again, at once or after an attempt that stopped at its accounts: one movement under the
 // first key, the stock moved once, one set of accounts and one loyalty credit.
 TEST_F(Finalizacao, AFinishWrittenAgainLeavesOneMovementAndOneSetOfAccounts) {
-  Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('CARTAOFIDELIDADE', 'ATIVADO', 'True')");
+  Configurar(Programa(), "CARTAOFIDELIDADE", "ATIVADO", "True");
   Programa().Commit();
   for (const bool falhou : {false, true}) {
     SCOPED_TRACE(falhou ? "after a failed posting" : "twice in a row");
@@ -411,7 +411,7 @@ TEST_F(Finalizacao, AdvancePaymentsAreRelinkedByBoundValues) {
 }
 
 TEST_F(Finalizacao, CancellingACounterSaleUndoesItsMoneyAndPointsButKeepsTheMovement) {
-  Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('CARTAOFIDELIDADE', 'ATIVADO', 'True')");
+  Configurar(Programa(), "CARTAOFIDELIDADE", "ATIVADO", "True");
   TVenda v(Programa(), TModoVenda::VendaBalcao);
   v.NewVenda();
   v.AddItem(Item("40.00", 101));

@@ -3,16 +3,19 @@
 // facade and the postings work on), a fixed clock, the logged-in operator and scripted dialogs.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/scripted_dialogs.h"
 #include "database/data_module.h"
 #include "database/program_state.h"
+#include "database/sql_helpers.h"
 #include "entities/venda_dto.h"
 #include "platform/db/query.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/rtl/datetime.h"
 #include "support/schema_db_test.h"
 #include "support/temp_dir.h"
+#include "support/textos_mensagens.h"
 
 namespace saletest {
 
@@ -54,6 +57,19 @@ class VendaDbTest : public testsupport::SchemaDbTest {
   std::string Outra(const std::string& sql) {
     Conn().Commit();
     return Valor(Conn(), sql);
+  }
+
+  // A setting written through the program's helper on its connection, committed.
+  void Config(const char* grupo, const char* chave, const char* valor) {
+    SetConfig(grupo, chave, Variant(std::string(valor)), Programa(), false);
+    Programa().Commit();
+  }
+  // The texts of the message boxes shown so far.
+  std::vector<std::string> Textos() const { return testsupport::TextosMensagens(dialogs); }
+  // Product 101, a taxed good sold by the unit, left uncommitted.
+  void ProdutoArroz() {
+    Exec("INSERT INTO produtos (idProduto, nome, un, cstICMS, cstPIS, cstCOFINS, cstIPI, origem, codCfop, tpManufatura, "
+         "pICMS, pPIS, pCOFINS) VALUES (101, 'ARROZ', 'UN', '00', '01', '01', '99', '0', '5102', 'T', 18, 0.65, 3)");
   }
 
   // A product item of quantity 1 at that unit price.

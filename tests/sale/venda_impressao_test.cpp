@@ -259,7 +259,7 @@ TEST_F(Impressao, ThePromissoryNoteOnlyForCashOrOtherInstalmentsOfACustomer) {
 }
 
 TEST_F(Impressao, TheExchangeCouponByModel) {
-  Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('TROCA', 'QTDEDIAS', '7')");
+  Configurar(Programa(), "TROCA", "QTDEDIAS", "7");
   for (int modelo : {1, 4, 5, 7, 8}) {
     SCOPED_TRACE(modelo);
     TConfigIni::GetInstance().MiniImpressora().SetFabricante(modelo);

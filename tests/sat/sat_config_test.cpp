@@ -123,7 +123,7 @@ TEST_F(SatConfigTeste, CadaChaveNoSeuLugarEAssinaturaConfirmaATransacao) {
   EXPECT_EQ(Sat().RegTrib(), sat::rtNormal);
 
   Conn().ExecDirect("CREATE TABLE IF NOT EXISTS sat_pendente (id INT)");
-  DM1->FDConnection.ExecDirect("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('OUTRO', 'X', '1')");
+  Configurar(DM1->FDConnection, "OUTRO", "X", "1");
   Sat().SetAssinatura("assinatura-ac");
   auto outra = Connect();
   EXPECT_EQ(GetConfig("sat", "assinatura", "", *outra).AsString(), "assinatura-ac");

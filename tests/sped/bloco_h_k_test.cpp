@@ -100,7 +100,7 @@ TEST_F(EfdEstoque, BlockKWithoutProductionIsOnlyItsFrame) {
 }
 
 TEST_F(EfdEstoque, ProductionsBeingAssembledAreMadeEffectiveOnlyWhenTheOperatorAgrees) {
-  Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('ESTOQUE', 'MODULO_PRODUCAO', 'N')");
+  Configurar("ESTOQUE", "MODULO_PRODUCAO", "N");
   Mov(1, "E", "PRO", "M", "2024-01-10");
   Item(1, 1, 70, "2");
   Consumo(1, 1, 12, "1.5");
@@ -142,7 +142,7 @@ TEST_F(EfdEstoque, ProductionsBeingAssembledAreMadeEffectiveOnlyWhenTheOperatorA
 }
 
 TEST_F(EfdEstoque, BlockKStockAndProductionsOfThePeriod) {
-  Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('ESTOQUE', 'MODULO_PRODUCAO', 'S')");
+  Configurar("ESTOQUE", "MODULO_PRODUCAO", "S");
   Mov(1, "E", "NFe", "E", "2022-12-01");
   Item(1, 1, 12, "10");
   Item(1, 2, 15, "4");

@@ -82,6 +82,19 @@ std::unique_ptr<db::TConnection> DbTest::Connect() const { return std::make_uniq
 
 void DbTest::Exec(const std::string& sql) { Conn().ExecDirect(sql); }
 
+void DbTest::Configurar(const std::string& grupo, const std::string& chave, const std::string& valor) {
+  Configurar(Conn(), grupo, chave, valor);
+}
+
+void DbTest::Configurar(db::TConnection& conexao, const std::string& grupo, const std::string& chave,
+                        const std::string& valor) {
+  db::TQuery q(conexao, "REPLACE INTO configuracoes (grupo, chave, valor) VALUES (:grupo, :chave, :valor)");
+  q.ParamByName("grupo") = Variant(grupo);
+  q.ParamByName("chave") = Variant(chave);
+  q.ParamByName("valor") = Variant(valor);
+  q.ExecSQL();
+}
+
 std::string DbTest::Comitado(const std::string& sql) const {
   auto outra = Connect();
   db::TQuery q(*outra, sql);

@@ -32,6 +32,11 @@ class DbTest : public ::testing::Test {
   // The first column of the first row as another session sees it, so only what was committed; "<none>"
   // without a row, "<null>" for null.
   std::string Comitado(const std::string& sql) const;
+  // One row of `configuracoes`, group and key as given, replacing the row of that group and key; on Conn() or on
+  // the connection given, left uncommitted.
+  void Configurar(const std::string& grupo, const std::string& chave, const std::string& valor);
+  static void Configurar(db::TConnection& conexao, const std::string& grupo, const std::string& chave,
+                         const std::string& valor);
   const std::string& DatabaseName() const { return database_; }
 
  private:

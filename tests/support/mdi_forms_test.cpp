@@ -6,6 +6,7 @@
 
 #include "platform/db/query.h"
 #include "support/sp_company.h"
+#include "support/textos_mensagens.h"
 
 namespace testsupport {
 
@@ -48,10 +49,11 @@ void MdiFormsTest::ExecutarComitado(const std::string& sql) {
   dm->FDConnection.Commit();
 }
 
-std::vector<std::string> MdiFormsTest::Mensagens() const {
-  std::vector<std::string> out;
-  for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) out.push_back(c.Texto);
-  return out;
+void MdiFormsTest::ConfigurarComitado(const std::string& grupo, const std::string& chave, const std::string& valor) {
+  Configurar(dm->FDConnection, grupo, chave, valor);
+  dm->FDConnection.Commit();
 }
+
+std::vector<std::string> MdiFormsTest::Mensagens() const { return testsupport::TextosMensagens(dialogs); }
 
 }  // namespace testsupport

@@ -2,7 +2,9 @@
 // Windows on a database with the whole schema: the data module on the test's database (operator 7), the test
 // company of São Paulo (EmpresaSP) as the program's company, an MDI main window with the program's registry, and
 // the scripted message boxes. A test sets only what its case needs differently.
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,12 @@ class MdiFormsTest : public SchemaDbTest {
 
   // Releases the windows that closed.
   static void Liberar();
+  // Replaces an editor's text as the operator does: focus, select all, type.
+  static void Digitar(QLineEdit* edit, const QString& texto) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, texto);
+  }
   template <class T>
   T* Aberto() const {
     return qobject_cast<T*>(MDI->FindForm(T::staticMetaObject.className()));
@@ -29,6 +37,8 @@ class MdiFormsTest : public SchemaDbTest {
   std::vector<std::string> Mensagens() const;
   // One statement on the data module's connection, committed.
   void ExecutarComitado(const std::string& sql);
+  // One setting written and committed on the program's connection.
+  void ConfigurarComitado(const std::string& grupo, const std::string& chave, const std::string& valor);
 
   TScriptedDialogs dialogs;
   TDialogProviderScope dialogScope{dialogs};

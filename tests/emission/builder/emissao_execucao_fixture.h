@@ -19,6 +19,7 @@
 #include "raiz_fixture.h"
 #include "support/file_bytes.h"
 #include "support/schema_validation.h"
+#include "support/textos_mensagens.h"
 
 namespace emissaoexecucaotest {
 
@@ -93,11 +94,7 @@ class EmissaoNFeExecucaoTest : public RaizXMLBase {
     q.Open();
     return q.Field(0).AsString();
   }
-  std::vector<std::string> Caixas() const {
-    std::vector<std::string> textos;
-    for (const TDialogCall& c : dialogos_.CallsOf(TDialogCallKind::Mensagem)) textos.push_back(c.Texto);
-    return textos;
-  }
+  std::vector<std::string> Caixas() const { return testsupport::TextosMensagens(dialogos_); }
 
   fakes::TSefazSimulator sim_;
   fakes::TTaxpayerCertificate cert_;

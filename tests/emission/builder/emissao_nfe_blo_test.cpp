@@ -16,6 +16,7 @@
 #include "platform/rtl/message_box_codes.h"
 #include "support/schema_db_test.h"
 #include "support/temp_dir.h"
+#include "support/textos_mensagens.h"
 
 namespace {
 
@@ -89,11 +90,7 @@ class EmissaoNFeBloTest : public testsupport::SchemaDbTest {
     q.Open();
     return q.Eof() ? "<none>" : q.Field(0).AsString();
   }
-  std::vector<std::string> Caixas() const {
-    std::vector<std::string> textos;
-    for (const TDialogCall& c : dialogos_.CallsOf(TDialogCallKind::Mensagem)) textos.push_back(c.Texto);
-    return textos;
-  }
+  std::vector<std::string> Caixas() const { return testsupport::TextosMensagens(dialogos_); }
 
   testsupport::TempDir pasta_;
   TScriptedDialogs dialogos_;

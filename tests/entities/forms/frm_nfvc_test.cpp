@@ -19,6 +19,7 @@
 #include "entities/servicos_venda_balcao.h"
 #include "platform/db/query.h"
 #include "support/schema_db_test.h"
+#include "support/textos_mensagens.h"
 
 namespace {
 
@@ -156,11 +157,7 @@ class NfvcForm : public testsupport::SchemaDbTest {
     QTest::keyClicks(form->edtLancamento, texto);
     QTest::keyClick(form->edtLancamento, Qt::Key_Return);
   }
-  std::vector<std::string> Mensagens() const {
-    std::vector<std::string> textos;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) textos.push_back(c.Texto);
-    return textos;
-  }
+  std::vector<std::string> Mensagens() const { return testsupport::TextosMensagens(dialogs); }
   std::string Celula(int linha, int coluna) const { return form->cdsItens->item(linha, coluna)->text().toStdString(); }
   int64_t Contar(const std::string& sql) {
     db::TQuery q(Conn(), sql);

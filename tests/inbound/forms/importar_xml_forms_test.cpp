@@ -51,6 +51,19 @@ class JanelaImportarXML : public testsupport::MdiFormsTest {
     ConfiarNaAutoridade(dm->FDConnection, confiaveis_.Path());
   }
   void Exec(const std::string& sql) { db::TQuery(dm->FDConnection, sql).ExecSQL(); }
+  // The failure of adding the imported product as an NFC-e item at the counter; "" when it is taken.
+  std::string ItemNFCe(const std::string& produto) {
+    TMovimentacaoBlo venda(&dm->FDConnection);
+    venda.SetTipo(tnNFCe);
+    auto item = std::make_unique<TItemMovimentacaoDto>();
+    item->IdProduto = std::stoll(produto);
+    item->Nome = "CAMISETA ALGODAO 1";
+    item->Qtde = Currency(1);
+    item->ValUn = Currency::Parse("39.9");
+    TReturnInteger r;
+    venda.AddItem(item, r);
+    return r.HasError ? "error: " + r.Mensage : "";
+  }
   std::string Lido(const std::string& sql) {
     auto outra = Connect();
     db::TQuery q(*outra, sql);
@@ -325,16 +338,7 @@ TEST_F(JanelaImportarXML, AProductCreatedByTheImportTakesItsGroupsTaxRulesTheDef
   EXPECT_EQ(Lido("SELECT idProduto FROM itens"), produto);
 
   // The counter's finish: an NFC-e item of the new product is taken.
-  TMovimentacaoBlo venda(&dm->FDConnection);
-  venda.SetTipo(tnNFCe);
-  auto item = std::make_unique<TItemMovimentacaoDto>();
-  item->IdProduto = std::stoll(produto);
-  item->Nome = "CAMISETA ALGODAO 1";
-  item->Qtde = Currency(1);
-  item->ValUn = Currency::Parse("39.9");
-  TReturnInteger r;
-  venda.AddItem(item, r);
-  EXPECT_FALSE(r.HasError) << r.Mensage;
+  EXPECT_EQ(ItemNFCe(produto), "");
 }
 
 // A group without exit taxes: "Gravar" opens the product form over the links form, filled from the note; left, the
@@ -421,16 +425,7 @@ TEST_F(JanelaImportarXML, AProductOfAGroupWithoutExitTaxesIsCompletedInTheProduc
   EXPECT_EQ(Lido("SELECT idProduto FROM itens"), produto);
   EXPECT_EQ(Lido("SELECT COUNT(*) FROM produtos WHERE nome = 'CAMISETA ALGODAO 1'"), "1");
   // The counter takes it into an NFC-e.
-  TMovimentacaoBlo venda(&dm->FDConnection);
-  venda.SetTipo(tnNFCe);
-  auto item = std::make_unique<TItemMovimentacaoDto>();
-  item->IdProduto = std::stoll(produto);
-  item->Nome = "CAMISETA ALGODAO 1";
-  item->Qtde = Currency(1);
-  item->ValUn = Currency::Parse("39.9");
-  TReturnInteger r;
-  venda.AddItem(item, r);
-  EXPECT_FALSE(r.HasError) << r.Mensage;
+  EXPECT_EQ(ItemNFCe(produto), "");
 }
 
 // The choice lists drop open on focus; a click on "Importar" while the CFOP list is open closes the list and

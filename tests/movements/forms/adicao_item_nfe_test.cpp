@@ -168,9 +168,7 @@ TEST_F(AdicaoItemNFe, AnEntryMovementKeepsTheTotalAndTheCfopsSingleRuleAppliesWi
 
 TEST_F(AdicaoItemNFe, AnEditedItemKeepsItsNumberAndTheQuantityBeforeAProductReadsNoPrice) {
   Movimento("S");
-  ExecutarComitado(
-      "INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'MODOVENDA', '2') "
-      "ON DUPLICATE KEY UPDATE valor = VALUES(valor)");
+  ConfigurarComitado("INFOGERAL", "MODOVENDA", "2");
   TipoListaMovimentacao = "S";
   TfchAdicaoItemNfe* f = Adicionar(1);
   DM1->zqItens.FieldByName("qtde") = Variant(Currency(3));

@@ -164,11 +164,7 @@ class EmissaoPelaLista : public testsupport::MdiFormsTest {
     return erros;
   }
   static fakes::TSmtpStubOptions OpcoesSmtp() {
-    fakes::TSmtpStubOptions o;
-    o.security = fakes::TSmtpSecurity::StartTls;
-    o.user = "loja";
-    o.password = "senha-do-smtp";
-    return o;
+    return fakes::TSmtpStubOptions::StartTlsComLogin("loja", "senha-do-smtp");
   }
 
   testsupport::TempDir pasta;

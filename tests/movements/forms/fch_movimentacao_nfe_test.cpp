@@ -152,8 +152,8 @@ class FichaItemMovimentacao : public testsupport::MdiFormsTest {
 TEST_F(FichaItemMovimentacao, TheSetUpFollowsThePartysStateTheRegimeAndTheDirection) {
   ExecutarComitado("INSERT INTO estoque (idEstoque, status, descricao) VALUES (2, 'A', 'LOJA'), (3, 'A', 'DEPOSITO') "
        "ON DUPLICATE KEY UPDATE status = 'A'");
-  ExecutarComitado("REPLACE INTO configuracoes (grupo, chave, valor) VALUES ('InfoGeral', 'EstoquePadraoSaida', '3'), "
-       "('InfoGeral', 'EstoquePadraoEnt', '2')");
+  ConfigurarComitado("InfoGeral", "EstoquePadraoSaida", "3");
+  ConfigurarComitado("InfoGeral", "EstoquePadraoEnt", "2");
   const struct {
     const char* modo;
     const char* uf;
@@ -590,7 +590,7 @@ TEST_F(FichaItemMovimentacao, TheFieldExitsFollowTheSaleModeTheSubtotalAndTheDis
     f->Produto->ListaPrecos.Add(std::move(faixa));
   }
   // Wholesale-retail: the tier follows the quantity, and the subtotal gives no unit value.
-  ExecutarComitado("REPLACE INTO configuracoes (grupo, chave, valor) VALUES ('InfoGeral', 'ModoVenda', '2')");
+  ConfigurarComitado("InfoGeral", "ModoVenda", "2");
   i.FieldByName("qtde") = Variant(Currency(3));
   f->dbEdtQtdeExit();
   EXPECT_EQ(col("valUn"), Currency(9));
@@ -600,7 +600,7 @@ TEST_F(FichaItemMovimentacao, TheFieldExitsFollowTheSaleModeTheSubtotalAndTheDis
   f->DBEdit5Exit();
   EXPECT_EQ(col("valUn"), Currency(9));
   // Otherwise the subtotal sets the unit value, and a quantity of 0 leaves it as it is.
-  ExecutarComitado("REPLACE INTO configuracoes (grupo, chave, valor) VALUES ('InfoGeral', 'ModoVenda', '0')");
+  ConfigurarComitado("InfoGeral", "ModoVenda", "0");
   i.FieldByName("qtde") = Variant(Currency(4));
   i.FieldByName("subTotal") = Variant(Currency(50));
   f->DBEdit5Exit();

@@ -97,7 +97,7 @@ TEST_F(AutorizacaoNFe, SynchronousRejectionLeavesTheNoteAndReportsTheReason) {
   NotaFiscal& nota = NotaAssinada();
   const std::string assinado = nota.XMLOriginal();
 
-  const std::string erro = sefaztest::FalhaDe([&] { WS().Envia("7", true); });
+  const std::string erro = ssltest::ErroDe([&] { WS().Envia("7", true); });
 
   EXPECT_NE(erro.find(WS().Enviar().xMotivo()), std::string::npos) << erro;
   EXPECT_FALSE(WS().Enviar().xMotivo().empty());
@@ -214,7 +214,7 @@ TEST_F(AutorizacaoNFe, WrongDigestValueIsRefusedAndLeavesTheNote) {
   sim_.Script("NfeAutorizacao", roteiro);
   NotaFiscal& nota = NotaAssinada();
 
-  const std::string erro = sefaztest::FalhaDe([&] { WS().Envia("12"); });
+  const std::string erro = ssltest::ErroDe([&] { WS().Envia("12"); });
 
   EXPECT_NE(erro.find("DigestValue do documento " + nota.NumID() + " não confere."), std::string::npos) << erro;
   EXPECT_EQ(nota.cStat(), 0);
@@ -223,14 +223,14 @@ TEST_F(AutorizacaoNFe, WrongDigestValueIsRefusedAndLeavesTheNote) {
 
 TEST_F(AutorizacaoNFe, InputsRefusedBeforeAnythingIsSent) {
   NovaNota().NFe().Ide.tpAmb = taProducao;
-  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.Enviar("1", false); }),
+  EXPECT_EQ(ssltest::ErroDe([&] { nfe_.Enviar("1", false); }),
             "Ambiente do XML (tpAmb) é diferente do configurado no Componente (Configuracoes.WebServices.Ambiente)");
 
   nfe_.NotasFiscais().Clear();
-  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.Enviar("1", false); }), "ERRO: Nenhuma NF-e adicionada ao Lote");
+  EXPECT_EQ(ssltest::ErroDe([&] { nfe_.Enviar("1", false); }), "ERRO: Nenhuma NF-e adicionada ao Lote");
 
   for (int i = 0; i < 51; ++i) NovaNota(200 + i);
-  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.Enviar("1", false); }),
+  EXPECT_EQ(ssltest::ErroDe([&] { nfe_.Enviar("1", false); }),
             "ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: 51");
   EXPECT_TRUE(nfe_.NotasFiscais()[0].NFe().signature.DigestValue.empty());
   EXPECT_TRUE(sim_.Requests().empty());
@@ -258,7 +258,7 @@ TEST_F(AutorizacaoNFe, DataMessageAbove500KbytesIsRefused) {
   const std::string inicio = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">";
   nota.SetXMLAssinado(inicio + std::string(600000 - prefixo.size() - sufixo.size() - inicio.size(), 'x') + sufixo);
 
-  EXPECT_EQ(sefaztest::FalhaDe([&] { WS().Envia("1"); }),
+  EXPECT_EQ(ssltest::ErroDe([&] { WS().Envia("1"); }),
             "Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: 585 Kbytes");
   EXPECT_EQ(WS().Enviar().DadosMsg().size(), 600000u);
   EXPECT_TRUE(sim_.Requests().empty());

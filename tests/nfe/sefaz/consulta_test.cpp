@@ -205,7 +205,7 @@ TEST_F(ConsultaNFe, UnknownNoteAndInvalidKey) {
   std::string errada = nota.NumID();
   errada.back() = errada.back() == '0' ? '1' : '0';
   const size_t antes = sim_.Requests().size();
-  EXPECT_EQ(sefaztest::FalhaDe([&] { consulta.SetNFeChave(errada); }), "Chave \"" + errada + "\" inválida.");
+  EXPECT_EQ(ssltest::ErroDe([&] { consulta.SetNFeChave(errada); }), "Chave \"" + errada + "\" inválida.");
   EXPECT_EQ(sim_.Requests().size(), antes);
 }
 
@@ -238,13 +238,13 @@ TEST_F(ConsultaNFe, VoidingRefusalsAndChecks) {
   tratarLog_ = false;
 
   const size_t antes = sim_.Requests().size();
-  EXPECT_EQ(sefaztest::FalhaDe([&] { WS().Inutiliza("11222333000181", "Numeracao pulada por falha", 26, 59, 1, 1, 2); }),
+  EXPECT_EQ(ssltest::ErroDe([&] { WS().Inutiliza("11222333000181", "Numeracao pulada por falha", 26, 59, 1, 1, 2); }),
             "Modelo Inválido: 59");
-  EXPECT_EQ(sefaztest::FalhaDe([&] { WS().Inutiliza("11222333000181", " 14 caracteres ", 26, 55, 1, 1, 2); }),
+  EXPECT_EQ(ssltest::ErroDe([&] { WS().Inutiliza("11222333000181", " 14 caracteres ", 26, 55, 1, 1, 2); }),
             "A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no minimo 15 caracteres");
-  EXPECT_EQ(sefaztest::FalhaDe([&] { WS().Inutiliza("11222333000181", "   ", 26, 55, 1, 1, 2); }),
+  EXPECT_EQ(ssltest::ErroDe([&] { WS().Inutiliza("11222333000181", "   ", 26, 55, 1, 1, 2); }),
             "Informar uma Justificativa para Inutilização de numeração da Nota Fiscal Eletronica");
-  EXPECT_EQ(sefaztest::FalhaDe([&] { WS().Inutiliza("11222333000182", "Numeracao pulada por falha", 26, 55, 1, 1, 2); }),
+  EXPECT_EQ(ssltest::ErroDe([&] { WS().Inutiliza("11222333000182", "Numeracao pulada por falha", 26, 55, 1, 1, 2); }),
             "CNPJ: 11222333000182, inválido.");
   EXPECT_EQ(sim_.Requests().size(), antes);
 }
@@ -280,7 +280,7 @@ TEST_F(ConsultaNFe, RegistryConsult) {
 }
 
 TEST_F(ConsultaNFe, ComponentConsultsByKeyOrEveryNote) {
-  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.Consultar(); }), "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
+  EXPECT_EQ(ssltest::ErroDe([&] { nfe_.Consultar(); }), "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
 
   NotaFiscal& nota = NotaAutorizadaNoSimulador();
   const std::string chave = nota.NumID();

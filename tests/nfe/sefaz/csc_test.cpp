@@ -52,7 +52,7 @@ TEST_F(AdministracaoCSC, RefusalRaisesTheServiceMessage) {
   roteiro.cStat = 290;
   roteiro.xMotivo = "Rejeicao: Certificado Assinatura invalido";
   sim_.Script("AdministrarCSCNFCe", roteiro);
-  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.AdministrarCSC("11222333", 1); }),
+  EXPECT_EQ(ssltest::ErroDe([&] { nfe_.AdministrarCSC("11222333", 1); }),
             "Rejeicao: Certificado Assinatura invalido");
   EXPECT_EQ(log_.back(), "ERRO: Rejeicao: Certificado Assinatura invalido");
 }
@@ -88,7 +88,7 @@ TEST_F(EnvioGenerico, MessageGoesUnchangedAndTheBodyComesBack) {
   EXPECT_EQ(nfe_.Status(), nfe::stIdle);
 
   envio.URLEnvio.clear();
-  EXPECT_EQ(sefaztest::FalhaDe([&] { envio.Executar(); }), "URL não definida para: TNFeEnvioWebService");
+  EXPECT_EQ(ssltest::ErroDe([&] { envio.Executar(); }), "URL não definida para: TNFeEnvioWebService");
   EXPECT_EQ(sim_.Requests().size(), 1u);
 }
 

@@ -179,7 +179,7 @@ TEST_F(DistribuicaoDFeNFe, NothingFoundIsTrueWithoutFiles) {
   roteiro.cStat = 656;
   roteiro.xMotivo = "Rejeicao: Consumo Indevido";
   sim_.Script("NFeDistribuicaoDFe", roteiro);
-  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.DistribuicaoDFePorNSU(35, "11222333000181", "7"); }),
+  EXPECT_EQ(ssltest::ErroDe([&] { nfe_.DistribuicaoDFePorNSU(35, "11222333000181", "7"); }),
             "Rejeicao: Consumo Indevido");
 }
 
@@ -255,7 +255,7 @@ TEST_F(DistribuicaoDFeNFe, BrokenDocZipRaisesWithTheReadingError) {
   sim_.Distribute("resNFe_v1.01.xsd", ResumoNotaDist(kChave, "1"));
   for (const auto& [falha, erro] : casos) {
     sim_.Fault(falha);
-    const std::string texto = sefaztest::FalhaDe([&] { nfe_.DistribuicaoDFePorUltNSU(35, "11222333000181", "0"); });
+    const std::string texto = ssltest::ErroDe([&] { nfe_.DistribuicaoDFePorUltNSU(35, "11222333000181", "0"); });
     EXPECT_EQ(texto, "WebService Distribuição de DFe:\r\n- Inativo ou Inoperante tente novamente.\r\n" + erro);
     // The item being read stays, with its received content.
     ASSERT_EQ(Dist().retDistDFeInt().docZip.Count(), 1);
@@ -296,7 +296,7 @@ TEST(RetornoDistribuicaoDFe, BrokenDocumentKeepsTheEarlierOnes) {
     r.Leitor.Arquivo = cabecalho + docZip("000000000000001", "resNFe_v1.01.xsd", bom) +
                        docZip("000000000000002", "resNFe_v1.01.xsd", comQuebras) + c.ruim +
                        "</loteDistDFeInt></retDistDFeInt>";
-    const std::string erro = sefaztest::FalhaDe([&] { r.LerXml(); });
+    const std::string erro = ssltest::ErroDe([&] { r.LerXml(); });
     EXPECT_FALSE(erro.empty());
     EXPECT_NE(erro.find(c.mensagem), std::string::npos) << erro;
     ASSERT_EQ(r.docZip.Count(), 3);

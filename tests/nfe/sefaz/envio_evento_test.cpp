@@ -219,7 +219,7 @@ TEST_F(EnvioEventoNFe, EpecRoutesByIssuerStateAndModel) {
     e.detEvento.dest.CNPJCPF = "11222333000181";
     e.detEvento.vNF = C("10.00");
     const size_t antes = sim_.Requests().size();
-    sefaztest::FalhaDe([&] { nfe_.EnviarEvento(20); });
+    ssltest::ErroDe([&] { nfe_.EnviarEvento(20); });
 
     EXPECT_EQ(WS().EnvEvento().Layout(), c.layout);
     const auto pedidos = sim_.Requests();
@@ -234,9 +234,9 @@ TEST_F(EnvioEventoNFe, EpecRoutesByIssuerStateAndModel) {
 }
 
 TEST_F(EnvioEventoNFe, RefusalsBeforeSending) {
-  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.EnviarEvento(1); }), "ERRO: Nenhum Evento adicionado ao Lote");
+  EXPECT_EQ(ssltest::ErroDe([&] { nfe_.EnviarEvento(1); }), "ERRO: Nenhum Evento adicionado ao Lote");
   for (int i = 0; i < 21; ++i) NovoEvento(teCCe, kChave).nSeqEvento = i + 1;
-  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.EnviarEvento(1); }),
+  EXPECT_EQ(ssltest::ErroDe([&] { nfe_.EnviarEvento(1); }),
             "ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: 21");
 
   nfe_.EventoNFe().Evento.Clear();
@@ -246,13 +246,13 @@ TEST_F(EnvioEventoNFe, RefusalsBeforeSending) {
   std::string outraChave = kChave;
   outraChave[30] = outraChave[30] == '9' ? '8' : '9';
   NovoEvento(teCCe, outraChave);
-  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.EnviarEvento(1); }),
+  EXPECT_EQ(ssltest::ErroDe([&] { nfe_.EnviarEvento(1); }),
             "Não existe NFe com a chave [" + outraChave + "] carregada");
 
   nfe_.NotasFiscais().Clear();
   nfe_.EventoNFe().Evento.Clear();
   NovoEvento(teConfInternalizacao, kChave);
-  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.EnviarEvento(1); }),
+  EXPECT_EQ(ssltest::ErroDe([&] { nfe_.EnviarEvento(1); }),
             "Falha na validação da Mensagem do Evento: Schema do Evento não foi definido");
   EXPECT_TRUE(PedidosDe("RecepcaoEvento").empty());
 }
@@ -264,14 +264,14 @@ TEST_F(EnvioEventoNFe, CancellationReportsTheAnswersReason) {
   roteiro.xMotivo = "Rejeicao: CNPJ informado invalido";
   sim_.Script("RecepcaoEvento", roteiro);
 
-  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.Cancelamento("Cancelamento por erro de digitacao"); }),
+  EXPECT_EQ(ssltest::ErroDe([&] { nfe_.Cancelamento("Cancelamento por erro de digitacao"); }),
             "Rejeicao: CNPJ informado invalido");
 }
 
 TEST_F(EnvioEventoNFe, PrintingStreamingAndMailOfEvents) {
   const std::string semDanfe = "Componente DANFE não associado.";
-  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.ImprimirEvento(); }), semDanfe);
-  EXPECT_EQ(sefaztest::FalhaDe([&] { nfe_.ImprimirInutilizacaoPDF(); }), semDanfe);
+  EXPECT_EQ(ssltest::ErroDe([&] { nfe_.ImprimirEvento(); }), semDanfe);
+  EXPECT_EQ(ssltest::ErroDe([&] { nfe_.ImprimirInutilizacaoPDF(); }), semDanfe);
 
   fakes::TSmtpStub stub;
   TDAZoMail mail;

@@ -23,16 +23,6 @@
 
 namespace sefaztest {
 
-// The text of the failure f raises; "" when none.
-inline std::string FalhaDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
 // The schema's complaints, one a line; "" when the text validates.
 inline std::string FalhasSchema(const std::string& xml, const std::string& arquivo) {
   std::string texto;

@@ -22,6 +22,7 @@
 #include "support/program_state_scope.h"
 #include "support/schema_validation.h"
 #include "support/temp_dir.h"
+#include "servicos_sim_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace nfe;
@@ -29,15 +30,6 @@ using namespace nfe;
 namespace {
 
 constexpr const char* kWsdl4 = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4";
-
-std::string ErroDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 std::vector<std::string> Arquivos(const fs::path& pasta) {
   std::vector<std::string> nomes;
@@ -60,27 +52,11 @@ class TStatusSemEnvio : public TNFeStatusServico {
   }
 };
 
-class StatusServico : public ::testing::Test {
+class StatusServico : public sefaztest::TSimuladorNFeTeste {
  protected:
   void SetUp() override {
-    cert_ = sim_.IssueTaxpayer("11222333000181");
+    TSimuladorNFeTeste::SetUp();
     tabela_ = pasta_ / "servicos.ini";
-    sim_.WriteEndpointFile(tabela_);
-    TConfiguracoesNFe& conf = nfe_.Configuracoes();
-    conf.Geral().SetSSLLib(libOpenSSL);
-    conf.Geral().Salvar = false;
-    conf.Certificados().SetDadosPFX(cert_.pkcs12);
-    conf.Certificados().SetSenha(cert_.password);
-    conf.WebServices().SetArquivoCA(sim_.CaFile());
-    conf.WebServices().SetUF("SP");
-    conf.WebServices().Ambiente = taHomologacao;
-    conf.Arquivos().SetIniServicos(tabela_.string());
-    conf.Arquivos().SetPathSchemas(testsupport::PastaSchemasNFe());
-    conf.Arquivos().SetPathSalvar((pasta_ / "salvos").string());
-    nfe_.OnGerarLog = [this](const std::string& linha, bool& tratado) {
-      log_.push_back(linha);
-      tratado = tratarLog_;
-    };
   }
 
   TNFeStatusServico& Status() { return nfe_.WebServices().StatusServico(); }
@@ -94,15 +70,7 @@ class StatusServico : public ::testing::Test {
   }
   std::vector<fakes::TSefazRequest> Pedidos() const { return sim_.Requests(); }
 
-  // First: it resets the program's state before the other members and after them.
-  testsupport::TProgramStateScope estado_;
-  fakes::TSefazSimulator sim_;
-  fakes::TTaxpayerCertificate cert_;
-  testsupport::TempDir pasta_;
   fs::path tabela_;
-  TDAZoNFe nfe_;
-  std::vector<std::string> log_;
-  bool tratarLog_ = false;
 };
 
 TEST_F(StatusServico, RunningServiceIsReadLoggedAndAnnounced) {
@@ -184,7 +152,7 @@ TEST_F(StatusServico, OtherCodesAreResultsAndAnEscapedAnswerReadsTheSame) {
     roteiro.cStat = codigo;
     sim_.Script("NfeStatusServico", roteiro);
     bool resultado = true;
-    EXPECT_EQ(ErroDe([&] { resultado = Status().Executar(); }), "");
+    EXPECT_EQ(ssltest::ErroDe([&] { resultado = Status().Executar(); }), "");
     EXPECT_FALSE(resultado);
     EXPECT_EQ(Status().cStat(), codigo);
     EXPECT_FALSE(Status().xMotivo().empty());
@@ -249,7 +217,7 @@ TEST_F(StatusServico, NFeGoesStraightOverHttpsWhileAnIntegratorIsLinked) {
   EXPECT_EQ(nfe_.Integrador(), &integrador);
 
   sim_.Fault(fakes::TSefazFault::SoapFault500);
-  EXPECT_NE(ErroDe([&] { Status().Executar(); }), "");
+  EXPECT_NE(ssltest::ErroDe([&] { Status().Executar(); }), "");
   EXPECT_EQ(nfe_.Integrador(), &integrador);
   EXPECT_TRUE(integrador.Comandos.empty());
 }
@@ -289,7 +257,7 @@ TEST_F(StatusServico, NFCeGoesThroughTheIntegrator) {
   };
   for (const auto& f : falhas) {
     integrador.Respostas_.push_back(f.resposta);
-    const std::string erro = ErroDe([&] { Status().Executar(); });
+    const std::string erro = ssltest::ErroDe([&] { Status().Executar(); });
     EXPECT_NE(erro.find(std::string("WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n") +
                         f.erro),
               std::string::npos)
@@ -312,7 +280,7 @@ TEST_F(StatusServico, TransportFailuresCarryTheServiceText) {
   for (auto falha : {fakes::TSefazFault::MalformedXml, fakes::TSefazFault::Cut, fakes::TSefazFault::Hold,
                      fakes::TSefazFault::EmptyBody}) {
     sim_.Fault(falha);
-    erro = ErroDe([&] { Status().Executar(); });
+    erro = ssltest::ErroDe([&] { Status().Executar(); });
     EXPECT_TRUE(erro.starts_with(prefixo)) << static_cast<int>(falha) << ": " << erro;
   }
 
@@ -321,7 +289,7 @@ TEST_F(StatusServico, TransportFailuresCarryTheServiceText) {
   log_.clear();
   sim_.Fault(fakes::TSefazFault::SoapFault500);
   bool resultado = true;
-  EXPECT_EQ(ErroDe([&] { resultado = Status().Executar(); }), "");
+  EXPECT_EQ(ssltest::ErroDe([&] { resultado = Status().Executar(); }), "");
   EXPECT_FALSE(resultado);
   ASSERT_FALSE(log_.empty());
   EXPECT_TRUE(log_.back().starts_with("ERRO: " + prefixo)) << log_.back();
@@ -339,7 +307,7 @@ TEST_F(StatusServico, RetryHookAndTransportHook) {
     retentar = chamadas < 3;
     tratado = chamadas == 3;
   };
-  const std::string erro = ErroDe([&] { Status().Executar(); });
+  const std::string erro = ssltest::ErroDe([&] { Status().Executar(); });
   EXPECT_EQ(Pedidos().size(), 3u);
   EXPECT_EQ(codigos, (std::vector<int>{500, 500, 500}));
   EXPECT_NE(erro.find("Erro ao obter resposta do webservice."), std::string::npos) << erro;
@@ -364,17 +332,17 @@ TEST_F(StatusServico, RetryHookAndTransportHook) {
   // An answer without the result element.
   nfe_.OnTransmit = [&](const std::string&, const std::string&, const std::string&, const std::string&,
                         std::string& resposta, int&, int&) { resposta = "<outro>nada</outro>"; };
-  EXPECT_NE(ErroDe([&] { Status().Executar(); }).find("Erro ao obter resposta do webservice.\r\n<outro>nada</outro>"),
+  EXPECT_NE(ssltest::ErroDe([&] { Status().Executar(); }).find("Erro ao obter resposta do webservice.\r\n<outro>nada</outro>"),
             std::string::npos);
 
   nfe_.OnTransmit = [&](const std::string&, const std::string&, const std::string&, const std::string&,
                         std::string&, int&, int& interno) { interno = 12; };
-  EXPECT_NE(ErroDe([&] { Status().Executar(); }).find("\r\nErro ao Transmitir"), std::string::npos);
+  EXPECT_NE(ssltest::ErroDe([&] { Status().Executar(); }).find("\r\nErro ao Transmitir"), std::string::npos);
 }
 
 TEST_F(StatusServico, MissingServiceAndExpiredCertificateSendNothing) {
   Tabela("[NFe_SP_H]\nNfeConsultaProtocolo_4.00=" + sim_.Url("NFe_SP_H", "NfeConsultaProtocolo") + "\n");
-  EXPECT_NE(ErroDe([&] { Status().Executar(); }).find("URL para o serviço \"NfeStatusServico\""), std::string::npos);
+  EXPECT_NE(ssltest::ErroDe([&] { Status().Executar(); }).find("URL para o serviço \"NfeStatusServico\""), std::string::npos);
   EXPECT_TRUE(Pedidos().empty());
   EXPECT_EQ(nfe_.Status(), stIdle);
 
@@ -389,14 +357,14 @@ TEST_F(StatusServico, MissingServiceAndExpiredCertificateSendNothing) {
   nfe_.Configuracoes().Certificados().SetDadosPFX(certificado.pkcs12);
   nfe_.Configuracoes().Certificados().SetSenha(certificado.password);
   const std::string vencimento = FormatarDataBR(nfe_.SSL().CertDataVenc());
-  const std::string erro = ErroDe([&] { Status().Executar(); });
+  const std::string erro = ssltest::ErroDe([&] { Status().Executar(); });
   EXPECT_TRUE(erro.starts_with("WebService Consulta Status serviço:")) << erro;
   EXPECT_NE(erro.find("Data de Validade do Certificado já expirou: " + vencimento), std::string::npos) << erro;
   EXPECT_TRUE(Pedidos().empty());
 
   // Without the check it goes out (whatever the peer then makes of it).
   nfe_.Configuracoes().Certificados().VerificarValidade = false;
-  EXPECT_EQ(ErroDe([&] { Status().Executar(); }).find("Data de Validade"), std::string::npos);
+  EXPECT_EQ(ssltest::ErroDe([&] { Status().Executar(); }).find("Data de Validade"), std::string::npos);
 }
 
 TEST_F(StatusServico, RsAuthoriserAnHourAheadIsCorrected) {
@@ -481,7 +449,7 @@ TEST_F(StatusServico, StepsAServiceLacksAreNamed) {
   };
   for (const auto& c : casos) {
     TServicoIncompleto servico(nfe_, c.servico, c.acao);
-    EXPECT_EQ(ErroDe([&] { servico.Executar(); }), c.erro);
+    EXPECT_EQ(ssltest::ErroDe([&] { servico.Executar(); }), c.erro);
     EXPECT_EQ(nfe_.Status(), stIdle);
   }
   EXPECT_TRUE(Pedidos().empty());

@@ -14,6 +14,7 @@
 #include "database/program_state.h"
 #include "database/sql_helpers.h"
 #include "payments_forms_fixture.h"
+#include "support/textos_mensagens.h"
 
 namespace {
 
@@ -34,11 +35,7 @@ class FrmPGPos : public PaymentFormsTest {
          std::to_string(tipo) + ")");
     Conn().Commit();
   }
-  std::vector<std::string> Textos() {
-    std::vector<std::string> r;
-    for (const auto& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
-    return r;
-  }
+  std::vector<std::string> Textos() const { return testsupport::TextosMensagens(dialogs); }
 };
 
 TEST_F(FrmPGPos, OneIntegratedMachineClosesAtOnce) {

@@ -16,6 +16,7 @@
 #include "database/program_state.h"
 #include "payments_forms_fixture.h"
 #include "support/tef_nulo.h"
+#include "support/textos_mensagens.h"
 
 namespace {
 
@@ -70,11 +71,7 @@ class FrmPGTef : public PaymentFormsTest {
     f->Data = data;
     return f;
   }
-  std::vector<std::string> Erros() {
-    std::vector<std::string> r;
-    for (const auto& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
-    return r;
-  }
+  std::vector<std::string> Erros() const { return testsupport::TextosMensagens(dialogs); }
   std::shared_ptr<TTefGravador> tef;
 };
 

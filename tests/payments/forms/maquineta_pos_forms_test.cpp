@@ -6,13 +6,11 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "base/empresa.h"
 #include "base/forms/choice_controls_ex.h"
 #include "base/forms/db_edit_ex.h"
 #include "base/forms/edit_ex.h"
-#include "database/forms/lst_auxiliar.h"
 #include "database/sql_helpers.h"
 #include "payments_forms_fixture.h"
 #include "payments/forms/fch_maquineta_pos.h"
@@ -20,27 +18,9 @@
 #include "payments/forms/lst_maquineta_pos.h"
 #include "platform/rtl/text.h"
 #include "platform/ui/data_grid.h"
+#include "support/escolha_na_lista.h"
 
 namespace {
-
-// Answers the next modal lookup: types the filter, records the first column of every listed row, then OK or
-// Cancel.
-void ResponderBusca(const char* filtro, bool confirmar, std::vector<std::string>& listados, std::string& titulo) {
-  QTimer::singleShot(0, [=, &listados, &titulo] {
-    auto* busca = qobject_cast<TlstAuxiliar*>(QApplication::activeModalWidget());
-    if (!busca) return;
-    auto timer = std::make_unique<TTimerConsultaManual>();
-    TTimerConsultaManual* t = timer.get();
-    busca->SetTimer1(std::move(timer));
-    titulo = busca->windowTitle().toStdString();
-    QTest::keyClicks(busca->grdAuxiliar(), filtro);
-    t->Disparar();
-    db::TQueryDataSet& q = busca->zrqAuxiliar();
-    for (int r = 1; q.Active() && r <= q.RecordCount(); ++r) listados.push_back(q.RowValue(r, 0).AsString());
-    if (confirmar) busca->BtnOk()->click();
-    else busca->BtnCancel()->click();
-  });
-}
 
 class PosMachineForms : public PaymentFormsTest {
  protected:
@@ -57,11 +37,6 @@ class PosMachineForms : public PaymentFormsTest {
     if (!DM1->zqMaquinetaPOS.Locate("idMaquinetaPOS", {Variant(int32_t{id})})) return nullptr;
     lista->BtnEdit->click();
     return Aberto<TfchMaquinetaPOS>();
-  }
-  static void Digitar(QLineEdit* edit, const QString& texto) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, texto);
   }
   static void Preencher(TfchMaquinetaPOS* f) {
     Digitar(f->edtDescricao, "balcao");
@@ -201,18 +176,15 @@ TEST_F(PosMachineForms, TheInstitutionLookupFillsTheBoxAndItsIdIsStored) {
   ASSERT_TRUE(ficha);
   Preencher(ficha);
 
-  std::vector<std::string> listados;
-  std::string titulo;
-  ResponderBusca("o", false, listados, titulo);
+  auto busca = testsupport::ResponderLista({"o", {}, false});
   ficha->btnFinanceira->click();
-  EXPECT_EQ(titulo, "Lista auxiliar de Financeiras");
-  EXPECT_EQ(listados, (std::vector<std::string>{"40", "41"})) << "institutions only";
+  EXPECT_EQ(busca->titulo, "Lista auxiliar de Financeiras");
+  EXPECT_EQ(busca->listados, (std::vector<std::string>{"40", "41"})) << "institutions only";
   EXPECT_EQ(ficha->edtFinanceira->text().toStdString(), "[0] Sem Financeira") << "cancel keeps the box";
 
-  listados.clear();
-  ResponderBusca("'H", true, listados, titulo);
+  busca = testsupport::ResponderLista({"'H", {}, true});
   ficha->btnFinanceira->click();
-  EXPECT_EQ(listados, std::vector<std::string>{"40"});
+  EXPECT_EQ(busca->listados, std::vector<std::string>{"40"});
   EXPECT_EQ(ficha->edtFinanceira->text().toStdString(), "[40] FINANCEIRA O'HARA");
   dialogs.QueueMensagem(IDNO);
   Salvar(ficha);
@@ -356,12 +328,10 @@ TEST_F(PosMachineForms, FindMovesTheListToTheChosenMachine) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.filtro);
-    std::vector<std::string> listados;
-    std::string titulo;
-    ResponderBusca(c.filtro, c.confirmar, listados, titulo);
+    const auto busca = testsupport::ResponderLista({c.filtro, {}, c.confirmar});
     lista->BtnLocalizar->click();
-    EXPECT_EQ(titulo, "Busca");
-    EXPECT_EQ(listados, c.listados);
+    EXPECT_EQ(busca->titulo, "Busca");
+    EXPECT_EQ(busca->listados, c.listados);
     EXPECT_EQ(DM1->zqMaquinetaPOS.FieldByName("idMaquinetaPOS").AsInteger(), c.atual);
     EXPECT_EQ(lista->focusWidget(), lista->cxGrid1DBTableView1);
   }

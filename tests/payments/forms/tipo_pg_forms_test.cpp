@@ -6,15 +6,14 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "base/forms/db_edit_ex.h"
-#include "database/forms/lst_auxiliar.h"
 #include "payments_forms_fixture.h"
 #include "platform/db/query.h"
 #include "payments/forms/fch_tipo_pg.h"
 #include "payments/forms/lst_tipo_pg.h"
 #include "platform/ui/data_grid.h"
+#include "support/escolha_na_lista.h"
 
 namespace {
 
@@ -33,11 +32,6 @@ class PaymentTypeForms : public PaymentFormsTest {
       lista->BtnEdit->click();
     }
     return Aberto<TfchTipoPg>();
-  }
-  static void Digitar(TDBEditEx* edit, const QString& texto) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, texto);
   }
   static void Escolher(QComboBox* cb, const QString& texto) { cb->setCurrentIndex(cb->findText(texto)); }
   // Enter where the operator is.
@@ -214,23 +208,10 @@ TEST_F(PaymentTypeForms, FindListsMatchesLiterallyAndMovesTheListToTheChosenCode
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.filtro);
-    std::vector<std::string> listados;
-    QTimer::singleShot(0, [&] {
-      auto* busca = qobject_cast<TlstAuxiliar*>(QApplication::activeModalWidget());
-      if (!busca) return;
-      auto timer = std::make_unique<TTimerConsultaManual>();
-      TTimerConsultaManual* t = timer.get();
-      busca->SetTimer1(std::move(timer));
-      EXPECT_EQ(busca->windowTitle().toStdString(), "Busca");
-      QTest::keyClicks(busca->grdAuxiliar(), c.filtro);
-      t->Disparar();
-      db::TQueryDataSet& q = busca->zrqAuxiliar();
-      for (int r = 1; q.Active() && r <= q.RecordCount(); ++r) listados.push_back(q.RowValue(r, 0).AsString());
-      if (c.confirmar) busca->BtnOk()->click();
-      else busca->BtnCancel()->click();
-    });
+    const auto busca = testsupport::ResponderLista({c.filtro, {}, c.confirmar});
     lista->BtnLocalizar->click();
-    EXPECT_EQ(listados, c.listados);
+    EXPECT_EQ(busca->titulo, "Busca");
+    EXPECT_EQ(busca->listados, c.listados);
     EXPECT_EQ(DM1->zqTipoPg.FieldByName("codTipoPg").AsString(), c.atual);
   }
 }

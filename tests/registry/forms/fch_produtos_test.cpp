@@ -72,11 +72,6 @@ class FichaProdutos : public testsupport::MdiFormsTest {
       if (cb->itemText(i).startsWith(QString("[") + codigo + "]")) return cb->setCurrentIndex(i);
     ADD_FAILURE() << codigo;
   }
-  static void Digitar(QLineEdit* edit, const QString& texto) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, texto);
-  }
   // Enter in the name editor: combos and button edits keep Enter for themselves.
   static void Salvar(TfchProdutos* f) {
     f->pgcProduto->setCurrentWidget(f->tsGeral);
@@ -295,7 +290,7 @@ TEST_F(FichaProdutos, TheClassificationPickersListWhatTheProductMayTake) {
 
 TEST_F(FichaProdutos, ThePricePanelFeedsTheFormulasAndRefusesANegativeMargin) {
   testformat::Scoped formato(testformat::Brazilian());
-  ExecutarComitado("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'OBTERIMPVENDA', 'True')");
+  ConfigurarComitado("INFOGERAL", "OBTERIMPVENDA", "True");
   ExecutarComitado("UPDATE produtos SET valCompra = 10, pFrete = 15, pLucro = 50, pCusto = 0, pComissao = 0, cstICMS = '060', "
        "pICMS = 18, pPIS = 1, pCOFINS = 2 WHERE idProduto = 50");
   TfchProdutos* f = Editar(50);

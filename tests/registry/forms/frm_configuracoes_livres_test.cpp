@@ -58,8 +58,7 @@ class ConfiguracoesLivresForm : public RegistryFormsTest {
   }
   std::string Linhas() { return Comitado("SELECT COUNT(*) FROM configuracoes"); }
   void Guardar(const char* grupo, const char* chave, const char* valor) {
-    Exec(std::string("REPLACE INTO configuracoes (grupo, chave, valor) VALUES ('") + grupo + "', '" + chave + "', '" +
-         valor + "')");
+    Configurar(grupo, chave, valor);
     Conn().Commit();
   }
 

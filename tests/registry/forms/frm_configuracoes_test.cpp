@@ -68,14 +68,15 @@ class Configuracoes : public RegistryFormsTest {
     QApplication::processEvents();
     return f;
   }
-  std::string Comitado(const std::string& sql) {
+  // Drops what the test's connection left uncommitted, then reads on it: what the window saved.
+  std::string DesfazerELer(const std::string& sql) {
     Conn().Rollback();
     db::TQuery q(Conn(), sql);
     q.Open();
     return q.Eof() ? "<none>" : q.Field(0).AsString();
   }
   std::string Config(const std::string& grupo, const std::string& chave) {
-    return Comitado("SELECT valor FROM configuracoes WHERE grupo = '" + grupo + "' AND chave = '" + chave + "'");
+    return DesfazerELer("SELECT valor FROM configuracoes WHERE grupo = '" + grupo + "' AND chave = '" + chave + "'");
   }
   static std::string T(const QLineEdit* e) { return e->text().toStdString(); }
   // A company that passes the checks without an accountant.
@@ -168,8 +169,8 @@ TEST_F(Configuracoes, AnEmptyDatabaseShowsTheDefaultsAndCancelStoresNothing) {
   f->edtTimeOut->setText("5");
   f->BtnCancel->click();
   Liberar();
-  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM configuracoes WHERE grupo IN ('NFE', 'MYSQL')"), "0");
-  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM empresa"), "0");
+  EXPECT_EQ(DesfazerELer("SELECT COUNT(*) FROM configuracoes WHERE grupo IN ('NFE', 'MYSQL')"), "0");
+  EXPECT_EQ(DesfazerELer("SELECT COUNT(*) FROM empresa"), "0");
 
   Versao("3.9.1.5");
   f = Abrir();
@@ -188,7 +189,7 @@ TEST_F(Configuracoes, ANewCompanyIsSavedWithoutAnEnvironmentOrProfitRegimeChosen
   Buscar([&] { f->btnCidade->click(); }, "", "SP");
   EXPECT_EQ(f->cbAmbiente->currentIndex(), -1);
   Salvar(f);
-  EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', razaoSocial, cnpj, codCidade, codigoReceita, COALESCE(ambiente, 'null'),"
+  EXPECT_EQ(DesfazerELer("SELECT CONCAT_WS('|', razaoSocial, cnpj, codCidade, codigoReceita, COALESCE(ambiente, 'null'),"
                      " COALESCE(lucro, 'null')) FROM empresa"),
             "LOJA NOVA LTDA|11222333000181|3550308|1210|null|null");
   EXPECT_FALSE(TConfigIni::GetInstance().ConectorServidor().PortGravado())
@@ -207,7 +208,7 @@ TEST_F(Configuracoes, ACompanyTextTakesNoMoreThanItsColumnAndSaysHowMuch) {
   EXPECT_EQ(razao->text().toStdString(), longa.substr(0, 45)) << "typing stops at the column's 45";
   EXPECT_EQ(razao->toolTip().toStdString(), "Até 45 caracteres");
   Salvar(f);
-  EXPECT_EQ(Comitado("SELECT razaoSocial FROM empresa"), longa.substr(0, 45));
+  EXPECT_EQ(DesfazerELer("SELECT razaoSocial FROM empresa"), longa.substr(0, 45));
 }
 
 TEST_F(Configuracoes, SaveStoresEveryValueAndTheRegimeChangeAsksFirst) {
@@ -243,7 +244,7 @@ TEST_F(Configuracoes, SaveStoresEveryValueAndTheRegimeChangeAsksFirst) {
     ASSERT_EQ(Mensagens().size(), 1u);
     EXPECT_EQ(Mensagens()[0], "Ao trocar o CRT da empresa, uma atualização nos impostos deverá ser feita.\rDeseja Continuar?");
     EXPECT_EQ(MDI->FindForm("TfrmConfiguracoes"), nullptr) << "a save closes the window";
-    EXPECT_EQ(Comitado("SELECT CONCAT_WS('|', nomeFantasia, crt, lucro, cnpj) FROM empresa"),
+    EXPECT_EQ(DesfazerELer("SELECT CONCAT_WS('|', nomeFantasia, crt, lucro, cnpj) FROM empresa"),
               resposta == IDNO ? "LOJA NOVA|1|P|11222333000181" : "LOJA OUTRA|3|P|11222333000181");
     EXPECT_EQ(Config("INFOGERAL", "TROCADOCRT"), resposta == IDNO ? "<none>" : "True");
     EXPECT_EQ(Config("NFE", "EMISSORNFE"), "0");
@@ -277,7 +278,7 @@ TEST_F(Configuracoes, AFailingCheckShowsItsTabAndStoresNothing) {
   f->BtnOk->click();
   EXPECT_EQ(Mensagens(), std::vector<std::string>{"O número do WhatsApp não pode ser vazio."});
   EXPECT_NE(MDI->FindForm("TfrmConfiguracoes"), nullptr);
-  EXPECT_EQ(Comitado("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'NFE'"), "0");
+  EXPECT_EQ(DesfazerELer("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'NFE'"), "0");
   // Shift+I shows the hidden switch, and the capital I still reaches the field it was typed into (a folder
   // with an I in its name could not be typed before).
   EXPECT_FALSE(f->cbEmitirSomenteImprimirVenda->isVisibleTo(f));
@@ -334,7 +335,7 @@ TEST_F(Configuracoes, TheSaveMakesTheExchangeFoldersTheProposedOnesWithoutAsking
                {"aguardando", programa + "fila/", false},
                {"enviar", "", false}};
   for (const auto& c : casos) {
-    EXPECT_EQ(Comitado(std::string("SELECT COALESCE(") + c.coluna + ", '') FROM empresa"), c.pasta) << c.coluna;
+    EXPECT_EQ(DesfazerELer(std::string("SELECT COALESCE(") + c.coluna + ", '') FROM empresa"), c.pasta) << c.coluna;
     EXPECT_EQ(!c.pasta.empty() && fs::is_directory(c.pasta), c.feita) << c.coluna;
   }
   EXPECT_EQ(DadosEmpresa.Enviadas, programa + "NFe/Enviadas/");
@@ -352,7 +353,7 @@ TEST_F(Configuracoes, TheSaveMakesTheExchangeFoldersTheProposedOnesWithoutAsking
       << Mensagens()[2];
   EXPECT_NE(MDI->FindForm("TfrmConfiguracoes"), nullptr);
   EXPECT_EQ(f->window()->focusWidget(), f->Editor("enviar"));
-  EXPECT_EQ(Comitado("SELECT COALESCE(enviar, '') FROM empresa"), "");
+  EXPECT_EQ(DesfazerELer("SELECT COALESCE(enviar, '') FROM empresa"), "");
 }
 
 TEST_F(Configuracoes, TheAccountantsCpfIsCheckedLikeEveryCpf) {
@@ -380,11 +381,11 @@ TEST_F(Configuracoes, TheAccountantsCpfIsCheckedLikeEveryCpf) {
     if (*c.mensagem) {
       EXPECT_EQ(Mensagens(), std::vector<std::string>{c.mensagem});
       EXPECT_EQ(f->window()->focusWidget(), cpf);
-      EXPECT_EQ(Comitado("SELECT IFNULL(contadorCpf, '') FROM empresa"), "");
+      EXPECT_EQ(DesfazerELer("SELECT IFNULL(contadorCpf, '') FROM empresa"), "");
     } else {
       Liberar();
       EXPECT_EQ(MDI->FindForm("TfrmConfiguracoes"), nullptr) << ::testing::PrintToString(Mensagens());
-      EXPECT_EQ(Comitado("SELECT RIGHT(contadorCpf, 2) FROM empresa"), "25");
+      EXPECT_EQ(DesfazerELer("SELECT RIGHT(contadorCpf, 2) FROM empresa"), "25");
     }
   }
 }
@@ -417,8 +418,7 @@ TEST_F(Configuracoes, TheImportAndTheMaintenanceButtons) {
   dialogs.Clear();
   f->cxButton1->click();
   EXPECT_EQ(Mensagens(), std::vector<std::string>{"Estoque Recalculado."});
-  Exec("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'VERSAO_BD', '214') "
-       "ON DUPLICATE KEY UPDATE valor = VALUES(valor)");
+  Configurar("INFOGERAL", "VERSAO_BD", "214");
   Conn().Commit();
   dialogs.QueueMensagem(IDNO);
   f->btnLimpeza->click();

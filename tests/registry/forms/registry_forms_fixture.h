@@ -3,16 +3,14 @@
 // test's hands and a second station to see what was committed.
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "database/forms/lst_auxiliar.h"
 #include "platform/ui/data_grid.h"
 #include "shell/forms/shell_windows.h"
+#include "support/escolha_na_lista.h"
 #include "support/mdi_forms_test.h"
-#include "support/timer_consulta_manual.h"
 
 class RegistryFormsTest : public testsupport::MdiFormsTest {
  protected:
@@ -23,36 +21,12 @@ class RegistryFormsTest : public testsupport::MdiFormsTest {
     std::vector<std::string> listados;
   };
   TBusca Buscar(const std::function<void()>& abrir, const std::string& digitado, const std::string& escolher) {
-    TBusca b;
-    QTimer::singleShot(0, [&] {
-      auto* busca = qobject_cast<TlstAuxiliar*>(QApplication::activeModalWidget());
-      if (!busca) return;
-      b.titulo = busca->windowTitle().toStdString();
-      auto timer = std::make_unique<TTimerConsultaManual>();
-      TTimerConsultaManual* t = timer.get();
-      busca->SetTimer1(std::move(timer));
-      if (!digitado.empty()) {
-        QTest::keyClicks(busca->grdAuxiliar(), QString::fromStdString(digitado));
-        t->Disparar();
-      }
-      db::TQueryDataSet& q = busca->zrqAuxiliar();
-      int linha = 0;
-      for (int r = 1; q.Active() && r <= q.RecordCount(); ++r) {
-        b.listados.push_back(q.RowValue(r, 0).AsString());
-        if (b.listados.back() == escolher) linha = r;
-      }
-      if (linha > 0) {
-        q.SetRecNo(linha);
-        busca->BtnOk()->click();
-      } else {
-        busca->BtnCancel()->click();
-      }
-    });
+    const auto vista = testsupport::ResponderLista({digitado, escolher, true});
     abrir();
     // The window under the dialog takes the keyboard again, as after a real dialog.
     principal->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(principal.get()));
-    return b;
+    return {vista->titulo, vista->listados};
   }
 
   // The first column of every row of a dataset.

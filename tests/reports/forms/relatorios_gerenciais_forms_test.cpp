@@ -238,7 +238,7 @@ TEST_F(Estoque, TheExportsPutTheTotalsUnderTheValuesTheySum) {
 TEST_F(Estoque, APriceTableOwnProductionAndHiddenValues) {
   ExecutarComitado("INSERT INTO tabela_precos (idTabelaPreco, nome) VALUES (1, 'ATACADO')");
   ExecutarComitado("INSERT INTO precos (idProduto, idTabelaPreco, valVenda) VALUES (10, 1, 4.5)");
-  ExecutarComitado("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('ESTOQUE', 'CALCULAR_PRODUCAO_PROPRIA', 'S')");
+  ConfigurarComitado("ESTOQUE", "CALCULAR_PRODUCAO_PROPRIA", "S");
   Imprimir([](TrptEstoque& r) {
     r.cbTabelaPrecos->setCurrentIndex(1);
     r.ComboGrupo->setCurrentIndex(r.ComboGrupo->findText("[001]", Qt::MatchStartsWith));

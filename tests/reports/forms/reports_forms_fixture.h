@@ -4,24 +4,22 @@
 // PDF written by the engine.
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "base/empresa.h"
-#include "database/forms/lst_auxiliar.h"
 #include "exportacoes_lidas.h"
 #include "platform/db/query.h"
 #include "platform/report/report.h"
 #include "platform/rtl/app_paths.h"
 #include "platform/ui/data_grid.h"
+#include "support/escolha_na_lista.h"
 #include "support/mdi_forms_test.h"
 #include "support/pdf_tools.h"
 #include "support/recording_report_seams.h"
 #include "support/temp_dir.h"
-#include "support/timer_consulta_manual.h"
 
 class RelatoriosFormsTest : public testsupport::MdiFormsTest {
  protected:
@@ -103,31 +101,12 @@ class RelatoriosFormsTest : public testsupport::MdiFormsTest {
 
   // Confirms the lookup's row whose first column is `escolher` after typing `digitado` (Cancel when empty).
   void NaBusca(const std::string& digitado, const std::string& escolher) {
-    QTimer::singleShot(0, [this, digitado, escolher] {
-      auto* busca = qobject_cast<TlstAuxiliar*>(QApplication::activeModalWidget());
-      if (!busca) return;
-      tituloBusca = busca->windowTitle().toStdString();
-      auto timer = std::make_unique<TTimerConsultaManual>();
-      TTimerConsultaManual* t = timer.get();
-      busca->SetTimer1(std::move(timer));
-      if (!digitado.empty()) {
-        QTest::keyClicks(busca->grdAuxiliar(), QString::fromStdString(digitado));
-        t->Disparar();
-      }
-      db::TQueryDataSet& q = busca->zrqAuxiliar();
-      int linha = 0;
-      for (int r = 1; q.Active() && r <= q.RecordCount(); ++r)
-        if (q.RowValue(r, 0).AsString() == escolher) linha = r;
-      if (linha > 0) {
-        q.SetRecNo(linha);
-        busca->BtnOk()->click();
-      } else {
-        busca->BtnCancel()->click();
-      }
-    });
+    testsupport::ResponderLista({digitado, escolher, true}, busca);
   }
 
   testsupport::TempDir pasta;
   testsupport::TRecordingReportSeams seams;
-  std::string tituloBusca;
+  // What the last lookup answered by NaBusca showed.
+  std::shared_ptr<testsupport::TListaVista> busca = std::make_shared<testsupport::TListaVista>();
+  const std::string& tituloBusca = busca->titulo;
 };

@@ -28,11 +28,7 @@ class FinalizarVendaNFCeEmail : public saletest::FinalizarVendaNFCe {
     nfe::TEmissorNFe::Mail()->SMTP().Settings().caFile = smtp.CaFile();
   }
   static fakes::TSmtpStubOptions Opcoes() {
-    fakes::TSmtpStubOptions opcoes;
-    opcoes.security = fakes::TSmtpSecurity::StartTls;
-    opcoes.user = "loja";
-    opcoes.password = "senha-do-smtp";
-    return opcoes;
+    return fakes::TSmtpStubOptions::StartTlsComLogin("loja", "senha-do-smtp");
   }
   static void Anexos(const fakes::TMimeNode& no, std::vector<std::string>& nomes) {
     if (!no.filename.empty()) nomes.push_back(no.filename);

@@ -38,11 +38,6 @@ class CuponsRecentesTela : public saletest::VendaDbTest {
   static std::string Cabecalho(const TfrmCuponsRecentes* f, int coluna) {
     return f->zqCFe->horizontalHeaderItem(coluna)->text().toStdString();
   }
-  std::vector<std::string> Textos() const {
-    std::vector<std::string> r;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
-    return r;
-  }
 };
 
 TEST_F(CuponsRecentesTela, TheNFCeListHoldsTheLast24HoursAndEnterTakesTheCurrentReceipt) {

@@ -26,6 +26,7 @@
 #include "sale/venda.h"
 #include "respostas_por_texto.h"
 #include "support/currency_text.h"
+#include "support/textos_mensagens.h"
 
 namespace {
 
@@ -79,11 +80,7 @@ class FrmFinalizaVenda : public saletest::VendaDbTest {
     QApplication::processEvents();
   }
   static std::string T(const QLineEdit* e) { return e->text().toStdString(); }
-  std::vector<std::string> Textos() const {
-    std::vector<std::string> r;
-    for (const TDialogCall& c : respostas.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
-    return r;
-  }
+  std::vector<std::string> Textos() const { return testsupport::TextosMensagens(respostas); }
   // The D-TEF back-end over its simulated library; extra lines go into the library's control file.
   void AtivarTEF(const std::string& extra = "") {
     std::filesystem::create_directories(pasta.Path() / "cupons");

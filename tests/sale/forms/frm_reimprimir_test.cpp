@@ -57,7 +57,7 @@ class CupomTrocaSpooler : public testsupport::SchemaDbTest {
 };
 
 TEST_F(CupomTrocaSpooler, SpoolerModelsFillTheBandedReport) {
-  Conn().ExecDirect("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('TROCA', 'QTDEDIAS', '7')");
+  Configurar("TROCA", "QTDEDIAS", "7");
   SetFormulariosVenda(std::make_shared<TFormulariosVendaQt>());
   testsupport::TRecordingReportSeams seams;
   TVenda venda(Conn(), TModoVenda::VendaBalcao);

@@ -31,6 +31,7 @@
 #include "sat/sat_config.h"
 #include "support/currency_text.h"
 #include "venda_balcao_fixture.h"
+#include "support/textos_mensagens.h"
 
 namespace {
 
@@ -121,11 +122,15 @@ class TrocaMercadoriaTela : public saleformstest::VendaBalcaoTela {
     janela->show();
     QApplication::setActiveWindow(janela.get());
   }
-  std::vector<std::string> TrocaMensagens() const {
-    std::vector<std::string> t;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) t.push_back(c.Texto);
-    return t;
+  // The cash book's and the credit ledger's rows as another station sees them, "type:value" in order.
+  std::string LivroCaixa() {
+    return Outra("SELECT GROUP_CONCAT(CONCAT(tipo, ':', valor) ORDER BY idLivroCaixa) FROM livro_caixa");
   }
+  std::string Diferencas() {
+    return Outra("SELECT GROUP_CONCAT(CONCAT(tipo, ':', CAST(vValor AS DECIMAL(10, 2))) ORDER BY idDiferenca)"
+                 " FROM diferenca");
+  }
+  std::vector<std::string> TrocaMensagens() const { return testsupport::TextosMensagens(dialogs); }
 
   std::unique_ptr<TVenda> venda;
   std::unique_ptr<TfrmTrocaMercadoria> form;
@@ -311,10 +316,8 @@ TEST_F(TrocaMercadoriaTela, TheReturnedGoodsPayForTheNewOnesOnceAtTheFinish) {
     EXPECT_EQ(Outra("SELECT GROUP_CONCAT(CONCAT(status, ':', valor, ':', LEFT(historico, 4)) ORDER BY idConta)"
                     " FROM contas WHERE tipo = 'C'"),
               c.contas);
-    EXPECT_EQ(Outra("SELECT GROUP_CONCAT(CONCAT(tipo, ':', valor) ORDER BY idLivroCaixa) FROM livro_caixa"), c.caixa);
-    EXPECT_EQ(Outra("SELECT GROUP_CONCAT(CONCAT(tipo, ':', CAST(vValor AS DECIMAL(10, 2))) ORDER BY idDiferenca)"
-                    " FROM diferenca"),
-              c.ledger);
+    EXPECT_EQ(LivroCaixa(), c.caixa);
+    EXPECT_EQ(Diferencas(), c.ledger);
     EXPECT_EQ(Outra("SELECT GROUP_CONCAT(CAST(estoque AS SIGNED) ORDER BY idProduto) FROM produtos_estoque"
                     " WHERE idProduto IN (10, 30)"),
               "2,4")
@@ -423,10 +426,8 @@ TEST_F(TrocaMercadoriaTela, ACancelledSaleGivesBackWhatTheExchangeKeptForIt) {
     QTest::keyClick(janela->edtLancamento, Qt::Key_F8);
     EXPECT_EQ(janela->cdsItens->rowCount(), 0) << "cancelled";
     EXPECT_EQ(TrocaMensagens().back(), c.aviso);
-    EXPECT_EQ(Outra("SELECT GROUP_CONCAT(CONCAT(tipo, ':', valor) ORDER BY idLivroCaixa) FROM livro_caixa"), c.caixa);
-    EXPECT_EQ(Outra("SELECT GROUP_CONCAT(CONCAT(tipo, ':', CAST(vValor AS DECIMAL(10, 2))) ORDER BY idDiferenca)"
-                    " FROM diferenca"),
-              c.ledger);
+    EXPECT_EQ(LivroCaixa(), c.caixa);
+    EXPECT_EQ(Diferencas(), c.ledger);
     EXPECT_EQ(Outra("SELECT GROUP_CONCAT(CAST(estoque AS SIGNED) ORDER BY idProduto) FROM produtos_estoque"
                     " WHERE idProduto IN (10, 30)"),
               "2,5")

@@ -51,11 +51,6 @@ class VendaBalcaoCancelamento : public saleformstest::VendaBalcaoTela {
   void Cupom(int64_t id, const char* tpNota, const char* emissao) {
     saletest::GravarCupom(Programa(), id, tpNota, "E", emissao, saletest::ChaveDeTeste(id, '7'));
   }
-  std::vector<std::string> Textos() const {
-    std::vector<std::string> r;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
-    return r;
-  }
 };
 
 TEST_F(VendaBalcaoCancelamento, F8CancelsTheSaleInProgressAndUndoesItsPendingCardPayments) {
@@ -63,12 +58,8 @@ TEST_F(VendaBalcaoCancelamento, F8CancelsTheSaleInProgressAndUndoesItsPendingCar
   ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
   Abrir();
   UmItem();
+  const std::string arquivo = TransacaoPendente();
   TListaTransacoesEfetuadas& pendentes = ServicoTef->GetTransacoesEfetuadas();
-  auto t = std::make_unique<TTransacaoEfetuada>();
-  t->NumeroControle = "000123";
-  pendentes.Add(std::move(t));
-  pendentes.GravarArquivo();
-  const std::string arquivo = pendentes.ArquivoDeDados();
 
   dialogs.QueueMensagem(IDNO);
   QTest::keyClick(janela->edtLancamento, Qt::Key_F8);

@@ -44,6 +44,7 @@
 #include "shell/main_window_steps.h"
 #include "support/schema_validation.h"
 #include "venda_balcao_fixture.h"
+#include "support/textos_mensagens.h"
 
 namespace {
 
@@ -93,11 +94,7 @@ class ComandosVendaBalcao : public saleformstest::VendaBalcaoTela {
   }
   using VendaBalcaoTela::Texto;
   static std::string Texto(const QLineEdit* e) { return e->text().toStdString(); }
-  std::vector<std::string> Mensagens() const {
-    std::vector<std::string> textos;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) textos.push_back(c.Texto);
-    return textos;
-  }
+  std::vector<std::string> Mensagens() const { return testsupport::TextosMensagens(dialogs); }
   // One column of every row the lookup dialog shows.
   static std::vector<std::string> ColunaDaLista(TlstAuxiliar& lista, const std::string& coluna) {
     std::vector<std::string> valores;
@@ -122,12 +119,7 @@ class ComandosVendaBalcao : public saleformstest::VendaBalcaoTela {
   std::string TefComPendente() {
     TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
     ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
-    TListaTransacoesEfetuadas& pendentes = ServicoTef->GetTransacoesEfetuadas();
-    auto t = std::make_unique<TTransacaoEfetuada>();
-    t->NumeroControle = "000123";
-    pendentes.Add(std::move(t));
-    pendentes.GravarArquivo();
-    return pendentes.ArquivoDeDados();
+    return TransacaoPendente();
   }
 
   TEscolhedorScope escopoListas{std::make_shared<TEscolhedorQt>()};

@@ -385,12 +385,8 @@ TEST_F(VendaBalcaoTela, ClearingTheScreenEndsTheSaleAndClearsTheFacadeOnlyWhenAs
 TEST_F(VendaBalcaoTela, WithTefTheStartOfASaleErasesThePendingTransactions) {
   TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
   ServicoTef = std::make_shared<TDPOS>(std::string(VELMORA_FAKE_DTEF_DIR) + "/completa/DPOSDRV.so");
+  const std::string arquivo = TransacaoPendente();
   TListaTransacoesEfetuadas& pendentes = ServicoTef->GetTransacoesEfetuadas();
-  auto t = std::make_unique<TTransacaoEfetuada>();
-  t->NumeroControle = "000123";
-  pendentes.Add(std::move(t));
-  pendentes.GravarArquivo();
-  const std::string arquivo = pendentes.ArquivoDeDados();
   ASSERT_TRUE(std::filesystem::exists(arquivo));
   Abrir();
   Item(123, "CANETA AZUL", "1", "4");

@@ -7,6 +7,7 @@
 #include "platform/db/query.h"
 #include "sale/estoque.h"
 #include "support/schema_db_test.h"
+#include "support/textos_mensagens.h"
 
 class SaleFormsTest : public testsupport::SchemaDbTest {
  protected:
@@ -40,11 +41,7 @@ class SaleFormsTest : public testsupport::SchemaDbTest {
     q.ParamByName("e") = Currency::Parse(estoque);
     q.ExecSQL();
   }
-  std::vector<std::string> Mensagens() const {
-    std::vector<std::string> textos;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) textos.push_back(c.Texto);
-    return textos;
-  }
+  std::vector<std::string> Mensagens() const { return testsupport::TextosMensagens(dialogs); }
 
   TScriptedDialogs dialogs;
   TDialogProviderScope dialogScope{dialogs};

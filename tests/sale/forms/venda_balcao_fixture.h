@@ -19,6 +19,7 @@
 #include "base/empresa.h"
 #include "base/forms/edit_ex.h"
 #include "database/program_state.h"
+#include "database/tef_service.h"
 #include "devices/scales/scale_service.h"
 #include "sale/estoque.h"
 #include "sale/forms/frm_venda_balcao.h"
@@ -94,6 +95,15 @@ class VendaBalcaoTela : public saletest::VendaDbTest {
     Entrada().AtualizarTotais();
   }
   using VendaDbTest::Item;
+  // A card payment (control "000123") left pending in the TEF service's file, as after a crash; the file.
+  static std::string TransacaoPendente() {
+    TListaTransacoesEfetuadas& pendentes = ServicoTef->GetTransacoesEfetuadas();
+    auto t = std::make_unique<TTransacaoEfetuada>();
+    t->NumeroControle = "000123";
+    pendentes.Add(std::move(t));
+    pendentes.GravarArquivo();
+    return pendentes.ArquivoDeDados();
+  }
   // Types the text into the code field and confirms it with Enter.
   void Digitar(const char* texto) {
     janela->edtLancamento->setFocus();

@@ -26,6 +26,7 @@
 #include "sale/forms/frm_finaliza_venda_balcao.h"
 #include "sale/venda_impressao.h"
 #include "venda_balcao_fixture.h"
+#include "support/textos_mensagens.h"
 
 namespace saleformstest {
 
@@ -125,11 +126,7 @@ class VendaSiTef : public VendaBalcaoTela {
     for (const std::string& l : impressora.linhas) n += l == texto;
     return n;
   }
-  std::vector<std::string> Mensagens() const {
-    std::vector<std::string> r;
-    for (const TDialogCall& c : respostas.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
-    return r;
-  }
+  std::vector<std::string> Mensagens() const { return testsupport::TextosMensagens(respostas); }
 
   siteftest::TSiTefSimulado sitef{pasta.Path()};
   TRespostasPorTexto respostas;

@@ -31,6 +31,7 @@
 #include "shell/shell_services.h"
 #include "support/schema_db_test.h"
 #include "support/temp_dir.h"
+#include "support/textos_mensagens.h"
 
 // Windows that stand in for those of the layers above the shell, recording what the main window gives them.
 class TfrmLoginWindow : public QWidget {
@@ -299,11 +300,7 @@ class Principal : public testsupport::SchemaDbTest {
     MDI->ApagaForm(filho);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  std::vector<std::string> Mensagens() {
-    std::vector<std::string> r;
-    for (const TDialogCall& c : dialogs.CallsOf(TDialogCallKind::Mensagem)) r.push_back(c.Texto);
-    return r;
-  }
+  std::vector<std::string> Mensagens() const { return testsupport::TextosMensagens(dialogs); }
 
   testsupport::TempDir pasta;
   TScriptedDialogs dialogs;
