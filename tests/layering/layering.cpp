@@ -276,7 +276,7 @@ std::string Describe(const std::vector<TGuardBreach>& breaches) {
   return text;
 }
 
-std::vector<TWiringBreach> FindWiringBreaches(const fs::path& srcRoot, const std::vector<std::string>& notYet) {
+std::vector<TWiringBreach> FindWiringBreaches(const fs::path& srcRoot) {
   static const std::regex kConnect(R"(\bconnect\s*\()");
   static const std::regex kGuard(R"(\bProtegido\s*\()");
   // A function or a named lambda that is opened; its name is the first group.
@@ -291,9 +291,6 @@ std::vector<TWiringBreach> FindWiringBreaches(const fs::path& srcRoot, const std
   for (const fs::path& file : files) {
     const std::string relative = fs::relative(file, srcRoot).generic_string();
     if (relative.rfind("database/forms/form_support.", 0) == 0) continue;
-    if (std::any_of(notYet.begin(), notYet.end(),
-                    [&](const std::string& folder) { return relative.rfind(folder + "/", 0) == 0; }))
-      continue;
     const std::string code = CodeOnly(ReadAll(file));
     if (code.find("Protegido") == std::string::npos) continue;
     auto lineAt = [&code](size_t offset) {

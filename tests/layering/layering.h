@@ -63,10 +63,9 @@ struct TWiringBreach {
 
 // The handlers wired past form_support::Ligar, outside database/forms/form_support.*: a connect whose handler
 // calls form_support::Protegido, and a function or named lambda called like a guard (protegido, proteger,
-// guardado, mostrarFalha…) whose body calls it. Files under the folders of notYet are not looked at.
+// guardado, mostrarFalha…) whose body calls it.
 // Comments and literals are skipped.
-std::vector<TWiringBreach> FindWiringBreaches(const std::filesystem::path& srcRoot,
-                                              const std::vector<std::string>& notYet);
+std::vector<TWiringBreach> FindWiringBreaches(const std::filesystem::path& srcRoot);
 
 // "inbound/forms/x.cpp:3: reason", one per line.
 std::string Describe(const std::vector<TWiringBreach>& breaches);

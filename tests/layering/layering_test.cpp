@@ -232,11 +232,7 @@ TEST(Guards, ACatchThatDoesProtegidosWorkInAFormIsNamed) {
 }
 
 TEST(Wiring, TheWindowsWireTheirHandlersOnlyThroughFormSupportLigar) {
-  const auto breaches = layering::FindWiringBreaches(
-      fs::path(VELMORA_TOP_SOURCE_DIR) / "src",
-      {
-          "registry/forms", "movements/forms", "sale/forms",  // still wired their own way until their branches merge
-      });
+  const auto breaches = layering::FindWiringBreaches(fs::path(VELMORA_TOP_SOURCE_DIR) / "src");
   EXPECT_TRUE(breaches.empty()) << layering::Describe(breaches);
 }
 
@@ -246,86 +242,69 @@ TEST(Wiring, AHandlerWiredPastLigarIsNamed) {
     const char* text;
     int line;            // of the breach; 0 for none
     const char* reason;  // "" for none
-    std::vector<std::string> notYet;
   } cases[] = {
       {"emission/forms/f.cpp",
        "void F::G() {\n  connect(b, &QPushButton::clicked, this, [this] { form_support::Protegido([this] { H(); }, t); "
        "});\n}",
        3,
-       "a connect whose handler calls form_support::Protegido",
-       {}},
+       "a connect whose handler calls form_support::Protegido"},
       {"payments/forms/f.cpp",
        "void F::G() {\n  QObject::connect(d, &QDateEdit::dateChanged, this,\n"
        "                   [this](QDate) {\n    if (fMostrado) Protegido([this] { H(); });\n  });\n}",
        3,
-       "a connect whose handler calls form_support::Protegido",
-       {}},
+       "a connect whose handler calls form_support::Protegido"},
       {"entities/forms/f.cpp",
        "template <class F>\nvoid TfrmX::Protegido(F&& acao) {\n  form_support::Protegido(std::forward<F>(acao), "
        "kCaption);\n}",
        3,
-       "a guard of its own (Protegido)",
-       {}},
+       "a guard of its own (Protegido)"},
       {"database/forms/f.cpp",
        "void TlstX::Proteger(const std::function<void()>& acao) { form_support::Protegido(acao, Titulo()); }",
        2,
-       "a guard of its own (Proteger)",
-       {}},
+       "a guard of its own (Proteger)"},
       // The maker of guarded handlers is named once; the connects that use it are not named again.
       {"accounting/forms/f.cpp",
        "void F::G() {\n  auto mostrarFalha = [this](auto acao) {\n"
        "    return [this, acao] { form_support::Protegido([this, acao] { (this->*acao)(); }, kTitulo); };\n  };\n"
        "  connect(b, &QPushButton::clicked, this, mostrarFalha(&F::H));\n}",
        3,
-       "a guard of its own (mostrarFalha)",
-       {}},
+       "a guard of its own (mostrarFalha)"},
       {"inbound/forms/f.cpp",
        "void F::G() {\n  const auto guardado = [this](void (F::*acao)()) {\n"
        "    return [this, acao] { form_support::Protegido([this, acao] { (this->*acao)(); }); };\n  };\n}",
        3,
-       "a guard of its own (guardado)",
-       {}},
+       "a guard of its own (guardado)"},
       {"registry/forms/f.cpp",
        "void F::G() {\n  connect(b, &B::clicked, this, [] { Protegido([] {}); });\n}",
        3,
-       "a connect whose handler calls form_support::Protegido",
-       {"movements/forms"}},
+       "a connect whose handler calls form_support::Protegido"},
       // The one way, a guard that is no signal's handler, a connect without the guard, text that is not code.
       {"emission/forms/f.cpp",
        "void F::G() {\n  form_support::Ligar(b, &QPushButton::clicked, this, [this] { H(); }, kCaption);\n}",
        0,
-       "",
-       {}},
+       ""},
       {"emission/forms/f.cpp",
        "void F::showEvent(QShowEvent* e) {\n  form_support::Protegido([this] { FormShow(); }, kCaption);\n}",
        0,
-       "",
-       {}},
-      {"reports/forms/f.cpp", "void F::G() {\n  connect(b, &B::clicked, this, [this] { H(); });\n}", 0, "", {}},
+       ""},
+      {"reports/forms/f.cpp", "void F::G() {\n  connect(b, &B::clicked, this, [this] { H(); });\n}", 0, ""},
       {"reports/forms/f.cpp",
        "// connect(b, &B::clicked, this, [] { Protegido([] {}); });\n"
        "const char* t = \"auto guardado = [] { Protegido([] {}); };\";",
        0,
-       "",
-       {}},
-      {"shell/forms/f.cpp", "void F::GuardarArquivo() { form_support::Protegido([this] { Gravar(); }); }", 0, "", {}},
+       ""},
+      {"shell/forms/f.cpp", "void F::GuardarArquivo() { form_support::Protegido([this] { Gravar(); }); }", 0, ""},
       {"database/forms/form_support.h",
        "template <class E, class S, class H>\nvoid Ligar(E* e, S s, const QObject* r, H h) {\n"
        "  QObject::connect(e, s, r, [h] { Protegido([&] { h(); }); });\n}",
        0,
-       "",
-       {}},
-      {"registry/forms/f.cpp",
-       "void F::G() {\n  connect(b, &B::clicked, this, [] { Protegido([] {}); });\n}",
-       0,
-       "",
-       {"registry/forms", "sale/forms"}},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.text);
     testsupport::TempDir dir;
     Write(dir / "src" / c.file, std::string("#include \"x.h\"\n") + c.text + "\n");
-    const auto breaches = layering::FindWiringBreaches(dir / "src", c.notYet);
+    const auto breaches = layering::FindWiringBreaches(dir / "src");
     if (!c.line) {
       EXPECT_TRUE(breaches.empty()) << layering::Describe(breaches);
       continue;
