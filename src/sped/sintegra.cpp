@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "base/dialogs.h"
 #include "base/empresa.h"
@@ -62,24 +63,26 @@ std::string Numero6(const db::TQuery& q) {
   return numero.size() > 6 ? numero.substr(numero.size() - 6) : numero;
 }
 
+}  // namespace
+
 // The fields records 50 and 53 open with: the other party, the date, state, model, series, number, CFOP and
 // who issued the note.
-TRegistro Identificacao(const db::TQuery& q, const char* tipo) {
-  const std::string cpfCnpj = Doc(Texto(q, "cpfCnpj"));
-  const std::string rgIe = Trim(Texto(q, "rgIe"));
-  TRegistro r(NomeNota(q));
+TRegistro TSINTEGRA::Identificacao(const TNotaCfop& n, const std::string& cfop, const char* tipo) {
+  TRegistro r(n.nome);
   r.N(tipo, 2)
-      .N(cpfCnpj, 14)
-      .X(ValidarCNPJ(cpfCnpj) && !rgIe.empty() ? Doc(rgIe) : "ISENTO", 14)
-      .Data(q.FieldByName("dtMovimentacao").AsDateTime())
-      .X(Texto(q, "uf"), 2)
+      .N(n.cpfCnpj, 14)
+      .X(ValidarCNPJ(n.cpfCnpj) && !n.rgIe.empty() ? Doc(n.rgIe) : "ISENTO", 14)
+      .Data(n.data)
+      .X(n.uf, 2)
       .N("55", 2)
-      .X(Texto(q, "serie"), 3)
-      .N(Numero6(q), 6)
-      .N(Doc(Texto(q, "codCfop")), 4)
-      .X(Texto(q, "docProprio") == "S" ? "P" : "T", 1);
+      .X(n.serie, 3)
+      .N(n.numero, 6)
+      .N(Doc(cfop), 4)
+      .X(n.docProprio == "S" ? "P" : "T", 1);
   return r;
 }
+
+namespace {
 
 // A number of the company's address that reads as a whole number above 0.
 bool NumeroValido(const std::string& numero) {
@@ -210,67 +213,110 @@ void TSINTEGRA::Reg50() {
   // The value of each CFOP and rate is its share of the note's total: the goods less their discount, with the
   // surcharges, freight, insurance, other expenses, IPI, retained ST and its fund, so that a note's lines add up to
   // its total (vNF).
-  db::TQuery q(*fConector,
-               std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.stMov, m.dtMovimentacao,"
-                           " m.uf, m.serie, m.numNF,\n"
-                           "  i.codCfop, i.pICMS,\n"
-                           "  IFNULL(SUM(i.subTotal), 0) - IFNULL(SUM(i.valDesconto), 0) + IFNULL(SUM(i.valAcrecimo), 0)"
-                           " + IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
-                           " + IFNULL(SUM(i.valOutrasDespesas), 0) + IFNULL(SUM(i.vIPI), 0)"
-                           " + IFNULL(SUM(i.vICMSST), 0) + IFNULL(SUM(i.vFCPST), 0) AS valTotal,\n"
-                           "  IFNULL(SUM(i.bcICMS), 0) AS bcICMS, IFNULL(SUM(i.vICMS), 0) AS vICMS,\n"
-                           "  IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
-                           " + IFNULL(SUM(i.valOutrasDespesas), 0) AS vOutros\n"
-                           "FROM movimentacao m\n"
-                           "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n") +
-                   kNotasDoPeriodo +
-                   "GROUP BY m.dtMovimentacao, m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio,"
-                   " m.stMov, m.uf, m.serie, m.numNF, i.codCfop, i.pICMS\n"
-                   "ORDER BY m.dtMovimentacao, m.idMovimentacao, i.codCfop, i.pICMS");
-  efd::Periodo(q, DataInicio, DataFim);
-  for (q.OpenForward(); !q.Eof(); q.Next()) {
+  PorCfop(kNotasDoPeriodo, "", true, [this](const TNotaCfop& n, const TSomaCfop& s) {
     // A cancelled or defaced note: its values zero and the cancelled situation.
-    const bool cancelada = Texto(q, "stMov") != "E";
-    auto v = [&](const char* campo) { return cancelada ? Currency() : Valor(q, campo); };
-    TRegistro r = Identificacao(q, "50");
-    r.Valor(v("valTotal"), 2, 13, "valor total")
-        .Valor(v("bcICMS"), 2, 13, "bcICMS")
-        .Valor(v("vICMS"), 2, 13, "vICMS")
+    const bool cancelada = n.stMov != "E";
+    auto v = [&](Currency valor) { return cancelada ? Currency() : valor; };
+    TRegistro r = Identificacao(n, s.cfop, "50");
+    r.Valor(v(s.total), 2, 13, "valor total")
+        .Valor(v(s.bcICMS), 2, 13, "bcICMS")
+        .Valor(v(s.vICMS), 2, 13, "vICMS")
         .N("", 13)
-        .Valor(v("vOutros"), 2, 13, "outras")
-        .Valor(v("pICMS"), 2, 4, "pICMS")
+        .Valor(v(s.outras), 2, 13, "outras")
+        .Valor(v(s.pICMS), 2, 4, "pICMS")
         .X(cancelada ? "S" : "N", 1);
     Add(r);
-  }
+  });
 }
 
 void TSINTEGRA::Reg53() {
   // The substitute's own exits that retain ST: one line per note and CFOP with the ST base and the ST retained.
-  db::TQuery q(*fConector,
-               std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.dtMovimentacao, m.uf, m.serie,"
-                           " m.numNF, i.codCfop,\n"
-                           "  SUM(i.bcICMSST) AS bcICMSST, SUM(i.vICMSST) AS vICMSST,\n"
-                           "  IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
-                           " + IFNULL(SUM(i.valOutrasDespesas), 0) AS despesas\n"
-                           "FROM movimentacao m\n"
-                           "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'"
-                           " AND i.bcICMSST > 0 AND i.vICMSST > 0\n") +
-                   kNotasDoPeriodo +
-                   "  AND m.modoMov = 'S' AND m.docProprio = 'S' AND m.stMov = 'E'\n"
-                   "GROUP BY m.dtMovimentacao, m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.uf, m.serie,"
-                   " m.numNF, i.codCfop\n"
-                   "ORDER BY m.dtMovimentacao, m.idMovimentacao, i.codCfop");
+  PorCfop(kNotasDoPeriodo + "  AND m.modoMov = 'S' AND m.docProprio = 'S' AND m.stMov = 'E'\n",
+          " AND i.bcICMSST > 0 AND i.vICMSST > 0", false, [this](const TNotaCfop& n, const TSomaCfop& s) {
+            TRegistro r = Identificacao(n, s.cfop, "53");
+            r.Valor(s.bcICMSST, 2, 13, "bcICMSST")
+                .Valor(s.vICMSST, 2, 13, "vICMSST")
+                .Valor(s.outras, 2, 13, "despesas acessórias")
+                .X("N", 1)
+                .X("", 1)
+                .X("", 29);
+            Add(r);
+          });
+}
+
+void TSINTEGRA::PorCfop(const std::string& notas, const char* itens, bool porAliquota,
+                        const std::function<void(const TNotaCfop&, const TSomaCfop&)>& escrever) {
+  // The items one by one in the notes' order, which the date's index gives without sorting; each note's CFOPs
+  // (and rates) are summed here. The CFOPs are grouped and ordered by the weights of the column's collation, its
+  // blanks at the end left out as that collation compares them: codes a GROUP BY takes as one are one here too.
+  db::TQuery q(
+      *fConector,
+      std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.stMov, m.dtMovimentacao,"
+                  " m.uf, m.serie, m.numNF,\n"
+                  "  i.codCfop, WEIGHT_STRING(RTRIM(i.codCfop)) AS pesoCfop, i.pICMS, i.subTotal, i.valDesconto,"
+                  " i.valAcrecimo, i.valFrete, i.valSeguro, i.valOutrasDespesas, i.vIPI, i.vICMSST, i.vFCPST,"
+                  " i.bcICMS, i.vICMS, i.bcICMSST\n"
+                  "FROM movimentacao m\n"
+                  "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'") +
+          itens + "\n" + notas + "ORDER BY m.dtMovimentacao, m.idMovimentacao");
   efd::Periodo(q, DataInicio, DataFim);
+  // The statement's columns by their places.
+  enum : int { kId, kCpfCnpj, kRgIe, kDocProprio, kStMov, kData, kUf, kSerie, kNumero, kCfop, kPeso, kAliquota };
+  enum : int { kSubTotal = kAliquota + 1, kDesconto, kAcrescimo, kFrete, kSeguro, kOutras, kIpi, kSt, kFcpSt };
+  enum : int { kBcIcms = kFcpSt + 1, kIcms, kBcSt };
+  TNotaCfop nota;
+  std::vector<TSomaCfop> somas;
+  auto concluir = [&] {
+    // NULL rates first, as the server orders them.
+    std::sort(somas.begin(), somas.end(), [](const TSomaCfop& a, const TSomaCfop& b) {
+      return std::tie(a.peso, a.comAliquota, a.pICMS) < std::tie(b.peso, b.comAliquota, b.pICMS);
+    });
+    for (const TSomaCfop& s : somas) escrever(nota, s);
+    somas.clear();
+  };
+  int64_t atual = -1;
   for (q.OpenForward(); !q.Eof(); q.Next()) {
-    TRegistro r = Identificacao(q, "53");
-    r.Valor(Valor(q, "bcICMSST"), 2, 13, "bcICMSST")
-        .Valor(Valor(q, "vICMSST"), 2, 13, "vICMSST")
-        .Valor(Valor(q, "despesas"), 2, 13, "despesas acessórias")
-        .X("N", 1)
-        .X("", 1)
-        .X("", 29);
-    Add(r);
+    const int64_t id = q.Field(kId).AsInt64();
+    if (id != atual) {
+      if (atual >= 0) concluir();
+      atual = id;
+      nota.nome = NomeNota(q);
+      nota.cpfCnpj = Doc(q.Field(kCpfCnpj).AsString());
+      nota.rgIe = Trim(q.Field(kRgIe).AsString());
+      nota.docProprio = q.Field(kDocProprio).AsString();
+      nota.stMov = q.Field(kStMov).AsString();
+      nota.data = q.Field(kData).AsDateTime();
+      nota.uf = q.Field(kUf).AsString();
+      nota.serie = q.Field(kSerie).AsString();
+      nota.numero = Numero6(q);
+    }
+    const Variant& aliquota = q.Field(kAliquota);
+    const bool comAliquota = porAliquota && !aliquota.IsNull();
+    const Currency pICMS = comAliquota ? aliquota.AsCurrency() : Currency();
+    const Variant& peso = q.Field(kPeso);
+    // A NULL CFOP has no weight and sorts before every code.
+    std::string chave = peso.IsNull() ? std::string() : '\1' + peso.AsString();
+    auto s = std::find_if(somas.begin(), somas.end(), [&](const TSomaCfop& e) {
+      return e.peso == chave && e.comAliquota == comAliquota && e.pICMS == pICMS;
+    });
+    if (s == somas.end()) {
+      s = somas.insert(somas.end(), TSomaCfop{});
+      s->peso = std::move(chave);
+      s->cfop = q.Field(kCfop).AsString();
+      s->comAliquota = comAliquota;
+      s->pICMS = pICMS;
+    }
+    // A NULL column adds nothing, as the server's SUM leaves it out.
+    auto c = [&](int k) { return q.Field(k).AsCurrency(); };
+    s->total += c(kSubTotal) - c(kDesconto) + c(kAcrescimo) + c(kFrete) + c(kSeguro) + c(kOutras) + c(kIpi) + c(kSt) +
+                c(kFcpSt);
+    s->bcICMS += c(kBcIcms);
+    s->vICMS += c(kIcms);
+    s->outras += c(kFrete) + c(kSeguro) + c(kOutras);
+    s->bcICMSST += c(kBcSt);
+    s->vICMSST += c(kSt);
   }
+  if (atual >= 0) concluir();
 }
 
 void TSINTEGRA::Reg54() {

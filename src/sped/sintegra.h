@@ -5,6 +5,7 @@
 // for record 90, and the file takes its name at the end. Any failure raises "TSINTEGRA.Salvar" + CR + the failing
 // record's "TSINTEGRA.RegNN" + CR + the cause, and no file is written.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,8 +88,24 @@ class TSINTEGRA {
  private:
   void Reg10();
   void Reg11();
+  // The note of a record 50 or 53, as its first row gives it.
+  struct TNotaCfop {
+    std::string nome, cpfCnpj, rgIe, docProprio, stMov, uf, serie, numero;
+    TDateTime data = 0;
+  };
+  // One CFOP (and rate) of a note: the sums of its items. `peso` orders and groups the CFOPs as the server does.
+  struct TSomaCfop {
+    std::string peso, cfop;
+    bool comAliquota = false;
+    Currency pICMS, total, bcICMS, vICMS, outras, bcICMSST, vICMSST;
+  };
   void Reg50();
   void Reg53();
+  // The standing items of the notes meeting `notas` (a WHERE clause) and `itens` (more join conditions), summed per
+  // note and CFOP (and rate when `porAliquota`) and given to `escrever` in the file's order.
+  void PorCfop(const std::string& notas, const char* itens, bool porAliquota,
+               const std::function<void(const TNotaCfop&, const TSomaCfop&)>& escrever);
+  static TRegistro Identificacao(const TNotaCfop& n, const std::string& cfop, const char* tipo);
   void Reg54();
   void Reg60M();
   void Reg60A(int64_t idReducao, TDateTime dia, const std::string& numFabricacao);

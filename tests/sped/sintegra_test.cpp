@@ -514,6 +514,41 @@ TEST_F(Sintegra, AnOwnExitRetainingStGivesItsTotalItsStAndItsIpi) {
   EXPECT_EQ(produtos[1][7], "00000");
 }
 
+// A note's CFOPs and rates are told apart as the database compares them: codes that differ only by blanks at
+// their end are one, a missing rate is not the rate 0, and the lines follow the codes' and rates' order.
+TEST_F(Sintegra, ANotesCfopsAndRatesAreGroupedAsTheDatabaseComparesThem) {
+  Nota(140, "NFe", "S", "E", "2024-01-09", 160, "11.222.333/0001-81", "06.998.877-1");
+  const struct {
+    int item;
+    const char* cfop;
+    const char* valores;  // subTotal, bcICMS, pICMS, vICMS, bcICMSST, vICMSST, valFrete
+  } itens[] = {
+      {1, "540", "10, 0, 0, 0, 10, 1.7, 0"},    {2, "5102", "4, 4, NULL, 0, 0, 0, 0"},
+      {3, "510 ", "2, 2, 18, 0.36, 0, 0, 0.5"}, {4, "5102", "8, 8, 0, 0, 0, 0, 0"},
+      {5, "540 ", "20, 0, 0, 0, 20, 3.4, 1"},   {6, "510", "1, 1, 18, 0.18, 0, 0, 0"},
+      {7, "5102", "16, 16, NULL, 0, 0, 0, 0"},
+  };
+  for (const auto& i : itens)
+    Exec(
+        "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, subTotal, bcICMS, pICMS,"
+        " vICMS, bcICMSST, vICMSST, valFrete, cancelado) VALUES (140, " +
+        std::to_string(i.item) + ", 12, '" + i.cfop + "', '000', 1, " + i.valores + ", 'N')");
+  const std::vector<std::string> linhas = Gerar();
+  using V = std::vector<std::string>;
+  std::vector<V> r50;
+  // CFOP, total, ICMS base, ICMS, others, rate.
+  for (const V& r : DoTipo(linhas, "50")) r50.push_back({r[8], r[10], r[11], r[12], r[14], r[15]});
+  EXPECT_EQ(r50,
+            (std::vector<V>{{"0510", "0000000000350", "0000000000300", "0000000000054", "0000000000050", "1800"},
+                            {"5102", "0000000002000", "0000000002000", "0000000000000", "0000000000000", "0000"},
+                            {"5102", "0000000000800", "0000000000800", "0000000000000", "0000000000000", "0000"},
+                            {"0540", "0000000003610", "0000000000000", "0000000000000", "0000000000100", "0000"}}));
+  std::vector<V> r53;
+  // CFOP, ST base, ST, expenses.
+  for (const V& r : DoTipo(linhas, "53")) r53.push_back({r[8], r[10], r[11], r[12]});
+  EXPECT_EQ(r53, (std::vector<V>{{"0540", "0000000003000", "0000000000510", "0000000000100"}}));
+}
+
 TEST_F(Sintegra, ThePrintersRateCodeIsReadInAnyStoredFormAndWrittenInEachFilesForm) {
   const struct {
     const char* codigo;
