@@ -152,10 +152,15 @@ void TSINTEGRA::Salvar(const std::string& arquivo, std::string& saida) {
     efd::TArquivoEmCurso arquivoEmCurso(
         arquivo, efd::TamanhoMinimoDoPeriodo(*fConector, DataInicio, DataFim, kNotasDoArquivo, 0, kTamanhoRegistro + 2));
     fArquivo = &arquivoEmCurso;
+    fRegistros53 = std::make_unique<efd::TArquivoEmCurso>(arquivo);
+    fLinhas53 = 0;
     struct TFim {
-      efd::TArquivoEmCurso*& arquivo;
-      ~TFim() { arquivo = nullptr; }
-    } fim{fArquivo};
+      TSINTEGRA& s;
+      ~TFim() {
+        s.fArquivo = nullptr;
+        s.fRegistros53.reset();
+      }
+    } fim{*this};
     Passo("Reg10", [this] { Reg10(); });
     Passo("Reg11", [this] { Reg11(); });
     Passo("Reg50", [this] { Reg50(); });
@@ -210,69 +215,98 @@ void TSINTEGRA::Reg11() {
 }
 
 void TSINTEGRA::Reg50() {
-  // The value of each CFOP and rate is its share of the note's total: the goods less their discount, with the
-  // surcharges, freight, insurance, other expenses, IPI, retained ST and its fund, so that a note's lines add up to
-  // its total (vNF).
-  PorCfop(kNotasDoPeriodo, "", true, [this](const TNotaCfop& n, const TSomaCfop& s) {
-    // A cancelled or defaced note: its values zero and the cancelled situation.
-    const bool cancelada = n.stMov != "E";
-    auto v = [&](Currency valor) { return cancelada ? Currency() : valor; };
-    TRegistro r = Identificacao(n, s.cfop, "50");
-    r.Valor(v(s.total), 2, 13, "valor total")
-        .Valor(v(s.bcICMS), 2, 13, "bcICMS")
-        .Valor(v(s.vICMS), 2, 13, "vICMS")
-        .N("", 13)
-        .Valor(v(s.outras), 2, 13, "outras")
-        .Valor(v(s.pICMS), 2, 4, "pICMS")
-        .X(cancelada ? "S" : "N", 1);
-    Add(r);
-  });
-}
-
-void TSINTEGRA::Reg53() {
-  // The substitute's own exits that retain ST: one line per note and CFOP with the ST base and the ST retained.
-  PorCfop(kNotasDoPeriodo + "  AND m.modoMov = 'S' AND m.docProprio = 'S' AND m.stMov = 'E'\n",
-          " AND i.bcICMSST > 0 AND i.vICMSST > 0", false, [this](const TNotaCfop& n, const TSomaCfop& s) {
-            TRegistro r = Identificacao(n, s.cfop, "53");
-            r.Valor(s.bcICMSST, 2, 13, "bcICMSST")
-                .Valor(s.vICMSST, 2, 13, "vICMSST")
-                .Valor(s.outras, 2, 13, "despesas acessórias")
-                .X("N", 1)
-                .X("", 1)
-                .X("", 29);
-            Add(r);
-          });
-}
-
-void TSINTEGRA::PorCfop(const std::string& notas, const char* itens, bool porAliquota,
-                        const std::function<void(const TNotaCfop&, const TSomaCfop&)>& escrever) {
-  // The items one by one in the notes' order, which the date's index gives without sorting; each note's CFOPs
-  // (and rates) are summed here. The CFOPs are grouped and ordered by the weights of the column's collation, its
-  // blanks at the end left out as that collation compares them: codes a GROUP BY takes as one are one here too.
+  // The items one by one in the notes' order, which the date's index gives without sorting; each note's CFOPs and
+  // rates are summed here. The CFOPs are grouped and ordered by the weights of the column's collation, its blanks at
+  // the end left out as that collation compares them: codes a GROUP BY takes as one are one here too. The same
+  // pass makes record 53, whose lines wait in a temporary file for the last record 50.
   db::TQuery q(
       *fConector,
       std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.stMov, m.dtMovimentacao,"
                   " m.uf, m.serie, m.numNF,\n"
+                  "  m.modoMov = 'S' AND m.docProprio = 'S' AND m.stMov = 'E' AS substituto,\n"
                   "  i.codCfop, WEIGHT_STRING(RTRIM(i.codCfop)) AS pesoCfop, i.pICMS, i.subTotal, i.valDesconto,"
                   " i.valAcrecimo, i.valFrete, i.valSeguro, i.valOutrasDespesas, i.vIPI, i.vICMSST, i.vFCPST,"
                   " i.bcICMS, i.vICMS, i.bcICMSST\n"
                   "FROM movimentacao m\n"
-                  "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'") +
-          itens + "\n" + notas + "ORDER BY m.dtMovimentacao, m.idMovimentacao");
+                  "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n") +
+          kNotasDoPeriodo + "ORDER BY m.dtMovimentacao, m.idMovimentacao");
   efd::Periodo(q, DataInicio, DataFim);
   // The statement's columns by their places.
-  enum : int { kId, kCpfCnpj, kRgIe, kDocProprio, kStMov, kData, kUf, kSerie, kNumero, kCfop, kPeso, kAliquota };
-  enum : int { kSubTotal = kAliquota + 1, kDesconto, kAcrescimo, kFrete, kSeguro, kOutras, kIpi, kSt, kFcpSt };
-  enum : int { kBcIcms = kFcpSt + 1, kIcms, kBcSt };
+  enum : int { kId, kCpfCnpj, kRgIe, kDocProprio, kStMov, kData, kUf, kSerie, kNumero, kSubstituto, kCfop, kPeso };
+  enum : int { kAliquota = kPeso + 1, kSubTotal, kDesconto, kAcrescimo, kFrete, kSeguro, kOutras, kIpi, kSt };
+  enum : int { kFcpSt = kSt + 1, kBcIcms, kIcms, kBcSt };
   TNotaCfop nota;
-  std::vector<TSomaCfop> somas;
-  auto concluir = [&] {
-    // NULL rates first, as the server orders them.
-    std::sort(somas.begin(), somas.end(), [](const TSomaCfop& a, const TSomaCfop& b) {
+  // The substitute's own exits that retain ST give record 53.
+  bool substituto = false;
+  std::vector<TSomaCfop> somas, somasSt;
+  // NULL rates first, as the server orders them.
+  const auto emOrdem = [](std::vector<TSomaCfop>& v) {
+    std::sort(v.begin(), v.end(), [](const TSomaCfop& a, const TSomaCfop& b) {
       return std::tie(a.peso, a.comAliquota, a.pICMS) < std::tie(b.peso, b.comAliquota, b.pICMS);
     });
-    for (const TSomaCfop& s : somas) escrever(nota, s);
+  };
+  const auto concluir = [&] {
+    emOrdem(somas);
+    // A cancelled or defaced note: its values zero and the cancelled situation.
+    const bool cancelada = nota.stMov != "E";
+    auto v = [&](Currency valor) { return cancelada ? Currency() : valor; };
+    for (const TSomaCfop& s : somas) {
+      // The value of each CFOP and rate is its share of the note's total: the goods less their discount, with the
+      // surcharges, freight, insurance, other expenses, IPI, retained ST and its fund, so that a note's lines add
+      // up to its total (vNF).
+      TRegistro r = Identificacao(nota, s.cfop, "50");
+      r.Valor(v(s.total), 2, 13, "valor total")
+          .Valor(v(s.bcICMS), 2, 13, "bcICMS")
+          .Valor(v(s.vICMS), 2, 13, "vICMS")
+          .N("", 13)
+          .Valor(v(s.outras), 2, 13, "outras")
+          .Valor(v(s.pICMS), 2, 4, "pICMS")
+          .X(cancelada ? "S" : "N", 1);
+      Add(r);
+    }
+    emOrdem(somasSt);
+    for (const TSomaCfop& s : somasSt) {
+      // One line per note and CFOP with the ST base and the ST retained.
+      TRegistro r = Identificacao(nota, s.cfop, "53");
+      r.Valor(s.bcICMSST, 2, 13, "bcICMSST")
+          .Valor(s.vICMSST, 2, 13, "vICMSST")
+          .Valor(s.outras, 2, 13, "despesas acessórias")
+          .X("N", 1)
+          .X("", 1)
+          .X("", 29);
+      fRegistros53->Escrever(r.Linha());
+      fRegistros53->Escrever("\r\n");
+      ++fLinhas53;
+    }
     somas.clear();
+    somasSt.clear();
+  };
+  // The sums of one item into its CFOP (and rate, when `pICMS` is given) among `v`.
+  const auto somar = [&](std::vector<TSomaCfop>& v, const Variant* aliquota) {
+    const bool comAliquota = aliquota && !aliquota->IsNull();
+    const Currency pICMS = comAliquota ? aliquota->AsCurrency() : Currency();
+    const Variant& peso = q.Field(kPeso);
+    // A NULL CFOP has no weight and sorts before every code.
+    std::string chave = peso.IsNull() ? std::string() : '\1' + peso.AsString();
+    auto s = std::find_if(v.begin(), v.end(), [&](const TSomaCfop& e) {
+      return e.peso == chave && e.comAliquota == comAliquota && e.pICMS == pICMS;
+    });
+    if (s == v.end()) {
+      s = v.insert(v.end(), TSomaCfop{});
+      s->peso = std::move(chave);
+      s->cfop = q.Field(kCfop).AsString();
+      s->comAliquota = comAliquota;
+      s->pICMS = pICMS;
+    }
+    // A NULL column adds nothing, as the server's SUM leaves it out.
+    auto c = [&](int k) { return q.Field(k).AsCurrency(); };
+    s->total += c(kSubTotal) - c(kDesconto) + c(kAcrescimo) + c(kFrete) + c(kSeguro) + c(kOutras) + c(kIpi) + c(kSt) +
+                c(kFcpSt);
+    s->bcICMS += c(kBcIcms);
+    s->vICMS += c(kIcms);
+    s->outras += c(kFrete) + c(kSeguro) + c(kOutras);
+    s->bcICMSST += c(kBcSt);
+    s->vICMSST += c(kSt);
   };
   int64_t atual = -1;
   for (q.OpenForward(); !q.Eof(); q.Next()) {
@@ -289,34 +323,19 @@ void TSINTEGRA::PorCfop(const std::string& notas, const char* itens, bool porAli
       nota.uf = q.Field(kUf).AsString();
       nota.serie = q.Field(kSerie).AsString();
       nota.numero = Numero6(q);
+      substituto = q.Field(kSubstituto).AsInt64() != 0;
     }
-    const Variant& aliquota = q.Field(kAliquota);
-    const bool comAliquota = porAliquota && !aliquota.IsNull();
-    const Currency pICMS = comAliquota ? aliquota.AsCurrency() : Currency();
-    const Variant& peso = q.Field(kPeso);
-    // A NULL CFOP has no weight and sorts before every code.
-    std::string chave = peso.IsNull() ? std::string() : '\1' + peso.AsString();
-    auto s = std::find_if(somas.begin(), somas.end(), [&](const TSomaCfop& e) {
-      return e.peso == chave && e.comAliquota == comAliquota && e.pICMS == pICMS;
-    });
-    if (s == somas.end()) {
-      s = somas.insert(somas.end(), TSomaCfop{});
-      s->peso = std::move(chave);
-      s->cfop = q.Field(kCfop).AsString();
-      s->comAliquota = comAliquota;
-      s->pICMS = pICMS;
-    }
-    // A NULL column adds nothing, as the server's SUM leaves it out.
-    auto c = [&](int k) { return q.Field(k).AsCurrency(); };
-    s->total += c(kSubTotal) - c(kDesconto) + c(kAcrescimo) + c(kFrete) + c(kSeguro) + c(kOutras) + c(kIpi) + c(kSt) +
-                c(kFcpSt);
-    s->bcICMS += c(kBcIcms);
-    s->vICMS += c(kIcms);
-    s->outras += c(kFrete) + c(kSeguro) + c(kOutras);
-    s->bcICMSST += c(kBcSt);
-    s->vICMSST += c(kSt);
+    somar(somas, &q.Field(kAliquota));
+    if (substituto && q.Field(kBcSt).AsCurrency() > Currency() && q.Field(kSt).AsCurrency() > Currency())
+      somar(somasSt, nullptr);
   }
   if (atual >= 0) concluir();
+}
+
+void TSINTEGRA::Reg53() {
+  fRegistros53->CopiarPara(*fArquivo);
+  fLinhasGravadas += fLinhas53;
+  if (fLinhas53 > 0) AddReg90("53", fLinhas53);
 }
 
 void TSINTEGRA::Reg54() {

@@ -5,7 +5,6 @@
 // for record 90, and the file takes its name at the end. Any failure raises "TSINTEGRA.Salvar" + CR + the failing
 // record's "TSINTEGRA.RegNN" + CR + the cause, and no file is written.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -99,12 +98,10 @@ class TSINTEGRA {
     bool comAliquota = false;
     Currency pICMS, total, bcICMS, vICMS, outras, bcICMSST, vICMSST;
   };
+  // Records 50 and 53 from one pass over the NF-e's items; record 53's lines wait in fRegistros53.
   void Reg50();
+  // Record 53's lines, after the last record 50.
   void Reg53();
-  // The standing items of the notes meeting `notas` (a WHERE clause) and `itens` (more join conditions), summed per
-  // note and CFOP (and rate when `porAliquota`) and given to `escrever` in the file's order.
-  void PorCfop(const std::string& notas, const char* itens, bool porAliquota,
-               const std::function<void(const TNotaCfop&, const TSomaCfop&)>& escrever);
   static TRegistro Identificacao(const TNotaCfop& n, const std::string& cfop, const char* tipo);
   void Reg54();
   void Reg60M();
@@ -134,6 +131,8 @@ class TSINTEGRA {
 
   db::TConnection* fConector;
   efd::TArquivoEmCurso* fArquivo = nullptr;
+  std::unique_ptr<efd::TArquivoEmCurso> fRegistros53;
+  int64_t fLinhas53 = 0;
   int64_t fLinhasGravadas = 0;
   std::vector<std::unique_ptr<TReg90>> fContadores;
   std::map<int64_t, TTaxasProduto> fTaxas;  // by product key

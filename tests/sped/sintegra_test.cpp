@@ -533,7 +533,27 @@ TEST_F(Sintegra, ANotesCfopsAndRatesAreGroupedAsTheDatabaseComparesThem) {
         "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, subTotal, bcICMS, pICMS,"
         " vICMS, bcICMSST, vICMSST, valFrete, cancelado) VALUES (140, " +
         std::to_string(i.item) + ", 12, '" + i.cfop + "', '000', 1, " + i.valores + ", 'N')");
-  const std::vector<std::string> linhas = Gerar();
+  // An earlier note retaining ST, and a received one, which retains nothing of its own.
+  Nota(141, "NFe", "S", "E", "2024-01-08", 161, "11.222.333/0001-81", "06.998.877-1");
+  Nota(142, "NFe", "E", "E", "2024-01-08", 162, "11.222.333/0001-81", "06.998.877-1");
+  for (int nota : {141, 142})
+    Exec(
+        "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, subTotal, bcICMSST, vICMSST,"
+        " cancelado) VALUES (" +
+        std::to_string(nota) + ", 1, 12, '5405', '010', 1, 5, 5, 0.85, 'N')");
+  std::vector<std::string> linhas = Gerar();
+  // Every record 53 comes after the last record 50, in the notes' order.
+  std::string tipos;
+  for (const std::string& l : linhas) tipos += l.substr(0, 2) + " ";
+  EXPECT_NE(tipos.find("50 50 50 50 50 50 53 53 54"), std::string::npos) << tipos;
+  std::vector<std::string> numeros53;
+  for (const auto& r : DoTipo(linhas, "53")) numeros53.push_back(r[7]);
+  EXPECT_EQ(numeros53, (std::vector<std::string>{"000161", "000160"}));
+  linhas.erase(std::remove_if(linhas.begin(), linhas.end(),
+                              [](const std::string& l) {
+                                return l.find("000161") != std::string::npos || l.find("000162") != std::string::npos;
+                              }),
+               linhas.end());
   using V = std::vector<std::string>;
   std::vector<V> r50;
   // CFOP, total, ICMS base, ICMS, others, rate.
@@ -554,10 +574,19 @@ TEST_F(Sintegra, ThePrintersRateCodeIsReadInAnyStoredFormAndWrittenInEachFilesFo
     const char* codigo;
     const char* umaForma;
     const char* situacao;
-  } casos[] = {{"T1800", "T1800", "1800"}, {"18.00", "T1800", "1800"}, {"1800", "T1800", "1800"},
-               {"01T1800", "T1800", "1800"}, {"7,5", "T0750", "0750"}, {"F1", "F", "F"}, {"FF", "F", "F"},
-               {"I", "I", "I"}, {"n1", "N", "N"}, {"01S0500", "S0500", "0500"}, {"Can-T", "", ""},
-               {"DT", "", ""}, {"", "", ""}};
+  } casos[] = {{"T1800", "T1800", "1800"},
+               {"18.00", "T1800", "1800"},
+               {"1800", "T1800", "1800"},
+               {"01T1800", "T1800", "1800"},
+               {"7,5", "T0750", "0750"},
+               {"F1", "F", "F"},
+               {"FF", "F", "F"},
+               {"I", "I", "I"},
+               {"n1", "N", "N"},
+               {"01S0500", "S0500", "0500"},
+               {"Can-T", "", ""},
+               {"DT", "", ""},
+               {"", "", ""}};
   for (const auto& c : casos) {
     EXPECT_EQ(efd::AliquotaEcf(c.codigo), c.umaForma) << c.codigo;
     EXPECT_EQ(efd::SituacaoSintegra(c.codigo), c.situacao) << c.codigo;
