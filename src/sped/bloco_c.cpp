@@ -301,9 +301,9 @@ std::string ChavesDoBloco() {
 void TBlocoC::GerarC100() {
   const bool cstsDosProdutos = OrigemCSTs == cstProdutos;
   // The period's notes with all their items, in blocks of kNotasPorBloco notes in the file's order: each block is
-  // read whole while the server already runs the next one, so its work overlaps the writing, and memory holds two
-  // blocks. The order names the notes' columns only, which the server sorts before joining the items; their order
-  // within the note is set here.
+  // written while the server runs the next one and its rows are read, so that work overlaps the writing, and
+  // memory holds two blocks. The order names the notes' columns only, which the server sorts before joining the
+  // items; their order within the note is set here.
   const std::string sql =
                std::string("SELECT m.idMovimentacao, m.tpNota, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
                            "  IF(m.docProprio = 'S', 0, 1) AS indEmit, m.docProprio, m.stMov,\n"
@@ -391,8 +391,11 @@ void TBlocoC::GerarC100() {
     db::TQuery& q = blocos[b % 2];
     q.OpenStarted();
     haBloco = enviar(blocos[(b + 1) % 2], b + 1);
+    db::TQuery& proximo = blocos[(b + 1) % 2];
     const TLeitura leitura(q, produtos, cstsDosProdutos);
     while (!q.Eof()) {
+      // The next block's rows are taken in as they come, between the notes, so the server never waits for them.
+      proximo.Ready();
       leitura.LerNota(n);
       const int64_t id = n.id;
       itens.clear();

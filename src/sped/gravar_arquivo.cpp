@@ -123,6 +123,20 @@ void TArquivoEmCurso::Descarregar() {
   fBuffer.clear();
 }
 
+void TArquivoEmCurso::CopiarPara(TArquivoEmCurso& destino) {
+  if (fTemporario->Fd() < 0) Falhar(EBADF);
+  Descarregar();
+  std::string bloco(kBloco, '\0');
+  for (off_t posicao = 0;;) {
+    const ssize_t n = ::pread(fTemporario->Fd(), bloco.data(), bloco.size(), posicao);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Falhar(errno);
+    if (n == 0) return;
+    destino.Escrever(std::string_view(bloco.data(), static_cast<size_t>(n)));
+    posicao += n;
+  }
+}
+
 void TArquivoEmCurso::Fechar() {
   if (fTemporario->Fd() < 0) Falhar(fTemporario->Erro() ? fTemporario->Erro() : EBADF);
   Descarregar();

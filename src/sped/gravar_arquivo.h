@@ -32,6 +32,9 @@ class TArquivoEmCurso {
   TArquivoEmCurso& operator=(const TArquivoEmCurso&) = delete;
 
   void Escrever(std::string_view bytes);
+  // Appends what was written here so far to `destino`: lines made before others that go first in the file wait
+  // on disk, not in memory. This file stays as it is.
+  void CopiarPara(TArquivoEmCurso& destino);
   // Writes what is left and closes the temporary file, so that several files can all be written before any of
   // them takes its name.
   void Fechar();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "base/dialogs.h"
 #include "base/empresa.h"
@@ -62,24 +63,26 @@ std::string Numero6(const db::TQuery& q) {
   return numero.size() > 6 ? numero.substr(numero.size() - 6) : numero;
 }
 
+}  // namespace
+
 // The fields records 50 and 53 open with: the other party, the date, state, model, series, number, CFOP and
 // who issued the note.
-TRegistro Identificacao(const db::TQuery& q, const char* tipo) {
-  const std::string cpfCnpj = Doc(Texto(q, "cpfCnpj"));
-  const std::string rgIe = Trim(Texto(q, "rgIe"));
-  TRegistro r(NomeNota(q));
+TRegistro TSINTEGRA::Identificacao(const TNotaCfop& n, const std::string& cfop, const char* tipo) {
+  TRegistro r(n.nome);
   r.N(tipo, 2)
-      .N(cpfCnpj, 14)
-      .X(ValidarCNPJ(cpfCnpj) && !rgIe.empty() ? Doc(rgIe) : "ISENTO", 14)
-      .Data(q.FieldByName("dtMovimentacao").AsDateTime())
-      .X(Texto(q, "uf"), 2)
+      .N(n.cpfCnpj, 14)
+      .X(ValidarCNPJ(n.cpfCnpj) && !n.rgIe.empty() ? Doc(n.rgIe) : "ISENTO", 14)
+      .Data(n.data)
+      .X(n.uf, 2)
       .N("55", 2)
-      .X(Texto(q, "serie"), 3)
-      .N(Numero6(q), 6)
-      .N(Doc(Texto(q, "codCfop")), 4)
-      .X(Texto(q, "docProprio") == "S" ? "P" : "T", 1);
+      .X(n.serie, 3)
+      .N(n.numero, 6)
+      .N(Doc(cfop), 4)
+      .X(n.docProprio == "S" ? "P" : "T", 1);
   return r;
 }
+
+namespace {
 
 // A number of the company's address that reads as a whole number above 0.
 bool NumeroValido(const std::string& numero) {
@@ -146,13 +149,19 @@ void TSINTEGRA::Salvar(const std::string& arquivo, std::string& saida) {
   fLinhasGravadas = 0;
   try {
     // A record 54 for each item of the period's NF-e.
-    efd::TArquivoEmCurso arquivoEmCurso(
-        arquivo, efd::TamanhoMinimoDoPeriodo(*fConector, DataInicio, DataFim, kNotasDoArquivo, 0, kTamanhoRegistro + 2));
+    efd::TArquivoEmCurso arquivoEmCurso(arquivo, efd::TamanhoMinimoDoPeriodo(*fConector, DataInicio, DataFim,
+                                                                             kNotasDoArquivo, 0, kTamanhoRegistro + 2));
     fArquivo = &arquivoEmCurso;
+    fFalha54 = nullptr;
+    for (TEmEspera* e : {&fRegistros53, &fEntradas54, &fSaidas54})
+      *e = TEmEspera{std::make_unique<efd::TArquivoEmCurso>(arquivo), 0};
     struct TFim {
-      efd::TArquivoEmCurso*& arquivo;
-      ~TFim() { arquivo = nullptr; }
-    } fim{fArquivo};
+      TSINTEGRA& s;
+      ~TFim() {
+        s.fArquivo = nullptr;
+        for (TEmEspera* e : {&s.fRegistros53, &s.fEntradas54, &s.fSaidas54}) *e = TEmEspera{};
+      }
+    } fim{*this};
     Passo("Reg10", [this] { Reg10(); });
     Passo("Reg11", [this] { Reg11(); });
     Passo("Reg50", [this] { Reg50(); });
@@ -207,157 +216,215 @@ void TSINTEGRA::Reg11() {
 }
 
 void TSINTEGRA::Reg50() {
-  // The value of each CFOP and rate is its share of the note's total: the goods less their discount, with the
-  // surcharges, freight, insurance, other expenses, IPI, retained ST and its fund, so that a note's lines add up to
-  // its total (vNF).
-  db::TQuery q(*fConector,
-               std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.stMov, m.dtMovimentacao,"
-                           " m.uf, m.serie, m.numNF,\n"
-                           "  i.codCfop, i.pICMS,\n"
-                           "  IFNULL(SUM(i.subTotal), 0) - IFNULL(SUM(i.valDesconto), 0) + IFNULL(SUM(i.valAcrecimo), 0)"
-                           " + IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
-                           " + IFNULL(SUM(i.valOutrasDespesas), 0) + IFNULL(SUM(i.vIPI), 0)"
-                           " + IFNULL(SUM(i.vICMSST), 0) + IFNULL(SUM(i.vFCPST), 0) AS valTotal,\n"
-                           "  IFNULL(SUM(i.bcICMS), 0) AS bcICMS, IFNULL(SUM(i.vICMS), 0) AS vICMS,\n"
-                           "  IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
-                           " + IFNULL(SUM(i.valOutrasDespesas), 0) AS vOutros\n"
-                           "FROM movimentacao m\n"
-                           "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n") +
-                   kNotasDoPeriodo +
-                   "GROUP BY m.dtMovimentacao, m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio,"
-                   " m.stMov, m.uf, m.serie, m.numNF, i.codCfop, i.pICMS\n"
-                   "ORDER BY m.dtMovimentacao, m.idMovimentacao, i.codCfop, i.pICMS");
+  // The items one by one in the notes' order, which the date's index gives without sorting; each note's CFOPs and
+  // rates are summed here. The CFOPs are grouped and ordered by the weights of the column's collation, its blanks at
+  // the end left out as that collation compares them: codes a GROUP BY takes as one are one here too. The same
+  // pass makes records 53 and 54, whose lines wait in temporary files for the last record 50: record 54 holds the
+  // entries first, each direction in the notes' order.
+  db::TQuery q(
+      *fConector,
+      std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.stMov, m.dtMovimentacao,"
+                  " m.uf, m.serie, m.numNF,\n"
+                  "  m.modoMov = 'S' AND m.docProprio = 'S' AND m.stMov = 'E' AS substituto,"
+                  " m.modoMov = 'E' AS entrada,\n"
+                  "  i.codCfop, WEIGHT_STRING(RTRIM(i.codCfop)) AS pesoCfop, i.pICMS, i.subTotal, i.valDesconto,"
+                  " i.valAcrecimo, i.valFrete, i.valSeguro, i.valOutrasDespesas, i.vIPI, i.vICMSST, i.vFCPST,"
+                  " i.bcICMS, i.vICMS, i.bcICMSST,\n"
+                  "  m.valFrete AS valFreteNota, m.valSeguro AS valSeguroNota,"
+                  " IFNULL(m.valPIS, 0) + IFNULL(m.valCOFINS, 0) AS PisCofins,"
+                  " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
+                  "  i.cstIcms, i.idItem, i.idProduto, i.qtde, ") +
+          kTaxasDoItem +
+          "\nFROM movimentacao m\n"
+          "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n" +
+          kNotasDoPeriodo + "ORDER BY m.dtMovimentacao, m.idMovimentacao");
   efd::Periodo(q, DataInicio, DataFim);
-  for (q.OpenForward(); !q.Eof(); q.Next()) {
+  // The statement's columns by their places.
+  enum : int { kId, kCpfCnpj, kRgIe, kDocProprio, kStMov, kData, kUf, kSerie, kNumero, kSubstituto, kEntrada };
+  enum : int { kCfop = kEntrada + 1, kPeso, kAliquota, kSubTotal, kDesconto, kAcrescimo, kFrete, kSeguro, kOutras };
+  enum : int { kIpi = kOutras + 1, kSt, kFcpSt, kBcIcms, kIcms, kBcSt, kFreteNota, kSeguroNota, kPisCofins };
+  enum : int { kOutrasNota = kPisCofins + 1, kCst, kItem, kProduto, kQtde };
+  TNotaCfop nota;
+  // The substitute's own exits that retain ST give record 53.
+  bool substituto = false, entrada = false;
+  std::vector<TSomaCfop> somas, somasSt;
+  TNota54 nota54;
+  std::vector<TItem54> itens;
+  // NULL rates first, as the server orders them.
+  const auto emOrdem = [](std::vector<TSomaCfop>& v) {
+    std::sort(v.begin(), v.end(), [](const TSomaCfop& a, const TSomaCfop& b) {
+      return std::tie(a.peso, a.comAliquota, a.pICMS) < std::tie(b.peso, b.comAliquota, b.pICMS);
+    });
+  };
+  const auto concluir = [&] {
+    emOrdem(somas);
     // A cancelled or defaced note: its values zero and the cancelled situation.
-    const bool cancelada = Texto(q, "stMov") != "E";
-    auto v = [&](const char* campo) { return cancelada ? Currency() : Valor(q, campo); };
-    TRegistro r = Identificacao(q, "50");
-    r.Valor(v("valTotal"), 2, 13, "valor total")
-        .Valor(v("bcICMS"), 2, 13, "bcICMS")
-        .Valor(v("vICMS"), 2, 13, "vICMS")
-        .N("", 13)
-        .Valor(v("vOutros"), 2, 13, "outras")
-        .Valor(v("pICMS"), 2, 4, "pICMS")
-        .X(cancelada ? "S" : "N", 1);
-    Add(r);
+    const bool cancelada = nota.stMov != "E";
+    auto v = [&](Currency valor) { return cancelada ? Currency() : valor; };
+    for (const TSomaCfop& s : somas) {
+      // The value of each CFOP and rate is its share of the note's total: the goods less their discount, with the
+      // surcharges, freight, insurance, other expenses, IPI, retained ST and its fund, so that a note's lines add
+      // up to its total (vNF).
+      TRegistro r = Identificacao(nota, s.cfop, "50");
+      r.Valor(v(s.total), 2, 13, "valor total")
+          .Valor(v(s.bcICMS), 2, 13, "bcICMS")
+          .Valor(v(s.vICMS), 2, 13, "vICMS")
+          .N("", 13)
+          .Valor(v(s.outras), 2, 13, "outras")
+          .Valor(v(s.pICMS), 2, 4, "pICMS")
+          .X(cancelada ? "S" : "N", 1);
+      Add(r);
+    }
+    emOrdem(somasSt);
+    for (const TSomaCfop& s : somasSt) {
+      // One line per note and CFOP with the ST base and the ST retained.
+      TRegistro r = Identificacao(nota, s.cfop, "53");
+      r.Valor(s.bcICMSST, 2, 13, "bcICMSST")
+          .Valor(s.vICMSST, 2, 13, "vICMSST")
+          .Valor(s.outras, 2, 13, "despesas acessórias")
+          .X("N", 1)
+          .X("", 1)
+          .X("", 29);
+      fRegistros53.Guardar(r.Linha());
+    }
+    // Record 54's first failure is raised in its own turn, after records 50 and 53.
+    if (!fFalha54) {
+      try {
+        Itens54(nota54, itens, entrada ? fEntradas54 : fSaidas54);
+      } catch (...) {
+        fFalha54 = std::current_exception();
+      }
+    }
+    somas.clear();
+    somasSt.clear();
+    itens.clear();
+  };
+  // The sums of one item into its CFOP (and rate, when `aliquota` is given) among `v`.
+  const auto somar = [&](std::vector<TSomaCfop>& v, const Variant* aliquota) {
+    const bool comAliquota = aliquota && !aliquota->IsNull();
+    const Currency pICMS = comAliquota ? aliquota->AsCurrency() : Currency();
+    const Variant& peso = q.Field(kPeso);
+    // A NULL CFOP has no weight and sorts before every code.
+    std::string chave = peso.IsNull() ? std::string() : '\1' + peso.AsString();
+    auto s = std::find_if(v.begin(), v.end(), [&](const TSomaCfop& e) {
+      return e.peso == chave && e.comAliquota == comAliquota && e.pICMS == pICMS;
+    });
+    if (s == v.end()) {
+      s = v.insert(v.end(), TSomaCfop{});
+      s->peso = std::move(chave);
+      s->cfop = q.Field(kCfop).AsString();
+      s->comAliquota = comAliquota;
+      s->pICMS = pICMS;
+    }
+    // A NULL column adds nothing, as the server's SUM leaves it out.
+    auto c = [&](int k) { return q.Field(k).AsCurrency(); };
+    s->total += c(kSubTotal) - c(kDesconto) + c(kAcrescimo) + c(kFrete) + c(kSeguro) + c(kOutras) + c(kIpi) + c(kSt) +
+                c(kFcpSt);
+    s->bcICMS += c(kBcIcms);
+    s->vICMS += c(kIcms);
+    s->outras += c(kFrete) + c(kSeguro) + c(kOutras);
+    s->bcICMSST += c(kBcSt);
+    s->vICMSST += c(kSt);
+  };
+  int64_t atual = -1;
+  for (q.OpenForward(); !q.Eof(); q.Next()) {
+    const int64_t id = q.Field(kId).AsInt64();
+    if (id != atual) {
+      if (atual >= 0) concluir();
+      atual = id;
+      nota.nome = NomeNota(q);
+      nota.cpfCnpj = Doc(q.Field(kCpfCnpj).AsString());
+      nota.rgIe = Trim(q.Field(kRgIe).AsString());
+      nota.docProprio = q.Field(kDocProprio).AsString();
+      nota.stMov = q.Field(kStMov).AsString();
+      nota.data = q.Field(kData).AsDateTime();
+      nota.uf = q.Field(kUf).AsString();
+      nota.serie = q.Field(kSerie).AsString();
+      nota.numero = Numero6(q);
+      substituto = q.Field(kSubstituto).AsInt64() != 0;
+      entrada = q.Field(kEntrada).AsInt64() != 0;
+      nota54 = TNota54{nota.nome,
+                       nota.cpfCnpj,
+                       nota.serie,
+                       nota.numero,
+                       "",
+                       q.Field(kFreteNota).AsCurrency(),
+                       q.Field(kSeguroNota).AsCurrency(),
+                       q.Field(kPisCofins).AsCurrency(),
+                       q.Field(kOutrasNota).AsCurrency()};
+    }
+    somar(somas, &q.Field(kAliquota));
+    if (substituto && q.Field(kBcSt).AsCurrency() > Currency() && q.Field(kSt).AsCurrency() > Currency())
+      somar(somasSt, nullptr);
+    fTaxas[q.Field(kProduto).AsInt64()].Somar(q);
+    itens.push_back({q.Field(kItem).AsInt64(), Doc(q.Field(kCfop).AsString()), Trim(q.Field(kCst).AsString()),
+                     q.Field(kProduto).AsString(), q.Field(kQtde).AsCurrency(), q.Field(kSubTotal).AsCurrency(),
+                     q.Field(kDesconto).AsCurrency(), q.Field(kBcIcms).AsCurrency(), q.Field(kBcSt).AsCurrency(),
+                     q.Field(kIpi).AsCurrency(), q.Field(kAliquota).AsCurrency()});
   }
+  if (atual >= 0) concluir();
 }
 
-void TSINTEGRA::Reg53() {
-  // The substitute's own exits that retain ST: one line per note and CFOP with the ST base and the ST retained.
-  db::TQuery q(*fConector,
-               std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.dtMovimentacao, m.uf, m.serie,"
-                           " m.numNF, i.codCfop,\n"
-                           "  SUM(i.bcICMSST) AS bcICMSST, SUM(i.vICMSST) AS vICMSST,\n"
-                           "  IFNULL(SUM(i.valFrete), 0) + IFNULL(SUM(i.valSeguro), 0)"
-                           " + IFNULL(SUM(i.valOutrasDespesas), 0) AS despesas\n"
-                           "FROM movimentacao m\n"
-                           "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'"
-                           " AND i.bcICMSST > 0 AND i.vICMSST > 0\n") +
-                   kNotasDoPeriodo +
-                   "  AND m.modoMov = 'S' AND m.docProprio = 'S' AND m.stMov = 'E'\n"
-                   "GROUP BY m.dtMovimentacao, m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.uf, m.serie,"
-                   " m.numNF, i.codCfop\n"
-                   "ORDER BY m.dtMovimentacao, m.idMovimentacao, i.codCfop");
-  efd::Periodo(q, DataInicio, DataFim);
-  for (q.OpenForward(); !q.Eof(); q.Next()) {
-    TRegistro r = Identificacao(q, "53");
-    r.Valor(Valor(q, "bcICMSST"), 2, 13, "bcICMSST")
-        .Valor(Valor(q, "vICMSST"), 2, 13, "vICMSST")
-        .Valor(Valor(q, "despesas"), 2, 13, "despesas acessórias")
-        .X("N", 1)
-        .X("", 1)
-        .X("", 29);
-    Add(r);
-  }
-}
+void TSINTEGRA::Reg53() { Copiar(fRegistros53, "53"); }
 
 void TSINTEGRA::Reg54() {
-  db::TQuery q(*fConector,
-               std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.serie, m.numNF, m.valFrete, m.valSeguro,\n"
-                           "  IFNULL(m.valPIS, 0) + IFNULL(m.valCOFINS, 0) AS PisCofins, m.valOutrasDespesas,\n"
-                           "  i.codCfop, i.cstIcms, i.idItem, i.idProduto, i.qtde, i.subTotal, i.valDesconto,"
-                           " i.bcICMS, i.bcICMSST, i.vIPI, i.pICMS,\n  ") +
-                   kTaxasDoItem +
-                   "\nFROM movimentacao m\n"
-                   "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n" +
-                   kNotasDoPeriodo +
-                   // The notes' columns only, which the server sorts before joining their items: the items of a
-                   // note are put in order here.
-                   "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao");
-  efd::Periodo(q, DataInicio, DataFim);
-  struct TNota {
-    std::string nome, cnpj, serie, numero, cfop;
-    Currency frete, seguro, pisCofins, outras;
-  };
-  auto inicio = [](const TNota& n) {
+  if (fFalha54) std::rethrow_exception(fFalha54);
+  Copiar(fEntradas54, "54");
+  Copiar(fSaidas54, "54");
+}
+
+void TSINTEGRA::Copiar(TEmEspera& espera, const char* registro) {
+  espera.arquivo->CopiarPara(*fArquivo);
+  fLinhasGravadas += espera.linhas;
+  if (espera.linhas > 0) AddReg90(registro, espera.linhas);
+}
+
+void TSINTEGRA::Itens54(TNota54& n, std::vector<TItem54>& itens, TEmEspera& espera) {
+  auto inicio = [](const TNota54& n) {
     TRegistro r(n.nome);
     r.N("54", 2).N(n.cnpj, 14).N("55", 2).X(n.serie, 3).N(n.numero, 6).N(n.cfop, 4);
     return r;
   };
-  auto pseudoItens = [&](const TNota& n) {
-    const struct {
-      const char* numero;
-      Currency valor;
-      const char* campo;
-    } itens[] = {{"991", n.frete, "valFrete"},
-                 {"992", n.seguro, "valSeguro"},
-                 {"993", n.pisCofins, "valPIS + valCOFINS"},
-                 {"999", n.outras, "valOutrasDespesas"}};
-    for (const auto& p : itens) {
-      // A negative amount is refused by the field, not skipped.
-      if (p.valor == Currency()) continue;
-      TRegistro r = inicio(n);
-      r.X("", 3).N(p.numero, 3).X("", 14).N("", 11).Valor(p.valor, 2, 12, p.campo);
-      for (int i = 0; i < 4; ++i) r.N("", 12);
-      r.N("", 4);
-      Add(r);
-    }
-  };
-  struct TItem {
-    int64_t idItem;
-    std::string cfop, cst, idProduto;
-    Currency qtde, subTotal, valDesconto, bcICMS, bcICMSST, vIPI, pICMS;
-  };
-  std::vector<TItem> itens;
-  TNota nota;
   // The note's items in their order, each a line, then its expenses under the last item's CFOP.
-  auto escrever = [&] {
-    std::stable_sort(itens.begin(), itens.end(), [](const TItem& a, const TItem& b) { return a.idItem < b.idItem; });
-    for (const TItem& t : itens) {
-      nota.cfop = t.cfop;
-      TRegistro r = inicio(nota);
-      r.XDireita(t.cst, 3)
-          .N(t.idItem, 3)
-          .X(t.idProduto, 14)
-          .Valor(t.qtde, 3, 11, "qtde")
-          .Valor(t.subTotal, 2, 12, "subTotal")
-          .Valor(t.valDesconto, 2, 12, "valDesconto")
-          .Valor(t.bcICMS, 2, 12, "bcICMS")
-          .Valor(t.bcICMSST, 2, 12, "bcICMSST")
-          .Valor(t.vIPI, 2, 12, "vIPI")
-          .Valor(t.pICMS, 2, 4, "pICMS");
-      Add(r);
-    }
-    pseudoItens(nota);
-    itens.clear();
-  };
-  int64_t atual = -1;
-  for (q.OpenForward(); !q.Eof(); q.Next()) {
-    const int64_t id = q.FieldByName("idMovimentacao").AsInt64();
-    if (id != atual) {
-      if (atual >= 0) escrever();
-      atual = id;
-      nota = TNota{NomeNota(q),         Doc(Texto(q, "cpfCnpj")), Texto(q, "serie"),    Numero6(q), "",
-                   Valor(q, "valFrete"), Valor(q, "valSeguro"),   Valor(q, "PisCofins"), Valor(q, "valOutrasDespesas")};
-    }
-    fTaxas[q.FieldByName("idProduto").AsInt64()].Somar(q);
-    itens.push_back({q.FieldByName("idItem").AsInt64(), Doc(Texto(q, "codCfop")), Trim(Texto(q, "cstIcms")),
-                     Texto(q, "idProduto"), Valor(q, "qtde"), Valor(q, "subTotal"), Valor(q, "valDesconto"),
-                     Valor(q, "bcICMS"), Valor(q, "bcICMSST"), Valor(q, "vIPI"), Valor(q, "pICMS")});
+  std::stable_sort(itens.begin(), itens.end(), [](const TItem54& a, const TItem54& b) { return a.idItem < b.idItem; });
+  for (const TItem54& t : itens) {
+    n.cfop = t.cfop;
+    TRegistro r = inicio(n);
+    r.XDireita(t.cst, 3)
+        .N(t.idItem, 3)
+        .X(t.idProduto, 14)
+        .Valor(t.qtde, 3, 11, "qtde")
+        .Valor(t.subTotal, 2, 12, "subTotal")
+        .Valor(t.valDesconto, 2, 12, "valDesconto")
+        .Valor(t.bcICMS, 2, 12, "bcICMS")
+        .Valor(t.bcICMSST, 2, 12, "bcICMSST")
+        .Valor(t.vIPI, 2, 12, "vIPI")
+        .Valor(t.pICMS, 2, 4, "pICMS");
+    espera.Guardar(r.Linha());
   }
-  if (atual >= 0) escrever();
+  const struct {
+    const char* numero;
+    Currency valor;
+    const char* campo;
+  } pseudoItens[] = {{"991", n.frete, "valFrete"},
+                     {"992", n.seguro, "valSeguro"},
+                     {"993", n.pisCofins, "valPIS + valCOFINS"},
+                     {"999", n.outras, "valOutrasDespesas"}};
+  for (const auto& p : pseudoItens) {
+    // A negative amount is refused by the field, not skipped.
+    if (p.valor == Currency()) continue;
+    TRegistro r = inicio(n);
+    r.X("", 3).N(p.numero, 3).X("", 14).N("", 11).Valor(p.valor, 2, 12, p.campo);
+    for (int i = 0; i < 4; ++i) r.N("", 12);
+    r.N("", 4);
+    espera.Guardar(r.Linha());
+  }
+}
+
+void TSINTEGRA::TEmEspera::Guardar(const AnsiString& linha) {
+  arquivo->Escrever(linha);
+  arquivo->Escrever("\r\n");
+  ++linhas;
 }
 
 void TSINTEGRA::Reg60M() {

@@ -5,6 +5,7 @@
 // for record 90, and the file takes its name at the end. Any failure raises "TSINTEGRA.Salvar" + CR + the failing
 // record's "TSINTEGRA.RegNN" + CR + the cause, and no file is written.
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,9 +88,44 @@ class TSINTEGRA {
  private:
   void Reg10();
   void Reg11();
+  // The note of a record 50 or 53, as its first row gives it.
+  struct TNotaCfop {
+    std::string nome, cpfCnpj, rgIe, docProprio, stMov, uf, serie, numero;
+    TDateTime data = 0;
+  };
+  // One CFOP (and rate) of a note: the sums of its items. `peso` orders and groups the CFOPs as the server does.
+  struct TSomaCfop {
+    std::string peso, cfop;
+    bool comAliquota = false;
+    Currency pICMS, total, bcICMS, vICMS, outras, bcICMSST, vICMSST;
+  };
+  // Lines of a record made before the records that go first in the file, waiting on disk.
+  struct TEmEspera {
+    std::unique_ptr<efd::TArquivoEmCurso> arquivo;
+    int64_t linhas = 0;
+    void Guardar(const AnsiString& linha);
+  };
+  // Record 54's note and item.
+  struct TNota54 {
+    std::string nome, cnpj, serie, numero, cfop;
+    Currency frete, seguro, pisCofins, outras;
+  };
+  struct TItem54 {
+    int64_t idItem;
+    std::string cfop, cst, idProduto;
+    Currency qtde, subTotal, valDesconto, bcICMS, bcICMSST, vIPI, pICMS;
+  };
+  // Records 50, 53 and 54 from one pass over the NF-e's items, the lines of 53 and 54 kept until their turn.
   void Reg50();
+  // Record 53's lines, after the last record 50.
   void Reg53();
+  static TRegistro Identificacao(const TNotaCfop& n, const std::string& cfop, const char* tipo);
+  // Record 54's lines, the entries' before the exits'; or the first failure met making them.
   void Reg54();
+  // A note's record 54 lines, its items in their numbers' order and its expenses under the last one's CFOP.
+  static void Itens54(TNota54& n, std::vector<TItem54>& itens, TEmEspera& espera);
+  // The waiting lines to the file, counted under `registro`.
+  void Copiar(TEmEspera& espera, const char* registro);
   void Reg60M();
   void Reg60A(int64_t idReducao, TDateTime dia, const std::string& numFabricacao);
   void Reg60D(TDateTime dia, const std::string& numFabricacao);
@@ -117,6 +153,8 @@ class TSINTEGRA {
 
   db::TConnection* fConector;
   efd::TArquivoEmCurso* fArquivo = nullptr;
+  TEmEspera fRegistros53, fEntradas54, fSaidas54;
+  std::exception_ptr fFalha54;
   int64_t fLinhasGravadas = 0;
   std::vector<std::unique_ptr<TReg90>> fContadores;
   std::map<int64_t, TTaxasProduto> fTaxas;  // by product key

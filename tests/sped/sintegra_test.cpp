@@ -514,15 +514,79 @@ TEST_F(Sintegra, AnOwnExitRetainingStGivesItsTotalItsStAndItsIpi) {
   EXPECT_EQ(produtos[1][7], "00000");
 }
 
+// A note's CFOPs and rates are told apart as the database compares them: codes that differ only by blanks at
+// their end are one, a missing rate is not the rate 0, and the lines follow the codes' and rates' order.
+TEST_F(Sintegra, ANotesCfopsAndRatesAreGroupedAsTheDatabaseComparesThem) {
+  Nota(140, "NFe", "S", "E", "2024-01-09", 160, "11.222.333/0001-81", "06.998.877-1");
+  const struct {
+    int item;
+    const char* cfop;
+    const char* valores;  // subTotal, bcICMS, pICMS, vICMS, bcICMSST, vICMSST, valFrete
+  } itens[] = {
+      {1, "540", "10, 0, 0, 0, 10, 1.7, 0"},    {2, "5102", "4, 4, NULL, 0, 0, 0, 0"},
+      {3, "510 ", "2, 2, 18, 0.36, 0, 0, 0.5"}, {4, "5102", "8, 8, 0, 0, 0, 0, 0"},
+      {5, "540 ", "20, 0, 0, 0, 20, 3.4, 1"},   {6, "510", "1, 1, 18, 0.18, 0, 0, 0"},
+      {7, "5102", "16, 16, NULL, 0, 0, 0, 0"},
+  };
+  for (const auto& i : itens)
+    Exec(
+        "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, subTotal, bcICMS, pICMS,"
+        " vICMS, bcICMSST, vICMSST, valFrete, cancelado) VALUES (140, " +
+        std::to_string(i.item) + ", 12, '" + i.cfop + "', '000', 1, " + i.valores + ", 'N')");
+  // An earlier note retaining ST, and a received one, which retains nothing of its own.
+  Nota(141, "NFe", "S", "E", "2024-01-08", 161, "11.222.333/0001-81", "06.998.877-1");
+  Nota(142, "NFe", "E", "E", "2024-01-08", 162, "11.222.333/0001-81", "06.998.877-1");
+  for (int nota : {141, 142})
+    Exec(
+        "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, subTotal, bcICMSST, vICMSST,"
+        " cancelado) VALUES (" +
+        std::to_string(nota) + ", 1, 12, '5405', '010', 1, 5, 5, 0.85, 'N')");
+  std::vector<std::string> linhas = Gerar();
+  // Every record 53 comes after the last record 50, in the notes' order.
+  std::string tipos;
+  for (const std::string& l : linhas) tipos += l.substr(0, 2) + " ";
+  EXPECT_NE(tipos.find("50 50 50 50 50 50 53 53 54"), std::string::npos) << tipos;
+  std::vector<std::string> numeros53;
+  for (const auto& r : DoTipo(linhas, "53")) numeros53.push_back(r[7]);
+  EXPECT_EQ(numeros53, (std::vector<std::string>{"000161", "000160"}));
+  linhas.erase(std::remove_if(linhas.begin(), linhas.end(),
+                              [](const std::string& l) {
+                                return l.find("000161") != std::string::npos || l.find("000162") != std::string::npos;
+                              }),
+               linhas.end());
+  using V = std::vector<std::string>;
+  std::vector<V> r50;
+  // CFOP, total, ICMS base, ICMS, others, rate.
+  for (const V& r : DoTipo(linhas, "50")) r50.push_back({r[8], r[10], r[11], r[12], r[14], r[15]});
+  EXPECT_EQ(r50,
+            (std::vector<V>{{"0510", "0000000000350", "0000000000300", "0000000000054", "0000000000050", "1800"},
+                            {"5102", "0000000002000", "0000000002000", "0000000000000", "0000000000000", "0000"},
+                            {"5102", "0000000000800", "0000000000800", "0000000000000", "0000000000000", "0000"},
+                            {"0540", "0000000003610", "0000000000000", "0000000000000", "0000000000100", "0000"}}));
+  std::vector<V> r53;
+  // CFOP, ST base, ST, expenses.
+  for (const V& r : DoTipo(linhas, "53")) r53.push_back({r[8], r[10], r[11], r[12]});
+  EXPECT_EQ(r53, (std::vector<V>{{"0540", "0000000003000", "0000000000510", "0000000000100"}}));
+}
+
 TEST_F(Sintegra, ThePrintersRateCodeIsReadInAnyStoredFormAndWrittenInEachFilesForm) {
   const struct {
     const char* codigo;
     const char* umaForma;
     const char* situacao;
-  } casos[] = {{"T1800", "T1800", "1800"}, {"18.00", "T1800", "1800"}, {"1800", "T1800", "1800"},
-               {"01T1800", "T1800", "1800"}, {"7,5", "T0750", "0750"}, {"F1", "F", "F"}, {"FF", "F", "F"},
-               {"I", "I", "I"}, {"n1", "N", "N"}, {"01S0500", "S0500", "0500"}, {"Can-T", "", ""},
-               {"DT", "", ""}, {"", "", ""}};
+  } casos[] = {{"T1800", "T1800", "1800"},
+               {"18.00", "T1800", "1800"},
+               {"1800", "T1800", "1800"},
+               {"01T1800", "T1800", "1800"},
+               {"7,5", "T0750", "0750"},
+               {"F1", "F", "F"},
+               {"FF", "F", "F"},
+               {"I", "I", "I"},
+               {"n1", "N", "N"},
+               {"01S0500", "S0500", "0500"},
+               {"Can-T", "", ""},
+               {"DT", "", ""},
+               {"", "", ""}};
   for (const auto& c : casos) {
     EXPECT_EQ(efd::AliquotaEcf(c.codigo), c.umaForma) << c.codigo;
     EXPECT_EQ(efd::SituacaoSintegra(c.codigo), c.situacao) << c.codigo;

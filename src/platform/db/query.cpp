@@ -456,34 +456,43 @@ void TQuery::Start() {
 bool TQuery::Advance(bool wait) {
   // The connection names the one query whose answer it still waits for.
   if (connection_.InFlight() != this) return true;
-  while (asyncStatus_ != 0) {
-    pollfd p{socket_, 0, 0};
-    if (asyncStatus_ & MYSQL_WAIT_READ) p.events |= POLLIN;
-    if (asyncStatus_ & MYSQL_WAIT_WRITE) p.events |= POLLOUT;
-    if (asyncStatus_ & MYSQL_WAIT_EXCEPT) p.events |= POLLPRI;
-    // The connection's read timeout, when it has one, bounds the wait as it bounds a blocking read.
-    int timeout = -1;
-    if (!wait)
-      timeout = 0;
-    else if (asyncStatus_ & MYSQL_WAIT_TIMEOUT)
-      timeout = static_cast<int>(mysql_get_timeout_value_ms(asyncHandle_));
-    const int n = poll(&p, 1, timeout);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 && !wait) return false;
-    int ready = 0;
-    if (n == 0) ready = MYSQL_WAIT_TIMEOUT;
-    if (p.revents & (POLLIN | POLLERR | POLLHUP)) ready |= MYSQL_WAIT_READ;
-    if (p.revents & POLLOUT) ready |= MYSQL_WAIT_WRITE;
-    if (p.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
-    // A failed poll lets the call find the socket's error itself.
-    if (n < 0) ready = asyncStatus_ & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
-    asyncStatus_ = mysql_stmt_execute_cont(&execResult_, stmt_, ready);
+  for (;;) {
+    while (asyncStatus_ != 0) {
+      pollfd p{socket_, 0, 0};
+      if (asyncStatus_ & MYSQL_WAIT_READ) p.events |= POLLIN;
+      if (asyncStatus_ & MYSQL_WAIT_WRITE) p.events |= POLLOUT;
+      if (asyncStatus_ & MYSQL_WAIT_EXCEPT) p.events |= POLLPRI;
+      // The connection's read timeout, when it has one, bounds the wait as it bounds a blocking read.
+      int timeout = -1;
+      if (!wait)
+        timeout = 0;
+      else if (asyncStatus_ & MYSQL_WAIT_TIMEOUT)
+        timeout = static_cast<int>(mysql_get_timeout_value_ms(asyncHandle_));
+      const int n = poll(&p, 1, timeout);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0 && !wait) return false;
+      int ready = 0;
+      if (n == 0) ready = MYSQL_WAIT_TIMEOUT;
+      if (p.revents & (POLLIN | POLLERR | POLLHUP)) ready |= MYSQL_WAIT_READ;
+      if (p.revents & POLLOUT) ready |= MYSQL_WAIT_WRITE;
+      if (p.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
+      // A failed poll lets the call find the socket's error itself.
+      if (n < 0) ready = asyncStatus_ & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
+      asyncStatus_ = storing_ ? mysql_stmt_store_result_cont(&storeResult_, stmt_, ready)
+                              : mysql_stmt_execute_cont(&execResult_, stmt_, ready);
+    }
+    if (storing_) break;
+    // The rows are read as they come, without waiting for the rest: the server goes on sending them while the
+    // program works, and the connection is free once they are all read.
+    if (execResult_ == 0 && mysql_stmt_field_count(stmt_) > 0) {
+      storing_ = true;
+      asyncStatus_ = mysql_stmt_store_result_start(&storeResult_, stmt_);
+      continue;
+    }
+    if (execResult_ != 0 && mysql_stmt_errno(stmt_) == CR_NEW_STMT_METADATA) DropStale();
+    break;
   }
-  // The server has all the rows ready: reading them whole frees the connection for the next statement.
-  if (execResult_ == 0 && mysql_stmt_field_count(stmt_) > 0)
-    storeResult_ = mysql_stmt_store_result(stmt_);
-  else if (execResult_ != 0 && mysql_stmt_errno(stmt_) == CR_NEW_STMT_METADATA)
-    DropStale();
+  storing_ = false;
   connection_.SetInFlight(nullptr);
   return true;
 }

@@ -111,7 +111,8 @@ class TQuery {
   // the parameters and sends it without waiting for its answer; until that answer is read (Ready, OpenStarted or
   // Close) the connection refuses every other statement, while the rows other queries read whole stay readable.
   void Start();
-  // After Start: true once the answer is read whole and the connection is free again; never waits for it.
+  // After Start: reads what has come of the answer, its rows included, without waiting for more; true once it is
+  // read whole and the connection is free again. Calling it while other work goes on keeps the server sending.
   bool Ready();
   // After Start: waits for the answer and gives its rows, read whole, as Open does; its error as Open's.
   void OpenStarted();
@@ -151,8 +152,9 @@ class TQuery {
   void DropStale();
   // After DropStale: a read is bound again on a new statement; anything else raises the kept error.
   void RebindStale(size_t attempt);
-  // Moves a started statement on: reads its answer once it has come (waiting for it when `wait`), then its rows
-  // whole; true when the connection is free again. Raises nothing: OpenStarted raises what went wrong.
+  // Moves a started statement on: reads its answer and as many of its rows as have come (waiting for them all when
+  // `wait`); true once every row is read and the connection is free again. Raises nothing: OpenStarted raises what
+  // went wrong.
   bool Advance(bool wait);
   void OpenResult(bool forward);
   // The columns of the executed statement and their binding; its rows read whole first unless `forward`
@@ -180,6 +182,7 @@ class TQuery {
   bool forward_ = false;
   bool started_ = false;
   int asyncStatus_ = 0;    // what the non-blocking run waits for; 0 once it is done
+  bool storing_ = false;   // the non-blocking run reads the rows, its execution done
   int execResult_ = 0, storeResult_ = 0;
   int socket_ = -1;
   st_mysql* asyncHandle_ = nullptr;
