@@ -59,7 +59,20 @@ const char* const kJuntaOutrosProdutos =
     "  LEFT JOIN produtos ob ON ob.codBarras = :codBusca AND ob.idProduto <> p.idProduto\n"
     "  LEFT JOIN produtos_barras opb ON opb.codBarras = :codBusca AND opb.idProduto <> p.idProduto\n";
 
-std::string DeProdutos(bool provavel, bool porChave) {
+// The same read from the main barcode's index: another product with that barcode comes as another row, so only
+// the key and the extra barcodes are joined. It costs the server a third less than the key's COALESCE, and finds
+// nothing when the number is only a key or an extra barcode.
+const char* const kOutrosPorBarras = "     , (ok.idProduto IS NOT NULL) + (opb.idProduto IS NOT NULL) AS Outros\n";
+const char* const kDePorBarras =
+    "  FROM produtos p\n"
+    "  LEFT JOIN produtos ok ON ok.idProduto = :idBusca AND ok.idProduto <> p.idProduto\n"
+    "  LEFT JOIN produtos_barras opb ON opb.codBarras = :codBusca AND opb.idProduto <> p.idProduto\n";
+
+// Numbers this long are read first as a main barcode (GTIN-8 and up); shorter ones are mostly keys and scale codes.
+constexpr size_t kDigitosDeBarras = 8;
+
+std::string DeProdutos(bool porBarras, bool provavel, bool porChave) {
+  if (porBarras) return std::string(kOutrosPorBarras) + kDePorBarras;
   if (provavel) return std::string(kOutrosProdutos) + kDeProdutosPorChave + kJuntaOutrosProdutos;
   return porChave ? kDeProdutosPorChave : "  FROM produtos p\n";
 }
@@ -257,7 +270,9 @@ std::vector<int64_t> TEstoque::ChavesDaBusca(const std::string& texto) const {
 std::string TEstoque::Condicoes(const TBusca& busca, bool subTipo) const {
   std::string sql;
   const bool numero = busca.provavel || !busca.chaves.empty();
-  if (busca.provavel) {
+  if (busca.porBarras) {
+    sql += " WHERE p.codBarras = :codBusca\n   AND p.status = 'A'\n";
+  } else if (busca.provavel) {
     sql += kProdutoProvavel;
     sql += "   AND p.status = 'A'\n";
   } else if (numero) {
@@ -301,7 +316,7 @@ std::string TEstoque::SqlSaida(const TBusca& busca) const {
       "       p.valAquisicao, p.valCompra, p.custo, p.comb_cProdANP AS `Cod. ANP`, p.comb_pGLP AS `% GLP`,\n"
       "       p.comb_pGNn AS `% GNn`, p.comb_pGNi AS `% GNi`, p.comb_CODIF AS `Cod. CODIF`,\n"
       "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n";
-  sql += DeProdutos(busca.provavel, !busca.chaves.empty());
+  sql += DeProdutos(busca.porBarras, busca.provavel, !busca.chaves.empty());
   sql += "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n";
   if (listada) sql += "  LEFT JOIN marcas m ON m.idMarca = p.idMarca\n";
   if (gEstoquePorLocal) {
@@ -334,7 +349,7 @@ std::string TEstoque::SqlEntrada(const TBusca& busca) const {
       "       p.iat AS `Arred/Trunc`, p.valAquisicao, p.valCompra, p.custo, p.comb_cProdANP AS `Cod. ANP`,\n"
       "       p.comb_pGLP AS `% GLP`, p.comb_pGNn AS `% GNn`, p.comb_pGNi AS `% GNi`, p.comb_CODIF AS `Cod. CODIF`,\n"
       "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n";
-  sql += DeProdutos(busca.provavel, !busca.chaves.empty());
+  sql += DeProdutos(busca.porBarras, busca.provavel, !busca.chaves.empty());
   sql +=
       "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
       "  LEFT JOIN marcas m ON m.idMarca = p.idMarca\n"
@@ -394,22 +409,26 @@ TPedidoEscolha TEstoque::Pedido(const std::string& sql, const TBusca& busca, int
   return pedido;
 }
 
-std::optional<TLinhaEscolha> TEstoque::Unico(const std::string& sql, const TBusca& busca, int32_t estoque) {
-  std::vector<TLinhaEscolha> linhas = Escolhedor().Criar(Pedido(sql, busca, estoque))->Abrir();
-  if (linhas.size() != 1 || linhas.front().Valor("Outros").AsInt64() != 0) return std::nullopt;
-  return std::move(linhas.front());
+std::vector<TLinhaEscolha> TEstoque::Provaveis(const std::string& sql, const TBusca& busca, int32_t estoque) {
+  return Escolhedor().Criar(Pedido(sql, busca, estoque))->Abrir();
 }
 
 std::unique_ptr<TProdutoDto> TEstoque::Procurar(const std::string& texto, int32_t estoque, bool saida) {
   auto sql = [&](const TBusca& busca) { return saida ? SqlSaida(busca) : SqlEntrada(busca); };
   // Most numbers name one product: read in one statement, checked there to be the only one. Any other answer
-  // (none, several, or one the filters leave out) is looked for in full.
+  // (none, several, or one the filters leave out) is looked for in full. A long number is read first through the
+  // main barcode's index; when that finds no product, through the key's statement, which also finds the key and
+  // the extra barcodes.
   if (const std::optional<int64_t> chave = ChaveNumerica(texto)) {
-    const TBusca provavel{texto, {*chave}, true};
-    if (std::optional<TLinhaEscolha> linha = Unico(sql(provavel), provavel, estoque)) {
-      auto produto = std::make_unique<TProdutoDto>(Conector());
-      Copiar(*linha, *produto);
-      return produto;
+    for (const bool porBarras : {texto.size() >= kDigitosDeBarras, false}) {
+      const TBusca provavel{texto, {*chave}, true, porBarras};
+      std::vector<TLinhaEscolha> linhas = Provaveis(sql(provavel), provavel, estoque);
+      if (linhas.size() == 1 && linhas.front().Valor("Outros").AsInt64() == 0) {
+        auto produto = std::make_unique<TProdutoDto>(Conector());
+        Copiar(linhas.front(), *produto);
+        return produto;
+      }
+      if (!linhas.empty() || !porBarras) break;
     }
   }
   const TBusca busca{texto, ChavesDaBusca(texto), false};

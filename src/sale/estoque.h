@@ -87,11 +87,13 @@ class TEstoque {
   // The location to use, nothing when the operator chose none.
   std::optional<int32_t> EscolherEstoque();
   // What a look-up reads: the products of a name (no keys), those of the keys a number names, or (Provavel) the
-  // one product a number most likely names with the count of the others it also names.
+  // one product a number most likely names with the count of the others it also names; PorBarras reads that one
+  // as the products with the number as main barcode (at most two), the others counted beside.
   struct TBusca {
     std::string texto;
     std::vector<int64_t> chaves;
     bool provavel = false;
+    bool porBarras = false;
   };
   // The product for the typed text, of a sale or of an entry: ID 0 when nothing was chosen.
   std::unique_ptr<TProdutoDto> Procurar(const std::string& texto, int32_t estoque, bool saida);
@@ -103,8 +105,8 @@ class TEstoque {
   std::string Condicoes(const TBusca& busca, bool subTipo) const;
   std::vector<std::pair<std::string, Variant>> Parametros(const TBusca& busca, int32_t estoque) const;
   TPedidoEscolha Pedido(const std::string& sql, const TBusca& busca, int32_t estoque) const;
-  // The row of a Provavel look-up when it is the only product the number names; nothing otherwise.
-  std::optional<TLinhaEscolha> Unico(const std::string& sql, const TBusca& busca, int32_t estoque);
+  // The rows of a Provavel look-up: the answer when there is one row and it counts no other product.
+  std::vector<TLinhaEscolha> Provaveis(const std::string& sql, const TBusca& busca, int32_t estoque);
   std::unique_ptr<TProdutoDto> ListaProdutos(const std::string& sql, const TBusca& busca, int32_t estoque);
   db::TConnection& Conector() const;
   // Settings and promotions from the database now; the only location is looked for again.

@@ -202,6 +202,45 @@ TEST_F(StockLookup, ANumberNamingOneProductIsReadAtOnceAndAnyOtherAnswerInFull) 
   }
 }
 
+// A number as long as a barcode is read through the main barcode's index first; the key's statement follows only
+// when no product has it as main barcode, and another product named by its key, main or extra barcode still lists
+// them all.
+TEST_F(StockLookup, ALongNumberIsReadByItsMainBarcodeFirst) {
+  Exec("INSERT INTO produtos (idProduto, idgrupoProduto, nome, codBarras, valVenda, status, un) "
+       "VALUES (7891000300307, 1, 'CHAVE LONGA', '', 1, 'A', 'UN')");                // a key that is 125's code
+  Exec("INSERT INTO produtos_barras (idProduto, codBarras) VALUES (126, '7891000100103')");  // 123's code extra
+  Exec("UPDATE produtos SET codBarras = '7891000200200' WHERE idProduto = 130");  // a second product on 124's
+  Exec("UPDATE produtos SET codBarras = '7895550000001' WHERE idProduto = 127");  // an inactive product's
+  Exec("UPDATE produtos SET codBarras = '78912345' WHERE idProduto = 129");       // a GTIN-8
+  const struct {
+    const char* texto;
+    std::vector<int64_t> encontrados;
+    size_t aberturas;
+  } casos[] = {
+      {"78912345", {129}, 1},
+      {"7890000000017", {125}, 2},  // an extra barcode only
+      {"7891000200200", {124, 130}, 2},
+      {"7891000300307", {125, 7891000300307}, 2},
+      {"7891000100103", {123, 126}, 2},
+      {"7895550000001", {}, 3},
+  };
+  TEstoque& e = Instancia();
+  e.IdTabelaEstoque = 1;  // only the product list opens
+  e.MensagemProduto = false;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    for (const bool saida : {true, false}) {
+      escolhedor->Aberturas.clear();
+      if (c.encontrados.size() > 1) escolhedor->QueuePrimeira();  // several rows show the list
+      const auto produto = saida ? e.GetSaida(c.texto) : e.GetEntrada(c.texto);
+      EXPECT_EQ(escolhedor->Aberturas.size(), c.aberturas) << saida;
+      ASSERT_FALSE(escolhedor->Aberturas.empty());
+      EXPECT_EQ(TEscolhedorRoteirizado::Chaves(escolhedor->Aberturas.back()), c.encontrados) << saida;
+      EXPECT_EQ(produto->ID, c.encontrados.empty() ? 0 : c.encontrados.front()) << saida;
+    }
+  }
+}
+
 TEST_F(StockLookup, NothingFoundTellsTheOperatorOnlyWhenAsked) {
   EXPECT_EQ(Instancia().GetSaida("NADA")->ID, 0);
   ASSERT_EQ(Mensagens().size(), 1u);
