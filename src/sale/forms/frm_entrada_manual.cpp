@@ -162,8 +162,6 @@ db::TConnection& TfrmEntradaManual::Conector() const {
   return fConector ? *fConector : TConnectionFactory::GetInstance();
 }
 
-void TfrmEntradaManual::Proteger(const std::function<void()>& acao) { form_support::Protegido(acao, "Erro"); }
-
 void TfrmEntradaManual::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (!e->spontaneous()) form_support::AplicarDireitos(*this, "Venda Balcão");
@@ -348,11 +346,13 @@ bool TfrmEntradaManual::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-      Proteger([this] {
-        if (BtnOk->isEnabled()) BtnOk->setFocus();
-        Calcular();
-        if (ValorTotal >= Currency()) BtnOkClick();
-      });
+      form_support::Protegido(
+          [this] {
+            if (BtnOk->isEnabled()) BtnOk->setFocus();
+            Calcular();
+            if (ValorTotal >= Currency()) BtnOkClick();
+          },
+          "Erro");
       return true;
     }
     if (k->key() == Qt::Key_Escape) {
@@ -368,22 +368,25 @@ bool TfrmEntradaManual::eventFilter(QObject* watched, QEvent* e) {
       if (!c.isDigit() && !virgula) return true;
     }
   } else if (e->type() == QEvent::FocusOut && valor) {
-    Proteger([this, campo] {
-      if (campo == EdtQuantidade || campo == edtSubtotal) {
-        Calcular();
-      } else if (campo == edtValUn) {
-        Currency numero;
-        if (fProduto && fPreco && LerNumero(campo->text().toStdString(), numero)) {
-          fPreco->SetValor(numero);
-          Calcular();
-        }
-      }
-    });
+    form_support::Protegido(
+        [this, campo] {
+          if (campo == EdtQuantidade || campo == edtSubtotal) {
+            Calcular();
+          } else if (campo == edtValUn) {
+            Currency numero;
+            if (fProduto && fPreco && LerNumero(campo->text().toStdString(), numero)) {
+              fPreco->SetValor(numero);
+              Calcular();
+            }
+          }
+        },
+        "Erro");
     // The edit records Alterado on its own focus-out, after this filter: judge the change afterwards.
     if (campo == edtpAcrescimo || campo == edtvAcrescimo || campo == edtpDesconto || campo == edtvDesconto) {
       const bool r = QDialog::eventFilter(watched, e);
-      QMetaObject::invokeMethod(this, [this, campo] { Proteger([this, campo] { AcrescimoDesconto(campo); }); },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, campo] { form_support::Protegido([this, campo] { AcrescimoDesconto(campo); }, "Erro"); },
+          Qt::QueuedConnection);
       return r;
     }
   }

@@ -74,8 +74,6 @@ class TfrmEntradaManual : public QDialog {
   bool Recusar(const std::string& texto, QWidget* foco);
   bool Combustivel() const;
   db::TConnection& Conector() const;
-  // Handlers run from the event loop: their errors are shown, never thrown through Qt.
-  void Proteger(const std::function<void()>& acao);
 
   db::TConnection* fConector = nullptr;
   TVendaBlo* fVenda = nullptr;

@@ -278,8 +278,6 @@ void TfrmFinalizaVendaBalcao::LigarEventos() {
   form_support::Ligar(BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); }, "Erro");
 }
 
-void TfrmFinalizaVendaBalcao::Proteger(const std::function<void()>& acao) { form_support::Protegido(acao, "Erro"); }
-
 void TfrmFinalizaVendaBalcao::LimparCampos() {
   fPreparando = true;
   for (int i = 0; i < TFinalizacaoVenda::kMaxAVista; ++i) {
@@ -533,7 +531,9 @@ bool TfrmFinalizaVendaBalcao::eventFilter(QObject* alvo, QEvent* evento) {
   return QDialog::eventFilter(alvo, evento);
 }
 
-void TfrmFinalizaVendaBalcao::reject() { Proteger([this] { BtnCancelClick(); }); }
+void TfrmFinalizaVendaBalcao::reject() {
+  form_support::Protegido([this] { BtnCancelClick(); }, "Erro");
+}
 
 void TfrmFinalizaVendaBalcao::BtnCancelClick() {
   if (TFinalizacaoVenda::TemTransacoesTEF()) {

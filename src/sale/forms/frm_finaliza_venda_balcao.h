@@ -133,8 +133,6 @@ class TfrmFinalizaVendaBalcao : public QDialog, private IJanelasFinalizacao {
   void SairPrazo(int k);
   void AtualizarPagos();
   void Bloquear(TEditValor* campo);
-  // Handlers run from the event loop: their errors are shown, never thrown through Qt.
-  void Proteger(const std::function<void()>& acao);
 
   db::TConnection& fConector;
   TFinalizacaoVenda fFinalizacao;

@@ -73,8 +73,6 @@ TfrmTrocaMercadoria::TfrmTrocaMercadoria(QWidget* parent, TVenda& venda) : QDial
 
 TfrmTrocaMercadoria::~TfrmTrocaMercadoria() = default;
 
-void TfrmTrocaMercadoria::Proteger(const std::function<void()>& acao) { form_support::Protegido(acao); }
-
 void TfrmTrocaMercadoria::MontarTela() {
   auto* principal = new QVBoxLayout(this);
   auto* venda = new QGridLayout;
@@ -258,7 +256,7 @@ bool TfrmTrocaMercadoria::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyPress) {
     auto* tecla = static_cast<QKeyEvent*>(e);
     if (watched == edtIdVenda && (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter)) {
-      Proteger([this] { edtIdVendaEnter(); });
+      form_support::Protegido([this] { edtIdVendaEnter(); });
       return true;
     }
     for (QTableView* grade : {grdDevolvidos, grdNovos}) {

@@ -59,7 +59,6 @@ class TfrmTrocaMercadoria : public QDialog {
   void ItemAlterado(QStandardItem* item);
   // The minus key, and the comma on rows sold by the unit, never reach a grid's quantity.
   bool TeclaRecusada(const QTableView* grade, const QString& texto) const;
-  void Proteger(const std::function<void()>& acao);
 
   std::unique_ptr<TTrocaMercadoria> fTroca;
   bool fMostrando = false;

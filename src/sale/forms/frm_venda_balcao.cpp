@@ -121,7 +121,7 @@ TfrmVendaBalcao::TfrmVendaBalcao(QWidget* parent) : QWidget(parent) {
   });
   fTeclas = new form_support::TKeyPreview(*this, [this](QKeyEvent& key, QWidget* focado) {
     bool usada = false;
-    Proteger([&] { usada = FormKeyDown(key, focado); });
+    form_support::Protegido([&] { usada = FormKeyDown(key, focado); });
     return usada;
   });
   Criar();
@@ -139,8 +139,6 @@ TVenda& TfrmVendaBalcao::Venda() {
 }
 
 std::string TfrmVendaBalcao::Caption() const { return windowTitle().toStdString(); }
-
-void TfrmVendaBalcao::Proteger(const std::function<void()>& acao) { form_support::Protegido(acao); }
 
 void TfrmVendaBalcao::MontarTela() {
   auto* principal = new QVBoxLayout(this);
@@ -655,18 +653,18 @@ void TfrmVendaBalcao::closeEvent(QCloseEvent* e) {
   e->accept();
   if (MenuProcesso) MenuProcesso->setShortcut(QKeySequence(Qt::Key_F8));
   if (MenuContas) MenuContas->setShortcut(QKeySequence(Qt::Key_F11));
-  Proteger([this] {
+  form_support::Protegido([this] {
     if (BalancaDAZo) BalancaDAZo->Desconectar();
   });
   fVenda.reset();
-  Proteger([] { TConnectionFactory::GetInstance().Rollback(); });
+  form_support::Protegido([] { TConnectionFactory::GetInstance().Rollback(); });
   if (bVendaAberta) {
     bVendaAberta = false;
     VendaEmAndamento = false;
   }
   TimerSefaz->stop();
   form_support::Liberar(*this);
-  if (bTelaCheia) Proteger([this] { SairTelaCheia(); });
+  if (bTelaCheia) form_support::Protegido([this] { SairTelaCheia(); });
 }
 
 int32_t TfrmVendaBalcao::TabelaPrecoPadrao(int32_t padrao) {

@@ -227,8 +227,6 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento, public IJanela
   void LimparTef(bool finalizar);
   bool ClienteRegistrado() const;
   void FocarEntrada();
-  // Handlers run from the event loop: what they raise is shown, never thrown through Qt.
-  void Proteger(const std::function<void()>& acao);
 
   std::unique_ptr<TVenda> fVenda;
   std::unique_ptr<TLancamentoProduto> fLancamento;
