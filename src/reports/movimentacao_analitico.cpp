@@ -135,14 +135,26 @@ TComandoRelatorio ContasDe(const std::string& base, const TFiltrosMovimentacao& 
   return c;
 }
 
+// The movements in the report's order; with a block, the next `tamanho` of the block's place in the order after
+// its last key.
+TComandoRelatorio MovimentosDe(const std::string& base, const TFiltrosMovimentacao& f, const TBloco* anterior,
+                               int tamanho) {
+  TComandoRelatorio c(base + JuncoesItens(f));
+  Condicoes(c, f, false);
+  if (anterior) {
+    c.Condicao(std::string(kFase) + " = :faseBloco", "faseBloco", Variant(anterior->Fase));
+    c.Condicao("m.idMovimentacao > :ultimoBloco", "ultimoBloco", anterior->Ultimo);
+  }
+  c.Linha("GROUP BY m.idMovimentacao");
+  c.Linha(anterior ? "ORDER BY m.idMovimentacao LIMIT " + std::to_string(tamanho)
+                   : "ORDER BY m.modoMov = 'S', m.idMovimentacao");
+  return c;
+}
+
 }  // namespace
 
 TComandoRelatorio ComandoMovimentacaoAnalitico(const std::string& base, const TFiltrosMovimentacao& f) {
-  TComandoRelatorio c(base + JuncoesItens(f));
-  Condicoes(c, f, false);
-  c.Linha("GROUP BY m.idMovimentacao");
-  c.Linha("ORDER BY m.modoMov = 'S', m.idMovimentacao");
-  return c;
+  return MovimentosDe(base, f, nullptr, 0);
 }
 
 TComandoRelatorio ComandoItensAnalitico(const std::string& base, const TFiltrosMovimentacao& f) {
@@ -165,7 +177,8 @@ TMovimentosEmBlocos::TMovimentosEmBlocos(db::TConnection& conn, TFiltrosMoviment
       fContas(conn, "zqContas") {}
 
 bool TMovimentosEmBlocos::Registro(int registro) {
-  if (registro <= 1) {
+  // The first block, still held since it was opened, is not read again (a look for rows before the layout).
+  if (registro <= 1 && !(fBloco > 0 && fInicio == 1)) {
     fFase = -1;
     fUltimo = Variant(int64_t{-1});
     fFimDaFase = false;
@@ -189,14 +202,8 @@ bool TMovimentosEmBlocos::AbrirBloco() {
       fUltimo = Variant(int64_t{-1});
       fFimDaFase = false;
     }
-    TComandoRelatorio c(fBaseMestre + JuncoesItens(fFiltros));
-    Condicoes(c, fFiltros, false);
-    c.Condicao(std::string(kFase) + " = :faseBloco", "faseBloco", Variant(fFase));
-    c.Condicao("m.idMovimentacao > :ultimoBloco", "ultimoBloco", fUltimo);
-    c.Linha("GROUP BY m.idMovimentacao");
-    c.Linha("ORDER BY m.idMovimentacao");
-    c.Linha("LIMIT " + std::to_string(fTamanho));
-    c.Abrir(fMestre);
+    const TBloco anterior{fFase, fUltimo, fUltimo};
+    MovimentosDe(fBaseMestre, fFiltros, &anterior, fTamanho).Abrir(fMestre);
     // A short block is the last of its place in the order: the next one needs no statement to know it is empty.
     fFimDaFase = fMestre.RecordCount() < fTamanho;
     if (fMestre.IsEmpty()) continue;
