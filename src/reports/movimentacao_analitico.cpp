@@ -103,8 +103,9 @@ struct TBloco {
 // The order's first key: -1 without a direction, 0 for an entry (or "-"), 1 for an exit.
 constexpr const char* kFase = "COALESCE(m.modoMov = 'S', -1)";
 
-// "<coluna> IN (the listed movements)", with the listing's values; within the block's keys when one is given,
-// the column's own range stated too so that its index serves.
+// "<coluna> IN (the listed movements)", with the listing's values; of the block's movements when one is given. The
+// block's range stays inside: the server then reads the block's movements first and their rows by the column's
+// index, where a range on the column itself led it to read every item of the block's products.
 void DosMovimentosListados(TComandoRelatorio& c, const std::string& coluna, const TFiltrosMovimentacao& f,
                            const TBloco* bloco = nullptr) {
   TComandoRelatorio listados("SELECT m.idMovimentacao FROM movimentacao AS m" + JuncoesItens(f));
@@ -113,8 +114,6 @@ void DosMovimentosListados(TComandoRelatorio& c, const std::string& coluna, cons
     listados.Condicao(std::string(kFase) + " = :faseBloco", "faseBloco", Variant(bloco->Fase));
     listados.Condicao("m.idMovimentacao BETWEEN :primeiroBloco AND :ultimoBloco", "primeiroBloco", bloco->Primeiro);
     listados.Parametro("ultimoBloco", bloco->Ultimo);
-    c.Condicao(coluna + " BETWEEN :primeiroBloco AND :ultimoBloco", "primeiroBloco", bloco->Primeiro);
-    c.Parametro("ultimoBloco", bloco->Ultimo);
   }
   c.Condicao(coluna + " IN (" + listados.SQL() + ")");
   for (const auto& [nome, valor] : listados.Parametros()) c.Parametro(nome, valor);
