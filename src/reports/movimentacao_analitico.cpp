@@ -103,9 +103,8 @@ struct TBloco {
 // The order's first key: -1 without a direction, 0 for an entry (or "-"), 1 for an exit.
 constexpr const char* kFase = "COALESCE(m.modoMov = 'S', -1)";
 
-// "<coluna> IN (the listed movements)", with the listing's values; of the block's movements when one is given. The
-// block's range stays inside: the server then reads the block's movements first and their rows by the column's
-// index, where a range on the column itself led it to read every item of the block's products.
+// "<coluna> IN (the listed movements)", with the listing's values; of the block's movements when one is given, the
+// column's own range stated too so that its index serves.
 void DosMovimentosListados(TComandoRelatorio& c, const std::string& coluna, const TFiltrosMovimentacao& f,
                            const TBloco* bloco = nullptr) {
   TComandoRelatorio listados("SELECT m.idMovimentacao FROM movimentacao AS m" + JuncoesItens(f));
@@ -114,13 +113,23 @@ void DosMovimentosListados(TComandoRelatorio& c, const std::string& coluna, cons
     listados.Condicao(std::string(kFase) + " = :faseBloco", "faseBloco", Variant(bloco->Fase));
     listados.Condicao("m.idMovimentacao BETWEEN :primeiroBloco AND :ultimoBloco", "primeiroBloco", bloco->Primeiro);
     listados.Parametro("ultimoBloco", bloco->Ultimo);
+    c.Condicao(coluna + " BETWEEN :primeiroBloco AND :ultimoBloco", "primeiroBloco", bloco->Primeiro);
+    c.Parametro("ultimoBloco", bloco->Ultimo);
   }
   c.Condicao(coluna + " IN (" + listados.SQL() + ")");
   for (const auto& [nome, valor] : listados.Parametros()) c.Parametro(nome, valor);
 }
 
+// A block's rows read in the order the base names its tables: from a bound range the server cannot tell how few
+// rows it holds, and would read every item of every product instead.
+std::string NaOrdemEscrita(const std::string& base, const TBloco* bloco) {
+  const std::string select = "SELECT ";
+  if (!bloco || base.compare(0, select.size(), select) != 0) return base;
+  return select + "STRAIGHT_JOIN " + base.substr(select.size());
+}
+
 TComandoRelatorio ItensDe(const std::string& base, const TFiltrosMovimentacao& f, const TBloco* bloco) {
-  TComandoRelatorio c(base);
+  TComandoRelatorio c(NaOrdemEscrita(base, bloco));
   DosMovimentosListados(c, "i.idMovimentacao", f, bloco);
   if (ProdutoEscolhido(f)) c.Condicao("i.idProduto = :idProduto", "idProduto", Variant(f.Produto));
   c.Linha("ORDER BY i.idMovimentacao, i.idItem");
@@ -128,7 +137,7 @@ TComandoRelatorio ItensDe(const std::string& base, const TFiltrosMovimentacao& f
 }
 
 TComandoRelatorio ContasDe(const std::string& base, const TFiltrosMovimentacao& f, const TBloco* bloco) {
-  TComandoRelatorio c(base);
+  TComandoRelatorio c(NaOrdemEscrita(base, bloco));
   DosMovimentosListados(c, "c.idOrigem", f, bloco);
   c.Linha("ORDER BY c.idOrigem, c.idConta");
   return c;
