@@ -1,8 +1,8 @@
 // The stock position over 100,000 products in 50 groups: its statement read, the report laid out by group and
 // written as a PDF file. The analytic movement report of a month of 20,000 and of 100,000 movements of five items
-// each, with the items and the per-product summary: its statements read, laid out and written as a PDF file. Each
-// beside its floor, the report's own statements opened and every row read, and each run reports its peak resident
-// memory (pico_MB).
+// each, with the items and the per-product summary: its movements and their items read a block at a time as the
+// layout reaches them, laid out and written as a PDF file. Each beside its floor, the report's own statements
+// opened and every row read, and each run reports its peak resident memory (pico_MB).
 // Held to: 10 s for the stock position and 20 s for the analytic month of 20,000 (Release build), and a peak of at
 // most 200 MB for each report at any size: the pages go to the file as they are made.
 // With VELMORA_BENCH_PDF naming a folder, each benchmark's last PDF is kept there ("PosicaoEstoque.pdf",
@@ -149,18 +149,19 @@ void BM_MovimentacaoAnaliticaMesComResumoEmPdf(benchmark::State& state) {
   double bytes = 0, movimentos = 0, pico = 0;
   for (auto _ : state) {
     benchsupport::ZerarPico();
-    db::TQueryDataSet mestre(conn), itens(conn), resumo(conn);
-    relatorios::ComandoMovimentacaoAnalitico(relatorios::kSQLMovimentacaoAnalitico, f).Abrir(mestre);
-    relatorios::ComandoItensAnalitico(relatorios::kSQLItensAnalitico, f).Abrir(itens);
+    relatorios::TMovimentosEmBlocos blocos(conn, f);
+    db::TQueryDataSet resumo(conn);
     relatorios::ComandoResumoAnalitico(relatorios::kSQLResumoAnalitico, f).Abrir(resumo);
     relatorios::TOpcoesAnalitico opcoes;
-    opcoes.Itens = &itens;
     opcoes.Resumo = true;
     opcoes.mResumo = relatorios::TextoResumo(relatorios::LinhasResumo(resumo));
     relatorios::TTotaisMovimentacao totais;
-    auto relatorio = relatorios::RelatorioMovimentacaoAnalitico(mestre, opcoes, DadosEmpresa, totais);
+    auto relatorio = relatorios::RelatorioMovimentacaoAnalitico(blocos, opcoes, DadosEmpresa, totais);
+    relatorio->OnDataRecord = [&movimentos, registros = relatorio->OnDataRecord](int registro, bool& fim) {
+      registros(registro, fim);
+      if (!fim) movimentos = registro;
+    };
     relatorio->SaveToPdfFile(pdf.arquivo.string());
-    movimentos = static_cast<double>(mestre.RecordCount());
     pico = std::max(pico, benchsupport::PicoMB());
     bytes = static_cast<double>(std::filesystem::file_size(pdf.arquivo));
   }
@@ -171,18 +172,24 @@ void BM_MovimentacaoAnaliticaMesComResumoEmPdf(benchmark::State& state) {
 BENCHMARK(BM_MovimentacaoAnaliticaMesComResumoEmPdf)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)
     ->Iterations(1)->Repetitions(3);
 
-// Its floor: the report's three statements opened and every row read.
+// Its floor: the report's statements opened, block after block, and every row read.
 void BM_ConsultasMovimentacaoAnalitica(benchmark::State& state) {
   db::TConnection& conn = BancoMovimentos(static_cast<int>(state.range(0)));
   const relatorios::TFiltrosMovimentacao f = MarcoAnalitico();
   double pico = 0;
   for (auto _ : state) {
     benchsupport::ZerarPico();
-    db::TQueryDataSet mestre(conn), itens(conn), resumo(conn);
-    relatorios::ComandoMovimentacaoAnalitico(relatorios::kSQLMovimentacaoAnalitico, f).Abrir(mestre);
-    relatorios::ComandoItensAnalitico(relatorios::kSQLItensAnalitico, f).Abrir(itens);
+    relatorios::TMovimentosEmBlocos blocos(conn, f);
+    size_t lido = 0;
+    uint64_t bloco = 0;
+    for (int r = 1; blocos.Registro(r); ++r)
+      if (blocos.Bloco() != bloco) {
+        bloco = blocos.Bloco();
+        lido += LerTudo(blocos.Mestre()) + LerTudo(*blocos.Itens());
+      }
+    db::TQueryDataSet resumo(conn);
     relatorios::ComandoResumoAnalitico(relatorios::kSQLResumoAnalitico, f).Abrir(resumo);
-    benchmark::DoNotOptimize(LerTudo(mestre) + LerTudo(itens) + LerTudo(resumo));
+    benchmark::DoNotOptimize(lido + LerTudo(resumo));
     pico = std::max(pico, benchsupport::PicoMB());
   }
   state.counters["pico_MB"] = pico;

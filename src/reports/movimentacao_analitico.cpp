@@ -1,5 +1,7 @@
 #include "reports/movimentacao_analitico.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "base/text_routines.h"
@@ -92,37 +94,135 @@ void Condicoes(TComandoRelatorio& c, const TFiltrosMovimentacao& f, bool resumo)
   if (resumo) c.Condicao("IFNULL(i.cancelado, 'N') <> 'S'");
 }
 
-// "<coluna> IN (the listed movements)", with the listing's values.
-void DosMovimentosListados(TComandoRelatorio& c, const std::string& coluna, const TFiltrosMovimentacao& f) {
+// The movements of one block: one place of the order's first key and a range of keys.
+struct TBloco {
+  int Fase = 0;
+  Variant Primeiro, Ultimo;
+};
+
+// The order's first key: -1 without a direction, 0 for an entry (or "-"), 1 for an exit.
+constexpr const char* kFase = "COALESCE(m.modoMov = 'S', -1)";
+
+// "<coluna> IN (the listed movements)", with the listing's values; of the block's movements when one is given, the
+// column's own range stated too so that its index serves.
+void DosMovimentosListados(TComandoRelatorio& c, const std::string& coluna, const TFiltrosMovimentacao& f,
+                           const TBloco* bloco = nullptr) {
   TComandoRelatorio listados("SELECT m.idMovimentacao FROM movimentacao AS m" + JuncoesItens(f));
   Condicoes(listados, f, false);
+  if (bloco) {
+    listados.Condicao(std::string(kFase) + " = :faseBloco", "faseBloco", Variant(bloco->Fase));
+    listados.Condicao("m.idMovimentacao BETWEEN :primeiroBloco AND :ultimoBloco", "primeiroBloco", bloco->Primeiro);
+    listados.Parametro("ultimoBloco", bloco->Ultimo);
+    c.Condicao(coluna + " BETWEEN :primeiroBloco AND :ultimoBloco", "primeiroBloco", bloco->Primeiro);
+    c.Parametro("ultimoBloco", bloco->Ultimo);
+  }
   c.Condicao(coluna + " IN (" + listados.SQL() + ")");
   for (const auto& [nome, valor] : listados.Parametros()) c.Parametro(nome, valor);
 }
 
-}  // namespace
-
-TComandoRelatorio ComandoMovimentacaoAnalitico(const std::string& base, const TFiltrosMovimentacao& f) {
-  TComandoRelatorio c(base + JuncoesItens(f));
-  Condicoes(c, f, false);
-  c.Linha("GROUP BY m.idMovimentacao");
-  c.Linha("ORDER BY m.modoMov = 'S', m.idMovimentacao");
-  return c;
+// A block's rows read in the order the base names its tables: from a bound range the server cannot tell how few
+// rows it holds, and would read every item of every product instead.
+std::string NaOrdemEscrita(const std::string& base, const TBloco* bloco) {
+  const std::string select = "SELECT ";
+  if (!bloco || base.compare(0, select.size(), select) != 0) return base;
+  return select + "STRAIGHT_JOIN " + base.substr(select.size());
 }
 
-TComandoRelatorio ComandoItensAnalitico(const std::string& base, const TFiltrosMovimentacao& f) {
-  TComandoRelatorio c(base);
-  DosMovimentosListados(c, "i.idMovimentacao", f);
+TComandoRelatorio ItensDe(const std::string& base, const TFiltrosMovimentacao& f, const TBloco* bloco) {
+  TComandoRelatorio c(NaOrdemEscrita(base, bloco));
+  DosMovimentosListados(c, "i.idMovimentacao", f, bloco);
   if (ProdutoEscolhido(f)) c.Condicao("i.idProduto = :idProduto", "idProduto", Variant(f.Produto));
   c.Linha("ORDER BY i.idMovimentacao, i.idItem");
   return c;
 }
 
-TComandoRelatorio ComandoContasAnalitico(const std::string& base, const TFiltrosMovimentacao& f) {
-  TComandoRelatorio c(base);
-  DosMovimentosListados(c, "c.idOrigem", f);
+TComandoRelatorio ContasDe(const std::string& base, const TFiltrosMovimentacao& f, const TBloco* bloco) {
+  TComandoRelatorio c(NaOrdemEscrita(base, bloco));
+  DosMovimentosListados(c, "c.idOrigem", f, bloco);
   c.Linha("ORDER BY c.idOrigem, c.idConta");
   return c;
+}
+
+// The movements in the report's order; with a block, the next `tamanho` of the block's place in the order after
+// its last key.
+TComandoRelatorio MovimentosDe(const std::string& base, const TFiltrosMovimentacao& f, const TBloco* anterior,
+                               int tamanho) {
+  TComandoRelatorio c(base + JuncoesItens(f));
+  Condicoes(c, f, false);
+  if (anterior) {
+    c.Condicao(std::string(kFase) + " = :faseBloco", "faseBloco", Variant(anterior->Fase));
+    c.Condicao("m.idMovimentacao > :ultimoBloco", "ultimoBloco", anterior->Ultimo);
+  }
+  c.Linha("GROUP BY m.idMovimentacao");
+  c.Linha(anterior ? "ORDER BY m.idMovimentacao LIMIT " + std::to_string(tamanho)
+                   : "ORDER BY m.modoMov = 'S', m.idMovimentacao");
+  return c;
+}
+
+}  // namespace
+
+TComandoRelatorio ComandoMovimentacaoAnalitico(const std::string& base, const TFiltrosMovimentacao& f) {
+  return MovimentosDe(base, f, nullptr, 0);
+}
+
+TComandoRelatorio ComandoItensAnalitico(const std::string& base, const TFiltrosMovimentacao& f) {
+  return ItensDe(base, f, nullptr);
+}
+
+TComandoRelatorio ComandoContasAnalitico(const std::string& base, const TFiltrosMovimentacao& f) {
+  return ContasDe(base, f, nullptr);
+}
+
+TMovimentosEmBlocos::TMovimentosEmBlocos(db::TConnection& conn, TFiltrosMovimentacao f, std::string baseMestre,
+                                         std::string baseItens, std::string baseContas, int tamanho)
+    : fFiltros(std::move(f)),
+      fBaseMestre(std::move(baseMestre)),
+      fBaseItens(std::move(baseItens)),
+      fBaseContas(std::move(baseContas)),
+      fTamanho(std::max(1, tamanho)),
+      fMestre(conn, "zqMestre"),
+      fItens(conn, "zqDetalhe"),
+      fContas(conn, "zqContas") {}
+
+bool TMovimentosEmBlocos::Registro(int registro) {
+  // The first block, still held since it was opened, is not read again (a look for rows before the layout).
+  if (registro <= 1 && !(fBloco > 0 && fInicio == 1)) {
+    fFase = -1;
+    fUltimo = Variant(int64_t{-1});
+    fFimDaFase = false;
+    fInicio = 1;
+    fMestre.Close();
+    if (!AbrirBloco()) return false;
+  } else if (registro - fInicio >= fMestre.RecordCount()) {
+    if (fMestre.RecordCount() == 0) return false;
+    fInicio += fMestre.RecordCount();
+    if (!AbrirBloco()) return false;
+  }
+  fMestre.SetRecNo(registro - fInicio + 1);
+  return true;
+}
+
+bool TMovimentosEmBlocos::AbrirBloco() {
+  for (;;) {
+    if (fFimDaFase) {
+      if (fFase == 1) return false;
+      ++fFase;
+      fUltimo = Variant(int64_t{-1});
+      fFimDaFase = false;
+    }
+    const TBloco anterior{fFase, fUltimo, fUltimo};
+    MovimentosDe(fBaseMestre, fFiltros, &anterior, fTamanho).Abrir(fMestre);
+    // A short block is the last of its place in the order: the next one needs no statement to know it is empty.
+    fFimDaFase = fMestre.RecordCount() < fTamanho;
+    if (fMestre.IsEmpty()) continue;
+    const int id = fMestre.FieldIndex("idMovimentacao");
+    const TBloco bloco{fFase, fMestre.RowValue(1, id), fMestre.RowValue(fMestre.RecordCount(), id)};
+    fUltimo = bloco.Ultimo;
+    if (fFiltros.Analitico) ItensDe(fBaseItens, fFiltros, &bloco).Abrir(fItens);
+    if (fFiltros.FormaPgto) ContasDe(fBaseContas, fFiltros, &bloco).Abrir(fContas);
+    ++fBloco;
+    return true;
+  }
 }
 
 TComandoRelatorio ComandoResumoAnalitico(const std::string& base, const TFiltrosMovimentacao& f) {
@@ -183,26 +283,45 @@ namespace {
 
 using report::TAlignment;
 
-// The rows of a detail dataset ordered by movement: where each movement's rows start and how many there are.
+// The rows of a detail dataset ordered by movement: where each movement's rows start and how many there are, read
+// again when the rows held are another block's.
 class TFaixas {
  public:
-  TFaixas(db::TQueryDataSet* ds) {
-    if (!ds || !ds->Active()) return;
-    const int campo = ds->FieldIndex("idMovimentacao");
-    for (int r = 1; r <= ds->RecordCount(); ++r) {
-      auto& faixa = fFaixas[ds->RowValue(r, campo).AsString()];
-      if (faixa.second == 0) faixa.first = r;
-      ++faixa.second;
-    }
-  }
+  TFaixas(db::TQueryDataSet* ds, std::function<uint64_t()> bloco) : fDs(ds), fBloco(std::move(bloco)) {}
   // The first row and the count of the movement's rows; {0, 0} for none.
-  std::pair<int, int> De(const std::string& idMovimentacao) const {
+  std::pair<int, int> De(const std::string& idMovimentacao) {
+    if (const uint64_t bloco = fBloco(); !fLido || bloco != fLidoBloco) Ler(bloco);
     auto it = fFaixas.find(idMovimentacao);
     return it == fFaixas.end() ? std::pair<int, int>{0, 0} : it->second;
   }
 
  private:
+  void Ler(uint64_t bloco) {
+    fFaixas.clear();
+    fLido = true;
+    fLidoBloco = bloco;
+    if (!fDs || !fDs->Active()) return;
+    const int campo = fDs->FieldIndex("idMovimentacao");
+    for (int r = 1; r <= fDs->RecordCount(); ++r) {
+      auto& faixa = fFaixas[fDs->RowValue(r, campo).AsString()];
+      if (faixa.second == 0) faixa.first = r;
+      ++faixa.second;
+    }
+  }
+  db::TQueryDataSet* fDs;
+  std::function<uint64_t()> fBloco;
+  bool fLido = false;
+  uint64_t fLidoBloco = 0;
   std::map<std::string, std::pair<int, int>> fFaixas;
+};
+
+// Where the layout reads its rows: the whole month opened, or one block at a time.
+struct TFonte {
+  db::TQueryDataSet& Mestre;
+  db::TQueryDataSet* Itens = nullptr;
+  db::TQueryDataSet* Contas = nullptr;
+  report::TDataRecordEvent Registros;
+  std::function<uint64_t()> Bloco;
 };
 
 Currency Valor(db::TQueryDataSet& ds, const char* campo) {
@@ -212,7 +331,7 @@ Currency Valor(db::TQueryDataSet& ds, const char* campo) {
 
 // The rows of one movement under its master line: a title band, then one striped band per row.
 report::TBand& Detalhe(report::TReport& r, db::TQueryDataSet& mestre, db::TQueryDataSet& ds,
-                       std::shared_ptr<const TFaixas> faixas, const std::string& nome, const std::string& titulos,
+                       std::shared_ptr<TFaixas> faixas, const std::string& nome, const std::string& titulos,
                        const std::string& linhas, const std::vector<TColuna>& colunas) {
   report::TSubDetail& sub = r.AddSubDetail(nome);
   auto faixa = std::make_shared<std::pair<int, int>>();
@@ -271,11 +390,9 @@ report::TBand& GradeTotais(report::TReport& r, const TTotaisMovimentacao& totais
   return banda;
 }
 
-}  // namespace
-
-std::unique_ptr<report::TReport> RelatorioMovimentacaoAnalitico(db::TQueryDataSet& mestre,
-                                                                const TOpcoesAnalitico& opcoes, const TEmpresa& empresa,
-                                                                TTotaisMovimentacao& totais) {
+std::unique_ptr<report::TReport> Relatorio(const TFonte& fonte, const TOpcoesAnalitico& opcoes,
+                                           const TEmpresa& empresa, TTotaisMovimentacao& totais) {
+  db::TQueryDataSet& mestre = fonte.Mestre;
   auto r = std::make_unique<report::TReport>();
   r->Name = "frxReport";
   r->Page.SetOrientation(report::TOrientation::Landscape);
@@ -317,9 +434,9 @@ std::unique_ptr<report::TReport> RelatorioMovimentacaoAnalitico(db::TQueryDataSe
                   Valor(mestre, "valOutrasDespesas"), Valor(mestre, "valDesconto"), Valor(mestre, "totalLiquido")});
   };
 
-  if (opcoes.Itens) {
-    db::TQueryDataSet& itens = *opcoes.Itens;
-    report::TBand& item = Detalhe(*r, mestre, itens, std::make_shared<const TFaixas>(&itens), "Detalhamento",
+  if (fonte.Itens) {
+    db::TQueryDataSet& itens = *fonte.Itens;
+    report::TBand& item = Detalhe(*r, mestre, itens, std::make_shared<TFaixas>(&itens, fonte.Bloco), "Detalhamento",
                                   "HeaderDetalhamento", "DetailDetalhamento",
                                   {{"Item", "idItem", 40, 40},
                                    {"Cod.Prod", "idProduto", 82, 60},
@@ -341,9 +458,9 @@ std::unique_ptr<report::TReport> RelatorioMovimentacaoAnalitico(db::TQueryDataSe
                     Valor(itens, "valOutrasDespesas"), Valor(itens, "valDesconto"), Valor(itens, "totalLiquido")});
     };
   }
-  if (opcoes.Contas) {
-    db::TQueryDataSet& contas = *opcoes.Contas;
-    Detalhe(*r, mestre, contas, std::make_shared<const TFaixas>(&contas), "FormaPg", "HeaderFormaPg", "DetailFormaPg",
+  if (fonte.Contas) {
+    db::TQueryDataSet& contas = *fonte.Contas;
+    Detalhe(*r, mestre, contas, std::make_shared<TFaixas>(&contas, fonte.Bloco), "FormaPg", "HeaderFormaPg", "DetailFormaPg",
             {{"Conta", "conta", 40, 60},
              {"Parcela", "parcelas", 102, 60},
              {"Dt. Vencimento", "dtVencimento", 164, 90, TFormato::Data},
@@ -352,7 +469,7 @@ std::unique_ptr<report::TReport> RelatorioMovimentacaoAnalitico(db::TQueryDataSe
              {"V. Pago", "valBaixa", 452, 90, TFormato::Moeda, TAlignment::Right},
              {"Forma Pgto.", "descricao", 556, 200}});
   }
-  r->OnDataRecord = RegistrosDe(mestre);
+  r->OnDataRecord = fonte.Registros;
   report::TBand& grade = GradeTotais(*r, totais);
 
   if (opcoes.Resumo) {
@@ -366,6 +483,23 @@ std::unique_ptr<report::TReport> RelatorioMovimentacaoAnalitico(db::TQueryDataSe
     MemoFixo(resumo, "mResumo", 26, largura, opcoes.mResumo, FonteFixa(8));
   }
   return r;
+}
+
+}  // namespace
+
+std::unique_ptr<report::TReport> RelatorioMovimentacaoAnalitico(db::TQueryDataSet& mestre,
+                                                                const TOpcoesAnalitico& opcoes, const TEmpresa& empresa,
+                                                                TTotaisMovimentacao& totais) {
+  return Relatorio({mestre, opcoes.Itens, opcoes.Contas, RegistrosDe(mestre), [] { return uint64_t{0}; }}, opcoes,
+                   empresa, totais);
+}
+
+std::unique_ptr<report::TReport> RelatorioMovimentacaoAnalitico(TMovimentosEmBlocos& blocos,
+                                                                const TOpcoesAnalitico& opcoes, const TEmpresa& empresa,
+                                                                TTotaisMovimentacao& totais) {
+  auto registros = [&blocos](int registro, bool& fim) { fim = !blocos.Registro(registro); };
+  return Relatorio({blocos.Mestre(), blocos.Itens(), blocos.Contas(), registros, [&blocos] { return blocos.Bloco(); }},
+                   opcoes, empresa, totais);
 }
 
 }  // namespace relatorios

@@ -50,6 +50,40 @@ TComandoRelatorio ComandoContasAnalitico(const std::string& base, const TFiltros
 // entered and left, by product.
 TComandoRelatorio ComandoResumoAnalitico(const std::string& base, const TFiltrosMovimentacao& f);
 
+// The listed movements read one block at a time in the report's order, each block found from the last key of the
+// one before: only one block's movements, items (with f.Analitico) and instalments (with f.FormaPgto) are held, so
+// a month of any size lays out in the memory of one block.
+class TMovimentosEmBlocos {
+ public:
+  TMovimentosEmBlocos(db::TConnection& conn, TFiltrosMovimentacao f, std::string baseMestre = kSQLMovimentacaoAnalitico,
+                      std::string baseItens = kSQLItensAnalitico, std::string baseContas = kSQLContasAnalitico,
+                      int tamanho = 1000);
+  const TFiltrosMovimentacao& Filtros() const { return fFiltros; }
+  // The block's movements, the current one the record's.
+  db::TQueryDataSet& Mestre() { return fMestre; }
+  // The block's items and instalments by movement; nullptr when the filters leave them out.
+  db::TQueryDataSet* Itens() { return fFiltros.Analitico ? &fItens : nullptr; }
+  db::TQueryDataSet* Contas() { return fFiltros.FormaPgto ? &fContas : nullptr; }
+  // Makes the movement numbered `registro` (from 1, asked in order) current, opening the next block past the end
+  // of this one; 1 starts again from the first block. False past the last movement.
+  bool Registro(int registro);
+  // Counts the blocks opened: the items and instalments held change with it.
+  uint64_t Bloco() const { return fBloco; }
+
+ private:
+  // The block after fUltimo in its place of the order, or the first of the next place; false after the last.
+  bool AbrirBloco();
+  TFiltrosMovimentacao fFiltros;
+  std::string fBaseMestre, fBaseItens, fBaseContas;
+  int fTamanho;
+  db::TQueryDataSet fMestre, fItens, fContas;
+  int fFase = -1;  // -1 no direction, 0 entries, 1 exits: the order's first key
+  Variant fUltimo;
+  bool fFimDaFase = false;
+  int fInicio = 1;  // the record number of the block's first movement
+  uint64_t fBloco = 0;
+};
+
 // "Período de: " + start + " a " + end + " Operação: " + the operation item + " Espécie: " + the kind item's
 // description + " Nat. Op.: " + the nature item's description; dates and times in the Brazilian form.
 std::string FiltroMovimentacao(TDateTime inicio, TDateTime fim, const std::string& itemOperacao,
@@ -82,8 +116,9 @@ std::vector<TLinhaResumo> LinhasResumo(db::TQueryDataSet& resumo);
 
 // What the layout prints beyond the movements.
 struct TOpcoesAnalitico {
-  db::TQueryDataSet* Itens = nullptr;   // opened: the items under each movement
-  db::TQueryDataSet* Contas = nullptr;  // opened: the instalments under each movement
+  // Over the whole month opened: the items and the instalments under each movement.
+  db::TQueryDataSet* Itens = nullptr;
+  db::TQueryDataSet* Contas = nullptr;
   // The totals come from the chosen product's item lines instead of the movement lines.
   bool ProdutoUnico = false;
   bool Resumo = false;
@@ -95,6 +130,11 @@ struct TOpcoesAnalitico {
 // A4 landscape over the opened movements; the totals accumulate while it is laid out (from zero at each
 // preparation) into totais.
 std::unique_ptr<report::TReport> RelatorioMovimentacaoAnalitico(db::TQueryDataSet& mestre,
+                                                                const TOpcoesAnalitico& opcoes, const TEmpresa& empresa,
+                                                                TTotaisMovimentacao& totais);
+// The same over the blocks, which give the items and instalments (opcoes.Itens and Contas are not read); the
+// blocks outlive the report.
+std::unique_ptr<report::TReport> RelatorioMovimentacaoAnalitico(TMovimentosEmBlocos& blocos,
                                                                 const TOpcoesAnalitico& opcoes, const TEmpresa& empresa,
                                                                 TTotaisMovimentacao& totais);
 

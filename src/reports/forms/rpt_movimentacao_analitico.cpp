@@ -88,8 +88,6 @@ QHBoxLayout* ComAtalhos(QWidget* pai, TDateEditEx* editor) {
 
 TrptMovimentacaoAnalitico::TrptMovimentacaoAnalitico(QWidget* parent)
     : TrptFiltrado("Movimentação Analítica", relatorios::kSQLMovimentacaoAnalitico, parent),
-      fItens(std::make_unique<db::TQueryDataSet>(DM1->FDConnection, "zqDetalhe")),
-      fContas(std::make_unique<db::TQueryDataSet>(DM1->FDConnection, "zqContas")),
       fResumo(std::make_unique<db::TQueryDataSet>(DM1->FDConnection, "zrqResumo")),
       fSQLItens(relatorios::kSQLItensAnalitico),
       fSQLContas(relatorios::kSQLContasAnalitico),
@@ -221,18 +219,13 @@ void TrptMovimentacaoAnalitico::BtnPrintClick() {
   f.TipoPg = f.FormaPgto ? CodigoDaLista(cbTipoPg) : std::string();
   f.Resumo = cbResumo->isChecked();
 
-  relatorios::ComandoMovimentacaoAnalitico(SQLBase(), f).Abrir(zqMestre());
-  fItens->Close();
-  if (f.Analitico) relatorios::ComandoItensAnalitico(fSQLItens, f).Abrir(*fItens);
-  fContas->Close();
-  if (f.FormaPgto) relatorios::ComandoContasAnalitico(fSQLContas, f).Abrir(*fContas);
-  if (SemDados(zqMestre())) return;
+  fBlocos = std::make_unique<relatorios::TMovimentosEmBlocos>(DM1->FDConnection, f, SQLBase(), fSQLItens, fSQLContas);
+  fBlocos->Registro(1);
+  if (SemDados(fBlocos->Mestre())) return;
   fResumo->Close();
   if (f.Resumo) relatorios::ComandoResumoAnalitico(fSQLRetorno, f).Abrir(*fResumo);
 
   relatorios::TOpcoesAnalitico opcoes;
-  opcoes.Itens = f.Analitico ? fItens.get() : nullptr;
-  opcoes.Contas = f.FormaPgto ? fContas.get() : nullptr;
   opcoes.ProdutoUnico = f.Analitico && !f.Produto.empty() && f.Produto != "0";
   opcoes.Resumo = f.Resumo;
   if (f.Resumo) opcoes.mResumo = relatorios::TextoResumo(relatorios::LinhasResumo(*fResumo));
@@ -240,6 +233,6 @@ void TrptMovimentacaoAnalitico::BtnPrintClick() {
   opcoes.Filtro =
       relatorios::FiltroMovimentacao(f.Inicio, f.Fim, cbOperacao->currentText().toStdString(),
                                      cbEspecie->currentText().toStdString(), cbNatOp->currentText().toStdString());
-  auto relatorio = relatorios::RelatorioMovimentacaoAnalitico(zqMestre(), opcoes, DadosEmpresa, fTotais);
+  auto relatorio = relatorios::RelatorioMovimentacaoAnalitico(*fBlocos, opcoes, DadosEmpresa, fTotais);
   Visualizar(*relatorio);
 }

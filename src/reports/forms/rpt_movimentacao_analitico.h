@@ -34,8 +34,6 @@ class TrptMovimentacaoAnalitico : public TrptFiltrado {
   QCheckBox* cbFormaPgto;
   TComboBoxEx2* cbTipoPg;
   QCheckBox* cbResumo;
-  db::TQueryDataSet& zqDetalhe() { return *fItens; }
-  db::TQueryDataSet& zqContas() { return *fContas; }
   db::TQueryDataSet& zrqResumo() { return *fResumo; }
   const std::string& SQLItens() const { return fSQLItens; }
   const std::string& SQLRetorno() const { return fSQLRetorno; }
@@ -53,8 +51,8 @@ class TrptMovimentacaoAnalitico : public TrptFiltrado {
   void BtnPrintClick() override;
 
  private:
-  std::unique_ptr<db::TQueryDataSet> fItens;
-  std::unique_ptr<db::TQueryDataSet> fContas;
+  // The movements of the last layout, read a block at a time while it runs.
+  std::unique_ptr<relatorios::TMovimentosEmBlocos> fBlocos;
   std::unique_ptr<db::TQueryDataSet> fResumo;
   std::string fSQLItens;
   std::string fSQLContas;
