@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -123,7 +124,7 @@ void TBlocoC::GerarRegistros() {
   }
 }
 
-// A note's own columns, as its first row gives them.
+// A note's own columns, as its row gives them.
 struct TBlocoC::TNota {
   int64_t id = 0;
   bool entrada = false, aPrazo = false;
@@ -134,46 +135,48 @@ struct TBlocoC::TNota {
       valICMSST;
 };
 
-// The notes statement read by the positions of its columns, found once when it opens: the month's items are read
-// by the hundred thousand, so no value is looked up by its name.
+// The notes' and the items' statements read by the positions of their columns, found once when they open: the
+// month's items are read by the hundred thousand, so no value is looked up by its name.
 class TBlocoC::TLeitura {
  public:
-  // cstsDosProdutos: the ICMS, PIS and COFINS codes are the products', not columns of the statement.
-  TLeitura(const db::TQuery& q, const TProdutos& produtos, bool cstsDosProdutos)
-      : q_(q),
+  // cstsDosProdutos: the ICMS, PIS and COFINS codes are the products', not columns of the items' statement.
+  TLeitura(const db::TQuery& notas, const db::TQuery& itens, const TProdutos& produtos, bool cstsDosProdutos)
+      : qn_(notas),
+        qi_(itens),
         produtos_(produtos),
         cstsDosProdutos_(cstsDosProdutos),
-        id_(Posicao("idMovimentacao")),
-        indOper_(Posicao("indOper")),
-        dtEmissao_(Posicao("dtEmissao")),
-        dtMovimentacao_(Posicao("dtMovimentacao")),
-        idMovimentacaoItem_(Posicao("idMovimentacaoItem")),
-        idItem_(Posicao("idItem")),
-        idProduto_(Posicao("idProduto")),
-        cancelado_(Posicao("cancelado")),
-        idTanque_(Posicao("idTanque")),
-        codCfop_(Posicao("codCfop")),
-        textosNota_(Posicoes<TNota, std::string>(
+        id_(Posicao(qn_, "idMovimentacao")),
+        indOper_(Posicao(qn_, "indOper")),
+        dtEmissao_(Posicao(qn_, "dtEmissao")),
+        dtMovimentacao_(Posicao(qn_, "dtMovimentacao")),
+        idNotaItem_(Posicao(qi_, "idMovimentacao")),
+        idMovimentacaoItem_(Posicao(qi_, "idMovimentacaoItem")),
+        idItem_(Posicao(qi_, "idItem")),
+        idProduto_(Posicao(qi_, "idProduto")),
+        cancelado_(Posicao(qi_, "cancelado")),
+        idTanque_(Posicao(qi_, "idTanque")),
+        codCfop_(Posicao(qi_, "codCfop")),
+        textosNota_(Posicoes<TNota, std::string>(qn_,
             {{"tpNota", &TNota::tpNota}, {"indOper", &TNota::indOper}, {"indEmit", &TNota::indEmit},
              {"docProprio", &TNota::docProprio}, {"stMov", &TNota::stMov}, {"codSit", &TNota::codSit},
              {"idPessoa", &TNota::idPessoa}, {"serie", &TNota::serie}, {"numNF", &TNota::numNF},
              {"chaveNFe", &TNota::chaveNFe}, {"indFrete", &TNota::indFrete}, {"modelo", &TNota::modelo},
              {"uf", &TNota::uf}, {"idNatOp", &TNota::idNatOp}, {"finNFe", &TNota::finNFe},
              {"rgIe", &TNota::rgIe}, {"cpfCnpj", &TNota::cpfCnpj}, {"codCidadeNota", &TNota::codCidade}})),
-        valoresNota_(Posicoes<TNota, Currency>(
+        valoresNota_(Posicoes<TNota, Currency>(qn_,
             {{"totalLiquido", &TNota::totalLiquido}, {"valDescontoNota", &TNota::valDesconto},
              {"totalBruto", &TNota::totalBruto}, {"valFreteNota", &TNota::valFrete},
              {"valSeguroNota", &TNota::valSeguro}, {"valOutrasDespesasNota", &TNota::valOutrasDespesas},
              {"valPIS", &TNota::valPIS}, {"valCOFINS", &TNota::valCOFINS}, {"valIPI", &TNota::valIPI},
              {"valICMSSTNota", &TNota::valICMSST}})),
-        textosItem_(cstsDosProdutos ? Posicoes<TItem, std::string>({{"codCfop", &TItem::codCfop},
-                                                                      {"cstIPI", &TItem::cstIPI},
-                                                                      {"comb_cProdANP", &TItem::anp}})
-                                    : Posicoes<TItem, std::string>(
+        textosItem_(cstsDosProdutos ? Posicoes<TItem, std::string>(qi_, {{"codCfop", &TItem::codCfop},
+                                                                           {"cstIPI", &TItem::cstIPI},
+                                                                           {"comb_cProdANP", &TItem::anp}})
+                                    : Posicoes<TItem, std::string>(qi_,
                                           {{"cstICMS", &TItem::cstICMS}, {"codCfop", &TItem::codCfop},
                                            {"cstPIS", &TItem::cstPIS}, {"cstCOFINS", &TItem::cstCOFINS},
                                            {"cstIPI", &TItem::cstIPI}, {"comb_cProdANP", &TItem::anp}})),
-        valoresItem_(Posicoes<TItem, Currency>(
+        valoresItem_(Posicoes<TItem, Currency>(qi_,
             {{"qtde", &TItem::qtde}, {"subTotal", &TItem::subTotal}, {"valDesconto", &TItem::valDesconto},
              {"bcICMS", &TItem::bcICMS}, {"pICMS", &TItem::pICMS}, {"vICMS", &TItem::vICMS},
              {"bcICMSST", &TItem::bcICMSST}, {"pICMSST", &TItem::pICMSST}, {"vICMSST", &TItem::vICMSST},
@@ -186,27 +189,27 @@ class TBlocoC::TLeitura {
              {"vFCPSTRet", &TItem::vFCPSTRet}, {"pFCPUFDest", &TItem::pFCPUFDest},
              {"pICMSUFDest", &TItem::pICMSUFDest}})) {}
 
-  int64_t IdNota() const { return q_.Field(id_).AsInt64(); }
-  // The row is a note without items (its item columns are null).
-  bool SemItem() const { return q_.Field(idMovimentacaoItem_).IsNull(); }
-  bool SemCfop() const { return q_.Field(codCfop_).IsNull(); }
+  int64_t IdNota() const { return qn_.Field(id_).AsInt64(); }
+  // The note of the items' current row.
+  int64_t IdNotaDoItem() const { return qi_.Field(idNotaItem_).AsInt64(); }
+  bool SemCfop() const { return qi_.Field(codCfop_).IsNull(); }
 
   void LerNota(TNota& n) const {
     n.id = IdNota();
-    n.entrada = q_.Field(indOper_).AsInteger() == 0;
-    n.dtEmissao = q_.Field(dtEmissao_).AsDateTime();
-    n.dtMovimentacao = q_.Field(dtMovimentacao_).AsDateTime();
-    for (const auto& [k, campo] : textosNota_) n.*campo = q_.Field(k).AsString();
-    for (const auto& [k, campo] : valoresNota_) n.*campo = q_.Field(k).AsCurrency();
+    n.entrada = qn_.Field(indOper_).AsInteger() == 0;
+    n.dtEmissao = qn_.Field(dtEmissao_).AsDateTime();
+    n.dtMovimentacao = qn_.Field(dtMovimentacao_).AsDateTime();
+    for (const auto& [k, campo] : textosNota_) n.*campo = qn_.Field(k).AsString();
+    for (const auto& [k, campo] : valoresNota_) n.*campo = qn_.Field(k).AsCurrency();
   }
 
   void LerItem(TItem& t) const {
-    t.idMovimentacaoItem = q_.Field(idMovimentacaoItem_).AsInt64();
-    t.idItem = q_.Field(idItem_).AsInt64();
-    t.idProduto = q_.Field(idProduto_).AsInt64();
-    t.cancelado = q_.Field(cancelado_).AsString() != "N";
-    for (const auto& [k, campo] : textosItem_) t.*campo = q_.Field(k).AsString();
-    const auto p = q_.Field(idProduto_).IsNull() ? produtos_.end() : produtos_.find(t.idProduto);
+    t.idMovimentacaoItem = qi_.Field(idMovimentacaoItem_).AsInt64();
+    t.idItem = qi_.Field(idItem_).AsInt64();
+    t.idProduto = qi_.Field(idProduto_).AsInt64();
+    t.cancelado = qi_.Field(cancelado_).AsString() != "N";
+    for (const auto& [k, campo] : textosItem_) t.*campo = qi_.Field(k).AsString();
+    const auto p = qi_.Field(idProduto_).IsNull() ? produtos_.end() : produtos_.find(t.idProduto);
     t.semCadastro = p == produtos_.end();
     t.nome = t.semCadastro ? std::string() : p->second.nome;
     t.un = t.semCadastro ? std::string() : p->second.un;
@@ -215,30 +218,32 @@ class TBlocoC::TLeitura {
       t.cstPIS = t.semCadastro ? std::string() : p->second.cstPIS;
       t.cstCOFINS = t.semCadastro ? std::string() : p->second.cstCOFINS;
     }
-    for (const auto& [k, campo] : valoresItem_) t.*campo = q_.Field(k).AsCurrency();
-    t.idTanque = q_.Field(idTanque_);
+    for (const auto& [k, campo] : valoresItem_) t.*campo = qi_.Field(k).AsCurrency();
+    t.idTanque = qi_.Field(idTanque_);
   }
 
  private:
   // EDatabaseError when the statement has no such column.
-  int Posicao(const char* nome) const {
-    const int k = q_.FieldIndex(nome);
-    if (k < 0) static_cast<void>(q_.FieldByName(nome));
+  static int Posicao(const db::TQuery& q, const char* nome) {
+    const int k = q.FieldIndex(nome);
+    if (k < 0) static_cast<void>(q.FieldByName(nome));
     return k;
   }
   template <class S, class T>
-  std::vector<std::pair<int, T S::*>> Posicoes(std::initializer_list<std::pair<const char*, T S::*>> campos) const {
+  static std::vector<std::pair<int, T S::*>> Posicoes(const db::TQuery& q,
+                                                      std::initializer_list<std::pair<const char*, T S::*>> campos) {
     std::vector<std::pair<int, T S::*>> r;
     r.reserve(campos.size());
-    for (const auto& [nome, campo] : campos) r.emplace_back(Posicao(nome), campo);
+    for (const auto& [nome, campo] : campos) r.emplace_back(Posicao(q, nome), campo);
     return r;
   }
 
-  const db::TQuery& q_;
+  const db::TQuery& qn_;
+  const db::TQuery& qi_;
   const TProdutos& produtos_;
   const bool cstsDosProdutos_;
-  int id_, indOper_, dtEmissao_, dtMovimentacao_, idMovimentacaoItem_, idItem_, idProduto_, cancelado_, idTanque_,
-      codCfop_;
+  int id_, indOper_, dtEmissao_, dtMovimentacao_, idNotaItem_, idMovimentacaoItem_, idItem_, idProduto_, cancelado_,
+      idTanque_, codCfop_;
   std::vector<std::pair<int, std::string TNota::*>> textosNota_;
   std::vector<std::pair<int, Currency TNota::*>> valoresNota_;
   std::vector<std::pair<int, std::string TItem::*>> textosItem_;
@@ -300,32 +305,36 @@ std::string ChavesDoBloco() {
 
 void TBlocoC::GerarC100() {
   const bool cstsDosProdutos = OrigemCSTs == cstProdutos;
-  // The period's notes with all their items, in blocks of kNotasPorBloco notes in the file's order: each block is
-  // written while the server runs the next one and its rows are read, so that work overlaps the writing, and
-  // memory holds two blocks. The order names the notes' columns only, which the server sorts before joining the
-  // items; their order within the note is set here.
-  const std::string sql =
-               std::string("SELECT m.idMovimentacao, m.tpNota, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
-                           "  IF(m.docProprio = 'S', 0, 1) AS indEmit, m.docProprio, m.stMov,\n"
-                           "  CASE m.stMov WHEN 'E' THEN '00' WHEN 'D' THEN '04' ELSE '02' END AS codSit, m.idPessoa, m.serie, m.numNF, m.chaveNFe,\n"
-                           "  m.dtEmissao, m.dtMovimentacao, m.totalLiquido, m.valDesconto AS valDescontoNota,"
-                           " m.totalBruto, m.valFrete AS valFreteNota,\n"
-                           "  IF(IFNULL(m.valFrete, 0) = 0, '9', m.modFrete) AS indFrete, m.valSeguro AS valSeguroNota,"
-                           " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
-                           "  m.valPIS, m.valCOFINS, m.valIPI, SUBSTRING(m.chaveNFe, 21, 2) AS modelo, m.uf, m.idNatOp,\n"
-                           "  m.finNFe, m.rgIe, m.cpfCnpj, m.codcidade AS codCidadeNota, m.valICMSST AS valICMSSTNota,\n"
-                           "  i.idMovimentacaoItem, i.cancelado, i.idItem, i.idProduto, i.qtde, i.subTotal,"
-                           " i.valDesconto, i.codCfop,\n") +
-                   (cstsDosProdutos ? "" : "  i.cstICMS, i.cstPIS, i.cstCOFINS,\n") +
-                   "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.pICMSST, i.vICMSST, i.bcPIS, i.pPIS, i.vPIS,\n"
-                   "  i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, i.pIPI, i.vIPI, i.valAcrecimo, i.valFrete,"
-                   " i.valSeguro,\n"
-                   "  i.valOutrasDespesas, i.pRedICMS, i.vFCP, i.vFCPST, i.vFCPSTRet, i.pFCPUFDest, i.pICMSUFDest,"
-                   " i.comb_cProdANP, i.idTanque\n"
-                   "FROM movimentacao m\n"
-                   "LEFT JOIN itens i ON i.idMovimentacao = m.idMovimentacao\n"
-                   "WHERE " + NotasDoBlocoC() + "\n  AND m.idMovimentacao IN (" + ChavesDoBloco() + ")\n"
-                   "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao";
+  // The period's notes, in blocks of kNotasPorBloco notes in the file's order, each read by two statements: the
+  // notes' own columns, one row per note, then their items, one row per item in the order they were entered, so
+  // the server sends a note's columns once rather than on every item row. Each block is written while the server
+  // runs the next one's and its rows are read, so that work overlaps the writing, and memory holds two blocks.
+  const std::string notasSql =
+      "SELECT m.idMovimentacao, m.tpNota, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
+      "  IF(m.docProprio = 'S', 0, 1) AS indEmit, m.docProprio, m.stMov,\n"
+      "  CASE m.stMov WHEN 'E' THEN '00' WHEN 'D' THEN '04' ELSE '02' END AS codSit, m.idPessoa, m.serie, m.numNF,"
+      " m.chaveNFe,\n"
+      "  m.dtEmissao, m.dtMovimentacao, m.totalLiquido, m.valDesconto AS valDescontoNota,"
+      " m.totalBruto, m.valFrete AS valFreteNota,\n"
+      "  IF(IFNULL(m.valFrete, 0) = 0, '9', m.modFrete) AS indFrete, m.valSeguro AS valSeguroNota,"
+      " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
+      "  m.valPIS, m.valCOFINS, m.valIPI, SUBSTRING(m.chaveNFe, 21, 2) AS modelo, m.uf, m.idNatOp,\n"
+      "  m.finNFe, m.rgIe, m.cpfCnpj, m.codcidade AS codCidadeNota, m.valICMSST AS valICMSSTNota\n"
+      "FROM movimentacao m\n"
+      "WHERE " + std::string(NotasDoBlocoC()) + "\n  AND m.idMovimentacao IN (" + ChavesDoBloco() + ")\n"
+      "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao";
+  const std::string itensSql =
+      std::string("SELECT i.idMovimentacao, i.idMovimentacaoItem, i.cancelado, i.idItem, i.idProduto, i.qtde,"
+                  " i.subTotal, i.valDesconto, i.codCfop,\n") +
+      (cstsDosProdutos ? "" : "  i.cstICMS, i.cstPIS, i.cstCOFINS,\n") +
+      "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.pICMSST, i.vICMSST, i.bcPIS, i.pPIS, i.vPIS,\n"
+      "  i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, i.pIPI, i.vIPI, i.valAcrecimo, i.valFrete,"
+      " i.valSeguro,\n"
+      "  i.valOutrasDespesas, i.pRedICMS, i.vFCP, i.vFCPST, i.vFCPSTRet, i.pFCPUFDest, i.pICMSUFDest,"
+      " i.comb_cProdANP, i.idTanque\n"
+      "FROM itens i\n"
+      "WHERE i.idMovimentacao IN (" + ChavesDoBloco() + ")\n"
+      "ORDER BY i.idMovimentacao, i.idMovimentacaoItem";
   std::vector<int64_t> chaves;
   {
     db::TQuery c(Conector(), std::string("SELECT m.idMovimentacao FROM movimentacao m\nWHERE ") + NotasDoBlocoC() +
@@ -333,17 +342,45 @@ void TBlocoC::GerarC100() {
     Periodo(c, DataInicio, DataFim);
     for (c.Open(); !c.Eof(); c.Next()) chaves.push_back(c.Field(0).AsInt64());
   }
-  db::TQuery blocos[2] = {db::TQuery(Conector(), sql), db::TQuery(Conector(), sql)};
-  // Block `b` bound to `q` and sent; false past the last block.
-  const auto enviar = [&](db::TQuery& q, size_t b) {
+  db::TQuery notas[2] = {db::TQuery(Conector(), notasSql), db::TQuery(Conector(), notasSql)};
+  db::TQuery itensDoBloco[2] = {db::TQuery(Conector(), itensSql), db::TQuery(Conector(), itensSql)};
+  // Block `b`'s keys bound to `q`; the last block repeats its last key to fill the list.
+  const auto chavesDe = [&](db::TQuery& q, size_t b) {
     const size_t inicio = b * kNotasPorBloco;
-    if (inicio >= chaves.size()) return false;
-    Periodo(q, DataInicio, DataFim);
-    // The last block repeats its last key to fill the list.
     for (size_t k = 0; k < kNotasPorBloco; ++k)
       q.ParamByName("k" + std::to_string(k)) = Variant(chaves[std::min(inicio + k, chaves.size() - 1)]);
+  };
+  // What of the next block has been sent: the connection runs one statement at a time, so its items go once its
+  // notes are read.
+  enum class TEnvio { nenhum, notas, itens };
+  TEnvio envio = TEnvio::nenhum;
+  // Block `b`'s notes sent; false past the last block.
+  const auto enviar = [&](size_t b) {
+    envio = TEnvio::nenhum;
+    if (b * kNotasPorBloco >= chaves.size()) return false;
+    db::TQuery& q = notas[b % 2];
+    Periodo(q, DataInicio, DataFim);
+    chavesDe(q, b);
     q.Start();
+    envio = TEnvio::notas;
     return true;
+  };
+  const auto enviarItens = [&](size_t b) {
+    notas[b % 2].OpenStarted();
+    chavesDe(itensDoBloco[b % 2], b);
+    itensDoBloco[b % 2].Start();
+    envio = TEnvio::itens;
+  };
+  // Takes in what has come of block `b`'s answers, sending its items once its notes are read; never waits.
+  const auto adiantar = [&](size_t b) {
+    if (envio == TEnvio::notas && notas[b % 2].Ready()) enviarItens(b);
+    if (envio == TEnvio::itens) itensDoBloco[b % 2].Ready();
+  };
+  // Block `b`'s notes and items read whole, waiting for the server as needed.
+  const auto receber = [&](size_t b) {
+    if (envio == TEnvio::notas) enviarItens(b);
+    itensDoBloco[b % 2].OpenStarted();
+    envio = TEnvio::nenhum;
   };
   // The CFOPs' stock indicators (a table of some hundred rows) and the notes sold on instalments are looked up
   // here, read before the notes, rather than joined to each of the month's item rows.
@@ -386,31 +423,38 @@ void TBlocoC::GerarC100() {
   std::vector<TItem> itens;
   TNota n;
   const Currency zero;
-  bool haBloco = enviar(blocos[0], 0);
+  // A block's items, in its notes' keys order, and the note of each.
+  std::vector<TItem> itensLidos;
+  std::vector<int64_t> notasDosItens;
+  bool haBloco = enviar(0);
   for (size_t b = 0; haBloco; ++b) {
-    db::TQuery& q = blocos[b % 2];
-    q.OpenStarted();
-    haBloco = enviar(blocos[(b + 1) % 2], b + 1);
-    db::TQuery& proximo = blocos[(b + 1) % 2];
-    const TLeitura leitura(q, produtos, cstsDosProdutos);
-    while (!q.Eof()) {
+    receber(b);
+    db::TQuery& qn = notas[b % 2];
+    db::TQuery& qi = itensDoBloco[b % 2];
+    const TLeitura leitura(qn, qi, produtos, cstsDosProdutos);
+    haBloco = enviar(b + 1);
+    itensLidos.clear();
+    notasDosItens.clear();
+    for (; !qi.Eof(); qi.Next()) {
+      const int64_t nota = leitura.IdNotaDoItem();
       // The next block's rows are taken in as they come, between the notes, so the server never waits for them.
-      proximo.Ready();
+      if (haBloco && (notasDosItens.empty() || notasDosItens.back() != nota)) adiantar(b + 1);
+      notasDosItens.push_back(nota);
+      TItem& t = itensLidos.emplace_back();
+      leitura.LerItem(t);
+      const auto cfop = leitura.SemCfop() ? estoques.end() : estoques.find(SemBrancosAoFim(t.codCfop));
+      t.semCfop = cfop == estoques.end();
+      if (!t.semCfop) t.estoque = cfop->second;
+    }
+    qi.Close();
+    for (; !qn.Eof(); qn.Next()) {
+      if (haBloco) adiantar(b + 1);
       leitura.LerNota(n);
       const int64_t id = n.id;
-      itens.clear();
-      for (; !q.Eof() && leitura.IdNota() == id; q.Next()) {
-        if (leitura.SemItem()) continue;
-        TItem& t = itens.emplace_back();
-        leitura.LerItem(t);
-        const auto cfop = leitura.SemCfop() ? estoques.end() : estoques.find(SemBrancosAoFim(t.codCfop));
-        t.semCfop = cfop == estoques.end();
-        if (!t.semCfop) t.estoque = cfop->second;
-      }
+      const auto [de, ate] = std::equal_range(notasDosItens.begin(), notasDosItens.end(), id);
+      itens.assign(std::make_move_iterator(itensLidos.begin() + (de - notasDosItens.begin())),
+                   std::make_move_iterator(itensLidos.begin() + (ate - notasDosItens.begin())));
       n.aPrazo = std::binary_search(aPrazo.begin(), aPrazo.end(), id);
-      // In the order the items were entered, which is mostly how the server gives them.
-      const auto entrada = [](const TItem& a, const TItem& b) { return a.idMovimentacaoItem < b.idMovimentacaoItem; };
-      if (!std::is_sorted(itens.begin(), itens.end(), entrada)) std::sort(itens.begin(), itens.end(), entrada);
       const std::string ids = std::to_string(id);
       const bool efetivo = n.stMov == "E";
       const std::vector<TGrupo> grupos = efetivo ? Grupos(id, itens, verificacao) : std::vector<TGrupo>{};
@@ -477,7 +521,7 @@ void TBlocoC::GerarC100() {
       escrita.IcmsUfDest = totais.IcmsUfDest;
       escrita.IcmsUfRemet = totais.IcmsUfRemet;
     }
-    q.Close();
+    qn.Close();
   }
   fLstErros.insert(fLstErros.begin() + static_cast<std::ptrdiff_t>(inicioErros), verificacao.Avisos().begin(),
                    verificacao.Avisos().end());

@@ -85,7 +85,7 @@ class TBlocoC : public TBlocoMoldura {
     std::string nome, un, cstICMS, cstPIS, cstCOFINS;
   };
   using TProdutos = std::unordered_map<int64_t, TProduto>;
-  // The notes statement's rows: the note's columns and its items', by positions found when it opens.
+  // The rows of a block's notes and of their items, by positions found when the statements open.
   class TLeitura;
   // A note's own columns.
   struct TNota;
