@@ -315,6 +315,7 @@ void TfrmVendaBalcao::MontarListaItens(QWidget* corpo, QVBoxLayout* lista) {
   dbcgItens->horizontalHeader()->setSectionResizeMode(ciNome, QHeaderView::Stretch);
   dbcgItens->installEventFilter(this);
   dbcgItens->viewport()->installEventFilter(this);
+  dbcgItens->horizontalHeader()->installEventFilter(this);
   vItens->addWidget(dbcgItens);
   lista->addWidget(pnlItens, 1);
 }
@@ -491,9 +492,10 @@ bool TfrmVendaBalcao::eventFilter(QObject* watched, QEvent* e) {
     if (auto* w = qobject_cast<QWidget*>(watched); w && w != dbcgItens) fEdtFocusControl = w;
   } else if (e->type() == QEvent::MouseButtonPress) {
     if (watched == dbcgItens->viewport() || watched == dbcgItens || watched->objectName() == "pnlCorpo") FocarEntrada();
-  } else if ((e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) && watched == dbcgItens) {
-    // Another font or style measures the figures anew.
-    for (QHash<QString, int>& medidas : fLargurasMedidas) medidas.clear();
+  } else if ((e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) &&
+             (watched == dbcgItens || watched == dbcgItens->horizontalHeader())) {
+    // Another font or style measures the figures and the titles anew.
+    fMedidasValidas = false;
   } else if (e->type() == QEvent::Resize && watched == dbcgItens) {
     // Whole rows of 35 pixels share the list's height.
     dbcgItens->verticalHeader()->setMinimumSectionSize(1);
@@ -723,6 +725,7 @@ void TfrmVendaBalcao::AdicionarLinha(const TItemVendaDto& adicionado, int32_t in
   char numero[16];
   std::snprintf(numero, sizeof numero, "%03d", adicionado.IdItem);
   QList<QStandardItem*> linha;
+  linha.reserve(ciCancelado + 1);
   auto texto = [](const std::string& s) { return new QStandardItem(QString::fromStdString(s)); };
   linha << texto(numero) << new QStandardItem(QString::fromStdString(nome).left(50)) << texto(Numero(adicionado.Qtde, 3))
         << texto(Numero(adicionado.ValUn, 2)) << texto(Numero(adicionado.VAcrescimo, 2))
@@ -738,11 +741,15 @@ void TfrmVendaBalcao::AdicionarLinha(const TItemVendaDto& adicionado, int32_t in
   // The first row of a sale fits the columns to itself and the titles, as the old rows are gone.
   const int nova = cdsItens->rowCount() - 1;
   QHeaderView* cabecalho = dbcgItens->horizontalHeader();
-  if (nova == 0) {
+  constexpr int kFiguras[] = {ciItem, ciQtde, ciValorUn, ciVAcrescimo, ciVDesconto, ciTotal};
+  if (!fMedidasValidas || (nova == 0 && !fDigitosIguais))
     for (QHash<QString, int>& medidas : fLargurasMedidas) medidas.clear();
+  if (!fMedidasValidas) {
     fDigitosIguais = DigitosIguais(QFontMetricsF(dbcgItens->font()));
+    for (int c : kFiguras) fLargurasTitulos[static_cast<size_t>(c)] = cabecalho->sectionSizeHint(c);
+    fMedidasValidas = true;
   }
-  for (int c : {ciItem, ciQtde, ciValorUn, ciVAcrescimo, ciVDesconto, ciTotal}) {
+  for (int c : kFiguras) {
     QHash<QString, int>& medidas = fLargurasMedidas[static_cast<size_t>(c)];
     QString texto = linha[c]->text();
     if (fDigitosIguais)
@@ -752,7 +759,7 @@ void TfrmVendaBalcao::AdicionarLinha(const TItemVendaDto& adicionado, int32_t in
     if (medida == medidas.constEnd())
       medida = medidas.insert(texto, dbcgItens->sizeHintForIndex(cdsItens->index(nova, c)).width());
     int largura = *medida + (dbcgItens->showGrid() ? 1 : 0);
-    largura = std::max(largura, nova == 0 ? cabecalho->sectionSizeHint(c) : cabecalho->sectionSize(c));
+    largura = std::max(largura, nova == 0 ? fLargurasTitulos[static_cast<size_t>(c)] : cabecalho->sectionSize(c));
     if (largura != cabecalho->sectionSize(c)) cabecalho->resizeSection(c, largura);
   }
   // The new row's layout once, then the last row in view: scrollToBottom would lay the grid's geometry out a

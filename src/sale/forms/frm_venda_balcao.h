@@ -232,12 +232,17 @@ class TfrmVendaBalcao : public QWidget, public IJanelaLancamento, public IJanela
   std::unique_ptr<TLancamentoProduto> fLancamento;
   std::unique_ptr<TFinalizarVendaBalcao> fFinalizar;
   std::string fUnidade;
-  // The width each text of a figure column measured in this sale: a figure repeats from row to row (1,000,
-  // 0,00), and measuring it goes through the style and the font for every item.
+  // The width each text of a figure column measured: a figure repeats from row to row (1,000, 0,00), and
+  // measuring it goes through the style and the font for every item. Kept from sale to sale when one measure
+  // serves a shape of digits, else for one sale.
   std::array<QHash<QString, int>, ciCancelado + 1> fLargurasMedidas;
+  // The width each column's title asks for, as the header measures it through the style.
+  std::array<int, ciCancelado + 1> fLargurasTitulos{};
   // Whether the grid's font draws every digit as wide, so that 1,00 and 7,35 measure alike and one measure
-  // serves every figure of the same shape. Worked out with the sale's first row.
+  // serves every figure of the same shape.
   bool fDigitosIguais = false;
+  // Whether the measures above are of the grid's and the header's present font and style.
+  bool fMedidasValidas = false;
   // The subtotal, fees, payment in advance and total as their labels show them; nothing while a label shows
   // what the window wrote there itself (its "0,00" of an empty sale).
   std::array<std::optional<Currency>, 4> fTotaisMostrados;

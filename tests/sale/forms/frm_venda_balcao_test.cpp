@@ -522,6 +522,93 @@ TEST_F(VendaBalcaoTela, EachFigureColumnFitsTheWidestOfItsRows) {
   EXPECT_LT(grade.columnWidth(TfrmVendaBalcao::ciTotal), largo) << "the old sale's rows no longer count";
 }
 
+// The next sale after the grid's font grew: its figures and titles are measured in the new font.
+TEST_F(VendaBalcaoTela, AfterTheGridsFontGrowsTheNextSaleMeasuresItsFiguresAndTitlesAgain) {
+  Abrir();
+  QTableView& grade = *janela->dbcgItens;
+  Item(123, "CANETA", "1", "1");
+  janela->LimparTela(true);
+  QFont maior = grade.font();
+  maior.setPointSizeF(maior.pointSizeF() * 2);
+  grade.setFont(maior);
+  Item(123, "CANETA", "1", "1");
+  for (int c : {TfrmVendaBalcao::ciItem, TfrmVendaBalcao::ciQtde, TfrmVendaBalcao::ciValorUn,
+                TfrmVendaBalcao::ciVAcrescimo, TfrmVendaBalcao::ciVDesconto, TfrmVendaBalcao::ciTotal}) {
+    const QModelIndex celula = janela->cdsItens->index(0, c);
+    EXPECT_GE(grade.columnWidth(c), grade.sizeHintForIndex(celula).width()) << "column " << c;
+    EXPECT_GE(grade.columnWidth(c), grade.horizontalHeader()->sectionSizeHint(c)) << "title of column " << c;
+  }
+}
+
+// Far down a long sale, a row with wider figures than any before still widens their columns, and it is the row
+// in view.
+TEST_F(VendaBalcaoTela, ALateRowWithWiderFiguresWidensTheirColumnsAndIsScrolledIntoView) {
+  Abrir();
+  QTableView& grade = *janela->dbcgItens;
+  for (int i = 0; i < 40; ++i) Item(123, "CANETA", "1", "1");
+  const int valor = grade.columnWidth(TfrmVendaBalcao::ciValorUn), total = grade.columnWidth(TfrmVendaBalcao::ciTotal);
+  Item(124, "CANETA AZUL ESFEROGRAFICA PONTA MEDIA CORPO TRANSPARENTE", "999", "99999.99");
+  ASSERT_EQ(janela->cdsItens->rowCount(), 41);
+  EXPECT_EQ(Celula(40, TfrmVendaBalcao::ciTotal), "99.899.990,01");
+  EXPECT_GT(grade.columnWidth(TfrmVendaBalcao::ciValorUn), valor);
+  EXPECT_GT(grade.columnWidth(TfrmVendaBalcao::ciTotal), total);
+  for (int c : {TfrmVendaBalcao::ciItem, TfrmVendaBalcao::ciQtde, TfrmVendaBalcao::ciValorUn, TfrmVendaBalcao::ciTotal}) {
+    const QModelIndex celula = janela->cdsItens->index(40, c);
+    EXPECT_GE(grade.columnWidth(c), grade.sizeHintForIndex(celula).width()) << celula.data().toString().toStdString();
+    EXPECT_TRUE(grade.viewport()->rect().contains(grade.visualRect(celula))) << "column " << c << " of the new row";
+  }
+  int largura = 0;
+  for (int c = 0; c < grade.horizontalHeader()->count(); ++c)
+    if (!grade.isColumnHidden(c)) largura += grade.columnWidth(c);
+  EXPECT_LE(largura, grade.viewport()->width()) << "the name gives way: no column off the right edge";
+}
+
+// The subtotal and total shown after items typed in, cancelled, and changed in place by a discount (the finish
+// spreads one over the items) are the facade's own count over every item.
+TEST_F(VendaBalcaoTela, TheTotalsShownAreTheFacadesCountAfterAddsCancellationsAndDiscounts) {
+  Abrir();
+  auto contados = [&](const std::string& quando) {
+    const TVendaDto& venda = janela->GetVenda()->GetDados();
+    auto numero = [](Currency v) { return THelperFloat::ToStringF(v, TFloatFormat::ffNumber, 2); };
+    EXPECT_EQ(Texto(janela->lbSubtotal), numero(venda.GetSubTotal(true))) << quando;
+    EXPECT_EQ(Texto(janela->LabelTotal), numero(venda.GetTotal(true, true, true) + janela->ValorTaxa)) << quando;
+  };
+  for (int i = 0; i < 12; ++i) Digitar(i % 2 ? "3*124" : "2*123");
+  ASSERT_EQ(janela->cdsItens->rowCount(), 12) << (dialogs.Calls().empty() ? "" : dialogs.Last().Texto);
+  EXPECT_EQ(Texto(janela->LabelTotal), "156,00");
+  contados("after the adds");
+
+  dialogs.QueueNumero("2");
+  Tecla(Qt::Key_F7);
+  EXPECT_EQ(Texto(janela->LabelTotal), "138,00");
+  contados("after cancelling item 2");
+  Digitar("1*123");
+  EXPECT_EQ(Texto(janela->LabelTotal), "142,00");
+  contados("after an add following the cancellation");
+
+  // A discount spread over the items while the finish is open, the finish closed without finishing.
+  QTimer::singleShot(0, [&] {
+    if (auto* d = qobject_cast<TfrmFinalizaVendaBalcao*>(QApplication::activeModalWidget())) {
+      janela->GetVenda()->SetValDesconto(Currency(10), false);
+      d->BtnCancel->click();
+    }
+  });
+  janela->edtLancamento->setFocus();
+  Tecla(Qt::Key_F6);
+  Digitar("1*124");
+  ASSERT_EQ(janela->cdsItens->rowCount(), 14);
+  contados("after the finish spread a discount and an add");
+  // The same in place with no window open, then a command that changes nothing itself.
+  janela->GetVenda()->SetValDesconto(Currency(20), false);
+  dialogs.Clear();
+  dialogs.QueueNumero("");
+  QTest::keyClick(janela->edtLancamento, Qt::Key_F7);
+  EXPECT_EQ(dialogs.CallsOf(TDialogCallKind::InputNumero).size(), 1u);
+  Digitar("2*123");
+  contados("after a discount, an empty cancellation and an add");
+  EXPECT_NE(Texto(janela->LabelTotal), Texto(janela->lbSubtotal)) << "the discount counts";
+}
+
 TEST_F(VendaBalcaoTela, ASaleWithItemsRefusesToCloseEvenWithOnlyCancelledOnes) {
   Abrir();
   Item(123, "CANETA AZUL", "1", "4");
