@@ -552,7 +552,8 @@ TEST_F(VendaBalcaoTela, ALateRowWithWiderFiguresWidensTheirColumnsAndIsScrolledI
   EXPECT_EQ(Celula(40, TfrmVendaBalcao::ciTotal), "99.899.990,01");
   EXPECT_GT(grade.columnWidth(TfrmVendaBalcao::ciValorUn), valor);
   EXPECT_GT(grade.columnWidth(TfrmVendaBalcao::ciTotal), total);
-  for (int c : {TfrmVendaBalcao::ciItem, TfrmVendaBalcao::ciQtde, TfrmVendaBalcao::ciValorUn, TfrmVendaBalcao::ciTotal}) {
+  for (int c :
+       {TfrmVendaBalcao::ciItem, TfrmVendaBalcao::ciQtde, TfrmVendaBalcao::ciValorUn, TfrmVendaBalcao::ciTotal}) {
     const QModelIndex celula = janela->cdsItens->index(40, c);
     EXPECT_GE(grade.columnWidth(c), grade.sizeHintForIndex(celula).width()) << celula.data().toString().toStdString();
     EXPECT_TRUE(grade.viewport()->rect().contains(grade.visualRect(celula))) << "column " << c << " of the new row";
