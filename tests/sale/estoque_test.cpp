@@ -335,6 +335,41 @@ TEST_F(StockLookup, AnItemOfASaleIsReadWithWhatTheItemTakes) {
   EXPECT_FALSE(Instancia().ItemDeVenda) << "every GetInstance resets it";
 }
 
+// Nothing of a product is kept between items: what a second station commits (the price, the group, the group's
+// own columns) is what the next item of the same sale reads, by key and by barcode.
+TEST_F(StockLookup, TheNextItemReadsWhatASecondStationChanged) {
+  Conn().Commit();
+  std::unique_ptr<db::TConnection> outra = Connect();
+  auto mudar = [&](const std::string& sql) {
+    db::TQuery(*outra, sql).ExecSQL();
+    outra->Commit();
+  };
+  for (const char* texto : {"123", "7891000100103"}) {
+    SCOPED_TRACE(texto);
+    mudar("UPDATE produtos SET valVenda = 10.555, idgrupoProduto = 1 WHERE idProduto = 123");
+    mudar("UPDATE grupo_produtos SET tipo = 'P', tpFracionado = 'N', comissaoVenda = 0, SubTipo = '00' "
+          "WHERE idgrupoProduto = 1");
+    TEstoque& e = TEstoque::GetInstanceDaVenda(nullptr, Conn(), true);
+    e.ItemDeVenda = true;
+    e.MensagemProduto = false;
+    ASSERT_EQ(e.GetSaida(texto)->ListaPrecos.Items(0)->Valor(), Currency::Parse("10.555"));
+    mudar("UPDATE produtos SET valVenda = 11.25 WHERE idProduto = 123");
+    EXPECT_EQ(e.GetSaida(texto)->ListaPrecos.Items(0)->Valor(), Currency::Parse("11.25")) << "the new price";
+    mudar("UPDATE grupo_produtos SET tipo = 'C', tpFracionado = 'S', comissaoVenda = 3 WHERE idgrupoProduto = 1");
+    const auto mudado = e.GetSaida(texto);
+    EXPECT_EQ(mudado->Tipo, "C");
+    EXPECT_EQ(mudado->Fracionado, "S");
+    EXPECT_EQ(mudado->Comissao, Currency(3));
+    mudar("UPDATE produtos SET idgrupoProduto = 4 WHERE idProduto = 123");
+    const auto outroGrupo = e.GetSaida(texto);
+    EXPECT_EQ(outroGrupo->idgrupoProduto, 4) << "moved to another group";
+    EXPECT_EQ(outroGrupo->Tipo, "S");
+    mudar("UPDATE grupo_produtos SET SubTipo = '05' WHERE idgrupoProduto = 4");
+    EXPECT_EQ(e.GetSaida(texto)->ID, 0) << "its group left out of sales";
+    mudar("UPDATE grupo_produtos SET SubTipo = '99' WHERE idgrupoProduto = 4");
+  }
+}
+
 TEST_F(StockLookup, NothingFoundTellsTheOperatorOnlyWhenAsked) {
   EXPECT_EQ(Instancia().GetSaida("NADA")->ID, 0);
   ASSERT_EQ(Mensagens().size(), 1u);
