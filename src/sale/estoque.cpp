@@ -291,7 +291,9 @@ std::string TEstoque::Condicoes(const TBusca& busca, bool subTipo) const {
 
 bool TEstoque::Aceita(const TLinhaEscolha& linha, bool subTipo) const {
   // As the server compares them: without letter case; a product without a group has none of its columns.
-  auto igual = [&](const char* coluna, std::string_view valor) { return SameText(linha.Valor(coluna).AsString(), valor); };
+  auto igual = [&](const char* coluna, std::string_view valor) {
+    return SameText(linha.Valor(coluna).AsString(), valor);
+  };
   if (!igual("status", "A")) return false;
   if (subTipo && !igual("SubTipo", "00") && !igual("SubTipo", "04") && !igual("SubTipo", "09") &&
       !igual("SubTipo", "99"))
@@ -316,8 +318,9 @@ std::string TEstoque::SqlSaida(const TBusca& busca) const {
     // What NovoItem and the counter's checks read.
     sql +=
         " AS `Preço`, g.idgrupoProduto AS `Id. Grupo`, g.comissaoVenda AS `Comissão`,\n"
-        "       p.cstICMS AS `CST ICMS`, p.pICMS AS `% ICMS`, p.tpManufatura AS Manufatura, p.tipoProd AS `Tipo Prod.`,\n"
-        "       p.pesoLiquido AS `Peso Líquido`, p.pesoBruto AS `Peso Bruto`, p.valAquisicao, p.custo, p.cargaBalanca";
+        "       p.cstICMS AS `CST ICMS`, p.pICMS AS `% ICMS`, p.tpManufatura AS Manufatura,\n"
+        "       p.tipoProd AS `Tipo Prod.`, p.pesoLiquido AS `Peso Líquido`, p.pesoBruto AS `Peso Bruto`,\n"
+        "       p.valAquisicao, p.custo, p.cargaBalanca";
   } else {
     sql += listada ? " AS `Preço`, m.descricao AS Marca,\n       g.idgrupoProduto AS `Id. Grupo`, g.descricao AS Grupo,"
                    : " AS `Preço`,\n       g.idgrupoProduto AS `Id. Grupo`,";
@@ -401,8 +404,7 @@ std::string TEstoque::SqlEntrada(const TBusca& busca) const {
 std::vector<std::pair<std::string, Variant>> TEstoque::Parametros(const TBusca& busca, int32_t estoque) const {
   std::vector<std::pair<std::string, Variant>> p;
   p.emplace_back("idEstoque", Variant(estoque));
-  if (Manufatura != tmTodos && !busca.provavel)
-    p.emplace_back("manufatura", Variant(kCodigosManufatura[Manufatura]));
+  if (Manufatura != tmTodos && !busca.provavel) p.emplace_back("manufatura", Variant(kCodigosManufatura[Manufatura]));
   if (busca.texto.empty()) return p;
   if (busca.provavel) {
     p.emplace_back("idBusca", Variant(busca.chaves.front()));

@@ -112,7 +112,7 @@ class TEstoque {
   bool Aceita(const TLinhaEscolha& linha, bool subTipo) const;
   std::vector<std::pair<std::string, Variant>> Parametros(const TBusca& busca, int32_t estoque) const;
   TPedidoEscolha Pedido(const std::string& sql, const TBusca& busca, int32_t estoque) const;
-  // The rows of a Provavel look-up: the answer when there is one row and it counts no other product.
+  // The rows of a Provavel look-up: the answer when they are all one product counting no other.
   std::vector<TLinhaEscolha> Provaveis(const std::string& sql, const TBusca& busca, int32_t estoque);
   std::unique_ptr<TProdutoDto> ListaProdutos(const std::string& sql, const TBusca& busca, int32_t estoque);
   db::TConnection& Conector() const;

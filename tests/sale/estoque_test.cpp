@@ -245,15 +245,16 @@ TEST_F(StockLookup, ALongNumberIsReadByItsMainBarcodeFirst) {
 // it, a product of a group the sale leaves out is never sold at once, and one of two on a code left out of the sale
 // leaves the other as the one answer, as the conditions in the statement did.
 TEST_F(StockLookup, TheGroupsConditionsHoldForEveryWayANumberIsRead) {
-  Exec("REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo, tpFracionado, tpRestaurante) VALUES "
-       "(7, 'SEM SUBTIPO', 'P', NULL, 'N', 'N'), (8, 'COPA', 'P', '00', 'n', 's')");
-  Exec("UPDATE produtos SET idgrupoProduto = 3, codBarras = '7891000900001' WHERE idProduto = 128");
+  Exec(
+      "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo, tpFracionado, tpRestaurante) VALUES "
+      "(7, 'SEM SUBTIPO', 'P', NULL, 'N', 'N'), (8, 'COPA', 'P', '00', 'n', 's')");
+  Exec("UPDATE produtos SET idgrupoProduto = 3 WHERE idProduto = 128");
   Exec("UPDATE produtos SET idgrupoProduto = 7, codBarras = '7891000900002' WHERE idProduto = 131");
   Exec("UPDATE produtos SET idgrupoProduto = 8, codBarras = '7891000900003' WHERE idProduto = 132");
-  Exec("UPDATE produtos SET codBarras = '7891000900004' WHERE idProduto = 126");                 // fractional
-  Exec("UPDATE produtos SET codBarras = '7891000900005' WHERE idProduto IN (128, 133)");         // 128 left out
+  Exec("UPDATE produtos SET codBarras = '7891000900004' WHERE idProduto = 126");          // fractional
+  Exec("UPDATE produtos SET codBarras = '7891000900005' WHERE idProduto IN (128, 133)");  // 128 left out
   Exec("UPDATE produtos SET idgrupoProduto = NULL, codBarras = '7891000900006' WHERE idProduto = 134");
-  Exec("INSERT INTO produtos_barras (idProduto, codBarras) VALUES (128, '4440002')");           // extra, SubTipo 05
+  Exec("INSERT INTO produtos_barras (idProduto, codBarras) VALUES (128, '4440002')");  // extra, SubTipo 05
   const struct {
     const char* texto;
     bool restaurante, fracionados;
@@ -290,8 +291,9 @@ TEST_F(StockLookup, TheGroupsConditionsHoldForEveryWayANumberIsRead) {
 // The counter reads a number's one product with only what its item takes: the same values as the whole row, the
 // tax and registry columns of other forms left empty; a product chosen from the list is still read whole.
 TEST_F(StockLookup, AnItemOfASaleIsReadWithWhatTheItemTakes) {
-  Exec("UPDATE produtos SET custo = 4.25, valAquisicao = 5.5, pesoLiquido = 1.2, pesoBruto = 1.3, "
-       "cargaBalanca = 'S', tipoProd = 3, ncm = '10063021' WHERE idProduto = 123");
+  Exec(
+      "UPDATE produtos SET custo = 4.25, valAquisicao = 5.5, pesoLiquido = 1.2, pesoBruto = 1.3, "
+      "cargaBalanca = 'S', tipoProd = 3, ncm = '10063021' WHERE idProduto = 123");
   Exec("UPDATE grupo_produtos SET comissaoVenda = 2.5 WHERE idgrupoProduto = 1");
   for (const char* texto : {"123", "7891000100103"}) {
     SCOPED_TRACE(texto);
@@ -347,8 +349,9 @@ TEST_F(StockLookup, TheNextItemReadsWhatASecondStationChanged) {
   for (const char* texto : {"123", "7891000100103"}) {
     SCOPED_TRACE(texto);
     mudar("UPDATE produtos SET valVenda = 10.555, idgrupoProduto = 1 WHERE idProduto = 123");
-    mudar("UPDATE grupo_produtos SET tipo = 'P', tpFracionado = 'N', comissaoVenda = 0, SubTipo = '00' "
-          "WHERE idgrupoProduto = 1");
+    mudar(
+        "UPDATE grupo_produtos SET tipo = 'P', tpFracionado = 'N', comissaoVenda = 0, SubTipo = '00' "
+        "WHERE idgrupoProduto = 1");
     TEstoque& e = TEstoque::GetInstanceDaVenda(nullptr, Conn(), true);
     e.ItemDeVenda = true;
     e.MensagemProduto = false;
