@@ -42,25 +42,24 @@ const char* const kStockLocationSql =
 // the one product group a shop has and read every product of it.
 const char* const kDeProdutosPorChave = "  FROM produtos p FORCE INDEX (PRIMARY)\n";
 
-// The one product a number most likely names: the first with it as main barcode, else as extra barcode, else the
-// product of that key. Being one key, the product and its joins are read as constants.
-const char* const kProdutoProvavel =
-    " WHERE p.idProduto = COALESCE((SELECT MIN(b.idProduto) FROM produtos b WHERE b.codBarras = :codBusca),\n"
-    "                              (SELECT MIN(pb.idProduto) FROM produtos_barras pb WHERE pb.codBarras = :codBusca),\n"
-    "                              :idBusca)\n";
-
-// How many other products the number names too, by key, main or extra barcode: none means the row is the
-// whole answer. Joined rather than counted in subqueries, which the server plans afresh at every execution;
-// several others multiply the row, which the caller takes as not one answer too.
+// The products a number names, by main barcode, extra barcode and key, each found once from a row of one, and
+// each read in a row of its own: its main barcode's product first, else its extra barcode's, else its key's,
+// with how many of the others named in that row are another product. Every product named comes as a row whatever
+// its state and group, so the caller tells one answer (every row the same product, naming no other) before it
+// checks that product's conditions on the row. Subqueries picking the one product cost the server twice these
+// joins.
 const char* const kOutrosProdutos =
-    "     , (ok.idProduto IS NOT NULL) + (ob.idProduto IS NOT NULL) + (opb.idProduto IS NOT NULL) AS Outros\n";
-const char* const kJuntaOutrosProdutos =
-    "  LEFT JOIN produtos ok ON ok.idProduto = :idBusca AND ok.idProduto <> p.idProduto\n"
-    "  LEFT JOIN produtos ob ON ob.codBarras = :codBusca AND ob.idProduto <> p.idProduto\n"
-    "  LEFT JOIN produtos_barras opb ON opb.codBarras = :codBusca AND opb.idProduto <> p.idProduto\n";
+    "     , COALESCE(ob.idProduto <> p.idProduto, 0) + COALESCE(opb.idProduto <> p.idProduto, 0)\n"
+    "       + COALESCE(ok.idProduto <> p.idProduto, 0) AS Outros\n";
+const char* const kDeProdutosNomeados =
+    "  FROM (SELECT 1) um\n"
+    "  LEFT JOIN produtos ob ON ob.codBarras = :codBusca\n"
+    "  LEFT JOIN produtos_barras opb ON opb.codBarras = :codBusca\n"
+    "  LEFT JOIN produtos ok ON ok.idProduto = :idBusca\n"
+    " INNER JOIN produtos p ON p.idProduto = COALESCE(ob.idProduto, opb.idProduto, ok.idProduto)\n";
 
 // The same read from the main barcode's index: another product with that barcode comes as another row, so only
-// the key and the extra barcodes are joined. It costs the server a third less than the key's COALESCE, and finds
+// the key and the extra barcodes are joined. It costs the server less than the statement above, and finds
 // nothing when the number is only a key or an extra barcode.
 const char* const kOutrosPorBarras = "     , (ok.idProduto IS NOT NULL) + (opb.idProduto IS NOT NULL) AS Outros\n";
 const char* const kDePorBarras =
@@ -73,7 +72,7 @@ constexpr size_t kDigitosDeBarras = 8;
 
 std::string DeProdutos(bool porBarras, bool provavel, bool porChave) {
   if (porBarras) return std::string(kOutrosPorBarras) + kDePorBarras;
-  if (provavel) return std::string(kOutrosProdutos) + kDeProdutosPorChave + kJuntaOutrosProdutos;
+  if (provavel) return std::string(kOutrosProdutos) + kDeProdutosNomeados;
   return porChave ? kDeProdutosPorChave : "  FROM produtos p\n";
 }
 
@@ -178,6 +177,7 @@ void TEstoque::Reiniciar(TDonoJanela* AOwner, db::TConnection& Conector) {
   ExibirRestaurante = true;
   MensagemProduto = true;
   Arredondar = false;
+  ItemDeVenda = false;
 }
 
 TEstoque& TEstoque::GetInstance(TDonoJanela* AOwner, db::TConnection& Conector) {
@@ -270,12 +270,10 @@ std::vector<int64_t> TEstoque::ChavesDaBusca(const std::string& texto) const {
 std::string TEstoque::Condicoes(const TBusca& busca, bool subTipo) const {
   std::string sql;
   const bool numero = busca.provavel || !busca.chaves.empty();
-  if (busca.porBarras) {
-    sql += " WHERE p.codBarras = :codBusca\n   AND p.status = 'A'\n";
-  } else if (busca.provavel) {
-    sql += kProdutoProvavel;
-    sql += "   AND p.status = 'A'\n";
-  } else if (numero) {
+  // A number's one-product statements leave every condition to Aceita: only the number names their rows.
+  if (busca.porBarras) return " WHERE p.codBarras = :codBusca\n";
+  if (busca.provavel) return "";
+  if (numero) {
     // The key, the main barcode or an extra barcode (ChavesDaBusca): the primary key's values.
     sql += " WHERE p.idProduto IN (";
     for (size_t i = 0; i < busca.chaves.size(); ++i) sql += (i ? ", :chave" : ":chave") + std::to_string(i);
@@ -291,31 +289,58 @@ std::string TEstoque::Condicoes(const TBusca& busca, bool subTipo) const {
   return sql;
 }
 
+bool TEstoque::Aceita(const TLinhaEscolha& linha, bool subTipo) const {
+  // As the server compares them: without letter case; a product without a group has none of its columns.
+  auto igual = [&](const char* coluna, std::string_view valor) {
+    return SameText(linha.Valor(coluna).AsString(), valor);
+  };
+  if (!igual("status", "A")) return false;
+  if (subTipo && !igual("SubTipo", "00") && !igual("SubTipo", "04") && !igual("SubTipo", "09") &&
+      !igual("SubTipo", "99"))
+    return false;
+  if (!ExibirRestaurante && igual("tpRestaurante", "S")) return false;
+  if (!ExibirFracionados && igual("tpFracionado", "S")) return false;
+  return Manufatura == tmTodos || igual("Manufatura", kCodigosManufatura[Manufatura]);
+}
+
 std::string TEstoque::SqlSaida(const TBusca& busca) const {
   // The one-product statement's row is only copied into the product, never listed: it leaves out the columns
   // only the list shows (barcode, brand, group name, stock location), and with them two joins the server would
-  // plan at every item.
+  // plan at every item. Its conditions are checked on the row (Aceita): conditions on the joined group cost the
+  // server more than its columns.
   const bool listada = !busca.provavel;
+  const char* const preco = Arredondar ? "ROUND(p.valVenda, 2)" : "p.valVenda";
   std::string sql = "SELECT p.idProduto AS `Id. Produto`, g.Tipo, g.tpFracionado, ";
   if (listada) sql += "p.codBarras AS `Cod. Barras`, ";
   sql += "p.nome AS Nome,\n       p.un AS `Unid.`, pe.estoque AS Estoque, ";
-  sql += Arredondar ? "ROUND(p.valVenda, 2)" : "p.valVenda";
-  sql += listada ? " AS `Preço`, m.descricao AS Marca,\n       g.idgrupoProduto AS `Id. Grupo`, g.descricao AS Grupo,"
-                 : " AS `Preço`,\n       g.idgrupoProduto AS `Id. Grupo`,";
-  sql += " p.referencia AS `Referência`,\n       p.pesoLiquido AS `Peso Líquido`, p.pesoBruto AS `Peso Bruto`,";
-  if (listada) sql += " e.descricao AS `Est. Origem`,";
-  sql +=
-      "\n       g.comissaoVenda AS `Comissão`, p.ncm AS NCM, p.origem AS Origem, p.cstICMS AS `CST ICMS`,\n"
-      "       p.pRedICMS AS `% Red. ICMS`, p.pICMS AS `% ICMS`, p.pAgrICMSST AS `% Agr. ICMS ST`,\n"
-      "       p.pRedICMSST AS `% Red. ICMS ST`, p.pICMSST AS `% ICMS ST`, p.cstIPI AS `CST IPI`, p.pIPI AS `% IPI`,\n"
-      "       p.cstPIS AS `CST PIS`, p.pPIS AS `% PIS`, p.tpManufatura AS Manufatura, p.tipoProd AS `Tipo Prod.`,\n"
-      "       p.cstCOFINS AS `CST COFINS`, p.pCOFINS AS `% COFINS`,";
-  if (listada) sql += " e.idEstoque,";
-  sql +=
-      " p.iat AS `Arred/Trunc`,\n"
-      "       p.valAquisicao, p.valCompra, p.custo, p.comb_cProdANP AS `Cod. ANP`, p.comb_pGLP AS `% GLP`,\n"
-      "       p.comb_pGNn AS `% GNn`, p.comb_pGNi AS `% GNi`, p.comb_CODIF AS `Cod. CODIF`,\n"
-      "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n";
+  sql += preco;
+  if (!listada && ItemDeVenda) {
+    // What NovoItem and the counter's checks read.
+    sql +=
+        " AS `Preço`, g.idgrupoProduto AS `Id. Grupo`, g.comissaoVenda AS `Comissão`,\n"
+        "       p.cstICMS AS `CST ICMS`, p.pICMS AS `% ICMS`, p.tpManufatura AS Manufatura,\n"
+        "       p.tipoProd AS `Tipo Prod.`, p.pesoLiquido AS `Peso Líquido`, p.pesoBruto AS `Peso Bruto`,\n"
+        "       p.valAquisicao, p.custo, p.cargaBalanca";
+  } else {
+    sql += listada ? " AS `Preço`, m.descricao AS Marca,\n       g.idgrupoProduto AS `Id. Grupo`, g.descricao AS Grupo,"
+                   : " AS `Preço`,\n       g.idgrupoProduto AS `Id. Grupo`,";
+    sql += " p.referencia AS `Referência`,\n       p.pesoLiquido AS `Peso Líquido`, p.pesoBruto AS `Peso Bruto`,";
+    if (listada) sql += " e.descricao AS `Est. Origem`,";
+    sql +=
+        "\n       g.comissaoVenda AS `Comissão`, p.ncm AS NCM, p.origem AS Origem, p.cstICMS AS `CST ICMS`,\n"
+        "       p.pRedICMS AS `% Red. ICMS`, p.pICMS AS `% ICMS`, p.pAgrICMSST AS `% Agr. ICMS ST`,\n"
+        "       p.pRedICMSST AS `% Red. ICMS ST`, p.pICMSST AS `% ICMS ST`, p.cstIPI AS `CST IPI`, p.pIPI AS `% IPI`,\n"
+        "       p.cstPIS AS `CST PIS`, p.pPIS AS `% PIS`, p.tpManufatura AS Manufatura, p.tipoProd AS `Tipo Prod.`,\n"
+        "       p.cstCOFINS AS `CST COFINS`, p.pCOFINS AS `% COFINS`,";
+    if (listada) sql += " e.idEstoque,";
+    sql +=
+        " p.iat AS `Arred/Trunc`,\n"
+        "       p.valAquisicao, p.valCompra, p.custo, p.comb_cProdANP AS `Cod. ANP`, p.comb_pGLP AS `% GLP`,\n"
+        "       p.comb_pGNn AS `% GNn`, p.comb_pGNi AS `% GNi`, p.comb_CODIF AS `Cod. CODIF`,\n"
+        "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca";
+  }
+  if (!listada) sql += ", p.status, g.SubTipo, g.tpRestaurante";
+  sql += "\n";
   sql += DeProdutos(busca.porBarras, busca.provavel, !busca.chaves.empty());
   sql += "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n";
   if (listada) sql += "  LEFT JOIN marcas m ON m.idMarca = p.idMarca\n";
@@ -348,7 +373,8 @@ std::string TEstoque::SqlEntrada(const TBusca& busca) const {
       "       p.tipoProd AS `Tipo Prod.`, p.cstCOFINSEnt AS `CST COFINS`, p.pCOFINSEnt AS `% COFINS`, e.idEstoque,\n"
       "       p.iat AS `Arred/Trunc`, p.valAquisicao, p.valCompra, p.custo, p.comb_cProdANP AS `Cod. ANP`,\n"
       "       p.comb_pGLP AS `% GLP`, p.comb_pGNn AS `% GNn`, p.comb_pGNi AS `% GNi`, p.comb_CODIF AS `Cod. CODIF`,\n"
-      "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca\n";
+      "       p.controleNumSerie AS `Controle Num. Série`, p.controleLote AS `Controle Lote`, p.cargaBalanca";
+  sql += busca.provavel ? ", p.status, g.tpRestaurante\n" : "\n";
   sql += DeProdutos(busca.porBarras, busca.provavel, !busca.chaves.empty());
   sql +=
       "  LEFT JOIN grupo_produtos g ON g.idgrupoProduto = p.idgrupoProduto\n"
@@ -378,7 +404,7 @@ std::string TEstoque::SqlEntrada(const TBusca& busca) const {
 std::vector<std::pair<std::string, Variant>> TEstoque::Parametros(const TBusca& busca, int32_t estoque) const {
   std::vector<std::pair<std::string, Variant>> p;
   p.emplace_back("idEstoque", Variant(estoque));
-  if (Manufatura != tmTodos) p.emplace_back("manufatura", Variant(kCodigosManufatura[Manufatura]));
+  if (Manufatura != tmTodos && !busca.provavel) p.emplace_back("manufatura", Variant(kCodigosManufatura[Manufatura]));
   if (busca.texto.empty()) return p;
   if (busca.provavel) {
     p.emplace_back("idBusca", Variant(busca.chaves.front()));
@@ -397,7 +423,8 @@ TPedidoEscolha TEstoque::Pedido(const std::string& sql, const TBusca& busca, int
   pedido.Dono = AOwner;
   pedido.Conector = &Conector();
   pedido.Titulo = "Lista auxiliar de produtos";
-  pedido.SQL = sql + " ORDER BY p.idProduto";
+  // One product's rows are never listed: their order decides nothing.
+  pedido.SQL = busca.provavel ? sql : sql + " ORDER BY p.idProduto";
   pedido.Parametros = Parametros(busca, estoque);
   // The one-product statement of a sale names no stock location unless its stock is kept per location.
   if (pedido.SQL.find(":idEstoque") == std::string::npos)
@@ -405,7 +432,7 @@ TPedidoEscolha TEstoque::Pedido(const std::string& sql, const TBusca& busca, int
   pedido.EmBranco = fConfig.OtimizarListaProdutos;
   pedido.RealcarEstoqueZero = true;
   pedido.Ocultos = {"valAquisicao", "valCompra", "custo", "tpFracionado", "idEstoque", "cargaBalanca"};
-  if (busca.provavel) pedido.Ocultos.emplace_back("Outros");
+  if (busca.provavel) pedido.Ocultos.insert(pedido.Ocultos.end(), {"Outros", "status", "SubTipo", "tpRestaurante"});
   return pedido;
 }
 
@@ -423,7 +450,17 @@ std::unique_ptr<TProdutoDto> TEstoque::Procurar(const std::string& texto, int32_
     for (const bool porBarras : {texto.size() >= kDigitosDeBarras, false}) {
       const TBusca provavel{texto, {*chave}, true, porBarras};
       std::vector<TLinhaEscolha> linhas = Provaveis(sql(provavel), provavel, estoque);
-      if (linhas.size() == 1 && linhas.front().Valor("Outros").AsInt64() == 0) {
+      const auto recusada = [&](const TLinhaEscolha& l) { return !Aceita(l, saida); };
+      // The main barcode's rows are the products of that barcode, the others named only counted: one its
+      // conditions leave out is not found. The key's statement reads every product named in a row of its own,
+      // whatever its conditions: one answer first, then its conditions.
+      if (porBarras) std::erase_if(linhas, recusada);
+      const int64_t primeiro = linhas.empty() ? 0 : linhas.front().Valor("Id. Produto").AsInt64();
+      const bool umProduto = !linhas.empty() && std::all_of(linhas.begin(), linhas.end(), [&](const TLinhaEscolha& l) {
+        return l.Valor("Id. Produto").AsInt64() == primeiro && l.Valor("Outros").AsInt64() == 0;
+      });
+      if (!porBarras) std::erase_if(linhas, recusada);
+      if (umProduto && !linhas.empty()) {
         auto produto = std::make_unique<TProdutoDto>(Conector());
         Copiar(linhas.front(), *produto);
         return produto;

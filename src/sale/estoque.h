@@ -67,6 +67,10 @@ class TEstoque {
   bool Arredondar = false;
   // "ID ou código de barras inexistente!" when a typed text finds nothing.
   bool MensagemProduto = true;
+  // A sale's item is all the product is for (the counter's entry): a number's one product is read with only
+  // what the item and the counter's checks take, the tax and registry columns other forms copy left empty.
+  // A product chosen from the list is read whole.
+  bool ItemDeVenda = false;
 
   // The product for a sale, priced by ModoVenda with the promotion of the moment; ID 0 when nothing was chosen.
   // A ModoVenda outside the three modes raises. Database errors reach the caller.
@@ -86,9 +90,9 @@ class TEstoque {
 
   // The location to use, nothing when the operator chose none.
   std::optional<int32_t> EscolherEstoque();
-  // What a look-up reads: the products of a name (no keys), those of the keys a number names, or (Provavel) the
-  // one product a number most likely names with the count of the others it also names; PorBarras reads that one
-  // as the products with the number as main barcode (at most two), the others counted beside.
+  // What a look-up reads: the products of a name (no keys), those of the keys a number names, or (Provavel) each
+  // product a number names in a row with the count of the others that row names; PorBarras reads only the
+  // products with the number as main barcode, the key and extra barcodes counted beside.
   struct TBusca {
     std::string texto;
     std::vector<int64_t> chaves;
@@ -102,10 +106,13 @@ class TEstoque {
   std::vector<int64_t> ChavesDaBusca(const std::string& texto) const;
   std::string SqlSaida(const TBusca& busca) const;
   std::string SqlEntrada(const TBusca& busca) const;
+  // A number's one-product statements carry none: Aceita checks them on their rows.
   std::string Condicoes(const TBusca& busca, bool subTipo) const;
+  // The conditions of Condicoes on a row of a one-product statement, as the server compares them.
+  bool Aceita(const TLinhaEscolha& linha, bool subTipo) const;
   std::vector<std::pair<std::string, Variant>> Parametros(const TBusca& busca, int32_t estoque) const;
   TPedidoEscolha Pedido(const std::string& sql, const TBusca& busca, int32_t estoque) const;
-  // The rows of a Provavel look-up: the answer when there is one row and it counts no other product.
+  // The rows of a Provavel look-up: the answer when they are all one product counting no other.
   std::vector<TLinhaEscolha> Provaveis(const std::string& sql, const TBusca& busca, int32_t estoque);
   std::unique_ptr<TProdutoDto> ListaProdutos(const std::string& sql, const TBusca& busca, int32_t estoque);
   db::TConnection& Conector() const;

@@ -214,6 +214,7 @@ TEstoque& TLancamentoProduto::ConfigurarEstoque() {
   estoque.ExibirFracionados = true;
   estoque.ExibirRestaurante = true;
   estoque.Arredondar = fJanela.TipoEmissao() == CFe;
+  estoque.ItemDeVenda = true;
   return estoque;
 }
 

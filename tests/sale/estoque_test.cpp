@@ -241,6 +241,138 @@ TEST_F(StockLookup, ALongNumberIsReadByItsMainBarcodeFirst) {
   }
 }
 
+// A sale's one product is read with its group's conditions checked on the row: whatever the way the number names
+// it, a product of a group the sale leaves out is never sold at once, and one of two on a code left out of the sale
+// leaves the other as the one answer, as the conditions in the statement did.
+TEST_F(StockLookup, TheGroupsConditionsHoldForEveryWayANumberIsRead) {
+  Exec(
+      "REPLACE INTO grupo_produtos (idgrupoProduto, descricao, tipo, SubTipo, tpFracionado, tpRestaurante) VALUES "
+      "(7, 'SEM SUBTIPO', 'P', NULL, 'N', 'N'), (8, 'COPA', 'P', '00', 'n', 's')");
+  Exec("UPDATE produtos SET idgrupoProduto = 3 WHERE idProduto = 128");
+  Exec("UPDATE produtos SET idgrupoProduto = 7, codBarras = '7891000900002' WHERE idProduto = 131");
+  Exec("UPDATE produtos SET idgrupoProduto = 8, codBarras = '7891000900003' WHERE idProduto = 132");
+  Exec("UPDATE produtos SET codBarras = '7891000900004' WHERE idProduto = 126");          // fractional
+  Exec("UPDATE produtos SET codBarras = '7891000900005' WHERE idProduto IN (128, 133)");  // 128 left out
+  Exec("UPDATE produtos SET idgrupoProduto = NULL, codBarras = '7891000900006' WHERE idProduto = 134");
+  Exec("INSERT INTO produtos_barras (idProduto, codBarras) VALUES (128, '4440002')");  // extra, SubTipo 05
+  const struct {
+    const char* texto;
+    bool restaurante, fracionados;
+    int64_t vendido;
+    size_t aberturas;
+  } casos[] = {
+      {"7891000900005", true, true, 133, 1},  // the product of SubTipo 05 on the same code is left out
+      {"128", true, true, 0, 2},              // SubTipo 05 by its key
+      {"4440002", true, true, 0, 2},          // and by its extra barcode
+      {"7891000900002", true, true, 0, 3},    // a group without SubTipo
+      {"7891000900006", true, true, 0, 3},    // no group at all
+      {"7891000900003", true, true, 132, 1},  // restaurant, in lower case, shown
+      {"7891000900003", false, true, 0, 3},   // and left out
+      {"132", false, true, 0, 2},
+      {"7891000900004", true, true, 126, 1},  // fractional shown
+      {"7891000900004", true, false, 0, 3},   // and left out
+      {"126", true, false, 0, 2},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.texto) + (c.restaurante ? "" : " without restaurant") +
+                 (c.fracionados ? "" : " without fractional"));
+    TEstoque& e = Instancia();
+    e.IdTabelaEstoque = 1;  // only the product list opens
+    e.MensagemProduto = false;
+    e.ExibirRestaurante = c.restaurante;
+    e.ExibirFracionados = c.fracionados;
+    escolhedor->Aberturas.clear();
+    EXPECT_EQ(e.GetSaida(c.texto)->ID, c.vendido);
+    EXPECT_EQ(escolhedor->Aberturas.size(), c.aberturas);
+    EXPECT_TRUE(escolhedor->Exibicoes.empty()) << "no list shown";
+  }
+}
+
+// The counter reads a number's one product with only what its item takes: the same values as the whole row, the
+// tax and registry columns of other forms left empty; a product chosen from the list is still read whole.
+TEST_F(StockLookup, AnItemOfASaleIsReadWithWhatTheItemTakes) {
+  Exec(
+      "UPDATE produtos SET custo = 4.25, valAquisicao = 5.5, pesoLiquido = 1.2, pesoBruto = 1.3, "
+      "cargaBalanca = 'S', tipoProd = 3, ncm = '10063021' WHERE idProduto = 123");
+  Exec("UPDATE grupo_produtos SET comissaoVenda = 2.5 WHERE idgrupoProduto = 1");
+  for (const char* texto : {"123", "7891000100103"}) {
+    SCOPED_TRACE(texto);
+    TEstoque& e = Instancia();
+    const std::unique_ptr<TProdutoDto> inteiro = e.GetSaida(texto);
+    e.ItemDeVenda = true;
+    const std::unique_ptr<TProdutoDto> item = e.GetSaida(texto);
+    ASSERT_EQ(inteiro->ID, 123);
+    ASSERT_EQ(item->ID, 123);
+    EXPECT_EQ(item->nome, inteiro->nome);
+    EXPECT_EQ(item->un, inteiro->un);
+    EXPECT_EQ(item->Estoque, Currency(8));
+    EXPECT_EQ(item->Tipo, "P");
+    EXPECT_EQ(item->Fracionado, "N");
+    EXPECT_EQ(item->idgrupoProduto, 1);
+    EXPECT_EQ(item->Comissao, Currency::Parse("2.5"));
+    EXPECT_EQ(item->cstICMS, "102");
+    EXPECT_EQ(item->PercentICMS, Currency(18));
+    EXPECT_EQ(item->Manufatura, "T");
+    EXPECT_EQ(item->TipoProd, 3);
+    EXPECT_EQ(item->pesoLiquido, Currency::Parse("1.2"));
+    EXPECT_EQ(item->pesoBruto, Currency::Parse("1.3"));
+    EXPECT_EQ(item->valorAquisicao, Currency::Parse("5.5"));
+    EXPECT_EQ(item->ValorCusto, Currency::Parse("4.25"));
+    EXPECT_EQ(item->cargaBalanca, "S");
+    EXPECT_EQ(item->IdEstoque, 1);
+    ASSERT_EQ(item->ListaPrecos.Count(), 1);
+    EXPECT_EQ(item->ListaPrecos.Items(0)->Valor(), Currency::Parse("10.555"));
+    EXPECT_EQ(inteiro->ncm, "10063021");
+    EXPECT_EQ(item->ncm, "") << "not an item's column";
+    EXPECT_EQ(inteiro->cstPIS, "01");
+    EXPECT_EQ(item->cstPIS, "");
+  }
+  // The list's row is the whole product.
+  escolhedor->QueueChave(123);
+  TEstoque& e = Instancia();
+  e.ItemDeVenda = true;
+  const std::unique_ptr<TProdutoDto> escolhido = e.GetSaida("ARROZ");
+  EXPECT_EQ(escolhido->ID, 123);
+  EXPECT_EQ(escolhido->cstPIS, "01");
+  EXPECT_FALSE(Instancia().ItemDeVenda) << "every GetInstance resets it";
+}
+
+// Nothing of a product is kept between items: what a second station commits (the price, the group, the group's
+// own columns) is what the next item of the same sale reads, by key and by barcode.
+TEST_F(StockLookup, TheNextItemReadsWhatASecondStationChanged) {
+  Conn().Commit();
+  std::unique_ptr<db::TConnection> outra = Connect();
+  auto mudar = [&](const std::string& sql) {
+    db::TQuery(*outra, sql).ExecSQL();
+    outra->Commit();
+  };
+  for (const char* texto : {"123", "7891000100103"}) {
+    SCOPED_TRACE(texto);
+    mudar("UPDATE produtos SET valVenda = 10.555, idgrupoProduto = 1 WHERE idProduto = 123");
+    mudar(
+        "UPDATE grupo_produtos SET tipo = 'P', tpFracionado = 'N', comissaoVenda = 0, SubTipo = '00' "
+        "WHERE idgrupoProduto = 1");
+    TEstoque& e = TEstoque::GetInstanceDaVenda(nullptr, Conn(), true);
+    e.ItemDeVenda = true;
+    e.MensagemProduto = false;
+    ASSERT_EQ(e.GetSaida(texto)->ListaPrecos.Items(0)->Valor(), Currency::Parse("10.555"));
+    mudar("UPDATE produtos SET valVenda = 11.25 WHERE idProduto = 123");
+    EXPECT_EQ(e.GetSaida(texto)->ListaPrecos.Items(0)->Valor(), Currency::Parse("11.25")) << "the new price";
+    mudar("UPDATE grupo_produtos SET tipo = 'C', tpFracionado = 'S', comissaoVenda = 3 WHERE idgrupoProduto = 1");
+    const auto mudado = e.GetSaida(texto);
+    EXPECT_EQ(mudado->Tipo, "C");
+    EXPECT_EQ(mudado->Fracionado, "S");
+    EXPECT_EQ(mudado->Comissao, Currency(3));
+    mudar("UPDATE produtos SET idgrupoProduto = 4 WHERE idProduto = 123");
+    const auto outroGrupo = e.GetSaida(texto);
+    EXPECT_EQ(outroGrupo->idgrupoProduto, 4) << "moved to another group";
+    EXPECT_EQ(outroGrupo->Tipo, "S");
+    mudar("UPDATE grupo_produtos SET SubTipo = '05' WHERE idgrupoProduto = 4");
+    EXPECT_EQ(e.GetSaida(texto)->ID, 0) << "its group left out of sales";
+    mudar("UPDATE grupo_produtos SET SubTipo = '99' WHERE idgrupoProduto = 4");
+  }
+}
+
 TEST_F(StockLookup, NothingFoundTellsTheOperatorOnlyWhenAsked) {
   EXPECT_EQ(Instancia().GetSaida("NADA")->ID, 0);
   ASSERT_EQ(Mensagens().size(), 1u);
