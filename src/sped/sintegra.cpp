@@ -1,6 +1,8 @@
 #include "sped/sintegra.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -23,7 +25,7 @@ namespace {
 using efd::Texto;
 using efd::Valor;
 
-AnsiString Bytes(const std::string& texto) {
+AnsiString Bytes(std::string_view texto) {
   AnsiString s = Utf8ToWin1252(texto, TUnmappable::Replace);
   // A break inside a value would split the record.
   for (char& c : s)
@@ -31,7 +33,26 @@ AnsiString Bytes(const std::string& texto) {
   return s;
 }
 
-std::string Doc(const std::string& texto) { return RemoverCaracteresEspeciais(texto); }
+// Printable ASCII, which the code page and Bytes keep as it is.
+bool Imprimivel(std::string_view texto) {
+  for (char c : texto)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// A field's bytes: most values are printable ASCII and are taken as they are, the rest converted into `convertido`.
+std::string_view BytesDoCampo(std::string_view texto, AnsiString& convertido) {
+  if (Imprimivel(texto)) return texto;
+  convertido = Bytes(texto);
+  return convertido;
+}
+
+std::string Doc(std::string_view texto) {
+  // Letters and digits alone have nothing to take out: the month's CFOPs and most documents.
+  const auto simples = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (std::all_of(texto.begin(), texto.end(), simples)) return std::string(texto);
+  return RemoverCaracteresEspeciais(texto);
+}
 
 // Runs one record writer, its name chained before any failure.
 template <class F>
@@ -49,17 +70,15 @@ const std::string kNotasDoPeriodo =
     std::string("WHERE ") + kNotasDoArquivo + "\n  AND m.dtMovimentacao BETWEEN :inicio AND :fim\n";
 
 // The item's columns record 75 takes the largest of, beside its pICMS. Rounding keeps the order, so the largest
-// rounded unit ST base is the largest one rounded.
+// rounded unit ST base is the largest one rounded. TTaxasProduto::Somar reads them in this order.
 const char* const kTaxasDoItem = "i.pRedICMS, i.pIPI, ROUND(i.bcICMSST / NULLIF(i.qtde, 0), 2) AS bcICMSSTUnitario";
 
-std::string NomeNota(const db::TQuery& q) {
-  return "NF-e " + Texto(q, "numNF") + " série " + Texto(q, "serie") + " (movimentação " + Texto(q, "idMovimentacao") +
-         ")";
+std::string NomeNota(const std::string& numero, const std::string& serie, const std::string& id) {
+  return "NF-e " + numero + " série " + serie + " (movimentação " + id + ")";
 }
 
 // The last 6 characters of the note's number.
-std::string Numero6(const db::TQuery& q) {
-  const std::string numero = Texto(q, "numNF");
+std::string Numero6(const std::string& numero) {
   return numero.size() > 6 ? numero.substr(numero.size() - 6) : numero;
 }
 
@@ -71,7 +90,7 @@ TRegistro TSINTEGRA::Identificacao(const TNotaCfop& n, const std::string& cfop, 
   TRegistro r(n.nome);
   r.N(tipo, 2)
       .N(n.cpfCnpj, 14)
-      .X(ValidarCNPJ(n.cpfCnpj) && !n.rgIe.empty() ? Doc(n.rgIe) : "ISENTO", 14)
+      .X(n.ie, 14)
       .Data(n.data)
       .X(n.uf, 2)
       .N("55", 2)
@@ -93,35 +112,42 @@ bool NumeroValido(const std::string& numero) {
 
 }  // namespace
 
-TRegistro& TRegistro::X(const std::string& texto, size_t largura) {
-  AnsiString s = Bytes(texto);
-  s.resize(largura, ' ');
-  fLinha += s;
+TRegistro& TRegistro::X(std::string_view texto, size_t largura) {
+  AnsiString convertido;
+  const std::string_view s = BytesDoCampo(texto, convertido).substr(0, largura);
+  fLinha.append(s).append(largura - s.size(), ' ');
   return *this;
 }
 
-TRegistro& TRegistro::XDireita(const std::string& texto, size_t largura) {
-  AnsiString s = Bytes(texto);
-  if (s.size() > largura) s.resize(largura);
+TRegistro& TRegistro::XDireita(std::string_view texto, size_t largura) {
+  AnsiString convertido;
+  const std::string_view s = BytesDoCampo(texto, convertido).substr(0, largura);
   fLinha.append(largura - s.size(), ' ').append(s);
   return *this;
 }
 
-TRegistro& TRegistro::N(const std::string& numero, size_t largura) {
-  AnsiString s = Bytes(numero);
-  if (s.size() > largura) s.erase(0, s.size() - largura);
+TRegistro& TRegistro::N(std::string_view numero, size_t largura) {
+  AnsiString convertido;
+  std::string_view s = BytesDoCampo(numero, convertido);
+  if (s.size() > largura) s.remove_prefix(s.size() - largura);
   fLinha.append(largura - s.size(), '0').append(s);
   return *this;
 }
 
-TRegistro& TRegistro::Data(TDateTime data) {
-  const TDateParts d = DecodeDate(data);
-  return N(std::to_string(d.year * 10000 + d.month * 100 + d.day), 8);
+TRegistro& TRegistro::N(int64_t numero, size_t largura) {
+  char digitos[24];
+  const auto fim = std::to_chars(std::begin(digitos), std::end(digitos), numero).ptr;
+  return N(std::string_view(digitos, static_cast<size_t>(fim - digitos)), largura);
 }
 
-TRegistro& TRegistro::Valor(Currency valor, int decimais, size_t largura, const std::string& campo) {
+TRegistro& TRegistro::Data(TDateTime data) {
+  const TDateParts d = DecodeDate(data);
+  return N(static_cast<int64_t>(d.year) * 10000 + d.month * 100 + d.day, 8);
+}
+
+TRegistro& TRegistro::Valor(Currency valor, int decimais, size_t largura, std::string_view campo) {
   if (valor < Currency())
-    throw Exception(fDocumento + ": o valor de " + campo + " é negativo (" + valor.ToString() +
+    throw Exception(fDocumento + ": o valor de " + std::string(campo) + " é negativo (" + valor.ToString() +
                     "); o arquivo não aceita valores negativos.");
   return N(ValorSemPontuacao(valor, decimais), largura);
 }
@@ -243,7 +269,7 @@ void TSINTEGRA::Reg50() {
   enum : int { kId, kCpfCnpj, kRgIe, kDocProprio, kStMov, kData, kUf, kSerie, kNumero, kSubstituto, kEntrada };
   enum : int { kCfop = kEntrada + 1, kPeso, kAliquota, kSubTotal, kDesconto, kAcrescimo, kFrete, kSeguro, kOutras };
   enum : int { kIpi = kOutras + 1, kSt, kFcpSt, kBcIcms, kIcms, kBcSt, kFreteNota, kSeguroNota, kPisCofins };
-  enum : int { kOutrasNota = kPisCofins + 1, kCst, kItem, kProduto, kQtde };
+  enum : int { kOutrasNota = kPisCofins + 1, kCst, kItem, kProduto, kQtde, kTaxas };
   TNotaCfop nota;
   // The substitute's own exits that retain ST give record 53.
   bool substituto = false, entrada = false;
@@ -300,18 +326,20 @@ void TSINTEGRA::Reg50() {
     itens.clear();
   };
   // The sums of one item into its CFOP (and rate, when `aliquota` is given) among `v`.
+  std::string chave;
   const auto somar = [&](std::vector<TSomaCfop>& v, const Variant* aliquota) {
     const bool comAliquota = aliquota && !aliquota->IsNull();
     const Currency pICMS = comAliquota ? aliquota->AsCurrency() : Currency();
     const Variant& peso = q.Field(kPeso);
     // A NULL CFOP has no weight and sorts before every code.
-    std::string chave = peso.IsNull() ? std::string() : '\1' + peso.AsString();
+    chave.clear();
+    if (!peso.IsNull()) chave.append(1, '\1').append(peso.AsBytes());
     auto s = std::find_if(v.begin(), v.end(), [&](const TSomaCfop& e) {
       return e.peso == chave && e.comAliquota == comAliquota && e.pICMS == pICMS;
     });
     if (s == v.end()) {
       s = v.insert(v.end(), TSomaCfop{});
-      s->peso = std::move(chave);
+      s->peso = chave;
       s->cfop = q.Field(kCfop).AsString();
       s->comAliquota = comAliquota;
       s->pICMS = pICMS;
@@ -332,15 +360,17 @@ void TSINTEGRA::Reg50() {
     if (id != atual) {
       if (atual >= 0) concluir();
       atual = id;
-      nota.nome = NomeNota(q);
-      nota.cpfCnpj = Doc(q.Field(kCpfCnpj).AsString());
-      nota.rgIe = Trim(q.Field(kRgIe).AsString());
+      const std::string numero = q.Field(kNumero).AsString();
+      nota.serie = q.Field(kSerie).AsString();
+      nota.nome = NomeNota(numero, nota.serie, q.Field(kId).AsString());
+      nota.cpfCnpj = Doc(q.Field(kCpfCnpj).AsBytes());
+      const std::string_view rgIe = TrimView(q.Field(kRgIe).AsBytes());
+      nota.ie = ValidarCNPJ(nota.cpfCnpj) && !rgIe.empty() ? Doc(rgIe) : "ISENTO";
       nota.docProprio = q.Field(kDocProprio).AsString();
       nota.stMov = q.Field(kStMov).AsString();
       nota.data = q.Field(kData).AsDateTime();
       nota.uf = q.Field(kUf).AsString();
-      nota.serie = q.Field(kSerie).AsString();
-      nota.numero = Numero6(q);
+      nota.numero = Numero6(numero);
       substituto = q.Field(kSubstituto).AsInt64() != 0;
       entrada = q.Field(kEntrada).AsInt64() != 0;
       nota54 = TNota54{nota.nome,
@@ -356,8 +386,8 @@ void TSINTEGRA::Reg50() {
     somar(somas, &q.Field(kAliquota));
     if (substituto && q.Field(kBcSt).AsCurrency() > Currency() && q.Field(kSt).AsCurrency() > Currency())
       somar(somasSt, nullptr);
-    fTaxas[q.Field(kProduto).AsInt64()].Somar(q);
-    itens.push_back({q.Field(kItem).AsInt64(), Doc(q.Field(kCfop).AsString()), Trim(q.Field(kCst).AsString()),
+    fTaxas[q.Field(kProduto).AsInt64()].Somar(q, kAliquota, kTaxas);
+    itens.push_back({q.Field(kItem).AsInt64(), Doc(q.Field(kCfop).AsBytes()), Trim(q.Field(kCst).AsBytes()),
                      q.Field(kProduto).AsString(), q.Field(kQtde).AsCurrency(), q.Field(kSubTotal).AsCurrency(),
                      q.Field(kDesconto).AsCurrency(), q.Field(kBcIcms).AsCurrency(), q.Field(kBcSt).AsCurrency(),
                      q.Field(kIpi).AsCurrency(), q.Field(kAliquota).AsCurrency()});
@@ -577,7 +607,7 @@ void TSINTEGRA::Reg75() {
                                  "  AND NOT (m.tpNota <=> 'NFe' AND i.cancelado <=> 'N')");
     efd::Periodo(q, DataInicio, DataFim);
     for (q.OpenForward(); !q.Eof(); q.Next())
-      if (!q.FieldByName("idProduto").IsNull()) fTaxas[q.FieldByName("idProduto").AsInt64()].Somar(q);
+      if (!q.Field(0).IsNull()) fTaxas[q.Field(0).AsInt64()].Somar(q, 1, 2);
   }
   if (fTaxas.empty()) return;
   db::TQuery q(*fConector,
@@ -614,11 +644,11 @@ void TSINTEGRA::TMaximo::Com(const Variant& v) {
   presente = true;
 }
 
-void TSINTEGRA::TTaxasProduto::Somar(const db::TQuery& q) {
-  pICMS.Com(q.FieldByName("pICMS"));
-  pRedICMS.Com(q.FieldByName("pRedICMS"));
-  pIPI.Com(q.FieldByName("pIPI"));
-  bcICMSST.Com(q.FieldByName("bcICMSSTUnitario"));
+void TSINTEGRA::TTaxasProduto::Somar(const db::TQuery& q, int colunaPICMS, int colunaTaxas) {
+  pICMS.Com(q.Field(colunaPICMS));
+  pRedICMS.Com(q.Field(colunaTaxas));
+  pIPI.Com(q.Field(colunaTaxas + 1));
+  bcICMSST.Com(q.Field(colunaTaxas + 2));
 }
 
 void TSINTEGRA::AddReg90(const std::string& registro, int64_t quantidade) {
