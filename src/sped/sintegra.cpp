@@ -49,7 +49,9 @@ std::string_view BytesDoCampo(std::string_view texto, AnsiString& convertido) {
 
 std::string Doc(std::string_view texto) {
   // Letters and digits alone have nothing to take out: the month's CFOPs and most documents.
-  const auto simples = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const auto simples = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
   if (std::all_of(texto.begin(), texto.end(), simples)) return std::string(texto);
   return RemoverCaracteresEspeciais(texto);
 }
@@ -73,14 +75,22 @@ const std::string kNotasDoPeriodo =
 // rounded unit ST base is the largest one rounded. TTaxasProduto::Somar reads them in this order.
 const char* const kTaxasDoItem = "i.pRedICMS, i.pIPI, ROUND(i.bcICMSST / NULLIF(i.qtde, 0), 2) AS bcICMSSTUnitario";
 
+// The notes record 50's statement reads at a time.
+constexpr size_t kNotasPorBloco = 512;
+
+// The block's keys as the parameters ":k0, :k1, …".
+std::string MarcadoresDoBloco() {
+  std::string r;
+  for (size_t k = 0; k < kNotasPorBloco; ++k) r.append(k ? ", :k" : ":k").append(std::to_string(k));
+  return r;
+}
+
 std::string NomeNota(const std::string& numero, const std::string& serie, const std::string& id) {
   return "NF-e " + numero + " série " + serie + " (movimentação " + id + ")";
 }
 
 // The last 6 characters of the note's number.
-std::string Numero6(const std::string& numero) {
-  return numero.size() > 6 ? numero.substr(numero.size() - 6) : numero;
-}
+std::string Numero6(const std::string& numero) { return numero.size() > 6 ? numero.substr(numero.size() - 6) : numero; }
 
 }  // namespace
 
@@ -242,29 +252,51 @@ void TSINTEGRA::Reg11() {
 }
 
 void TSINTEGRA::Reg50() {
-  // The items one by one in the notes' order, which the date's index gives without sorting; each note's CFOPs and
-  // rates are summed here. The CFOPs are grouped and ordered by the weights of the column's collation, its blanks at
-  // the end left out as that collation compares them: codes a GROUP BY takes as one are one here too. The same
-  // pass makes records 53 and 54, whose lines wait in temporary files for the last record 50: record 54 holds the
-  // entries first, each direction in the notes' order.
-  db::TQuery q(
-      *fConector,
-      std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.stMov, m.dtMovimentacao,"
-                  " m.uf, m.serie, m.numNF,\n"
-                  "  m.modoMov = 'S' AND m.docProprio = 'S' AND m.stMov = 'E' AS substituto,"
-                  " m.modoMov = 'E' AS entrada,\n"
-                  "  i.codCfop, WEIGHT_STRING(RTRIM(i.codCfop)) AS pesoCfop, i.pICMS, i.subTotal, i.valDesconto,"
-                  " i.valAcrecimo, i.valFrete, i.valSeguro, i.valOutrasDespesas, i.vIPI, i.vICMSST, i.vFCPST,"
-                  " i.bcICMS, i.vICMS, i.bcICMSST,\n"
-                  "  m.valFrete AS valFreteNota, m.valSeguro AS valSeguroNota,"
-                  " IFNULL(m.valPIS, 0) + IFNULL(m.valCOFINS, 0) AS PisCofins,"
-                  " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
-                  "  i.cstIcms, i.idItem, i.idProduto, i.qtde, ") +
-          kTaxasDoItem +
-          "\nFROM movimentacao m\n"
-          "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n" +
-          kNotasDoPeriodo + "ORDER BY m.dtMovimentacao, m.idMovimentacao");
-  efd::Periodo(q, DataInicio, DataFim);
+  // The items one by one in the notes' order, each note's CFOPs and rates summed here. The CFOPs are grouped and
+  // ordered by the weights of the column's collation, its blanks at the end left out as that collation compares
+  // them: codes a GROUP BY takes as one are one here too. The same pass makes records 53 and 54, whose lines wait
+  // in temporary files for the last record 50: record 54 holds the entries first, each direction in the notes'
+  // order. The notes are read in blocks of kNotasPorBloco, each written while the server runs the next one's
+  // statement and its rows come in, so that the server's work and the writing overlap; memory holds two blocks.
+  std::vector<int64_t> chaves;
+  {
+    db::TQuery c(*fConector, "SELECT m.idMovimentacao FROM movimentacao m\n" + kNotasDoPeriodo +
+                                 "ORDER BY m.dtMovimentacao, m.idMovimentacao");
+    efd::Periodo(c, DataInicio, DataFim);
+    for (c.OpenForward(); !c.Eof(); c.Next()) chaves.push_back(c.Field(0).AsInt64());
+  }
+  if (chaves.empty()) return;
+  const std::string sql =
+      std::string(
+          "SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.stMov, m.dtMovimentacao,"
+          " m.uf, m.serie, m.numNF,\n"
+          "  m.modoMov = 'S' AND m.docProprio = 'S' AND m.stMov = 'E' AS substituto,"
+          " m.modoMov = 'E' AS entrada,\n"
+          "  i.codCfop, WEIGHT_STRING(RTRIM(i.codCfop)) AS pesoCfop, i.pICMS, i.subTotal, i.valDesconto,"
+          " i.valAcrecimo, i.valFrete, i.valSeguro, i.valOutrasDespesas, i.vIPI, i.vICMSST, i.vFCPST,"
+          " i.bcICMS, i.vICMS, i.bcICMSST,\n"
+          "  m.valFrete AS valFreteNota, m.valSeguro AS valSeguroNota,"
+          " IFNULL(m.valPIS, 0) + IFNULL(m.valCOFINS, 0) AS PisCofins,"
+          " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
+          "  i.cstIcms, i.idItem, i.idProduto, i.qtde, ") +
+      kTaxasDoItem +
+      "\nFROM movimentacao m\n"
+      "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n" +
+      kNotasDoPeriodo + "  AND m.idMovimentacao IN (" + MarcadoresDoBloco() + ")\n" +
+      "ORDER BY m.dtMovimentacao, m.idMovimentacao";
+  db::TQuery blocos[2] = {db::TQuery(*fConector, sql), db::TQuery(*fConector, sql)};
+  const size_t quantos = (chaves.size() + kNotasPorBloco - 1) / kNotasPorBloco;
+  // Block `b`'s statement sent, the last block repeating its last key to fill the list.
+  const auto enviar = [&](size_t b) {
+    db::TQuery& q = blocos[b % 2];
+    efd::Periodo(q, DataInicio, DataFim);
+    const size_t inicio = b * kNotasPorBloco;
+    for (size_t k = 0; k < kNotasPorBloco; ++k)
+      q.ParamByName("k" + std::to_string(k)) = Variant(chaves[std::min(inicio + k, chaves.size() - 1)]);
+    q.Start();
+  };
+  // The block being written.
+  const db::TQuery* lido = nullptr;
   // The statement's columns by their places.
   enum : int { kId, kCpfCnpj, kRgIe, kDocProprio, kStMov, kData, kUf, kSerie, kNumero, kSubstituto, kEntrada };
   enum : int { kCfop = kEntrada + 1, kPeso, kAliquota, kSubTotal, kDesconto, kAcrescimo, kFrete, kSeguro, kOutras };
@@ -328,6 +360,7 @@ void TSINTEGRA::Reg50() {
   // The sums of one item into its CFOP (and rate, when `aliquota` is given) among `v`.
   std::string chave;
   const auto somar = [&](std::vector<TSomaCfop>& v, const Variant* aliquota) {
+    const db::TQuery& q = *lido;
     const bool comAliquota = aliquota && !aliquota->IsNull();
     const Currency pICMS = comAliquota ? aliquota->AsCurrency() : Currency();
     const Variant& peso = q.Field(kPeso);
@@ -355,42 +388,53 @@ void TSINTEGRA::Reg50() {
     s->vICMSST += c(kSt);
   };
   int64_t atual = -1;
-  for (q.OpenForward(); !q.Eof(); q.Next()) {
-    const int64_t id = q.Field(kId).AsInt64();
-    if (id != atual) {
-      if (atual >= 0) concluir();
-      atual = id;
-      const std::string numero = q.Field(kNumero).AsString();
-      nota.serie = q.Field(kSerie).AsString();
-      nota.nome = NomeNota(numero, nota.serie, q.Field(kId).AsString());
-      nota.cpfCnpj = Doc(q.Field(kCpfCnpj).AsBytes());
-      const std::string_view rgIe = TrimView(q.Field(kRgIe).AsBytes());
-      nota.ie = ValidarCNPJ(nota.cpfCnpj) && !rgIe.empty() ? Doc(rgIe) : "ISENTO";
-      nota.docProprio = q.Field(kDocProprio).AsString();
-      nota.stMov = q.Field(kStMov).AsString();
-      nota.data = q.Field(kData).AsDateTime();
-      nota.uf = q.Field(kUf).AsString();
-      nota.numero = Numero6(numero);
-      substituto = q.Field(kSubstituto).AsInt64() != 0;
-      entrada = q.Field(kEntrada).AsInt64() != 0;
-      nota54 = TNota54{nota.nome,
-                       nota.cpfCnpj,
-                       nota.serie,
-                       nota.numero,
-                       "",
-                       q.Field(kFreteNota).AsCurrency(),
-                       q.Field(kSeguroNota).AsCurrency(),
-                       q.Field(kPisCofins).AsCurrency(),
-                       q.Field(kOutrasNota).AsCurrency()};
+  enviar(0);
+  for (size_t b = 0; b < quantos; ++b) {
+    db::TQuery& q = blocos[b % 2];
+    q.OpenStarted();
+    db::TQuery* seguinte = b + 1 < quantos ? &blocos[(b + 1) % 2] : nullptr;
+    if (seguinte) enviar(b + 1);
+    lido = &q;
+    for (; !q.Eof(); q.Next()) {
+      const int64_t id = q.Field(kId).AsInt64();
+      if (id != atual) {
+        if (atual >= 0) concluir();
+        // Takes in what has come of the next block, without waiting.
+        if (seguinte) seguinte->Ready();
+        atual = id;
+        const std::string numero = q.Field(kNumero).AsString();
+        nota.serie = q.Field(kSerie).AsString();
+        nota.nome = NomeNota(numero, nota.serie, q.Field(kId).AsString());
+        nota.cpfCnpj = Doc(q.Field(kCpfCnpj).AsBytes());
+        const std::string_view rgIe = TrimView(q.Field(kRgIe).AsBytes());
+        nota.ie = ValidarCNPJ(nota.cpfCnpj) && !rgIe.empty() ? Doc(rgIe) : "ISENTO";
+        nota.docProprio = q.Field(kDocProprio).AsString();
+        nota.stMov = q.Field(kStMov).AsString();
+        nota.data = q.Field(kData).AsDateTime();
+        nota.uf = q.Field(kUf).AsString();
+        nota.numero = Numero6(numero);
+        substituto = q.Field(kSubstituto).AsInt64() != 0;
+        entrada = q.Field(kEntrada).AsInt64() != 0;
+        nota54 = TNota54{nota.nome,
+                         nota.cpfCnpj,
+                         nota.serie,
+                         nota.numero,
+                         "",
+                         q.Field(kFreteNota).AsCurrency(),
+                         q.Field(kSeguroNota).AsCurrency(),
+                         q.Field(kPisCofins).AsCurrency(),
+                         q.Field(kOutrasNota).AsCurrency()};
+      }
+      somar(somas, &q.Field(kAliquota));
+      if (substituto && q.Field(kBcSt).AsCurrency() > Currency() && q.Field(kSt).AsCurrency() > Currency())
+        somar(somasSt, nullptr);
+      fTaxas[q.Field(kProduto).AsInt64()].Somar(q, kAliquota, kTaxas);
+      itens.push_back({q.Field(kItem).AsInt64(), Doc(q.Field(kCfop).AsBytes()), Trim(q.Field(kCst).AsBytes()),
+                       q.Field(kProduto).AsString(), q.Field(kQtde).AsCurrency(), q.Field(kSubTotal).AsCurrency(),
+                       q.Field(kDesconto).AsCurrency(), q.Field(kBcIcms).AsCurrency(), q.Field(kBcSt).AsCurrency(),
+                       q.Field(kIpi).AsCurrency(), q.Field(kAliquota).AsCurrency()});
     }
-    somar(somas, &q.Field(kAliquota));
-    if (substituto && q.Field(kBcSt).AsCurrency() > Currency() && q.Field(kSt).AsCurrency() > Currency())
-      somar(somasSt, nullptr);
-    fTaxas[q.Field(kProduto).AsInt64()].Somar(q, kAliquota, kTaxas);
-    itens.push_back({q.Field(kItem).AsInt64(), Doc(q.Field(kCfop).AsBytes()), Trim(q.Field(kCst).AsBytes()),
-                     q.Field(kProduto).AsString(), q.Field(kQtde).AsCurrency(), q.Field(kSubTotal).AsCurrency(),
-                     q.Field(kDesconto).AsCurrency(), q.Field(kBcIcms).AsCurrency(), q.Field(kBcSt).AsCurrency(),
-                     q.Field(kIpi).AsCurrency(), q.Field(kAliquota).AsCurrency()});
+    q.Close();
   }
   if (atual >= 0) concluir();
 }
