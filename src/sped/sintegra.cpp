@@ -258,6 +258,9 @@ void TSINTEGRA::Reg50() {
   // in temporary files for the last record 50: record 54 holds the entries first, each direction in the notes'
   // order. The notes are read in blocks of kNotasPorBloco, each written while the server runs the next one's
   // statement and its rows come in, so that the server's work and the writing overlap; memory holds two blocks.
+  // A block's notes come first, by their keys, and then their items by the index of the standing items: left to
+  // choose, the server weighs every index against each of the block's keys and may read the items first and sort
+  // the whole rows, which takes it about twice as long.
   std::vector<int64_t> chaves;
   {
     db::TQuery c(*fConector, "SELECT m.idMovimentacao FROM movimentacao m\n" + kNotasDoPeriodo +
@@ -268,7 +271,7 @@ void TSINTEGRA::Reg50() {
   if (chaves.empty()) return;
   const std::string sql =
       std::string(
-          "SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.stMov, m.dtMovimentacao,"
+          "SELECT STRAIGHT_JOIN m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.stMov, m.dtMovimentacao,"
           " m.uf, m.serie, m.numNF,\n"
           "  m.modoMov = 'S' AND m.docProprio = 'S' AND m.stMov = 'E' AS substituto,"
           " m.modoMov = 'E' AS entrada,\n"
@@ -280,8 +283,8 @@ void TSINTEGRA::Reg50() {
           " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
           "  i.cstIcms, i.idItem, i.idProduto, i.qtde, ") +
       kTaxasDoItem +
-      "\nFROM movimentacao m\n"
-      "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n" +
+      "\nFROM movimentacao m USE INDEX (PRIMARY)\n"
+      "JOIN itens i USE INDEX (IDX_Itens1) ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n" +
       kNotasDoPeriodo + "  AND m.idMovimentacao IN (" + MarcadoresDoBloco() + ")\n" +
       "ORDER BY m.dtMovimentacao, m.idMovimentacao";
   db::TQuery blocos[2] = {db::TQuery(*fConector, sql), db::TQuery(*fConector, sql)};
