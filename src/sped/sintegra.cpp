@@ -1,6 +1,8 @@
 #include "sped/sintegra.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -23,7 +25,7 @@ namespace {
 using efd::Texto;
 using efd::Valor;
 
-AnsiString Bytes(const std::string& texto) {
+AnsiString Bytes(std::string_view texto) {
   AnsiString s = Utf8ToWin1252(texto, TUnmappable::Replace);
   // A break inside a value would split the record.
   for (char& c : s)
@@ -31,7 +33,28 @@ AnsiString Bytes(const std::string& texto) {
   return s;
 }
 
-std::string Doc(const std::string& texto) { return RemoverCaracteresEspeciais(texto); }
+// Printable ASCII, which the code page and Bytes keep as it is.
+bool Imprimivel(std::string_view texto) {
+  for (char c : texto)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// A field's bytes: most values are printable ASCII and are taken as they are, the rest converted into `convertido`.
+std::string_view BytesDoCampo(std::string_view texto, AnsiString& convertido) {
+  if (Imprimivel(texto)) return texto;
+  convertido = Bytes(texto);
+  return convertido;
+}
+
+std::string Doc(std::string_view texto) {
+  // Letters and digits alone have nothing to take out: the month's CFOPs and most documents.
+  const auto simples = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  if (std::all_of(texto.begin(), texto.end(), simples)) return std::string(texto);
+  return RemoverCaracteresEspeciais(texto);
+}
 
 // Runs one record writer, its name chained before any failure.
 template <class F>
@@ -49,19 +72,25 @@ const std::string kNotasDoPeriodo =
     std::string("WHERE ") + kNotasDoArquivo + "\n  AND m.dtMovimentacao BETWEEN :inicio AND :fim\n";
 
 // The item's columns record 75 takes the largest of, beside its pICMS. Rounding keeps the order, so the largest
-// rounded unit ST base is the largest one rounded.
+// rounded unit ST base is the largest one rounded. TTaxasProduto::Somar reads them in this order.
 const char* const kTaxasDoItem = "i.pRedICMS, i.pIPI, ROUND(i.bcICMSST / NULLIF(i.qtde, 0), 2) AS bcICMSSTUnitario";
 
-std::string NomeNota(const db::TQuery& q) {
-  return "NF-e " + Texto(q, "numNF") + " série " + Texto(q, "serie") + " (movimentação " + Texto(q, "idMovimentacao") +
-         ")";
+// The notes record 50's statement reads at a time.
+constexpr size_t kNotasPorBloco = 512;
+
+// The block's keys as the parameters ":k0, :k1, …".
+std::string MarcadoresDoBloco() {
+  std::string r;
+  for (size_t k = 0; k < kNotasPorBloco; ++k) r.append(k ? ", :k" : ":k").append(std::to_string(k));
+  return r;
+}
+
+std::string NomeNota(const std::string& numero, const std::string& serie, const std::string& id) {
+  return "NF-e " + numero + " série " + serie + " (movimentação " + id + ")";
 }
 
 // The last 6 characters of the note's number.
-std::string Numero6(const db::TQuery& q) {
-  const std::string numero = Texto(q, "numNF");
-  return numero.size() > 6 ? numero.substr(numero.size() - 6) : numero;
-}
+std::string Numero6(const std::string& numero) { return numero.size() > 6 ? numero.substr(numero.size() - 6) : numero; }
 
 }  // namespace
 
@@ -71,7 +100,7 @@ TRegistro TSINTEGRA::Identificacao(const TNotaCfop& n, const std::string& cfop, 
   TRegistro r(n.nome);
   r.N(tipo, 2)
       .N(n.cpfCnpj, 14)
-      .X(ValidarCNPJ(n.cpfCnpj) && !n.rgIe.empty() ? Doc(n.rgIe) : "ISENTO", 14)
+      .X(n.ie, 14)
       .Data(n.data)
       .X(n.uf, 2)
       .N("55", 2)
@@ -93,35 +122,42 @@ bool NumeroValido(const std::string& numero) {
 
 }  // namespace
 
-TRegistro& TRegistro::X(const std::string& texto, size_t largura) {
-  AnsiString s = Bytes(texto);
-  s.resize(largura, ' ');
-  fLinha += s;
+TRegistro& TRegistro::X(std::string_view texto, size_t largura) {
+  AnsiString convertido;
+  const std::string_view s = BytesDoCampo(texto, convertido).substr(0, largura);
+  fLinha.append(s).append(largura - s.size(), ' ');
   return *this;
 }
 
-TRegistro& TRegistro::XDireita(const std::string& texto, size_t largura) {
-  AnsiString s = Bytes(texto);
-  if (s.size() > largura) s.resize(largura);
+TRegistro& TRegistro::XDireita(std::string_view texto, size_t largura) {
+  AnsiString convertido;
+  const std::string_view s = BytesDoCampo(texto, convertido).substr(0, largura);
   fLinha.append(largura - s.size(), ' ').append(s);
   return *this;
 }
 
-TRegistro& TRegistro::N(const std::string& numero, size_t largura) {
-  AnsiString s = Bytes(numero);
-  if (s.size() > largura) s.erase(0, s.size() - largura);
+TRegistro& TRegistro::N(std::string_view numero, size_t largura) {
+  AnsiString convertido;
+  std::string_view s = BytesDoCampo(numero, convertido);
+  if (s.size() > largura) s.remove_prefix(s.size() - largura);
   fLinha.append(largura - s.size(), '0').append(s);
   return *this;
 }
 
-TRegistro& TRegistro::Data(TDateTime data) {
-  const TDateParts d = DecodeDate(data);
-  return N(std::to_string(d.year * 10000 + d.month * 100 + d.day), 8);
+TRegistro& TRegistro::N(int64_t numero, size_t largura) {
+  char digitos[24];
+  const auto fim = std::to_chars(std::begin(digitos), std::end(digitos), numero).ptr;
+  return N(std::string_view(digitos, static_cast<size_t>(fim - digitos)), largura);
 }
 
-TRegistro& TRegistro::Valor(Currency valor, int decimais, size_t largura, const std::string& campo) {
+TRegistro& TRegistro::Data(TDateTime data) {
+  const TDateParts d = DecodeDate(data);
+  return N(static_cast<int64_t>(d.year) * 10000 + d.month * 100 + d.day, 8);
+}
+
+TRegistro& TRegistro::Valor(Currency valor, int decimais, size_t largura, std::string_view campo) {
   if (valor < Currency())
-    throw Exception(fDocumento + ": o valor de " + campo + " é negativo (" + valor.ToString() +
+    throw Exception(fDocumento + ": o valor de " + std::string(campo) + " é negativo (" + valor.ToString() +
                     "); o arquivo não aceita valores negativos.");
   return N(ValorSemPontuacao(valor, decimais), largura);
 }
@@ -216,34 +252,59 @@ void TSINTEGRA::Reg11() {
 }
 
 void TSINTEGRA::Reg50() {
-  // The items one by one in the notes' order, which the date's index gives without sorting; each note's CFOPs and
-  // rates are summed here. The CFOPs are grouped and ordered by the weights of the column's collation, its blanks at
-  // the end left out as that collation compares them: codes a GROUP BY takes as one are one here too. The same
-  // pass makes records 53 and 54, whose lines wait in temporary files for the last record 50: record 54 holds the
-  // entries first, each direction in the notes' order.
-  db::TQuery q(
-      *fConector,
-      std::string("SELECT m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.stMov, m.dtMovimentacao,"
-                  " m.uf, m.serie, m.numNF,\n"
-                  "  m.modoMov = 'S' AND m.docProprio = 'S' AND m.stMov = 'E' AS substituto,"
-                  " m.modoMov = 'E' AS entrada,\n"
-                  "  i.codCfop, WEIGHT_STRING(RTRIM(i.codCfop)) AS pesoCfop, i.pICMS, i.subTotal, i.valDesconto,"
-                  " i.valAcrecimo, i.valFrete, i.valSeguro, i.valOutrasDespesas, i.vIPI, i.vICMSST, i.vFCPST,"
-                  " i.bcICMS, i.vICMS, i.bcICMSST,\n"
-                  "  m.valFrete AS valFreteNota, m.valSeguro AS valSeguroNota,"
-                  " IFNULL(m.valPIS, 0) + IFNULL(m.valCOFINS, 0) AS PisCofins,"
-                  " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
-                  "  i.cstIcms, i.idItem, i.idProduto, i.qtde, ") +
-          kTaxasDoItem +
-          "\nFROM movimentacao m\n"
-          "JOIN itens i ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n" +
-          kNotasDoPeriodo + "ORDER BY m.dtMovimentacao, m.idMovimentacao");
-  efd::Periodo(q, DataInicio, DataFim);
+  // The items one by one in the notes' order, each note's CFOPs and rates summed here. The CFOPs are grouped and
+  // ordered by the weights of the column's collation, its blanks at the end left out as that collation compares
+  // them: codes a GROUP BY takes as one are one here too. The same pass makes records 53 and 54, whose lines wait
+  // in temporary files for the last record 50: record 54 holds the entries first, each direction in the notes'
+  // order. The notes are read in blocks of kNotasPorBloco, each written while the server runs the next one's
+  // statement and its rows come in, so that the server's work and the writing overlap; memory holds two blocks.
+  // A block's notes come first, by their keys, and then their items by the index of the standing items: left to
+  // choose, the server weighs every index against each of the block's keys and may read the items first and sort
+  // the whole rows, which takes it about twice as long.
+  std::vector<int64_t> chaves;
+  {
+    db::TQuery c(*fConector, "SELECT m.idMovimentacao FROM movimentacao m\n" + kNotasDoPeriodo +
+                                 "ORDER BY m.dtMovimentacao, m.idMovimentacao");
+    efd::Periodo(c, DataInicio, DataFim);
+    for (c.OpenForward(); !c.Eof(); c.Next()) chaves.push_back(c.Field(0).AsInt64());
+  }
+  if (chaves.empty()) return;
+  const std::string sql =
+      std::string(
+          "SELECT STRAIGHT_JOIN m.idMovimentacao, m.cpfCnpj, m.rgIe, m.docProprio, m.stMov, m.dtMovimentacao,"
+          " m.uf, m.serie, m.numNF,\n"
+          "  m.modoMov = 'S' AND m.docProprio = 'S' AND m.stMov = 'E' AS substituto,"
+          " m.modoMov = 'E' AS entrada,\n"
+          "  i.codCfop, WEIGHT_STRING(RTRIM(i.codCfop)) AS pesoCfop, i.pICMS, i.subTotal, i.valDesconto,"
+          " i.valAcrecimo, i.valFrete, i.valSeguro, i.valOutrasDespesas, i.vIPI, i.vICMSST, i.vFCPST,"
+          " i.bcICMS, i.vICMS, i.bcICMSST,\n"
+          "  m.valFrete AS valFreteNota, m.valSeguro AS valSeguroNota,"
+          " IFNULL(m.valPIS, 0) + IFNULL(m.valCOFINS, 0) AS PisCofins,"
+          " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
+          "  i.cstIcms, i.idItem, i.idProduto, i.qtde, ") +
+      kTaxasDoItem +
+      "\nFROM movimentacao m USE INDEX (PRIMARY)\n"
+      "JOIN itens i USE INDEX (IDX_Itens1) ON i.idMovimentacao = m.idMovimentacao AND i.cancelado = 'N'\n" +
+      kNotasDoPeriodo + "  AND m.idMovimentacao IN (" + MarcadoresDoBloco() + ")\n" +
+      "ORDER BY m.dtMovimentacao, m.idMovimentacao";
+  db::TQuery blocos[2] = {db::TQuery(*fConector, sql), db::TQuery(*fConector, sql)};
+  const size_t quantos = (chaves.size() + kNotasPorBloco - 1) / kNotasPorBloco;
+  // Block `b`'s statement sent, the last block repeating its last key to fill the list.
+  const auto enviar = [&](size_t b) {
+    db::TQuery& q = blocos[b % 2];
+    efd::Periodo(q, DataInicio, DataFim);
+    const size_t inicio = b * kNotasPorBloco;
+    for (size_t k = 0; k < kNotasPorBloco; ++k)
+      q.ParamByName("k" + std::to_string(k)) = Variant(chaves[std::min(inicio + k, chaves.size() - 1)]);
+    q.Start();
+  };
+  // The block being written.
+  const db::TQuery* lido = nullptr;
   // The statement's columns by their places.
   enum : int { kId, kCpfCnpj, kRgIe, kDocProprio, kStMov, kData, kUf, kSerie, kNumero, kSubstituto, kEntrada };
   enum : int { kCfop = kEntrada + 1, kPeso, kAliquota, kSubTotal, kDesconto, kAcrescimo, kFrete, kSeguro, kOutras };
   enum : int { kIpi = kOutras + 1, kSt, kFcpSt, kBcIcms, kIcms, kBcSt, kFreteNota, kSeguroNota, kPisCofins };
-  enum : int { kOutrasNota = kPisCofins + 1, kCst, kItem, kProduto, kQtde };
+  enum : int { kOutrasNota = kPisCofins + 1, kCst, kItem, kProduto, kQtde, kTaxas };
   TNotaCfop nota;
   // The substitute's own exits that retain ST give record 53.
   bool substituto = false, entrada = false;
@@ -300,18 +361,21 @@ void TSINTEGRA::Reg50() {
     itens.clear();
   };
   // The sums of one item into its CFOP (and rate, when `aliquota` is given) among `v`.
+  std::string chave;
   const auto somar = [&](std::vector<TSomaCfop>& v, const Variant* aliquota) {
+    const db::TQuery& q = *lido;
     const bool comAliquota = aliquota && !aliquota->IsNull();
     const Currency pICMS = comAliquota ? aliquota->AsCurrency() : Currency();
     const Variant& peso = q.Field(kPeso);
     // A NULL CFOP has no weight and sorts before every code.
-    std::string chave = peso.IsNull() ? std::string() : '\1' + peso.AsString();
+    chave.clear();
+    if (!peso.IsNull()) chave.append(1, '\1').append(peso.AsBytes());
     auto s = std::find_if(v.begin(), v.end(), [&](const TSomaCfop& e) {
       return e.peso == chave && e.comAliquota == comAliquota && e.pICMS == pICMS;
     });
     if (s == v.end()) {
       s = v.insert(v.end(), TSomaCfop{});
-      s->peso = std::move(chave);
+      s->peso = chave;
       s->cfop = q.Field(kCfop).AsString();
       s->comAliquota = comAliquota;
       s->pICMS = pICMS;
@@ -327,40 +391,53 @@ void TSINTEGRA::Reg50() {
     s->vICMSST += c(kSt);
   };
   int64_t atual = -1;
-  for (q.OpenForward(); !q.Eof(); q.Next()) {
-    const int64_t id = q.Field(kId).AsInt64();
-    if (id != atual) {
-      if (atual >= 0) concluir();
-      atual = id;
-      nota.nome = NomeNota(q);
-      nota.cpfCnpj = Doc(q.Field(kCpfCnpj).AsString());
-      nota.rgIe = Trim(q.Field(kRgIe).AsString());
-      nota.docProprio = q.Field(kDocProprio).AsString();
-      nota.stMov = q.Field(kStMov).AsString();
-      nota.data = q.Field(kData).AsDateTime();
-      nota.uf = q.Field(kUf).AsString();
-      nota.serie = q.Field(kSerie).AsString();
-      nota.numero = Numero6(q);
-      substituto = q.Field(kSubstituto).AsInt64() != 0;
-      entrada = q.Field(kEntrada).AsInt64() != 0;
-      nota54 = TNota54{nota.nome,
-                       nota.cpfCnpj,
-                       nota.serie,
-                       nota.numero,
-                       "",
-                       q.Field(kFreteNota).AsCurrency(),
-                       q.Field(kSeguroNota).AsCurrency(),
-                       q.Field(kPisCofins).AsCurrency(),
-                       q.Field(kOutrasNota).AsCurrency()};
+  enviar(0);
+  for (size_t b = 0; b < quantos; ++b) {
+    db::TQuery& q = blocos[b % 2];
+    q.OpenStarted();
+    db::TQuery* seguinte = b + 1 < quantos ? &blocos[(b + 1) % 2] : nullptr;
+    if (seguinte) enviar(b + 1);
+    lido = &q;
+    for (; !q.Eof(); q.Next()) {
+      const int64_t id = q.Field(kId).AsInt64();
+      if (id != atual) {
+        if (atual >= 0) concluir();
+        // Takes in what has come of the next block, without waiting.
+        if (seguinte) seguinte->Ready();
+        atual = id;
+        const std::string numero = q.Field(kNumero).AsString();
+        nota.serie = q.Field(kSerie).AsString();
+        nota.nome = NomeNota(numero, nota.serie, q.Field(kId).AsString());
+        nota.cpfCnpj = Doc(q.Field(kCpfCnpj).AsBytes());
+        const std::string_view rgIe = TrimView(q.Field(kRgIe).AsBytes());
+        nota.ie = ValidarCNPJ(nota.cpfCnpj) && !rgIe.empty() ? Doc(rgIe) : "ISENTO";
+        nota.docProprio = q.Field(kDocProprio).AsString();
+        nota.stMov = q.Field(kStMov).AsString();
+        nota.data = q.Field(kData).AsDateTime();
+        nota.uf = q.Field(kUf).AsString();
+        nota.numero = Numero6(numero);
+        substituto = q.Field(kSubstituto).AsInt64() != 0;
+        entrada = q.Field(kEntrada).AsInt64() != 0;
+        nota54 = TNota54{nota.nome,
+                         nota.cpfCnpj,
+                         nota.serie,
+                         nota.numero,
+                         "",
+                         q.Field(kFreteNota).AsCurrency(),
+                         q.Field(kSeguroNota).AsCurrency(),
+                         q.Field(kPisCofins).AsCurrency(),
+                         q.Field(kOutrasNota).AsCurrency()};
+      }
+      somar(somas, &q.Field(kAliquota));
+      if (substituto && q.Field(kBcSt).AsCurrency() > Currency() && q.Field(kSt).AsCurrency() > Currency())
+        somar(somasSt, nullptr);
+      fTaxas[q.Field(kProduto).AsInt64()].Somar(q, kAliquota, kTaxas);
+      itens.push_back({q.Field(kItem).AsInt64(), Doc(q.Field(kCfop).AsBytes()), Trim(q.Field(kCst).AsBytes()),
+                       q.Field(kProduto).AsString(), q.Field(kQtde).AsCurrency(), q.Field(kSubTotal).AsCurrency(),
+                       q.Field(kDesconto).AsCurrency(), q.Field(kBcIcms).AsCurrency(), q.Field(kBcSt).AsCurrency(),
+                       q.Field(kIpi).AsCurrency(), q.Field(kAliquota).AsCurrency()});
     }
-    somar(somas, &q.Field(kAliquota));
-    if (substituto && q.Field(kBcSt).AsCurrency() > Currency() && q.Field(kSt).AsCurrency() > Currency())
-      somar(somasSt, nullptr);
-    fTaxas[q.Field(kProduto).AsInt64()].Somar(q);
-    itens.push_back({q.Field(kItem).AsInt64(), Doc(q.Field(kCfop).AsString()), Trim(q.Field(kCst).AsString()),
-                     q.Field(kProduto).AsString(), q.Field(kQtde).AsCurrency(), q.Field(kSubTotal).AsCurrency(),
-                     q.Field(kDesconto).AsCurrency(), q.Field(kBcIcms).AsCurrency(), q.Field(kBcSt).AsCurrency(),
-                     q.Field(kIpi).AsCurrency(), q.Field(kAliquota).AsCurrency()});
+    q.Close();
   }
   if (atual >= 0) concluir();
 }
@@ -577,7 +654,7 @@ void TSINTEGRA::Reg75() {
                                  "  AND NOT (m.tpNota <=> 'NFe' AND i.cancelado <=> 'N')");
     efd::Periodo(q, DataInicio, DataFim);
     for (q.OpenForward(); !q.Eof(); q.Next())
-      if (!q.FieldByName("idProduto").IsNull()) fTaxas[q.FieldByName("idProduto").AsInt64()].Somar(q);
+      if (!q.Field(0).IsNull()) fTaxas[q.Field(0).AsInt64()].Somar(q, 1, 2);
   }
   if (fTaxas.empty()) return;
   db::TQuery q(*fConector,
@@ -614,11 +691,11 @@ void TSINTEGRA::TMaximo::Com(const Variant& v) {
   presente = true;
 }
 
-void TSINTEGRA::TTaxasProduto::Somar(const db::TQuery& q) {
-  pICMS.Com(q.FieldByName("pICMS"));
-  pRedICMS.Com(q.FieldByName("pRedICMS"));
-  pIPI.Com(q.FieldByName("pIPI"));
-  bcICMSST.Com(q.FieldByName("bcICMSSTUnitario"));
+void TSINTEGRA::TTaxasProduto::Somar(const db::TQuery& q, int colunaPICMS, int colunaTaxas) {
+  pICMS.Com(q.Field(colunaPICMS));
+  pRedICMS.Com(q.Field(colunaTaxas));
+  pIPI.Com(q.Field(colunaTaxas + 1));
+  bcICMSST.Com(q.Field(colunaTaxas + 2));
 }
 
 void TSINTEGRA::AddReg90(const std::string& registro, int64_t quantidade) {

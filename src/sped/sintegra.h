@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/currency.h"
@@ -41,20 +42,20 @@ class TReg90 {
 // the document's name, since the numeric fields carry no sign.
 class TRegistro {
  public:
-  explicit TRegistro(std::string documento) : fDocumento(std::move(documento)) {}
+  explicit TRegistro(std::string documento) : fDocumento(std::move(documento)) { fLinha.reserve(kTamanhoRegistro); }
 
   // Text: left-aligned, blank-filled and cut; control characters become blanks, characters the code page
   // lacks "?".
-  TRegistro& X(const std::string& texto, size_t largura);
+  TRegistro& X(std::string_view texto, size_t largura);
   // Text right-aligned and blank-filled on the left.
-  TRegistro& XDireita(const std::string& texto, size_t largura);
+  TRegistro& XDireita(std::string_view texto, size_t largura);
   // Number given as its characters: zero-filled on the left; a longer one keeps its last characters.
-  TRegistro& N(const std::string& numero, size_t largura);
-  TRegistro& N(int64_t numero, size_t largura) { return N(std::to_string(numero), largura); }
+  TRegistro& N(std::string_view numero, size_t largura);
+  TRegistro& N(int64_t numero, size_t largura);
   // "yyyymmdd".
   TRegistro& Data(TDateTime data);
   // The amount's digits with `decimais` decimals, zero-filled; `campo` names it when it is negative.
-  TRegistro& Valor(Currency valor, int decimais, size_t largura, const std::string& campo);
+  TRegistro& Valor(Currency valor, int decimais, size_t largura, std::string_view campo);
 
   const AnsiString& Linha() const { return fLinha; }
 
@@ -88,9 +89,9 @@ class TSINTEGRA {
  private:
   void Reg10();
   void Reg11();
-  // The note of a record 50 or 53, as its first row gives it.
+  // The note of a record 50 or 53, as its first row gives it; `ie` as the records write it.
   struct TNotaCfop {
-    std::string nome, cpfCnpj, rgIe, docProprio, stMov, uf, serie, numero;
+    std::string nome, cpfCnpj, ie, docProprio, stMov, uf, serie, numero;
     TDateTime data = 0;
   };
   // One CFOP (and rate) of a note: the sums of its items. `peso` orders and groups the CFOPs as the server does.
@@ -147,8 +148,8 @@ class TSINTEGRA {
   // Record 75's rates of one product, gathered from its items as they are read.
   struct TTaxasProduto {
     TMaximo pICMS, pRedICMS, pIPI, bcICMSST;
-    // From an item row with the columns pICMS, pRedICMS, pIPI and bcICMSSTUnitario.
-    void Somar(const db::TQuery& q);
+    // From an item row: its pICMS at `colunaPICMS`, its pRedICMS, pIPI and unit ST base from `colunaTaxas` on.
+    void Somar(const db::TQuery& q, int colunaPICMS, int colunaTaxas);
   };
 
   db::TConnection* fConector;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -394,6 +395,69 @@ TEST_F(Sintegra, ManyItemsAreCountedBeyondSixteenBits) {
   const std::vector<std::string> linhas = Gerar();
   ASSERT_EQ(linhas.size(), 40006u);
   EXPECT_EQ(Campos(linhas.back())[3], "5000000002" "5400040000" "7500000001" "9900040006" + std::string(55, ' '));
+}
+
+// A month of more notes than the writer reads at a time, their keys out of the dates' order: every note's records
+// come in the dates' order all the same, each note's lines together, record 54's entries before its exits.
+TEST_F(Sintegra, AMonthOfManyNotesKeepsTheirOrderAcrossEveryRead) {
+  constexpr int kNotas = 1300;
+  // Note n: day 1 + (7n mod 28), an entry when n is a multiple of 3; item 2 (an ST item) entered before item 1.
+  Conn().ExecScript(
+      "SET SESSION max_recursive_iterations = 100000; SET @exec_trigger = 0;"
+      "INSERT INTO movimentacao (idMovimentacao, tpNota, modoMov, docProprio, stMov, dtMovimentacao, dtEmissao, uf,"
+      " serie, numNF, cpfCnpj, rgIe, valFrete, valSeguro, valPIS, valCOFINS, valOutrasDespesas)"
+      " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(kNotas) +
+      ")"
+      " SELECT 1000 + i, 'NFe', IF(i % 3 = 0, 'E', 'S'), IF(i % 3 = 0, 'N', 'S'), 'E',"
+      " DATE_ADD('2024-01-01', INTERVAL (7 * i) % 28 DAY), DATE_ADD('2024-01-01', INTERVAL (7 * i) % 28 DAY), 'CE',"
+      " '1', i, '11.222.333/0001-81', '06.998.877-1', 0, 0, 0, 0, 0 FROM n;"
+      "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, subTotal, bcICMS, pICMS, vICMS,"
+      " bcICMSST, vICMSST, cancelado)"
+      " SELECT idMovimentacao, 2, 15, IF(modoMov = 'E', '1403', '5405'), '060', 1, 10, 0, 0, 0, 10, 1.7, 'N'"
+      " FROM movimentacao WHERE idMovimentacao > 1000;"
+      "INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, subTotal, bcICMS, pICMS, vICMS,"
+      " bcICMSST, vICMSST, cancelado)"
+      " SELECT idMovimentacao, 1, 12, IF(modoMov = 'E', '1102', '5102'), '000', 1, idMovimentacao, idMovimentacao,"
+      " 18, idMovimentacao * 0.18, 0, 0, 'N' FROM movimentacao WHERE idMovimentacao > 1000;"
+      "SET @exec_trigger = NULL;");
+  // The notes by date and key, as the file holds them.
+  std::vector<int> ordem;
+  for (int n = 1; n <= kNotas; ++n) ordem.push_back(n);
+  std::stable_sort(ordem.begin(), ordem.end(), [](int a, int b) { return (7 * a) % 28 < (7 * b) % 28; });
+  const auto numero = [](int n) {
+    const std::string s = std::to_string(n);
+    return std::string(6 - s.size(), '0') + s;
+  };
+  using V = std::vector<std::string>;
+  std::vector<V> esperados50, esperados53, entradas54, saidas54;
+  for (int n : ordem) {
+    const bool entrada = n % 3 == 0;
+    const std::string total = std::to_string(1000 + n) + "00";
+    esperados50.push_back({numero(n), entrada ? "1102" : "5102", std::string(13 - total.size(), '0') + total});
+    esperados50.push_back({numero(n), entrada ? "1403" : "5405", "0000000001170"});
+    if (!entrada) esperados53.push_back({numero(n), "5405", "0000000001000", "0000000000170"});
+    for (const char* item : {"001", "002"}) (entrada ? entradas54 : saidas54).push_back({numero(n), item});
+  }
+  std::vector<V> esperados54 = entradas54;
+  esperados54.insert(esperados54.end(), saidas54.begin(), saidas54.end());
+
+  const std::vector<std::string> linhas = Gerar(false);
+  std::vector<V> r50, r53, r54;
+  for (const V& r : DoTipo(linhas, "50")) r50.push_back({r[7], r[8], r[10]});
+  for (const V& r : DoTipo(linhas, "53")) r53.push_back({r[7], r[8], r[10], r[11]});
+  for (const V& r : DoTipo(linhas, "54")) r54.push_back({r[4], r[7]});
+  EXPECT_EQ(r50, esperados50);
+  EXPECT_EQ(r53, esperados53);
+  EXPECT_EQ(r54, esperados54);
+  const std::string todas = std::to_string(linhas.size());
+  EXPECT_EQ(Campos(linhas.back())[3].substr(0, 50),
+            "5000002600"
+            "5300000867"
+            "5400002600"
+            "7500000002"
+            "99" +
+                std::string(8 - todas.size(), '0') + todas);
 }
 
 TEST_F(Sintegra, AFailureNamesItsRecordAndWritesNothing) {
