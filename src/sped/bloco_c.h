@@ -86,7 +86,8 @@ class TBlocoC : public TBlocoMoldura {
   };
   using TProdutos = std::unordered_map<int64_t, TProduto>;
   // The rows of a block's notes and of their items, by positions found when the statements open.
-  class TLeitura;
+  class TLeituraNotas;
+  class TLeituraItens;
   // A note's own columns.
   struct TNota;
   // The analytic groups of an effective note over its items; a correction notice for each of their items whose
