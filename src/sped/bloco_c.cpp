@@ -85,6 +85,7 @@ bool CstComFcp(std::string_view cst, const TCstsFcp& lista) {
 void TBlocoC::GerarRegistros() {
   fLstC190.clear();
   fApuracao.Limpar();
+  fNfceSemItens.clear();
   Passo("C100");
   GerarC100();
   // The profile letter is compared exactly: another letter writes only the goods notes and the printers.
@@ -509,6 +510,10 @@ void TBlocoC::GerarC100() {
       };
       if (!std::is_sorted(itens.begin(), itens.end(), porEntrada)) std::sort(itens.begin(), itens.end(), porEntrada);
       n.aPrazo = std::binary_search(aPrazo.begin(), aPrazo.end(), id);
+      // The server's comparison of the codes: letter case aside.
+      if (!n.entrada && SameText(n.tpNota, "NFCe") && SameText(n.stMov, "E") &&
+          std::none_of(itens.begin(), itens.end(), [](const TItem& t) { return !t.cancelado; }))
+        fNfceSemItens.push_back({id, n.numNF, n.serie});
       const std::string ids = std::to_string(id);
       const bool efetivo = n.stMov == "E";
       const std::vector<TGrupo> grupos = efetivo ? Grupos(id, itens, verificacao) : std::vector<TGrupo>{};

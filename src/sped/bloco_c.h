@@ -30,6 +30,12 @@ class TBlocoC : public TBlocoMoldura {
   const TListaC190& LstC190() const { return fLstC190; }
   // The balance sums over the items of the goods notes (C100) written, for block E.
   const TApuracaoIcms& Apuracao() const { return fApuracao; }
+  // An authorised NFC-e of the shop without an item that stands, as C100 met it (by date and key).
+  struct TNfceSemItens {
+    int64_t id = 0;
+    std::string numNF, serie;
+  };
+  const std::vector<TNfceSemItens>& NfceSemItens() const { return fNfceSemItens; }
 
   void GerarC100();
   // Consumer notes in daily runs (profile "B"): the runs, their cancelled notes, groups and item summaries.
@@ -107,6 +113,7 @@ class TBlocoC : public TBlocoMoldura {
 
   TListaC190 fLstC190;
   TApuracaoIcms fApuracao;
+  std::vector<TNfceSemItens> fNfceSemItens;
   std::vector<std::unique_ptr<TC300>> fLstC300;
   // The cancelled notes of each run, by the run's place in fLstC300.
   std::vector<std::pair<size_t, int32_t>> fCanceladas;
