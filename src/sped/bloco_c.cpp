@@ -505,12 +505,13 @@ void TBlocoC::GerarC100() {
       const auto [de, ate] = std::equal_range(notasDosItens.begin(), notasDosItens.end(), id);
       itens.assign(std::make_move_iterator(itensLidos.begin() + (de - notasDosItens.begin())),
                    std::make_move_iterator(itensLidos.begin() + (ate - notasDosItens.begin())));
-      const auto porEntrada = [](const TItem& a, const TItem& b) {
-        return a.idMovimentacaoItem < b.idMovimentacaoItem;
+      const auto porEntrada = [](const TItem& x, const TItem& y) {
+        return x.idMovimentacaoItem < y.idMovimentacaoItem;
       };
       if (!std::is_sorted(itens.begin(), itens.end(), porEntrada)) std::sort(itens.begin(), itens.end(), porEntrada);
       n.aPrazo = std::binary_search(aPrazo.begin(), aPrazo.end(), id);
-      // The server's comparison of the codes: letter case aside.
+      // The shop's authorised NFC-e without an item that stands is no document the file can carry (its codes
+      // compared as the server compares them, letter case aside).
       if (!n.entrada && SameText(n.tpNota, "NFCe") && SameText(n.stMov, "E") &&
           std::none_of(itens.begin(), itens.end(), [](const TItem& t) { return !t.cancelado; }))
         fNfceSemItens.push_back({id, n.numNF, n.serie});
