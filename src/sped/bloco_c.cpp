@@ -85,6 +85,7 @@ bool CstComFcp(std::string_view cst, const TCstsFcp& lista) {
 void TBlocoC::GerarRegistros() {
   fLstC190.clear();
   fApuracao.Limpar();
+  fNfceSemItens.clear();
   Passo("C100");
   GerarC100();
   // The profile letter is compared exactly: another letter writes only the goods notes and the printers.
@@ -135,27 +136,39 @@ struct TBlocoC::TNota {
       valICMSST;
 };
 
-// The notes' and the items' statements read by the positions of their columns, found once when they open: the
-// month's items are read by the hundred thousand, so no value is looked up by its name.
-class TBlocoC::TLeitura {
+namespace {
+
+// A statement's columns read by their positions, found once when it opens: the month's items are read by the
+// hundred thousand, so no value is looked up by its name.
+class TPosicoes {
+ protected:
+  // EDatabaseError when the statement has no such column.
+  static int Posicao(const db::TQuery& q, const char* nome) {
+    const int k = q.FieldIndex(nome);
+    if (k < 0) static_cast<void>(q.FieldByName(nome));
+    return k;
+  }
+  template <class S, class T>
+  static std::vector<std::pair<int, T S::*>> Posicoes(const db::TQuery& q,
+                                                      std::initializer_list<std::pair<const char*, T S::*>> campos) {
+    std::vector<std::pair<int, T S::*>> r;
+    r.reserve(campos.size());
+    for (const auto& [nome, campo] : campos) r.emplace_back(Posicao(q, nome), campo);
+    return r;
+  }
+};
+
+}  // namespace
+
+// The rows of a block's notes.
+class TBlocoC::TLeituraNotas : TPosicoes {
  public:
-  // cstsDosProdutos: the ICMS, PIS and COFINS codes are the products', not columns of the items' statement.
-  TLeitura(const db::TQuery& notas, const db::TQuery& itens, const TProdutos& produtos, bool cstsDosProdutos)
+  explicit TLeituraNotas(const db::TQuery& notas)
       : qn_(notas),
-        qi_(itens),
-        produtos_(produtos),
-        cstsDosProdutos_(cstsDosProdutos),
         id_(Posicao(qn_, "idMovimentacao")),
         indOper_(Posicao(qn_, "indOper")),
         dtEmissao_(Posicao(qn_, "dtEmissao")),
         dtMovimentacao_(Posicao(qn_, "dtMovimentacao")),
-        idNotaItem_(Posicao(qi_, "idMovimentacao")),
-        idMovimentacaoItem_(Posicao(qi_, "idMovimentacaoItem")),
-        idItem_(Posicao(qi_, "idItem")),
-        idProduto_(Posicao(qi_, "idProduto")),
-        cancelado_(Posicao(qi_, "cancelado")),
-        idTanque_(Posicao(qi_, "idTanque")),
-        codCfop_(Posicao(qi_, "codCfop")),
         textosNota_(Posicoes<TNota, std::string>(qn_,
             {{"tpNota", &TNota::tpNota}, {"indOper", &TNota::indOper}, {"indEmit", &TNota::indEmit},
              {"docProprio", &TNota::docProprio}, {"stMov", &TNota::stMov}, {"codSit", &TNota::codSit},
@@ -168,40 +181,65 @@ class TBlocoC::TLeitura {
              {"totalBruto", &TNota::totalBruto}, {"valFreteNota", &TNota::valFrete},
              {"valSeguroNota", &TNota::valSeguro}, {"valOutrasDespesasNota", &TNota::valOutrasDespesas},
              {"valPIS", &TNota::valPIS}, {"valCOFINS", &TNota::valCOFINS}, {"valIPI", &TNota::valIPI},
-             {"valICMSSTNota", &TNota::valICMSST}})),
-        textosItem_(cstsDosProdutos ? Posicoes<TItem, std::string>(qi_, {{"codCfop", &TItem::codCfop},
-                                                                           {"cstIPI", &TItem::cstIPI},
-                                                                           {"comb_cProdANP", &TItem::anp}})
-                                    : Posicoes<TItem, std::string>(qi_,
-                                          {{"cstICMS", &TItem::cstICMS}, {"codCfop", &TItem::codCfop},
-                                           {"cstPIS", &TItem::cstPIS}, {"cstCOFINS", &TItem::cstCOFINS},
-                                           {"cstIPI", &TItem::cstIPI}, {"comb_cProdANP", &TItem::anp}})),
-        valoresItem_(Posicoes<TItem, Currency>(qi_,
-            {{"qtde", &TItem::qtde}, {"subTotal", &TItem::subTotal}, {"valDesconto", &TItem::valDesconto},
-             {"bcICMS", &TItem::bcICMS}, {"pICMS", &TItem::pICMS}, {"vICMS", &TItem::vICMS},
-             {"bcICMSST", &TItem::bcICMSST}, {"pICMSST", &TItem::pICMSST}, {"vICMSST", &TItem::vICMSST},
-             {"bcPIS", &TItem::bcPIS}, {"pPIS", &TItem::pPIS}, {"vPIS", &TItem::vPIS},
-             {"bcCOFINS", &TItem::bcCOFINS}, {"pCOFINS", &TItem::pCOFINS}, {"vCOFINS", &TItem::vCOFINS},
-             {"bcIPI", &TItem::bcIPI}, {"pIPI", &TItem::pIPI}, {"vIPI", &TItem::vIPI},
-             {"valAcrecimo", &TItem::valAcrecimo}, {"valFrete", &TItem::valFrete},
-             {"valSeguro", &TItem::valSeguro}, {"valOutrasDespesas", &TItem::valOutrasDespesas},
-             {"pRedICMS", &TItem::pRedICMS}, {"vFCP", &TItem::vFCP}, {"vFCPST", &TItem::vFCPST},
-             {"vFCPSTRet", &TItem::vFCPSTRet}, {"pFCPUFDest", &TItem::pFCPUFDest},
-             {"pICMSUFDest", &TItem::pICMSUFDest}})) {}
-
-  int64_t IdNota() const { return qn_.Field(id_).AsInt64(); }
-  // The note of the items' current row.
-  int64_t IdNotaDoItem() const { return qi_.Field(idNotaItem_).AsInt64(); }
-  bool SemCfop() const { return qi_.Field(codCfop_).IsNull(); }
+             {"valICMSSTNota", &TNota::valICMSST}})) {}
 
   void LerNota(TNota& n) const {
-    n.id = IdNota();
+    n.id = qn_.Field(id_).AsInt64();
     n.entrada = qn_.Field(indOper_).AsInteger() == 0;
+    n.aPrazo = false;
     n.dtEmissao = qn_.Field(dtEmissao_).AsDateTime();
     n.dtMovimentacao = qn_.Field(dtMovimentacao_).AsDateTime();
     for (const auto& [k, campo] : textosNota_) n.*campo = qn_.Field(k).AsString();
     for (const auto& [k, campo] : valoresNota_) n.*campo = qn_.Field(k).AsCurrency();
   }
+
+ private:
+  const db::TQuery& qn_;
+  int id_, indOper_, dtEmissao_, dtMovimentacao_;
+  std::vector<std::pair<int, std::string TNota::*>> textosNota_;
+  std::vector<std::pair<int, Currency TNota::*>> valoresNota_;
+};
+
+// The rows of a block's items, with or without the columns only C170 and C171 write.
+class TBlocoC::TLeituraItens : TPosicoes {
+ public:
+  // cstsDosProdutos: the ICMS, PIS and COFINS codes are the products', not columns of the items' statement.
+  TLeituraItens(const db::TQuery& itens, const TProdutos& produtos, bool cstsDosProdutos, bool completos)
+      : qi_(itens),
+        produtos_(produtos),
+        cstsDosProdutos_(cstsDosProdutos),
+        idNotaItem_(Posicao(qi_, "idMovimentacao")),
+        idMovimentacaoItem_(Posicao(qi_, "idMovimentacaoItem")),
+        idItem_(Posicao(qi_, "idItem")),
+        idProduto_(Posicao(qi_, "idProduto")),
+        cancelado_(Posicao(qi_, "cancelado")),
+        idTanque_(completos ? Posicao(qi_, "idTanque") : -1),
+        codCfop_(Posicao(qi_, "codCfop")),
+        textosItem_(cstsDosProdutos ? Posicoes<TItem, std::string>(qi_, {{"codCfop", &TItem::codCfop},
+                                                                           {"comb_cProdANP", &TItem::anp}})
+                                    : Posicoes<TItem, std::string>(qi_,
+                                          {{"cstICMS", &TItem::cstICMS}, {"codCfop", &TItem::codCfop},
+                                           {"cstPIS", &TItem::cstPIS}, {"cstCOFINS", &TItem::cstCOFINS},
+                                           {"comb_cProdANP", &TItem::anp}})),
+        valoresItem_(Posicoes<TItem, Currency>(qi_,
+            {{"subTotal", &TItem::subTotal}, {"valDesconto", &TItem::valDesconto}, {"bcICMS", &TItem::bcICMS},
+             {"pICMS", &TItem::pICMS}, {"vICMS", &TItem::vICMS}, {"bcICMSST", &TItem::bcICMSST},
+             {"vICMSST", &TItem::vICMSST}, {"vIPI", &TItem::vIPI}, {"valAcrecimo", &TItem::valAcrecimo},
+             {"valFrete", &TItem::valFrete}, {"valSeguro", &TItem::valSeguro},
+             {"valOutrasDespesas", &TItem::valOutrasDespesas}, {"pRedICMS", &TItem::pRedICMS},
+             {"vFCP", &TItem::vFCP}, {"vFCPST", &TItem::vFCPST}, {"vFCPSTRet", &TItem::vFCPSTRet},
+             {"pFCPUFDest", &TItem::pFCPUFDest}, {"pICMSUFDest", &TItem::pICMSUFDest}})) {
+    if (!completos) return;
+    textosC170_ = Posicoes<TItem, std::string>(qi_, {{"cstIPI", &TItem::cstIPI}});
+    valoresC170_ = Posicoes<TItem, Currency>(qi_,
+        {{"qtde", &TItem::qtde}, {"pICMSST", &TItem::pICMSST}, {"bcPIS", &TItem::bcPIS}, {"pPIS", &TItem::pPIS},
+         {"vPIS", &TItem::vPIS}, {"bcCOFINS", &TItem::bcCOFINS}, {"pCOFINS", &TItem::pCOFINS},
+         {"vCOFINS", &TItem::vCOFINS}, {"bcIPI", &TItem::bcIPI}, {"pIPI", &TItem::pIPI}});
+  }
+
+  // The note of the current row.
+  int64_t IdNota() const { return qi_.Field(idNotaItem_).AsInt64(); }
+  bool SemCfop() const { return qi_.Field(codCfop_).IsNull(); }
 
   void LerItem(TItem& t) const {
     t.idMovimentacaoItem = qi_.Field(idMovimentacaoItem_).AsInt64();
@@ -219,35 +257,18 @@ class TBlocoC::TLeitura {
       t.cstCOFINS = t.semCadastro ? std::string() : p->second.cstCOFINS;
     }
     for (const auto& [k, campo] : valoresItem_) t.*campo = qi_.Field(k).AsCurrency();
-    t.idTanque = qi_.Field(idTanque_);
+    for (const auto& [k, campo] : textosC170_) t.*campo = qi_.Field(k).AsString();
+    for (const auto& [k, campo] : valoresC170_) t.*campo = qi_.Field(k).AsCurrency();
+    if (idTanque_ >= 0) t.idTanque = qi_.Field(idTanque_);
   }
 
  private:
-  // EDatabaseError when the statement has no such column.
-  static int Posicao(const db::TQuery& q, const char* nome) {
-    const int k = q.FieldIndex(nome);
-    if (k < 0) static_cast<void>(q.FieldByName(nome));
-    return k;
-  }
-  template <class S, class T>
-  static std::vector<std::pair<int, T S::*>> Posicoes(const db::TQuery& q,
-                                                      std::initializer_list<std::pair<const char*, T S::*>> campos) {
-    std::vector<std::pair<int, T S::*>> r;
-    r.reserve(campos.size());
-    for (const auto& [nome, campo] : campos) r.emplace_back(Posicao(q, nome), campo);
-    return r;
-  }
-
-  const db::TQuery& qn_;
   const db::TQuery& qi_;
   const TProdutos& produtos_;
   const bool cstsDosProdutos_;
-  int id_, indOper_, dtEmissao_, dtMovimentacao_, idNotaItem_, idMovimentacaoItem_, idItem_, idProduto_, cancelado_,
-      idTanque_, codCfop_;
-  std::vector<std::pair<int, std::string TNota::*>> textosNota_;
-  std::vector<std::pair<int, Currency TNota::*>> valoresNota_;
-  std::vector<std::pair<int, std::string TItem::*>> textosItem_;
-  std::vector<std::pair<int, Currency TItem::*>> valoresItem_;
+  int idNotaItem_, idMovimentacaoItem_, idItem_, idProduto_, cancelado_, idTanque_, codCfop_;
+  std::vector<std::pair<int, std::string TItem::*>> textosItem_, textosC170_;
+  std::vector<std::pair<int, Currency TItem::*>> valoresItem_, valoresC170_;
 };
 
 std::vector<TBlocoC::TGrupo> TBlocoC::Grupos(int64_t idMovimentacao, const std::vector<TItem>& itens,
@@ -306,9 +327,13 @@ std::string ChavesDoBloco() {
 void TBlocoC::GerarC100() {
   const bool cstsDosProdutos = OrigemCSTs == cstProdutos;
   // The period's notes, in blocks of kNotasPorBloco notes in the file's order, each read by two statements: the
-  // notes' own columns, one row per note, then their items, one row per item in the order they were entered, so
-  // the server sends a note's columns once rather than on every item row. Each block is written while the server
-  // runs the next one's and its rows are read, so that work overlaps the writing, and memory holds two blocks.
+  // notes' own columns, one row per note, then their items, one row per item, so the server sends a note's
+  // columns once rather than on every item row. The items come in their notes' order, which the index serves, and
+  // each note's are put in the order they were entered here: a sort on the server cost more than the reading.
+  // Each block is written while the server runs the next one's and its rows are read, so that work overlaps the
+  // writing, and memory holds two blocks.
+  // The keys come by the primary key alone: weighing the other indexes against a list of keys cost the server
+  // more than reading the notes.
   const std::string notasSql =
       "SELECT m.idMovimentacao, m.tpNota, IF(m.modoMov = 'E', 0, 1) AS indOper,\n"
       "  IF(m.docProprio = 'S', 0, 1) AS indEmit, m.docProprio, m.stMov,\n"
@@ -320,21 +345,25 @@ void TBlocoC::GerarC100() {
       " m.valOutrasDespesas AS valOutrasDespesasNota,\n"
       "  m.valPIS, m.valCOFINS, m.valIPI, SUBSTRING(m.chaveNFe, 21, 2) AS modelo, m.uf, m.idNatOp,\n"
       "  m.finNFe, m.rgIe, m.cpfCnpj, m.codcidade AS codCidadeNota, m.valICMSST AS valICMSSTNota\n"
-      "FROM movimentacao m\n"
+      "FROM movimentacao m USE INDEX (PRIMARY)\n"
       "WHERE " + std::string(NotasDoBlocoC()) + "\n  AND m.idMovimentacao IN (" + ChavesDoBloco() + ")\n"
       "ORDER BY m.modoMov, m.dtMovimentacao, m.idMovimentacao";
-  const std::string itensSql =
-      std::string("SELECT i.idMovimentacao, i.idMovimentacaoItem, i.cancelado, i.idItem, i.idProduto, i.qtde,"
-                  " i.subTotal, i.valDesconto, i.codCfop,\n") +
-      (cstsDosProdutos ? "" : "  i.cstICMS, i.cstPIS, i.cstCOFINS,\n") +
-      "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.pICMSST, i.vICMSST, i.bcPIS, i.pPIS, i.vPIS,\n"
-      "  i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI, i.bcIPI, i.pIPI, i.vIPI, i.valAcrecimo, i.valFrete,"
-      " i.valSeguro,\n"
-      "  i.valOutrasDespesas, i.pRedICMS, i.vFCP, i.vFCPST, i.vFCPSTRet, i.pFCPUFDest, i.pICMSUFDest,"
-      " i.comb_cProdANP, i.idTanque\n"
-      "FROM itens i\n"
-      "WHERE i.idMovimentacao IN (" + ChavesDoBloco() + ")\n"
-      "ORDER BY i.idMovimentacao, i.idMovimentacaoItem";
+  // The items' statement of a block; `completos`, with the columns only C170 and C171 write, for a block with a
+  // received NF-e. The others (the shop's own notes, nearly all of a month) leave them out.
+  const auto itensSql = [&](bool completos) {
+    return std::string("SELECT i.idMovimentacao, i.idMovimentacaoItem, i.cancelado, i.idItem, i.idProduto,"
+                       " i.subTotal, i.valDesconto, i.codCfop,\n") +
+           (cstsDosProdutos ? "" : "  i.cstICMS, i.cstPIS, i.cstCOFINS,\n") +
+           "  i.bcICMS, i.pICMS, i.vICMS, i.bcICMSST, i.vICMSST, i.vIPI, i.valAcrecimo, i.valFrete, i.valSeguro,\n"
+           "  i.valOutrasDespesas, i.pRedICMS, i.vFCP, i.vFCPST, i.vFCPSTRet, i.pFCPUFDest, i.pICMSUFDest,"
+           " i.comb_cProdANP" +
+           (completos ? ",\n  i.qtde, i.pICMSST, i.bcPIS, i.pPIS, i.vPIS, i.bcCOFINS, i.pCOFINS, i.vCOFINS, i.cstIPI,"
+                        " i.bcIPI, i.pIPI, i.idTanque"
+                      : "") +
+           "\nFROM itens i\n"
+           "WHERE i.idMovimentacao IN (" + ChavesDoBloco() + ")\n"
+           "ORDER BY i.idMovimentacao";
+  };
   std::vector<int64_t> chaves;
   {
     db::TQuery c(Conector(), std::string("SELECT m.idMovimentacao FROM movimentacao m\nWHERE ") + NotasDoBlocoC() +
@@ -343,13 +372,21 @@ void TBlocoC::GerarC100() {
     for (c.Open(); !c.Eof(); c.Next()) chaves.push_back(c.Field(0).AsInt64());
   }
   db::TQuery notas[2] = {db::TQuery(Conector(), notasSql), db::TQuery(Conector(), notasSql)};
-  db::TQuery itensDoBloco[2] = {db::TQuery(Conector(), itensSql), db::TQuery(Conector(), itensSql)};
+  const std::string sqlItens = itensSql(false), sqlItensCompletos = itensSql(true);
+  // By block parity, then with the columns of C170 or without.
+  db::TQuery itensDoBloco[2][2] = {
+      {db::TQuery(Conector(), sqlItens), db::TQuery(Conector(), sqlItensCompletos)},
+      {db::TQuery(Conector(), sqlItens), db::TQuery(Conector(), sqlItensCompletos)}};
+  // Each block's notes as read, and whether its items came with the columns of C170.
+  std::vector<TNota> notasLidas[2];
+  bool completos[2] = {false, false};
   // Block `b`'s keys bound to `q`; the last block repeats its last key to fill the list.
   const auto chavesDe = [&](db::TQuery& q, size_t b) {
     const size_t inicio = b * kNotasPorBloco;
     for (size_t k = 0; k < kNotasPorBloco; ++k)
       q.ParamByName("k" + std::to_string(k)) = Variant(chaves[std::min(inicio + k, chaves.size() - 1)]);
   };
+  const auto itensDe = [&](size_t b) -> db::TQuery& { return itensDoBloco[b % 2][completos[b % 2] ? 1 : 0]; };
   // What of the next block has been sent: the connection runs one statement at a time, so its items go once its
   // notes are read.
   enum class TEnvio { nenhum, notas, itens };
@@ -365,21 +402,38 @@ void TBlocoC::GerarC100() {
     envio = TEnvio::notas;
     return true;
   };
+  // An effective NF-e received from a third party lists its items.
+  const auto comC170 = [](const TNota& n) { return n.stMov == "E" && n.docProprio == "N" && n.modelo == "55"; };
+  // Block `b`'s notes taken in, then its items sent, with the columns of C170 only when a note writes them.
   const auto enviarItens = [&](size_t b) {
-    notas[b % 2].OpenStarted();
-    chavesDe(itensDoBloco[b % 2], b);
-    itensDoBloco[b % 2].Start();
+    db::TQuery& qn = notas[b % 2];
+    qn.OpenStarted();
+    std::vector<TNota>& lidas = notasLidas[b % 2];
+    bool c170 = false;
+    size_t k = 0;
+    const TLeituraNotas leitura(qn);
+    for (; !qn.Eof(); qn.Next(), ++k) {
+      if (k == lidas.size()) lidas.emplace_back();
+      leitura.LerNota(lidas[k]);
+      c170 = c170 || comC170(lidas[k]);
+    }
+    lidas.resize(k);
+    qn.Close();
+    completos[b % 2] = c170;
+    db::TQuery& qi = itensDe(b);
+    chavesDe(qi, b);
+    qi.Start();
     envio = TEnvio::itens;
   };
   // Takes in what has come of block `b`'s answers, sending its items once its notes are read; never waits.
   const auto adiantar = [&](size_t b) {
     if (envio == TEnvio::notas && notas[b % 2].Ready()) enviarItens(b);
-    if (envio == TEnvio::itens) itensDoBloco[b % 2].Ready();
+    if (envio == TEnvio::itens) itensDe(b).Ready();
   };
   // Block `b`'s notes and items read whole, waiting for the server as needed.
   const auto receber = [&](size_t b) {
     if (envio == TEnvio::notas) enviarItens(b);
-    itensDoBloco[b % 2].OpenStarted();
+    itensDe(b).OpenStarted();
     envio = TEnvio::nenhum;
   };
   // The CFOPs' stock indicators (a table of some hundred rows) and the notes sold on instalments are looked up
@@ -421,7 +475,6 @@ void TBlocoC::GerarC100() {
   // The notices about the items' codes go before the notes' own, as the codes are checked first.
   const size_t inicioErros = fLstErros.size();
   std::vector<TItem> itens;
-  TNota n;
   const Currency zero;
   // A block's items, in its notes' keys order, and the note of each.
   std::vector<TItem> itensLidos;
@@ -429,14 +482,13 @@ void TBlocoC::GerarC100() {
   bool haBloco = enviar(0);
   for (size_t b = 0; haBloco; ++b) {
     receber(b);
-    db::TQuery& qn = notas[b % 2];
-    db::TQuery& qi = itensDoBloco[b % 2];
-    const TLeitura leitura(qn, qi, produtos, cstsDosProdutos);
+    db::TQuery& qi = itensDe(b);
+    const TLeituraItens leitura(qi, produtos, cstsDosProdutos, completos[b % 2]);
     haBloco = enviar(b + 1);
     itensLidos.clear();
     notasDosItens.clear();
     for (; !qi.Eof(); qi.Next()) {
-      const int64_t nota = leitura.IdNotaDoItem();
+      const int64_t nota = leitura.IdNota();
       // The next block's rows are taken in as they come, between the notes, so the server never waits for them.
       if (haBloco && (notasDosItens.empty() || notasDosItens.back() != nota)) adiantar(b + 1);
       notasDosItens.push_back(nota);
@@ -447,14 +499,22 @@ void TBlocoC::GerarC100() {
       if (!t.semCfop) t.estoque = cfop->second;
     }
     qi.Close();
-    for (; !qn.Eof(); qn.Next()) {
+    for (TNota& n : notasLidas[b % 2]) {
       if (haBloco) adiantar(b + 1);
-      leitura.LerNota(n);
       const int64_t id = n.id;
       const auto [de, ate] = std::equal_range(notasDosItens.begin(), notasDosItens.end(), id);
       itens.assign(std::make_move_iterator(itensLidos.begin() + (de - notasDosItens.begin())),
                    std::make_move_iterator(itensLidos.begin() + (ate - notasDosItens.begin())));
+      const auto porEntrada = [](const TItem& x, const TItem& y) {
+        return x.idMovimentacaoItem < y.idMovimentacaoItem;
+      };
+      if (!std::is_sorted(itens.begin(), itens.end(), porEntrada)) std::sort(itens.begin(), itens.end(), porEntrada);
       n.aPrazo = std::binary_search(aPrazo.begin(), aPrazo.end(), id);
+      // The shop's authorised NFC-e without an item that stands is no document the file can carry (its codes
+      // compared as the server compares them, letter case aside).
+      if (!n.entrada && SameText(n.tpNota, "NFCe") && SameText(n.stMov, "E") &&
+          std::none_of(itens.begin(), itens.end(), [](const TItem& t) { return !t.cancelado; }))
+        fNfceSemItens.push_back({id, n.numNF, n.serie});
       const std::string ids = std::to_string(id);
       const bool efetivo = n.stMov == "E";
       const std::vector<TGrupo> grupos = efetivo ? Grupos(id, itens, verificacao) : std::vector<TGrupo>{};
@@ -510,7 +570,7 @@ void TBlocoC::GerarC100() {
           GetStrEFD(zero, 2, partes));
       // A cancelled or defaced note carries no children.
       if (efetivo) GerarC101(totais);
-      if (efetivo && n.docProprio == "N" && m55) GerarC170(n, itens);
+      if (comC170(n)) GerarC170(n, itens);
       if (!efetivo) continue;
       GerarC190(grupos, n, true);
       if (grupos.empty()) continue;
@@ -521,7 +581,6 @@ void TBlocoC::GerarC100() {
       escrita.IcmsUfDest = totais.IcmsUfDest;
       escrita.IcmsUfRemet = totais.IcmsUfRemet;
     }
-    qn.Close();
   }
   fLstErros.insert(fLstErros.begin() + static_cast<std::ptrdiff_t>(inicioErros), verificacao.Avisos().begin(),
                    verificacao.Avisos().end());

@@ -30,6 +30,12 @@ class TBlocoC : public TBlocoMoldura {
   const TListaC190& LstC190() const { return fLstC190; }
   // The balance sums over the items of the goods notes (C100) written, for block E.
   const TApuracaoIcms& Apuracao() const { return fApuracao; }
+  // An authorised NFC-e of the shop without an item that stands, as C100 met it (by date and key).
+  struct TNfceSemItens {
+    int64_t id = 0;
+    std::string numNF, serie;
+  };
+  const std::vector<TNfceSemItens>& NfceSemItens() const { return fNfceSemItens; }
 
   void GerarC100();
   // Consumer notes in daily runs (profile "B"): the runs, their cancelled notes, groups and item summaries.
@@ -86,7 +92,8 @@ class TBlocoC : public TBlocoMoldura {
   };
   using TProdutos = std::unordered_map<int64_t, TProduto>;
   // The rows of a block's notes and of their items, by positions found when the statements open.
-  class TLeitura;
+  class TLeituraNotas;
+  class TLeituraItens;
   // A note's own columns.
   struct TNota;
   // The analytic groups of an effective note over its items; a correction notice for each of their items whose
@@ -106,6 +113,7 @@ class TBlocoC : public TBlocoMoldura {
 
   TListaC190 fLstC190;
   TApuracaoIcms fApuracao;
+  std::vector<TNfceSemItens> fNfceSemItens;
   std::vector<std::unique_ptr<TC300>> fLstC300;
   // The cancelled notes of each run, by the run's place in fLstC300.
   std::vector<std::pair<size_t, int32_t>> fCanceladas;

@@ -8,9 +8,7 @@
 #include "base/dialogs.h"
 #include "base/empresa.h"
 #include "platform/rtl/encoding.h"
-#include "platform/db/query.h"
 #include "platform/rtl/exception.h"
-#include "sped/consultas_efd.h"
 #include "sped/gravar_arquivo.h"
 #include "sped/leiaute_efd.h"
 
@@ -93,23 +91,6 @@ void TEFD::Verificar(const std::string& arquivo) const {
   if (dia < 1 || dia > 31)
     throw Exception("O dia de pagamento do ICMS da empresa (DiaPagamentoICMS) é inválido: " + std::to_string(dia) +
                     ".");
-  // An authorised NFC-e with every item cancelled is no document the file can carry as it stands.
-  db::TQuery q(*fConector,
-               "SELECT m.idMovimentacao, m.numNF, m.serie\n"
-               "FROM movimentacao m\n"
-               "WHERE m.tpNota = 'NFCe' AND m.stMov = 'E' AND m.modoMov = 'S'\n"
-               "  AND m.dtMovimentacao BETWEEN :inicio AND :fim\n"
-               "  AND NOT EXISTS (SELECT 1 FROM itens i WHERE i.idMovimentacao = m.idMovimentacao"
-               " AND i.cancelado = 'N')\n"
-               "ORDER BY m.dtMovimentacao, m.idMovimentacao");
-  Periodo(q, DataInicio, DataFim);
-  std::string notas;
-  for (q.Open(); !q.Eof(); q.Next())
-    notas += "\rNFC-e " + q.Field(1).AsString() + " série " + q.Field(2).AsString() + " (movimentação " +
-             q.Field(0).AsString() + ")";
-  if (!notas.empty())
-    throw Exception("NFC-e autorizada com todos os itens cancelados: cancele a nota ou corrija seus itens antes de "
-                    "gerar o arquivo." + notas);
   const std::string pasta = PastaDoArquivo(arquivo);
   std::error_code erro;
   if (!fs::is_directory(pasta, erro) || ::access(pasta.c_str(), W_OK) != 0)
@@ -182,6 +163,15 @@ void TEFD::Gerar(const std::string& arquivo) {
     b.bloco->Escoar(&linhas);
     TEscoamento fim{*b.bloco};
     b.bloco->GetStrings();
+    // An authorised NFC-e with every item cancelled is no document the file can carry as it stands: C100 names
+    // them as it reads the notes, and the file is given up before it takes its name.
+    if (b.bloco == FBlocoC.get() && !FBlocoC->NfceSemItens().empty()) {
+      std::string notas;
+      for (const TBlocoC::TNfceSemItens& n : FBlocoC->NfceSemItens())
+        notas += "\rNFC-e " + n.numNF + " série " + n.serie + " (movimentação " + std::to_string(n.id) + ")";
+      throw Exception("NFC-e autorizada com todos os itens cancelados: cancele a nota ou corrija seus itens antes de "
+                      "gerar o arquivo." + notas);
+    }
     b.bloco->Despejar();
     AvancarProgresso(600);
   }

@@ -70,6 +70,26 @@ class EfdNotas : public efdtest::EfdTest {
          ", " + pFcp + ", " + vIpi + ", '50', '07', '08', " + tanque + ", 'N')");
   }
 
+  // 600 of the shop's own entries on the 2nd (keys 3000 to 3599), before the received notes in the file's order,
+  // and 600 NFC-e on the 31st (3600 to 4199), after the other exits: more notes than one statement reads.
+  void NotasDaLoja() {
+    std::string notas, itens;
+    for (int k = 0; k < 1200; ++k) {
+      const int id = 3000 + k;
+      const bool entrada = k < 600;
+      notas += std::string(notas.empty() ? "" : ", ") + "(" + std::to_string(id) + ", '" + (entrada ? "E" : "S") +
+               "', 'S', '" + (entrada ? "NFe" : "NFCe") + "', 'E', '" + (entrada ? "2024-01-02" : "2024-01-31") +
+               "', '2024-01-02', 7, '1', " + std::to_string(id) + ", '" + Chave(id, entrada ? "55" : "65") +
+               "', 'CE', 10, 10)";
+      itens += std::string(itens.empty() ? "" : ", ") + "(" + std::to_string(id) + ", 1, 12, '" +
+               (entrada ? "1202" : "5102") + "', '000', 1, 1, 10, 10, 18, 1.8, 'N')";
+    }
+    Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, dtMovimentacao, dtEmissao,"
+         " idPessoa, serie, numNF, chaveNFe, uf, totalBruto, totalLiquido) VALUES " + notas);
+    Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, valUn, subTotal, bcICMS,"
+         " pICMS, vICMS, cancelado) VALUES " + itens);
+  }
+
   std::unique_ptr<efd::TBlocoC> Bloco(const std::string& perfil = "A", TOrigemCSTs origem = cstMovimentacao) {
     auto b = std::make_unique<efd::TBlocoC>(&Conn());
     b->DataInicio = EncodeDate(2024, 1, 1);
@@ -264,6 +284,54 @@ TEST_F(EfdNotas, AMonthOfManyNotesKeepsItsOrderAndEachNotesItemsAcrossStatements
     ASSERT_EQ(nota.size(), 2u) << id;
     EXPECT_EQ(nota[1], "|C190|000|5102|18,00|10,00|10,00|1,80|0,00|0,00|0,00|0,00||") << id;
   }
+}
+
+// A received NF-e among more notes than one statement reads, in a statement of its own notes' shop entries and exits:
+// its items are written with every value as in a month of a few notes, and so are the notes of the statements before
+// and after it, which carry no received NF-e.
+TEST_F(EfdNotas, AReceivedNoteAmongTheShopsOwnNotesListsItsItemsInFull) {
+  Exec("UPDATE itens SET bcPIS = 100, pPIS = 1.65, vPIS = 1.65, bcCOFINS = 100, pCOFINS = 7.6, vCOFINS = 7.6,"
+       " bcIPI = 100, pIPI = 5, vIPI = 5, pICMSST = 17, idTanque = idItem, qtde = qtde + 0.25"
+       " WHERE idMovimentacao = 201");
+  const auto antes = Bloco();
+  const std::vector<std::string> sozinha = DaNota(antes->Linhas(), 201);
+  ASSERT_EQ(Registros(sozinha, "C171").size(), 3u);
+  EXPECT_EQ(Campos(Registros(sozinha, "C170")[0]).at(4), "1,25");
+  EXPECT_EQ(Campos(Registros(sozinha, "C170")[0]).at(25), "100,00");
+  NotasDaLoja();
+  const auto depois = Bloco();
+  EXPECT_EQ(DaNota(depois->Linhas(), 201), sozinha);
+  for (const int id : {202, 203})
+    EXPECT_EQ(DaNota(depois->Linhas(), id), DaNota(antes->Linhas(), id)) << id;
+  for (const int id : {3000, 3599, 3600, 4199}) {
+    const std::vector<std::string> nota = DaNota(depois->Linhas(), id);
+    ASSERT_EQ(nota.size(), 2u) << id;
+    EXPECT_EQ(nota[1], std::string("|C190|000|") + (id < 3600 ? "1202" : "5102") +
+                           "|18,00|10,00|10,00|1,80|0,00|0,00|0,00|0,00||")
+        << id;
+  }
+}
+
+// An item cancelled and entered again under its number: the received note lists the two in the order they were
+// entered, whatever order the server finds them in.
+TEST_F(EfdNotas, ItemsOfTheSameNumberAreListedInTheOrderTheyWereEntered) {
+  Nota(210, "E", "N", "NFe", "E", "2024-01-20", "55");
+  Item(210, 1, 15, "1102", "000", "1", "30", "0", "0", "0", "0", "0", "0", "0", "2");
+  Exec("UPDATE itens SET cancelado = 'S' WHERE idMovimentacao = 210");
+  Item(210, 1, 12, "1102", "000", "1", "30", "0", "0", "0");
+  Item(210, 2, 40, "1102", "060", "1", "30", "0", "0", "0", "0", "0", "0", "0", "1");
+  // A past month of many notes, so that the server reads the month's items by their notes' index.
+  Exec("SET SESSION max_recursive_iterations = 10000");
+  Exec("INSERT INTO movimentacao (idMovimentacao, modoMov, docProprio, tpNota, stMov, dtMovimentacao, dtEmissao,"
+       " serie, numNF, uf, totalBruto, totalLiquido) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+       " WHERE i < 5000) SELECT 10000 + i, 'S', 'S', 'NFCe', 'E', '2023-12-15', '2023-12-15', '1', i, 'CE', 10, 10"
+       " FROM n");
+  Exec("INSERT INTO itens (idMovimentacao, idItem, idProduto, codCfop, cstICMS, qtde, valUn, subTotal, cancelado)"
+       " SELECT idMovimentacao, 1, 12, '5102', '000', 1, 1, 10, 'N' FROM movimentacao WHERE idMovimentacao > 10000");
+  std::vector<std::string> produtos;
+  for (const std::string& l : Registros(DaNota(Bloco()->Linhas(), 210), "C170"))
+    produtos.push_back(Campos(l).at(1) + ":" + Campos(l).at(2));
+  EXPECT_EQ(produtos, (std::vector<std::string>{"1:15", "2:12", "3:40"}));
 }
 
 TEST_F(EfdTest, OneNoteAloneOpensBlockCWithData) {

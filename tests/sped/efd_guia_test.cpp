@@ -497,4 +497,33 @@ TEST_F(EfdGuia, AnNfceWithEveryItemCancelledIsNamedBeforeTheFileIsWritten) {
   EXPECT_TRUE(ArquivosDaPasta().empty());
 }
 
+// Every such NFC-e of the month is named, in date order: one without any item too; a cancelled NFC-e, an entry and
+// one with an item that stands are not.
+TEST_F(EfdGuia, EveryAuthorisedNfceWithoutAnItemThatStandsIsNamedByDate) {
+  Nota(811, "S", "S", "E", "2024-01-25", 7, "", "NFCe");
+  Nota(812, "S", "S", "E", "2024-01-05", 7, "", "NFCe");
+  Item(812, 1, 12, "5102", "000", "10", "cancelado = 'S'");
+  Item(812, 2, 12, "5102", "000", "10", "cancelado = 'S'");
+  Nota(813, "S", "S", "C", "2024-01-06", 7, "", "NFCe");
+  Item(813, 1, 12, "5102", "000", "10", "cancelado = 'S'");
+  Nota(814, "E", "S", "E", "2024-01-07", 7, "", "NFCe");
+  Item(814, 1, 12, "5102", "000", "10", "cancelado = 'S'");
+  Nota(815, "S", "S", "E", "2024-01-08", 7, "", "NFCe");
+  Item(815, 1, 12, "5102", "000", "10", "cancelado = 'S'");
+  Item(815, 2, 12, "5102", "000", "10", "bcICMS = 10, pICMS = 18, vICMS = 1.80");
+  Totalizar();
+  auto e = NovoEFD();
+  try {
+    e->Salvar(Arquivo());
+    ADD_FAILURE() << "accepted";
+  } catch (const Exception& x) {
+    const std::string m = x.Message();
+    EXPECT_NE(m.find("gerar o arquivo.\rNFC-e 812 série 1 (movimentação 812)\rNFC-e 811 série 1 (movimentação 811)"),
+              std::string::npos)
+        << m;
+    for (const char* outra : {"813", "814", "815"}) EXPECT_EQ(m.find(outra), std::string::npos) << outra << m;
+  }
+  EXPECT_TRUE(ArquivosDaPasta().empty());
+}
+
 }  // namespace
