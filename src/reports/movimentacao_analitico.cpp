@@ -94,34 +94,41 @@ void Condicoes(TComandoRelatorio& c, const TFiltrosMovimentacao& f, bool resumo)
   if (resumo) c.Condicao("IFNULL(i.cancelado, 'N') <> 'S'");
 }
 
-// The movements of one block: one place of the order's first key and a range of keys.
+// The movements of one block: its place in the order's first key, its last key and the keys it holds.
 struct TBloco {
   int Fase = 0;
-  Variant Primeiro, Ultimo;
+  Variant Ultimo;
+  std::vector<int64_t> Chaves;
 };
 
 // The order's first key: -1 without a direction, 0 for an entry (or "-"), 1 for an exit.
 constexpr const char* kFase = "COALESCE(m.modoMov = 'S', -1)";
 
-// "<coluna> IN (the listed movements)", with the listing's values; of the block's movements when one is given, the
-// column's own range stated too so that its index serves.
+// "<coluna> IN (the listed movements)", with the listing's values. Of a block, its own keys written out instead, in
+// lists of at most 500: the server reads those through the column's index, where from the listing's subquery or a
+// range of keys it could not tell how few rows a block holds and read every item of the month for each block; a
+// list of 1,000 constants or more it turns back into a subquery (in_predicate_conversion_threshold).
 void DosMovimentosListados(TComandoRelatorio& c, const std::string& coluna, const TFiltrosMovimentacao& f,
                            const TBloco* bloco = nullptr) {
+  if (bloco) {
+    constexpr size_t kPorLista = 500;
+    std::string listas;
+    for (size_t k = 0; k < bloco->Chaves.size(); ++k) {
+      if (k % kPorLista == 0) listas += (k ? ") OR " : "") + coluna + " IN (";
+      else listas += ", ";
+      listas += std::to_string(bloco->Chaves[k]);
+    }
+    c.Condicao("(" + listas + "))");
+    return;
+  }
   TComandoRelatorio listados("SELECT m.idMovimentacao FROM movimentacao AS m" + JuncoesItens(f));
   Condicoes(listados, f, false);
-  if (bloco) {
-    listados.Condicao(std::string(kFase) + " = :faseBloco", "faseBloco", Variant(bloco->Fase));
-    listados.Condicao("m.idMovimentacao BETWEEN :primeiroBloco AND :ultimoBloco", "primeiroBloco", bloco->Primeiro);
-    listados.Parametro("ultimoBloco", bloco->Ultimo);
-    c.Condicao(coluna + " BETWEEN :primeiroBloco AND :ultimoBloco", "primeiroBloco", bloco->Primeiro);
-    c.Parametro("ultimoBloco", bloco->Ultimo);
-  }
   c.Condicao(coluna + " IN (" + listados.SQL() + ")");
   for (const auto& [nome, valor] : listados.Parametros()) c.Parametro(nome, valor);
 }
 
-// A block's rows read in the order the base names its tables: from a bound range the server cannot tell how few
-// rows it holds, and would read every item of every product instead.
+// A block's rows read in the order the base names its tables: the server would otherwise start from every product
+// and look for its items.
 std::string NaOrdemEscrita(const std::string& base, const TBloco* bloco) {
   const std::string select = "SELECT ";
   if (!bloco || base.compare(0, select.size(), select) != 0) return base;
@@ -210,13 +217,15 @@ bool TMovimentosEmBlocos::AbrirBloco() {
       fUltimo = Variant(int64_t{-1});
       fFimDaFase = false;
     }
-    const TBloco anterior{fFase, fUltimo, fUltimo};
+    const TBloco anterior{fFase, fUltimo, {}};
     MovimentosDe(fBaseMestre, fFiltros, &anterior, fTamanho).Abrir(fMestre);
     // A short block is the last of its place in the order: the next one needs no statement to know it is empty.
     fFimDaFase = fMestre.RecordCount() < fTamanho;
     if (fMestre.IsEmpty()) continue;
     const int id = fMestre.FieldIndex("idMovimentacao");
-    const TBloco bloco{fFase, fMestre.RowValue(1, id), fMestre.RowValue(fMestre.RecordCount(), id)};
+    TBloco bloco{fFase, fMestre.RowValue(fMestre.RecordCount(), id), {}};
+    bloco.Chaves.reserve(fMestre.RecordCount());
+    for (int r = 1; r <= fMestre.RecordCount(); ++r) bloco.Chaves.push_back(fMestre.RowValue(r, id).AsInt64());
     fUltimo = bloco.Ultimo;
     if (fFiltros.Analitico) ItensDe(fBaseItens, fFiltros, &bloco).Abrir(fItens);
     if (fFiltros.FormaPgto) ContasDe(fBaseContas, fFiltros, &bloco).Abrir(fContas);

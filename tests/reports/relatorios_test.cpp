@@ -2,6 +2,9 @@
 // condition and the CST descriptions, on the real server where a statement runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/db/query.h"
 #include "platform/db/query_dataset.h"
 #include "base/empresa.h"
@@ -48,6 +51,85 @@ TEST_F(Relatorios, ConditionsFollowABaseThatAlreadyFilters) {
             "  AND m.stMov = 'E'");
   ASSERT_EQ(comando.Parametros().size(), 2u);
   EXPECT_EQ(comando.Parametros()[0].first, "inicio");
+}
+
+// Blocks of 550 movements, past the length of one list of a block's keys: the movements in the report's order and
+// their items and instalments are those the whole month's statements read, with no filter, with one product and
+// with a group.
+TEST_F(Relatorios, LargeBlocksReadTheMovementsItemsAndInstalmentsOfTheWholeMonth) {
+  Conn().ExecScript(
+      "SET SESSION max_recursive_iterations = 10000;"
+      "SET @exec_trigger = 1;"
+      "INSERT INTO grupo_produtos (idgrupoProduto, descricao, tipo) VALUES (2, 'LIMPEZA', 'P')"
+      " ON DUPLICATE KEY UPDATE descricao = VALUES(descricao);"
+      "INSERT INTO produtos (idProduto, idgrupoProduto, nome, un, valVenda, status)"
+      " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
+      " SELECT i, IF(i % 3 = 0, 2, 1), CONCAT('PRODUTO ', i), 'UN', 10, 'A' FROM n;"
+      "INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, modoMov, dtMovimentacao, dtEmissao, hrMovimentacao,"
+      "  numNF)"
+      " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1100)"
+      " SELECT i, 'NFe', 'E', IF(i % 2 = 0, 'S', 'E'), DATE_ADD('2024-03-01', INTERVAL i % 31 DAY),"
+      "  DATE_ADD('2024-03-01', INTERVAL i % 31 DAY), '10:00:00', i FROM n;"
+      "INSERT INTO itens (idMovimentacao, idItem, idProduto, qtde, valUn, subTotal)"
+      " WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5499)"
+      " SELECT i DIV 5 + 1, i % 5 + 1, (i * 7) % 40 + 1, 1, 10, 10 FROM n;"
+      "INSERT INTO contas (idConta, tpOrigem, idOrigem, parcela, qtdeParcelas, codTipoPg, valor, dtVencimento,"
+      "  idCaixa)"
+      " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500)"
+      " SELECT i, 'MOV', i % 1100 + 1, i DIV 1100 + 1, 2, '03', 25, '2024-04-05', 1 FROM n;"
+      "SET @exec_trigger = NULL;");
+  Conn().Commit();
+  // Each row's key columns, in the order read or sorted.
+  auto chaves = [](db::TQueryDataSet& ds, const char* a, const char* b, std::vector<std::string>& saida) {
+    const int ia = ds.FieldIndex(a), ib = ds.FieldIndex(b);
+    for (int r = 1; r <= ds.RecordCount(); ++r)
+      saida.push_back(Concat(ds.RowValue(r, ia).AsString(), "/", ds.RowValue(r, ib).AsString()));
+  };
+  const struct {
+    const char* produto;
+    const char* grupo;
+  } casos[] = {{"", ""}, {"7", ""}, {"", "2"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(Concat(c.produto, "|", c.grupo));
+    relatorios::TFiltrosMovimentacao f;
+    f.Inicio = EncodeDateTime(2024, 3, 1, 0, 0, 0);
+    f.Fim = EncodeDateTime(2024, 3, 31, 23, 59, 59);
+    f.Analitico = f.FormaPgto = true;
+    f.Produto = c.produto;
+    f.Grupo = c.grupo;
+    db::TQueryDataSet mestre(Conn()), itens(Conn()), contas(Conn());
+    relatorios::ComandoMovimentacaoAnalitico(relatorios::kSQLMovimentacaoAnalitico, f).Abrir(mestre);
+    relatorios::ComandoItensAnalitico(relatorios::kSQLItensAnalitico, f).Abrir(itens);
+    relatorios::ComandoContasAnalitico(relatorios::kSQLContasAnalitico, f).Abrir(contas);
+    std::vector<std::string> movimentos, itensMes, contasMes;
+    chaves(mestre, "idMovimentacao", "modoMov", movimentos);
+    chaves(itens, "idMovimentacao", "idItem", itensMes);
+    chaves(contas, "idMovimentacao", "conta", contasMes);
+    ASSERT_FALSE(itensMes.empty());
+    ASSERT_FALSE(contasMes.empty());
+
+    relatorios::TMovimentosEmBlocos blocos(Conn(), f);
+    std::vector<std::string> movimentosBlocos, itensBlocos, contasBlocos;
+    uint64_t bloco = 0;
+    for (int r = 1; blocos.Registro(r); ++r) {
+      movimentosBlocos.push_back(Concat(blocos.Mestre().FieldByName("idMovimentacao").AsString(), "/",
+                                        blocos.Mestre().FieldByName("modoMov").AsString()));
+      if (blocos.Bloco() == bloco) continue;
+      bloco = blocos.Bloco();
+      chaves(*blocos.Itens(), "idMovimentacao", "idItem", itensBlocos);
+      chaves(*blocos.Contas(), "idMovimentacao", "conta", contasBlocos);
+    }
+    EXPECT_EQ(movimentosBlocos, movimentos);
+    if (!*c.produto) {
+      EXPECT_EQ(blocos.Bloco(), 2u) << "one block of 550 entries and one of 550 exits";
+    }
+    std::sort(itensBlocos.begin(), itensBlocos.end());
+    std::sort(itensMes.begin(), itensMes.end());
+    EXPECT_EQ(itensBlocos, itensMes);
+    std::sort(contasBlocos.begin(), contasBlocos.end());
+    std::sort(contasMes.begin(), contasMes.end());
+    EXPECT_EQ(contasBlocos, contasMes);
+  }
 }
 
 TEST(RelatoriosTextos, TheFirstListItemsAddNoCondition) {
