@@ -32,6 +32,7 @@
 #include "base/empresa.h"
 #include "base/file_routines.h"
 #include "base/forms/edit_ex.h"
+#include "base/value_helpers.h"
 #include "database/sql_helpers.h"
 #include "devices/scales/scale_service.h"
 #include "payments/tef/dpos.h"
