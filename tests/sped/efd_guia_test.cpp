@@ -106,6 +106,18 @@ class EfdGuia : public efdtest::EfdTest {
     return linhas;
   }
 
+  // The message the month's file is refused with ("" and a failure when it is written).
+  std::string Recusa() {
+    Totalizar();
+    try {
+      NovoEFD()->Salvar(Arquivo());
+      ADD_FAILURE() << "accepted";
+    } catch (const Exception& x) {
+      return x.Message();
+    }
+    return {};
+  }
+
   // The note's C100 (its number is the movement's id) and its children.
   static std::vector<std::vector<std::string>> DaNota(const std::vector<std::string>& linhas, int id) {
     std::vector<std::vector<std::string>> r;
@@ -484,16 +496,10 @@ TEST_F(EfdGuia, AnNfceWithEveryItemCancelledIsNamedBeforeTheFileIsWritten) {
   Item(801, 1, 12, "5102", "000", "10", "cancelado = 'S'");
   Nota(802, "S", "S", "E", "2024-01-21", 7, "", "NFCe");
   Item(802, 1, 12, "5102", "000", "10", "bcICMS = 10, pICMS = 18, vICMS = 1.80");
-  Totalizar();
-  auto e = NovoEFD();
-  try {
-    e->Salvar(Arquivo());
-    ADD_FAILURE() << "accepted";
-  } catch (const Exception& x) {
-    EXPECT_NE(x.Message().find("NFC-e autorizada com todos os itens cancelados"), std::string::npos) << x.Message();
-    EXPECT_NE(x.Message().find("NFC-e 801 série 1 (movimentação 801)"), std::string::npos) << x.Message();
-    EXPECT_EQ(x.Message().find("802"), std::string::npos) << x.Message();
-  }
+  const std::string m = Recusa();
+  EXPECT_NE(m.find("NFC-e autorizada com todos os itens cancelados"), std::string::npos) << m;
+  EXPECT_NE(m.find("NFC-e 801 série 1 (movimentação 801)"), std::string::npos) << m;
+  EXPECT_EQ(m.find("802"), std::string::npos) << m;
   EXPECT_TRUE(ArquivosDaPasta().empty());
 }
 
@@ -511,18 +517,11 @@ TEST_F(EfdGuia, EveryAuthorisedNfceWithoutAnItemThatStandsIsNamedByDate) {
   Nota(815, "S", "S", "E", "2024-01-08", 7, "", "NFCe");
   Item(815, 1, 12, "5102", "000", "10", "cancelado = 'S'");
   Item(815, 2, 12, "5102", "000", "10", "bcICMS = 10, pICMS = 18, vICMS = 1.80");
-  Totalizar();
-  auto e = NovoEFD();
-  try {
-    e->Salvar(Arquivo());
-    ADD_FAILURE() << "accepted";
-  } catch (const Exception& x) {
-    const std::string m = x.Message();
-    EXPECT_NE(m.find("gerar o arquivo.\rNFC-e 812 série 1 (movimentação 812)\rNFC-e 811 série 1 (movimentação 811)"),
-              std::string::npos)
-        << m;
-    for (const char* outra : {"813", "814", "815"}) EXPECT_EQ(m.find(outra), std::string::npos) << outra << m;
-  }
+  const std::string m = Recusa();
+  EXPECT_NE(m.find("gerar o arquivo.\rNFC-e 812 série 1 (movimentação 812)\rNFC-e 811 série 1 (movimentação 811)"),
+            std::string::npos)
+      << m;
+  for (const char* outra : {"813", "814", "815"}) EXPECT_EQ(m.find(outra), std::string::npos) << outra << m;
   EXPECT_TRUE(ArquivosDaPasta().empty());
 }
 
