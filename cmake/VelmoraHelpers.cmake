@@ -56,7 +56,7 @@ function(velmora_test name)
   # The folders' state resets come with their libraries (tests/support/program_state_scope.h).
   set_target_properties(${name} PROPERTIES VELMORA_TEST_PROGRAM ON)
   if(VELMORA_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_TEST_BATCH})
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
     # Included into a batch file, a test file's own anonymous-namespace fixtures look like a header's to GCC.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
