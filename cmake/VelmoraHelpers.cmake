@@ -34,6 +34,18 @@ function(velmora_library name)
   endif()
 endfunction()
 
+# velmora_use_test_pch(<target>)
+# The tests' shared precompiled header (tests/support) for a target that links GoogleTest. A target built with
+# other code-generation flags (a sanitizer) sets DISABLE_PRECOMPILE_HEADERS instead.
+function(velmora_use_test_pch target)
+  if(NOT TARGET velmora_test_pch)
+    return()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM velmora_test_pch)
+  # The header is a library's position-independent code: an executable's -fPIE alone would not take it.
+  target_compile_options(${target} PRIVATE -fPIC)
+endfunction()
+
 # velmora_test(<name> SOURCES ... [LINKS ...] [QT] [DB])
 # A GoogleTest program whose cases ctest runs one by one.
 # DB: the program reaches the private MariaDB server of scripts/test.
@@ -60,13 +72,7 @@ function(velmora_test name)
   if(ARG_DB)
     set(labels db)
   endif()
-  if(VELMORA_PCH)
-    if(ARG_QT)
-      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <QtWidgets>)
-    else()
-      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-    endif()
-  endif()
+  velmora_use_test_pch(${name})
   # The engine: the folders without Qt windows, which the sanitizer build of CI runs.
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" top ${folder})
@@ -159,4 +165,5 @@ function(velmora_fixture_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   velmora_existing_links(links ${ARG_LINKS})
   target_link_libraries(${name} PUBLIC ${links} velmora_test_support GTest::gtest)
+  velmora_use_test_pch(${name})
 endfunction()

@@ -59,7 +59,7 @@ std::string TipoDoRegistro(const std::string& linha) {
 }
 
 // The line cut by its layout, each field decoded to UTF-8 as it stands (fill included).
-std::vector<std::string> Campos(const std::string& linha) {
+std::vector<std::string> CamposDoLeiaute(const std::string& linha) {
   std::vector<std::string> campos;
   const auto it = Leiaute().find(TipoDoRegistro(linha));
   if (it == Leiaute().end()) {
@@ -184,7 +184,7 @@ class Sintegra : public efdtest::EfdTest {
     EXPECT_EQ(static_cast<int64_t>(linhas.size()), s.LinhasGravadas());
     for (const std::string& l : linhas) {
       EXPECT_EQ(l.size(), 126u) << l;
-      Campos(l);
+      CamposDoLeiaute(l);
     }
     return linhas;
   }
@@ -192,7 +192,7 @@ class Sintegra : public efdtest::EfdTest {
                                                       const std::string& tipo) {
     std::vector<std::vector<std::string>> r;
     for (const std::string& l : linhas)
-      if (TipoDoRegistro(l) == tipo) r.push_back(Campos(l));
+      if (TipoDoRegistro(l) == tipo) r.push_back(CamposDoLeiaute(l));
     return r;
   }
   std::string Falha(bool ecf = true) {
@@ -231,14 +231,14 @@ TEST_F(Sintegra, AnEmptyPeriodHoldsTheCompanyAndOneTotal) {
   DadosEmpresa.Logradouro = "Rua Łódź | 10 de uma avenida de nome muito comprido";
   const std::vector<std::string> linhas = Gerar(true, EncodeDate(2024, 1, 15), EncodeDate(2024, 2, 10));
   ASSERT_EQ(linhas.size(), 3u);
-  EXPECT_EQ(Campos(linhas[0]),
+  EXPECT_EQ(CamposDoLeiaute(linhas[0]),
             (std::vector<std::string>{"10", "12345678000190", "061234567     ", "Padaria São José" + std::string(19, ' '),
                                       "Fortaleza" + std::string(21, ' '), "CE", "0000000000", "20240101", "20240229",
                                       "3", "3", "1"}));
   // "ã" and "é" are one byte each; "Ł" and "ź" are not in the code page.
   EXPECT_EQ(linhas[0].substr(30, 16), "Padaria S\xE3o Jos\xE9");
-  EXPECT_EQ(Campos(linhas[1])[1], "Rua ?ód? | 10 de uma avenida de no");
-  EXPECT_EQ(Campos(linhas[2]), (std::vector<std::string>{"90", "12345678000190", "061234567     ",
+  EXPECT_EQ(CamposDoLeiaute(linhas[1])[1], "Rua ?ód? | 10 de uma avenida de no");
+  EXPECT_EQ(CamposDoLeiaute(linhas[2]), (std::vector<std::string>{"90", "12345678000190", "061234567     ",
                                                          "9900000003" + std::string(85, ' '), "1"}));
   EXPECT_EQ(dialogos.CallsOf(TDialogCallKind::MostrarStatus).at(0).Titulo, "SINTEGA");
   EXPECT_EQ(dialogos.CallsOf(TDialogCallKind::MostrarStatus).at(0).Texto, "Gerando arquivo SINTEGRA");
@@ -269,7 +269,7 @@ TEST_F(Sintegra, TheAddressRecordFillsNumberComplementAndTelephone) {
     DadosEmpresa.Complemento = c.complemento;
     DadosEmpresa.Bairro = c.bairro;
     DadosEmpresa.Tel = c.tel;
-    const std::vector<std::string> campos = Campos(Gerar()[1]);
+    const std::vector<std::string> campos = CamposDoLeiaute(Gerar()[1]);
     ASSERT_EQ(campos.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(campos.begin() + 2, campos.end()), c.campos);
     EXPECT_EQ(campos[1], "Rua A, 12" + std::string(25, ' '));
@@ -329,7 +329,7 @@ TEST_F(Sintegra, TheNotesGiveOneRecord50PerCfopAndRateAndTheirItems) {
                  "00000", "0000", "00000", "0000000000000"},
             }));
   EXPECT_TRUE(DoTipo(linhas, "60M").empty());
-  EXPECT_EQ(Campos(linhas.back())[3], "5000000005" "5400000008" "7500000003" "9900000019" + std::string(55, ' '));
+  EXPECT_EQ(CamposDoLeiaute(linhas.back())[3], "5000000005" "5400000008" "7500000003" "9900000019" + std::string(55, ' '));
 }
 
 TEST_F(Sintegra, TheFiscalPrintersGiveTheirReductionsTotalisersAndDays) {
@@ -375,7 +375,7 @@ TEST_F(Sintegra, TheFiscalPrintersGiveTheirReductionsTotalisersAndDays) {
                 {"60", "D", "20240103", s2, p12, "0000000001500", "0000000000010000", "0000000000010000", "1700",
                  "0000000001700", b19},
             }));
-  EXPECT_EQ(Campos(linhas.back())[3], "6000000015" "7500000002" "9900000020" + std::string(65, ' '));
+  EXPECT_EQ(CamposDoLeiaute(linhas.back())[3], "6000000015" "7500000002" "9900000020" + std::string(65, ' '));
 
   const std::vector<std::string> semEcf = Gerar(false);
   for (const std::string& l : semEcf) EXPECT_NE(l.substr(0, 2), "60");
@@ -394,7 +394,7 @@ TEST_F(Sintegra, ManyItemsAreCountedBeyondSixteenBits) {
       "SET @exec_trigger = NULL;");
   const std::vector<std::string> linhas = Gerar();
   ASSERT_EQ(linhas.size(), 40006u);
-  EXPECT_EQ(Campos(linhas.back())[3], "5000000002" "5400040000" "7500000001" "9900040006" + std::string(55, ' '));
+  EXPECT_EQ(CamposDoLeiaute(linhas.back())[3], "5000000002" "5400040000" "7500000001" "9900040006" + std::string(55, ' '));
 }
 
 // A month of more notes than the writer reads at a time, their keys out of the dates' order: every note's records
@@ -451,7 +451,7 @@ TEST_F(Sintegra, AMonthOfManyNotesKeepsTheirOrderAcrossEveryRead) {
   EXPECT_EQ(r53, esperados53);
   EXPECT_EQ(r54, esperados54);
   const std::string todas = std::to_string(linhas.size());
-  EXPECT_EQ(Campos(linhas.back())[3].substr(0, 50),
+  EXPECT_EQ(CamposDoLeiaute(linhas.back())[3].substr(0, 50),
             "5000002600"
             "5300000867"
             "5400002600"

@@ -13,14 +13,14 @@ using namespace nfe;
 
 namespace {
 
-std::string Chave(int numero) {
+std::string ChaveDaNota(int numero) {
   return MontarChaveAcesso(35, EncodeDate(2026, 12, 1), "11222333000181", 1, numero, 1, 12345678, 55);
 }
 
 std::string ProtNFe(int numero, int cStat = 100) {
   const std::string n = std::to_string(numero);
   return "<protNFe versao=\"4.00\"><infProt Id=\"ID13526000000000" + n +
-         "\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" + Chave(numero) +
+         "\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" + ChaveDaNota(numero) +
          "</chNFe><dhRecbto>2026-12-16T10:0" + n + ":00-03:00</dhRecbto><nProt>13526000000000" + n +
          "</nProt><digVal>aGFzaGRvY29tcHJvdmFudGUxMjM=</digVal><cStat>" + std::to_string(cStat) +
          "</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>";
@@ -36,13 +36,13 @@ std::string RetConsReci(int cStat, int protocolos) {
 }
 
 std::string ProcEvento(const std::string& tpEvento, const std::string& desc, int seq) {
-  return "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID" + tpEvento + Chave(1) + "0" +
+  return "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID" + tpEvento + ChaveDaNota(1) + "0" +
          std::to_string(seq) + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>" +
-         Chave(1) + "</chNFe><dhEvento>2026-12-16T11:00:00-03:00</dhEvento><tpEvento>" + tpEvento +
+         ChaveDaNota(1) + "</chNFe><dhEvento>2026-12-16T11:00:00-03:00</dhEvento><tpEvento>" + tpEvento +
          "</tpEvento><nSeqEvento>" + std::to_string(seq) + "</nSeqEvento><verEvento>1.00</verEvento>"
          "<detEvento versao=\"1.00\"><descEvento>" + desc + "</descEvento></detEvento></infEvento></evento>"
          "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP</verAplic><cOrgao>35</cOrgao>"
-         "<cStat>135</cStat><xMotivo>Evento registrado</xMotivo><chNFe>" + Chave(1) + "</chNFe><tpEvento>" +
+         "<cStat>135</cStat><xMotivo>Evento registrado</xMotivo><chNFe>" + ChaveDaNota(1) + "</chNFe><tpEvento>" +
          tpEvento + "</tpEvento><nSeqEvento>" + std::to_string(seq) + "</nSeqEvento><nProt>13526000000009" +
          std::to_string(seq) + "</nProt></infEvento></retEvento></procEventoNFe>";
 }
@@ -80,7 +80,7 @@ TEST(Retornos, ReceiptProtocolsOnlyWhenProcessed) {
   for (int i = 0; i < 3; ++i) {
     const TProtDFeCollectionItem& p = *processado.ProtDFe.Items(i);
     EXPECT_EQ(p.XMLprotDFe, ProtNFe(i + 1));
-    EXPECT_EQ(p.chDFe, Chave(i + 1));
+    EXPECT_EQ(p.chDFe, ChaveDaNota(i + 1));
     EXPECT_EQ(p.nProt, "13526000000000" + std::to_string(i + 1));
     EXPECT_EQ(p.cStat, 100);
     EXPECT_DOUBLE_EQ(p.dhRecbto, EncodeDateTime(2026, 12, 16, 10, i + 1, 0));
@@ -99,22 +99,22 @@ TEST(Retornos, StatusQueryWithProtocolCancellationAndEvents) {
   sit.Leitor.Arquivo = "<retConsSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
                        "<verAplic>SP_NFE_PL009_V4</verAplic><cStat>101</cStat><xMotivo>Cancelamento de NF-e "
                        "homologado</xMotivo><cUF>35</cUF><dhRecbto>2026-12-16T12:00:00-03:00</dhRecbto><chNFe>" +
-                       Chave(1) + "</chNFe>" + ProtNFe(1) +
+                       ChaveDaNota(1) + "</chNFe>" + ProtNFe(1) +
                        "<retCancNFe versao=\"2.00\"><infCanc><tpAmb>2</tpAmb><verAplic>SP</verAplic>"
                        "<cStat>101</cStat><xMotivo>Cancelamento homologado</xMotivo><cUF>35</cUF><chNFe>" +
-                       Chave(1) + "</chNFe><dhRecbto>2026-12-16T11:00:05-03:00</dhRecbto>"
+                       ChaveDaNota(1) + "</chNFe><dhRecbto>2026-12-16T11:00:05-03:00</dhRecbto>"
                        "<nProt>135260000000077</nProt></infCanc></retCancNFe>" +
                        ProcEvento("110111", "Cancelamento", 1) + ProcEvento("110110", "Carta de Correcao", 2) +
                        "</retConsSitNFe>";
   ASSERT_TRUE(sit.LerXml());
   EXPECT_EQ(sit.cStat, 101);
-  EXPECT_EQ(sit.chNfe, Chave(1));
+  EXPECT_EQ(sit.chNfe, ChaveDaNota(1));
   EXPECT_EQ(sit.XMLprotNFe, ProtNFe(1));
   EXPECT_EQ(sit.protNFe.nProt, "135260000000001");
   EXPECT_EQ(sit.protNFe.digVal, "aGFzaGRvY29tcHJvdmFudGUxMjM=");
   EXPECT_EQ(sit.retCancNFe.cStat, 101);
   EXPECT_EQ(sit.retCancNFe.nProt, "135260000000077");
-  EXPECT_EQ(sit.retCancNFe.chNFE, Chave(1));
+  EXPECT_EQ(sit.retCancNFe.chNFE, ChaveDaNota(1));
   ASSERT_EQ(sit.procEventoNFe.Count(), 2);
   const TRetEventoNFe& cancelamento = sit.procEventoNFe.Items(0)->RetEventoNFe;
   EXPECT_EQ(cancelamento.InfEvento.tpEvento, teCancelamento);
