@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -61,17 +62,66 @@ std::string NomeModelo() {
   return "vt_modelo_" + std::to_string(std::hash<std::string>{}(chave) % 1000000007ull);
 }
 
+// The model's marker, written last: the first-run settings' folder and the statements that copy the model.
 const char* const kPronto = "zz_modelo_pronto";
 
-void GarantirModelo(const std::string& modelo) {
+// The script that makes a copy of the model in the current database: tables with their keys, the rows of those
+// that hold any, then routines and triggers in the order the definition made them, each under its own sql_mode.
+// Read from the model once, when it is made: every test then sends it whole.
+std::string ScriptDeCopia(db::TConnection& c, const std::string& modelo) {
+  auto local = [&](const std::string& texto) {
+    return Trocar(Trocar(texto, "`" + modelo + "`.", ""), modelo + ".", "");
+  };
+  auto modo = [&c](const std::string& sqlMode) { return "SET SESSION sql_mode = " + Literal(c, sqlMode) + ";\n"; };
+  const std::string modoOriginal = Linhas(c, "SELECT @@SESSION.sql_mode")[0][0];
+  // Rows keep their keys, the seeded ones numbered 0 included.
+  std::string script = "SET SESSION foreign_key_checks = 0;\n" + modo(modoOriginal + ",NO_AUTO_VALUE_ON_ZERO");
+  std::string linhas;
+  for (const TLinha& t : Linhas(c, "SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                                       modelo + "' ORDER BY CREATE_TIME, TABLE_NAME")) {
+    if (t[1] != "BASE TABLE") throw std::runtime_error("the schema's model holds a " + t[1] + ": " + t[0]);
+    script += local(Linhas(c, "SHOW CREATE TABLE `" + modelo + "`.`" + t[0] + "`")[0][1]) + ";\n";
+    if (!Linhas(c, "SELECT 1 FROM `" + modelo + "`.`" + t[0] + "` LIMIT 1").empty())
+      linhas += "INSERT INTO `" + t[0] + "` SELECT * FROM `" + modelo + "`.`" + t[0] + "`;\n";
+  }
+  script += linhas;
+  for (const TLinha& r : Linhas(c, "SELECT ROUTINE_NAME, ROUTINE_TYPE FROM information_schema.ROUTINES WHERE "
+                                   "ROUTINE_SCHEMA = '" + modelo + "' ORDER BY CREATED, ROUTINE_NAME")) {
+    const TLinha d = Linhas(c, "SHOW CREATE " + r[1] + " `" + modelo + "`.`" + r[0] + "`")[0];
+    script += modo(d[1]) + local(d[2]) + ";\n";
+  }
+  for (const TLinha& g :
+       Linhas(c, "SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '" + modelo +
+                     "' ORDER BY EVENT_OBJECT_TABLE, EVENT_MANIPULATION, ACTION_TIMING, ACTION_ORDER")) {
+    const TLinha d = Linhas(c, "SHOW CREATE TRIGGER `" + modelo + "`.`" + g[0] + "`")[0];
+    script += modo(d[1]) + local(d[2]) + ";\n";
+  }
+  return script + modo(modoOriginal) + "SET SESSION foreign_key_checks = 1";
+}
+
+struct TModelo {
+  std::string pasta;   // the program folder the model's settings name
+  std::string script;  // ScriptDeCopia's
+};
+
+// The ready model's marker row; nothing while the model is missing or still being made.
+std::optional<TModelo> LerModelo(db::TConnection& c, const std::string& modelo) {
+  try {
+    const std::vector<TLinha> l = Linhas(c, "SELECT pasta, script FROM `" + modelo + "`.`" + kPronto + "`");
+    if (l.size() == 1) return TModelo{l[0][0], l[0][1]};
+  } catch (const std::runtime_error&) {
+  }
+  return std::nullopt;
+}
+
+TModelo GarantirModelo(db::TConnection& c, const std::string& modelo) {
+  if (std::optional<TModelo> pronto = LerModelo(c, modelo)) return *pronto;
   db::TConnectionParams p = ServerParams();
   db::TConnection admin(p);
   // Test programs run side by side: one of them builds the model, the others wait for it.
   Linhas(admin, "SELECT GET_LOCK('velmora_modelo_esquema', 900)");
   try {
-    const bool pronto = !Linhas(admin, "SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + modelo +
-                                           "' AND TABLE_NAME = '" + kPronto + "'")
-                             .empty();
+    std::optional<TModelo> pronto = LerModelo(admin, modelo);
     if (!pronto) {
       admin.ExecDirect("DROP DATABASE IF EXISTS `" + modelo + "`");
       admin.ExecDirect("CREATE DATABASE `" + modelo + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
@@ -80,58 +130,31 @@ void GarantirModelo(const std::string& modelo) {
       TDefVLMR definicao(conexao, false);
       definicao.CriarBD();
       conexao.Commit();
-      // The first-run settings name the program folder of the process that made them.
-      admin.ExecDirect("CREATE TABLE `" + modelo + "`.`" + kPronto + "` (pasta VARCHAR(4096))");
-      admin.ExecDirect("INSERT INTO `" + modelo + "`.`" + kPronto + "` VALUES (" +
-                       Literal(admin, ApplicationFolder()) + ")");
+      pronto = TModelo{ApplicationFolder(), ScriptDeCopia(admin, modelo)};
+      // The marker appears whole, with its row, in one step.
+      admin.ExecDirect("CREATE TABLE `" + modelo + "`.`zz_modelo_montagem` (pasta VARCHAR(4096), script LONGTEXT)");
+      admin.ExecDirect("INSERT INTO `" + modelo + "`.`zz_modelo_montagem` VALUES (" + Literal(admin, pronto->pasta) +
+                       ", " + Literal(admin, pronto->script) + ")");
       admin.Commit();
+      admin.ExecDirect("RENAME TABLE `" + modelo + "`.`zz_modelo_montagem` TO `" + modelo + "`.`" + kPronto + "`");
     }
+    Linhas(admin, "SELECT RELEASE_LOCK('velmora_modelo_esquema')");
+    return *pronto;
   } catch (...) {
     Linhas(admin, "SELECT RELEASE_LOCK('velmora_modelo_esquema')");
     throw;
   }
-  Linhas(admin, "SELECT RELEASE_LOCK('velmora_modelo_esquema')");
 }
 
-// Tables with their rows, routines and triggers of the model, in the order the definition made them.
+// Tables with their rows, routines and triggers of the model, in one script sent whole.
 void CopiarModelo(const std::string& modelo, db::TConnectionParams p, const std::string& destino) {
   p.database = destino;
   db::TConnection c(p);
-  auto exec = [&c](const std::string& sql, const std::string& sqlMode) {
-    c.ExecDirect("SET SESSION sql_mode = '" + sqlMode + "'");
-    c.ExecDirect(sql);
-  };
-  const std::string modoOriginal = Linhas(c, "SELECT @@SESSION.sql_mode")[0][0];
-  c.ExecDirect("SET SESSION foreign_key_checks = 0");
-  // Rows keep their keys, the seeded ones numbered 0 included.
-  c.ExecDirect("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_AUTO_VALUE_ON_ZERO')");
-  auto local = [&](const std::string& texto) {
-    return Trocar(Trocar(texto, "`" + modelo + "`.", ""), modelo + ".", "");
-  };
-  for (const TLinha& t : Linhas(c, "SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
-                                       modelo + "' ORDER BY CREATE_TIME, TABLE_NAME")) {
-    if (t[0] == kPronto) continue;
-    if (t[1] != "BASE TABLE") throw std::runtime_error("the schema's model holds a " + t[1] + ": " + t[0]);
-    c.ExecDirect(local(Linhas(c, "SHOW CREATE TABLE `" + modelo + "`.`" + t[0] + "`")[0][1]));
-    c.ExecDirect("INSERT INTO `" + t[0] + "` SELECT * FROM `" + modelo + "`.`" + t[0] + "`");
-  }
-  for (const TLinha& r : Linhas(c, "SELECT ROUTINE_NAME, ROUTINE_TYPE FROM information_schema.ROUTINES WHERE "
-                                   "ROUTINE_SCHEMA = '" + modelo + "' ORDER BY CREATED, ROUTINE_NAME")) {
-    const TLinha d = Linhas(c, "SHOW CREATE " + r[1] + " `" + modelo + "`.`" + r[0] + "`")[0];
-    exec(local(d[2]), d[1]);
-  }
-  for (const TLinha& g :
-       Linhas(c, "SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '" + modelo +
-                     "' ORDER BY EVENT_OBJECT_TABLE, EVENT_MANIPULATION, ACTION_TIMING, ACTION_ORDER")) {
-    const TLinha d = Linhas(c, "SHOW CREATE TRIGGER `" + modelo + "`.`" + g[0] + "`")[0];
-    exec(local(d[2]), d[1]);
-  }
-  const std::string pastaModelo = Linhas(c, "SELECT pasta FROM `" + modelo + "`.`" + kPronto + "`")[0][0];
-  if (const std::string pasta = ApplicationFolder(); pasta != pastaModelo && !pastaModelo.empty())
-    c.ExecDirect("UPDATE configuracoes SET valor = REPLACE(valor, " + Literal(c, pastaModelo) + ", " +
+  const TModelo m = GarantirModelo(c, modelo);
+  c.ExecScript(m.script);
+  if (const std::string pasta = ApplicationFolder(); pasta != m.pasta && !m.pasta.empty())
+    c.ExecDirect("UPDATE configuracoes SET valor = REPLACE(valor, " + Literal(c, m.pasta) + ", " +
                  Literal(c, pasta) + ")");
-  c.ExecDirect("SET SESSION sql_mode = '" + modoOriginal + "'");
-  c.ExecDirect("SET SESSION foreign_key_checks = 1");
   c.Commit();
 }
 
@@ -140,10 +163,10 @@ void CopiarModelo(const std::string& modelo, db::TConnectionParams p, const std:
 void SchemaDbTest::SetUp() {
   DbTest::SetUp();
   if (HasFatalFailure()) return;
-  const std::string modelo = NomeModelo();
-  GarantirModelo(modelo);
-  CopiarModelo(modelo, Params(), DatabaseName());
+  CopiarModelo(NomeModelo(), Params(), DatabaseName());
 }
+
+std::string SchemaModelName() { return NomeModelo(); }
 
 void EscreverConfiguracaoEmpresa(const std::string& arquivo, const std::string& banco, bool alcancavel) {
   ArquivoConfig = arquivo;

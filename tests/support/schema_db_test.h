@@ -12,6 +12,9 @@ class SchemaDbTest : public DbTest {
   void SetUp() override;
 };
 
+// The model database SchemaDbTest copies for each test: made once per build of the test program, on first use.
+std::string SchemaModelName();
+
 // Writes the company settings file `arquivo` as the program writes it (it becomes ArquivoConfig, keyed with the
 // product's settings key), pointing at database `banco` of the test server; `alcancavel` false points at a port
 // where nothing listens.
