@@ -122,19 +122,25 @@ class Programa:
     def __init__(self, nome="Velmora"):
         self.nome = nome
         self._botao = None  # the push button clicked last, while no window was looked for since
+        self._aplicacao = None
         self._ponteiro = None  # where the pointer was moved last
         self._clique = None  # when the last click whose effect was not seen yet was made
 
     def aplicacao(self):
+        """The program on the bus; the one found last while it still answers to its name."""
+        if self._aplicacao is not None and _nome(self._aplicacao) == self.nome:
+            return self._aplicacao
+        self._aplicacao = None
         d = Atspi.get_desktop(0)
         for a in _filhos(d):
             if _nome(a) == self.nome:
+                self._aplicacao = a
                 return a
         return None
 
-    def todos(self, raiz=None, papel=None, nome=None, contem=None, visiveis=True):
+    def todos(self, raiz=None, papel=None, nome=None, contem=None, visiveis=True, limite=None):
         """Every widget under raiz (the application) with that role (or one of those roles) and exact name (or
-        name containing contem)."""
+        name containing contem), in the tree's order; only the first limite of them when given."""
         raiz = raiz or self.aplicacao()
         if raiz is None:
             return []
@@ -151,6 +157,8 @@ class Programa:
                     mostra = _visivel(o) if visiveis else True
                     if mostra:
                         achados.append(o)
+                        if len(achados) == limite:
+                            break
             # Hidden pages hold no widget worth a look; closed menus only menu items, tables only cells. A leaf
             # (most nodes) needs no state for that.
             filhos = _quantos_filhos(o)
@@ -171,7 +179,7 @@ class Programa:
         fim = time.monotonic() + segundos
         pausa = Pausa()
         while True:
-            r = self.todos(raiz, papel, nome, contem)
+            r = self.todos(raiz, papel, nome, contem, limite=indice + 1)
             if len(r) > indice:
                 return r[indice]
             if time.monotonic() > fim:
@@ -179,7 +187,7 @@ class Programa:
             pausa()
 
     def existe(self, papel=None, nome=None, contem=None, raiz=None):
-        return bool(self.todos(raiz, papel, nome, contem))
+        return bool(self.todos(raiz, papel, nome, contem, limite=1))
 
     def janela(self, titulo, segundos=30):
         """A top-level window or MDI child by its title. When the button clicked last is still there after half
