@@ -740,10 +740,12 @@ def main(passos=PASSOS):
     for n, (nome, passo) in enumerate(passos, 1):
         if n not in escolhidos:
             continue
+        inicio = time.monotonic()
         try:
             passo()
             tela(f"passo-{n:02d}")
-            print(f"ok {n} - {nome}", flush=True)
+            # Each step's time, so that a run says where its minutes went.
+            print(f"ok {n} - {nome} ({time.monotonic() - inicio:.1f} s)", flush=True)
             passou += 1
         except Exception as e:
             falhou += 1
