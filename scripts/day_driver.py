@@ -123,8 +123,6 @@ class Programa:
         self.nome = nome
         self._botao = None  # the push button clicked last, while no window was looked for since
         self._aplicacao = None
-        self._ponteiro = None  # where the pointer was moved last
-        self._clique = None  # when the last click whose effect was not seen yet was made
 
     def aplicacao(self):
         """The program on the bus; the one found last while it still answers to its name."""
@@ -203,6 +201,7 @@ class Programa:
                 return min(r, key=lambda o: _JANELAS.index(_papel(o)))
             if (botao is not None and time.monotonic() > inicio + segundos / 2 and not self.mensagens()
                     and _visivel(botao) and _estado(botao, Atspi.StateType.ENABLED)):
+                print(f"  {_nome(botao)!r} clicked again: {titulo!r} did not open", file=sys.stderr, flush=True)
                 self.clicar(botao)
                 botao = self._botao = None
             if time.monotonic() > fim:
@@ -238,23 +237,10 @@ class Programa:
     def clicar(self, o, duplo=False):
         self._botao = o if _papel(o) == "push button" else None
         x, y = self.centro(o)
-        # One xdotool for the move and the click; a pointer already there is not moved, as --sync waits for it
-        # to leave where it was and would wait out its 15 s.
-        mover = [] if (x, y) == self._ponteiro else ["mousemove", "--sync", str(x), str(y)]
-        # A single click returns at once (xdotool would wait its repeat delay after it, for no second click).
-        _xdotool(*mover, "click", *(["--repeat", "2"] if duplo else ["--delay", "0"]), "1")
-        self._ponteiro = (x, y)
-        self._clique = time.monotonic()
-
-    def _depois_do_clique(self):
-        """Keys sent right after a click leave the program the tenth of a second xdotool's click used to leave
-        after itself, so that a window the click opens or focuses takes them; a click whose effect was seen (a
-        field focused) needs none."""
-        if self._clique is not None:
-            falta = self._clique + 0.1 - time.monotonic()
-            if falta > 0:
-                time.sleep(falta)
-            self._clique = None
+        # The move and the click in one xdotool, whose connection to the X server keeps them in order; without
+        # --sync, which waits for the pointer to leave where it was and so waits out its 15 s when it is already
+        # there.
+        _xdotool("mousemove", str(x), str(y), "click", "--repeat", "2" if duplo else "1", "1")
 
     def aba(self, nome, raiz=None):
         """Clicks a tab until it is the selected one."""
@@ -271,20 +257,19 @@ class Programa:
         for _ in range(3):
             self.clicar(o)
             if ate(lambda: _estado(o, Atspi.StateType.FOCUSED), segundos):
-                self._clique = None
                 return
         raise Falha(f"o campo {_nome(o)!r} não recebeu o foco")
 
     def clicar_botao(self, nome, raiz=None, segundos=20):
         self.clicar(self.achar("push button", nome, raiz=raiz, segundos=segundos))
 
-    def teclas(self, *keys):
-        self._depois_do_clique()
+    @staticmethod
+    def teclas(*keys):
         for k in keys:
             _xdotool("key", "--clearmodifiers", k)
 
-    def digitar(self, texto, atraso=25):
-        self._depois_do_clique()
+    @staticmethod
+    def digitar(texto, atraso=25):
         _xdotool("type", "--delay", str(atraso), texto)
 
     @staticmethod
