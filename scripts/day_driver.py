@@ -15,15 +15,15 @@ from gi.repository import Atspi  # noqa: E402
 
 
 class Pausa:
-    """The pauses between the looks of one bounded wait on the program's state: short at first, as most of what
-    the day waits for shows within a moment, then the longer the longer the wait (up to half a second), so that a
-    long wait (a start, SEFAZ) leaves the cores to the program instead of walking its widgets."""
+    """The pauses between the looks of one bounded wait on the program's state: a quarter of a second at first,
+    the pace the program's windows are driven at, then the longer the longer the wait (up to half a second), so
+    that a long wait (a start, SEFAZ) leaves the cores to the program instead of walking its widgets."""
 
     def __init__(self):
         self.inicio = time.monotonic()
 
     def __call__(self):
-        time.sleep(min(0.5, 0.05 + (time.monotonic() - self.inicio) / 10))
+        time.sleep(min(0.5, 0.25 + (time.monotonic() - self.inicio) / 10))
 
 
 class Falha(Exception):
@@ -123,12 +123,14 @@ class Programa:
         self.nome = nome
         self._botao = None  # the push button clicked last, while no window was looked for since
         self._aplicacao = None
+        self._ponteiro = None  # where the pointer was moved last
 
     def aplicacao(self):
         """The program on the bus; the one found last while it still answers to its name."""
         if self._aplicacao is not None and _nome(self._aplicacao) == self.nome:
             return self._aplicacao
         self._aplicacao = None
+        self._ponteiro = None  # where the pointer was moved last
         d = Atspi.get_desktop(0)
         for a in _filhos(d):
             if _nome(a) == self.nome:
@@ -237,10 +239,11 @@ class Programa:
     def clicar(self, o, duplo=False):
         self._botao = o if _papel(o) == "push button" else None
         x, y = self.centro(o)
-        # The move and the click in one xdotool, whose connection to the X server keeps them in order; without
-        # --sync, which waits for the pointer to leave where it was and so waits out its 15 s when it is already
-        # there.
-        _xdotool("mousemove", str(x), str(y), "click", "--repeat", "2" if duplo else "1", "1")
+        # A pointer already there is not moved: --sync waits for it to leave where it was, 15 s.
+        if (x, y) != self._ponteiro:
+            _xdotool("mousemove", "--sync", str(x), str(y))
+            self._ponteiro = (x, y)
+        _xdotool("click", "--repeat", "2" if duplo else "1", "1")
 
     def aba(self, nome, raiz=None):
         """Clicks a tab until it is the selected one."""
@@ -291,8 +294,7 @@ class Programa:
             return so_letras(texto) in so_letras(self.texto(o)) if texto else not so_letras(self.texto(o))
         for atraso in (25, 120, 250):
             self.focar(o)
-            # Both keys in one xdotool: the focused field takes them in order.
-            _xdotool("key", "--clearmodifiers", "ctrl+a", "BackSpace")
+            self.teclas("ctrl+a", "BackSpace")
             if texto:
                 self.digitar(texto, atraso)
             # A password field shows no text to compare: its caret after the typed length is the check.
