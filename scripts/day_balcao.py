@@ -90,7 +90,7 @@ def _finalizar(w, pagamentos, troco, figura=None):
 def _esperar_fim(w, segundos=120):
     """The sale done: the counter back to an empty sale ("CAIXA ABERTO"); a message on the way is a failure."""
     def pronto():
-        if p.existe("alert"):
+        if p.alertas():
             raise RuntimeError(_alertas())
         return p.existe("label", "CAIXA ABERTO", raiz=w) and p.existe("label", "0,00", raiz=w)
     try:
@@ -151,7 +151,7 @@ def _sem_bloqueio_de_estoque(quantos):
     p.clicar_botao("Salvar", raiz=w)
     esperar(30, "o bloqueio de estoque desligado", lambda: db.valor(
         "SELECT valor FROM configuracoes WHERE grupo = 'InfoGeral' AND chave LIKE 'BloquearEstoque%'") == "False")
-    if p.existe("alert"):
+    if p.alertas():
         p.fechar_mensagem("")
 
 
@@ -319,7 +319,7 @@ def cancelar_nfce():
     _responder("Informe o motivo do cancelamento.", "Cliente desistiu da compra")
     esperar(120, "a NFC-e cancelada no movimento",
             lambda: db.valor(f"SELECT stMov FROM movimentacao WHERE idMovimentacao = {mov}") == "C")
-    if p.existe("alert"):
+    if p.alertas():
         raise Falha(f"o cancelamento terminou numa mensagem: {_alertas()}")
     abertas = db.numero(f"SELECT COUNT(*) FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = {mov} AND status <> 'C'")
     conferir(abertas == 0, f"o cancelamento deixou {abertas:.0f} contas da venda sem cancelar")

@@ -5,7 +5,7 @@ import os
 import subprocess
 import time
 
-from day_driver import Banco, Falha, Programa, ate, captura, senha_do_dia
+from day_driver import Banco, Falha, Pausa, Programa, ate, captura, senha_do_dia
 
 tmp = os.environ["VELMORA_DAY_DIR"]
 home = os.path.join(tmp, "home")
@@ -54,6 +54,7 @@ def tela(nome):
 
 def esperar(segundos, oque, cond):
     fim = time.monotonic() + segundos
+    pausa = Pausa()
     while True:
         try:
             if cond():
@@ -65,7 +66,7 @@ def esperar(segundos, oque, cond):
             raise Falha(f"o programa terminou (código {proc.returncode}) esperando: {oque}")
         if time.monotonic() > fim:
             raise Falha(f"não em {segundos}s: {oque}")
-        time.sleep(0.25)
+        pausa()
 
 
 def conferir(cond, texto):

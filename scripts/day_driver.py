@@ -14,6 +14,18 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 
+class Pausa:
+    """The pauses between the looks of one bounded wait on the program's state: a quarter of a second at first,
+    the pace the program's windows are driven at, then the longer the longer the wait (up to half a second), so
+    that a long wait (a start, SEFAZ) leaves the cores to the program instead of walking its widgets."""
+
+    def __init__(self):
+        self.inicio = time.monotonic()
+
+    def __call__(self):
+        time.sleep(min(0.5, 0.25 + (time.monotonic() - self.inicio) / 10))
+
+
 class Falha(Exception):
     """A step's check that did not hold; its text says what was expected."""
 
@@ -30,17 +42,34 @@ def _nome(o):
 
 
 def _papel(o):
+    """An object's role, asked over the bus once: it stays while the object lives (the bus library hands out the
+    same object for the same widget), and every walk reads the role of every node."""
     try:
-        return o.get_role_name() or ""
+        return o.papel_lido
+    except AttributeError:
+        pass
+    try:
+        papel = o.get_role_name() or ""
     except Exception:
         return ""
-
-
-def _filhos(o):
     try:
-        n = o.get_child_count()
+        o.papel_lido = papel
     except Exception:
-        return []
+        pass
+    return papel
+
+
+def _quantos_filhos(o):
+    try:
+        return o.get_child_count()
+    except Exception:
+        return 0
+
+
+def _filhos(o, n=None):
+    """The object's children (n: their count, when it was just asked)."""
+    if n is None:
+        n = _quantos_filhos(o)
     out = []
     for i in range(n):
         try:
@@ -83,76 +112,103 @@ def ate(cond, segundos):
         time.sleep(0.05)
 
 
+# The roles of the windows janela looks for, in the order it prefers them.
+_JANELAS = ("frame", "dialog", "window", "internal frame")
+
+
 class Programa:
     """The running program seen through the accessibility bus."""
 
     def __init__(self, nome="Velmora"):
         self.nome = nome
         self._botao = None  # the push button clicked last, while no window was looked for since
+        self._aplicacao = None
+        self._ponteiro = None  # where the pointer was moved last
 
     def aplicacao(self):
+        """The program on the bus; the one found last while it still answers to its name."""
+        if self._aplicacao is not None and _nome(self._aplicacao) == self.nome:
+            return self._aplicacao
+        self._aplicacao = None
+        self._ponteiro = None  # where the pointer was moved last
         d = Atspi.get_desktop(0)
         for a in _filhos(d):
             if _nome(a) == self.nome:
+                self._aplicacao = a
                 return a
         return None
 
-    def todos(self, raiz=None, papel=None, nome=None, contem=None, visiveis=True):
-        """Every widget under raiz (the application) with that role and exact name (or name containing contem)."""
+    def todos(self, raiz=None, papel=None, nome=None, contem=None, visiveis=True, limite=None):
+        """Every widget under raiz (the application) with that role (or one of those roles) and exact name (or
+        name containing contem), in the tree's order; only the first limite of them when given."""
         raiz = raiz or self.aplicacao()
         if raiz is None:
             return []
+        papeis = None if papel is None else {papel} if isinstance(papel, str) else set(papel)
         achados, pilha = [], [raiz]
         while pilha:
             o = pilha.pop()
-            p, n = _papel(o), _nome(o)
-            if ((papel is None or p == papel) and (nome is None or n == nome)
-                    and (contem is None or contem in n) and (not visiveis or _visivel(o))):
-                achados.append(o)
-            # Hidden pages hold no widget worth a look; closed menus only menu items, tables only cells: each
-            # step down is a call over the bus.
+            # Each question is a call over the bus: the name only of a node of the role looked for, its state
+            # once for the match and the pruning below.
+            p, mostra = _papel(o), None
+            if papeis is None or p in papeis:
+                n = _nome(o) if nome is not None or contem is not None else ""
+                if (nome is None or n == nome) and (contem is None or contem in n):
+                    mostra = _visivel(o) if visiveis else True
+                    if mostra:
+                        achados.append(o)
+                        if len(achados) == limite:
+                            break
+            # Hidden pages hold no widget worth a look; closed menus only menu items, tables only cells. A leaf
+            # (most nodes) needs no state for that.
+            filhos = _quantos_filhos(o)
+            if not filhos:
+                continue
             if o is not raiz:
                 if p in ("menu", "menu item", "menu bar"):
-                    if papel not in (None, "menu item", "menu"):
+                    if papeis is not None and not papeis & {"menu item", "menu"}:
                         continue
-                elif visiveis and not _visivel(o):
+                elif visiveis and not (_visivel(o) if mostra is None else mostra):
                     continue
-                if p == "table" and papel not in (None, "table cell", "table column header"):
+                if p == "table" and papeis is not None and not papeis & {"table cell", "table column header"}:
                     continue
-            pilha.extend(reversed(_filhos(o)))
+            pilha.extend(reversed(_filhos(o, filhos)))
         return achados
 
     def achar(self, papel=None, nome=None, contem=None, raiz=None, segundos=20, indice=0):
         fim = time.monotonic() + segundos
+        pausa = Pausa()
         while True:
-            r = self.todos(raiz, papel, nome, contem)
+            r = self.todos(raiz, papel, nome, contem, limite=indice + 1)
             if len(r) > indice:
                 return r[indice]
             if time.monotonic() > fim:
                 raise Falha(f"não apareceu: {papel or ''} {nome or contem or ''}".strip())
-            time.sleep(0.25)
+            pausa()
 
     def existe(self, papel=None, nome=None, contem=None, raiz=None):
-        return bool(self.todos(raiz, papel, nome, contem))
+        return bool(self.todos(raiz, papel, nome, contem, limite=1))
 
     def janela(self, titulo, segundos=30):
         """A top-level window or MDI child by its title. When the button clicked last is still there after half
         the time, with no message box saying why, its click is taken as lost on a busy machine and made again."""
         inicio = time.monotonic()
         fim = inicio + segundos
+        pausa = Pausa()
         botao, self._botao = self._botao, None
         while True:
-            for papel in ("frame", "dialog", "window", "internal frame"):
-                r = self.todos(None, papel, titulo)
-                if r:
-                    return r[0]
+            # One walk for the four kinds of window, the first kind found winning as when each had a walk.
+            r = self.todos(None, _JANELAS, titulo)
+            if r:
+                return min(r, key=lambda o: _JANELAS.index(_papel(o)))
             if (botao is not None and time.monotonic() > inicio + segundos / 2 and not self.mensagens()
                     and _visivel(botao) and _estado(botao, Atspi.StateType.ENABLED)):
+                print(f"  {_nome(botao)!r} clicked again: {titulo!r} did not open", file=sys.stderr, flush=True)
                 self.clicar(botao)
                 botao = self._botao = None
             if time.monotonic() > fim:
                 raise Falha(f"a janela {titulo!r} não abriu (na tela: {self.na_tela()})")
-            time.sleep(0.25)
+            pausa()
 
     def maximizar(self, titulo):
         """The window of that title over the whole screen, as its maximise button does; the virtual X server has
@@ -168,9 +224,8 @@ class Programa:
 
     def na_tela(self):
         """The windows and message boxes showing, for a failure's text."""
-        vistas = []
-        for papel in ("frame", "dialog", "window", "internal frame"):
-            vistas += [f"{papel} {_nome(o)!r}" for o in self.todos(None, papel) if _nome(o)]
+        abertas = sorted(self.todos(None, _JANELAS), key=lambda o: _JANELAS.index(_papel(o)))
+        vistas = [f"{_papel(o)} {_nome(o)!r}" for o in abertas if _nome(o)]
         vistas += [f"mensagem {t!r}" for _, _, t in self.mensagens()]
         return "; ".join(vistas) or "nada"
 
@@ -184,7 +239,10 @@ class Programa:
     def clicar(self, o, duplo=False):
         self._botao = o if _papel(o) == "push button" else None
         x, y = self.centro(o)
-        _xdotool("mousemove", "--sync", str(x), str(y))
+        # A pointer already there is not moved: --sync waits for it to leave where it was, 15 s.
+        if (x, y) != self._ponteiro:
+            _xdotool("mousemove", "--sync", str(x), str(y))
+            self._ponteiro = (x, y)
         _xdotool("click", "--repeat", "2" if duplo else "1", "1")
 
     def aba(self, nome, raiz=None):
@@ -265,6 +323,7 @@ class Programa:
         for i, nome in enumerate(caminho):
             item = None
             fim = time.monotonic() + 10
+            pausa = Pausa()
             while item is None:
                 if i == 0:
                     cands = [c for c in _filhos(barra) if _nome(c) == nome]
@@ -276,7 +335,7 @@ class Programa:
                 elif time.monotonic() > fim:
                     raise Falha(f"o menu não mostra {' › '.join(caminho[:i + 1])}")
                 else:
-                    time.sleep(0.25)
+                    pausa()
             if i < len(caminho) - 1:
                 # The next level is looked for until its menu shows, bounded above.
                 self.clicar(item)
@@ -289,16 +348,23 @@ class Programa:
 
     # --- message boxes
 
+    def alertas(self):
+        """The message boxes showing. Each is a window of its own, a child of the application, never inside a
+        form: the application's children are all there is to look at."""
+        app = self.aplicacao()
+        return [o for o in _filhos(app) if _papel(o) == "alert" and _visivel(o)] if app is not None else []
+
     def mensagens(self):
         """The texts of the message boxes on screen."""
         out = []
-        for d in self.todos(None, "alert"):
+        for d in self.alertas():
             textos = [_nome(l) for l in self.todos(d, "label") if _nome(l)]
             out.append((d, _nome(d), " ".join(textos)))
         return out
 
     def esperar_mensagem(self, contem, segundos=30):
         fim = time.monotonic() + segundos
+        pausa = Pausa()
         while True:
             for d, titulo, texto in self.mensagens():
                 if contem in texto or contem in titulo:
@@ -306,7 +372,7 @@ class Programa:
             if time.monotonic() > fim:
                 vistas = "; ".join(t for _, _, t in self.mensagens()) or "nenhuma"
                 raise Falha(f"sem a mensagem {contem!r} (mensagens na tela: {vistas})")
-            time.sleep(0.25)
+            pausa()
 
     def fechar_mensagem(self, contem, botao="OK", segundos=30):
         d, texto = self.esperar_mensagem(contem, segundos)
@@ -398,8 +464,10 @@ def senha_do_dia():
 def _apos_rotulo(self, rotulo, papel="text", raiz=None, segundos=20):
     """The widget of that role on the label's line, right of it (for fields whose label is no buddy)."""
     fim = time.monotonic() + segundos
+    pausa = Pausa()
     while True:
-        lista = self.todos(raiz)
+        # Only labels and fields of that role: a walk for them skips the cells of tables and closed menus.
+        lista = self.todos(raiz, ("label", papel))
         for o in lista:
             if _papel(o) == "label" and _nome(o) == rotulo:
                 e = o.get_extents(Atspi.CoordType.SCREEN)
@@ -415,7 +483,7 @@ def _apos_rotulo(self, rotulo, papel="text", raiz=None, segundos=20):
                     return min(lado, key=lambda t: t[0])[1]
         if time.monotonic() > fim:
             raise Falha(f"não apareceu o campo ao lado de {rotulo!r}")
-        time.sleep(0.25)
+        pausa()
 
 
 def _mostrado(combo):

@@ -7,7 +7,7 @@ import subprocess
 import time
 
 from day_contexto import ENVIADAS, conferir, db, esperar, home, p, tela, tmp
-from day_driver import Falha
+from day_driver import Falha, Pausa
 
 SEFAZ = os.environ.get("VELMORA_DAY_SEFAZ", os.path.join(tmp, "sefaz"))
 PDF = os.path.join(tmp, "danfe", "nfe.pdf")
@@ -37,13 +37,14 @@ def _validar_xml(arquivo, esquema):
 
 def _janela_entre(titulos, segundos=30):
     fim = time.monotonic() + segundos
+    pausa = Pausa()
     while True:
         for t in titulos:
             if p.existe(None, t):
                 return p.janela(t, segundos=1)
         if time.monotonic() > fim:
             raise Falha(f"nenhuma das janelas abriu: {titulos}")
-        time.sleep(0.25)
+        pausa()
 
 
 def _escolher_na_lista(titulo, celula, botao="Ok e Sair"):

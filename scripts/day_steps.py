@@ -15,7 +15,7 @@ from day_arquivos import arquivos_fiscais, exportacao_contabil
 from day_contexto import (CNPJ, ENVIADAS, IMPRESSORA, RETORNO, SENHA_NOVA, abrir_configuracoes, bin_,
                           caminho_no_dialogo, conferir, db, escolher_pasta, esperar, estado, hoje_da_loja, home, log,
                           p, tela, tmp)
-from day_driver import Atspi, Falha, _mostrado, ate, chave_nfe, senha_do_dia
+from day_driver import Atspi, Falha, Pausa, _mostrado, ate, chave_nfe, senha_do_dia
 import day_nfe
 from day_relatorios import dois_relatorios
 
@@ -126,7 +126,7 @@ def empresa_e_configuracoes():
     p.fechar_mensagem("CRT", botao="Sim")
     esperar(30, "a empresa gravada",
             lambda: db.numero("SELECT COUNT(*) FROM empresa WHERE cnpj = '11222333000181'") == 1)
-    p.fechar_mensagem("") if p.existe("alert") else None
+    p.fechar_mensagem("") if p.alertas() else None
     linha = db.valor("SELECT CONCAT_WS('|', razaoSocial, uf, codCidade, crt, ambiente, idToken) FROM empresa")
     conferir(linha == "LOJA EXEMPLO LTDA|SP|3550308|3|2|000001", f"a empresa gravada está errada: {linha}")
     conferir(db.valor("SELECT valor FROM configuracoes WHERE grupo = 'NFCE' AND chave = 'ATIVADO'") == "True",
@@ -516,7 +516,7 @@ def _confirmar_entrada(numero, chave, figura=None):
         tela(figura)
     p.clicar_botao("Salvar", raiz=f)
     esperar(30, f"a entrada {numero} normal", lambda: db.valor(
-        f"SELECT stMov FROM movimentacao WHERE chaveNFe = '{chave}'") == "E" or p.existe("alert"))
+        f"SELECT stMov FROM movimentacao WHERE chaveNFe = '{chave}'") == "E" or p.alertas())
     if db.valor(f"SELECT stMov FROM movimentacao WHERE chaveNFe = '{chave}'") != "E":
         raise Falha(f"a entrada {numero} não foi gravada: {p.fechar_mensagem('')}")
 
@@ -555,7 +555,7 @@ def entrada_com_produto_cadastrado():
                     if p.existe(None, titulo):
                         p.teclas("Escape")  # a message box over the form, if any
                         p.clicar_botao(botao, raiz=p.achar(None, titulo), segundos=5)
-                        if p.existe("alert"):
+                        if p.alertas():
                             p.fechar_mensagem("", botao="Sim", segundos=5)
             except Falha:
                 pass
@@ -676,8 +676,9 @@ def backup_e_saida():
     p.clicar(botoes[0]) if botoes else p.teclas("Return")
     proc = estado.proc
     fim = time.monotonic() + 60
+    pausa = Pausa()
     while proc.poll() is None and time.monotonic() < fim:
-        time.sleep(0.25)
+        pausa()
     conferir(proc.poll() is not None, "o programa não terminou depois de Fechar")
     conferir(proc.returncode == 0, f"o programa terminou com o código {proc.returncode}")
 
@@ -739,10 +740,12 @@ def main(passos=PASSOS):
     for n, (nome, passo) in enumerate(passos, 1):
         if n not in escolhidos:
             continue
+        inicio = time.monotonic()
         try:
             passo()
             tela(f"passo-{n:02d}")
-            print(f"ok {n} - {nome}", flush=True)
+            # Each step's time, so that a run says where its minutes went.
+            print(f"ok {n} - {nome} ({time.monotonic() - inicio:.1f} s)", flush=True)
             passou += 1
         except Exception as e:
             falhou += 1
