@@ -130,7 +130,7 @@ class Programa:
         if self._aplicacao is not None and _nome(self._aplicacao) == self.nome:
             return self._aplicacao
         self._aplicacao = None
-        self._ponteiro = None  # where the pointer was moved last
+        self._ponteiro = None
         d = Atspi.get_desktop(0)
         for a in _filhos(d):
             if _nome(a) == self.nome:
